@@ -1,0 +1,122 @@
+// CPdfEngine: the one object that owns an open PDF document (MuPDF underneath).
+//
+// Locks: m_docLock guards every call into MuPDF on this engine's document; m_pageLock guards the
+// page table, the link lists and the run cache. When both are needed the page lock is taken
+// first; no path takes the page lock while holding the document lock. Both are re-entrant.
+// MuPDF contexts: each thread uses its own clone of the process context (MuContext), so errors
+// and scratch state never cross threads; the document itself is shared under m_docLock.
+// Every fz_try lives in a small static function of CPdfEngine*.cpp whose frame holds no C++
+// object with a destructor (the longjmp of fz_throw would skip it).
+#pragma once
+
+#include "pdf/PdfEngine.h"
+#include "pdf/RecursiveLock.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct fz_page;
+struct fz_display_list;
+struct fz_device;
+struct fz_stream;
+struct pdf_document;
+struct PageRun;
+struct PdfLinkRecord;
+
+class CPdfEngine : public PdfEngine
+{
+public:
+    CPdfEngine();
+    ~CPdfEngine() override;
+
+    CPdfEngine *Clone() override;
+    const char16_t *FileName() const override { return m_fileName.empty() ? nullptr : m_fileName.c_str(); }
+    int PageCount() const override { return static_cast<int>(m_pages.size()); }
+
+    int PageRotation(int pageNo) override;
+    DRect PageMediabox(int pageNo) override;
+    IRect PageContentBox(int pageNo, int target = 0) override;
+    RenderedBitmap *RenderBitmap(RenderImageCallback *callback, int pageNo, int rotation, int smooth,
+                                 void *userData, float zoom, const DRect *pageRect, int target = 0) override;
+    DPoint TransformPoint(int pageNo, double x, double y, int rotation, float zoom, bool inverse) override;
+    DRect TransformRect(int pageNo, const DRect &rect, int rotation, float zoom, bool inverse) override;
+    unsigned char *GetFileData(size_t *length) override;
+    char16_t *ExtractPageText(int pageNo, const char16_t *lineSep, IRect **boxes, int target = 0) override;
+    bool IsImagePage(int pageNo) override;
+    int PreferredLayout() override;
+    char16_t *GetProperty(const char *name) override;
+    bool AllowsPrinting() override;
+    bool AllowsCopying() override;
+    bool LoadPage(int pageNo) override;
+    bool IsPageLoaded(int pageNo) override;
+    void FreePage(int pageNo) override;
+    PageElementList GetPageElements(int pageNo) override;
+    PageElement *GetElementAtPos(int pageNo, double x, double y) override;
+
+    std::vector<pdf_annot *> GetPageAnnots(int pageNo) override;
+    pdf_obj *GetTrailer() override;
+    int PageNoFromDest(pdf_obj *dest) override;
+    pdf_obj *GetNamedDest(const char16_t *name) override;
+    bool HasToc() override;
+    PdfTocItem *GetToc() override;
+    void ReleaseTocData() override;
+    int ProcessStream(pdf_obj *ref, StreamProcessor *processor) override;
+    char *GetDecryptionKey() override;
+    void RunGC() override;
+    void SetRenderAnnot(pdf_annot *annot) override;
+    void SetCropRect(double x, double y, double width, double height) override;
+    DRect GetCropRect() override;
+    fz_buffer *LoadStream(int num, int gen) override;
+    void DropBuffer(fz_buffer *buffer) override;
+    pdf_obj *GetPageObject(int pageNo) override;
+    bool Load(const char16_t *path, PasswordUI *passwordUI) override;
+
+    // Not part of the interface: used by the engine's helpers and tests.
+    pdf_document *document() const { return m_doc; }
+    RecursiveLock &documentLock() { return m_docLock; }
+    // How many run-cache slots hold a display list (tests check the eviction order).
+    std::vector<int> runCachePages();
+
+private:
+    friend class CPdfEngineLinks;
+    friend class CPdfEngineToc;
+
+    struct PageSlot
+    {
+        fz_page *page = nullptr;
+        std::vector<std::unique_ptr<PdfLinkRecord>> links; // page's link order
+    };
+
+    // Loads the page into the table (links post-processed); null when it cannot be loaded.
+    fz_page *getPage(int pageNo, bool lookOnly = false);
+    bool pageBox(int pageNo, float box[4]);
+    bool openFromStream(fz_stream *stream, PasswordUI *passwordUI);
+    bool finishLoad();
+    void buildPageTransform(const float box[4], int rotation, float zoom, float m[6], int pageRotate);
+    bool pageTransform(int pageNo, int rotation, float zoom, bool inverse, float m[6]);
+
+    // Run cache (three slots, least recently used first).
+    PageRun *getPageRun(int pageNo, fz_page *page, bool build);
+    void releasePageRun(PageRun *run, bool evict);
+    // Plays a page through a device (consumes the device). Answers 0 on success.
+    int playPage(int pageNo, fz_page *page, fz_device *dev, int target, const float ctm[6],
+                 const float clip[4], bool build);
+
+    std::u16string m_fileName;
+    char *m_decryptionKey = nullptr;
+    RecursiveLock m_docLock;
+    pdf_document *m_doc = nullptr;
+    // The bytes the document reads from: a memory copy (files up to 0x9FFFFF bytes and embedded
+    // documents) or null for a file stream opened from m_streamPath.
+    fz_buffer *m_fileBuffer = nullptr;
+    std::string m_streamPath;
+    RecursiveLock m_pageLock;
+    std::vector<PageSlot> m_pages;
+    PageRun *m_runCache[3] = {nullptr, nullptr, nullptr};
+    bool m_tocLoaded = false;
+    std::vector<std::unique_ptr<PdfLinkRecord>> m_tocRecords;
+    pdf_obj *m_info = nullptr;
+    pdf_annot *m_renderAnnot = nullptr;
+    double m_crop[4] = {0, 0, 1, 1};
+};

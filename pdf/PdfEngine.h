@@ -1,0 +1,73 @@
+// PdfEngine: the document engine with the operations only a PDF document has (annotations,
+// destinations, outline, raw objects and streams, crop rectangle, loading). CPdfEngine
+// implements it; everything else holds the engine through BaseEngine or this interface.
+// Library objects answered here (pdf_obj, pdf_annot) stay the engine's: they live as long as
+// the engine and may only be passed back to it, never used with the library directly outside
+// the engine's locks.
+// Thread contract: as BaseEngine.
+#pragma once
+
+#include "pdf/BaseEngine.h"
+
+#include <vector>
+
+class PasswordUI;
+class PdfTocItem;
+struct pdf_obj;
+struct pdf_annot;
+struct fz_buffer;
+
+class PdfEngine : public BaseEngine
+{
+public:
+    // Receives the decoded bytes of a stream during ProcessStream.
+    class StreamProcessor
+    {
+    public:
+        virtual ~StreamProcessor() = default;
+        virtual int Process(const unsigned char *data, size_t length, fz_buffer *buffer) = 0;
+    };
+
+    // Told the path (without an embedded-document suffix) of a file that cannot be opened or
+    // read; the application posts "PdfLoadError" {fileName} from it. Called on the loading thread.
+    using LoadErrorHook = void (*)(const char16_t *fileName);
+    static void SetLoadErrorHook(LoadErrorHook hook);
+
+    // Makes a CPdfEngine and loads the path; null on any failure (a missing file fails at once).
+    // passwordUI may be null.
+    static PdfEngine *CreateFromFile(const char16_t *path, PasswordUI *passwordUI);
+
+    PdfEngine *Clone() override = 0;
+
+    // The page's annotations that have a normal appearance, in "Annots" order. Not owned.
+    virtual std::vector<pdf_annot *> GetPageAnnots(int pageNo) = 0;
+    virtual pdf_obj *GetTrailer() = 0;
+    // Page number for a destination (dictionary, array, integer or page reference), or 0.
+    virtual int PageNoFromDest(pdf_obj *dest) = 0;
+    // The destination array of a named destination, or null.
+    virtual pdf_obj *GetNamedDest(const char16_t *name) = 0;
+    // True between GetToc and ReleaseTocData when an outline or embedded files exist.
+    virtual bool HasToc() = 0;
+    // A new tree (root = first top-level item), or null.
+    virtual PdfTocItem *GetToc() = 0;
+    virtual void ReleaseTocData() = 0;
+
+    // Decodes the referenced object's stream and answers processor's result, or 0.
+    virtual int ProcessStream(pdf_obj *ref, StreamProcessor *processor) = 0;
+    // A new copy of the remembered key (96 lower-case hex digits: file MD5 then the 32-byte
+    // key), or null.
+    virtual char *GetDecryptionKey() = 0;
+    // Ages the library's object store by one step, dropping items unused for three steps.
+    virtual void RunGC() = 0;
+    // While set, RenderBitmap draws only this annotation on a transparent background.
+    virtual void SetRenderAnnot(pdf_annot *annot) = 0;
+    // Fractions of the page box, from its lower-left corner; stored unchecked.
+    virtual void SetCropRect(double x, double y, double width, double height) = 0;
+    virtual DRect GetCropRect() = 0;
+    // A new buffer with the decoded stream of object num gen (drop with the engine's
+    // DropBuffer), or null.
+    virtual fz_buffer *LoadStream(int num, int gen) = 0;
+    virtual void DropBuffer(fz_buffer *buffer) = 0;
+    virtual pdf_obj *GetPageObject(int pageNo) = 0;
+    virtual bool Load(const char16_t *path, PasswordUI *passwordUI) = 0;
+};
