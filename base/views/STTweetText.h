@@ -1,0 +1,88 @@
+#pragma once
+// Finds the hot words of a plain text: hashtags ("#word"), handles ("@word") and web links, and
+// builds rich text in which each kind carries its own attributes. Short-lived: a caller makes one,
+// sets its attributes, then its text, and reads the list.
+// Thread contract: an instance belongs to the thread that made it; the scanning functions are
+// reentrant and run on any thread.
+#include "platform/uikit/AttributedString.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+enum HotWordKind : int { HotWordHandle = 0, HotWordHashtag = 1, HotWordLink = 2 };
+
+// One found hot word. `location`/`length` are UTF-16 units in the scanned text; handles and
+// hashtags include their sign. `protocol` is set for links only: the scheme as written before
+// "://", or "http" for a "www." or "host.tld/" address.
+struct HotWordRecord {
+    int hotWord = HotWordHashtag;
+    int location = 0;
+    int length = 0;
+    QString protocol;
+    bool operator==(const HotWordRecord &) const = default;
+};
+
+class STTweetText
+{
+public:
+    STTweetText();
+
+    void setText(const QString &text);
+    const QString &text() const { return m_text; }
+    const QString &cleanText() const { return m_cleanText; }
+    void setCleanText(const QString &text) { m_cleanText = text; }
+
+    void setValidProtocols(const QStringList &protocols);
+    const QStringList &validProtocols() const { return m_validProtocols; }
+
+    // Complete the dictionary (font, colour) and store it, then detect again.
+    void setAttributes(const ui::TextAttributes &attributes);
+    void setAttributes(const ui::TextAttributes &attributes, int hotWord);
+    std::optional<ui::TextAttributes> attributesForHotWord(int hotWord) const;
+
+    const ui::TextAttributes &attributesText() const { return m_attributesText; }
+    void setAttributesText(const ui::TextAttributes &a) { m_attributesText = a; }
+    const ui::TextAttributes &attributesHandle() const { return m_attributesHandle; }
+    void setAttributesHandle(const ui::TextAttributes &a) { m_attributesHandle = a; }
+    const ui::TextAttributes &attributesHashtag() const { return m_attributesHashtag; }
+    void setAttributesHashtag(const ui::TextAttributes &a) { m_attributesHashtag = a; }
+    const ui::TextAttributes &attributesLink() const { return m_attributesLink; }
+    void setAttributesLink(const ui::TextAttributes &a) { m_attributesLink = a; }
+
+    const QList<HotWordRecord> &hotWordsList() const { return m_rangesOfHotWords; }
+    const QList<HotWordRecord> &rangesOfHotWords() const { return m_rangesOfHotWords; }
+    void setRangesOfHotWords(const QList<HotWordRecord> &list) { m_rangesOfHotWords = list; }
+
+    ui::AttributedString getAttributedString() const;
+
+    // --- Shared with the hot-word label ---
+    // All handles and hashtags in sign order, then the links in match order. Linear in the text for
+    // signs; the link pattern has no nested ambiguous repetition, so no input makes it blow up.
+    static QList<HotWordRecord> scanHotWords(const QString &text, const QStringList &validProtocols);
+    static QList<HotWordRecord> scanSigns(const QString &text);
+    static QList<HotWordRecord> scanLinks(const QString &text, const QStringList &validProtocols);
+    // Word characters: Unicode letters, marks and numbers, and "_", one UTF-16 unit at a time.
+    static bool isWordCharacter(QChar c);
+    // "HelveticaNeue" 14, or the system font 14 where it is not installed.
+    static QFont defaultFont();
+    // Adds the default font and black where the dictionary has none.
+    static ui::TextAttributes completed(ui::TextAttributes attributes);
+    // Replaces the attributes of each record's range by those of its kind, in list order.
+    static void applyHotWords(ui::AttributedString &text, const QList<HotWordRecord> &records,
+                              const ui::TextAttributes &handle, const ui::TextAttributes &hashtag,
+                              const ui::TextAttributes &link);
+
+private:
+    void determineHotWords();
+
+    QString m_text;
+    QList<HotWordRecord> m_rangesOfHotWords;
+    QString m_cleanText;
+    QStringList m_validProtocols;
+    ui::TextAttributes m_attributesText;
+    ui::TextAttributes m_attributesHandle;
+    ui::TextAttributes m_attributesHashtag;
+    ui::TextAttributes m_attributesLink;
+};
