@@ -1,0 +1,187 @@
+#include "platform/rtf/RtfReader.h"
+#include "platform/rtf/RtfWriter.h"
+#include "support/QtPrinters.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+#include <random>
+
+using rtf::RtfReader;
+using rtf::RtfWriter;
+
+namespace {
+
+QString plain(const QByteArray &rtfData)
+{
+    QTextDocument doc;
+    EXPECT_TRUE(RtfReader::read(rtfData, &doc));
+    return doc.toPlainText();
+}
+
+QTextCharFormat formatAt(const QTextDocument &doc, int position)
+{
+    QTextCursor c(const_cast<QTextDocument *>(&doc));
+    c.setPosition(position + 1);
+    return c.charFormat();
+}
+
+} // namespace
+
+TEST(RtfReader, ReadsTextOfTheSupportedSubset)
+{
+    struct Case
+    {
+        const char *rtf;
+        QString text;
+        const char *why;
+    } const kCases[] = {
+        {"{\\rtf1 Hello}", "Hello", "plain text"},
+        {"  \n{\\rtf1 x}", "x", "leading white space before the group"},
+        {"{\\rtf1 a\\par b}", "a\nb", "paragraphs"},
+        {"{\\rtf1 a\\line b\\tab c}", "a\nb\tc", "line and tab"},
+        {"{\\rtf1 \\{x\\}\\\\}", "{x}\\", "escaped braces and backslash"},
+        {"{\\rtf1 caf\\'e9}", QString::fromUtf8("caf\xC3\xA9"), "default Windows-1252 byte"},
+        {"{\\rtf1\\ansi\\ansicpg936 \\'d6\\'d0}", QString::fromUtf8("\xE4\xB8\xAD"), "GBK pair decoded together"},
+        {"{\\rtf1{\\fonttbl{\\f1\\fcharset134 SimSun;}}\\f1 \\'d6\\'d0}", QString::fromUtf8("\xE4\xB8\xAD"),
+         "code page from the font's character set"},
+        {"{\\rtf1 \\u20013?x}", QString::fromUtf8("\xE4\xB8\xAD") + "x", "unicode escape skips one fallback"},
+        {"{\\rtf1\\uc2 \\u-3913\\'3f\\'3fy}", QString(QChar(char16_t(61623))) + "y",
+         "negative unicode value, two fallback bytes"},
+        {"{\\rtf1 \\u55357?\\u56832?}", QString::fromUtf8("\xF0\x9F\x98\x80"), "surrogate pair"},
+        {"{\\rtf1 \\u55357?x}", QString(QChar(QChar::ReplacementCharacter)) + "x", "lone surrogate replaced"},
+        {"{\\rtf1{\\*\\generator Writer;}{\\info{\\title T}}{\\pict 0a0b}shown}", "shown",
+         "ignorable and skipped destinations"},
+        {"{\\rtf1 a}}}b{", "ab", "unbalanced braces"},
+        {"{\\rtf1 x\\fs99999999999999999999 y}", "xy", "huge parameter"},
+        {"{\\rtf1 \\'zz\\'4", "zz4", "broken hex escapes read as text"},
+        {"{\\rtf1 a\x01\x1f\\u7?b}", "ab", "control characters dropped"},
+        {"{\\rtf1\\ldblquote q\\rdblquote}", QString::fromUtf8("\xE2\x80\x9Cq\xE2\x80\x9D"), "typographic quotes"},
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(plain(c.rtf), c.text);
+    }
+}
+
+TEST(RtfReader, RefusesDataThatIsNotRtf)
+{
+    for (const char *data : {"", "hello", "{\\rtx1}", "<html>"}) {
+        SCOPED_TRACE(data);
+        QTextDocument doc;
+        doc.setPlainText("old");
+        QString error;
+        EXPECT_FALSE(RtfReader::read(data, &doc, &error));
+        EXPECT_TRUE(doc.isEmpty());
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+TEST(RtfReader, AppliesCharacterFormatsScopedToGroups)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(RtfReader::read("{\\rtf1{\\fonttbl{\\f0 Times;}{\\f1 Courier;}}"
+                                "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+                                "n{\\b\\i\\ul\\strike\\f1\\fs40\\cf1\\cb2 X}n\\b B\\b0 N}",
+                                &doc));
+    ASSERT_EQ(doc.toPlainText(), "nXnBN");
+    const QTextCharFormat n = formatAt(doc, 0);
+    EXPECT_NE(n.fontWeight(), QFont::Bold);
+    EXPECT_EQ(n.fontFamilies().toStringList().value(0), "Times");
+    const QTextCharFormat x = formatAt(doc, 1);
+    EXPECT_EQ(x.fontWeight(), QFont::Bold);
+    EXPECT_TRUE(x.fontItalic());
+    EXPECT_TRUE(x.fontUnderline());
+    EXPECT_TRUE(x.fontStrikeOut());
+    EXPECT_EQ(x.fontPointSize(), 20.0);
+    EXPECT_EQ(x.fontFamilies().toStringList().value(0), "Courier");
+    EXPECT_EQ(x.foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(x.background().color(), QColor(0, 0, 255));
+    EXPECT_FALSE(formatAt(doc, 2).fontItalic()) << "group end restores the outer state";
+    EXPECT_EQ(formatAt(doc, 3).fontWeight(), QFont::Bold);
+    EXPECT_NE(formatAt(doc, 4).fontWeight(), QFont::Bold);
+}
+
+TEST(RtfReader, ReadsParagraphAlignment)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(RtfReader::read("{\\rtf1\\pard\\qc mid\\par\\pard\\qr right\\par\\pard left}", &doc));
+    QTextBlock b = doc.begin();
+    EXPECT_TRUE(b.blockFormat().alignment() & Qt::AlignHCenter);
+    b = b.next();
+    EXPECT_TRUE(b.blockFormat().alignment() & Qt::AlignRight);
+    b = b.next();
+    EXPECT_TRUE(b.blockFormat().alignment() & Qt::AlignLeft);
+}
+
+TEST(RtfWriter, RoundTripsTextAndFormats)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    bold.setFontFamilies({"Courier"});
+    bold.setFontPointSize(18);
+    bold.setForeground(QColor(10, 20, 30));
+    c.insertText(QString::fromUtf8("{a\\b} caf\xC3\xA9 \xE4\xB8\xAD\xF0\x9F\x98\x80"), bold);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    c.insertBlock(centred);
+    QTextCharFormat italic;
+    italic.setFontItalic(true);
+    italic.setFontStrikeOut(true);
+    c.insertText("tab\there", italic);
+
+    const QByteArray data = RtfWriter::write(doc);
+    for (char ch : data)
+        ASSERT_LT(static_cast<unsigned char>(ch), 0x80) << "output is 7-bit";
+
+    QTextDocument back;
+    ASSERT_TRUE(RtfReader::read(data, &back));
+    EXPECT_EQ(back.toPlainText(), doc.toPlainText());
+    const QTextCharFormat f = formatAt(back, 0);
+    EXPECT_EQ(f.fontWeight(), QFont::Bold);
+    EXPECT_EQ(f.fontFamilies().toStringList().value(0), "Courier");
+    EXPECT_EQ(f.fontPointSize(), 18.0);
+    EXPECT_EQ(f.foreground().color(), QColor(10, 20, 30));
+    EXPECT_TRUE(back.begin().next().blockFormat().alignment() & Qt::AlignHCenter);
+    const int second = back.begin().next().position();
+    EXPECT_TRUE(formatAt(back, second).fontItalic());
+    EXPECT_TRUE(formatAt(back, second).fontStrikeOut());
+}
+
+TEST(RtfReader, SurvivesHostileInput)
+{
+    // Deep nesting, long control words and many groups read in linear time without crashing.
+    const QByteArray deep = "{\\rtf1 " + QByteArray(200000, '{') + "x" + QByteArray(200000, '}');
+    EXPECT_EQ(plain(deep), "");
+    const QByteArray longWord = "{\\rtf1 \\" + QByteArray(100000, 'a') + " y}";
+    EXPECT_FALSE(plain(longWord).isNull());
+
+    // Mutations of a realistic document: no crash, and the writer's output reads back the same.
+    const QByteArray seed = "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 SimSun;}}"
+                            "{\\colortbl;\\red1\\green2\\blue3;}\\f0\\b\\cf1 \\'d6\\'d0\\u20013?{\\*\\x y}"
+                            "\\par\\qc z\\line\\tab}";
+    std::mt19937 rng(12345);
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray m = seed;
+        const int edits = 1 + int(rng() % 8);
+        for (int e = 0; e < edits; ++e) {
+            const int pos = int(rng() % m.size());
+            switch (rng() % 3) {
+            case 0: m[pos] = char(rng() % 256); break;
+            case 1: m.remove(pos, 1 + int(rng() % 4)); break;
+            default: m.insert(pos, char(rng() % 256)); break;
+            }
+            if (m.isEmpty())
+                m = "{";
+        }
+        QTextDocument doc;
+        if (RtfReader::read(m, &doc)) {
+            QTextDocument again;
+            ASSERT_TRUE(RtfReader::read(RtfWriter::write(doc), &again));
+            ASSERT_EQ(again.toPlainText(), doc.toPlainText()) << m.toStdString();
+        }
+    }
+}
