@@ -1,0 +1,150 @@
+#pragma once
+// A scratch pad of records over one store (the managed object context): records are fetched
+// into it, changed, inserted and deleted in memory, and written by save() in one transaction.
+//
+// Merge policy (property by property, only attributes that both sides changed are in conflict):
+//   InMemoryWins - the main context: when saved changes of another context are merged in, or
+//                  when this context saves over a row changed since it was read, this context's
+//                  unsaved values are kept.
+//   StoreWins    - per-thread contexts: the values in the store (or in the merged save) win,
+//                  and this context's conflicting unsaved values are dropped.
+//
+// Undo: while undo registration is on, every insert, delete and attribute change is reported to
+// the undo registrar with what is needed to revert it (see UndoChange). It is off by default.
+//
+// Thread contract: a context belongs to the thread that made it (ownerThread()); all calls, and
+// all use of its records, happen there. The context remembers the QThread object, not a POSIX
+// thread id, so a later thread that reuses a finished thread's id is never taken for the owner.
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ObjectId.h"
+#include "platform/store/Record.h"
+#include "platform/store/SaveEvent.h"
+#include "platform/store/StoreError.h"
+#include "platform/store/UndoChange.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QThread>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+namespace store {
+
+class StoreCoordinator;
+
+// Everything a fetch can answer; only the member of the request's result type is filled.
+struct FetchResult {
+    QList<RecordPtr> objects;
+    QList<ObjectId> objectIds;
+    QList<QVariantMap> dictionaries;
+    qint64 count = 0;
+};
+
+class Context {
+public:
+    enum class MergePolicy { InMemoryWins, StoreWins };
+
+    Context(std::shared_ptr<StoreCoordinator> coordinator, MergePolicy policy);
+    ~Context();
+    Context(const Context &) = delete;
+    Context &operator=(const Context &) = delete;
+
+    const std::shared_ptr<StoreCoordinator> &coordinator() const { return m_coordinator; }
+    MergePolicy mergePolicy() const { return m_policy; }
+    void setMergePolicy(MergePolicy policy) { m_policy = policy; }
+
+    // The thread that made the context; null once that thread's QThread object is gone.
+    QThread *ownerThread() const { return m_owner.data(); }
+    // True while the owning thread exists and has not finished.
+    bool isOwnerThreadAlive() const;
+
+    // --- Inserting and deleting ---------------------------------------------------------------
+    // A new record of the entity (made by its record class), inserted with a temporary id and
+    // all attributes nil. Null for an unknown entity.
+    RecordPtr insertNewObject(const QString &entityName);
+    // Inserts a record again: a record deleted in this context (pending) is restored; a record
+    // whose deletion was saved is written back under its old id at the next save. Used by undo.
+    bool insertObject(const RecordPtr &record);
+    // Marks a record deleted; a pending insert is simply dropped. Records of other contexts are
+    // refused.
+    void deleteObject(const RecordPtr &record);
+
+    // --- Looking up -----------------------------------------------------------------------
+    // The record with that id, registered in this context, read from the store when needed;
+    // null when the id is temporary and unknown here, or no such row exists (error filled only
+    // for store failures).
+    RecordPtr existingObject(const ObjectId &id, StoreError *error = nullptr);
+    // The registered record with that id, or null; never reads the store.
+    RecordPtr registeredObject(const ObjectId &id) const;
+
+    // --- Fetching ---------------------------------------------------------------------------
+    // Runs the request. On failure (unknown entity or key, invalid predicate, store error)
+    // answers an empty result and fills *error.
+    FetchResult execute(const FetchRequest &request, StoreError *error = nullptr);
+    QList<RecordPtr> fetchObjects(const FetchRequest &request, StoreError *error = nullptr);
+    QList<ObjectId> fetchObjectIds(const FetchRequest &request, StoreError *error = nullptr);
+    QList<QVariantMap> fetchDictionaries(const FetchRequest &request, StoreError *error = nullptr);
+    // -1 on failure.
+    qint64 count(const FetchRequest &request, StoreError *error = nullptr);
+
+    // --- Changes ------------------------------------------------------------------------------
+    bool hasChanges() const;
+    QList<RecordPtr> insertedObjects() const;
+    QList<RecordPtr> updatedObjects() const;
+    QList<RecordPtr> deletedObjects() const;
+
+    // Writes every pending change in one transaction. On success the records are clean,
+    // inserted records carry permanent ids, deleted ones have left the context, and the did-save
+    // observers run (on this thread) with the SaveEvent. On failure nothing is written, the
+    // context keeps all its pending changes exactly as before, and *error tells why. Saving with
+    // no changes succeeds and tells no observer.
+    bool save(StoreError *error = nullptr);
+    // Drops every pending change: inserted records leave, deleted ones come back, changed ones
+    // read their committed values again.
+    void rollback();
+    // Forgets every record (they leave the context, pending changes are lost).
+    void reset();
+    // Reads the record's values from the store again. mergeChanges true keeps this context's
+    // pending attribute changes on top; false drops them and turns the record into a fault.
+    void refreshObject(const RecordPtr &record, bool mergeChanges);
+
+    // --- Saves of other contexts ------------------------------------------------------------
+    using DidSaveObserver = std::function<void(const SaveEvent &)>;
+    int addDidSaveObserver(DidSaveObserver observer);
+    void removeDidSaveObserver(int token);
+    // Brings the records registered here up to date with a save of another context on the same
+    // store file: deleted records leave, updated ones take the saved values under this
+    // context's merge policy; inserted ones are found by the next fetch.
+    void mergeChangesFromContextDidSave(const SaveEvent &event);
+
+    // --- Undo ---------------------------------------------------------------------------------
+    using UndoRegistrar = std::function<void(const UndoChange &)>;
+    void setUndoRegistrar(UndoRegistrar registrar) { m_undoRegistrar = std::move(registrar); }
+    bool isUndoRegistrationEnabled() const { return m_undoEnabled; }
+    void setUndoRegistrationEnabled(bool enabled) { m_undoEnabled = enabled; }
+
+private:
+    friend class Record;
+    friend class ContextFetch;
+    friend class ContextSave;
+    void recordDidChange(Record &record, int index, const QVariant &oldValue);
+    bool loadFault(Record &record);
+    void registerUndo(UndoChange change);
+
+    std::shared_ptr<StoreCoordinator> m_coordinator;
+    MergePolicy m_policy;
+    QPointer<QThread> m_owner;
+    QHash<ObjectId, RecordPtr> m_registered;  // every record of this context, by id
+    QList<RecordPtr> m_inserted;              // pending inserts, in insertion order
+    QList<RecordPtr> m_deleted;               // pending deletes, in deletion order
+    QHash<ObjectId, RecordPtr> m_changed;     // registered records with changed attributes
+    QHash<int, DidSaveObserver> m_observers;
+    int m_nextObserver = 1;
+    UndoRegistrar m_undoRegistrar;
+    bool m_undoEnabled = false;
+};
+
+} // namespace store
