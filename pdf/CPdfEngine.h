@@ -1,4 +1,5 @@
 // CPdfEngine: the one object that owns an open PDF document (MuPDF underneath).
+// Include this header only inside pdf/ (it pulls in MuPDF geometry); others use PdfEngine.h.
 //
 // Locks: m_docLock guards every call into MuPDF on this engine's document; m_pageLock guards the
 // page table, the link lists and the run cache. When both are needed the page lock is taken
@@ -12,6 +13,10 @@
 #include "pdf/PdfEngine.h"
 #include "pdf/RecursiveLock.h"
 
+extern "C" {
+#include <mupdf/fitz.h>
+}
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,8 +26,9 @@ struct fz_display_list;
 struct fz_device;
 struct fz_stream;
 struct pdf_document;
-struct PageRun;
+class PdfRunCache;
 struct PdfLinkRecord;
+class PdfOutline;
 
 class CPdfEngine : public PdfEngine
 {
@@ -67,8 +73,9 @@ public:
     void SetRenderAnnot(pdf_annot *annot) override;
     void SetCropRect(double x, double y, double width, double height) override;
     DRect GetCropRect() override;
-    fz_buffer *LoadStream(int num, int gen) override;
-    void DropBuffer(fz_buffer *buffer) override;
+    PdfBuffer *LoadStream(int num, int gen) override;
+    void DropBuffer(PdfBuffer *buffer) override;
+    const unsigned char *BufferData(PdfBuffer *buffer, size_t *length) override;
     pdf_obj *GetPageObject(int pageNo) override;
     bool Load(const char16_t *path, PasswordUI *passwordUI) override;
 
@@ -79,29 +86,36 @@ public:
     std::vector<int> runCachePages();
 
 private:
-    friend class CPdfEngineLinks;
-    friend class CPdfEngineToc;
-
     struct PageSlot
     {
         fz_page *page = nullptr;
-        std::vector<std::unique_ptr<PdfLinkRecord>> links; // page's link order
+        std::vector<std::shared_ptr<PdfLinkRecord>> links; // page's link order
     };
 
     // Loads the page into the table (links post-processed); null when it cannot be loaded.
     fz_page *getPage(int pageNo, bool lookOnly = false);
-    bool pageBox(int pageNo, float box[4]);
+    void postProcessLinks(int pageNo, fz_page *page);
+    // The page box of a page dictionary (MediaBox with CropBox, rounded); false when invalid.
+    bool pageBox(int pageNo, fz_rect *box);
+    // Opens the document from a stream (consumed) with the password steps.
     bool openFromStream(fz_stream *stream, PasswordUI *passwordUI);
     bool finishLoad();
-    void buildPageTransform(const float box[4], int rotation, float zoom, float m[6], int pageRotate);
-    bool pageTransform(int pageNo, int rotation, float zoom, bool inverse, float m[6]);
+    bool fileDigest(unsigned char digest[16]);
+    fz_stream *openOwnStream();
+    // The canvas transform of a page's (optionally cropped) box; identity when it has none.
+    fz_matrix viewTransform(int pageNo, int rotation, float zoom, bool cropped);
 
-    // Run cache (three slots, least recently used first).
-    PageRun *getPageRun(int pageNo, fz_page *page, bool build);
-    void releasePageRun(PageRun *run, bool evict);
-    // Plays a page through a device (consumes the device). Answers 0 on success.
-    int playPage(int pageNo, fz_page *page, fz_device *dev, int target, const float ctm[6],
-                 const float clip[4], bool build);
+    friend class PdfRunCache;
+
+    // The page text with boxes in page coordinates; build allows making the display list.
+    char16_t *extractText(int pageNo, fz_page *page, const char16_t *lineSep, IRect **boxes, int target,
+                          bool build);
+    // Plays a page through a device (consumed): ctm maps MuPDF's page space (the page as
+    // fz_bound_page sees it) to the device. Uses the page's cached display list for the View
+    // target without a render annotation, building it only when build is set. Answers 0 on
+    // success, else MuPDF's error code.
+    int playPage(int pageNo, fz_page *page, fz_device *dev, int target, const fz_matrix &ctm,
+                 const fz_rect &clip, bool build);
 
     std::u16string m_fileName;
     char *m_decryptionKey = nullptr;
@@ -113,9 +127,8 @@ private:
     std::string m_streamPath;
     RecursiveLock m_pageLock;
     std::vector<PageSlot> m_pages;
-    PageRun *m_runCache[3] = {nullptr, nullptr, nullptr};
-    bool m_tocLoaded = false;
-    std::vector<std::unique_ptr<PdfLinkRecord>> m_tocRecords;
+    std::unique_ptr<PdfRunCache> m_runCache;
+    std::unique_ptr<PdfOutline> m_outline; // between GetToc and ReleaseTocData
     pdf_obj *m_info = nullptr;
     pdf_annot *m_renderAnnot = nullptr;
     double m_crop[4] = {0, 0, 1, 1};

@@ -15,7 +15,8 @@ class PasswordUI;
 class PdfTocItem;
 struct pdf_obj;
 struct pdf_annot;
-struct fz_buffer;
+// Opaque decoded-stream buffer of the library (drop with DropBuffer).
+struct PdfBuffer;
 
 class PdfEngine : public BaseEngine
 {
@@ -25,7 +26,7 @@ public:
     {
     public:
         virtual ~StreamProcessor() = default;
-        virtual int Process(const unsigned char *data, size_t length, fz_buffer *buffer) = 0;
+        virtual int Process(const unsigned char *data, size_t length, PdfBuffer *buffer) = 0;
     };
 
     // Told the path (without an embedded-document suffix) of a file that cannot be opened or
@@ -66,8 +67,10 @@ public:
     virtual DRect GetCropRect() = 0;
     // A new buffer with the decoded stream of object num gen (drop with the engine's
     // DropBuffer), or null.
-    virtual fz_buffer *LoadStream(int num, int gen) = 0;
-    virtual void DropBuffer(fz_buffer *buffer) = 0;
+    virtual PdfBuffer *LoadStream(int num, int gen) = 0;
+    virtual void DropBuffer(PdfBuffer *buffer) = 0;
+    // The bytes of a buffer from LoadStream.
+    virtual const unsigned char *BufferData(PdfBuffer *buffer, size_t *length) = 0;
     virtual pdf_obj *GetPageObject(int pageNo) = 0;
     virtual bool Load(const char16_t *path, PasswordUI *passwordUI) = 0;
 };

@@ -1,0 +1,476 @@
+// CPdfEngine: the page table, page geometry, rendering and page text.
+#include "pdf/CPdfEngine.h"
+
+#include "pdf/MuCalls.h"
+#include "pdf/MuContext.h"
+#include "pdf/PdfDrawDevice.h"
+#include "pdf/PdfRunCache.h"
+#include "pdf/RenderImageCallback.h"
+
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+
+Q_LOGGING_CATEGORY(lcPdfEngine, "vl.pdf.engine", QtInfoMsg)
+
+namespace {
+
+// Pixmap memory the engine's renders hold across the process, with its soft limit.
+std::atomic<long long> g_pixmapBytes{0};
+constexpr long long kPixmapSoftLimit = 0x20000000;
+
+const char *usageOf(int target)
+{
+    return target == 1 ? "Print" : target == 2 ? "Export" : "View";
+}
+
+float roundDown(float v)
+{
+    return std::floor(v + 0.001f);
+}
+
+float roundUp(float v)
+{
+    return std::ceil(v - 0.001f);
+}
+
+// The page transform of a box: the corner that becomes the displayed top-left goes to the
+// origin, y flips, and the page turns by the rotation. Identity for a zero zoom.
+fz_matrix buildPageTransform(const fz_rect &box, int rotation, float zoom)
+{
+    int r = rotation % 360;
+    if (r < 0)
+        r += 360;
+    fz_matrix m;
+    switch (r) {
+    case 90: m = fz_translate(-box.x0, -box.y0); break;
+    case 180: m = fz_translate(-box.x1, -box.y0); break;
+    case 270: m = fz_translate(-box.x1, -box.y1); break;
+    default: m = fz_translate(-box.x0, -box.y1); break;
+    }
+    m = fz_concat(m, fz_scale(zoom, -zoom));
+    m = fz_concat(m, fz_rotate(float(r)));
+    if (fz_matrix_expansion(m) == 0)
+        return fz_identity;
+    return m;
+}
+
+IRect toIRect(const fz_irect &r)
+{
+    return {std::min(r.x0, r.x1), std::min(r.y0, r.y1), std::abs(r.x1 - r.x0), std::abs(r.y1 - r.y0)};
+}
+
+} // namespace
+
+// --- page table -----------------------------------------------------------------------------
+
+fz_page *CPdfEngine::getPage(int pageNo, bool lookOnly)
+{
+    if (pageNo < 1 || pageNo > PageCount())
+        return nullptr;
+    ScopedRecursiveLock pageGuard(m_pageLock);
+    PageSlot &slot = m_pages[size_t(pageNo - 1)];
+    if (slot.page || lookOnly)
+        return slot.page;
+    fz_context *ctx = MuContext::Get();
+    fz_page *page = nullptr;
+    {
+        ScopedRecursiveLock docGuard(m_docLock);
+        page = mu::loadPage(ctx, m_doc, pageNo - 1);
+    }
+    if (!page)
+        return nullptr;
+    slot.page = page;
+    postProcessLinks(pageNo, page);
+    return page;
+}
+
+bool CPdfEngine::LoadPage(int pageNo)
+{
+    return getPage(pageNo) != nullptr;
+}
+
+bool CPdfEngine::IsPageLoaded(int pageNo)
+{
+    return getPage(pageNo, true) != nullptr;
+}
+
+void CPdfEngine::FreePage(int)
+{
+    RunGC();
+}
+
+pdf_obj *CPdfEngine::GetPageObject(int pageNo)
+{
+    fz_page *page = getPage(pageNo);
+    return page ? reinterpret_cast<pdf_page *>(page)->obj : nullptr;
+}
+
+// --- geometry -------------------------------------------------------------------------------
+
+bool CPdfEngine::pageBox(int pageNo, fz_rect *out)
+{
+    fz_context *ctx = MuContext::Get();
+    if (pageNo < 1 || pageNo > PageCount() || !ctx)
+        return false;
+    ScopedRecursiveLock docGuard(m_docLock);
+    pdf_obj *obj = mu::lookupPageObj(ctx, m_doc, pageNo - 1);
+    if (!obj)
+        return false;
+    auto rounded = [](fz_rect r) {
+        return fz_make_rect(roundDown(r.x0), roundDown(r.y0), roundUp(r.x1), roundUp(r.y1));
+    };
+    fz_rect box = rounded(pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, obj, PDF_NAME(MediaBox))));
+    if (box.x0 == box.x1) {
+        fz_warn(ctx, "cannot find page bounds, guessing page bounds.");
+        box = fz_make_rect(0, 0, 612, 792);
+    }
+    pdf_obj *cropObj = pdf_dict_get_inheritable(ctx, obj, PDF_NAME(CropBox));
+    if (pdf_is_array(ctx, cropObj)) {
+        const fz_rect crop = rounded(pdf_to_rect(ctx, cropObj));
+        const bool empty = crop.x0 >= crop.x1 || crop.y0 >= crop.y1 || box.x0 >= box.x1 || box.y0 >= box.y1;
+        const fz_rect meet = fz_make_rect(std::max(box.x0, crop.x0), std::max(box.y0, crop.y0),
+                                          std::min(box.x1, crop.x1), std::min(box.y1, crop.y1));
+        box = (empty || meet.x0 >= meet.x1 || meet.y0 >= meet.y1) ? fz_make_rect(0, 0, 0, 0) : meet;
+    }
+    *out = fz_make_rect(std::min(box.x0, box.x1), std::min(box.y0, box.y1), std::max(box.x0, box.x1),
+                        std::max(box.y0, box.y1));
+    if (out->x1 - out->x0 < 1 || out->y1 - out->y0 < 1) {
+        fz_warn(ctx, "pdf_get_mediabox: invalid page size");
+        return false;
+    }
+    return true;
+}
+
+int CPdfEngine::PageRotation(int pageNo)
+{
+    fz_context *ctx = MuContext::Get();
+    if (pageNo < 1 || pageNo > PageCount() || !ctx)
+        return 0;
+    ScopedRecursiveLock docGuard(m_docLock);
+    pdf_obj *obj = mu::lookupPageObj(ctx, m_doc, pageNo - 1);
+    return obj ? pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, obj, PDF_NAME(Rotate))) : 0;
+}
+
+DRect CPdfEngine::PageMediabox(int pageNo)
+{
+    fz_rect b;
+    if (!pageBox(pageNo, &b))
+        return {};
+    const double w = b.x1 - b.x0, h = b.y1 - b.y0;
+    return {b.x0 + m_crop[0] * w, b.y0 + m_crop[1] * h, m_crop[2] * w, m_crop[3] * h};
+}
+
+void CPdfEngine::SetCropRect(double x, double y, double width, double height)
+{
+    m_crop[0] = x;
+    m_crop[1] = y;
+    m_crop[2] = width;
+    m_crop[3] = height;
+}
+
+DRect CPdfEngine::GetCropRect()
+{
+    return {m_crop[0], m_crop[1], m_crop[2], m_crop[3]};
+}
+
+fz_matrix CPdfEngine::viewTransform(int pageNo, int rotation, float zoom, bool cropped)
+{
+    fz_rect b;
+    if (!pageBox(pageNo, &b))
+        return fz_identity;
+    if (cropped) {
+        const double w = b.x1 - b.x0, h = b.y1 - b.y0;
+        const double x0 = b.x0 + m_crop[0] * w, y0 = b.y0 + m_crop[1] * h;
+        b = fz_make_rect(float(x0), float(y0), float(x0 + m_crop[2] * w), float(y0 + m_crop[3] * h));
+    }
+    return buildPageTransform(b, rotation + PageRotation(pageNo), zoom);
+}
+
+DPoint CPdfEngine::TransformPoint(int pageNo, double x, double y, int rotation, float zoom, bool inverse)
+{
+    fz_matrix m = viewTransform(pageNo, rotation, zoom, true);
+    if (inverse)
+        m = fz_invert_matrix(m);
+    const fz_point p = fz_transform_point(fz_make_point(float(x), float(y)), m);
+    return {p.x, p.y};
+}
+
+DRect CPdfEngine::TransformRect(int pageNo, const DRect &rect, int rotation, float zoom, bool inverse)
+{
+    fz_matrix m = viewTransform(pageNo, rotation, zoom, true);
+    if (inverse)
+        m = fz_invert_matrix(m);
+    const fz_rect r = fz_transform_rect(
+        fz_make_rect(float(rect.x), float(rect.y), float(rect.x + rect.width), float(rect.y + rect.height)), m);
+    return {r.x0, r.y0, double(r.x1) - r.x0, double(r.y1) - r.y0};
+}
+
+IRect CPdfEngine::PageContentBox(int pageNo, int target)
+{
+    fz_context *ctx = MuContext::Get();
+    fz_page *page = getPage(pageNo);
+    if (!page || !ctx)
+        return {};
+    fz_rect bounds = fz_empty_rect;
+    fz_rect pageBounds;
+    fz_matrix pageCtm;
+    bool transformed;
+    {
+        ScopedRecursiveLock docGuard(m_docLock);
+        pageBounds = fz_bound_page(ctx, page);
+        transformed = mu::pageTransform(ctx, page, nullptr, &pageCtm);
+    }
+    fz_device *dev = mu::newBBoxDevice(ctx, &bounds);
+    const int code = dev && transformed
+        ? playPage(pageNo, page, dev, target, fz_identity, fz_rect_from_irect(fz_round_rect(pageBounds)), false)
+        : 1;
+
+    const DRect mb = PageMediabox(pageNo);
+    const int mx0 = int(roundDown(float(mb.x))), my0 = int(roundDown(float(mb.y)));
+    const int mx1 = int(roundUp(float(mb.x + mb.width))), my1 = int(roundUp(float(mb.y + mb.height)));
+    const IRect whole{std::min(mx0, mx1), std::min(my0, my1), std::abs(mx1 - mx0), std::abs(my1 - my0)};
+    if (code != 0 || fz_is_empty_rect(bounds))
+        return whole;
+    const fz_rect user = fz_transform_rect(bounds, fz_invert_matrix(pageCtm));
+    const double x0 = std::max<double>(user.x0, whole.x), y0 = std::max<double>(user.y0, whole.y);
+    const double x1 = std::min<double>(user.x1, whole.x + whole.width);
+    const double y1 = std::min<double>(user.y1, whole.y + whole.height);
+    if (x1 - x0 <= 0 || y1 - y0 <= 0)
+        return {};
+    return {int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+}
+
+// --- playing and rendering ------------------------------------------------------------------
+
+int CPdfEngine::playPage(int pageNo, fz_page *page, fz_device *dev, int target, const fz_matrix &ctm,
+                         const fz_rect &clip, bool build)
+{
+    fz_context *ctx = MuContext::Get();
+    if (!ctx || !dev)
+        return 1;
+    pdf_annot *annot = m_renderAnnot;
+    if (target == 0 && !annot) {
+        if (PdfRunCache::PageRun *run = m_runCache->Get(pageNo, page, build)) {
+            int code;
+            {
+                ScopedRecursiveLock docGuard(m_docLock);
+                code = mu::runDisplayList(ctx, run->list, dev, ctm, clip);
+            }
+            m_runCache->Release(run, false);
+            return code;
+        }
+    }
+    ScopedRecursiveLock docGuard(m_docLock);
+    if (annot)
+        return mu::runAnnotOnly(ctx, page, annot, dev, ctm, usageOf(target));
+    return mu::runPage(ctx, page, dev, ctm, usageOf(target));
+}
+
+RenderedBitmap *CPdfEngine::RenderBitmap(RenderImageCallback *callback, int pageNo, int rotation, int smooth,
+                                         void *userData, float zoom, const DRect *pageRect, int target)
+{
+    fz_context *ctx = MuContext::Get();
+    fz_page *page = getPage(pageNo);
+    fz_rect box;
+    if (!page || !ctx || !callback || !pageBox(pageNo, &box))
+        return nullptr;
+    const fz_rect area = pageRect ? fz_make_rect(float(pageRect->x), float(pageRect->y),
+                                                 float(pageRect->x + pageRect->width),
+                                                 float(pageRect->y + pageRect->height))
+                                  : box;
+    const fz_matrix view = buildPageTransform(box, rotation + PageRotation(pageNo), zoom);
+    const fz_rect devArea = fz_transform_rect(area, view);
+    fz_irect ibox;
+    ibox.x0 = int(roundDown(devArea.x0));
+    ibox.y0 = int(roundDown(devArea.y0));
+    ibox.x1 = int(roundUp(devArea.x1));
+    ibox.y1 = int(roundUp(devArea.y1));
+    const int width = ibox.x1 - ibox.x0, height = ibox.y1 - ibox.y0;
+    if (width <= 0 || height <= 0)
+        return nullptr;
+
+    if (void *handle = callback->ProvidePixels(pageNo, rotation, ibox.x0, ibox.y0, width, height, zoom, userData)) {
+        auto *provided = new RenderedBitmap;
+        provided->handle = handle;
+        provided->width = width;
+        provided->height = height;
+        provided->owner = callback;
+        return provided;
+    }
+    callback->ReleasePixels(nullptr);
+
+    const long long bytes = (long long)width * height * 4;
+    const long long live = g_pixmapBytes.load();
+    if (bytes > 0x7FFFFFFF || live + bytes > kPixmapSoftLimit) {
+        fz_warn(ctx, "pixmap memory exceeds soft limit %dM + %dM > %dM", int(live >> 20), int(bytes >> 20),
+                int(kPixmapSoftLimit >> 20));
+        return nullptr;
+    }
+    fz_pixmap *pix = mu::newPixmap(ctx, ibox);
+    if (!pix)
+        return nullptr;
+    g_pixmapBytes += bytes;
+    if (m_renderAnnot)
+        fz_clear_pixmap(ctx, pix);
+    else
+        fz_clear_pixmap_with_value(ctx, pix, 255);
+
+    QElapsedTimer timer;
+    timer.start();
+    fz_matrix pageCtm;
+    bool transformed;
+    {
+        ScopedRecursiveLock docGuard(m_docLock);
+        transformed = mu::pageTransform(ctx, page, nullptr, &pageCtm);
+    }
+    const fz_matrix ctm = fz_concat(fz_invert_matrix(pageCtm), view);
+    fz_device *dev = transformed ? PdfDrawDevice::Create(ctx, pix, ibox, smooth) : nullptr;
+    const int code = dev ? playPage(pageNo, page, dev, target, ctm, fz_rect_from_irect(ibox), true) : 1;
+    const qint64 t1 = timer.elapsed();
+
+    RenderedBitmap *result = nullptr;
+    if (code == 0) {
+        result = new RenderedBitmap;
+        result->width = fz_pixmap_width(ctx, pix);
+        result->height = fz_pixmap_height(ctx, pix);
+        result->owner = callback;
+        result->handle = callback->TakeRenderedPixels(fz_pixmap_samples(ctx, pix), result->width, result->height,
+                                                      userData);
+    }
+    const qint64 t2 = timer.elapsed();
+    qCDebug(lcPdfEngine, "Render page no:%d tick:%d / %d", pageNo, int(t2), int(t2 - t1));
+    fz_drop_pixmap(ctx, pix);
+    g_pixmapBytes -= bytes;
+    return result;
+}
+
+bool CPdfEngine::IsImagePage(int pageNo)
+{
+    fz_context *ctx = MuContext::Get();
+    fz_page *page = getPage(pageNo, true);
+    if (!page || !ctx)
+        return false;
+    {
+        ScopedRecursiveLock docGuard(m_docLock);
+        pdf_obj *contents = pdf_dict_get(ctx, reinterpret_cast<pdf_page *>(page)->obj, PDF_NAME(Contents));
+        long long length = 0;
+        if (pdf_is_array(ctx, contents)) {
+            for (int i = 0; i < pdf_array_len(ctx, contents); ++i)
+                length += pdf_dict_get_int(ctx, pdf_array_get(ctx, contents, i), PDF_NAME(Length));
+        } else {
+            length = pdf_dict_get_int(ctx, contents, PDF_NAME(Length));
+        }
+        if (length > 100)
+            return false;
+    }
+    PdfRunCache::PageRun *run = m_runCache->Get(pageNo, page, true);
+    if (!run)
+        return false;
+    int total = 0, images = 0;
+    {
+        ScopedRecursiveLock docGuard(m_docLock);
+        fz_device *dev = mu::newCountingDevice(ctx, &total, &images);
+        if (dev)
+            mu::runDisplayList(ctx, run->list, dev, fz_identity, fz_infinite_rect);
+    }
+    m_runCache->Release(run, false);
+    return total == 1 && images == 1;
+}
+
+// --- text -----------------------------------------------------------------------------------
+
+char16_t *CPdfEngine::ExtractPageText(int pageNo, const char16_t *lineSep, IRect **boxes, int target)
+{
+    if (boxes)
+        *boxes = nullptr;
+    if (pageNo < 1 || pageNo > PageCount())
+        return nullptr;
+    fz_context *ctx = MuContext::Get();
+    fz_page *page = getPage(pageNo, true);
+    if (page)
+        return extractText(pageNo, page, lineSep, boxes, target, false);
+    {
+        ScopedRecursiveLock docGuard(m_docLock);
+        page = mu::loadPage(ctx, m_doc, pageNo - 1);
+    }
+    if (!page)
+        return nullptr;
+    char16_t *text = extractText(pageNo, page, lineSep, boxes, target, false);
+    ScopedRecursiveLock docGuard(m_docLock);
+    fz_drop_page(ctx, page);
+    return text;
+}
+
+char16_t *CPdfEngine::extractText(int pageNo, fz_page *page, const char16_t *lineSep, IRect **boxes, int target,
+                                  bool build)
+{
+    fz_context *ctx = MuContext::Get();
+    if (!ctx)
+        return nullptr;
+    fz_matrix pageCtm;
+    fz_stext_page *stext;
+    {
+        ScopedRecursiveLock docGuard(m_docLock);
+        if (!mu::pageTransform(ctx, page, nullptr, &pageCtm))
+            return nullptr;
+        stext = mu::newStextPage(ctx);
+    }
+    fz_device *dev = stext ? mu::newStextDevice(ctx, stext) : nullptr;
+    if (!dev || playPage(pageNo, page, dev, target, fz_identity, fz_infinite_rect, build) != 0) {
+        ScopedRecursiveLock docGuard(m_docLock);
+        fz_drop_stext_page(ctx, stext);
+        return nullptr;
+    }
+
+    // Characters are collected in MuPDF's page space; boxes go back to page coordinates.
+    const fz_matrix toUser = fz_invert_matrix(pageCtm);
+    const size_t sepLen = lineSep ? std::char_traits<char16_t>::length(lineSep) : 0;
+    size_t count = 0;
+    for (fz_stext_block *b = stext->first_block; b; b = b->next) {
+        if (b->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        for (fz_stext_line *l = b->u.t.first_line; l; l = l->next) {
+            for (fz_stext_char *c = l->first_char; c; c = c->next)
+                ++count;
+            count += sepLen;
+        }
+    }
+    auto *text = static_cast<char16_t *>(std::calloc(count + 1, sizeof(char16_t)));
+    IRect *rects = boxes ? static_cast<IRect *>(std::calloc(count + 1, sizeof(IRect))) : nullptr;
+    if (!text || (boxes && !rects)) {
+        std::free(text);
+        std::free(rects);
+        ScopedRecursiveLock docGuard(m_docLock);
+        fz_drop_stext_page(ctx, stext);
+        return nullptr;
+    }
+    size_t pos = 0;
+    for (fz_stext_block *b = stext->first_block; b; b = b->next) {
+        if (b->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        for (fz_stext_line *l = b->u.t.first_line; l; l = l->next) {
+            for (fz_stext_char *c = l->first_char; c; c = c->next) {
+                const unsigned unit = unsigned(c->c) & 0xFFFF;
+                text[pos] = unit < 0x20 ? u' ' : char16_t(unit);
+                if (rects) {
+                    const fz_rect r = fz_transform_rect(fz_rect_from_quad(c->quad), toUser);
+                    rects[pos] = toIRect(fz_round_rect(r));
+                }
+                ++pos;
+            }
+            for (size_t k = 0; k < sepLen; ++k)
+                text[pos++] = lineSep[k];
+        }
+    }
+    {
+        ScopedRecursiveLock docGuard(m_docLock);
+        fz_drop_stext_page(ctx, stext);
+    }
+    if (boxes)
+        *boxes = rects;
+    return text;
+}

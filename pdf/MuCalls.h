@@ -1,0 +1,65 @@
+// MuCalls: every MuPDF call of the engine that can throw, each inside its own fz_try frame.
+// The frames hold no C++ object with a destructor (fz_throw longjmps past them). Each answers a
+// plain value: null, false or a non-zero error code on failure, and never lets an error escape.
+// Callers hold the owning engine's document lock when a document is involved.
+#pragma once
+
+#include <cstddef>
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+namespace mu {
+
+// Opens a PDF from a stream; the caller's stream reference is dropped in every case.
+pdf_document *openDocument(fz_context *ctx, fz_stream *stream);
+bool needsPassword(fz_context *ctx, pdf_document *doc);
+bool authenticate(fz_context *ctx, pdf_document *doc, const char *password);
+// -1 on failure.
+int countPages(fz_context *ctx, pdf_document *doc);
+pdf_obj *lookupPageObj(fz_context *ctx, pdf_document *doc, int index);
+int lookupPageNumber(fz_context *ctx, pdf_document *doc, pdf_obj *pageObj);
+fz_page *loadPage(fz_context *ctx, pdf_document *doc, int index);
+bool pageTransform(fz_context *ctx, fz_page *page, fz_rect *mediabox, fz_matrix *ctm);
+
+fz_stream *openFile(fz_context *ctx, const char *path);
+fz_stream *openBuffer(fz_context *ctx, fz_buffer *buffer);
+fz_buffer *newBufferFromBytes(fz_context *ctx, const unsigned char *data, size_t length);
+// Reads a whole stream (the stream is dropped in every case); null on failure.
+fz_buffer *readAll(fz_context *ctx, fz_stream *stream);
+// The decoded stream of an object, or null (not a stream, unreadable).
+fz_buffer *loadStreamObject(fz_context *ctx, pdf_document *doc, pdf_obj *ref);
+
+// Devices. Every run* call closes and drops the device and answers 0 on success.
+fz_device *newBBoxDevice(fz_context *ctx, fz_rect *result);
+fz_device *newStextDevice(fz_context *ctx, fz_stext_page *page);
+fz_device *newDrawDevice(fz_context *ctx, fz_pixmap *pixmap, const fz_irect *clip);
+fz_device *newListDevice(fz_context *ctx, fz_display_list *list);
+fz_display_list *newDisplayList(fz_context *ctx);
+fz_stext_page *newStextPage(fz_context *ctx);
+fz_pixmap *newPixmap(fz_context *ctx, const fz_irect &box);
+
+int runDisplayList(fz_context *ctx, fz_display_list *list, fz_device *dev, fz_matrix ctm, fz_rect clip);
+int runPage(fz_context *ctx, fz_page *page, fz_device *dev, fz_matrix ctm, const char *usage);
+// Interprets the page contents into a device that discards every drawing call, then draws
+// only the given annotation (unless hidden for the usage).
+int runAnnotOnly(fz_context *ctx, fz_page *page, pdf_annot *annot, fz_device *dev, fz_matrix ctm,
+                 const char *usage);
+
+// Text strings as newly fz-allocated UTF-8 (fz_free), or null.
+char *textStringUtf8(fz_context *ctx, pdf_obj *obj);
+pdf_obj *lookupNamedDest(fz_context *ctx, pdf_document *doc, pdf_obj *name);
+pdf_obj *loadNameTree(fz_context *ctx, pdf_document *doc, pdf_obj *which);
+pdf_obj *newString(fz_context *ctx, const char *utf8);
+void emptyStore(fz_context *ctx);
+void ageStore(fz_context *ctx);
+
+} // namespace mu
+
+namespace mu {
+pdf_obj *newIndirect(fz_context *ctx, pdf_document *doc, int num, int gen);
+// A device that only counts its calls: *total every call, *images the image draws.
+fz_device *newCountingDevice(fz_context *ctx, int *total, int *images);
+} // namespace mu
