@@ -12,10 +12,12 @@
 // A file that cannot be parsed is moved aside to "<file>.bad" before the next write, never
 // silently overwritten.
 //
-// Thread contract: every method may be called from any thread.
+// Thread contract: every method may be called from any thread; a store with a coalesced save
+// pending is destroyed on the main thread (the shared store lives until exit).
 #include <QByteArray>
 #include <QDateTime>
 #include <QMutex>
+#include <QObject>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -76,7 +78,7 @@ public:
 
 private:
     void load();
-    void changed();
+    void changedLocked();
     bool writeLocked();
 
     mutable QMutex m_mutex;
@@ -86,6 +88,7 @@ private:
     bool m_dirty = false;
     bool m_saveScheduled = false;
     bool m_fileIsBad = false;
+    QObject *m_saver = nullptr; // on the main thread: context of the coalesced save
 };
 
 } // namespace fnd
