@@ -112,7 +112,7 @@ PageElementList CPdfEngine::GetPageElements(int pageNo)
         std::u16string contents = contentsOf(ctx, obj);
         if (contents.empty())
             continue;
-        const DRect rect = orderedRect(pdf_to_rect(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Rect))));
+        const DRect rect = orderedRect(mu::readRect(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Rect))));
         list.push_back(std::make_unique<PdfComment>(annot, pageNo, rect, std::move(contents)));
     }
     return list;

@@ -123,14 +123,14 @@ bool CPdfEngine::pageBox(int pageNo, fz_rect *out)
     auto rounded = [](fz_rect r) {
         return fz_make_rect(roundDown(r.x0), roundDown(r.y0), roundUp(r.x1), roundUp(r.y1));
     };
-    fz_rect box = rounded(pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, obj, PDF_NAME(MediaBox))));
+    fz_rect box = rounded(mu::readRect(ctx, pdf_dict_get_inheritable(ctx, obj, PDF_NAME(MediaBox))));
     if (box.x0 == box.x1) {
         fz_warn(ctx, "cannot find page bounds, guessing page bounds.");
         box = fz_make_rect(0, 0, 612, 792);
     }
     pdf_obj *cropObj = pdf_dict_get_inheritable(ctx, obj, PDF_NAME(CropBox));
     if (pdf_is_array(ctx, cropObj)) {
-        const fz_rect crop = rounded(pdf_to_rect(ctx, cropObj));
+        const fz_rect crop = rounded(mu::readRect(ctx, cropObj));
         const bool empty = crop.x0 >= crop.x1 || crop.y0 >= crop.y1 || box.x0 >= box.x1 || box.y0 >= box.y1;
         const fz_rect meet = fz_make_rect(std::max(box.x0, crop.x0), std::max(box.y0, crop.y0),
                                           std::min(box.x1, crop.x1), std::min(box.y1, crop.y1));

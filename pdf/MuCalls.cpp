@@ -336,6 +336,15 @@ pdf_obj *newIndirect(fz_context *ctx, pdf_document *doc, int num, int gen)
     return obj;
 }
 
+fz_rect readRect(fz_context *ctx, pdf_obj *array)
+{
+    if (!pdf_is_array(ctx, array) || pdf_array_len(ctx, array) < 4)
+        return fz_make_rect(0, 0, 0, 0);
+    const float a = pdf_array_get_real(ctx, array, 0), b = pdf_array_get_real(ctx, array, 1);
+    const float c = pdf_array_get_real(ctx, array, 2), d = pdf_array_get_real(ctx, array, 3);
+    return fz_make_rect(fz_min(a, c), fz_min(b, d), fz_max(a, c), fz_max(b, d));
+}
+
 namespace {
 
 struct CountingDevice

@@ -60,6 +60,8 @@ void ageStore(fz_context *ctx);
 
 namespace mu {
 pdf_obj *newIndirect(fz_context *ctx, pdf_document *doc, int num, int gen);
+// A rectangle array as ordered corners; 0, 0, 0, 0 when it is not an array of four numbers.
+fz_rect readRect(fz_context *ctx, pdf_obj *array);
 // A device that only counts its calls: *total every call, *images the image draws.
 fz_device *newCountingDevice(fz_context *ctx, int *total, int *images);
 } // namespace mu

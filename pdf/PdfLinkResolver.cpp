@@ -151,11 +151,11 @@ std::shared_ptr<PdfLinkRecord> PdfLinkResolver::FromDict(fz_context *ctx, pdf_do
         return nullptr;
     pdf_obj *r = pdf_dict_get(ctx, dict, PDF_NAME(Rect));
     if (pdf_is_array(ctx, r)) {
-        const fz_rect box = pdf_to_rect(ctx, r);
-        rec->rect[0] = fz_min(box.x0, box.x1);
-        rec->rect[1] = fz_min(box.y0, box.y1);
-        rec->rect[2] = fz_max(box.x0, box.x1);
-        rec->rect[3] = fz_max(box.y0, box.y1);
+        const fz_rect box = mu::readRect(ctx, r);
+        rec->rect[0] = box.x0;
+        rec->rect[1] = box.y0;
+        rec->rect[2] = box.x1;
+        rec->rect[3] = box.y1;
     }
     return rec;
 }
