@@ -1,0 +1,44 @@
+#pragma once
+// The painter that drawing code without a painter argument draws with (the touch interface's
+// current graphics context): set while drawRect runs and while an image context is open.
+// Thread contract: main thread only (tile drawing on workers passes its painter explicitly).
+#include <QImage>
+#include <QSizeF>
+
+class QPainter;
+
+namespace ui {
+
+class GraphicsContext {
+public:
+    // The innermost current painter, or nullptr.
+    static QPainter *current();
+
+    // Makes a painter current for the life of the scope.
+    class Scope {
+    public:
+        explicit Scope(QPainter *painter);
+        ~Scope();
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+    };
+
+    // An offscreen image context of a size in points at a scale (transparent unless opaque).
+    class ImageContext {
+    public:
+        ImageContext(const QSizeF &size, bool opaque, qreal scale);
+        ~ImageContext();
+        ImageContext(const ImageContext &) = delete;
+        ImageContext &operator=(const ImageContext &) = delete;
+        QPainter &painter();
+        // The image drawn so far (the painter stays open).
+        QImage image() const;
+
+    private:
+        QImage m_image;
+        QPainter *m_painter;
+        Scope *m_scope;
+    };
+};
+
+} // namespace ui

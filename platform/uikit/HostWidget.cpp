@@ -1,0 +1,402 @@
+#include "platform/uikit/HostWidget.h"
+
+#include "platform/uikit/AnimationClock.h"
+#include "platform/uikit/NativeWidgetView.h"
+#include "platform/uikit/Palette.h"
+#include "platform/uikit/UpperPlaneWidget.h"
+#include "platform/uikit/ViewRenderer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QSaveFile>
+#include <QScreen>
+#include <QStyle>
+#include <QStandardPaths>
+
+namespace ui {
+
+namespace {
+const QString kFramesFile = QStringLiteral("windowframes.json");
+// Points a notched wheel moves per notch (120 units of angle delta).
+constexpr qreal kWheelPointsPerNotch = 40;
+
+QString framesPath()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return dir.isEmpty() ? QString() : dir + QLatin1Char('/') + kFramesFile;
+}
+
+QJsonObject readFrames()
+{
+    QFile f(framesPath());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object(); // unreadable means no saved frames
+}
+} // namespace
+
+HostWidget::HostWidget(QWidget *parent) : QWidget(parent)
+{
+    m_window = std::make_shared<Window>(QRectF(0, 0, width(), height()));
+    m_window->setHostWidget(this);
+    m_window->setScreenScale(devicePixelRatioF());
+    m_upper = new UpperPlaneWidget(this);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_AcceptTouchEvents, false);
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
+    qApp->installEventFilter(this);
+}
+
+HostWidget::~HostWidget()
+{
+    qApp->removeEventFilter(this);
+    m_window->setHostWidget(nullptr);
+}
+
+double HostWidget::inputTime() const
+{
+    return AnimationClock::shared().now();
+}
+
+// ---- Frame, look -------------------------------------------------------------------------------
+
+void HostWidget::setFrameAutosaveName(const QString &name)
+{
+    m_autosaveName = name;
+    restoreFrame();
+}
+
+void HostWidget::restoreFrame()
+{
+    if (m_autosaveName.isEmpty())
+        return;
+    const QJsonArray a = readFrames().value(m_autosaveName).toArray();
+    if (a.size() != 4)
+        return;
+    const QRect r(a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt());
+    if (r.width() < 100 || r.height() < 100)
+        return;
+    // A frame on a screen that is gone would put the window out of reach: keep the default then.
+    for (QScreen *s : QGuiApplication::screens()) {
+        if (s->availableGeometry().intersects(r)) {
+            setGeometry(r);
+            return;
+        }
+    }
+}
+
+void HostWidget::saveFrame()
+{
+    if (m_autosaveName.isEmpty() || !isWindow())
+        return;
+    const QString path = framesPath();
+    if (path.isEmpty())
+        return;
+    QJsonObject frames = readFrames();
+    const QRect g = geometry();
+    frames.insert(m_autosaveName, QJsonArray{g.x(), g.y(), g.width(), g.height()});
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return; // losing a window frame is harmless; the next move tries again
+    f.write(QJsonDocument(frames).toJson(QJsonDocument::Compact));
+    f.commit();
+}
+
+void HostWidget::setDarkAppearance(bool dark)
+{
+    if (dark == m_dark)
+        return;
+    m_dark = dark;
+    QPalette pal = QApplication::style() ? QApplication::style()->standardPalette() : QPalette();
+    if (dark) {
+        const QColor window(0x2b, 0x2b, 0x2b), base(0x1e, 0x1e, 0x1e), text(0xe8, 0xe8, 0xe8);
+        pal.setColor(QPalette::Window, window);
+        pal.setColor(QPalette::Base, base);
+        pal.setColor(QPalette::AlternateBase, window);
+        pal.setColor(QPalette::Text, text);
+        pal.setColor(QPalette::WindowText, text);
+        pal.setColor(QPalette::ButtonText, text);
+        pal.setColor(QPalette::Button, window);
+        pal.setColor(QPalette::PlaceholderText, text.darker(160));
+    }
+    setPalette(pal);
+    m_window->invalidateAll();
+}
+
+void HostWidget::setBackgroundColor(const QColor &c)
+{
+    m_background = c;
+    update();
+}
+
+void HostWidget::setDropHandler(DropHandler handler)
+{
+    m_dropHandler = std::move(handler);
+}
+
+// ---- Sync and paint ----------------------------------------------------------------------------
+
+void HostWidget::scheduleSync()
+{
+    if (m_syncScheduled)
+        return;
+    m_syncScheduled = true;
+    QMetaObject::invokeMethod(this, &HostWidget::syncNow, Qt::QueuedConnection);
+}
+
+void HostWidget::syncNow()
+{
+    m_syncScheduled = false;
+    if (m_window->screenScale() != devicePixelRatioF())
+        m_window->setScreenScale(devicePixelRatioF());
+    m_window->layoutTree();
+    placeNativeWidgets();
+    m_upper->sync();
+    const QRegion damage = m_window->takeDamage();
+    if (damage.isEmpty())
+        return;
+    update(damage);
+    if (m_upper->isVisible())
+        m_upper->update(damage);
+}
+
+void HostWidget::placeNativeWidgets()
+{
+    for (NativeWidgetView *nv : m_window->nativeWidgetViews()) {
+        QWidget *w = nv->widget();
+        if (!w)
+            continue;
+        if (w->parentWidget() != this)
+            w->setParent(this);
+        const QRegion visible = nv->visibleWindowRegion();
+        if (visible.isEmpty()) {
+            w->hide();
+            continue;
+        }
+        const QRect r = nv->widgetWindowRect().toAlignedRect();
+        if (w->geometry() != r)
+            w->setGeometry(r);
+        const QRegion local = visible.translated(-r.topLeft());
+        if (local == QRegion(QRect(QPoint(), r.size())))
+            w->clearMask();
+        else
+            w->setMask(local);
+        w->stackUnder(m_upper);
+        w->show();
+    }
+}
+
+void HostWidget::paintEvent(QPaintEvent *event)
+{
+    QPainter p(this);
+    const QColor bg = m_background.isValid()
+        ? m_background
+        : (m_dark ? Palette::current().windowBackgroundDark : Palette::current().windowBackground);
+    p.fillRect(event->rect(), bg);
+    ViewRenderer renderer(devicePixelRatioF());
+    renderer.render(*m_window, p, QRectF(event->rect()), ViewRenderer::Plane::Lower);
+}
+
+QImage HostWidget::grabTree() const
+{
+    const qreal dpr = devicePixelRatioF();
+    QImage img((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    img.fill(m_dark ? Palette::current().windowBackgroundDark : Palette::current().windowBackground);
+    QPainter p(&img);
+    ViewRenderer renderer(dpr);
+    m_window->layoutTree();
+    renderer.render(*m_window, p, QRectF(QPointF(), QSizeF(size())), ViewRenderer::Plane::Both);
+    return img;
+}
+
+void HostWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_window->setFrame(QRectF(0, 0, width(), height()));
+    saveFrame();
+    scheduleSync();
+}
+
+void HostWidget::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    saveFrame();
+}
+
+void HostWidget::closeEvent(QCloseEvent *event)
+{
+    saveFrame();
+    QWidget::closeEvent(event);
+}
+
+void HostWidget::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        m_window->cancelAllTouches(inputTime()); // the mouse release may never come back
+    QWidget::changeEvent(event);
+}
+
+bool HostWidget::event(QEvent *event)
+{
+    // Tab would move Qt's focus chain; in the touch interface it is an ordinary key.
+    if (event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+            keyPressEvent(k);
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+// ---- Input -------------------------------------------------------------------------------------
+
+void HostWidget::mousePressEvent(QMouseEvent *event)
+{
+    const QPointF pos = event->position();
+    const KeyModifierFlags flags = KeyCommand::flagsFromQt(event->modifiers());
+    if (event->button() == Qt::RightButton) {
+        m_window->sendRightClick(pos, inputTime(), flags);
+        return;
+    }
+    if (event->button() != Qt::LeftButton || m_mouseTouch)
+        return;
+    setFocus(Qt::MouseFocusReason);
+    m_mouseTouch = m_window->beginTouch(pos, inputTime(), Touch::Type::Direct, 1, flags);
+}
+
+void HostWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_mouseTouch)
+        m_window->moveTouch(m_mouseTouch, event->position(), inputTime());
+}
+
+void HostWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_mouseTouch)
+        return;
+    m_window->endTouch(m_mouseTouch, event->position(), inputTime());
+    m_mouseTouch = 0;
+}
+
+void HostWidget::tabletEvent(QTabletEvent *event)
+{
+    const QPointF pos = event->position();
+    switch (event->type()) {
+    case QEvent::TabletPress:
+        if (!m_penTouch)
+            m_penTouch = m_window->beginTouch(pos, inputTime(), Touch::Type::Stylus, event->pressure(),
+                                              KeyCommand::flagsFromQt(event->modifiers()));
+        break;
+    case QEvent::TabletMove:
+        if (m_penTouch)
+            m_window->moveTouch(m_penTouch, pos, inputTime(), event->pressure());
+        break;
+    case QEvent::TabletRelease:
+        if (m_penTouch)
+            m_window->endTouch(m_penTouch, pos, inputTime());
+        m_penTouch = 0;
+        break;
+    default: break;
+    }
+    event->accept(); // no synthesized mouse events: the pen is already a touch
+}
+
+void HostWidget::wheelEvent(QWheelEvent *event)
+{
+    const bool precise = !event->pixelDelta().isNull();
+    const QPointF delta = precise ? QPointF(event->pixelDelta())
+                                  : QPointF(event->angleDelta()) / 120.0 * kWheelPointsPerNotch;
+    const bool used = m_window->sendScrollWheel(event->position(), delta, precise, inputTime(),
+                                                KeyCommand::flagsFromQt(event->modifiers()));
+    event->setAccepted(used);
+}
+
+bool HostWidget::handleKey(QKeyEvent *event, bool press)
+{
+    const QString input = KeyCommand::inputFromQt(event->key(), event->text());
+    if (input.isEmpty())
+        return false;
+    const KeyModifierFlags flags = KeyCommand::flagsFromQt(event->modifiers());
+    return press ? m_window->sendKeyPress(input, flags, event->isAutoRepeat(), inputTime())
+                 : m_window->sendKeyRelease(input, flags, inputTime());
+}
+
+void HostWidget::keyPressEvent(QKeyEvent *event)
+{
+    if (!handleKey(event, true))
+        event->ignore();
+}
+
+void HostWidget::keyReleaseEvent(QKeyEvent *event)
+{
+    if (!handleKey(event, false))
+        event->ignore();
+}
+
+bool HostWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    // A focused native text widget takes plain typing, but key commands with Command or Control
+    // (and Escape) still reach the responder chain instead of being swallowed by the widget.
+    if (event->type() != QEvent::KeyPress || watched == this)
+        return false;
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w || !isAncestorOf(w) || w == m_upper)
+        return false;
+    auto *k = static_cast<QKeyEvent *>(event);
+    const QString input = KeyCommand::inputFromQt(k->key(), k->text());
+    const KeyModifierFlags flags = KeyCommand::flagsFromQt(k->modifiers());
+    if (!(flags & (KeyModifierCommand | KeyModifierControl)) && input != KeyCommand::kInputEscape)
+        return false;
+    for (const KeyCommand &c : m_window->activeKeyCommands()) {
+        if (c.matches(input, flags)) {
+            c.run();
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- Drag and drop -----------------------------------------------------------------------------
+
+void HostWidget::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (m_dropHandler && m_dropHandler(DropPhase::Enter, event->mimeData(), event->position()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void HostWidget::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (m_dropHandler && m_dropHandler(DropPhase::Move, event->mimeData(), event->position()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void HostWidget::dragLeaveEvent(QDragLeaveEvent *)
+{
+    if (m_dropHandler)
+        m_dropHandler(DropPhase::Leave, nullptr, {});
+}
+
+void HostWidget::dropEvent(QDropEvent *event)
+{
+    if (m_dropHandler && m_dropHandler(DropPhase::Drop, event->mimeData(), event->position()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+} // namespace ui

@@ -1,0 +1,98 @@
+#pragma once
+// The Qt widget of one interface window. It owns the Window (root view), paints the whole view
+// tree with QPainter over the damaged region, turns mouse, pen, wheel, key and drag events into
+// deliveries into the tree (mouse = one-finger touch, pen = stylus touch with pressure), keeps the
+// window frame between runs, follows the theme's light or dark look and keeps native widgets
+// (text editing, web content) placed over the views that host them. An upper plane widget paints
+// the views that must cover those native widgets.
+// Thread contract: main thread only.
+#include "platform/uikit/Window.h"
+
+#include <QColor>
+#include <QMimeData>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace ui {
+
+class UpperPlaneWidget;
+
+class HostWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit HostWidget(QWidget *parent = nullptr);
+    ~HostWidget() override;
+
+    Window *window() const { return m_window.get(); }
+    std::shared_ptr<Window> sharedWindow() const { return m_window; }
+
+    // The frame is saved under this name in "windowframes.json" of the configuration folder when
+    // the widget moves, resizes or closes, and restored when the name is set.
+    void setFrameAutosaveName(const QString &name);
+    QString frameAutosaveName() const { return m_autosaveName; }
+
+    // Dark or light look of the native parts (palette of text fields, scroll bars) and the
+    // background painted behind the root view.
+    void setDarkAppearance(bool dark);
+    bool isDarkAppearance() const { return m_dark; }
+    void setBackgroundColor(const QColor &c);
+
+    // Drag and drop into the window: the handler gets the mime data and the window point and
+    // answers whether it takes the drop; a null handler refuses every drag.
+    enum class DropPhase { Enter, Move, Leave, Drop };
+    using DropHandler = std::function<bool(DropPhase, const QMimeData *, const QPointF &)>;
+    void setDropHandler(DropHandler handler);
+
+    // Places native widgets over their views and paints pending damage now (tests call it; the
+    // widget also runs it from its event loop).
+    void syncNow();
+    // Renders the whole tree (both planes, no native widgets) into an image at the screen scale.
+    QImage grabTree() const;
+
+    UpperPlaneWidget *upperPlane() const { return m_upper; }
+    // Coalesces layout, native widget placement and painting into one pass on the event loop.
+    void scheduleSync();
+    // The time source for input timestamps; the animation clock's by default.
+    double inputTime() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void tabletEvent(QTabletEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class UpperPlaneWidget;
+    void saveFrame();
+    void restoreFrame();
+    void placeNativeWidgets();
+    void handleMouse(QMouseEvent *event);
+    bool handleKey(QKeyEvent *event, bool press);
+
+    std::shared_ptr<Window> m_window;
+    UpperPlaneWidget *m_upper = nullptr;
+    QString m_autosaveName;
+    bool m_dark = false;
+    QColor m_background;
+    DropHandler m_dropHandler;
+    bool m_syncScheduled = false;
+    int m_mouseTouch = 0;
+    int m_penTouch = 0;
+};
+
+} // namespace ui

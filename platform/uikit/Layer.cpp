@@ -1,0 +1,197 @@
+#include "platform/uikit/Layer.h"
+
+#include "platform/uikit/View.h"
+
+namespace ui {
+
+Layer::Layer() = default;
+
+Layer::~Layer()
+{
+    for (const LayerPtr &l : m_sublayers)
+        l->m_superlayer = nullptr;
+}
+
+void Layer::invalidate()
+{
+    // A free-standing layer is drawn as part of the nearest view up its superlayer chain.
+    for (Layer *l = this; l; l = l->m_superlayer) {
+        if (l->m_view) {
+            l->m_view->invalidateAll();
+            return;
+        }
+    }
+}
+
+void Layer::setNeedsDisplay()
+{
+    invalidate();
+}
+
+void Layer::setBounds(const QRectF &b)
+{
+    if (b == m_bounds)
+        return;
+    invalidate();
+    m_bounds = b;
+    invalidate();
+}
+
+void Layer::setPosition(const QPointF &p)
+{
+    if (p == m_position)
+        return;
+    invalidate();
+    m_position = p;
+    invalidate();
+}
+
+void Layer::setAnchorPoint(const QPointF &unitPoint)
+{
+    if (unitPoint == m_anchor)
+        return;
+    invalidate();
+    m_anchor = unitPoint;
+    invalidate();
+}
+
+void Layer::setTransform(const QTransform &t)
+{
+    if (t == m_transform)
+        return;
+    invalidate();
+    m_transform = t;
+    invalidate();
+}
+
+QTransform Layer::transformToParent(bool presentation) const
+{
+    const QRectF b = presentation ? presentationBounds() : m_bounds;
+    const QPointF pos = presentation ? presentationPosition() : m_position;
+    const QTransform &t = presentation ? presentationTransform() : m_transform;
+    const QPointF anchorInBounds(b.x() + m_anchor.x() * b.width(), b.y() + m_anchor.y() * b.height());
+    if (t.isIdentity())
+        return QTransform::fromTranslate(pos.x() - anchorInBounds.x(), pos.y() - anchorInBounds.y());
+    return QTransform::fromTranslate(-anchorInBounds.x(), -anchorInBounds.y()) * t
+        * QTransform::fromTranslate(pos.x(), pos.y());
+}
+
+QRectF Layer::frame() const
+{
+    return transformToParent(false).mapRect(QRectF(m_bounds.topLeft(), m_bounds.size()));
+}
+
+void Layer::setFrame(const QRectF &f)
+{
+    const QSizeF size(std::max<qreal>(0, f.width()), std::max<qreal>(0, f.height()));
+    setBounds(QRectF(m_bounds.topLeft(), size));
+    setPosition(QPointF(f.x() + m_anchor.x() * size.width(), f.y() + m_anchor.y() * size.height()));
+}
+
+void Layer::setZPosition(qreal z)
+{
+    if (z == m_zPosition)
+        return;
+    m_zPosition = z;
+    if (m_superlayer)
+        m_superlayer->invalidate();
+    invalidate();
+}
+
+// Look setters share one shape: return early when nothing changes, else repaint.
+#define VL_LAYER_SETTER(Name, member, Type)                                                            \
+    void Layer::set##Name(Type v)                                                                      \
+    {                                                                                                  \
+        if (member == v)                                                                               \
+            return;                                                                                    \
+        member = v;                                                                                    \
+        invalidate();                                                                                  \
+    }
+VL_LAYER_SETTER(Opacity, m_opacity, qreal)
+VL_LAYER_SETTER(MasksToBounds, m_masksToBounds, bool)
+VL_LAYER_SETTER(BackgroundColor, m_backgroundColor, const QColor &)
+VL_LAYER_SETTER(CornerRadius, m_cornerRadius, qreal)
+VL_LAYER_SETTER(BorderWidth, m_borderWidth, qreal)
+VL_LAYER_SETTER(BorderColor, m_borderColor, const QColor &)
+VL_LAYER_SETTER(ShadowColor, m_shadowColor, const QColor &)
+VL_LAYER_SETTER(ShadowOpacity, m_shadowOpacity, qreal)
+VL_LAYER_SETTER(ShadowOffset, m_shadowOffset, const QSizeF &)
+VL_LAYER_SETTER(ShadowRadius, m_shadowRadius, qreal)
+VL_LAYER_SETTER(ShadowPath, m_shadowPath, const QPainterPath &)
+#undef VL_LAYER_SETTER
+
+void Layer::setHidden(bool h)
+{
+    if (h == m_hidden)
+        return;
+    // Invalidate while visible, so both showing and hiding repaint the area.
+    if (h)
+        invalidate();
+    m_hidden = h;
+    if (!h)
+        invalidate();
+}
+
+void Layer::setContents(const QImage &image)
+{
+    m_contents = image;
+    invalidate();
+}
+
+void Layer::addSublayer(const LayerPtr &layer)
+{
+    insertSublayer(layer, int(m_sublayers.size()));
+}
+
+void Layer::insertSublayer(const LayerPtr &layer, int index)
+{
+    if (!layer || layer.get() == this)
+        return;
+    LayerPtr keep = layer; // removeFromSuperlayer may drop the last other reference
+    if (layer->m_superlayer)
+        layer->removeFromSuperlayer();
+    index = std::clamp(index, 0, int(m_sublayers.size()));
+    m_sublayers.insert(index, keep);
+    keep->m_superlayer = this;
+    invalidate();
+}
+
+void Layer::removeFromSuperlayer()
+{
+    Layer *super = m_superlayer;
+    if (!super)
+        return;
+    LayerPtr keep = shared_from_this();
+    super->invalidate();
+    super->m_sublayers.removeIf([this](const LayerPtr &l) { return l.get() == this; });
+    m_superlayer = nullptr;
+}
+
+void Layer::setPresentationPosition(const std::optional<QPointF> &p)
+{
+    invalidate();
+    m_pres.position = p;
+    invalidate();
+}
+
+void Layer::setPresentationBounds(const std::optional<QRectF> &b)
+{
+    invalidate();
+    m_pres.bounds = b;
+    invalidate();
+}
+
+void Layer::setPresentationOpacity(const std::optional<qreal> &o)
+{
+    m_pres.opacity = o;
+    invalidate();
+}
+
+void Layer::setPresentationTransform(const std::optional<QTransform> &t)
+{
+    invalidate();
+    m_pres.transform = t;
+    invalidate();
+}
+
+} // namespace ui

@@ -1,0 +1,152 @@
+#pragma once
+// The look and geometry of a view (or of a free-standing sublayer): position, bounds, anchor
+// point, affine transform, opacity, corner radius, border, shadow, clipping, contents image,
+// z position and sublayers. A view's frame, bounds, center, transform, alpha, hidden and
+// clipsToBounds are this layer's values. Every layer keeps its model values and, while a view
+// animation runs, presentation values that the renderer draws instead.
+// Thread contract: main thread only.
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QPainterPath>
+#include <QRectF>
+#include <QTransform>
+#include <memory>
+#include <optional>
+
+class QPainter;
+
+namespace ui {
+
+class View;
+class Layer;
+using LayerPtr = std::shared_ptr<Layer>;
+
+class Layer : public std::enable_shared_from_this<Layer> {
+public:
+    // Properties a view animation can move; each animates independently.
+    enum class Property { Position, Bounds, Opacity, Transform };
+
+    Layer();
+    virtual ~Layer();
+    Layer(const Layer &) = delete;
+    Layer &operator=(const Layer &) = delete;
+
+    // Geometry (model values).
+    QRectF bounds() const { return m_bounds; }
+    void setBounds(const QRectF &b);
+    QPointF position() const { return m_position; }
+    void setPosition(const QPointF &p);
+    QPointF anchorPoint() const { return m_anchor; }
+    void setAnchorPoint(const QPointF &unitPoint);
+    QTransform transform() const { return m_transform; }
+    void setTransform(const QTransform &t);
+    // The bounding box of the transformed bounds in the superlayer; setting it with a non-identity
+    // transform is undefined in the touch interface, here it sets bounds size and position as if
+    // the transform were identity.
+    QRectF frame() const;
+    void setFrame(const QRectF &f);
+    qreal zPosition() const { return m_zPosition; }
+    void setZPosition(qreal z);
+
+    // Look.
+    qreal opacity() const { return m_opacity; }
+    void setOpacity(qreal o);
+    bool isHidden() const { return m_hidden; }
+    void setHidden(bool h);
+    bool masksToBounds() const { return m_masksToBounds; }
+    void setMasksToBounds(bool m);
+    QColor backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(const QColor &c);
+    qreal cornerRadius() const { return m_cornerRadius; }
+    void setCornerRadius(qreal r);
+    qreal borderWidth() const { return m_borderWidth; }
+    void setBorderWidth(qreal w);
+    QColor borderColor() const { return m_borderColor; }
+    void setBorderColor(const QColor &c);
+    QColor shadowColor() const { return m_shadowColor; }
+    void setShadowColor(const QColor &c);
+    qreal shadowOpacity() const { return m_shadowOpacity; }
+    void setShadowOpacity(qreal o);
+    QSizeF shadowOffset() const { return m_shadowOffset; }
+    void setShadowOffset(const QSizeF &o);
+    qreal shadowRadius() const { return m_shadowRadius; }
+    void setShadowRadius(qreal r);
+    // Empty path: the shadow follows the (rounded) bounds.
+    QPainterPath shadowPath() const { return m_shadowPath; }
+    void setShadowPath(const QPainterPath &p);
+    // Contents image, stretched over the bounds (contents gravity "resize").
+    QImage contents() const { return m_contents; }
+    void setContents(const QImage &image);
+
+    // Layer tree. A view's layer has the layers of the view's subviews out of this list: those are
+    // drawn by the view tree; sublayers here are free-standing layers drawn above the view's own
+    // content and below its subviews.
+    Layer *superlayer() const { return m_superlayer; }
+    const QList<LayerPtr> &sublayers() const { return m_sublayers; }
+    void addSublayer(const LayerPtr &layer);
+    void insertSublayer(const LayerPtr &layer, int index);
+    void removeFromSuperlayer();
+
+    // The view this layer backs, or null for a free-standing layer.
+    View *view() const { return m_view; }
+
+    // Content drawn by the layer itself (after background, before sublayers), in bounds
+    // coordinates. Overridden by shape layers and custom layers.
+    virtual void drawInContext(QPainter &painter) {}
+    virtual void setNeedsDisplay();
+
+    // Affine map from this layer's bounds coordinates to its superlayer's (or superview's)
+    // coordinates, from model values or from presentation values.
+    QTransform transformToParent(bool presentation = false) const;
+
+    // Presentation values, written by view animations; equal to the model values when none runs.
+    QPointF presentationPosition() const { return m_pres.position.value_or(m_position); }
+    QRectF presentationBounds() const { return m_pres.bounds.value_or(m_bounds); }
+    qreal presentationOpacity() const { return m_pres.opacity.value_or(m_opacity); }
+    QTransform presentationTransform() const { return m_pres.transform.value_or(m_transform); }
+    void setPresentationPosition(const std::optional<QPointF> &p);
+    void setPresentationBounds(const std::optional<QRectF> &b);
+    void setPresentationOpacity(const std::optional<qreal> &o);
+    void setPresentationTransform(const std::optional<QTransform> &t);
+
+protected:
+    // Tells the window that the area of this layer must be painted again.
+    void invalidate();
+
+private:
+    friend class View;
+    void setView(View *v) { m_view = v; }
+
+    QRectF m_bounds;
+    QPointF m_position;
+    QPointF m_anchor{0.5, 0.5};
+    QTransform m_transform;
+    qreal m_zPosition = 0;
+    qreal m_opacity = 1;
+    bool m_hidden = false;
+    bool m_masksToBounds = false;
+    QColor m_backgroundColor;
+    qreal m_cornerRadius = 0;
+    qreal m_borderWidth = 0;
+    QColor m_borderColor{Qt::black};
+    QColor m_shadowColor{Qt::black};
+    qreal m_shadowOpacity = 0;
+    QSizeF m_shadowOffset{0, -3};
+    qreal m_shadowRadius = 3;
+    QPainterPath m_shadowPath;
+    QImage m_contents;
+
+    Layer *m_superlayer = nullptr;
+    QList<LayerPtr> m_sublayers;
+    View *m_view = nullptr;
+
+    struct Presentation {
+        std::optional<QPointF> position;
+        std::optional<QRectF> bounds;
+        std::optional<qreal> opacity;
+        std::optional<QTransform> transform;
+    } m_pres;
+};
+
+} // namespace ui

@@ -1,0 +1,81 @@
+#include "platform/uikit/NativeWidgetView.h"
+
+#include "platform/uikit/Window.h"
+
+#include <QRegion>
+
+namespace ui {
+
+NativeWidgetView::NativeWidgetView(const QRectF &frame) : View(frame) {}
+
+NativeWidgetView::~NativeWidgetView()
+{
+    if (m_registeredIn)
+        m_registeredIn->unregisterNativeWidgetView(this);
+    delete m_widget.data();
+}
+
+void NativeWidgetView::setWidget(QWidget *widget)
+{
+    if (widget == m_widget)
+        return;
+    delete m_widget.data();
+    m_widget = widget;
+    if (m_widget)
+        m_widget->hide(); // shown by the host once placed
+    if (m_registeredIn)
+        m_registeredIn->scheduleSync();
+}
+
+QRectF NativeWidgetView::widgetWindowRect() const
+{
+    return transformToWindow(true).mapRect(layer()->presentationBounds());
+}
+
+QRegion NativeWidgetView::visibleWindowRegion() const
+{
+    if (!window())
+        return {};
+    QRectF visible = widgetWindowRect();
+    for (const View *v = this; v; v = v->superview()) {
+        const Layer &l = *v->layer();
+        if (l.isHidden() || l.presentationOpacity() < 0.01)
+            return {};
+        if (v != this && l.masksToBounds())
+            visible = visible.intersected(v->transformToWindow(true).mapRect(l.presentationBounds()));
+    }
+    return QRegion(visible.toAlignedRect());
+}
+
+bool NativeWidgetView::becomeFirstResponder()
+{
+    if (!View::becomeFirstResponder())
+        return false;
+    if (m_widget)
+        m_widget->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+bool NativeWidgetView::resignFirstResponder()
+{
+    if (!View::resignFirstResponder())
+        return false;
+    if (m_widget && m_widget->hasFocus())
+        m_widget->clearFocus();
+    return true;
+}
+
+void NativeWidgetView::didMoveToWindow()
+{
+    if (m_registeredIn == window())
+        return;
+    if (m_registeredIn)
+        m_registeredIn->unregisterNativeWidgetView(this);
+    m_registeredIn = window();
+    if (m_registeredIn)
+        m_registeredIn->registerNativeWidgetView(this);
+    else if (m_widget)
+        m_widget->hide();
+}
+
+} // namespace ui

@@ -1,0 +1,41 @@
+#pragma once
+// A view that shows a native Qt widget (a text editor while editing, a web view) as an overlay at
+// the view's window rectangle. The host widget moves and clips the widget after every layout,
+// scroll and animation step; it is hidden while the view is out of a window, hidden, or clipped
+// away entirely. The widget is owned by this view and deleted with it.
+// Thread contract: main thread only.
+#include "platform/uikit/View.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace ui {
+
+class NativeWidgetView : public View {
+public:
+    explicit NativeWidgetView(const QRectF &frame = {});
+    ~NativeWidgetView() override;
+
+    QWidget *widget() const { return m_widget; }
+    // Takes ownership; the previous widget is deleted.
+    void setWidget(QWidget *widget);
+
+    // The window rectangle the widget covers and the region of it that ancestors leave visible
+    // (window coordinates); empty when nothing is visible. Rotated or scaled views use the
+    // bounding box.
+    QRectF widgetWindowRect() const;
+    QRegion visibleWindowRegion() const;
+
+    // Focuses the widget for typing when asked to become first responder.
+    bool canBecomeFirstResponder() const override { return m_widget != nullptr; }
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+
+    void didMoveToWindow() override;
+
+private:
+    QPointer<QWidget> m_widget;
+    Window *m_registeredIn = nullptr;
+};
+
+} // namespace ui

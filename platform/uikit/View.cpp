@@ -1,0 +1,687 @@
+#include "platform/uikit/View.h"
+
+#include "platform/uikit/GraphicsContext.h"
+#include "platform/uikit/Palette.h"
+#include "platform/uikit/TouchInterceptor.h"
+#include "platform/uikit/ViewAnimator.h"
+#include "platform/uikit/ViewController.h"
+#include "platform/uikit/Window.h"
+
+#include <QPainter>
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+constexpr qreal kMinimumHitAlpha = 0.01;
+} // namespace
+
+View::View(const QRectF &frame) : m_layer(std::make_shared<Layer>())
+{
+    init(frame);
+}
+
+View::View(const QRectF &frame, LayerPtr layer) : m_layer(layer ? std::move(layer) : std::make_shared<Layer>())
+{
+    init(frame);
+}
+
+void View::init(const QRectF &frame)
+{
+    m_layer->setView(this);
+    m_layer->setFrame(frame);
+}
+
+View::~View()
+{
+    for (const auto &r : m_recognizers) {
+        r->m_view = nullptr;
+        r->viewChanged(nullptr);
+    }
+    for (const ViewPtr &v : m_subviews) {
+        v->m_superview = nullptr;
+        v->setWindowRecursive(nullptr);
+    }
+    m_layer->setView(nullptr);
+}
+
+// ---- Geometry ----------------------------------------------------------------------------------
+
+void View::setFrame(const QRectF &frame)
+{
+    const QSizeF oldSize = bounds().size();
+    auto &anim = ViewAnimator::shared();
+    const QVariant fromBounds = ViewAnimator::presentationValue(*m_layer, Layer::Property::Bounds);
+    const QVariant fromPos = ViewAnimator::presentationValue(*m_layer, Layer::Property::Position);
+    m_layer->setFrame(frame);
+    anim.propertyChanged(*this, Layer::Property::Bounds, fromBounds, m_layer->bounds());
+    anim.propertyChanged(*this, Layer::Property::Position, fromPos, m_layer->position());
+    geometryChanged(oldSize);
+}
+
+void View::setBounds(const QRectF &b)
+{
+    const QSizeF oldSize = bounds().size();
+    const QVariant from = ViewAnimator::presentationValue(*m_layer, Layer::Property::Bounds);
+    m_layer->setBounds(QRectF(b.topLeft(), QSizeF(std::max<qreal>(0, b.width()), std::max<qreal>(0, b.height()))));
+    ViewAnimator::shared().propertyChanged(*this, Layer::Property::Bounds, from, m_layer->bounds());
+    geometryChanged(oldSize);
+}
+
+void View::setCenter(const QPointF &c)
+{
+    const QVariant from = ViewAnimator::presentationValue(*m_layer, Layer::Property::Position);
+    m_layer->setPosition(c);
+    ViewAnimator::shared().propertyChanged(*this, Layer::Property::Position, from, c);
+}
+
+void View::setTransform(const QTransform &t)
+{
+    const QVariant from = ViewAnimator::presentationValue(*m_layer, Layer::Property::Transform);
+    m_layer->setTransform(t);
+    ViewAnimator::shared().propertyChanged(*this, Layer::Property::Transform, from, QVariant::fromValue(t));
+}
+
+void View::setAlpha(qreal alpha)
+{
+    alpha = std::clamp<qreal>(alpha, 0, 1);
+    const QVariant from = ViewAnimator::presentationValue(*m_layer, Layer::Property::Opacity);
+    m_layer->setOpacity(alpha);
+    ViewAnimator::shared().propertyChanged(*this, Layer::Property::Opacity, from, alpha);
+}
+
+void View::geometryChanged(const QSizeF &oldSize)
+{
+    const QSizeF newSize = bounds().size();
+    if (newSize == oldSize)
+        return;
+    if (m_contentMode == ContentMode::Redraw)
+        setNeedsDisplay();
+    resizeSubviews(oldSize);
+    setNeedsLayout();
+    if (m_superview)
+        m_superview->setNeedsLayout();
+    boundsSizeChanged(oldSize);
+}
+
+void View::resizeSubviews(const QSizeF &oldSize)
+{
+    if (!m_autoresizesSubviews)
+        return;
+    const QSizeF newSize = bounds().size();
+    const QList<ViewPtr> subs = m_subviews;
+    for (const ViewPtr &v : subs)
+        v->applyAutoresizing(oldSize, newSize);
+}
+
+// Along one axis a view's margin before, its length and its margin after share the superview's
+// change in length among the flexible ones, in proportion to their current values (evenly when
+// those are all zero), as the touch interface does.
+static void distribute(qreal &before, qreal &length, qreal &after, bool flexBefore, bool flexLength,
+                       bool flexAfter, qreal delta)
+{
+    const int count = int(flexBefore) + int(flexLength) + int(flexAfter);
+    if (count == 0 || delta == 0) {
+        after += delta;
+        return;
+    }
+    const qreal total = (flexBefore ? before : 0) + (flexLength ? length : 0) + (flexAfter ? after : 0);
+    auto share = [&](qreal value) { return total > 0 ? delta * value / total : delta / count; };
+    const qreal dBefore = flexBefore ? share(before) : 0;
+    const qreal dLength = flexLength ? share(length) : 0;
+    before += dBefore;
+    length += dLength;
+    after += delta - dBefore - dLength;
+}
+
+void View::applyAutoresizing(const QSizeF &oldSuper, const QSizeF &newSuper)
+{
+    const AutoresizingMask m = m_autoresizing;
+    if (m == AutoresizingNone)
+        return;
+    QRectF f = frame();
+    qreal left = f.x(), width = f.width(), right = oldSuper.width() - f.x() - f.width();
+    qreal top = f.y(), height = f.height(), bottom = oldSuper.height() - f.y() - f.height();
+    distribute(left, width, right, m & AutoresizingFlexibleLeftMargin, m & AutoresizingFlexibleWidth,
+               m & AutoresizingFlexibleRightMargin, newSuper.width() - oldSuper.width());
+    distribute(top, height, bottom, m & AutoresizingFlexibleTopMargin, m & AutoresizingFlexibleHeight,
+               m & AutoresizingFlexibleBottomMargin, newSuper.height() - oldSuper.height());
+    const QRectF target(left, top, std::max<qreal>(0, width), std::max<qreal>(0, height));
+    if (transform().isIdentity()) {
+        setFrame(target);
+        return;
+    }
+    // Under a transform the frame is a bounding box; move the center and size the bounds instead.
+    setCenter(center() + (target.center() - f.center()));
+    setBounds(QRectF(bounds().topLeft(),
+                     QSizeF(bounds().width() + target.width() - f.width(),
+                            bounds().height() + target.height() - f.height())));
+}
+
+QTransform View::transformToWindow(bool presentation) const
+{
+    QTransform t;
+    for (const View *v = this; v->m_superview; v = v->m_superview)
+        t = t * v->m_layer->transformToParent(presentation);
+    return t;
+}
+
+QPointF View::convertPointTo(const QPointF &point, const View *view) const
+{
+    const QPointF inWindow = transformToWindow().map(point);
+    return view ? view->transformToWindow().inverted().map(inWindow) : inWindow;
+}
+
+QPointF View::convertPointFrom(const QPointF &point, const View *view) const
+{
+    const QPointF inWindow = view ? view->transformToWindow().map(point) : point;
+    return transformToWindow().inverted().map(inWindow);
+}
+
+QRectF View::convertRectTo(const QRectF &rect, const View *view) const
+{
+    QTransform t = transformToWindow();
+    if (view)
+        t = t * view->transformToWindow().inverted();
+    return t.mapRect(rect);
+}
+
+QRectF View::convertRectFrom(const QRectF &rect, const View *view) const
+{
+    QTransform t = view ? view->transformToWindow() : QTransform();
+    t = t * transformToWindow().inverted();
+    return t.mapRect(rect);
+}
+
+// ---- Tree --------------------------------------------------------------------------------------
+
+int View::indexOfSubview(const View *view) const
+{
+    for (int i = 0; i < m_subviews.size(); ++i) {
+        if (m_subviews[i].get() == view)
+            return i;
+    }
+    return -1;
+}
+
+void View::addSubview(const ViewPtr &view)
+{
+    attachSubview(view, int(m_subviews.size()));
+}
+
+void View::insertSubview(const ViewPtr &view, int index)
+{
+    attachSubview(view, index);
+}
+
+void View::insertSubviewAbove(const ViewPtr &view, const View *sibling)
+{
+    const int i = indexOfSubview(sibling);
+    attachSubview(view, i < 0 ? int(m_subviews.size()) : i + 1);
+}
+
+void View::insertSubviewBelow(const ViewPtr &view, const View *sibling)
+{
+    const int i = indexOfSubview(sibling);
+    attachSubview(view, i < 0 ? 0 : i);
+}
+
+void View::bringSubviewToFront(const View *view)
+{
+    const int i = indexOfSubview(view);
+    if (i < 0 || i == m_subviews.size() - 1)
+        return;
+    m_subviews.move(i, m_subviews.size() - 1);
+    m_subviews.last()->invalidateAll();
+}
+
+void View::sendSubviewToBack(const View *view)
+{
+    const int i = indexOfSubview(view);
+    if (i <= 0)
+        return;
+    m_subviews.move(i, 0);
+    m_subviews.first()->invalidateAll();
+}
+
+void View::attachSubview(const ViewPtr &view, int index)
+{
+    if (!view || view.get() == this || isDescendantOfView(view.get()))
+        return; // a cycle would make the tree a graph; callers get a no-op, as in the touch interface
+    ViewPtr keep = view;
+    if (view->m_superview == this) {
+        // Reordering among siblings: no move notifications.
+        const int from = indexOfSubview(view.get());
+        index = std::clamp(index, 0, int(m_subviews.size()));
+        m_subviews.removeAt(from);
+        m_subviews.insert(std::min<int>(index > from ? index - 1 : index, int(m_subviews.size())), keep);
+        keep->invalidateAll();
+        return;
+    }
+    if (view->m_superview)
+        view->detachFromSuperview(true);
+    keep->willMoveToSuperview(this);
+    index = std::clamp(index, 0, int(m_subviews.size()));
+    m_subviews.insert(index, keep);
+    keep->m_superview = this;
+    keep->setWindowRecursive(m_window);
+    keep->invalidateAll();
+    keep->setNeedsLayout();
+    keep->didMoveToSuperview();
+    didAddSubview(keep.get());
+}
+
+void View::removeFromSuperview()
+{
+    if (m_superview)
+        detachFromSuperview(true);
+}
+
+void View::detachFromSuperview(bool notify)
+{
+    View *super = m_superview;
+    ViewPtr keep = shared_from_this();
+    if (notify)
+        super->willRemoveSubview(this);
+    willMoveToSuperview(nullptr);
+    invalidateAll();
+    super->m_subviews.removeAt(super->indexOfSubview(this));
+    m_superview = nullptr;
+    setWindowRecursive(nullptr);
+    didMoveToSuperview();
+}
+
+void View::setWindowRecursive(Window *window)
+{
+    if (m_window == window || static_cast<View *>(window) == this)
+        return;
+    willMoveToWindow(window);
+    Window *old = m_window;
+    if (old && old->firstResponder() == this)
+        old->setFirstResponder(nullptr); // a first responder leaving its window resigns
+    m_window = window;
+    for (const ViewPtr &v : m_subviews)
+        v->setWindowRecursive(window);
+    didMoveToWindow();
+}
+
+bool View::isDescendantOfView(const View *view) const
+{
+    for (const View *v = this; v; v = v->m_superview) {
+        if (v == view)
+            return true;
+    }
+    return false;
+}
+
+View *View::viewWithTag(int tag)
+{
+    if (m_tag == tag)
+        return this;
+    for (const ViewPtr &v : m_subviews) {
+        if (View *hit = v->viewWithTag(tag))
+            return hit;
+    }
+    return nullptr;
+}
+
+// ---- Look --------------------------------------------------------------------------------------
+
+void View::setHidden(bool hidden)
+{
+    m_layer->setHidden(hidden);
+}
+
+void View::setOpaque(bool opaque)
+{
+    m_opaque = opaque;
+}
+
+void View::setBackgroundColor(const QColor &c)
+{
+    m_layer->setBackgroundColor(c);
+}
+
+void View::setClipsToBounds(bool clips)
+{
+    if (clips == clipsToBounds())
+        return;
+    invalidateAll(); // the old extent, which may reach past the bounds
+    m_layer->setMasksToBounds(clips);
+}
+
+QColor View::tintColor() const
+{
+    for (const View *v = this; v; v = v->m_superview) {
+        if (v->m_tintColor.isValid())
+            return v->m_tintColor;
+    }
+    return Palette::current().tint;
+}
+
+void View::setTintColor(const QColor &c)
+{
+    if (c == m_tintColor)
+        return;
+    m_tintColor = c;
+    notifyTintChanged();
+}
+
+void View::notifyTintChanged()
+{
+    tintColorDidChange();
+    for (const ViewPtr &v : m_subviews) {
+        if (!v->m_tintColor.isValid())
+            v->notifyTintChanged();
+    }
+}
+
+void View::setContentMode(ContentMode mode)
+{
+    if (mode == m_contentMode)
+        return;
+    m_contentMode = mode;
+    invalidateAll();
+}
+
+void View::setPaintsAboveNativeWidgets(bool on)
+{
+    if (on == m_aboveNative)
+        return;
+    m_aboveNative = on;
+    invalidateAll();
+}
+
+// ---- Interaction -------------------------------------------------------------------------------
+
+bool View::pointInside(const QPointF &point, const Event *) const
+{
+    return bounds().contains(point);
+}
+
+View *View::hitTest(const QPointF &point, const Event *event)
+{
+    if (isHidden() || alpha() < kMinimumHitAlpha || !m_userInteraction)
+        return nullptr;
+    if (!pointInside(point, event))
+        return nullptr;
+    const QList<View *> order = subviewsInPaintOrder();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        View *sub = *it;
+        const QPointF local = sub->m_layer->transformToParent().inverted().map(point);
+        if (View *hit = sub->hitTest(local, event))
+            return hit;
+    }
+    return this;
+}
+
+QList<View *> View::subviewsInPaintOrder() const
+{
+    QList<View *> out;
+    out.reserve(m_subviews.size());
+    bool layered = false;
+    for (const ViewPtr &v : m_subviews) {
+        out.append(v.get());
+        layered = layered || v->m_layer->zPosition() != 0;
+    }
+    if (layered) {
+        std::stable_sort(out.begin(), out.end(),
+                         [](View *a, View *b) { return a->m_layer->zPosition() < b->m_layer->zPosition(); });
+    }
+    return out;
+}
+
+void View::addGestureRecognizer(const std::shared_ptr<TouchInterceptor> &recognizer)
+{
+    if (!recognizer || recognizer->m_view == this)
+        return;
+    std::shared_ptr<TouchInterceptor> keep = recognizer;
+    if (View *old = recognizer->m_view)
+        old->removeGestureRecognizer(recognizer.get());
+    m_recognizers.append(keep);
+    keep->m_view = this;
+    keep->viewChanged(this);
+}
+
+void View::removeGestureRecognizer(const TouchInterceptor *recognizer)
+{
+    for (int i = 0; i < m_recognizers.size(); ++i) {
+        if (m_recognizers[i].get() == recognizer) {
+            std::shared_ptr<TouchInterceptor> r = m_recognizers.takeAt(i);
+            r->m_view = nullptr;
+            r->viewChanged(nullptr);
+            return;
+        }
+    }
+}
+
+// ---- Layout ------------------------------------------------------------------------------------
+
+void View::setNeedsLayout()
+{
+    m_needsLayout = true;
+    for (View *v = m_superview; v && !v->m_descendantNeedsLayout; v = v->m_superview)
+        v->m_descendantNeedsLayout = true;
+    if (m_window)
+        m_window->scheduleSync();
+}
+
+void View::layoutIfNeeded()
+{
+    if (m_needsLayout) {
+        m_needsLayout = false;
+        if (m_viewController)
+            m_viewController->viewLayoutHook(true);
+        layoutSubviews();
+        if (m_viewController)
+            m_viewController->viewLayoutHook(false);
+    }
+    if (!m_descendantNeedsLayout)
+        return;
+    m_descendantNeedsLayout = false;
+    const QList<ViewPtr> subs = m_subviews; // layout may add or remove subviews
+    for (const ViewPtr &v : subs) {
+        if (v->m_needsLayout || v->m_descendantNeedsLayout)
+            v->layoutIfNeeded();
+    }
+}
+
+void View::sizeToFit()
+{
+    const QSizeF s = sizeThatFits(bounds().size());
+    setFrame(QRectF(frame().topLeft(), s));
+}
+
+// ---- Drawing -----------------------------------------------------------------------------------
+
+void View::drawRect(QPainter &, const QRectF &)
+{
+    // Reaching the base means the subclass does not draw: stop keeping a backing image.
+    m_drawsContent = false;
+}
+
+void View::setNeedsDisplay()
+{
+    m_backingDirty = true;
+    m_dirtyRect = QRectF();
+    invalidate(bounds());
+}
+
+void View::setNeedsDisplayInRect(const QRectF &rect)
+{
+    if (!m_backingDirty)
+        m_dirtyRect = m_dirtyRect.isNull() ? rect : m_dirtyRect.united(rect);
+    invalidate(rect);
+}
+
+void View::updateBackingImage(qreal scale)
+{
+    if (!m_drawsContent)
+        return;
+    const QRectF b = bounds();
+    if (b.isEmpty()) {
+        m_backing = QImage();
+        return;
+    }
+    const QSize px(std::max(1, int(std::ceil(b.width() * scale))), std::max(1, int(std::ceil(b.height() * scale))));
+    const bool sizeChanged = m_backing.isNull() || m_backing.devicePixelRatio() != scale
+        || (m_contentMode == ContentMode::Redraw && m_backing.size() != px);
+    if (!sizeChanged && !m_backingDirty && m_dirtyRect.isNull())
+        return;
+    QRectF area = b;
+    if (sizeChanged || m_backingDirty) {
+        m_backing = QImage(px, QImage::Format_ARGB32_Premultiplied);
+        m_backing.setDevicePixelRatio(scale);
+        m_backing.fill(Qt::transparent);
+        m_backingSize = b.size();
+    } else {
+        area = m_dirtyRect.intersected(QRectF(b.topLeft(), m_backingSize));
+    }
+    QPainter p(&m_backing);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.translate(-b.x(), -b.y());
+    p.setClipRect(area);
+    if (area != b) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(area, Qt::transparent);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    {
+        GraphicsContext::Scope scope(&p);
+        drawRect(p, area);
+    }
+    p.end();
+    m_backingDirty = false;
+    m_dirtyRect = QRectF();
+    if (!m_drawsContent)
+        m_backing = QImage();
+}
+
+QRectF View::rectForContentMode(ContentMode mode, const QSizeF &c, const QRectF &t)
+{
+    if (c.isEmpty())
+        return t;
+    switch (mode) {
+    case ContentMode::ScaleToFill:
+    case ContentMode::Redraw: return t;
+    case ContentMode::ScaleAspectFit:
+    case ContentMode::ScaleAspectFill: {
+        const qreal sx = t.width() / c.width(), sy = t.height() / c.height();
+        const qreal s = mode == ContentMode::ScaleAspectFit ? std::min(sx, sy) : std::max(sx, sy);
+        const QSizeF size(c.width() * s, c.height() * s);
+        return QRectF(t.center().x() - size.width() / 2, t.center().y() - size.height() / 2, size.width(),
+                      size.height());
+    }
+    default: break;
+    }
+    qreal x = t.x() + (t.width() - c.width()) / 2, y = t.y() + (t.height() - c.height()) / 2;
+    switch (mode) {
+    case ContentMode::Top: y = t.y(); break;
+    case ContentMode::Bottom: y = t.bottom() - c.height(); break;
+    case ContentMode::Left: x = t.x(); break;
+    case ContentMode::Right: x = t.right() - c.width(); break;
+    case ContentMode::TopLeft: x = t.x(); y = t.y(); break;
+    case ContentMode::TopRight: x = t.right() - c.width(); y = t.y(); break;
+    case ContentMode::BottomLeft: x = t.x(); y = t.bottom() - c.height(); break;
+    case ContentMode::BottomRight: x = t.right() - c.width(); y = t.bottom() - c.height(); break;
+    default: break;
+    }
+    return QRectF(QPointF(x, y), c);
+}
+
+QRectF View::visualExtent(bool presentation) const
+{
+    const QRectF b = presentation ? m_layer->presentationBounds() : bounds();
+    QRectF extent = b;
+    if (m_layer->shadowOpacity() > 0) {
+        const QSizeF o = m_layer->shadowOffset();
+        const qreal r = m_layer->shadowRadius() * 2;
+        extent = extent.united(b.translated(o.width(), o.height()).adjusted(-r, -r, r, r));
+    }
+    if (m_layer->borderWidth() > 0 && !m_layer->masksToBounds())
+        extent = extent.adjusted(-1, -1, 1, 1); // antialiased border edges
+    if (m_layer->masksToBounds())
+        return extent;
+    for (const ViewPtr &v : m_subviews) {
+        if (v->isHidden())
+            continue;
+        extent = extent.united(v->m_layer->transformToParent(presentation).mapRect(v->visualExtent(presentation)));
+    }
+    return extent;
+}
+
+void View::invalidate(const QRectF &boundsRect)
+{
+    if (!m_window || boundsRect.isEmpty())
+        return;
+    m_window->invalidateWindowRect(transformToWindow(true).mapRect(boundsRect));
+}
+
+void View::invalidateAll()
+{
+    if (!m_window)
+        return;
+    invalidate(visualExtent(true));
+}
+
+// ---- Editing and responder chain ---------------------------------------------------------------
+
+bool View::containsFirstResponder() const
+{
+    if (!m_window)
+        return false;
+    auto *v = dynamic_cast<View *>(m_window->firstResponder());
+    return v && v->isDescendantOfView(this);
+}
+
+bool View::endEditing(bool force)
+{
+    if (!containsFirstResponder())
+        return true;
+    Responder *r = m_window->firstResponder();
+    if (r->resignFirstResponder())
+        return true;
+    if (force) {
+        m_window->setFirstResponder(nullptr);
+        return true;
+    }
+    return false;
+}
+
+Responder *View::nextResponder() const
+{
+    if (m_viewController)
+        return m_viewController;
+    return m_superview;
+}
+
+// ---- Block animations --------------------------------------------------------------------------
+
+void View::animate(double duration, const std::function<void()> &animations, std::function<void(bool)> completion)
+{
+    ViewAnimator::shared().animate(duration, 0, 0, animations, std::move(completion));
+}
+
+void View::animate(double duration, double delay, ViewAnimationOptions options, const std::function<void()> &animations,
+                   std::function<void(bool)> completion)
+{
+    ViewAnimator::shared().animate(duration, delay, options, animations, std::move(completion));
+}
+
+void View::performWithoutAnimation(const std::function<void()> &changes)
+{
+    ViewAnimator::shared().performWithoutAnimation(changes);
+}
+
+bool View::areAnimationsEnabled()
+{
+    return ViewAnimator::shared().enabled();
+}
+
+void View::setAnimationsEnabled(bool enabled)
+{
+    ViewAnimator::shared().setEnabled(enabled);
+}
+
+} // namespace ui

@@ -1,0 +1,79 @@
+#pragma once
+// Runs the block animations of views on the animation clock.
+// While an animation block runs, property changes of views are captured: the model value changes
+// at once, and an animation from the value on screen to the new model value is started for that
+// view property. Invariants: at most one animation per (view, property); a group's completion
+// runs exactly once, after all its animations ended, with finished == false when any of them was
+// superseded, cut short by a plain change, or lost its view. Completions never run inside the
+// setter that ended them: they run at the end of the outermost block or on the next clock tick.
+// Thread contract: main thread only.
+#include "platform/uikit/Layer.h"
+#include "platform/uikit/View.h"
+
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ui {
+
+class ViewAnimator {
+public:
+    static ViewAnimator &shared();
+
+    void animate(double duration, double delay, ViewAnimationOptions options,
+                 const std::function<void()> &animations, std::function<void(bool)> completion);
+    void performWithoutAnimation(const std::function<void()> &changes);
+    bool enabled() const { return m_enabled; }
+    void setEnabled(bool on) { m_enabled = on; }
+
+    // Called by View setters after the model changed. `from` is the value that was on screen.
+    void propertyChanged(View &view, Layer::Property property, const QVariant &from, const QVariant &to);
+    // The value on screen now (presentation, else model).
+    static QVariant presentationValue(const Layer &layer, Layer::Property property);
+
+    // Number of running property animations (tests, benchmarks).
+    int runningCount() const { return int(m_anims.size()); }
+
+private:
+    struct Group {
+        std::function<void(bool)> completion;
+        int pending = 0;
+        bool finished = true;
+        bool closed = false; // its block has returned; no more animations can join
+    };
+    struct Anim {
+        std::weak_ptr<View> view;
+        Layer *layer = nullptr;
+        Layer::Property property;
+        QVariant from, to;
+        double start = 0, duration = 0;
+        unsigned curve = 0;
+        std::shared_ptr<Group> group;
+    };
+    struct Capture {
+        bool animate;
+        double start, duration;
+        unsigned curve;
+        std::shared_ptr<Group> group;
+    };
+
+    ViewAnimator() = default;
+    void tick(double now);
+    void endAnim(size_t index, bool finished);
+    void groupDone(const std::shared_ptr<Group> &g);
+    void flushCompletions();
+    void updateSubscription();
+    static void apply(Layer &layer, Layer::Property p, const QVariant &v);
+    static void clear(Layer &layer, Layer::Property p);
+    static QVariant interpolate(const QVariant &a, const QVariant &b, double t);
+
+    bool m_enabled = true;
+    std::vector<Capture> m_captures;
+    std::vector<Anim> m_anims;
+    std::vector<std::pair<std::shared_ptr<Group>, bool>> m_readyCompletions;
+    int m_subscription = 0;
+    bool m_flushing = false;
+};
+
+} // namespace ui

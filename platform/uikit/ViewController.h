@@ -1,0 +1,109 @@
+#pragma once
+// A controller of one view: loads it lazily, runs the appearance lifecycle, holds child
+// controllers and presents modal controllers. Controllers are shared objects; a parent holds its
+// children and a presenter holds the presented controller.
+// Lifecycle: viewDidLoad once, after the view is made; viewWillAppear / viewDidAppear when the
+// view enters a window through a container or presentation, viewWillDisappear / viewDidDisappear
+// when it leaves; appearance calls are balanced (no Did without Will, no second Appear).
+// Thread contract: main thread only.
+#include "platform/uikit/Responder.h"
+#include "platform/uikit/View.h"
+
+#include <QList>
+#include <QSizeF>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace ui {
+
+class NavigationController;
+class SplitViewController;
+class ViewController;
+using ViewControllerPtr = std::shared_ptr<ViewController>;
+
+enum class ModalPresentationStyle { FullScreen, FormSheet, OverCurrentContext, Popover };
+
+class ViewController : public Responder, public std::enable_shared_from_this<ViewController> {
+public:
+    ViewController();
+    ~ViewController() override;
+    ViewController(const ViewController &) = delete;
+    ViewController &operator=(const ViewController &) = delete;
+
+    // Loads the view on first use.
+    View *view();
+    ViewPtr sharedView();
+    bool isViewLoaded() const { return m_view != nullptr; }
+    // Installs a view made elsewhere (before or instead of loadView).
+    void setView(const ViewPtr &view);
+
+    virtual void loadView();
+    virtual void viewDidLoad() {}
+    virtual void viewWillAppear(bool animated) {}
+    virtual void viewDidAppear(bool animated) {}
+    virtual void viewWillDisappear(bool animated) {}
+    virtual void viewDidDisappear(bool animated) {}
+    virtual void viewWillLayoutSubviews() {}
+    virtual void viewDidLayoutSubviews() {}
+
+    QString title() const { return m_title; }
+    void setTitle(const QString &title);
+    QSizeF preferredContentSize() const { return m_preferredContentSize; }
+    void setPreferredContentSize(const QSizeF &size);
+    // Told when a child's preferred size changes (popovers and containers resize).
+    virtual void preferredContentSizeDidChangeForChild(ViewController *child) {}
+
+    // ---- Containment ---------------------------------------------------------------------
+    ViewController *parentViewController() const { return m_parent; }
+    const QList<ViewControllerPtr> &childViewControllers() const { return m_children; }
+    void addChildViewController(const ViewControllerPtr &child);
+    void removeFromParentViewController();
+    virtual void willMoveToParentViewController(ViewController *parent) {}
+    virtual void didMoveToParentViewController(ViewController *parent) {}
+
+    // Appearance forwarding for containers that move child views themselves.
+    void beginAppearanceTransition(bool appearing, bool animated);
+    void endAppearanceTransition();
+    bool isAppeared() const { return m_appearance == Appearance::Appeared; }
+
+    // ---- Presentation --------------------------------------------------------------------
+    // Shows the controller's view over this controller's window (full window, or centred at its
+    // preferred size for form sheets) and calls completion when it is in place.
+    void presentViewController(const ViewControllerPtr &controller, bool animated,
+                               std::function<void()> completion = {});
+    // Dismisses the controller this one presented (or this one, when it was presented).
+    void dismissViewController(bool animated, std::function<void()> completion = {});
+    ViewController *presentedViewController() const { return m_presented.get(); }
+    ViewController *presentingViewController() const { return m_presenting; }
+    ModalPresentationStyle modalPresentationStyle() const { return m_modalStyle; }
+    void setModalPresentationStyle(ModalPresentationStyle s) { m_modalStyle = s; }
+
+    NavigationController *navigationController() const;
+    SplitViewController *splitViewController() const;
+
+    Responder *nextResponder() const override;
+    Window *responderWindow() const override;
+
+protected:
+    // Called by the view tree when the controller's view was laid out.
+    friend class View;
+    void viewLayoutHook(bool before);
+
+private:
+    enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
+
+    ViewPtr m_view;
+    QString m_title;
+    QSizeF m_preferredContentSize;
+    ViewController *m_parent = nullptr;
+    QList<ViewControllerPtr> m_children;
+    ViewControllerPtr m_presented;
+    ViewController *m_presenting = nullptr;
+    ViewPtr m_presentationContainer;
+    ModalPresentationStyle m_modalStyle = ModalPresentationStyle::FullScreen;
+    Appearance m_appearance = Appearance::Disappeared;
+    bool m_appearAnimated = false;
+};
+
+} // namespace ui

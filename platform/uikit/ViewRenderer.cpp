@@ -1,0 +1,252 @@
+#include "platform/uikit/ViewRenderer.h"
+
+#include "platform/uikit/GraphicsContext.h"
+#include "platform/uikit/Layer.h"
+#include "platform/uikit/View.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+namespace ui {
+
+namespace {
+
+QPainterPath roundedPath(const QRectF &r, qreal radius)
+{
+    QPainterPath path;
+    if (radius > 0)
+        path.addRoundedRect(r, radius, radius);
+    else
+        path.addRect(r);
+    return path;
+}
+
+// A soft shadow without a blur filter: the shape is painted in growing, fainter rings whose
+// alphas add up to the shadow's opacity near the shape.
+void paintShadow(QPainter &p, const Layer &layer, const QRectF &bounds)
+{
+    QPainterPath shape = layer.shadowPath().isEmpty() ? roundedPath(bounds, layer.cornerRadius()) : layer.shadowPath();
+    shape.translate(layer.shadowOffset().width(), layer.shadowOffset().height());
+    QColor c = layer.shadowColor();
+    const qreal total = std::clamp<qreal>(layer.shadowOpacity(), 0, 1) * c.alphaF();
+    const qreal radius = std::max<qreal>(0, layer.shadowRadius());
+    const int steps = radius < 0.5 ? 1 : std::min(8, int(std::ceil(radius)));
+    p.save();
+    p.setPen(Qt::NoPen);
+    for (int i = steps; i >= 1; --i) {
+        const qreal grow = radius * i / steps;
+        c.setAlphaF(float(total / steps));
+        QPainterPathStroker stroker;
+        stroker.setWidth(grow * 2);
+        stroker.setJoinStyle(Qt::RoundJoin);
+        p.fillPath(shape.united(stroker.createStroke(shape)), c);
+    }
+    p.restore();
+}
+
+bool isDrawn(const Layer &layer)
+{
+    return !layer.isHidden() && layer.presentationOpacity() > 0;
+}
+
+} // namespace
+
+void ViewRenderer::render(View &root, QPainter &painter, const QRectF &dirty, Plane plane)
+{
+    m_painted = 0;
+    m_plane = plane;
+    const QRectF area = dirty.isEmpty() ? root.visualExtent(true) : dirty;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Window coordinates are the root's bounds coordinates: no transform for the root itself.
+    if (isDrawn(*root.layer())) {
+        painter.setOpacity(painter.opacity() * root.layer()->presentationOpacity());
+        paintView(root, painter, area, plane == Plane::Upper, false);
+    }
+    painter.restore();
+}
+
+QImage ViewRenderer::renderToImage(View &view, qreal scale)
+{
+    const QRectF b = view.layer()->presentationBounds();
+    const QSize px(std::max(1, int(std::ceil(b.width() * scale))), std::max(1, int(std::ceil(b.height() * scale))));
+    QImage image(px, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.scale(scale, scale);
+    p.translate(-b.x(), -b.y());
+    const qreal saved = m_scale;
+    m_scale = scale;
+    m_painted = 0;
+    m_plane = Plane::Both;
+    paintView(view, p, b, false, false);
+    m_scale = saved;
+    return image;
+}
+
+// Paints `view` in its own bounds coordinates (the painter is already there). `dirty` is in the
+// same coordinates. With upperOnly, views outside the upper plane only pass clipping and
+// opacity on to their descendants; insideUpper means an ancestor already is on the upper plane.
+void ViewRenderer::paintView(View &view, QPainter &p, const QRectF &dirty, bool upperOnly, bool insideUpper)
+{
+    Layer &layer = *view.layer();
+    const QRectF b = layer.presentationBounds();
+    const bool drawOwn = !upperOnly || insideUpper;
+    if (drawOwn) {
+        ++m_painted;
+        if (layer.shadowOpacity() > 0)
+            paintShadow(p, layer, b);
+    }
+    p.save();
+    if (layer.masksToBounds()) {
+        if (layer.cornerRadius() > 0)
+            p.setClipPath(roundedPath(b, layer.cornerRadius()), Qt::IntersectClip);
+        else
+            p.setClipRect(b, Qt::IntersectClip);
+    }
+    const QRectF area = layer.masksToBounds() ? dirty.intersected(b) : dirty;
+    if (drawOwn) {
+        if (layer.backgroundColor().isValid() && layer.backgroundColor().alpha() > 0) {
+            if (layer.cornerRadius() > 0)
+                p.fillPath(roundedPath(b, layer.cornerRadius()), layer.backgroundColor());
+            else
+                p.fillRect(b, layer.backgroundColor());
+        }
+        if (!layer.contents().isNull())
+            p.drawImage(b, layer.contents());
+        paintViewContent(view, p, b);
+        layer.drawInContext(p);
+        paintSublayers(layer, p);
+    }
+
+    for (View *sub : view.subviewsInPaintOrder()) {
+        Layer &sl = *sub->layer();
+        if (!isDrawn(sl))
+            continue;
+        const bool subUpper = sub->paintsAboveNativeWidgets();
+        if (m_plane == Plane::Lower && subUpper)
+            continue;
+        const QTransform t = sl.transformToParent(true);
+        const QRectF subDirty = t.inverted().mapRect(area);
+        const QRectF extent = sub->visualExtent(true);
+        if (!extent.intersects(subDirty))
+            continue;
+        const bool subInside = insideUpper || subUpper;
+        const bool subDrawsOwn = !upperOnly || subInside;
+        p.save();
+        p.setTransform(t, true);
+        const qreal alpha = sl.presentationOpacity();
+        const bool group = alpha < 1 && subDrawsOwn && (!sub->subviews().isEmpty() || !sl.sublayers().isEmpty());
+        if (!group) {
+            p.setOpacity(p.opacity() * alpha);
+            paintView(*sub, p, subDirty, upperOnly, subInside);
+        } else {
+            // Group opacity: the subtree is composed alone, then faded as one, so overlapping
+            // children do not show through each other.
+            const QTransform world = p.worldTransform();
+            const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1;
+            const QRect target = world.mapRect(extent.intersected(subDirty)).toAlignedRect();
+            if (!target.isEmpty()) {
+                QImage tmp((QSizeF(target.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+                tmp.setDevicePixelRatio(dpr);
+                tmp.fill(Qt::transparent);
+                {
+                    QPainter tp(&tmp);
+                    tp.setRenderHints(p.renderHints());
+                    tp.setTransform(world * QTransform::fromTranslate(-target.x(), -target.y()));
+                    paintView(*sub, tp, subDirty, upperOnly, subInside);
+                }
+                p.resetTransform();
+                p.setOpacity(p.opacity() * alpha);
+                p.drawImage(target.topLeft(), tmp);
+            }
+        }
+        p.restore();
+    }
+
+    p.restore();
+    if (drawOwn && layer.borderWidth() > 0 && layer.borderColor().alpha() > 0) {
+        const qreal w = layer.borderWidth();
+        const QRectF r = b.adjusted(w / 2, w / 2, -w / 2, -w / 2);
+        p.save();
+        p.setPen(QPen(layer.borderColor(), w));
+        p.setBrush(Qt::NoBrush);
+        const qreal radius = std::max<qreal>(0, layer.cornerRadius() - w / 2);
+        if (radius > 0)
+            p.drawRoundedRect(r, radius, radius);
+        else
+            p.drawRect(r);
+        p.restore();
+    }
+}
+
+void ViewRenderer::paintViewContent(View &view, QPainter &p, const QRectF &bounds)
+{
+    if (!view.drawsContent())
+        return;
+    if (view.drawsWithoutBackingImage()) {
+        p.save();
+        const QRectF area = p.hasClipping() ? p.clipBoundingRect().intersected(bounds) : bounds;
+        p.setClipRect(area, Qt::IntersectClip);
+        GraphicsContext::Scope scope(&p);
+        view.drawRect(p, area);
+        p.restore();
+        return;
+    }
+    view.updateBackingImage(m_scale);
+    const QImage &img = view.backingImage();
+    if (img.isNull())
+        return;
+    const QSizeF imgSize = QSizeF(img.size()) / img.devicePixelRatio();
+    const QRectF target = View::rectForContentMode(view.contentMode(), imgSize, bounds);
+    p.drawImage(target, img);
+}
+
+void ViewRenderer::paintSublayers(Layer &layer, QPainter &p)
+{
+    for (const LayerPtr &sub : layer.sublayers()) {
+        if (!isDrawn(*sub))
+            continue;
+        const QRectF b = sub->presentationBounds();
+        p.save();
+        p.setTransform(sub->transformToParent(true), true);
+        p.setOpacity(p.opacity() * sub->presentationOpacity());
+        paintLayerLook(*sub, p, b);
+        p.restore();
+    }
+}
+
+// A free-standing layer: shadow, clip, background, contents, own drawing, sublayers, border.
+void ViewRenderer::paintLayerLook(Layer &layer, QPainter &p, const QRectF &b)
+{
+    if (layer.shadowOpacity() > 0)
+        paintShadow(p, layer, b);
+    p.save();
+    if (layer.masksToBounds())
+        p.setClipPath(roundedPath(b, layer.cornerRadius()), Qt::IntersectClip);
+    if (layer.backgroundColor().isValid() && layer.backgroundColor().alpha() > 0)
+        p.fillPath(roundedPath(b, layer.cornerRadius()), layer.backgroundColor());
+    if (!layer.contents().isNull())
+        p.drawImage(b, layer.contents());
+    {
+        GraphicsContext::Scope scope(&p);
+        layer.drawInContext(p);
+    }
+    paintSublayers(layer, p);
+    p.restore();
+    if (layer.borderWidth() > 0) {
+        const qreal w = layer.borderWidth();
+        p.save();
+        p.setPen(QPen(layer.borderColor(), w));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(roundedPath(b.adjusted(w / 2, w / 2, -w / 2, -w / 2), std::max<qreal>(0, layer.cornerRadius() - w / 2)));
+        p.restore();
+    }
+}
+
+} // namespace ui

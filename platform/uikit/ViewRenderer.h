@@ -1,0 +1,46 @@
+#pragma once
+// Paints a view tree with QPainter: per view its shadow, background, border and corner clipping
+// from the layer, its contents image, its cached drawRect image, its sublayers, then its subviews
+// by z position. Uses presentation values, so what is painted is what animations show.
+// Views marked to paint above native widgets are left out of the lower plane and painted alone on
+// the upper plane. Thread contract: main thread only.
+#include <QRectF>
+#include <QRegion>
+#include <QImage>
+
+class QPainter;
+
+namespace ui {
+
+class Layer;
+class View;
+
+class ViewRenderer {
+public:
+    enum class Plane { Lower, Upper, Both };
+
+    explicit ViewRenderer(qreal deviceScale = 1) : m_scale(deviceScale) {}
+
+    // Paints root (usually a Window) with its window coordinates mapped to the painter's current
+    // coordinates, limited to dirty (window coordinates; empty means everything).
+    void render(View &root, QPainter &painter, const QRectF &dirty, Plane plane = Plane::Lower);
+    // Renders a view and its subviews into a new image of its bounds size (at its own origin,
+    // ignoring its own transform and position).
+    QImage renderToImage(View &view, qreal scale = 1);
+
+    // Counters of the last render call, for benchmarks and tests.
+    int viewsPainted() const { return m_painted; }
+
+private:
+    void paintView(View &view, QPainter &painter, const QRectF &dirtyInParent, bool upperOnly,
+                   bool insideUpper);
+    void paintLayerLook(Layer &layer, QPainter &painter, const QRectF &bounds);
+    void paintSublayers(Layer &layer, QPainter &painter);
+    void paintViewContent(View &view, QPainter &painter, const QRectF &bounds);
+
+    qreal m_scale;
+    Plane m_plane = Plane::Lower;
+    int m_painted = 0;
+};
+
+} // namespace ui

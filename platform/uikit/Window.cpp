@@ -1,0 +1,372 @@
+#include "platform/uikit/Window.h"
+
+#include "platform/uikit/AnimationClock.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/Event.h"
+#include "platform/uikit/HostWidget.h"
+#include "platform/uikit/NativeWidgetView.h"
+#include "platform/uikit/TouchInterceptor.h"
+#include "platform/uikit/ViewController.h"
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+// A touch that begins this soon and this near after the last tap ended counts as the next tap.
+constexpr double kMultiTapInterval = 0.35;
+constexpr qreal kMultiTapDistance = 20;
+} // namespace
+
+// One touch from began to ended/cancelled. Interceptors are held strongly so a recognizer removed
+// mid-sequence still sees the end of it; the view is weak because it may go away mid-sequence.
+struct Window::Sequence {
+    std::weak_ptr<View> view;
+    QList<std::shared_ptr<TouchInterceptor>> interceptors;
+    bool viewBegan = false;
+    bool viewBlocked = false;
+};
+
+Window::Window(const QRectF &frame) : View(frame)
+{
+    m_window = this;
+}
+
+Window::~Window()
+{
+    Application::shared().windowDestroyed(this);
+    m_firstResponder = nullptr;
+    // Detach the tree while this object is still whole: subviews look at their window on the way.
+    const QList<ViewPtr> subs = subviews();
+    for (const ViewPtr &v : subs)
+        v->removeFromSuperview();
+    m_rootViewController.reset();
+}
+
+void Window::setRootViewController(const ViewControllerPtr &controller)
+{
+    if (controller == m_rootViewController)
+        return;
+    ViewControllerPtr old = m_rootViewController;
+    if (old) {
+        if (m_key)
+            old->beginAppearanceTransition(false, false);
+        if (old->isViewLoaded())
+            old->view()->removeFromSuperview();
+        if (m_key)
+            old->endAppearanceTransition();
+    }
+    m_rootViewController = controller;
+    if (!controller)
+        return;
+    View *v = controller->view();
+    v->setFrame(bounds());
+    v->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    if (m_key)
+        controller->beginAppearanceTransition(true, false);
+    addSubview(controller->sharedView());
+    if (m_key)
+        controller->endAppearanceTransition();
+}
+
+void Window::makeKeyAndVisible()
+{
+    Application::shared().setKeyWindow(this);
+    if (m_key)
+        return;
+    m_key = true;
+    if (m_rootViewController) {
+        m_rootViewController->beginAppearanceTransition(true, false);
+        m_rootViewController->endAppearanceTransition();
+    }
+}
+
+void Window::setFirstResponder(Responder *responder)
+{
+    m_firstResponder = responder;
+}
+
+void Window::setScreenScale(qreal scale)
+{
+    if (scale <= 0 || scale == m_scale)
+        return;
+    m_scale = scale;
+    invalidateAll();
+}
+
+void Window::noteInput(double time)
+{
+    m_lastInput = time;
+}
+
+View *Window::hitView(const QPointF &windowPoint)
+{
+    // Window coordinates are the root's own coordinates.
+    return hitTest(windowPoint, nullptr);
+}
+
+// ---- Touches -----------------------------------------------------------------------------------
+
+int Window::beginTouch(const QPointF &windowPoint, double time, Touch::Type type, qreal force,
+                       KeyModifierFlags flags)
+{
+    noteInput(time);
+    const int id = m_nextTouchId++;
+    auto touch = std::make_unique<Touch>();
+    touch->setWindow(this);
+    touch->setType(type);
+    touch->setForce(force);
+    touch->setTimestamp(time);
+    touch->setWindowLocation(windowPoint);
+    const bool nextTap = time - m_lastTapTime <= kMultiTapInterval
+        && QLineF(windowPoint, m_lastTapPoint).length() <= kMultiTapDistance;
+    touch->setTapCount(nextTap ? m_lastTapCount + 1 : 1);
+
+    auto seq = std::make_shared<Sequence>();
+    View *hit = hitView(windowPoint);
+    touch->setView(hit);
+    if (hit) {
+        seq->view = hit->weak_from_this();
+        for (View *v = hit; v; v = v->superview()) {
+            for (const auto &r : v->gestureRecognizers()) {
+                if (r->acceptsTouches())
+                    seq->interceptors.append(r);
+            }
+        }
+    }
+    QList<TouchInterceptor *> participants;
+    for (const auto &r : seq->interceptors)
+        participants.append(r.get());
+    for (const auto &r : seq->interceptors)
+        r->sequenceBegan(participants);
+    m_touches.emplace(id, std::move(touch));
+    m_sequences.emplace(id, seq);
+    deliver(id, Touch::Phase::Began, time, flags);
+    return id;
+}
+
+void Window::moveTouch(int id, const QPointF &windowPoint, double time, qreal force)
+{
+    auto it = m_touches.find(id);
+    if (it == m_touches.end())
+        return;
+    noteInput(time);
+    it->second->moveTo(windowPoint);
+    it->second->setForce(force);
+    it->second->setTimestamp(time);
+    deliver(id, Touch::Phase::Moved, time, 0);
+}
+
+void Window::endTouch(int id, const QPointF &windowPoint, double time)
+{
+    auto it = m_touches.find(id);
+    if (it == m_touches.end())
+        return;
+    noteInput(time);
+    Touch *t = it->second.get();
+    if (t->windowLocation() != windowPoint)
+        t->moveTo(windowPoint);
+    t->setTimestamp(time);
+    m_lastTapTime = time;
+    m_lastTapPoint = windowPoint;
+    m_lastTapCount = t->tapCount();
+    deliver(id, Touch::Phase::Ended, time, 0);
+}
+
+void Window::cancelTouch(int id, double time)
+{
+    if (m_touches.find(id) == m_touches.end())
+        return;
+    deliver(id, Touch::Phase::Cancelled, time, 0);
+}
+
+void Window::cancelAllTouches(double time)
+{
+    std::vector<int> ids;
+    for (const auto &[id, t] : m_touches)
+        ids.push_back(id);
+    for (int id : ids)
+        cancelTouch(id, time);
+}
+
+void Window::deliver(int id, Touch::Phase phase, double time, KeyModifierFlags flags)
+{
+    // Keep both alive for the whole delivery: a handler may cancel every touch re-entrantly.
+    std::shared_ptr<Sequence> seq = m_sequences.at(id);
+    Touch *touch = m_touches.at(id).get();
+    touch->setPhase(phase);
+
+    Event event(Event::Type::Touches, time);
+    event.setModifierFlags(flags);
+    QList<Touch *> all;
+    for (const auto &[tid, t] : m_touches)
+        all.append(t.get());
+    event.setAllTouches(all);
+    const TouchSet set{touch};
+
+    for (const auto &r : seq->interceptors) {
+        switch (phase) {
+        case Touch::Phase::Began: r->interceptTouchesBegan(set, event); break;
+        case Touch::Phase::Moved:
+        case Touch::Phase::Stationary: r->interceptTouchesMoved(set, event); break;
+        case Touch::Phase::Ended: r->interceptTouchesEnded(set, event); break;
+        case Touch::Phase::Cancelled: r->interceptTouchesCancelled(set, event); break;
+        }
+    }
+
+    ViewPtr view = seq->view.lock();
+    if (!view)
+        touch->setView(nullptr);
+    if (view && !seq->viewBlocked) {
+        const bool block = std::any_of(seq->interceptors.begin(), seq->interceptors.end(),
+                                       [](const auto &r) { return r->blocksTouchesInView(); });
+        if (block) {
+            seq->viewBlocked = true;
+            if (seq->viewBegan)
+                view->touchesCancelled(set, event);
+        } else {
+            switch (phase) {
+            case Touch::Phase::Began:
+                seq->viewBegan = true;
+                view->touchesBegan(set, event);
+                break;
+            case Touch::Phase::Moved:
+            case Touch::Phase::Stationary: view->touchesMoved(set, event); break;
+            case Touch::Phase::Ended: view->touchesEnded(set, event); break;
+            case Touch::Phase::Cancelled: view->touchesCancelled(set, event); break;
+            }
+        }
+    }
+
+    if (phase == Touch::Phase::Ended || phase == Touch::Phase::Cancelled) {
+        for (const auto &r : seq->interceptors)
+            r->sequenceEnded();
+        m_sequences.erase(id);
+        m_touches.erase(id);
+    }
+}
+
+// ---- Wheel, right click, keys ------------------------------------------------------------------
+
+bool Window::sendScrollWheel(const QPointF &windowPoint, const QPointF &delta, bool precise, double time,
+                             KeyModifierFlags flags)
+{
+    noteInput(time);
+    View *hit = hitView(windowPoint);
+    if (!hit)
+        return false;
+    Event event(Event::Type::Scroll, time);
+    event.setLocationInWindow(windowPoint);
+    event.setScrollDelta(delta);
+    event.setHasPreciseDelta(precise);
+    event.setModifierFlags(flags);
+    return hit->scrollWheel(event);
+}
+
+bool Window::sendRightClick(const QPointF &windowPoint, double time, KeyModifierFlags flags)
+{
+    noteInput(time);
+    View *hit = hitView(windowPoint);
+    if (!hit)
+        return false;
+    Event event(Event::Type::RightClick, time);
+    event.setLocationInWindow(windowPoint);
+    event.setModifierFlags(flags);
+    return hit->rightMouseDown(event);
+}
+
+QList<KeyCommand> Window::activeKeyCommands() const
+{
+    QList<KeyCommand> out;
+    const Responder *start = m_firstResponder;
+    if (!start)
+        start = m_rootViewController ? static_cast<const Responder *>(m_rootViewController.get()) : this;
+    for (const Responder *r = start; r; r = r->nextResponder())
+        out += r->keyCommands();
+    return out;
+}
+
+bool Window::sendKeyPress(const QString &input, KeyModifierFlags flags, bool autoRepeat, double time)
+{
+    noteInput(time);
+    if (input == QLatin1String(" ") && m_spaceMonitor && m_spaceMonitor(true, autoRepeat))
+        return true;
+    for (const KeyCommand &c : activeKeyCommands()) {
+        if (c.matches(input, flags)) {
+            c.run();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Window::sendKeyRelease(const QString &input, KeyModifierFlags, double time)
+{
+    noteInput(time);
+    return input == QLatin1String(" ") && m_spaceMonitor && m_spaceMonitor(false, false);
+}
+
+// ---- Damage and planes -------------------------------------------------------------------------
+
+void Window::invalidateWindowRect(const QRectF &rect)
+{
+    const QRect r = rect.toAlignedRect().intersected(QRectF(QPointF(), bounds().size()).toAlignedRect());
+    if (r.isEmpty())
+        return;
+    m_damage += r;
+    scheduleSync();
+}
+
+QRegion Window::takeDamage()
+{
+    QRegion d = m_damage;
+    m_damage = QRegion();
+    return d;
+}
+
+void Window::layoutTree()
+{
+    layoutIfNeeded();
+}
+
+void Window::scheduleSync()
+{
+    if (m_host)
+        m_host->scheduleSync();
+}
+
+void Window::registerNativeWidgetView(NativeWidgetView *view)
+{
+    if (!m_nativeViews.contains(view))
+        m_nativeViews.append(view);
+    scheduleSync();
+}
+
+void Window::unregisterNativeWidgetView(NativeWidgetView *view)
+{
+    m_nativeViews.removeAll(view);
+}
+
+static void collectUpper(View *v, QList<View *> &out)
+{
+    for (View *s : v->subviewsInPaintOrder()) {
+        if (s->paintsAboveNativeWidgets())
+            out.append(s);
+        else
+            collectUpper(s, out);
+    }
+}
+
+QList<View *> Window::upperPlaneViews() const
+{
+    QList<View *> out;
+    collectUpper(const_cast<Window *>(this), out);
+    return out;
+}
+
+Responder *Window::nextResponder() const
+{
+    return nullptr;
+}
+
+} // namespace ui

@@ -1,0 +1,113 @@
+#pragma once
+// The root view of one host window: owns the first responder, the root view controller and the
+// touches in flight; turns input into touch, wheel, right-click and key deliveries; collects
+// damage for the host widget. Everything is callable without a host widget, which is how tests
+// script touches and keys.
+// Thread contract: main thread only.
+#include "platform/uikit/Touch.h"
+#include "platform/uikit/View.h"
+
+#include <QHash>
+#include <QRegion>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace ui {
+
+class HostWidget;
+class NativeWidgetView;
+class ViewController;
+using ViewControllerPtr = std::shared_ptr<ViewController>;
+
+class Window : public View {
+public:
+    explicit Window(const QRectF &frame = {});
+    ~Window() override;
+
+    ViewController *rootViewController() const { return m_rootViewController.get(); }
+    // Installs the controller's view as the window's only content, resized to the window.
+    void setRootViewController(const ViewControllerPtr &controller);
+    void makeKeyAndVisible();
+    bool isKeyWindow() const { return m_key; }
+
+    Responder *firstResponder() const { return m_firstResponder; }
+    // Used by Responder; the window does not check canBecomeFirstResponder here.
+    void setFirstResponder(Responder *responder);
+
+    HostWidget *hostWidget() const { return m_host; }
+    void setHostWidget(HostWidget *host) { m_host = host; }
+    // Device pixels per point of the screen the window is on.
+    qreal screenScale() const { return m_scale; }
+    void setScreenScale(qreal scale);
+    // Time of the last user input on the animation clock's time line (0 before any).
+    double lastInputTime() const { return m_lastInput; }
+
+    // ---- Touch input (mouse, pen, scripted) ----------------------------------------------
+    // Begins a touch at a window point; answers its id. type Stylus carries pen pressure.
+    int beginTouch(const QPointF &windowPoint, double time, Touch::Type type = Touch::Type::Direct,
+                   qreal force = 1, KeyModifierFlags flags = 0);
+    void moveTouch(int id, const QPointF &windowPoint, double time, qreal force = 1);
+    void endTouch(int id, const QPointF &windowPoint, double time);
+    void cancelTouch(int id, double time);
+    // Cancels every touch in flight (the host window lost the mouse, a modal took over).
+    void cancelAllTouches(double time);
+
+    // ---- Other input ---------------------------------------------------------------------
+    // Delivers a wheel turn to the view under the point and up its chain; true when consumed.
+    bool sendScrollWheel(const QPointF &windowPoint, const QPointF &delta, bool precise, double time,
+                         KeyModifierFlags flags = 0);
+    bool sendRightClick(const QPointF &windowPoint, double time, KeyModifierFlags flags = 0);
+    // Key press: the space-bar monitor first, then the key commands of the responder chain from
+    // the first responder (from the root controller when there is none). True when handled.
+    bool sendKeyPress(const QString &input, KeyModifierFlags flags, bool autoRepeat, double time);
+    bool sendKeyRelease(const QString &input, KeyModifierFlags flags, double time);
+    // Answer true to eat the key (pressed and released both reach it).
+    using SpaceBarMonitor = std::function<bool(bool pressed, bool autoRepeat)>;
+    void setSpaceBarMonitor(SpaceBarMonitor monitor) { m_spaceMonitor = std::move(monitor); }
+    // Every key command the chain from the first responder offers, nearest first.
+    QList<KeyCommand> activeKeyCommands() const;
+
+    // ---- Damage --------------------------------------------------------------------------
+    // Adds a window rectangle that needs paint; the host widget is told to schedule an update.
+    void invalidateWindowRect(const QRectF &rect);
+    QRegion takeDamage();
+    bool hasDamage() const { return !m_damage.isEmpty(); }
+    // Runs layoutIfNeeded over the tree (the host calls it before painting).
+    void layoutTree();
+    // Asks the host widget for a layout and paint pass soon (no-op without a host).
+    void scheduleSync();
+
+    // ---- Native widgets ------------------------------------------------------------------
+    const QList<NativeWidgetView *> &nativeWidgetViews() const { return m_nativeViews; }
+    void registerNativeWidgetView(NativeWidgetView *view);
+    void unregisterNativeWidgetView(NativeWidgetView *view);
+    // Views of the tree that paint on the upper plane (set by View::setPaintsAboveNativeWidgets).
+    QList<View *> upperPlaneViews() const;
+
+    Responder *nextResponder() const override;
+
+private:
+    struct Sequence;
+    void noteInput(double time);
+    void deliver(int id, Touch::Phase phase, double time, KeyModifierFlags flags);
+    View *hitView(const QPointF &windowPoint);
+
+    ViewControllerPtr m_rootViewController;
+    Responder *m_firstResponder = nullptr;
+    HostWidget *m_host = nullptr;
+    qreal m_scale = 1;
+    double m_lastInput = 0;
+    bool m_key = false;
+    int m_nextTouchId = 1;
+    std::map<int, std::unique_ptr<Touch>> m_touches;
+    std::map<int, std::shared_ptr<Sequence>> m_sequences;
+    SpaceBarMonitor m_spaceMonitor;
+    QRegion m_damage;
+    QList<NativeWidgetView *> m_nativeViews;
+    QPointF m_lastTapPoint;
+    double m_lastTapTime = -1e9;
+    int m_lastTapCount = 0;
+};
+
+} // namespace ui
