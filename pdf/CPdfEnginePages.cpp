@@ -474,3 +474,8 @@ char16_t *CPdfEngine::extractText(int pageNo, fz_page *page, const char16_t *lin
         *boxes = rects;
     return text;
 }
+
+std::vector<int> CPdfEngine::runCachePages()
+{
+    return m_runCache->Pages();
+}

@@ -1,0 +1,249 @@
+// Rendering: sizes, comparison with MuPDF's own renderer, the run cache, single annotations and
+// image pages.
+#include "PdfFixture.h"
+
+#include "pdf/CPdfEngine.h"
+#include "pdf/RenderImageCallback.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+
+using namespace pdftest;
+
+namespace {
+
+struct Pixels
+{
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgba;
+};
+
+// Copies the rendered samples; can also pretend to hold pixels already.
+struct Collector : RenderImageCallback
+{
+    bool provide = false;
+    int released = 0;
+    void *ProvidePixels(int, int, int, int, int, int, float, void *) override
+    {
+        return provide ? new Pixels : nullptr;
+    }
+    void *TakeRenderedPixels(const unsigned char *samples, int width, int height, void *) override
+    {
+        auto *p = new Pixels{width, height, std::vector<unsigned char>(samples, samples + size_t(width) * height * 4)};
+        return p;
+    }
+    void ReleasePixels(void *handle) override
+    {
+        ++released;
+        delete static_cast<Pixels *>(handle);
+    }
+};
+
+std::unique_ptr<CPdfEngine> openEngine(const std::string &path)
+{
+    return std::unique_ptr<CPdfEngine>(static_cast<CPdfEngine *>(PdfEngine::CreateFromFile(u16(path).c_str(), nullptr)));
+}
+
+// Reads a binary PPM (P6) written by mutool.
+bool readPpm(const std::string &path, Pixels *out)
+{
+    const std::string data = readFile(path);
+    std::istringstream in(data);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> out->width >> out->height >> maxval;
+    if (magic != "P6" || maxval != 255)
+        return false;
+    in.get();
+    const size_t offset = size_t(in.tellg());
+    const size_t n = size_t(out->width) * out->height;
+    if (data.size() < offset + n * 3)
+        return false;
+    out->rgba.resize(n * 4);
+    for (size_t i = 0; i < n; ++i) {
+        for (int k = 0; k < 3; ++k)
+            out->rgba[i * 4 + k] = static_cast<unsigned char>(data[offset + i * 3 + k]);
+        out->rgba[i * 4 + 3] = 255;
+    }
+    return true;
+}
+
+// The share of pixels whose colour differs by more than 48 in some channel.
+double differingShare(const Pixels &a, const Pixels &b)
+{
+    size_t differing = 0;
+    const size_t n = size_t(a.width) * a.height;
+    for (size_t i = 0; i < n; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            if (std::abs(int(a.rgba[i * 4 + k]) - int(b.rgba[i * 4 + k])) > 48) {
+                ++differing;
+                break;
+            }
+        }
+    }
+    return n ? double(differing) / double(n) : 0;
+}
+
+std::string sampleContent()
+{
+    return textLines({"Rendering test line one", "Second line of text 0123456789"}, 72, 700, 14)
+        + "\n1 0 0 rg 100 300 200 120 re f\n0 0 1 RG 4 w 80 80 m 500 400 l S\n"
+          "0 0.6 0 rg 400 600 m 520 600 520 700 400 700 c f\n";
+}
+
+} // namespace
+
+TEST(CPdfEngineRender, BitmapSizeFollowsZoomAndRotation)
+{
+    auto engine = openEngine(writeTemp("size.pdf", makeDocument({{sampleContent()}})));
+    ASSERT_NE(engine, nullptr);
+    Collector cb;
+    const struct
+    {
+        float zoom;
+        int rotation;
+        int w, h;
+        const char *why;
+    } cases[] = {
+        {1, 0, 612, 792, "zoom 1"},
+        {2, 0, 1224, 1584, "zoom 2"},
+        {1, 90, 792, 612, "quarter turn swaps the sides"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        std::unique_ptr<RenderedBitmap> bmp(engine->RenderBitmap(&cb, 1, c.rotation, 1, nullptr, c.zoom, nullptr));
+        ASSERT_NE(bmp, nullptr);
+        EXPECT_EQ(bmp->width, c.w);
+        EXPECT_EQ(bmp->height, c.h);
+    }
+    cb.provide = true;
+    std::unique_ptr<RenderedBitmap> provided(engine->RenderBitmap(&cb, 1, 0, 1, nullptr, 1, nullptr));
+    ASSERT_NE(provided, nullptr) << "pixels the requester already holds";
+    EXPECT_NE(provided->handle, nullptr);
+    EXPECT_EQ(provided->width, 612);
+}
+
+TEST(CPdfEngineRender, MatchesMuPdfDrawAtZoomsAndRotations)
+{
+    const std::string path = writeTemp("compare.pdf", makeDocument({{sampleContent()}, {sampleContent(), "/MediaBox [0 0 500 400]", "/Rotate 90"}}));
+    auto engine = openEngine(path);
+    ASSERT_NE(engine, nullptr);
+    Collector cb;
+    for (int page : {1, 2}) {
+        for (int rotation : {0, 90, 180, 270}) {
+            for (float zoom : {1.0f, 1.5f}) {
+                SCOPED_TRACE("page " + std::to_string(page) + " rotation " + std::to_string(rotation) + " zoom "
+                             + std::to_string(zoom));
+                const std::string out = writeTemp("ref.ppm", "");
+                char cmd[512];
+                std::snprintf(cmd, sizeof cmd, "mutool draw -q -r %g -R %d -o %s %s %d", 72.0 * zoom, rotation,
+                              out.c_str(), path.c_str(), page);
+                ASSERT_TRUE(run(cmd));
+                Pixels ref;
+                ASSERT_TRUE(readPpm(out, &ref));
+                std::unique_ptr<RenderedBitmap> bmp(engine->RenderBitmap(&cb, page, rotation, 1, nullptr, zoom, nullptr));
+                ASSERT_NE(bmp, nullptr);
+                const auto *mine = static_cast<Pixels *>(bmp->handle);
+                ASSERT_EQ(mine->width, ref.width);
+                ASSERT_EQ(mine->height, ref.height);
+                EXPECT_LT(differingShare(*mine, ref), 0.005);
+            }
+        }
+    }
+}
+
+TEST(CPdfEngineRender, PartialAreaRendersThatPartOfThePage)
+{
+    auto engine = openEngine(writeTemp("part.pdf", makeDocument({{"1 0 0 rg 100 300 200 120 re f"}})));
+    ASSERT_NE(engine, nullptr);
+    Collector cb;
+    const DRect area{150, 320, 50, 40}; // inside the red rectangle
+    std::unique_ptr<RenderedBitmap> bmp(engine->RenderBitmap(&cb, 1, 0, 1, nullptr, 2.0f, &area));
+    ASSERT_NE(bmp, nullptr);
+    EXPECT_EQ(bmp->width, 100);
+    EXPECT_EQ(bmp->height, 80);
+    const auto *px = static_cast<Pixels *>(bmp->handle);
+    EXPECT_EQ(px->rgba[0], 255);
+    EXPECT_EQ(px->rgba[1], 0);
+    EXPECT_EQ(px->rgba[2], 0);
+}
+
+TEST(CPdfEngineRender, RunCacheKeepsTheThreeLatestPages)
+{
+    auto engine = openEngine(writeTemp("cache.pdf", makeDocument({{"0 g 10 10 5 5 re f"}, {""}, {""}, {""}})));
+    ASSERT_NE(engine, nullptr);
+    Collector cb;
+    for (int page = 1; page <= 4; ++page)
+        delete engine->RenderBitmap(&cb, page, 0, 1, nullptr, 0.25f, nullptr);
+    EXPECT_EQ(engine->runCachePages(), (std::vector<int>{2, 3, 4}));
+    delete engine->RenderBitmap(&cb, 1, 0, 1, nullptr, 0.25f, nullptr);
+    EXPECT_EQ(engine->runCachePages(), (std::vector<int>{3, 4, 1})) << "page 1 was rebuilt and is the newest";
+    delete engine->RenderBitmap(&cb, 3, 0, 1, nullptr, 0.25f, nullptr);
+    EXPECT_EQ(engine->runCachePages(), (std::vector<int>{4, 1, 3})) << "a hit moves to the back";
+}
+
+TEST(CPdfEngineRender, SingleAnnotationRendersOnTransparentBackground)
+{
+    const int ap = firstExtraObject(1);
+    const std::string annot = "<< /Type /Annot /Subtype /Square /Rect [100 100 200 200] /AP << /N " + std::to_string(ap)
+        + " 0 R >> >>";
+    const std::string apStream = "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Length 23 >>\nstream\n"
+                                 "0 0 1 rg 0 0 100 100 re f\nendstream";
+    auto engine = openEngine(writeTemp("annot.pdf", makeDocument({{"", "/MediaBox [0 0 300 300]", "/Annots [" + std::to_string(ap + 1) + " 0 R]"}}, "",
+                                                                {apStream, annot})));
+    ASSERT_NE(engine, nullptr);
+    const auto annots = engine->GetPageAnnots(1);
+    ASSERT_EQ(annots.size(), 1u);
+    Collector cb;
+    engine->SetRenderAnnot(annots[0]);
+    std::unique_ptr<RenderedBitmap> alone(engine->RenderBitmap(&cb, 1, 0, 1, nullptr, 1.0f, nullptr));
+    engine->SetRenderAnnot(nullptr);
+    std::unique_ptr<RenderedBitmap> page(engine->RenderBitmap(&cb, 1, 0, 1, nullptr, 1.0f, nullptr));
+    ASSERT_NE(alone, nullptr);
+    ASSERT_NE(page, nullptr);
+    const auto *a = static_cast<Pixels *>(alone->handle);
+    const auto *p = static_cast<Pixels *>(page->handle);
+    auto at = [](const Pixels *px, int x, int y) { return &px->rgba[(size_t(y) * px->width + x) * 4]; };
+    EXPECT_EQ(at(a, 10, 10)[3], 0) << "outside the annotation is transparent";
+    EXPECT_EQ(at(a, 150, 150)[2], 255) << "the annotation is drawn";
+    EXPECT_EQ(at(a, 150, 150)[3], 255);
+    EXPECT_EQ(at(p, 10, 10)[0], 255) << "a normal render is opaque white";
+    EXPECT_EQ(at(p, 10, 10)[3], 255);
+}
+
+TEST(CPdfEngineRender, ImagePagesAreOneSmallImageDraw)
+{
+    const int img = firstExtraObject(3);
+    const std::string image =
+        "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 /Length 4 >>\n"
+        "stream\n\x00\xff\xff\x00\nendstream";
+    const std::string res = "/Resources << /XObject << /Im0 " + std::to_string(img) + " 0 R >> /Font << /F1 3 0 R >> >>";
+    const std::string draw = "q 612 0 0 792 0 0 cm /Im0 Do Q";
+    auto engine = openEngine(writeTemp("image.pdf",
+                                       makeDocument({{draw, "/MediaBox [0 0 612 792]", res},
+                                                     {draw + "\n" + textLines({"x"}), "/MediaBox [0 0 612 792]", res},
+                                                     {draw + "\n%" + std::string(100, 'p'), "/MediaBox [0 0 612 792]", res}},
+                                                    "", {std::string(image.data(), image.size())})));
+    ASSERT_NE(engine, nullptr);
+    EXPECT_FALSE(engine->IsImagePage(1)) << "a page not loaded yet";
+    const struct
+    {
+        int page;
+        bool want;
+        const char *why;
+    } cases[] = {
+        {1, true, "one image draw"},
+        {2, false, "one more text line"},
+        {3, false, "content stream over 100 bytes"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        ASSERT_TRUE(engine->LoadPage(c.page));
+        EXPECT_EQ(engine->IsImagePage(c.page), c.want);
+    }
+}
