@@ -220,8 +220,14 @@ public:
     int ProcessStream(pdf_obj *, StreamProcessor *) override { return 0; }
     char *GetDecryptionKey() override { return nullptr; }
     void SetRenderAnnot(pdf_annot *) override {}
-    fz_buffer *LoadStream(int, int) override { return nullptr; }
-    void DropBuffer(fz_buffer *) override {}
+    PdfBuffer *LoadStream(int, int) override { return nullptr; }
+    void DropBuffer(PdfBuffer *) override {}
+    const unsigned char *BufferData(PdfBuffer *, size_t *length) override
+    {
+        if (length)
+            *length = 0;
+        return nullptr;
+    }
     pdf_obj *GetPageObject(int) override { return nullptr; }
     bool Load(const char16_t *, PasswordUI *) override { return true; }
 
