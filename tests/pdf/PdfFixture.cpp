@@ -51,7 +51,7 @@ std::string makeDocument(const std::vector<Page> &pages, const std::string &cata
         kids += std::to_string(pageObject(i)) + " 0 R ";
     objs.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size())
                    + " /Resources << /Font << /F1 3 0 R /F2 4 0 R >> >> >>");
-    objs.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    objs.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [9 /uni0009] >> >>");
     objs.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>");
     for (size_t i = 0; i < pages.size(); ++i) {
         const Page &p = pages[i];
