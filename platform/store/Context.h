@@ -133,6 +133,12 @@ private:
     void recordDidChange(Record &record, int index, const QVariant &oldValue);
     bool loadFault(Record &record);
     void registerUndo(UndoChange change);
+    // The registered record for a row read by a fetch (made and registered when new; an unchanged
+    // registered record takes the row's values when the row is newer).
+    RecordPtr materialize(const EntityDescription &entity, qint64 pk, qint64 version, std::vector<QVariant> &values);
+    // Takes a record out of the context (it keeps its last values).
+    void detach(const RecordPtr &record);
+    void updateChangedSet(const RecordPtr &record);
 
     std::shared_ptr<StoreCoordinator> m_coordinator;
     MergePolicy m_policy;

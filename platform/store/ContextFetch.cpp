@@ -1,0 +1,416 @@
+#include "platform/store/ContextFetch.h"
+
+#include "platform/store/AttributeValues.h"
+#include "platform/store/BoundPredicate.h"
+#include "platform/store/EntityDescription.h"
+#include "platform/store/RecordAccess.h"
+#include "platform/store/RowReader.h"
+#include "platform/store/StoreConnection.h"
+#include "platform/store/StoreCoordinator.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace store {
+
+namespace av = attributevalues;
+using RA = RecordAccess;
+using ResultType = FetchRequest::ResultType;
+
+namespace {
+
+QByteArray quotedName(const QString &name)
+{
+    return '"' + name.toUtf8() + '"';
+}
+
+// A fetch request checked against its entity: attribute indexes of everything it names.
+struct Plan {
+    const EntityDescription *entity = nullptr;
+    BoundPredicate predicate;
+    std::vector<std::pair<int, bool>> sort;  // attribute, ascending
+    std::vector<int> properties;             // dictionaries
+    std::vector<int> groupBy;
+};
+
+bool makePlan(const FetchRequest &request, const StoreModel &model, Plan *plan, StoreError *error)
+{
+    plan->entity = model.entity(request.entityName());
+    if (!plan->entity) {
+        StoreError::set(error, StoreError::Code::InvalidRequest, QStringLiteral("no entity \"%1\"").arg(request.entityName()));
+        return false;
+    }
+    const EntityDescription &e = *plan->entity;
+    QString message;
+    if (!plan->predicate.bind(request.predicate(), e, &message)) {
+        StoreError::set(error,
+                        request.predicate().isValid() ? StoreError::Code::InvalidRequest
+                                                      : StoreError::Code::InvalidPredicate,
+                        message);
+        return false;
+    }
+    auto resolve = [&](const QString &key, int *index) {
+        *index = e.indexOf(key);
+        if (*index < 0)
+            StoreError::set(error, StoreError::Code::InvalidRequest,
+                            QStringLiteral("%1 has no attribute \"%2\"").arg(e.name(), key));
+        return *index >= 0;
+    };
+    for (const SortDescriptor &s : request.sortDescriptors()) {
+        int i;
+        if (!resolve(s.key, &i))
+            return false;
+        if (e.attribute(i).type == AttributeType::Transformable) {
+            StoreError::set(error, StoreError::Code::InvalidRequest, QStringLiteral("cannot sort by archived values"));
+            return false;
+        }
+        plan->sort.emplace_back(i, s.ascending);
+    }
+    if (request.resultType() == ResultType::Dictionaries) {
+        const QStringList keys = request.propertiesToFetch().isEmpty() ? e.attributeNames() : request.propertiesToFetch();
+        for (const QString &key : keys) {
+            int i;
+            if (!resolve(key, &i))
+                return false;
+            plan->properties.push_back(i);
+        }
+        for (const QString &key : request.propertiesToGroupBy()) {
+            int i;
+            if (!resolve(key, &i))
+                return false;
+            plan->groupBy.push_back(i);
+        }
+        if (!plan->groupBy.empty()) {
+            for (int p : plan->properties) {
+                if (std::find(plan->groupBy.begin(), plan->groupBy.end(), p) == plan->groupBy.end()) {
+                    StoreError::set(error, StoreError::Code::InvalidRequest,
+                                    QStringLiteral("%1 is fetched but not grouped").arg(e.attribute(p).name));
+                    return false;
+                }
+            }
+            for (const auto &s : plan->sort) {
+                if (std::find(plan->groupBy.begin(), plan->groupBy.end(), s.first) == plan->groupBy.end()) {
+                    StoreError::set(error, StoreError::Code::InvalidRequest,
+                                    QStringLiteral("a grouped fetch sorts by grouped attributes only"));
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// One candidate of the in-memory path.
+struct Row {
+    qint64 pk = 0;
+    qint64 version = 0;
+    RecordPtr record;  // pending records; store rows get theirs when projected as objects
+    std::vector<QVariant> values;
+    int pendingOrder = -1;  // inserted records: their order of insertion
+};
+
+int compareRows(const Row &a, const Row &b, const Plan &plan)
+{
+    for (const auto &[attr, ascending] : plan.sort) {
+        const QVariant &x = a.values[size_t(attr)];
+        const QVariant &y = b.values[size_t(attr)];
+        int c;
+        if (!x.isValid() || !y.isValid())
+            c = x.isValid() == y.isValid() ? 0 : (x.isValid() ? 1 : -1);  // nil first, as in SQLite
+        else
+            c = av::compare(x, y, plan.entity->attribute(attr).type);
+        if (c != 0)
+            return ascending ? c : -c;
+    }
+    // Store order: saved rows by key, then pending inserts in the order they were made.
+    const bool aNew = a.pendingOrder >= 0, bNew = b.pendingOrder >= 0;
+    if (aNew != bNew)
+        return aNew ? 1 : -1;
+    if (aNew)
+        return a.pendingOrder < b.pendingOrder ? -1 : (a.pendingOrder > b.pendingOrder ? 1 : 0);
+    return a.pk < b.pk ? -1 : (a.pk > b.pk ? 1 : 0);
+}
+
+QVariantMap dictionaryOf(const std::vector<QVariant> &values, const Plan &plan)
+{
+    QVariantMap map;
+    for (int p : plan.properties) {
+        const QVariant &v = values[size_t(p)];
+        if (v.isValid())
+            map.insert(plan.entity->attribute(p).name, v);
+    }
+    return map;
+}
+
+template <class T> void slice(QList<T> *list, int offset, int limit)
+{
+    if (offset > 0)
+        list->remove(0, qMin<qsizetype>(offset, list->size()));
+    if (limit > 0 && list->size() > limit)
+        list->resize(limit);
+}
+
+// Binds the plain parameters of a WHERE clause, starting at index 1.
+void bindParams(sqlite3_stmt *stmt, const QVariantList &params)
+{
+    for (qsizetype i = 0; i < params.size(); ++i)
+        av::bindPlain(stmt, int(i + 1), params.at(i));
+}
+
+} // namespace
+
+FetchResult ContextFetch::run(const FetchRequest &request, StoreError *error)
+{
+    FetchResult result;
+    Context &ctx = m_context;
+    if (!ctx.m_coordinator) {
+        StoreError::set(error, StoreError::Code::NoStore, QStringLiteral("the context has no store"));
+        return result;
+    }
+    StoreCoordinator &coordinator = *ctx.m_coordinator;
+    const StoreModel &model = coordinator.model();
+    Plan plan;
+    if (!makePlan(request, model, &plan, error))
+        return result;
+    const EntityDescription &e = *plan.entity;
+    const QByteArray table = quotedName(e.tableName());
+    const ResultType type = request.resultType();
+
+    // Pending changes of this entity that the answer must reflect.
+    QList<RecordPtr> pending;     // inserted and changed records, judged in memory
+    QJsonArray excluded;          // store keys whose stored row must not be used
+    if (request.includesPendingChanges()) {
+        for (const RecordPtr &r : std::as_const(ctx.m_inserted)) {
+            if (r->entity() == &e)
+                pending.append(r);
+        }
+        for (const RecordPtr &r : std::as_const(ctx.m_changed)) {
+            if (r->entity() == &e) {
+                pending.append(r);
+                excluded.append(r->objectId().primaryKey());
+            }
+        }
+        for (const RecordPtr &r : std::as_const(ctx.m_deleted)) {
+            if (r->entity() == &e)
+                excluded.append(r->objectId().primaryKey());
+        }
+    }
+    const bool inMemory = !pending.isEmpty() || !excluded.isEmpty();
+
+    QByteArray where;
+    QVariantList params;
+    plan.predicate.toSql(&where, &params);
+
+    StoreConnection &connection = coordinator.connection();
+
+    if (!inMemory) {
+        // --- All in SQL -----------------------------------------------------------------------
+        QByteArray select;
+        const bool grouped = type == ResultType::Dictionaries && !plan.groupBy.empty();
+        const bool distinct = type == ResultType::Dictionaries && request.returnsDistinctResults() && !grouped;
+        const bool withId = type == ResultType::Dictionaries && !request.objectIdKey().isEmpty() && !grouped;
+        switch (type) {
+        case ResultType::Objects: select = rowreader::columnList(e); break;
+        case ResultType::ObjectIds: select = "z_pk"; break;
+        case ResultType::Count: select = "1"; break;
+        case ResultType::Dictionaries:
+            for (size_t i = 0; i < plan.properties.size(); ++i)
+                select += (i ? ", " : "") + quotedName(e.attribute(plan.properties[i]).name);
+            if (withId)
+                select += select.isEmpty() ? "z_pk" : ", z_pk";
+            if (grouped)
+                select += select.isEmpty() ? "count(*)" : ", count(*)";
+            if (select.isEmpty())
+                select = "NULL";
+            break;
+        }
+        QByteArray sql = "SELECT " + QByteArray(distinct ? "DISTINCT " : "") + select + " FROM " + table + " WHERE "
+            + where;
+        if (grouped) {
+            sql += " GROUP BY ";
+            for (size_t i = 0; i < plan.groupBy.size(); ++i)
+                sql += (i ? ", " : "") + quotedName(e.attribute(plan.groupBy[i]).name);
+        }
+        if (type != ResultType::Count) {
+            QByteArray order;
+            for (const auto &[attr, ascending] : plan.sort)
+                order += (order.isEmpty() ? "" : ", ") + quotedName(e.attribute(attr).name) + (ascending ? " ASC" : " DESC");
+            if (!grouped && !distinct)
+                order += order.isEmpty() ? "z_pk" : ", z_pk";
+            if (!order.isEmpty())
+                sql += " ORDER BY " + order;
+        }
+        if (request.fetchLimit() > 0 || request.fetchOffset() > 0)
+            sql += " LIMIT " + QByteArray::number(request.fetchLimit() > 0 ? request.fetchLimit() : -1) + " OFFSET "
+                + QByteArray::number(request.fetchOffset());
+        if (type == ResultType::Count)
+            sql = "SELECT count(*) FROM (" + sql + ')';
+
+        struct StoreRow {
+            qint64 pk;
+            qint64 version;
+            std::vector<QVariant> values;
+        };
+        std::vector<StoreRow> objectRows;
+        {
+            QMutexLocker lock(&connection.mutex());
+            sqlite3_stmt *stmt = connection.prepare(sql, error);
+            if (!stmt)
+                return result;
+            bindParams(stmt, params);
+            int rc;
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+                switch (type) {
+                case ResultType::Count: result.count = sqlite3_column_int64(stmt, 0); break;
+                case ResultType::ObjectIds:
+                    result.objectIds.append(ObjectId(e.name(), sqlite3_column_int64(stmt, 0), coordinator.storeIdentifier()));
+                    break;
+                case ResultType::Objects: {
+                    StoreRow row{sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1), {}};
+                    rowreader::readValues(stmt, 2, e, model, &row.values);
+                    objectRows.push_back(std::move(row));
+                    break;
+                }
+                case ResultType::Dictionaries: {
+                    QVariantMap map;
+                    int col = 0;
+                    for (int p : plan.properties) {
+                        const QVariant v = av::read(stmt, col++, e.attribute(p).type, model);
+                        if (v.isValid())
+                            map.insert(e.attribute(p).name, v);
+                    }
+                    if (withId)
+                        map.insert(request.objectIdKey(),
+                                   QVariant::fromValue(ObjectId(e.name(), sqlite3_column_int64(stmt, col++),
+                                                                coordinator.storeIdentifier())));
+                    if (grouped && !request.groupCountKey().isEmpty())
+                        map.insert(request.groupCountKey(), QVariant(qlonglong(sqlite3_column_int64(stmt, col))));
+                    result.dictionaries.append(map);
+                    break;
+                }
+                }
+            }
+            if (rc != SQLITE_DONE) {
+                connection.setError(error, StoreError::Code::Sqlite, QStringLiteral("fetch failed"));
+                sqlite3_reset(stmt);
+                return FetchResult();
+            }
+            sqlite3_reset(stmt);
+        }
+        // Records are made outside the lock: their factories and hooks may run any code.
+        result.objects.reserve(qsizetype(objectRows.size()));
+        for (StoreRow &row : objectRows)
+            result.objects.append(ctx.materialize(e, row.pk, row.version, row.values));
+        return result;
+    }
+
+    // --- Store rows untouched by pending changes, plus pending records, in memory --------------
+    std::vector<Row> rows;
+    {
+        QByteArray sql = "SELECT " + rowreader::columnList(e) + " FROM " + table + " WHERE " + where;
+        if (!excluded.isEmpty()) {
+            sql += " AND z_pk NOT IN (SELECT value FROM json_each(?))";
+            params.append(QString::fromUtf8(QJsonDocument(excluded).toJson(QJsonDocument::Compact)));
+        }
+        QMutexLocker lock(&connection.mutex());
+        sqlite3_stmt *stmt = connection.prepare(sql, error);
+        if (!stmt)
+            return result;
+        bindParams(stmt, params);
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            Row row;
+            row.pk = sqlite3_column_int64(stmt, 0);
+            row.version = sqlite3_column_int64(stmt, 1);
+            rowreader::readValues(stmt, 2, e, model, &row.values);
+            rows.push_back(std::move(row));
+        }
+        if (rc != SQLITE_DONE) {
+            connection.setError(error, StoreError::Code::Sqlite, QStringLiteral("fetch failed"));
+            sqlite3_reset(stmt);
+            return result;
+        }
+        sqlite3_reset(stmt);
+    }
+    int order = 0;
+    for (const RecordPtr &r : std::as_const(pending)) {
+        const std::vector<QVariant> &values = RA::values(*r);
+        if (!plan.predicate.evaluate(values))
+            continue;
+        Row row;
+        row.pk = r->objectId().primaryKey();
+        row.record = r;
+        row.values = values;
+        if (r->isInserted())
+            row.pendingOrder = order++;
+        rows.push_back(std::move(row));
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const Row &a, const Row &b) { return compareRows(a, b, plan) < 0; });
+
+    const int offset = request.fetchOffset();
+    const int limit = request.fetchLimit();
+    if (type == ResultType::Dictionaries && (!plan.groupBy.empty() || request.returnsDistinctResults())) {
+        QList<QVariantMap> maps;
+        if (!plan.groupBy.empty()) {
+            QList<qint64> counts;
+            for (const Row &row : rows) {
+                const QVariantMap map = dictionaryOf(row.values, plan);
+                const qsizetype at = maps.indexOf(map);
+                if (at >= 0) {
+                    ++counts[at];
+                } else {
+                    maps.append(map);
+                    counts.append(1);
+                }
+            }
+            if (!request.groupCountKey().isEmpty()) {
+                for (qsizetype i = 0; i < maps.size(); ++i)
+                    maps[i].insert(request.groupCountKey(), QVariant(qlonglong(counts[i])));
+            }
+        } else {
+            for (const Row &row : rows) {
+                const QVariantMap map = dictionaryOf(row.values, plan);
+                if (!maps.contains(map))
+                    maps.append(map);
+            }
+        }
+        slice(&maps, offset, limit);
+        result.dictionaries = maps;
+        return result;
+    }
+    if (offset > 0)
+        rows.erase(rows.begin(), rows.begin() + qMin<qsizetype>(offset, qsizetype(rows.size())));
+    if (limit > 0 && rows.size() > size_t(limit))
+        rows.resize(size_t(limit));
+    switch (type) {
+    case ResultType::Count: result.count = qint64(rows.size()); break;
+    case ResultType::ObjectIds:
+        for (const Row &row : rows)
+            result.objectIds.append(row.record ? row.record->objectId()
+                                               : ObjectId(e.name(), row.pk, coordinator.storeIdentifier()));
+        break;
+    case ResultType::Objects:
+        for (Row &row : rows)
+            result.objects.append(row.record ? row.record : ctx.materialize(e, row.pk, row.version, row.values));
+        break;
+    case ResultType::Dictionaries:
+        for (const Row &row : rows) {
+            QVariantMap map = dictionaryOf(row.values, plan);
+            if (!request.objectIdKey().isEmpty())
+                map.insert(request.objectIdKey(),
+                           QVariant::fromValue(row.record ? row.record->objectId()
+                                                          : ObjectId(e.name(), row.pk, coordinator.storeIdentifier())));
+            result.dictionaries.append(map);
+        }
+        break;
+    }
+    return result;
+}
+
+} // namespace store

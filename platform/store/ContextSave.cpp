@@ -1,0 +1,280 @@
+#include "platform/store/ContextSave.h"
+
+#include "platform/store/AttributeValues.h"
+#include "platform/store/Context.h"
+#include "platform/store/EntityDescription.h"
+#include "platform/store/RecordAccess.h"
+#include "platform/store/RowReader.h"
+#include "platform/store/StoreConnection.h"
+#include "platform/store/StoreCoordinator.h"
+
+#include <sqlite3.h>
+
+namespace store {
+
+namespace av = attributevalues;
+using RA = RecordAccess;
+
+namespace {
+
+struct InsertPlan {
+    RecordPtr record;
+    qint64 pk = 0;
+};
+
+struct UpdatePlan {
+    RecordPtr record;
+    bool vanished = false;              // the row was deleted by someone else
+    std::vector<QVariant> values;       // in-memory and committed values after the save
+    qint64 version = 0;
+    QStringList written;
+};
+
+QByteArray quotedName(const QString &name)
+{
+    return '"' + name.toUtf8() + '"';
+}
+
+class Transaction {
+public:
+    Transaction(StoreConnection &c, StoreError *error) : m_c(c), m_error(error) {}
+
+    // Steps a prepared statement to completion; the fault injector may fail it first.
+    bool step(sqlite3_stmt *stmt, const QByteArray &sql)
+    {
+        if (m_c.injectFault(sql)) {
+            StoreError::set(m_error, StoreError::Code::SaveFailed, QStringLiteral("injected failure"), SQLITE_IOERR);
+            sqlite3_reset(stmt);
+            return false;
+        }
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_DONE) {
+            m_c.setError(m_error, StoreError::Code::SaveFailed, QStringLiteral("save failed"));
+            sqlite3_reset(stmt);
+            return false;
+        }
+        sqlite3_reset(stmt);
+        return true;
+    }
+
+    bool exec(const QByteArray &sql)
+    {
+        if (m_c.injectFault(sql)) {
+            StoreError::set(m_error, StoreError::Code::SaveFailed, QStringLiteral("injected failure"), SQLITE_IOERR);
+            return false;
+        }
+        if (!m_c.exec(sql, m_error)) {
+            if (m_error)
+                m_error->code = StoreError::Code::SaveFailed;
+            return false;
+        }
+        return true;
+    }
+
+    sqlite3_stmt *prepare(const QByteArray &sql)
+    {
+        sqlite3_stmt *stmt = m_c.prepare(sql, m_error);
+        if (!stmt && m_error)
+            m_error->code = StoreError::Code::SaveFailed;
+        return stmt;
+    }
+
+    void rollback()
+    {
+        if (!sqlite3_get_autocommit(m_c.handle()))
+            m_c.exec("ROLLBACK", nullptr);
+    }
+
+private:
+    StoreConnection &m_c;
+    StoreError *m_error;
+};
+
+} // namespace
+
+bool ContextSave::run(StoreError *error)
+{
+    Context &ctx = m_context;
+    if (!ctx.hasChanges())
+        return true;
+    if (!ctx.m_coordinator) {
+        StoreError::set(error, StoreError::Code::NoStore, QStringLiteral("the context has no store"));
+        return false;
+    }
+    StoreCoordinator &coordinator = *ctx.m_coordinator;
+    const StoreModel &model = coordinator.model();
+    StoreConnection &connection = coordinator.connection();
+
+    std::vector<InsertPlan> inserts;
+    std::vector<UpdatePlan> updates;
+    std::vector<RecordPtr> deletes(ctx.m_deleted.begin(), ctx.m_deleted.end());
+    {
+        QMutexLocker lock(&connection.mutex());
+        Transaction tx(connection, error);
+        if (!tx.exec("BEGIN IMMEDIATE"))
+            return false;
+        auto fail = [&] {
+            tx.rollback();
+            return false;
+        };
+
+        for (const RecordPtr &r : std::as_const(ctx.m_inserted)) {
+            const EntityDescription &e = *r->entity();
+            // A record put back by undo keeps its old key; new ones get the next key.
+            const bool explicitKey = !r->objectId().isTemporary();
+            QByteArray sql = "INSERT INTO " + quotedName(e.tableName()) + (explicitKey ? " (z_pk, z_opt" : " (z_opt");
+            QByteArray marks = explicitKey ? "?, 1" : "1";
+            for (const auto &a : e.attributes()) {
+                sql += ", " + quotedName(a.name);
+                marks += ", ?";
+            }
+            sql += ") VALUES (" + marks + ')';
+            sqlite3_stmt *stmt = tx.prepare(sql);
+            if (!stmt)
+                return fail();
+            int p = 1;
+            if (explicitKey)
+                sqlite3_bind_int64(stmt, p++, r->objectId().primaryKey());
+            const std::vector<QVariant> &values = RA::values(*r);
+            for (int i = 0; i < e.attributeCount(); ++i)
+                av::bind(stmt, p++, values[size_t(i)], e.attribute(i).type, model);
+            if (!tx.step(stmt, sql))
+                return fail();
+            inserts.push_back({r, sqlite3_last_insert_rowid(connection.handle())});
+        }
+
+        for (const RecordPtr &r : std::as_const(ctx.m_changed)) {
+            const EntityDescription &e = *r->entity();
+            const std::vector<QVariant> &values = RA::values(*r);
+            const std::vector<QVariant> &committed = RA::committed(*r);
+            std::vector<int> changed;
+            for (int i = 0; i < e.attributeCount(); ++i) {
+                if (!av::equal(values[size_t(i)], committed[size_t(i)], e.attribute(i).type))
+                    changed.push_back(i);
+            }
+            if (changed.empty())
+                continue;
+            const QByteArray table = quotedName(e.tableName());
+            auto writeColumns = [&](const std::vector<int> &columns, bool checkVersion) -> int {
+                QByteArray sql = "UPDATE " + table + " SET z_opt = z_opt + 1";
+                for (int i : columns)
+                    sql += ", " + quotedName(e.attribute(i).name) + " = ?";
+                sql += checkVersion ? " WHERE z_pk = ? AND z_opt = ?" : " WHERE z_pk = ?";
+                sqlite3_stmt *stmt = tx.prepare(sql);
+                if (!stmt)
+                    return -1;
+                int p = 1;
+                for (int i : columns)
+                    av::bind(stmt, p++, values[size_t(i)], e.attribute(i).type, model);
+                sqlite3_bind_int64(stmt, p++, r->objectId().primaryKey());
+                if (checkVersion)
+                    sqlite3_bind_int64(stmt, p++, RA::version(*r));
+                if (!tx.step(stmt, sql))
+                    return -1;
+                return sqlite3_changes(connection.handle());
+            };
+            UpdatePlan plan;
+            plan.record = r;
+            const int n = writeColumns(changed, true);
+            if (n < 0)
+                return fail();
+            if (n == 1) {
+                plan.values = values;
+                plan.version = RA::version(*r) + 1;
+                for (int i : changed)
+                    plan.written.append(e.attribute(i).name);
+                updates.push_back(std::move(plan));
+                continue;
+            }
+            // Written by another context since this one read it.
+            std::vector<QVariant> row;
+            qint64 version = 0;
+            StoreError readError;
+            if (!rowreader::readRow(connection, e, model, r->objectId().primaryKey(), &row, &version, &readError)) {
+                if (readError.isError()) {
+                    if (error)
+                        *error = readError;
+                    return fail();
+                }
+                plan.vanished = true;
+                updates.push_back(std::move(plan));
+                continue;
+            }
+            std::vector<int> write;
+            for (int i : changed) {
+                const bool storeChanged = !av::equal(row[size_t(i)], committed[size_t(i)], e.attribute(i).type);
+                if (!storeChanged || ctx.m_policy == Context::MergePolicy::InMemoryWins)
+                    write.push_back(i);
+            }
+            plan.values = row;
+            plan.version = version;
+            if (!write.empty()) {
+                if (writeColumns(write, false) < 0)
+                    return fail();
+                plan.version = version + 1;
+                for (int i : write) {
+                    plan.values[size_t(i)] = values[size_t(i)];
+                    plan.written.append(e.attribute(i).name);
+                }
+            }
+            updates.push_back(std::move(plan));
+        }
+
+        for (const RecordPtr &r : deletes) {
+            const QByteArray sql = "DELETE FROM " + quotedName(r->entity()->tableName()) + " WHERE z_pk = ?";
+            sqlite3_stmt *stmt = tx.prepare(sql);
+            if (!stmt)
+                return fail();
+            sqlite3_bind_int64(stmt, 1, r->objectId().primaryKey());
+            if (!tx.step(stmt, sql))
+                return fail();
+        }
+
+        if (!tx.exec("COMMIT"))
+            return fail();
+    }
+
+    // Committed: now, and only now, the context takes the new state.
+    SaveEvent event;
+    event.storeIdentifier = coordinator.storeIdentifier();
+    for (const InsertPlan &plan : inserts) {
+        Record &r = *plan.record;
+        ctx.m_registered.remove(r.objectId());
+        RA::id(r) = ObjectId(r.entityName(), plan.pk, coordinator.storeIdentifier());
+        RA::committed(r) = RA::values(r);
+        RA::version(r) = 1;
+        RA::inserted(r) = false;
+        ctx.m_registered.insert(r.objectId(), plan.record);
+        event.inserted.append(r.objectId());
+    }
+    ctx.m_inserted.clear();
+    for (UpdatePlan &plan : updates) {
+        if (plan.vanished) {
+            ctx.detach(plan.record);
+            continue;
+        }
+        Record &r = *plan.record;
+        RA::committed(r) = plan.values;
+        RA::values(r) = std::move(plan.values);
+        RA::version(r) = plan.version;
+        if (!plan.written.isEmpty()) {
+            event.updated.append(r.objectId());
+            event.changedKeys.insert(r.objectId(), plan.written);
+        }
+    }
+    ctx.m_changed.clear();
+    for (const RecordPtr &r : deletes) {
+        event.deleted.append(r->objectId());
+        ctx.detach(r);
+    }
+    ctx.m_deleted.clear();
+
+    if (!event.isEmpty()) {
+        const auto observers = ctx.m_observers;  // an observer may remove itself
+        for (const auto &observer : observers)
+            observer(event);
+    }
+    return true;
+}
+
+} // namespace store

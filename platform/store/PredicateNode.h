@@ -1,0 +1,41 @@
+#pragma once
+// Internal to the store: the parsed form of a predicate, independent of any entity. Values stay
+// values here (never text that could become SQL); BoundPredicate checks keys and types later.
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <memory>
+#include <vector>
+
+namespace store {
+
+struct PredicateExpr {
+    enum class Kind { Key, Value, List };
+    Kind kind = Kind::Value;
+    QString key;        // Key
+    QVariant value;     // Value (invalid for nil)
+    QVariantList list;  // List ({...} literal or a list argument)
+    bool listIsNil = false;  // List: the argument was nil
+};
+
+class PredicateNode {
+public:
+    enum class Kind { True, False, And, Or, Not, Compare };
+    enum class Op { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual, In, Contains, BeginsWith, EndsWith, Like };
+
+    Kind kind = Kind::True;
+    std::vector<std::shared_ptr<const PredicateNode>> children;  // And, Or (two or more), Not (one)
+    Op op = Op::Equal;
+    int options = 0;  // textmatch::Option bits
+    PredicateExpr lhs;
+    PredicateExpr rhs;
+
+    QString toString() const;
+};
+
+// Parses a predicate format; answers null and fills *error on failure.
+std::shared_ptr<const PredicateNode> parsePredicate(const QString &format, const QVariantList &arguments,
+                                                     QString *error);
+
+} // namespace store
