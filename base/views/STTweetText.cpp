@@ -9,12 +9,12 @@ namespace {
 // The link pattern. Its parenthesis groups are written with single-unit alternatives so that a
 // text has one way only to be split into them: backtracking stays linear per start position (the
 // classic form with a repeated run inside a repeated group is exponential on a long run of
-// punctuation). Group 1 is the whole link, group 2 the leading "scheme:" form when it matched.
+// punctuation). Group 1 is the whole link, group "scheme" the leading "scheme:" form when it matched.
 const QRegularExpression &linkPattern()
 {
     static const QString paren = QStringLiteral(R"(\((?:[^\s()<>]|\([^\s()<>]+\))*\))");
     static const QString pattern
-        = QStringLiteral(R"((?i)\b(([a-z][\w-]+:(?:/{1,3}|[a-z0-9%]))|www\d{0,3}[.]|[a-z0-9.\-]+[.][a-z]{2,4}/))")
+        = QStringLiteral(R"((?i)\b((?<scheme>[a-z][\w-]+:(?:/{1,3}|[a-z0-9%]))|www\d{0,3}[.]|[a-z0-9.\-]+[.][a-z]{2,4}/))")
         + QStringLiteral("(?:[^\\s()<>]|") + paren + QStringLiteral(")+(?:") + paren
         + QStringLiteral(u"|[^\\s`!()\\[\\]{};:'\".,<>?«»“”‘’])");
     static const QRegularExpression re(QStringLiteral("(") + pattern + QStringLiteral(")"),
@@ -80,7 +80,7 @@ QList<HotWordRecord> STTweetText::scanLinks(const QString &text, const QStringLi
         const qsizetype sep = link.indexOf(QLatin1String("://"));
         // A "scheme:" link without "://" ("javascript:", "mailto:") is not shown as a web
         // address: it would open as something other than the page its colour promises.
-        if (sep < 0 && m.capturedLength(2) > 0)
+        if (sep < 0 && m.capturedLength(u"scheme") > 0)
             continue;
         const QString protocol = sep >= 0 ? link.left(sep) : QStringLiteral("http");
         if (!validProtocols.contains(protocol.toLower()))

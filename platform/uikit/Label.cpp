@@ -1,0 +1,366 @@
+#include "platform/uikit/Label.h"
+
+#include "platform/uikit/Font.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+#include <cmath>
+#include <limits>
+
+namespace ui {
+
+namespace {
+
+constexpr qreal kUnlimited = 1e7;
+
+Qt::Alignment qtAlignment(TextAlignment a)
+{
+    switch (a) {
+    case TextAlignment::Center: return Qt::AlignHCenter;
+    case TextAlignment::Right: return Qt::AlignRight;
+    case TextAlignment::Justified: return Qt::AlignJustify;
+    case TextAlignment::Left:
+    case TextAlignment::Natural: break;
+    }
+    return Qt::AlignLeft;
+}
+
+QTextCharFormat charFormat(const TextAttributes &a, const QFont &baseFont, const QColor &baseColor)
+{
+    QTextCharFormat f;
+    f.setFont(a.font.value_or(baseFont));
+    f.setForeground(a.foregroundColor.value_or(baseColor));
+    if (a.backgroundColor)
+        f.setBackground(*a.backgroundColor);
+    if (a.underline)
+        f.setFontUnderline(true);
+    return f;
+}
+
+qreal lineHeight(const QTextLine &line, const TextAttributes &a)
+{
+    qreal h = line.height();
+    if (a.paragraphStyle) {
+        const ParagraphStyle &p = *a.paragraphStyle;
+        if (p.lineHeightMultiple > 0)
+            h *= p.lineHeightMultiple;
+        if (p.minimumLineHeight > 0)
+            h = qMax(h, p.minimumLineHeight);
+        if (p.maximumLineHeight > 0)
+            h = qMin(h, p.maximumLineHeight);
+        h += p.lineSpacing;
+    }
+    return h;
+}
+
+} // namespace
+
+struct Label::Laid {
+    std::shared_ptr<QTextLayout> layout;
+    AttributedString text;
+    QList<qreal> lineY;
+    qreal height = 0;
+    qreal width = 0;
+    bool truncated = false;
+};
+
+Label::Label(const QRectF &frame) : View(frame), m_font(Font::systemFont(17))
+{
+    setOpaque(false);
+    setUserInteractionEnabled(false);
+    setContentMode(ContentMode::Redraw);
+}
+
+Label::~Label() = default;
+
+void Label::changed()
+{
+    setNeedsDisplay();
+    setNeedsLayout();
+}
+
+void Label::setText(const QString &text)
+{
+    if (text == m_text && !m_hasAttributed)
+        return;
+    m_text = text;
+    m_hasAttributed = false;
+    m_attributed = {};
+    changed();
+}
+
+void Label::setAttributedText(const AttributedString &text)
+{
+    m_attributed = text;
+    m_hasAttributed = true;
+    m_text = text.string();
+    changed();
+}
+
+AttributedString Label::attributedText() const
+{
+    if (m_hasAttributed)
+        return m_attributed;
+    TextAttributes a;
+    a.font = m_font;
+    a.foregroundColor = m_textColor;
+    ParagraphStyle p;
+    p.alignment = m_alignment;
+    p.lineBreakMode = m_lineBreakMode;
+    a.paragraphStyle = p;
+    return AttributedString(m_text, a);
+}
+
+void Label::setFont(const QFont &font)
+{
+    if (font == m_font)
+        return;
+    m_font = font;
+    changed();
+}
+
+void Label::setTextColor(const QColor &color)
+{
+    if (color == m_textColor)
+        return;
+    m_textColor = color;
+    setNeedsDisplay();
+}
+
+void Label::setHighlightedTextColor(const QColor &color)
+{
+    m_highlightedTextColor = color;
+    if (m_highlighted)
+        setNeedsDisplay();
+}
+
+void Label::setTextAlignment(TextAlignment alignment)
+{
+    if (alignment == m_alignment)
+        return;
+    m_alignment = alignment;
+    setNeedsDisplay();
+}
+
+void Label::setNumberOfLines(int lines)
+{
+    if (lines == m_numberOfLines)
+        return;
+    m_numberOfLines = qMax(0, lines);
+    changed();
+}
+
+void Label::setLineBreakMode(LineBreakMode mode)
+{
+    if (mode == m_lineBreakMode)
+        return;
+    m_lineBreakMode = mode;
+    changed();
+}
+
+void Label::setAdjustsFontSizeToFitWidth(bool on)
+{
+    if (on == m_adjustsFontSize)
+        return;
+    m_adjustsFontSize = on;
+    changed();
+}
+
+void Label::setMinimumScaleFactor(qreal factor)
+{
+    m_minimumScaleFactor = qBound<qreal>(0, factor, 1);
+    changed();
+}
+
+void Label::setHighlighted(bool highlighted)
+{
+    if (highlighted == m_highlighted)
+        return;
+    m_highlighted = highlighted;
+    setNeedsDisplay();
+}
+
+void Label::setEnabled(bool enabled)
+{
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    setNeedsDisplay();
+}
+
+AttributedString Label::shownText(qreal fontScale) const
+{
+    AttributedString text = m_hasAttributed ? m_attributed : AttributedString(m_text);
+    if (fontScale == 1)
+        return text;
+    text.modifyAttributes(0, text.length(), [fontScale](TextAttributes &a) {
+        if (a.font)
+            a.font = Font::withSize(*a.font, a.font->pointSizeF() * fontScale);
+    });
+    return text;
+}
+
+Label::Laid Label::layOut(qreal width, qreal maxHeight, qreal fontScale) const
+{
+    Laid out;
+    out.text = shownText(fontScale);
+    QString s = out.text.string();
+    // QTextLayout breaks lines only at U+2028; the swap keeps every position.
+    s.replace(u'\n', QChar::LineSeparator);
+    const QFont base = fontScale == 1 ? m_font : Font::withSize(m_font, m_font.pointSizeF() * fontScale);
+    out.layout = std::make_shared<QTextLayout>(s, base);
+    QList<QTextLayout::FormatRange> formats;
+    for (const AttributedString::Run &r : out.text.runs())
+        formats.append({r.start, r.length, charFormat(r.attributes, base, m_textColor)});
+    out.layout->setFormats(formats);
+    QTextOption option(qtAlignment(m_alignment));
+    const bool oneLine = m_numberOfLines == 1;
+    if (oneLine)
+        option.setWrapMode(QTextOption::NoWrap);
+    else if (m_lineBreakMode == LineBreakMode::CharWrap)
+        option.setWrapMode(QTextOption::WrapAnywhere);
+    else
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    out.layout->setTextOption(option);
+
+    out.layout->beginLayout();
+    qreal y = 0;
+    int count = 0;
+    while (true) {
+        if (m_numberOfLines > 0 && count >= m_numberOfLines)
+            break;
+        QTextLine line = out.layout->createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(oneLine ? kUnlimited : width);
+        const qreal h = lineHeight(line, out.text.attributesAt(line.textStart()));
+        if (count > 0 && y + h > maxHeight + 0.5) {
+            // This line does not fit: the text ends with the line before.
+            out.truncated = true;
+            break;
+        }
+        line.setPosition(QPointF(0, y));
+        out.lineY.append(y);
+        y += h;
+        out.width = qMax(out.width, line.naturalTextWidth());
+        ++count;
+    }
+    out.layout->endLayout();
+    out.height = y;
+    if (count > 0) {
+        const QTextLine last = out.layout->lineAt(count - 1);
+        if (last.textStart() + last.textLength() < s.size())
+            out.truncated = true;
+    }
+    if (oneLine && out.width > width)
+        out.truncated = true;
+    return out;
+}
+
+qreal Label::fontScaleForWidth(qreal width) const
+{
+    if (!m_adjustsFontSize || m_numberOfLines != 1 || m_text.isEmpty() || width <= 0)
+        return 1;
+    const Laid natural = layOut(kUnlimited, kUnlimited, 1);
+    if (natural.width <= width)
+        return 1;
+    return qMax(m_minimumScaleFactor > 0 ? m_minimumScaleFactor : 0.05, width / natural.width);
+}
+
+QSizeF Label::sizeThatFits(const QSizeF &size) const
+{
+    if (m_text.isEmpty())
+        return {0, 0};
+    const qreal width = size.width() > 0 ? size.width() : kUnlimited;
+    const Laid laid = layOut(width, kUnlimited, 1);
+    return {std::ceil(qMin(laid.width, width)), std::ceil(laid.height)};
+}
+
+bool Label::isTruncated(const QSizeF &size) const
+{
+    const Laid laid = layOut(size.width(), size.height(), fontScaleForWidth(size.width()));
+    return laid.truncated;
+}
+
+QRectF Label::textRectForBounds(const QRectF &bounds, int) const
+{
+    const qreal scale = fontScaleForWidth(bounds.width());
+    const Laid laid = layOut(bounds.width(), bounds.height(), scale);
+    const qreal h = qMin(laid.height, bounds.height());
+    return QRectF(bounds.left(), bounds.top() + (bounds.height() - h) / 2, bounds.width(), h);
+}
+
+void Label::drawTextInRect(QPainter &painter, const QRectF &rect)
+{
+    const qreal scale = fontScaleForWidth(rect.width());
+    const Laid laid = layOut(rect.width(), rect.height(), scale);
+    const int lines = int(laid.lineY.size());
+    if (lines == 0)
+        return;
+    const qreal top = rect.top() + (rect.height() - qMin(laid.height, rect.height())) / 2;
+    QColor override;
+    if (m_highlighted && m_highlightedTextColor.isValid())
+        override = m_highlightedTextColor;
+    else if (!m_enabled)
+        override = QColor(0x99, 0x99, 0x99);
+    if (override.isValid()) {
+        QList<QTextLayout::FormatRange> formats = laid.layout->formats();
+        for (auto &f : formats)
+            f.format.setForeground(override);
+        laid.layout->setFormats(formats);
+    }
+    painter.save();
+    const QPointF origin(rect.left(), top);
+    const bool elide = laid.truncated && m_lineBreakMode != LineBreakMode::Clip
+        && m_lineBreakMode != LineBreakMode::WordWrap && m_lineBreakMode != LineBreakMode::CharWrap;
+    for (int i = 0; i < lines; ++i) {
+        QTextLine line = laid.layout->lineAt(i);
+        if (!(elide && i == lines - 1)) {
+            if (m_numberOfLines == 1 && line.naturalTextWidth() <= rect.width()) {
+                // One unwrapped line is laid out on an unlimited width: align it here.
+                qreal dx = 0;
+                if (m_alignment == TextAlignment::Center)
+                    dx = (rect.width() - line.naturalTextWidth()) / 2;
+                else if (m_alignment == TextAlignment::Right)
+                    dx = rect.width() - line.naturalTextWidth();
+                line.draw(&painter, origin + QPointF(dx, 0));
+            } else {
+                painter.save();
+                painter.setClipRect(rect, Qt::IntersectClip);
+                line.draw(&painter, origin);
+                painter.restore();
+            }
+            continue;
+        }
+        // The last line shows an ellipsis where the text is cut.
+        const int start = line.textStart();
+        const TextAttributes a = laid.text.attributesAt(start);
+        const QFont font = a.font.value_or(scale == 1 ? m_font : Font::withSize(m_font, m_font.pointSizeF() * scale));
+        const QString rest = laid.text.string().mid(start).replace(u'\n', u' ');
+        Qt::TextElideMode mode = Qt::ElideRight;
+        if (m_lineBreakMode == LineBreakMode::TruncateHead)
+            mode = Qt::ElideLeft;
+        else if (m_lineBreakMode == LineBreakMode::TruncateMiddle)
+            mode = Qt::ElideMiddle;
+        const QFontMetricsF fm(font);
+        const QString shown = fm.elidedText(rest, mode, rect.width());
+        painter.setFont(font);
+        painter.setPen(override.isValid() ? override : a.foregroundColor.value_or(m_textColor));
+        const qreal w = fm.horizontalAdvance(shown);
+        qreal x = rect.left();
+        if (m_alignment == TextAlignment::Center)
+            x += (rect.width() - w) / 2;
+        else if (m_alignment == TextAlignment::Right)
+            x += rect.width() - w;
+        painter.drawText(QPointF(x, top + laid.lineY[i] + line.ascent()), shown);
+    }
+    painter.restore();
+}
+
+void Label::drawRect(QPainter &painter, const QRectF &)
+{
+    drawTextInRect(painter, bounds());
+}
+
+} // namespace ui

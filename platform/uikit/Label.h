@@ -1,0 +1,87 @@
+#pragma once
+// Read-only text: plain or attributed, one font and colour as defaults, alignment, a line limit
+// with truncation, and optional shrinking of a one-line text to fit its width. Text is laid out
+// with QTextLayout and drawn with QPainter text calls, so a PDF painter receives real text.
+// The text block is centred vertically in the label, as in the touch interface.
+// Thread contract: main thread only.
+#include "platform/uikit/AttributedString.h"
+#include "platform/uikit/View.h"
+
+#include <QColor>
+#include <QFont>
+#include <memory>
+
+class QTextLayout;
+
+namespace ui {
+
+class Label : public View
+{
+public:
+    explicit Label(const QRectF &frame = {});
+    ~Label() override;
+
+    const QString &text() const { return m_text; }
+    void setText(const QString &text);
+    // The attributed source when one was set; otherwise the plain text with the label's font,
+    // colour and alignment.
+    AttributedString attributedText() const;
+    bool hasAttributedText() const { return m_hasAttributed; }
+    void setAttributedText(const AttributedString &text);
+
+    const QFont &font() const { return m_font; }
+    void setFont(const QFont &font);
+    const QColor &textColor() const { return m_textColor; }
+    void setTextColor(const QColor &color);
+    QColor highlightedTextColor() const { return m_highlightedTextColor; }
+    void setHighlightedTextColor(const QColor &color);
+    TextAlignment textAlignment() const { return m_alignment; }
+    void setTextAlignment(TextAlignment alignment);
+    // 0: as many lines as the bounds hold.
+    int numberOfLines() const { return m_numberOfLines; }
+    void setNumberOfLines(int lines);
+    LineBreakMode lineBreakMode() const { return m_lineBreakMode; }
+    void setLineBreakMode(LineBreakMode mode);
+    bool adjustsFontSizeToFitWidth() const { return m_adjustsFontSize; }
+    void setAdjustsFontSizeToFitWidth(bool on);
+    qreal minimumScaleFactor() const { return m_minimumScaleFactor; }
+    void setMinimumScaleFactor(qreal factor);
+    bool isHighlighted() const { return m_highlighted; }
+    void setHighlighted(bool highlighted);
+    bool isEnabled() const { return m_enabled; }
+    void setEnabled(bool enabled);
+
+    // The size the text needs within size.width (0 or less: no limit), honouring numberOfLines.
+    QSizeF sizeThatFits(const QSizeF &size) const override;
+    // Where the text goes in bounds when limited to `lines` lines.
+    virtual QRectF textRectForBounds(const QRectF &bounds, int lines) const;
+    virtual void drawTextInRect(QPainter &painter, const QRectF &rect);
+    void drawRect(QPainter &painter, const QRectF &rect) override;
+
+    // Whether the last drawn or measured layout cut text off (for tests and tooltips).
+    bool isTruncated(const QSizeF &size) const;
+    // The font scale applied by shrink-to-fit for a width (1 when none).
+    qreal fontScaleForWidth(qreal width) const;
+
+private:
+    struct Laid;
+    Laid layOut(qreal width, qreal maxHeight, qreal fontScale) const;
+    AttributedString shownText(qreal fontScale) const;
+    void changed();
+
+    QString m_text;
+    AttributedString m_attributed;
+    bool m_hasAttributed = false;
+    QFont m_font;
+    QColor m_textColor{Qt::black};
+    QColor m_highlightedTextColor;
+    TextAlignment m_alignment = TextAlignment::Natural;
+    int m_numberOfLines = 1;
+    LineBreakMode m_lineBreakMode = LineBreakMode::TruncateTail;
+    bool m_adjustsFontSize = false;
+    qreal m_minimumScaleFactor = 0;
+    bool m_highlighted = false;
+    bool m_enabled = true;
+};
+
+} // namespace ui
