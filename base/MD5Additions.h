@@ -13,7 +13,3 @@ QByteArray dataMD5(const QByteArray &data);
 
 // The 16 raw digest bytes of the string's UTF-8 encoding (not hex).
 QByteArray stringMD5(const QString &text);
-
-// The platform text form of a data value: "<" hex digits in groups of four bytes separated by
-// single blanks ">" ("<d41d8cd9 8f00b204 e9800998 ecf8427e>" for a 16-byte digest).
-QString dataDescription(const QByteArray &data);

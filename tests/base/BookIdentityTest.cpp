@@ -223,5 +223,4 @@ TEST(MD5Additions, RawAndHexAndDescription)
     EXPECT_EQ(QString::fromLatin1(raw.toHex()), "be50e8478cf24ff3595bc7307fb91b50") << "UTF-8 encoded";
     EXPECT_EQ(DataMD5Hex(QStringLiteral("héllo").toUtf8()), "be50e8478cf24ff3595bc7307fb91b50");
     EXPECT_EQ(DataMD5Hex(QByteArray()), "d41d8cd98f00b204e9800998ecf8427e") << "null buffer is no bytes";
-    EXPECT_EQ(dataDescription(dataMD5(QByteArray())), "<d41d8cd9 8f00b204 e9800998 ecf8427e>");
 }

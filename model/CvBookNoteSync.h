@@ -1,0 +1,11 @@
+#pragma once
+// The last synced copy of a note (entity BookNoteSync), base of three-way merges; at most one per
+// noteid.
+#include "model/CvRecord.h"
+
+class CvBookNoteSync : public CvRecord
+{
+public:
+    QString noteid() const { return string(QStringLiteral("noteid")); }
+    void setNoteid(const QString &id) { setString(QStringLiteral("noteid"), id); }
+};

@@ -1,0 +1,88 @@
+#pragma once
+// The store facade. Every lookup and change of records goes through it; its context is the
+// calling thread's (the main context on the main thread, the thread's own context elsewhere),
+// or, for a tool made by sharedInstanceWith(), the context of a separate store (backups,
+// notebook packages).
+//
+// Records answered belong to the calling thread's context and stay on that thread; work that
+// crosses threads passes keys (noteid, topicid, book md5) and looks records up again.
+// Keys and other values from outside are always bound as predicate arguments, never spliced into
+// predicate text, so no id, title or search word can change what a query does.
+//
+// Nothing here saves unless it says so; callers finish an edit with savedb().
+// Failures: a failing fetch counts as finding nothing; empty results mean "none".
+//
+// Thread contract: the shared instance is used from every thread at once and keeps no per-call
+// state; a bound tool is used by the one thread that made it.
+#include "platform/store/Context.h"
+
+#include <QDateTime>
+#include <QMutex>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class CvBookNote;
+class CvBookNoteSync;
+class CvSetting;
+class CvTopic;
+
+class CvModelTool
+{
+public:
+    static CvModelTool *sharedInstance();
+    // A tool bound to a context of a separate store; the caller owns and drops it.
+    static std::unique_ptr<CvModelTool> sharedInstanceWith(std::shared_ptr<store::Context> context);
+
+    std::shared_ptr<store::Context> managedObjectContext() const;
+
+    // Saves the tool's context. Nothing to save: answers true and leaves lastSaveDate alone.
+    // A failed save rolls the whole context back (every unsaved change of it is discarded), is
+    // logged, fills *error and answers false. lastSaveDate advances after every attempt.
+    bool savedb(store::StoreError *error = nullptr);
+    QDateTime lastSaveDate() const;
+
+    // The single settings row: extra rows are deleted (saved with the next save); a missing row
+    // is inserted. Null only without a store.
+    std::shared_ptr<CvSetting> getSetting();
+
+    // The view-state dictionary kept under the user default "corvane_uistatus"; nullopt when none
+    // is stored or it cannot be read. setUiStatus answers false for a value that cannot be
+    // archived (nothing is written then).
+    std::optional<QVariantMap> getUiStatus() const;
+    bool setUiStatus(const QVariantMap &status);
+
+    // Marks the notebook dirty in the calling thread's context (also when sent to a bound tool)
+    // and posts "TopicSetDirty" {"topicid"} (even when no notebook has the id). Nil does nothing.
+    void setTopicDirty(const QString &topicId);
+
+    store::RecordPtr getObjectByID(const store::ObjectId &id);
+
+    bool deleteLockFlag() const { return m_deleteLockFlag.load(); }
+    void setDeleteLockFlag(bool flag) { m_deleteLockFlag = flag; }
+
+    // ---- Lookups by key -------------------------------------------------------------------------
+    std::shared_ptr<CvTopic> getTopicFromId(const QString &topicId);
+    // Empty when the id is nil or no notebook has it.
+    QVariantMap getTopicInfoFromId(const QString &topicId, const QStringList &propertiesToFetch);
+    std::shared_ptr<CvTopic> getTopicFromEvernoteId(const QString &evernoteId);
+    std::shared_ptr<CvBookNote> getNoteFromId(const QString &noteId);
+    QList<std::shared_ptr<CvBookNote>> getNotesFromIds(const QStringList &noteIds);
+    std::shared_ptr<CvBookNoteSync> getNoteSyncFromId(const QString &noteId);
+    // Visible notebooks (historydate nil), newest visit first.
+    QList<QVariantMap> getTopicsInfo(const QStringList &propertiesToFetch);
+
+    ~CvModelTool();
+
+private:
+    explicit CvModelTool(std::shared_ptr<store::Context> inner);
+    store::RecordPtr fetchFirst(const QString &entity, const QString &key, const QString &value);
+
+    std::shared_ptr<store::Context> m_inner;
+    mutable QMutex m_dateLock;
+    QDateTime m_lastSaveDate;
+    std::atomic<bool> m_deleteLockFlag{false};
+};

@@ -1,0 +1,12 @@
+#pragma once
+// The single settings row (entity Setting); CvModelTool::getSetting() keeps it single.
+// `uistatus` holds store-side bookkeeping lists ("delbooks", "deltopics", "deltags", ...), not the
+// view state, which lives in the user defaults.
+#include "model/CvRecord.h"
+
+class CvSetting : public CvRecord
+{
+public:
+    QVariantMap uistatus() const { return mapValue(QStringLiteral("uistatus")); }
+    void setUistatus(const QVariantMap &status) { setValue(QStringLiteral("uistatus"), status); }
+};

@@ -1,0 +1,106 @@
+#include "ModelTestSupport.h"
+
+#include "model/CorvaneSchema.h"
+#include "model/CvBookNote.h"
+#include "model/CvSetting.h"
+#include "model/CvTopic.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+using store::FetchRequest;
+
+TEST(Schema, MainModelHoldsEveryEntityIncludingUnusedOnes)
+{
+    const auto model = CorvaneSchema::mainModel();
+    EXPECT_EQ(model->name(), "Corvane");
+    QStringList names;
+    for (const auto *e : model->entities())
+        names << e->name();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Activity", "Book", "BookComment", "BookConfig", "BookMark", "BookNote",
+                                  "BookNoteSync", "BookTag", "EpubRange", "Media", "Setting", "Topic", "User"}));
+    EXPECT_FALSE(model->entity("CloudObject")) << "the cloud cache has a model and file of its own";
+    const auto cloud = CorvaneSchema::cloudCacheModel();
+    EXPECT_EQ(cloud->name(), "CloudCache");
+    ASSERT_TRUE(cloud->entity("CloudObject"));
+    EXPECT_EQ(cloud->entity("CloudObject")->attributeNames(),
+              (QStringList{"objid", "type", "parentid", "synchash", "syncdate", "ckmeta", "ckjson", "publicdb"}));
+}
+
+class SchemaStore : public modeltest::StoreTest
+{
+};
+
+TEST_F(SchemaStore, StoreFileShowsTheEntitiesAndRecordClasses)
+{
+    ASSERT_TRUE(main());
+    for (const auto *entity : CorvaneSchema::mainModel()->entities()) {
+        SCOPED_TRACE(entity->name().toStdString());
+        EXPECT_EQ(main()->count(FetchRequest(entity->name())), 0);
+    }
+    EXPECT_TRUE(store::recordCast<CvTopic>(main()->insertNewObject("Topic")));
+    EXPECT_TRUE(store::recordCast<CvBookNote>(main()->insertNewObject("BookNote")));
+    EXPECT_TRUE(store::recordCast<CvSetting>(main()->insertNewObject("Setting")));
+    ASSERT_TRUE(tool()->savedb());
+
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(m_services->storePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &stmt, nullptr);
+    QStringList tables;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        tables << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    for (const auto *entity : CorvaneSchema::mainModel()->entities())
+        EXPECT_TRUE(tables.contains(entity->tableName())) << entity->name().toStdString();
+}
+
+TEST_F(SchemaStore, OlderStoreOpensWithNewAttributesNil)
+{
+    // A store written by a model with fewer attributes.
+    QDir().mkpath(m_folder);
+    {
+        auto old = std::make_shared<store::StoreModel>("Corvane");
+        store::EntityDescription topic("Topic");
+        topic.addAttribute("topicid", store::AttributeType::String);
+        topic.addAttribute("title", store::AttributeType::String);
+        old->addEntity(std::move(topic));
+        store::StoreError error;
+        auto coordinator = store::StoreCoordinator::open(old, m_services->storePath(), {}, &error);
+        ASSERT_TRUE(coordinator) << error.message.toStdString();
+        store::Context context(coordinator, store::Context::MergePolicy::StoreWins);
+        auto t = context.insertNewObject("Topic");
+        t->setValue("topicid", "T-old");
+        t->setValue("title", "from an old version");
+        ASSERT_TRUE(context.save());
+    }
+    auto topic = tool()->getTopicFromId("T-old");
+    ASSERT_TRUE(topic) << "the older store opens";
+    EXPECT_EQ(topic->title(), "from an old version");
+    EXPECT_FALSE(topic->value("hashtags").isValid());
+    EXPECT_FALSE(topic->value("syncdirty").isValid());
+}
+
+TEST_F(SchemaStore, CloudCacheLivesInItsOwnFile)
+{
+    QDir().mkpath(m_folder);
+    const QString path = m_folder + "/" + CorvaneSchema::kCloudStoreFileName;
+    store::StoreError error;
+    auto cloud = store::StoreCoordinator::open(CorvaneSchema::cloudCacheModel(), path, {}, &error);
+    ASSERT_TRUE(cloud) << error.message.toStdString();
+    store::Context context(cloud, store::Context::MergePolicy::StoreWins);
+    auto entry = context.insertNewObject("CloudObject");
+    entry->setValue("objid", "N1");
+    entry->setValue("ckmeta", QByteArray("\x01\x02", 2));
+    ASSERT_TRUE(context.save());
+    EXPECT_TRUE(QFileInfo::exists(path));
+
+    // The main store refuses the cloud cache file: another model.
+    auto wrong = store::StoreCoordinator::open(CorvaneSchema::mainModel(), path, {}, &error);
+    EXPECT_FALSE(wrong);
+    EXPECT_EQ(error.code, store::StoreError::Code::WrongModel);
+}
