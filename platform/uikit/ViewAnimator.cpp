@@ -171,6 +171,11 @@ void ViewAnimator::endAnim(size_t index, bool finished)
 {
     Anim a = std::move(m_anims[index]);
     m_anims.erase(m_anims.begin() + qsizetype(index));
+    finishAnim(a, finished);
+}
+
+void ViewAnimator::finishAnim(Anim &a, bool finished)
+{
     if (auto v = a.view.lock())
         clear(*a.layer, a.property);
     else
@@ -183,24 +188,28 @@ void ViewAnimator::endAnim(size_t index, bool finished)
 
 void ViewAnimator::tick(double now)
 {
+    // Animations that end in this tick end in the order of their end times, so a long step of the
+    // clock completes groups in the same order as many small steps would.
+    std::vector<Anim> done;
     for (size_t i = 0; i < m_anims.size();) {
         Anim &a = m_anims[i];
-        if (a.view.expired()) {
-            endAnim(i, false);
-            continue;
-        }
-        if (now < a.start) {
+        const double t = a.duration <= 0 ? 1 : std::clamp((now - a.start) / a.duration, 0.0, 1.0);
+        if (!a.view.expired() && now < a.start) {
             ++i;
             continue;
         }
-        const double t = a.duration <= 0 ? 1 : std::clamp((now - a.start) / a.duration, 0.0, 1.0);
-        if (t >= 1) {
-            endAnim(i, true);
+        if (a.view.expired() || t >= 1) {
+            done.push_back(std::move(a));
+            m_anims.erase(m_anims.begin() + qsizetype(i));
             continue;
         }
         apply(*a.layer, a.property, interpolate(a.from, a.to, applyCurve(a.curve, t)));
         ++i;
     }
+    std::stable_sort(done.begin(), done.end(),
+                     [](const Anim &x, const Anim &y) { return x.start + x.duration < y.start + y.duration; });
+    for (Anim &a : done)
+        finishAnim(a, !a.view.expired());
     flushCompletions();
     updateSubscription();
 }

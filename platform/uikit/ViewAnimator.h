@@ -61,6 +61,7 @@ private:
     ViewAnimator() = default;
     void tick(double now);
     void endAnim(size_t index, bool finished);
+    void finishAnim(Anim &anim, bool finished);
     void groupDone(const std::shared_ptr<Group> &g);
     void flushCompletions();
     void updateSubscription();

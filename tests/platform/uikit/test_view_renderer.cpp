@@ -1,0 +1,165 @@
+// Painting the view tree into an image: layer look, clipping, scrolling, transforms, group
+// opacity, the upper plane, and the backing image of drawRect.
+#include "platform/uikit/ShapeLayer.h"
+#include "platform/uikit/View.h"
+#include "platform/uikit/ViewRenderer.h"
+#include "platform/uikit/Window.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+
+using namespace ui;
+
+namespace {
+
+class CountingView : public View {
+public:
+    using View::View;
+    int draws = 0;
+    QRectF lastRect;
+    void drawRect(QPainter &p, const QRectF &rect) override
+    {
+        ++draws;
+        lastRect = rect;
+        p.fillRect(QRectF(0, 0, 5, 5), Qt::magenta); // top left of the bounds' coordinates
+    }
+};
+
+QColor pixel(const QImage &img, int x, int y)
+{
+    return img.pixelColor(x, y);
+}
+
+bool near(const QColor &a, const QColor &b, int tol = 3)
+{
+    return std::abs(a.red() - b.red()) <= tol && std::abs(a.green() - b.green()) <= tol
+        && std::abs(a.blue() - b.blue()) <= tol && std::abs(a.alpha() - b.alpha()) <= tol;
+}
+
+ViewPtr box(View &parent, const QRectF &frame, const QColor &c)
+{
+    auto v = std::make_shared<View>(frame);
+    v->setBackgroundColor(c);
+    parent.addSubview(v);
+    return v;
+}
+
+} // namespace
+
+TEST(ViewRenderer, PixelsOfASmallTree)
+{
+    auto window = std::make_shared<Window>(QRectF(0, 0, 100, 100));
+    window->setBackgroundColor(Qt::white);
+    // Clipping parent scrolled by (10, 0): its child at x=10 shows at the parent's left edge.
+    auto clip = box(*window, QRectF(0, 0, 40, 40), Qt::white);
+    clip->setClipsToBounds(true);
+    clip->setBounds(QRectF(10, 0, 40, 40));
+    box(*clip, QRectF(10, 0, 60, 20), Qt::red);
+    // Group opacity: two overlapping opaque children faded as one.
+    auto group = std::make_shared<View>(QRectF(50, 0, 50, 50));
+    group->setAlpha(0.5);
+    window->addSubview(group);
+    box(*group, QRectF(0, 0, 30, 30), Qt::blue);
+    box(*group, QRectF(10, 10, 30, 30), Qt::blue);
+    // Rounded corners with clipping, and a border.
+    auto round = box(*window, QRectF(0, 50, 40, 40), Qt::green);
+    round->layer()->setCornerRadius(15);
+    round->setClipsToBounds(true);
+    auto bordered = box(*window, QRectF(50, 60, 30, 30), Qt::white);
+    bordered->layer()->setBorderWidth(2);
+    bordered->layer()->setBorderColor(Qt::black);
+    // Hidden views paint nothing.
+    box(*window, QRectF(85, 85, 15, 15), Qt::red)->setHidden(true);
+    // A translated view and a shape sublayer.
+    auto moved = box(*window, QRectF(0, 92, 8, 8), Qt::black);
+    moved->setTransform(QTransform::fromTranslate(90, 0));
+    auto shape = std::make_shared<ShapeLayer>();
+    shape->setFrame(QRectF(0, 0, 30, 30));
+    QPainterPath tri;
+    tri.addRect(QRectF(0, 0, 10, 10));
+    shape->setPath(tri);
+    shape->setFillColor(Qt::yellow);
+    bordered->layer()->addSublayer(shape);
+
+    const QImage img = ViewRenderer().renderToImage(*window);
+    struct Case {
+        const char *why;
+        QPoint at;
+        QColor expected;
+    } cases[] = {
+        {"scrolled child starts at the parent's left edge", {1, 5}, Qt::red},
+        {"clipping cuts the child at the parent's right edge", {45, 5}, Qt::white},
+        {"below the child inside the parent", {5, 30}, Qt::white},
+        {"group opacity: single layer at half strength", {55, 5}, QColor(127, 127, 255)},
+        {"group opacity: overlap is not darker", {65, 15}, QColor(127, 127, 255)},
+        {"rounded corner is cut away", {1, 51}, Qt::white},
+        {"inside the rounded view", {20, 70}, Qt::green},
+        {"border on the edge", {50, 75}, Qt::black},
+        {"shape layer fill", {55, 65}, Qt::yellow},
+        {"inside the border", {75, 85}, Qt::white},
+        {"hidden view", {87, 87}, Qt::white},
+        {"transform moved the view", {94, 96}, Qt::black},
+        {"where the moved view was", {4, 96}, Qt::white},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_TRUE(near(pixel(img, c.at.x(), c.at.y()), c.expected))
+            << pixel(img, c.at.x(), c.at.y()).name(QColor::HexArgb).toStdString();
+    }
+}
+
+TEST(ViewRenderer, BackingImageIsKeptUntilSetNeedsDisplay)
+{
+    auto window = std::make_shared<Window>(QRectF(0, 0, 50, 50));
+    auto v = std::make_shared<CountingView>(QRectF(10, 10, 20, 20));
+    v->setBounds(QRectF(-5, -5, 20, 20)); // draws in bounds coordinates: (0,0) shows at (15,15)
+    window->addSubview(v);
+    ViewRenderer r;
+    QImage img = r.renderToImage(*window);
+    EXPECT_EQ(v->draws, 1);
+    EXPECT_TRUE(near(img.pixelColor(17, 17), Qt::magenta));
+    EXPECT_TRUE(near(img.pixelColor(12, 12), QColor(0, 0, 0, 0)));
+    r.renderToImage(*window);
+    EXPECT_EQ(v->draws, 1) << "second paint uses the backing image";
+    v->setNeedsDisplayInRect(QRectF(0, 0, 2, 2));
+    r.renderToImage(*window);
+    EXPECT_EQ(v->draws, 2);
+    EXPECT_EQ(v->lastRect, QRectF(0, 0, 2, 2));
+    v->setNeedsDisplay();
+    r.renderToImage(*window);
+    EXPECT_EQ(v->draws, 3);
+    EXPECT_EQ(v->lastRect, v->bounds());
+}
+
+TEST(ViewRenderer, PlanesSplitTheTree)
+{
+    auto window = std::make_shared<Window>(QRectF(0, 0, 20, 10));
+    box(*window, QRectF(0, 0, 10, 10), Qt::red);
+    auto popover = box(*window, QRectF(10, 0, 10, 10), Qt::blue);
+    popover->setPaintsAboveNativeWidgets(true);
+    auto paint = [&](ViewRenderer::Plane plane) {
+        QImage img(20, 10, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        ViewRenderer().render(*window, p, QRectF(), plane);
+        return img;
+    };
+    const QImage lower = paint(ViewRenderer::Plane::Lower), upper = paint(ViewRenderer::Plane::Upper);
+    EXPECT_TRUE(near(lower.pixelColor(5, 5), Qt::red));
+    EXPECT_EQ(lower.pixelColor(15, 5).alpha(), 0);
+    EXPECT_EQ(upper.pixelColor(5, 5).alpha(), 0);
+    EXPECT_TRUE(near(upper.pixelColor(15, 5), Qt::blue));
+    EXPECT_EQ(window->upperPlaneViews(), QList<View *>{popover.get()});
+}
+
+TEST(ViewRenderer, DamageCoversOldAndNewPlaces)
+{
+    auto window = std::make_shared<Window>(QRectF(0, 0, 200, 200));
+    auto v = box(*window, QRectF(0, 0, 10, 10), Qt::red);
+    window->takeDamage();
+    v->setCenter(QPointF(105, 105));
+    const QRegion d = window->takeDamage();
+    EXPECT_TRUE(d.contains(QRect(0, 0, 10, 10)));
+    EXPECT_TRUE(d.contains(QRect(100, 100, 10, 10)));
+    EXPECT_FALSE(d.contains(QPoint(50, 50)));
+}
