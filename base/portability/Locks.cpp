@@ -83,7 +83,10 @@ void SemaphoreRelease(PortSemaphore *semaphore)
     MemFree(semaphore);
 }
 
-int SemaphoreWait(PortSemaphore *s, int wait)
+// ThreadStop may cancel a thread blocked here. Cancellation unwinds the frame without its
+// epilogue, so AddressSanitizer redzones of this frame would stay poisoned and be reported
+// falsely later on the same stack; the function is therefore built without them.
+__attribute__((no_sanitize_address)) int SemaphoreWait(PortSemaphore *s, int wait)
 {
     pthread_mutex_lock(&s->guard);
     if (s->count == 0 && !wait) {

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 
 struct PortThread
 {
@@ -119,7 +120,9 @@ void ThreadStop(PortThread *thread)
     MemFree(thread);
 }
 
-void *ThreadEntry(void *startBlock)
+// Built without AddressSanitizer redzones for the same reason as SemaphoreWait: a cancellation
+// unwinds this frame.
+__attribute__((no_sanitize_address)) void *ThreadEntry(void *startBlock)
 {
     auto *block = static_cast<StartBlock *>(startBlock);
     PortThreadFn entry = block->entry;
@@ -139,10 +142,8 @@ void SleepMs(int32_t ms)
 {
     if (ms <= 0)
         return;
-    const uint32_t micros = uint32_t(ms) * 1000u;
-    timespec ts {time_t(micros / 1000000u), long(micros % 1000000u) * 1000L};
-    while (nanosleep(&ts, &ts) != 0) {
-    }
+    // A cancellation point: no locals of our own here (see SemaphoreWait on unwinding).
+    usleep(useconds_t(uint32_t(ms) * 1000u));
 }
 
 int64_t TickCountMs(void)
