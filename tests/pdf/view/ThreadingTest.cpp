@@ -34,8 +34,8 @@ struct TurnCounter
 
 TEST(RenderThread, ServesQueuedTilesAndRepaints)
 {
+    TurnCounter counter; // outlives the context, whose thread calls it until joined
     PdfRenderContext ctx;
-    TurnCounter counter;
     ctx.SetServedHook([&] { counter.bump(); });
     OpenView view(&ctx, 20);
     for (int p = 1; p <= 5; ++p)
