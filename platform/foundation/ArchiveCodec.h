@@ -11,8 +11,9 @@
 // Data is a byte string, strings are text strings, dictionaries are maps with text keys written
 // in ascending key order. Encoding the same value always gives the same bytes.
 //
-// Decoding reads input from files, packages and sync peers: it never crashes and never allocates
-// past the input's size; it refuses (with a Status, answering an invalid QVariant) truncated or
+// Decoding reads input from files, packages and sync peers: it never crashes, and what it
+// allocates stays proportional to the input's size (declared lengths are checked against the
+// bytes left before anything is read); it refuses (with a Status, answering an invalid QVariant) truncated or
 // malformed CBOR, unknown tags and simple values, non-text or duplicate map keys, integers outside
 // qint64, input larger than Limits::maxBytes, nesting deeper than Limits::maxDepth containers and
 // more than Limits::maxItems values.

@@ -70,11 +70,6 @@ QString UserDefaults::defaultFilePath()
 
 UserDefaults::UserDefaults(const QString &filePath) : m_filePath(filePath)
 {
-    if (QCoreApplication *app = QCoreApplication::instance()) {
-        m_saver = new QObject;
-        if (m_saver->thread() != app->thread())
-            m_saver->moveToThread(app->thread());
-    }
     load();
 }
 
@@ -299,8 +294,18 @@ QVariantMap UserDefaults::dictionaryRepresentation() const
 void UserDefaults::changedLocked()
 {
     m_dirty = true;
-    if (!m_saver || m_saveScheduled)
+    if (m_saveScheduled)
         return;
+    // Made on the first change rather than at construction: the shared store is often first read
+    // before the application object exists (the language override at process start).
+    if (!m_saver) {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return; // no event loop yet: synchronize() or the destructor writes
+        m_saver = new QObject;
+        if (m_saver->thread() != app->thread())
+            m_saver->moveToThread(app->thread());
+    }
     m_saveScheduled = true;
     QObject *saver = m_saver;
     MainThread::async(saver, [this, saver] {

@@ -42,11 +42,10 @@ QThread::Priority WorkerThread::priority() const
 
 void WorkerThread::stop()
 {
-    if (m_stopped)
+    if (m_stopped.exchange(true))
         return;
     // Queued behind the work posted so far, so that work runs before the loop ends.
     QMetaObject::invokeMethod(m_context, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
-    m_stopped = true;
     m_thread->wait();
 }
 

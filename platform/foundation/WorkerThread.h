@@ -6,6 +6,7 @@
 // thread but the worker itself.
 #include <QString>
 #include <QThread>
+#include <atomic>
 #include <functional>
 
 namespace fnd {
@@ -38,7 +39,7 @@ public:
 private:
     QThread *m_thread = nullptr;
     QObject *m_context = nullptr; // lives on m_thread; target of posted work
-    bool m_stopped = false;
+    std::atomic<bool> m_stopped {false};
 };
 
 } // namespace fnd

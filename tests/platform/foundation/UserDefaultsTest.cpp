@@ -1,6 +1,7 @@
 #include "platform/foundation/StandardFolders.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/TestHome.h"
+#include "PumpEvents.h"
 
 #include <QDir>
 #include <QFile>
@@ -229,6 +230,18 @@ TEST(UserDefaultsTest, ReadableValuesOfAPartlyBadFileAreKept)
     UserDefaults d(path);
     EXPECT_EQ(d.integerForKey("ok"), 1);
     EXPECT_FALSE(d.objectForKey("bad").isValid());
+}
+
+TEST(UserDefaultsTest, ChangesAreSavedWithoutAnExplicitSynchronize)
+{
+    const QString path = freshFile();
+    UserDefaults d(path);
+    d.setInteger(1, "a");
+    d.setInteger(2, "b"); // coalesced into one save
+    fndtest::pumpUntil([&] { return QFile::exists(path); });
+    UserDefaults reloaded(path);
+    EXPECT_EQ(reloaded.integerForKey("a"), 1);
+    EXPECT_EQ(reloaded.integerForKey("b"), 2);
 }
 
 TEST(UserDefaultsTest, StandardDefaultsLiveInTheXdgConfigFolder)
