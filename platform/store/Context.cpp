@@ -55,7 +55,6 @@ RecordPtr Context::insertNewObject(const QString &entityName)
     RA::committed(*r).assign(size_t(entity->attributeCount()), QVariant());
     RA::loaded(*r) = true;
     RA::inserted(*r) = true;
-    m_registered.insert(r->objectId(), r);
     m_inserted.append(r);
     registerUndo(UndoChange{UndoChange::Kind::Insert, r, {}, {}, {}});
     RA::awakeFromInsert(*r);
@@ -81,7 +80,7 @@ bool Context::insertObject(const RecordPtr &record)
     const ObjectId &id = r.objectId();
     if (!id.isTemporary() && id.storeIdentifier() != m_coordinator->storeIdentifier())
         return false;
-    if (m_registered.contains(id))
+    if (m_registered.contains(id) || registeredObject(id))
         return false;
     // A record whose deletion was saved keeps its permanent id: the next save writes the row back
     // under the same key (keys are never reused, so it cannot collide with another record).
@@ -91,7 +90,6 @@ bool Context::insertObject(const RecordPtr &record)
     RA::loaded(r) = true;
     RA::committed(r).assign(size_t(r.entity()->attributeCount()), QVariant());
     RA::values(r).resize(size_t(r.entity()->attributeCount()));
-    m_registered.insert(id, record);
     m_inserted.append(record);
     registerUndo(UndoChange{UndoChange::Kind::Insert, record, {}, {}, {}});
     return true;
@@ -106,7 +104,6 @@ void Context::deleteObject(const RecordPtr &record)
         loadFault(*record);
     if (record->isInserted()) {
         m_inserted.removeOne(record);
-        m_registered.remove(record->objectId());
         RA::inserted(*record) = false;
         RA::context(*record) = nullptr;
     } else {
@@ -121,12 +118,20 @@ void Context::deleteObject(const RecordPtr &record)
 
 RecordPtr Context::registeredObject(const ObjectId &id) const
 {
-    return m_registered.value(id);
+    if (RecordPtr r = m_registered.value(id))
+        return r;
+    // Pending inserts: a short search, only for ids that can be theirs (temporary, or a deleted
+    // record put back by undo).
+    for (const RecordPtr &r : m_inserted) {
+        if (r->objectId() == id)
+            return r;
+    }
+    return nullptr;
 }
 
 RecordPtr Context::existingObject(const ObjectId &id, StoreError *error)
 {
-    if (RecordPtr r = m_registered.value(id)) {
+    if (RecordPtr r = registeredObject(id)) {
         if (r->isFault() && !loadFault(*r))
             return nullptr;
         return r;
@@ -284,12 +289,11 @@ void Context::updateChangedSet(const RecordPtr &record)
 
 void Context::recordDidChange(Record &record, int index, const QVariant &oldValue)
 {
-    RecordPtr self = record.shared_from_this();
     if (!record.isInserted())
-        updateChangedSet(self);
+        updateChangedSet(record.shared_from_this());
     if (m_undoEnabled && m_undoRegistrar)
-        registerUndo(UndoChange{UndoChange::Kind::Update, self, record.entity()->attribute(index).name, oldValue,
-                                record.m_values[size_t(index)]});
+        registerUndo(UndoChange{UndoChange::Kind::Update, record.shared_from_this(),
+                                record.entity()->attribute(index).name, oldValue, record.m_values[size_t(index)]});
 }
 
 void Context::registerUndo(UndoChange change)
@@ -334,6 +338,10 @@ void Context::rollback()
 
 void Context::reset()
 {
+    for (const RecordPtr &r : std::as_const(m_inserted)) {
+        RA::context(*r) = nullptr;
+        RA::inserted(*r) = false;
+    }
     for (const RecordPtr &r : std::as_const(m_registered)) {
         RA::context(*r) = nullptr;
         RA::inserted(*r) = false;

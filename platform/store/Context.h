@@ -143,8 +143,8 @@ private:
     std::shared_ptr<StoreCoordinator> m_coordinator;
     MergePolicy m_policy;
     QPointer<QThread> m_owner;
-    QHash<ObjectId, RecordPtr> m_registered;  // every record of this context, by id
-    QList<RecordPtr> m_inserted;              // pending inserts, in insertion order
+    QHash<ObjectId, RecordPtr> m_registered;  // every saved record of this context, by id
+    QList<RecordPtr> m_inserted;              // pending inserts, in insertion order (not in m_registered)
     QList<RecordPtr> m_deleted;               // pending deletes, in deletion order
     QHash<ObjectId, RecordPtr> m_changed;     // registered records with changed attributes
     QHash<int, DidSaveObserver> m_observers;

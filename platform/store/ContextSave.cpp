@@ -118,20 +118,31 @@ bool ContextSave::run(StoreError *error)
             return false;
         };
 
+        // One statement per entity and key kind, built and looked up once per save.
+        struct InsertStatement {
+            QByteArray sql;
+            sqlite3_stmt *stmt = nullptr;
+        };
+        QHash<QPair<const EntityDescription *, bool>, InsertStatement> insertStatements;
         for (const RecordPtr &r : std::as_const(ctx.m_inserted)) {
             const EntityDescription &e = *r->entity();
             // A record put back by undo keeps its old key; new ones get the next key.
             const bool explicitKey = !r->objectId().isTemporary();
-            QByteArray sql = "INSERT INTO " + quotedName(e.tableName()) + (explicitKey ? " (z_pk, z_opt" : " (z_opt");
-            QByteArray marks = explicitKey ? "?, 1" : "1";
-            for (const auto &a : e.attributes()) {
-                sql += ", " + quotedName(a.name);
-                marks += ", ?";
+            InsertStatement &is = insertStatements[qMakePair(&e, explicitKey)];
+            if (!is.stmt) {
+                is.sql = "INSERT INTO " + quotedName(e.tableName()) + (explicitKey ? " (z_pk, z_opt" : " (z_opt");
+                QByteArray marks = explicitKey ? "?, 1" : "1";
+                for (const auto &a : e.attributes()) {
+                    is.sql += ", " + quotedName(a.name);
+                    marks += ", ?";
+                }
+                is.sql += ") VALUES (" + marks + ')';
+                is.stmt = tx.prepare(is.sql);
+                if (!is.stmt)
+                    return fail();
             }
-            sql += ") VALUES (" + marks + ')';
-            sqlite3_stmt *stmt = tx.prepare(sql);
-            if (!stmt)
-                return fail();
+            sqlite3_stmt *stmt = is.stmt;
+            const QByteArray &sql = is.sql;
             int p = 1;
             if (explicitKey)
                 sqlite3_bind_int64(stmt, p++, r->objectId().primaryKey());
@@ -237,9 +248,9 @@ bool ContextSave::run(StoreError *error)
     // Committed: now, and only now, the context takes the new state.
     SaveEvent event;
     event.storeIdentifier = coordinator.storeIdentifier();
+    ctx.m_registered.reserve(ctx.m_registered.size() + qsizetype(inserts.size()));
     for (const InsertPlan &plan : inserts) {
         Record &r = *plan.record;
-        ctx.m_registered.remove(r.objectId());
         RA::id(r) = ObjectId(r.entityName(), plan.pk, coordinator.storeIdentifier());
         RA::committed(r) = RA::values(r);
         RA::version(r) = 1;

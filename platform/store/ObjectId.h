@@ -41,9 +41,12 @@ private:
     QString m_storeIdentifier;
 };
 
+// Keys alone: they differ within an entity and temporary keys are unique in the process, so the
+// few records of different entities sharing a key only meet in one bucket. Hashing the entity
+// name as well costs more than those collisions.
 inline size_t qHash(const ObjectId &id, size_t seed = 0)
 {
-    return qHashMulti(seed, id.primaryKey(), id.entityName());
+    return ::qHash(id.primaryKey(), seed);
 }
 
 } // namespace store
