@@ -18,6 +18,10 @@ public:
                           const QVariantMap &userInfo = {});
     // A QObject sender is also kept in a guard, so `senderObject()` is nullptr once it is gone.
     Notification(const QString &name, QObject *sender, const QVariantMap &userInfo = {});
+    Notification(const QString &name, std::nullptr_t, const QVariantMap &userInfo = {})
+        : Notification(name, static_cast<const void *>(nullptr), userInfo)
+    {
+    }
 
     const QString &name() const { return m_name; }
     // The sender's address as given to post(); for a QObject, the address of its QObject part.

@@ -202,6 +202,17 @@ TEST_F(DelayedCallsTest, CancellingFromAnotherThreadDoesNotTouchThisThreadsCalls
     EXPECT_EQ(log, QStringList({"kept"}));
 }
 
+TEST(DelayedCallsSystemClockTest, CallsFireFromRealTimersInOrder)
+{
+    ASSERT_FALSE(Clock::isManual());
+    QStringList log;
+    DelayedCalls::after(20, [&] { log << "20"; });
+    DelayedCalls::after(0, [&] { log << "0"; });
+    DelayedCalls::after(5, [&] { log << "5"; });
+    fndtest::pumpUntil([&] { return log.size() == 3; });
+    EXPECT_EQ(log, QStringList({"0", "5", "20"}));
+}
+
 TEST(MainThreadTest, AsyncRunsLaterInQueueOrder)
 {
     QStringList log;
