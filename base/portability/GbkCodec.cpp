@@ -95,7 +95,17 @@ int32_t GbkToWStr(WChar *out, int32_t capacity, const uint8_t *in, int32_t inCou
     int32_t written = 0;
     int32_t i = 0;
     while (i < inCount && written < capacity) {
-        if (in[i] == 0) {
+        const uint8_t c = in[i];
+        if (c > 0x80 && c < 0xFF && inCount - i >= 2) {
+            // The common case first: a two-byte character.
+            const uint16_t u = lookup(c, in[i + 1]);
+            if (u) {
+                out[written++] = u;
+                i += 2;
+                continue;
+            }
+        }
+        if (c == 0) {
             out[written++] = 0;
             break;
         }

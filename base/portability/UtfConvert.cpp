@@ -67,7 +67,7 @@ int Utf8SequenceIsLegal(const uint8_t *source, int length)
                 return 0;
             break;
         case 0xED:
-            if (a > 0x9F)
+            if (a < 0x80 || a > 0x9F) // every trail byte is at least 0x80, here too
                 return 0;
             break;
         case 0xF0:
@@ -75,7 +75,7 @@ int Utf8SequenceIsLegal(const uint8_t *source, int length)
                 return 0;
             break;
         case 0xF4:
-            if (a > 0x8F)
+            if (a < 0x80 || a > 0x8F)
                 return 0;
             break;
         default:
@@ -105,6 +105,31 @@ int Utf8ToUtf16(const uint8_t **sourceStart, const uint8_t *sourceEnd, WChar **t
         }
         if (source >= sourceEnd)
             break;
+        // Fast paths for complete, legal one-, two- and three-byte characters with room for their
+        // unit; they give what the general path below gives for the same bytes.
+        const uint8_t lead = *source;
+        if (target < targetEnd) {
+            if (lead < 0x80) {
+                *target++ = lead;
+                ++source;
+                continue;
+            }
+            if (lead >= 0xC2 && lead <= 0xDF && sourceEnd - source >= 2 && (source[1] & 0xC0) == 0x80) {
+                *target++ = WChar(((lead & 0x1F) << 6) | (source[1] & 0x3F));
+                source += 2;
+                continue;
+            }
+            if (lead >= 0xE0 && lead <= 0xEF && sourceEnd - source >= 3) {
+                const uint8_t t1 = source[1], t2 = source[2];
+                const uint8_t lo = lead == 0xE0 ? 0xA0 : 0x80;
+                const uint8_t hi = lead == 0xED ? 0x9F : 0xBF; // no surrogates
+                if (t1 >= lo && t1 <= hi && (t2 & 0xC0) == 0x80) {
+                    *target++ = WChar(((lead & 0x0F) << 12) | ((t1 & 0x3F) << 6) | (t2 & 0x3F));
+                    source += 3;
+                    continue;
+                }
+            }
+        }
         const int extra = trailingBytes(*source);
         if (extra >= sourceEnd - source) {
             result = UTF_SOURCE_CUT;

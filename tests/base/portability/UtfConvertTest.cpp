@@ -152,6 +152,8 @@ TEST(UtfConvert, SequenceLegality)
         {"\xF5\x80\x80\x80", false, "lead above 0xF4"},
         {"\xC3\x28", false, "a trail byte below 0x80"},
         {"\xE4\xB8\xC0", false, "a trail byte above 0xBF"},
+        {std::string("\xED\x00\x80", 3), false, "after 0xED the trail byte is still at least 0x80 (would hide a NUL)"},
+        {"\xF4\x7F\x80\x80", false, "after 0xF4 the trail byte is still at least 0x80"},
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
@@ -160,4 +162,29 @@ TEST(UtfConvert, SequenceLegality)
     }
     const uint8_t six[] = {0xFC, 0x84, 0x80, 0x80, 0x80, 0x80};
     EXPECT_FALSE(Utf8SequenceIsLegal(six, 6)) << "six-byte forms are never legal";
+}
+
+TEST(UtfConvert, EveryTwoAndThreeByteSequenceAgreesWithTheLegalityRules)
+{
+    // Covers the decoder's fast paths against the reference legality rules and arithmetic.
+    for (uint32_t v = 0; v < (1u << 24); ++v) {
+        const uint8_t b[3] = {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+        const int len = b[0] >= 0xE0 && b[0] <= 0xEF ? 3 : (b[0] >= 0xC0 && b[0] <= 0xDF ? 2 : 0);
+        if (len == 0 || (len == 2 && b[2] != 0))
+            continue;
+        const uint8_t *src = b;
+        char16_t out[2] = {};
+        char16_t *dst = out;
+        const int r = Utf8ToUtf16(&src, b + len, &dst, out + 2, UTF_STRICT);
+        const bool legal = Utf8SequenceIsLegal(b, len) != 0;
+        ASSERT_EQ(r, legal ? UTF_OK : UTF_ILLEGAL) << std::hex << v;
+        if (!legal) {
+            ASSERT_EQ(src, b);
+            continue;
+        }
+        const uint32_t expected = len == 2 ? ((b[0] & 0x1Fu) << 6 | (b[1] & 0x3Fu))
+                                           : ((b[0] & 0x0Fu) << 12 | (b[1] & 0x3Fu) << 6 | (b[2] & 0x3Fu));
+        ASSERT_EQ(dst - out, 1);
+        ASSERT_EQ(uint32_t(out[0]), expected) << std::hex << v;
+    }
 }
