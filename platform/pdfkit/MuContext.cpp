@@ -21,8 +21,11 @@ fz_context *baseContext()
     static fz_context *base = [] {
         static fz_locks_context locks = {nullptr, lockSlot, unlockSlot};
         fz_context *ctx = fz_new_context(nullptr, &locks, FZ_STORE_DEFAULT);
-        if (ctx)
+        // Damaged and foreign files are expected input; their complaints are not the user's.
+        if (ctx) {
             fz_set_warning_callback(ctx, [](void *, const char *) {}, nullptr);
+            fz_set_error_callback(ctx, [](void *, const char *) {}, nullptr);
+        }
         return ctx;
     }();
     return base;

@@ -157,11 +157,22 @@ int PdfDocument::pageNumberOf(const PdfObject &pageDictionary) const
         return 0;
     std::lock_guard<std::recursive_mutex> guard(m_data->mutex);
     fz_context *ctx = MuContext::current();
-    pdf_obj *resolved = pdf_resolve_indirect(ctx, pageDictionary.raw());
+    pdf_obj *raw = pageDictionary.raw();
+    pdf_obj *resolved = pdf_resolve_indirect(ctx, raw);
     if (!pdf_is_dict(ctx, resolved))
         return 0;
-    const int index = tryPageNumber(ctx, m_data->doc, resolved);
-    return index >= 0 ? index + 1 : 0;
+    // MuPDF finds a page by its object number, so only an indirect reference can be looked up
+    // directly; a dictionary met directly is compared with each page's dictionary.
+    if (pdf_is_indirect(ctx, raw)) {
+        const int index = tryPageNumber(ctx, m_data->doc, raw);
+        return index >= 0 ? index + 1 : 0;
+    }
+    const int count = tryCountPages(ctx, m_data->doc);
+    for (int i = 0; i < count; ++i) {
+        if (pdf_resolve_indirect(ctx, tryPageObject(ctx, m_data->doc, i)) == resolved)
+            return i + 1;
+    }
+    return 0;
 }
 
 } // namespace pdfkit

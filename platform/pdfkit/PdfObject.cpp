@@ -58,6 +58,8 @@ PdfObject::~PdfObject()
 
 bool PdfObject::isNull() const
 {
+    if (!m_object)
+        return true; // a missing entry reads as null
     VL_OBJ_LOCK();
     return pdf_is_null(ctx, m_object);
 }
