@@ -1,0 +1,145 @@
+// The host widget: frame kept between runs, mouse as touches, native widgets placed and clipped
+// over their views, key commands not swallowed by a focused text field.
+#include "platform/uikit/HostWidget.h"
+#include "platform/uikit/NativeWidgetView.h"
+#include "platform/uikit/UpperPlaneWidget.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+using namespace ui;
+
+TEST(HostWidget, FrameIsSavedAndRestoredByName)
+{
+    {
+        HostWidget host;
+        host.setFrameAutosaveName("Main");
+        host.setGeometry(120, 80, 700, 500);
+        host.close();
+    }
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/windowframes.json";
+    ASSERT_TRUE(QFile::exists(path));
+    HostWidget again;
+    again.setFrameAutosaveName("Main");
+    EXPECT_EQ(again.geometry().size(), QSize(700, 500));
+    HostWidget other;
+    other.setFrameAutosaveName("Other");
+    EXPECT_NE(other.geometry().size(), QSize(700, 500)) << "names keep separate frames";
+}
+
+TEST(HostWidget, MouseBecomesATouchAndPaintingShowsTheTree)
+{
+    HostWidget host;
+    host.resize(200, 100);
+    struct Probe : View {
+        using View::View;
+        QList<QPointF> began, ended;
+        void touchesBegan(const TouchSet &t, Event &) override { began << t.first()->locationInView(this); }
+        void touchesEnded(const TouchSet &t, Event &) override { ended << t.first()->locationInView(this); }
+    };
+    auto probe = std::make_shared<Probe>(QRectF(100, 0, 100, 100));
+    probe->setBackgroundColor(Qt::blue);
+    host.window()->addSubview(probe);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(150, 50), QPointF(150, 50), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&host, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(160, 50), QPointF(160, 50), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&host, &release);
+    EXPECT_EQ(probe->began, QList<QPointF>{QPointF(50, 50)});
+    EXPECT_EQ(probe->ended, QList<QPointF>{QPointF(60, 50)});
+    const QImage img = host.grabTree();
+    EXPECT_EQ(img.pixelColor(150, 50), QColor(Qt::blue));
+}
+
+TEST(HostWidget, NativeWidgetFollowsItsViewAndItsAncestorsClip)
+{
+    HostWidget host;
+    host.resize(300, 300);
+    auto scroller = std::make_shared<View>(QRectF(50, 50, 100, 100));
+    scroller->setClipsToBounds(true);
+    auto field = std::make_shared<NativeWidgetView>(QRectF(10, 60, 80, 60));
+    field->setWidget(new QLineEdit);
+    host.window()->addSubview(scroller);
+    scroller->addSubview(field);
+
+    struct Case {
+        const char *why;
+        std::function<void()> change;
+        bool visible;
+        QRect geometry;
+        QRegion mask; // empty: no mask
+    } cases[] = {
+        {"placed at the view's window rectangle, cut at the clipping parent", [] {}, true, QRect(60, 110, 80, 60),
+         QRegion(0, 0, 80, 40)},
+        {"scrolling moves it with the content", [&] { scroller->setBounds(QRectF(0, 30, 100, 100)); }, true,
+         QRect(60, 80, 80, 60), QRegion()},
+        {"scrolled out of the clip: hidden", [&] { scroller->setBounds(QRectF(0, 200, 100, 100)); }, false, {}, {}},
+        {"a hidden ancestor hides it", [&] {
+             scroller->setBounds(QRectF(0, 30, 100, 100));
+             scroller->setHidden(true);
+         },
+         false, {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        c.change();
+        host.syncNow();
+        QWidget *w = field->widget();
+        EXPECT_EQ(w->parentWidget(), &host);
+        EXPECT_EQ(!w->isHidden(), c.visible);
+        if (!c.visible)
+            continue;
+        EXPECT_EQ(w->geometry(), c.geometry);
+        EXPECT_EQ(w->mask(), c.mask);
+    }
+}
+
+TEST(HostWidget, FocusedTextFieldTypesButDoesNotSwallowKeyCommands)
+{
+    HostWidget host;
+    host.resize(300, 300);
+    struct Root : View {
+        using View::View;
+        int finds = 0;
+        QList<KeyCommand> keyCommands() const override
+        {
+            return {KeyCommand("f", KeyModifierCommand, [this](const KeyCommand &) { ++const_cast<Root *>(this)->finds; })};
+        }
+    };
+    auto root = std::make_shared<Root>(QRectF(0, 0, 300, 300));
+    host.window()->addSubview(root);
+    auto field = std::make_shared<NativeWidgetView>(QRectF(10, 10, 100, 30));
+    auto *edit = new QLineEdit;
+    field->setWidget(edit);
+    root->addSubview(field);
+    host.syncNow();
+    ASSERT_TRUE(field->becomeFirstResponder());
+
+    QKeyEvent commandF(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier, "\x06");
+    QApplication::sendEvent(edit, &commandF);
+    QKeyEvent plainF(QEvent::KeyPress, Qt::Key_F, Qt::NoModifier, "f");
+    QApplication::sendEvent(edit, &plainF);
+    EXPECT_EQ(root->finds, 1);
+    EXPECT_EQ(edit->text(), "f");
+}
+
+TEST(HostWidget, UpperPlaneCoversOnlyItsViews)
+{
+    HostWidget host;
+    host.resize(200, 200);
+    host.show();
+    auto popover = std::make_shared<View>(QRectF(20, 20, 50, 40));
+    popover->setPaintsAboveNativeWidgets(true);
+    host.window()->addSubview(popover);
+    host.syncNow();
+    EXPECT_TRUE(host.upperPlane()->isVisible());
+    EXPECT_EQ(host.upperPlane()->mask(), QRegion(20, 20, 50, 40));
+    popover->removeFromSuperview();
+    host.syncNow();
+    EXPECT_FALSE(host.upperPlane()->isVisible());
+}
