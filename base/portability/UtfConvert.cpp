@@ -97,23 +97,26 @@ int Utf8ToUtf16(const uint8_t **sourceStart, const uint8_t *sourceEnd, WChar **t
     const uint8_t *source = *sourceStart;
     WChar *target = *targetStart;
     while (source < sourceEnd) {
-        while (sourceEnd - source >= 8 && targetEnd - target >= 8 && asciiBlock(source)) {
-            for (int i = 0; i < 8; ++i)
-                target[i] = source[i];
-            source += 8;
-            target += 8;
-        }
-        if (source >= sourceEnd)
-            break;
         // Fast paths for complete, legal one-, two- and three-byte characters with room for their
         // unit; they give what the general path below gives for the same bytes.
-        const uint8_t lead = *source;
-        if (target < targetEnd) {
-            if (lead < 0x80) {
+        uint8_t lead = *source;
+        if (lead < 0x80) {
+            while (sourceEnd - source >= 8 && targetEnd - target >= 8 && asciiBlock(source)) {
+                for (int i = 0; i < 8; ++i)
+                    target[i] = source[i];
+                source += 8;
+                target += 8;
+            }
+            if (source >= sourceEnd)
+                break;
+            lead = *source;
+            if (lead < 0x80 && target < targetEnd) {
                 *target++ = lead;
                 ++source;
                 continue;
             }
+        }
+        if (target < targetEnd) {
             if (lead >= 0xC2 && lead <= 0xDF && sourceEnd - source >= 2 && (source[1] & 0xC0) == 0x80) {
                 *target++ = WChar(((lead & 0x1F) << 6) | (source[1] & 0x3F));
                 source += 2;
