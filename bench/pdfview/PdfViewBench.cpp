@@ -1,0 +1,128 @@
+// Scroll a generated 300-page PDF page by page through the view handle, at fit page (-1) and fit
+// width (-2), the way the reader does (priority page, go to page, wait for the page's tile).
+// One iteration = one page: its time is the time to the first bitmap of that page. The counter
+// "cache_hit_rate" is the share of pages whose tile was already cached (prefetched as the
+// neighbour of the previous page) when the reader arrived. The reference renders the same pages
+// straight through the engine on the calling thread.
+#include "pdf/PdfEngine.h"
+#include "pdf/RenderImageCallback.h"
+#include "pdf/view/DisplayModel.h"
+#include "pdf/view/PdfModel.h"
+#include "pdf/view/PdfRenderContext.h"
+#include "pdf/view/PdfView.h"
+
+#include "tests/pdf/view/FakeReader.h"
+#include "tests/platform/pdfkit/MiniPdf.h"
+
+#include <benchmark/benchmark.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+constexpr int kPages = 300;
+
+const std::u16string &documentPath()
+{
+    static const std::u16string path = [] {
+        const std::string p = (std::filesystem::temp_directory_path() / "vl_bench_pdfview_300.pdf").string();
+        vltest::MiniPdf::writeSimple(p, kPages);
+        return std::u16string(p.begin(), p.end());
+    }();
+    return path;
+}
+
+struct Served
+{
+    std::mutex mutex;
+    std::condition_variable cv;
+    long turns = 0;
+    void bump()
+    {
+        {
+            std::lock_guard<std::mutex> g(mutex);
+            ++turns;
+        }
+        cv.notify_all();
+    }
+};
+
+bool tileReady(PdfModel *h, int page, float zoom)
+{
+    void *bitmap = nullptr;
+    float rendered = 0;
+    int level, column, row, smooth;
+    PdfViewGetTile(h, page, 0, 0, 0, 0, zoom, &bitmap, &rendered, &level, &column, &row, &smooth);
+    return bitmap && rendered == zoom;
+}
+
+void BM_ScrollThroughHandle(benchmark::State &state)
+{
+    const float zoomKind = float(state.range(0));
+    Served served;
+    PdfRenderContext context;
+    context.SetServedHook([&] { served.bump(); });
+    vltest::FakeReader reader;
+    PdfViewCallbacks table = reader.table();
+    PdfModel *h = PdfViewOpen(&context, documentPath().c_str(), &table, 1, 0, 800, 1000);
+    if (!PdfViewIsOpen(h)) {
+        state.SkipWithError("document did not open");
+        PdfViewClose(h);
+        return;
+    }
+    PdfViewSetZoom(h, 0, zoomKind);
+    int page = 0;
+    long hits = 0;
+    long pages = 0;
+    for (auto _ : state) {
+        page = page % kPages + 1;
+        float zoom = 0;
+        PdfViewGetPageZoom(h, page, &zoom);
+        hits += tileReady(h, page, zoom) ? 1 : 0;
+        ++pages;
+        PdfViewSetPriorityPage(h, page);
+        PdfViewGoToPage(h, page);
+        std::unique_lock<std::mutex> lock(served.mutex);
+        served.cv.wait(lock, [&] { return tileReady(h, page, zoom); });
+    }
+    PdfViewReleaseTile(h);
+    PdfViewClose(h);
+    state.counters["cache_hit_rate"] = pages ? double(hits) / double(pages) : 0.0;
+}
+
+class DropPixels : public RenderImageCallback
+{
+public:
+    void *ProvidePixels(int, int, int, int, int, int, float, void *) override { return nullptr; }
+    void *TakeRenderedPixels(const unsigned char *, int w, int h, void *) override
+    {
+        return new vltest::FakeBitmap{w, h};
+    }
+    void ReleasePixels(void *handle) override { delete static_cast<vltest::FakeBitmap *>(handle); }
+};
+
+void BM_DirectEngineRender(benchmark::State &state)
+{
+    const float zoomKind = float(state.range(0));
+    // The same zoom the handle would use for a letter page in an 800 x 1000 area.
+    const float zoom = zoomKind == -1 ? 988.0f / 792 : 788.0f / 612;
+    std::unique_ptr<PdfEngine> engine(PdfEngine::CreateFromFile(documentPath().c_str(), nullptr));
+    if (!engine) {
+        state.SkipWithError("document did not open");
+        return;
+    }
+    DropPixels pixels;
+    int page = 0;
+    for (auto _ : state) {
+        page = page % kPages + 1;
+        delete engine->RenderBitmap(&pixels, page, 0, 1, nullptr, zoom, nullptr, 0);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_ScrollThroughHandle)->Arg(-1)->Arg(-2)->Iterations(kPages)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DirectEngineRender)->Arg(-1)->Arg(-2)->Iterations(kPages)->Unit(benchmark::kMillisecond);
