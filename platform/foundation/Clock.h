@@ -1,5 +1,5 @@
 #pragma once
-// The process clock: wall time and a monotonic millisecond count. Every piece of code that
+// The process clock: wall time and a monotonic millisecond count. All code that
 // schedules or stamps with time reads it here, so that tests can set and advance time instead of
 // sleeping.
 //

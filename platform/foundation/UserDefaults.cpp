@@ -352,7 +352,14 @@ bool UserDefaults::writeLocked()
         qWarning("UserDefaults: cannot write %s: %s", qPrintable(m_filePath), qPrintable(file.errorString()));
         return false;
     }
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
+    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    // A short write (disk full, file-size limit) does not always fail commit(): check it here,
+    // or a truncated file would replace the good one.
+    if (file.write(bytes) != bytes.size()) {
+        qWarning("UserDefaults: cannot write %s: %s", qPrintable(m_filePath), qPrintable(file.errorString()));
+        file.cancelWriting();
+        return false;
+    }
     if (!file.commit()) {
         qWarning("UserDefaults: cannot write %s: %s", qPrintable(m_filePath), qPrintable(file.errorString()));
         return false;

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using fnd::UserDefaults;
@@ -185,6 +187,35 @@ TEST(UserDefaultsTest, FailedWriteKeepsOldFileAndPendingChanges)
     EXPECT_EQ(readAll(path), before) << "the old file is whole";
     EXPECT_TRUE(d.synchronize()) << "the change stayed pending";
     EXPECT_EQ(UserDefaults(path).integerForKey("v"), 2);
+}
+
+TEST(UserDefaultsTest, WriteFailingMidFileLeavesTheOldFileWhole)
+{
+    // A file-size limit makes the write fail part way (EFBIG), for root as well.
+    const QString path = freshFile();
+    UserDefaults d(path);
+    d.setObject(QStringLiteral("old"), "v");
+    ASSERT_TRUE(d.synchronize());
+    const QByteArray before = readAll(path);
+
+    const QString big(256 * 1024, QLatin1Char('x'));
+    d.setObject(big, "v");
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = d.synchronize();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(readAll(path), before) << "the old file is whole, never a mix";
+    EXPECT_EQ(QDir(path.section('/', 0, -2)).entryList(QDir::Files | QDir::Hidden), QStringList({"defaults.json"}))
+        << "the partial temporary file is gone";
+    EXPECT_EQ(UserDefaults(path).stringForKey("v"), "old");
+    EXPECT_TRUE(d.synchronize()) << "the change stayed pending";
+    EXPECT_EQ(UserDefaults(path).stringForKey("v"), big);
 }
 
 TEST(UserDefaultsTest, UnwritableLocationReportsFailureAndKeepsValues)
