@@ -123,12 +123,12 @@ bool CPdfEngine::pageBox(int pageNo, fz_rect *out)
     auto rounded = [](fz_rect r) {
         return fz_make_rect(roundDown(r.x0), roundDown(r.y0), roundUp(r.x1), roundUp(r.y1));
     };
-    fz_rect box = rounded(mu::readRect(ctx, pdf_dict_get_inheritable(ctx, obj, PDF_NAME(MediaBox))));
+    fz_rect box = rounded(mu::readRect(ctx, mu::inheritable(ctx, obj, PDF_NAME(MediaBox))));
     if (box.x0 == box.x1) {
         fz_warn(ctx, "cannot find page bounds, guessing page bounds.");
         box = fz_make_rect(0, 0, 612, 792);
     }
-    pdf_obj *cropObj = pdf_dict_get_inheritable(ctx, obj, PDF_NAME(CropBox));
+    pdf_obj *cropObj = mu::inheritable(ctx, obj, PDF_NAME(CropBox));
     if (pdf_is_array(ctx, cropObj)) {
         const fz_rect crop = rounded(mu::readRect(ctx, cropObj));
         const bool empty = crop.x0 >= crop.x1 || crop.y0 >= crop.y1 || box.x0 >= box.x1 || box.y0 >= box.y1;
@@ -152,7 +152,7 @@ int CPdfEngine::PageRotation(int pageNo)
         return 0;
     ScopedRecursiveLock docGuard(m_docLock);
     pdf_obj *obj = mu::lookupPageObj(ctx, m_doc, pageNo - 1);
-    return obj ? pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, obj, PDF_NAME(Rotate))) : 0;
+    return obj ? pdf_to_int(ctx, mu::inheritable(ctx, obj, PDF_NAME(Rotate))) : 0;
 }
 
 DRect CPdfEngine::PageMediabox(int pageNo)
@@ -221,11 +221,10 @@ IRect CPdfEngine::PageContentBox(int pageNo, int target)
     bool transformed;
     {
         ScopedRecursiveLock docGuard(m_docLock);
-        pageBounds = fz_bound_page(ctx, page);
-        transformed = mu::pageTransform(ctx, page, nullptr, &pageCtm);
+        transformed = mu::boundPage(ctx, page, &pageBounds) && mu::pageTransform(ctx, page, nullptr, &pageCtm);
     }
-    fz_device *dev = mu::newBBoxDevice(ctx, &bounds);
-    const int code = dev && transformed
+    fz_device *dev = transformed ? mu::newBBoxDevice(ctx, &bounds) : nullptr;
+    const int code = dev
         ? playPage(pageNo, page, dev, target, fz_identity, fz_rect_from_irect(fz_round_rect(pageBounds)), false)
         : 1;
 

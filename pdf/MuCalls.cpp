@@ -84,6 +84,16 @@ bool pageTransform(fz_context *ctx, fz_page *page, fz_rect *mediabox, fz_matrix 
     return ok;
 }
 
+bool boundPage(fz_context *ctx, fz_page *page, fz_rect *bounds)
+{
+    bool ok = true;
+    fz_try(ctx)
+        *bounds = fz_bound_page(ctx, page);
+    fz_catch(ctx)
+        ok = false;
+    return ok;
+}
+
 fz_stream *openFile(fz_context *ctx, const char *path)
 {
     fz_stream *stm = nullptr;
@@ -334,6 +344,16 @@ pdf_obj *newIndirect(fz_context *ctx, pdf_document *doc, int num, int gen)
     fz_catch(ctx)
         obj = nullptr;
     return obj;
+}
+
+pdf_obj *inheritable(fz_context *ctx, pdf_obj *obj, pdf_obj *key)
+{
+    pdf_obj *value = nullptr;
+    fz_try(ctx)
+        value = pdf_dict_get_inheritable(ctx, obj, key);
+    fz_catch(ctx)
+        value = nullptr;
+    return value;
 }
 
 fz_rect readRect(fz_context *ctx, pdf_obj *array)

@@ -23,6 +23,7 @@ pdf_obj *lookupPageObj(fz_context *ctx, pdf_document *doc, int index);
 int lookupPageNumber(fz_context *ctx, pdf_document *doc, pdf_obj *pageObj);
 fz_page *loadPage(fz_context *ctx, pdf_document *doc, int index);
 bool pageTransform(fz_context *ctx, fz_page *page, fz_rect *mediabox, fz_matrix *ctm);
+bool boundPage(fz_context *ctx, fz_page *page, fz_rect *bounds);
 
 fz_stream *openFile(fz_context *ctx, const char *path);
 fz_stream *openBuffer(fz_context *ctx, fz_buffer *buffer);
@@ -60,6 +61,8 @@ void ageStore(fz_context *ctx);
 
 namespace mu {
 pdf_obj *newIndirect(fz_context *ctx, pdf_document *doc, int num, int gen);
+// An inherited page attribute; null when missing or when the parent chain loops.
+pdf_obj *inheritable(fz_context *ctx, pdf_obj *obj, pdf_obj *key);
 // A rectangle array as ordered corners; 0, 0, 0, 0 when it is not an array of four numbers.
 fz_rect readRect(fz_context *ctx, pdf_obj *array);
 // A device that only counts its calls: *total every call, *images the image draws.

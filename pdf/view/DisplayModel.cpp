@@ -448,27 +448,12 @@ ScrollState DisplayModel::CurrentScrollState() const
     return state;
 }
 
-void DisplayModel::AddToHistory()
-{
-    const ScrollState state = CurrentScrollState();
-    if (historyCount > 0 && history[historyCount - 1] == state) {
-        history[historyCount - 1] = state;
-    } else {
-        if (historyCount == kHistoryMax) {
-            std::move(history + 1, history + kHistoryMax, history);
-            --historyCount;
-        }
-        history[historyCount++] = state;
-    }
-    historyLength = historyCount;
-}
-
 void DisplayModel::ScrollToPage(int p, int newScrollY, bool addToHistory, int newScrollX)
 {
     if (!pageInfos || !ValidPage(p))
         return;
     if (addToHistory)
-        AddToHistory();
+        history.Record(CurrentScrollState());
     if (IsFacing())
         p = std::max(1, RowStart(p));
 

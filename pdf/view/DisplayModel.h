@@ -18,6 +18,7 @@
 #include "pdf/PdfGeometry.h"
 #include "pdf/view/PageInfo.h"
 #include "pdf/view/PageSpacing.h"
+#include "pdf/view/ScrollHistory.h"
 #include "pdf/view/ScrollState.h"
 
 #include <atomic>
@@ -52,7 +53,6 @@ struct DSize
 class DisplayModel
 {
 public:
-    static constexpr int kHistoryMax = 50;
     static constexpr float kUnset = -99.0f;
 
     // Opens the file through the engine factory and loads the model; null when the engine cannot
@@ -124,16 +124,13 @@ public:
     int rotation = -1;
     float dpiFactor = 96.0f / 72.0f;
     bool rightToLeft = false;
-    int historyCount = 0;
-    int historyLength = 0;
-    ScrollState history[kHistoryMax];
+    ScrollHistory history;
     std::atomic<bool> closing{false};  // (rt)
     bool noAutoRender = false;
 
 private:
     DisplayModel(BaseEngine *engine, DisplayModelCallback *callback, RenderImageCallback *renderCallback);
     bool Load(int displayMode, int startPage, ISize drawAreaSize);
-    void AddToHistory();
     void SetShownRow(int firstPage);
     int RowStart(int pageNo) const;
     DSize RotatedSize(int pageNo, bool contentOnly) const;

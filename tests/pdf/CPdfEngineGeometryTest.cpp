@@ -127,3 +127,14 @@ TEST(CPdfEngineGeometry, ContentBoxIsTheDrawnArea)
     EXPECT_EQ(engine->PageContentBox(3), (IRect{0, 0, 600, 800})) << "drawing outside the page is clipped away";
     EXPECT_EQ(engine->PageContentBox(4), (IRect{0, 0, 0, 0})) << "no such page";
 }
+
+TEST(CPdfEngineGeometry, LoopingParentChainFailsSoft)
+{
+    // Found by fuzzing: inherited attributes of a page whose /Parent is itself.
+    const std::string bytes = buildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                        "<< /Type /Page /Parent 3 0 R >>"});
+    std::unique_ptr<PdfEngine> engine(PdfEngine::CreateFromFile(u16(writeTemp("loop.pdf", bytes)).c_str(), nullptr));
+    ASSERT_NE(engine, nullptr);
+    expectRect(engine->PageMediabox(1), {0, 0, 612, 792});
+    EXPECT_EQ(engine->PageRotation(1), 0);
+}

@@ -145,10 +145,19 @@ TEST(DisplayModel, HistoryKeepsFiftyAndDropsRepeats)
     for (int p = 1; p <= 52; ++p)
         d.m().ScrollToPage(p, 0, true, -1);
     // Recorded: the start (page 1), page 1 again (a repeat, replaced), then pages 2..51.
-    EXPECT_EQ(d.m().historyCount, 50);
-    EXPECT_EQ(d.m().historyLength, 50);
-    EXPECT_EQ(d.m().history[0].page, 2) << "the 51st entry pushed out the oldest";
-    EXPECT_EQ(d.m().history[49].page, 51);
+    EXPECT_EQ(d.m().history.historyCount, 50);
+    EXPECT_EQ(d.m().history.historyLength, 50);
+    EXPECT_EQ(d.m().history.history[0].page, 2) << "the 51st entry pushed out the oldest";
+    EXPECT_EQ(d.m().history.history[49].page, 51);
+}
+
+TEST(DisplayModel, ResizeBeforeAnyZoomLaysOutAtFitPage)
+{
+    Doc d(3, 1, {800, 1000});
+    d.m().SetDrawAreaSize(400, 500);
+    EXPECT_NEAR(d.m().zoomReal, 488.0f / 792, 1e-4) << "an unset zoom is not taken as -99 percent";
+    EXPECT_EQ(d.m().rotation, 0);
+    EXPECT_FALSE(d.callback.renders.empty()) << "a resize without a position queues the visible pages";
 }
 
 TEST(DisplayModel, ScrollingClampsToTheCanvas)
@@ -220,7 +229,7 @@ TEST(DisplayModel, PagesOutsideTheDocumentAreIgnored)
         SCOPED_TRACE(p);
         d.m().ScrollToPage(p, 0, true, -1);
         EXPECT_EQ(d.callback.pages.size(), changes);
-        EXPECT_EQ(d.m().historyCount, 0);
+        EXPECT_EQ(d.m().history.historyCount, 0);
         EXPECT_EQ(d.m().PageInfoOf(p), nullptr);
         EXPECT_EQ(d.m().PageZoom(p), 0);
         EXPECT_EQ(d.m().PageToCanvas(p, 10, 10).x, 0);

@@ -1,0 +1,147 @@
+// Renders every page of a 100-page text document at 150 dpi and extracts the text of every page,
+// through the engine and through MuPDF's fz_new_pixmap_from_page_number /
+// fz_new_stext_page_from_page_number on the same file, in the same run.
+// Goals: engine render within 1.1x of MuPDF, engine text within 1.2x.
+#include "pdf/PdfEngine.h"
+#include "pdf/RenderImageCallback.h"
+
+extern "C" {
+#include <mupdf/fitz.h>
+}
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kPages = 100;
+constexpr float kZoom = 150.0f / 72.0f;
+
+std::string buildDocument()
+{
+    std::vector<std::string> objs;
+    objs.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int i = 0; i < kPages; ++i)
+        kids += std::to_string(4 + 2 * i) + " 0 R ";
+    objs.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>");
+    objs.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>");
+    for (int p = 0; p < kPages; ++p) {
+        std::string content = "BT /F1 11 Tf 56 760 Td 13 TL\n";
+        for (int line = 0; line < 54; ++line)
+            content += "(Page " + std::to_string(p + 1) + " line " + std::to_string(line + 1)
+                + ": the quick brown fox jumps over the lazy dog, again and again.) Tj T*\n";
+        content += "ET";
+        objs.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+                       "/Contents " + std::to_string(5 + 2 * p) + " 0 R >>");
+        objs.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    }
+    std::string out = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objs.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
+    }
+    const size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t off : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+const std::string &documentPath()
+{
+    static const std::string path = [] {
+        const std::string p = "/tmp/vl-bench-pdf-" + std::to_string(getpid()) + ".pdf";
+        const std::string bytes = buildDocument();
+        std::FILE *f = std::fopen(p.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        return p;
+    }();
+    return path;
+}
+
+// Takes the pixels without copying them, like the reference that only makes a pixmap.
+struct NullCallback : RenderImageCallback
+{
+    void *ProvidePixels(int, int, int, int, int, int, float, void *) override { return nullptr; }
+    void *TakeRenderedPixels(const unsigned char *samples, int, int, void *) override
+    {
+        return const_cast<unsigned char *>(samples);
+    }
+    void ReleasePixels(void *) override {}
+};
+
+std::unique_ptr<PdfEngine> openEngine()
+{
+    const std::string &p = documentPath();
+    return std::unique_ptr<PdfEngine>(PdfEngine::CreateFromFile(std::u16string(p.begin(), p.end()).c_str(), nullptr));
+}
+
+void BM_EngineRenderAllPages(benchmark::State &state)
+{
+    auto engine = openEngine();
+    NullCallback cb;
+    for (auto _ : state) {
+        for (int page = 1; page <= kPages; ++page)
+            delete engine->RenderBitmap(&cb, page, 0, 1, nullptr, kZoom, nullptr);
+    }
+}
+
+void BM_MuPdfRenderAllPages(benchmark::State &state)
+{
+    fz_context *ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    fz_register_document_handlers(ctx);
+    fz_document *doc = fz_open_document(ctx, documentPath().c_str());
+    for (auto _ : state) {
+        for (int page = 0; page < kPages; ++page)
+            fz_drop_pixmap(ctx, fz_new_pixmap_from_page_number(ctx, doc, page, fz_scale(kZoom, kZoom),
+                                                               fz_device_rgb(ctx), 1));
+    }
+    fz_drop_document(ctx, doc);
+    fz_drop_context(ctx);
+}
+
+void BM_EngineTextAllPages(benchmark::State &state)
+{
+    auto engine = openEngine();
+    for (auto _ : state) {
+        for (int page = 1; page <= kPages; ++page) {
+            IRect *boxes = nullptr;
+            std::free(engine->ExtractPageText(page, u"\n", &boxes));
+            std::free(boxes);
+        }
+    }
+}
+
+void BM_MuPdfTextAllPages(benchmark::State &state)
+{
+    fz_context *ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    fz_register_document_handlers(ctx);
+    fz_document *doc = fz_open_document(ctx, documentPath().c_str());
+    for (auto _ : state) {
+        for (int page = 0; page < kPages; ++page)
+            fz_drop_stext_page(ctx, fz_new_stext_page_from_page_number(ctx, doc, page, nullptr));
+    }
+    fz_drop_document(ctx, doc);
+    fz_drop_context(ctx);
+}
+
+} // namespace
+
+BENCHMARK(BM_EngineRenderAllPages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MuPdfRenderAllPages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineTextAllPages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MuPdfTextAllPages)->Unit(benchmark::kMillisecond);
