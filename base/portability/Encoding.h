@@ -6,7 +6,7 @@
 VL_PORT_BEGIN
 
 enum {
-    CODEPAGE_GBK = 0,  // GBK, code page 936
+    CODEPAGE_GBK = 0, // GBK, code page 936
     CODEPAGE_UTF8 = 1,
 };
 

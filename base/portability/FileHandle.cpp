@@ -57,8 +57,7 @@ extern "C" {
 void PathResolveDots(char *path)
 {
     // Each step removes at least three characters, so this ends.
-    while (resolveOneStep(path)) {
-    }
+    while (resolveOneStep(path)) { }
 }
 
 FileHandle *FileOpen(const char *path, const char *mode)

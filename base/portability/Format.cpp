@@ -28,7 +28,7 @@ int32_t formatNarrow(char *out, int32_t capacity, const char *format, va_list ar
 
 // Runs `format(buffer, capacity, fmt, args)` (answering the length, negative on failure) into
 // growing buffers of Unit. The exact-size copy of a local result, or the heap buffer itself.
-template<typename Unit, typename Formatter>
+template <typename Unit, typename Formatter>
 Unit *formatGrowing(Formatter format, const Unit *fmt, va_list args)
 {
     Unit local[kLocalSize];
@@ -102,7 +102,7 @@ int32_t WStrVsnprintf(WChar *out, int32_t capacity, const WChar *format, va_list
 {
     if (!out || !format || capacity < 0 || capacity > INT32_MAX / 2)
         return -1;
-    FormatSink sink {reinterpret_cast<uint8_t *>(out), 2 * capacity};
+    FormatSink sink { reinterpret_cast<uint8_t *>(out), 2 * capacity };
     const int32_t n = WStrFormatCore(&sink, format, args);
     if (n >= 0 && sink.remaining >= 2) {
         sink.pos[0] = 0;

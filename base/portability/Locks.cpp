@@ -16,7 +16,7 @@ struct PortSemaphore
 {
     pthread_mutex_t guard;
     pthread_cond_t available;
-    int32_t count;   // never negative
+    int32_t count; // never negative
     int32_t waiters; // threads blocked in SemaphoreWait
 };
 

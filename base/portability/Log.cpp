@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <sys/time.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 extern "C" void LogPrintf(const char *format, ...)
@@ -21,7 +21,7 @@ extern "C" void LogPrintf(const char *format, ...)
     localtime_r(&tv.tv_sec, &local);
     int n = int(strftime(line, sizeof line, "%Y-%m-%d %H:%M:%S", &local));
     n += snprintf(line + n, sizeof line - size_t(n), ".%03d vellorance[%d:%ld] ", int(tv.tv_usec / 1000),
-                  int(getpid()), long(syscall(SYS_gettid)));
+        int(getpid()), long(syscall(SYS_gettid)));
     va_list args;
     va_start(args, format);
     const int body = vsnprintf(line + n, sizeof line - size_t(n), format, args);

@@ -19,9 +19,9 @@ typedef uint16_t WChar;
 // Error codes returned in place of a result; pointer-returning functions return them cast to a
 // pointer (see PortIsError).
 enum {
-    PORT_E_BADARG = -4,      // argument out of range
+    PORT_E_BADARG = -4, // argument out of range
     PORT_E_NOTHREADMEM = -10, // no memory for a thread handle
-    PORT_E_NOMUTEXMEM = -11,  // no memory for a mutex
+    PORT_E_NOMUTEXMEM = -11, // no memory for a mutex
 };
 
 #define PORT_ERRPTR(code) ((void *)(intptr_t)(code))

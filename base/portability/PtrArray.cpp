@@ -45,7 +45,7 @@ PtrArray *PtrArrayNew(void)
 {
     auto *a = static_cast<PtrArray *>(MemAlloc(sizeof(PtrArray)));
     if (a)
-        *a = PtrArray {nullptr, 0, 0, kPointerSize};
+        *a = PtrArray { nullptr, 0, 0, kPointerSize };
     return a;
 }
 

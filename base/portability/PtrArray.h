@@ -6,9 +6,9 @@ VL_PORT_BEGIN
 
 typedef struct PtrArray
 {
-    void **items;        // null while empty and never grown
-    int32_t capacity;    // elements the buffer holds
-    int32_t count;       // elements in use
+    void **items; // null while empty and never grown
+    int32_t capacity; // elements the buffer holds
+    int32_t count; // elements in use
     int32_t elementSize; // 8: one pointer
 } PtrArray;
 

@@ -44,7 +44,7 @@ int32_t FileReadRaw(void *buffer, int32_t count, FILE *stream)
 
 int32_t FileSeekRaw(FILE *stream, int32_t offset, int32_t origin)
 {
-    static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    static const int kWhence[] = { SEEK_SET, SEEK_CUR, SEEK_END };
     if (origin < 0 || origin > 2)
         return PORT_E_BADARG;
     return fseeko(stream, off_t(offset), kWhence[origin]) == 0 ? 0 : -1;

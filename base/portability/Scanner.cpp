@@ -18,7 +18,11 @@ constexpr int32_t kMaxFloatChars = 349;
 class Input
 {
 public:
-    explicit Input(ScanSource *s) : m_src(s), m_start(s->remaining) { }
+    explicit Input(ScanSource *s)
+        : m_src(s)
+        , m_start(s->remaining)
+    {
+    }
     int get()
     {
         if (m_src->remaining <= 0) {
@@ -243,8 +247,7 @@ void put(void *target, bool wide, int32_t index, int c)
 }
 
 // Reads while `accept(c)` holds, up to the width; false when nothing was read.
-template<typename Accept>
-bool scanRun(Input &in, const Spec &s, void *target, Accept accept)
+template <typename Accept> bool scanRun(Input &in, const Spec &s, void *target, Accept accept)
 {
     const int64_t max = s.width > 0 ? s.width : INT64_MAX;
     int32_t n = 0;
@@ -354,10 +357,17 @@ int StrScanCore(ScanSource *source, const char *format, va_list args)
         case '[':
             ok = scanRun(in, s, target, [&](int c) { return setMember[c]; });
             break;
-        case 'd': case 'u': case 'o': case 'x': case 'i': case 'p':
+        case 'd':
+        case 'u':
+        case 'o':
+        case 'x':
+        case 'i':
+        case 'p':
             ok = scanInteger(in, s, target);
             break;
-        case 'e': case 'f': case 'g':
+        case 'e':
+        case 'f':
+        case 'g':
             ok = scanFloat(in, s, target);
             break;
         case 'n':
@@ -393,7 +403,7 @@ int StrVsscanf(const char *input, const char *format, va_list args)
 {
     if (!input || !format)
         return 0;
-    ScanSource source {reinterpret_cast<const uint8_t *>(input), int32_t(std::strlen(input))};
+    ScanSource source { reinterpret_cast<const uint8_t *>(input), int32_t(std::strlen(input)) };
     return StrScanCore(&source, format, args);
 }
 
@@ -403,7 +413,7 @@ WChar *WStrParse(const WChar *input, const WChar *format, ...)
     char *format8 = WStrToMultiByte(format, CODEPAGE_UTF8);
     WChar *rest = nullptr;
     if (in8 && format8) {
-        ScanSource source {reinterpret_cast<const uint8_t *>(in8), int32_t(std::strlen(in8))};
+        ScanSource source { reinterpret_cast<const uint8_t *>(in8), int32_t(std::strlen(in8)) };
         va_list args;
         va_start(args, format);
         const int stored = StrScanCore(&source, format8, args);

@@ -2,8 +2,8 @@
 // The layer's scanner: reads values out of 8-bit text by a scanf-style format (wide text is
 // converted to UTF-8 first). Directives: "%" ["*"] [width] [sizes "h" "l" "L" "I64" "w" "F" "N"]
 // conversion, conversions c s [set] d u o x i p e f g n; with "w" (or a raised size, "l") the
-// characters of c, s and [set] are stored as 16-bit units. The scanner never fails as a whole: it stops at the first mismatch and reports what it
-// stored. No state; any thread.
+// characters of c, s and [set] are stored as 16-bit units. The scanner never fails as a whole:
+// it stops at the first mismatch and reports what it stored. No state; any thread.
 #include "base/portability/PortTypes.h"
 
 #include <stdarg.h>

@@ -49,20 +49,25 @@ int priorityForLevel(int32_t level)
     const int hi = sched_get_priority_max(SCHED_RR);
     const int lo = sched_get_priority_min(SCHED_RR);
     switch (level) {
-    case 0: return hi;
-    case 1: return (lo + 3 * hi) / 4;
-    case 2: return (hi + lo) / 2;
-    case 3: return (hi + 3 * lo) / 4;
-    default: return lo;
+    case 0:
+        return hi;
+    case 1:
+        return (lo + 3 * hi) / 4;
+    case 2:
+        return (hi + lo) / 2;
+    case 3:
+        return (hi + 3 * lo) / 4;
+    default:
+        return lo;
     }
 }
 
 // Tick state. The base is written once; two threads racing on the very first call may both set
 // it, which moves the base by at most the time between their calls.
-std::atomic<PortClockFn> g_clock {TickMonotonicClock};
-std::atomic<bool> g_haveBase {false};
-std::atomic<int64_t> g_baseSeconds {0};
-std::atomic<int64_t> g_baseMicros {0};
+std::atomic<PortClockFn> g_clock { TickMonotonicClock };
+std::atomic<bool> g_haveBase { false };
+std::atomic<int64_t> g_baseSeconds { 0 };
+std::atomic<int64_t> g_baseMicros { 0 };
 } // namespace
 
 extern "C" {
@@ -91,7 +96,7 @@ PortThread *ThreadStart(PortThreadFn entry, void *arg, int32_t level)
     auto *block = static_cast<StartBlock *>(MemAlloc(sizeof(StartBlock)));
     int rc = -1;
     if (block) {
-        *block = StartBlock {entry, arg, handle};
+        *block = StartBlock { entry, arg, handle };
         rc = pthread_create(&handle->id, &attr, ThreadEntry, block);
     }
     pthread_attr_destroy(&attr);

@@ -19,9 +19,9 @@ constexpr int trailingBytes(uint8_t b)
 }
 
 // What the lead and trail marks add up to, per trailing count.
-constexpr uint32_t kOffsetsFromUtf8[6] = {0x00000000u, 0x00003080u, 0x000E2080u,
-                                          0x03C82080u, 0xFA082080u, 0x82082080u};
-constexpr uint8_t kFirstByteMark[5] = {0x00, 0x00, 0xC0, 0xE0, 0xF0};
+constexpr uint32_t kOffsetsFromUtf8[6]
+    = { 0x00000000u, 0x00003080u, 0x000E2080u, 0x03C82080u, 0xFA082080u, 0x82082080u };
+constexpr uint8_t kFirstByteMark[5] = { 0x00, 0x00, 0xC0, 0xE0, 0xF0 };
 
 constexpr uint64_t kHighBits = 0x8080808080808080ull;
 
@@ -90,8 +90,8 @@ int Utf8SequenceIsLegal(const uint8_t *source, int length)
     return *source <= 0xF4;
 }
 
-int Utf8ToUtf16(const uint8_t **sourceStart, const uint8_t *sourceEnd, WChar **targetStart, WChar *targetEnd,
-                int flags)
+int Utf8ToUtf16(
+    const uint8_t **sourceStart, const uint8_t *sourceEnd, WChar **targetStart, WChar *targetEnd, int flags)
 {
     int result = UTF_OK;
     const uint8_t *source = *sourceStart;
@@ -144,12 +144,28 @@ int Utf8ToUtf16(const uint8_t **sourceStart, const uint8_t *sourceEnd, WChar **t
         }
         uint32_t ch = 0;
         switch (extra) {
-        case 5: ch += *source++; ch <<= 6; [[fallthrough]];
-        case 4: ch += *source++; ch <<= 6; [[fallthrough]];
-        case 3: ch += *source++; ch <<= 6; [[fallthrough]];
-        case 2: ch += *source++; ch <<= 6; [[fallthrough]];
-        case 1: ch += *source++; ch <<= 6; [[fallthrough]];
-        case 0: ch += *source++;
+        case 5:
+            ch += *source++;
+            ch <<= 6;
+            [[fallthrough]];
+        case 4:
+            ch += *source++;
+            ch <<= 6;
+            [[fallthrough]];
+        case 3:
+            ch += *source++;
+            ch <<= 6;
+            [[fallthrough]];
+        case 2:
+            ch += *source++;
+            ch <<= 6;
+            [[fallthrough]];
+        case 1:
+            ch += *source++;
+            ch <<= 6;
+            [[fallthrough]];
+        case 0:
+            ch += *source++;
         }
         ch -= kOffsetsFromUtf8[extra];
 
@@ -192,8 +208,8 @@ int Utf8ToUtf16(const uint8_t **sourceStart, const uint8_t *sourceEnd, WChar **t
     return result;
 }
 
-int Utf16ToUtf8(const WChar **sourceStart, const WChar *sourceEnd, uint8_t **targetStart, uint8_t *targetEnd,
-                int flags)
+int Utf16ToUtf8(
+    const WChar **sourceStart, const WChar *sourceEnd, uint8_t **targetStart, uint8_t *targetEnd, int flags)
 {
     int result = UTF_OK;
     const WChar *source = *sourceStart;
@@ -250,10 +266,20 @@ int Utf16ToUtf8(const WChar **sourceStart, const WChar *sourceEnd, uint8_t **tar
         }
         target += bytes;
         switch (bytes) {
-        case 4: *--target = uint8_t((ch | 0x80) & 0xBF); ch >>= 6; [[fallthrough]];
-        case 3: *--target = uint8_t((ch | 0x80) & 0xBF); ch >>= 6; [[fallthrough]];
-        case 2: *--target = uint8_t((ch | 0x80) & 0xBF); ch >>= 6; [[fallthrough]];
-        case 1: *--target = uint8_t(ch | kFirstByteMark[bytes]);
+        case 4:
+            *--target = uint8_t((ch | 0x80) & 0xBF);
+            ch >>= 6;
+            [[fallthrough]];
+        case 3:
+            *--target = uint8_t((ch | 0x80) & 0xBF);
+            ch >>= 6;
+            [[fallthrough]];
+        case 2:
+            *--target = uint8_t((ch | 0x80) & 0xBF);
+            ch >>= 6;
+            [[fallthrough]];
+        case 1:
+            *--target = uint8_t(ch | kFirstByteMark[bytes]);
         }
         target += bytes;
     }

@@ -19,14 +19,46 @@ Cls classOf(WChar u)
     if (u < 0x20 || u > 0x78)
         return Cls::Other;
     switch (u) {
-    case '%': return Cls::Percent;
-    case '.': return Cls::Dot;
-    case '*': return Cls::Star;
-    case '0': return Cls::Zero;
-    case ' ': case '#': case '+': case '-': return Cls::Flag;
-    case 'F': case 'I': case 'L': case 'N': case 'h': case 'l': case 'w': return Cls::Size;
-    case 'B': case 'C': case 'E': case 'G': case 'S': case 'X': case 'Z': case 'c': case 'd': case 'e':
-    case 'f': case 'g': case 'i': case 'n': case 'o': case 'p': case 's': case 'u': case 'x':
+    case '%':
+        return Cls::Percent;
+    case '.':
+        return Cls::Dot;
+    case '*':
+        return Cls::Star;
+    case '0':
+        return Cls::Zero;
+    case ' ':
+    case '#':
+    case '+':
+    case '-':
+        return Cls::Flag;
+    case 'F':
+    case 'I':
+    case 'L':
+    case 'N':
+    case 'h':
+    case 'l':
+    case 'w':
+        return Cls::Size;
+    case 'B':
+    case 'C':
+    case 'E':
+    case 'G':
+    case 'S':
+    case 'X':
+    case 'Z':
+    case 'c':
+    case 'd':
+    case 'e':
+    case 'f':
+    case 'g':
+    case 'i':
+    case 'n':
+    case 'o':
+    case 'p':
+    case 's':
+    case 'u':
+    case 'x':
         return Cls::Type;
     default:
         return (u >= '1' && u <= '9') ? Cls::Digit : Cls::Other;
@@ -45,26 +77,32 @@ St transition(Cls c, St s)
 {
     using enum St;
     switch (c) {
-    case Cls::Percent: return in(s, {Normal, Type}) ? Percent : Normal;
-    case Cls::Flag: return in(s, {Percent, Flag}) ? Flag : Normal;
+    case Cls::Percent:
+        return in(s, { Normal, Type }) ? Percent : Normal;
+    case Cls::Flag:
+        return in(s, { Percent, Flag }) ? Flag : Normal;
     case Cls::Zero:
-        if (in(s, {Percent, Flag}))
+        if (in(s, { Percent, Flag }))
             return Flag;
         if (s == Width)
             return Width;
-        return in(s, {Dot, Precision}) ? Precision : Normal;
+        return in(s, { Dot, Precision }) ? Precision : Normal;
     case Cls::Digit:
-        if (in(s, {Percent, Flag, Width}))
+        if (in(s, { Percent, Flag, Width }))
             return Width;
-        return in(s, {Dot, Precision}) ? Precision : Normal;
+        return in(s, { Dot, Precision }) ? Precision : Normal;
     case Cls::Star:
-        if (in(s, {Percent, Flag}))
+        if (in(s, { Percent, Flag }))
             return Width;
         return s == Dot ? Precision : Normal;
-    case Cls::Dot: return in(s, {Percent, Flag, Width}) ? Dot : Normal;
-    case Cls::Size: return in(s, {Percent, Flag, Width, Dot, Precision, Size}) ? Size : Normal;
-    case Cls::Type: return in(s, {Percent, Flag, Width, Dot, Precision, Size}) ? Type : Normal;
-    case Cls::Other: return Normal;
+    case Cls::Dot:
+        return in(s, { Percent, Flag, Width }) ? Dot : Normal;
+    case Cls::Size:
+        return in(s, { Percent, Flag, Width, Dot, Precision, Size }) ? Size : Normal;
+    case Cls::Type:
+        return in(s, { Percent, Flag, Width, Dot, Precision, Size }) ? Type : Normal;
+    case Cls::Other:
+        return Normal;
     }
     return Normal;
 }
@@ -80,7 +118,10 @@ struct Directive
 class Writer
 {
 public:
-    explicit Writer(FormatSink *sink) : m_sink(sink) { }
+    explicit Writer(FormatSink *sink)
+        : m_sink(sink)
+    {
+    }
     bool put(uint32_t unit)
     {
         if (m_sink->remaining < 2)
@@ -119,7 +160,7 @@ struct Prefix
 };
 
 // The common output step: fill, sign or prefix, zero fill, text, trailing fill.
-template<typename Emit>
+template <typename Emit>
 bool output(Writer &w, const Directive &d, const Prefix &prefix, int64_t textLen, Emit emit)
 {
     const int64_t fill = d.width - textLen - prefix.len;
@@ -156,8 +197,7 @@ bool outputUnits(Writer &w, const Directive &d, const Prefix &prefix, const WCha
     });
 }
 
-template<typename T>
-int64_t boundedLength(const T *s, int64_t limit)
+template <typename T> int64_t boundedLength(const T *s, int64_t limit)
 {
     int64_t n = 0;
     while ((limit < 0 || n < limit) && s[n])
@@ -348,9 +388,19 @@ bool convert(Writer &w, const Directive &d, WChar type, va_list &args)
         return convertString(w, d, type, args);
     case 'Z':
         return convertCounted(w, d, args);
-    case 'd': case 'i': case 'u': case 'o': case 'x': case 'X': case 'p':
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'X':
+    case 'p':
         return convertInteger(w, d, type, args);
-    case 'e': case 'f': case 'g': case 'E': case 'G':
+    case 'e':
+    case 'f':
+    case 'g':
+    case 'E':
+    case 'G':
         return convertFloat(w, d, type, args);
     case 'n':
         if (d.size == Size::Short)
@@ -386,11 +436,21 @@ extern "C" int32_t WStrFormatCore(FormatSink *sink, const WChar *format, va_list
             break;
         case St::Flag:
             switch (u) {
-            case '-': d.minus = true; break;
-            case '+': d.plus = true; break;
-            case ' ': d.space = true; break;
-            case '#': d.hash = true; break;
-            default: d.zero = true; break;
+            case '-':
+                d.minus = true;
+                break;
+            case '+':
+                d.plus = true;
+                break;
+            case ' ':
+                d.space = true;
+                break;
+            case '#':
+                d.hash = true;
+                break;
+            default:
+                d.zero = true;
+                break;
             }
             break;
         case St::Width:

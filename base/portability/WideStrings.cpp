@@ -9,8 +9,7 @@ WChar foldAscii(WChar u)
 }
 
 // Suffix test shared by the exact and the folding variants.
-template<bool Fold>
-int endsWith(const WChar *s, const WChar *suffix)
+template <bool Fold> int endsWith(const WChar *s, const WChar *suffix)
 {
     if (!s || !suffix)
         return 0;
@@ -44,8 +43,7 @@ int32_t WStrLen(const WChar *s)
 WChar *WStrCpy(WChar *dst, const WChar *src)
 {
     WChar *d = dst;
-    while ((*d++ = *src++) != 0) {
-    }
+    while ((*d++ = *src++) != 0) { }
     return dst;
 }
 

@@ -48,8 +48,8 @@ std::string toUtf8(const std::u16string &text)
 std::string toGbk(const std::u16string &text)
 {
     std::string out(text.size() * 2, '\0');
-    const int32_t n = WStrToGbk(reinterpret_cast<uint8_t *>(out.data()), int32_t(out.size()), text.data(),
-                                int32_t(text.size()));
+    const int32_t n = WStrToGbk(
+        reinterpret_cast<uint8_t *>(out.data()), int32_t(out.size()), text.data(), int32_t(text.size()));
     out.resize(size_t(n));
     return out;
 }
@@ -60,9 +60,12 @@ const std::string &input(int kind)
     static const std::string utf8Cjk = toUtf8(sampleText(true));
     static const std::string gbk = toGbk(sampleText(true));
     switch (kind) {
-    case 0: return utf8Latin;
-    case 1: return utf8Cjk;
-    default: return gbk;
+    case 0:
+        return utf8Latin;
+    case 1:
+        return utf8Cjk;
+    default:
+        return gbk;
     }
 }
 
@@ -74,11 +77,12 @@ void ours(benchmark::State &state)
     for (auto _ : state) {
         if (kind == 2) {
             benchmark::DoNotOptimize(GbkToWStr(out.data(), int32_t(out.size()),
-                                               reinterpret_cast<const uint8_t *>(in.data()), int32_t(in.size())));
+                reinterpret_cast<const uint8_t *>(in.data()), int32_t(in.size())));
         } else {
             const auto *src = reinterpret_cast<const uint8_t *>(in.data());
             char16_t *dst = out.data();
-            benchmark::DoNotOptimize(Utf8ToUtf16(&src, src + in.size(), &dst, out.data() + out.size(), UTF_STRICT));
+            benchmark::DoNotOptimize(
+                Utf8ToUtf16(&src, src + in.size(), &dst, out.data() + out.size(), UTF_STRICT));
         }
         benchmark::ClobberMemory();
     }

@@ -1,5 +1,5 @@
-#include "PortTestUtil.h"
 #include "base/portability/CountedWStr.h"
+#include "PortTestUtil.h"
 #include "base/portability/WideStrings.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 
 TEST(CountedWStr, Layout)
 {
-    for (uint32_t n : {0u, 1u, 5u, 300u}) {
+    for (uint32_t n : { 0u, 1u, 5u, 300u }) {
         SCOPED_TRACE(n);
         char16_t *s = CountedWStrNew(n);
         ASSERT_NE(s, nullptr);

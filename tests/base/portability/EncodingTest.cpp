@@ -1,5 +1,5 @@
-#include "PortTestUtil.h"
 #include "base/portability/Encoding.h"
+#include "PortTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +15,19 @@ TEST(Encoding, MultiByteToWide)
         const char16_t *out; // null: null result
         const char *why;
     } const kCases[] = {
-        {"ab\xC3\xA9", CODEPAGE_UTF8, u"ab\u00E9", "UTF-8"},
-        {"ab\xC0\x80z", CODEPAGE_UTF8, u"ab", "an overlong NUL ends the text"},
-        {"ab\xED\xA0\x80z", CODEPAGE_UTF8, u"ab", "an encoded surrogate ends the text"},
-        {"ab\xF4\x90\x80\x80z", CODEPAGE_UTF8, u"ab", "a value above U+10FFFF ends the text"},
-        {"ab\xE4\xB8", CODEPAGE_UTF8, u"ab", "a cut-off sequence ends the text"},
-        {"\xF0\x9F\x98\x80", CODEPAGE_UTF8, u"\U0001F600", "four bytes become a surrogate pair"},
-        {"", CODEPAGE_UTF8, u"", "empty"},
-        {"abc", CODEPAGE_GBK, u"abc", "GBK leaves ASCII unchanged"},
-        {"\xD6\xD0\xCE\xC4", CODEPAGE_GBK, u"\u4E2D\u6587", "GBK hanzi"},
-        {"a\x80z", CODEPAGE_GBK, u"az", "GBK skips 0x80"},
-        {"a\xD6", CODEPAGE_GBK, u"a", "GBK: a lead byte before the terminator is skipped"},
-        {"abc", 2, nullptr, "code page 2 is rejected"},
-        {nullptr, CODEPAGE_UTF8, nullptr, "a null string"},
+        { "ab\xC3\xA9", CODEPAGE_UTF8, u"ab\u00E9", "UTF-8" },
+        { "ab\xC0\x80z", CODEPAGE_UTF8, u"ab", "an overlong NUL ends the text" },
+        { "ab\xED\xA0\x80z", CODEPAGE_UTF8, u"ab", "an encoded surrogate ends the text" },
+        { "ab\xF4\x90\x80\x80z", CODEPAGE_UTF8, u"ab", "a value above U+10FFFF ends the text" },
+        { "ab\xE4\xB8", CODEPAGE_UTF8, u"ab", "a cut-off sequence ends the text" },
+        { "\xF0\x9F\x98\x80", CODEPAGE_UTF8, u"\U0001F600", "four bytes become a surrogate pair" },
+        { "", CODEPAGE_UTF8, u"", "empty" },
+        { "abc", CODEPAGE_GBK, u"abc", "GBK leaves ASCII unchanged" },
+        { "\xD6\xD0\xCE\xC4", CODEPAGE_GBK, u"\u4E2D\u6587", "GBK hanzi" },
+        { "a\x80z", CODEPAGE_GBK, u"az", "GBK skips 0x80" },
+        { "a\xD6", CODEPAGE_GBK, u"a", "GBK: a lead byte before the terminator is skipped" },
+        { "abc", 2, nullptr, "code page 2 is rejected" },
+        { nullptr, CODEPAGE_UTF8, nullptr, "a null string" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
@@ -48,17 +48,18 @@ TEST(Encoding, WideToMultiByte)
         const char *out; // null: null result
         const char *why;
     } const kCases[] = {
-        {u"A\xDC00z", CODEPAGE_UTF8, "A", "a lone low surrogate ends the text"},
-        {u"A\xD800", CODEPAGE_UTF8, "A", "a high surrogate at the end ends the text"},
-        {u"\U0001F600", CODEPAGE_UTF8, "\xF0\x9F\x98\x80", "a pair becomes four bytes"},
-        {u"\u4E2D\u4E2D\u4E2D", CODEPAGE_UTF8, "\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD", "three bytes per unit fit"},
-        {nullptr, CODEPAGE_UTF8, "", "a null wide string gives an empty string"},
-        {u"a\u4E2D", CODEPAGE_GBK, "a\xD6\xD0", "GBK"},
-        {u"a\u20ACb", CODEPAGE_GBK, "ab", "GBK skips units without a code"},
-        {u"\u00B7", CODEPAGE_GBK, "\xA1\xA4", "middle dot"},
-        {nullptr, CODEPAGE_GBK, "", "a null wide string gives an empty string"},
-        {u"abc", 2, nullptr, "code page 2 is rejected"},
-        {u"abc", -1, nullptr, "negative code pages are rejected"},
+        { u"A\xDC00z", CODEPAGE_UTF8, "A", "a lone low surrogate ends the text" },
+        { u"A\xD800", CODEPAGE_UTF8, "A", "a high surrogate at the end ends the text" },
+        { u"\U0001F600", CODEPAGE_UTF8, "\xF0\x9F\x98\x80", "a pair becomes four bytes" },
+        { u"\u4E2D\u4E2D\u4E2D", CODEPAGE_UTF8, "\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD",
+            "three bytes per unit fit" },
+        { nullptr, CODEPAGE_UTF8, "", "a null wide string gives an empty string" },
+        { u"a\u4E2D", CODEPAGE_GBK, "a\xD6\xD0", "GBK" },
+        { u"a\u20ACb", CODEPAGE_GBK, "ab", "GBK skips units without a code" },
+        { u"\u00B7", CODEPAGE_GBK, "\xA1\xA4", "middle dot" },
+        { nullptr, CODEPAGE_GBK, "", "a null wide string gives an empty string" },
+        { u"abc", 2, nullptr, "code page 2 is rejected" },
+        { u"abc", -1, nullptr, "negative code pages are rejected" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);

@@ -1,5 +1,5 @@
-#include "PortTestUtil.h"
 #include "base/portability/FileHandle.h"
+#include "PortTestUtil.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -31,17 +31,17 @@ TEST(FileHandle, ResolvesDotDotSteps)
         const char *out;
         const char *why;
     } const kCases[] = {
-        {"C:\\dir\\sub\\..\\file", "C:\\dir\\file", "one step removes one component"},
-        {"\\a\\b\\c\\..\\..\\x", "\\a\\x", "two steps in one run"},
-        {"a\\b\\..\\c", "a\\c", "relative path"},
-        {"a\\..\\b", "\\b", "a prefix without backslash leaves nothing of itself"},
-        {"x\\y\\z", "x\\y\\z", "nothing to resolve"},
-        {"a\\b\\c\\..\\.\\..\\x", "a\\x", "a dot step inside the run is skipped, two steps counted"},
-        {"..\\x", "\\x", "a step at the very start has an empty prefix"},
-        {"a\\..\\..\\b", "\\b", "more steps than components keeps nothing"},
-        {"a\\b\\..\\c\\..\\d", "a\\d", "steps in separate runs resolve one after another"},
-        {"/usr/../lib/x", "/usr/../lib/x", "slash paths pass unchanged"},
-        {"", "", "empty path"},
+        { "C:\\dir\\sub\\..\\file", "C:\\dir\\file", "one step removes one component" },
+        { "\\a\\b\\c\\..\\..\\x", "\\a\\x", "two steps in one run" },
+        { "a\\b\\..\\c", "a\\c", "relative path" },
+        { "a\\..\\b", "\\b", "a prefix without backslash leaves nothing of itself" },
+        { "x\\y\\z", "x\\y\\z", "nothing to resolve" },
+        { "a\\b\\c\\..\\.\\..\\x", "a\\x", "a dot step inside the run is skipped, two steps counted" },
+        { "..\\x", "\\x", "a step at the very start has an empty prefix" },
+        { "a\\..\\..\\b", "\\b", "more steps than components keeps nothing" },
+        { "a\\b\\..\\c\\..\\d", "a\\d", "steps in separate runs resolve one after another" },
+        { "/usr/../lib/x", "/usr/../lib/x", "slash paths pass unchanged" },
+        { "", "", "empty path" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);

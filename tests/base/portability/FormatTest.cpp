@@ -1,5 +1,5 @@
-#include "PortTestUtil.h"
 #include "base/portability/Format.h"
+#include "PortTestUtil.h"
 #include "base/portability/WideStrings.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ TEST(Format, NarrowStrings)
 {
     Owned<char> s(StrFormat("%s-%d", "page", 12));
     EXPECT_STREQ(s.get(), "page-12");
-    for (int len : {255, 256, 511, 512, 4095, 4096, 5000, 9000}) {
+    for (int len : { 255, 256, 511, 512, 4095, 4096, 5000, 9000 }) {
         SCOPED_TRACE(len);
         const std::string text(size_t(len), 'x');
         Owned<char> big(StrFormat("%s", text.c_str()));
@@ -37,7 +37,7 @@ TEST(Format, WideStrings)
     EXPECT_EQ(porttest::wide(v.get()), u"1.7");
     Owned<char16_t> ext(WStrFormat(u"%d.%d Adobe Extension Level %d", 1, 7, 3));
     EXPECT_EQ(porttest::wide(ext.get()), u"1.7 Adobe Extension Level 3");
-    for (int len : {255, 256, 300, 4096, 6000}) {
+    for (int len : { 255, 256, 300, 4096, 6000 }) {
         SCOPED_TRACE(len);
         const std::u16string text(size_t(len), u'w');
         Owned<char16_t> big(WStrFormat(u"%s", text.c_str()));
@@ -54,8 +54,8 @@ TEST(Format, NoMemory)
         int succeeding;
         const char *why;
     } const kCases[] = {
-        {0, "the copy of a short text fails"},
-        {1, "the second heap buffer fails after the first was too small"},
+        { 0, "the copy of a short text fails" },
+        { 1, "the second heap buffer fails after the first was too small" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
@@ -80,10 +80,10 @@ TEST(Format, BoundedWideFormatting)
         std::u16string buffer; // the whole buffer afterwards; '#' marks untouched units
         const char *why;
     } const kCases[] = {
-        {u"abc", 3, 3, u"abc#", "a text of exactly the capacity is not terminated"},
-        {u"ab", 3, 2, std::u16string(u"ab\0#", 4), "terminated when a unit of room is left"},
-        {u"abcd", 3, -1, u"abc#", "too long: -1 with a truncated, unterminated text"},
-        {u"", 0, 0, u"####", "nothing to write and no room"},
+        { u"abc", 3, 3, u"abc#", "a text of exactly the capacity is not terminated" },
+        { u"ab", 3, 2, std::u16string(u"ab\0#", 4), "terminated when a unit of room is left" },
+        { u"abcd", 3, -1, u"abc#", "too long: -1 with a truncated, unterminated text" },
+        { u"", 0, 0, u"####", "nothing to write and no room" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);

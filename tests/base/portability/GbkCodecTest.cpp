@@ -12,7 +12,10 @@ namespace {
 class Iconv
 {
 public:
-    Iconv(const char *to, const char *from) : m_cd(iconv_open(to, from)) { }
+    Iconv(const char *to, const char *from)
+        : m_cd(iconv_open(to, from))
+    {
+    }
     ~Iconv()
     {
         if (m_cd != iconv_t(-1))
@@ -53,7 +56,7 @@ TEST(GbkCodec, DecodingMatchesCodePage936)
     ASSERT_TRUE(cv.ok());
     // Where the layer's GBK is defined differently from the platform's code page 936.
     const std::map<int, const char *> kDifferent = {
-        {0x80, "no single-byte euro sign"},
+        { 0x80, "no single-byte euro sign" },
     };
     int compared = 0;
     for (int c = 0; c < 256; ++c) {
@@ -76,7 +79,7 @@ TEST(GbkCodec, DecodingMatchesCodePage936)
             continue;
         }
         for (int d = 0; d < 256; ++d) {
-            const uint8_t bytes[2] = {uint8_t(c), uint8_t(d)};
+            const uint8_t bytes[2] = { uint8_t(c), uint8_t(d) };
             char16_t u = 0;
             const int used = GbkCharToWide(&u, bytes, 2);
             const int expected = iconvDecode(cv, bytes, 2);
@@ -97,7 +100,7 @@ TEST(GbkCodec, EncodingMatchesCodePage936)
     Iconv cv("CP936", "UTF-16LE");
     ASSERT_TRUE(cv.ok());
     const std::map<int, const char *> kDifferent = {
-        {0x20AC, "no single-byte euro sign"},
+        { 0x20AC, "no single-byte euro sign" },
     };
     for (int u = 0; u < 0x10000; ++u) {
         const char16_t unit = char16_t(u);
@@ -123,7 +126,7 @@ TEST(GbkCodec, EncodingInvertsDecoding)
     std::set<char16_t> seen;
     for (int c = 0x81; c <= 0xFE; ++c) {
         for (int d = 0x40; d <= 0xFE; ++d) {
-            const uint8_t bytes[2] = {uint8_t(c), uint8_t(d)};
+            const uint8_t bytes[2] = { uint8_t(c), uint8_t(d) };
             char16_t u;
             if (GbkCharToWide(&u, bytes, 2) != 2)
                 continue;
@@ -146,22 +149,22 @@ TEST(GbkCodec, CharactersTheRulesSingleOut)
         char16_t unit;
         const char *why;
     } const kCases[] = {
-        {{0xA1, 0xA4}, 2, 0x00B7, "middle dot instead of GB2312's katakana middle dot"},
-        {{0xA1, 0xAA}, 2, 0x2014, "em dash instead of GB2312's horizontal bar"},
-        {{0xA2, 0xA5}, 2, 0x2174, "small roman numeral five"},
-        {{0xA6, 0xE0}, 2, 0xFE35, "code page 936 addition in row 0xA6"},
-        {{0xA8, 0xBB}, 2, 0x0251, "code page 936 addition in row 0xA8"},
-        {{0xA8, 0x44}, 2, 0x2015, "horizontal bar lives in the extension area"},
-        {{0xB0, 0xA1}, 2, 0x554A, "first GB2312 hanzi"},
-        {{0x81, 0x40}, 2, 0x4E02, "first cell of the first extension area"},
-        {{0xAA, 0xA1}, -1, 0, "user-defined area"},
-        {{0xA1, 0x40}, -1, 0, "user-defined area below row 0xA8"},
-        {{0x81, 0x7F}, -1, 0, "0x7F is never a trail byte"},
-        {{0x81, 0x20}, -1, 0, "trail byte below 0x40"},
-        {{0x80}, -1, 0, "no single-byte euro sign"},
-        {{0xFF}, -1, 0, "0xFF starts nothing"},
-        {{0xB0}, -2, 0, "a lead byte without its trail"},
-        {{0x41}, 1, u'A', "ASCII"},
+        { { 0xA1, 0xA4 }, 2, 0x00B7, "middle dot instead of GB2312's katakana middle dot" },
+        { { 0xA1, 0xAA }, 2, 0x2014, "em dash instead of GB2312's horizontal bar" },
+        { { 0xA2, 0xA5 }, 2, 0x2174, "small roman numeral five" },
+        { { 0xA6, 0xE0 }, 2, 0xFE35, "code page 936 addition in row 0xA6" },
+        { { 0xA8, 0xBB }, 2, 0x0251, "code page 936 addition in row 0xA8" },
+        { { 0xA8, 0x44 }, 2, 0x2015, "horizontal bar lives in the extension area" },
+        { { 0xB0, 0xA1 }, 2, 0x554A, "first GB2312 hanzi" },
+        { { 0x81, 0x40 }, 2, 0x4E02, "first cell of the first extension area" },
+        { { 0xAA, 0xA1 }, -1, 0, "user-defined area" },
+        { { 0xA1, 0x40 }, -1, 0, "user-defined area below row 0xA8" },
+        { { 0x81, 0x7F }, -1, 0, "0x7F is never a trail byte" },
+        { { 0x81, 0x20 }, -1, 0, "trail byte below 0x40" },
+        { { 0x80 }, -1, 0, "no single-byte euro sign" },
+        { { 0xFF }, -1, 0, "0xFF starts nothing" },
+        { { 0xB0 }, -2, 0, "a lead byte without its trail" },
+        { { 0x41 }, 1, u'A', "ASCII" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
@@ -190,13 +193,13 @@ TEST(GbkCodec, StringConversions)
         int32_t written;
         const char *why;
     } const kCases[] = {
-        {{'a', 'b', 0}, 8, std::u16string(u"ab\0", 3), 3, "the terminator is written and counted"},
-        {{'a', 0, 'b'}, 8, std::u16string(u"a\0", 2), 2, "a 0 byte ends the conversion"},
-        {{'a', 0x80, 'b'}, 8, u"ab", 2, "0x80 is skipped"},
-        {{0xD6, 0xD0, 'x'}, 8, u"\u4E2Dx", 2, "a two-byte character"},
-        {{'x', 0xD6}, 8, u"x", 1, "a lead byte whose trail lies beyond the input is skipped"},
-        {{0xD6, 0x20}, 8, u" ", 1, "a bad trail byte: the lead is skipped and the next byte read"},
-        {{'a', 'b', 'c'}, 2, u"ab", 2, "the output capacity ends the conversion"},
+        { { 'a', 'b', 0 }, 8, std::u16string(u"ab\0", 3), 3, "the terminator is written and counted" },
+        { { 'a', 0, 'b' }, 8, std::u16string(u"a\0", 2), 2, "a 0 byte ends the conversion" },
+        { { 'a', 0x80, 'b' }, 8, u"ab", 2, "0x80 is skipped" },
+        { { 0xD6, 0xD0, 'x' }, 8, u"\u4E2Dx", 2, "a two-byte character" },
+        { { 'x', 0xD6 }, 8, u"x", 1, "a lead byte whose trail lies beyond the input is skipped" },
+        { { 0xD6, 0x20 }, 8, u" ", 1, "a bad trail byte: the lead is skipped and the next byte read" },
+        { { 'a', 'b', 'c' }, 2, u"ab", 2, "the output capacity ends the conversion" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
@@ -213,10 +216,11 @@ TEST(GbkCodec, StringConversions)
         std::string out;
         const char *why;
     } const kECases[] = {
-        {std::u16string(u"a\u4E2D\0", 3), 8, std::string("a\xD6\xD0\0", 4), "terminator written and counted"},
-        {u"a\u20ACb", 8, "ab", "the euro sign has no code and is skipped"},
-        {u"a\u4E2Db", 2, "a", "a two-byte code that does not fit ends the conversion"},
-        {u"abc", 2, "ab", "the output capacity ends the conversion"},
+        { std::u16string(u"a\u4E2D\0", 3), 8, std::string("a\xD6\xD0\0", 4),
+            "terminator written and counted" },
+        { u"a\u20ACb", 8, "ab", "the euro sign has no code and is skipped" },
+        { u"a\u4E2Db", 2, "a", "a two-byte code that does not fit ends the conversion" },
+        { u"abc", 2, "ab", "the output capacity ends the conversion" },
     };
     for (const auto &c : kECases) {
         SCOPED_TRACE(c.why);

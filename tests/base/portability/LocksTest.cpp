@@ -1,5 +1,5 @@
-#include "PortTestUtil.h"
 #include "base/portability/Locks.h"
+#include "PortTestUtil.h"
 #include "base/portability/Threads.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ TEST(Locks, MutexSerialisesThreads)
         PortMutex *mutex;
         PortSemaphore *done;
         int counter = 0;
-    } shared {MutexCreate(), SemaphoreCreate(0)};
+    } shared { MutexCreate(), SemaphoreCreate(0) };
     auto work = [](void *arg) {
         auto *s = static_cast<Shared *>(arg);
         for (int i = 0; i < 10000; ++i) {
@@ -62,10 +62,10 @@ TEST(Locks, SemaphorePollingCountsDown)
         int successfulPolls;
         const char *why;
     } const kCases[] = {
-        {0, 0, 0, "count 0: a poll fails at once"},
-        {0, 1, 1, "one signal allows exactly one poll"},
-        {2, 0, 2, "the initial count is available"},
-        {1, 2, 3, "signals add to the initial count"},
+        { 0, 0, 0, "count 0: a poll fails at once" },
+        { 0, 1, 1, "one signal allows exactly one poll" },
+        { 2, 0, 2, "the initial count is available" },
+        { 1, 2, 3, "signals add to the initial count" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);

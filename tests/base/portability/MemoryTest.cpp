@@ -1,5 +1,5 @@
-#include "PortTestUtil.h"
 #include "base/portability/Memory.h"
+#include "PortTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +25,10 @@ TEST(Memory, AllocationSizes)
         bool succeeds;
         const char *why;
     } const kCases[] = {
-        {-1, false, "a negative size always fails"},
-        {INT32_MIN, false, "the most negative size fails too"},
-        {0, true, "a zero-byte block is still a block, so null keeps meaning out of memory"},
-        {16, true, "ordinary block"},
+        { -1, false, "a negative size always fails" },
+        { INT32_MIN, false, "the most negative size fails too" },
+        { 0, true, "a zero-byte block is still a block, so null keeps meaning out of memory" },
+        { 16, true, "ordinary block" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
@@ -67,7 +67,7 @@ TEST(Memory, CopyMoveSetCompare)
     EXPECT_STREQ(buf, "aabcde") << "overlapping move";
     EXPECT_EQ(MemSet(buf, 'x', 3), buf);
     EXPECT_STREQ(buf, "xxxcde");
-    const unsigned char hi[] = {0x80}, lo[] = {0x01};
+    const unsigned char hi[] = { 0x80 }, lo[] = { 0x01 };
     EXPECT_GT(MemCompare(hi, lo, 1), 0) << "bytes compare unsigned";
     EXPECT_LT(MemCompare(lo, hi, 1), 0);
     EXPECT_EQ(MemCompare(lo, hi, 0), 0) << "zero count compares equal";

@@ -12,8 +12,7 @@ struct MemFreeDeleter
 {
     void operator()(void *p) const { MemFree(p); }
 };
-template<typename T>
-using Owned = std::unique_ptr<T, MemFreeDeleter>;
+template <typename T> using Owned = std::unique_ptr<T, MemFreeDeleter>;
 
 // Makes the calling thread's allocations fail after `succeeding` more; undone at scope end.
 class AllocFailure

@@ -1,5 +1,5 @@
-#include "PortTestUtil.h"
 #include "base/portability/PtrArray.h"
+#include "PortTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +25,12 @@ TEST(PtrArray, AppendGrowth)
         int32_t capacity;
         const char *why;
     } const kCases[] = {
-        {1, 8, "first append allocates 8"},
-        {8, 8, "8 items fit"},
-        {9, 18, "the ninth doubles plus two"},
-        {19, 38, "then 38"},
-        {39, 78, "then 78"},
-        {79, 158, "then 158"},
+        { 1, 8, "first append allocates 8" },
+        { 8, 8, "8 items fit" },
+        { 9, 18, "the ninth doubles plus two" },
+        { 19, 38, "then 38" },
+        { 39, 78, "then 78" },
+        { 79, 158, "then 158" },
     };
     intptr_t next = 1;
     for (const auto &c : kCases) {

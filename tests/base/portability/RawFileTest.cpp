@@ -1,5 +1,5 @@
-#include "PortTestUtil.h"
 #include "base/portability/RawFile.h"
+#include "PortTestUtil.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -20,11 +20,11 @@ TEST(RawFile, BackslashesBecomeSlashes)
         bool opens;
         const char *why;
     } const kCases[] = {
-        {dir + "/a\\\\b\\c", true, "a doubled backslash is one separator, a single one too"},
-        {dir + "\\a\\b\\c", true, "single backslashes"},
-        {dir + "/a/b/c", true, "slashes pass unchanged"},
-        {dir + "/a\\\\\\b/c", true, "three backslashes give two slashes, still naming the folder"},
-        {dir + "/a\\b\\missing", false, "a missing file"},
+        { dir + "/a\\\\b\\c", true, "a doubled backslash is one separator, a single one too" },
+        { dir + "\\a\\b\\c", true, "single backslashes" },
+        { dir + "/a/b/c", true, "slashes pass unchanged" },
+        { dir + "/a\\\\\\b/c", true, "three backslashes give two slashes, still naming the folder" },
+        { dir + "/a\\b\\missing", false, "a missing file" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
@@ -74,7 +74,8 @@ TEST(RawFile, PathLimitIs2047Bytes)
     EXPECT_NE(f, nullptr) << "2,047 bytes fit";
     FileCloseRaw(f);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(FileOpenRaw(tooLong.c_str(), "rb"), nullptr) << "2,048 bytes are refused though the file exists";
+    EXPECT_EQ(FileOpenRaw(tooLong.c_str(), "rb"), nullptr)
+        << "2,048 bytes are refused though the file exists";
     EXPECT_NE(testing::internal::GetCapturedStderr().find("can't load file"), std::string::npos);
 }
 
@@ -89,12 +90,12 @@ TEST(RawFile, ReadCounts)
         int32_t expected;
         const char *why;
     } const kCases[] = {
-        {false, 10, 4, "a short read at the end of the file answers the bytes read"},
-        {false, 4, 4, "a full read answers the count"},
-        {false, 0, 0, "nothing asked, nothing read"},
-        {true, 0, 0, "a null buffer with count 0 is fine"},
-        {true, 5, PORT_E_BADARG, "a null buffer with a count is a bad argument"},
-        {false, -1, PORT_E_BADARG, "a negative count is a bad argument"},
+        { false, 10, 4, "a short read at the end of the file answers the bytes read" },
+        { false, 4, 4, "a full read answers the count" },
+        { false, 0, 0, "nothing asked, nothing read" },
+        { true, 0, 0, "a null buffer with count 0 is fine" },
+        { true, 5, PORT_E_BADARG, "a null buffer with a count is a bad argument" },
+        { false, -1, PORT_E_BADARG, "a negative count is a bad argument" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
@@ -120,13 +121,13 @@ TEST(RawFile, SeekAndTell)
         int64_t position;
         const char *why;
     } const kCases[] = {
-        {3, 0, 0, 3, "from the start"},
-        {2, 1, 0, 5, "from the current position"},
-        {-1, 2, 0, 9, "from the end"},
-        {1, 3, PORT_E_BADARG, 9, "origin 3 is refused and the stream stays put"},
-        {1, -1, PORT_E_BADARG, 9, "a negative origin is refused too"},
-        {-20, 0, -1, 9, "the platform refuses a position before the start"},
-        {0, 2, 0, 10, "the end of the file gives its size"},
+        { 3, 0, 0, 3, "from the start" },
+        { 2, 1, 0, 5, "from the current position" },
+        { -1, 2, 0, 9, "from the end" },
+        { 1, 3, PORT_E_BADARG, 9, "origin 3 is refused and the stream stays put" },
+        { 1, -1, PORT_E_BADARG, 9, "a negative origin is refused too" },
+        { -20, 0, -1, 9, "the platform refuses a position before the start" },
+        { 0, 2, 0, 10, "the end of the file gives its size" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);

@@ -1,5 +1,5 @@
-#include "PortTestUtil.h"
 #include "base/portability/Scanner.h"
+#include "PortTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +22,13 @@ TEST(Scanner, EmbeddedDocumentSuffixes)
         int result, first, second;
         const char *why;
     } const kCases[] = {
-        {":12:0", 2, 12, 0, "both numbers"},
-        {":12:x", 1, 12, -1, "a mismatch keeps what was stored"},
-        {"", -1, -1, -1, "empty input: -1"},
-        {"x", 0, -1, -1, "a literal mismatch before any field is 0, not -1"},
-        {":", -1, -1, -1, "the input ends before any directive matched"},
-        {": 7 : 8", 1, 7, -1, "white space before a number is skipped, not before a literal"},
-        {":-3:+4", 2, -3, 4, "signs"},
+        { ":12:0", 2, 12, 0, "both numbers" },
+        { ":12:x", 1, 12, -1, "a mismatch keeps what was stored" },
+        { "", -1, -1, -1, "empty input: -1" },
+        { "x", 0, -1, -1, "a literal mismatch before any field is 0, not -1" },
+        { ":", -1, -1, -1, "the input ends before any directive matched" },
+        { ": 7 : 8", 1, 7, -1, "white space before a number is skipped, not before a literal" },
+        { ":-3:+4", 2, -3, 4, "signs" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
@@ -53,18 +53,18 @@ TEST(Scanner, Integers)
         int64_t value;
         const char *why;
     } const kCases[] = {
-        {"0x1F", "%x", 1, 0x1F, "hex with prefix"},
-        {"-ff", "%x", 1, -0xFF, "hex with sign"},
-        {"0x1F", "%i", 1, 0x1F, "i: 0x selects hexadecimal"},
-        {"017", "%i", 1, 017, "i: a leading 0 selects octal"},
-        {"19", "%i", 1, 19, "i: decimal"},
-        {"777", "%o", 1, 0777, "octal"},
-        {"12345", "%3d", 1, 123, "the width limits the digits"},
-        {"-12345", "%3d", 1, -12, "the width counts the sign"},
-        {"4294967297", "%d", 1, 1, "32-bit accumulation wraps"},
-        {"abc", "%d", 0, -7, "no digit ends the scan"},
-        {"  42", "%d", 1, 42, "leading white space is skipped"},
-        {"5", "%0d", 0, -7, "an explicit width of 0 ends the scan"},
+        { "0x1F", "%x", 1, 0x1F, "hex with prefix" },
+        { "-ff", "%x", 1, -0xFF, "hex with sign" },
+        { "0x1F", "%i", 1, 0x1F, "i: 0x selects hexadecimal" },
+        { "017", "%i", 1, 017, "i: a leading 0 selects octal" },
+        { "19", "%i", 1, 19, "i: decimal" },
+        { "777", "%o", 1, 0777, "octal" },
+        { "12345", "%3d", 1, 123, "the width limits the digits" },
+        { "-12345", "%3d", 1, -12, "the width counts the sign" },
+        { "4294967297", "%d", 1, 1, "32-bit accumulation wraps" },
+        { "abc", "%d", 0, -7, "no digit ends the scan" },
+        { "  42", "%d", 1, 42, "leading white space is skipped" },
+        { "5", "%0d", 0, -7, "an explicit width of 0 ends the scan" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
@@ -103,7 +103,7 @@ TEST(Scanner, Floats)
 TEST(Scanner, CharactersStringsAndSets)
 {
     char word[16] = {}, set[16] = {};
-    char chars[4] = {'#', '#', '#', '#'};
+    char chars[4] = { '#', '#', '#', '#' };
     struct Case
     {
         const char *input, *format;
@@ -112,14 +112,14 @@ TEST(Scanner, CharactersStringsAndSets)
         char *out;
         const char *why;
     } const kCases[] = {
-        {"ab\rc d", "%s", 1, "ab\rc", word, "a carriage return stays inside the word"},
-        {"abcdef", "%3s", 1, "abc", word, "width"},
-        {"  x\ty", "%s", 1, "x", word, "leading white space skipped, tab ends the word"},
-        {"hello1", "%[a-z]", 1, "hello", set, "a range"},
-        {"hello1", "%[z-a]", 1, "hello", set, "a backwards range"},
-        {"a-b]c", "%[]a-]", 1, "a-", set, "']' first and '-' last are members; 'b' is not in a-]"},
-        {"xyz;rest", "%[^;]", 1, "xyz", set, "an inverted set"},
-        {" x", "%[x]", 0, "", set, "no white space skipped before a set"},
+        { "ab\rc d", "%s", 1, "ab\rc", word, "a carriage return stays inside the word" },
+        { "abcdef", "%3s", 1, "abc", word, "width" },
+        { "  x\ty", "%s", 1, "x", word, "leading white space skipped, tab ends the word" },
+        { "hello1", "%[a-z]", 1, "hello", set, "a range" },
+        { "hello1", "%[z-a]", 1, "hello", set, "a backwards range" },
+        { "a-b]c", "%[]a-]", 1, "a-", set, "']' first and '-' last are members; 'b' is not in a-]" },
+        { "xyz;rest", "%[^;]", 1, "xyz", set, "an inverted set" },
+        { " x", "%[x]", 0, "", set, "no white space skipped before a set" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
@@ -137,7 +137,7 @@ TEST(Scanner, CharactersStringsAndSets)
     char16_t wideWord[8] = {};
     EXPECT_EQ(scan("ab c", "%ws", wideWord), 1);
     EXPECT_EQ(std::u16string(wideWord), u"ab");
-    char16_t wideChar[2] = {u'#', u'#'};
+    char16_t wideChar[2] = { u'#', u'#' };
     EXPECT_EQ(scan("q", "%wc", wideChar), 1);
     EXPECT_EQ(wideChar[0], u'q');
     EXPECT_EQ(wideChar[1], u'#');
@@ -170,11 +170,11 @@ TEST(Scanner, WideParse)
         int first, second;
         const char *why;
     } const kCases[] = {
-        {u":12:0", 5, 12, 0, "the position of the terminator"},
-        {u":12:0:3:1", 5, 12, 0, "the next group stays for the next call"},
-        {u":12:x", 4, 12, -1, "one field stored: the rest starts at the mismatch"},
-        {u"x:1:2", SIZE_MAX, -1, -1, "nothing stored: null"},
-        {u"\u4E2D", SIZE_MAX, -1, -1, "non-ASCII input, nothing stored"},
+        { u":12:0", 5, 12, 0, "the position of the terminator" },
+        { u":12:0:3:1", 5, 12, 0, "the next group stays for the next call" },
+        { u":12:x", 4, 12, -1, "one field stored: the rest starts at the mismatch" },
+        { u"x:1:2", SIZE_MAX, -1, -1, "nothing stored: null" },
+        { u"\u4E2D", SIZE_MAX, -1, -1, "non-ASCII input, nothing stored" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);

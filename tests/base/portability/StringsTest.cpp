@@ -1,5 +1,5 @@
-#include "PortTestUtil.h"
 #include "base/portability/Strings.h"
+#include "PortTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +14,16 @@ TEST(Strings, Comparisons)
         int cmp, icmp;
         const char *why;
     } const kCases[] = {
-        {"abc", "abc", 0, 0, "equal"},
-        {"abc", "abd", -1, -1, "first difference decides"},
-        {"abcd", "abc", 1, 1, "a longer string with an ASCII extra byte orders after its prefix"},
-        {"a\xC3", "a", -1, 1, "signed bytes: 0xC3 orders before the terminator; folded bytes are unsigned"},
-        {"\x80", "\x01", -1, 1, "0x80 is negative as a signed byte"},
-        {"HELLO", "hello", -1, 0, "case folding applies to ASCII only"},
-        {"\xC4", "\xE4", -1, -1, "no folding outside ASCII"},
-        {"", "", 0, 0, "two empty strings"},
-        {"[", "a", -1, -1, "'[' (0x5B) is below 'a' and not folded"},
-        {"Z", "[", -1, 1, "'Z' folds to 'z', which orders after '['"},
+        { "abc", "abc", 0, 0, "equal" },
+        { "abc", "abd", -1, -1, "first difference decides" },
+        { "abcd", "abc", 1, 1, "a longer string with an ASCII extra byte orders after its prefix" },
+        { "a\xC3", "a", -1, 1, "signed bytes: 0xC3 orders before the terminator; folded bytes are unsigned" },
+        { "\x80", "\x01", -1, 1, "0x80 is negative as a signed byte" },
+        { "HELLO", "hello", -1, 0, "case folding applies to ASCII only" },
+        { "\xC4", "\xE4", -1, -1, "no folding outside ASCII" },
+        { "", "", 0, 0, "two empty strings" },
+        { "[", "a", -1, -1, "'[' (0x5B) is below 'a' and not folded" },
+        { "Z", "[", -1, 1, "'Z' folds to 'z', which orders after '['" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
@@ -41,12 +41,12 @@ TEST(Strings, BoundedComparison)
         int expected;
         const char *why;
     } const kCases[] = {
-        {"abc", "xyz", 0, 0, "n = 0 compares nothing"},
-        {"abc", "abd", 2, 0, "differences after n bytes do not count"},
-        {"abc", "abd", 3, 'c' - 'd', "the unsigned difference, not just its sign"},
-        {"ab", "ab", 10, 0, "stops at the common terminator"},
-        {"a\xFF", "a\x01", 2, 0xFF - 0x01, "bytes taken as unsigned values"},
-        {"ab", "abc", 5, -'c', "a terminator against a byte"},
+        { "abc", "xyz", 0, 0, "n = 0 compares nothing" },
+        { "abc", "abd", 2, 0, "differences after n bytes do not count" },
+        { "abc", "abd", 3, 'c' - 'd', "the unsigned difference, not just its sign" },
+        { "ab", "ab", 10, 0, "stops at the common terminator" },
+        { "a\xFF", "a\x01", 2, 0xFF - 0x01, "bytes taken as unsigned values" },
+        { "ab", "abc", 5, -'c', "a terminator against a byte" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
@@ -64,15 +64,15 @@ TEST(Strings, EqualityAndSuffixNullRules)
         bool eq, endsWith;
         const char *why;
     } const kCases[] = {
-        {nullptr, nullptr, true, false, "two nulls are equal, but no suffix test passes on null"},
-        {"", nullptr, false, false, "an empty string is not null"},
-        {nullptr, "", false, false, "nor the other way round"},
-        {s, s, true, true, "same pointer"},
-        {s, ".pdf", false, true, "plain suffix"},
-        {s, ".PDF", false, false, "suffix test is case-sensitive"},
-        {"pdf", "x.pdf", false, false, "a suffix longer than the string"},
-        {s, s + 9, false, true, "the tail pointer itself"},
-        {s, "", false, true, "an empty suffix"},
+        { nullptr, nullptr, true, false, "two nulls are equal, but no suffix test passes on null" },
+        { "", nullptr, false, false, "an empty string is not null" },
+        { nullptr, "", false, false, "nor the other way round" },
+        { s, s, true, true, "same pointer" },
+        { s, ".pdf", false, true, "plain suffix" },
+        { s, ".PDF", false, false, "suffix test is case-sensitive" },
+        { "pdf", "x.pdf", false, false, "a suffix longer than the string" },
+        { s, s + 9, false, true, "the tail pointer itself" },
+        { s, "", false, true, "an empty suffix" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
@@ -114,9 +114,9 @@ TEST(Strings, Join3)
         const char *a, *b, *c, *expected;
         const char *why;
     } const kCases[] = {
-        {"http://", "example.org", "/", "http://example.org/", "three pieces"},
-        {nullptr, "x", nullptr, "x", "null pieces count as empty"},
-        {"%d", "%s", "%%", "%d%s%%", "pieces are not formats"},
+        { "http://", "example.org", "/", "http://example.org/", "three pieces" },
+        { nullptr, "x", nullptr, "x", "null pieces count as empty" },
+        { "%d", "%s", "%%", "%d%s%%", "pieces are not formats" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
@@ -132,16 +132,16 @@ TEST(Strings, Join3)
 
 TEST(Strings, HexEncode)
 {
-    const unsigned char bytes[] = {0x00, 0xAB, 0xFF};
+    const unsigned char bytes[] = { 0x00, 0xAB, 0xFF };
     struct Case
     {
         int32_t count;
         const char *expected;
         const char *why;
     } const kCases[] = {
-        {3, "00abff", "two lower-case digits per byte, leading zero kept"},
-        {0, "", "count 0 gives an empty string"},
-        {-1, nullptr, "a negative count gives null"},
+        { 3, "00abff", "two lower-case digits per byte, leading zero kept" },
+        { 0, "", "count 0 gives an empty string" },
+        { -1, nullptr, "a negative count gives null" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);

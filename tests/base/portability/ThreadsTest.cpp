@@ -1,7 +1,7 @@
+#include "base/portability/Threads.h"
 #include "PortTestUtil.h"
 #include "base/portability/FileHandle.h"
 #include "base/portability/Locks.h"
-#include "base/portability/Threads.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@ namespace {
 // The render thread's pattern: wait for work on a semaphore until the run flag is cleared.
 struct Worker
 {
-    std::atomic<bool> run {true};
-    std::atomic<bool> ended {false};
+    std::atomic<bool> run { true };
+    std::atomic<bool> ended { false };
     PortSemaphore *wake = SemaphoreCreate(0);
     PortSemaphore *started = SemaphoreCreate(0);
     ~Worker()
@@ -35,7 +35,7 @@ struct EndMarker
 void workerLoop(void *arg)
 {
     auto *w = static_cast<Worker *>(arg);
-    EndMarker marker {w->ended};
+    EndMarker marker { w->ended };
     SemaphoreSignal(w->started);
     while (w->run)
         SemaphoreWait(w->wake, 1);
@@ -52,12 +52,12 @@ TEST(Threads, StartRejectsBadLevelAndMissingMemory)
         intptr_t expected;
         const char *why;
     } const kCases[] = {
-        {5, -1, PORT_E_BADARG, "a level above 4 starts nothing"},
-        {-1, -1, PORT_E_BADARG, "a negative level starts nothing"},
-        {2, 0, PORT_E_NOTHREADMEM, "no memory for the handle"},
-        {2, 1, 0, "no memory for the start block: null, nothing started, nothing leaked"},
+        { 5, -1, PORT_E_BADARG, "a level above 4 starts nothing" },
+        { -1, -1, PORT_E_BADARG, "a negative level starts nothing" },
+        { 2, 0, PORT_E_NOTHREADMEM, "no memory for the handle" },
+        { 2, 1, 0, "no memory for the start block: null, nothing started, nothing leaked" },
     };
-    static std::atomic<int> runs {0};
+    static std::atomic<int> runs { 0 };
     runs = 0;
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
@@ -166,11 +166,11 @@ TEST(Threads, TickCountsFromTheFirstCall)
         int64_t baseS, baseUs, nowS, nowUs, expected;
         const char *why;
     } const kCases[] = {
-        {100, 0, 100, 0, 0, "the first call answers 0"},
-        {100, 0, 101, 500000, 1500, "1.5 s later"},
-        {100, 999999, 101, 0, 1, "microseconds are divided on their own, truncating toward zero"},
-        {100, 500, 100, 1499, 0, "999 us is still 0 ms"},
-        {5, 0, 5 + 86400, 0, 86400000, "a day does not overflow"},
+        { 100, 0, 100, 0, 0, "the first call answers 0" },
+        { 100, 0, 101, 500000, 1500, "1.5 s later" },
+        { 100, 999999, 101, 0, 1, "microseconds are divided on their own, truncating toward zero" },
+        { 100, 500, 100, 1499, 0, "999 us is still 0 ms" },
+        { 5, 0, 5 + 86400, 0, 86400000, "a day does not overflow" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);

@@ -20,7 +20,7 @@ ToUtf16 toUtf16(const std::string &in, size_t room, int flags = UTF_STRICT)
     const uint8_t *s = src;
     char16_t *d = buf.data();
     const int r = Utf8ToUtf16(&s, src + in.size(), &d, buf.data() + room, flags);
-    return {r, std::u16string(buf.data(), d), size_t(s - src)};
+    return { r, std::u16string(buf.data(), d), size_t(s - src) };
 }
 
 struct ToUtf8
@@ -36,7 +36,8 @@ ToUtf8 toUtf8(const std::u16string &in, size_t room, int flags = UTF_STRICT)
     const char16_t *s = in.data();
     uint8_t *d = buf.data();
     const int r = Utf16ToUtf8(&s, in.data() + in.size(), &d, buf.data() + room, flags);
-    return {r, std::string(reinterpret_cast<char *>(buf.data()), size_t(d - buf.data())), size_t(s - in.data())};
+    return { r, std::string(reinterpret_cast<char *>(buf.data()), size_t(d - buf.data())),
+        size_t(s - in.data()) };
 }
 } // namespace
 
@@ -52,23 +53,24 @@ TEST(UtfConvert, Utf8ToUtf16)
         size_t consumed;
         const char *why;
     } const kCases[] = {
-        {"abc", 8, UTF_STRICT, UTF_OK, u"abc", 3, "ASCII"},
-        {"0123456789abcdefghij", 32, UTF_STRICT, UTF_OK, u"0123456789abcdefghij", 20, "ASCII fast path"},
-        {"0123456789abcdefghij", 10, UTF_STRICT, UTF_TARGET_FULL, u"0123456789", 10, "fast path stops at room"},
-        {"\xC3\xA9\xE4\xB8\xAD", 8, UTF_STRICT, UTF_OK, u"\u00E9\u4E2D", 5, "two- and three-byte forms"},
-        {"\xF0\x9F\x98\x80", 8, UTF_STRICT, UTF_OK, u"\U0001F600", 4, "four bytes become a pair"},
-        {"\xF0\x9F\x98\x80", 1, UTF_STRICT, UTF_TARGET_FULL, u"", 0, "a pair needs two free units"},
-        {"a\xC3\xA9", 1, UTF_STRICT, UTF_TARGET_FULL, u"a", 1, "no room for the second character"},
-        {"a\xE4\xB8", 8, UTF_STRICT, UTF_SOURCE_CUT, u"a", 1, "input ends inside a character"},
-        {"a\xC0\x80", 8, UTF_STRICT, UTF_ILLEGAL, u"a", 1, "overlong NUL"},
-        {"a\xED\xA0\x80", 8, UTF_STRICT, UTF_ILLEGAL, u"a", 1, "encoded surrogate"},
-        {"a\xED\xA0\x80", 8, UTF_LENIENT, UTF_ILLEGAL, u"a", 1, "legality is checked before the mode"},
-        {"a\xF4\x90\x80\x80", 8, UTF_STRICT, UTF_ILLEGAL, u"a", 1, "above U+10FFFF"},
-        {"a\x80", 8, UTF_STRICT, UTF_ILLEGAL, u"a", 1, "a lone trail byte"},
-        {"\xF8\x88\x80\x80\x80", 8, UTF_STRICT, UTF_ILLEGAL, u"", 0, "five-byte forms are never legal"},
-        {"\xE0\x9F\xBF", 8, UTF_STRICT, UTF_ILLEGAL, u"", 0, "overlong three-byte form"},
-        {"\xF4\x8F\xBF\xBF", 8, UTF_STRICT, UTF_OK, u"\U0010FFFF", 4, "the last scalar value"},
-        {"", 8, UTF_STRICT, UTF_OK, u"", 0, "empty input"},
+        { "abc", 8, UTF_STRICT, UTF_OK, u"abc", 3, "ASCII" },
+        { "0123456789abcdefghij", 32, UTF_STRICT, UTF_OK, u"0123456789abcdefghij", 20, "ASCII fast path" },
+        { "0123456789abcdefghij", 10, UTF_STRICT, UTF_TARGET_FULL, u"0123456789", 10,
+            "fast path stops at room" },
+        { "\xC3\xA9\xE4\xB8\xAD", 8, UTF_STRICT, UTF_OK, u"\u00E9\u4E2D", 5, "two- and three-byte forms" },
+        { "\xF0\x9F\x98\x80", 8, UTF_STRICT, UTF_OK, u"\U0001F600", 4, "four bytes become a pair" },
+        { "\xF0\x9F\x98\x80", 1, UTF_STRICT, UTF_TARGET_FULL, u"", 0, "a pair needs two free units" },
+        { "a\xC3\xA9", 1, UTF_STRICT, UTF_TARGET_FULL, u"a", 1, "no room for the second character" },
+        { "a\xE4\xB8", 8, UTF_STRICT, UTF_SOURCE_CUT, u"a", 1, "input ends inside a character" },
+        { "a\xC0\x80", 8, UTF_STRICT, UTF_ILLEGAL, u"a", 1, "overlong NUL" },
+        { "a\xED\xA0\x80", 8, UTF_STRICT, UTF_ILLEGAL, u"a", 1, "encoded surrogate" },
+        { "a\xED\xA0\x80", 8, UTF_LENIENT, UTF_ILLEGAL, u"a", 1, "legality is checked before the mode" },
+        { "a\xF4\x90\x80\x80", 8, UTF_STRICT, UTF_ILLEGAL, u"a", 1, "above U+10FFFF" },
+        { "a\x80", 8, UTF_STRICT, UTF_ILLEGAL, u"a", 1, "a lone trail byte" },
+        { "\xF8\x88\x80\x80\x80", 8, UTF_STRICT, UTF_ILLEGAL, u"", 0, "five-byte forms are never legal" },
+        { "\xE0\x9F\xBF", 8, UTF_STRICT, UTF_ILLEGAL, u"", 0, "overlong three-byte form" },
+        { "\xF4\x8F\xBF\xBF", 8, UTF_STRICT, UTF_OK, u"\U0010FFFF", 4, "the last scalar value" },
+        { "", 8, UTF_STRICT, UTF_OK, u"", 0, "empty input" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
@@ -91,17 +93,17 @@ TEST(UtfConvert, Utf16ToUtf8)
         size_t consumed;
         const char *why;
     } const kCases[] = {
-        {u"abc", 8, UTF_STRICT, UTF_OK, "abc", 3, "ASCII"},
-        {u"abcdefghijklmnopq", 32, UTF_STRICT, UTF_OK, "abcdefghijklmnopq", 17, "ASCII fast path"},
-        {u"\u00E9\u0800\U0001F600", 16, UTF_STRICT, UTF_OK, "\xC3\xA9\xE0\xA0\x80\xF0\x9F\x98\x80", 4,
-         "two, three and four bytes"},
-        {u"a\xD83D", 8, UTF_STRICT, UTF_SOURCE_CUT, "a", 1, "a high surrogate as the last unit"},
-        {u"a\xD83Dx", 8, UTF_STRICT, UTF_ILLEGAL, "a", 1, "a high surrogate before a non-surrogate"},
-        {u"a\xDC00", 8, UTF_STRICT, UTF_ILLEGAL, "a", 1, "a lone low surrogate"},
-        {u"a\xDC00", 8, UTF_LENIENT, UTF_OK, "a\xED\xB0\x80", 2, "lenient: encoded unchanged"},
-        {u"a\xD83Dx", 8, UTF_LENIENT, UTF_OK, "a\xED\xA0\xBDx", 3, "lenient: a lone high surrogate too"},
-        {u"a\u4E2D", 3, UTF_STRICT, UTF_TARGET_FULL, "a", 1, "three bytes do not fit in two"},
-        {u"\U0001F600", 3, UTF_STRICT, UTF_TARGET_FULL, "", 0, "both cursors stay before the pair"},
+        { u"abc", 8, UTF_STRICT, UTF_OK, "abc", 3, "ASCII" },
+        { u"abcdefghijklmnopq", 32, UTF_STRICT, UTF_OK, "abcdefghijklmnopq", 17, "ASCII fast path" },
+        { u"\u00E9\u0800\U0001F600", 16, UTF_STRICT, UTF_OK, "\xC3\xA9\xE0\xA0\x80\xF0\x9F\x98\x80", 4,
+            "two, three and four bytes" },
+        { u"a\xD83D", 8, UTF_STRICT, UTF_SOURCE_CUT, "a", 1, "a high surrogate as the last unit" },
+        { u"a\xD83Dx", 8, UTF_STRICT, UTF_ILLEGAL, "a", 1, "a high surrogate before a non-surrogate" },
+        { u"a\xDC00", 8, UTF_STRICT, UTF_ILLEGAL, "a", 1, "a lone low surrogate" },
+        { u"a\xDC00", 8, UTF_LENIENT, UTF_OK, "a\xED\xB0\x80", 2, "lenient: encoded unchanged" },
+        { u"a\xD83Dx", 8, UTF_LENIENT, UTF_OK, "a\xED\xA0\xBDx", 3, "lenient: a lone high surrogate too" },
+        { u"a\u4E2D", 3, UTF_STRICT, UTF_TARGET_FULL, "a", 1, "three bytes do not fit in two" },
+        { u"\U0001F600", 3, UTF_STRICT, UTF_TARGET_FULL, "", 0, "both cursors stay before the pair" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
@@ -140,27 +142,29 @@ TEST(UtfConvert, SequenceLegality)
         bool legal;
         const char *why;
     } const kCases[] = {
-        {"A", true, "ASCII"},
-        {"\x80", false, "trail byte as lead"},
-        {"\xC1\xBF", false, "overlong two-byte form"},
-        {"\xC2\x80", true, "smallest two-byte form"},
-        {"\xE0\xA0\x80", true, "smallest three-byte form"},
-        {"\xED\x9F\xBF", true, "just below the surrogates"},
-        {"\xED\xA0\x80", false, "a surrogate"},
-        {"\xF0\x8F\xBF\xBF", false, "overlong four-byte form"},
-        {"\xF4\x8F\xBF\xBF", true, "U+10FFFF"},
-        {"\xF5\x80\x80\x80", false, "lead above 0xF4"},
-        {"\xC3\x28", false, "a trail byte below 0x80"},
-        {"\xE4\xB8\xC0", false, "a trail byte above 0xBF"},
-        {std::string("\xED\x00\x80", 3), false, "after 0xED the trail byte is still at least 0x80 (would hide a NUL)"},
-        {"\xF4\x7F\x80\x80", false, "after 0xF4 the trail byte is still at least 0x80"},
+        { "A", true, "ASCII" },
+        { "\x80", false, "trail byte as lead" },
+        { "\xC1\xBF", false, "overlong two-byte form" },
+        { "\xC2\x80", true, "smallest two-byte form" },
+        { "\xE0\xA0\x80", true, "smallest three-byte form" },
+        { "\xED\x9F\xBF", true, "just below the surrogates" },
+        { "\xED\xA0\x80", false, "a surrogate" },
+        { "\xF0\x8F\xBF\xBF", false, "overlong four-byte form" },
+        { "\xF4\x8F\xBF\xBF", true, "U+10FFFF" },
+        { "\xF5\x80\x80\x80", false, "lead above 0xF4" },
+        { "\xC3\x28", false, "a trail byte below 0x80" },
+        { "\xE4\xB8\xC0", false, "a trail byte above 0xBF" },
+        { std::string("\xED\x00\x80", 3), false,
+            "after 0xED the trail byte is still at least 0x80 (would hide a NUL)" },
+        { "\xF4\x7F\x80\x80", false, "after 0xF4 the trail byte is still at least 0x80" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(Utf8SequenceIsLegal(reinterpret_cast<const uint8_t *>(c.bytes.data()), int(c.bytes.size())) != 0,
-                  c.legal);
+        EXPECT_EQ(
+            Utf8SequenceIsLegal(reinterpret_cast<const uint8_t *>(c.bytes.data()), int(c.bytes.size())) != 0,
+            c.legal);
     }
-    const uint8_t six[] = {0xFC, 0x84, 0x80, 0x80, 0x80, 0x80};
+    const uint8_t six[] = { 0xFC, 0x84, 0x80, 0x80, 0x80, 0x80 };
     EXPECT_FALSE(Utf8SequenceIsLegal(six, 6)) << "six-byte forms are never legal";
 }
 
@@ -168,7 +172,7 @@ TEST(UtfConvert, EveryTwoAndThreeByteSequenceAgreesWithTheLegalityRules)
 {
     // Covers the decoder's fast paths against the reference legality rules and arithmetic.
     for (uint32_t v = 0; v < (1u << 24); ++v) {
-        const uint8_t b[3] = {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+        const uint8_t b[3] = { uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v) };
         const int len = b[0] >= 0xE0 && b[0] <= 0xEF ? 3 : (b[0] >= 0xC0 && b[0] <= 0xDF ? 2 : 0);
         if (len == 0 || (len == 2 && b[2] != 0))
             continue;

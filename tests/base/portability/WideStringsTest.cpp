@@ -1,5 +1,5 @@
-#include "PortTestUtil.h"
 #include "base/portability/WideStrings.h"
+#include "PortTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -31,10 +31,10 @@ TEST(WideStrings, CompareAndEquality)
         int cmp;
         const char *why;
     } const kCases[] = {
-        {u"abc", u"abc", 0, "equal"},
-        {u"ab", u"abc", -1, "prefix first"},
-        {u"\xFFFF", u"a", 1, "units compare unsigned"},
-        {u"\xD800", u"\xE000", -1, "surrogates are plain units"},
+        { u"abc", u"abc", 0, "equal" },
+        { u"ab", u"abc", -1, "prefix first" },
+        { u"\xFFFF", u"a", 1, "units compare unsigned" },
+        { u"\xD800", u"\xE000", -1, "surrogates are plain units" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
@@ -53,11 +53,11 @@ TEST(WideStrings, CompareAndEquality)
         bool eq;
         const char *why;
     } const kNCases[] = {
-        {u"abc", u"xyz", 0, true, "n = 0 is true for any two strings"},
-        {u"abc", u"abd", 2, true, "only n units count"},
-        {u"abc", u"abd", 3, false, "difference within n"},
-        {u"ab", u"ab", 9, true, "a common terminator ends the comparison"},
-        {u"ab", u"abc", 9, false, "a terminator in one only"},
+        { u"abc", u"xyz", 0, true, "n = 0 is true for any two strings" },
+        { u"abc", u"abd", 2, true, "only n units count" },
+        { u"abc", u"abd", 3, false, "difference within n" },
+        { u"ab", u"ab", 9, true, "a common terminator ends the comparison" },
+        { u"ab", u"abc", 9, false, "a terminator in one only" },
     };
     for (const auto &c : kNCases) {
         SCOPED_TRACE(c.why);
@@ -80,14 +80,14 @@ TEST(WideStrings, ChrStartsEnds)
         bool startsI, ends, endsI;
         const char *why;
     } const kCases[] = {
-        {s, u"", true, true, true, "an empty affix"},
-        {s, u"book", true, false, false, "prefix after folding"},
-        {s, u"Book.PDF.x", false, false, false, "an affix longer than the string"},
-        {s, u".pdf", false, false, true, "suffix differs only in case"},
-        {s, u".PDF", false, true, true, "exact suffix"},
-        {u"\xC9t\xE9", u"\xE9T\xC9", false, false, false, "folding is ASCII only"},
-        {nullptr, u"a", false, false, false, "a null string"},
-        {s, nullptr, false, false, false, "a null affix"},
+        { s, u"", true, true, true, "an empty affix" },
+        { s, u"book", true, false, false, "prefix after folding" },
+        { s, u"Book.PDF.x", false, false, false, "an affix longer than the string" },
+        { s, u".pdf", false, false, true, "suffix differs only in case" },
+        { s, u".PDF", false, true, true, "exact suffix" },
+        { u"\xC9t\xE9", u"\xE9T\xC9", false, false, false, "folding is ASCII only" },
+        { nullptr, u"a", false, false, false, "a null string" },
+        { s, nullptr, false, false, false, "a null affix" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
@@ -107,10 +107,10 @@ TEST(WideStrings, TransChars)
         int32_t replaced;
         const char *why;
     } const kCases[] = {
-        {u"a/b/c", u"/", u"\\", u"a\\b\\c", 2, "both slashes turned into backslashes"},
-        {u"abc", u"xyz", u"XYZ", u"abc", 0, "nothing to replace"},
-        {u"aab", u"aa", u"12", u"11b", 2, "the first occurrence in the from-set decides"},
-        {u"", u"a", u"b", u"", 0, "empty string"},
+        { u"a/b/c", u"/", u"\\", u"a\\b\\c", 2, "both slashes turned into backslashes" },
+        { u"abc", u"xyz", u"XYZ", u"abc", 0, "nothing to replace" },
+        { u"aab", u"aa", u"12", u"11b", 2, "the first occurrence in the from-set decides" },
+        { u"", u"a", u"b", u"", 0, "empty string" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
