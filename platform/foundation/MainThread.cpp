@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QtDebug>
 
 namespace fnd {
 
@@ -16,8 +17,12 @@ bool MainThread::isMainThread()
 void MainThread::async(std::function<void()> fn)
 {
     QCoreApplication *app = QCoreApplication::instance();
-    if (!app || !fn)
-        return; // no main loop to run it: nothing can ever run it
+    if (!fn)
+        return;
+    if (!app) {
+        qWarning("MainThread::async: no application object; the work is dropped");
+        return;
+    }
     QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
 }
 
