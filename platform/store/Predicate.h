@@ -45,7 +45,7 @@ public:
     static Predicate fromFormat(const QString &format, const QVariantList &arguments = {});
     template <class... Args> static Predicate format(const QString &format, const Args &...args)
     {
-        return fromFormat(format, QVariantList{QVariant::fromValue(args)...});
+        return fromFormat(format, QVariantList{argument(args)...});
     }
 
     bool isValid() const { return m_error.isEmpty(); }
@@ -62,6 +62,12 @@ public:
     const std::shared_ptr<const PredicateNode> &root() const { return m_root; }
 
 private:
+    // Arguments of format(): text literals become QString, nullptr nil, the rest QVariant values.
+    template <class T> static QVariant argument(const T &value) { return QVariant::fromValue(value); }
+    static QVariant argument(const QVariant &value) { return value; }
+    static QVariant argument(const char *value) { return QVariant(QString::fromUtf8(value)); }
+    static QVariant argument(std::nullptr_t) { return QVariant(); }
+
     std::shared_ptr<const PredicateNode> m_root;
     QString m_error;
 };

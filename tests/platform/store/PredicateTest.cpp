@@ -225,6 +225,17 @@ TEST(StorePredicate, BadFormatsAndKeysFailTheFetchCleanly)
     }
 }
 
+TEST(StorePredicate, FormatTakesTextLiteralsNilAndQtValues)
+{
+    RecordPtr r;
+    auto coordinator = openStore(newStorePath());
+    Context ctx(coordinator, Context::MergePolicy::StoreWins);
+    r = addNote(ctx, "n1", "t1", "abc");
+    EXPECT_TRUE(Predicate::format("title = %@ AND body = %@", "abc", nullptr).evaluate(*r));
+    EXPECT_TRUE(Predicate::format("noteid IN %@", QStringList{"n1"}).evaluate(*r));
+    EXPECT_TRUE(Predicate::format("title = %@", QVariant("abc")).evaluate(*r));
+}
+
 TEST(StorePredicate, DeepNestingIsRefusedNotACrash)
 {
     const QString format = QString("(").repeated(5000) + "title = 'a'" + QString(")").repeated(5000);

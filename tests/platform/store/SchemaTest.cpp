@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 using namespace store;
 using namespace storetest;
@@ -36,6 +38,23 @@ TEST(StoreSchema, NewStoreHasOneTablePerEntityAndTheFormatTables)
     EXPECT_EQ(columns.mid(0, 4), QStringList({"z_pk", "z_opt", "noteid", "topicid"}));
     EXPECT_TRUE(columns.contains("blob"));
     EXPECT_FALSE(coordinator->storeIdentifier().isEmpty());
+}
+
+TEST(StoreSchema, SqliteShellShowsTheTables)
+{
+    const QString shell = QStandardPaths::findExecutable("sqlite3");
+    if (shell.isEmpty())
+        GTEST_SKIP() << "no sqlite3 shell installed";
+    const QString path = newStorePath();
+    ASSERT_TRUE(openStore(path));
+    QProcess process;
+    process.start(shell, {path, ".schema"});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QString schema = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_TRUE(schema.contains("CREATE TABLE IF NOT EXISTS \"e_Note\"") || schema.contains("CREATE TABLE \"e_Note\""))
+        << schema.toStdString();
+    EXPECT_TRUE(schema.contains("\"e_Topic\""));
+    EXPECT_TRUE(schema.contains("vl_store_meta"));
 }
 
 TEST(StoreSchema, MainStoreRunsInWalModeAndExtraStoresInDeleteMode)
