@@ -5,10 +5,12 @@
 #include "pdf/TextSearch.h"
 #include "pdf/TextSelection.h"
 #include "pdf/view/DisplayModelCallback.h"
+#include "pdf/view/PageGrid.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -291,81 +293,33 @@ void DisplayModel::LayoutPages(float v, int newRotation)
     SetViewZoom(v);
     scrollX = (previous != 0 && previous != kUnset) ? int(scrollX * zoomReal / previous) : 0;
 
-    const int columns = Columns();
-    const bool firstAlone = ShowsFirstPageAlone() && columns == 2;
-    int columnWidth[2] = {0, 0};
-    std::unique_ptr<int[]> columnOf(new int[size_t(pageCount)]);
-
-    // Vertical pass: rows in page order over the shown pages.
-    int y = spacing->top;
-    int rowHeight = 0;
-    int column = 0;
+    PageGrid::Options options;
+    options.columns = Columns();
+    options.firstPageAlone = ShowsFirstPageAlone();
+    options.centreFirstPage = displayMode == 3;
+    options.rightToLeft = rightToLeft;
+    options.spacing = *spacing;
+    options.viewport = viewport;
+    std::vector<PageGrid::Page> grid(static_cast<size_t>(pageCount));
     for (int p = 1; p <= pageCount; ++p) {
-        PageInfo &info = pageInfos[p - 1];
-        if (!info.shown)
+        PageGrid::Page &page = grid[size_t(p - 1)];
+        page.shown = pageInfos[p - 1].shown;
+        if (!page.shown)
             continue;
         const DSize size = RotatedSize(p, false);
-        const int w = int(size.width * zoomReal + 0.5);
-        const int h = int(size.height * zoomReal + 0.5);
-        if (p == 1 && firstAlone)
-            column = 1;
-        columnOf[p - 1] = column;
-        columnWidth[column] = std::max(columnWidth[column], w);
-        rowHeight = std::max(rowHeight, h);
-        info.canvasRect = {0, y, w, h};
-        if (++column == columns) {
-            y += rowHeight + spacing->rowGap;
-            rowHeight = 0;
-            column = 0;
-        }
+        page.width = int(size.width * zoomReal + 0.5);
+        page.height = int(size.height * zoomReal + 0.5);
     }
-    if (column != 0)
-        y += rowHeight + spacing->rowGap;
-    const int canvasHeight = y + spacing->bottom - spacing->rowGap;
-
-    if (columns == 2 && pageCount == 1) {
-        const int used = firstAlone ? 1 : 0;
-        columnWidth[0] = columnWidth[1] = columnWidth[used];
-    }
-    int totalWidth = spacing->left + columnWidth[0] + spacing->right;
-    if (columns == 2)
-        totalWidth += spacing->columnGap + columnWidth[1];
-
-    int offset = 0;
-    if (totalWidth < viewport.width) {
-        scrollX = 0;
-        offset = (viewport.width - totalWidth) / 2;
-        totalWidth = viewport.width;
-    }
-
-    // Horizontal pass.
-    const int columnStart[2] = {spacing->left + offset,
-                                spacing->left + offset + columnWidth[0] + spacing->columnGap};
+    const PageGrid::Result placed = PageGrid::Arrange(options, grid);
     for (int p = 1; p <= pageCount; ++p) {
-        PageInfo &info = pageInfos[p - 1];
-        if (!info.shown)
-            continue;
-        const int c = columnOf[p - 1];
-        int x = columnStart[c] + (columnWidth[c] - info.canvasRect.width) / 2;
-        if (displayMode == 3 && p == 1)
-            x = (columnWidth[0] - info.canvasRect.width + spacing->columnGap + columnWidth[1]) / 2
-                + spacing->left + offset;
-        if (columns == 2 && rightToLeft)
-            x = totalWidth - info.canvasRect.width - x;
-        info.canvasRect.x = x;
+        if (grid[size_t(p - 1)].shown)
+            pageInfos[p - 1].canvasRect = grid[size_t(p - 1)].canvasRect;
     }
-
-    if (scrollX + viewport.width > totalWidth)
-        scrollX = totalWidth - viewport.width;
-
-    if (canvasHeight < viewport.height) {
-        const int down = spacing->top + (viewport.height - canvasHeight) / 2;
-        for (int p = 1; p <= pageCount; ++p) {
-            if (pageInfos[p - 1].shown)
-                pageInfos[p - 1].canvasRect.y += down;
-        }
-    }
-    canvasSize = {std::max(viewport.width, totalWidth), std::max(viewport.height, canvasHeight)};
+    if (placed.centredHorizontally)
+        scrollX = 0;
+    if (scrollX + viewport.width > placed.totalWidth)
+        scrollX = placed.totalWidth - viewport.width;
+    canvasSize = placed.canvasSize;
 }
 
 void DisplayModel::UpdateVisibility()

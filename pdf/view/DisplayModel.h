@@ -20,6 +20,7 @@
 #include "pdf/view/PageSpacing.h"
 #include "pdf/view/ScrollHistory.h"
 #include "pdf/view/ScrollState.h"
+#include "pdf/view/ViewGeometry.h"
 
 #include <atomic>
 #include <memory>
@@ -31,24 +32,6 @@ class RenderImageCallback;
 class TextSearch;
 class TextSelection;
 class DisplayModelCallback;
-
-struct ISize
-{
-    int width = 0;
-    int height = 0;
-};
-
-struct IPoint
-{
-    int x = 0;
-    int y = 0;
-};
-
-struct DSize
-{
-    double width = 0;
-    double height = 0;
-};
 
 class DisplayModel
 {
