@@ -63,6 +63,38 @@ IRect toIRect(const fz_irect &r)
     return {std::min(r.x0, r.x1), std::min(r.y0, r.y1), std::abs(r.x1 - r.x0), std::abs(r.y1 - r.y0)};
 }
 
+// The integer box of a glyph quad in page coordinates, rounded outwards like fz_round_rect.
+// Page transforms are axis-aligned for the usual rotations, so the common case maps two corners.
+IRect glyphBox(const fz_quad &q, const fz_matrix &m)
+{
+    const float qx0 = std::min(std::min(q.ul.x, q.ur.x), std::min(q.ll.x, q.lr.x));
+    const float qx1 = std::max(std::max(q.ul.x, q.ur.x), std::max(q.ll.x, q.lr.x));
+    const float qy0 = std::min(std::min(q.ul.y, q.ur.y), std::min(q.ll.y, q.lr.y));
+    const float qy1 = std::max(std::max(q.ul.y, q.ur.y), std::max(q.ll.y, q.lr.y));
+    float x0, x1, y0, y1;
+    if (m.b == 0 && m.c == 0) {
+        x0 = m.a * qx0 + m.e;
+        x1 = m.a * qx1 + m.e;
+        y0 = m.d * qy0 + m.f;
+        y1 = m.d * qy1 + m.f;
+    } else if (m.a == 0 && m.d == 0) {
+        x0 = m.c * qy0 + m.e;
+        x1 = m.c * qy1 + m.e;
+        y0 = m.b * qx0 + m.f;
+        y1 = m.b * qx1 + m.f;
+    } else {
+        const fz_rect r = fz_transform_rect(fz_make_rect(qx0, qy0, qx1, qy1), m);
+        x0 = r.x0, x1 = r.x1, y0 = r.y0, y1 = r.y1;
+    }
+    if (x0 > x1)
+        std::swap(x0, x1);
+    if (y0 > y1)
+        std::swap(y0, y1);
+    const int ix0 = int(std::floor(x0 + 0.001f)), iy0 = int(std::floor(y0 + 0.001f));
+    const int ix1 = int(std::ceil(x1 - 0.001f)), iy1 = int(std::ceil(y1 - 0.001f));
+    return {ix0, iy0, std::max(0, ix1 - ix0), std::max(0, iy1 - iy0)};
+}
+
 } // namespace
 
 // --- page table -----------------------------------------------------------------------------
@@ -455,10 +487,8 @@ char16_t *CPdfEngine::extractText(int pageNo, fz_page *page, const char16_t *lin
             for (fz_stext_char *c = l->first_char; c; c = c->next) {
                 const unsigned unit = unsigned(c->c) & 0xFFFF;
                 text[pos] = unit < 0x20 ? u' ' : char16_t(unit);
-                if (rects) {
-                    const fz_rect r = fz_transform_rect(fz_rect_from_quad(c->quad), toUser);
-                    rects[pos] = toIRect(fz_round_rect(r));
-                }
+                if (rects)
+                    rects[pos] = glyphBox(c->quad, toUser);
                 ++pos;
             }
             for (size_t k = 0; k < sepLen; ++k)
