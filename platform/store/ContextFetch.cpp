@@ -310,12 +310,49 @@ FetchResult ContextFetch::run(const FetchRequest &request, StoreError *error)
     }
 
     // --- Store rows untouched by pending changes, plus pending records, in memory --------------
+    if (!excluded.isEmpty()) {
+        where += " AND z_pk NOT IN (SELECT value FROM json_each(?))";
+        params.append(QString::fromUtf8(QJsonDocument(excluded).toJson(QJsonDocument::Compact)));
+    }
+    const int offset = request.fetchOffset();
+    const int limit = request.fetchLimit();
+    const bool collapses = type == ResultType::Dictionaries
+        && (!plan.groupBy.empty() || request.returnsDistinctResults());
+
+    if (type == ResultType::Count) {
+        // Counted in SQL, plus the pending records that match: no row is read.
+        qint64 total = 0;
+        {
+            QMutexLocker lock(&connection.mutex());
+            sqlite3_stmt *stmt = connection.prepare("SELECT count(*) FROM " + table + " WHERE " + where, error);
+            if (!stmt)
+                return result;
+            bindParams(stmt, params);
+            if (sqlite3_step(stmt) != SQLITE_ROW) {
+                connection.setError(error, StoreError::Code::Sqlite, QStringLiteral("count failed"));
+                sqlite3_reset(stmt);
+                return result;
+            }
+            total = sqlite3_column_int64(stmt, 0);
+            sqlite3_reset(stmt);
+        }
+        for (const RecordPtr &r : std::as_const(pending))
+            total += plan.predicate.evaluate(RA::values(*r)) ? 1 : 0;
+        total = qMax<qint64>(0, total - offset);
+        result.count = limit > 0 ? qMin<qint64>(total, limit) : total;
+        return result;
+    }
+
     std::vector<Row> rows;
     {
         QByteArray sql = "SELECT " + rowreader::columnList(e) + " FROM " + table + " WHERE " + where;
-        if (!excluded.isEmpty()) {
-            sql += " AND z_pk NOT IN (SELECT value FROM json_each(?))";
-            params.append(QString::fromUtf8(QJsonDocument(excluded).toJson(QJsonDocument::Compact)));
+        if (limit > 0 && !collapses) {
+            // The first offset+limit of the merged answer lie within the first offset+limit store
+            // rows (same order as compareRows) and the pending records.
+            QByteArray order;
+            for (const auto &[attr, ascending] : plan.sort)
+                order += quotedName(e.attribute(attr).name) + (ascending ? " ASC, " : " DESC, ");
+            sql += " ORDER BY " + order + "z_pk LIMIT " + QByteArray::number(qint64(offset) + limit);
         }
         QMutexLocker lock(&connection.mutex());
         sqlite3_stmt *stmt = connection.prepare(sql, error);
@@ -353,9 +390,7 @@ FetchResult ContextFetch::run(const FetchRequest &request, StoreError *error)
     std::stable_sort(rows.begin(), rows.end(),
                      [&](const Row &a, const Row &b) { return compareRows(a, b, plan) < 0; });
 
-    const int offset = request.fetchOffset();
-    const int limit = request.fetchLimit();
-    if (type == ResultType::Dictionaries && (!plan.groupBy.empty() || request.returnsDistinctResults())) {
+    if (collapses) {
         QList<QVariantMap> maps;
         if (!plan.groupBy.empty()) {
             QList<qint64> counts;
@@ -389,7 +424,7 @@ FetchResult ContextFetch::run(const FetchRequest &request, StoreError *error)
     if (limit > 0 && rows.size() > size_t(limit))
         rows.resize(size_t(limit));
     switch (type) {
-    case ResultType::Count: result.count = qint64(rows.size()); break;
+    case ResultType::Count: break;  // answered above
     case ResultType::ObjectIds:
         for (const Row &row : rows)
             result.objectIds.append(row.record ? row.record->objectId()

@@ -151,6 +151,15 @@ TEST_F(StoreFetch, PendingInsertsChangesAndDeletesAreInTheAnswer)
     EXPECT_EQ(noteids(ctx->fetchObjects(t0)), QStringList({"n0", "n1", "new", "n9"}));
     EXPECT_EQ(ctx->count(t0), 4);
     EXPECT_EQ(ctx->fetchObjects(t0)[2], fresh) << "the pending record itself, not a copy";
+    FetchRequest page = t0;
+    page.setFetchOffset(1);
+    page.setFetchLimit(2);
+    EXPECT_EQ(noteids(ctx->fetchObjects(page)), QStringList({"n1", "new"})) << "slices the merged order";
+    EXPECT_EQ(ctx->count(page), 2);
+    page.setSortDescriptors({SortDescriptor::desc("zindex")});
+    page.setFetchOffset(0);
+    page.setFetchLimit(1);
+    EXPECT_EQ(noteids(ctx->fetchObjects(page)), QStringList({"n9"}));
 
     FetchRequest storeOnly = t0;
     storeOnly.setIncludesPendingChanges(false);
