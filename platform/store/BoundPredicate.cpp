@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cmath>
+
 namespace store {
 
 namespace av = attributevalues;
@@ -89,6 +91,23 @@ Op flipped(Op op)
     case Op::GreaterEqual: return Op::LessEqual;
     default: return op;
     }
+}
+
+bool isIntegerType(AttributeType type)
+{
+    return type == AttributeType::Integer16 || type == AttributeType::Integer32 || type == AttributeType::Integer64;
+}
+
+// A number with a fractional part given for an integer attribute.
+bool hasFraction(const QVariant &value, AttributeType type)
+{
+    if (!isIntegerType(type))
+        return false;
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    const bool numeric = value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float
+        || value.typeId() == QMetaType::QString;
+    return numeric && ok && std::isfinite(d) && d != std::floor(d);
 }
 
 class Binder {
@@ -201,10 +220,13 @@ private:
                 QVariant v;
                 if (!item.isValid() || item.isNull()) {
                     out->hasNil = true;
-                } else if (av::coerce(item, type, &v) && v.isValid()) {
+                } else if (!hasFraction(item, type) && av::coerce(item, type, &v) && v.isValid()) {
                     out->list.append(v);
-                }  // an item of another type can never be equal: left out
+                }  // an item of another type (or 2.5 for an integer) can never be equal: left out
             }
+            if (type == AttributeType::Binary && out->list.size() > BoundPredicate::kInlineListLimit)
+                return fail(QStringLiteral("IN over more than %1 binary values is not supported")
+                                .arg(BoundPredicate::kInlineListLimit));
             if (out->list.isEmpty() && !out->hasNil)
                 return constant(negated);
             return out;
@@ -224,8 +246,15 @@ private:
         if (type == AttributeType::Binary && op != Op::Equal)
             return fail(QStringLiteral("binary values allow == and != only: %1").arg(n.toString()));
         QVariant v;
-        if (!av::coerce(rhs->value, type, &v) || !v.isValid())
+        if (hasFraction(rhs->value, type)) {
+            // 2.5 against an integer attribute: compare as numbers, never truncate.
+            if (op == Op::Equal)
+                return constant(negated);
+            out->type = AttributeType::Double;
+            v = QVariant(rhs->value.toDouble());
+        } else if (!av::coerce(rhs->value, type, &v) || !v.isValid()) {
             return constant(negated);  // a value of another type never compares true
+        }
         out->value = v;
         if (isString && (n.options || isTextOp(op))) {
             out->kind = Node::Kind::Text;

@@ -144,6 +144,9 @@ std::vector<Case> cases()
         {"a value that cannot be the attribute's type never equals", "zindex = %@", {"abc"}, {}},
         {"... and differs from everything", "zindex != %@", {"abc"}, all5()},
         {"keywords in any case", "topicid = %@ and not (zindex in {0})", {"t1"}, {"n2"}},
+        {"a fraction against an integer compares as a number", "zindex < 0.5", {}, {"n1", "n2"}},
+        {"... and is never equal to one", "zindex = %@", {2.5}, {}},
+        {"... nor found in a list", "zindex IN {0.5, 3}", {}, {"n5"}},
         {"empty text is contained in every text", "title CONTAINS %@", {""}, {"n1", "n2", "n3", "n5"}},
     };
 }
