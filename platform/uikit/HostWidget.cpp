@@ -346,13 +346,26 @@ void HostWidget::keyReleaseEvent(QKeyEvent *event)
 
 bool HostWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    // A focused native text widget takes plain typing, but key commands with Command or Control
-    // (and Escape) still reach the responder chain instead of being swallowed by the widget.
-    if (event->type() != QEvent::KeyPress || watched == this)
+    if ((event->type() != QEvent::KeyPress && event->type() != QEvent::FocusIn) || watched == this)
         return false;
     auto *w = qobject_cast<QWidget *>(watched);
     if (!w || !isAncestorOf(w) || w == m_upper)
         return false;
+    if (event->type() == QEvent::FocusIn) {
+        // A click into a native widget makes its view first responder, as a tap on a text field
+        // would, so endEditing and the key command chain see it.
+        for (NativeWidgetView *nv : m_window->nativeWidgetViews()) {
+            QWidget *nw = nv->widget();
+            if (!nw || (nw != w && !nw->isAncestorOf(w)) || m_window->firstResponder() == nv)
+                continue;
+            Responder *current = m_window->firstResponder();
+            if (!current || current->resignFirstResponder())
+                m_window->setFirstResponder(nv);
+        }
+        return false;
+    }
+    // A focused native text widget takes plain typing, but key commands with Command or Control
+    // (and Escape) still reach the responder chain instead of being swallowed by the widget.
     auto *k = static_cast<QKeyEvent *>(event);
     const QString input = KeyCommand::inputFromQt(k->key(), k->text());
     const KeyModifierFlags flags = KeyCommand::flagsFromQt(k->modifiers());

@@ -183,6 +183,16 @@ void TiledView::waitForTiles()
 
 void TiledView::drawRect(QPainter &painter, const QRectF &rect)
 {
+    // Tile keys depend on the screen scale: a window on another screen starts a new cache.
+    const qreal scale = window() ? window()->screenScale() : 1.0;
+    if (scale != m_tileScale) {
+        m_tileScale = scale;
+        m_tiles.clear();
+        m_stale.clear();
+        for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
+            ++m_generation[it.key()];
+        m_pending.clear();
+    }
     const int level = currentLevel();
     const QRectF area = rect.intersected(bounds());
     if (area.isEmpty())

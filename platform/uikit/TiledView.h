@@ -82,6 +82,7 @@ private:
     QHash<Key, quint64> m_pending;
     QHash<Key, quint64> m_generation;
     QSet<Key> m_stale;
+    qreal m_tileScale = 0; // screen scale the cached tiles were keyed for
     std::shared_ptr<Guard> m_guard;
 };
 

@@ -14,7 +14,14 @@ namespace ui {
 
 namespace {
 constexpr qreal kMinimumHitAlpha = 0.01;
+// Views alive with paintsAboveNativeWidgets set; lets the window skip looking for them.
+int g_aboveNativeCount = 0;
 } // namespace
+
+bool View::anyPaintsAboveNativeWidgets()
+{
+    return g_aboveNativeCount > 0;
+}
 
 View::View(const QRectF &frame) : m_layer(std::make_shared<Layer>())
 {
@@ -34,6 +41,8 @@ void View::init(const QRectF &frame)
 
 View::~View()
 {
+    if (m_aboveNative)
+        --g_aboveNativeCount;
     for (const auto &r : m_recognizers) {
         r->m_view = nullptr;
         r->viewChanged(nullptr);
@@ -49,8 +58,10 @@ View::~View()
 
 void View::setFrame(const QRectF &frame)
 {
-    const QSizeF oldSize = bounds().size();
     auto &anim = ViewAnimator::shared();
+    if (anim.idle() && frame == this->frame())
+        return;
+    const QSizeF oldSize = bounds().size();
     const QVariant fromBounds = ViewAnimator::presentationValue(*m_layer, Layer::Property::Bounds);
     const QVariant fromPos = ViewAnimator::presentationValue(*m_layer, Layer::Property::Position);
     m_layer->setFrame(frame);
@@ -389,6 +400,7 @@ void View::setPaintsAboveNativeWidgets(bool on)
     if (on == m_aboveNative)
         return;
     m_aboveNative = on;
+    g_aboveNativeCount += on ? 1 : -1;
     invalidateAll();
 }
 

@@ -179,6 +179,8 @@ public:
     // painted by the upper plane of the host widget.
     bool paintsAboveNativeWidgets() const { return m_aboveNative; }
     void setPaintsAboveNativeWidgets(bool on);
+    // Whether any view of the process is so marked (a quick exit for the planes' bookkeeping).
+    static bool anyPaintsAboveNativeWidgets();
 
     // ---- Editing -------------------------------------------------------------------------
     // Makes the first responder inside this view resign; with force, even when it refuses.

@@ -34,6 +34,8 @@ public:
 
     // Number of running property animations (tests, benchmarks).
     int runningCount() const { return int(m_anims.size()); }
+    // No block is open and nothing runs: a setter that changes nothing can return at once.
+    bool idle() const { return m_captures.empty() && m_anims.empty(); }
 
 private:
     struct Group {

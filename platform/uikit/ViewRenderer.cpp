@@ -132,10 +132,12 @@ void ViewRenderer::paintView(View &view, QPainter &p, const QRectF &dirty, bool 
         if (m_plane == Plane::Lower && subUpper)
             continue;
         const QTransform t = sl.transformToParent(true);
-        const QRectF subDirty = t.inverted().mapRect(area);
         const QRectF extent = sub->visualExtent(true);
-        if (!extent.intersects(subDirty))
+        // Most views are only moved: cull and map the dirty area without inverting a matrix.
+        const bool moveOnly = t.type() <= QTransform::TxTranslate;
+        if (!(moveOnly ? extent.translated(t.dx(), t.dy()) : t.mapRect(extent)).intersects(area))
             continue;
+        const QRectF subDirty = moveOnly ? area.translated(-t.dx(), -t.dy()) : t.inverted().mapRect(area);
         const bool subInside = insideUpper || subUpper;
         const bool subDrawsOwn = !upperOnly || subInside;
         p.save();

@@ -360,7 +360,8 @@ static void collectUpper(View *v, QList<View *> &out)
 QList<View *> Window::upperPlaneViews() const
 {
     QList<View *> out;
-    collectUpper(const_cast<Window *>(this), out);
+    if (View::anyPaintsAboveNativeWidgets())
+        collectUpper(const_cast<Window *>(this), out);
     return out;
 }
 

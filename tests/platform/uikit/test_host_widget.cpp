@@ -126,6 +126,13 @@ TEST(HostWidget, FocusedTextFieldTypesButDoesNotSwallowKeyCommands)
     QApplication::sendEvent(edit, &plainF);
     EXPECT_EQ(root->finds, 1);
     EXPECT_EQ(edit->text(), "f");
+
+    // Focus given to the widget by Qt (a click) makes its view first responder.
+    ASSERT_TRUE(host.window()->endEditing(true));
+    EXPECT_EQ(host.window()->firstResponder(), nullptr);
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(edit, &focusIn);
+    EXPECT_EQ(host.window()->firstResponder(), field.get());
 }
 
 TEST(HostWidget, UpperPlaneCoversOnlyItsViews)
