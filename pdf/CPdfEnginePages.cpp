@@ -7,14 +7,13 @@
 #include "pdf/PdfRunCache.h"
 #include "pdf/RenderImageCallback.h"
 
+#include "base/portability/Log.h"
+
 #include <QElapsedTimer>
-#include <QLoggingCategory>
 
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-
-Q_LOGGING_CATEGORY(lcPdfEngine, "vl.pdf.engine", QtInfoMsg)
 
 namespace {
 
@@ -373,7 +372,7 @@ RenderedBitmap *CPdfEngine::RenderBitmap(RenderImageCallback *callback, int page
                                                       userData);
     }
     const qint64 t2 = timer.elapsed();
-    qCDebug(lcPdfEngine, "Render page no:%d tick:%d / %d", pageNo, int(t2), int(t2 - t1));
+    LogPrintf("Render page no:%d tick:%d / %d", pageNo, int(t2), int(t2 - t1));
     fz_drop_pixmap(ctx, pix);
     g_pixmapBytes -= bytes;
     return result;

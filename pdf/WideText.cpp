@@ -1,15 +1,17 @@
 #include "pdf/WideText.h"
 
+#include "base/portability/CharClass.h"
+#include "base/portability/Encoding.h"
+#include "base/portability/Memory.h"
+
 #include <cstdlib>
 #include <cstring>
-#include <cwctype>
-#include <iconv.h>
 
 char16_t *WideText::DupN(const char16_t *s, size_t n)
 {
     if (!s)
         return nullptr;
-    auto *copy = static_cast<char16_t *>(std::malloc((n + 1) * sizeof(char16_t)));
+    auto *copy = static_cast<char16_t *>(MemAlloc(int32_t((n + 1) * sizeof(char16_t))));
     if (!copy)
         return nullptr;
     std::memcpy(copy, s, n * sizeof(char16_t));
@@ -118,21 +120,12 @@ std::u16string WideText::FromUtf8String(const char *utf8, size_t n)
 
 bool WideText::ToGbk(const char16_t *s, size_t n, std::string *out)
 {
-    const std::string utf8 = ToUtf8(s, n);
-    iconv_t cd = iconv_open("GBK", "UTF-8");
-    if (cd == iconv_t(-1))
+    const std::u16string terminated(s, n);
+    char *gbk = WStrToMultiByte(terminated.c_str(), CODEPAGE_GBK);
+    if (!gbk)
         return false;
-    std::string result(utf8.size() * 2 + 4, '\0');
-    char *in = const_cast<char *>(utf8.data());
-    size_t inLeft = utf8.size();
-    char *outp = result.data();
-    size_t outLeft = result.size();
-    const size_t rc = iconv(cd, &in, &inLeft, &outp, &outLeft);
-    iconv_close(cd);
-    if (rc == size_t(-1))
-        return false;
-    result.resize(result.size() - outLeft);
-    *out = result;
+    *out = gbk;
+    MemFree(gbk);
     return true;
 }
 
@@ -156,5 +149,15 @@ bool WideText::StartsWithI(const char16_t *s, size_t n, const char *prefix)
 
 bool WideText::CharIsAlnum(char16_t c)
 {
-    return std::iswalnum(wint_t(c)) != 0;
+    return ::CharIsAlnum(c) != 0;
+}
+
+bool WideText::IsSpace(char16_t c)
+{
+    return WIsSpace(c) != 0;
+}
+
+bool WideText::IsAsciiAlnum(char16_t c)
+{
+    return WIsAlnum(c) != 0;
 }

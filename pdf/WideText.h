@@ -1,6 +1,6 @@
-// WideText: the few UTF-16 string services the engine needs (the engine's strings are
-// zero-terminated UTF-16 allocated with malloc). Stands in for the portability layer's wide-string
-// functions until they exist; callers use only these names, so the swap is local to WideText.cpp.
+// WideText: the UTF-16 string services the engine needs, over the portability layer (the engine's
+// strings are zero-terminated UTF-16 from MemAlloc, freed with MemFree). Length-counted UTF-8
+// conversion stays here because the layer converts zero-terminated strings only.
 #pragma once
 
 #include <cstddef>
@@ -23,11 +23,9 @@ public:
     // GBK (CP936) bytes; false when a character has no GBK code or the converter is missing.
     static bool ToGbk(const char16_t *s, size_t n, std::string *out);
 
-    static bool IsSpace(char16_t c) { return c == ' ' || (c >= 9 && c <= 13); }
-    static bool IsAsciiAlnum(char16_t c)
-    {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    }
+    // ASCII white space (WIsSpace) and ASCII letters and digits (WIsAlnum).
+    static bool IsSpace(char16_t c);
+    static bool IsAsciiAlnum(char16_t c);
     static bool StartsWithI(const char16_t *s, size_t n, const char *prefix);
     // Letter or digit by the C library's classification (wide classification above 127).
     static bool CharIsAlnum(char16_t c);
