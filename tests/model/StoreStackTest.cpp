@@ -349,3 +349,20 @@ TEST(AppStoreServicesIds, GetUUIDGivesFreshUpperCaseIds)
     EXPECT_TRUE(form.match(a).hasMatch()) << a.toStdString();
     EXPECT_NE(a, b);
 }
+
+TEST_F(StoreStack, WillTerminateSavesAndAutoSyncIsStoredNegated)
+{
+    insert("Topic", {{"topicid", "T-last"}});
+    m_services->applicationWillTerminate();
+    makeServices();
+    EXPECT_TRUE(tool()->getTopicFromId("T-last")) << "saved by the will-terminate handler";
+
+    auto &defaults = fnd::UserDefaults::standardUserDefaults();
+    m_services->setAutoSync(false);
+    EXPECT_FALSE(m_services->autoSync());
+    EXPECT_TRUE(defaults.boolForKey("corvane_noautosync"));
+    fnd::UserDefaults nextRun(fnd::UserDefaults::defaultFilePath());
+    EXPECT_TRUE(nextRun.boolForKey("corvane_noautosync")) << "synchronized at once";
+    m_services->setAutoSync(true);
+    EXPECT_FALSE(defaults.boolForKey("corvane_noautosync"));
+}
