@@ -18,6 +18,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QStandardPaths>
 
 namespace ui {
@@ -26,6 +27,8 @@ namespace {
 const QString kFramesFile = QStringLiteral("windowframes.json");
 // Points a notched wheel moves per notch (120 units of angle delta).
 constexpr qreal kWheelPointsPerNotch = 40;
+// Quiet time after the last move or resize before the frame is written.
+constexpr int kFrameSaveDelayMs = 500;
 
 QString framesPath()
 {
@@ -48,6 +51,10 @@ HostWidget::HostWidget(QWidget *parent) : QWidget(parent)
     m_window->setHostWidget(this);
     m_window->setScreenScale(devicePixelRatioF());
     m_upper = new UpperPlaneWidget(this);
+    m_saveTimer = new QTimer(this);
+    m_saveTimer->setSingleShot(true);
+    m_saveTimer->setInterval(kFrameSaveDelayMs);
+    connect(m_saveTimer, &QTimer::timeout, this, &HostWidget::saveFrame);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_AcceptTouchEvents, false);
     setFocusPolicy(Qt::StrongFocus);
@@ -95,6 +102,7 @@ void HostWidget::restoreFrame()
 
 void HostWidget::saveFrame()
 {
+    m_saveTimer->stop();
     if (m_autosaveName.isEmpty() || !isWindow())
         return;
     const QString path = framesPath();
@@ -185,10 +193,12 @@ void HostWidget::placeNativeWidgets()
         const QRect r = nv->widgetWindowRect().toAlignedRect();
         if (w->geometry() != r)
             w->setGeometry(r);
+        // Masks only change when the clip does; setting one repaints the widget.
         const QRegion local = visible.translated(-r.topLeft());
-        if (local == QRegion(QRect(QPoint(), r.size())))
+        const bool whole = local == QRegion(QRect(QPoint(), r.size()));
+        if (whole && !w->mask().isEmpty())
             w->clearMask();
-        else
+        else if (!whole && w->mask() != local)
             w->setMask(local);
         w->stackUnder(m_upper);
         w->show();
@@ -223,14 +233,16 @@ void HostWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_window->setFrame(QRectF(0, 0, width(), height()));
-    saveFrame();
+    if (!m_autosaveName.isEmpty())
+        m_saveTimer->start();
     scheduleSync();
 }
 
 void HostWidget::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
-    saveFrame();
+    if (!m_autosaveName.isEmpty())
+        m_saveTimer->start();
 }
 
 void HostWidget::closeEvent(QCloseEvent *event)

@@ -87,6 +87,7 @@ private:
     std::shared_ptr<Window> m_window;
     UpperPlaneWidget *m_upper = nullptr;
     QString m_autosaveName;
+    class QTimer *m_saveTimer = nullptr; // coalesces frame saves while the user drags
     bool m_dark = false;
     QColor m_background;
     DropHandler m_dropHandler;

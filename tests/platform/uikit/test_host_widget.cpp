@@ -1,5 +1,6 @@
 // The host widget: frame kept between runs, mouse as touches, native widgets placed and clipped
 // over their views, key commands not swallowed by a focused text field.
+#include "platform/uikit/Event.h"
 #include "platform/uikit/HostWidget.h"
 #include "platform/uikit/NativeWidgetView.h"
 #include "platform/uikit/UpperPlaneWidget.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -54,6 +56,46 @@ TEST(HostWidget, MouseBecomesATouchAndPaintingShowsTheTree)
     EXPECT_EQ(probe->ended, QList<QPointF>{QPointF(60, 50)});
     const QImage img = host.grabTree();
     EXPECT_EQ(img.pixelColor(150, 50), QColor(Qt::blue));
+}
+
+TEST(HostWidget, WheelTurnsBecomeScrollDeltasInPoints)
+{
+    HostWidget host;
+    host.resize(100, 100);
+    struct Sink : View {
+        using View::View;
+        QList<QPointF> deltas;
+        QList<bool> precise;
+        bool scrollWheel(Event &e) override
+        {
+            deltas << e.scrollDelta();
+            precise << e.hasPreciseDelta();
+            return true;
+        }
+    };
+    auto sink = std::make_shared<Sink>(QRectF(0, 0, 100, 100));
+    host.window()->addSubview(sink);
+    struct Case {
+        const char *why;
+        QPoint pixel, angle;
+        QPointF delta;
+        bool precise;
+    } cases[] = {
+        {"one notch away from the user moves content down 40 points", {}, {0, 120}, {0, 40}, false},
+        {"half a notch (high-resolution wheel)", {}, {0, -60}, {0, -20}, false},
+        {"touch pads give pixels, taken as they are", {3, -7}, {6, -14}, {3, -7}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        sink->deltas.clear();
+        sink->precise.clear();
+        QWheelEvent wheel(QPointF(50, 50), QPointF(50, 50), c.pixel, c.angle, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&host, &wheel);
+        ASSERT_EQ(sink->deltas.size(), 1);
+        EXPECT_EQ(sink->deltas[0], c.delta);
+        EXPECT_EQ(sink->precise[0], c.precise);
+    }
 }
 
 TEST(HostWidget, NativeWidgetFollowsItsViewAndItsAncestorsClip)

@@ -108,6 +108,70 @@ TEST(ViewRenderer, PixelsOfASmallTree)
     }
 }
 
+TEST(ViewRenderer, LayerLookAndContentModes)
+{
+    // Each case paints one 40x20 view on white at (10, 10) in a 60x40 window.
+    struct Case {
+        const char *why;
+        std::function<void(View &)> setup;
+        QPoint at;
+        QColor expected;
+    };
+    QImage half(20, 20, QImage::Format_ARGB32_Premultiplied);
+    half.fill(Qt::red);
+    auto dashed = [](View &v) {
+        auto s = std::make_shared<ShapeLayer>();
+        s->setFrame(v.bounds());
+        QPainterPath line;
+        line.moveTo(0, 10);
+        line.lineTo(40, 10);
+        s->setPath(line);
+        s->setStrokeColor(Qt::black);
+        s->setLineWidth(4);
+        s->setLineDashPattern({10, 10}); // points, not line widths
+        v.layer()->addSublayer(s);
+    };
+    const std::vector<Case> cases = {
+        {"dash on", dashed, {15, 20}, Qt::black},
+        {"dash off after 10 points", dashed, {25, 20}, Qt::white},
+        {"dash on again", dashed, {35, 20}, Qt::black},
+        {"contents image stretched over the bounds", [&](View &v) { v.layer()->setContents(half); }, {45, 25},
+         Qt::red},
+        {"shadow below the view",
+         [](View &v) {
+             v.setBackgroundColor(Qt::white);
+             v.layer()->setShadowOpacity(1);
+             v.layer()->setShadowOffset(QSizeF(0, 6));
+             v.layer()->setShadowRadius(0);
+         },
+         {20, 33}, Qt::black},
+        {"no shadow beside it", [](View &v) { v.layer()->setShadowOpacity(1); v.layer()->setShadowRadius(0); },
+         {5, 20}, Qt::white},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        auto window = std::make_shared<Window>(QRectF(0, 0, 60, 40));
+        window->setBackgroundColor(Qt::white);
+        auto v = std::make_shared<View>(QRectF(10, 10, 40, 20));
+        window->addSubview(v);
+        c.setup(*v);
+        const QImage img = ViewRenderer().renderToImage(*window);
+        EXPECT_TRUE(near(img.pixelColor(c.at), c.expected)) << img.pixelColor(c.at).name().toStdString();
+    }
+    struct Mode {
+        ContentMode mode;
+        QRectF expected;
+    } modes[] = {
+        {ContentMode::ScaleToFill, {0, 0, 40, 20}}, {ContentMode::ScaleAspectFit, {10, 0, 20, 20}},
+        {ContentMode::ScaleAspectFill, {0, -10, 40, 40}}, {ContentMode::Center, {15, 5, 10, 10}},
+        {ContentMode::TopRight, {30, 0, 10, 10}}, {ContentMode::Bottom, {15, 10, 10, 10}},
+    };
+    for (const auto &m : modes) {
+        SCOPED_TRACE(int(m.mode));
+        EXPECT_EQ(View::rectForContentMode(m.mode, QSizeF(10, 10), QRectF(0, 0, 40, 20)), m.expected);
+    }
+}
+
 TEST(ViewRenderer, BackingImageIsKeptUntilSetNeedsDisplay)
 {
     auto window = std::make_shared<Window>(QRectF(0, 0, 50, 50));
