@@ -2,7 +2,432 @@
 
 #include "pdf/MuCalls.h"
 
-fz_device *PdfDrawDevice::Create(fz_context *ctx, fz_pixmap *pix, const fz_irect &clip, int)
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<long long> g_qtPaints{0};
+
+// Qt side of the device: the render pixmap as an image and one painter over it.
+struct QtTarget
 {
-    return mu::newDrawDevice(ctx, pix, &clip);
+    QImage image;
+    QPainter painter;
+    int originX = 0;
+    int originY = 0;
+    int painted = 0;
+};
+
+struct Device
+{
+    fz_device super;
+    fz_device *draw;   // MuPDF's draw device over the same pixmap
+    QtTarget *qt;      // null when the painter could not be set up
+    int depth;         // open clips, masks, groups and tiles
+    int smooth;
+};
+
+Device *self(fz_device *dev)
+{
+    return reinterpret_cast<Device *>(dev);
+}
+
+bool qtDraws(Device *d)
+{
+    return d->qt && d->depth == 0;
+}
+
+// --- Qt painting (no MuPDF call that can throw happens in these frames) --------------------
+
+void walkMove(fz_context *, void *arg, float x, float y)
+{
+    static_cast<QPainterPath *>(arg)->moveTo(x, y);
+}
+void walkLine(fz_context *, void *arg, float x, float y)
+{
+    static_cast<QPainterPath *>(arg)->lineTo(x, y);
+}
+void walkCurve(fz_context *, void *arg, float x1, float y1, float x2, float y2, float x3, float y3)
+{
+    static_cast<QPainterPath *>(arg)->cubicTo(x1, y1, x2, y2, x3, y3);
+}
+void walkClose(fz_context *, void *arg)
+{
+    static_cast<QPainterPath *>(arg)->closeSubpath();
+}
+
+void setTransform(QtTarget &t, const fz_matrix &m)
+{
+    t.painter.setTransform(QTransform(m.a, m.b, m.c, m.d, m.e - t.originX, m.f - t.originY));
+}
+
+void paintPath(Device *d, fz_context *ctx, const fz_path *path, int evenOdd, const fz_matrix &ctm,
+               const unsigned char rgba[4])
+{
+    QPainterPath qpath;
+    static const fz_path_walker walker = {walkMove, walkLine, walkCurve, walkClose, nullptr, nullptr, nullptr, nullptr};
+    fz_walk_path(ctx, path, &walker, &qpath);
+    qpath.setFillRule(evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+    QtTarget &t = *d->qt;
+    setTransform(t, ctm);
+    t.painter.setOpacity(rgba[3] / 255.0);
+    t.painter.fillPath(qpath, QColor(rgba[0], rgba[1], rgba[2]));
+    ++t.painted;
+    ++g_qtPaints;
+}
+
+// Draws samples (3 or 4 components, or 1 as a mask filled with colour) into the unit square.
+void paintImage(Device *d, const unsigned char *samples, int w, int h, int n, ptrdiff_t stride, const fz_matrix &ctm,
+                float alpha, const unsigned char *maskColour)
+{
+    QImage image;
+    if (maskColour) {
+        image = QImage(w, h, QImage::Format_RGBA8888_Premultiplied);
+        for (int y = 0; y < h; ++y) {
+            const unsigned char *src = samples + y * stride;
+            unsigned char *dst = image.scanLine(y);
+            for (int x = 0; x < w; ++x) {
+                const int a = src[x];
+                dst[4 * x + 0] = static_cast<unsigned char>(maskColour[0] * a / 255);
+                dst[4 * x + 1] = static_cast<unsigned char>(maskColour[1] * a / 255);
+                dst[4 * x + 2] = static_cast<unsigned char>(maskColour[2] * a / 255);
+                dst[4 * x + 3] = static_cast<unsigned char>(a);
+            }
+        }
+    } else {
+        const QImage::Format format = n == 4 ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888;
+        image = QImage(samples, w, h, qsizetype(stride), format);
+    }
+    QtTarget &t = *d->qt;
+    setTransform(t, ctm);
+    t.painter.setOpacity(alpha);
+    t.painter.setRenderHint(QPainter::SmoothPixmapTransform, d->smooth != 0);
+    t.painter.drawImage(QRectF(0, 0, 1, 1), image);
+    ++t.painted;
+    ++g_qtPaints;
+}
+
+// --- MuPDF calls that may throw, each in its own frame -------------------------------------
+
+fz_pixmap *imagePixmap(fz_context *ctx, fz_image *image, const fz_matrix &ctm, bool mask)
+{
+    fz_pixmap *pix = nullptr;
+    fz_var(pix);
+    fz_try(ctx)
+    {
+        fz_matrix local = ctm;
+        int w = 0, h = 0;
+        pix = fz_get_pixmap_from_image(ctx, image, nullptr, &local, &w, &h);
+        if (!mask && pix->colorspace != fz_device_rgb(ctx)) {
+            fz_pixmap *rgb = fz_convert_pixmap(ctx, pix, fz_device_rgb(ctx), nullptr, nullptr, fz_default_color_params, 1);
+            fz_drop_pixmap(ctx, pix);
+            pix = rgb;
+        }
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_pixmap(ctx, pix);
+        pix = nullptr;
+    }
+    return pix;
+}
+
+bool quantise(fz_context *ctx, fz_colorspace *cs, const float *colour, float alpha, fz_color_params params,
+              unsigned char out[4])
+{
+    float rgb[3] = {0, 0, 0};
+    bool ok = true;
+    fz_try(ctx)
+        fz_convert_color(ctx, cs, colour, fz_device_rgb(ctx), rgb, nullptr, params);
+    fz_catch(ctx)
+        ok = false;
+    for (int i = 0; i < 3; ++i)
+        out[i] = static_cast<unsigned char>(fz_clamp(rgb[i], 0, 1) * 255);
+    out[3] = static_cast<unsigned char>(fz_clamp(alpha, 0, 1) * 255);
+    return ok;
+}
+
+// --- device callbacks -----------------------------------------------------------------------
+
+void fillPath(fz_context *ctx, fz_device *dev, const fz_path *path, int evenOdd, fz_matrix ctm, fz_colorspace *cs,
+              const float *colour, float alpha, fz_color_params params)
+{
+    Device *d = self(dev);
+    unsigned char rgba[4];
+    if (qtDraws(d) && quantise(ctx, cs, colour, alpha, params, rgba)) {
+        paintPath(d, ctx, path, evenOdd, ctm, rgba);
+        return;
+    }
+    fz_fill_path(ctx, d->draw, path, evenOdd, ctm, cs, colour, alpha, params);
+}
+
+void fillImage(fz_context *ctx, fz_device *dev, fz_image *image, fz_matrix ctm, float alpha, fz_color_params params)
+{
+    Device *d = self(dev);
+    // Images with a stencil mask keep MuPDF's masking.
+    if (qtDraws(d) && !image->mask && image->w > 0 && image->h > 0) {
+        if (fz_pixmap *pix = imagePixmap(ctx, image, ctm, false)) {
+            const int n = fz_pixmap_components(ctx, pix); // colorants plus alpha
+            if (n == 3 || n == 4) {
+                paintImage(d, fz_pixmap_samples(ctx, pix), fz_pixmap_width(ctx, pix), fz_pixmap_height(ctx, pix), n,
+                           fz_pixmap_stride(ctx, pix), ctm, alpha, nullptr);
+                fz_drop_pixmap(ctx, pix);
+                return;
+            }
+            fz_drop_pixmap(ctx, pix);
+        }
+    }
+    fz_fill_image(ctx, d->draw, image, ctm, alpha, params);
+}
+
+void fillImageMask(fz_context *ctx, fz_device *dev, fz_image *image, fz_matrix ctm, fz_colorspace *cs,
+                   const float *colour, float alpha, fz_color_params params)
+{
+    Device *d = self(dev);
+    unsigned char rgba[4];
+    if (qtDraws(d) && !image->mask && image->w > 0 && image->h > 0 && quantise(ctx, cs, colour, alpha, params, rgba)) {
+        if (fz_pixmap *pix = imagePixmap(ctx, image, ctm, true)) {
+            if (fz_pixmap_components(ctx, pix) == 1) {
+                paintImage(d, fz_pixmap_samples(ctx, pix), fz_pixmap_width(ctx, pix), fz_pixmap_height(ctx, pix), 1,
+                           fz_pixmap_stride(ctx, pix), ctm, alpha, rgba);
+                fz_drop_pixmap(ctx, pix);
+                return;
+            }
+            fz_drop_pixmap(ctx, pix);
+        }
+    }
+    fz_fill_image_mask(ctx, d->draw, image, ctm, cs, colour, alpha, params);
+}
+
+void strokePath(fz_context *ctx, fz_device *dev, const fz_path *path, const fz_stroke_state *stroke, fz_matrix ctm,
+                fz_colorspace *cs, const float *colour, float alpha, fz_color_params params)
+{
+    fz_stroke_path(ctx, self(dev)->draw, path, stroke, ctm, cs, colour, alpha, params);
+}
+
+void clipPath(fz_context *ctx, fz_device *dev, const fz_path *path, int evenOdd, fz_matrix ctm, fz_rect scissor)
+{
+    ++self(dev)->depth;
+    fz_clip_path(ctx, self(dev)->draw, path, evenOdd, ctm, scissor);
+}
+
+void clipStrokePath(fz_context *ctx, fz_device *dev, const fz_path *path, const fz_stroke_state *stroke, fz_matrix ctm,
+                    fz_rect scissor)
+{
+    ++self(dev)->depth;
+    fz_clip_stroke_path(ctx, self(dev)->draw, path, stroke, ctm, scissor);
+}
+
+void fillText(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ctm, fz_colorspace *cs, const float *colour,
+              float alpha, fz_color_params params)
+{
+    fz_fill_text(ctx, self(dev)->draw, text, ctm, cs, colour, alpha, params);
+}
+
+void strokeText(fz_context *ctx, fz_device *dev, const fz_text *text, const fz_stroke_state *stroke, fz_matrix ctm,
+                fz_colorspace *cs, const float *colour, float alpha, fz_color_params params)
+{
+    fz_stroke_text(ctx, self(dev)->draw, text, stroke, ctm, cs, colour, alpha, params);
+}
+
+void clipText(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ctm, fz_rect scissor)
+{
+    ++self(dev)->depth;
+    fz_clip_text(ctx, self(dev)->draw, text, ctm, scissor);
+}
+
+void clipStrokeText(fz_context *ctx, fz_device *dev, const fz_text *text, const fz_stroke_state *stroke, fz_matrix ctm,
+                    fz_rect scissor)
+{
+    ++self(dev)->depth;
+    fz_clip_stroke_text(ctx, self(dev)->draw, text, stroke, ctm, scissor);
+}
+
+void ignoreText(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ctm)
+{
+    fz_ignore_text(ctx, self(dev)->draw, text, ctm);
+}
+
+void fillShade(fz_context *ctx, fz_device *dev, fz_shade *shade, fz_matrix ctm, float alpha, fz_color_params params)
+{
+    fz_fill_shade(ctx, self(dev)->draw, shade, ctm, alpha, params);
+}
+
+void clipImageMask(fz_context *ctx, fz_device *dev, fz_image *image, fz_matrix ctm, fz_rect scissor)
+{
+    ++self(dev)->depth;
+    fz_clip_image_mask(ctx, self(dev)->draw, image, ctm, scissor);
+}
+
+void popClip(fz_context *ctx, fz_device *dev)
+{
+    if (self(dev)->depth > 0)
+        --self(dev)->depth;
+    fz_pop_clip(ctx, self(dev)->draw);
+}
+
+void beginMask(fz_context *ctx, fz_device *dev, fz_rect area, int luminosity, fz_colorspace *cs, const float *bc,
+               fz_color_params params)
+{
+    ++self(dev)->depth; // the mask ends with the pop_clip that follows end_mask
+    fz_begin_mask(ctx, self(dev)->draw, area, luminosity, cs, bc, params);
+}
+
+void endMask(fz_context *ctx, fz_device *dev)
+{
+    fz_end_mask(ctx, self(dev)->draw);
+}
+
+void beginGroup(fz_context *ctx, fz_device *dev, fz_rect area, fz_colorspace *cs, int isolated, int knockout,
+                int blendmode, float alpha)
+{
+    ++self(dev)->depth;
+    fz_begin_group(ctx, self(dev)->draw, area, cs, isolated, knockout, blendmode, alpha);
+}
+
+void endGroup(fz_context *ctx, fz_device *dev)
+{
+    if (self(dev)->depth > 0)
+        --self(dev)->depth;
+    fz_end_group(ctx, self(dev)->draw);
+}
+
+int beginTile(fz_context *ctx, fz_device *dev, fz_rect area, fz_rect view, float xstep, float ystep, fz_matrix ctm,
+              int id)
+{
+    ++self(dev)->depth;
+    return fz_begin_tile_id(ctx, self(dev)->draw, area, view, xstep, ystep, ctm, id);
+}
+
+void endTile(fz_context *ctx, fz_device *dev)
+{
+    if (self(dev)->depth > 0)
+        --self(dev)->depth;
+    fz_end_tile(ctx, self(dev)->draw);
+}
+
+void renderFlags(fz_context *ctx, fz_device *dev, int set, int clear)
+{
+    fz_render_flags(ctx, self(dev)->draw, set, clear);
+}
+
+void setDefaultColorspaces(fz_context *ctx, fz_device *dev, fz_default_colorspaces *dcs)
+{
+    fz_set_default_colorspaces(ctx, self(dev)->draw, dcs);
+}
+
+void beginLayer(fz_context *ctx, fz_device *dev, const char *name)
+{
+    fz_begin_layer(ctx, self(dev)->draw, name);
+}
+
+void endLayer(fz_context *ctx, fz_device *dev)
+{
+    fz_end_layer(ctx, self(dev)->draw);
+}
+
+void endPainting(Device *d)
+{
+    if (d->qt && d->qt->painter.isActive())
+        d->qt->painter.end();
+}
+
+void closeDevice(fz_context *ctx, fz_device *dev)
+{
+    endPainting(self(dev));
+    fz_close_device(ctx, self(dev)->draw);
+}
+
+void dropDevice(fz_context *ctx, fz_device *dev)
+{
+    Device *d = self(dev);
+    endPainting(d);
+    delete d->qt;
+    d->qt = nullptr;
+    fz_drop_device(ctx, d->draw);
+}
+
+fz_device *newDevice(fz_context *ctx)
+{
+    fz_device *dev = nullptr;
+    fz_try(ctx)
+        dev = fz_new_device_of_size(ctx, sizeof(Device));
+    fz_catch(ctx)
+        dev = nullptr;
+    return dev;
+}
+
+QtTarget *newTarget(fz_context *ctx, fz_pixmap *pix)
+{
+    if (fz_pixmap_components(ctx, pix) != 4 || !fz_pixmap_alpha(ctx, pix))
+        return nullptr;
+    auto *t = new QtTarget;
+    t->image = QImage(fz_pixmap_samples(ctx, pix), fz_pixmap_width(ctx, pix), fz_pixmap_height(ctx, pix),
+                      qsizetype(fz_pixmap_stride(ctx, pix)), QImage::Format_RGBA8888_Premultiplied);
+    t->originX = fz_pixmap_x(ctx, pix);
+    t->originY = fz_pixmap_y(ctx, pix);
+    if (t->image.isNull() || !t->painter.begin(&t->image)) {
+        delete t;
+        return nullptr; // the render goes on with MuPDF alone
+    }
+    t->painter.setRenderHint(QPainter::Antialiasing, true);
+    return t;
+}
+
+} // namespace
+
+fz_device *PdfDrawDevice::Create(fz_context *ctx, fz_pixmap *pix, const fz_irect &clip, int smooth)
+{
+    fz_device *draw = mu::newDrawDevice(ctx, pix, &clip);
+    if (!draw)
+        return nullptr;
+    fz_device *dev = newDevice(ctx);
+    if (!dev) {
+        fz_drop_device(ctx, draw);
+        return nullptr;
+    }
+    Device *d = self(dev);
+    d->draw = draw;
+    d->qt = newTarget(ctx, pix);
+    if (d->qt)
+        d->qt->painter.setClipRect(clip.x0 - d->qt->originX, clip.y0 - d->qt->originY, clip.x1 - clip.x0,
+                                   clip.y1 - clip.y0);
+    d->depth = 0;
+    d->smooth = smooth;
+    dev->close_device = closeDevice;
+    dev->drop_device = dropDevice;
+    dev->fill_path = fillPath;
+    dev->stroke_path = strokePath;
+    dev->clip_path = clipPath;
+    dev->clip_stroke_path = clipStrokePath;
+    dev->fill_text = fillText;
+    dev->stroke_text = strokeText;
+    dev->clip_text = clipText;
+    dev->clip_stroke_text = clipStrokeText;
+    dev->ignore_text = ignoreText;
+    dev->fill_shade = fillShade;
+    dev->fill_image = fillImage;
+    dev->fill_image_mask = fillImageMask;
+    dev->clip_image_mask = clipImageMask;
+    dev->pop_clip = popClip;
+    dev->begin_mask = beginMask;
+    dev->end_mask = endMask;
+    dev->begin_group = beginGroup;
+    dev->end_group = endGroup;
+    dev->begin_tile = beginTile;
+    dev->end_tile = endTile;
+    dev->render_flags = renderFlags;
+    dev->set_default_colorspaces = setDefaultColorspaces;
+    dev->begin_layer = beginLayer;
+    dev->end_layer = endLayer;
+    return dev;
+}
+
+long long PdfDrawDevice::QtPaintCount()
+{
+    return g_qtPaints.load();
 }

@@ -18,7 +18,8 @@ struct PdfViewCallbacks
                                 void *renderUserData) = nullptr;
     void (*releasePixels)(void *userData, void *bitmap) = nullptr;
     bool (*drawBitmap)(void *userData) = nullptr; // never called by the engine
-    // Answers a UTF-8 password allocated with malloc (the handle frees it), or null.
+    // Answers a UTF-8 password allocated with malloc or MemAlloc (both the C heap; the handle frees
+    // it), or null.
     char *(*getPassword)(const char16_t *fileName, const unsigned char *fileDigest, unsigned char *decryptionKey,
                          bool *saveKey, void *userData) = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "PdfFixture.h"
 
 #include "pdf/CPdfEngine.h"
+#include "pdf/PdfDrawDevice.h"
 #include "pdf/RenderImageCallback.h"
 
 #include <gtest/gtest.h>
@@ -246,4 +247,69 @@ TEST(CPdfEngineRender, ImagePagesAreOneSmallImageDraw)
         ASSERT_TRUE(engine->LoadPage(c.page));
         EXPECT_EQ(engine->IsImagePage(c.page), c.want);
     }
+}
+
+TEST(CPdfEngineRender, FillRulesAndWhoDraws)
+{
+    // Two circles drawn in the same direction: even-odd leaves a hole, non-zero fills it.
+    auto circle = [](int r) {
+        const double k = 0.5523 * r;
+        std::ostringstream s;
+        s << 150 + r << " 150 m " << 150 + r << " " << 150 + k << " " << 150 + k << " " << 150 + r << " 150 " << 150 + r
+          << " c " << 150 - k << " " << 150 + r << " " << 150 - r << " " << 150 + k << " " << 150 - r << " 150 c "
+          << 150 - r << " " << 150 - k << " " << 150 - k << " " << 150 - r << " 150 " << 150 - r << " c " << 150 + k
+          << " " << 150 - r << " " << 150 + r << " " << 150 - k << " " << 150 + r << " 150 c h ";
+        return s.str();
+    };
+    const std::string ring = circle(100) + circle(40);
+    auto engine = openEngine(writeTemp("ring.pdf", makeDocument({{"0 0 1 rg " + ring + "f*", "/MediaBox [0 0 300 300]"},
+                                                                 {"0 0 1 rg " + ring + "f", "/MediaBox [0 0 300 300]"},
+                                                                 {"0 0 290 290 re W n 0 0 1 rg " + ring + "f", "/MediaBox [0 0 300 300]"}})));
+    ASSERT_NE(engine, nullptr);
+    Collector cb;
+    auto centre = [&](int page) {
+        std::unique_ptr<RenderedBitmap> bmp(engine->RenderBitmap(&cb, page, 0, 1, nullptr, 1.0f, nullptr));
+        const auto *px = static_cast<Pixels *>(bmp->handle);
+        return px->rgba[(size_t(150) * px->width + 150) * 4];
+    };
+    const long long before = PdfDrawDevice::QtPaintCount();
+    EXPECT_EQ(centre(1), 255) << "even-odd: white hole";
+    EXPECT_EQ(centre(2), 0) << "non-zero: filled";
+    EXPECT_EQ(PdfDrawDevice::QtPaintCount(), before + 2) << "fills in the page itself are painted by Qt";
+    EXPECT_EQ(centre(3), 0) << "inside a clip";
+    EXPECT_EQ(PdfDrawDevice::QtPaintCount(), before + 2) << "fills inside a clip stay MuPDF's";
+}
+
+TEST(CPdfEngineRender, ImagesMatchMuPdfDrawWithoutSmoothing)
+{
+    const int first = firstExtraObject(1);
+    const std::string rgb = "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+                            "/BitsPerComponent 8 /Length 12 >>\nstream\n"
+        + std::string("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00", 12) + "\nendstream";
+    const std::string cmyk = "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceCMYK "
+                             "/BitsPerComponent 8 /Length 8 >>\nstream\n"
+        + std::string("\xff\x00\x00\x00\x00\x00\xff\x00", 8) + "\nendstream";
+    const std::string gray = "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray "
+                             "/BitsPerComponent 8 /Length 2 >>\nstream\n"
+        + std::string("\x20\xc0", 2) + "\nendstream";
+    const std::string res = "/Resources << /XObject << /A " + std::to_string(first) + " 0 R /B " + std::to_string(first + 1)
+        + " 0 R /C " + std::to_string(first + 2) + " 0 R >> >>";
+    const std::string path = writeTemp("images.pdf", makeDocument({{"q 200 0 0 200 20 20 cm /A Do Q q 100 0 0 50 240 20 cm /B Do Q "
+                                                                    "q 100 0 0 50 240 100 cm /C Do Q",
+                                                                    "/MediaBox [0 0 400 300]", res}},
+                                                                   "", {rgb, cmyk, gray}));
+    auto engine = openEngine(path);
+    ASSERT_NE(engine, nullptr);
+    const long long before = PdfDrawDevice::QtPaintCount();
+    Collector cb;
+    std::unique_ptr<RenderedBitmap> bmp(engine->RenderBitmap(&cb, 1, 0, 0, nullptr, 1.0f, nullptr));
+    ASSERT_NE(bmp, nullptr);
+    EXPECT_EQ(PdfDrawDevice::QtPaintCount(), before + 3) << "RGB, CMYK (converted) and gray images are painted by Qt";
+    const std::string out = writeTemp("images.ppm", "");
+    ASSERT_TRUE(run("mutool draw -q -r 72 -o " + out + " " + path + " 1"));
+    Pixels ref;
+    ASSERT_TRUE(readPpm(out, &ref));
+    const auto *mine = static_cast<Pixels *>(bmp->handle);
+    ASSERT_EQ(mine->width, ref.width);
+    EXPECT_LT(differingShare(*mine, ref), 0.01);
 }
