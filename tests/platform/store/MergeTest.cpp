@@ -8,21 +8,49 @@
 #include <QThread>
 
 #include <functional>
-#include <future>
+#include <condition_variable>
+#include <mutex>
 #include <pthread.h>
+#include <thread>
 
 using namespace store;
 using namespace storetest;
 
 namespace {
 
-// Runs work on a new thread and waits for it: the thread owns whatever context it makes.
+// Runs work on a new thread and joins it: the thread owns whatever context it makes. A plain
+// std::thread, which Qt adopts (QThread::currentThread() works), so that thread sanitizer sees
+// the start and the join.
 void onWorker(const std::function<void()> &work)
 {
-    std::unique_ptr<QThread> thread(QThread::create(work));
-    thread->start();
-    thread->wait();
+    std::thread thread(work);
+    thread.join();
 }
+
+// One value handed from one thread to another (mutex and condition variable, which thread
+// sanitizer understands, unlike the futex waits inside std::future).
+template <class T> class Handoff {
+public:
+    void put(T value)
+    {
+        std::lock_guard lock(m_mutex);
+        m_value = std::move(value);
+        m_ready = true;
+        m_cv.notify_all();
+    }
+    T take()
+    {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait(lock, [&] { return m_ready; });
+        return m_value;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    T m_value{};
+    bool m_ready = false;
+};
 
 class StoreMerge : public ::testing::Test {
 protected:
@@ -78,28 +106,27 @@ TEST_F(StoreMerge, MainContextKeepsItsUnsavedValueOnConflict)
 TEST_F(StoreMerge, WorkerContextTakesTheSavedValueOnConflict)
 {
     // The worker edits, the main thread saves the same attribute meanwhile, and the worker merges
-    // that save: steps handed over with promises, each context used only on its own thread.
-    std::promise<void> workerEdited;
-    std::promise<SaveEvent> mainSaved;
-    std::unique_ptr<QThread> thread(QThread::create([&] {
+    // that save: steps handed over through handoffs, each context used only on its own thread.
+    Handoff<bool> workerEdited;
+    Handoff<SaveEvent> mainSaved;
+    std::thread thread([&] {
         Context worker(coordinator, Context::MergePolicy::StoreWins);
         RecordPtr r = worker.existingObject(id);
         r->setValue("title", "worker edit");
         r->setValue("zindex", 4);
-        workerEdited.set_value();
-        worker.mergeChangesFromContextDidSave(mainSaved.get_future().get());
+        workerEdited.put(true);
+        worker.mergeChangesFromContextDidSave(mainSaved.take());
         EXPECT_EQ(r->stringValue("title"), "main edit") << "store values win";
         EXPECT_EQ(r->intValue("zindex"), 4) << "a change only here is kept";
         EXPECT_TRUE(r->isUpdated());
-    }));
-    thread->start();
-    workerEdited.get_future().wait();
+    });
+    workerEdited.take();
     SaveEvent event;
     main->addDidSaveObserver([&](const SaveEvent &e) { event = e; });
     note->setValue("title", "main edit");
     ASSERT_TRUE(main->save());
-    mainSaved.set_value(event);
-    thread->wait();
+    mainSaved.put(event);
+    thread.join();
 }
 
 TEST_F(StoreMerge, DeletedRecordsLeaveTheOtherContext)
