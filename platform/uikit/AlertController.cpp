@@ -1,0 +1,130 @@
+#include "platform/uikit/AlertController.h"
+
+#include "platform/uikit/Button.h"
+#include "platform/uikit/Font.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/ModalOverlay.h"
+#include "platform/uikit/Palette.h"
+#include "platform/uikit/Window.h"
+
+#include <cmath>
+
+namespace ui {
+
+namespace {
+constexpr qreal kPadding = 16;
+constexpr qreal kCornerRadius = 13;
+const QColor kDimming(0, 0, 0, 0x66);
+const QColor kSeparator(0xdb, 0xdb, 0xdf);
+const QColor kDestructive(0xff, 0x3b, 0x30);
+} // namespace
+
+AlertController::AlertController(const QString &title, const QString &message, Style style)
+    : m_title(title), m_message(message), m_style(style)
+{
+}
+
+AlertController::~AlertController() = default;
+
+std::shared_ptr<AlertController> AlertController::alertControllerWithTitle(const QString &title,
+                                                                           const QString &message, Style style)
+{
+    return std::shared_ptr<AlertController>(new AlertController(title, message, style));
+}
+
+int AlertController::cancelButtonIndex() const
+{
+    for (int i = 0; i < m_actions.size(); ++i)
+        if (m_actions[i].style == ActionStyle::Cancel)
+            return i;
+    return -1;
+}
+
+Button *AlertController::buttonAtIndex(int index) const
+{
+    return index >= 0 && index < m_buttons.size() ? m_buttons[index].get() : nullptr;
+}
+
+bool AlertController::showInWindow(Window *window)
+{
+    if (!window || m_overlay)
+        return false;
+    if (m_actions.isEmpty())
+        m_actions.append({QStringLiteral("OK"), ActionStyle::Default, {}});
+    m_overlay = std::make_unique<ModalOverlay>(window, kDimming, nullptr);
+    build(window);
+    m_self = shared_from_this();
+    return true;
+}
+
+void AlertController::build(Window *window)
+{
+    const qreal textWidth = kWidth - 2 * kPadding;
+    m_box = std::make_shared<View>();
+    m_box->setBackgroundColor(QColor(0xf8, 0xf8, 0xf8));
+    m_box->layer()->setCornerRadius(kCornerRadius);
+    m_box->setClipsToBounds(true);
+    qreal y = kPadding;
+    for (const auto &[text, bold] : {std::pair{m_title, true}, std::pair{m_message, false}}) {
+        if (text.isEmpty())
+            continue;
+        auto label = std::make_shared<Label>();
+        label->setText(text);
+        label->setFont(bold ? Font::boldSystemFont(17) : Font::systemFont(13));
+        label->setNumberOfLines(0);
+        label->setTextAlignment(TextAlignment::Center);
+        const qreal h = label->sizeThatFits({textWidth, 0}).height();
+        label->setFrame(QRectF(kPadding, y, textWidth, h));
+        m_box->addSubview(label);
+        y += h + 4;
+    }
+    y += kPadding - 4;
+    // Two actions sit side by side; more stack, as in the touch interface.
+    const bool sideBySide = m_actions.size() == 2 && m_style == Style::Alert;
+    const qreal height = y + (sideBySide ? kButtonHeight : kButtonHeight * m_actions.size());
+    // The button area shows through the 1-point gaps between buttons as separator lines.
+    auto separators = std::make_shared<View>(QRectF(0, y, kWidth, height - y));
+    separators->setBackgroundColor(kSeparator);
+    m_box->addSubview(separators);
+    m_buttons.clear();
+    for (int i = 0; i < m_actions.size(); ++i) {
+        const Action &a = m_actions[i];
+        auto button = std::make_shared<Button>(Button::ButtonType::System);
+        button->setTitle(a.title, ControlStateNormal);
+        button->titleLabel()->setFont(a.style == ActionStyle::Cancel ? Font::boldSystemFont(17) : Font::systemFont(17));
+        button->setTitleColor(a.style == ActionStyle::Destructive ? kDestructive : Palette::current().tint,
+                              ControlStateNormal);
+        button->setBackgroundColor(m_box->backgroundColor());
+        const QRectF frame = sideBySide ? QRectF(i * kWidth / 2, y + 1, kWidth / 2 - (i == 0 ? 0.5 : 0), kButtonHeight - 1)
+                                        : QRectF(0, y + 1 + i * kButtonHeight, kWidth, kButtonHeight - 1);
+        button->setFrame(frame);
+        std::weak_ptr<AlertController> weak = weak_from_this();
+        button->addTarget([weak, i](Control &, Event *) {
+            if (auto self = weak.lock())
+                self->dismissWithButtonIndex(i);
+        }, ControlEventTouchUpInside);
+        m_box->addSubview(button);
+        m_buttons.append(button);
+    }
+    const QRectF wb = window->bounds();
+    m_box->setFrame(QRectF(std::round(wb.center().x() - kWidth / 2), std::round(wb.center().y() - height / 2), kWidth, height));
+    m_overlay->view()->addSubview(m_box);
+}
+
+void AlertController::dismissWithButtonIndex(int index)
+{
+    if (!m_overlay)
+        return;
+    std::shared_ptr<AlertController> keep = m_self; // handlers may drop every other reference
+    m_self.reset();
+    m_overlay->close();
+    m_overlay.reset();
+    m_box.reset();
+    m_buttons.clear();
+    if (index >= 0 && index < m_actions.size() && m_actions[index].handler)
+        m_actions[index].handler();
+    if (m_tapHandler)
+        m_tapHandler(index);
+}
+
+} // namespace ui

@@ -1,0 +1,74 @@
+#pragma once
+// A modal alert: a title, a message and buttons over a dimmed window. Showing it never blocks:
+// it returns at once and the chosen button arrives later through the button's handler and the
+// tap handler (with the button's index, in the order the actions were added). While it is shown,
+// delayed calls wait (ModalOverlay). The alert keeps itself alive until a button closes it.
+// Thread contract: main thread only.
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace ui {
+
+class Button;
+class Label;
+class ModalOverlay;
+class View;
+class Window;
+
+class AlertController : public std::enable_shared_from_this<AlertController>
+{
+public:
+    enum class Style { Alert, ActionSheet };
+    enum class ActionStyle { Default, Cancel, Destructive };
+    struct Action {
+        QString title;
+        ActionStyle style = ActionStyle::Default;
+        std::function<void()> handler;
+    };
+    using TapHandler = std::function<void(int buttonIndex)>;
+
+    static constexpr qreal kWidth = 270;
+    static constexpr qreal kButtonHeight = 44;
+
+    static std::shared_ptr<AlertController> alertControllerWithTitle(const QString &title, const QString &message,
+                                                                     Style style = Style::Alert);
+    ~AlertController();
+
+    const QString &title() const { return m_title; }
+    const QString &message() const { return m_message; }
+    void setMessage(const QString &message) { m_message = message; }
+    void addAction(const Action &action) { m_actions.append(action); }
+    const QList<Action> &actions() const { return m_actions; }
+    void setTapHandler(TapHandler handler) { m_tapHandler = std::move(handler); }
+    // The index of the first Cancel action, or -1.
+    int cancelButtonIndex() const;
+
+    // Shows the alert centred over the window; returns at once. False when already shown or
+    // without a window. An alert without actions gets one "OK" button.
+    bool showInWindow(Window *window);
+    bool isVisible() const { return m_overlay != nullptr; }
+    // Closes the alert as if the button at index were pressed (-1: closes without a button).
+    void dismissWithButtonIndex(int index);
+
+    // The alert's box and its buttons while shown (for tests and key handling).
+    View *alertView() const { return m_box.get(); }
+    Button *buttonAtIndex(int index) const;
+
+private:
+    AlertController(const QString &title, const QString &message, Style style);
+    void build(Window *window);
+
+    QString m_title;
+    QString m_message;
+    Style m_style;
+    QList<Action> m_actions;
+    TapHandler m_tapHandler;
+    std::unique_ptr<ModalOverlay> m_overlay;
+    std::shared_ptr<View> m_box;
+    QList<std::shared_ptr<Button>> m_buttons;
+    std::shared_ptr<AlertController> m_self; // alive while shown
+};
+
+} // namespace ui

@@ -1,0 +1,62 @@
+#include "platform/uikit/ModalOverlay.h"
+
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/uikit/TapGestureRecognizer.h"
+#include "platform/uikit/Touch.h"
+#include "platform/uikit/View.h"
+#include "platform/uikit/Window.h"
+
+namespace ui {
+
+namespace {
+int g_openCount = 0;
+} // namespace
+
+ModalOverlay::ModalOverlay(Window *window, const QColor &dimming, TapHandler onTapOutside)
+{
+    if (!window)
+        return;
+    m_view = std::make_shared<View>(window->bounds());
+    m_view->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    m_view->setBackgroundColor(dimming.isValid() ? dimming : QColor(Qt::transparent));
+    m_view->setOpaque(false);
+    m_view->setPaintsAboveNativeWidgets(true);
+    m_tap = std::make_shared<TapGestureRecognizer>([handler = std::move(onTapOutside)](GestureRecognizer &) {
+        if (handler)
+            handler();
+    });
+    m_tap->setCancelsTouchesInView(false);
+    m_tap->setDelegate(this);
+    m_view->addGestureRecognizer(m_tap);
+    window->addSubview(m_view);
+    fnd::DelayedCalls::suspend();
+    m_open = true;
+    ++g_openCount;
+}
+
+ModalOverlay::~ModalOverlay()
+{
+    close();
+    if (m_tap)
+        m_tap->setDelegate(nullptr);
+}
+
+bool ModalOverlay::gestureRecognizerShouldReceiveTouch(GestureRecognizer *, Touch *touch)
+{
+    return touch->view() == m_view.get();
+}
+
+void ModalOverlay::close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    --g_openCount;
+    std::shared_ptr<View> keep = m_view; // the removal may run handlers that drop the owner
+    m_view->removeFromSuperview();
+    fnd::DelayedCalls::resume();
+}
+
+int ModalOverlay::openCount() { return g_openCount; }
+
+} // namespace ui

@@ -1,0 +1,48 @@
+#pragma once
+// The full-window layer under an alert, a popover or a menu: it covers the window (dimmed or
+// clear), takes every touch outside the modal content, reports taps on itself, and holds delayed
+// calls back for as long as it is open (they run, in order, once it closes), so that work armed
+// before the modal opened cannot act under it. No nested event loop is run.
+// Thread contract: main thread only.
+#include "platform/uikit/GestureRecognizerDelegate.h"
+
+#include <QColor>
+#include <functional>
+#include <memory>
+
+namespace ui {
+
+class TapGestureRecognizer;
+class View;
+class Window;
+
+class ModalOverlay : private GestureRecognizerDelegate
+{
+public:
+    using TapHandler = std::function<void()>;
+
+    // Opens at once over the window; a null window opens nothing (the overlay stays closed).
+    ModalOverlay(Window *window, const QColor &dimming, TapHandler onTapOutside);
+    ~ModalOverlay() override;
+    ModalOverlay(const ModalOverlay &) = delete;
+    ModalOverlay &operator=(const ModalOverlay &) = delete;
+
+    // The covering view: modal content goes on top of it as its subviews.
+    View *view() const { return m_view.get(); }
+    bool isOpen() const { return m_open; }
+    // Removes the covering view and lets delayed calls run again. Idempotent.
+    void close();
+
+    // Overlays open now (alerts, popovers, menus); for tests and for key routing.
+    static int openCount();
+
+private:
+    // Touches that begin on the modal content are the content's business.
+    bool gestureRecognizerShouldReceiveTouch(GestureRecognizer *recognizer, Touch *touch) override;
+
+    std::shared_ptr<View> m_view;
+    std::shared_ptr<TapGestureRecognizer> m_tap;
+    bool m_open = false;
+};
+
+} // namespace ui

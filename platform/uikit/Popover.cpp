@@ -1,0 +1,152 @@
+#include "platform/uikit/Popover.h"
+
+#include "platform/uikit/ModalOverlay.h"
+#include "platform/uikit/ViewController.h"
+#include "platform/uikit/Window.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace ui {
+
+Popover::Popover(const std::shared_ptr<ViewController> &content) : m_controller(content)
+{
+    m_content = content ? content->sharedView() : nullptr;
+    setOpaque(false);
+    setBackgroundColor(Qt::transparent);
+    layer()->setShadowColor(QColor(0, 0, 0));
+    layer()->setShadowOpacity(0.25);
+    layer()->setShadowRadius(10);
+    layer()->setShadowOffset(QSizeF(0, 3));
+}
+
+Popover::Popover(const std::shared_ptr<View> &content) : Popover(std::shared_ptr<ViewController>())
+{
+    m_content = content;
+}
+
+Popover::~Popover() = default;
+
+QSizeF Popover::popoverContentSize() const
+{
+    if (!m_contentSize.isEmpty())
+        return m_contentSize;
+    if (m_controller && !m_controller->preferredContentSize().isEmpty())
+        return m_controller->preferredContentSize();
+    return m_content ? m_content->frame().size() : QSizeF(320, 480);
+}
+
+void Popover::setPopoverContentSize(const QSizeF &size)
+{
+    m_contentSize = size;
+    if (m_overlay)
+        applyPlacement();
+}
+
+void Popover::setBubbleColor(const QColor &color)
+{
+    m_bubbleColor = color;
+    setNeedsDisplay();
+}
+
+bool Popover::presentFromRect(const QRectF &rect, View *view, PopoverArrowDirections permitted, bool)
+{
+    if (!view || !view->window())
+        return false;
+    const QRectF anchor = view->convertRectTo(rect, nullptr);
+    return present(view, [this, anchor, permitted](const QSizeF &w) {
+        return PopoverPlacement::fromRect(anchor, popoverContentSize(), permitted, w);
+    });
+}
+
+bool Popover::presentCentered(View *view, bool)
+{
+    if (!view || !view->window())
+        return false;
+    return present(view, [this](const QSizeF &w) { return PopoverPlacement::centered(popoverContentSize(), w); });
+}
+
+bool Popover::present(View *view, const std::function<PopoverPlacement(const QSizeF &)> &place)
+{
+    if (m_overlay)
+        return false;
+    Window *window = view->window();
+    m_place = place;
+    m_overlay = std::make_unique<ModalOverlay>(window, QColor(Qt::transparent), [this] { tapOutside(); });
+    m_overlay->view()->addSubview(sharedFromThis());
+    if (m_content && m_content->superview() != this)
+        addSubview(m_content);
+    if (m_controller)
+        m_controller->beginAppearanceTransition(true, false);
+    applyPlacement();
+    if (m_controller)
+        m_controller->endAppearanceTransition();
+    return true;
+}
+
+void Popover::applyPlacement()
+{
+    Window *window = m_overlay && m_overlay->view() ? m_overlay->view()->window() : nullptr;
+    if (!window || !m_place)
+        return;
+    m_placement = m_place(window->bounds().size());
+    setFrame(m_placement.frame);
+    if (m_content)
+        m_content->setFrame(m_placement.contentFrame.translated(-m_placement.frame.topLeft()));
+    setNeedsDisplay();
+}
+
+void Popover::tapOutside()
+{
+    if (m_shouldDismiss && !m_shouldDismiss())
+        return;
+    std::shared_ptr<View> keep = sharedFromThis();
+    dismissPopoverAnimated(true);
+    if (m_didDismiss)
+        m_didDismiss();
+}
+
+void Popover::dismissPopoverAnimated(bool)
+{
+    if (!m_overlay)
+        return;
+    std::shared_ptr<View> keep = sharedFromThis();
+    if (m_controller)
+        m_controller->beginAppearanceTransition(false, false);
+    removeFromSuperview();
+    m_overlay->close();
+    m_overlay.reset();
+    if (m_controller)
+        m_controller->endAppearanceTransition();
+}
+
+void Popover::drawRect(QPainter &painter, const QRectF &)
+{
+    const PopoverPlacement &p = m_placement;
+    const QPointF origin = p.frame.topLeft();
+    const QRectF body = p.contentFrame.translated(-origin);
+    QPainterPath path;
+    path.addRoundedRect(body, PopoverPlacement::kCornerRadius, PopoverPlacement::kCornerRadius);
+    if (p.arrowDirection != PopoverArrowDirectionUnknown) {
+        const QPointF tip = p.arrowTip - origin;
+        const qreal half = PopoverPlacement::kArrowBase / 2, len = PopoverPlacement::kArrowLength;
+        QPolygonF arrow;
+        switch (p.arrowDirection) {
+        case PopoverArrowDirectionUp: arrow << tip << tip + QPointF(half, len + 1) << tip + QPointF(-half, len + 1); break;
+        case PopoverArrowDirectionDown: arrow << tip << tip + QPointF(half, -len - 1) << tip + QPointF(-half, -len - 1); break;
+        case PopoverArrowDirectionLeft: arrow << tip << tip + QPointF(len + 1, half) << tip + QPointF(len + 1, -half); break;
+        case PopoverArrowDirectionRight: arrow << tip << tip + QPointF(-len - 1, half) << tip + QPointF(-len - 1, -half); break;
+        default: break;
+        }
+        QPainterPath a;
+        a.addPolygon(arrow);
+        a.closeSubpath();
+        path = path.united(a);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(path, m_bubbleColor);
+    painter.restore();
+}
+
+} // namespace ui

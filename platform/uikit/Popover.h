@@ -1,0 +1,61 @@
+#pragma once
+// A popover: content in a rounded bubble with an arrow pointing at an anchor rectangle (or centred
+// as a dialog without arrow), over a clear modal cover. A tap on the cover dismisses it unless the
+// shouldDismiss handler refuses; didDismiss then runs. Delayed calls wait while it is open.
+// Placement is PopoverPlacement's; the popover follows it when its content size changes.
+// Thread contract: main thread only.
+#include "platform/uikit/PopoverPlacement.h"
+#include "platform/uikit/View.h"
+
+#include <functional>
+#include <memory>
+
+namespace ui {
+
+class ModalOverlay;
+class ViewController;
+
+class Popover : public View
+{
+public:
+    explicit Popover(const std::shared_ptr<ViewController> &content);
+    explicit Popover(const std::shared_ptr<View> &content);
+    ~Popover() override;
+
+    ViewController *contentViewController() const { return m_controller.get(); }
+    View *contentView() const { return m_content.get(); }
+    // The content's size; default: the controller's preferred size, else the content's frame size.
+    QSizeF popoverContentSize() const;
+    void setPopoverContentSize(const QSizeF &size);
+
+    // `rect` is in `view`'s coordinates; the popover shows in view's window.
+    bool presentFromRect(const QRectF &rect, View *view, PopoverArrowDirections permitted, bool animated);
+    bool presentCentered(View *view, bool animated);
+    void dismissPopoverAnimated(bool animated);
+    bool isPopoverVisible() const { return m_overlay != nullptr; }
+    const PopoverPlacement &placement() const { return m_placement; }
+
+    void setShouldDismissHandler(std::function<bool()> handler) { m_shouldDismiss = std::move(handler); }
+    void setDidDismissHandler(std::function<void()> handler) { m_didDismiss = std::move(handler); }
+    QColor bubbleColor() const { return m_bubbleColor; }
+    void setBubbleColor(const QColor &color);
+
+    void drawRect(QPainter &painter, const QRectF &rect) override;
+
+private:
+    bool present(View *view, const std::function<PopoverPlacement(const QSizeF &window)> &place);
+    void applyPlacement();
+    void tapOutside();
+
+    std::shared_ptr<ViewController> m_controller;
+    std::shared_ptr<View> m_content;
+    QSizeF m_contentSize;
+    std::unique_ptr<ModalOverlay> m_overlay;
+    std::function<PopoverPlacement(const QSizeF &)> m_place;
+    PopoverPlacement m_placement;
+    std::function<bool()> m_shouldDismiss;
+    std::function<void()> m_didDismiss;
+    QColor m_bubbleColor{Qt::white};
+};
+
+} // namespace ui

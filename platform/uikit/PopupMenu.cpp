@@ -1,0 +1,167 @@
+#include "platform/uikit/PopupMenu.h"
+
+#include "platform/uikit/Font.h"
+#include "platform/uikit/ModalOverlay.h"
+#include "platform/uikit/Palette.h"
+#include "platform/uikit/Touch.h"
+#include "platform/uikit/Window.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <cmath>
+
+namespace ui {
+
+namespace {
+constexpr qreal kTextInset = 28; // room for the check mark
+constexpr qreal kRightInset = 16;
+const QColor kDisabledText(0xa0, 0xa0, 0xa0);
+const QColor kSeparatorColor(0xdd, 0xdd, 0xdd);
+QFont menuFont() { return Font::systemFont(14); }
+} // namespace
+
+PopupMenu::PopupMenu(const QList<Item> &items) : m_items(items)
+{
+    setOpaque(false);
+    setBackgroundColor(QColor(0xfb, 0xfb, 0xfb));
+    layer()->setCornerRadius(6);
+    layer()->setBorderWidth(0.5);
+    layer()->setBorderColor(QColor(0, 0, 0, 0x33));
+    layer()->setShadowColor(Qt::black);
+    layer()->setShadowOpacity(0.2);
+    layer()->setShadowRadius(8);
+    layer()->setShadowOffset(QSizeF(0, 2));
+}
+
+PopupMenu::~PopupMenu() = default;
+
+void PopupMenu::setItems(const QList<Item> &items)
+{
+    m_items = items;
+    setNeedsDisplay();
+}
+
+qreal PopupMenu::itemTop(int index) const
+{
+    qreal y = 4;
+    for (int i = 0; i < index && i < m_items.size(); ++i)
+        y += m_items[i].separator ? kSeparatorHeight : kRowHeight;
+    return y;
+}
+
+QSizeF PopupMenu::menuSize() const
+{
+    const QFontMetricsF fm(menuFont());
+    qreal w = kMinimumWidth;
+    for (const Item &i : m_items)
+        if (!i.separator)
+            w = qMax(w, kTextInset + fm.horizontalAdvance(i.title) + kRightInset);
+    return {std::ceil(w), itemTop(int(m_items.size())) + 4};
+}
+
+int PopupMenu::itemIndexAtPoint(const QPointF &p) const
+{
+    if (p.x() < 0 || p.x() >= bounds().width())
+        return -1;
+    for (int i = 0; i < m_items.size(); ++i) {
+        const qreal top = itemTop(i), h = m_items[i].separator ? kSeparatorHeight : kRowHeight;
+        if (p.y() >= top && p.y() < top + h)
+            return m_items[i].separator ? -1 : i;
+    }
+    return -1;
+}
+
+bool PopupMenu::showFromRect(const QRectF &rect, View *view, PopoverArrowDirections permitted)
+{
+    if (m_overlay || !view || !view->window())
+        return false;
+    Window *window = view->window();
+    const PopoverPlacement p = PopoverPlacement::fromRect(view->convertRectTo(rect, nullptr), menuSize(), permitted,
+                                                          window->bounds().size());
+    m_overlay = std::make_unique<ModalOverlay>(window, QColor(Qt::transparent), [this] { closeWithItemIndex(-1); });
+    // A menu touches its anchor: no arrow, the content frame is the menu.
+    setFrame(p.contentFrame);
+    m_highlighted = -1;
+    m_overlay->view()->addSubview(sharedFromThis());
+    return true;
+}
+
+bool PopupMenu::showAtPoint(const QPointF &point, View *view)
+{
+    return showFromRect(QRectF(point, QSizeF(0, 0)), view, PopoverArrowDirectionUp | PopoverArrowDirectionDown);
+}
+
+void PopupMenu::closeWithItemIndex(int index)
+{
+    if (!m_overlay)
+        return;
+    std::shared_ptr<View> keep = sharedFromThis();
+    removeFromSuperview();
+    m_overlay->close();
+    m_overlay.reset();
+    const bool command = index >= 0 && index < m_items.size() && m_items[index].enabled && !m_items[index].separator;
+    const std::function<void()> action = command ? m_items[index].action : nullptr;
+    if (m_didClose)
+        m_didClose(command ? index : -1);
+    if (action)
+        action();
+}
+
+void PopupMenu::setHighlightedIndex(int index)
+{
+    if (index >= 0 && !m_items[index].enabled)
+        index = -1;
+    if (index == m_highlighted)
+        return;
+    m_highlighted = index;
+    setNeedsDisplay();
+}
+
+void PopupMenu::touchesBegan(const TouchSet &touches, Event &)
+{
+    setHighlightedIndex(itemIndexAtPoint(touches.first()->locationInView(this)));
+}
+
+void PopupMenu::touchesMoved(const TouchSet &touches, Event &)
+{
+    setHighlightedIndex(itemIndexAtPoint(touches.first()->locationInView(this)));
+}
+
+void PopupMenu::touchesEnded(const TouchSet &touches, Event &)
+{
+    const int index = itemIndexAtPoint(touches.first()->locationInView(this));
+    setHighlightedIndex(-1);
+    if (index >= 0 && m_items[index].enabled)
+        closeWithItemIndex(index);
+}
+
+void PopupMenu::touchesCancelled(const TouchSet &, Event &) { setHighlightedIndex(-1); }
+
+void PopupMenu::drawRect(QPainter &painter, const QRectF &)
+{
+    const QRectF b = bounds();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(menuFont());
+    for (int i = 0; i < m_items.size(); ++i) {
+        const Item &item = m_items[i];
+        const qreal top = itemTop(i);
+        if (item.separator) {
+            painter.fillRect(QRectF(b.left(), top + kSeparatorHeight / 2, b.width(), 1), kSeparatorColor);
+            continue;
+        }
+        const QRectF row(b.left(), top, b.width(), kRowHeight);
+        QColor text = item.enabled ? QColor(Qt::black) : kDisabledText;
+        if (i == m_highlighted) {
+            painter.fillRect(row.adjusted(4, 0, -4, 0), Palette::current().tint);
+            text = Qt::white;
+        }
+        painter.setPen(text);
+        if (item.checked)
+            painter.drawText(QRectF(row.left() + 8, row.top(), 16, row.height()), Qt::AlignVCenter, QString(QChar(0x2713)));
+        painter.drawText(row.adjusted(kTextInset, 0, -kRightInset, 0), Qt::AlignVCenter | Qt::AlignLeft, item.title);
+    }
+    painter.restore();
+}
+
+} // namespace ui

@@ -1,0 +1,235 @@
+#include "platform/uikit/ProgressHud.h"
+
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/uikit/AnimationClock.h"
+#include "platform/uikit/Font.h"
+#include "platform/uikit/Label.h"
+
+#include <QPainter>
+#include <QtMath>
+#include <cmath>
+
+namespace ui {
+
+namespace {
+const QColor kBoxColor(0, 0, 0, 0xcc);
+constexpr qreal kLabelGap = 8;
+constexpr qreal kMaxTextWidth = 260;
+} // namespace
+
+ProgressHud::ProgressHud(View *view) : View(view ? view->bounds() : QRectF())
+{
+    setOpaque(false);
+    setBackgroundColor(Qt::transparent);
+    setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    m_label = std::make_shared<Label>();
+    m_label->setFont(Font::boldSystemFont(16));
+    m_label->setTextColor(Qt::white);
+    m_label->setTextAlignment(TextAlignment::Center);
+    m_label->setNumberOfLines(0);
+    m_details = std::make_shared<Label>();
+    m_details->setFont(Font::boldSystemFont(12));
+    m_details->setTextColor(Qt::white);
+    m_details->setTextAlignment(TextAlignment::Center);
+    m_details->setNumberOfLines(0);
+    addSubview(m_label);
+    addSubview(m_details);
+}
+
+ProgressHud::~ProgressHud()
+{
+    stopSpinner();
+    fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
+}
+
+std::shared_ptr<ProgressHud> ProgressHud::showHUDAddedTo(View *view, bool animated)
+{
+    if (!view)
+        return nullptr;
+    auto hud = std::make_shared<ProgressHud>(view);
+    view->addSubview(hud);
+    hud->show(animated);
+    return hud;
+}
+
+ProgressHud *ProgressHud::HUDForView(View *view)
+{
+    if (!view)
+        return nullptr;
+    const QList<ViewPtr> subs = view->subviews();
+    for (auto it = subs.crbegin(); it != subs.crend(); ++it)
+        if (auto *hud = dynamic_cast<ProgressHud *>(it->get()))
+            return hud;
+    return nullptr;
+}
+
+bool ProgressHud::hideHUDForView(View *view, bool animated)
+{
+    ProgressHud *hud = HUDForView(view);
+    if (!hud)
+        return false;
+    hud->hide(animated);
+    return true;
+}
+
+void ProgressHud::setMode(Mode mode)
+{
+    if (mode == m_mode)
+        return;
+    m_mode = mode;
+    updateSpinner();
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+QString ProgressHud::labelText() const { return m_label->text(); }
+void ProgressHud::setLabelText(const QString &text)
+{
+    m_label->setText(text);
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+QString ProgressHud::detailsLabelText() const { return m_details->text(); }
+void ProgressHud::setDetailsLabelText(const QString &text)
+{
+    m_details->setText(text);
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+void ProgressHud::setProgress(qreal progress)
+{
+    progress = qBound<qreal>(0, progress, 1);
+    if (progress == m_progress)
+        return;
+    m_progress = progress;
+    setNeedsDisplay();
+}
+
+void ProgressHud::show(bool animated)
+{
+    fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
+    setHidden(false);
+    if (animated) {
+        setAlpha(0);
+        View::animate(0.2, [this] { setAlpha(1); });
+    }
+    updateSpinner();
+}
+
+void ProgressHud::hide(bool animated, double delay)
+{
+    std::weak_ptr<View> weak = weak_from_this();
+    auto finish = [weak, animated] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        auto *hud = static_cast<ProgressHud *>(self.get());
+        hud->stopSpinner();
+        if (!animated) {
+            hud->removeFromSuperview();
+            return;
+        }
+        View::animate(0.2, [hud] { hud->setAlpha(0); }, [weak](bool) {
+            if (auto s = weak.lock())
+                s->removeFromSuperview();
+        });
+    };
+    if (delay > 0)
+        fnd::DelayedCalls::perform(static_cast<const void *>(this), "hide", {}, int(delay * 1000), finish);
+    else
+        finish();
+}
+
+void ProgressHud::updateSpinner()
+{
+    if (m_mode != Mode::Indeterminate || isHidden()) {
+        stopSpinner();
+        return;
+    }
+    if (m_spinnerTick)
+        return;
+    m_spinnerTick = AnimationClock::shared().subscribe([this](double now) {
+        m_spinnerAngle = std::fmod(now / kSpinnerPeriod, 1.0) * 360;
+        setNeedsDisplayInRect(boxRect());
+    });
+}
+
+void ProgressHud::stopSpinner()
+{
+    if (!m_spinnerTick)
+        return;
+    AnimationClock::shared().unsubscribe(m_spinnerTick);
+    m_spinnerTick = 0;
+}
+
+QRectF ProgressHud::boxRect() const
+{
+    const qreal textWidth = kMaxTextWidth;
+    const QSizeF l = m_label->text().isEmpty() ? QSizeF(0, 0) : m_label->sizeThatFits({textWidth, 0});
+    const QSizeF d = m_details->text().isEmpty() ? QSizeF(0, 0) : m_details->sizeThatFits({textWidth, 0});
+    const bool indicator = m_mode != Mode::Text;
+    qreal w = qMax(qMax(l.width(), d.width()), indicator ? kIndicatorSize : 0) + 2 * kPadding;
+    qreal h = (indicator ? kIndicatorSize : 0) + l.height() + d.height() + 2 * kPadding;
+    if (indicator && l.height() > 0)
+        h += kLabelGap;
+    if (d.height() > 0)
+        h += kLabelGap / 2;
+    w = qMax(w, kMinimumBoxSide);
+    h = qMax(h, m_mode == Mode::Text ? 0 : kMinimumBoxSide);
+    const QRectF b = bounds();
+    return QRectF(std::round(b.center().x() - w / 2), std::round(b.center().y() - h / 2), w, h);
+}
+
+void ProgressHud::layoutSubviews()
+{
+    const QRectF box = boxRect();
+    const qreal textWidth = box.width() - 2 * kPadding;
+    const QSizeF l = m_label->text().isEmpty() ? QSizeF(0, 0) : m_label->sizeThatFits({textWidth, 0});
+    const QSizeF d = m_details->text().isEmpty() ? QSizeF(0, 0) : m_details->sizeThatFits({textWidth, 0});
+    const bool indicator = m_mode != Mode::Text;
+    qreal content = (indicator ? kIndicatorSize : 0) + l.height() + d.height();
+    if (indicator && l.height() > 0)
+        content += kLabelGap;
+    qreal y = box.center().y() - content / 2 + (indicator ? kIndicatorSize + (l.height() > 0 ? kLabelGap : 0) : 0);
+    m_label->setFrame(QRectF(box.left() + kPadding, y, textWidth, l.height()));
+    y += l.height() + (d.height() > 0 ? kLabelGap / 2 : 0);
+    m_details->setFrame(QRectF(box.left() + kPadding, y, textWidth, d.height()));
+}
+
+void ProgressHud::drawRect(QPainter &painter, const QRectF &)
+{
+    const QRectF box = boxRect();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kBoxColor);
+    painter.drawRoundedRect(box, 10, 10);
+    if (m_mode != Mode::Text) {
+        const qreal labels = (m_label->text().isEmpty() ? 0 : m_label->frame().height() + kLabelGap)
+            + m_details->frame().height();
+        const QRectF ind(box.center().x() - kIndicatorSize / 2, box.center().y() - (kIndicatorSize + labels) / 2,
+                         kIndicatorSize, kIndicatorSize);
+        if (m_mode == Mode::Indeterminate) {
+            // Twelve spokes fading behind the leading one.
+            const QPointF c = ind.center();
+            for (int i = 0; i < 12; ++i) {
+                const qreal a = qDegreesToRadians(m_spinnerAngle + i * 30);
+                QColor col(Qt::white);
+                col.setAlphaF(0.15 + 0.85 * (i / 11.0));
+                painter.setPen(QPen(col, 3, Qt::SolidLine, Qt::RoundCap));
+                painter.drawLine(c + QPointF(std::cos(a), std::sin(a)) * 9, c + QPointF(std::cos(a), std::sin(a)) * 17);
+            }
+        } else {
+            painter.setPen(QPen(Qt::white, 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(ind.adjusted(1, 1, -1, -1));
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::white);
+            painter.drawPie(ind.adjusted(3, 3, -3, -3), 90 * 16, -int(m_progress * 360 * 16));
+        }
+    }
+    painter.restore();
+}
+
+} // namespace ui

@@ -1,0 +1,65 @@
+#pragma once
+// The progress display: a dark rounded box in the middle of a view with a spinner (indeterminate),
+// a progress ring (determinate) or text alone, a message and an optional detail line. While shown
+// it covers its view and takes its touches. The spinner turns on the animation clock.
+// Thread contract: main thread only.
+#include "platform/uikit/View.h"
+
+#include <QString>
+#include <memory>
+
+namespace ui {
+
+class Label;
+
+class ProgressHud : public View
+{
+public:
+    enum class Mode { Indeterminate, Determinate, Text };
+
+    static constexpr qreal kIndicatorSize = 37;
+    static constexpr qreal kPadding = 20;
+    static constexpr qreal kMinimumBoxSide = 100;
+    static constexpr double kSpinnerPeriod = 1.0; // seconds per turn
+
+    explicit ProgressHud(View *view);
+    ~ProgressHud() override;
+
+    // Makes a display covering the view, shows it and answers it; the view keeps it.
+    static std::shared_ptr<ProgressHud> showHUDAddedTo(View *view, bool animated);
+    // Hides and removes the topmost display of the view; false when it has none.
+    static bool hideHUDForView(View *view, bool animated);
+    static ProgressHud *HUDForView(View *view);
+
+    Mode mode() const { return m_mode; }
+    void setMode(Mode mode);
+    QString labelText() const;
+    void setLabelText(const QString &text);
+    QString detailsLabelText() const;
+    void setDetailsLabelText(const QString &text);
+    // 0 to 1, for Determinate.
+    qreal progress() const { return m_progress; }
+    void setProgress(qreal progress);
+
+    void show(bool animated);
+    // Hides and removes the display (after `delay` seconds of the delayed-call clock).
+    void hide(bool animated, double delay = 0);
+    bool removeFromSuperViewOnHide() const { return true; }
+
+    QRectF boxRect() const;
+    void layoutSubviews() override;
+    void drawRect(QPainter &painter, const QRectF &rect) override;
+
+private:
+    void updateSpinner();
+    void stopSpinner();
+
+    Mode m_mode = Mode::Indeterminate;
+    qreal m_progress = 0;
+    std::shared_ptr<Label> m_label;
+    std::shared_ptr<Label> m_details;
+    int m_spinnerTick = 0;
+    double m_spinnerAngle = 0;
+};
+
+} // namespace ui

@@ -1,0 +1,246 @@
+#include "platform/uikit/SegmentedControl.h"
+
+#include "platform/uikit/Font.h"
+#include "platform/uikit/Touch.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <cmath>
+
+namespace ui {
+
+namespace {
+constexpr qreal kDefaultHeight = 29;
+constexpr qreal kSegmentPadding = 12;
+quint64 dividerKey(ControlState left, ControlState right) { return (quint64(left) << 32) | right; }
+} // namespace
+
+SegmentedControl::SegmentedControl(const QStringList &items, const QRectF &frame)
+    : Control(frame), m_titles(items), m_enabled(items.size(), true)
+{
+    setOpaque(false);
+    setBackgroundColor(Qt::transparent);
+}
+
+void SegmentedControl::insertSegmentWithTitle(const QString &title, int index)
+{
+    index = qBound(0, index, numberOfSegments());
+    m_titles.insert(index, title);
+    m_enabled.insert(index, true);
+    if (m_selected >= index)
+        ++m_selected;
+    setNeedsDisplay();
+}
+
+void SegmentedControl::removeSegmentAtIndex(int index)
+{
+    if (index < 0 || index >= numberOfSegments())
+        return;
+    m_titles.removeAt(index);
+    m_enabled.removeAt(index);
+    if (m_selected == index)
+        m_selected = kNoSegment;
+    else if (m_selected > index)
+        --m_selected;
+    setNeedsDisplay();
+}
+
+void SegmentedControl::removeAllSegments()
+{
+    m_titles.clear();
+    m_enabled.clear();
+    m_selected = kNoSegment;
+    setNeedsDisplay();
+}
+
+void SegmentedControl::setTitle(const QString &title, int segment)
+{
+    if (segment < 0 || segment >= numberOfSegments())
+        return;
+    m_titles[segment] = title;
+    setNeedsDisplay();
+}
+
+QString SegmentedControl::titleForSegmentAtIndex(int segment) const { return m_titles.value(segment); }
+
+void SegmentedControl::setEnabled(bool enabled, int segment)
+{
+    if (segment < 0 || segment >= numberOfSegments())
+        return;
+    m_enabled[segment] = enabled;
+    setNeedsDisplay();
+}
+
+bool SegmentedControl::isEnabledForSegmentAtIndex(int segment) const { return m_enabled.value(segment, false); }
+
+void SegmentedControl::setSelectedSegmentIndex(int index)
+{
+    if (index < kNoSegment || index >= numberOfSegments())
+        index = kNoSegment;
+    if (index == m_selected)
+        return;
+    m_selected = index;
+    setNeedsDisplay();
+}
+
+void SegmentedControl::setBackgroundImage(const Image &image, ControlState state)
+{
+    m_backgrounds.insert(state, image);
+    setNeedsDisplay();
+}
+
+Image SegmentedControl::backgroundImageForState(ControlState state) const { return m_backgrounds.value(state); }
+
+void SegmentedControl::setDividerImage(const Image &image, ControlState left, ControlState right)
+{
+    m_dividers.insert(dividerKey(left, right), image);
+    setNeedsDisplay();
+}
+
+Image SegmentedControl::dividerImageForLeftSegmentState(ControlState left, ControlState right) const
+{
+    return m_dividers.value(dividerKey(left, right));
+}
+
+void SegmentedControl::setTitleTextAttributes(const TextAttributes &attributes, ControlState state)
+{
+    m_titleAttributes.insert(state, attributes);
+    setNeedsDisplay();
+}
+
+TextAttributes SegmentedControl::titleTextAttributesForState(ControlState state) const
+{
+    return m_titleAttributes.value(state);
+}
+
+QRectF SegmentedControl::rectForSegmentAtIndex(int segment) const
+{
+    const int n = numberOfSegments();
+    if (segment < 0 || segment >= n)
+        return {};
+    const QRectF b = bounds();
+    const qreal w = b.width() / n;
+    return QRectF(b.left() + segment * w, b.top(), w, b.height());
+}
+
+int SegmentedControl::segmentIndexAtPoint(const QPointF &p) const
+{
+    const int n = numberOfSegments();
+    if (n == 0 || !bounds().contains(p))
+        return kNoSegment;
+    return qBound(0, int((p.x() - bounds().left()) / (bounds().width() / n)), n - 1);
+}
+
+ControlState SegmentedControl::segmentState(int segment) const
+{
+    ControlState s = ControlStateNormal;
+    if (segment == m_selected)
+        s |= ControlStateSelected;
+    if (segment == m_pressed)
+        s |= ControlStateHighlighted;
+    if (!isEnabled() || !isEnabledForSegmentAtIndex(segment))
+        s |= ControlStateDisabled;
+    return s;
+}
+
+QSizeF SegmentedControl::sizeThatFits(const QSizeF &) const
+{
+    const QFont font = titleTextAttributesForState(ControlStateNormal).font.value_or(Font::systemFont(13));
+    const QFontMetricsF fm(font);
+    qreal widest = 0;
+    for (const QString &t : m_titles)
+        widest = qMax(widest, fm.horizontalAdvance(t));
+    return {std::ceil((widest + 2 * kSegmentPadding) * numberOfSegments()), kDefaultHeight};
+}
+
+void SegmentedControl::drawRect(QPainter &painter, const QRectF &)
+{
+    const int n = numberOfSegments();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor tint = tintColor();
+    const bool images = !m_backgrounds.isEmpty();
+    for (int i = 0; i < n; ++i) {
+        const QRectF r = rectForSegmentAtIndex(i);
+        const ControlState s = segmentState(i);
+        // Background: exact state, then without highlight, then normal.
+        Image bg = m_backgrounds.value(s);
+        if (bg.isNull())
+            bg = m_backgrounds.value(s & ~ControlStateHighlighted & ~ControlStateDisabled);
+        if (bg.isNull())
+            bg = m_backgrounds.value(ControlStateNormal);
+        if (!bg.isNull())
+            bg.drawInRect(painter, r);
+        else if (!images && (s & ControlStateSelected))
+            painter.fillRect(r, tint);
+        TextAttributes a = m_titleAttributes.value(s & ~ControlStateHighlighted & ~ControlStateDisabled);
+        if (!a.font && !a.foregroundColor)
+            a = m_titleAttributes.value(ControlStateNormal);
+        QColor color = a.foregroundColor.value_or((s & ControlStateSelected) && !images ? QColor(Qt::white) : tint);
+        if (s & ControlStateDisabled)
+            color.setAlphaF(color.alphaF() * 0.4);
+        painter.setFont(a.font.value_or(Font::systemFont(13)));
+        painter.setPen(color);
+        painter.drawText(r, Qt::AlignCenter, m_titles[i]);
+    }
+    for (int i = 1; i < n; ++i) {
+        const QRectF r = rectForSegmentAtIndex(i);
+        Image div = m_dividers.value(dividerKey(segmentState(i - 1) & ControlStateSelected,
+                                                segmentState(i) & ControlStateSelected));
+        if (!div.isNull())
+            div.drawInRect(painter, QRectF(r.left() - 0.5, r.top(), 1, r.height()));
+        else if (!images)
+            painter.fillRect(QRectF(r.left() - 0.5, r.top(), 1, r.height()), tint);
+    }
+    if (!images && m_dividers.isEmpty()) {
+        painter.setPen(QPen(tint, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(bounds().adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    }
+    painter.restore();
+}
+
+bool SegmentedControl::beginTrackingWithTouch(Touch *touch, Event *)
+{
+    const int i = segmentIndexAtPoint(touch->locationInView(this));
+    m_pressed = isEnabledForSegmentAtIndex(i) ? i : kNoSegment;
+    setNeedsDisplay();
+    return m_pressed != kNoSegment;
+}
+
+bool SegmentedControl::continueTrackingWithTouch(Touch *touch, Event *)
+{
+    const int i = segmentIndexAtPoint(touch->locationInView(this));
+    const int pressed = isEnabledForSegmentAtIndex(i) ? i : kNoSegment;
+    if (pressed != m_pressed) {
+        m_pressed = pressed;
+        setNeedsDisplay();
+    }
+    return true;
+}
+
+void SegmentedControl::endTrackingWithTouch(Touch *touch, Event *event)
+{
+    const int i = segmentIndexAtPoint(touch->locationInView(this));
+    m_pressed = kNoSegment;
+    setNeedsDisplay();
+    if (i == kNoSegment || !isEnabledForSegmentAtIndex(i))
+        return;
+    if (m_momentary) {
+        m_selected = kNoSegment;
+        sendActionsForControlEvents(ControlEventValueChanged, event);
+        return;
+    }
+    if (i != m_selected) {
+        m_selected = i;
+        sendActionsForControlEvents(ControlEventValueChanged, event);
+    }
+}
+
+void SegmentedControl::cancelTrackingWithEvent(Event *)
+{
+    m_pressed = kNoSegment;
+    setNeedsDisplay();
+}
+
+} // namespace ui

@@ -1,0 +1,66 @@
+#pragma once
+// One row of a table view. The default style shows an optional image at the left, a text label
+// and an accessory (a check mark or a disclosure chevron, drawn in the tint colour) at the right;
+// custom cells add their views to contentView. Cells are reused: prepareForReuse runs before a
+// cell is handed out again.
+// Thread contract: main thread only.
+#include "platform/uikit/View.h"
+
+#include <QString>
+
+namespace ui {
+
+class ImageView;
+class Label;
+
+class TableViewCell : public View
+{
+public:
+    enum class Style { Default, Subtitle };
+    enum class AccessoryType { None, DisclosureIndicator, Checkmark };
+    enum class SelectionStyle { None, Default };
+
+    static constexpr qreal kAccessoryWidth = 30;
+    static constexpr qreal kMargin = 15;
+
+    TableViewCell(Style style, const QString &reuseIdentifier);
+    ~TableViewCell() override;
+
+    const QString &reuseIdentifier() const { return m_reuseIdentifier; }
+    View *contentView() const { return m_contentView.get(); }
+    Label *textLabel() const { return m_textLabel.get(); }
+    Label *detailTextLabel() const { return m_detailTextLabel.get(); }
+    ImageView *imageView() const { return m_imageView.get(); }
+
+    AccessoryType accessoryType() const { return m_accessoryType; }
+    void setAccessoryType(AccessoryType type);
+    SelectionStyle selectionStyle() const { return m_selectionStyle; }
+    void setSelectionStyle(SelectionStyle style) { m_selectionStyle = style; }
+    QColor selectedBackgroundColor() const { return m_selectedBackground; }
+    void setSelectedBackgroundColor(const QColor &c) { m_selectedBackground = c; }
+
+    bool isSelected() const { return m_selected; }
+    virtual void setSelected(bool selected, bool animated = false);
+    bool isHighlighted() const { return m_highlighted; }
+    virtual void setHighlighted(bool highlighted, bool animated = false);
+
+    virtual void prepareForReuse();
+    void layoutSubviews() override;
+    void drawRect(QPainter &painter, const QRectF &rect) override;
+    void tintColorDidChange() override { setNeedsDisplay(); }
+
+private:
+    Style m_style;
+    QString m_reuseIdentifier;
+    std::shared_ptr<View> m_contentView;
+    std::shared_ptr<Label> m_textLabel;
+    std::shared_ptr<Label> m_detailTextLabel;
+    std::shared_ptr<ImageView> m_imageView;
+    AccessoryType m_accessoryType = AccessoryType::None;
+    SelectionStyle m_selectionStyle = SelectionStyle::Default;
+    QColor m_selectedBackground{0xd9, 0xd9, 0xd9};
+    bool m_selected = false;
+    bool m_highlighted = false;
+};
+
+} // namespace ui
