@@ -33,8 +33,10 @@ std::string writeSample()
     const int dest = pdf.add("<< /Type /Annot /Subtype /Link /Rect [60 60 90 90] /Dest [" + MiniPdf::ref(p2) + " /XYZ 0 0 0] >>");
     pdf.set(p1, "<< /Type /Page /Parent " + MiniPdf::ref(pages) + " /MediaBox [0 0 200 100] /Contents "
                     + MiniPdf::ref(content) + " /Annots [" + MiniPdf::ref(uri) + " " + MiniPdf::ref(dest) + "] >>");
+    const int quarter = pdf.add(MiniPdf::stream("", "0 0 0 rg 10 10 50 25 re f"));
     pdf.set(p2, "<< /Type /Page /Parent " + MiniPdf::ref(pages)
-                    + " /MediaBox [0 0 300 200] /CropBox [10 10 110 60] /Rotate 90 >>");
+                    + " /MediaBox [0 0 300 200] /CropBox [10 10 110 60] /Rotate 90 /Contents " + MiniPdf::ref(quarter)
+                    + " >>");
     pdf.set(p3, "<< /Type /Page /Parent " + MiniPdf::ref(pages) + " >>");
     pdf.set(pages, "<< /Type /Pages /MediaBox [0 0 612 792] /Kids [" + MiniPdf::ref(p1) + " " + MiniPdf::ref(p2) + " "
                        + MiniPdf::ref(p3) + "] /Count 3 >>");
@@ -145,6 +147,12 @@ TEST(PdfPage, DrawsThroughTheCallersTransform)
     const QImage half = drawPage(*doc->page(1), QSize(100, 50));
     EXPECT_EQ(QColor(half.pixel(10, 40)), QColor(Qt::black)) << "scaled by the transform";
     EXPECT_EQ(qAlpha(half.pixel(90, 10)), 0);
+
+    // Page 2 has Rotate 90 and a crop box: drawing stays in unrotated page coordinates, the
+    // rotation being the caller's to apply.
+    const QImage rotated = drawPage(*doc->page(2), QSize(100, 50));
+    EXPECT_EQ(QColor(rotated.pixel(10, 40)), QColor(Qt::black)) << "lower-left quarter of the crop box";
+    EXPECT_EQ(qAlpha(rotated.pixel(80, 10)), 0);
 }
 
 TEST(PdfDocument, PasswordUnlocksDrawing)
