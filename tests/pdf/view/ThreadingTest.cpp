@@ -123,6 +123,33 @@ TEST(RenderThread, HandlesRetainedAndReleasedFromManyThreads)
     EXPECT_EQ(reader.liveBitmaps(), 0);
 }
 
+TEST(RenderThread, LastReleaseOnAWorkerEmptiesTheTileSlotSafely)
+{
+    PdfRenderContext ctx(PdfRenderContext::Mode::Manual);
+    auto a = std::make_unique<OpenView>(&ctx, 10);
+    OpenView b(&ctx, 10);
+    a->request(2);
+    b.request(2);
+    ASSERT_TRUE(ctx.ServeOne());
+    ASSERT_TRUE(ctx.ServeOne());
+    void *bitmap = nullptr;
+    float zoom;
+    int level, column, row, smooth;
+    PdfViewGetTile(a->handle, 2, 0, 0, 0, 0, a->zoomOf(2), &bitmap, &zoom, &level, &column, &row, &smooth);
+    ASSERT_NE(bitmap, nullptr);
+
+    PdfModel *held = a->handle;
+    PdfViewRetain(held); // a background operation's count
+    a->close();          // the reader lets go first
+    std::thread worker([held] { PdfViewRelease(held); });
+    worker.join();
+    EXPECT_EQ(a->reader.liveBitmaps(), 0) << "the slot's bitmap went back with its document";
+
+    PdfViewGetTile(b.handle, 2, 0, 0, 0, 0, b.zoomOf(2), &bitmap, &zoom, &level, &column, &row, &smooth);
+    EXPECT_NE(bitmap, nullptr);
+    EXPECT_EQ(PdfViewReleaseTile(b.handle), 0);
+}
+
 TEST(RecursiveLockTest, OwnerReentersAndOthersWaitForTheLastLeave)
 {
     RecursiveLock lock;
