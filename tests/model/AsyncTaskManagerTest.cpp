@@ -6,6 +6,7 @@
 #include "platform/foundation/RunLoop.h"
 
 #include <QFile>
+#include <QSemaphore>
 #include <QTimeZone>
 #include <atomic>
 
@@ -85,14 +86,20 @@ TEST_F(AsyncTasks, PerformOnMain)
     m_manager->performBlockOnMain([&] { ran = true; });
     EXPECT_TRUE(ran) << "synchronous on the main thread";
 
+    // The main thread does not run its loop until the worker's call has returned, so a block
+    // that ran synchronously would have to have run on the worker, and one that waited for the
+    // main thread would never return (the semaphore guard turns that hang into a failure).
     std::atomic<bool> ranOnMain{false};
-    std::atomic<bool> returnedFirst{false};
+    std::atomic<bool> ranBeforeReturn{false};
+    QSemaphore returned;
     m_manager->performBlock([&] {
         m_manager->performBlockOnMain([&] { ranOnMain = QThread::currentThread() == qApp->thread(); });
-        returnedFirst = !ranOnMain.load();
+        ranBeforeReturn = ranOnMain.load();
+        returned.release();
     });
+    ASSERT_TRUE(returned.tryAcquire(1, 30000)) << "performBlockOnMain must not wait for the main thread";
+    EXPECT_FALSE(ranBeforeReturn) << "asynchronous from the worker";
     pumpUntil([&] { return ranOnMain.load(); });
-    EXPECT_TRUE(returnedFirst) << "asynchronous from the worker";
 }
 
 TEST_F(AsyncTasks, DelayedBlockRunsOnMainAfterTheDelay)
