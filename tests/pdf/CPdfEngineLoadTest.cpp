@@ -302,3 +302,36 @@ TEST(CPdfEngineLoad, PagesOutsideTheDocumentAnswerEmptyValues)
     EXPECT_EQ(engine->LoadStream(1 << 30, 0), nullptr);
     EXPECT_EQ(engine->LoadStream(-3, 0), nullptr);
 }
+
+TEST(CPdfEngineLoad, StreamsByNumberAndReference)
+{
+    const std::string payload = "decoded bytes";
+    const std::string doc = makeDocument({{""}}, "", {"<< /Length " + std::to_string(payload.size()) + " >>\nstream\n" + payload + "\nendstream"});
+    auto engine = open(writeTemp("streams.pdf", doc));
+    ASSERT_NE(engine, nullptr);
+    const int obj = firstExtraObject(1);
+    PdfBuffer *buf = engine->LoadStream(obj, 0);
+    ASSERT_NE(buf, nullptr);
+    size_t length = 0;
+    const unsigned char *data = engine->BufferData(buf, &length);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(data), length), payload);
+    engine->DropBuffer(buf);
+    EXPECT_EQ(engine->LoadStream(1, 0), nullptr) << "the catalog is no stream";
+
+    struct Capture : PdfEngine::StreamProcessor
+    {
+        std::string bytes;
+        int Process(const unsigned char *d, size_t n, PdfBuffer *) override
+        {
+            bytes.assign(reinterpret_cast<const char *>(d), n);
+            return 7;
+        }
+    } capture;
+    // The page's content stream through its dictionary.
+    EXPECT_EQ(engine->ProcessStream(nullptr, &capture), 0);
+    size_t fileLength = 0;
+    unsigned char *file = engine->GetFileData(&fileLength);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(file), fileLength), doc);
+    std::free(file);
+}

@@ -313,3 +313,26 @@ TEST(CPdfEngineRender, ImagesMatchMuPdfDrawWithoutSmoothing)
     ASSERT_EQ(mine->width, ref.width);
     EXPECT_LT(differingShare(*mine, ref), 0.01);
 }
+
+TEST(CPdfEngineRender, PrintTargetShowsPrintOnlyContent)
+{
+    const int ocg = firstExtraObject(1);
+    const std::string ocgRef = std::to_string(ocg) + " 0 R";
+    const std::string catalog = "/OCProperties << /OCGs [" + ocgRef + "] /D << /OFF [" + ocgRef + "] /AS [<< /Event /View /OCGs ["
+        + ocgRef + "] /Category [/View] >> << /Event /Print /OCGs [" + ocgRef + "] /Category [/Print] >>] >> >>";
+    auto engine = openEngine(writeTemp("print.pdf", makeDocument({{"/OC /P1 BDC 0 0 1 rg 10 10 50 50 re f EMC", "/MediaBox [0 0 100 100]",
+                                                                   "/Resources << /Properties << /P1 " + ocgRef + " >> >>"}},
+                                                                  catalog,
+                                                                  {"<< /Type /OCG /Name (Print only) /Usage << /Print << /PrintState /ON >> "
+                                                                   "/View << /ViewState /OFF >> >> >>"})));
+    ASSERT_NE(engine, nullptr);
+    Collector cb;
+    auto blueAt = [&](int target) {
+        std::unique_ptr<RenderedBitmap> bmp(engine->RenderBitmap(&cb, 1, 0, 1, nullptr, 1.0f, nullptr, target));
+        const auto *px = static_cast<Pixels *>(bmp->handle);
+        const unsigned char *p = &px->rgba[(size_t(65) * px->width + 35) * 4];
+        return p[0] == 0 && p[2] == 255;
+    };
+    EXPECT_FALSE(blueAt(0)) << "hidden on screen";
+    EXPECT_TRUE(blueAt(1)) << "shown when printing";
+}
