@@ -52,6 +52,7 @@ bool encodeValue(const QVariant &value, QVariant &out)
                           {QStringLiteral("base64"), QString::fromLatin1(value.toByteArray().toBase64())}};
         return true;
     case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash:
         out = JSONExtended::transDictionaryToJSONCompatible(value.toMap());
         return true;
     case QMetaType::QVariantList:

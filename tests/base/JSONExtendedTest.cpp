@@ -54,6 +54,11 @@ TEST(JSONExtended, RoundTripsNestedTreesThroughJSON)
         {"list", QVariantList{QVariantMap{{"r", QRectF(1.5, 2, 3, 4)}, {"inner", QVariantList{QPointF(1, 2)}}},
                               QByteArray("abc"), QSizeF(9, 10)}},
     };
+    QVariantMap withHash = tree;
+    withHash.insert("hash", QVariantHash{{"p", QPointF(5, 6)}});
+    const QVariantMap encodedHash = JSONExtended::transDictionaryToJSONCompatible(withHash).value("hash").toMap();
+    EXPECT_EQ(encodedHash.value("p").toMap().value("_jsonvalueType").toString(), "CGPoint")
+        << "a hash map is encoded like a map";
     const QByteArray json = JSONExtended::jsonData(tree);
     EXPECT_FALSE(json.contains('\n')) << "compact";
     const auto back = JSONExtended::dictionaryFromJSONData(json);

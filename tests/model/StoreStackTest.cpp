@@ -366,3 +366,39 @@ TEST_F(StoreStack, WillTerminateSavesAndAutoSyncIsStoredNegated)
     m_services->setAutoSync(true);
     EXPECT_FALSE(defaults.boolForKey("corvane_noautosync"));
 }
+
+TEST_F(StoreStack, BadSeparateStoreLeavesTheLiveStoreAlone)
+{
+    insert("Topic", {{"topicid", "T-live"}});
+    ASSERT_TRUE(tool()->savedb());
+    const QByteArray before = fileHash(m_services->storePath());
+    const QString dir = QString::fromStdString(vltest::makeTempDir("import"));
+    struct Case {
+        QString name;
+        QByteArray bytes;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"garbage.vellorances", QByteArray(3000, '\x42'), "not a store"},
+        {"empty-header.vellorabackup", QByteArray("SQLite format 3\0", 16), "truncated right after the header"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString path = dir + "/" + c.name;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        store::StoreOptions options;
+        options.createIfMissing = false;
+        options.journalMode = store::StoreOptions::JournalMode::Delete;
+        store::StoreError error;
+        EXPECT_FALSE(store::StoreCoordinator::open(m_services->managedObjectModel(), path, options, &error));
+        EXPECT_TRUE(error.isError());
+        EXPECT_EQ(fileHash(path), QCryptographicHash::hash(c.bytes, QCryptographicHash::Sha256));
+    }
+    EXPECT_EQ(fileHash(m_services->storePath()), before) << "the live store file is untouched";
+    EXPECT_TRUE(tool()->getTopicFromId("T-live"));
+    insert("Topic", {{"topicid", "T-after"}});
+    EXPECT_TRUE(tool()->savedb()) << "the live store still saves";
+}
