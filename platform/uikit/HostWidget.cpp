@@ -126,7 +126,8 @@ void HostWidget::setDarkAppearance(bool dark)
     m_dark = dark;
     QPalette pal = QApplication::style() ? QApplication::style()->standardPalette() : QPalette();
     if (dark) {
-        const QColor window(0x2b, 0x2b, 0x2b), base(0x1e, 0x1e, 0x1e), text(0xe8, 0xe8, 0xe8);
+        const Palette &ui = Palette::current();
+        const QColor window = ui.nativeDarkWindow, base = ui.nativeDarkBase, text = ui.nativeDarkText;
         pal.setColor(QPalette::Window, window);
         pal.setColor(QPalette::Base, base);
         pal.setColor(QPalette::AlternateBase, window);

@@ -10,11 +10,6 @@
 
 namespace ui {
 
-namespace {
-// Size of a form sheet whose controller names no preferred size.
-constexpr QSizeF kFormSheetSize{540, 620};
-} // namespace
-
 ViewController::ViewController() = default;
 
 ViewController::~ViewController()
@@ -174,7 +169,7 @@ void ViewController::presentViewController(const ViewControllerPtr &controller, 
     if (sheet) {
         container->setBackgroundColor(pal.dimmingOverlay);
         const QSizeF pref = controller->preferredContentSize();
-        v->setFrame(geom::rectWithCenter(geom::center(container->bounds()), pref.isEmpty() ? kFormSheetSize : pref));
+        v->setFrame(geom::rectWithCenter(geom::center(container->bounds()), pref.isEmpty() ? pal.formSheetSize : pref));
         v->setAutoresizingMask(AutoresizingFlexibleLeftMargin | AutoresizingFlexibleRightMargin
                                | AutoresizingFlexibleTopMargin | AutoresizingFlexibleBottomMargin);
         v->layer()->setCornerRadius(pal.formSheetCornerRadius);

@@ -119,7 +119,7 @@ void ViewRenderer::paintView(View &view, QPainter &p, const QRectF &dirty, bool 
         }
         if (!layer.contents().isNull())
             p.drawImage(b, layer.contents());
-        paintViewContent(view, p, b);
+        paintViewContent(view, p, b, dirty);
         layer.drawInContext(p);
         paintSublayers(layer, p);
     }
@@ -187,13 +187,16 @@ void ViewRenderer::paintView(View &view, QPainter &p, const QRectF &dirty, bool 
     }
 }
 
-void ViewRenderer::paintViewContent(View &view, QPainter &p, const QRectF &bounds)
+void ViewRenderer::paintViewContent(View &view, QPainter &p, const QRectF &bounds, const QRectF &dirty)
 {
     if (!view.drawsContent())
         return;
     if (view.drawsWithoutBackingImage()) {
         p.save();
-        const QRectF area = p.hasClipping() ? p.clipBoundingRect().intersected(bounds) : bounds;
+        // Only the damaged part: a tiled view asks for the tiles under it and no others.
+        QRectF area = dirty.intersected(bounds);
+        if (p.hasClipping())
+            area = area.intersected(p.clipBoundingRect());
         p.setClipRect(area, Qt::IntersectClip);
         GraphicsContext::Scope scope(&p);
         view.drawRect(p, area);

@@ -36,7 +36,7 @@ private:
                    bool insideUpper);
     void paintLayerLook(Layer &layer, QPainter &painter, const QRectF &bounds);
     void paintSublayers(Layer &layer, QPainter &painter);
-    void paintViewContent(View &view, QPainter &painter, const QRectF &bounds);
+    void paintViewContent(View &view, QPainter &painter, const QRectF &bounds, const QRectF &dirty);
 
     qreal m_scale;
     Plane m_plane = Plane::Lower;
