@@ -335,3 +335,19 @@ TEST(CPdfEngineLoad, StreamsByNumberAndReference)
     EXPECT_EQ(std::string(reinterpret_cast<char *>(file), fileLength), doc);
     std::free(file);
 }
+
+TEST(CPdfEngineLoad, VersionOfRevisionFiveDocumentNamesTheExtensionLevel)
+{
+    const std::string plain = writeTemp("r5-plain.pdf", makeDocument({{""}}));
+    const std::string path = writeTemp("r5.pdf", "");
+    if (!run("qpdf --encrypt u o 256 --force-R5 -- " + plain + " " + path))
+        GTEST_SKIP() << "qpdf could not write a revision 5 handler";
+    FixedPassword ui;
+    ui.answer = u"u";
+    auto engine = open(path, &ui);
+    ASSERT_NE(engine, nullptr);
+    char16_t *version = engine->GetProperty("PdfVersion");
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(std::u16string(version), u"1.7 Adobe Extension Level 3");
+    std::free(version);
+}
