@@ -125,39 +125,13 @@ void View::resizeSubviews(const QSizeF &oldSize)
         v->applyAutoresizing(oldSize, newSize);
 }
 
-// Along one axis a view's margin before, its length and its margin after share the superview's
-// change in length among the flexible ones, in proportion to their current values (evenly when
-// those are all zero), as the touch interface does.
-static void distribute(qreal &before, qreal &length, qreal &after, bool flexBefore, bool flexLength,
-                       bool flexAfter, qreal delta)
-{
-    const int count = int(flexBefore) + int(flexLength) + int(flexAfter);
-    if (count == 0 || delta == 0) {
-        after += delta;
-        return;
-    }
-    const qreal total = (flexBefore ? before : 0) + (flexLength ? length : 0) + (flexAfter ? after : 0);
-    auto share = [&](qreal value) { return total > 0 ? delta * value / total : delta / count; };
-    const qreal dBefore = flexBefore ? share(before) : 0;
-    const qreal dLength = flexLength ? share(length) : 0;
-    before += dBefore;
-    length += dLength;
-    after += delta - dBefore - dLength;
-}
-
 void View::applyAutoresizing(const QSizeF &oldSuper, const QSizeF &newSuper)
 {
     const AutoresizingMask m = m_autoresizing;
     if (m == AutoresizingNone)
         return;
-    QRectF f = frame();
-    qreal left = f.x(), width = f.width(), right = oldSuper.width() - f.x() - f.width();
-    qreal top = f.y(), height = f.height(), bottom = oldSuper.height() - f.y() - f.height();
-    distribute(left, width, right, m & AutoresizingFlexibleLeftMargin, m & AutoresizingFlexibleWidth,
-               m & AutoresizingFlexibleRightMargin, newSuper.width() - oldSuper.width());
-    distribute(top, height, bottom, m & AutoresizingFlexibleTopMargin, m & AutoresizingFlexibleHeight,
-               m & AutoresizingFlexibleBottomMargin, newSuper.height() - oldSuper.height());
-    const QRectF target(left, top, std::max<qreal>(0, width), std::max<qreal>(0, height));
+    const QRectF f = frame();
+    const QRectF target = Autoresizing::resizedFrame(f, m, oldSuper, newSuper);
     if (transform().isIdentity()) {
         setFrame(target);
         return;
@@ -514,15 +488,13 @@ void View::drawRect(QPainter &, const QRectF &)
 
 void View::setNeedsDisplay()
 {
-    m_backingDirty = true;
-    m_dirtyRect = QRectF();
+    m_backing.invalidate();
     invalidate(bounds());
 }
 
 void View::setNeedsDisplayInRect(const QRectF &rect)
 {
-    if (!m_backingDirty)
-        m_dirtyRect = m_dirtyRect.isNull() ? rect : m_dirtyRect.united(rect);
+    m_backing.invalidateRect(rect);
     invalidate(rect);
 }
 
@@ -530,44 +502,12 @@ void View::updateBackingImage(qreal scale)
 {
     if (!m_drawsContent)
         return;
-    const QRectF b = bounds();
-    if (b.isEmpty()) {
-        m_backing = QImage();
-        return;
-    }
-    const QSize px(std::max(1, int(std::ceil(b.width() * scale))), std::max(1, int(std::ceil(b.height() * scale))));
-    const bool sizeChanged = m_backing.isNull() || m_backing.devicePixelRatio() != scale
-        || (m_contentMode == ContentMode::Redraw && m_backing.size() != px);
-    if (!sizeChanged && !m_backingDirty && m_dirtyRect.isNull())
-        return;
-    QRectF area = b;
-    if (sizeChanged || m_backingDirty) {
-        m_backing = QImage(px, QImage::Format_ARGB32_Premultiplied);
-        m_backing.setDevicePixelRatio(scale);
-        m_backing.fill(Qt::transparent);
-        m_backingSize = b.size();
-    } else {
-        area = m_dirtyRect.intersected(QRectF(b.topLeft(), m_backingSize));
-    }
-    QPainter p(&m_backing);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.translate(-b.x(), -b.y());
-    p.setClipRect(area);
-    if (area != b) {
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(area, Qt::transparent);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    }
-    {
+    m_backing.update(bounds(), scale, m_contentMode == ContentMode::Redraw, [this](QPainter &p, const QRectF &r) {
         GraphicsContext::Scope scope(&p);
-        drawRect(p, area);
-    }
-    p.end();
-    m_backingDirty = false;
-    m_dirtyRect = QRectF();
+        drawRect(p, r);
+    });
     if (!m_drawsContent)
-        m_backing = QImage();
+        m_backing.clear();
 }
 
 QRectF View::rectForContentMode(ContentMode mode, const QSizeF &c, const QRectF &t)

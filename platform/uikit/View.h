@@ -6,6 +6,8 @@
 // Ownership: a superview holds its subviews (shared); a view knows its superview and window as
 // plain pointers that are cleared when it is removed. Create views with std::make_shared.
 // Thread contract: main thread only.
+#include "platform/uikit/Autoresizing.h"
+#include "platform/uikit/BackingImage.h"
 #include "platform/uikit/Layer.h"
 #include "platform/uikit/Responder.h"
 
@@ -28,18 +30,6 @@ class View;
 class ViewController;
 class Window;
 using ViewPtr = std::shared_ptr<View>;
-
-// The touch interface's numeric flags.
-enum AutoresizingFlag : unsigned {
-    AutoresizingNone = 0,
-    AutoresizingFlexibleLeftMargin = 1 << 0,
-    AutoresizingFlexibleWidth = 1 << 1,
-    AutoresizingFlexibleRightMargin = 1 << 2,
-    AutoresizingFlexibleTopMargin = 1 << 3,
-    AutoresizingFlexibleHeight = 1 << 4,
-    AutoresizingFlexibleBottomMargin = 1 << 5,
-};
-using AutoresizingMask = unsigned;
 
 enum class ContentMode {
     ScaleToFill = 0,
@@ -219,7 +209,7 @@ public:
     // Views too large for one image (tiled content) draw straight into the window's painter,
     // clipped to the damaged area, on every paint.
     bool drawsWithoutBackingImage() const { return m_direct; }
-    const QImage &backingImage() const { return m_backing; }
+    const QImage &backingImage() const { return m_backing.image(); }
     // Renders this view's content into its backing image at the given device scale when dirty.
     void updateBackingImage(qreal scale);
     // Marks the on-screen area of this view (in its bounds coordinates) as needing paint.
@@ -278,10 +268,7 @@ private:
     // runs: such a view paints only its layer look.
     bool m_drawsContent = true;
     bool m_direct = false;
-    bool m_backingDirty = true;
-    QRectF m_dirtyRect;
-    QImage m_backing;
-    QSizeF m_backingSize;
+    BackingImage m_backing;
 };
 
 } // namespace ui
