@@ -284,7 +284,9 @@ void HostWidget::mousePressEvent(QMouseEvent *event)
     }
     if (event->button() != Qt::LeftButton || m_mouseTouch)
         return;
-    setFocus(Qt::MouseFocusReason);
+    // A tap elsewhere does not end editing: typing stays with a native first responder.
+    if (!dynamic_cast<NativeWidgetView *>(m_window->firstResponder()))
+        setFocus(Qt::MouseFocusReason);
     m_mouseTouch = m_window->beginTouch(pos, inputTime(), Touch::Type::Direct, 1, flags);
 }
 
