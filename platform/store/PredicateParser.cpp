@@ -413,6 +413,10 @@ private:
             if (!advance())
                 return false;
             while (m_tok.type != Token::Type::RBrace) {
+                if (m_tok.type == Token::Type::LBrace) {  // lists do not nest (and cannot recurse)
+                    fail(QStringLiteral("a list holds values only"));
+                    return false;
+                }
                 PredicateExpr item;
                 if (!parseExpr(&item))
                     return false;

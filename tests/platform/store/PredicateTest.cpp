@@ -243,4 +243,6 @@ TEST(StorePredicate, DeepNestingIsRefusedNotACrash)
 {
     const QString format = QString("(").repeated(5000) + "title = 'a'" + QString(")").repeated(5000);
     EXPECT_FALSE(Predicate::fromFormat(format).isValid());
+    EXPECT_FALSE(Predicate::fromFormat("title IN " + QString("{").repeated(100000)).isValid()) << "found by fuzzing";
+    EXPECT_FALSE(Predicate::fromFormat(QString("NOT ").repeated(100000) + "title = 'a'").isValid());
 }

@@ -216,3 +216,50 @@ TEST(StoreSchema, ForeignAndDamagedFilesAreRefusedAndLeftUntouched)
         EXPECT_EQ(readFile(path), before) << "the refused file must keep every byte";
     }
 }
+
+// A store whose bytes were changed anywhere either opens and reads (values may be odd) or is
+// refused untouched; it never crashes. Deterministic positions across the whole file.
+TEST(StoreSchema, DamagedBytesAnywhereNeverCrashOpeningOrReading)
+{
+    const QString original = newStorePath("original.sqlite");
+    StoreOptions options;
+    options.journalMode = StoreOptions::JournalMode::Delete;
+    {
+        auto c = openStore(original, makeModel(), options);
+        ASSERT_TRUE(c);
+        Context ctx(c, Context::MergePolicy::InMemoryWins);
+        for (int i = 0; i < 40; ++i) {
+            RecordPtr r = addNote(ctx, QStringLiteral("n%1").arg(i), "t", QStringLiteral("title %1").arg(i));
+            r->setValue("notes", QVariantList{QVariantMap{{"text", QString(i, QLatin1Char('x'))}}});
+            r->setValue("blob", QByteArray(i, char(i)));
+        }
+        ASSERT_TRUE(ctx.save());
+    }
+    const QByteArray bytes = readFile(original);
+    ASSERT_GT(bytes.size(), 4096);
+    int opened = 0;
+    for (int n = 0; n < 120; ++n) {
+        const qsizetype at = (qsizetype(n) * 7919 * 13) % bytes.size();
+        SCOPED_TRACE(QStringLiteral("byte %1").arg(at).toStdString());
+        QByteArray damaged = bytes;
+        damaged[at] = char(damaged[at] ^ (0x5a + n));
+        const QString path = newStorePath();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(damaged);
+        f.close();
+        StoreError error;
+        auto c = StoreCoordinator::open(makeModel(), path, options, &error);
+        if (!c) {
+            EXPECT_EQ(readFile(path), damaged);
+            continue;
+        }
+        ++opened;
+        Context ctx(c, Context::MergePolicy::StoreWins);
+        for (const RecordPtr &r : ctx.fetchObjects(FetchRequest("Note")))
+            (void)r->dictionaryWithValues();
+        (void)ctx.count(FetchRequest("Note", Predicate::format("title CONTAINS[cd] %@", QString("x"))));
+    }
+    EXPECT_GT(opened, 0) << "damage inside values only is not refused";
+    EXPECT_LT(opened, 120) << "damage to the structure is refused";
+}
