@@ -25,6 +25,7 @@ struct Window::Sequence {
     QList<std::shared_ptr<TouchInterceptor>> interceptors;
     bool viewBegan = false;
     bool viewBlocked = false;
+    bool finished = false; // ended or cancelled delivery started; later deliveries are dropped
 };
 
 Window::Window(const QRectF &frame) : View(frame)
@@ -112,7 +113,7 @@ int Window::beginTouch(const QPointF &windowPoint, double time, Touch::Type type
 {
     noteInput(time);
     const int id = m_nextTouchId++;
-    auto touch = std::make_unique<Touch>();
+    auto touch = std::make_shared<Touch>();
     touch->setWindow(this);
     touch->setType(type);
     touch->setForce(force);
@@ -139,7 +140,7 @@ int Window::beginTouch(const QPointF &windowPoint, double time, Touch::Type type
         participants.append(r.get());
     for (const auto &r : seq->interceptors)
         r->sequenceBegan(participants);
-    m_touches.emplace(id, std::move(touch));
+    m_touches.emplace(id, touch);
     m_sequences.emplace(id, seq);
     deliver(id, Touch::Phase::Began, time, flags);
     return id;
@@ -191,9 +192,17 @@ void Window::cancelAllTouches(double time)
 
 void Window::deliver(int id, Touch::Phase phase, double time, KeyModifierFlags flags)
 {
-    // Keep both alive for the whole delivery: a handler may cancel every touch re-entrantly.
-    std::shared_ptr<Sequence> seq = m_sequences.at(id);
-    Touch *touch = m_touches.at(id).get();
+    // Keep both alive for the whole delivery: a handler may cancel every touch re-entrantly, in
+    // which case the cancel is delivered at once and whatever this delivery had left is dropped.
+    auto seqIt = m_sequences.find(id);
+    if (seqIt == m_sequences.end() || seqIt->second->finished)
+        return;
+    std::shared_ptr<Sequence> seq = seqIt->second;
+    std::shared_ptr<Touch> touchKeep = m_touches.at(id);
+    Touch *touch = touchKeep.get();
+    const bool terminal = phase == Touch::Phase::Ended || phase == Touch::Phase::Cancelled;
+    if (terminal)
+        seq->finished = true;
     touch->setPhase(phase);
 
     Event event(Event::Type::Touches, time);
@@ -205,6 +214,8 @@ void Window::deliver(int id, Touch::Phase phase, double time, KeyModifierFlags f
     const TouchSet set{touch};
 
     for (const auto &r : seq->interceptors) {
+        if (!terminal && seq->finished)
+            return;
         switch (phase) {
         case Touch::Phase::Began: r->interceptTouchesBegan(set, event); break;
         case Touch::Phase::Moved:
@@ -214,6 +225,8 @@ void Window::deliver(int id, Touch::Phase phase, double time, KeyModifierFlags f
         }
     }
 
+    if (!terminal && seq->finished)
+        return;
     ViewPtr view = seq->view.lock();
     if (!view)
         touch->setView(nullptr);
@@ -238,7 +251,7 @@ void Window::deliver(int id, Touch::Phase phase, double time, KeyModifierFlags f
         }
     }
 
-    if (phase == Touch::Phase::Ended || phase == Touch::Phase::Cancelled) {
+    if (terminal) {
         for (const auto &r : seq->interceptors)
             r->sequenceEnded();
         m_sequences.erase(id);

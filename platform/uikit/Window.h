@@ -100,7 +100,7 @@ private:
     double m_lastInput = 0;
     bool m_key = false;
     int m_nextTouchId = 1;
-    std::map<int, std::unique_ptr<Touch>> m_touches;
+    std::map<int, std::shared_ptr<Touch>> m_touches;
     std::map<int, std::shared_ptr<Sequence>> m_sequences;
     SpaceBarMonitor m_spaceMonitor;
     QRegion m_damage;

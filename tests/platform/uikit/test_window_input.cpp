@@ -124,6 +124,31 @@ TEST(WindowInput, ViewRemovedMidSequenceIsNotCalledAgain)
     EXPECT_EQ(g_log, std::vector<std::string>{"v:began 5,5"});
 }
 
+TEST(WindowInput, CancellingEveryTouchFromAHandlerEndsTheSequenceOnce)
+{
+    g_log.clear();
+    auto window = std::make_shared<Window>(QRectF(0, 0, 100, 100));
+    struct Canceller : LoggingView {
+        using LoggingView::LoggingView;
+        Window *w = nullptr;
+        void touchesMoved(const TouchSet &t, Event &e) override
+        {
+            LoggingView::touchesMoved(t, e);
+            w->cancelAllTouches(0.2); // a modal took over
+        }
+    };
+    auto v = std::make_shared<Canceller>(QRectF(0, 0, 50, 50), "v");
+    v->w = window.get();
+    window->addSubview(v);
+    auto rec = std::make_shared<FakeRecognizer>(99);
+    v->addGestureRecognizer(rec);
+    const int id = window->beginTouch(QPointF(5, 5), 0);
+    window->moveTouch(id, QPointF(6, 5), 0.1);
+    window->endTouch(id, QPointF(6, 5), 0.3); // already over: ignored
+    EXPECT_EQ(g_log, (std::vector<std::string>{"rec:began", "v:began 5,5", "rec:moved", "v:moved 6,5",
+                                               "rec:cancelled", "v:cancelled 6,5", "rec:done"}));
+}
+
 TEST(WindowInput, TapCountGrowsForQuickNearbyTaps)
 {
     auto window = std::make_shared<Window>(QRectF(0, 0, 100, 100));
