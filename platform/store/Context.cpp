@@ -16,9 +16,31 @@ namespace store {
 namespace av = attributevalues;
 using RA = RecordAccess;
 
-Context::Context(std::shared_ptr<StoreCoordinator> coordinator, MergePolicy policy)
-    : m_coordinator(std::move(coordinator)), m_policy(policy), m_owner(QThread::currentThread())
+namespace {
+
+// One token per thread, destroyed when the thread exits. Contexts hold it weakly: the token's
+// control block lives as long as any context refers to it, so no later thread's token can ever
+// compare equal to an exited owner's (unlike a POSIX thread id or an object address).
+const std::shared_ptr<void> &currentThreadToken()
 {
+    thread_local const std::shared_ptr<void> token = std::make_shared<char>(0);
+    return token;
+}
+
+} // namespace
+
+Context::Context(std::shared_ptr<StoreCoordinator> coordinator, MergePolicy policy)
+    : m_coordinator(std::move(coordinator))
+    , m_policy(policy)
+    , m_owner(QThread::currentThread())
+    , m_ownerToken(currentThreadToken())
+{
+}
+
+bool Context::isOwnedByCurrentThread() const
+{
+    const std::shared_ptr<void> &current = currentThreadToken();
+    return !m_ownerToken.owner_before(current) && !current.owner_before(m_ownerToken);
 }
 
 Context::~Context()
@@ -28,12 +50,6 @@ Context::~Context()
         RA::context(*r) = nullptr;
     for (const RecordPtr &r : std::as_const(m_inserted))
         RA::context(*r) = nullptr;
-}
-
-bool Context::isOwnerThreadAlive() const
-{
-    QThread *t = m_owner.data();
-    return t && !t->isFinished();
 }
 
 // --- Inserting and deleting -------------------------------------------------------------------

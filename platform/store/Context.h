@@ -56,10 +56,14 @@ public:
     MergePolicy mergePolicy() const { return m_policy; }
     void setMergePolicy(MergePolicy policy) { m_policy = policy; }
 
-    // The thread that made the context; null once that thread's QThread object is gone.
+    // The thread that made the context; null once that thread's QThread object is gone. For
+    // logs and the owning thread itself; other threads use the two calls below.
     QThread *ownerThread() const { return m_owner.data(); }
-    // True while the owning thread exists and has not finished.
-    bool isOwnerThreadAlive() const;
+    // True until the owning thread has exited. Safe from any thread.
+    bool isOwnerThreadAlive() const { return !m_ownerToken.expired(); }
+    // True on the owning thread only; never on a later thread, even one that reuses the exited
+    // owner's POSIX thread id or QThread address. Safe from any thread.
+    bool isOwnedByCurrentThread() const;
 
     // --- Inserting and deleting ---------------------------------------------------------------
     // A new record of the entity (made by its record class), inserted with a temporary id and
@@ -143,6 +147,7 @@ private:
     std::shared_ptr<StoreCoordinator> m_coordinator;
     MergePolicy m_policy;
     QPointer<QThread> m_owner;
+    std::weak_ptr<void> m_ownerToken;  // expires when the owning thread exits
     QHash<ObjectId, RecordPtr> m_registered;  // every saved record of this context, by id
     QList<RecordPtr> m_inserted;              // pending inserts, in insertion order (not in m_registered)
     QList<RecordPtr> m_deleted;               // pending deletes, in deletion order

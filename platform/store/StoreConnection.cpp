@@ -31,8 +31,10 @@ sqlite3_stmt *StoreConnection::prepare(const QByteArray &sql, StoreError *error)
         sqlite3_finalize(stmt);
         return nullptr;
     }
-    // Statements with huge IN lists are one-offs; keep the cache from growing without bound.
-    if (m_cache.size() > 256) {
+    // Keep the cache from growing without bound (predicates make many one-off texts). Only
+    // outside a transaction: a save holds statements across prepare() calls, and those must
+    // stay valid until it ends.
+    if (m_cache.size() > 256 && sqlite3_get_autocommit(m_db)) {
         for (sqlite3_stmt *old : std::as_const(m_cache))
             sqlite3_finalize(old);
         m_cache.clear();

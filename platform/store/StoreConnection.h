@@ -24,7 +24,8 @@ public:
     QMutex &mutex() { return m_mutex; }
 
     // A prepared statement for sql, reset and with its bindings cleared; cached per text.
-    // Null on a prepare failure (*error filled). The caller holds the mutex.
+    // Null on a prepare failure (*error filled). The caller holds the mutex. The statement stays
+    // valid until the next prepare() outside a transaction (inside one, until it ends).
     sqlite3_stmt *prepare(const QByteArray &sql, StoreError *error);
     // Runs sql that answers no rows (schema and transaction control).
     bool exec(const QByteArray &sql, StoreError *error);

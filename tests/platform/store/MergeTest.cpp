@@ -178,23 +178,24 @@ TEST_F(StoreMerge, ContextsRememberTheirThreadNotAThreadId)
 {
     std::unique_ptr<Context> workerContext;
     pthread_t firstId{};
-    QThread *firstThread = nullptr;
     onWorker([&] {
         firstId = pthread_self();
-        firstThread = QThread::currentThread();
         workerContext = std::make_unique<Context>(coordinator, Context::MergePolicy::StoreWins);
         EXPECT_EQ(workerContext->ownerThread(), QThread::currentThread());
+        EXPECT_TRUE(workerContext->isOwnedByCurrentThread());
         EXPECT_TRUE(workerContext->isOwnerThreadAlive());
     });
-    EXPECT_FALSE(workerContext->isOwnerThreadAlive()) << "the owner has finished";
-    bool sameId = false;
-    onWorker([&] {
-        // POSIX reuses the id of a joined thread (often at once); the context must not take this
-        // new thread for its owner either way.
-        sameId = pthread_equal(firstId, pthread_self());
-        EXPECT_NE(workerContext->ownerThread(), QThread::currentThread());
-    });
-    EXPECT_NE(workerContext->ownerThread(), QThread::currentThread());
-    (void)sameId;
-    (void)firstThread;
+    EXPECT_FALSE(workerContext->isOwnerThreadAlive()) << "the owner has exited";
+    EXPECT_FALSE(workerContext->isOwnedByCurrentThread());
+    // POSIX reuses the id of a joined thread (glibc often at once). Whether or not it does here,
+    // the later thread must never be taken for the owner.
+    for (int i = 0; i < 4; ++i) {
+        onWorker([&] {
+            SCOPED_TRACE(pthread_equal(firstId, pthread_self()) ? "reused thread id" : "new thread id");
+            EXPECT_FALSE(workerContext->isOwnedByCurrentThread());
+            EXPECT_NE(workerContext->ownerThread(), QThread::currentThread());
+        });
+    }
+    EXPECT_TRUE(main->isOwnedByCurrentThread());
+    EXPECT_TRUE(main->isOwnerThreadAlive());
 }
