@@ -51,10 +51,12 @@ public:
         ++extractCalls[pageNo];
         const FakePage &p = m_pages[size_t(pageNo - 1)];
         auto *text = static_cast<char16_t *>(std::calloc(p.text.size() + 1, sizeof(char16_t)));
-        std::memcpy(text, p.text.data(), p.text.size() * sizeof(char16_t));
+        if (!p.text.empty())
+            std::memcpy(text, p.text.data(), p.text.size() * sizeof(char16_t));
         if (boxes) {
             *boxes = static_cast<IRect *>(std::calloc(p.text.size() + 1, sizeof(IRect)));
-            std::memcpy(*boxes, p.boxes.data(), p.boxes.size() * sizeof(IRect));
+            if (!p.boxes.empty())
+                std::memcpy(*boxes, p.boxes.data(), p.boxes.size() * sizeof(IRect));
         }
         return text;
     }
