@@ -249,12 +249,14 @@ void JDFTooltipView::showAtPoint(const QPointF &point, View *view, qreal width, 
 
     setFrame(target.adjusted(10, 10, -10, -10));
     m_tooltipTextLabel->setAlpha(0);
-    std::shared_ptr<View> keep = sharedFromThis();
+    // Animations hold the tooltip weakly: the host view and the caller own it (an animation
+    // still pending at exit must not outlive the services the tooltip's controls unregister from).
+    std::weak_ptr<View> weak = weak_from_this();
     View::animate(0.3, [this, target] {
         setFrame(target);
         View::animate(0.1, [this] { m_tooltipTextLabel->setAlpha(1); });
-    }, [keep, this](bool) {
-        if (m_showCompletionBlock)
+    }, [weak, this](bool) {
+        if (weak.lock() && m_showCompletionBlock)
             m_showCompletionBlock();
     });
     setNeedsDisplay();
@@ -262,8 +264,11 @@ void JDFTooltipView::showAtPoint(const QPointF &point, View *view, qreal width, 
 
 void JDFTooltipView::hideAnimated(bool animated)
 {
-    std::shared_ptr<View> keep = sharedFromThis();
-    auto finish = [keep, this] {
+    std::weak_ptr<View> weak = weak_from_this();
+    auto finish = [weak, this] {
+        std::shared_ptr<View> keep = weak.lock();
+        if (!keep)
+            return;
         removeFromSuperview();
         if (m_hideCompletionBlock)
             m_hideCompletionBlock();
@@ -272,8 +277,12 @@ void JDFTooltipView::hideAnimated(bool animated)
         finish();
         return;
     }
-    View::animate(0.1, [this] { m_tooltipTextLabel->setAlpha(0); }, [this, finish](bool) {
-        View::animate(0.1, [this] { setFrame(frame().adjusted(-1, -1, 1, 1)); }, [this, finish](bool) {
+    View::animate(0.1, [this] { m_tooltipTextLabel->setAlpha(0); }, [weak, this, finish](bool) {
+        if (weak.expired())
+            return;
+        View::animate(0.1, [this] { setFrame(frame().adjusted(-1, -1, 1, 1)); }, [weak, this, finish](bool) {
+            if (weak.expired())
+                return;
             View::animate(0.8, [this] {
                 setFrame(frame().adjusted(10, 10, -10, -10));
                 setAlpha(0);

@@ -265,7 +265,12 @@ qreal Label::fontScaleForWidth(qreal width) const
     const Laid natural = layOut(kUnlimited, kUnlimited, 1);
     if (natural.width <= width)
         return 1;
-    return qMax(m_minimumScaleFactor > 0 ? m_minimumScaleFactor : 0.05, width / natural.width);
+    const qreal floor = m_minimumScaleFactor > 0 ? m_minimumScaleFactor : 0.05;
+    // Glyph widths do not scale exactly with the point size (hinting): step down until it fits.
+    qreal scale = qMax(floor, width / natural.width);
+    for (int i = 0; i < 8 && scale > floor && layOut(kUnlimited, kUnlimited, scale).width > width; ++i)
+        scale = qMax(floor, scale * 0.97);
+    return scale;
 }
 
 QSizeF Label::sizeThatFits(const QSizeF &size) const

@@ -167,12 +167,14 @@ TEST(JCDHTTPConnection, OutcomesOfOneLoad)
         waitFor([&] { return out.successes + out.failures > 0; });
         EXPECT_EQ(out.successes, c.successes);
         EXPECT_EQ(out.failures, c.failures);
-        if (c.successes)
+        if (c.successes) {
             EXPECT_EQ(out.status, c.status);
+        }
         EXPECT_EQ(out.data, c.data);
         EXPECT_EQ(conn->body().isNull(), c.bodyNull);
-        if (!c.bodyNull)
+        if (!c.bodyNull) {
             EXPECT_EQ(conn->body(), QString::fromUtf8(c.data));
+        }
     }
 }
 

@@ -21,12 +21,13 @@ QList<HotWordRecord> records(const std::vector<Want> &w)
     return out;
 }
 
+} // namespace
+
+// Readable failure messages: gtest finds this next to the record type.
 void PrintTo(const HotWordRecord &r, std::ostream *os)
 {
     *os << "{" << r.hotWord << ", " << r.location << ", " << r.length << ", " << r.protocol.toStdString() << "}";
 }
-
-} // namespace
 
 TEST(STTweetText, HotWordTable)
 {
