@@ -67,8 +67,9 @@ RecordPtr Context::insertNewObject(const QString &entityName)
     RA::entity(*r) = entity;
     RA::context(*r) = this;
     RA::id(*r) = ObjectId::makeTemporary(entityName);
+    // Committed values stay empty until the first save: an inserted record has none, and one
+    // allocation less per record counts in bulk inserts.
     RA::values(*r).assign(size_t(entity->attributeCount()), QVariant());
-    RA::committed(*r).assign(size_t(entity->attributeCount()), QVariant());
     RA::loaded(*r) = true;
     RA::inserted(*r) = true;
     m_inserted.append(r);
@@ -104,7 +105,7 @@ bool Context::insertObject(const RecordPtr &record)
     RA::inserted(r) = true;
     RA::deleted(r) = false;
     RA::loaded(r) = true;
-    RA::committed(r).assign(size_t(r.entity()->attributeCount()), QVariant());
+    RA::committed(r).clear();
     RA::values(r).resize(size_t(r.entity()->attributeCount()));
     m_inserted.append(record);
     registerUndo(UndoChange{UndoChange::Kind::Insert, record, {}, {}, {}});
@@ -174,7 +175,7 @@ RecordPtr Context::materialize(const EntityDescription &entity, qint64 pk, qint6
     if (RecordPtr r = m_registered.value(id)) {
         // A record with pending changes keeps them; a clean one takes newer store values.
         if (!r->hasChanges() && (r->isFault() || RA::version(*r) != version)) {
-            RA::committed(*r) = values;
+            RA::committed(*r).clear();
             RA::values(*r) = std::move(values);
             RA::version(*r) = version;
             const bool wasFault = !RA::loaded(*r);
@@ -188,7 +189,6 @@ RecordPtr Context::materialize(const EntityDescription &entity, qint64 pk, qint6
     RA::entity(*r) = &entity;
     RA::context(*r) = this;
     RA::id(*r) = id;
-    RA::committed(*r) = values;
     RA::values(*r) = std::move(values);
     RA::version(*r) = version;
     RA::loaded(*r) = true;
@@ -219,11 +219,11 @@ bool Context::loadFault(Record &record)
         qWarning("store: cannot load %s: %s", qPrintable(record.objectId().toUri()),
                  qPrintable(error.isError() ? error.message : QStringLiteral("no such record")));
         record.m_values.assign(size_t(entity->attributeCount()), QVariant());
-        record.m_committed = record.m_values;
+        record.m_committed.clear();
         record.m_loaded = true;
         return false;
     }
-    record.m_committed = values;
+    record.m_committed.clear();
     record.m_values = std::move(values);
     record.m_version = version;
     record.m_loaded = true;
@@ -342,13 +342,14 @@ void Context::rollback()
     for (const RecordPtr &r : std::as_const(m_deleted))
         RA::deleted(*r) = false;
     m_deleted.clear();
-    for (const RecordPtr &r : std::as_const(m_changed))
-        RA::values(*r) = RA::committed(*r);
     m_changed.clear();
-    // Records whose deletion was undone may carry changes too.
+    // Every registered record with a snapshot (changed ones, and deleted ones put back) returns
+    // to its store values.
     for (const RecordPtr &r : std::as_const(m_registered)) {
-        if (RA::loaded(*r))
-            RA::values(*r) = RA::committed(*r);
+        if (RA::loaded(*r) && !RA::committed(*r).empty()) {
+            RA::values(*r) = std::move(RA::committed(*r));
+            RA::committed(*r).clear();
+        }
     }
 }
 
@@ -399,12 +400,16 @@ void Context::refreshObject(const RecordPtr &record, bool mergeChanges)
     }
     std::vector<QVariant> &values = RA::values(*record);
     std::vector<QVariant> &committed = RA::committed(*record);
-    for (int i = 0; i < entity.attributeCount(); ++i) {
-        const bool pending = !av::equal(values[size_t(i)], committed[size_t(i)], entity.attribute(i).type);
-        if (!pending)
-            values[size_t(i)] = row[size_t(i)];
+    if (committed.empty()) {
+        values = std::move(row);  // clean: simply the new values
+    } else {
+        for (int i = 0; i < entity.attributeCount(); ++i) {
+            const bool pending = !av::equal(values[size_t(i)], committed[size_t(i)], entity.attribute(i).type);
+            if (!pending)
+                values[size_t(i)] = row[size_t(i)];
+        }
+        committed = std::move(row);
     }
-    committed = std::move(row);
     RA::version(*record) = version;
     updateChangedSet(record);
 }
@@ -451,6 +456,11 @@ void Context::mergeChangesFromContextDidSave(const SaveEvent &event)
         const QStringList saved = event.changedKeys.value(id);
         std::vector<QVariant> &values = RA::values(*r);
         std::vector<QVariant> &committed = RA::committed(*r);
+        if (committed.empty()) {  // clean: take the saved values
+            values = std::move(row);
+            RA::version(*r) = version;
+            continue;
+        }
         for (int i = 0; i < entity.attributeCount(); ++i) {
             const AttributeType type = entity.attribute(i).type;
             const bool pending = !r->isDeleted() && !av::equal(values[size_t(i)], committed[size_t(i)], type);

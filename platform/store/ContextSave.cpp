@@ -106,6 +106,7 @@ bool ContextSave::run(StoreError *error)
     StoreConnection &connection = coordinator.connection();
 
     std::vector<InsertPlan> inserts;
+    inserts.reserve(size_t(ctx.m_inserted.size()));
     std::vector<UpdatePlan> updates;
     std::vector<RecordPtr> deletes(ctx.m_deleted.begin(), ctx.m_deleted.end());
     {
@@ -158,6 +159,8 @@ bool ContextSave::run(StoreError *error)
             const EntityDescription &e = *r->entity();
             const std::vector<QVariant> &values = RA::values(*r);
             const std::vector<QVariant> &committed = RA::committed(*r);
+            if (committed.empty())
+                continue;  // clean after all
             std::vector<int> changed;
             for (int i = 0; i < e.attributeCount(); ++i) {
                 if (!av::equal(values[size_t(i)], committed[size_t(i)], e.attribute(i).type))
@@ -248,11 +251,13 @@ bool ContextSave::run(StoreError *error)
     // Committed: now, and only now, the context takes the new state.
     SaveEvent event;
     event.storeIdentifier = coordinator.storeIdentifier();
+    event.inserted.reserve(qsizetype(inserts.size()));
+    event.deleted.reserve(qsizetype(deletes.size()));
     ctx.m_registered.reserve(ctx.m_registered.size() + qsizetype(inserts.size()));
     for (const InsertPlan &plan : inserts) {
         Record &r = *plan.record;
         RA::id(r) = ObjectId(r.entityName(), plan.pk, coordinator.storeIdentifier());
-        RA::committed(r) = RA::values(r);
+        RA::committed(r).clear();  // clean: committed equals current
         RA::version(r) = 1;
         RA::inserted(r) = false;
         ctx.m_registered.insert(r.objectId(), plan.record);
@@ -265,7 +270,7 @@ bool ContextSave::run(StoreError *error)
             continue;
         }
         Record &r = *plan.record;
-        RA::committed(r) = plan.values;
+        RA::committed(r).clear();
         RA::values(r) = std::move(plan.values);
         RA::version(r) = plan.version;
         if (!plan.written.isEmpty()) {

@@ -51,4 +51,5 @@ inline size_t qHash(const ObjectId &id, size_t seed = 0)
 
 } // namespace store
 
+Q_DECLARE_TYPEINFO(store::ObjectId, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(store::ObjectId)

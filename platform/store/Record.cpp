@@ -20,7 +20,7 @@ QString Record::entityName() const
 
 bool Record::isUpdated() const
 {
-    if (!m_loaded || m_inserted || !m_entity)
+    if (!m_loaded || m_inserted || !m_entity || m_committed.empty())
         return false;
     for (int i = 0; i < m_entity->attributeCount(); ++i) {
         if (!av::equal(m_values[size_t(i)], m_committed[size_t(i)], m_entity->attribute(i).type))
@@ -70,9 +70,11 @@ bool Record::setValue(int index, const QVariant &value)
     }
     if (!m_loaded && !m_context->loadFault(*this))
         return false;
-    QVariant &slot = m_values[size_t(index)];
-    if (av::equal(slot, normal, attribute.type))
+    if (av::equal(m_values[size_t(index)], normal, attribute.type))
         return true;
+    if (!m_inserted && m_committed.empty())
+        m_committed = m_values;  // first change of a clean record: keep the store values
+    QVariant &slot = m_values[size_t(index)];
     QVariant old = std::move(slot);
     slot = std::move(normal);
     m_context->recordDidChange(*this, index, old);
@@ -82,7 +84,7 @@ bool Record::setValue(int index, const QVariant &value)
 QVariantMap Record::changedValues() const
 {
     QVariantMap map;
-    if (!m_entity || !m_loaded)
+    if (!m_entity || !m_loaded || (!m_inserted && m_committed.empty()))
         return map;
     for (int i = 0; i < m_entity->attributeCount(); ++i) {
         const QVariant &v = m_values[size_t(i)];
@@ -104,11 +106,12 @@ QVariantMap Record::committedValues(const QStringList &keys) const
         return map;
     if (!m_loaded && m_context)
         m_context->loadFault(const_cast<Record &>(*this));
+    const std::vector<QVariant> &committed = (m_committed.empty() && !m_inserted) ? m_values : m_committed;
     const QStringList names = keys.isEmpty() ? m_entity->attributeNames() : keys;
     for (const QString &key : names) {
         const int i = m_entity->indexOf(key);
-        if (i >= 0 && size_t(i) < m_committed.size())
-            map.insert(key, m_committed[size_t(i)]);
+        if (i >= 0 && size_t(i) < committed.size())
+            map.insert(key, committed[size_t(i)]);
     }
     return map;
 }

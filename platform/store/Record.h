@@ -93,7 +93,10 @@ private:
     Context *m_context = nullptr;
     ObjectId m_id;
     std::vector<QVariant> m_values;     // current values, attribute order
-    std::vector<QVariant> m_committed;  // last store values, attribute order
+    // Last store values, attribute order. Empty while inserted (there are none) and while the
+    // record is clean (they equal m_values): the copy is made by the first change, so fetched
+    // and saved records carry one vector, not two.
+    std::vector<QVariant> m_committed;
     qint64 m_version = 0;               // store row version of the committed values
     bool m_loaded = false;
     bool m_inserted = false;
