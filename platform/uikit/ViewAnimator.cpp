@@ -137,14 +137,19 @@ void ViewAnimator::propertyChanged(View &view, Layer::Property property, const Q
                                    const QVariant &to)
 {
     Layer *layer = view.layer();
-    // Any running animation of this property ends now, unfinished: the new change wins.
-    for (size_t i = 0; i < m_anims.size(); ++i) {
-        if (m_anims[i].layer == layer && m_anims[i].property == property) {
-            endAnim(i, false);
-            break;
-        }
-    }
     const Capture *cap = m_captures.empty() ? nullptr : &m_captures.back();
+    // Any running animation of this property ends now, unfinished: the new change wins. A second
+    // change in the same block only moves that block's target.
+    for (size_t i = 0; i < m_anims.size(); ++i) {
+        if (m_anims[i].layer != layer || m_anims[i].property != property)
+            continue;
+        if (cap && cap->animate && m_anims[i].group == cap->group) {
+            m_anims[i].to = to;
+            return;
+        }
+        endAnim(i, false);
+        break;
+    }
     std::weak_ptr<View> weak = view.weak_from_this();
     if (!cap || !cap->animate || from == to || weak.expired()) {
         // Outside a block, completions of what this change ended wait for the next tick.

@@ -93,6 +93,16 @@ TEST_F(ViewAnimation, CompletionOrderAndFinishedFlag)
              f.at(1);
          },
          {"inner:yes", "t=0.5", "outer:yes"}},
+        {"two changes of one property in one block make one animation to the last value",
+         [](ViewAnimation &f, View &v, View &) {
+             View::animate(1, [&] {
+                 v.setAlpha(0);
+                 v.setAlpha(0.5);
+             }, f.record("twice"));
+             f.at(1);
+             f.log.push_back(v.layer()->presentationOpacity() == 0.5 ? "at 0.5" : "elsewhere");
+         },
+         {"twice:yes", "at 0.5"}},
         {"a block that changes nothing completes at once with YES",
          [](ViewAnimation &f, View &, View &) {
              View::animate(1, [] {}, f.record("empty"));
