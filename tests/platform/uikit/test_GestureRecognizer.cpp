@@ -3,6 +3,7 @@
 #include "platform/uikit/GestureRecognizerDelegate.h"
 #include "platform/uikit/LongPressGestureRecognizer.h"
 #include "platform/uikit/PanGestureRecognizer.h"
+#include "platform/uikit/PinchGestureRecognizer.h"
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/ScrollViewDelegate.h"
 #include "platform/uikit/TapGestureRecognizer.h"
@@ -301,4 +302,23 @@ TEST(GestureRecognizer, PanTranslationAndVelocity)
     EXPECT_NEAR(translation.x(), 100, 0.01);
     EXPECT_NEAR(velocity.x(), 1000, 1);
     EXPECT_NEAR(velocity.y(), 0, 1e-6);
+}
+
+TEST(GestureRecognizer, PinchScalesWithTheFingerSpread)
+{
+    Stage s;
+    auto pinch = s.add<PinchGestureRecognizer>("pinch");
+    qreal scale = 0;
+    pinch->addTarget([&](GestureRecognizer &) { scale = pinch->scale(); });
+    double t = s.time;
+    const int a = s.window->beginTouch({100, 150}, t);
+    const int b = s.window->beginTouch({200, 150}, t);
+    s.window->moveTouch(b, {250, 150}, t + 0.05); // spread 100 -> 150
+    s.window->moveTouch(a, {50, 150}, t + 0.1);   // spread 200
+    EXPECT_EQ(s.count("pinch:began"), 1);
+    EXPECT_NEAR(scale, 2.0, 1e-9);
+    s.window->endTouch(a, {50, 150}, t + 0.15);
+    s.window->endTouch(b, {250, 150}, t + 0.15);
+    EXPECT_EQ(s.count("pinch:ended"), 1);
+    EXPECT_EQ(pinch->state(), GestureRecognizer::State::Possible);
 }
