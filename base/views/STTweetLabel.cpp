@@ -103,7 +103,7 @@ void STTweetLabel::determineHotWords()
     if (m_cleanText.isNull())
         return;
     if (!m_labelMode)
-        m_rangesOfHotWords = STTweetText::scanHotWords(m_cleanText, m_validProtocols);
+        m_rangesOfHotWords = HotWordScanner::scanHotWords(m_cleanText, m_validProtocols);
     updateText();
 }
 

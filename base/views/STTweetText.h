@@ -1,28 +1,16 @@
 #pragma once
-// Finds the hot words of a plain text: hashtags ("#word"), handles ("@word") and web links, and
-// builds rich text in which each kind carries its own attributes. Short-lived: a caller makes one,
-// sets its attributes, then its text, and reads the list.
-// Thread contract: an instance belongs to the thread that made it; the scanning functions are
+// The hot-word parser: finds the hashtags ("#word"), handles ("@word") and web links of a plain
+// text (HotWordScanner) and builds rich text in which each kind carries its own attributes.
+// Short-lived: a caller makes one, sets its attributes, then its text, and reads the list.
+// Thread contract: an instance belongs to the thread that made it; the static helpers are
 // reentrant and run on any thread.
+#include "base/HotWordScanner.h"
 #include "platform/uikit/AttributedString.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
-
-enum HotWordKind : int { HotWordHandle = 0, HotWordHashtag = 1, HotWordLink = 2 };
-
-// One found hot word. `location`/`length` are UTF-16 units in the scanned text; handles and
-// hashtags include their sign. `protocol` is set for links only: the scheme as written before
-// "://", or "http" for a "www." or "host.tld/" address.
-struct HotWordRecord {
-    int hotWord = HotWordHashtag;
-    int location = 0;
-    int length = 0;
-    QString protocol;
-    bool operator==(const HotWordRecord &) const = default;
-};
 
 class STTweetText
 {
@@ -57,14 +45,7 @@ public:
 
     ui::AttributedString getAttributedString() const;
 
-    // --- Shared with the hot-word label ---
-    // All handles and hashtags in sign order, then the links in match order. Linear in the text for
-    // signs; the link pattern has no nested ambiguous repetition, so no input makes it blow up.
-    static QList<HotWordRecord> scanHotWords(const QString &text, const QStringList &validProtocols);
-    static QList<HotWordRecord> scanSigns(const QString &text);
-    static QList<HotWordRecord> scanLinks(const QString &text, const QStringList &validProtocols);
-    // Word characters: Unicode letters, marks and numbers, and "_", one UTF-16 unit at a time.
-    static bool isWordCharacter(QChar c);
+    // --- Shared with the hot-word label (the scan itself is HotWordScanner's) ---
     // "HelveticaNeue" 14, or the system font 14 where it is not installed.
     static QFont defaultFont();
     // Adds the default font and black where the dictionary has none.
