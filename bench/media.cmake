@@ -1,0 +1,6 @@
+# Note pictures through the media file cache against decoding them from the store every time, and
+# cached paint clips against rendering the page region again.
+if(TARGET vl_base_media)
+    vl_add_bench(NAME bench_media SOURCES ${CMAKE_CURRENT_LIST_DIR}/media/MediaBench.cpp
+                 LIBS vl_base_media vl_base Qt6::Gui)
+endif()

@@ -1,0 +1,117 @@
+// LoadMediaImage with its cache file against LoadMediaImageEx reading the store (the skip flag),
+// and a cached paint clip against rendering it again from its PDF page.
+#include "base/MD5Additions.h"
+#include "base/media/MediaImageSources.h"
+#include "base/media/MediaImages.h"
+#include "base/media/PaintClipImages.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QRectF>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    QByteArray png;
+    QString md5;
+    QString book = QStringLiteral("0123456789abcdef0123456789abcdef");
+    QVariantMap item;
+
+    Fixture()
+    {
+        qputenv("XDG_CACHE_HOME", dir.filePath(QStringLiteral("cache")).toUtf8());
+        QImage image(800, 600, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        for (int i = 0; i < 200; ++i)
+            p.fillRect(QRect((i * 37) % 780, (i * 53) % 580, 20, 20), QColor::fromHsv(i % 360, 200, 200));
+        p.end();
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        md5 = DataMD5Hex(png);
+        const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+        writePdf(pdf);
+        MediaImageSources::setMediaData([this](const QString &key) { return key == md5 ? png : QByteArray(); });
+        MediaImageSources::setBookFile([this, pdf](const QString &key) { return key == book ? pdf : QString(); });
+        item = {{QStringLiteral("paint"), md5}, {QStringLiteral("size"), QSizeF(400, 300)},
+                {QStringLiteral("pdf_rect"), QRectF(100, 100, 400, 300)}, {QStringLiteral("pdf_page"), 1}};
+    }
+
+    static void writePdf(const QString &path)
+    {
+        QByteArray content;
+        for (int i = 0; i < 400; ++i)
+            content += QByteArray::number(i % 3 / 2.0) + " 0.3 0.6 rg " + QByteArray::number((i * 13) % 580) + " "
+                       + QByteArray::number((i * 29) % 820) + " 30 20 re f\n";
+        const QList<QByteArray> objects = {
+            "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 842] /Contents 4 0 R >>",
+            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream"};
+        QByteArray pdf = "%PDF-1.4\n";
+        QList<int> offsets;
+        for (int i = 0; i < objects.size(); ++i) {
+            offsets.append(int(pdf.size()));
+            pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+        }
+        const int xref = int(pdf.size());
+        pdf += "xref\n0 5\n0000000000 65535 f \n";
+        for (int off : offsets)
+            pdf += QByteArray::number(off).rightJustified(10, '0') + " 00000 n \n";
+        pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(pdf);
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_MediaFromCacheFile(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    LoadMediaImage(f.md5, 200, 150); // writes the cache file
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadMediaImage(f.md5, 200, 150));
+}
+BENCHMARK(BM_MediaFromCacheFile);
+
+void BM_MediaFromStoreReference(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadMediaImageEx(f.md5, true, 200, 150));
+}
+BENCHMARK(BM_MediaFromStoreReference);
+
+void BM_PaintClipFromCache(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    LoadPaintClipImage(f.item, f.book);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadPaintClipImage(f.item, f.book));
+}
+BENCHMARK(BM_PaintClipFromCache);
+
+void BM_PaintClipRenderedReference(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const QString path = PaintClipCachePath(f.item, f.book);
+    for (auto _ : state) {
+        QFile::remove(path);
+        benchmark::DoNotOptimize(LoadPaintClipImage(f.item, f.book));
+    }
+}
+BENCHMARK(BM_PaintClipRenderedReference);
+
+} // namespace
