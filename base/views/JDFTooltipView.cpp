@@ -246,6 +246,12 @@ void JDFTooltipView::showAtPoint(const QPointF &point, View *view, qreal width, 
     }
 
     sanitiseArrowPointWithWidth(width);
+    // The layer's shadow follows the bubble, not the (clear) rectangle around it.
+    QPainterPath shadow;
+    shadow.addRoundedRect(QRectF(kBubbleInsetX, kBubbleInsetY, target.width() - 2 * kBubbleInsetX,
+                                 target.height() - 2 * kBubbleInsetY),
+                          kCornerRadius, kCornerRadius);
+    layer()->setShadowPath(shadow);
 
     setFrame(target.adjusted(10, 10, -10, -10));
     m_tooltipTextLabel->setAlpha(0);

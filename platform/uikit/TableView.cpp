@@ -325,12 +325,12 @@ void TableView::layoutSubviews()
         std::shared_ptr<View> header = m_visibleHeaders.value(s);
         if (!header) {
             header = makeHeader(s);
+            // Above the cells (kept at the bottom), below anything else added to the table.
+            insertSubview(header, int(m_visibleCells.size() + m_visibleHeaders.size()));
             m_visibleHeaders.insert(s, header);
-            addSubview(header);
         }
         const qreal pinned = qMin(qMax(sec.top, visible.top()), sec.rowTops.back() - sec.headerHeight);
         header->setFrame(QRectF(0, pinned, width, sec.headerHeight));
-        bringSubviewToFront(header.get());
     }
 }
 
