@@ -20,13 +20,14 @@ bool closesAt(const QString &t, qsizetype i)
 bool opensAt(const QString &t, qsizetype i)
 {
     const qsizetype n = t.size();
-    return i + 2 < n && t[i] == u'*' && t[i + 1] == u'*' && (i == 0 || t[i - 1] != u'*') && isEdgeCharacter(t[i + 2]);
+    return i + 2 < n && t[i] == u'*' && t[i + 1] == u'*' && (i == 0 || t[i - 1] != u'*')
+        && isEdgeCharacter(t[i + 2]);
 }
 
 // Replaces every emphasis of `text` by what `replace` makes of its inner text. The positions come
 // from one scan of the source; a running shift keeps them right as replacements change lengths.
 QString replaceEmphases(const QString &text, const std::function<QString(const QString &)> &replace,
-                        QList<std::pair<qsizetype, qsizetype>> *runs = nullptr)
+    QList<std::pair<qsizetype, qsizetype>> *runs = nullptr)
 {
     QString out = text;
     qsizetype shift = 0;
@@ -37,25 +38,53 @@ QString replaceEmphases(const QString &text, const std::function<QString(const Q
         const QString replacement = replace(inner);
         out.replace(e.start + shift, e.length, replacement);
         if (runs)
-            runs->append({e.start + shift, replacement.size()});
+            runs->append({ e.start + shift, replacement.size() });
         shift += replacement.size() - e.length;
     }
     return out;
 }
 
-struct Entity {
+struct Entity
+{
     char16_t c;
     const char *name;
 };
 
 // The HTML 4.01 special-character entity set, and the apostrophe.
 constexpr Entity kEntities[] = {
-    {0x22, "quot"},   {0x26, "amp"},    {0x27, "apos"},   {0x3C, "lt"},     {0x3E, "gt"},     {0x152, "OElig"},
-    {0x153, "oelig"}, {0x160, "Scaron"}, {0x161, "scaron"}, {0x178, "Yuml"}, {0x2C6, "circ"},  {0x2DC, "tilde"},
-    {0x2002, "ensp"}, {0x2003, "emsp"}, {0x2009, "thinsp"}, {0x200C, "zwnj"}, {0x200D, "zwj"}, {0x200E, "lrm"},
-    {0x200F, "rlm"},  {0x2013, "ndash"}, {0x2014, "mdash"}, {0x2018, "lsquo"}, {0x2019, "rsquo"}, {0x201A, "sbquo"},
-    {0x201C, "ldquo"}, {0x201D, "rdquo"}, {0x201E, "bdquo"}, {0x2020, "dagger"}, {0x2021, "Dagger"},
-    {0x2030, "permil"}, {0x2039, "lsaquo"}, {0x203A, "rsaquo"}, {0x20AC, "euro"},
+    { 0x22, "quot" },
+    { 0x26, "amp" },
+    { 0x27, "apos" },
+    { 0x3C, "lt" },
+    { 0x3E, "gt" },
+    { 0x152, "OElig" },
+    { 0x153, "oelig" },
+    { 0x160, "Scaron" },
+    { 0x161, "scaron" },
+    { 0x178, "Yuml" },
+    { 0x2C6, "circ" },
+    { 0x2DC, "tilde" },
+    { 0x2002, "ensp" },
+    { 0x2003, "emsp" },
+    { 0x2009, "thinsp" },
+    { 0x200C, "zwnj" },
+    { 0x200D, "zwj" },
+    { 0x200E, "lrm" },
+    { 0x200F, "rlm" },
+    { 0x2013, "ndash" },
+    { 0x2014, "mdash" },
+    { 0x2018, "lsquo" },
+    { 0x2019, "rsquo" },
+    { 0x201A, "sbquo" },
+    { 0x201C, "ldquo" },
+    { 0x201D, "rdquo" },
+    { 0x201E, "bdquo" },
+    { 0x2020, "dagger" },
+    { 0x2021, "Dagger" },
+    { 0x2030, "permil" },
+    { 0x2039, "lsaquo" },
+    { 0x203A, "rsaquo" },
+    { 0x20AC, "euro" },
 };
 
 const char *entityOf(QChar c)
@@ -94,7 +123,7 @@ QList<HighlightText::Emphasis> HighlightText::emphases(const QString &text)
             ++closer;
         if (closer + 1 >= n)
             break;
-        out.append({s, closer + 2 - s});
+        out.append({ s, closer + 2 - s });
         s = closer + 2;
     }
     return out;
@@ -129,7 +158,8 @@ QString HighlightText::highlight_text_html(const QString &text, bool mask)
     if (!escaped.contains(QLatin1String("**")))
         return escaped;
     return replaceEmphases(escaped, [mask](const QString &inner) {
-        return QStringLiteral("<strong>") + (mask ? underscores(inner.size()) : inner) + QStringLiteral("</strong>");
+        return QStringLiteral("<strong>") + (mask ? underscores(inner.size()) : inner)
+            + QStringLiteral("</strong>");
     });
 }
 
@@ -139,6 +169,7 @@ HighlightText::Stripped HighlightText::emphasisRuns(const QString &text)
     out.text = text.trimmed();
     if (!out.text.contains(QLatin1String("**")))
         return out;
-    out.text = replaceEmphases(out.text, [](const QString &inner) { return inner; }, &out.runs);
+    out.text = replaceEmphases(
+        out.text, [](const QString &inner) { return inner; }, &out.runs);
     return out;
 }

@@ -19,7 +19,8 @@ class HighlightText
 {
 public:
     // One emphasis: its whole span (markers included) and its inner text, in UTF-16 units.
-    struct Emphasis {
+    struct Emphasis
+    {
         qsizetype start = 0;
         qsizetype length = 0;
         qsizetype innerStart() const { return start + 2; }
@@ -38,7 +39,8 @@ public:
     // The text trimmed at both ends with emphases replaced by their inner text, and the ranges the
     // inner texts now occupy (start, length), in text order. No ranges: no emphasis (the styled
     // form is then the plain trimmed text).
-    struct Stripped {
+    struct Stripped
+    {
         QString text;
         QList<std::pair<qsizetype, qsizetype>> runs;
     };

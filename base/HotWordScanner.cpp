@@ -12,11 +12,12 @@ const QRegularExpression &linkPattern()
 {
     static const QString paren = QStringLiteral(R"(\((?:[^\s()<>]|\([^\s()<>]+\))*\))");
     static const QString pattern
-        = QStringLiteral(R"((?i)\b((?<scheme>[a-z][\w-]+:(?:/{1,3}|[a-z0-9%]))|www\d{0,3}[.]|[a-z0-9.\-]+[.][a-z]{2,4}/))")
+        = QStringLiteral(
+              R"((?i)\b((?<scheme>[a-z][\w-]+:(?:/{1,3}|[a-z0-9%]))|www\d{0,3}[.]|[a-z0-9.\-]+[.][a-z]{2,4}/))")
         + QStringLiteral("(?:[^\\s()<>]|") + paren + QStringLiteral(")+(?:") + paren
         + QStringLiteral(u"|[^\\s`!()\\[\\]{};:'\".,<>?«»“”‘’])");
-    static const QRegularExpression re(QStringLiteral("(") + pattern + QStringLiteral(")"),
-                                       QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression re(
+        QStringLiteral("(") + pattern + QStringLiteral(")"), QRegularExpression::UseUnicodePropertiesOption);
     return re;
 }
 
@@ -43,7 +44,7 @@ QList<HotWordRecord> HotWordScanner::scanSigns(const QString &text)
         while (end < n && isWordCharacter(text[end]))
             ++end;
         if (end - i >= 2)
-            out.append({c == u'#' ? HotWordHashtag : HotWordHandle, int(i), int(end - i), {}});
+            out.append({ c == u'#' ? HotWordHashtag : HotWordHandle, int(i), int(end - i), {} });
     }
     return out;
 }
@@ -63,7 +64,7 @@ QList<HotWordRecord> HotWordScanner::scanLinks(const QString &text, const QStrin
         const QString protocol = sep >= 0 ? link.left(sep) : QStringLiteral("http");
         if (!validProtocols.contains(protocol.toLower()))
             continue;
-        out.append({HotWordLink, int(m.capturedStart(1)), int(m.capturedLength(1)), protocol});
+        out.append({ HotWordLink, int(m.capturedStart(1)), int(m.capturedLength(1)), protocol });
     }
     return out;
 }

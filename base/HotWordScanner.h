@@ -21,7 +21,8 @@ enum HotWordKind : int { HotWordHandle = 0, HotWordHashtag = 1, HotWordLink = 2 
 // One found hot word. `location`/`length` are UTF-16 units in the scanned text; handles and
 // hashtags include their sign. `protocol` is set for links only: the scheme as written before
 // "://", or "http" for a "www." or "host.tld/" address.
-struct HotWordRecord {
+struct HotWordRecord
+{
     int hotWord = HotWordHashtag;
     int location = 0;
     int length = 0;

@@ -10,7 +10,7 @@ const QString InterfaceTheme::kRefreshThemeName = QStringLiteral("RefreshTheme")
 
 namespace {
 
-std::atomic<bool> g_disableTheme{false};
+std::atomic<bool> g_disableTheme { false };
 
 enum Theme { Default, Sepia, Gray, White, Green, ThemeCount };
 
@@ -45,8 +45,8 @@ RgbaColor grey(double w)
 
 QStringList InterfaceTheme::themeNames()
 {
-    return {QStringLiteral("Default"), QStringLiteral("Sepia"), QStringLiteral("Gray"), QStringLiteral("White"),
-            QStringLiteral("Green")};
+    return { QStringLiteral("Default"), QStringLiteral("Sepia"), QStringLiteral("Gray"),
+        QStringLiteral("White"), QStringLiteral("Green") };
 }
 
 int InterfaceTheme::themeIndex(const QString &name)
@@ -80,61 +80,67 @@ bool InterfaceTheme::usesDarkAppearance()
 
 RgbaColor InterfaceTheme::defaultTintColor()
 {
-    return pick({rgb(105, 122, 180), rgb(146, 130, 110), grey(130 / 255.0), rgb(0, 122, 255), rgb(95, 170, 112)});
+    return pick(
+        { rgb(105, 122, 180), rgb(146, 130, 110), grey(130 / 255.0), rgb(0, 122, 255), rgb(95, 170, 112) });
 }
 
 RgbaColor InterfaceTheme::defaultTabBarTintColor()
 {
-    return pick({rgb(105, 122, 180), rgb(146, 130, 110), grey(180 / 255.0), rgb(0, 122, 255), rgb(95, 170, 112)});
+    return pick(
+        { rgb(105, 122, 180), rgb(146, 130, 110), grey(180 / 255.0), rgb(0, 122, 255), rgb(95, 170, 112) });
 }
 
 RgbaColor InterfaceTheme::defaultMarginColor()
 {
-    return pick({rgb(233, 238, 241), rgb(224, 217, 196), grey(26 / 255.0), grey(0.97), rgb(213, 231, 179)});
+    return pick({ rgb(233, 238, 241), rgb(224, 217, 196), grey(26 / 255.0), grey(0.97), rgb(213, 231, 179) });
 }
 
 RgbaColor InterfaceTheme::defaultDisableColor()
 {
-    return pick({grey(0.8), grey(0.8), grey(100 / 255.0), grey(0.8), grey(0.8)});
+    return pick({ grey(0.8), grey(0.8), grey(100 / 255.0), grey(0.8), grey(0.8) });
 }
 
 RgbaColor InterfaceTheme::defaultBackgroundColor()
 {
-    return pick({rgb(244, 246, 247), rgb(234, 228, 210), grey(30 / 255.0), rgb(255, 255, 255), rgb(223, 241, 189)});
+    return pick(
+        { rgb(244, 246, 247), rgb(234, 228, 210), grey(30 / 255.0), rgb(255, 255, 255), rgb(223, 241, 189) });
 }
 
 RgbaColor InterfaceTheme::defaultNotebookColor()
 {
-    return pick({grey(0.98), rgb(251, 248, 236), rgb(33, 33, 33), grey(0.98), rgb(233, 251, 199)});
+    return pick({ grey(0.98), rgb(251, 248, 236), rgb(33, 33, 33), grey(0.98), rgb(233, 251, 199) });
 }
 
 RgbaColor InterfaceTheme::defaultTabBarColor()
 {
     const RgbaColor notebook = defaultNotebookColor();
-    return pick({RgbaColor::mix(rgb(105, 122, 140), notebook, 0.15), RgbaColor::mix(rgb(194, 180, 160), notebook, 0.5),
-                 RgbaColor::mix(grey(33 / 255.0), notebook, 0.15), rgb(255, 255, 255), rgb(223, 241, 189)});
+    return pick({ RgbaColor::mix(rgb(105, 122, 140), notebook, 0.15),
+        RgbaColor::mix(rgb(194, 180, 160), notebook, 0.5), RgbaColor::mix(grey(33 / 255.0), notebook, 0.15),
+        rgb(255, 255, 255), rgb(223, 241, 189) });
 }
 
 RgbaColor InterfaceTheme::defaultBookPageColor()
 {
-    return pick({RgbaColor::white(), rgb(245, 239, 220), RgbaColor::black(), RgbaColor::white(), rgb(223, 241, 189)});
+    return pick({ RgbaColor::white(), rgb(245, 239, 220), RgbaColor::black(), RgbaColor::white(),
+        rgb(223, 241, 189) });
 }
 
 RgbaColor InterfaceTheme::defaultOutlineSeparatorColor()
 {
-    return pick({grey(0.9), rgb(231, 228, 216), rgb(53, 53, 53), grey(0.9), rgb(213, 231, 179)});
+    return pick({ grey(0.9), rgb(231, 228, 216), rgb(53, 53, 53), grey(0.9), rgb(213, 231, 179) });
 }
 
 RgbaColor InterfaceTheme::defaultTextColor()
 {
     const RgbaColor black = RgbaColor::black();
-    return pick({RgbaColor::mix(rgb(79, 96, 113), black, 0.5), RgbaColor::mix(rgb(63, 42, 24), black, 0.5),
-                 grey(170 / 255.0), grey(0.1), rgb(86, 110, 117)});
+    return pick({ RgbaColor::mix(rgb(79, 96, 113), black, 0.5), RgbaColor::mix(rgb(63, 42, 24), black, 0.5),
+        grey(170 / 255.0), grey(0.1), rgb(86, 110, 117) });
 }
 
 RgbaColor InterfaceTheme::defaultHighlightBlendColor()
 {
-    return pick({RgbaColor::white(), rgb(255, 245, 230), grey(100 / 255.0), RgbaColor::white(), rgb(237, 255, 203)});
+    return pick({ RgbaColor::white(), rgb(255, 245, 230), grey(100 / 255.0), RgbaColor::white(),
+        rgb(237, 255, 203) });
 }
 
 RgbaColor InterfaceTheme::defaultOutlineColor1()

@@ -18,8 +18,8 @@
 class InterfaceTheme
 {
 public:
-    static const QString kThemeKey;           // "corvane_uitheme"
-    static const QString kRefreshThemeName;   // "RefreshTheme"
+    static const QString kThemeKey; // "corvane_uitheme"
+    static const QString kRefreshThemeName; // "RefreshTheme"
 
     // "Default", "Sepia", "Gray", "White", "Green": the order of the theme pickers.
     static QStringList themeNames();

@@ -2,18 +2,19 @@
 
 RgbaColor RgbaColor::rgb255(int red, int green, int blue)
 {
-    return {red / 255.0, green / 255.0, blue / 255.0, 1.0};
+    return { red / 255.0, green / 255.0, blue / 255.0, 1.0 };
 }
 
 RgbaColor RgbaColor::grey(double white)
 {
-    return {white, white, white, 1.0};
+    return { white, white, white, 1.0 };
 }
 
 RgbaColor RgbaColor::mix(const RgbaColor &front, const RgbaColor &back, double share)
 {
     const auto m = [share](double f, double b) { return f * share + b * (1 - share); };
-    return {m(front.red, back.red), m(front.green, back.green), m(front.blue, back.blue), m(front.alpha, back.alpha)};
+    return { m(front.red, back.red), m(front.green, back.green), m(front.blue, back.blue),
+        m(front.alpha, back.alpha) };
 }
 
 int RgbaColor::truncated255(double channel)

@@ -10,7 +10,8 @@
 
 TEST(HighlightText, PlainAndHtmlForms)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         QString text;
         QString plain;
@@ -18,27 +19,30 @@ TEST(HighlightText, PlainAndHtmlForms)
         QString masked;
     };
     const Case cases[] = {
-        {"one emphasis", "The **cell** wall", "The cell wall", "The <strong>cell</strong> wall",
-         "The <strong>____</strong> wall"},
-        {"two emphases", "**a** and **b**", "a and b", "<strong>a</strong> and <strong>b</strong>",
-         "<strong>_</strong> and <strong>_</strong>"},
-        {"blanks inside the markers are no emphasis", "a ** b ** c", "a ** b ** c", "a ** b ** c", "a ** b ** c"},
-        {"a blank after the opener", "** a**", "** a**", "** a**", "** a**"},
-        {"a blank before the closer", "**a **", "**a **", "**a **", "**a **"},
-        {"a third asterisk touches each marker", "***a***", "***a***", "***a***", "***a***"},
-        {"an emphasis needs an inner character", "****", "****", "****", "****"},
-        {"a line break inside stays one emphasis", "**a\nb**", "a\nb", "<strong>a\nb</strong>",
-         "<strong>___</strong>"},
-        {"a mask shows at most five underscores", "**abcdefghijkl**", "abcdefghijkl",
-         "<strong>abcdefghijkl</strong>", "<strong>_____</strong>"},
-        {"escaping comes first; the mask counts escaped characters", "**a&b**", "a&b", "<strong>a&amp;b</strong>",
-         "<strong>_____</strong>"},
-        {"quotes, apostrophes and typographic characters by name", QStringLiteral(u"\"x\" 'y' \u2013 \u20ac <"),
-         QStringLiteral(u"\"x\" 'y' \u2013 \u20ac <"), "&quot;x&quot; &apos;y&apos; &ndash; &euro; &lt;",
-         "&quot;x&quot; &apos;y&apos; &ndash; &euro; &lt;"},
-        {"other characters stay as they are", QStringLiteral(u"é ü 日本"), QStringLiteral(u"é ü 日本"),
-         QStringLiteral(u"é ü 日本"), QStringLiteral(u"é ü 日本")},
-        {"the nearest closer ends the emphasis", "**a**b**", "ab**", "<strong>a</strong>b**", "<strong>_</strong>b**"},
+        { "one emphasis", "The **cell** wall", "The cell wall", "The <strong>cell</strong> wall",
+            "The <strong>____</strong> wall" },
+        { "two emphases", "**a** and **b**", "a and b", "<strong>a</strong> and <strong>b</strong>",
+            "<strong>_</strong> and <strong>_</strong>" },
+        { "blanks inside the markers are no emphasis", "a ** b ** c", "a ** b ** c", "a ** b ** c",
+            "a ** b ** c" },
+        { "a blank after the opener", "** a**", "** a**", "** a**", "** a**" },
+        { "a blank before the closer", "**a **", "**a **", "**a **", "**a **" },
+        { "a third asterisk touches each marker", "***a***", "***a***", "***a***", "***a***" },
+        { "an emphasis needs an inner character", "****", "****", "****", "****" },
+        { "a line break inside stays one emphasis", "**a\nb**", "a\nb", "<strong>a\nb</strong>",
+            "<strong>___</strong>" },
+        { "a mask shows at most five underscores", "**abcdefghijkl**", "abcdefghijkl",
+            "<strong>abcdefghijkl</strong>", "<strong>_____</strong>" },
+        { "escaping comes first; the mask counts escaped characters", "**a&b**", "a&b",
+            "<strong>a&amp;b</strong>", "<strong>_____</strong>" },
+        { "quotes, apostrophes and typographic characters by name",
+            QStringLiteral(u"\"x\" 'y' \u2013 \u20ac <"), QStringLiteral(u"\"x\" 'y' \u2013 \u20ac <"),
+            "&quot;x&quot; &apos;y&apos; &ndash; &euro; &lt;",
+            "&quot;x&quot; &apos;y&apos; &ndash; &euro; &lt;" },
+        { "other characters stay as they are", QStringLiteral(u"é ü 日本"), QStringLiteral(u"é ü 日本"),
+            QStringLiteral(u"é ü 日本"), QStringLiteral(u"é ü 日本") },
+        { "the nearest closer ends the emphasis", "**a**b**", "ab**", "<strong>a</strong>b**",
+            "<strong>_</strong>b**" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -63,8 +67,9 @@ TEST(HighlightText, StyledRunsAreTrimmedAndPlacedInTheStrippedText)
 // The hand-written scan must find exactly what the markup's regular expression finds.
 TEST(HighlightText, ScanAgreesWithThePattern)
 {
-    const QRegularExpression pattern(QStringLiteral(R"((?<!\*)\*{2}(?=[^ \t*])([\s\S]+?)(?<=[^ \t*])\*{2}(?!\*))"),
-                                     QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression pattern(
+        QStringLiteral(R"((?<!\*)\*{2}(?=[^ \t*])([\s\S]+?)(?<=[^ \t*])\*{2}(?!\*))"),
+        QRegularExpression::CaseInsensitiveOption);
     const QString alphabet = QStringLiteral("**ab \t\n*");
     QRandomGenerator rng(42);
     for (int round = 0; round < 5000; ++round) {
@@ -76,7 +81,7 @@ TEST(HighlightText, ScanAgreesWithThePattern)
         auto it = pattern.globalMatch(text);
         while (it.hasNext()) {
             const auto m = it.next();
-            want.append({m.capturedStart(), m.capturedLength()});
+            want.append({ m.capturedStart(), m.capturedLength() });
         }
         SCOPED_TRACE(text.toStdString());
         ASSERT_EQ(HighlightText::emphases(text), want);

@@ -8,19 +8,20 @@
 
 TEST(HotWordScanner, HashtagsInOrderOfFirstAppearance)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         QString text;
         QStringList tags;
     };
     const Case cases[] = {
-        {"each once, in order", "#b then #a and #b again", {"#b", "#a"}},
-        {"markers of the comment text are hashtags", "#vellorance_voice\n\n#vellorance_picture",
-         {"#vellorance_voice", "#vellorance_picture"}},
-        {"a sign after a word character is none", "mail#x a@b", {}},
-        {"handles are not hashtags", "@someone #tag", {"#tag"}},
-        {"the run stops at punctuation", "#tag-x", {"#tag"}},
-        {"letters of any script", QStringLiteral(u"#日本語 text"), {QStringLiteral(u"#日本語")}},
+        { "each once, in order", "#b then #a and #b again", { "#b", "#a" } },
+        { "markers of the comment text are hashtags", "#vellorance_voice\n\n#vellorance_picture",
+            { "#vellorance_voice", "#vellorance_picture" } },
+        { "a sign after a word character is none", "mail#x a@b", {} },
+        { "handles are not hashtags", "@someone #tag", { "#tag" } },
+        { "the run stops at punctuation", "#tag-x", { "#tag" } },
+        { "letters of any script", QStringLiteral(u"#日本語 text"), { QStringLiteral(u"#日本語") } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -30,19 +31,20 @@ TEST(HotWordScanner, HashtagsInOrderOfFirstAppearance)
 
 TEST(HotWordScanner, SchemesWithoutSlashesAreNeverLinks)
 {
-    const QStringList all{"http", "https", "javascript", "mailto", "data", "file"};
-    struct Case {
+    const QStringList all { "http", "https", "javascript", "mailto", "data", "file" };
+    struct Case
+    {
         const char *why;
         QString text;
         int links;
     };
     const Case cases[] = {
-        {"javascript: runs script, it is no address", "javascript:alert(document.cookie)", 0},
-        {"upper-case scheme alike", "JavaScript:alert(1)", 0},
-        {"data: is no address", "data:text/html,hello", 0},
-        {"mailto: without slashes", "mailto:someone@example.com", 0},
-        {"a web address still is", "see https://example.com/x", 1},
-        {"a www. address without a scheme still is", "www.example.com/path", 1},
+        { "javascript: runs script, it is no address", "javascript:alert(document.cookie)", 0 },
+        { "upper-case scheme alike", "JavaScript:alert(1)", 0 },
+        { "data: is no address", "data:text/html,hello", 0 },
+        { "mailto: without slashes", "mailto:someone@example.com", 0 },
+        { "a web address still is", "see https://example.com/x", 1 },
+        { "a www. address without a scheme still is", "www.example.com/path", 1 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -54,7 +56,7 @@ TEST(HotWordScanner, SchemesWithoutSlashesAreNeverLinks)
 // repeated groups) finish at once; a blow-up would hit the test timeout.
 TEST(HotWordScanner, CraftedTextsScanQuickly)
 {
-    const QStringList protocols{"http", "https"};
+    const QStringList protocols { "http", "https" };
     const QString runs[] = {
         QStringLiteral("http://") + QString(5000, u'a') + QStringLiteral("!"),
         QStringLiteral("http://x/") + QStringLiteral("(a").repeated(3000) + QStringLiteral("!"),

@@ -35,7 +35,8 @@ void expectColor(const RgbaColor &got, double r, double g, double b, double a = 
 
 TEST_F(ThemeTest, StoredNameDecidesTheColours)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         QVariant stored;
         QString current;
@@ -43,15 +44,15 @@ TEST_F(ThemeTest, StoredNameDecidesTheColours)
         bool dark;
     };
     const Case cases[] = {
-        {"nothing stored reads as Default", QVariant(), "Default", RgbaColor::rgb255(105, 122, 180), false},
-        {"Sepia has its own tint", "Sepia", "Sepia", RgbaColor::rgb255(146, 130, 110), false},
-        {"Gray tints grey and is the one dark theme", "Gray", "Gray", RgbaColor::grey(130 / 255.0), true},
-        {"White uses the system blue", "White", "White", RgbaColor::rgb255(0, 122, 255), false},
-        {"Green", "Green", "Green", RgbaColor::rgb255(95, 170, 112), false},
-        {"a wrongly cased name is kept but coloured as Default", "gray", "gray", RgbaColor::rgb255(105, 122, 180),
-         false},
-        {"an unknown name is kept but coloured as Default", "Solarized", "Solarized",
-         RgbaColor::rgb255(105, 122, 180), false},
+        { "nothing stored reads as Default", QVariant(), "Default", RgbaColor::rgb255(105, 122, 180), false },
+        { "Sepia has its own tint", "Sepia", "Sepia", RgbaColor::rgb255(146, 130, 110), false },
+        { "Gray tints grey and is the one dark theme", "Gray", "Gray", RgbaColor::grey(130 / 255.0), true },
+        { "White uses the system blue", "White", "White", RgbaColor::rgb255(0, 122, 255), false },
+        { "Green", "Green", "Green", RgbaColor::rgb255(95, 170, 112), false },
+        { "a wrongly cased name is kept but coloured as Default", "gray", "gray",
+            RgbaColor::rgb255(105, 122, 180), false },
+        { "an unknown name is kept but coloured as Default", "Solarized", "Solarized",
+            RgbaColor::rgb255(105, 122, 180), false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -66,13 +67,20 @@ TEST_F(ThemeTest, UnknownNameGivesEveryDefaultColour)
 {
     using Accessor = RgbaColor (*)();
     const Accessor accessors[] = {
-        &InterfaceTheme::defaultTintColor,        &InterfaceTheme::defaultTabBarTintColor,
-        &InterfaceTheme::defaultMarginColor,      &InterfaceTheme::defaultDisableColor,
-        &InterfaceTheme::defaultBackgroundColor,  &InterfaceTheme::defaultNotebookColor,
-        &InterfaceTheme::defaultTabBarColor,      &InterfaceTheme::defaultBookPageColor,
-        &InterfaceTheme::defaultOutlineSeparatorColor, &InterfaceTheme::defaultTextColor,
-        &InterfaceTheme::defaultHighlightBlendColor, &InterfaceTheme::defaultOutlineColor1,
-        &InterfaceTheme::defaultOutlineColor2,    &InterfaceTheme::defaultTitleTextColor,
+        &InterfaceTheme::defaultTintColor,
+        &InterfaceTheme::defaultTabBarTintColor,
+        &InterfaceTheme::defaultMarginColor,
+        &InterfaceTheme::defaultDisableColor,
+        &InterfaceTheme::defaultBackgroundColor,
+        &InterfaceTheme::defaultNotebookColor,
+        &InterfaceTheme::defaultTabBarColor,
+        &InterfaceTheme::defaultBookPageColor,
+        &InterfaceTheme::defaultOutlineSeparatorColor,
+        &InterfaceTheme::defaultTextColor,
+        &InterfaceTheme::defaultHighlightBlendColor,
+        &InterfaceTheme::defaultOutlineColor1,
+        &InterfaceTheme::defaultOutlineColor2,
+        &InterfaceTheme::defaultTitleTextColor,
     };
     std::vector<RgbaColor> defaults;
     for (Accessor a : accessors)
@@ -87,24 +95,25 @@ TEST_F(ThemeTest, UnknownNameGivesEveryDefaultColour)
 TEST_F(ThemeTest, MixedColours)
 {
     // Default tab bar: 0.15 of (105,122,140)/255 over the notebook grey 0.98.
-    expectColor(InterfaceTheme::defaultTabBarColor(), 0.15 * 105 / 255 + 0.85 * 0.98, 0.15 * 122 / 255 + 0.85 * 0.98,
-                0.15 * 140 / 255 + 0.85 * 0.98);
+    expectColor(InterfaceTheme::defaultTabBarColor(), 0.15 * 105 / 255 + 0.85 * 0.98,
+        0.15 * 122 / 255 + 0.85 * 0.98, 0.15 * 140 / 255 + 0.85 * 0.98);
     // Default text: half of (79,96,113)/255 over black, alpha mixed too.
     expectColor(InterfaceTheme::defaultTextColor(), 0.5 * 79 / 255, 0.5 * 96 / 255, 0.5 * 113 / 255);
     // Outline shading 1 is 0.9 of the side bar over the notebook; Sepia alone uses 0.4.
-    expectColor(InterfaceTheme::defaultOutlineColor1(), 0.9 * 244 / 255 + 0.1 * 0.98, 0.9 * 246 / 255 + 0.1 * 0.98,
-                0.9 * 247 / 255 + 0.1 * 0.98);
+    expectColor(InterfaceTheme::defaultOutlineColor1(), 0.9 * 244 / 255 + 0.1 * 0.98,
+        0.9 * 246 / 255 + 0.1 * 0.98, 0.9 * 247 / 255 + 0.1 * 0.98);
     store("Sepia");
     expectColor(InterfaceTheme::defaultOutlineColor1(), 0.4 * 234 / 255 + 0.6 * 251 / 255,
-                0.4 * 228 / 255 + 0.6 * 248 / 255, 0.4 * 210 / 255 + 0.6 * 236 / 255);
+        0.4 * 228 / 255 + 0.6 * 248 / 255, 0.4 * 210 / 255 + 0.6 * 236 / 255);
     store("White");
-    EXPECT_EQ(InterfaceTheme::defaultTabBarColor(), RgbaColor::rgb255(255, 255, 255)) << "White's tab bar is pure white";
+    EXPECT_EQ(InterfaceTheme::defaultTabBarColor(), RgbaColor::rgb255(255, 255, 255))
+        << "White's tab bar is pure white";
     EXPECT_EQ(InterfaceTheme::defaultBookHeaderColor(), InterfaceTheme::defaultTabBarColor());
 }
 
 TEST_F(ThemeTest, BlendColourLeavesPicturesAloneInDefaultAndWhite)
 {
-    for (const char *name : {"Default", "White"}) {
+    for (const char *name : { "Default", "White" }) {
         SCOPED_TRACE(name);
         store(QString::fromLatin1(name));
         EXPECT_EQ(InterfaceTheme::defaultHighlightBlendColor(), RgbaColor::white());
