@@ -18,6 +18,7 @@
 
 #include <QDateTime>
 #include <QMutex>
+#include <QSet>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -75,11 +76,58 @@ public:
     // Visible notebooks (historydate nil), newest visit first.
     QList<QVariantMap> getTopicsInfo(const QStringList &propertiesToFetch);
 
+    // ---- Note lookups, counts and word search (CvModelToolNotes.cpp) ------------------------
+    // Read-only. getTopicNotes*, getNewestNoteFrom always use the shared facade's context.
+    QStringList getNoteIds(const QString &topicId, const QStringList &excludeArr);
+    bool hasTopic(const QString &topicId);
+    bool hasBook(const QString &md5);
+    bool hasNotes(const QString &topicId);
+    // false for a nil notebook or an identity shorter than 32 characters (no fetch then).
+    bool hasNotes(const QString &topicId, const QString &bookmd5);
+    std::shared_ptr<CvBookNote> newestNote(const QString &topicId);
+    std::shared_ptr<CvBookNote> getNewestNoteFrom(const QString &topicId);
+    int getNoteCount(const QString &topicId, const QString &bookmd5);
+    QList<QVariantMap> getHighlightedNoteIds(const QString &topicId, const QString &bookmd5);
+    QList<std::shared_ptr<CvBookNote>> getTopicNotes(const QString &topicId);
+    QList<std::shared_ptr<CvBookNote>> getTopicNotesContainsPicture(const QString &topicId);
+    QList<std::shared_ptr<CvBookNote>> getTopicNotes(const QString &topicId, const QStringList &inBooks);
+    int getHiddenNoteCountOfTopic(const QString &topicId);
+    int getNoteCountOfTopic(const QString &topicId, const QString &bookmd5, int page);
+    QList<std::shared_ptr<CvBookNote>> getHighlightOnlyNotes(const QString &topicId, bool hidden);
+    // Every word (split at white space) must occur in the title, highlight, comment text or
+    // recognised text, ignoring case and diacritics; words are matched literally. Newest
+    // highlight first; maxcnt 0 = all. Notes without a book are never found.
+    QList<std::shared_ptr<CvBookNote>> searchNote(const QString &text, const QString &topicId, int offset, int maxcnt,
+                                                  bool includingNoBook = false);
+    // Depth-first pre-order ids of the note and its descendants, each once (cycles end).
+    QStringList getAllChildnotesOfNote(const std::shared_ptr<CvBookNote> &note);
+    QStringList getAllChildnotes(const QList<QVariantMap> &entries);
+    QStringList getAllChildnotes(const QList<QVariantMap> &entries, QSet<QString> &noteSet);
+    std::shared_ptr<CvBookNote> getFirstBookMarkNote(const std::shared_ptr<CvBookNote> &note);
+    QStringList getNotesOfTopic(const QString &topicId, const QString &bookmd5, int startPage, double startPercent,
+                                int endPage, double endPercent);
+
+    // ---- Note tree in the store (CvModelToolTree.cpp) -----------------------------------------
+    static QStringList mindlinksToArray(const QString &mindlinks);
+    static QString arrayToMindlinks(const QStringList &ids);
+    std::shared_ptr<CvBookNote> getParentNote(const QString &noteId);
+    QList<std::shared_ptr<CvBookNote>> getNoteMindLinkers(const QString &noteId);
+    void removeAllMindLinkers(const QString &noteId);
+    void replaceAllMindLinkers(const QString &oldNoteId, const QString &newNoteId);
+    void updateTopicMindlinks(const QString &topicId, const std::shared_ptr<CvBookNote> &newNote);
+    void insertNewNote(const std::shared_ptr<CvBookNote> &newNote, const std::shared_ptr<CvBookNote> &afterNote);
+    void sortTopicNotesByPage(const QString &topicId);
+    void sortTopicNotesByDate(const QString &topicId);
+
     ~CvModelTool();
 
 private:
     explicit CvModelTool(std::shared_ptr<store::Context> inner);
     store::RecordPtr fetchFirst(const QString &entity, const QString &key, const QString &value);
+
+    // Note queries and tree (CvModelToolNotes.cpp, CvModelToolTree.cpp).
+    std::shared_ptr<CvBookNote> firstBookMarkNote(const std::shared_ptr<CvBookNote> &note, QSet<QString> &visited);
+    QStringList rootNoteIds(const QString &topicId, bool byPage);
 
     std::shared_ptr<store::Context> m_inner;
     mutable QMutex m_dateLock;

@@ -1,0 +1,256 @@
+// The note tree in the store: child lists ("|"-joined ids in `mindlinks` of notes and of the
+// notebook) read, rewritten and rebuilt in document order. Nothing here saves.
+//
+// Lists written by other devices may hold empty entries, duplicates and ids of deleted notes;
+// every reader normalises through mindlinksToArray(), and the walks keep visited sets, so a cycle
+// from sync or an import never recurses without end.
+#include "model/CvModelTool.h"
+
+#include "base/BookIdentity.h"
+#include "model/CvBookNote.h"
+#include "model/CvTopic.h"
+#include "model/NotePositionOrder.h"
+#include "model/StoreQuery.h"
+#include "platform/foundation/Clock.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+const QString kNote = QStringLiteral("BookNote");
+const QString kMindlinks = QStringLiteral("mindlinks");
+
+// The notebook's focus note id (option "FocusNoteId" in the options JSON kept in `forumowner`).
+QString focusNoteId(const CvTopic &topic)
+{
+    const QByteArray json = topic.string(QStringLiteral("forumowner")).toUtf8();
+    if (json.isEmpty())
+        return {};
+    return QJsonDocument::fromJson(json).object().value(QStringLiteral("FocusNoteId")).toString();
+}
+
+// Position of the note's book among the notebook's books: 0 main book, n the n-th extra book,
+// -1 none of them.
+int bookIndexOf(const CvBookNote &note, const CvTopic &topic)
+{
+    const QString md5 = note.string(QStringLiteral("bookmd5"));
+    if (md5.isEmpty())
+        return -1;
+    if (isEqualToMd5(md5, topic.string(QStringLiteral("localbookmd5"))))
+        return 0;
+    const QStringList extra = topic.string(QStringLiteral("booklist")).split(QLatin1Char('|'));
+    for (qsizetype i = 0; i < extra.size(); ++i) {
+        if (isEqualToMd5(md5, extra[i]))
+            return int(i + 1);
+    }
+    return -1;
+}
+
+// The notebook's own list after a re-sort: the empty text (not nil) when it has no notes.
+QString joinedOrEmpty(const QStringList &ids)
+{
+    const QString joined = ids.join(QLatin1Char('|'));
+    return joined.isNull() ? QStringLiteral("") : joined;
+}
+
+} // namespace
+
+QStringList CvModelTool::mindlinksToArray(const QString &mindlinks)
+{
+    if (mindlinks.isNull())
+        return {};
+    QStringList out;
+    QSet<QString> seen;
+    for (const QString &id : mindlinks.split(QLatin1Char('|'))) {
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            out.append(id);
+        }
+    }
+    return out;
+}
+
+QString CvModelTool::arrayToMindlinks(const QStringList &ids)
+{
+    QStringList kept;
+    for (const QString &id : ids) {
+        if (!id.isEmpty())
+            kept.append(id);
+    }
+    return kept.isEmpty() ? QString() : kept.join(QLatin1Char('|'));
+}
+
+std::shared_ptr<CvBookNote> CvModelTool::getParentNote(const QString &noteId)
+{
+    if (noteId.isNull())
+        return nullptr;
+    return store::recordCast<CvBookNote>(
+        StoreQuery(managedObjectContext(), kNote, QStringLiteral("mindlinks contains[cd] %@"), {noteId}).first());
+}
+
+QList<std::shared_ptr<CvBookNote>> CvModelTool::getNoteMindLinkers(const QString &noteId)
+{
+    if (noteId.isNull())
+        return {};
+    return StoreQuery(managedObjectContext(), kNote, QStringLiteral("mindlinks contains %@"), {noteId})
+        .as<CvBookNote>();
+}
+
+void CvModelTool::removeAllMindLinkers(const QString &noteId)
+{
+    const QDateTime now = fnd::Clock::now();
+    for (const auto &parent : getNoteMindLinkers(noteId)) {
+        QStringList list = mindlinksToArray(parent->string(kMindlinks));
+        list.removeAll(noteId);
+        const QString joined = arrayToMindlinks(list);
+        if (parent->isNil(kMindlinks) || joined != parent->string(kMindlinks)) {
+            parent->setString(kMindlinks, joined);
+            parent->setValue(QStringLiteral("note_date"), now);
+        }
+    }
+}
+
+void CvModelTool::replaceAllMindLinkers(const QString &oldNoteId, const QString &newNoteId)
+{
+    const QDateTime now = fnd::Clock::now();
+    for (const auto &parent : getNoteMindLinkers(oldNoteId)) {
+        QStringList list = mindlinksToArray(parent->string(kMindlinks));
+        list.removeAll(newNoteId);
+        const qsizetype at = list.indexOf(oldNoteId);
+        if (at >= 0)
+            list[at] = newNoteId;
+        const QString joined = arrayToMindlinks(list);
+        if (joined != parent->string(kMindlinks) || joined.isNull() != parent->isNil(kMindlinks)) {
+            parent->setString(kMindlinks, joined);
+            parent->setValue(QStringLiteral("note_date"), now);
+        }
+    }
+    const auto newNote = getNoteFromId(newNoteId);
+    const auto topic = newNote ? getTopicFromId(newNote->topicid()) : nullptr;
+    if (!topic)
+        return;
+    QStringList roots = mindlinksToArray(topic->string(kMindlinks));
+    roots.removeAll(newNoteId);
+    const qsizetype at = roots.indexOf(oldNoteId);
+    if (at >= 0)
+        roots[at] = newNoteId;
+    topic->setString(kMindlinks, arrayToMindlinks(roots));
+}
+
+void CvModelTool::updateTopicMindlinks(const QString &topicId, const std::shared_ptr<CvBookNote> &newNote)
+{
+    if (!newNote || newNote->noteid().isNull())
+        return;
+    const auto topic = getTopicFromId(topicId);
+    if (!topic)
+        return;
+    const QString focusId = focusNoteId(*topic);
+    const auto focus = focusId.isEmpty() ? nullptr : getNoteFromId(focusId);
+    const QString current = focus ? focus->string(kMindlinks) : topic->string(kMindlinks);
+
+    QStringList roots;
+    for (const QString &id : mindlinksToArray(current)) {
+        if (!id.isEmpty() && getNoteFromId(id))
+            roots.append(id);
+    }
+    if (roots.isEmpty() && !focus)
+        roots = rootNoteIds(topicId, true);
+    // A note the caller inserted before this call is already among the rebuilt roots, in its
+    // sorted place; appending it again would only add a duplicate that readers drop.
+    if (!roots.contains(newNote->noteid()))
+        roots.append(newNote->noteid());
+    const QString joined = roots.join(QLatin1Char('|'));
+    if (focus)
+        focus->setString(kMindlinks, joined);
+    else
+        topic->setString(kMindlinks, joined);
+}
+
+void CvModelTool::insertNewNote(const std::shared_ptr<CvBookNote> &newNote, const std::shared_ptr<CvBookNote> &afterNote)
+{
+    if (!afterNote || !newNote)
+        return;
+    store::Record *target = nullptr;
+    std::shared_ptr<store::Record> owner = getParentNote(afterNote->noteid());
+    if (!owner)
+        owner = getTopicFromId(afterNote->topicid());
+    target = owner.get();
+    if (!target)
+        return;
+    QStringList list = mindlinksToArray(target->value(kMindlinks).toString());
+    const QString id = newNote->noteid();
+    list.removeAll(id);
+    const qsizetype at = list.indexOf(afterNote->noteid());
+    if (at >= 0)
+        list.insert(at + 1, id);
+    else
+        list.append(id);
+    target->setValue(kMindlinks, arrayToMindlinks(list));
+}
+
+QStringList CvModelTool::rootNoteIds(const QString &topicId, bool byPage)
+{
+    const auto topic = getTopicFromId(topicId);
+    const auto notes = getTopicNotes(topicId);
+    QSet<QString> children;
+    for (const auto &note : notes) {
+        for (const QString &id : note->string(kMindlinks).split(QLatin1Char('|'), Qt::SkipEmptyParts))
+            children.insert(id);
+    }
+    struct Root {
+        QString id;
+        int bookIndex = -1;
+        NotePositionOrder::Key key;
+        QDateTime date;
+    };
+    QList<Root> roots;
+    for (const auto &note : notes) {
+        if (children.contains(note->noteid()))
+            continue;
+        Root root;
+        root.id = note->noteid();
+        root.date = note->dateValue(QStringLiteral("highlight_date"));
+        if (byPage) {
+            auto rep = getFirstBookMarkNote(note);
+            if (!rep)
+                rep = note;
+            root.bookIndex = topic ? bookIndexOf(*rep, *topic) : -1;
+            root.key = NotePositionOrder::keyOf(*rep);
+        }
+        roots.append(root);
+    }
+    if (byPage) {
+        std::stable_sort(roots.begin(), roots.end(), [](const Root &a, const Root &b) {
+            if (a.bookIndex != b.bookIndex)
+                return a.bookIndex < b.bookIndex;
+            return NotePositionOrder::lessThan(a.key, b.key);
+        });
+    } else {
+        std::stable_sort(roots.begin(), roots.end(), [](const Root &a, const Root &b) {
+            if (a.date.isValid() != b.date.isValid())
+                return !a.date.isValid();
+            return a.date < b.date;
+        });
+    }
+    QStringList ids;
+    ids.reserve(roots.size());
+    for (const Root &root : roots)
+        ids.append(root.id);
+    return ids;
+}
+
+void CvModelTool::sortTopicNotesByPage(const QString &topicId)
+{
+    if (const auto topic = getTopicFromId(topicId))
+        topic->setString(kMindlinks, joinedOrEmpty(rootNoteIds(topicId, true)));
+}
+
+void CvModelTool::sortTopicNotesByDate(const QString &topicId)
+{
+    if (const auto topic = getTopicFromId(topicId))
+        topic->setString(kMindlinks, joinedOrEmpty(rootNoteIds(topicId, false)));
+}

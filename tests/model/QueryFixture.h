@@ -1,0 +1,67 @@
+#pragma once
+// One small store for the query tests: two books (one with the long identity), a visible, a
+// hidden and a shared notebook, notes on PDF and EPUB positions, helpers to add more.
+#include "ModelTestSupport.h"
+
+#include "model/CvBookNote.h"
+#include "model/CvTopic.h"
+#include "platform/foundation/Clock.h"
+
+#include <QTimeZone>
+
+namespace modeltest {
+
+class QueryFixture : public StoreTest
+{
+protected:
+    // Book A: short and long identity; book B: short identity only; book C: not in the library.
+    const QString kBookA = QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa") + QStringLiteral("11111111111111111111111111111111");
+    const QString kBookB = QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb");
+    const QString kBookC = QStringLiteral("cccccccccccccccccccccccccccccccc");
+
+    void SetUp() override
+    {
+        fnd::Clock::setManual(QDateTime(QDate(2025, 3, 4), QTime(10, 0), QTimeZone::utc()));
+        StoreTest::SetUp();
+        ASSERT_TRUE(main());
+        insert(QStringLiteral("Book"), {{"md5", kBookA.left(32)}, {"md5long", kBookA}});
+        insert(QStringLiteral("Book"), {{"md5", kBookB}});
+        topic("T1", kBookA, {});                 // visible
+        topic("T2", kBookB, fnd::Clock::now());  // hidden (history notebook)
+    }
+    void TearDown() override
+    {
+        StoreTest::TearDown();
+        fnd::Clock::setSystem();
+    }
+
+    std::shared_ptr<CvTopic> topic(const QString &id, const QString &book, const QDateTime &historydate,
+                                   const QVariantMap &more = {})
+    {
+        QVariantMap values{{"topicid", id}, {"localbookmd5", book}, {"title", id}};
+        if (historydate.isValid())
+            values.insert("historydate", historydate);
+        values.insert(more);
+        return store::recordCast<CvTopic>(insert(QStringLiteral("Topic"), values));
+    }
+
+    // A note; `minute` orders highlight_date and note_date.
+    std::shared_ptr<CvBookNote> note(const QString &id, const QString &topicId, const QVariantMap &more = {},
+                                     int minute = 0)
+    {
+        const QDateTime at = QDateTime(QDate(2025, 1, 1), QTime(0, 0), QTimeZone::utc()).addSecs(60 * minute);
+        QVariantMap values{{"noteid", id}, {"topicid", topicId}, {"highlight_date", at}, {"note_date", at}};
+        values.insert(more);
+        return store::recordCast<CvBookNote>(insert(QStringLiteral("BookNote"), values));
+    }
+
+    static QStringList ids(const QList<std::shared_ptr<CvBookNote>> &notes)
+    {
+        QStringList out;
+        for (const auto &n : notes)
+            out.append(n->noteid());
+        return out;
+    }
+};
+
+} // namespace modeltest
