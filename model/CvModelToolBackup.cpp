@@ -1,0 +1,361 @@
+// Whole-store copies between two stores of the main model: the backup file, its restore into
+// the live store, and the removal of duplicate records.
+//
+// Copy rules, per entity (copyDataFrom):
+//   Replace          Book, BookConfig, BookTag, Activity, Topic: the destination's records with a
+//                    key the source holds are replaced by the source's.
+//   Newer note wins  BookNote: a destination note whose note_date is earlier than the source's
+//                    is replaced; one as new or newer, or without a date, stays.
+//   Add missing      Media: only keys the destination lacks are added.
+//
+// Invariant under failure: the keys are handled in batches, and the deletions and insertions of
+// one batch are written by one save (one transaction). A failed save rolls that batch back
+// completely, so each record of the destination is either its old or its new version, never
+// missing; the copy then stops and reports failure instead of going on.
+//
+// Source rows are read as dictionaries, so the source context registers nothing and needs no
+// reset (the source of a backup is the caller's own live context, which may hold unsaved work).
+#include "model/CvModelTool.h"
+
+#include "model/ManagedObjectCloner.h"
+#include "model/NotebookPackage.h"
+#include "model/TransferLookups.h"
+#include "platform/store/StoreCoordinator.h"
+
+#include <QHash>
+#include <QtDebug>
+
+using store::Context;
+using store::FetchRequest;
+using store::Predicate;
+
+namespace {
+
+struct EntityCopy {
+    const char *entity;
+    const char *key;
+};
+
+// The whole-store copy, in order.
+constexpr EntityCopy kEntities[] = {
+    {"Book", "md5long"},  {"BookConfig", "md5long"}, {"BookNote", "noteid"}, {"BookTag", "tagid"},
+    {"Activity", "time"}, {"Media", "md5"},          {"Topic", "topicid"},
+};
+
+int fetchBatchOf(const QString &entity)
+{
+    return (entity == QLatin1String("Book") || entity == QLatin1String("Topic") || entity == QLatin1String("Media"))
+               ? 30
+               : 100;
+}
+
+int saveEveryOf(const QString &entity)
+{
+    return fetchBatchOf(entity) == 30 ? 100 : 300;
+}
+
+// A key value as a hash key: dates and strings alike.
+QString keyText(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QDateTime)
+        return QString::number(value.toDateTime().toMSecsSinceEpoch());
+    return value.toString();
+}
+
+class Progress
+{
+public:
+    Progress(const CvModelTool::ProgressBlock &block, qint64 total)
+        : m_block(block)
+        , m_total(total)
+    {
+    }
+    void advance()
+    {
+        ++m_copied;
+        if (!m_block || m_total <= 0)
+            return;
+        const int percent = int((m_copied * 100) / m_total);
+        if (percent > m_last) {
+            m_last = percent;
+            m_block(percent);
+        }
+    }
+
+private:
+    const CvModelTool::ProgressBlock &m_block;
+    qint64 m_total;
+    qint64 m_copied = 0;
+    int m_last = 0;
+};
+
+} // namespace
+
+bool CvModelTool::copyDataFrom(store::Context &source, const QString &entity, const QString &key,
+                               const ProgressBlock &progress)
+{
+    return copyEntity(source, entity, key, progress, MediaCheck::Trust);
+}
+
+bool CvModelTool::copyEntity(store::Context &source, const QString &entity, const QString &key,
+                             const ProgressBlock &progress, MediaCheck mediaCheck)
+{
+    const auto destination = managedObjectContext();
+    if (!destination)
+        return false;
+    const bool isNote = entity == QLatin1String("BookNote");
+    const bool isMedia = entity == QLatin1String("Media");
+    const int batch = fetchBatchOf(entity);
+    const int saveEvery = saveEveryOf(entity);
+
+    const auto flush = [&]() {
+        if (!savedb())
+            return false;
+        destination->reset();
+        return true;
+    };
+
+    if (key.isEmpty()) {
+        // No key: the destination's records of the entity all go (media excepted), then every
+        // source record is copied. Deletions and copies share the first save.
+        if (!isMedia) {
+            for (const auto &record : destination->fetchObjects(FetchRequest(entity)))
+                destination->deleteObject(record);
+        }
+        FetchRequest all(entity);
+        all.setResultType(FetchRequest::ResultType::Dictionaries);
+        Progress report(progress, source.count(FetchRequest(entity)));
+        int copied = 0;
+        for (int offset = 0;; offset += batch) {
+            all.setFetchOffset(offset);
+            all.setFetchLimit(batch);
+            const QList<QVariantMap> rows = source.fetchDictionaries(all);
+            if (rows.isEmpty())
+                break;
+            for (const QVariantMap &row : rows) {
+                if (isMedia && mediaCheck == MediaCheck::Verify
+                    && !TransferLookups::mediaMatchesKey(row.value(QStringLiteral("md5")).toString(),
+                                                         row.value(QStringLiteral("data")).toByteArray()))
+                    continue;
+                ManagedObjectCloner::cloneValues(entity, row, *destination);
+                report.advance();
+                if (++copied % saveEvery == 0)
+                    NotebookPackage::turnEventLoop();
+            }
+            if (!flush())
+                return false;
+        }
+        NotebookPackage::turnEventLoop();
+        return flush();
+    }
+
+    // Keys of the source, and what happens to each.
+    FetchRequest sourceKeys(entity);
+    sourceKeys.setResultType(FetchRequest::ResultType::Dictionaries);
+    sourceKeys.setPropertiesToFetch(isNote ? QStringList{key, QStringLiteral("note_date")} : QStringList{key});
+    QHash<QString, QVariant> keyValue;   // key text -> key value
+    QHash<QString, QDateTime> sourceDate; // BookNote: newest source date per key
+    QStringList order;                    // key texts in source order, each once
+    qint64 keyless = 0;
+    for (const QVariantMap &row : source.fetchDictionaries(sourceKeys)) {
+        const QVariant k = row.value(key);
+        if (!k.isValid()) {
+            ++keyless;
+            continue;
+        }
+        const QString text = keyText(k);
+        if (!keyValue.contains(text)) {
+            keyValue.insert(text, k);
+            order.append(text);
+        }
+        if (isNote) {
+            const QDateTime date = row.value(QStringLiteral("note_date")).toDateTime();
+            if (!sourceDate.contains(text) || sourceDate.value(text) < date)
+                sourceDate.insert(text, date);
+        }
+    }
+
+    QSet<QString> skip; // keys whose source copy is not taken
+    if (isNote || isMedia) {
+        FetchRequest destinationKeys(entity);
+        destinationKeys.setResultType(FetchRequest::ResultType::Dictionaries);
+        destinationKeys.setPropertiesToFetch(isNote ? QStringList{key, QStringLiteral("note_date")} : QStringList{key});
+        for (const QVariantMap &row : destination->fetchDictionaries(destinationKeys)) {
+            const QString text = keyText(row.value(key));
+            if (!keyValue.contains(text))
+                continue;
+            if (isMedia) {
+                skip.insert(text);
+                continue;
+            }
+            // The live note stays unless it has a date earlier than the incoming one.
+            const QDateTime date = row.value(QStringLiteral("note_date")).toDateTime();
+            if (!date.isValid() || !(date < sourceDate.value(text)))
+                skip.insert(text);
+        }
+    }
+    QStringList toCopy;
+    toCopy.reserve(order.size());
+    for (const QString &text : std::as_const(order)) {
+        if (!skip.contains(text))
+            toCopy.append(text);
+    }
+    Progress report(progress, toCopy.size() + (isMedia ? 0 : keyless));
+
+    int copied = 0;
+    for (qsizetype start = 0; start < toCopy.size(); start += batch) {
+        QVariantList keys;
+        for (qsizetype i = start; i < qMin<qsizetype>(start + batch, toCopy.size()); ++i)
+            keys.append(keyValue.value(toCopy.at(i)));
+        const Predicate inBatch = Predicate::fromFormat(QStringLiteral("%K in %@"), {key, QVariant(keys)});
+        if (!isMedia) {
+            for (const auto &old : destination->fetchObjects(FetchRequest(entity, inBatch))) {
+                if (!old->isDeleted())
+                    destination->deleteObject(old);
+            }
+        }
+        FetchRequest rowsRequest(entity, inBatch);
+        rowsRequest.setResultType(FetchRequest::ResultType::Dictionaries);
+        QHash<QString, QVariantMap> newestNote;
+        for (const QVariantMap &row : source.fetchDictionaries(rowsRequest)) {
+            if (isMedia) {
+                const QString md5 = row.value(key).toString();
+                if (mediaCheck == MediaCheck::Verify
+                    && !TransferLookups::mediaMatchesKey(md5, row.value(QStringLiteral("data")).toByteArray())) {
+                    qWarning("media %s refused: its bytes do not match its key", qPrintable(md5));
+                    continue;
+                }
+                skip.insert(md5); // one copy per key
+            }
+            if (isNote) {
+                // One copy per note id: the newest of the source's duplicates.
+                const QString text = keyText(row.value(key));
+                const auto it = newestNote.find(text);
+                if (it == newestNote.end()
+                    || it->value(QStringLiteral("note_date")).toDateTime() < row.value(QStringLiteral("note_date")).toDateTime())
+                    newestNote.insert(text, row);
+                continue;
+            }
+            ManagedObjectCloner::cloneValues(entity, row, *destination);
+            report.advance();
+            if (++copied % saveEvery == 0)
+                NotebookPackage::turnEventLoop();
+        }
+        for (const QVariantMap &row : std::as_const(newestNote)) {
+            ManagedObjectCloner::cloneValues(entity, row, *destination);
+            report.advance();
+            if (++copied % saveEvery == 0)
+                NotebookPackage::turnEventLoop();
+        }
+        if (!flush())
+            return false;
+    }
+
+    // Records without a key match nothing in the destination: copied as they are (media without
+    // a key name no content and are left out).
+    if (keyless > 0 && !isMedia) {
+        FetchRequest rows(entity, Predicate::fromFormat(QStringLiteral("%K = nil"), {key}));
+        rows.setResultType(FetchRequest::ResultType::Dictionaries);
+        for (int offset = 0;; offset += batch) {
+            rows.setFetchOffset(offset);
+            rows.setFetchLimit(batch);
+            const QList<QVariantMap> found = source.fetchDictionaries(rows);
+            if (found.isEmpty())
+                break;
+            for (const QVariantMap &row : found) {
+                ManagedObjectCloner::cloneValues(entity, row, *destination);
+                report.advance();
+            }
+            if (!flush())
+                return false;
+        }
+    }
+    NotebookPackage::turnEventLoop();
+    return flush();
+}
+
+bool CvModelTool::copyDataFrom(store::Context &source, const ProgressBlock &progress)
+{
+    return copyAll(source, progress, MediaCheck::Trust);
+}
+
+bool CvModelTool::copyAll(store::Context &source, const ProgressBlock &progress, MediaCheck mediaCheck)
+{
+    for (const EntityCopy &e : kEntities) {
+        if (!copyEntity(source, QLatin1String(e.entity), QLatin1String(e.key), progress, mediaCheck)) {
+            qWarning("copy of %s stopped: a save failed", e.entity);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CvModelTool::backupToNoteDBFile(const QString &path, const ProgressBlock &progress)
+{
+    const auto live = managedObjectContext();
+    if (!live)
+        return false;
+    auto file = NotebookPackage::open(path, NotebookPackage::Mode::Write, live->coordinator()->sharedModel());
+    if (!file)
+        return false;
+    bool ok = false;
+    {
+        auto backup = sharedInstanceWith(file->context());
+        ok = backup->copyAll(*live, progress, MediaCheck::Trust);
+    }
+    if (!ok) {
+        // A partial backup must not pass for a good one later.
+        file->discard();
+        return false;
+    }
+    file->close();
+    return true;
+}
+
+bool CvModelTool::restoreFromNoteDBFile(const QString &path, const ProgressBlock &progress)
+{
+    const auto live = managedObjectContext();
+    if (!live)
+        return false;
+    auto file = NotebookPackage::open(path, NotebookPackage::Mode::Read, live->coordinator()->sharedModel());
+    if (!file)
+        return false;
+    // A backup file comes from outside (a cloud copy): media are taken only with matching bytes.
+    return copyAll(*file->context(), progress, MediaCheck::Verify);
+}
+
+void CvModelTool::checkDuplicateOfEntity(const QString &entity, const QString &keyName, const QString &timeStampName)
+{
+    const auto context = managedObjectContext();
+    if (!context)
+        return;
+    FetchRequest groups(entity);
+    groups.setResultType(FetchRequest::ResultType::Dictionaries);
+    groups.setPropertiesToFetch({keyName});
+    groups.setPropertiesToGroupBy({keyName});
+    groups.setGroupCountKey(QStringLiteral("count"));
+    QVariantList repeated;
+    for (const QVariantMap &row : context->fetchDictionaries(groups)) {
+        if (row.value(QStringLiteral("count")).toLongLong() > 1 && row.value(keyName).isValid())
+            repeated.append(row.value(keyName));
+    }
+    if (repeated.isEmpty())
+        return;
+    FetchRequest request(entity, Predicate::fromFormat(QStringLiteral("%K in %@"), {keyName, QVariant(repeated)}));
+    request.setIncludesPendingChanges(false);
+    request.setSortDescriptors({store::SortDescriptor::desc(keyName)});
+    store::RecordPtr kept;
+    for (const auto &record : context->fetchObjects(request)) {
+        if (!kept || kept->value(keyName).toString() != record->value(keyName).toString()) {
+            kept = record;
+            continue;
+        }
+        if (!timeStampName.isEmpty()
+            && record->value(timeStampName).toDateTime() < kept->value(timeStampName).toDateTime()) {
+            context->deleteObject(record);
+        } else {
+            context->deleteObject(kept);
+            kept = record;
+        }
+    }
+}

@@ -1,0 +1,372 @@
+// The plain notebook export and the import of notebook packages.
+//
+// Import invariants (packages come from other devices, services and users):
+//   - the package store is opened read-only in effect, through the store's checks: a file that
+//     is not an intact store of this model is refused before anything is read;
+//   - package notes are matched only inside the imported notebook; a package note whose id
+//     belongs to a note of another notebook gets a new id, and every reference to it inside the
+//     package (child lists, the root list, merge links, note URLs, review rows, last synced
+//     copies) follows;
+//   - media are taken only when their bytes match their key;
+//   - review and activity rows the live store already holds (same time and note) are not copied
+//     again;
+//   - all or nothing: media are saved in batches first (they only add content-addressed rows);
+//     everything else is written by one save. When that save fails, the media this import added
+//     are removed again and the answer is null, so the live store is as it was.
+#include "model/CvModelTool.h"
+
+#include "model/CvBookNote.h"
+#include "model/CvTopic.h"
+#include "model/ManagedObjectCloner.h"
+#include "model/NotebookPackage.h"
+#include "model/TransferLookups.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Uuid.h"
+
+#include <QMutex>
+#include <QRegularExpression>
+#include <QtDebug>
+
+using store::Context;
+using store::FetchRequest;
+using store::Predicate;
+
+namespace {
+
+const QString kBookNote = QStringLiteral("BookNote");
+const QString kNoteid = QStringLiteral("noteid");
+const QString kTopicid = QStringLiteral("topicid");
+
+QMutex g_alertLock;
+CvModelTool::ReplaceAlert g_replaceAlert;
+
+// Renames note ids inside one copied record: its own id, child list, merge leader, merge links and
+// note URLs in texts.
+void renameIds(const store::RecordPtr &note, const QHash<QString, QString> &renamed)
+{
+    if (renamed.isEmpty())
+        return;
+    const auto mapped = [&](const QString &id) { return renamed.value(id, id); };
+    note->setValue(kNoteid, mapped(note->value(kNoteid).toString()));
+    const QVariant group = note->value(QStringLiteral("groupnoteid"));
+    if (group.isValid())
+        note->setValue(QStringLiteral("groupnoteid"), mapped(group.toString()));
+    QStringList children = note->value(QStringLiteral("mindlinks")).toString().split(QLatin1Char('|'));
+    for (QString &id : children)
+        id = mapped(id);
+    if (note->value(QStringLiteral("mindlinks")).isValid())
+        note->setValue(QStringLiteral("mindlinks"), children.join(QLatin1Char('|')));
+    QVariantList comments = note->value(QStringLiteral("notes")).toList();
+    bool changed = false;
+    for (QVariant &entry : comments) {
+        QVariantMap item = entry.toMap();
+        const QString type = item.value(QStringLiteral("type")).toString();
+        if (type == QLatin1String("LinkNote") && renamed.contains(item.value(kNoteid).toString())) {
+            item.insert(kNoteid, mapped(item.value(kNoteid).toString()));
+        } else if (type == QLatin1String("TextNote")) {
+            QString text = TransferLookups::textOfItem(item);
+            bool touched = false;
+            for (auto it = renamed.cbegin(); it != renamed.cend(); ++it) {
+                const QString from = QStringLiteral("revuvivudivud://note/") + it.key();
+                if (text.contains(from)) {
+                    text.replace(from, QStringLiteral("revuvivudivud://note/") + it.value());
+                    touched = true;
+                }
+            }
+            if (!touched)
+                continue;
+            item.insert(QStringLiteral("text"), text);
+        } else {
+            continue;
+        }
+        entry = item;
+        changed = true;
+    }
+    if (changed)
+        note->setValue(QStringLiteral("notes"), comments);
+}
+
+} // namespace
+
+bool CvModelTool::exportNotebook(const QString &topicId, const QString &storePath, bool unlink)
+{
+    const auto live = managedObjectContext();
+    if (!live)
+        return false;
+    const auto topic = TransferLookups::first(*live, QStringLiteral("Topic"), kTopicid, topicId);
+    if (!topic) {
+        qWarning("notebook %s not found: nothing exported", qPrintable(topicId));
+        return false;
+    }
+    const auto mainConfig = TransferLookups::bookRecordFromMd5(*live, QStringLiteral("BookConfig"),
+                                                               topic->value(QStringLiteral("localbookmd5")).toString());
+    const auto notes = TransferLookups::notesOfTopic(*live, topicId);
+    auto package = NotebookPackage::open(storePath, NotebookPackage::Mode::Write, live->coordinator()->sharedModel());
+    if (!package)
+        return false;
+    Context &out = *package->context();
+    const auto fail = [&](const char *why) {
+        qWarning("export of %s failed: %s", qPrintable(topicId), why);
+        package->discard();
+        return false;
+    };
+
+    const auto topicCopy = ManagedObjectCloner::clone(topic, out);
+    if (unlink) {
+        for (const char *key : {"evernoteid", "ischina", "islink", "author"})
+            topicCopy->setValue(QLatin1String(key), QVariant());
+    }
+    QSet<QString> bookMap;
+    NotebookPackage::copyBookRecord(mainConfig, out, bookMap);
+
+    QSet<QString> mediaDone;
+    mediaDone.reserve(1543);
+    QList<store::RecordPtr> copiedMedia;
+    qint64 bytes = 0;
+    for (const auto &note : notes) {
+        const auto copy = ManagedObjectCloner::clone(note, out);
+        if (unlink)
+            copy->setValue(QStringLiteral("evernoteid"), QVariant());
+        const QString bookmd5 = note->string(QStringLiteral("bookmd5"));
+        if (!bookMap.contains(bookmd5))
+            NotebookPackage::copyBookRecord(
+                TransferLookups::bookRecordFromMd5(*live, QStringLiteral("BookConfig"), bookmd5), out, bookMap);
+        const QSet<QString> before = mediaDone;
+        copiedMedia += NotebookPackage::copyNoteMedia(*note, *live, out, mediaDone, &bytes, false);
+        // The live media records read for this note go back to faults: their bytes are in the copy.
+        for (const QString &name : mediaDone - before) {
+            if (const auto media = TransferLookups::first(*live, QStringLiteral("Media"), QStringLiteral("md5"), name);
+                media && !media->hasChanges())
+                live->refreshObject(media, false);
+        }
+        if (bytes >= NotebookPackage::kMediaBatchBytes) {
+            NotebookPackage::turnEventLoop();
+            if (out.hasChanges()) {
+                if (!out.save())
+                    return fail("a batch save failed");
+                copiedMedia.clear();
+                out.reset();
+            }
+            bytes = 0;
+        }
+    }
+
+    for (const auto &row : live->fetchObjects(
+             FetchRequest(QStringLiteral("Activity"), Predicate::format(QStringLiteral("topicid = %@"), topicId))))
+        ManagedObjectCloner::clone(row, out);
+    if (!unlink) {
+        for (const auto &row : live->fetchObjects(FetchRequest(QStringLiteral("BookNoteSync"),
+                                                               Predicate::format(QStringLiteral("topicid = %@"), topicId))))
+            ManagedObjectCloner::clone(row, out);
+    }
+    if (out.hasChanges() && !out.save())
+        return fail("the final save failed");
+    package->close();
+    return true;
+}
+
+void CvModelTool::setReplaceAlert(ReplaceAlert alert)
+{
+    QMutexLocker lock(&g_alertLock);
+    g_replaceAlert = std::move(alert);
+}
+
+std::shared_ptr<CvTopic> CvModelTool::importNotebookFromStorePath(const QString &storePath, bool merge,
+                                                                  TopicBlock topicBlock)
+{
+    const auto live = managedObjectContext();
+    if (!live)
+        return nullptr;
+    std::shared_ptr<NotebookPackage> package =
+        NotebookPackage::open(storePath, NotebookPackage::Mode::Read, live->coordinator()->sharedModel());
+    if (!package)
+        return nullptr;
+    const auto topics = package->context()->fetchObjects(FetchRequest(QStringLiteral("Topic")));
+    if (topics.isEmpty() || topics.first()->value(kTopicid).toString().isEmpty()) {
+        qWarning("package %s holds no notebook", qPrintable(storePath));
+        return nullptr;
+    }
+    const store::RecordPtr packageTopic = topics.first();
+    const QString topicId = packageTopic->value(kTopicid).toString();
+    const bool hasLiveNotes = !TransferLookups::notesOfTopic(*live, topicId).isEmpty();
+    if (!packageTopic->value(QStringLiteral("forumid")).toString().isEmpty() && hasLiveNotes) {
+        qWarning("package of shared notebook %s refused: the notebook is here already", qPrintable(topicId));
+        return nullptr;
+    }
+    if (!topicBlock)
+        return importPackage(*package->context(), packageTopic, merge);
+    if (!hasLiveNotes) {
+        topicBlock(importPackage(*package->context(), packageTopic, merge));
+        return nullptr;
+    }
+    ReplaceAlert alert;
+    {
+        QMutexLocker lock(&g_alertLock);
+        alert = g_replaceAlert;
+    }
+    if (!alert) {
+        qWarning("no one to ask whether to replace or merge notebook %s: nothing imported", qPrintable(topicId));
+        topicBlock(nullptr);
+        return nullptr;
+    }
+    // The package stays open until the question is answered.
+    alert(QStringLiteral("ReplaceWarningTitle"), QStringLiteral("ReplaceWarning"), QStringLiteral("ReplaceButton"),
+          {QStringLiteral("Merge"), QStringLiteral("CancelButton")},
+          [this, package, packageTopic, topicBlock](int index) {
+              std::shared_ptr<CvTopic> result;
+              if (index == 0 || index == 1)
+                  result = importPackage(*package->context(), packageTopic, index == 1);
+              topicBlock(result);
+          });
+    return nullptr;
+}
+
+std::shared_ptr<CvTopic> CvModelTool::importPackage(store::Context &package, const store::RecordPtr &packageTopic,
+                                                    bool merge)
+{
+    const auto live = managedObjectContext();
+    if (!live)
+        return nullptr;
+    const QString topicId = packageTopic->value(kTopicid).toString();
+    const auto incoming = TransferLookups::notesOfTopic(package, topicId);
+
+    // Ids of package notes that belong to notes of other notebooks here: renamed, never overwritten.
+    QVariantList incomingIds;
+    for (const auto &note : incoming)
+        incomingIds.append(note->noteid());
+    FetchRequest foreign(kBookNote, Predicate::fromFormat(QStringLiteral("noteid in %@ and (topicid != %@ or topicid = nil)"),
+                                                          {QVariant(incomingIds), topicId}));
+    foreign.setResultType(FetchRequest::ResultType::Dictionaries);
+    foreign.setPropertiesToFetch({kNoteid});
+    QHash<QString, QString> renamed;
+    for (const QVariantMap &row : live->fetchDictionaries(foreign))
+        renamed.insert(row.value(kNoteid).toString(), fnd::Uuid::createString());
+    const auto mapped = [&](const QString &id) { return renamed.value(id, id); };
+
+    // Media first, in batches; the saved ones are remembered so that a failure can take them out
+    // again (a failed save has rolled back the rest).
+    QStringList addedMedia; // copied since the last batch save
+    QStringList savedMedia; // written by earlier batch saves
+    const auto removeSavedMedia = [&]() {
+        live->rollback();
+        if (savedMedia.isEmpty())
+            return;
+        for (const auto &media : live->fetchObjects(FetchRequest(
+                 QStringLiteral("Media"), Predicate::fromFormat(QStringLiteral("md5 in %@"), {QVariant(savedMedia)}))))
+            live->deleteObject(media);
+        savedb();
+    };
+    QSet<QString> seen;
+    qint64 bytes = 0;
+    for (const auto &note : incoming) {
+        const QSet<QString> before = seen;
+        QSet<QString> present; // names the live store has already
+        for (const QString &name : TransferLookups::mediaNamesOfNote(*note)) {
+            if (!seen.contains(name) && TransferLookups::first(*live, QStringLiteral("Media"), QStringLiteral("md5"), name))
+                present.insert(name);
+        }
+        seen += present;
+        for (const auto &copy : NotebookPackage::copyNoteMedia(*note, package, *live, seen, &bytes, true))
+            addedMedia.append(copy->value(QStringLiteral("md5")).toString());
+        for (const QString &name : seen - before - present) {
+            if (const auto media = TransferLookups::first(package, QStringLiteral("Media"), QStringLiteral("md5"), name))
+                package.refreshObject(media, false);
+        }
+        if (bytes > NotebookPackage::kMediaBatchBytes) {
+            NotebookPackage::turnEventLoop();
+            if (!savedb()) {
+                removeSavedMedia();
+                return nullptr;
+            }
+            savedMedia += addedMedia;
+            addedMedia.clear();
+            live->reset();
+            bytes = 0;
+        }
+    }
+
+    // Everything else, written by one save.
+    if (const auto old = TransferLookups::first(*live, QStringLiteral("Topic"), kTopicid, topicId))
+        live->deleteObject(old);
+    const auto topic = ManagedObjectCloner::clone(packageTopic, *live);
+    topic->setValue(QStringLiteral("date"), fnd::Clock::now());
+    topic->setValue(QStringLiteral("syncdirty"), true);
+    qInfo("topic:%s:%s:%s", qPrintable(topic->value(QStringLiteral("author")).toString()),
+          qPrintable(topic->value(QStringLiteral("ischina")).toString()),
+          qPrintable(topic->value(QStringLiteral("historydate")).toString()));
+    if (!renamed.isEmpty()) {
+        QStringList roots = topic->value(QStringLiteral("mindlinks")).toString().split(QLatin1Char('|'));
+        for (QString &id : roots)
+            id = mapped(id);
+        if (topic->value(QStringLiteral("mindlinks")).isValid())
+            topic->setValue(QStringLiteral("mindlinks"), roots.join(QLatin1Char('|')));
+    }
+
+    QHash<QString, store::RecordPtr> here; // live notes of this notebook, by id
+    for (const auto &note : live->fetchObjects(FetchRequest(kBookNote, Predicate::format(QStringLiteral("topicid = %@"), topicId))))
+        here.insert(note->value(kNoteid).toString(), note);
+    if (!merge) {
+        for (const auto &note : TransferLookups::notesOfTopic(*live, topicId)) {
+            here.remove(note->noteid());
+            live->deleteObject(note);
+        }
+    }
+    for (const auto &note : incoming) {
+        const auto existing = here.value(note->noteid());
+        if (existing) {
+            // The newer note stays; equal dates go to the package's copy.
+            if (existing->value(QStringLiteral("note_date")).toDateTime() > note->value(QStringLiteral("note_date")).toDateTime())
+                continue;
+            live->deleteObject(existing);
+        }
+        renameIds(ManagedObjectCloner::clone(note, *live), renamed);
+    }
+
+    if (!merge) {
+        for (const auto &row : live->fetchObjects(FetchRequest(QStringLiteral("Activity"),
+                                                               Predicate::format(QStringLiteral("topicid = %@"), topicId))))
+            live->deleteObject(row);
+    }
+    for (const auto &row : package.fetchObjects(
+             FetchRequest(QStringLiteral("Activity"), Predicate::format(QStringLiteral("topicid = %@"), topicId)))) {
+        const QVariant rowNote = row->value(kNoteid);
+        const QVariant noteId = rowNote.isValid() ? QVariant(mapped(rowNote.toString())) : QVariant();
+        TransferLookups::clearDueOfNote(*live, noteId.toString());
+        FetchRequest same(QStringLiteral("Activity"),
+                          Predicate::fromFormat(QStringLiteral("time = %@ and noteid = %@"), {row->value(QStringLiteral("time")), noteId}));
+        if (live->count(same) > 0)
+            continue; // the live store has this row already
+        ManagedObjectCloner::clone(row, *live)->setValue(kNoteid, noteId);
+    }
+
+    const auto syncRows = package.fetchObjects(
+        FetchRequest(QStringLiteral("BookNoteSync"), Predicate::format(QStringLiteral("topicid = %@"), topicId)));
+    if (!syncRows.isEmpty()) {
+        if (!merge) {
+            for (const auto &row : live->fetchObjects(FetchRequest(QStringLiteral("BookNoteSync"),
+                                                                   Predicate::format(QStringLiteral("topicid = %@"), topicId))))
+                live->deleteObject(row);
+        }
+        for (const auto &row : syncRows) {
+            const QString noteId = mapped(row->value(kNoteid).toString());
+            if (const auto old = TransferLookups::first(*live, QStringLiteral("BookNoteSync"), kNoteid, noteId))
+                live->deleteObject(old);
+            ManagedObjectCloner::clone(row, *live)->setValue(kNoteid, noteId);
+        }
+    }
+
+    for (const auto &config : package.fetchObjects(FetchRequest(QStringLiteral("BookConfig")))) {
+        if (!TransferLookups::bookRecordFromMd5(*live, QStringLiteral("BookConfig"), NotebookPackage::md5real(config)))
+            ManagedObjectCloner::clone(config, *live);
+    }
+
+    if (!savedb()) {
+        qWarning("import of notebook %s failed: nothing kept", qPrintable(topicId));
+        savedMedia += addedMedia; // not written, but harmless to look for
+        removeSavedMedia();
+        return nullptr;
+    }
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("UpdateHashtags"), static_cast<const void *>(this));
+    return getTopicFromId(topicId);
+}

@@ -1,0 +1,197 @@
+// The cloned notebook export: a package holding a copy of a notebook under new identities (new
+// notebook id, new note ids, links among the notes rewritten to the new ids), used to duplicate a
+// notebook by export and import. The package context is saved and reset every 64 notes; the link
+// pass looks the copies up again by their new ids, so none is lost to a reset.
+//
+// Failure: a package that cannot be created, or a save that fails, answers false and removes the
+// file this call created.
+#include "model/CvModelTool.h"
+
+#include "model/CvBookNote.h"
+#include "model/ManagedObjectCloner.h"
+#include "model/NotebookPackage.h"
+#include "model/TransferLookups.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Uuid.h"
+#include "platform/store/StoreCoordinator.h"
+
+#include <QtDebug>
+
+using store::FetchRequest;
+using store::Predicate;
+
+namespace {
+
+const QString kBookNote = QStringLiteral("BookNote");
+const QString kNoteid = QStringLiteral("noteid");
+
+// Rewrites the ids of a child list through the map; answers whether anything changed.
+bool mapLinks(QString *links, const QHash<QString, QString> &idMap)
+{
+    QStringList ids = links->split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    bool changed = false;
+    for (QString &id : ids) {
+        const auto it = idMap.constFind(id);
+        if (it != idMap.cend()) {
+            id = *it;
+            changed = true;
+        }
+    }
+    if (changed)
+        *links = ids.join(QLatin1Char('|'));
+    return changed;
+}
+
+bool hasLinkComment(const CvBookNote &note)
+{
+    for (const QVariant &item : note.listValue(QStringLiteral("notes"))) {
+        if (item.toMap().value(QStringLiteral("type")).toString() == QLatin1String("LinkNote"))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool CvModelTool::exportNotebookCloned(const QString &topicId, const QString &storePath, const QString &newTitle)
+{
+    const auto live = managedObjectContext();
+    if (!live)
+        return false;
+    const auto topic = TransferLookups::first(*live, QStringLiteral("Topic"), QStringLiteral("topicid"), topicId);
+    if (!topic) {
+        qWarning("notebook %s not found: nothing exported", qPrintable(topicId));
+        return false;
+    }
+    const auto mainBook = TransferLookups::bookRecordFromMd5(*live, QStringLiteral("Book"),
+                                                             topic->value(QStringLiteral("localbookmd5")).toString());
+    const auto notes = TransferLookups::notesOfTopic(*live, topicId);
+    auto package = NotebookPackage::open(storePath, NotebookPackage::Mode::Write, live->coordinator()->sharedModel());
+    if (!package)
+        return false;
+    store::Context &out = *package->context();
+    const auto fail = [&](const char *why) {
+        qWarning("cloned export of %s failed: %s", qPrintable(topicId), why);
+        package->discard();
+        return false;
+    };
+
+    const QString newTopicId = fnd::Uuid::createString();
+    const auto topicCopy = ManagedObjectCloner::clone(topic, out);
+    topicCopy->setValue(QStringLiteral("topicid"), newTopicId);
+    if (!newTitle.isNull())
+        topicCopy->setValue(QStringLiteral("title"), newTitle);
+    topicCopy->setValue(QStringLiteral("syncmode"), 1);
+    for (const char *key : {"usn", "synchash", "evernoteid", "author", "forumid"})
+        topicCopy->setValue(QLatin1String(key), QVariant());
+
+    QSet<QString> bookMap;
+    const auto copyBook = [&](const store::RecordPtr &book) {
+        NotebookPackage::copyBookRecord(book, out, bookMap);
+        NotebookPackage::copyBookRecord(
+            TransferLookups::bookRecordFromMd5(*live, QStringLiteral("BookConfig"), NotebookPackage::md5real(book)), out,
+            bookMap);
+    };
+    if (mainBook)
+        copyBook(mainBook);
+
+    QHash<QString, QString> idMap;
+    idMap.reserve(1543);
+    QSet<QString> mediaDone;
+    mediaDone.reserve(1543);
+    QStringList linkIds;
+    int n = 0;
+    for (const auto &note : notes) {
+        const auto copy = ManagedObjectCloner::clone(note, out);
+        const QString newId = fnd::Uuid::createString();
+        copy->setValue(QStringLiteral("topicid"), newTopicId);
+        copy->setValue(kNoteid, newId);
+        for (const char *key : {"usn", "synchash", "syncapphash", "evernoteid", "author"})
+            copy->setValue(QLatin1String(key), QVariant());
+        idMap.insert(note->noteid(), newId);
+        if (hasLinkComment(*note) || TransferLookups::hasNoteLinks(*note))
+            linkIds.append(newId);
+        const QString bookmd5 = note->string(QStringLiteral("bookmd5"));
+        if (mainBook && !bookMap.contains(bookmd5)) {
+            if (const auto book = TransferLookups::bookRecordFromMd5(*live, QStringLiteral("Book"), bookmd5))
+                copyBook(book);
+        }
+        NotebookPackage::copyNoteMedia(*note, *live, out, mediaDone, nullptr, false);
+        if (n % 64 == 0) {
+            NotebookPackage::turnEventLoop();
+            if (out.hasChanges()) {
+                if (!out.save())
+                    return fail("a batch save failed");
+                out.reset();
+            }
+        }
+        ++n;
+    }
+
+    for (const auto &row : live->fetchObjects(
+             FetchRequest(QStringLiteral("Activity"), Predicate::format(QStringLiteral("topicid = %@"), topicId)))) {
+        const auto copy = ManagedObjectCloner::clone(row, out);
+        copy->setValue(QStringLiteral("topicid"), newTopicId);
+        const auto it = idMap.constFind(row->value(kNoteid).toString());
+        copy->setValue(kNoteid, it == idMap.cend() ? QVariant() : QVariant(*it));
+    }
+
+    // Link pass over the copies that hold links: merge links and the first note URL of a text.
+    for (const QString &id : std::as_const(linkIds)) {
+        const auto copy = TransferLookups::first(out, kBookNote, kNoteid, id);
+        if (!copy)
+            continue;
+        QVariantList comments = copy->value(QStringLiteral("notes")).toList();
+        for (QVariant &entry : comments) {
+            QVariantMap item = entry.toMap();
+            const QString type = item.value(QStringLiteral("type")).toString();
+            if (type == QLatin1String("TextNote")) {
+                QString text = TransferLookups::textOfItem(item);
+                const QString linked = TransferLookups::firstLinkedNoteId(text);
+                const auto it = idMap.constFind(linked);
+                if (linked.isNull() || it == idMap.cend())
+                    continue;
+                text.replace(linked, *it);
+                item.insert(QStringLiteral("text"), text);
+            } else if (type == QLatin1String("LinkNote")) {
+                const auto it = idMap.constFind(item.value(kNoteid).toString());
+                if (it == idMap.cend())
+                    continue;
+                item.insert(kNoteid, *it);
+                if (const auto merged = TransferLookups::first(out, kBookNote, kNoteid, *it)) {
+                    const QVariant group = merged->value(QStringLiteral("groupnoteid"));
+                    QVariant leader(id);
+                    if (group.isValid()) {
+                        const auto mapped = idMap.constFind(group.toString());
+                        leader = mapped == idMap.cend() ? QVariant() : QVariant(*mapped);
+                    }
+                    merged->setValue(QStringLiteral("groupnoteid"), leader);
+                }
+            } else {
+                continue;
+            }
+            entry = item;
+        }
+        copy->setValue(QStringLiteral("notes"), comments);
+    }
+
+    // Child lists and the root list name the copies.
+    const QDateTime now = fnd::Clock::now();
+    for (const auto &copy : out.fetchObjects(FetchRequest(kBookNote, Predicate::format(QStringLiteral("mindlinks != nil"))))) {
+        QString links = copy->value(QStringLiteral("mindlinks")).toString();
+        if (mapLinks(&links, idMap)) {
+            copy->setValue(QStringLiteral("mindlinks"), links);
+            copy->setValue(QStringLiteral("note_date"), now);
+        }
+    }
+    if (const auto copiedTopic = TransferLookups::first(out, QStringLiteral("Topic"), QStringLiteral("topicid"), newTopicId)) {
+        QString links = copiedTopic->value(QStringLiteral("mindlinks")).toString();
+        if (mapLinks(&links, idMap))
+            copiedTopic->setValue(QStringLiteral("mindlinks"), links);
+    }
+
+    if (out.hasChanges() && !out.save())
+        return fail("the final save failed");
+    package->close();
+    return true;
+}

@@ -1,0 +1,169 @@
+#include "model/TransferLookups.h"
+
+#include "base/MD5Additions.h"
+#include "model/CvBookNote.h"
+#include "platform/foundation/Clock.h"
+
+#include <QRegularExpression>
+
+using store::FetchRequest;
+using store::Predicate;
+
+namespace {
+
+const QString kNoteEntity = QStringLiteral("BookNote");
+const QString kLinkScheme = QStringLiteral("revuvivudivud://");
+const QString kNotePrefix = QStringLiteral("revuvivudivud://note/");
+
+} // namespace
+
+QString TransferLookups::textOfItem(const QVariantMap &item)
+{
+    const QVariant text = item.value(QStringLiteral("text"));
+    return text.typeId() == QMetaType::QString ? text.toString() : QString(QLatin1String(""));
+}
+
+QList<std::shared_ptr<CvBookNote>> TransferLookups::notesOfTopic(store::Context &context, const QString &topicId)
+{
+    QList<std::shared_ptr<CvBookNote>> out;
+    if (topicId.isNull())
+        return out;
+    FetchRequest request(kNoteEntity, Predicate::format(QStringLiteral("topicid = %@ and bookmd5 != nil"), topicId));
+    request.setSortDescriptors({store::SortDescriptor::desc(QStringLiteral("highlight_date"))});
+    for (const auto &record : context.fetchObjects(request)) {
+        if (auto note = store::recordCast<CvBookNote>(record))
+            out.append(note);
+    }
+    return out;
+}
+
+store::RecordPtr TransferLookups::first(store::Context &context, const QString &entity, const QString &key,
+                                        const QString &value)
+{
+    if (value.isNull())
+        return nullptr;
+    FetchRequest request(entity, Predicate::fromFormat(QStringLiteral("%K = %@"), {key, value}));
+    request.setFetchLimit(1);
+    const auto found = context.fetchObjects(request);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+store::RecordPtr TransferLookups::bookRecordFromMd5(store::Context &context, const QString &entity, const QString &md5)
+{
+    if (md5.size() < 32)
+        return nullptr;
+    FetchRequest request(entity);
+    if (md5.size() == 64)
+        request.setPredicate(QStringLiteral("md5long = %@ or md5 = %@"), {md5, md5.left(32)});
+    else
+        request.setPredicate(QStringLiteral("md5 = %@"), {md5});
+    request.setFetchLimit(1);
+    const auto found = context.fetchObjects(request);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+QStringList TransferLookups::mediaNamesOfNote(const CvBookNote &note)
+{
+    QStringList names;
+    const QString recognized = note.string(QStringLiteral("recognize_media"));
+    if (!recognized.isEmpty())
+        names.append(recognized);
+    const QVariant paint = note.mapValue(QStringLiteral("highlight_pic")).value(QStringLiteral("paint"));
+    if (paint.typeId() == QMetaType::QString && !paint.toString().isEmpty())
+        names.append(paint.toString());
+    // The list keeps a "-" after every name; the scan stops at the first empty entry.
+    for (const QString &name : note.string(QStringLiteral("media_list")).split(QLatin1Char('-'))) {
+        if (name.isEmpty())
+            break;
+        names.append(name);
+    }
+    return names;
+}
+
+QString TransferLookups::firstLinkedNoteId(const QString &text)
+{
+    if (!text.contains(kLinkScheme))
+        return {};
+    static const QRegularExpression kPattern(QStringLiteral("\\brevuvivudivud://note/[a-zA-Z0-9\\-]+\\b"));
+    const QRegularExpressionMatch match = kPattern.match(text);
+    return match.hasMatch() ? match.captured(0).mid(kNotePrefix.size()) : QString();
+}
+
+bool TransferLookups::hasNoteLinks(const CvBookNote &note)
+{
+    for (const QVariant &item : note.listValue(QStringLiteral("notes"))) {
+        const QVariantMap map = item.toMap();
+        if (map.value(QStringLiteral("type")).toString() == QLatin1String("TextNote")
+            && !firstLinkedNoteId(textOfItem(map)).isNull())
+            return true;
+    }
+    return false;
+}
+
+void TransferLookups::replaceAllMindLinkers(store::Context &context, const QString &oldId, const QString &newId)
+{
+    if (oldId.isEmpty() || newId.isEmpty())
+        return;
+    const auto rewrite = [&](const QString &links, bool *changed) {
+        QStringList ids = links.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+        for (QString &id : ids) {
+            if (id == oldId) {
+                id = newId;
+                *changed = true;
+            }
+        }
+        return ids.join(QLatin1Char('|'));
+    };
+    const FetchRequest request(kNoteEntity, Predicate::format(QStringLiteral("mindlinks contains %@"), oldId));
+    for (const auto &note : context.fetchObjects(request)) {
+        bool changed = false;
+        const QString links = rewrite(note->value(QStringLiteral("mindlinks")).toString(), &changed);
+        if (changed) {
+            note->setValue(QStringLiteral("mindlinks"), links);
+            note->setValue(QStringLiteral("note_date"), fnd::Clock::now());
+        }
+    }
+    const auto copy = first(context, kNoteEntity, QStringLiteral("noteid"), newId);
+    const auto topic = copy ? first(context, QStringLiteral("Topic"), QStringLiteral("topicid"),
+                                    copy->value(QStringLiteral("topicid")).toString())
+                            : nullptr;
+    if (topic) {
+        bool changed = false;
+        const QString links = rewrite(topic->value(QStringLiteral("mindlinks")).toString(), &changed);
+        if (changed)
+            topic->setValue(QStringLiteral("mindlinks"), links);
+    }
+}
+
+void TransferLookups::clearDueOfNote(store::Context &context, const QString &noteId)
+{
+    if (noteId.isNull())
+        return;
+    const FetchRequest request(QStringLiteral("Activity"),
+                               Predicate::format(QStringLiteral("action = %@ and noteid = %@ and (visited = nil or visited = NO)"),
+                                                 QStringLiteral("SpacedRepetition"), noteId));
+    for (const auto &row : context.fetchObjects(request))
+        context.deleteObject(row);
+}
+
+void TransferLookups::addBookToTopic(store::Context &context, const QString &md5, const QString &topicId)
+{
+    if (md5.isEmpty())
+        return;
+    const auto topic = first(context, QStringLiteral("Topic"), QStringLiteral("topicid"), topicId);
+    if (!topic)
+        return;
+    const QString main = topic->value(QStringLiteral("localbookmd5")).toString();
+    const int common = qMin(main.size(), md5.size());
+    if (common >= 32 && main.left(common) == md5.left(common))
+        return;
+    const QString list = topic->value(QStringLiteral("booklist")).toString();
+    if (list.contains(md5))
+        return;
+    topic->setValue(QStringLiteral("booklist"), list.isEmpty() ? md5 : list + QLatin1Char('|') + md5);
+}
+
+bool TransferLookups::mediaMatchesKey(const QString &md5, const QByteArray &data)
+{
+    return !md5.isEmpty() && DataMD5Hex(data) == md5.toLower();
+}

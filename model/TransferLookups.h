@@ -1,0 +1,49 @@
+#pragma once
+// Lookups and small record edits shared by the operations that move records between stores and
+// notebooks (backups, notebook packages, cloning, sync differences). Each works on the context it
+// is given, so the same code serves the live store and a package store.
+//
+// These are the narrow forms the moving code needs; where the store facade grows a general
+// operation of the same meaning (note search, book settings, media, the mind-link tree, review
+// rows), these delegate-or-duplicate helpers are the ones to fold into it.
+//
+// Thread contract: the thread of the given context.
+#include "platform/store/Context.h"
+
+#include <QSet>
+#include <QStringList>
+
+#include <memory>
+
+class CvBookNote;
+
+class TransferLookups
+{
+public:
+    // Every note of the notebook that has a book, newest highlight first (ties by store order).
+    static QList<std::shared_ptr<CvBookNote>> notesOfTopic(store::Context &context, const QString &topicId);
+    // The first record of the entity whose key equals the value; null for a null value or none.
+    static store::RecordPtr first(store::Context &context, const QString &entity, const QString &key,
+                                  const QString &value);
+    // A book's settings or library record by identity: a 64-character identity matches `md5long`
+    // or its short form in `md5`; any other matches `md5`. Never creates a record.
+    static store::RecordPtr bookRecordFromMd5(store::Context &context, const QString &entity, const QString &md5);
+    // The media names a note shows, in order: `recognize_media`, the "paint" of `highlight_pic`,
+    // then `media_list` split at "-" up to the first empty entry.
+    static QStringList mediaNamesOfNote(const CvBookNote &note);
+    // The first note id named by a note URL in the text, or a null string.
+    static QString firstLinkedNoteId(const QString &text);
+    // The "text" of a comment item; a value that is not a string reads as the empty text.
+    static QString textOfItem(const QVariantMap &item);
+    // True when a text comment of the note names another note by URL.
+    static bool hasNoteLinks(const CvBookNote &note);
+    // Every note whose child list names oldId, and the root list of newId's notebook, name newId
+    // instead; each rewritten note gets note_date = now.
+    static void replaceAllMindLinkers(store::Context &context, const QString &oldId, const QString &newId);
+    // Deletes the pending (unvisited) review rows of the note.
+    static void clearDueOfNote(store::Context &context, const QString &noteId);
+    // Adds a book identity to the notebook's extra-book list unless it is the main book or listed.
+    static void addBookToTopic(store::Context &context, const QString &md5, const QString &topicId);
+    // True when the bytes are the media named by the key (its lower-case hex MD5).
+    static bool mediaMatchesKey(const QString &md5, const QByteArray &data);
+};
