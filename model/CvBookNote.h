@@ -20,6 +20,32 @@ public:
     const QVariantMap &userData() const { return m_userData; }
     void setUserData(const QVariantMap &data) { m_userData = data; }
 
+    // ---- Sync forms and hashes (CvBookNoteArchive.cpp) --------------------------------------------
+    // How setJsonData() dealt with a received archive.
+    enum class MergeStatus {
+        Taken,     // received values applied, no local change was in the way
+        LocalKept, // local changes kept where they conflicted; the answer is the merged archive
+        Refused,   // not a readable archive of a note, or it names another noteid/topicid: unchanged
+    };
+    // Every attribute with a value except the sync bookkeeping (usn, synchash, syncapphash),
+    // archived.
+    QByteArray jsonData() const;
+    // Three-way merge of a received archive against the last synced copy (null: none). Answers the
+    // merged archive when local changes were kept (to upload), else an empty array. The archive
+    // is decoded with the restricted decoder; an archive whose key differs is refused.
+    QByteArray setJsonData(const QByteArray &archive, const store::Record *lastSync, MergeStatus *status = nullptr);
+    // Hash text of the visible content (excerpt, picture, comments without link ids, title,
+    // child list).
+    QString contentHash() const;
+    // The application data of the note service, and its hash text.
+    QVariantMap appData() const;
+    QString appHash() const;
+    // Attribute -> CRC-32 of its text form (without usn, synchash, syncapphash, author; without
+    // note_date and media_list unless includeDates).
+    QVariantMap dictionaryOfDataCRC(bool includeDates = true) const;
+    QString hashOfDataCRC() const;
+    QString hashOfDataCRCNoDate() const;
+
     // ---- Tree operations and mind-map position (CvBookNoteTree.cpp) --------------------------
     // None of them saves; editors run them inside an undo group.
     std::shared_ptr<CvBookNote> parentNote() const;

@@ -17,12 +17,14 @@
 #include "platform/store/Context.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QMutex>
 #include <QSet>
 #include <QStringList>
 #include <QVariantMap>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -119,11 +121,87 @@ public:
     void sortTopicNotesByPage(const QString &topicId);
     void sortTopicNotesByDate(const QString &topicId);
 
+    // ---- Moving records: backup and restore (CvModelToolBackup.cpp) ----------------------------
+    // Percentages 1-100, one rising run per entity copied.
+    using ProgressBlock = std::function<void(int percent)>;
+    // Copies one entity from `source` into this tool's context by its key (Replace, newer note
+    // wins, or add-missing media); an empty key replaces every record of the entity. Saves batch
+    // by batch, each batch in one transaction. Answers false when a save failed (the copy stops;
+    // every destination record is then its old or its new version).
+    bool copyDataFrom(store::Context &source, const QString &entity, const QString &key,
+                      const ProgressBlock &progress);
+    // The seven copied entities in order; stops at the first failure.
+    bool copyDataFrom(store::Context &source, const ProgressBlock &progress);
+    // Writes the calling thread's live data into a single-file SQLite store at `path` (journal
+    // mode DELETE). false when the file cannot be opened as a store or a save failed; a file this
+    // call created is removed then.
+    bool backupToNoteDBFile(const QString &path, const ProgressBlock &progress);
+    // Merges a backup file into the live store (newer notes win, media only when their bytes
+    // match their key). false when the file is not a store of this model or a save failed.
+    bool restoreFromNoteDBFile(const QString &path, const ProgressBlock &progress);
+    // Deletes all but one record per key value (the newest by the timestamp when one is named);
+    // not saved.
+    void checkDuplicateOfEntity(const QString &entity, const QString &keyName, const QString &timeStampName);
+
+    // ---- Moving records: notebook packages (CvModelToolPackage*.cpp) ----------------------------
+    // A package is a single-file store of this model holding one notebook. The exports answer
+    // false when the package cannot be created or a save failed (a file they created is removed).
+    bool exportNotebook(const QString &topicId, const QString &storePath, bool unlink);
+    bool exportNotebookCloned(const QString &topicId, const QString &storePath, const QString &newTitle);
+    using TopicBlock = std::function<void(std::shared_ptr<CvTopic> topic)>;
+    // Shows the replace-or-merge question: title, message, cancel button, further buttons (texts
+    // are string-table keys), and calls `tapped` later with the button index (0 the cancel button).
+    using ReplaceAlert = std::function<void(const QString &title, const QString &message, const QString &cancelButton,
+                                            const QStringList &otherButtons, std::function<void(int index)> tapped)>;
+    static void setReplaceAlert(ReplaceAlert alert);
+    // Reads a package into this tool's store, replacing (merge false) or merging the notebook of
+    // the same id. Null when the package cannot be read, holds no notebook, is refused, or the
+    // copy failed (the live store is then as it was). With a block the answer is always null
+    // and the block receives the notebook (or null after "CancelButton").
+    std::shared_ptr<CvTopic> importNotebookFromStorePath(const QString &storePath, bool merge = false,
+                                                         TopicBlock topicBlock = nullptr);
+    std::shared_ptr<CvTopic> importNotebookFromStorePath(const QString &storePath, TopicBlock topicBlock)
+    {
+        return importNotebookFromStorePath(storePath, false, std::move(topicBlock));
+    }
+
+    // ---- Moving records: cloning notes (CvModelToolClone.cpp) ------------------------------------
+    // Source noteid -> new ids its cloning made (its own copy first).
+    using NoteCloneMap = QHash<QString, QStringList>;
+    using NoteList = QList<std::shared_ptr<CvBookNote>>;
+    QStringList cloneNote(const std::shared_ptr<CvBookNote> &note, const QString &topicId, NoteCloneMap &map,
+                          NoteList &linkArray);
+    QStringList cloneNote(const std::shared_ptr<CvBookNote> &note, const QString &topicId);
+    QStringList cloneNotes(const NoteList &notes, const QString &topicId, NoteCloneMap &map, NoteList &linkArray);
+    QStringList cloneNotes(const NoteList &notes, const QString &topicId, NoteCloneMap &map);
+    QStringList cloneNotes(const NoteList &notes, const QString &topicId);
+
+    // ---- Moving records: sync differences (CvModelToolSyncDiff.cpp) ------------------------------
+    // Pairs {"noteid", "evernoteid" (absent when nil)}.
+    struct SyncDifference {
+        QList<QVariantMap> newSet; // among the notes, not among the last synced copies
+        QList<QVariantMap> delSet; // among the last synced copies, not among the notes
+    };
+    SyncDifference getLocalDiffernceForSync(const QString &topicId, bool cardOnly);
+    // Gives last synced copies without a notebook id their note's ids, or deletes them when the
+    // note is gone. Not saved.
+    void updateNoteSyncVersion();
+
     ~CvModelTool();
 
 private:
     explicit CvModelTool(std::shared_ptr<store::Context> inner);
     store::RecordPtr fetchFirst(const QString &entity, const QString &key, const QString &value);
+
+    // Moving records (CvModelToolBackup.cpp, CvModelToolPackage*.cpp, CvModelToolClone.cpp).
+    enum class MediaCheck { Trust, Verify }; // Verify: media bytes must match their key
+    bool copyEntity(store::Context &source, const QString &entity, const QString &key, const ProgressBlock &progress,
+                    MediaCheck mediaCheck);
+    bool copyAll(store::Context &source, const ProgressBlock &progress, MediaCheck mediaCheck);
+    QStringList cloneNoteGuarded(const std::shared_ptr<CvBookNote> &note, const QString &topicId, NoteCloneMap &map,
+                                 NoteList &linkArray, QSet<QString> &inProgress);
+    void rewriteTextLinks(const NoteList &copies, const NoteCloneMap &map);
+    std::shared_ptr<CvTopic> importPackage(store::Context &package, const store::RecordPtr &packageTopic, bool merge);
 
     // Note queries and tree (CvModelToolNotes.cpp, CvModelToolTree.cpp).
     std::shared_ptr<CvBookNote> firstBookMarkNote(const std::shared_ptr<CvBookNote> &note, QSet<QString> &visited);

@@ -1,7 +1,6 @@
 #include "base/views/CvUILabel.h"
 
-#include "platform/uikit/GraphicsContext.h"
-
+#include <QPaintEngine>
 #include <QPainter>
 
 namespace {
@@ -20,9 +19,15 @@ bool CvUILabel::pdfRendering() { return pdfRenderingReader() && pdfRenderingRead
 
 bool CvUILabel::drawLayerInContext(QPainter &painter)
 {
-    if (ui::GraphicsContext::writesPdf(painter) && pdfRendering() && !m_shouldRasterize) {
+    const QPaintEngine *engine = painter.paintEngine();
+    const bool pdf = engine && engine->type() == QPaintEngine::Pdf;
+    if (pdf && pdfRendering() && !m_shouldRasterize) {
         drawRect(painter, bounds());
         return true;
     }
-    return ui::Label::drawLayerInContext(painter);
+    updateBackingImage(painter.device() ? painter.device()->devicePixelRatioF() : 1);
+    const QImage &img = backingImage();
+    if (!img.isNull())
+        painter.drawImage(bounds(), img);
+    return false;
 }

@@ -203,13 +203,13 @@ void ViewRenderer::paintViewContent(View &view, QPainter &p, const QRectF &bound
         p.restore();
         return;
     }
-    if (GraphicsContext::writesPdf(p)) {
-        // A PDF page keeps what can stay vector: the view decides instead of its bitmap.
-        GraphicsContext::Scope scope(&p);
-        view.drawLayerInContext(p);
+    view.updateBackingImage(m_scale);
+    const QImage &img = view.backingImage();
+    if (img.isNull())
         return;
-    }
-    view.drawBackingImage(p, m_scale, bounds);
+    const QSizeF imgSize = QSizeF(img.size()) / img.devicePixelRatio();
+    const QRectF target = View::rectForContentMode(view.contentMode(), imgSize, bounds);
+    p.drawImage(target, img);
 }
 
 void ViewRenderer::paintSublayers(Layer &layer, QPainter &p)
