@@ -1,6 +1,7 @@
 #include "base/views/CvUILabel.h"
 
-#include <QPaintEngine>
+#include "platform/uikit/GraphicsContext.h"
+
 #include <QPainter>
 
 namespace {
@@ -19,15 +20,9 @@ bool CvUILabel::pdfRendering() { return pdfRenderingReader() && pdfRenderingRead
 
 bool CvUILabel::drawLayerInContext(QPainter &painter)
 {
-    const QPaintEngine *engine = painter.paintEngine();
-    const bool pdf = engine && engine->type() == QPaintEngine::Pdf;
-    if (pdf && pdfRendering() && !m_shouldRasterize) {
+    if (ui::GraphicsContext::writesPdf(painter) && pdfRendering() && !m_shouldRasterize) {
         drawRect(painter, bounds());
         return true;
     }
-    updateBackingImage(painter.device() ? painter.device()->devicePixelRatioF() : 1);
-    const QImage &img = backingImage();
-    if (!img.isNull())
-        painter.drawImage(bounds(), img);
-    return false;
+    return ui::Label::drawLayerInContext(painter);
 }

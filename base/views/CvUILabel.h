@@ -24,8 +24,9 @@ public:
 
     // The layer drawing of this label into `painter` (bounds coordinates): the text itself when
     // the painter writes PDF, pdfRendering is set and the layer does not rasterize; otherwise the
-    // base label's cached drawing. Answers whether the text was drawn directly.
-    bool drawLayerInContext(QPainter &painter);
+    // base label's cached drawing. Answers whether the text was drawn directly. The renderer calls
+    // it for every PDF painter.
+    bool drawLayerInContext(QPainter &painter) override;
 
 private:
     bool m_shouldRasterize = false;

@@ -1,5 +1,6 @@
 #include "platform/uikit/GraphicsContext.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <vector>
 
@@ -16,6 +17,12 @@ std::vector<QPainter *> &stack()
 QPainter *GraphicsContext::current()
 {
     return stack().empty() ? nullptr : stack().back();
+}
+
+bool GraphicsContext::writesPdf(const QPainter &painter)
+{
+    const QPaintEngine *engine = painter.paintEngine();
+    return engine && engine->type() == QPaintEngine::Pdf;
 }
 
 GraphicsContext::Scope::Scope(QPainter *painter)

@@ -13,6 +13,8 @@ class GraphicsContext {
 public:
     // The innermost current painter, or nullptr.
     static QPainter *current();
+    // Whether the painter writes a PDF (vector output: text should stay text there).
+    static bool writesPdf(const QPainter &painter);
 
     // Makes a painter current for the life of the scope.
     class Scope {

@@ -1,5 +1,6 @@
 #include "platform/uikit/HostWidget.h"
 
+#include "platform/foundation/DelayedCalls.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/NativeWidgetView.h"
 #include "platform/uikit/Palette.h"
@@ -8,6 +9,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDrag>
+#include <QPixmap>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -396,6 +399,20 @@ bool HostWidget::eventFilter(QObject *watched, QEvent *event)
 }
 
 // ---- Drag and drop -----------------------------------------------------------------------------
+
+Qt::DropAction HostWidget::startDrag(QMimeData *data, const QImage &image, const QPoint &hotSpot,
+                                     Qt::DropActions actions, Qt::DropAction defaultAction)
+{
+    auto *drag = new QDrag(this); // Qt deletes it once the drag is over
+    drag->setMimeData(data);
+    if (!image.isNull()) {
+        drag->setPixmap(QPixmap::fromImage(image));
+        drag->setHotSpot(hotSpot);
+    }
+    // Qt timers keep firing inside the drag's nested loop; the calls armed before it must not.
+    fnd::DelayedCalls::Suspension suspended;
+    return drag->exec(actions, defaultAction);
+}
 
 void HostWidget::dragEnterEvent(QDragEnterEvent *event)
 {

@@ -43,6 +43,12 @@ public:
     enum class DropPhase { Enter, Move, Leave, Drop };
     using DropHandler = std::function<bool(DropPhase, const QMimeData *, const QPointF &)>;
     void setDropHandler(DropHandler handler);
+    // Runs a drag out of this window (QDrag::exec, a nested event loop) with the data (taken over)
+    // and a drag image whose hot spot sits under the pointer (a null image: the platform's
+    // default). Delayed calls wait until the drag ends, as they do for alerts and menus. Answers
+    // the action the drop target took (IgnoreAction when the drag was cancelled).
+    Qt::DropAction startDrag(QMimeData *data, const QImage &image, const QPoint &hotSpot, Qt::DropActions actions,
+                             Qt::DropAction defaultAction = Qt::IgnoreAction);
 
     // Places native widgets over their views and paints pending damage now (tests call it; the
     // widget also runs it from its event loop).

@@ -91,8 +91,14 @@ void Popover::applyPlacement()
         return;
     m_placement = m_place(window->bounds().size());
     setFrame(m_placement.frame);
-    if (m_content)
+    // The shadow follows the bubble, not the whole frame with the empty corners beside the arrow.
+    layer()->setShadowPath(bubblePath());
+    if (m_content) {
         m_content->setFrame(m_placement.contentFrame.translated(-m_placement.frame.topLeft()));
+        // The content shows inside the bubble's rounded corners, cut there like the bubble.
+        m_content->layer()->setCornerRadius(PopoverPlacement::kCornerRadius);
+        m_content->layer()->setMasksToBounds(true);
+    }
     setNeedsDisplay();
 }
 
@@ -120,7 +126,8 @@ void Popover::dismissPopoverAnimated(bool)
         m_controller->endAppearanceTransition();
 }
 
-void Popover::drawRect(QPainter &painter, const QRectF &)
+// The rounded body and its arrow, in the popover's own coordinates.
+QPainterPath Popover::bubblePath() const
 {
     const PopoverPlacement &p = m_placement;
     const QPointF origin = p.frame.topLeft();
@@ -143,9 +150,14 @@ void Popover::drawRect(QPainter &painter, const QRectF &)
         a.closeSubpath();
         path = path.united(a);
     }
+    return path;
+}
+
+void Popover::drawRect(QPainter &painter, const QRectF &)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(path, m_bubbleColor);
+    painter.fillPath(bubblePath(), m_bubbleColor);
     painter.restore();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/uikit/PopoverPlacement.h"
 #include "platform/uikit/View.h"
 
+#include <QPainterPath>
 #include <functional>
 #include <memory>
 
@@ -45,6 +46,7 @@ public:
 private:
     bool present(View *view, const std::function<PopoverPlacement(const QSizeF &window)> &place);
     void applyPlacement();
+    QPainterPath bubblePath() const;
     void tapOutside();
 
     std::shared_ptr<ViewController> m_controller;

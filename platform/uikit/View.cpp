@@ -510,6 +510,22 @@ void View::updateBackingImage(qreal scale)
         m_backing.clear();
 }
 
+void View::drawBackingImage(QPainter &painter, qreal scale, const QRectF &target)
+{
+    updateBackingImage(scale);
+    const QImage &img = m_backing.image();
+    if (img.isNull())
+        return;
+    const QSizeF size = QSizeF(img.size()) / img.devicePixelRatio();
+    painter.drawImage(rectForContentMode(m_contentMode, size, target), img);
+}
+
+bool View::drawLayerInContext(QPainter &painter)
+{
+    drawBackingImage(painter, painter.device() ? painter.device()->devicePixelRatioF() : 1, bounds());
+    return false;
+}
+
 QRectF View::rectForContentMode(ContentMode mode, const QSizeF &c, const QRectF &t)
 {
     if (c.isEmpty())

@@ -212,6 +212,13 @@ public:
     const QImage &backingImage() const { return m_backing.image(); }
     // Renders this view's content into its backing image at the given device scale when dirty.
     void updateBackingImage(qreal scale);
+    // Paints the backing image (brought up to date at scale) into target as the content mode
+    // places it.
+    void drawBackingImage(QPainter &painter, qreal scale, const QRectF &target);
+    // Draws this view's own content into a painter that writes a PDF, in bounds coordinates (the
+    // painter is also current). By default that is the cached drawing; views whose content must
+    // stay vector (text) draw straight into the painter instead. Answers whether they did.
+    virtual bool drawLayerInContext(QPainter &painter);
     // Marks the on-screen area of this view (in its bounds coordinates) as needing paint.
     void invalidate(const QRectF &boundsRect);
     // Marks everything this view and its subtree show (shadow and unclipped subviews included).

@@ -203,13 +203,13 @@ void ViewRenderer::paintViewContent(View &view, QPainter &p, const QRectF &bound
         p.restore();
         return;
     }
-    view.updateBackingImage(m_scale);
-    const QImage &img = view.backingImage();
-    if (img.isNull())
+    if (GraphicsContext::writesPdf(p)) {
+        // A PDF page keeps what can stay vector: the view decides instead of its bitmap.
+        GraphicsContext::Scope scope(&p);
+        view.drawLayerInContext(p);
         return;
-    const QSizeF imgSize = QSizeF(img.size()) / img.devicePixelRatio();
-    const QRectF target = View::rectForContentMode(view.contentMode(), imgSize, bounds);
-    p.drawImage(target, img);
+    }
+    view.drawBackingImage(p, m_scale, bounds);
 }
 
 void ViewRenderer::paintSublayers(Layer &layer, QPainter &p)

@@ -1,10 +1,14 @@
 // The label base draws its text straight into a PDF page only while a PDF page is being rendered.
 #include "base/views/CvUILabel.h"
+#include "platform/uikit/ViewRenderer.h"
+#include "support/TestHome.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 TEST(CvUILabel, DirectTextOnlyForPdfRendering)
@@ -47,4 +51,53 @@ TEST(CvUILabel, DirectTextOnlyForPdfRendering)
     }
     CvUILabel::setPdfRenderingReader(nullptr);
     EXPECT_FALSE(CvUILabel::pdfRendering()) << "without a reader the flag reads NO";
+}
+
+// What a PDF reader can extract from a page the view renderer wrote: the label's words only when
+// the label draws itself as text (a plain label, or one outside a PDF rendering, is a bitmap).
+TEST(CvUILabel, RendererWritesLabelsAsExtractableTextIntoPdf)
+{
+    const QString mutool = QStandardPaths::findExecutable("mutool");
+    if (mutool.isEmpty())
+        GTEST_SKIP() << "mutool is not installed";
+    struct Case {
+        const char *why;
+        bool hotWordLabel;
+        bool pdfRendering;
+        bool textFound;
+    };
+    const Case cases[] = {
+        {"the system's label during a PDF rendering: real text", true, true, true},
+        {"the system's label outside a rendering: its bitmap", true, false, false},
+        {"a plain label always paints its bitmap", false, true, false},
+    };
+    const QString dir = QString::fromStdString(vltest::makeTempDir("pdf"));
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        CvUILabel::setPdfRenderingReader([&] { return c.pdfRendering; });
+        auto root = std::make_shared<ui::View>(QRectF(0, 0, 400, 200));
+        auto box = std::make_shared<ui::View>(QRectF(40, 60, 320, 60));
+        root->addSubview(box);
+        std::shared_ptr<ui::Label> label = c.hotWordLabel ? std::make_shared<CvUILabel>(QRectF(10, 10, 300, 40))
+                                                          : std::make_shared<ui::Label>(QRectF(10, 10, 300, 40));
+        label->setText("Cells make energy");
+        box->addSubview(label);
+        const QString pdf = dir + QStringLiteral("/page%1.pdf").arg(n++);
+        {
+            QPdfWriter writer(pdf);
+            writer.setPageSize(QPageSize(QSizeF(400, 200), QPageSize::Point));
+            writer.setPageMargins(QMarginsF());
+            writer.setResolution(72);
+            QPainter painter(&writer);
+            ui::ViewRenderer().render(*root, painter, QRectF());
+        }
+        QProcess extract;
+        extract.start(mutool, {"draw", "-q", "-F", "txt", "-o", "-", pdf});
+        ASSERT_TRUE(extract.waitForFinished(30000));
+        ASSERT_EQ(extract.exitCode(), 0) << extract.readAllStandardError().constData();
+        const QString text = QString::fromUtf8(extract.readAllStandardOutput()).simplified();
+        EXPECT_EQ(text.contains("Cells make energy"), c.textFound) << text.toStdString();
+    }
+    CvUILabel::setPdfRenderingReader(nullptr);
 }
