@@ -1,4 +1,5 @@
 // Popover placement for an anchor, a set of permitted arrows and a window size.
+#include "platform/uikit/Layer.h"
 #include "platform/uikit/Popover.h"
 #include "platform/uikit/PopoverPlacement.h"
 #include "platform/uikit/Window.h"
@@ -100,4 +101,33 @@ TEST(Popover, TapOutsideDismissesUnlessRefused)
     EXPECT_FALSE(popover->isPopoverVisible());
     EXPECT_EQ(dismissed, 1);
     EXPECT_EQ(content->window(), nullptr);
+}
+
+// The shadow and the content follow the bubble's shape: no shadow in the empty frame corners
+// beside the arrow, and content cut at the rounded corners.
+TEST(Popover, ShadowAndContentFollowTheBubble)
+{
+    auto window = std::make_shared<Window>(QRectF(0, 0, 800, 600));
+    auto content = std::make_shared<View>(QRectF(0, 0, 200, 100));
+    auto popover = std::make_shared<Popover>(content);
+    ASSERT_TRUE(popover->presentFromRect({300, 100, 40, 20}, window.get(), PopoverArrowDirectionUp, false));
+    const PopoverPlacement &p = popover->placement();
+    const QPainterPath shadow = popover->layer()->shadowPath();
+    const QPointF origin = p.frame.topLeft();
+    struct Case {
+        const char *why;
+        QPointF windowPoint;
+        bool shadowed;
+    } cases[] = {
+        {"the middle of the content", p.contentFrame.center(), true},
+        {"just below the arrow tip", p.arrowTip + QPointF(0, 2), true},
+        {"the frame's top left corner beside the arrow", p.frame.topLeft() + QPointF(1, 1), false},
+        {"the content's rounded corner", p.contentFrame.topLeft() + QPointF(0.5, 0.5), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(shadow.contains(c.windowPoint - origin), c.shadowed);
+    }
+    EXPECT_TRUE(content->layer()->masksToBounds());
+    EXPECT_EQ(content->layer()->cornerRadius(), PopoverPlacement::kCornerRadius);
 }
