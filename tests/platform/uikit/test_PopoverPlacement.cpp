@@ -130,4 +130,5 @@ TEST(Popover, ShadowAndContentFollowTheBubble)
     }
     EXPECT_TRUE(content->layer()->masksToBounds());
     EXPECT_EQ(content->layer()->cornerRadius(), PopoverPlacement::kCornerRadius);
+    popover->dismissPopoverAnimated(false); // an open popover holds delayed calls back
 }
