@@ -1,0 +1,156 @@
+// Whole-store backup and restore against SQLite's online backup API on the same source file:
+//   Backup:        the facade copies 50,000 notes and 2,000 media (plus a notebook) into a new
+//                  single-file store, entity by entity, in batches.
+//   SqliteBackup:  sqlite3_backup copies the same file page by page (the floor: no decoding).
+//   Restore:       the backup merged into an empty store.
+// The record copy decodes and re-encodes every value and keeps the copy rules (newer note wins,
+// add-missing media), so it is expected to be slower than a page copy; the printed ratio tracks
+// how much slower.
+#include "base/MD5Additions.h"
+#include "model/CorvaneSchema.h"
+#include "model/CvModelTool.h"
+#include "platform/store/Context.h"
+#include "platform/store/StoreCoordinator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kNotes = 50000;
+constexpr int kMedia = 2000;
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString source;
+    double backupMs = 0;
+    double sqliteMs = 0;
+    double restoreMs = 0;
+
+    Fixture()
+    {
+        source = dir.filePath(QStringLiteral("source.sqlite"));
+        store::StoreOptions options;
+        options.journalMode = store::StoreOptions::JournalMode::Delete;
+        auto coordinator = store::StoreCoordinator::open(CorvaneSchema::mainModel(), source, options);
+        store::Context context(coordinator, store::Context::MergePolicy::InMemoryWins);
+        auto topic = context.insertNewObject(QStringLiteral("Topic"));
+        topic->setValue(QStringLiteral("topicid"), QStringLiteral("T"));
+        const QDateTime base = QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC);
+        for (int i = 0; i < kNotes; ++i) {
+            auto note = context.insertNewObject(QStringLiteral("BookNote"));
+            note->setValue(QStringLiteral("noteid"), QStringLiteral("note-%1").arg(i));
+            note->setValue(QStringLiteral("topicid"), QStringLiteral("T"));
+            note->setValue(QStringLiteral("bookmd5"), QString(32, QLatin1Char('b')));
+            note->setValue(QStringLiteral("highlight_text"), QStringLiteral("excerpt text of note %1").arg(i));
+            note->setValue(QStringLiteral("note_date"), base.addSecs(i));
+            note->setValue(QStringLiteral("notes"),
+                           QVariantList{QVariantMap{{QStringLiteral("type"), QStringLiteral("TextNote")},
+                                                    {QStringLiteral("text"), QStringLiteral("comment %1").arg(i)}}});
+        }
+        for (int i = 0; i < kMedia; ++i) {
+            const QByteArray bytes = QByteArray::number(i).repeated(800);
+            auto media = context.insertNewObject(QStringLiteral("Media"));
+            media->setValue(QStringLiteral("md5"), DataMD5Hex(bytes));
+            media->setValue(QStringLiteral("data"), bytes);
+        }
+        if (!context.save())
+            std::fprintf(stderr, "fixture save failed\n");
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+double elapsedMs(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void BM_Backup(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    auto coordinator = store::StoreCoordinator::open(CorvaneSchema::mainModel(), f.source);
+    auto context = std::make_shared<store::Context>(coordinator, store::Context::MergePolicy::InMemoryWins);
+    auto tool = CvModelTool::sharedInstanceWith(context);
+    const QString target = f.dir.filePath(QStringLiteral("backup.vellorabackup"));
+    for (auto _ : state) {
+        QFile::remove(target);
+        QElapsedTimer timer;
+        timer.start();
+        if (!tool->backupToNoteDBFile(target, nullptr))
+            state.SkipWithError("backup failed");
+        f.backupMs = elapsedMs(timer);
+    }
+}
+
+void BM_SqliteBackup(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const QByteArray target = f.dir.filePath(QStringLiteral("page-copy.sqlite")).toUtf8();
+    for (auto _ : state) {
+        QFile::remove(QString::fromUtf8(target));
+        QElapsedTimer timer;
+        timer.start();
+        sqlite3 *from = nullptr;
+        sqlite3 *to = nullptr;
+        sqlite3_open_v2(f.source.toUtf8().constData(), &from, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open(target.constData(), &to);
+        sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
+        if (!backup || sqlite3_backup_step(backup, -1) != SQLITE_DONE)
+            state.SkipWithError("sqlite backup failed");
+        sqlite3_backup_finish(backup);
+        sqlite3_close(to);
+        sqlite3_close(from);
+        f.sqliteMs = elapsedMs(timer);
+    }
+}
+
+void BM_Restore(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const QString backup = f.dir.filePath(QStringLiteral("backup.vellorabackup"));
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString live = f.dir.filePath(QStringLiteral("live-%1.sqlite").arg(++round));
+        auto coordinator = store::StoreCoordinator::open(CorvaneSchema::mainModel(), live);
+        auto context = std::make_shared<store::Context>(coordinator, store::Context::MergePolicy::InMemoryWins);
+        auto tool = CvModelTool::sharedInstanceWith(context);
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        if (!tool->restoreFromNoteDBFile(backup, nullptr))
+            state.SkipWithError("restore failed");
+        f.restoreMs = elapsedMs(timer);
+    }
+}
+
+BENCHMARK(BM_Backup)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SqliteBackup)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const Fixture &f = fixture();
+    if (f.sqliteMs > 0)
+        std::printf("backup %.0f ms, restore %.0f ms, sqlite online backup %.0f ms: backup/sqlite ratio %.1f\n",
+                    f.backupMs, f.restoreMs, f.sqliteMs, f.backupMs / f.sqliteMs);
+    return 0;
+}
