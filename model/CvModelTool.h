@@ -187,6 +187,22 @@ public:
     // note is gone. Not saved.
     void updateNoteSyncVersion();
 
+    // ---- Review scheduling (CvModelToolReview.cpp) ---------------------------------------------
+    // Records a review (ease: index of the answer; negative = only when due) or schedules a note
+    // entering review one day ahead. false when nothing changed.
+    bool studyNote(const QString &noteId, int ease);
+    // Enters the note into review when its notebook has the option AutoRepetition; posts
+    // "RepetitionDirty".
+    bool checkStudyOfNote(const QString &noteId, const QString &topicId);
+    void clearDueOfNote(const QString &noteId);
+    // Invalid when the note is not in review.
+    QDateTime getDueDateOfNote(const QString &noteId);
+    // note id -> due time; an empty notebook id means every notebook.
+    QVariantMap getQueueNotes(const QString &topicId);
+    QVariantMap getDueNotes(const QString &topicId);
+    QList<store::RecordPtr> getNotificationNotes(const QString &topicId);
+    store::RecordPtr getSpacedRepetitionByDate(const QDateTime &date);
+
     ~CvModelTool();
 
 private:

@@ -1,0 +1,252 @@
+// Spaced-repetition schedule: review rows are Activity records with action "SpacedRepetition";
+// one pending row (visited nil/NO, time = due time) per note in review, one history row per
+// review done. info is JSON {"ivl": days, "factor": ease factor}. Nothing here saves.
+//
+// Time comes from fnd::Clock, so tests set the hour and day. Calendar days and the 23:59:59
+// cut-offs are taken in the local time zone.
+#include "model/CvModelTool.h"
+
+#include "model/CvBookNote.h"
+#include "model/StoreQuery.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimeZone>
+
+#include <cmath>
+
+namespace {
+
+const QString kActivity = QStringLiteral("Activity");
+const QString kRepetition = QStringLiteral("SpacedRepetition");
+constexpr double kSecondsPerDay = 86400.0;
+// No interval grows past this many days: intervals multiply by up to 2.75 per review, and
+// without a cap a card rated easy often enough would overflow and come due in the past.
+constexpr qint64 kMaxIntervalDays = 36500;
+
+QVariant orNil(const QString &text)
+{
+    return text.isNull() ? QVariant() : QVariant(text);
+}
+
+struct Interval {
+    qint64 ivl = 0;
+    double factor = 0;
+};
+
+// A missing or unreadable info reads as ivl 0 and factor 0.
+Interval readInfo(const store::Record &row)
+{
+    const QJsonObject o = QJsonDocument::fromJson(row.stringValue(QStringLiteral("info")).toUtf8()).object();
+    Interval out;
+    out.ivl = qint64(std::clamp(o.value(QStringLiteral("ivl")).toDouble(), double(-kMaxIntervalDays),
+                                double(kMaxIntervalDays)));
+    out.factor = o.value(QStringLiteral("factor")).toDouble();
+    if (!std::isfinite(out.factor))
+        out.factor = 0;
+    return out;
+}
+
+QString infoText(qint64 ivl, double factor)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("ivl"), ivl}, {QStringLiteral("factor"), factor}})
+                                 .toJson(QJsonDocument::Compact));
+}
+
+qint64 clampDays(double days)
+{
+    if (!std::isfinite(days))
+        return 0;
+    return qint64(std::clamp(std::trunc(days), double(-kMaxIntervalDays), double(kMaxIntervalDays)));
+}
+
+// 23:59:59 local time of the day `daysBack` days before now.
+QDateTime endOfDay(int daysBack)
+{
+    const QDateTime local = fnd::Clock::now().toLocalTime();
+    return QDateTime(local.date().addDays(-daysBack), QTime(23, 59, 59), local.timeZone());
+}
+
+QVariantMap dueDictionary(const QList<store::RecordPtr> &rows)
+{
+    QVariantMap out;
+    for (const auto &row : rows) {
+        const QString id = row->stringValue(QStringLiteral("noteid"));
+        if (!row->isNil(QStringLiteral("noteid")))
+            out.insert(id, row->value(QStringLiteral("time")));
+    }
+    return out;
+}
+
+} // namespace
+
+bool CvModelTool::studyNote(const QString &noteId, int ease)
+{
+    const auto context = managedObjectContext();
+    if (!context)
+        return false;
+    const QDateTime now = fnd::Clock::now();
+    const auto note = getNoteFromId(noteId);
+    const QString topicId = note ? note->topicid() : QString();
+    const int level = std::min(std::abs(ease), 2);
+
+    const QList<store::RecordPtr> pending =
+        StoreQuery(context, kActivity,
+                   QStringLiteral("topicid = %@ and action = %@ and noteid = %@ and (visited = NO or visited = nil)"),
+                   {orNil(topicId), kRepetition, orNil(noteId)})
+            .sortBy(QStringLiteral("time"))
+            .objects();
+    qint64 k = 1, r = 5;
+    double s = 1.3;
+    if (!pending.isEmpty()) {
+        const store::RecordPtr &p = pending.first();
+        const Interval scheduled = readInfo(*p);
+        const QDateTime due = p->dateValue(QStringLiteral("time"));
+        double e = due.msecsTo(now) / 1000.0 / kSecondsPerDay;
+        const bool early = now.toLocalTime().toString(QStringLiteral("yyyyMMdd"))
+            < due.toLocalTime().toString(QStringLiteral("yyyyMMdd"));
+        if (ease < 0 && early)
+            return false;
+        k = scheduled.ivl;
+        double f = scheduled.factor;
+        if (early) {
+            const auto history =
+                StoreQuery(context, kActivity,
+                           QStringLiteral("topicid = %@ and action = %@ and noteid = %@ and (visited = YES)"),
+                           {orNil(topicId), kRepetition, orNil(noteId)})
+                    .sortBy(QStringLiteral("time"))
+                    .objects();
+            if (history.isEmpty()) {
+                k = 1;
+                f = 1.3;
+            } else {
+                const Interval last = readInfo(*history.last());
+                const double d = history.last()->dateValue(QStringLiteral("time")).msecsTo(due) / 1000.0 / kSecondsPerDay;
+                if (d > 0) {
+                    if (e + d < 0)
+                        e = -d;
+                    k = clampDays((double(scheduled.ivl) * (d + e) - double(last.ivl) * e) / d);
+                    f = (scheduled.factor * (d + e) - last.factor * e) / d;
+                }
+            }
+        }
+        for (qsizetype i = 1; i < pending.size(); ++i)
+            context->deleteObject(pending[i]);
+        p->setValue(QStringLiteral("info"), infoText(k, f));
+        p->setValue(QStringLiteral("visited"), true);
+        p->setValue(QStringLiteral("time"), now);
+
+        if (k == 1) {
+            r = 5;
+            s = level == 0 ? f - 0.15 : (level == 1 ? f : f + 0.15);
+        } else {
+            const qint64 w = clampDays(std::max(e, 0.0));
+            if (level == 0) {
+                r = clampDays(double(w / 4 + k) * 1.2);
+                s = f - 0.15;
+            } else if (level == 1) {
+                r = clampDays(double(w / 2 + k) * f);
+                s = f;
+            } else {
+                r = clampDays(double(w + k) * 1.1 * f);
+                s = f + 0.15;
+            }
+        }
+        s = std::min(std::max(s, 1.3), 2.5);
+    }
+    auto row = context->insertNewObject(kActivity);
+    if (!row)
+        return false;
+    row->setValue(QStringLiteral("action"), kRepetition);
+    row->setValue(QStringLiteral("topicid"), orNil(topicId));
+    row->setValue(QStringLiteral("noteid"), orNil(noteId));
+    row->setValue(QStringLiteral("info"), infoText(r, s));
+    // Due K days after the review, in 64-bit seconds with K capped: never wraps into the past.
+    row->setValue(QStringLiteral("time"), now.addSecs(std::clamp<qint64>(k, -kMaxIntervalDays, kMaxIntervalDays) * 86400));
+    return true;
+}
+
+bool CvModelTool::checkStudyOfNote(const QString &noteId, const QString &topicId)
+{
+    const QVariant options = getTopicInfoFromId(topicId, {QStringLiteral("forumowner")}).value(QStringLiteral("forumowner"));
+    if (!options.isValid())
+        return false;
+    const QJsonObject o = QJsonDocument::fromJson(options.toString().toUtf8()).object();
+    if (!o.value(QStringLiteral("AutoRepetition")).toVariant().toBool())
+        return false;
+    if (getDueDateOfNote(noteId).isValid())
+        return false;
+    if (!studyNote(noteId, -1))
+        return false;
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("RepetitionDirty"), static_cast<const void *>(this),
+                                                  QVariantMap());
+    return true;
+}
+
+void CvModelTool::clearDueOfNote(const QString &noteId)
+{
+    const auto context = managedObjectContext();
+    for (const auto &row : StoreQuery(context, kActivity,
+                                      QStringLiteral("noteid = %@ and action = %@ and (visited = NO or visited = nil)"),
+                                      {orNil(noteId), kRepetition})
+                               .objects())
+        context->deleteObject(row);
+}
+
+QDateTime CvModelTool::getDueDateOfNote(const QString &noteId)
+{
+    const auto row = StoreQuery(managedObjectContext(), kActivity,
+                                QStringLiteral("noteid = %@ and action = %@ and (visited = NO or visited = nil)"),
+                                {orNil(noteId), kRepetition})
+                         .first();
+    return row ? row->dateValue(QStringLiteral("time")) : QDateTime();
+}
+
+QVariantMap CvModelTool::getQueueNotes(const QString &topicId)
+{
+    const bool all = topicId.isEmpty();
+    return dueDictionary(
+        StoreQuery(managedObjectContext(), kActivity,
+                   all ? QStringLiteral("action = %@ and (visited = NO or visited = nil)")
+                       : QStringLiteral("topicid = %@ and action = %@ and (visited = NO or visited = nil)"),
+                   all ? QVariantList{kRepetition} : QVariantList{topicId, kRepetition})
+            .sortBy(QStringLiteral("time"))
+            .objects());
+}
+
+QVariantMap CvModelTool::getDueNotes(const QString &topicId)
+{
+    const bool all = topicId.isEmpty();
+    const QDateTime cutoff = endOfDay(0);
+    return dueDictionary(
+        StoreQuery(managedObjectContext(), kActivity,
+                   all ? QStringLiteral("action = %@ and (visited = NO or visited = nil) and time <= %@")
+                       : QStringLiteral("topicid = %@ and action = %@ and (visited = NO or visited = nil) and time <= %@"),
+                   all ? QVariantList{kRepetition, cutoff} : QVariantList{topicId, kRepetition, cutoff})
+            .sortBy(QStringLiteral("time"))
+            .objects());
+}
+
+QList<store::RecordPtr> CvModelTool::getNotificationNotes(const QString &topicId)
+{
+    const bool all = topicId.isEmpty();
+    // Before 08:00 a note due today still needs its reminder, which fires at 08:00.
+    const QDateTime cutoff = endOfDay(fnd::Clock::now().toLocalTime().time().hour() <= 7 ? 1 : 0);
+    return StoreQuery(managedObjectContext(), kActivity,
+                      all ? QStringLiteral("action = %@ and (visited = NO or visited = nil) and time > %@")
+                          : QStringLiteral("topicid = %@ and action = %@ and (visited = NO or visited = nil) and time > %@"),
+                      all ? QVariantList{kRepetition, cutoff} : QVariantList{topicId, kRepetition, cutoff})
+        .sortBy(QStringLiteral("time"))
+        .objects();
+}
+
+store::RecordPtr CvModelTool::getSpacedRepetitionByDate(const QDateTime &date)
+{
+    // Dates are stored with millisecond resolution; the 10-microsecond window of other devices
+    // therefore means the same millisecond.
+    return StoreQuery(managedObjectContext(), kActivity, QStringLiteral("action = %@ and time >= %@ and time <= %@"),
+                      {kRepetition, date, date})
+        .first();
+}
