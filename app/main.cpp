@@ -27,6 +27,9 @@ int main(int argc, char **argv)
                              "(DISPLAY or WAYLAND_DISPLAY must be set).\n");
         return 1;
     }
+    // Views are laid out in points and a font of size 17 must be 17 points of the view tree tall,
+    // whatever the screen's dots per inch: fonts are resolved at 72 dpi.
+    qputenv("QT_FONT_DPI", "72");
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Tessaly");
     QCoreApplication::setApplicationName("Vellorance");

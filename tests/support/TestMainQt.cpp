@@ -11,6 +11,8 @@ int main(int argc, char **argv)
     vltest::installTestHome();
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // As in the application: a font point is one point of the view tree.
+    setenv("QT_FONT_DPI", "72", 1);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Tessaly");
