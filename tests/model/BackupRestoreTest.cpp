@@ -123,6 +123,10 @@ TEST_F(BackupRestore, RestoreIntoEmptyStoreCopiesEverythingWithProgress)
         EXPECT_EQ(count(entity), 1) << entity;
     EXPECT_EQ(count("BookNote"), 2);
     EXPECT_EQ(reports.count(100), 7);
+    ASSERT_TRUE(tool()->restoreFromNoteDBFile(file, nullptr));
+    for (const char *entity : {"Topic", "Book", "BookConfig", "BookTag", "Activity", "Media"})
+        EXPECT_EQ(count(entity), 1) << "a second restore replaces by key, never duplicates: " << entity;
+    EXPECT_EQ(count("BookNote"), 2);
 }
 
 TEST_F(BackupRestore, ProgressOfThreeRecordsIsThirds)
