@@ -37,6 +37,8 @@
 #include <optional>
 
 class AsyncTaskManager;
+class DropboxSyncManager;
+class EverNoteSyncManager;
 class StoreUndoManager;
 
 class AppStoreServices
@@ -106,6 +108,12 @@ public:
     void setAutoSync(bool autoSync);
     QString GetUUID() const;
     AsyncTaskManager *asyncTaskManager() const { return m_asyncTaskManager.get(); }
+    // The sync engines the records talk to (not owned; null until the shell sets them, and then
+    // calls to them are skipped).
+    DropboxSyncManager *dropboxSyncManager() const { return m_dropboxSyncManager; }
+    void setDropboxSyncManager(DropboxSyncManager *engine) { m_dropboxSyncManager = engine; }
+    EverNoteSyncManager *evernoteSyncManager() const { return m_evernoteSyncManager; }
+    void setEvernoteSyncManager(EverNoteSyncManager *engine) { m_evernoteSyncManager = engine; }
 
     // --- Hooks of the application shell ---------------------------------------------------------
     void setErrorPresenter(ErrorPresenter presenter) { m_presentError = std::move(presenter); }
@@ -140,6 +148,8 @@ private:
     std::atomic<int> m_syncMode{0};
     std::atomic<bool> m_autoSync{true};
     std::unique_ptr<AsyncTaskManager> m_asyncTaskManager;
+    DropboxSyncManager *m_dropboxSyncManager = nullptr;
+    EverNoteSyncManager *m_evernoteSyncManager = nullptr;
     std::unique_ptr<QObject> m_mainGuard;  // queued merges are dropped once this instance is gone
 
     ErrorPresenter m_presentError;

@@ -1,7 +1,11 @@
 #include "model/CorvaneSchema.h"
 
+#include "model/CvBook.h"
+#include "model/CvBookConfig.h"
 #include "model/CvBookNote.h"
 #include "model/CvBookNoteSync.h"
+#include "model/CvBookTag.h"
+#include "model/CvCloudObject.h"
 #include "model/CvSetting.h"
 #include "model/CvTopic.h"
 #include "platform/foundation/ArchiveCodec.h"
@@ -72,16 +76,22 @@ std::shared_ptr<const store::StoreModel> buildMain()
     note.setRecordClass<CvBookNote>();
     model->addEntity(std::move(note));
 
-    model->addEntity(entity("Book", {{"md5", S, true}, {"md5long", S}, {"file", S}, {"path", S}, {"author", S},
-                                     {"bookurl", S}, {"thumbnail", T}, {"currenttopicid", S}, {"lastvisit", Date}}));
+    EntityDescription book = entity("Book", {{"md5", S, true}, {"md5long", S}, {"file", S}, {"path", S}, {"author", S},
+                                             {"bookurl", S}, {"thumbnail", T}, {"currenttopicid", S}, {"lastvisit", Date}});
+    book.setRecordClass<CvBook>();
+    model->addEntity(std::move(book));
 
-    model->addEntity(entity("BookConfig", {{"md5", S, true}, {"md5long", S}, {"title", S}, {"currpage", I32},
-                                           {"currpageoff", D}, {"currpagepercent", D}, {"fontName", S},
-                                           {"fontScale", D}, {"taglist", S}, {"cloudurl", S}, {"synchash", S},
-                                           {"usn", I64}}));
+    EntityDescription bookConfig = entity("BookConfig", {{"md5", S, true}, {"md5long", S}, {"title", S}, {"currpage", I32},
+                                                         {"currpageoff", D}, {"currpagepercent", D}, {"fontName", S},
+                                                         {"fontScale", D}, {"taglist", S}, {"cloudurl", S}, {"synchash", S},
+                                                         {"usn", I64}});
+    bookConfig.setRecordClass<CvBookConfig>();
+    model->addEntity(std::move(bookConfig));
 
-    model->addEntity(entity("BookTag", {{"tagid", S, true}, {"tagname", S}, {"taglinks", S}, {"tagclose", B},
-                                        {"synchash", S}, {"usn", I64}}));
+    EntityDescription tag = entity("BookTag", {{"tagid", S, true}, {"tagname", S}, {"taglinks", S}, {"tagclose", B},
+                                               {"synchash", S}, {"usn", I64}});
+    tag.setRecordClass<CvBookTag>();
+    model->addEntity(std::move(tag));
 
     model->addEntity(entity("Media", {{"md5", S, true}, {"data", Bin}, {"thumbnail", Bin}}));
 
@@ -125,9 +135,11 @@ std::shared_ptr<const store::StoreModel> buildCloud()
 {
     auto model = std::make_shared<store::StoreModel>(CorvaneSchema::kCloudModelName);
     installArchiver(*model);
-    model->addEntity(entity("CloudObject", {{"objid", S, true}, {"type", S}, {"parentid", S}, {"synchash", S},
-                                            {"syncdate", Date}, {"ckmeta", Bin}, {"ckjson", Bin},
-                                            {"publicdb", B}}));
+    EntityDescription cloudObject = entity("CloudObject", {{"objid", S, true}, {"type", S}, {"parentid", S},
+                                                           {"synchash", S}, {"syncdate", Date}, {"ckmeta", Bin},
+                                                           {"ckjson", Bin}, {"publicdb", B}});
+    cloudObject.setRecordClass<CvCloudObject>();
+    model->addEntity(std::move(cloudObject));
     return model;
 }
 

@@ -1,6 +1,25 @@
 #pragma once
-// One note (entity BookNote). Keys plus the transient user data, which lives with this object
-// only (never stored) and holds run-time values such as "selLst" and "texSelMode".
+// One note (entity BookNote): an excerpt of a book (text or picture with its place in the book) or
+// a free note, with a title, comment items, a child list, a highlight style, flashcard settings
+// and sync bookkeeping.
+//
+// Invariants kept by every writer of this class and of the editors:
+//   - `notes` (the comment items) is nil, never an empty array; lists are never changed in
+//     place: a writer copies the array, changes the copy and stores it whole;
+//   - after a change of the comments, `highlights`, `highlight_pic` or `recognize_media` the
+//     writer runs updateMediaList(), which keeps `media_list` and `notes_text` derived from them;
+//   - a note has a place in its book exactly when `startpage` is set.
+//
+// `zindex` packs four fields in one signed 32-bit word: bits 0-15 the z-level, bits 16-29 the
+// flashcard question part (0 automatic), bit 30 set when the selection does NOT snap to whole
+// words, bit 31 hidden (so hidden notes are exactly those with zindex < 0). Its accessors change
+// only their own field and never touch `note_date`.
+//
+// The transient user data lives with this object only (never stored): run-time values of the page
+// views such as "selLst", "texSelMode" and "isFocus".
+//
+// Thread contract: as every record, the thread of its context only.
+#include "base/RgbaColor.h"
 #include "model/CvRecord.h"
 
 #include <QPointF>
@@ -9,14 +28,95 @@
 #include <memory>
 #include <optional>
 
+#include <QSet>
+#include <QStringList>
+
+#include <optional>
+
+class CvTopic;
+
 class CvBookNote : public CvRecord
 {
 public:
+    // Comment item types and the keys every reader of them shares.
+    static const QString kTextNote;   // "TextNote"
+    static const QString kHtmlNote;   // "HtmlNote"
+    static const QString kLinkNote;   // "LinkNote"
+    static const QString kPaintNote;  // "PaintNote"
+    static const QString kAudioNote;  // "AudioNote"
+    static const QString kMultiQuestionKey; // "multiquestionindices": marks the complex-question item
+
+    // ---- Stored attributes ----------------------------------------------------------------------
     QString noteid() const { return string(QStringLiteral("noteid")); }
     void setNoteid(const QString &id) { setString(QStringLiteral("noteid"), id); }
     QString topicid() const { return string(QStringLiteral("topicid")); }
     void setTopicid(const QString &id) { setString(QStringLiteral("topicid"), id); }
+    QString bookmd5() const { return string(QStringLiteral("bookmd5")); }
+    void setBookmd5(const QString &md5) { setString(QStringLiteral("bookmd5"), md5); }
+    // Nil (invalid) when the note has no place in a book.
+    QVariant startpage() const { return value(QStringLiteral("startpage")); }
+    void setStartpage(const QVariant &page) { setValue(QStringLiteral("startpage"), page); }
+    QVariant endpage() const { return value(QStringLiteral("endpage")); }
+    void setEndpage(const QVariant &page) { setValue(QStringLiteral("endpage"), page); }
+    QString startpos() const { return string(QStringLiteral("startpos")); }
+    void setStartpos(const QString &pos) { setString(QStringLiteral("startpos"), pos); }
+    QString endpos() const { return string(QStringLiteral("endpos")); }
+    void setEndpos(const QString &pos) { setString(QStringLiteral("endpos"), pos); }
+    QString highlight_text() const { return string(QStringLiteral("highlight_text")); }
+    void setHighlight_text(const QString &text) { setString(QStringLiteral("highlight_text"), text); }
+    // Empty when the note has no picture excerpt.
+    QVariantMap highlight_pic() const { return mapValue(QStringLiteral("highlight_pic")); }
+    void setHighlight_pic(const QVariantMap &pic) { setMapOrNil(QStringLiteral("highlight_pic"), pic); }
+    QString highlight_style() const { return string(QStringLiteral("highlight_style")); }
+    void setHighlight_style(const QString &style) { setString(QStringLiteral("highlight_style"), style); }
+    qint32 zindex() const { return qint32(intValue(QStringLiteral("zindex"))); }
+    void setZindex(qint32 word) { setValue(QStringLiteral("zindex"), word); }
+    QVariantList highlights() const { return listValue(QStringLiteral("highlights")); }
+    void setHighlights(const QVariantList &list) { setListOrNil(QStringLiteral("highlights"), list); }
+    // The comment items; empty when nil.
+    QVariantList notes() const { return listValue(QStringLiteral("notes")); }
+    // Stores the list as given (an empty list stays empty until updateMediaList()).
+    void setNotes(const QVariantList &items) { setValue(QStringLiteral("notes"), items); }
+    QDateTime highlight_date() const { return dateValue(QStringLiteral("highlight_date")); }
+    void setHighlight_date(const QDateTime &date) { setValue(QStringLiteral("highlight_date"), date); }
+    QDateTime note_date() const { return dateValue(QStringLiteral("note_date")); }
+    void setNote_date(const QDateTime &date) { setValue(QStringLiteral("note_date"), date); }
+    QString media_list() const { return string(QStringLiteral("media_list")); }
+    QString notes_text() const { return string(QStringLiteral("notes_text")); }
+    QString notetitle() const { return string(QStringLiteral("notetitle")); }
+    void setNotetitle(const QString &title) { setString(QStringLiteral("notetitle"), title); }
+    QString mindlinks() const { return string(QStringLiteral("mindlinks")); }
+    void setMindlinks(const QString &links) { setString(QStringLiteral("mindlinks"), links); }
+    QString mindpos() const { return string(QStringLiteral("mindpos")); }
+    void setMindpos(const QString &pos) { setString(QStringLiteral("mindpos"), pos); }
+    bool mindclose() const { return boolValue(QStringLiteral("mindclose")); }
+    void setMindclose(bool close) { setValue(QStringLiteral("mindclose"), close); }
+    QString groupnoteid() const { return string(QStringLiteral("groupnoteid")); }
+    void setGroupnoteid(const QString &id) { setString(QStringLiteral("groupnoteid"), id); }
+    QString evernoteid() const { return string(QStringLiteral("evernoteid")); }
+    void setEvernoteid(const QString &id) { setString(QStringLiteral("evernoteid"), id); }
+    QString synchash() const { return string(QStringLiteral("synchash")); }
+    void setSynchash(const QString &hash) { setString(QStringLiteral("synchash"), hash); }
+    QString syncapphash() const { return string(QStringLiteral("syncapphash")); }
+    void setSyncapphash(const QString &hash) { setString(QStringLiteral("syncapphash"), hash); }
+    QString author() const { return string(QStringLiteral("author")); }
+    void setAuthor(const QString &author) { setString(QStringLiteral("author"), author); }
+    QString recognize_text() const { return string(QStringLiteral("recognize_text")); }
+    void setRecognize_text(const QString &text) { setString(QStringLiteral("recognize_text"), text); }
+    QString recognize_media() const { return string(QStringLiteral("recognize_media")); }
+    void setRecognize_media(const QString &md5) { setString(QStringLiteral("recognize_media"), md5); }
 
+    // ---- The packed zindex word -------------------------------------------------------------
+    int zLevel() const;
+    void setZLevel(int level);
+    int questionIndex() const;
+    void setQuestionIndex(int index);
+    bool wholeWord() const;
+    void setWholeWord(bool wholeWord);
+    bool hidden() const;
+    void setHidden(bool hidden);
+
+    // ---- Transient user data ------------------------------------------------------------------
     const QVariantMap &userData() const { return m_userData; }
     void setUserData(const QVariantMap &data) { m_userData = data; }
 
@@ -46,6 +146,73 @@ public:
     QString hashOfDataCRC() const;
     QString hashOfDataCRCNoDate() const;
 
+    // ---- Derived fields and small lookups -----------------------------------------------------
+    // Recomputes `media_list` and `notes_text`, turns an empty comment list into nil and adds the
+    // hashtags of the comment text that the notebook does not know yet to its `hashtags`
+    // (notebook looked up in the calling thread's context). Saves nothing.
+    void updateMediaList();
+    // Plain text of the comment items: texts, copied link excerpts and the markers
+    // "#vellorance_voice", "#vellorance_picture", "#vellorance_handwriting", joined by blank lines,
+    // "<br/>" turned into line breaks.
+    QString getNoteText() const;
+    // Title, excerpt and comment text for web look-ups, without hashtags and note URLs.
+    QString allNoteText() const;
+    // The title, or the localised "DefaultNoteTitle" when it is empty.
+    QString getNoteTitle() const;
+    // The id of the note that carries the place in the book: this note when it has a start page,
+    // else the target of its first "LinkNote" item; null when neither.
+    QString noteidOnBook() const;
+    // 0: the notebook's main book; n >= 1: entry n of its extra-book list; -1: neither.
+    int bookIndexfromTopic(const CvTopic &topic) const;
+    // bookIndexfromTopic() of the note's own notebook; -1 when the notebook is not found.
+    int bookIndex() const;
+    // The comma fields of `startpos` after the first two, each preceded by ",".
+    QString startposPostFix() const;
+    QSet<QString> mediaSet() const;
+    // Audio media md5s in comment order.
+    QStringList getAudioLst() const;
+    // Emphasis markup of the excerpt text; null when there is no excerpt text.
+    QString highlight_text_html() const;
+    QString highlight_text_plain() const;
+
+    // ---- Comment items ------------------------------------------------------------------------
+    // The number of items before `inner` that are not the complex-question item; -1 when `inner`
+    // is out of range or is that item.
+    int displayIndexFromInnerIndex(int inner) const;
+    // The inner index of the display-th shown item; -1 when there is none.
+    int innerIndexFromDisplayIndex(int display) const;
+    QVariantList notesRemovingComplexQuestion() const;
+    // The "text" of an item when it is a string; any other value reads as the empty text.
+    static QString itemText(const QVariantMap &item);
+    static bool isComplexQuestionItem(const QVariantMap &item);
+
+    // ---- Flashcard parts ----------------------------------------------------------------------
+    // Part numbers: 1 title, 2 excerpt, 3 + i comment item with inner index i. A part value is a
+    // string (text), a map (a picture) or invalid (no part).
+    int qaPartCount() const;
+    QVariant subnotePartFromIndex(int part, bool textFirst = false) const;
+    std::optional<int> autoQuestionIndex() const;
+    QVariant questionPart(bool textFirst = false) const;
+    QVariant autoQuestionPart(bool textFirst = false) const;
+    // The question part when it is the complex-question item; empty otherwise.
+    QVariantMap complexQuestion() const;
+
+    // ---- Highlight style ----------------------------------------------------------------------
+    int highStyleColorType() const;
+    int highStyleFillType() const;
+    static int highStyleFillTypeForStyle(const QString &style);
+    static RgbaColor colorFromIndexInternal(int index);
+    static RgbaColor colorFromIndex(int index);
+    // The theme colour of the note's colour index when it is 0-15, else `fallback`.
+    RgbaColor highlightColor(const RgbaColor &fallback) const;
+    // The same without the theme (exports do not follow it).
+    RgbaColor highlightColorForExport(const RgbaColor &fallback) const;
+    // "rgb(r,g,b)": the note's highlight colour (white without one) half over white.
+    static QString highlightColorOfNote(const CvBookNote &note);
+    static QString cssStylePrint1();
+    static QString cssStylePrint2();
+    static QString cssStylePrint3();
+
     // ---- Tree operations and mind-map position (CvBookNoteTree.cpp) --------------------------
     // None of them saves; editors run them inside an undo group.
     std::shared_ptr<CvBookNote> parentNote() const;
@@ -61,5 +228,11 @@ public:
     std::optional<QSizeF> sizeValueFromMindpos() const;
 
 private:
+    void setMapOrNil(const QString &key, const QVariantMap &map);
+    void setListOrNil(const QString &key, const QVariantList &list);
+    void setZindexField(quint32 mask, int shift, quint32 value);
+    QString buildMediaList() const;
+    void addNewHashtagsToTopic(const QString &text);
+
     QVariantMap m_userData;
 };

@@ -28,6 +28,8 @@
 #include <memory>
 #include <optional>
 
+class CvBook;
+class CvBookConfig;
 class CvBookNote;
 class CvBookNoteSync;
 class CvSetting;
@@ -120,6 +122,51 @@ public:
     void insertNewNote(const std::shared_ptr<CvBookNote> &newNote, const std::shared_ptr<CvBookNote> &afterNote);
     void sortTopicNotesByPage(const QString &topicId);
     void sortTopicNotesByDate(const QString &topicId);
+
+    // ---- Books and book settings (CvModelToolBooks.cpp) ----------------------------------------
+    // Identity matching: a 64-character identity is looked up in `md5long`, any other in `md5`;
+    // a field that may hold either form is matched by md5FormatString().
+    struct QueryFragment {
+        QString format;       // predicate text with %K / %@ placeholders only
+        QVariantList arguments;
+    };
+    // "(%K = %@ or %K = %@)" with the long identity and its short form, or "%K beginswith %@" for
+    // any other length. The identity is always a bound argument, never predicate text.
+    static QueryFragment md5FormatString(const QString &field, const QString &md5);
+    std::shared_ptr<CvBook> getBookFromMd5(const QString &md5);
+    std::shared_ptr<CvBook> getBookFromFile(const QString &file);
+    std::shared_ptr<CvBook> getBookByFile(const QString &file) { return getBookFromFile(file); }
+    bool hasBookByFile(const QString &file);
+    int getBooksCount();
+    // Newest visit first.
+    QList<std::shared_ptr<CvBook>> getBooks();
+    QList<std::shared_ptr<CvBookConfig>> getBookConfigs();
+    // The book's settings; duplicates beyond the first are deleted (one log line each). Missing
+    // settings of a library book are created when `autoCreate`.
+    std::shared_ptr<CvBookConfig> getBookConfigFromMd5(const QString &md5, bool autoCreate = true);
+    std::shared_ptr<CvBookConfig> getConfigOfBook(const std::shared_ptr<CvBook> &book);
+    // The title the user sees (set from the file name when empty); null when nothing is known.
+    QString getBookMd5Title(const QString &md5);
+    QString getBookTitle(const std::shared_ptr<CvBook> &book);
+    // Removes the book from the library: deletes its record, removes its document file and records
+    // the deletion under "delbooks" of the settings row. Only a file inside the library's documents
+    // folder, named by the record's `file`, is ever removed; a name that resolves outside it (a
+    // record from a backup or package may carry anything) leaves every file alone. Answers false,
+    // doing nothing, when there is no such book or its record names no file.
+    bool deleteBookByMd5(const QString &md5);
+    // Called when a document file could not be removed and is still there (the shell shows the
+    // alert that offers to reveal it).
+    using FileDeletionFailedHandler = std::function<void(const QString &path)>;
+    static void setFileDeletionFailedHandler(FileDeletionFailedHandler handler);
+    // Visible notebooks of the book that hold no note on another book; nullopt for a null identity
+    // or when no notebook names the book.
+    std::optional<QList<std::shared_ptr<CvTopic>>> getAssociatedTopicsOfBook(const QString &md5);
+    // Library books of the notebook on which no other notebook has notes.
+    QList<std::shared_ptr<CvBook>> getAssociatedBooksOfTopic(const QString &topicId);
+    // addBook:toTopic: / removeBook:fromTopic: - the extra-book list; the main book is never
+    // added or removed this way. Neither marks the notebook dirty.
+    void addBook(const QString &md5, const QString &topicId);
+    void removeBook(const QString &md5, const QString &topicId);
 
     // ---- Moving records: backup and restore (CvModelToolBackup.cpp) ----------------------------
     // Percentages 1-100, one rising run per entity copied.

@@ -3,6 +3,7 @@
 // A null QString written through setString() stores nil (not an empty string), so "cleared"
 // and "empty" stay different, as the sync code relies on.
 // Thread contract: as store::Record (the thread of its context only).
+#include "platform/store/EntityDescription.h"
 #include "platform/store/Record.h"
 
 class CvRecord : public store::Record
@@ -20,5 +21,18 @@ public:
     {
         const QVariant v = value(key);
         return v.isValid() ? v.toString() : QString();
+    }
+    // Every attribute of the entity except `excluded`, nil ones as invalid QVariants: the input of
+    // the per-attribute CRC maps of sync.
+    QVariantMap valuesExcept(const QStringList &excluded) const
+    {
+        QVariantMap out;
+        if (!entity())
+            return out;
+        for (const QString &key : entity()->attributeNames()) {
+            if (!excluded.contains(key))
+                out.insert(key, value(key));
+        }
+        return out;
     }
 };

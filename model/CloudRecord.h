@@ -1,0 +1,35 @@
+#pragma once
+// A record of the cloud database as the record cache keeps it: its system fields (identity, zone,
+// change tag, dates) and its fields. The cache stores most records by their system fields only
+// (enough to send a change with the right change tag); shares and "TopicBookLink" records whole.
+//
+// This is the cache's own form; the iCloud engine converts to and from the service's records.
+// Thread contract: a plain value.
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+class CloudRecord
+{
+public:
+    QString recordType;
+    QString recordName;
+    QString zoneName;
+    QString zoneOwnerName;
+    QString changeTag;
+    QDateTime creationDate;
+    QDateTime modificationDate;
+    QVariantMap fields;
+    bool isShare = false;
+
+    // The archive of the record: system fields always, `fields` only when `whole`. Empty when a
+    // field holds a value the archive cannot carry.
+    QByteArray archive(bool whole) const;
+    // The record back from archive(); nullopt for bytes that are not such an archive.
+    static std::optional<CloudRecord> fromArchive(const QByteArray &bytes);
+
+    bool operator==(const CloudRecord &) const = default;
+};
