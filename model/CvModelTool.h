@@ -250,6 +250,29 @@ public:
     QList<store::RecordPtr> getNotificationNotes(const QString &topicId);
     store::RecordPtr getSpacedRepetitionByDate(const QDateTime &date);
 
+    // ---- Deleting notes (CvModelToolDelete.cpp) ------------------------------------------------
+    // Deletes the note, its merged members, its place in every child list, its pending review
+    // rows and the media no other note lists. Missing note: nothing at all.
+    void deleteBookNote(const QString &noteId);
+    void deleteBookNote(const QString &noteId, bool clearTopicHashtags);
+    void deleteBookNote(const QString &noteId, bool clearTopicHashtags, bool undo);
+    QList<std::shared_ptr<CvBookNote>> getNotesInGroup(const QString &noteId);
+    // The note and its subtree, children first; with an author, notes of other authors stay.
+    void deleteBookNoteTree(const QString &noteId, const QString &author = QString());
+
+    // ---- Media clean-up (CvModelToolMedia.cpp) -------------------------------------------------
+    // 32 lower-case hex characters.
+    static bool isMediaKey(const QString &key);
+    bool hasMedia(const QString &key);
+    void removeMedias(const QStringList &keys);
+    // Saves. Does nothing when the notes' media lists cannot be read.
+    void clearUnusedMedias();
+
+    // ---- Hashtags (CvModelToolHashtags.cpp) ----------------------------------------------------
+    // Saves, then keeps only the notebook's tags that a note still uses.
+    void clearHashtagsOfTopic(const QString &topicId);
+    static bool hashtagOccurs(const QString &tag, const QString &text);
+
     ~CvModelTool();
 
 private:
@@ -269,6 +292,10 @@ private:
     // Note queries and tree (CvModelToolNotes.cpp, CvModelToolTree.cpp).
     std::shared_ptr<CvBookNote> firstBookMarkNote(const std::shared_ptr<CvBookNote> &note, QSet<QString> &visited);
     QStringList rootNoteIds(const QString &topicId, bool byPage);
+
+    // Deleting notes and media (CvModelToolDelete.cpp, CvModelToolMedia.cpp).
+    void deleteBookNoteTree(const QString &noteId, const QString &author, QSet<QString> &visited);
+    void deleteMediaCounted(const store::RecordPtr &record, int &counter);
 
     std::shared_ptr<store::Context> m_inner;
     mutable QMutex m_dateLock;

@@ -1,0 +1,112 @@
+// Deleting notes: one place, so every link to a deleted note is cleaned up the same way (parents'
+// child lists, its merge leader's link, merged members, unused media, pending review rows).
+// Nothing is saved here except by the hashtag recount (which saves first) and the media
+// clean-up's periodic saves.
+#include "model/CvModelTool.h"
+
+#include "model/CvBookNote.h"
+#include "model/CvUndoManager.h"
+#include "model/StoreQuery.h"
+#include "platform/foundation/Clock.h"
+
+namespace {
+
+const QString kNote = QStringLiteral("BookNote");
+const QString kNotes = QStringLiteral("notes");
+
+// The leader lets go of a merged member: its first "LinkNote" item naming the member leaves the
+// comment list (a copy, stored whole), and the member, when it still exists, gets no leader.
+void dropLinkToMember(CvModelTool &tool, CvBookNote &leader, const QString &memberId)
+{
+    QVariantList items = leader.listValue(kNotes);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QVariantMap item = items[i].toMap();
+        if (item.value(QStringLiteral("type")).toString() == QLatin1String("LinkNote")
+            && item.value(QStringLiteral("noteid")).toString() == memberId) {
+            if (auto member = tool.getNoteFromId(memberId))
+                member->clear(QStringLiteral("groupnoteid"));
+            items.removeAt(i);
+            leader.setValue(kNotes, items.isEmpty() ? QVariant() : QVariant(items));
+            leader.setValue(QStringLiteral("note_date"), fnd::Clock::now());
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void CvModelTool::deleteBookNote(const QString &noteId)
+{
+    deleteBookNote(noteId, false, true);
+}
+
+void CvModelTool::deleteBookNote(const QString &noteId, bool clearTopicHashtags)
+{
+    deleteBookNote(noteId, clearTopicHashtags, true);
+}
+
+void CvModelTool::deleteBookNote(const QString &noteId, bool clearTopicHashtags, bool undo)
+{
+    const auto note = getNoteFromId(noteId);
+    const auto context = managedObjectContext();
+    if (!note || !context)
+        return;
+    const QString topicId = note->topicid();
+    setTopicDirty(topicId);
+    if (undo)
+        CvUndoManager::sharedInstance()->beginUndoGroup(
+            QStringLiteral("deleteNote"), {{QStringLiteral("noteid"), noteId}, {QStringLiteral("topicid"), topicId}});
+
+    const QString leaderId = note->string(QStringLiteral("groupnoteid"));
+    if (!leaderId.isEmpty()) {
+        if (auto leader = getNoteFromId(leaderId))
+            dropLinkToMember(*this, *leader, noteId);
+    }
+    for (const auto &member : getNotesInGroup(noteId))
+        context->deleteObject(member);
+
+    const QString mediaList = note->string(QStringLiteral("media_list"));
+    removeAllMindLinkers(noteId);
+    const bool hadHashtag = note->string(QStringLiteral("notes_text")).contains(QLatin1Char('#'));
+    context->deleteObject(note);
+    // A deleted note leaves review too: its pending rows would otherwise keep counting as due
+    // and fire reminders for a note that no longer exists. History rows stay.
+    clearDueOfNote(noteId);
+    if (clearTopicHashtags && hadHashtag)
+        clearHashtagsOfTopic(topicId);
+    removeMedias(mediaList.split(QLatin1Char('-')));
+
+    if (undo)
+        CvUndoManager::sharedInstance()->endUndoGroup();
+}
+
+QList<std::shared_ptr<CvBookNote>> CvModelTool::getNotesInGroup(const QString &noteId)
+{
+    return StoreQuery(managedObjectContext(), kNote, QStringLiteral("groupnoteid = %@"), {noteId}).as<CvBookNote>();
+}
+
+void CvModelTool::deleteBookNoteTree(const QString &noteId, const QString &author)
+{
+    QSet<QString> visited;
+    deleteBookNoteTree(noteId, author, visited);
+}
+
+void CvModelTool::deleteBookNoteTree(const QString &noteId, const QString &author, QSet<QString> &visited)
+{
+    // visited makes each note count once per call: a child list leading back to an ancestor
+    // (from sync or an import) cannot recurse without end.
+    if (visited.contains(noteId))
+        return;
+    visited.insert(noteId);
+    const auto note = getNoteFromId(noteId);
+    if (note) {
+        for (const QString &child : mindlinksToArray(note->string(QStringLiteral("mindlinks")))) {
+            if (!child.isEmpty())
+                deleteBookNoteTree(child, author, visited);
+        }
+        const QString writer = note->string(QStringLiteral("author"));
+        if (!author.isNull() && !writer.isNull() && writer != author)
+            return;
+    }
+    deleteBookNote(noteId);
+}
