@@ -227,6 +227,28 @@ public:
     std::optional<QPointF> pointValueFromMindpos() const;
     std::optional<QSizeF> sizeValueFromMindpos() const;
 
+    // ---- Note URLs, pasteboard items, HTML (CvBookNotePasteboard.cpp, CvBookNoteHtml.cpp) -----
+    // "revuvivudivud://note/<id>", ".../notecopy/<id>" (copy command), ".../notecut/<id>" (cut, drag).
+    static QString noteUrl(const QString &noteId);
+    static QString noteCopyUrl(const QString &noteId);
+    static QString noteCutUrl(const QString &noteId);
+    enum class RichText { Omit, Include };
+    enum class LinkForm { CopyUrl, NoteUrl };
+    // Items map pasteboard type -> data; empty (nil) when the note has no noteid.
+    QVariantMap pasteboardItemForCut() const;
+    QVariantMap pasteboardItemForCopy() const;
+    QVariantMap pasteboardItemRtf(RichText rich) const;
+    QVariantMap pasteboardItemRtf(RichText rich, LinkForm link) const;
+    QVariantMap pasteboardItemUrl() const;
+    // Title, excerpt text and comment texts, joined by blank lines.
+    QString pasteboardText() const;
+    // The flat rich text of the note: on this platform a self-contained HTML document (pictures
+    // inlined) that the pasteboard also offers as RTF. Rendered in a private folder removed
+    // afterwards; empty when no private folder can be made.
+    QByteArray rtfData() const;
+    // HTML of the note; its pictures are written into `folder` (a folder private to the caller).
+    QString generateHtml(const QString &folder) const;
+
 private:
     void setMapOrNil(const QString &key, const QVariantMap &map);
     void setListOrNil(const QString &key, const QVariantList &list);
