@@ -1,7 +1,7 @@
 #include "base/BookIdentity.h"
 #include "base/MD5Additions.h"
 #include "support/TestHome.h"
-#include "QtTestPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "base/GeometryStrings.h"
 
-#include "QtTestPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 #include <limits>

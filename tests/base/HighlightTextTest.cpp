@@ -6,7 +6,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
-#include "QtTestPrinters.h"
+#include "support/QtPrinters.h"
 
 TEST(HighlightText, PlainAndHtmlForms)
 {

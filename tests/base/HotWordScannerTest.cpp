@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "QtTestPrinters.h"
+#include "support/QtPrinters.h"
 
 TEST(HotWordScanner, HashtagsInOrderOfFirstAppearance)
 {

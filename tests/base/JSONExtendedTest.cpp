@@ -4,7 +4,7 @@
 #include <QJsonObject>
 #include <QLineF>
 #include <QRectF>
-#include "QtTestPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "base/RecordHash.h"
-#include "QtTestPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <QDateTime>
 #include <QTimeZone>

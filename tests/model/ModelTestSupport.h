@@ -4,7 +4,7 @@
 #include "model/AppStoreServices.h"
 #include "model/CvModelTool.h"
 #include "support/TestHome.h"
-#include "base/QtTestPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,10 +1,12 @@
 #pragma once
-// Readable GoogleTest output for Qt values: include in tests that compare them.
+// Readable GoogleTest output for the Qt values tests compare: include it in any test that does.
 #include <QByteArray>
+#include <QDebug>
 #include <QString>
 #include <QVariant>
 #include <ostream>
 
+QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &s, std::ostream *os)
 {
     *os << '"' << s.toStdString() << '"';
@@ -17,5 +19,8 @@ inline void PrintTo(const QByteArray &b, std::ostream *os)
 
 inline void PrintTo(const QVariant &v, std::ostream *os)
 {
-    *os << "QVariant(" << v.typeName() << ", " << v.toString().toStdString() << ')';
+    QString text;
+    QDebug(&text) << v;
+    *os << text.toStdString();
 }
+QT_END_NAMESPACE
