@@ -18,8 +18,8 @@ run: build
 
 test: build
 	cd $(BUILD) && $(CTEST_ENV) ctest --output-on-failure -j$(JOBS) -LE xvfb --timeout 300
-	@if cd $(BUILD) && ctest -N -L xvfb | grep -q 'Total Tests: [1-9]'; then \
-	  cd $(BUILD) && $(CTEST_ENV) QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1200x24" \
+	cd $(BUILD) && if ctest -N -L xvfb | grep -q 'Total Tests: [1-9]'; then \
+	  $(CTEST_ENV) QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1200x24" \
 	    ctest --output-on-failure -L xvfb --timeout 300; fi
 
 deps:
