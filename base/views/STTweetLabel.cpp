@@ -71,24 +71,18 @@ void STTweetLabel::setAttributes(const ui::TextAttributes &attributes)
 
 void STTweetLabel::setAttributes(const ui::TextAttributes &attributes, int hotWord)
 {
-    const ui::TextAttributes a = completedWithLabel(attributes);
-    if (hotWord == HotWordHandle)
-        m_attributesHandle = a;
-    else if (hotWord == HotWordHashtag)
-        m_attributesHashtag = a;
-    else if (hotWord == HotWordLink)
-        m_attributesLink = a;
+    ui::TextAttributes *slot
+        = STTweetText::attributesSlot(hotWord, m_attributesHandle, m_attributesHashtag, m_attributesLink);
+    if (slot)
+        *slot = completedWithLabel(attributes);
     determineHotWords();
 }
 
 std::optional<ui::TextAttributes> STTweetLabel::attributesForHotWord(int hotWord) const
 {
-    switch (hotWord) {
-    case HotWordHandle: return m_attributesHandle;
-    case HotWordHashtag: return m_attributesHashtag;
-    case HotWordLink: return m_attributesLink;
-    default: return std::nullopt;
-    }
+    const ui::TextAttributes *slot
+        = STTweetText::attributesSlot(hotWord, m_attributesHandle, m_attributesHashtag, m_attributesLink);
+    return slot ? std::optional<ui::TextAttributes>(*slot) : std::nullopt;
 }
 
 void STTweetLabel::setTextColor(const QColor &color)

@@ -55,24 +55,16 @@ void STTweetText::setAttributes(const ui::TextAttributes &attributes)
 
 void STTweetText::setAttributes(const ui::TextAttributes &attributes, int hotWord)
 {
-    const ui::TextAttributes a = completed(attributes);
-    if (hotWord == HotWordHandle)
-        m_attributesHandle = a;
-    else if (hotWord == HotWordHashtag)
-        m_attributesHashtag = a;
-    else if (hotWord == HotWordLink)
-        m_attributesLink = a;
+    if (ui::TextAttributes *slot = attributesSlot(hotWord, m_attributesHandle, m_attributesHashtag, m_attributesLink))
+        *slot = completed(attributes);
     determineHotWords();
 }
 
 std::optional<ui::TextAttributes> STTweetText::attributesForHotWord(int hotWord) const
 {
-    switch (hotWord) {
-    case HotWordHandle: return m_attributesHandle;
-    case HotWordHashtag: return m_attributesHashtag;
-    case HotWordLink: return m_attributesLink;
-    default: return std::nullopt;
-    }
+    const ui::TextAttributes *slot
+        = attributesSlot(hotWord, m_attributesHandle, m_attributesHashtag, m_attributesLink);
+    return slot ? std::optional<ui::TextAttributes>(*slot) : std::nullopt;
 }
 
 void STTweetText::determineHotWords()

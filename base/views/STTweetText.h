@@ -50,6 +50,17 @@ public:
     static QFont defaultFont();
     // Adds the default font and black where the dictionary has none.
     static ui::TextAttributes completed(ui::TextAttributes attributes);
+    // The one of three per-kind attributes that a hot-word kind selects; null for any other kind.
+    template <typename Attributes>
+    static Attributes *attributesSlot(int hotWord, Attributes &handle, Attributes &hashtag, Attributes &link)
+    {
+        switch (hotWord) {
+        case HotWordHandle: return &handle;
+        case HotWordHashtag: return &hashtag;
+        case HotWordLink: return &link;
+        default: return nullptr;
+        }
+    }
     // Replaces the attributes of each record's range by those of its kind, in list order.
     static void applyHotWords(ui::AttributedString &text, const QList<HotWordRecord> &records,
                               const ui::TextAttributes &handle, const ui::TextAttributes &hashtag,
