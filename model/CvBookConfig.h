@@ -3,16 +3,11 @@
 // reading font, tags, and the change-detection hashes the sync engines compare. The reading
 // position and font never count as content changes.
 // Thread contract: as every record, the thread of its context only.
-#include "model/CvRecord.h"
+#include "model/CvBookKeyedRecord.h"
 
-class CvBookConfig : public CvRecord
+class CvBookConfig : public CvBookKeyedRecord
 {
 public:
-    QString md5() const { return string(QStringLiteral("md5")); }
-    void setMd5(const QString &md5) { setString(QStringLiteral("md5"), md5); }
-    QString md5long() const { return string(QStringLiteral("md5long")); }
-    void setMd5long(const QString &md5) { setString(QStringLiteral("md5long"), md5); }
-    QString md5real() const { return isNil(QStringLiteral("md5long")) ? md5() : md5long(); }
     QString title() const { return string(QStringLiteral("title")); }
     void setTitle(const QString &title) { setString(QStringLiteral("title"), title); }
     QString cloudurl() const { return string(QStringLiteral("cloudurl")); }

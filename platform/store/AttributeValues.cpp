@@ -52,32 +52,6 @@ bool toInteger(const QVariant &value, qint64 *out)
     }
 }
 
-bool toReal(const QVariant &value, double *out)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::Short:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::UShort:
-    case QMetaType::UChar:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float: *out = value.toDouble(); return true;
-    case QMetaType::QString: {
-        bool ok = false;
-        *out = value.toString().trimmed().toDouble(&ok);
-        return ok;
-    }
-    default: return false;
-    }
-}
-
 bool isNumeric(const QVariant &v)
 {
     switch (v.typeId()) {
@@ -97,6 +71,20 @@ bool isNumeric(const QVariant &v)
     case QMetaType::Float: return true;
     default: return false;
     }
+}
+
+bool toReal(const QVariant &value, double *out)
+{
+    if (isNumeric(value)) {
+        *out = value.toDouble();
+        return true;
+    }
+    if (value.typeId() == QMetaType::QString) {
+        bool ok = false;
+        *out = value.toString().trimmed().toDouble(&ok);
+        return ok;
+    }
+    return false;
 }
 
 } // namespace
