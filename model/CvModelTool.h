@@ -273,6 +273,24 @@ public:
     void clearHashtagsOfTopic(const QString &topicId);
     static bool hashtagOccurs(const QString &tag, const QString &text);
 
+    // ---- Media store (CvModelToolMedia*.cpp) ---------------------------------------------------
+    // (media store operations)
+
+    // ---- Notebook lookups and queries (CvModelToolTopics.cpp) ----------------------------------
+    // (notebook lookups)
+
+    // ---- Book tags (CvModelToolBookTags.cpp) ---------------------------------------------------
+    // (book tags)
+
+    // ---- Merging notes and note links (CvModelToolMerge.cpp) -----------------------------------
+    // (merging)
+
+    // ---- Note hashtags and notebook hashtags (CvModelToolNoteHashtags.cpp, CvModelToolHashtags.cpp)
+    // (hashtags)
+
+    // ---- Review activity (CvModelToolReview.cpp) -----------------------------------------------
+    // (review activity)
+
     ~CvModelTool();
 
 private:
@@ -296,6 +314,18 @@ private:
     // Deleting notes and media (CvModelToolDelete.cpp, CvModelToolMedia.cpp).
     void deleteBookNoteTree(const QString &noteId, const QString &author, QSet<QString> &visited);
     void deleteMediaCounted(const store::RecordPtr &record, int &counter);
+
+    // Media store.
+    // (media private)
+
+    // Notebook lookups and book tags.
+    // (notebooks private)
+
+    // Merging notes.
+    // (merging private)
+
+    // Hashtags and review activity.
+    // (hashtags private)
 
     std::shared_ptr<store::Context> m_inner;
     mutable QMutex m_dateLock;
