@@ -117,7 +117,8 @@ private:
     bool quoted(Token *t, QChar quote, QString *error)
     {
         const qsizetype start = m_i++;
-        QString out;
+        // Empty, never null: "" is the empty text, which nil does not equal.
+        QString out = QLatin1String("");
         while (m_i < m_s.size()) {
             const QChar c = m_s.at(m_i++);
             if (c == quote) {

@@ -128,6 +128,8 @@ std::vector<Case> cases()
         {"SQL text in a value is data", "title = %@", {"x'); DROP TABLE e_Note; --"}, {}},
         {"quoted literal with escapes", R"(body CONTAINS "a\"b%c\\d'e")", {}, {"n1"}},
         {"single-quoted literal", "body = 'plain'", {}, {"n2"}},
+        {"an empty quoted literal is empty text, not nil", "body = \"\"", {}, {"n4"}},
+        {"an empty single-quoted literal too", "body != ''", {}, {"n1", "n2", "n3", "n5"}},
         {"==[c]", "title ==[c] %@", {"banana"}, {"n5"}},
         {"!=[c] includes nil", "title !=[c] %@", {"banana"}, {"n1", "n2", "n3", "n4"}},
         {"AND/OR with parentheses", "(topicid = %@ OR topicid = %@) AND zindex >= 0", {"t1", "t2"}, {"n1", "n3", "n5"}},
