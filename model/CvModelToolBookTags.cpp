@@ -59,7 +59,7 @@ QStringList tagSubtree(CvModelTool &tool, const QString &tagId)
 {
     QStringList out;
     QSet<QString> expanded;
-    QStringList pending{tagId}; // a stack: the next tag to expand is last
+    QStringList pending { tagId }; // a stack: the next tag to expand is last
     while (!pending.isEmpty()) {
         const QString id = pending.takeLast();
         if (expanded.contains(id))
@@ -96,8 +96,8 @@ QList<Item> itemsOnce(const QStringList &tagIds, const Fetch &fetch, const Key &
 
 // The tag tree's expansion for getAllSubtags(): adds each tag's id and, once per id, its children
 // fetched as dictionaries.
-void expandSubtags(const std::shared_ptr<store::Context> &context, const QList<QVariantMap> &tags, QStringList &out,
-                   QSet<QString> &listed, QSet<QString> &expanded)
+void expandSubtags(const std::shared_ptr<store::Context> &context, const QList<QVariantMap> &tags,
+    QStringList &out, QSet<QString> &listed, QSet<QString> &expanded)
 {
     for (const QVariantMap &tag : tags) {
         const QString id = tag.value(kTagid).toString();
@@ -111,9 +111,10 @@ void expandSubtags(const std::shared_ptr<store::Context> &context, const QList<Q
         const QVariant links = tag.value(kTaglinks);
         if (!links.isValid())
             continue;
-        const auto children = StoreQuery(context, kBookTag, QStringLiteral("tagid in %@"), {entries(links.toString())})
-                                  .properties({kTagid, kTaglinks})
-                                  .dictionaries();
+        const auto children
+            = StoreQuery(context, kBookTag, QStringLiteral("tagid in %@"), { entries(links.toString()) })
+                  .properties({ kTagid, kTaglinks })
+                  .dictionaries();
         expandSubtags(context, children, out, listed, expanded);
     }
 }
@@ -123,10 +124,10 @@ QStringList tagsNamed(CvModelTool &tool, const QString &name)
 {
     if (name.isNull())
         return {};
-    return tool.getAllSubtags(StoreQuery(tool.managedObjectContext(), kBookTag, QStringLiteral("tagname contains[cd] %@"),
-                                         {name})
-                                  .properties({kTagid, kTaglinks})
-                                  .dictionaries());
+    return tool.getAllSubtags(
+        StoreQuery(tool.managedObjectContext(), kBookTag, QStringLiteral("tagname contains[cd] %@"), { name })
+            .properties({ kTagid, kTaglinks })
+            .dictionaries());
 }
 
 } // namespace
@@ -141,7 +142,7 @@ std::shared_ptr<CvBookTag> CvModelTool::getBookTag(const QString &tagId)
     if (tagId.isNull())
         return nullptr;
     return store::recordCast<CvBookTag>(
-        StoreQuery(managedObjectContext(), kBookTag, QStringLiteral("tagid = %@"), {tagId}).first());
+        StoreQuery(managedObjectContext(), kBookTag, QStringLiteral("tagid = %@"), { tagId }).first());
 }
 
 std::shared_ptr<CvBookTag> CvModelTool::getParentBookTag(const QString &tagId)
@@ -149,14 +150,16 @@ std::shared_ptr<CvBookTag> CvModelTool::getParentBookTag(const QString &tagId)
     if (tagId.isNull())
         return nullptr;
     return store::recordCast<CvBookTag>(
-        StoreQuery(managedObjectContext(), kBookTag, QStringLiteral("taglinks contains[cd] %@"), {tagId}).first());
+        StoreQuery(managedObjectContext(), kBookTag, QStringLiteral("taglinks contains[cd] %@"), { tagId })
+            .first());
 }
 
 QList<std::shared_ptr<CvBookTag>> CvModelTool::getTagLinkers(const QString &tagId)
 {
     if (tagId.isNull())
         return {};
-    return StoreQuery(managedObjectContext(), kBookTag, QStringLiteral("taglinks contains %@"), {tagId}).as<CvBookTag>();
+    return StoreQuery(managedObjectContext(), kBookTag, QStringLiteral("taglinks contains %@"), { tagId })
+        .as<CvBookTag>();
 }
 
 QList<std::shared_ptr<CvBookTag>> CvModelTool::getBookTags(const std::shared_ptr<CvBook> &book)
@@ -165,7 +168,7 @@ QList<std::shared_ptr<CvBookTag>> CvModelTool::getBookTags(const std::shared_ptr
     if (!config)
         return {};
     return StoreQuery(managedObjectContext(), kBookTag, QStringLiteral("tagid in %@"),
-                      {entries(config->string(kTaglist))})
+        { entries(config->string(kTaglist)) })
         .as<CvBookTag>();
 }
 
@@ -176,7 +179,7 @@ QList<std::shared_ptr<CvBookTag>> CvModelTool::getTopicTags(const std::shared_pt
     const auto config = getBookConfigFromMd5(topic->localbookmd5());
     const QStringList bookTags = config ? entries(config->string(kTaglist)) : QStringList();
     return StoreQuery(managedObjectContext(), kBookTag, QStringLiteral("tagid in %@ or tagid in %@"),
-                      {bookTags, entries(topic->string(kTaglist))})
+        { bookTags, entries(topic->string(kTaglist)) })
         .as<CvBookTag>();
 }
 
@@ -184,7 +187,7 @@ QList<std::shared_ptr<CvBookConfig>> CvModelTool::getBookConfigsByTag(const QStr
 {
     if (tagId.isNull())
         return {};
-    return StoreQuery(managedObjectContext(), kBookConfig, QStringLiteral("taglist contains %@"), {tagId})
+    return StoreQuery(managedObjectContext(), kBookConfig, QStringLiteral("taglist contains %@"), { tagId })
         .as<CvBookConfig>();
 }
 
@@ -192,23 +195,24 @@ QList<std::shared_ptr<CvTopic>> CvModelTool::getTopicsByTag(const QString &tagId
 {
     if (tagId.isNull())
         return {};
-    return StoreQuery(managedObjectContext(), kTopic, QStringLiteral("taglist contains %@"), {tagId}).as<CvTopic>();
+    return StoreQuery(managedObjectContext(), kTopic, QStringLiteral("taglist contains %@"), { tagId })
+        .as<CvTopic>();
 }
 
 QList<QVariantMap> CvModelTool::getTopicsByTagAsID(const QString &tagId)
 {
     if (tagId.isNull())
         return {};
-    return StoreQuery(managedObjectContext(), kTopic, QStringLiteral("taglist contains %@"), {tagId})
-        .properties({kTopicid})
+    return StoreQuery(managedObjectContext(), kTopic, QStringLiteral("taglist contains %@"), { tagId })
+        .properties({ kTopicid })
         .dictionaries();
 }
 
 QList<std::shared_ptr<CvBookConfig>> CvModelTool::getAllBookConfigsByTag(const QString &tagId)
 {
     if (tagId == kUncategorizedTag)
-        return StoreQuery(managedObjectContext(), kBookConfig, QStringLiteral("taglist = nil or taglist = %@"),
-                          {QStringLiteral("")})
+        return StoreQuery(managedObjectContext(), kBookConfig,
+            QStringLiteral("taglist = nil or taglist = %@"), { QStringLiteral("") })
             .as<CvBookConfig>();
     return itemsOnce<std::shared_ptr<CvBookConfig>>(
         tagSubtree(*this, tagId), [this](const QString &id) { return getBookConfigsByTag(id); },
@@ -219,7 +223,7 @@ QList<std::shared_ptr<CvTopic>> CvModelTool::getAllTopicsByTag(const QString &ta
 {
     if (tagId == kUncategorizedTag)
         return StoreQuery(managedObjectContext(), kTopic, QStringLiteral("taglist = nil or taglist = %@"),
-                          {QStringLiteral("")})
+            { QStringLiteral("") })
             .as<CvTopic>();
     return itemsOnce<std::shared_ptr<CvTopic>>(
         tagSubtree(*this, tagId), [this](const QString &id) { return getTopicsByTag(id); },
@@ -230,8 +234,8 @@ QList<QVariantMap> CvModelTool::getAllTopicsByTagAsID(const QString &tagId)
 {
     if (tagId == kUncategorizedTag)
         return StoreQuery(managedObjectContext(), kTopic, QStringLiteral("taglist = nil or taglist = %@"),
-                          {QStringLiteral("")})
-            .properties({kTopicid})
+            { QStringLiteral("") })
+            .properties({ kTopicid })
             .dictionaries();
     return itemsOnce<QVariantMap>(
         tagSubtree(*this, tagId), [this](const QString &id) { return getTopicsByTagAsID(id); },
@@ -240,13 +244,14 @@ QList<QVariantMap> CvModelTool::getAllTopicsByTagAsID(const QString &tagId)
 
 namespace {
 
-StoreQuery booksOfConfigs(const std::shared_ptr<store::Context> &context,
-                          const QList<std::shared_ptr<CvBookConfig>> &configs)
+StoreQuery booksOfConfigs(
+    const std::shared_ptr<store::Context> &context, const QList<std::shared_ptr<CvBookConfig>> &configs)
 {
     QStringList md5s;
     for (const auto &config : configs)
         md5s.append(config->md5real());
-    StoreQuery query(context, QStringLiteral("Book"), QStringLiteral("md5 in %@ or md5long in %@"), {md5s, md5s});
+    StoreQuery query(
+        context, QStringLiteral("Book"), QStringLiteral("md5 in %@ or md5long in %@"), { md5s, md5s });
     query.sortBy(QStringLiteral("lastvisit"), false);
     return query;
 }
@@ -261,7 +266,7 @@ QList<std::shared_ptr<CvBook>> CvModelTool::getAllBooksByTag(const QString &tagI
 QList<QVariantMap> CvModelTool::getAllBooksByTagAsID(const QString &tagId)
 {
     return booksOfConfigs(managedObjectContext(), getAllBookConfigsByTag(tagId))
-        .properties({QStringLiteral("md5"), QStringLiteral("md5long")})
+        .properties({ QStringLiteral("md5"), QStringLiteral("md5long") })
         .dictionaries();
 }
 
@@ -282,10 +287,11 @@ QStringList CvModelTool::searchBookmd5sByTagName(const QString &name, const std:
     QSet<QString> found;
     found.reserve(kSetRoom);
     for (const QString &id : tagsNamed(*this, name)) {
-        for (const auto &row : StoreQuery(context, kBookConfig, QStringLiteral("taglist contains[cd] %@"), {id})
-                                   .properties({QStringLiteral("md5"), QStringLiteral("md5long")})
-                                   .dictionaries()) {
-            for (const char *key : {"md5", "md5long"}) {
+        for (const auto &row :
+            StoreQuery(context, kBookConfig, QStringLiteral("taglist contains[cd] %@"), { id })
+                .properties({ QStringLiteral("md5"), QStringLiteral("md5long") })
+                .dictionaries()) {
+            for (const char *key : { "md5", "md5long" }) {
                 const QVariant value = row.value(QLatin1String(key));
                 if (value.isValid())
                     found.insert(value.toString());
@@ -303,8 +309,8 @@ QStringList CvModelTool::searchTopicidsByTagName(const QString &name)
     QSet<QString> found;
     found.reserve(kSetRoom);
     for (const QString &id : tagsNamed(*this, name)) {
-        for (const auto &row : StoreQuery(context, kTopic, QStringLiteral("taglist contains[cd] %@"), {id})
-                                   .properties({kTopicid})
+        for (const auto &row : StoreQuery(context, kTopic, QStringLiteral("taglist contains[cd] %@"), { id })
+                                   .properties({ kTopicid })
                                    .dictionaries())
             found.insert(row.value(kTopicid).toString());
     }

@@ -33,17 +33,20 @@ const QString kObjectID = QStringLiteral("objectID");
 // The bookmark notebook has this id on every device, so bookmarks of all devices meet in it.
 const QString kBookmarkTopicId = QStringLiteral("B8A3326A-A857-4C43-9C5D-FF49131DAE4A");
 
-const QStringList kLibraryListKeys{kObjectID, QStringLiteral("lastvisit"), QStringLiteral("localbookmd5"), kTopicid};
-const QStringList kSearchKeys{kObjectID,         QStringLiteral("lastvisit"), QStringLiteral("localbookmd5"),
-                              kTopicid,          QStringLiteral("date"),      QStringLiteral("title"),
-                              QStringLiteral("forumid"), QStringLiteral("booklist")};
+const QStringList kLibraryListKeys { kObjectID, QStringLiteral("lastvisit"), QStringLiteral("localbookmd5"),
+    kTopicid };
+const QStringList kSearchKeys { kObjectID, QStringLiteral("lastvisit"), QStringLiteral("localbookmd5"),
+    kTopicid, QStringLiteral("date"), QStringLiteral("title"), QStringLiteral("forumid"),
+    QStringLiteral("booklist") };
 
-struct TopicQuery {
+struct TopicQuery
+{
     QString format;
     QVariantList arguments;
 };
 
-QList<std::shared_ptr<CvTopic>> newestFirst(const std::shared_ptr<store::Context> &context, const TopicQuery &query)
+QList<std::shared_ptr<CvTopic>> newestFirst(
+    const std::shared_ptr<store::Context> &context, const TopicQuery &query)
 {
     return StoreQuery(context, kTopic, query.format, query.arguments)
         .sortBy(QStringLiteral("lastvisit"), false)
@@ -51,14 +54,14 @@ QList<std::shared_ptr<CvTopic>> newestFirst(const std::shared_ptr<store::Context
 }
 
 // Dictionaries of `keys`, newest visit first; "objectID" among the keys answers the record's id.
-QList<QVariantMap> newestFirstRows(const std::shared_ptr<store::Context> &context, const TopicQuery &query,
-                                   const QStringList &keys)
+QList<QVariantMap> newestFirstRows(
+    const std::shared_ptr<store::Context> &context, const TopicQuery &query, const QStringList &keys)
 {
     if (!context)
         return {};
     FetchRequest request(kTopic);
     request.setPredicate(query.format, query.arguments);
-    request.setSortDescriptors({store::SortDescriptor::desc(QStringLiteral("lastvisit"))});
+    request.setSortDescriptors({ store::SortDescriptor::desc(QStringLiteral("lastvisit")) });
     request.setResultType(FetchRequest::ResultType::Dictionaries);
     QStringList properties = keys;
     if (properties.removeAll(kObjectID) > 0)
@@ -71,9 +74,10 @@ QList<QVariantMap> newestFirstRows(const std::shared_ptr<store::Context> &contex
 QVariantList libraryIdentities(const std::shared_ptr<store::Context> &context)
 {
     QVariantList out;
-    for (const auto &row :
-         StoreQuery(context, kBook).properties({QStringLiteral("md5"), QStringLiteral("md5long")}).dictionaries()) {
-        for (const char *key : {"md5", "md5long"}) {
+    for (const auto &row : StoreQuery(context, kBook)
+                               .properties({ QStringLiteral("md5"), QStringLiteral("md5long") })
+                               .dictionaries()) {
+        for (const char *key : { "md5", "md5long" }) {
             const QVariant value = row.value(QLatin1String(key));
             if (value.isValid())
                 out.append(value);
@@ -92,51 +96,53 @@ void appendIdentities(QVariantList &to, const QVariant &md5, const QVariant &md5
 
 TopicQuery scopeQuery(const QStringList &md5s, CvModelTool::TopicScope scope)
 {
-    return {scope == CvModelTool::TopicScope::ReceivedShares
-                ? QStringLiteral("localbookmd5 in %@ and (historydate != nil and forumid != nil)")
-                : QStringLiteral("localbookmd5 in %@ and historydate = nil"),
-            {md5s}};
+    return { scope == CvModelTool::TopicScope::ReceivedShares
+            ? QStringLiteral("localbookmd5 in %@ and (historydate != nil and forumid != nil)")
+            : QStringLiteral("localbookmd5 in %@ and historydate = nil"),
+        { md5s } };
 }
 
 TopicQuery libraryQuery(const std::shared_ptr<store::Context> &context)
 {
-    return {QStringLiteral("localbookmd5 in %@ and historydate = nil"), {libraryIdentities(context)}};
+    return { QStringLiteral("localbookmd5 in %@ and historydate = nil"), { libraryIdentities(context) } };
 }
 
 // The library search as one predicate. The range is "bounded" when a tag is chosen or notebooks
 // without a library book are left out: it is then the books B and notebooks T the tags give.
 // Notebooks filed under a tag whose name holds the text (BT, TT) are or-ed in after the words.
 TopicQuery searchQuery(CvModelTool &tool, const QString &text, const QString &tag,
-                       const CvModelTool::TopicSearchOptions &options)
+    const CvModelTool::TopicSearchOptions &options)
 {
     const auto context = tool.managedObjectContext();
     const bool hasTag = !tag.isEmpty();
     const bool bounded = hasTag || !options.includingNoBook;
 
-    QVariantList books;  // B
+    QVariantList books; // B
     QVariantList topics; // T
     if (!options.includingNoBook) {
         if (hasTag) {
             for (const auto &row : tool.getAllBooksByTagAsID(tag))
-                appendIdentities(books, row.value(QStringLiteral("md5")), row.value(QStringLiteral("md5long")));
+                appendIdentities(
+                    books, row.value(QStringLiteral("md5")), row.value(QStringLiteral("md5long")));
         } else {
             books = libraryIdentities(context);
         }
     } else if (hasTag) {
         for (const auto &config : tool.getAllBookConfigsByTag(tag))
-            appendIdentities(books, config->value(QStringLiteral("md5")), config->value(QStringLiteral("md5long")));
+            appendIdentities(
+                books, config->value(QStringLiteral("md5")), config->value(QStringLiteral("md5long")));
         for (const auto &row : tool.getAllTopicsByTagAsID(tag))
             topics.append(row.value(kTopicid));
     }
 
-    QStringList tagBooks;  // BT
+    QStringList tagBooks; // BT
     QStringList tagTopics; // TT
     if (!hasTag && !text.isEmpty()) {
         QStringList range;
         for (const QVariant &md5 : books)
             range.append(md5.toString());
-        tagBooks = tool.searchBookmd5sByTagName(text, options.includingNoBook ? std::nullopt
-                                                                              : std::optional<QStringList>(range));
+        tagBooks = tool.searchBookmd5sByTagName(
+            text, options.includingNoBook ? std::nullopt : std::optional<QStringList>(range));
         if (options.includingNoBook)
             tagTopics = tool.searchTopicidsByTagName(text);
     }
@@ -144,15 +150,17 @@ TopicQuery searchQuery(CvModelTool &tool, const QString &text, const QString &ta
     TopicQuery query;
     if (options.includingForum) {
         query.format = bounded
-            ? QStringLiteral("(localbookmd5 in %@ or topicid in %@) and (forumid != nil or historydate = nil)")
+            ? QStringLiteral(
+                "(localbookmd5 in %@ or topicid in %@) and (forumid != nil or historydate = nil)")
             : QStringLiteral("localbookmd5 != nil and (forumid != nil or historydate = nil)");
     } else if (!bounded) {
         query.format = options.includingHidden ? QStringLiteral("localbookmd5 != nil")
                                                : QStringLiteral("localbookmd5 != nil and historydate = nil");
     } else {
         // "Uncategorized" with the items' own tags: untagged notebooks whose main book is untagged.
-        const QString join = tag == CvModelTool::kUncategorizedTag && options.includingNoBook ? QStringLiteral("and")
-                                                                                                : QStringLiteral("or");
+        const QString join = tag == CvModelTool::kUncategorizedTag && options.includingNoBook
+            ? QStringLiteral("and")
+            : QStringLiteral("or");
         query.format = QStringLiteral("(localbookmd5 in %@ %1 topicid in %@)").arg(join);
         if (!options.includingHidden)
             query.format += QStringLiteral(" and historydate = nil");
@@ -168,7 +176,8 @@ TopicQuery searchQuery(CvModelTool &tool, const QString &text, const QString &ta
 
     QString tail;
     if (options.includingForum)
-        tail = QStringLiteral("((localbookmd5 in %@ or topicid in %@) and (forumid != nil or historydate = nil))");
+        tail = QStringLiteral(
+            "((localbookmd5 in %@ or topicid in %@) and (forumid != nil or historydate = nil))");
     else if (options.includingHidden)
         tail = QStringLiteral("((localbookmd5 in %@ or topicid in %@))");
     else
@@ -186,7 +195,8 @@ QString newUuid()
 
 // The signed-in note-service account: user name (null when nobody is signed in) and its
 // China-service flag.
-struct NoteServiceAccount {
+struct NoteServiceAccount
+{
     QString userName;
     bool china = false;
 };
@@ -213,7 +223,8 @@ bool isMine(const CvTopic &topic, const NoteServiceAccount &account)
     if (topic.syncmode().toInt() != 2 || topic.isNil(QStringLiteral("author")))
         return true;
     return !account.userName.isNull() && topic.string(QStringLiteral("author")) == account.userName
-        && topic.boolValue(QStringLiteral("ischina")) == account.china && !topic.boolValue(QStringLiteral("islink"));
+        && topic.boolValue(QStringLiteral("ischina")) == account.china
+        && !topic.boolValue(QStringLiteral("islink"));
 }
 
 } // namespace
@@ -225,8 +236,8 @@ QList<std::shared_ptr<CvTopic>> CvModelTool::getTopicsOfBook(const QString &md5)
     if (md5.isEmpty())
         return {};
     const QueryFragment fragment = md5FormatString(QStringLiteral("localbookmd5"), md5);
-    return StoreQuery(managedObjectContext(), kTopic, fragment.format + QStringLiteral(" and historydate = nil"),
-                      fragment.arguments)
+    return StoreQuery(managedObjectContext(), kTopic,
+        fragment.format + QStringLiteral(" and historydate = nil"), fragment.arguments)
         .as<CvTopic>();
 }
 
@@ -237,15 +248,15 @@ QList<std::shared_ptr<CvTopic>> CvModelTool::getTopicsOfBooks(const QStringList 
 
 QList<QVariantMap> CvModelTool::getTopicsOfBooksAsID(const QStringList &md5s, TopicScope scope)
 {
-    return newestFirstRows(managedObjectContext(), scopeQuery(md5s, scope), {kTopicid});
+    return newestFirstRows(managedObjectContext(), scopeQuery(md5s, scope), { kTopicid });
 }
 
 QList<std::shared_ptr<CvTopic>> CvModelTool::getRefTopicsOfBook(const QString &md5)
 {
     if (md5.isNull())
         return {};
-    return StoreQuery(managedObjectContext(), kTopic, QStringLiteral("booklist contains[cd] %@ and historydate = nil"),
-                      {md5})
+    return StoreQuery(managedObjectContext(), kTopic,
+        QStringLiteral("booklist contains[cd] %@ and historydate = nil"), { md5 })
         .as<CvTopic>();
 }
 
@@ -253,7 +264,9 @@ QStringList CvModelTool::getRefTopicsOfBookList(const QStringList &md5s)
 {
     const auto context = managedObjectContext();
     QStringList visible;
-    for (const auto &row : StoreQuery(context, kTopic, QStringLiteral("historydate = nil")).properties({kTopicid}).dictionaries())
+    for (const auto &row : StoreQuery(context, kTopic, QStringLiteral("historydate = nil"))
+                               .properties({ kTopicid })
+                               .dictionaries())
         visible.append(row.value(kTopicid).toString());
     QStringList identities = md5s;
     for (const QString &md5 : md5s) {
@@ -261,10 +274,11 @@ QStringList CvModelTool::getRefTopicsOfBookList(const QStringList &md5s)
             identities.append(md5.left(32));
     }
     QStringList out;
-    for (const auto &row : StoreQuery(context, kNote, QStringLiteral("bookmd5 in %@ and topicid in %@"), {identities, visible})
-                               .properties({kTopicid})
-                               .groupBy({kTopicid})
-                               .dictionaries())
+    for (const auto &row :
+        StoreQuery(context, kNote, QStringLiteral("bookmd5 in %@ and topicid in %@"), { identities, visible })
+            .properties({ kTopicid })
+            .groupBy({ kTopicid })
+            .dictionaries())
         out.append(row.value(kTopicid).toString());
     return out;
 }
@@ -281,13 +295,14 @@ QList<QVariantMap> CvModelTool::getTopicsAsID()
     return newestFirstRows(context, libraryQuery(context), kLibraryListKeys);
 }
 
-QList<std::shared_ptr<CvTopic>> CvModelTool::searchTopics(const QString &text, const QString &tag,
-                                                          TopicSearchOptions options)
+QList<std::shared_ptr<CvTopic>> CvModelTool::searchTopics(
+    const QString &text, const QString &tag, TopicSearchOptions options)
 {
     return newestFirst(managedObjectContext(), searchQuery(*this, text, tag, options));
 }
 
-QList<QVariantMap> CvModelTool::searchTopicsAsID(const QString &text, const QString &tag, TopicSearchOptions options)
+QList<QVariantMap> CvModelTool::searchTopicsAsID(
+    const QString &text, const QString &tag, TopicSearchOptions options)
 {
     return newestFirstRows(managedObjectContext(), searchQuery(*this, text, tag, options), kSearchKeys);
 }
@@ -310,7 +325,7 @@ QString CvModelTool::getMyTopicOfBook(const std::shared_ptr<CvBook> &book)
     // A found notebook gets the book's cover and a title when it has none.
     const auto adopt = [&](CvTopic &topic) {
         if (thumbnail.isValid() && topic.listValue(QStringLiteral("thumbnails")).isEmpty())
-            topic.setValue(QStringLiteral("thumbnails"), QVariantList{thumbnail});
+            topic.setValue(QStringLiteral("thumbnails"), QVariantList { thumbnail });
         if (topic.title().isEmpty())
             topic.setTitle(getDefaultTopicTitle(book));
     };
@@ -324,7 +339,7 @@ QString CvModelTool::getMyTopicOfBook(const std::shared_ptr<CvBook> &book)
         if (hidden)
             topic->setValue(QStringLiteral("historydate"), now);
         if (thumbnail.isValid())
-            topic->setValue(QStringLiteral("thumbnails"), QVariantList{thumbnail});
+            topic->setValue(QStringLiteral("thumbnails"), QVariantList { thumbnail });
         topic->setTitle(getDefaultTopicTitle(book));
         topic->setValue(QStringLiteral("lastvisit"), now);
         return topic;
@@ -334,10 +349,10 @@ QString CvModelTool::getMyTopicOfBook(const std::shared_ptr<CvBook> &book)
     QVariantList arguments = main.arguments;
     arguments << md5;
     const auto topics = StoreQuery(context, kTopic,
-                                   QStringLiteral("((%1) or booklist contains %@) and historydate = nil and "
-                                                  "(islink = nil or islink = NO)")
-                                       .arg(main.format),
-                                   arguments)
+        QStringLiteral("((%1) or booklist contains %@) and historydate = nil and "
+                       "(islink = nil or islink = NO)")
+            .arg(main.format),
+        arguments)
                             .as<CvTopic>();
     for (const auto &topic : topics) {
         if (isEqualToMd5(topic->localbookmd5(), md5) && isMine(*topic, account)) {
@@ -352,12 +367,12 @@ QString CvModelTool::getMyTopicOfBook(const std::shared_ptr<CvBook> &book)
         // The book also gets a hidden notebook of its own, once: making one on every call would
         // pile up a hidden notebook per opening of the book.
         bool hasHistory = false;
-        for (const auto &hidden :
-             StoreQuery(context, kTopic,
-                        main.format + QStringLiteral(" and historydate != nil and forumid = nil and "
-                                                     "(islink = nil or islink = NO)"),
-                        main.arguments)
-                 .as<CvTopic>()) {
+        for (const auto &hidden : StoreQuery(context, kTopic,
+                 main.format
+                     + QStringLiteral(" and historydate != nil and forumid = nil and "
+                                      "(islink = nil or islink = NO)"),
+                 main.arguments)
+                                      .as<CvTopic>()) {
             if (isEqualToMd5(hidden->localbookmd5(), md5) && isMine(*hidden, account)) {
                 hasHistory = true;
                 break;
@@ -404,9 +419,8 @@ QList<int> CvModelTool::getBookmarkedPagesOfBook(const QString &md5)
     if (md5.isNull())
         return pages;
     for (const auto &row : StoreQuery(managedObjectContext(), kNote,
-                                      QStringLiteral("topicid = %@ and startpage != nil and bookmd5 = %@"),
-                                      {kBookmarkTopicId, md5})
-                               .properties({QStringLiteral("noteid"), QStringLiteral("startpage")})
+             QStringLiteral("topicid = %@ and startpage != nil and bookmd5 = %@"), { kBookmarkTopicId, md5 })
+                               .properties({ QStringLiteral("noteid"), QStringLiteral("startpage") })
                                .dictionaries())
         pages.append(row.value(QStringLiteral("startpage")).toInt());
     return pages;
@@ -419,14 +433,16 @@ void CvModelTool::deleteTopic(const QString &topicId)
     if (!topic || !context)
         return;
     const QString evernoteId = topic->string(QStringLiteral("evernoteid"));
-    if (!evernoteId.isEmpty() && topic->syncmode().toInt() == 2 && !topic->boolValue(QStringLiteral("islink")))
+    if (!evernoteId.isEmpty() && topic->syncmode().toInt() == 2
+        && !topic->boolValue(QStringLiteral("islink")))
         fnd::NotificationCenter::defaultCenter().post(QStringLiteral("DeleteTopicFromEvernote"),
-                                                      static_cast<const void *>(this),
-                                                      QVariantMap{{QStringLiteral("notebookGuid"), evernoteId}});
+            static_cast<const void *>(this), QVariantMap { { QStringLiteral("notebookGuid"), evernoteId } });
 
     QSet<QString> mediaKeys;
-    for (const auto &note : StoreQuery(context, kNote, QStringLiteral("topicid = %@"), {topicId}).as<CvBookNote>()) {
-        for (const QString &key : note->string(QStringLiteral("media_list")).split(QLatin1Char('-'), Qt::SkipEmptyParts))
+    for (const auto &note :
+        StoreQuery(context, kNote, QStringLiteral("topicid = %@"), { topicId }).as<CvBookNote>()) {
+        for (const QString &key :
+            note->string(QStringLiteral("media_list")).split(QLatin1Char('-'), Qt::SkipEmptyParts))
             mediaKeys.insert(key);
         // Pending review rows of a deleted note would keep counting as due in the all-notebook
         // counts and fire reminders for nothing.
@@ -438,13 +454,15 @@ void CvModelTool::deleteTopic(const QString &topicId)
     // The deleted notes are pending deletions, which the counts leave out already. A count that
     // fails keeps the media: -1 is not "no note lists it".
     for (const QString &key : std::as_const(mediaKeys)) {
-        if (StoreQuery(context, kNote, QStringLiteral("media_list contains %@"), {key}).countOrFail() != 0)
+        if (StoreQuery(context, kNote, QStringLiteral("media_list contains %@"), { key }).countOrFail() != 0)
             continue;
-        if (const auto media = StoreQuery(context, QStringLiteral("Media"), QStringLiteral("md5 = %@"), {key}).first())
+        if (const auto media
+            = StoreQuery(context, QStringLiteral("Media"), QStringLiteral("md5 = %@"), { key }).first())
             context->deleteObject(media);
     }
-    for (const auto &copy : StoreQuery(context, QStringLiteral("BookNoteSync"), QStringLiteral("topicid = %@"), {topicId})
-                                .objects())
+    for (const auto &copy :
+        StoreQuery(context, QStringLiteral("BookNoteSync"), QStringLiteral("topicid = %@"), { topicId })
+            .objects())
         context->deleteObject(copy);
 }
 
@@ -454,8 +472,8 @@ std::shared_ptr<CvBookNote> CvModelTool::getFirstNoteOnBook(const std::shared_pt
     return firstNoteOnBook(note, visited);
 }
 
-std::shared_ptr<CvBookNote> CvModelTool::firstNoteOnBook(const std::shared_ptr<CvBookNote> &note,
-                                                         QSet<QString> &visited)
+std::shared_ptr<CvBookNote> CvModelTool::firstNoteOnBook(
+    const std::shared_ptr<CvBookNote> &note, QSet<QString> &visited)
 {
     // Each note is searched once per call: a child list leading back into the subtree (sync,
     // imports) ends the walk instead of recursing without end.
