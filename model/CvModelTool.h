@@ -277,10 +277,108 @@ public:
     // (media store operations)
 
     // ---- Notebook lookups and queries (CvModelToolTopics.cpp) ----------------------------------
-    // (notebook lookups)
+    // Records belong to this tool's context; an empty list means none matched. The *AsID forms
+    // answer dictionaries of the named attributes instead of records (cheap lists for panes that
+    // only show or pass keys). Nothing here saves except getBookmarkTopic().
+    enum class TopicScope {
+        Visible,        // notebooks not hidden (historydate nil)
+        ReceivedShares, // hidden notebooks received through another user's share (forumid set)
+    };
+    struct TopicSearchOptions {
+        bool includingNoBook = false; // range by the items' own tags, not only the library's books
+        bool includingForum = false;  // shared notebooks received from others too
+        bool includingHidden = false; // hidden notebooks too
+    };
+
+    // Visible notebooks whose main book is the book; a 64-character identity matches either
+    // stored width, a 32-character one every notebook whose main book begins with it.
+    QList<std::shared_ptr<CvTopic>> getTopicsOfBook(const QString &md5);
+    // Notebooks of the scope whose main book is one of the identities (compared exactly), newest
+    // visit first; the AsID form answers {"topicid"}.
+    QList<std::shared_ptr<CvTopic>> getTopicsOfBooks(const QStringList &md5s, TopicScope scope);
+    QList<QVariantMap> getTopicsOfBooksAsID(const QStringList &md5s, TopicScope scope);
+    // Visible notebooks holding the book among their extra books; none for a null identity.
+    QList<std::shared_ptr<CvTopic>> getRefTopicsOfBook(const QString &md5);
+    // Ids of the visible notebooks with notes on any of the books (either width of a long one).
+    QStringList getRefTopicsOfBookList(const QStringList &md5s);
+    // Visible notebooks whose main book is in the library, newest visit first; the AsID form
+    // answers "objectID", "lastvisit", "localbookmd5", "topicid".
+    QList<std::shared_ptr<CvTopic>> getTopics();
+    QList<QVariantMap> getTopicsAsID();
+    // The library's notebook search: every word of `text` (split at white space) must occur in the
+    // title, ignoring case and diacritics and matched literally; without a tag, notebooks filed
+    // under a tag whose name holds the whole text are found too. `tag` null: all; "Uncategorized":
+    // untagged. Newest visit first; the AsID form answers "objectID", "lastvisit",
+    // "localbookmd5", "topicid", "date", "title", "forumid", "booklist".
+    QList<std::shared_ptr<CvTopic>> searchTopics(const QString &text, const QString &tag,
+                                                 TopicSearchOptions options);
+    QList<QVariantMap> searchTopicsAsID(const QString &text, const QString &tag, TopicSearchOptions options);
+    // The id of the user's own notebook for the book (not bound to another note-service account),
+    // made visible and marked dirty when there is none. When the user's notebook holds the book
+    // only as an extra book, the book also gets a hidden history notebook, made once: an existing
+    // one is reused. Null for a null book.
+    QString getMyTopicOfBook(const std::shared_ptr<CvBook> &book);
+    // The localised "DefaultTopicPrefix" followed by the book's title.
+    QString getDefaultTopicTitle(const std::shared_ptr<CvBook> &book);
+    // The hidden notebook of bookmarks (the same id on every device), created and saved when
+    // missing. Null only without a store.
+    std::shared_ptr<CvTopic> getBookmarkTopic();
+    // Start pages of the bookmarks on the book (identity compared exactly), in fetch order.
+    QList<int> getBookmarkedPagesOfBook(const QString &md5);
+    // Deletes the notebook, its notes with their pending review rows, the media no remaining note
+    // lists and its last-synced note copies. A notebook bound to the note service (and not
+    // shared with the user) posts "DeleteTopicFromEvernote" {"notebookGuid"} first. Unknown id:
+    // nothing, no post. Records no deletion for sync and does not save.
+    void deleteTopic(const QString &topicId);
+    // The first note of the subtree (pre-order, each note once) that has a place in a book: a
+    // start page, or a merge link to a note found in the store. Null when none has.
+    std::shared_ptr<CvBookNote> getFirstNoteOnBook(const std::shared_ptr<CvBookNote> &note);
 
     // ---- Book tags (CvModelToolBookTags.cpp) ---------------------------------------------------
-    // (book tags)
+    // Tags form a tree through the "|"-joined child ids in `taglinks`; books (through their
+    // settings) and notebooks carry tags in `taglist`. The pseudo tag "Uncategorized" stands for
+    // no tag at all. Lists written by sync or imports may lead back to an ancestor: every walk
+    // expands each tag once per call, so a cycle ends. None of these saves or marks records dirty.
+    static const QString kUncategorizedTag;
+    // (The elaborated "class" declares the record class for the whole header.)
+    QList<std::shared_ptr<class CvBookTag>> getBookTags();
+    std::shared_ptr<CvBookTag> getBookTag(const QString &tagId);
+    // The first tag listing the id among its children.
+    std::shared_ptr<CvBookTag> getParentBookTag(const QString &tagId);
+    QList<std::shared_ptr<CvBookTag>> getTagLinkers(const QString &tagId);
+    // Tags of the book's settings (created when missing); of the notebook and its main book.
+    QList<std::shared_ptr<CvBookTag>> getBookTags(const std::shared_ptr<CvBook> &book);
+    QList<std::shared_ptr<CvBookTag>> getTopicTags(const std::shared_ptr<CvTopic> &topic);
+    // Items carrying the tag itself (no sub-tags); the AsID form answers {"topicid"}.
+    QList<std::shared_ptr<CvBookConfig>> getBookConfigsByTag(const QString &tagId);
+    QList<std::shared_ptr<CvTopic>> getTopicsByTag(const QString &tagId);
+    QList<QVariantMap> getTopicsByTagAsID(const QString &tagId);
+    // Items of the tag and all its sub-tags, each once, the tag's own first; none for an unknown
+    // tag. Books newest visit first, their AsID form {"md5", "md5long"}.
+    QList<std::shared_ptr<CvBookConfig>> getAllBookConfigsByTag(const QString &tagId);
+    QList<std::shared_ptr<CvTopic>> getAllTopicsByTag(const QString &tagId);
+    QList<QVariantMap> getAllTopicsByTagAsID(const QString &tagId);
+    QList<std::shared_ptr<CvBook>> getAllBooksByTag(const QString &tagId);
+    QList<QVariantMap> getAllBooksByTagAsID(const QString &tagId);
+    // Ids of the given tags ({"tagid", "taglinks"}) and of all their descendants, each once.
+    QStringList getAllSubtags(const QList<QVariantMap> &tags);
+    // Identities (both widths) of the books filed under a tag whose name holds `name` (ignoring
+    // case and diacritics) or under its sub-tags, kept to `books` when given; in no order.
+    QStringList searchBookmd5sByTagName(const QString &name, const std::optional<QStringList> &books = std::nullopt);
+    // Ids of the notebooks (hidden ones too) filed under such tags; in no order.
+    QStringList searchTopicidsByTagName(const QString &name);
+    // Items: book settings, books (their settings are used, made when missing) or notebooks;
+    // other records are ignored. Adding keeps an item that has the tag unchanged; removing drops
+    // the first occurrence and writes the list back without empty entries (nil when empty).
+    void addTag(const QString &tagId, const QList<store::RecordPtr> &items);
+    void removeTag(const QString &tagId, const QList<store::RecordPtr> &items);
+    // Removes the id from every tag's child list.
+    void removeAllTagLinkers(const QString &tagId);
+    // Clears the id from every item and child list, and when the tag exists records it under
+    // "deltags" of the settings row and deletes it. Its sub-tags stay, as root tags.
+    void deleteBookTag(const QString &tagId);
+    // The same for the tag and all its sub-tags, the deepest first.
+    void deleteBookTagTree(const QString &tagId);
 
     // ---- Merging notes and note links (CvModelToolMerge.cpp) -----------------------------------
     // (merging)
@@ -319,7 +417,8 @@ private:
     // (media private)
 
     // Notebook lookups and book tags.
-    // (notebooks private)
+    std::shared_ptr<CvBookNote> firstNoteOnBook(const std::shared_ptr<CvBookNote> &note, QSet<QString> &visited);
+    void deleteBookTagTree(const QString &tagId, QSet<QString> &visited);
 
     // Merging notes.
     // (merging private)

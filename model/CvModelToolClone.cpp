@@ -51,7 +51,7 @@ QStringList CvModelTool::cloneNoteGuarded(const std::shared_ptr<CvBookNote> &sou
         return {};
     inProgress.insert(sourceId);
 
-    TransferLookups::addBookToTopic(*context, source->string(QStringLiteral("bookmd5")), topicId);
+    addBook(source->string(QStringLiteral("bookmd5")), topicId);
     const auto copy = store::recordCast<CvBookNote>(ManagedObjectCloner::clone(source, *context));
     if (!copy)
         return {};

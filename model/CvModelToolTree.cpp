@@ -6,15 +6,12 @@
 // from sync or an import never recurses without end.
 #include "model/CvModelTool.h"
 
-#include "base/BookIdentity.h"
 #include "model/CvBookNote.h"
 #include "model/CvTopic.h"
 #include "model/NotePositionOrder.h"
 #include "model/StoreQuery.h"
 #include "platform/foundation/Clock.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSet>
 
 #include <algorithm>
@@ -23,32 +20,6 @@ namespace {
 
 const QString kNote = QStringLiteral("BookNote");
 const QString kMindlinks = QStringLiteral("mindlinks");
-
-// The notebook's focus note id (option "FocusNoteId" in the options JSON kept in `forumowner`).
-QString focusNoteId(const CvTopic &topic)
-{
-    const QByteArray json = topic.string(QStringLiteral("forumowner")).toUtf8();
-    if (json.isEmpty())
-        return {};
-    return QJsonDocument::fromJson(json).object().value(QStringLiteral("FocusNoteId")).toString();
-}
-
-// Position of the note's book among the notebook's books: 0 main book, n the n-th extra book,
-// -1 none of them.
-int bookIndexOf(const CvBookNote &note, const CvTopic &topic)
-{
-    const QString md5 = note.string(QStringLiteral("bookmd5"));
-    if (md5.isEmpty())
-        return -1;
-    if (isEqualToMd5(md5, topic.string(QStringLiteral("localbookmd5"))))
-        return 0;
-    const QStringList extra = topic.string(QStringLiteral("booklist")).split(QLatin1Char('|'));
-    for (qsizetype i = 0; i < extra.size(); ++i) {
-        if (isEqualToMd5(md5, extra[i]))
-            return int(i + 1);
-    }
-    return -1;
-}
 
 // The notebook's own list after a re-sort: the empty text (not nil) when it has no notes.
 QString joinedOrEmpty(const QStringList &ids)
@@ -148,8 +119,7 @@ void CvModelTool::updateTopicMindlinks(const QString &topicId, const std::shared
     const auto topic = getTopicFromId(topicId);
     if (!topic)
         return;
-    const QString focusId = focusNoteId(*topic);
-    const auto focus = focusId.isEmpty() ? nullptr : getNoteFromId(focusId);
+    const auto focus = topic->focusNote();
     const QString current = focus ? focus->string(kMindlinks) : topic->string(kMindlinks);
 
     QStringList roots;
@@ -218,7 +188,7 @@ QStringList CvModelTool::rootNoteIds(const QString &topicId, bool byPage)
             auto rep = getFirstBookMarkNote(note);
             if (!rep)
                 rep = note;
-            root.bookIndex = topic ? bookIndexOf(*rep, *topic) : -1;
+            root.bookIndex = topic ? rep->bookIndexfromTopic(*topic) : -1;
             root.key = NotePositionOrder::keyOf(*rep);
         }
         roots.append(root);

@@ -2,6 +2,7 @@
 
 #include "base/MD5Additions.h"
 #include "model/CvBookNote.h"
+#include "model/CvModelTool.h"
 #include "platform/foundation/Clock.h"
 
 #include <QRegularExpression>
@@ -25,16 +26,12 @@ QString TransferLookups::textOfItem(const QVariantMap &item)
 
 QList<std::shared_ptr<CvBookNote>> TransferLookups::notesOfTopic(store::Context &context, const QString &topicId)
 {
-    QList<std::shared_ptr<CvBookNote>> out;
     if (topicId.isNull())
-        return out;
-    FetchRequest request(kNoteEntity, Predicate::format(QStringLiteral("topicid = %@ and bookmd5 != nil"), topicId));
-    request.setSortDescriptors({store::SortDescriptor::desc(QStringLiteral("highlight_date"))});
-    for (const auto &record : context.fetchObjects(request)) {
-        if (auto note = store::recordCast<CvBookNote>(record))
-            out.append(note);
-    }
-    return out;
+        return {};
+    // A facade bound to the caller's context for this one call: the pointer does not own the
+    // context (the caller does, and outlives the call).
+    const std::shared_ptr<store::Context> borrowed(std::shared_ptr<void>(), &context);
+    return CvModelTool::sharedInstanceWith(borrowed)->searchNote(QString(), topicId, 0, 0, true);
 }
 
 store::RecordPtr TransferLookups::first(store::Context &context, const QString &entity, const QString &key,
@@ -144,23 +141,6 @@ void TransferLookups::clearDueOfNote(store::Context &context, const QString &not
                                                  QStringLiteral("SpacedRepetition"), noteId));
     for (const auto &row : context.fetchObjects(request))
         context.deleteObject(row);
-}
-
-void TransferLookups::addBookToTopic(store::Context &context, const QString &md5, const QString &topicId)
-{
-    if (md5.isEmpty())
-        return;
-    const auto topic = first(context, QStringLiteral("Topic"), QStringLiteral("topicid"), topicId);
-    if (!topic)
-        return;
-    const QString main = topic->value(QStringLiteral("localbookmd5")).toString();
-    const int common = qMin(main.size(), md5.size());
-    if (common >= 32 && main.left(common) == md5.left(common))
-        return;
-    const QString list = topic->value(QStringLiteral("booklist")).toString();
-    if (list.contains(md5))
-        return;
-    topic->setValue(QStringLiteral("booklist"), list.isEmpty() ? md5 : list + QLatin1Char('|') + md5);
 }
 
 bool TransferLookups::mediaMatchesKey(const QString &md5, const QByteArray &data)

@@ -20,7 +20,8 @@ class CvBookNote;
 class TransferLookups
 {
 public:
-    // Every note of the notebook that has a book, newest highlight first (ties by store order).
+    // Every note of the notebook that has a book, newest highlight first (ties by store order): the
+    // facade's note search with no words, run on the given context. None for a null id.
     static QList<std::shared_ptr<CvBookNote>> notesOfTopic(store::Context &context, const QString &topicId);
     // The first record of the entity whose key equals the value; null for a null value or none.
     static store::RecordPtr first(store::Context &context, const QString &entity, const QString &key,
@@ -42,8 +43,6 @@ public:
     static void replaceAllMindLinkers(store::Context &context, const QString &oldId, const QString &newId);
     // Deletes the pending (unvisited) review rows of the note.
     static void clearDueOfNote(store::Context &context, const QString &noteId);
-    // Adds a book identity to the notebook's extra-book list unless it is the main book or listed.
-    static void addBookToTopic(store::Context &context, const QString &md5, const QString &topicId);
     // True when the bytes are the media named by the key (its lower-case hex MD5).
     static bool mediaMatchesKey(const QString &md5, const QByteArray &data);
 };
