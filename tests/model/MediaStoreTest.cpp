@@ -290,3 +290,44 @@ TEST_F(MediaStore, ClearUnusedMediasDeletesNothingWhenNoteListsCannotBeRead)
     tool()->clearUnusedMedias();
     EXPECT_EQ(mediaCount(), 2) << "an unreadable note list is not an empty one";
 }
+
+namespace {
+QStringList g_log;
+void collectLog(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    g_log.append(text);
+}
+} // namespace
+
+TEST_F(MediaStore, LongRemovalsSaveEvery51Deletions)
+{
+    QStringList keys;
+    for (int i = 0; i < 120; ++i) {
+        const QByteArray bytes = QByteArray::number(i);
+        keys.append(DataMD5Hex(bytes));
+        tool()->setMedia(bytes, keys.last());
+    }
+    ASSERT_TRUE(tool()->savedb());
+    QList<int> deletedPerSave;
+    const int token = main()->addDidSaveObserver(
+        [&](const store::SaveEvent &event) { deletedPerSave.append(int(event.deleted.size())); });
+
+    tool()->removeMedias(keys.mid(0, 60));
+    EXPECT_EQ(deletedPerSave, QList<int>{51}) << "removeMedias leaves the rest to the caller's save";
+    EXPECT_TRUE(main()->hasChanges());
+    ASSERT_TRUE(tool()->savedb());
+
+    deletedPerSave.clear();
+    for (int i = 0; i < 60; ++i)
+        tool()->setMedia(QByteArray::number(1000 + i), DataMD5Hex(QByteArray::number(1000 + i)));
+    ASSERT_TRUE(tool()->savedb());
+    deletedPerSave.clear();
+    g_log.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectLog);
+    tool()->clearUnusedMedias();
+    qInstallMessageHandler(previous);
+    main()->removeDidSaveObserver(token);
+    EXPECT_EQ(g_log.value(0), "Remove medias: 120");
+    EXPECT_EQ(deletedPerSave, (QList<int>{51, 51, 18})) << "after the 51st, the 102nd, and at the end";
+    EXPECT_EQ(mediaCount(), 0);
+}
