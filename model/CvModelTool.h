@@ -328,7 +328,6 @@ private:
     void deleteBookNoteTree(const QString &noteId, const QString &author, QSet<QString> &visited);
     void deleteMediaCounted(const store::RecordPtr &record, int &counter);
 
-
     // Notebook lookups and book tags.
     // (notebooks private)
 
