@@ -6,6 +6,7 @@
 #include "model/CvBookNoteSync.h"
 #include "model/CvBookTag.h"
 #include "model/CvCloudObject.h"
+#include "model/CvMedia.h"
 #include "model/CvSetting.h"
 #include "model/CvTopic.h"
 #include "platform/foundation/ArchiveCodec.h"
@@ -93,7 +94,9 @@ std::shared_ptr<const store::StoreModel> buildMain()
     tag.setRecordClass<CvBookTag>();
     model->addEntity(std::move(tag));
 
-    model->addEntity(entity("Media", {{"md5", S, true}, {"data", Bin}, {"thumbnail", Bin}}));
+    EntityDescription media = entity("Media", {{"md5", S, true}, {"data", Bin}, {"thumbnail", Bin}});
+    media.setRecordClass<CvMedia>();
+    model->addEntity(std::move(media));
 
     model->addEntity(entity("Activity", {{"action", S}, {"noteid", S, true}, {"topicid", S, true}, {"time", Date},
                                          {"visited", B}, {"info", S}, {"author", S}, {"newtext", S},

@@ -52,7 +52,7 @@ QString excerptPictureMarkup(const QVariantMap &pic, const QString &folder)
     if (name.isEmpty())
         return {};
     if (!QFileInfo::exists(folder + u'/' + name)) {
-        const QByteArray data = NoteMediaStore::mediaData(pic.value(QStringLiteral("paint")).toString());
+        const QByteArray data = CvModelTool::sharedInstance()->getMediaFromHash(pic.value(QStringLiteral("paint")).toString());
         if (!NoteMediaStore::writeInto(folder, name, data, NoteMediaStore::Existing::Keep))
             return {};
     }
@@ -66,7 +66,7 @@ QString paintMarkup(const QVariantMap &item, const QString &folder)
     const QString md5 = item.value(QStringLiteral("paint")).toString();
     if (!NoteMediaFileName::isMediaKey(md5))
         return {};
-    const QByteArray data = NoteMediaStore::mediaData(md5);
+    const QByteArray data = CvModelTool::sharedInstance()->getMediaFromHash(md5);
     if (data.size() < kPngSignature.size())
         return {};
     const QString name = NoteMediaFileName::fileName(QStringLiteral("hnote_"), md5,

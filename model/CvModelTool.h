@@ -274,7 +274,20 @@ public:
     static bool hashtagOccurs(const QString &tag, const QString &text);
 
     // ---- Media store (CvModelToolMedia*.cpp) ---------------------------------------------------
-    // (media store operations)
+    // Media are keyed by the MD5 of their bytes (DataMD5Hex, computed by the caller). Stores the
+    // bytes once: when a record has the key, neither it nor its cache file is touched; otherwise
+    // the record is inserted with its thumbnail and its cache file written. An empty key stores
+    // nothing. Not saved.
+    void setMedia(const QByteArray &data, const QString &key);
+    // The record with the key; null when none (or the fetch failed).
+    std::shared_ptr<class CvMedia> getMediaObjectFromHash(const QString &key);
+    // The record's object id; a null id when none.
+    store::ObjectId getMediaObjectFromHashAsID(const QString &key);
+    // The record's bytes; empty when none.
+    QByteArray getMediaFromHash(const QString &key);
+    // The picture decoded from the record's bytes (any format the image readers know); null when
+    // there is no record or the bytes are not a picture.
+    class QImage getImageFromHash(const QString &key);
 
     // ---- Notebook lookups and queries (CvModelToolTopics.cpp) ----------------------------------
     // Records belong to this tool's context; an empty list means none matched. The *AsID forms
@@ -412,9 +425,6 @@ private:
     // Deleting notes and media (CvModelToolDelete.cpp, CvModelToolMedia.cpp).
     void deleteBookNoteTree(const QString &noteId, const QString &author, QSet<QString> &visited);
     void deleteMediaCounted(const store::RecordPtr &record, int &counter);
-
-    // Media store.
-    // (media private)
 
     // Notebook lookups and book tags.
     std::shared_ptr<CvBookNote> firstNoteOnBook(const std::shared_ptr<CvBookNote> &note, QSet<QString> &visited);

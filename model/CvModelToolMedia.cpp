@@ -54,9 +54,8 @@ void CvModelTool::removeMedias(const QStringList &keys)
                 .countOrFail()
             != 0)
             continue;
-        const auto ids = StoreQuery(context, kMedia, QStringLiteral("md5 = %@"), {key}).limit(1).objectIds();
-        if (!ids.isEmpty())
-            deleteMediaCounted(context->existingObject(ids.first()), counter);
+        if (const auto id = getMediaObjectFromHashAsID(key); !id.isNull())
+            deleteMediaCounted(context->existingObject(id), counter);
     }
 }
 

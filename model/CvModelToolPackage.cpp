@@ -16,6 +16,7 @@
 #include "model/CvModelTool.h"
 
 #include "model/CvBookNote.h"
+#include "model/CvMedia.h"
 #include "model/CvTopic.h"
 #include "model/ManagedObjectCloner.h"
 #include "model/NotebookPackage.h"
@@ -136,8 +137,7 @@ bool CvModelTool::exportNotebook(const QString &topicId, const QString &storePat
         copiedMedia += NotebookPackage::copyNoteMedia(*note, *live, out, mediaDone, &bytes, false);
         // The live media records read for this note go back to faults: their bytes are in the copy.
         for (const QString &name : mediaDone - before) {
-            if (const auto media = TransferLookups::first(*live, QStringLiteral("Media"), QStringLiteral("md5"), name);
-                media && !media->hasChanges())
+            if (const auto media = getMediaObjectFromHash(name); media && !media->hasChanges())
                 live->refreshObject(media, false);
         }
         if (bytes >= NotebookPackage::kMediaBatchBytes) {
@@ -263,7 +263,7 @@ std::shared_ptr<CvTopic> CvModelTool::importPackage(store::Context &package, con
         const QSet<QString> before = seen;
         QSet<QString> present; // names the live store has already
         for (const QString &name : TransferLookups::mediaNamesOfNote(*note)) {
-            if (!seen.contains(name) && TransferLookups::first(*live, QStringLiteral("Media"), QStringLiteral("md5"), name))
+            if (!seen.contains(name) && hasMedia(name))
                 present.insert(name);
         }
         seen += present;

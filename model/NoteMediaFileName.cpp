@@ -1,5 +1,7 @@
 #include "model/NoteMediaFileName.h"
 
+#include "model/CvModelTool.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -22,8 +24,7 @@ const QStringList &extensions()
 
 bool NoteMediaFileName::isMediaKey(const QString &key)
 {
-    static const QRegularExpression kKey(QStringLiteral("\\A[0-9a-f]{32}\\z"));
-    return kKey.match(key).hasMatch();
+    return CvModelTool::isMediaKey(key);
 }
 
 QString NoteMediaFileName::extensionForType(const QString &contentType)

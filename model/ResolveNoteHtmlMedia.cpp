@@ -1,5 +1,6 @@
 #include "model/ResolveNoteHtmlMedia.h"
 
+#include "model/CvModelTool.h"
 #include "model/NoteMediaFileName.h"
 #include "model/NoteMediaStore.h"
 
@@ -59,7 +60,7 @@ void ResolveNoteHtmlMedia(const QVariantList &mediaList, QString &html, const QS
         QByteArray data;
         const bool isAudio = major == QLatin1String("audio");
         if (isAudio || !QFile::exists(folder + u'/' + name)) {
-            data = NoteMediaStore::mediaData(hash);
+            data = CvModelTool::sharedInstance()->getMediaFromHash(hash);
             NoteMediaStore::writeInto(folder, name, data, NoteMediaStore::Existing::Keep);
         }
         if (major == QLatin1String("image")) {
