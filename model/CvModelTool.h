@@ -313,7 +313,8 @@ public:
     void setNotesAndUpdateMediaList(const std::shared_ptr<CvBookNote> &note, const QVariantList &items);
     // As above with the complex-question item appended last; when one is given the question part
     // becomes that item's part number (its inner index + 3).
-    void setNotes(const std::shared_ptr<CvBookNote> &note, const QVariantList &items, const QVariantMap &complexItem);
+    void setNotes(const std::shared_ptr<CvBookNote> &note, const QVariantList &items,
+                  const QVariantMap &complexItem);
     // The display form of a link comment: {"type": "LinkNote", "noteid", "q_htext" or "q_hpic"}
     // from the target's question part; any other item, or a link whose target is gone, as given.
     QVariantMap transLinkNote(const QVariantMap &item, bool textFirst = false);
@@ -372,7 +373,8 @@ private:
     // True when following `groupnoteid` from `note` reaches `targetId` (cycles end the walk).
     bool leaderChainReaches(const CvBookNote &note, const QString &targetId);
     // Hands one taken-over item back to note `ownerId` of the leader (re-created when missing).
-    void giveItemBack(const CvBookNote &leader, const QString &ownerId, const QVariantMap &item, const QDateTime &at);
+    void giveItemBack(const CvBookNote &leader, const QString &ownerId, const QVariantMap &item,
+                      const QDateTime &at);
     // Stores a rewritten comment list with setNotes semantics (no member released).
     static void storeItems(CvBookNote &note, const QVariantList &items, const QDateTime &at);
 

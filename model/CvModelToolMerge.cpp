@@ -59,7 +59,8 @@ qsizetype findLinkComment(const QVariantList &items, const QString &targetId)
 {
     for (qsizetype i = 0; i < items.size(); ++i) {
         const QVariantMap item = items[i].toMap();
-        if (isType(item, CvBookNote::kTextNote) && CvModelTool::linkTarget(CvBookNote::itemText(item)) == targetId)
+        if (isType(item, CvBookNote::kTextNote)
+            && CvModelTool::linkTarget(CvBookNote::itemText(item)) == targetId)
             return i;
     }
     return -1;
@@ -110,7 +111,8 @@ void CvModelTool::storeItems(CvBookNote &note, const QVariantList &items, const 
     note.setNote_date(at);
 }
 
-void CvModelTool::addNoteLink(const std::shared_ptr<CvBookNote> &leader, const std::shared_ptr<CvBookNote> &member)
+void CvModelTool::addNoteLink(const std::shared_ptr<CvBookNote> &leader,
+                              const std::shared_ptr<CvBookNote> &member)
 {
     if (!leader || !member || leader->topicid() != member->topicid())
         return;
@@ -136,7 +138,8 @@ void CvModelTool::addNoteLink(const std::shared_ptr<CvBookNote> &leader, const s
         leader->setHighlight_style(member->highlight_style());
     const QString title = member->notetitle();
     if (!title.isEmpty())
-        items.append(QVariantMap{{kText, title}, {kType, CvBookNote::kTextNote}, {kNoteid, memberId}, {kTitleFlag, true}});
+        items.append(QVariantMap{
+            {kText, title}, {kType, CvBookNote::kTextNote}, {kNoteid, memberId}, {kTitleFlag, true}});
     if (hasPlaceInBook(*member))
         items.append(link);
     for (const QVariant &v : member->notes()) {
@@ -207,7 +210,8 @@ void CvModelTool::giveItemBack(const CvBookNote &leader, const QString &ownerId,
     auto owner = getNoteFromId(ownerId);
     if (!owner) {
         const auto context = managedObjectContext();
-        owner = context ? store::recordCast<CvBookNote>(context->insertNewObject(QStringLiteral("BookNote"))) : nullptr;
+        if (context)
+            owner = store::recordCast<CvBookNote>(context->insertNewObject(QStringLiteral("BookNote")));
         if (!owner)
             return;
         owner->setBookmd5(leader.bookmd5());
@@ -305,7 +309,8 @@ void CvModelTool::refreshNotelinks(const std::shared_ptr<CvBookNote> &note)
     note->setNote_date(fnd::Clock::now());
 }
 
-void CvModelTool::setNotesAndUpdateMediaList(const std::shared_ptr<CvBookNote> &note, const QVariantList &items)
+void CvModelTool::setNotesAndUpdateMediaList(const std::shared_ptr<CvBookNote> &note,
+                                             const QVariantList &items)
 {
     if (!note)
         return;
@@ -393,7 +398,8 @@ bool CvModelTool::removeLink(const std::shared_ptr<CvBookNote> &note, const QStr
     return true;
 }
 
-bool CvModelTool::annotateLink(const std::shared_ptr<CvBookNote> &note, const QString &targetId, const QString &label)
+bool CvModelTool::annotateLink(const std::shared_ptr<CvBookNote> &note, const QString &targetId,
+                               const QString &label)
 {
     if (!note)
         return false;

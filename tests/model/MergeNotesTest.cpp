@@ -79,7 +79,8 @@ TEST_F(MergeNotes, MergeAndUnmergeRoundTrip)
         ASSERT_EQ(get("M") != nullptr, c.memberKept);
         if (c.memberKept) {
             EXPECT_EQ(get("M")->groupnoteid(), "L");
-            EXPECT_TRUE(get("M")->isNil("notes") && get("M")->isNil("notetitle") && get("M")->isNil("mindlinks"));
+            for (const char *key : {"notes", "notetitle", "mindlinks"})
+                EXPECT_TRUE(get("M")->isNil(key)) << key;
         }
 
         tool()->unmergeAllNoteLinks(leader);
@@ -164,8 +165,8 @@ TEST_F(MergeNotes, MergingIntoANoteAlreadyMerged)
 TEST_F(MergeNotes, MergeLinkCyclesEnd)
 {
     // From sync: A and B name each other as leader, S is its own leader.
-    const auto a = note("A", "T1", {{"groupnoteid", "B"}, {"highlight_text", "a"}, {"notes", QVariantList{linkItem("B")}}});
-    const auto b = note("B", "T1", {{"groupnoteid", "A"}, {"highlight_text", "b"}, {"notes", QVariantList{linkItem("A")}}});
+    const auto a = note("A", "T1", {{"groupnoteid", "B"}, {"notes", QVariantList{linkItem("B")}}});
+    const auto b = note("B", "T1", {{"groupnoteid", "A"}, {"notes", QVariantList{linkItem("A")}}});
     const auto s = note("S", "T1",
                         {{"groupnoteid", "S"},
                          {"notes", QVariantList{linkItem("S"), textItem("own", {{"noteid", "S"}}),
@@ -205,7 +206,7 @@ TEST_F(MergeNotes, LinkCommentTargetsAndLabels)
     const Case cases[] = {
         {"url with a label around it", " see revuvivudivud://note/AB-12 here\n", "AB-12", "see  here"},
         {"first of two urls is the target", "revuvivudivud://note/x1 revuvivudivud://note/x2", "x1", ""},
-        {"other kinds of app url are no note link", "revuvivudivud://notebook/T1", {}, "revuvivudivud://notebook/T1"},
+        {"other app urls are no note link", "revuvivudivud://notebook/T1", {}, "revuvivudivud://notebook/T1"},
         {"no scheme at all", "note/AB", {}, "note/AB"},
         {"the id ends at a character outside the id set", "revuvivudivud://note/ab.c", "ab", ".c"},
         {"a word character right after the id: no boundary, no link", "revuvivudivud://note/ab_c", {}, "_c"},
@@ -223,7 +224,8 @@ TEST_F(MergeNotes, LinksAddedRemovedListed)
     note("T", "T1", {{"highlight_text", "target text"}});
     note("P", "T1", {{"highlight_pic", QVariantMap{{"paint", "p"}}}});
     const auto n = note("N", "T1", {{"mindlinks", ""}});
-    const QVariantMap complex{{"type", "PaintNote"}, {"paint", "q"}, {"multiquestionindices", QVariantList{1}}};
+    const QVariantMap complex{
+        {"type", "PaintNote"}, {"paint", "q"}, {"multiquestionindices", QVariantList{1}}};
     tool()->setNotes(n, {textItem("see revuvivudivud://note/T"), textItem("plain"),
                          textItem("again revuvivudivud://note/T"), textItem("see revuvivudivud://note/T"),
                          textItem("revuvivudivud://note/gone")},
@@ -234,17 +236,18 @@ TEST_F(MergeNotes, LinksAddedRemovedListed)
                                   {{"noteid", "T"}, {"linktext", "again"}},
                                   {{"noteid", "gone"}, {"linktext", ""}}}))
         << "one entry per distinct pair";
-    EXPECT_EQ(tool()->linkAndCommentCount(*n),
-              (QVariantMap{{"commentCount", 3}, {"linkCount", 3}}))
+    EXPECT_EQ(tool()->linkAndCommentCount(*n), (QVariantMap{{"commentCount", 3}, {"linkCount", 3}}))
         << "a link to a deleted note counts as a comment; so does the complex item";
 
     EXPECT_EQ(tool()->transLinkNote(n->notes()[0].toMap()),
               (QVariantMap{{"type", "LinkNote"}, {"noteid", "T"}, {"q_htext", "target text"}}));
-    EXPECT_EQ(tool()->transLinkNote(textItem("revuvivudivud://note/P")).value("q_hpic"), (QVariantMap{{"paint", "p"}}));
-    EXPECT_EQ(tool()->transLinkNote(textItem("revuvivudivud://note/gone")), textItem("revuvivudivud://note/gone"));
+    const QVariantMap toPicture = textItem("revuvivudivud://note/P");
+    EXPECT_EQ(tool()->transLinkNote(toPicture).value("q_hpic"), (QVariantMap{{"paint", "p"}}));
+    const QVariantMap toNothing = textItem("revuvivudivud://note/gone");
+    EXPECT_EQ(tool()->transLinkNote(toNothing), toNothing);
 
     EXPECT_TRUE(tool()->annotateLink(n, "T", ""));
-    EXPECT_EQ(CvBookNote::itemText(n->notes()[0].toMap()), "revuvivudivud://note/T") << "empty label: bare url";
+    EXPECT_EQ(CvBookNote::itemText(n->notes()[0].toMap()), "revuvivudivud://note/T") << "empty label";
     EXPECT_TRUE(tool()->annotateLink(n, "gone", "lost"));
     EXPECT_EQ(CvBookNote::itemText(n->notes()[4].toMap()), "lost revuvivudivud://note/gone");
     EXPECT_TRUE(tool()->removeLink(n, "T"));
@@ -252,8 +255,9 @@ TEST_F(MergeNotes, LinksAddedRemovedListed)
     EXPECT_FALSE(tool()->removeLink(n, "nowhere"));
     EXPECT_FALSE(tool()->removeLink(note("E", "T1"), "T")) << "no items, no change";
 
-    note("K", "T1", {{"mindlinks", "a||b"}, {"notes", QVariantList{textItem("x revuvivudivud://note/T")}}});
-    EXPECT_EQ(tool()->linkAndCommentCount(*get("K")).value("linkCount"), 3) << "empty child entries name no child";
+    const auto k = note("K", "T1", {{"mindlinks", "a||b"}});
+    k->setNotes({textItem("revuvivudivud://note/T")});
+    EXPECT_EQ(tool()->linkAndCommentCount(*k).value("linkCount"), 3) << "empty child entries name no child";
 
     tool()->setNotes(n, {}, {});
     EXPECT_TRUE(n->isNil("notes"));
@@ -263,16 +267,15 @@ TEST_F(MergeNotes, LinksAddedRemovedListed)
 TEST_F(MergeNotes, RefreshNotelinksCopiesCurrentExcerpts)
 {
     note("A", "T1", {{"highlight_text", "new a"}});
-    const auto n = note("N", "T1",
-                        {{"notes", QVariantList{QVariantMap{{"type", "LinkNote"}, {"noteid", "A"}, {"q_htext", "old"},
-                                                            {"html", "<b>old</b>"}, {"rtf", QByteArray("{}")}},
-                                                QVariantMap{{"type", "LinkNote"}, {"noteid", "gone"}, {"q_htext", "x"},
-                                                            {"q_hpic", QVariantMap{{"paint", "p"}}}},
-                                                textItem("c")}}});
+    const QVariantMap stale{{"type", "LinkNote"}, {"noteid", "A"}, {"q_htext", "old"},
+                            {"html", "<b>old</b>"}, {"rtf", QByteArray("{}")}};
+    const QVariantMap dangling{
+        {"type", "LinkNote"}, {"noteid", "gone"}, {"q_htext", "x"}, {"q_hpic", QVariantMap{{"paint", "p"}}}};
+    const auto n = note("N", "T1", {{"notes", QVariantList{stale, dangling, textItem("c")}}});
     EXPECT_TRUE(CvModelTool::hasMerged(*n));
     tool()->refreshNotelinks(n);
-    EXPECT_EQ(n->notes(), (QVariantList{QVariantMap{{"type", "LinkNote"}, {"noteid", "A"}, {"q_htext", "new a"}},
-                                        linkItem("gone"), textItem("c")}));
+    const QVariantMap fresh{{"type", "LinkNote"}, {"noteid", "A"}, {"q_htext", "new a"}};
+    EXPECT_EQ(n->notes(), (QVariantList{fresh, linkItem("gone"), textItem("c")}));
     EXPECT_EQ(n->media_list(), "") << "the stale picture copy left the media list";
     EXPECT_FALSE(CvModelTool::hasMerged(*note("F", "T1", {{"notes", QVariantList{textItem("c")}}})));
 }
