@@ -1,7 +1,6 @@
 // The HTML rendering of a note and its flat rich text for the pasteboard.
 #include "model/CvBookNote.h"
 
-#include "model/CvModelTool.h"
 #include "model/NoteHtmlBody.h"
 #include "model/NoteMediaFileName.h"
 #include "model/NoteMediaStore.h"
@@ -206,7 +205,7 @@ QString CvBookNote::generateHtml(const QString &folder) const
     if (!items.isEmpty()) {
         w.startElement(QStringLiteral("div"));
         for (const QVariant &entry : items)
-            writeComment(w, CvModelTool::sharedInstance()->transLinkNote(entry.toMap()), folder);
+            writeComment(w, shownItem(entry.toMap()), folder);
         w.endElement();
     }
     w.endElement();

@@ -283,55 +283,7 @@ public:
     // (book tags)
 
     // ---- Merging notes and note links (CvModelToolMerge.cpp) -----------------------------------
-    // Two connections between notes live in the comment items. A merge: the leader takes over a
-    // member's title, comments and children and shows its excerpt through a "LinkNote" item; a
-    // member with a place in its book stays, hidden, with `groupnoteid` = the leader's id, any
-    // other member is deleted. A link comment: a "TextNote" whose text holds a note URL.
-    // None of these saves; callers run them in an undo group, mark the notebook dirty and save.
-    // Merge links written by sync or an import may form cycles (a note its own leader, directly
-    // or through a chain); every walk over them keeps a visited set and no operation here makes a
-    // note its own leader or member.
-    //
-    // Merges `member` into `leader` (both notes dated now). Nothing when either is null, they are
-    // in different notebooks, or the merge would close a cycle (the same note, or the leader is
-    // already merged into the member, directly or through a chain of leaders). The member's own
-    // merged members move to the leader with their links.
-    void addNoteLink(const std::shared_ptr<CvBookNote> &leader, const std::shared_ptr<CvBookNote> &member);
-    // Drops the leader's first "LinkNote" item for the member and releases the member (no leader
-    // any more; it is not deleted). Items taken over from it stay. false when there is no such item.
-    bool removeNoteLink(const std::shared_ptr<CvBookNote> &leader, const QString &memberId);
-    // Any comment item carries a "noteid" (a link to a member or an item taken over by a merge).
-    static bool hasMerged(const CvBookNote &note);
-    // Gives every item that came from a merge back to its note (re-creating a deleted one as a
-    // free note of the leader's book, so no comment is lost) and releases every member. The leader
-    // is deleted when nothing of its own is left.
-    void unmergeAllNoteLinks(const std::shared_ptr<CvBookNote> &leader);
-    // Refreshes the excerpt copies of every "LinkNote" item from the notes they name.
-    void refreshNotelinks(const std::shared_ptr<CvBookNote> &note);
-    // Stores the items (nil when empty) and recomputes the derived fields; every member whose
-    // "LinkNote" item is no longer listed is released and deleted.
-    void setNotesAndUpdateMediaList(const std::shared_ptr<CvBookNote> &note, const QVariantList &items);
-    // As above with the complex-question item appended last; when one is given the question part
-    // becomes that item's part number (its inner index + 3).
-    void setNotes(const std::shared_ptr<CvBookNote> &note, const QVariantList &items,
-                  const QVariantMap &complexItem);
-    // The display form of a link comment: {"type": "LinkNote", "noteid", "q_htext" or "q_hpic"}
-    // from the target's question part; any other item, or a link whose target is gone, as given.
-    QVariantMap transLinkNote(const QVariantMap &item, bool textFirst = false);
-    // The target id of the first note URL in a comment text; null when there is none.
-    static QString linkTarget(const QString &text);
-    // The text without its note URLs, trimmed: the label of a link comment.
-    static QString linkLabel(const QString &text);
-    // {"noteid": target, "linktext": label} per distinct pair of the link comments, in comment order.
-    static QList<QVariantMap> linkNotes(const CvBookNote &note);
-    // Removes the first link comment to the target; false (nothing changed) when there is none.
-    bool removeLink(const std::shared_ptr<CvBookNote> &note, const QString &targetId);
-    // Rewrites the first link comment to the target as "<label> <url>", or the bare URL for an
-    // empty label; false (nothing changed) when there is none.
-    bool annotateLink(const std::shared_ptr<CvBookNote> &note, const QString &targetId, const QString &label);
-    // {"commentCount", "linkCount"}: children and link comments to existing notes count as links,
-    // every other item as a comment.
-    QVariantMap linkAndCommentCount(const CvBookNote &note);
+    // (merging)
 
     // ---- Note hashtags and notebook hashtags (CvModelToolNoteHashtags.cpp, CvModelToolHashtags.cpp)
     // (hashtags)
@@ -370,13 +322,7 @@ private:
     // (notebooks private)
 
     // Merging notes.
-    // True when following `groupnoteid` from `note` reaches `targetId` (cycles end the walk).
-    bool leaderChainReaches(const CvBookNote &note, const QString &targetId);
-    // Hands one taken-over item back to note `ownerId` of the leader (re-created when missing).
-    void giveItemBack(const CvBookNote &leader, const QString &ownerId, const QVariantMap &item,
-                      const QDateTime &at);
-    // Stores a rewritten comment list with setNotes semantics (no member released).
-    static void storeItems(CvBookNote &note, const QVariantList &items, const QDateTime &at);
+    // (merging private)
 
     // Hashtags and review activity.
     // (hashtags private)

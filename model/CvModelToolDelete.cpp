@@ -37,8 +37,10 @@ void CvModelTool::deleteBookNote(const QString &noteId, bool clearTopicHashtags,
             QStringLiteral("deleteNote"), {{QStringLiteral("noteid"), noteId}, {QStringLiteral("topicid"), topicId}});
 
     const QString leaderId = note->string(QStringLiteral("groupnoteid"));
-    if (!leaderId.isEmpty())
-        removeNoteLink(getNoteFromId(leaderId), noteId);
+    if (!leaderId.isEmpty()) {
+        if (const auto leader = getNoteFromId(leaderId))
+            leader->removeNoteLink(noteId);
+    }
     for (const auto &member : getNotesInGroup(noteId))
         context->deleteObject(member);
 

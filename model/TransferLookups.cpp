@@ -2,9 +2,7 @@
 
 #include "base/MD5Additions.h"
 #include "model/CvBookNote.h"
-#include "model/CvModelTool.h"
 #include "platform/foundation/Clock.h"
-
 
 using store::FetchRequest;
 using store::Predicate;
@@ -80,12 +78,12 @@ QStringList TransferLookups::mediaNamesOfNote(const CvBookNote &note)
 
 QString TransferLookups::firstLinkedNoteId(const QString &text)
 {
-    return CvModelTool::linkTarget(text);
+    return CvBookNote::linkTarget(text);
 }
 
 bool TransferLookups::hasNoteLinks(const CvBookNote &note)
 {
-    return !CvModelTool::linkNotes(note).isEmpty();
+    return !note.linkNotes().isEmpty();
 }
 
 void TransferLookups::replaceAllMindLinkers(store::Context &context, const QString &oldId, const QString &newId)

@@ -71,7 +71,7 @@ TEST_F(MergeNotes, MergeAndUnmergeRoundTrip)
         if (c.memberHasPlace)
             mm = placed(mm);
         const auto leader = note("L", "T1", lm);
-        tool()->addNoteLink(leader, note("M", "T1", mm));
+        leader->addNoteLink(note("M", "T1", mm));
 
         EXPECT_EQ(shape("L"), c.merged);
         EXPECT_EQ(leader->mindlinks(), "x|y|z");
@@ -83,7 +83,7 @@ TEST_F(MergeNotes, MergeAndUnmergeRoundTrip)
                 EXPECT_TRUE(get("M")->isNil(key)) << key;
         }
 
-        tool()->unmergeAllNoteLinks(leader);
+        leader->unmergeAllNoteLinks();
         const auto back = get("M");
         ASSERT_TRUE(back);
         EXPECT_TRUE(back->groupnoteid().isNull());
@@ -127,7 +127,7 @@ TEST_F(MergeNotes, RefusedMergesChangeNothing)
             leader = note(l, "T1", {{"groupnoteid", m}});
         else if (c.leader == Leader::MemberOfMember)
             leader = note(l, "T1", {{"groupnoteid", x}});
-        tool()->addNoteLink(leader, member);
+        leader->addNoteLink(member);
         EXPECT_EQ(shape(m), QStringList{"TextNote//m"});
         EXPECT_TRUE(member->groupnoteid().isNull());
         EXPECT_TRUE(leader == member || shape(l).isEmpty());
@@ -138,26 +138,26 @@ TEST_F(MergeNotes, MergingIntoANoteAlreadyMerged)
 {
     const auto leader = note("L", "T1", {{"highlight_text", "l"}});
     const auto a = note("A", "T1", placed({{"highlight_text", "a"}}));
-    tool()->addNoteLink(leader, a);
-    tool()->addNoteLink(leader, a);
+    leader->addNoteLink(a);
+    leader->addNoteLink(a);
     EXPECT_EQ(shape("L"), QStringList{"LinkNote/A/a"}) << "merging twice leaves one link";
 
     // A leader with a member of its own merges into another leader: the member moves with its
     // link and survives (clearing the old leader's list must not release and delete it).
     const auto other = note("K", "T1");
-    tool()->addNoteLink(other, note("B", "T1", placed({{"highlight_text", "b"}})));
-    tool()->addNoteLink(leader, other);
+    other->addNoteLink(note("B", "T1", placed({{"highlight_text", "b"}})));
+    leader->addNoteLink(other);
     EXPECT_EQ(shape("L"), (QStringList{"LinkNote/A/a", "LinkNote/B/b"}));
     ASSERT_TRUE(get("B"));
     EXPECT_EQ(get("B")->groupnoteid(), "L");
     EXPECT_FALSE(get("K")) << "a leader without a place in a book goes once merged";
 
-    EXPECT_TRUE(tool()->removeNoteLink(leader, "A"));
-    EXPECT_FALSE(tool()->removeNoteLink(leader, "A"));
+    EXPECT_TRUE(leader->removeNoteLink("A"));
+    EXPECT_FALSE(leader->removeNoteLink("A"));
     ASSERT_TRUE(get("A")) << "removing one merge releases the note, never deletes it";
     EXPECT_TRUE(get("A")->groupnoteid().isNull());
 
-    tool()->setNotesAndUpdateMediaList(leader, {});
+    leader->setNotesAndUpdateMediaList({});
     EXPECT_FALSE(get("B")) << "a list that drops a link deletes the member";
     EXPECT_TRUE(leader->isNil("notes"));
 }
@@ -172,18 +172,18 @@ TEST_F(MergeNotes, MergeLinkCyclesEnd)
                          {"notes", QVariantList{linkItem("S"), textItem("own", {{"noteid", "S"}}),
                                                 textItem("T", {{"noteid", "S"}, {"istitle", true}})}}});
 
-    tool()->addNoteLink(a, b);
+    a->addNoteLink(b);
     EXPECT_EQ(shape("A"), QStringList{"LinkNote/B/"}) << "refused: B is A's leader";
 
-    tool()->addNoteLink(a, note("C", "T1", placed({{"highlight_text", "c"}})));
+    a->addNoteLink(note("C", "T1", placed({{"highlight_text", "c"}})));
     EXPECT_EQ(get("C")->groupnoteid(), "A") << "the leader walk ends on the cycle";
 
-    tool()->unmergeAllNoteLinks(s);
+    s->unmergeAllNoteLinks();
     EXPECT_EQ(shape("S"), QStringList{"TextNote//own"}) << "an item taken from itself stays its own";
     EXPECT_EQ(s->notetitle(), "T");
     EXPECT_TRUE(s->groupnoteid().isNull());
 
-    tool()->setNotesAndUpdateMediaList(a, {});
+    a->setNotesAndUpdateMediaList({});
     EXPECT_FALSE(get("B"));
     ASSERT_TRUE(get("A")) << "releasing B does not take A down with B's group";
     EXPECT_TRUE(a->groupnoteid().isNull());
@@ -213,9 +213,9 @@ TEST_F(MergeNotes, LinkCommentTargetsAndLabels)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(CvModelTool::linkTarget(c.text), c.target);
-        EXPECT_EQ(CvModelTool::linkTarget(c.text).isNull(), c.target.isNull());
-        EXPECT_EQ(CvModelTool::linkLabel(c.text), c.label);
+        EXPECT_EQ(CvBookNote::linkTarget(c.text), c.target);
+        EXPECT_EQ(CvBookNote::linkTarget(c.text).isNull(), c.target.isNull());
+        EXPECT_EQ(CvBookNote::linkLabel(c.text), c.label);
     }
 }
 
@@ -226,40 +226,40 @@ TEST_F(MergeNotes, LinksAddedRemovedListed)
     const auto n = note("N", "T1", {{"mindlinks", ""}});
     const QVariantMap complex{
         {"type", "PaintNote"}, {"paint", "q"}, {"multiquestionindices", QVariantList{1}}};
-    tool()->setNotes(n, {textItem("see revuvivudivud://note/T"), textItem("plain"),
-                         textItem("again revuvivudivud://note/T"), textItem("see revuvivudivud://note/T"),
-                         textItem("revuvivudivud://note/gone")},
-                     complex);
+    n->setNotes({textItem("see revuvivudivud://note/T"), textItem("plain"),
+                 textItem("again revuvivudivud://note/T"), textItem("see revuvivudivud://note/T"),
+                 textItem("revuvivudivud://note/gone")},
+                complex);
     EXPECT_EQ(n->questionIndex(), 3 + 5) << "the complex item's part number";
-    EXPECT_EQ(CvModelTool::linkNotes(*n),
+    EXPECT_EQ(n->linkNotes(),
               (QList<QVariantMap>{{{"noteid", "T"}, {"linktext", "see"}},
                                   {{"noteid", "T"}, {"linktext", "again"}},
                                   {{"noteid", "gone"}, {"linktext", ""}}}))
         << "one entry per distinct pair";
-    EXPECT_EQ(tool()->linkAndCommentCount(*n), (QVariantMap{{"commentCount", 3}, {"linkCount", 3}}))
+    EXPECT_EQ(n->linkAndCommentCount(), (QVariantMap{{"commentCount", 3}, {"linkCount", 3}}))
         << "a link to a deleted note counts as a comment; so does the complex item";
 
-    EXPECT_EQ(tool()->transLinkNote(n->notes()[0].toMap()),
+    EXPECT_EQ(CvBookNote::transLinkNote(n->notes()[0].toMap()),
               (QVariantMap{{"type", "LinkNote"}, {"noteid", "T"}, {"q_htext", "target text"}}));
     const QVariantMap toPicture = textItem("revuvivudivud://note/P");
-    EXPECT_EQ(tool()->transLinkNote(toPicture).value("q_hpic"), (QVariantMap{{"paint", "p"}}));
+    EXPECT_EQ(CvBookNote::transLinkNote(toPicture).value("q_hpic"), (QVariantMap{{"paint", "p"}}));
     const QVariantMap toNothing = textItem("revuvivudivud://note/gone");
-    EXPECT_EQ(tool()->transLinkNote(toNothing), toNothing);
+    EXPECT_EQ(CvBookNote::transLinkNote(toNothing), toNothing);
 
-    EXPECT_TRUE(tool()->annotateLink(n, "T", ""));
+    EXPECT_TRUE(n->annotateLink("T", ""));
     EXPECT_EQ(CvBookNote::itemText(n->notes()[0].toMap()), "revuvivudivud://note/T") << "empty label";
-    EXPECT_TRUE(tool()->annotateLink(n, "gone", "lost"));
+    EXPECT_TRUE(n->annotateLink("gone", "lost"));
     EXPECT_EQ(CvBookNote::itemText(n->notes()[4].toMap()), "lost revuvivudivud://note/gone");
-    EXPECT_TRUE(tool()->removeLink(n, "T"));
+    EXPECT_TRUE(n->removeLink("T"));
     EXPECT_EQ(CvBookNote::itemText(n->notes()[0].toMap()), "plain") << "only the first link to T goes";
-    EXPECT_FALSE(tool()->removeLink(n, "nowhere"));
-    EXPECT_FALSE(tool()->removeLink(note("E", "T1"), "T")) << "no items, no change";
+    EXPECT_FALSE(n->removeLink("nowhere"));
+    EXPECT_FALSE(note("E", "T1")->removeLink("T")) << "no items, no change";
 
     const auto k = note("K", "T1", {{"mindlinks", "a||b"}});
     k->setNotes({textItem("revuvivudivud://note/T")});
-    EXPECT_EQ(tool()->linkAndCommentCount(*k).value("linkCount"), 3) << "empty child entries name no child";
+    EXPECT_EQ(k->linkAndCommentCount().value("linkCount"), 3) << "empty child entries name no child";
 
-    tool()->setNotes(n, {}, {});
+    n->setNotes({}, {});
     EXPECT_TRUE(n->isNil("notes"));
     EXPECT_EQ(n->questionIndex(), 8) << "no complex item leaves the question part";
 }
@@ -272,10 +272,48 @@ TEST_F(MergeNotes, RefreshNotelinksCopiesCurrentExcerpts)
     const QVariantMap dangling{
         {"type", "LinkNote"}, {"noteid", "gone"}, {"q_htext", "x"}, {"q_hpic", QVariantMap{{"paint", "p"}}}};
     const auto n = note("N", "T1", {{"notes", QVariantList{stale, dangling, textItem("c")}}});
-    EXPECT_TRUE(CvModelTool::hasMerged(*n));
-    tool()->refreshNotelinks(n);
+    EXPECT_TRUE(n->hasMerged());
+    n->refreshNotelinks();
     const QVariantMap fresh{{"type", "LinkNote"}, {"noteid", "A"}, {"q_htext", "new a"}};
     EXPECT_EQ(n->notes(), (QVariantList{fresh, linkItem("gone"), textItem("c")}));
     EXPECT_EQ(n->media_list(), "") << "the stale picture copy left the media list";
-    EXPECT_FALSE(CvModelTool::hasMerged(*note("F", "T1", {{"notes", QVariantList{textItem("c")}}})));
+    EXPECT_FALSE(note("F", "T1", {{"notes", QVariantList{textItem("c")}}})->hasMerged());
+}
+
+TEST_F(MergeNotes, NotesOfAnotherStoreWorkInTheirOwnStore)
+{
+    // A package store whose notes reuse ids of the main store: every lookup, re-creation and
+    // deletion must stay in the store of the note the operation runs on.
+    const QString path = QString::fromStdString(vltest::makeTempDir("pkg")) + "/package.vellorances";
+    store::StoreError error;
+    auto coordinator = store::StoreCoordinator::open(m_services->managedObjectModel(), path, {}, &error);
+    ASSERT_TRUE(coordinator) << error.message.toStdString();
+    auto package = std::make_shared<store::Context>(coordinator, store::Context::MergePolicy::StoreWins);
+    const auto packageTool = CvModelTool::sharedInstanceWith(package);
+    const auto inPackage = [&](const QString &id, QVariantMap values) {
+        values.insert("noteid", id);
+        values.insert("topicid", "T1");
+        auto record = package->insertNewObject("BookNote");
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            EXPECT_TRUE(record->setValue(it.key(), it.value())) << qPrintable(it.key());
+        return store::recordCast<CvBookNote>(record);
+    };
+    note("M", "T1", {{"notetitle", "main"}});
+    note("X", "T1", {{"highlight_text", "only in main"}});
+    const auto leader = inPackage("L", {{"highlight_text", "l"}});
+
+    leader->addNoteLink(inPackage("M", {{"notetitle", "Title"}}));
+    EXPECT_FALSE(packageTool->getNoteFromId("M")) << "the free member left the package";
+    ASSERT_TRUE(get("M")) << "the main note with the same id stays";
+    EXPECT_EQ(get("M")->notetitle(), "main");
+
+    leader->unmergeAllNoteLinks();
+    const auto back = packageTool->getNoteFromId("M");
+    ASSERT_TRUE(back) << "re-created in the package";
+    EXPECT_EQ(back->notetitle(), "Title");
+    EXPECT_EQ(get("M")->notetitle(), "main");
+
+    leader->setNotes({textItem("revuvivudivud://note/X")});
+    EXPECT_EQ(leader->linkAndCommentCount(), (QVariantMap{{"commentCount", 1}, {"linkCount", 0}}))
+        << "a target only the main store holds is no link of a package note";
 }

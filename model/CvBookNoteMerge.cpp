@@ -2,6 +2,9 @@
 // relationships, so every operation here rewrites whole comment lists (copy, change, store) and
 // recomputes the derived fields. Nothing here saves.
 //
+// Other notes are looked up, created and deleted in the context of the note the operation runs
+// on (OwnStore), so a note of a backup or package store never reaches into the main store.
+//
 // Invariants kept across every operation, also over data that sync or an import wrote:
 //   - a note is never its own leader: a merge that would close a cycle is refused, and a
 //     "LinkNote" item naming the note that holds it is never followed to that note;
@@ -9,9 +12,9 @@
 //     other as leader;
 //   - a member's own members move with its links when it is merged, and are never deleted by it;
 //   - walks along `groupnoteid` keep a visited set, so a chain that leads back ends.
-#include "model/CvModelTool.h"
-
 #include "model/CvBookNote.h"
+
+#include "model/CvModelTool.h"
 #include "platform/foundation/Clock.h"
 
 #include <QRegularExpression>
@@ -26,6 +29,49 @@ const QString kExcerptText = QStringLiteral("q_htext");
 const QString kExcerptPic = QStringLiteral("q_hpic");
 const QString kNotePrefix = QStringLiteral("revuvivudivud://note/");
 const QString kUnmergedStyle = QStringLiteral("tarnel-annotation1c");
+
+// The store facade over a note's own context: the shared instance when that is the calling
+// thread's context (the usual case), else a tool bound to the note's context for the length of
+// one operation (a note of a backup or package store). Empty once the note has left its context
+// (reset, or deleted and saved), when the note takes no writes anyway.
+class OwnStore
+{
+public:
+    explicit OwnStore(const CvBookNote &note)
+    {
+        store::Context *const context = note.context();
+        if (!context)
+            return;
+        CvModelTool *const shared = CvModelTool::sharedInstance();
+        if (shared->managedObjectContext().get() == context) {
+            m_tool = shared;
+            return;
+        }
+        // Non-owning: the context outlives this operation, which runs on its thread while the
+        // caller holds one of its records.
+        m_bound = CvModelTool::sharedInstanceWith(
+            std::shared_ptr<store::Context>(std::shared_ptr<void>(), context));
+        m_tool = m_bound.get();
+    }
+
+    explicit operator bool() const { return m_tool != nullptr; }
+    CvModelTool *operator->() const { return m_tool; }
+    CvModelTool *get() const { return m_tool; }
+
+    std::shared_ptr<CvBookNote> note(const QString &noteId) const
+    {
+        return m_tool ? m_tool->getNoteFromId(noteId) : nullptr;
+    }
+    void deleteNote(const QString &noteId) const
+    {
+        if (m_tool)
+            m_tool->deleteBookNote(noteId);
+    }
+
+private:
+    std::unique_ptr<CvModelTool> m_bound;
+    CvModelTool *m_tool = nullptr;
+};
 
 bool isType(const QVariantMap &item, const QString &type)
 {
@@ -60,7 +106,7 @@ qsizetype findLinkComment(const QVariantList &items, const QString &targetId)
     for (qsizetype i = 0; i < items.size(); ++i) {
         const QVariantMap item = items[i].toMap();
         if (isType(item, CvBookNote::kTextNote)
-            && CvModelTool::linkTarget(CvBookNote::itemText(item)) == targetId)
+            && CvBookNote::linkTarget(CvBookNote::itemText(item)) == targetId)
             return i;
     }
     return -1;
@@ -84,19 +130,24 @@ void copyExcerpt(QVariantMap &item, const CvBookNote *source)
         item.insert(kExcerptPic, source->highlight_pic());
 }
 
-} // namespace
-
-// ---- Merging ---------------------------------------------------------------------------------
-
-bool CvModelTool::leaderChainReaches(const CvBookNote &note, const QString &targetId)
+// Stores a rewritten comment list with plain setNotes semantics: no member is released.
+void storeItems(CvBookNote &note, const QVariantList &items, const QDateTime &at)
 {
-    QSet<QString> visited{note.noteid()};
+    note.setNotes(items);
+    note.updateMediaList();
+    note.setNote_date(at);
+}
+
+// True when following `groupnoteid` from `note` reaches `targetId` (cycles end the walk).
+bool leaderChainReaches(const OwnStore &store, const CvBookNote &note, const QString &targetId)
+{
+    QSet<QString> visited { note.noteid() };
     QString next = note.groupnoteid();
     while (!next.isEmpty() && !visited.contains(next)) {
         if (next == targetId)
             return true;
         visited.insert(next);
-        const auto leader = getNoteFromId(next);
+        const auto leader = store.note(next);
         if (!leader)
             return false;
         next = leader->groupnoteid();
@@ -104,116 +155,19 @@ bool CvModelTool::leaderChainReaches(const CvBookNote &note, const QString &targ
     return false;
 }
 
-void CvModelTool::storeItems(CvBookNote &note, const QVariantList &items, const QDateTime &at)
+// Hands one taken-over item back to note `ownerId` of the leader, re-creating that note as a
+// free note of the leader's book when it is gone. Without a store the item cannot be placed:
+// the caller keeps it.
+bool giveItemBack(const OwnStore &store, const CvBookNote &leader, const QString &ownerId,
+    const QVariantMap &item, const QDateTime &at)
 {
-    note.setNotes(items);
-    note.updateMediaList();
-    note.setNote_date(at);
-}
-
-void CvModelTool::addNoteLink(const std::shared_ptr<CvBookNote> &leader,
-                              const std::shared_ptr<CvBookNote> &member)
-{
-    if (!leader || !member || leader->topicid() != member->topicid())
-        return;
-    const QString leaderId = leader->noteid();
-    const QString memberId = member->noteid();
-    // Either would make a note its own leader and hide it for good.
-    if (leaderId == memberId || leaderChainReaches(*leader, memberId))
-        return;
-    const QDateTime now = fnd::Clock::now();
-
-    QVariantList items = leader->notes();
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const QVariantMap item = items[i].toMap();
-        if (isLinkItem(item) && noteidOf(item) == memberId) {
-            items.removeAt(i);
-            break;
-        }
-    }
-    QVariantMap link{{kNoteid, memberId}, {kType, CvBookNote::kLinkNote}};
-    copyExcerpt(link, member.get());
-
-    if (leader->highlight_style().isEmpty())
-        leader->setHighlight_style(member->highlight_style());
-    const QString title = member->notetitle();
-    if (!title.isEmpty())
-        items.append(QVariantMap{
-            {kText, title}, {kType, CvBookNote::kTextNote}, {kNoteid, memberId}, {kTitleFlag, true}});
-    if (hasPlaceInBook(*member))
-        items.append(link);
-    for (const QVariant &v : member->notes()) {
-        QVariantMap item = v.toMap();
-        if (isLinkItem(item)) {
-            // Data from elsewhere may list the leader, or the member itself, as the member's member:
-            // never follow such a link (the member's own link was added above).
-            if (noteidOf(item) == leaderId || noteidOf(item) == memberId)
-                continue;
-            items.append(item);
-            if (const auto moved = getNoteFromId(noteidOf(item)))
-                moved->setGroupnoteid(leaderId);
-        } else {
-            item.insert(kNoteid, memberId);
-            items.append(item);
-        }
-    }
-
-    // The member's members moved to the leader with their links: clearing the member's list must
-    // not release them (that would delete the notes the leader now links to).
-    member->setNotetitle(QString());
-    storeItems(*member, {}, now);
-    const QString children = member->mindlinks();
-    if (!children.isEmpty()) {
-        const QString own = leader->mindlinks();
-        leader->setMindlinks(own.isEmpty() ? children : own + QLatin1Char('|') + children);
-        member->setMindlinks(QString());
-    }
-    if (hasPlaceInBook(*member))
-        member->setGroupnoteid(leaderId);
-    else
-        deleteBookNote(memberId);
-
-    setNotesAndUpdateMediaList(leader, items);
-    leader->setNote_date(now);
-}
-
-bool CvModelTool::removeNoteLink(const std::shared_ptr<CvBookNote> &leader, const QString &memberId)
-{
-    if (!leader)
-        return false;
-    QVariantList items = leader->notes();
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const QVariantMap item = items[i].toMap();
-        if (!isLinkItem(item) || noteidOf(item) != memberId)
-            continue;
-        if (const auto member = getNoteFromId(memberId))
-            member->setGroupnoteid(QString());
-        items.removeAt(i);
-        storeItems(*leader, items, fnd::Clock::now());
-        return true;
-    }
-    return false;
-}
-
-bool CvModelTool::hasMerged(const CvBookNote &note)
-{
-    for (const QVariant &v : note.notes()) {
-        if (v.toMap().contains(kNoteid))
-            return true;
-    }
-    return false;
-}
-
-void CvModelTool::giveItemBack(const CvBookNote &leader, const QString &ownerId, const QVariantMap &item,
-                               const QDateTime &at)
-{
-    auto owner = getNoteFromId(ownerId);
+    auto owner = store.note(ownerId);
     if (!owner) {
-        const auto context = managedObjectContext();
+        const auto context = store ? store->managedObjectContext() : nullptr;
         if (context)
             owner = store::recordCast<CvBookNote>(context->insertNewObject(QStringLiteral("BookNote")));
         if (!owner)
-            return;
+            return false;
         owner->setBookmd5(leader.bookmd5());
         owner->setTopicid(leader.topicid());
         owner->setNoteid(ownerId);
@@ -228,17 +182,128 @@ void CvModelTool::giveItemBack(const CvBookNote &leader, const QString &ownerId,
         own.remove(kNoteid);
         QVariantList items = owner->notes();
         items.append(own);
-        setNotesAndUpdateMediaList(owner, items);
+        owner->setNotesAndUpdateMediaList(items);
     }
     owner->setNote_date(at);
+    return true;
 }
 
-void CvModelTool::unmergeAllNoteLinks(const std::shared_ptr<CvBookNote> &leader)
+QVariantMap displayForm(CvModelTool *tool, const QVariantMap &item, bool textFirst)
 {
-    if (!leader)
+    if (!tool || !isType(item, CvBookNote::kTextNote))
+        return item;
+    const QString target = CvBookNote::linkTarget(CvBookNote::itemText(item));
+    const auto note = target.isNull() ? nullptr : tool->getNoteFromId(target);
+    if (!note)
+        return item;
+    const QVariant part = note->questionPart(textFirst);
+    if (part.typeId() == QMetaType::QString)
+        return { { kExcerptText, part }, { kType, CvBookNote::kLinkNote }, { kNoteid, target } };
+    if (part.typeId() == QMetaType::QVariantMap && part.toMap().contains(QStringLiteral("paint")))
+        return { { kExcerptPic, part }, { kType, CvBookNote::kLinkNote }, { kNoteid, target } };
+    return item;
+}
+
+} // namespace
+
+// ---- Merging ---------------------------------------------------------------------------------
+
+void CvBookNote::addNoteLink(const std::shared_ptr<CvBookNote> &member)
+{
+    if (!member || topicid() != member->topicid())
         return;
-    const QString leaderId = leader->noteid();
-    const QVariantList items = leader->notes();
+    const OwnStore store(*this);
+    const QString leaderId = noteid();
+    const QString memberId = member->noteid();
+    // Either would make a note its own leader and hide it for good.
+    if (leaderId == memberId || leaderChainReaches(store, *this, memberId))
+        return;
+    const QDateTime now = fnd::Clock::now();
+
+    QVariantList items = notes();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QVariantMap item = items[i].toMap();
+        if (isLinkItem(item) && noteidOf(item) == memberId) {
+            items.removeAt(i);
+            break;
+        }
+    }
+    QVariantMap link { { kNoteid, memberId }, { kType, kLinkNote } };
+    copyExcerpt(link, member.get());
+
+    if (highlight_style().isEmpty())
+        setHighlight_style(member->highlight_style());
+    const QString title = member->notetitle();
+    if (!title.isEmpty())
+        items.append(QVariantMap {
+            { kText, title }, { kType, kTextNote }, { kNoteid, memberId }, { kTitleFlag, true } });
+    if (hasPlaceInBook(*member))
+        items.append(link);
+    for (const QVariant &v : member->notes()) {
+        QVariantMap item = v.toMap();
+        if (isLinkItem(item)) {
+            // Data from elsewhere may list the leader, or the member itself, as the member's member:
+            // never follow such a link (the member's own link was added above).
+            if (noteidOf(item) == leaderId || noteidOf(item) == memberId)
+                continue;
+            items.append(item);
+            if (const auto moved = store.note(noteidOf(item)))
+                moved->setGroupnoteid(leaderId);
+        } else {
+            item.insert(kNoteid, memberId);
+            items.append(item);
+        }
+    }
+
+    // The member's members moved to the leader with their links: clearing the member's list must
+    // not release them (that would delete the notes the leader now links to).
+    member->setNotetitle(QString());
+    storeItems(*member, {}, now);
+    const QString children = member->mindlinks();
+    if (!children.isEmpty()) {
+        const QString own = mindlinks();
+        setMindlinks(own.isEmpty() ? children : own + QLatin1Char('|') + children);
+        member->setMindlinks(QString());
+    }
+    if (hasPlaceInBook(*member))
+        member->setGroupnoteid(leaderId);
+    else
+        store.deleteNote(memberId);
+
+    setNotesAndUpdateMediaList(items);
+    setNote_date(now);
+}
+
+bool CvBookNote::removeNoteLink(const QString &memberId)
+{
+    QVariantList items = notes();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QVariantMap item = items[i].toMap();
+        if (!isLinkItem(item) || noteidOf(item) != memberId)
+            continue;
+        if (const auto member = OwnStore(*this).note(memberId))
+            member->setGroupnoteid(QString());
+        items.removeAt(i);
+        storeItems(*this, items, fnd::Clock::now());
+        return true;
+    }
+    return false;
+}
+
+bool CvBookNote::hasMerged() const
+{
+    for (const QVariant &v : notes()) {
+        if (v.toMap().contains(kNoteid))
+            return true;
+    }
+    return false;
+}
+
+void CvBookNote::unmergeAllNoteLinks()
+{
+    const OwnStore store(*this);
+    const QString leaderId = noteid();
+    const QVariantList items = notes();
     QVariantList kept = items;
     bool changed = false;
     for (const QVariant &v : items) {
@@ -247,7 +312,6 @@ void CvModelTool::unmergeAllNoteLinks(const std::shared_ptr<CvBookNote> &leader)
             continue;
         const QString ownerId = noteidOf(item);
         const QDateTime now = fnd::Clock::now();
-        changed = true;
         if (ownerId == leaderId) {
             // Taken over from the leader itself (only data from elsewhere says so). Giving it back
             // would append it to the list this loop then overwrites, losing it, or release the
@@ -256,11 +320,12 @@ void CvModelTool::unmergeAllNoteLinks(const std::shared_ptr<CvBookNote> &leader)
             const qsizetype at = kept.indexOf(v);
             if (at < 0)
                 continue;
+            changed = true;
             if (isLinkItem(item) || item.value(kTitleFlag).toBool()) {
                 if (!isLinkItem(item))
-                    leader->setNotetitle(CvBookNote::itemText(item));
-                else if (leader->groupnoteid() == leaderId)
-                    leader->setGroupnoteid(QString());
+                    setNotetitle(itemText(item));
+                else if (groupnoteid() == leaderId)
+                    setGroupnoteid(QString());
                 kept.removeAt(at);
             } else {
                 QVariantMap own = item;
@@ -268,36 +333,35 @@ void CvModelTool::unmergeAllNoteLinks(const std::shared_ptr<CvBookNote> &leader)
                 kept[at] = own;
             }
         } else if (isLinkItem(item)) {
-            if (const auto member = getNoteFromId(ownerId)) {
+            if (const auto member = store.note(ownerId)) {
                 member->setGroupnoteid(QString());
                 member->setNote_date(now);
             }
+            changed = true;
             kept.removeOne(v);
-        } else {
-            giveItemBack(*leader, ownerId, item, now);
+        } else if (giveItemBack(store, *this, ownerId, item, now)) {
+            changed = true;
             kept.removeAll(v);
         }
     }
     if (!changed)
         return;
-    storeItems(*leader, kept, fnd::Clock::now());
-    if (leader->notes().isEmpty() && leader->notetitle().isEmpty() && leader->highlight_pic().isEmpty()
-        && leader->highlight_text().isEmpty())
-        deleteBookNote(leaderId);
+    storeItems(*this, kept, fnd::Clock::now());
+    if (notes().isEmpty() && notetitle().isEmpty() && highlight_pic().isEmpty() && highlight_text().isEmpty())
+        store.deleteNote(leaderId);
 }
 
-void CvModelTool::refreshNotelinks(const std::shared_ptr<CvBookNote> &note)
+void CvBookNote::refreshNotelinks()
 {
-    if (!note)
-        return;
-    QVariantList items = note->notes();
+    const OwnStore store(*this);
+    QVariantList items = notes();
     bool anyLink = false;
     for (QVariant &v : items) {
         QVariantMap item = v.toMap();
         if (!isLinkItem(item))
             continue;
         anyLink = true;
-        const auto target = getNoteFromId(noteidOf(item));
+        const auto target = store.note(noteidOf(item));
         copyExcerpt(item, target.get());
         item.remove(QStringLiteral("html"));
         item.remove(QStringLiteral("rtf"));
@@ -305,52 +369,47 @@ void CvModelTool::refreshNotelinks(const std::shared_ptr<CvBookNote> &note)
     }
     if (!anyLink)
         return;
-    setNotesAndUpdateMediaList(note, items);
-    note->setNote_date(fnd::Clock::now());
+    setNotesAndUpdateMediaList(items);
+    setNote_date(fnd::Clock::now());
 }
 
-void CvModelTool::setNotesAndUpdateMediaList(const std::shared_ptr<CvBookNote> &note,
-                                             const QVariantList &items)
+void CvBookNote::setNotesAndUpdateMediaList(const QVariantList &items)
 {
-    if (!note)
-        return;
-    const QString ownId = note->noteid();
-    const QSet<QString> before = memberIds(note->notes());
-    note->setNotes(items);
+    const OwnStore store(*this);
+    const QString ownId = noteid();
+    const QSet<QString> before = memberIds(notes());
+    setNotes(items);
     const QSet<QString> after = memberIds(items);
     for (const QString &id : before) {
         if (after.contains(id) || id == ownId)
             continue;
-        const auto member = getNoteFromId(id);
+        const auto member = store.note(id);
         if (!member)
             continue;
         member->setGroupnoteid(QString());
         // Deleting the member deletes its own members; when this note is one of them (a cycle
         // from elsewhere) it leaves that group first instead of being deleted with it.
-        if (note->groupnoteid() == id)
-            note->setGroupnoteid(QString());
-        deleteBookNote(id);
+        if (groupnoteid() == id)
+            setGroupnoteid(QString());
+        store.deleteNote(id);
     }
-    note->updateMediaList();
-    note->setNote_date(fnd::Clock::now());
+    updateMediaList();
+    setNote_date(fnd::Clock::now());
 }
 
-void CvModelTool::setNotes(const std::shared_ptr<CvBookNote> &note, const QVariantList &items,
-                           const QVariantMap &complexItem)
+void CvBookNote::setNotes(const QVariantList &items, const QVariantMap &complexItem)
 {
-    if (!note)
-        return;
     QVariantList all = items;
     if (!complexItem.isEmpty())
         all.append(complexItem);
-    setNotesAndUpdateMediaList(note, all);
+    setNotesAndUpdateMediaList(all);
     if (!complexItem.isEmpty())
-        note->setQuestionIndex(int(all.size()) + 2);
+        setQuestionIndex(int(all.size()) + 2);
 }
 
 // ---- Link comments ---------------------------------------------------------------------------
 
-QString CvModelTool::linkTarget(const QString &text)
+QString CvBookNote::linkTarget(const QString &text)
 {
     static const QString kScheme = QStringLiteral("revuvivudivud://");
     if (!text.contains(kScheme))
@@ -360,89 +419,79 @@ QString CvModelTool::linkTarget(const QString &text)
     return match.hasMatch() ? match.captured(0).mid(kNotePrefix.size()) : QString();
 }
 
-QString CvModelTool::linkLabel(const QString &text)
+QString CvBookNote::linkLabel(const QString &text)
 {
     static const QRegularExpression kUrl(QStringLiteral("revuvivudivud://note/[a-zA-Z0-9\\-]+"));
     QString label = text;
     return label.remove(kUrl).trimmed();
 }
 
-QList<QVariantMap> CvModelTool::linkNotes(const CvBookNote &note)
+QList<QVariantMap> CvBookNote::linkNotes() const
 {
     QList<QVariantMap> out;
-    for (const QVariant &v : note.notes()) {
+    for (const QVariant &v : notes()) {
         const QVariantMap item = v.toMap();
-        if (!isType(item, CvBookNote::kTextNote))
+        if (!isType(item, kTextNote))
             continue;
-        const QString text = CvBookNote::itemText(item);
+        const QString text = itemText(item);
         const QString target = linkTarget(text);
         if (target.isNull())
             continue;
-        const QVariantMap pair{{kNoteid, target}, {QStringLiteral("linktext"), linkLabel(text)}};
+        const QVariantMap pair { { kNoteid, target }, { QStringLiteral("linktext"), linkLabel(text) } };
         if (!out.contains(pair))
             out.append(pair);
     }
     return out;
 }
 
-bool CvModelTool::removeLink(const std::shared_ptr<CvBookNote> &note, const QString &targetId)
+bool CvBookNote::removeLink(const QString &targetId)
 {
-    if (!note)
-        return false;
-    QVariantList items = note->notes();
+    QVariantList items = notes();
     const qsizetype at = findLinkComment(items, targetId);
     if (at < 0)
         return false;
     items.removeAt(at);
-    storeItems(*note, items, fnd::Clock::now());
+    storeItems(*this, items, fnd::Clock::now());
     return true;
 }
 
-bool CvModelTool::annotateLink(const std::shared_ptr<CvBookNote> &note, const QString &targetId,
-                               const QString &label)
+bool CvBookNote::annotateLink(const QString &targetId, const QString &annotext)
 {
-    if (!note)
-        return false;
-    QVariantList items = note->notes();
+    QVariantList items = notes();
     const qsizetype at = findLinkComment(items, targetId);
     if (at < 0)
         return false;
-    const QString url = CvBookNote::noteUrl(targetId);
+    const QString url = noteUrl(targetId);
     QVariantMap item = items[at].toMap();
-    item.insert(kText, label.isEmpty() ? url : label + QLatin1Char(' ') + url);
+    item.insert(kText, annotext.isEmpty() ? url : annotext + QLatin1Char(' ') + url);
     items[at] = item;
-    storeItems(*note, items, fnd::Clock::now());
+    storeItems(*this, items, fnd::Clock::now());
     return true;
 }
 
-QVariantMap CvModelTool::transLinkNote(const QVariantMap &item, bool textFirst)
+QVariantMap CvBookNote::transLinkNote(const QVariantMap &item, bool textFirst)
 {
-    if (!isType(item, CvBookNote::kTextNote))
-        return item;
-    const QString target = linkTarget(CvBookNote::itemText(item));
-    const auto note = target.isNull() ? nullptr : getNoteFromId(target);
-    if (!note)
-        return item;
-    const QVariant part = note->questionPart(textFirst);
-    if (part.typeId() == QMetaType::QString)
-        return {{kExcerptText, part}, {kType, CvBookNote::kLinkNote}, {kNoteid, target}};
-    if (part.typeId() == QMetaType::QVariantMap && part.toMap().contains(QStringLiteral("paint")))
-        return {{kExcerptPic, part}, {kType, CvBookNote::kLinkNote}, {kNoteid, target}};
-    return item;
+    return displayForm(CvModelTool::sharedInstance(), item, textFirst);
 }
 
-QVariantMap CvModelTool::linkAndCommentCount(const CvBookNote &note)
+QVariantMap CvBookNote::shownItem(const QVariantMap &item, bool textFirst) const
 {
+    return displayForm(OwnStore(*this).get(), item, textFirst);
+}
+
+QVariantMap CvBookNote::linkAndCommentCount() const
+{
+    const OwnStore store(*this);
     // Empty entries of a child list written elsewhere name no child.
-    qsizetype links = note.mindlinks().split(QLatin1Char('|'), Qt::SkipEmptyParts).size();
+    qsizetype links = mindlinks().split(QLatin1Char('|'), Qt::SkipEmptyParts).size();
     int comments = 0;
-    for (const QVariant &v : note.notes()) {
+    for (const QVariant &v : notes()) {
         const QVariantMap item = v.toMap();
-        const QVariantMap shown = transLinkNote(item);
+        const QVariantMap shown = displayForm(store.get(), item, false);
         if (shown != item && isLinkItem(shown) && shown.contains(kNoteid))
             ++links;
         else
             ++comments;
     }
-    return {{QStringLiteral("commentCount"), comments}, {QStringLiteral("linkCount"), int(links)}};
+    return { { QStringLiteral("commentCount"), comments }, { QStringLiteral("linkCount"), int(links) } };
 }
