@@ -227,6 +227,59 @@ public:
     std::optional<QPointF> pointValueFromMindpos() const;
     std::optional<QSizeF> sizeValueFromMindpos() const;
 
+    // ---- Merging notes and note links (CvBookNoteMerge.cpp) --------------------------------------
+    // Two connections between notes live in the comment items. A merge: this note (the leader)
+    // takes over a member's title, comments and children and shows its excerpt through a
+    // "LinkNote" item; a member with a place in its book stays, hidden, with `groupnoteid` = the
+    // leader's id, any other member is deleted. A link comment: a "TextNote" whose text holds a
+    // note URL, the rest of the text being its label.
+    // Other notes are looked up and deleted through the store facade of this note's own context.
+    // None of these saves; callers run them in an undo group, mark the notebook dirty and save.
+    // Merge links written by sync or an import may form cycles (a note its own leader, directly
+    // or through a chain); every walk over them keeps a visited set and no operation here makes a
+    // note its own leader or member.
+    //
+    // Merges `member` into this note (both dated now). Nothing when the member is null, the two
+    // are in different notebooks, or the merge would close a cycle (the same note, or this note is
+    // already merged into the member, directly or through a chain of leaders). The member's own
+    // merged members move here with their links.
+    void addNoteLink(const std::shared_ptr<CvBookNote> &member);
+    // Drops the first "LinkNote" item for the member and releases the member (no leader any more;
+    // it is not deleted). Items taken over from it stay. false when there is no such item.
+    bool removeNoteLink(const QString &memberId);
+    // Any comment item carries a "noteid" (a link to a member or an item taken over by a merge).
+    bool hasMerged() const;
+    // Gives every item that came from a merge back to its note (re-creating a deleted one as a
+    // free note of this note's book, so no comment is lost) and releases every member. This note
+    // is deleted when nothing of its own is left.
+    void unmergeAllNoteLinks();
+    // Refreshes the excerpt copies of every "LinkNote" item from the notes they name.
+    void refreshNotelinks();
+    // Stores the items (nil when empty) and recomputes the derived fields; every member whose
+    // "LinkNote" item is no longer listed is released and deleted.
+    void setNotesAndUpdateMediaList(const QVariantList &items);
+    // As above with the complex-question item appended last (none when empty); when one is given
+    // the question part becomes that item's part number (its inner index + 3).
+    void setNotes(const QVariantList &items, const QVariantMap &complexItem);
+    // The display form of a link comment: {"type": "LinkNote", "noteid", "q_htext" or "q_hpic"}
+    // from the target's question part, the target looked up in the calling thread's context; any
+    // other item, or a link whose target is gone, as given.
+    static QVariantMap transLinkNote(const QVariantMap &item, bool textFirst = false);
+    // The target id of the first note URL in a comment text; null when there is none.
+    static QString linkTarget(const QString &text);
+    // The text without its note URLs, trimmed: the label of a link comment.
+    static QString linkLabel(const QString &text);
+    // {"noteid": target, "linktext": label} per distinct pair of the link comments, in comment order.
+    QList<QVariantMap> linkNotes() const;
+    // Removes the first link comment to the target; false (nothing changed) when there is none.
+    bool removeLink(const QString &targetId);
+    // Rewrites the first link comment to the target as "<label> <url>", or the bare URL for an
+    // empty label; false (nothing changed) when there is none.
+    bool annotateLink(const QString &targetId, const QString &annotext);
+    // {"commentCount", "linkCount"}: children and link comments to existing notes count as links,
+    // every other item as a comment.
+    QVariantMap linkAndCommentCount() const;
+
     // ---- Note URLs, pasteboard items, HTML (CvBookNotePasteboard.cpp, CvBookNoteHtml.cpp) -----
     // "revuvivudivud://note/<id>", ".../notecopy/<id>" (copy command), ".../notecut/<id>" (cut, drag).
     static QString noteUrl(const QString &noteId);
@@ -255,6 +308,8 @@ private:
     void setZindexField(quint32 mask, int shift, quint32 value);
     QString buildMediaList() const;
     void addNewHashtagsToTopic(const QString &text);
+    // transLinkNote() with the target looked up in this note's own context (CvBookNoteMerge.cpp).
+    QVariantMap shownItem(const QVariantMap &item, bool textFirst = false) const;
 
     QVariantMap m_userData;
 };

@@ -1,7 +1,6 @@
 // The HTML rendering of a note and its flat rich text for the pasteboard.
 #include "model/CvBookNote.h"
 
-#include "model/CvModelTool.h"
 #include "model/NoteHtmlBody.h"
 #include "model/NoteMediaFileName.h"
 #include "model/NoteMediaStore.h"
@@ -84,34 +83,6 @@ QString richMarkup(const QVariantMap &item, const QString &folder)
     QString html = item.value(QStringLiteral("html")).toString();
     ResolveNoteHtmlMedia(item.value(QStringLiteral("medialst")).toList(), html, folder);
     return NoteHtmlBody::innerXml(html);
-}
-
-// Link comments shown as the note they name: a text comment holding another note's URL becomes a
-// "LinkNote" with the target's question part.
-// Stands in for CvBookNote::transLinkNote until the link-comment operations land.
-QVariantMap displayItem(const QVariantMap &item)
-{
-    if (item.value(QStringLiteral("type")).toString() != CvBookNote::kTextNote)
-        return item;
-    const QString text = CvBookNote::itemText(item);
-    if (!text.contains(QLatin1String("revuvivudivud://")))
-        return item;
-    static const QRegularExpression kLink(QStringLiteral("\\brevuvivudivud://note/[a-zA-Z0-9\\-]+\\b"));
-    const auto match = kLink.match(text);
-    if (!match.hasMatch())
-        return item;
-    const QString target = match.captured().mid(QStringLiteral("revuvivudivud://note/").size());
-    const auto note = CvModelTool::sharedInstance()->getNoteFromId(target);
-    if (!note)
-        return item;
-    const QVariant part = note->questionPart(false);
-    if (part.typeId() == QMetaType::QString)
-        return {{QStringLiteral("q_htext"), part}, {QStringLiteral("type"), CvBookNote::kLinkNote},
-                {QStringLiteral("noteid"), target}};
-    if (part.toMap().contains(QStringLiteral("paint")))
-        return {{QStringLiteral("q_hpic"), part}, {QStringLiteral("type"), CvBookNote::kLinkNote},
-                {QStringLiteral("noteid"), target}};
-    return item;
 }
 
 void writeStyledDiv(xml::XmlWriter &w, const QString &style)
@@ -234,7 +205,7 @@ QString CvBookNote::generateHtml(const QString &folder) const
     if (!items.isEmpty()) {
         w.startElement(QStringLiteral("div"));
         for (const QVariant &entry : items)
-            writeComment(w, displayItem(entry.toMap()), folder);
+            writeComment(w, shownItem(entry.toMap()), folder);
         w.endElement();
     }
     w.endElement();

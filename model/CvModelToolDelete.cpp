@@ -7,31 +7,10 @@
 #include "model/CvBookNote.h"
 #include "model/CvUndoManager.h"
 #include "model/StoreQuery.h"
-#include "platform/foundation/Clock.h"
 
 namespace {
 
 const QString kNote = QStringLiteral("BookNote");
-const QString kNotes = QStringLiteral("notes");
-
-// The leader lets go of a merged member: its first "LinkNote" item naming the member leaves the
-// comment list (a copy, stored whole), and the member, when it still exists, gets no leader.
-void dropLinkToMember(CvModelTool &tool, CvBookNote &leader, const QString &memberId)
-{
-    QVariantList items = leader.listValue(kNotes);
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const QVariantMap item = items[i].toMap();
-        if (item.value(QStringLiteral("type")).toString() == QLatin1String("LinkNote")
-            && item.value(QStringLiteral("noteid")).toString() == memberId) {
-            if (auto member = tool.getNoteFromId(memberId))
-                member->clear(QStringLiteral("groupnoteid"));
-            items.removeAt(i);
-            leader.setValue(kNotes, items.isEmpty() ? QVariant() : QVariant(items));
-            leader.setValue(QStringLiteral("note_date"), fnd::Clock::now());
-            return;
-        }
-    }
-}
 
 } // namespace
 
@@ -59,8 +38,8 @@ void CvModelTool::deleteBookNote(const QString &noteId, bool clearTopicHashtags,
 
     const QString leaderId = note->string(QStringLiteral("groupnoteid"));
     if (!leaderId.isEmpty()) {
-        if (auto leader = getNoteFromId(leaderId))
-            dropLinkToMember(*this, *leader, noteId);
+        if (const auto leader = getNoteFromId(leaderId))
+            leader->removeNoteLink(noteId);
     }
     for (const auto &member : getNotesInGroup(noteId))
         context->deleteObject(member);

@@ -5,16 +5,12 @@
 #include "model/CvModelTool.h"
 #include "platform/foundation/Clock.h"
 
-#include <QRegularExpression>
-
 using store::FetchRequest;
 using store::Predicate;
 
 namespace {
 
 const QString kNoteEntity = QStringLiteral("BookNote");
-const QString kLinkScheme = QStringLiteral("revuvivudivud://");
-const QString kNotePrefix = QStringLiteral("revuvivudivud://note/");
 
 } // namespace
 
@@ -79,22 +75,12 @@ QStringList TransferLookups::mediaNamesOfNote(const CvBookNote &note)
 
 QString TransferLookups::firstLinkedNoteId(const QString &text)
 {
-    if (!text.contains(kLinkScheme))
-        return {};
-    static const QRegularExpression kPattern(QStringLiteral("\\brevuvivudivud://note/[a-zA-Z0-9\\-]+\\b"));
-    const QRegularExpressionMatch match = kPattern.match(text);
-    return match.hasMatch() ? match.captured(0).mid(kNotePrefix.size()) : QString();
+    return CvBookNote::linkTarget(text);
 }
 
 bool TransferLookups::hasNoteLinks(const CvBookNote &note)
 {
-    for (const QVariant &item : note.listValue(QStringLiteral("notes"))) {
-        const QVariantMap map = item.toMap();
-        if (map.value(QStringLiteral("type")).toString() == QLatin1String("TextNote")
-            && !firstLinkedNoteId(textOfItem(map)).isNull())
-            return true;
-    }
-    return false;
+    return !note.linkNotes().isEmpty();
 }
 
 void TransferLookups::replaceAllMindLinkers(store::Context &context, const QString &oldId, const QString &newId)
