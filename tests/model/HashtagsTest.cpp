@@ -255,6 +255,24 @@ TEST_F(Hashtags, RenameInRichTextKeepsTheFormatting)
     EXPECT_EQ(item.value("text").toString(), "see #longer_plan now");
 }
 
+TEST_F(Hashtags, RenameInRichTextAfterCodePageBytesAndSurrogatePairs)
+{
+    const QVariantMap item{{"type", "HtmlNote"},
+                           {"rtf", QByteArray("{\\rtf1\\ansi\\ansicpg1252 caf\\'e9 \\u-10179?\\u-8704? {\\b #idea} end}")},
+                           {"text", QString::fromUtf8("caf\u00e9 \U0001F600 #idea end")}};
+    const auto n = commented("n", {item});
+    ASSERT_EQ(tool()->replaceHashtag("#idea", "#plan"), 1);
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::RtfReader::read(n->notes().first().toMap().value("rtf").toByteArray(), &doc));
+    const QString expected = QString::fromUtf8("caf\u00e9 \U0001F600 #plan end");
+    EXPECT_EQ(doc.toPlainText(), expected);
+    QTextCursor cursor(&doc);
+    cursor.setPosition(int(expected.indexOf('#')) + 1);
+    EXPECT_GE(cursor.charFormat().fontWeight(), QFont::Bold) << "the format is found at the right place";
+    cursor.setPosition(int(expected.indexOf("end")) + 1);
+    EXPECT_LT(cursor.charFormat().fontWeight(), QFont::Bold);
+}
+
 TEST_F(Hashtags, UnreadableRichTextIsLeftAlone)
 {
     const QVariantMap broken{{"type", "HtmlNote"}, {"rtf", QByteArray("not rtf #idea")}, {"html", "<p>#idea</p>"},
