@@ -397,10 +397,38 @@ public:
     // (merging)
 
     // ---- Note hashtags and notebook hashtags (CvModelToolNoteHashtags.cpp, CvModelToolHashtags.cpp)
-    // (hashtags)
+    // Note hashtags (CvModelToolNoteHashtags.cpp). A tag is written with its "#". The edits set
+    // the note's note_date, recompute its derived fields (adding new tags to its notebook) and
+    // save nothing.
+    // The distinct hashtags of the note's notes_text, in order of first appearance.
+    static QStringList hashtags(const std::shared_ptr<CvBookNote> &note);
+    // Appends the tag to the note's first text or rich comment that starts with a hashtag, else as
+    // a new last text comment. false, nothing changed, when the note already has the tag.
+    bool addHashtag(const std::shared_ptr<CvBookNote> &note, const QString &hashtag);
+    // Removes every occurrence (ignoring case; "#tag" leaves "#tags" alone) from the text and rich
+    // comments, dropping comments left blank. false, nothing changed, when none was found.
+    bool removeHashtag(const std::shared_ptr<CvBookNote> &note, const QString &hashtag);
+
+    // Notebook hashtags (CvModelToolHashtags.cpp).
+    // Renames the tag in the comments of every note (the new name inserted as written, with the
+    // format of the old one in rich comments), recounts and marks dirty each notebook touched, and
+    // posts "UpdateHashtags" when any was. Saves (through the recount). Answers the notes changed.
+    int replaceHashtag(const QString &oldHashtag, const QString &newHashtag);
+    // Visible notebooks whose hashtag set contains the text (ignoring case and diacritics; a
+    // substring test, so "#imp" finds "#important").
+    QList<std::shared_ptr<CvTopic>> searchTopicsByHashtag(const QString &hashtag);
+    // true when some note's notes_text holds the picture marker. Always asks the shared facade's
+    // context.
+    bool hasUpgradedComments();
 
     // ---- Review activity (CvModelToolReview.cpp) -----------------------------------------------
-    // (review activity)
+    // The notebook option HideHighlights; false without options or when they are unreadable.
+    bool isHideHighlightsOfTopic(const QString &topicId);
+    // The first Activity row of the notebook at exactly that time; null when none.
+    store::RecordPtr getActivity(const QDateTime &date, const QString &topicId);
+    // Activity rows newest first, of the notebook or, for a null id, of every visible notebook
+    // whose main book is in the library; onlyNew keeps unvisited rows. maxcnt 0: no limit.
+    QList<store::RecordPtr> searchActivities(const QString &topicId, int offset, int maxcnt, bool onlyNew);
 
     ~CvModelTool();
 
@@ -434,7 +462,12 @@ private:
     // (merging private)
 
     // Hashtags and review activity.
-    // (hashtags private)
+    // Stores an edited comment list: note_date now, the list (nil when empty), derived fields.
+    // The hashtag edits keep every link comment, so no merged note is released here.
+    void storeHashtagComments(CvBookNote &note, const QVariantList &items);
+    // The boolean value of `key` in the notebook's options (JSON in `forumowner`); false when the
+    // options are missing or unreadable.
+    bool topicOption(const QString &topicId, const QString &key);
 
     std::shared_ptr<store::Context> m_inner;
     mutable QMutex m_dateLock;

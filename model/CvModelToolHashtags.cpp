@@ -1,19 +1,19 @@
-// A notebook's hashtag set kept in step with its notes. Tags go into regular expressions escaped,
-// so a tag with characters special to patterns is matched as written.
+// A notebook's hashtag set kept in step with its notes, renaming a hashtag in every note, and the
+// notebook and note queries by hashtag. Tags are matched as written (HashtagEdit) and always
+// travel as bound query arguments.
 #include "model/CvModelTool.h"
 
+#include "model/CvBookNote.h"
 #include "model/CvTopic.h"
+#include "model/HashtagEdit.h"
 #include "model/StoreQuery.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <QRegularExpression>
 
 bool CvModelTool::hashtagOccurs(const QString &tag, const QString &text)
 {
-    // The tag followed by a word boundary, ignoring case: "#idea" occurs in "#Idea." but not in
-    // "#ideas".
-    const QRegularExpression pattern(QRegularExpression::escape(tag) + QStringLiteral("\\b"),
-                                     QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    return pattern.match(text).hasMatch();
+    return !HashtagEdit::matches(tag, text).isEmpty();
 }
 
 void CvModelTool::clearHashtagsOfTopic(const QString &topicId)
@@ -37,4 +37,65 @@ void CvModelTool::clearHashtagsOfTopic(const QString &topicId)
         }
     }
     topic->setString(QStringLiteral("hashtags"), kept.isEmpty() ? QString() : kept.join(QLatin1Char(' ')));
+}
+
+int CvModelTool::replaceHashtag(const QString &oldHashtag, const QString &newHashtag)
+{
+    if (oldHashtag.isEmpty())
+        return 0;
+    const auto notes = StoreQuery(managedObjectContext(), QStringLiteral("BookNote"),
+                                  QStringLiteral("notes_text contains[cd] %@"), {oldHashtag})
+                           .as<CvBookNote>();
+    int changedNotes = 0;
+    QStringList topics; // in the order first met, each once
+    for (const auto &note : notes) {
+        QVariantList items;
+        bool changed = false;
+        for (const QVariant &value : note->notes()) {
+            QVariantMap item = value.toMap();
+            const QString type = item.value(QStringLiteral("type")).toString();
+            if (type == CvBookNote::kTextNote) {
+                QString text = CvBookNote::itemText(item);
+                if (HashtagEdit::replaceInText(text, oldHashtag, newHashtag)) {
+                    item.insert(QStringLiteral("text"), text);
+                    items.append(item);
+                    changed = true;
+                    continue;
+                }
+            } else if (type == CvBookNote::kHtmlNote && HashtagEdit::replaceInRichItem(item, oldHashtag, newHashtag)) {
+                items.append(item);
+                changed = true;
+                continue;
+            }
+            items.append(value);
+        }
+        if (!changed)
+            continue;
+        storeHashtagComments(*note, items);
+        ++changedNotes;
+        const QString topicId = note->topicid();
+        if (!topicId.isNull() && !topics.contains(topicId))
+            topics.append(topicId);
+    }
+    for (const QString &topicId : std::as_const(topics)) {
+        clearHashtagsOfTopic(topicId);
+        setTopicDirty(topicId);
+    }
+    if (!topics.isEmpty())
+        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("UpdateHashtags"), static_cast<const void *>(this));
+    return changedNotes;
+}
+
+QList<std::shared_ptr<CvTopic>> CvModelTool::searchTopicsByHashtag(const QString &hashtag)
+{
+    return StoreQuery(managedObjectContext(), QStringLiteral("Topic"),
+                      QStringLiteral("hashtags contains[cd] %@ and historydate = nil"), {hashtag})
+        .as<CvTopic>();
+}
+
+bool CvModelTool::hasUpgradedComments()
+{
+    return StoreQuery(sharedInstance()->managedObjectContext(), QStringLiteral("BookNote"),
+                      QStringLiteral("notes_text contains %@"), {QStringLiteral("#vellorance_picture")})
+        .exists();
 }

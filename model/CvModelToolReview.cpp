@@ -168,13 +168,24 @@ bool CvModelTool::studyNote(const QString &noteId, int ease)
     return true;
 }
 
-bool CvModelTool::checkStudyOfNote(const QString &noteId, const QString &topicId)
+bool CvModelTool::topicOption(const QString &topicId, const QString &key)
 {
     const QVariant options = getTopicInfoFromId(topicId, {QStringLiteral("forumowner")}).value(QStringLiteral("forumowner"));
     if (!options.isValid())
         return false;
+    // Text that is not a JSON object reads as an empty object: every option off.
     const QJsonObject o = QJsonDocument::fromJson(options.toString().toUtf8()).object();
-    if (!o.value(QStringLiteral("AutoRepetition")).toVariant().toBool())
+    return o.value(key).toVariant().toBool();
+}
+
+bool CvModelTool::isHideHighlightsOfTopic(const QString &topicId)
+{
+    return topicOption(topicId, QStringLiteral("HideHighlights"));
+}
+
+bool CvModelTool::checkStudyOfNote(const QString &noteId, const QString &topicId)
+{
+    if (!topicOption(topicId, QStringLiteral("AutoRepetition")))
         return false;
     if (getDueDateOfNote(noteId).isValid())
         return false;
@@ -249,4 +260,56 @@ store::RecordPtr CvModelTool::getSpacedRepetitionByDate(const QDateTime &date)
     return StoreQuery(managedObjectContext(), kActivity, QStringLiteral("action = %@ and time >= %@ and time <= %@"),
                       {kRepetition, date, date})
         .first();
+}
+
+// ---- The activity stream of shared notebooks ------------------------------------------------------
+// Rows of every action share the Activity entity; these two queries do not filter by action, so
+// review rows of a notebook are part of its stream (pending ones count as new: visited is nil).
+
+store::RecordPtr CvModelTool::getActivity(const QDateTime &date, const QString &topicId)
+{
+    return StoreQuery(managedObjectContext(), kActivity, QStringLiteral("time = %@ and topicid = %@"),
+                      {date, orNil(topicId)})
+        .first();
+}
+
+QList<store::RecordPtr> CvModelTool::searchActivities(const QString &topicId, int offset, int maxcnt, bool onlyNew)
+{
+    const auto context = managedObjectContext();
+    QString format;
+    QVariant topics;
+    if (!topicId.isNull()) {
+        format = QStringLiteral("topicid = %@");
+        topics = topicId;
+    } else {
+        // Visible notebooks whose main book is in the library, by either form of its identity.
+        QStringList md5s;
+        for (const QVariantMap &book : StoreQuery(context, QStringLiteral("Book"))
+                                           .properties({QStringLiteral("md5"), QStringLiteral("md5long")})
+                                           .dictionaries()) {
+            for (const QString &key : {QStringLiteral("md5"), QStringLiteral("md5long")}) {
+                const QString md5 = book.value(key).toString();
+                if (!md5.isEmpty())
+                    md5s.append(md5);
+            }
+        }
+        QStringList ids;
+        for (const QVariantMap &topic : StoreQuery(context, QStringLiteral("Topic"),
+                                                   QStringLiteral("localbookmd5 in %@ and historydate = nil"), {md5s})
+                                            .properties({QStringLiteral("localbookmd5"), QStringLiteral("topicid")})
+                                            .dictionaries()) {
+            const QString id = topic.value(QStringLiteral("topicid")).toString();
+            if (!id.isNull())
+                ids.append(id);
+        }
+        format = QStringLiteral("topicid in %@");
+        topics = ids;
+    }
+    if (onlyNew)
+        format += QStringLiteral(" and visited = nil");
+    return StoreQuery(context, kActivity, format, {topics})
+        .sortBy(QStringLiteral("time"), false)
+        .offset(offset)
+        .limit(maxcnt)
+        .objects();
 }

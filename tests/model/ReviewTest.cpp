@@ -160,3 +160,116 @@ TEST_F(Review, AutomaticEntryNeedsTheNotebookOption)
     fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(&token));
     (void)id;
 }
+
+TEST_F(Review, HideHighlightsOption)
+{
+    struct Case {
+        const char *why;
+        QVariant options;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {"no options", QVariant(), false},
+        {"option on", "{\"HideHighlights\":true}", true},
+        {"option off", "{\"HideHighlights\":false}", false},
+        {"key absent", "{\"AutoRepetition\":true}", false},
+        {"not JSON", "HideHighlights", false},
+        {"JSON but no object", "[true]", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        tool()->getTopicFromId("T1")->setValue("forumowner", c.options);
+        EXPECT_EQ(tool()->isHideHighlightsOfTopic("T1"), c.hidden);
+    }
+    EXPECT_FALSE(tool()->isHideHighlightsOfTopic("nothing")) << "unknown notebook";
+}
+
+namespace {
+
+class Activities : public Review
+{
+protected:
+    // One stream row per day of March at 09:00 local time, stamped by the clock as the sync
+    // would; every other one already seen.
+    void SetUp() override
+    {
+        Review::SetUp();
+        topic("T3", kBookC, {});  // visible, but its book is not in the library
+        topic("T4", kBookB, {});  // visible, short identity
+        const struct {
+            const char *topic;
+            int day;
+            bool seen;
+        } rows[] = {{"T1", 1, true}, {"T1", 2, false}, {"T2", 3, false}, {"T3", 4, false},
+                    {"T4", 5, true}, {"T1", 6, false}, {"T4", 7, false}};
+        for (const auto &r : rows) {
+            Clock::setNow(local(r.day, 9));
+            QVariantMap values{{"action", "comment"}, {"topicid", r.topic}, {"time", Clock::now()}};
+            if (r.seen)
+                values.insert("visited", true);
+            insert("Activity", values);
+        }
+        // A pending review row of T1 counts as new; a history row does not.
+        insert("Activity", {{"action", "SpacedRepetition"}, {"noteid", "n"}, {"topicid", "T1"}, {"time", local(8, 9)}});
+        insert("Activity", {{"action", "SpacedRepetition"}, {"noteid", "n"}, {"topicid", "T1"}, {"time", local(9, 9)},
+                            {"visited", true}});
+    }
+    static QList<int> days(const QList<store::RecordPtr> &rows)
+    {
+        QList<int> out;
+        for (const auto &row : rows)
+            out.append(row->dateValue("time").toLocalTime().date().day());
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(Activities, SearchNewestFirst)
+{
+    struct Case {
+        const char *why;
+        QString topic;
+        int offset, maxcnt;
+        bool onlyNew;
+        QList<int> days;
+    };
+    const Case cases[] = {
+        {"one notebook, every row and action", "T1", 0, 0, false, {9, 8, 6, 2, 1}},
+        {"only rows not seen yet", "T1", 0, 0, true, {8, 6, 2}},
+        {"offset and count page through", "T1", 1, 2, false, {8, 6}},
+        {"offset past the end", "T1", 9, 0, false, {}},
+        {"no notebook: visible ones whose book is in the library", QString(), 0, 0, false, {9, 8, 7, 6, 5, 2, 1}},
+        {"no notebook, only new", QString(), 0, 0, true, {8, 7, 6, 2}},
+        {"a hidden notebook by its id", "T2", 0, 0, false, {3}},
+        {"an id with quotes matches literally", "T1' or '1'='1", 0, 0, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(days(tool()->searchActivities(c.topic, c.offset, c.maxcnt, c.onlyNew)), c.days);
+    }
+}
+
+TEST_F(Activities, GetActivityByExactTime)
+{
+    struct Case {
+        const char *why;
+        QDateTime time;
+        QString topic;
+        bool found;
+    };
+    const Case cases[] = {
+        {"the row's own time and notebook", local(2, 9), "T1", true},
+        {"one millisecond later", local(2, 9).addMSecs(1), "T1", false},
+        {"another notebook", local(2, 9), "T4", false},
+        {"the same instant in UTC", local(2, 9).toUTC(), "T1", true},
+        {"an id with quotes matches literally", local(2, 9), "T1' or '1'='1", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto row = tool()->getActivity(c.time, c.topic);
+        ASSERT_EQ(bool(row), c.found);
+        if (row)
+            EXPECT_EQ(row->stringValue("topicid"), c.topic);
+    }
+}
