@@ -1,6 +1,7 @@
 // The HTML rendering of a note and its flat rich text for the pasteboard.
 #include "model/CvBookNote.h"
 
+#include "model/CvModelTool.h"
 #include "model/NoteHtmlBody.h"
 #include "model/NoteMediaFileName.h"
 #include "model/NoteMediaStore.h"
