@@ -6,6 +6,7 @@
 #include "model/CvBookNoteSync.h"
 #include "model/CvBookTag.h"
 #include "model/CvCloudObject.h"
+#include "model/CvActivity.h"
 #include "model/CvMedia.h"
 #include "model/CvSetting.h"
 #include "model/CvTopic.h"
@@ -98,9 +99,11 @@ std::shared_ptr<const store::StoreModel> buildMain()
     media.setRecordClass<CvMedia>();
     model->addEntity(std::move(media));
 
-    model->addEntity(entity("Activity", {{"action", S}, {"noteid", S, true}, {"topicid", S, true}, {"time", Date},
-                                         {"visited", B}, {"info", S}, {"author", S}, {"newtext", S},
-                                         {"newmedia", T}}));
+    EntityDescription activity = entity("Activity", {{"action", S}, {"noteid", S, true}, {"topicid", S, true},
+                                                     {"time", Date}, {"visited", B}, {"info", S}, {"author", S},
+                                                     {"newtext", S}, {"newmedia", T}});
+    activity.setRecordClass<CvActivity>();
+    model->addEntity(std::move(activity));
 
     EntityDescription noteSync = entity(
         "BookNoteSync", {{"noteid", S, true}, {"topicid", S}, {"evernoteid", S}, {"groupnoteid", S},

@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 
+class CvActivity;
 class CvBook;
 class CvBookConfig;
 class CvBookNote;
@@ -247,8 +248,8 @@ public:
     // note id -> due time; an empty notebook id means every notebook.
     QVariantMap getQueueNotes(const QString &topicId);
     QVariantMap getDueNotes(const QString &topicId);
-    QList<store::RecordPtr> getNotificationNotes(const QString &topicId);
-    store::RecordPtr getSpacedRepetitionByDate(const QDateTime &date);
+    QList<std::shared_ptr<CvActivity>> getNotificationNotes(const QString &topicId);
+    std::shared_ptr<CvActivity> getSpacedRepetitionByDate(const QDateTime &date);
 
     // ---- Deleting notes (CvModelToolDelete.cpp) ------------------------------------------------
     // Deletes the note, its merged members, its place in every child list, its pending review
@@ -425,10 +426,10 @@ public:
     // The notebook option HideHighlights; false without options or when they are unreadable.
     bool isHideHighlightsOfTopic(const QString &topicId);
     // The first Activity row of the notebook at exactly that time; null when none.
-    store::RecordPtr getActivity(const QDateTime &date, const QString &topicId);
+    std::shared_ptr<CvActivity> getActivity(const QDateTime &date, const QString &topicId);
     // Activity rows newest first, of the notebook or, for a null id, of every visible notebook
     // whose main book is in the library; onlyNew keeps unvisited rows. maxcnt 0: no limit.
-    QList<store::RecordPtr> searchActivities(const QString &topicId, int offset, int maxcnt, bool onlyNew);
+    QList<std::shared_ptr<CvActivity>> searchActivities(const QString &topicId, int offset, int maxcnt, bool onlyNew);
 
     ~CvModelTool();
 

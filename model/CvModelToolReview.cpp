@@ -6,6 +6,7 @@
 // cut-offs are taken in the local time zone.
 #include "model/CvModelTool.h"
 
+#include "model/CvActivity.h"
 #include "model/CvBookNote.h"
 #include "model/StoreQuery.h"
 #include "platform/foundation/Clock.h"
@@ -20,7 +21,7 @@
 namespace {
 
 const QString kActivity = QStringLiteral("Activity");
-const QString kRepetition = QStringLiteral("SpacedRepetition");
+const QString &kRepetition = CvActivity::kSpacedRepetition;
 constexpr double kSecondsPerDay = 86400.0;
 // No interval grows past this many days: intervals multiply by up to 2.75 per review, and
 // without a cap a card rated easy often enough would overflow and come due in the past.
@@ -240,7 +241,7 @@ QVariantMap CvModelTool::getDueNotes(const QString &topicId)
             .objects());
 }
 
-QList<store::RecordPtr> CvModelTool::getNotificationNotes(const QString &topicId)
+QList<std::shared_ptr<CvActivity>> CvModelTool::getNotificationNotes(const QString &topicId)
 {
     const bool all = topicId.isEmpty();
     // Before 08:00 a note due today still needs its reminder, which fires at 08:00.
@@ -250,30 +251,30 @@ QList<store::RecordPtr> CvModelTool::getNotificationNotes(const QString &topicId
                           : QStringLiteral("topicid = %@ and action = %@ and (visited = NO or visited = nil) and time > %@"),
                       all ? QVariantList{kRepetition, cutoff} : QVariantList{topicId, kRepetition, cutoff})
         .sortBy(QStringLiteral("time"))
-        .objects();
+        .as<CvActivity>();
 }
 
-store::RecordPtr CvModelTool::getSpacedRepetitionByDate(const QDateTime &date)
+std::shared_ptr<CvActivity> CvModelTool::getSpacedRepetitionByDate(const QDateTime &date)
 {
     // Dates are stored with millisecond resolution; the 10-microsecond window of other devices
     // therefore means the same millisecond.
     return StoreQuery(managedObjectContext(), kActivity, QStringLiteral("action = %@ and time >= %@ and time <= %@"),
                       {kRepetition, date, date})
-        .first();
+        .firstAs<CvActivity>();
 }
 
 // ---- The activity stream of shared notebooks ------------------------------------------------------
 // Rows of every action share the Activity entity; these two queries do not filter by action, so
 // review rows of a notebook are part of its stream (pending ones count as new: visited is nil).
 
-store::RecordPtr CvModelTool::getActivity(const QDateTime &date, const QString &topicId)
+std::shared_ptr<CvActivity> CvModelTool::getActivity(const QDateTime &date, const QString &topicId)
 {
     return StoreQuery(managedObjectContext(), kActivity, QStringLiteral("time = %@ and topicid = %@"),
                       {date, orNil(topicId)})
-        .first();
+        .firstAs<CvActivity>();
 }
 
-QList<store::RecordPtr> CvModelTool::searchActivities(const QString &topicId, int offset, int maxcnt, bool onlyNew)
+QList<std::shared_ptr<CvActivity>> CvModelTool::searchActivities(const QString &topicId, int offset, int maxcnt, bool onlyNew)
 {
     const auto context = managedObjectContext();
     QString format;
@@ -311,5 +312,5 @@ QList<store::RecordPtr> CvModelTool::searchActivities(const QString &topicId, in
         .sortBy(QStringLiteral("time"), false)
         .offset(offset)
         .limit(maxcnt)
-        .objects();
+        .as<CvActivity>();
 }

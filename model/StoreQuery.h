@@ -38,6 +38,7 @@ public:
     }
     // The first record of the answer (the limit is set to 1 unless a sort needs the whole set).
     store::RecordPtr first() const;
+    template <class T> std::shared_ptr<T> firstAs() const { return store::recordCast<T>(first()); }
     QList<QVariantMap> dictionaries() const;
     QList<store::ObjectId> objectIds() const;
     // Number of matches; 0 when the fetch fails. countOrFail() answers -1 then instead.

@@ -1,4 +1,5 @@
 #include "QueryFixture.h"
+#include "model/CvActivity.h"
 
 #include "platform/foundation/NotificationCenter.h"
 
@@ -214,11 +215,11 @@ protected:
         insert("Activity", {{"action", "SpacedRepetition"}, {"noteid", "n"}, {"topicid", "T1"}, {"time", local(9, 9)},
                             {"visited", true}});
     }
-    static QList<int> days(const QList<store::RecordPtr> &rows)
+    static QList<int> days(const QList<std::shared_ptr<CvActivity>> &rows)
     {
         QList<int> out;
         for (const auto &row : rows)
-            out.append(row->dateValue("time").toLocalTime().date().day());
+            out.append(row->time().toLocalTime().date().day());
         return out;
     }
 };
@@ -270,6 +271,6 @@ TEST_F(Activities, GetActivityByExactTime)
         const auto row = tool()->getActivity(c.time, c.topic);
         ASSERT_EQ(bool(row), c.found);
         if (row)
-            EXPECT_EQ(row->stringValue("topicid"), c.topic);
+            EXPECT_EQ(row->topicid(), c.topic);
     }
 }

@@ -1,0 +1,3 @@
+#include "model/CvActivity.h"
+
+const QString CvActivity::kSpacedRepetition = QStringLiteral("SpacedRepetition");
