@@ -1,6 +1,7 @@
 // The HTML rendering of a note and its flat rich text for the pasteboard.
 #include "model/CvBookNote.h"
 
+#include "base/MediaCacheFile.h"
 #include "model/CvModelTool.h"
 #include "model/NoteHtmlBody.h"
 #include "model/NoteMediaFileName.h"
@@ -64,7 +65,7 @@ QString excerptPictureMarkup(const QVariantMap &pic, const QString &folder)
 QString paintMarkup(const QVariantMap &item, const QString &folder)
 {
     const QString md5 = item.value(QStringLiteral("paint")).toString();
-    if (!NoteMediaFileName::isMediaKey(md5))
+    if (!MediaCacheFile::isMediaKey(md5))
         return {};
     const QByteArray data = CvModelTool::sharedInstance()->getMediaFromHash(md5);
     if (data.size() < kPngSignature.size())

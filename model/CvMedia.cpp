@@ -1,11 +1,11 @@
 #include "model/CvMedia.h"
 
 #include "base/InterfaceTheme.h"
+#include "base/MediaCacheFile.h"
+#include "base/MediaTint.h"
 #include "model/CvModelTool.h"
-#include "platform/foundation/StandardFolders.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -49,32 +49,13 @@ QByteArray encodePng(const QImage &image)
     return png;
 }
 
-// The picture multiplied with `tint` over its whole size, so white parts take the tint; transparent
-// parts become the tint itself, as on paper.
-QImage tinted(const QImage &image, const QColor &tint)
-{
-    QImage canvas(image.size(), QImage::Format_ARGB32_Premultiplied);
-    if (canvas.isNull())
-        return {};
-    canvas.fill(Qt::transparent);
-    QPainter painter(&canvas);
-    painter.drawImage(QPoint(0, 0), image);
-    painter.setCompositionMode(QPainter::CompositionMode_Multiply);
-    painter.fillRect(canvas.rect(), tint);
-    painter.end();
-    return canvas;
-}
-
 } // namespace
 
 QUrl CvMedia::saveCache() const
 {
-    const QString key = md5();
-    if (!CvModelTool::isMediaKey(key))
+    const QString path = MediaCacheFile::path(md5());
+    if (path.isEmpty())
         return {};
-    const QString folder = fnd::StandardFolders::cacheFolder() + QStringLiteral("/MediaCacheFiles");
-    QDir().mkpath(folder);
-    const QString path = folder + QStringLiteral("/media_%1.xcache").arg(key);
     if (!writeNewFile(path, data()))
         qWarning("media cache file %s not written", qPrintable(path));
     return QUrl::fromLocalFile(path);
@@ -82,7 +63,7 @@ QUrl CvMedia::saveCache() const
 
 QString CvMedia::pngFileNameFromHash(const QString &key, const QString &folder)
 {
-    if (!CvModelTool::isMediaKey(key) || folder.isEmpty())
+    if (!MediaCacheFile::isMediaKey(key) || folder.isEmpty())
         return {};
     // The theme name is read before the colour; a name that is not one of the themes (a stored
     // value can be anything) never becomes part of a file name.
@@ -102,7 +83,8 @@ QString CvMedia::pngFileNameFromHash(const QString &key, const QString &folder)
         QImage picture;
         if (!picture.loadFromData(bytes))
             return {};
-        out = encodePng(tinted(picture, QColor::fromRgbF(blend.red, blend.green, blend.blue, blend.alpha)));
+        const QColor tint = QColor::fromRgbF(blend.red, blend.green, blend.blue, blend.alpha);
+        out = encodePng(MediaTint::multiplied(picture, tint));
         if (out.isEmpty())
             return {};
     }

@@ -7,7 +7,7 @@
 // Invariants: `md5` is the key (32 lower-case hex characters, DataMD5Hex of `data`); at most one
 // record per key; `thumbnail` is nil or the PNG made by MakeMediaThumbnail() from `data`.
 //
-// Files are named only from keys of 32 lower-case hex characters (CvModelTool::isMediaKey); a
+// Files are named only from keys of 32 lower-case hex characters (MediaCacheFile::isMediaKey); a
 // record with any other key (a sync peer or package can carry anything) still loads from the
 // store but never names a file, so no key can reach outside its folder. Files are written whole
 // (a reader on another thread sees no file or the complete file) and never replaced once there.

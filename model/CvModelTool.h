@@ -262,8 +262,6 @@ public:
     void deleteBookNoteTree(const QString &noteId, const QString &author = QString());
 
     // ---- Media clean-up (CvModelToolMedia.cpp) -------------------------------------------------
-    // 32 lower-case hex characters.
-    static bool isMediaKey(const QString &key);
     bool hasMedia(const QString &key);
     void removeMedias(const QStringList &keys);
     // Saves. Does nothing when the notes' media lists cannot be read.

@@ -3,9 +3,9 @@
 // characters) are looked up.
 #include "model/CvModelTool.h"
 
+#include "base/MediaCacheFile.h"
 #include "model/StoreQuery.h"
 
-#include <QRegularExpression>
 #include <QtDebug>
 
 namespace {
@@ -15,12 +15,6 @@ const QString kMedia = QStringLiteral("Media");
 constexpr int kSaveEvery = 50;
 
 } // namespace
-
-bool CvModelTool::isMediaKey(const QString &key)
-{
-    static const QRegularExpression kKey(QStringLiteral("\\A[0-9a-f]{32}\\z"));
-    return kKey.match(key).hasMatch();
-}
 
 bool CvModelTool::hasMedia(const QString &key)
 {
@@ -47,7 +41,7 @@ void CvModelTool::removeMedias(const QStringList &keys)
     for (const QString &key : keys) {
         if (key.isEmpty())
             break; // an empty entry ends the list
-        if (!isMediaKey(key))
+        if (!MediaCacheFile::isMediaKey(key))
             continue;
         // A failed count must keep the record: -1 is not "no note uses it".
         if (StoreQuery(context, QStringLiteral("BookNote"), QStringLiteral("(media_list contains %@)"), {key})

@@ -1,6 +1,6 @@
 #include "model/NoteMediaFileName.h"
 
-#include "model/CvModelTool.h"
+#include "base/MediaCacheFile.h"
 
 #include <QRegularExpression>
 
@@ -22,11 +22,6 @@ const QStringList &extensions()
 
 } // namespace
 
-bool NoteMediaFileName::isMediaKey(const QString &key)
-{
-    return CvModelTool::isMediaKey(key);
-}
-
 QString NoteMediaFileName::extensionForType(const QString &contentType)
 {
     const qsizetype slash = contentType.indexOf(u'/');
@@ -40,14 +35,15 @@ QString NoteMediaFileName::extensionForType(const QString &contentType)
 
 QString NoteMediaFileName::fileName(const QString &prefix, const QString &key, const QString &extension)
 {
-    if (!isMediaKey(key) || !extensions().contains(extension))
+    if (!MediaCacheFile::isMediaKey(key) || !extensions().contains(extension))
         return {};
     return prefix + key + u'.' + extension;
 }
 
 bool NoteMediaFileName::isMediaFileName(const QString &name)
 {
-    static const QRegularExpression kName(QStringLiteral("\\A(hnote|hmedia)_([0-9a-f]{32})\\.([a-z0-9-]+)\\z"));
+    // A media key holds no dot, so the first dot ends it.
+    static const QRegularExpression kName(QStringLiteral("\\A(hnote|hmedia)_([^.]*)\\.([a-z0-9-]+)\\z"));
     const auto m = kName.match(name);
-    return m.hasMatch() && extensions().contains(m.captured(3));
+    return m.hasMatch() && MediaCacheFile::isMediaKey(m.captured(2)) && extensions().contains(m.captured(3));
 }

@@ -9,7 +9,6 @@
 class NoteMediaFileName
 {
 public:
-    static bool isMediaKey(const QString &key);
     // The extension for a content type ("image/jpeg" -> "jpg", "audio/mpeg" -> "mpeg"); "" when the
     // type has no "/" or its minor type is not on the list.
     static QString extensionForType(const QString &contentType);

@@ -1,39 +1,13 @@
 #include "base/media/MediaImages.h"
 
+#include "base/MediaCacheFile.h"
 #include "base/media/MediaImageSources.h"
-#include "platform/foundation/StandardFolders.h"
 
-#include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QSaveFile>
 
 #include <cmath>
-
-QString MediaCacheFolder()
-{
-    const QString folder = fnd::StandardFolders::cacheFolder() + QStringLiteral("/MediaCacheFiles");
-    QDir().mkpath(folder);
-    return folder;
-}
-
-bool IsMediaKey(const QString &key)
-{
-    if (key.size() != 32)
-        return false;
-    for (const QChar c : key) {
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
-            return false;
-    }
-    return true;
-}
-
-QString MediaCachePath(const QString &md5)
-{
-    if (!IsMediaKey(md5))
-        return {};
-    return MediaCacheFolder() + QStringLiteral("/media_%1.xcache").arg(md5);
-}
 
 QImage ReadImagePNG(const QString &path)
 {
@@ -54,7 +28,7 @@ QImage LoadMediaImageEx(const QString &md5, bool skipCache, double width, double
 {
     const double w = std::floor(width + 0.5);
     const double h = std::floor(height + 0.5);
-    const QString cachePath = skipCache ? QString() : MediaCachePath(md5);
+    const QString cachePath = skipCache ? QString() : MediaCacheFile::path(md5);
     if (!cachePath.isEmpty()) {
         const QImage cached = ReadImagePNG(cachePath);
         if (!cached.isNull())

@@ -1,10 +1,10 @@
 #pragma once
-// Note media pictures at display size, with the file cache "MediaCacheFiles" in the user's cache
-// folder: "media_<md5>.xcache" holds the full-size picture of a media record as PNG. The cache is
-// trusted whenever a file decodes; a file that does not decode is ignored and written again.
+// Note media pictures at display size, with the media file cache (MediaCacheFile): the file of a
+// key holds the full-size picture of the media record as PNG. The cache is trusted whenever a file
+// decodes; a file that does not decode is ignored and written again.
 //
-// Only media keys of 32 lower-case hex digits ever name a cache file, so no key can reach outside
-// the cache folder; other keys still load, straight from the store, uncached.
+// Keys that are not media keys name no cache file; they still load, straight from the store,
+// uncached.
 //
 // Failure modes: a missing or undecodable picture gives a null image, never an error; a failed
 // cache write is logged and harmless (the picture is decoded again next time).
@@ -13,13 +13,6 @@
 // atomically, so two loads of one picture may both write it and a reader never sees half a file.
 #include <QImage>
 #include <QString>
-
-// "<cache folder>/MediaCacheFiles", created with its parents when missing.
-QString MediaCacheFolder();
-// True for exactly 32 lower-case hex digits: the only keys that name files.
-bool IsMediaKey(const QString &key);
-// The cache file of a media key; "" for a key that is not IsMediaKey().
-QString MediaCachePath(const QString &md5);
 
 // LoadMediaImageEx with the cache allowed.
 QImage LoadMediaImage(const QString &md5, double width, double height);

@@ -1,11 +1,10 @@
 #include "base/media/MediaQueryOperation.h"
 
+#include "base/MediaTint.h"
 #include "base/media/MediaImageSources.h"
 #include "base/media/MediaImages.h"
 #include "base/media/PaintClipImages.h"
 #include "platform/foundation/MainThread.h"
-
-#include <QPainter>
 
 MediaQueryOperation::MediaQueryOperation(const QString &mediaMD5, const QSizeF &size, QObject *target,
                                          Receiver receiver, const QVariant &param, Theme theme)
@@ -80,14 +79,7 @@ QImage MediaQueryOperation::blendedImage(const QImage &image) const
     const QColor blend = MediaImageSources::blendColor();
     if (blend.rgba() == QColor(Qt::white).rgba())
         return image;
-    QImage canvas(image.size(), QImage::Format_ARGB32_Premultiplied);
-    if (canvas.isNull())
-        return image;
-    canvas.fill(Qt::transparent);
-    QPainter painter(&canvas);
-    painter.drawImage(QPoint(0, 0), image);
-    painter.setCompositionMode(QPainter::CompositionMode_Multiply);
-    painter.fillRect(canvas.rect(), blend);
-    painter.end();
-    return canvas;
+    // A picture that cannot be tinted (no memory for the canvas) is still shown, untinted.
+    const QImage tinted = MediaTint::multiplied(image, blend);
+    return tinted.isNull() ? image : tinted;
 }

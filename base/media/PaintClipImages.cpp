@@ -1,5 +1,6 @@
 #include "base/media/PaintClipImages.h"
 
+#include "base/MediaCacheFile.h"
 #include "base/media/MediaImageSources.h"
 #include "base/media/MediaImages.h"
 #include "platform/pdfkit/PdfDocument.h"
@@ -38,8 +39,8 @@ int truncated(double v)
 
 bool isBookKey(const QString &md5)
 {
-    return (md5.size() == 32 || md5.size() == 64) && IsMediaKey(md5.left(32))
-           && (md5.size() == 32 || IsMediaKey(md5.mid(32)));
+    return (md5.size() == 32 || md5.size() == 64) && MediaCacheFile::isMediaKey(md5.left(32))
+           && (md5.size() == 32 || MediaCacheFile::isMediaKey(md5.mid(32)));
 }
 
 QSize pixelSize(const QSizeF &size)
@@ -60,13 +61,13 @@ QSizeF PaintClipPaddedSize(double width, double height)
 QString PaintClipCachePath(const QVariantMap &item, const QString &bookMd5)
 {
     const QString paint = item.value(QStringLiteral("paint")).toString();
-    if (!isBookKey(bookMd5) || !IsMediaKey(paint))
+    if (!isBookKey(bookMd5) || !MediaCacheFile::isMediaKey(paint))
         return {};
     const QRectF r = rectOf(item.value(QStringLiteral("pdf_rect")));
     const QString suffix = QString::asprintf("_%d_%d_%d_%d_%d.12.png", truncated(r.x()), truncated(r.y()),
                                              truncated(r.width()), truncated(r.height()),
                                              item.value(QStringLiteral("pdf_page")).toInt());
-    return MediaCacheFolder() + u'/' + bookMd5.left(8) + paint + suffix;
+    return MediaCacheFile::folder() + u'/' + bookMd5.left(8) + paint + suffix;
 }
 
 QImage LoadPaintClipImage(const QVariantMap &item, const QString &bookMd5)

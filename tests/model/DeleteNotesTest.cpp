@@ -72,11 +72,6 @@ TEST_F(DeleteNotes, MediaRemovalRules)
     tool()->removeMedias({kM1, "", kM2});
     EXPECT_FALSE(tool()->hasMedia(kM1));
     EXPECT_TRUE(tool()->hasMedia(kM2)) << "an empty entry ends the walk";
-    for (const char *bad : {"../../etc/passwd", "ABCDEF0123456789ABCDEF0123456789", "1111"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_FALSE(CvModelTool::isMediaKey(bad));
-    }
-    EXPECT_TRUE(CvModelTool::isMediaKey(kM1));
 
     note("user", "T1", {{"media_list", kM2 + "-"}});
     for (int i = 0; i < 120; ++i)

@@ -2,6 +2,7 @@
 #include "MediaTestSupport.h"
 
 #include "base/MD5Additions.h"
+#include "base/MediaCacheFile.h"
 #include "base/media/MediaImages.h"
 #include "platform/foundation/StandardFolders.h"
 
@@ -19,12 +20,12 @@ class MediaImagesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QDir(MediaCacheFolder()).removeRecursively();
+        QDir(MediaCacheFile::folder()).removeRecursively();
         m_png = pngOf(twoBands(40, 20, Qt::red, Qt::blue));
         m_md5 = DataMD5Hex(m_png);
         m_src.media.insert(m_md5, m_png);
     }
-    QString cacheFile() const { return MediaCacheFolder() + QStringLiteral("/media_") + m_md5 + QStringLiteral(".xcache"); }
+    QString cacheFile() const { return MediaCacheFile::path(m_md5); }
 
     FakeSources m_src;
     QByteArray m_png;
@@ -94,32 +95,18 @@ TEST_F(MediaImagesTest, SizesRoundAndMissingOrBadPicturesGiveNull)
     }
 }
 
-TEST_F(MediaImagesTest, OnlyHexKeysNameCacheFiles)
+TEST_F(MediaImagesTest, StrangeKeyLoadsFromTheStoreButNamesNoCacheFile)
 {
-    struct Case { QString key; bool ok; const char *why; };
-    const Case cases[] = {
-        {QString(32, u'0'), true, "32 hex digits"},
-        {QString(32, u'A'), false, "upper case"},
-        {QString(31, u'a'), false, "too short"},
-        {QStringLiteral("../../../../tmp/evil0123456789abcdef0"), false, "path separators"},
-        {QString(32, u'g'), false, "not hex"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.why);
-        EXPECT_EQ(IsMediaKey(c.key), c.ok);
-        EXPECT_EQ(MediaCachePath(c.key).isEmpty(), !c.ok);
-    }
-    // A strange key still loads from the store but leaves the cache folder untouched.
     const QString odd = QStringLiteral("../escape");
     m_src.media.insert(odd, m_png);
     EXPECT_FALSE(LoadMediaImage(odd, 4, 4).isNull());
-    EXPECT_TRUE(QDir(MediaCacheFolder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    EXPECT_TRUE(QDir(MediaCacheFile::folder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(fnd::StandardFolders::cacheFolder() + QStringLiteral("/escape.xcache")));
 }
 
 TEST_F(MediaImagesTest, WriteImagePngReportsAFolderThatCannotBeWritten)
 {
-    const QString path = MediaCacheFolder() + QStringLiteral("/missing-folder/x.png");
+    const QString path = MediaCacheFile::folder() + QStringLiteral("/missing-folder/x.png");
     EXPECT_FALSE(WriteImagePNG(twoBands(2, 2, Qt::red, Qt::red), path));
     EXPECT_FALSE(QFileInfo::exists(path));
 }

@@ -2,6 +2,7 @@
 #include "MediaTestSupport.h"
 
 #include "base/MD5Additions.h"
+#include "base/MediaCacheFile.h"
 #include "base/media/MediaImages.h"
 #include "base/media/MediaQueryOperation.h"
 #include "platform/foundation/MainThread.h"
@@ -25,7 +26,7 @@ class MediaQueryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QDir(MediaCacheFolder()).removeRecursively();
+        QDir(MediaCacheFile::folder()).removeRecursively();
         m_png = pngOf(twoBands(10, 10, QColor(200, 200, 200), QColor(200, 200, 200)));
         m_md5 = DataMD5Hex(m_png);
         m_src.media.insert(m_md5, m_png);

@@ -2,6 +2,7 @@
 #include "MediaTestSupport.h"
 
 #include "base/MD5Additions.h"
+#include "base/MediaCacheFile.h"
 #include "base/media/MediaImages.h"
 #include "base/media/PaintClipImages.h"
 #include "support/TestHome.h"
@@ -66,7 +67,7 @@ TEST(PaintClipCachePath, NamesTheClipByBookPaintTruncatedRectAndPage)
         const QString path = PaintClipCachePath(c.item, c.book);
         EXPECT_EQ(path.isEmpty() ? QString() : QFileInfo(path).fileName(), c.name);
         if (!path.isEmpty()) {
-            EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(MediaCacheFolder()).absoluteFilePath());
+            EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(MediaCacheFile::folder()).absoluteFilePath());
         }
     }
 }
@@ -76,7 +77,7 @@ class PaintClipTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QDir(MediaCacheFolder()).removeRecursively();
+        QDir(MediaCacheFile::folder()).removeRecursively();
         m_folder = QString::fromStdString(vltest::makeTempDir("clip"));
         m_src.books.insert(kBook, writeTestPdf(m_folder));
         // The paint: transparent but for a yellow top half and a magenta bottom half in its middle
