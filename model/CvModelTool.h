@@ -396,20 +396,8 @@ public:
     // ---- Merging notes and note links (CvModelToolMerge.cpp) -----------------------------------
     // (merging)
 
-    // ---- Note hashtags and notebook hashtags (CvModelToolNoteHashtags.cpp, CvModelToolHashtags.cpp)
-    // Note hashtags (CvModelToolNoteHashtags.cpp). A tag is written with its "#". The edits set
-    // the note's note_date, recompute its derived fields (adding new tags to its notebook) and
-    // save nothing.
-    // The distinct hashtags of the note's notes_text, in order of first appearance.
-    static QStringList hashtags(const std::shared_ptr<CvBookNote> &note);
-    // Appends the tag to the note's first text or rich comment that starts with a hashtag, else as
-    // a new last text comment. false, nothing changed, when the note already has the tag.
-    bool addHashtag(const std::shared_ptr<CvBookNote> &note, const QString &hashtag);
-    // Removes every occurrence (ignoring case; "#tag" leaves "#tags" alone) from the text and rich
-    // comments, dropping comments left blank. false, nothing changed, when none was found.
-    bool removeHashtag(const std::shared_ptr<CvBookNote> &note, const QString &hashtag);
-
-    // Notebook hashtags (CvModelToolHashtags.cpp).
+    // ---- Notebook hashtags (CvModelToolHashtags.cpp) -------------------------------------------
+    // A note's own hashtags are operations of CvBookNote.
     // Renames the tag in the comments of every note (the new name inserted as written, with the
     // format of the old one in rich comments), recounts and marks dirty each notebook touched, and
     // posts "UpdateHashtags" when any was. Saves (through the recount). Answers the notes changed.
@@ -461,10 +449,7 @@ private:
     // Merging notes.
     // (merging private)
 
-    // Hashtags and review activity.
-    // Stores an edited comment list: note_date now, the list (nil when empty), derived fields.
-    // The hashtag edits keep every link comment, so no merged note is released here.
-    void storeHashtagComments(CvBookNote &note, const QVariantList &items);
+    // Review activity.
     // The boolean value of `key` in the notebook's options (JSON in `forumowner`); false when the
     // options are missing or unreadable.
     bool topicOption(const QString &topicId, const QString &key);
