@@ -41,6 +41,11 @@ public:
     static CvModelTool *sharedInstance();
     // A tool bound to a context of a separate store; the caller owns and drops it.
     static std::unique_ptr<CvModelTool> sharedInstanceWith(std::shared_ptr<store::Context> context);
+    // The facade over a context the caller already holds (a record's context, a package or backup
+    // store): the shared instance when that is the calling thread's context, so its saves and
+    // flags stay the shared ones; else a tool bound to the context without owning it. The caller
+    // keeps the context alive while it uses the answer, on the context's thread.
+    static std::shared_ptr<CvModelTool> boundTo(store::Context &context);
 
     std::shared_ptr<store::Context> managedObjectContext() const;
 
