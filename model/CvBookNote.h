@@ -280,6 +280,20 @@ public:
     // every other item as a comment.
     QVariantMap linkAndCommentCount() const;
 
+    // ---- Hashtags (CvBookNoteHashtags.cpp) ------------------------------------------------------
+    // A tag is written with its "#". The edits store the new list with setNotesAndUpdateMediaList()
+    // (note_date now, derived fields recomputed, new tags added to the notebook) and save nothing.
+    // The distinct hashtags of `notes_text`, in order of first appearance (the comment markers
+    // such as "#vellorance_voice" included).
+    QStringList hashtags() const;
+    // Appends the tag, as written, to the first text or rich comment that starts with a hashtag,
+    // else as a new last text comment. false, nothing changed, when the note already has the tag.
+    bool addHashtag(const QString &hashtag);
+    // Removes every occurrence (ignoring case; "#tag" leaves "#tags" alone; the tag matched as
+    // written) from the text and rich comments, dropping comments left blank. false, nothing
+    // changed, when none was found (an empty tag occurs nowhere).
+    bool removeHashtag(const QString &hashtag);
+
     // ---- Note URLs, pasteboard items, HTML (CvBookNotePasteboard.cpp, CvBookNoteHtml.cpp) -----
     // "revuvivudivud://note/<id>", ".../notecopy/<id>" (copy command), ".../notecut/<id>" (cut, drag).
     static QString noteUrl(const QString &noteId);

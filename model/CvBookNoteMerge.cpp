@@ -30,33 +30,21 @@ const QString kExcerptPic = QStringLiteral("q_hpic");
 const QString kNotePrefix = QStringLiteral("revuvivudivud://note/");
 const QString kUnmergedStyle = QStringLiteral("tarnel-annotation1c");
 
-// The store facade over a note's own context: the shared instance when that is the calling
-// thread's context (the usual case), else a tool bound to the note's context for the length of
-// one operation (a note of a backup or package store). Empty once the note has left its context
-// (reset, or deleted and saved), when the note takes no writes anyway.
+// The store facade over a note's own context (CvModelTool::boundTo) for the length of one
+// operation. Empty once the note has left its context (reset, or deleted and saved), when the
+// note takes no writes anyway.
 class OwnStore
 {
 public:
     explicit OwnStore(const CvBookNote &note)
     {
-        store::Context *const context = note.context();
-        if (!context)
-            return;
-        CvModelTool *const shared = CvModelTool::sharedInstance();
-        if (shared->managedObjectContext().get() == context) {
-            m_tool = shared;
-            return;
-        }
-        // Non-owning: the context outlives this operation, which runs on its thread while the
-        // caller holds one of its records.
-        m_bound = CvModelTool::sharedInstanceWith(
-            std::shared_ptr<store::Context>(std::shared_ptr<void>(), context));
-        m_tool = m_bound.get();
+        if (store::Context *const context = note.context())
+            m_tool = CvModelTool::boundTo(*context);
     }
 
     explicit operator bool() const { return m_tool != nullptr; }
-    CvModelTool *operator->() const { return m_tool; }
-    CvModelTool *get() const { return m_tool; }
+    CvModelTool *operator->() const { return m_tool.get(); }
+    CvModelTool *get() const { return m_tool.get(); }
 
     std::shared_ptr<CvBookNote> note(const QString &noteId) const
     {
@@ -69,8 +57,7 @@ public:
     }
 
 private:
-    std::unique_ptr<CvModelTool> m_bound;
-    CvModelTool *m_tool = nullptr;
+    std::shared_ptr<CvModelTool> m_tool;
 };
 
 bool isType(const QVariantMap &item, const QString &type)

@@ -40,6 +40,16 @@ std::unique_ptr<CvModelTool> CvModelTool::sharedInstanceWith(std::shared_ptr<sto
     return std::unique_ptr<CvModelTool>(new CvModelTool(std::move(context)));
 }
 
+std::shared_ptr<CvModelTool> CvModelTool::boundTo(store::Context &context)
+{
+    CvModelTool *const shared = sharedInstance();
+    // Both pointers below own nothing: the shared instance lives for the whole run, and the
+    // caller holds the context.
+    if (shared->managedObjectContext().get() == &context)
+        return std::shared_ptr<CvModelTool>(std::shared_ptr<void>(), shared);
+    return sharedInstanceWith(std::shared_ptr<store::Context>(std::shared_ptr<void>(), &context));
+}
+
 std::shared_ptr<store::Context> CvModelTool::managedObjectContext() const
 {
     if (m_inner)

@@ -42,6 +42,11 @@ public:
     static CvModelTool *sharedInstance();
     // A tool bound to a context of a separate store; the caller owns and drops it.
     static std::unique_ptr<CvModelTool> sharedInstanceWith(std::shared_ptr<store::Context> context);
+    // The facade over a context the caller already holds (a record's context, a package or backup
+    // store): the shared instance when that is the calling thread's context, so its saves and
+    // flags stay the shared ones; else a tool bound to the context without owning it. The caller
+    // keeps the context alive while it uses the answer, on the context's thread.
+    static std::shared_ptr<CvModelTool> boundTo(store::Context &context);
 
     std::shared_ptr<store::Context> managedObjectContext() const;
 
@@ -395,20 +400,8 @@ public:
     // ---- Merging notes and note links (CvModelToolMerge.cpp) -----------------------------------
     // (merging)
 
-    // ---- Note hashtags and notebook hashtags (CvModelToolNoteHashtags.cpp, CvModelToolHashtags.cpp)
-    // Note hashtags (CvModelToolNoteHashtags.cpp). A tag is written with its "#". The edits set
-    // the note's note_date, recompute its derived fields (adding new tags to its notebook) and
-    // save nothing.
-    // The distinct hashtags of the note's notes_text, in order of first appearance.
-    static QStringList hashtags(const std::shared_ptr<CvBookNote> &note);
-    // Appends the tag to the note's first text or rich comment that starts with a hashtag, else as
-    // a new last text comment. false, nothing changed, when the note already has the tag.
-    bool addHashtag(const std::shared_ptr<CvBookNote> &note, const QString &hashtag);
-    // Removes every occurrence (ignoring case; "#tag" leaves "#tags" alone) from the text and rich
-    // comments, dropping comments left blank. false, nothing changed, when none was found.
-    bool removeHashtag(const std::shared_ptr<CvBookNote> &note, const QString &hashtag);
-
-    // Notebook hashtags (CvModelToolHashtags.cpp).
+    // ---- Notebook hashtags (CvModelToolHashtags.cpp) -------------------------------------------
+    // A note's own hashtags are operations of CvBookNote.
     // Renames the tag in the comments of every note (the new name inserted as written, with the
     // format of the old one in rich comments), recounts and marks dirty each notebook touched, and
     // posts "UpdateHashtags" when any was. Saves (through the recount). Answers the notes changed.
@@ -460,10 +453,7 @@ private:
     // Merging notes.
     // (merging private)
 
-    // Hashtags and review activity.
-    // Stores an edited comment list: note_date now, the list (nil when empty), derived fields.
-    // The hashtag edits keep every link comment, so no merged note is released here.
-    void storeHashtagComments(CvBookNote &note, const QVariantList &items);
+    // Review activity.
     // The boolean value of `key` in the notebook's options (JSON in `forumowner`); false when the
     // options are missing or unreadable.
     bool topicOption(const QString &topicId, const QString &key);

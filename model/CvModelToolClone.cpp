@@ -105,6 +105,8 @@ QStringList CvModelTool::cloneNoteGuarded(const std::shared_ptr<CvBookNote> &sou
         changed = true;
         mergedResults.append(result);
     }
+    // Stored raw: only link ids changed, which no derived field shows, and the list-storing
+    // operation of the note would release and delete the source's merged notes named before.
     if (changed)
         copy->setValue(QStringLiteral("notes"), comments);
 
@@ -173,7 +175,9 @@ void CvModelTool::rewriteTextLinks(const NoteList &copies, const NoteCloneMap &m
             entry = item;
             changed = true;
         }
+        // The whole list goes back through the note, so its derived text names the copies too.
+        // Link items are untouched here: no merged note is released.
         if (changed)
-            copy->setValue(QStringLiteral("notes"), comments);
+            copy->setNotesAndUpdateMediaList(comments);
     }
 }

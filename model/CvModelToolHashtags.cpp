@@ -49,29 +49,11 @@ int CvModelTool::replaceHashtag(const QString &oldHashtag, const QString &newHas
     int changedNotes = 0;
     QStringList topics; // in the order first met, each once
     for (const auto &note : notes) {
-        QVariantList items;
-        bool changed = false;
-        for (const QVariant &value : note->notes()) {
-            QVariantMap item = value.toMap();
-            const QString type = item.value(QStringLiteral("type")).toString();
-            if (type == CvBookNote::kTextNote) {
-                QString text = CvBookNote::itemText(item);
-                if (HashtagEdit::replaceInText(text, oldHashtag, newHashtag)) {
-                    item.insert(QStringLiteral("text"), text);
-                    items.append(item);
-                    changed = true;
-                    continue;
-                }
-            } else if (type == CvBookNote::kHtmlNote && HashtagEdit::replaceInRichItem(item, oldHashtag, newHashtag)) {
-                items.append(item);
-                changed = true;
-                continue;
-            }
-            items.append(value);
-        }
-        if (!changed)
+        QVariantList items = note->notes();
+        if (!HashtagEdit::replaceInComments(items, oldHashtag, newHashtag, HashtagEdit::BlankComments::Keep))
             continue;
-        storeHashtagComments(*note, items);
+        // Only text and rich comments change, so no merged note is released here.
+        note->setNotesAndUpdateMediaList(items);
         ++changedNotes;
         const QString topicId = note->topicid();
         if (!topicId.isNull() && !topics.contains(topicId))

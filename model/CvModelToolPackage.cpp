@@ -332,7 +332,7 @@ std::shared_ptr<CvTopic> CvModelTool::importPackage(store::Context &package, con
              FetchRequest(QStringLiteral("Activity"), Predicate::format(QStringLiteral("topicid = %@"), topicId)))) {
         const QVariant rowNote = row->value(kNoteid);
         const QVariant noteId = rowNote.isValid() ? QVariant(mapped(rowNote.toString())) : QVariant();
-        TransferLookups::clearDueOfNote(*live, noteId.toString());
+        clearDueOfNote(noteId.toString()); // `live` is this facade's own context
         FetchRequest same(QStringLiteral("Activity"),
                           Predicate::fromFormat(QStringLiteral("time = %@ and noteid = %@"), {row->value(QStringLiteral("time")), noteId}));
         if (live->count(same) > 0)

@@ -1,5 +1,7 @@
 #include "model/HashtagEdit.h"
 
+#include "model/CvBookNote.h"
+
 #include "platform/rtf/RtfReader.h"
 #include "platform/rtf/RtfWriter.h"
 
@@ -67,4 +69,36 @@ bool HashtagEdit::replaceInRichItem(QVariantMap &item, const QString &tag, const
     item.insert(QStringLiteral("html"), doc.toHtml());
     item.insert(QStringLiteral("text"), doc.toPlainText());
     return true;
+}
+
+bool HashtagEdit::replaceInComments(QVariantList &items, const QString &tag, const QString &replacement,
+                                    BlankComments blank)
+{
+    QVariantList out;
+    out.reserve(items.size());
+    bool changed = false;
+    for (const QVariant &value : std::as_const(items)) {
+        QVariantMap item = value.toMap();
+        const QString type = item.value(QStringLiteral("type")).toString();
+        bool edited = false;
+        if (type == CvBookNote::kTextNote) {
+            QString text = CvBookNote::itemText(item);
+            edited = replaceInText(text, tag, replacement);
+            if (edited)
+                item.insert(QStringLiteral("text"), text);
+        } else if (type == CvBookNote::kHtmlNote) {
+            edited = replaceInRichItem(item, tag, replacement);
+        }
+        if (!edited) {
+            out.append(value);
+            continue;
+        }
+        changed = true;
+        if (blank == BlankComments::Drop && CvBookNote::itemText(item).trimmed().isEmpty())
+            continue;
+        out.append(item);
+    }
+    if (changed)
+        items = out;
+    return changed;
 }

@@ -13,6 +13,7 @@
 // Thread contract: reentrant, no state (QTextDocument needs a QGuiApplication in the process).
 #include <QList>
 #include <QString>
+#include <QVariantList>
 #include <QVariantMap>
 
 class HashtagEdit
@@ -35,4 +36,15 @@ public:
     // "html" (HTML text) and "text" (plain text) are rewritten. Answers false, leaving the item
     // as it was, when the item has no readable "rtf" or the tag does not occur in it.
     static bool replaceInRichItem(QVariantMap &item, const QString &tag, const QString &replacement);
+
+    // What becomes of a comment that holds nothing but white space after an edit.
+    enum class BlankComments { Keep, Drop };
+
+    // The same over a comment list: every text comment ("TextNote") and rich comment ("HtmlNote"
+    // with "rtf") holding the tag gets a new item with the tag replaced; other items, and
+    // comments without the tag, stay exactly as they were. Only text and rich comments can be
+    // dropped, so link and merge items always survive. Answers whether any comment changed;
+    // `items` is left as it was when none did.
+    static bool replaceInComments(QVariantList &items, const QString &tag, const QString &replacement,
+                                  BlankComments blank);
 };

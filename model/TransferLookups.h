@@ -3,9 +3,9 @@
 // notebooks (backups, notebook packages, cloning, sync differences). Each works on the context it
 // is given, so the same code serves the live store and a package store.
 //
-// These are the narrow forms the moving code needs; where the store facade grows a general
-// operation of the same meaning (note search, book settings, media, the mind-link tree, review
-// rows), these delegate-or-duplicate helpers are the ones to fold into it.
+// These are the narrow forms the moving code needs; where the store facade has an operation of
+// the same meaning, the moving code calls the facade over that context (CvModelTool::boundTo)
+// instead, and a helper here only delegates to it.
 //
 // Thread contract: the thread of the given context.
 #include "platform/store/Context.h"
@@ -38,11 +38,6 @@ public:
     static QString textOfItem(const QVariantMap &item);
     // True when a text comment of the note names another note by URL (CvBookNote::linkNotes).
     static bool hasNoteLinks(const CvBookNote &note);
-    // Every note whose child list names oldId, and the root list of newId's notebook, name newId
-    // instead; each rewritten note gets note_date = now.
-    static void replaceAllMindLinkers(store::Context &context, const QString &oldId, const QString &newId);
-    // Deletes the pending (unvisited) review rows of the note.
-    static void clearDueOfNote(store::Context &context, const QString &noteId);
     // True when the bytes are the media named by the key (its lower-case hex MD5).
     static bool mediaMatchesKey(const QString &md5, const QByteArray &data);
 };

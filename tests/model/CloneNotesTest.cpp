@@ -46,6 +46,8 @@ TEST_F(CloneNotes, SubtreesMergedNotesAndLinksPointAtTheCopies)
     EXPECT_EQ(comments[1].toMap().value("text").toString(),
               "see revuvivudivud://note/" + children[1] + " and revuvivudivud://note/C1")
         << "only the first link of a text is rewritten";
+    EXPECT_TRUE(p->notes_text().contains("revuvivudivud://note/" + children[1] + " and"))
+        << "the derived text is recomputed from the rewritten link";
     EXPECT_EQ(tool()->getTopicFromId("D")->value("mindlinks").toString(), "root") << "root list unchanged";
     EXPECT_TRUE(tool()->getTopicFromId("D")->value("booklist").toString().contains(QString(32, 'x')));
     EXPECT_FALSE(tool()->getTopicFromId("D")->value("booklist").toString().contains(QString(32, 'm')));

@@ -69,7 +69,7 @@ protected:
 TEST_F(Hashtags, NoteHashtagsComeFromTheDerivedText)
 {
     const auto n = commented("n", {text("#x and #y"), text("#x again"), QVariantMap{{"type", "AudioNote"}, {"audio", "a"}}});
-    EXPECT_EQ(CvModelTool::hashtags(n), (QStringList{"#x", "#y", "#vellorance_voice"}))
+    EXPECT_EQ(n->hashtags(), (QStringList{"#x", "#y", "#vellorance_voice"}))
         << "distinct, first appearance first, the voice marker included";
 }
 
@@ -93,27 +93,27 @@ TEST_F(Hashtags, AddHashtag)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         const auto n = commented(QString("n%1").arg(i++), c.before);
-        ASSERT_TRUE(tool()->addHashtag(n, "#b"));
+        ASSERT_TRUE(n->addHashtag("#b"));
         EXPECT_EQ(texts(n), c.after);
         EXPECT_EQ(n->note_date(), Clock::now());
-        EXPECT_TRUE(CvModelTool::hashtags(n).contains("#b")) << "derived text recomputed";
+        EXPECT_TRUE(n->hashtags().contains("#b")) << "derived text recomputed";
     }
     EXPECT_TRUE(tool()->getTopicFromId("T1")->hashtags().split(' ').contains("#b")) << "the notebook learns the tag";
 
     const auto plainRich = commented("r", {rich("#a")});
-    ASSERT_TRUE(tool()->addHashtag(plainRich, "#b"));
+    ASSERT_TRUE(plainRich->addHashtag("#b"));
     EXPECT_EQ(texts(plainRich), (QStringList{"see #a now", "#b"})) << "a rich comment not starting with a tag";
 
     auto tagged = rich("#a");
     tagged.insert("text", "#a");
     const auto h = commented("h", {tagged});
-    ASSERT_TRUE(tool()->addHashtag(h, "#b"));
+    ASSERT_TRUE(h->addHashtag("#b"));
     EXPECT_EQ(texts(h), QStringList{"#a #b"});
     EXPECT_EQ(h->notes().first().toMap().value("rtf"), tagged.value("rtf")) << "a rich comment keeps its rtf";
     EXPECT_EQ(h->notes().first().toMap().value("html"), tagged.value("html")) << "and its html";
 
     const auto has = commented("has", {text("x #b")});
-    EXPECT_FALSE(tool()->addHashtag(has, "#b"));
+    EXPECT_FALSE(has->addHashtag("#b"));
     EXPECT_EQ(texts(has), QStringList{"x #b"});
     EXPECT_EQ(has->note_date(), kOld) << "nothing changed";
 }
@@ -144,7 +144,7 @@ TEST_F(Hashtags, RemoveHashtag)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         const auto n = commented(QString("n%1").arg(i++), c.before);
-        ASSERT_TRUE(tool()->removeHashtag(n, c.tag));
+        ASSERT_TRUE(n->removeHashtag(c.tag));
         EXPECT_EQ(texts(n), c.after);
         EXPECT_EQ(n->note_date(), Clock::now());
     }
@@ -152,16 +152,31 @@ TEST_F(Hashtags, RemoveHashtag)
     // A rich comment without the tag stays byte for byte while another comment loses it.
     const QVariantMap other = rich("#other");
     const auto mixed = commented("mixed", {text("#tag x"), other});
-    ASSERT_TRUE(tool()->removeHashtag(mixed, "#tag"));
+    ASSERT_TRUE(mixed->removeHashtag("#tag"));
     EXPECT_EQ(mixed->notes().value(1).toMap(), other);
-    EXPECT_FALSE(CvModelTool::hashtags(mixed).contains("#tag"));
+    EXPECT_FALSE(mixed->hashtags().contains("#tag"));
 
     const auto none = commented("none", {text("#tags"), rich("#tagged")});
     const QVariantList items = none->notes();
-    EXPECT_FALSE(tool()->removeHashtag(none, "#tag"));
-    EXPECT_FALSE(tool()->removeHashtag(none, "")) << "an empty tag occurs nowhere";
+    EXPECT_FALSE(none->removeHashtag("#tag"));
+    EXPECT_FALSE(none->removeHashtag("")) << "an empty tag occurs nowhere";
     EXPECT_EQ(none->notes(), items);
     EXPECT_EQ(none->note_date(), kOld);
+}
+
+TEST_F(Hashtags, TagEditsKeepMergedNotes)
+{
+    // Each edit stores the whole list; a merged note stays merged as long as its link item does.
+    const QVariantMap linkToMember{{"type", "LinkNote"}, {"noteid", "m"}};
+    const auto leader = commented("leader", {text("#tag x"), linkToMember});
+    const auto member = note("m", "T1", {{"groupnoteid", "leader"}, {"startpage", 1}});
+    ASSERT_TRUE(leader->addHashtag("#new"));
+    ASSERT_TRUE(leader->removeHashtag("#tag"));
+    ASSERT_EQ(tool()->replaceHashtag("#new", "#plan"), 1);
+    EXPECT_EQ(texts(leader), (QStringList{" x #plan", ""}));
+    EXPECT_EQ(leader->notes().value(1).toMap(), linkToMember);
+    ASSERT_NE(tool()->getNoteFromId("m"), nullptr) << "the merged note is not deleted";
+    EXPECT_EQ(member->groupnoteid(), "leader") << "nor released";
 }
 
 TEST_F(Hashtags, RenameChangesWordBoundedTagsInEveryNote)
@@ -280,7 +295,7 @@ TEST_F(Hashtags, UnreadableRichTextIsLeftAlone)
     const QVariantMap noRtf{{"type", "HtmlNote"}, {"html", "<p>#idea</p>"}, {"text", "#idea"}};
     const auto n = commented("n", {broken, noRtf});
     EXPECT_EQ(tool()->replaceHashtag("#idea", "#plan"), 0);
-    EXPECT_FALSE(tool()->removeHashtag(n, "#idea"));
+    EXPECT_FALSE(n->removeHashtag("#idea"));
     EXPECT_EQ(n->notes(), (QVariantList{broken, noRtf}));
 }
 

@@ -223,3 +223,23 @@ TEST_F(ModelTool, BoundToolUsesItsOwnStore)
     bound.reset();
     EXPECT_TRUE(weak.expired()) << "dropping the tool releases its hold on the context";
 }
+
+TEST_F(ModelTool, BorrowedContextReachesTheRightFacade)
+{
+    const auto onMain = CvModelTool::boundTo(*main());
+    EXPECT_EQ(onMain.get(), tool()) << "the calling thread's context: saves and flags stay the shared ones";
+
+    const QString path = QString::fromStdString(vltest::makeTempDir("pkg")) + "/package.vellorances";
+    store::StoreError error;
+    auto coordinator = store::StoreCoordinator::open(m_services->managedObjectModel(), path, {}, &error);
+    ASSERT_TRUE(coordinator) << error.message.toStdString();
+    auto package = std::make_shared<store::Context>(coordinator, store::Context::MergePolicy::StoreWins);
+    package->insertNewObject("Topic")->setValue("topicid", "P1");
+    const auto onPackage = CvModelTool::boundTo(*package);
+    ASSERT_NE(onPackage.get(), tool());
+    EXPECT_TRUE(onPackage->getTopicFromId("P1")) << "another store's context gets a tool of its own";
+    EXPECT_FALSE(tool()->getTopicFromId("P1"));
+    std::weak_ptr<store::Context> weak = package;
+    package.reset();
+    EXPECT_TRUE(weak.expired()) << "the borrowing tool does not keep the context alive";
+}
