@@ -172,7 +172,12 @@ bool CvModelTool::exportNotebookCloned(const QString &topicId, const QString &st
             }
             entry = item;
         }
-        copy->setValue(QStringLiteral("notes"), comments);
+        // Stored whole with the derived fields recomputed; not through the merging path, which
+        // would release the notes the swapped link items named before.
+        if (const auto note = store::recordCast<CvBookNote>(copy)) {
+            note->setNotes(comments);
+            note->updateMediaList();
+        }
     }
 
     // Child lists and the root list name the copies.

@@ -199,6 +199,10 @@ bool CvModelTool::checkStudyOfNote(const QString &noteId, const QString &topicId
 
 void CvModelTool::clearDueOfNote(const QString &noteId)
 {
+    // A row without a note belongs to no note: a null id clears nothing (it would otherwise match
+    // every such row of every notebook).
+    if (noteId.isEmpty())
+        return;
     const auto context = managedObjectContext();
     for (const auto &row : StoreQuery(context, kActivity,
                                       QStringLiteral("noteid = %@ and action = %@ and (visited = NO or visited = nil)"),

@@ -116,6 +116,7 @@ TEST_F(NotebookPackages, ClonedExportOfManyNotesKeepsEveryLink)
             if (m.value("type") == "TextNote") {
                 const QString target = m.value("text").toString().mid(QStringLiteral("see revuvivudivud://note/").size());
                 EXPECT_TRUE(byId.contains(target)) << "text link rewritten: " << qPrintable(m.value("text").toString());
+                EXPECT_TRUE(copy->value("notes_text").toString().contains(target)) << "derived text follows the link";
                 ++textLinks;
             } else {
                 const QString target = m.value("noteid").toString();

@@ -274,3 +274,15 @@ TEST_F(Activities, GetActivityByExactTime)
             EXPECT_EQ(row->topicid(), c.topic);
     }
 }
+
+TEST_F(Review, ClearingWithoutANoteIdLeavesOrphanRowsAlone)
+{
+    insert("Activity", {{"action", "SpacedRepetition"}, {"topicid", "T1"}, {"time", local(5, 9)}});
+    schedule(local(6, 9), 1, 2.5);
+    tool()->clearDueOfNote(QString());
+    tool()->clearDueOfNote(QLatin1String(""));
+    const auto rowCount = [&] { return main()->count(store::FetchRequest("Activity")); };
+    EXPECT_EQ(rowCount(), 2);
+    tool()->clearDueOfNote("n");
+    EXPECT_EQ(rowCount(), 1) << "only the note's own pending row goes";
+}
