@@ -252,6 +252,12 @@ int CvBookNote::bookIndexfromTopic(const CvTopic &topic) const
     return -1;
 }
 
+QDateTime CvBookNote::dueDate() const
+{
+    store::Context *const own = context();
+    return own ? CvModelTool::boundTo(*own)->getDueDateOfNote(noteid()) : QDateTime();
+}
+
 int CvBookNote::bookIndex() const
 {
     const auto topic = CvModelTool::sharedInstance()->getTopicFromId(topicid());

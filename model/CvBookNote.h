@@ -166,6 +166,9 @@ public:
     int bookIndexfromTopic(const CvTopic &topic) const;
     // bookIndexfromTopic() of the note's own notebook; -1 when the notebook is not found.
     int bookIndex() const;
+    // When the note is next due for review, from its own store; invalid when it is not in review
+    // or has left its store.
+    QDateTime dueDate() const;
     // The comma fields of `startpos` after the first two, each preceded by ",".
     QString startposPostFix() const;
     QSet<QString> mediaSet() const;

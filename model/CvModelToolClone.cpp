@@ -78,7 +78,7 @@ QStringList CvModelTool::cloneNoteGuarded(const std::shared_ptr<CvBookNote> &sou
     const QString user = fnd::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("corvane_icloudcurrentuser"));
     if (!user.isEmpty())
         copy->setString(QStringLiteral("author"), user);
-    if (TransferLookups::hasNoteLinks(*source))
+    if (!source->linkNotes().isEmpty())
         linkArray.append(copy);
 
     QStringList mergedResults;
@@ -165,9 +165,9 @@ void CvModelTool::rewriteTextLinks(const NoteList &copies, const NoteCloneMap &m
             QVariantMap item = entry.toMap();
             if (item.value(QStringLiteral("type")).toString() != QLatin1String("TextNote"))
                 continue;
-            QString text = TransferLookups::textOfItem(item);
+            QString text = CvBookNote::itemText(item);
             // Only the first link of a text is followed.
-            const QString linked = TransferLookups::firstLinkedNoteId(text);
+            const QString linked = CvBookNote::linkTarget(text);
             if (linked.isNull() || !map.contains(linked) || map.value(linked).isEmpty())
                 continue;
             text.replace(linked, map.value(linked).first());

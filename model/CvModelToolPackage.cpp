@@ -66,7 +66,7 @@ void renameIds(const store::RecordPtr &note, const QHash<QString, QString> &rena
         if (type == QLatin1String("LinkNote") && renamed.contains(item.value(kNoteid).toString())) {
             item.insert(kNoteid, mapped(item.value(kNoteid).toString()));
         } else if (type == QLatin1String("TextNote")) {
-            QString text = TransferLookups::textOfItem(item);
+            QString text = CvBookNote::itemText(item);
             bool touched = false;
             for (auto it = renamed.cbegin(); it != renamed.cend(); ++it) {
                 const QString from = QStringLiteral("revuvivudivud://note/") + it.key();

@@ -109,7 +109,7 @@ bool CvModelTool::exportNotebookCloned(const QString &topicId, const QString &st
         for (const char *key : {"usn", "synchash", "syncapphash", "evernoteid", "author"})
             copy->setValue(QLatin1String(key), QVariant());
         idMap.insert(note->noteid(), newId);
-        if (hasLinkComment(*note) || TransferLookups::hasNoteLinks(*note))
+        if (hasLinkComment(*note) || !note->linkNotes().isEmpty())
             linkIds.append(newId);
         const QString bookmd5 = note->string(QStringLiteral("bookmd5"));
         if (mainBook && !bookMap.contains(bookmd5)) {
@@ -146,8 +146,8 @@ bool CvModelTool::exportNotebookCloned(const QString &topicId, const QString &st
             QVariantMap item = entry.toMap();
             const QString type = item.value(QStringLiteral("type")).toString();
             if (type == QLatin1String("TextNote")) {
-                QString text = TransferLookups::textOfItem(item);
-                const QString linked = TransferLookups::firstLinkedNoteId(text);
+                QString text = CvBookNote::itemText(item);
+                const QString linked = CvBookNote::linkTarget(text);
                 const auto it = idMap.constFind(linked);
                 if (linked.isNull() || it == idMap.cend())
                     continue;

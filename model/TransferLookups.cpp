@@ -7,12 +7,6 @@
 using store::FetchRequest;
 using store::Predicate;
 
-QString TransferLookups::textOfItem(const QVariantMap &item)
-{
-    const QVariant text = item.value(QStringLiteral("text"));
-    return text.typeId() == QMetaType::QString ? text.toString() : QString(QLatin1String(""));
-}
-
 QList<std::shared_ptr<CvBookNote>> TransferLookups::notesOfTopic(store::Context &context, const QString &topicId)
 {
     if (topicId.isNull())
@@ -61,16 +55,6 @@ QStringList TransferLookups::mediaNamesOfNote(const CvBookNote &note)
         names.append(name);
     }
     return names;
-}
-
-QString TransferLookups::firstLinkedNoteId(const QString &text)
-{
-    return CvBookNote::linkTarget(text);
-}
-
-bool TransferLookups::hasNoteLinks(const CvBookNote &note)
-{
-    return !note.linkNotes().isEmpty();
 }
 
 bool TransferLookups::mediaMatchesKey(const QString &md5, const QByteArray &data)

@@ -32,12 +32,6 @@ public:
     // The media names a note shows, in order: `recognize_media`, the "paint" of `highlight_pic`,
     // then `media_list` split at "-" up to the first empty entry.
     static QStringList mediaNamesOfNote(const CvBookNote &note);
-    // The first note id named by a note URL in the text, or a null string (CvBookNote::linkTarget).
-    static QString firstLinkedNoteId(const QString &text);
-    // The "text" of a comment item; a value that is not a string reads as the empty text.
-    static QString textOfItem(const QVariantMap &item);
-    // True when a text comment of the note names another note by URL (CvBookNote::linkNotes).
-    static bool hasNoteLinks(const CvBookNote &note);
     // True when the bytes are the media named by the key (its lower-case hex MD5).
     static bool mediaMatchesKey(const QString &md5, const QByteArray &data);
 };

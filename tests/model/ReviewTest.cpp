@@ -52,10 +52,13 @@ TEST_F(Review, FirstRatingSchedulesOneDayAheadForEveryEase)
         EXPECT_TRUE(tool()->studyNote("n", ease));
         ASSERT_EQ(pending().size(), 1);
         EXPECT_EQ(pending()[0]->dateValue("time"), local(5, 10));
+        EXPECT_EQ(tool()->getNoteFromId("n")->dueDate(), local(5, 10)) << "the note answers its due time";
         EXPECT_EQ(info(pending()[0]).value("ivl").toInt(), 5);
         EXPECT_DOUBLE_EQ(info(pending()[0]).value("factor").toDouble(), 1.3);
         EXPECT_TRUE(history().isEmpty());
     }
+    tool()->clearDueOfNote("n");
+    EXPECT_FALSE(tool()->getNoteFromId("n")->dueDate().isValid()) << "out of review";
 }
 
 TEST_F(Review, RatingsOnAndAfterTheDueDay)
