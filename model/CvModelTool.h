@@ -28,11 +28,15 @@
 #include <memory>
 #include <optional>
 
+class QImage;
+
 class CvActivity;
 class CvBook;
 class CvBookConfig;
 class CvBookNote;
 class CvBookNoteSync;
+class CvBookTag;
+class CvMedia;
 class CvSetting;
 class CvTopic;
 
@@ -240,7 +244,7 @@ public:
     // note is gone. Not saved.
     void updateNoteSyncVersion();
 
-    // ---- Review scheduling (CvModelToolReview.cpp) ---------------------------------------------
+    // ---- Review scheduling and notebook activity (CvModelToolReview.cpp) ----------------------
     // Records a review (ease: index of the answer; negative = only when due) or schedules a note
     // entering review one day ahead. false when nothing changed.
     bool studyNote(const QString &noteId, int ease);
@@ -255,6 +259,13 @@ public:
     QVariantMap getDueNotes(const QString &topicId);
     QList<std::shared_ptr<CvActivity>> getNotificationNotes(const QString &topicId);
     std::shared_ptr<CvActivity> getSpacedRepetitionByDate(const QDateTime &date);
+    // The notebook option HideHighlights; false without options or when they are unreadable.
+    bool isHideHighlightsOfTopic(const QString &topicId);
+    // The first Activity row of the notebook at exactly that time; null when none.
+    std::shared_ptr<CvActivity> getActivity(const QDateTime &date, const QString &topicId);
+    // Activity rows newest first, of the notebook or, for a null id, of every visible notebook
+    // whose main book is in the library; onlyNew keeps unvisited rows. maxcnt 0: no limit.
+    QList<std::shared_ptr<CvActivity>> searchActivities(const QString &topicId, int offset, int maxcnt, bool onlyNew);
 
     // ---- Deleting notes (CvModelToolDelete.cpp) ------------------------------------------------
     // Deletes the note, its merged members, its place in every child list, its pending review
@@ -266,32 +277,25 @@ public:
     // The note and its subtree, children first; with an author, notes of other authors stay.
     void deleteBookNoteTree(const QString &noteId, const QString &author = QString());
 
-    // ---- Media clean-up (CvModelToolMedia.cpp) -------------------------------------------------
-    bool hasMedia(const QString &key);
-    void removeMedias(const QStringList &keys);
-    // Saves. Does nothing when the notes' media lists cannot be read.
-    void clearUnusedMedias();
-
-    // ---- Hashtags (CvModelToolHashtags.cpp) ----------------------------------------------------
-    // Saves, then keeps only the notebook's tags that a note still uses.
-    void clearHashtagsOfTopic(const QString &topicId);
-    static bool hashtagOccurs(const QString &tag, const QString &text);
-
-    // ---- Media store (CvModelToolMedia*.cpp) ---------------------------------------------------
+    // ---- Media store (CvModelToolMediaStore.cpp, CvModelToolMedia.cpp) -----------------------
     // Media are keyed by the MD5 of their bytes (DataMD5Hex, computed by the caller). Stores the
     // bytes once: when a record has the key, neither it nor its cache file is touched; otherwise
     // the record is inserted with its thumbnail and its cache file written. An empty key stores
     // nothing. Not saved.
     void setMedia(const QByteArray &data, const QString &key);
     // The record with the key; null when none (or the fetch failed).
-    std::shared_ptr<class CvMedia> getMediaObjectFromHash(const QString &key);
+    std::shared_ptr<CvMedia> getMediaObjectFromHash(const QString &key);
     // The record's object id; a null id when none.
     store::ObjectId getMediaObjectFromHashAsID(const QString &key);
     // The record's bytes; empty when none.
     QByteArray getMediaFromHash(const QString &key);
     // The picture decoded from the record's bytes (any format the image readers know); null when
     // there is no record or the bytes are not a picture.
-    class QImage getImageFromHash(const QString &key);
+    QImage getImageFromHash(const QString &key);
+    bool hasMedia(const QString &key);
+    void removeMedias(const QStringList &keys);
+    // Saves. Does nothing when the notes' media lists cannot be read.
+    void clearUnusedMedias();
 
     // ---- Notebook lookups and queries (CvModelToolTopics.cpp) ----------------------------------
     // Records belong to this tool's context; an empty list means none matched. The *AsID forms
@@ -357,8 +361,7 @@ public:
     // no tag at all. Lists written by sync or imports may lead back to an ancestor: every walk
     // expands each tag once per call, so a cycle ends. None of these saves or marks records dirty.
     static const QString kUncategorizedTag;
-    // (The elaborated "class" declares the record class for the whole header.)
-    QList<std::shared_ptr<class CvBookTag>> getBookTags();
+    QList<std::shared_ptr<CvBookTag>> getBookTags();
     std::shared_ptr<CvBookTag> getBookTag(const QString &tagId);
     // The first tag listing the id among its children.
     std::shared_ptr<CvBookTag> getParentBookTag(const QString &tagId);
@@ -397,11 +400,11 @@ public:
     // The same for the tag and all its sub-tags, the deepest first.
     void deleteBookTagTree(const QString &tagId);
 
-    // ---- Merging notes and note links (CvModelToolMerge.cpp) -----------------------------------
-    // (merging)
-
     // ---- Notebook hashtags (CvModelToolHashtags.cpp) -------------------------------------------
     // A note's own hashtags are operations of CvBookNote.
+    // Saves, then keeps only the notebook's tags that a note still uses.
+    void clearHashtagsOfTopic(const QString &topicId);
+    static bool hashtagOccurs(const QString &tag, const QString &text);
     // Renames the tag in the comments of every note (the new name inserted as written, with the
     // format of the old one in rich comments), recounts and marks dirty each notebook touched, and
     // posts "UpdateHashtags" when any was. Saves (through the recount). Answers the notes changed.
@@ -412,15 +415,6 @@ public:
     // true when some note's notes_text holds the picture marker. Always asks the shared facade's
     // context.
     bool hasUpgradedComments();
-
-    // ---- Review activity (CvModelToolReview.cpp) -----------------------------------------------
-    // The notebook option HideHighlights; false without options or when they are unreadable.
-    bool isHideHighlightsOfTopic(const QString &topicId);
-    // The first Activity row of the notebook at exactly that time; null when none.
-    std::shared_ptr<CvActivity> getActivity(const QDateTime &date, const QString &topicId);
-    // Activity rows newest first, of the notebook or, for a null id, of every visible notebook
-    // whose main book is in the library; onlyNew keeps unvisited rows. maxcnt 0: no limit.
-    QList<std::shared_ptr<CvActivity>> searchActivities(const QString &topicId, int offset, int maxcnt, bool onlyNew);
 
     ~CvModelTool();
 
@@ -450,10 +444,7 @@ private:
     std::shared_ptr<CvBookNote> firstNoteOnBook(const std::shared_ptr<CvBookNote> &note, QSet<QString> &visited);
     void deleteBookTagTree(const QString &tagId, QSet<QString> &visited);
 
-    // Merging notes.
-    // (merging private)
-
-    // Review activity.
+    // Notebook options.
     // The boolean value of `key` in the notebook's options (JSON in `forumowner`); false when the
     // options are missing or unreadable.
     bool topicOption(const QString &topicId, const QString &key);
