@@ -52,6 +52,7 @@ bool AlertController::showInWindow(Window *window)
     if (m_actions.isEmpty())
         m_actions.append({QStringLiteral("OK"), ActionStyle::Default, {}});
     m_overlay = std::make_unique<ModalOverlay>(window, kDimming, nullptr);
+    m_overlay->setWindowClosingHandler([this] { takeDown(); });
     build(window);
     m_self = shared_from_this();
     return true;
@@ -111,16 +112,21 @@ void AlertController::build(Window *window)
     m_overlay->view()->addSubview(m_box);
 }
 
-void AlertController::dismissWithButtonIndex(int index)
+std::shared_ptr<AlertController> AlertController::takeDown()
 {
-    if (!m_overlay)
-        return;
-    std::shared_ptr<AlertController> keep = m_self; // handlers may drop every other reference
-    m_self.reset();
+    std::shared_ptr<AlertController> keep = std::move(m_self);
     m_overlay->close();
     m_overlay.reset();
     m_box.reset();
     m_buttons.clear();
+    return keep;
+}
+
+void AlertController::dismissWithButtonIndex(int index)
+{
+    if (!m_overlay)
+        return;
+    std::shared_ptr<AlertController> keep = takeDown(); // handlers may drop every other reference
     if (index >= 0 && index < m_actions.size() && m_actions[index].handler)
         m_actions[index].handler();
     if (m_tapHandler)

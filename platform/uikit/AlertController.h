@@ -2,7 +2,8 @@
 // A modal alert: a title, a message and buttons over a dimmed window. Showing it never blocks:
 // it returns at once and the chosen button arrives later through the button's handler and the
 // tap handler (with the button's index, in the order the actions were added). While it is shown,
-// delayed calls wait (ModalOverlay). The alert keeps itself alive until a button closes it.
+// delayed calls wait (ModalOverlay). The alert keeps itself alive until a button closes it, or
+// its window closes (which runs no handler).
 // Thread contract: main thread only.
 #include <QList>
 #include <QString>
@@ -59,6 +60,8 @@ public:
 private:
     AlertController(const QString &title, const QString &message, Style style);
     void build(Window *window);
+    // Closes the overlay and lets go of the views and of the self reference, which it answers.
+    std::shared_ptr<AlertController> takeDown();
 
     QString m_title;
     QString m_message;

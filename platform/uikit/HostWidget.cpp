@@ -69,6 +69,8 @@ HostWidget::~HostWidget()
 {
     qApp->removeEventFilter(this);
     m_window->setHostWidget(nullptr);
+    // Others may keep the window object, but nothing presented may outlive the window on screen.
+    m_window->dismissPresentations();
 }
 
 double HostWidget::inputTime() const
@@ -253,6 +255,8 @@ void HostWidget::closeEvent(QCloseEvent *event)
 {
     saveFrame();
     QWidget::closeEvent(event);
+    if (event->isAccepted())
+        m_window->dismissPresentations();
 }
 
 void HostWidget::changeEvent(QEvent *event)

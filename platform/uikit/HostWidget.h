@@ -4,7 +4,8 @@
 // deliveries into the tree (mouse = one-finger touch, pen = stylus touch with pressure), keeps the
 // window frame between runs, follows the theme's light or dark look and keeps native widgets
 // (text editing, web content) placed over the views that host them. An upper plane widget paints
-// the views that must cover those native widgets.
+// the views that must cover those native widgets. Closing or destroying the widget takes down
+// whatever is presented on its window.
 // Thread contract: main thread only.
 #include "platform/uikit/Window.h"
 

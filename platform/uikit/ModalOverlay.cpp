@@ -29,6 +29,14 @@ ModalOverlay::ModalOverlay(Window *window, const QColor &dimming, TapHandler onT
     m_tap->setDelegate(this);
     m_view->addGestureRecognizer(m_tap);
     window->addSubview(m_view);
+    Window::Presentation presentation;
+    presentation.resized = [this] {
+        if (m_windowResized)
+            m_windowResized();
+    };
+    presentation.teardown = [this] { windowClosing(); };
+    window->registerPresentation(this, std::move(presentation));
+    m_window = window;
     fnd::DelayedCalls::suspend();
     m_open = true;
     ++g_openCount;
@@ -52,9 +60,21 @@ void ModalOverlay::close()
         return;
     m_open = false;
     --g_openCount;
+    if (m_window)
+        m_window->unregisterPresentation(this);
+    m_window = nullptr;
     std::shared_ptr<View> keep = m_view; // the removal may run handlers that drop the owner
     m_view->removeFromSuperview();
     fnd::DelayedCalls::resume();
+}
+
+void ModalOverlay::windowClosing()
+{
+    m_window = nullptr; // the window dropped our entry already
+    const std::function<void()> handler = m_windowClosing;
+    close();
+    if (handler)
+        handler(); // may destroy this overlay: nothing of it is touched afterwards
 }
 
 int ModalOverlay::openCount() { return g_openCount; }

@@ -3,6 +3,8 @@
 // clear), takes every touch outside the modal content, reports taps on itself, and holds delayed
 // calls back for as long as it is open (they run, in order, once it closes), so that work armed
 // before the modal opened cannot act under it. No nested event loop is run.
+// When its window closes or is destroyed while it is open, the overlay closes itself (so the hold
+// on delayed calls is lifted) and then tells its owner, which takes its content down quietly.
 // Thread contract: main thread only.
 #include "platform/uikit/GestureRecognizerDelegate.h"
 
@@ -33,15 +35,25 @@ public:
     // Removes the covering view and lets delayed calls run again. Idempotent.
     void close();
 
+    // Runs after the overlay closed because its window closes; the owner releases its content
+    // there (the handler may destroy this overlay) and calls none of its user handlers.
+    void setWindowClosingHandler(std::function<void()> handler) { m_windowClosing = std::move(handler); }
+    // Runs after the window's size changed while the overlay is open (the cover follows by itself).
+    void setWindowResizedHandler(std::function<void()> handler) { m_windowResized = std::move(handler); }
+
     // Overlays open now (alerts, popovers, menus); for tests and for key routing.
     static int openCount();
 
 private:
     // Touches that begin on the modal content are the content's business.
     bool gestureRecognizerShouldReceiveTouch(GestureRecognizer *recognizer, Touch *touch) override;
+    void windowClosing();
 
     std::shared_ptr<View> m_view;
     std::shared_ptr<TapGestureRecognizer> m_tap;
+    Window *m_window = nullptr; // set while open: the overlay is registered there
+    std::function<void()> m_windowClosing;
+    std::function<void()> m_windowResized;
     bool m_open = false;
 };
 

@@ -73,6 +73,9 @@ bool Popover::present(View *view, const std::function<PopoverPlacement(const QSi
     Window *window = view->window();
     m_place = place;
     m_overlay = std::make_unique<ModalOverlay>(window, QColor(Qt::transparent), [this] { tapOutside(); });
+    // The window keeps the anchor and the permitted arrows; only the room around them changes.
+    m_overlay->setWindowResizedHandler([this] { applyPlacement(); });
+    m_overlay->setWindowClosingHandler([this] { dismissPopoverAnimated(false); });
     m_overlay->view()->addSubview(sharedFromThis());
     if (m_content && m_content->superview() != this)
         addSubview(m_content);

@@ -2,7 +2,8 @@
 // A popover: content in a rounded bubble with an arrow pointing at an anchor rectangle (or centred
 // as a dialog without arrow), over a clear modal cover. A tap on the cover dismisses it unless the
 // shouldDismiss handler refuses; didDismiss then runs. Delayed calls wait while it is open.
-// Placement is PopoverPlacement's; the popover follows it when its content size changes.
+// Placement is PopoverPlacement's; the popover is placed again when its content size or the
+// window's size changes. A window that closes dismisses it (didDismiss does not run).
 // Thread contract: main thread only.
 #include "platform/uikit/PopoverPlacement.h"
 #include "platform/uikit/View.h"

@@ -79,6 +79,7 @@ bool PopupMenu::showFromRect(const QRectF &rect, View *view, PopoverArrowDirecti
     const PopoverPlacement p = PopoverPlacement::fromRect(view->convertRectTo(rect, nullptr), menuSize(), permitted,
                                                           window->bounds().size());
     m_overlay = std::make_unique<ModalOverlay>(window, QColor(Qt::transparent), [this] { closeWithItemIndex(-1); });
+    m_overlay->setWindowClosingHandler([this] { takeDown(); });
     // A menu touches its anchor: no arrow, the content frame is the menu.
     setFrame(p.contentFrame);
     m_highlighted = -1;
@@ -91,14 +92,20 @@ bool PopupMenu::showAtPoint(const QPointF &point, View *view)
     return showFromRect(QRectF(point, QSizeF(0, 0)), view, PopoverArrowDirectionUp | PopoverArrowDirectionDown);
 }
 
+std::shared_ptr<View> PopupMenu::takeDown()
+{
+    std::shared_ptr<View> keep = sharedFromThis(); // the cover may hold the only reference
+    removeFromSuperview();
+    m_overlay->close();
+    m_overlay.reset();
+    return keep;
+}
+
 void PopupMenu::closeWithItemIndex(int index)
 {
     if (!m_overlay)
         return;
-    std::shared_ptr<View> keep = sharedFromThis();
-    removeFromSuperview();
-    m_overlay->close();
-    m_overlay.reset();
+    std::shared_ptr<View> keep = takeDown();
     const bool command = index >= 0 && index < m_items.size() && m_items[index].enabled && !m_items[index].separator;
     const std::function<void()> action = command ? m_items[index].action : nullptr;
     if (m_didClose)

@@ -2,7 +2,8 @@
 // A command popup menu: a column of items (title, enabled, checked, separator) shown at a point or
 // beside a rectangle in a window, over a clear modal cover. Choosing an item closes the menu and
 // then runs the item's action; a tap outside closes it without a choice. Delayed calls wait while
-// it is open. Placement uses PopoverPlacement (below the anchor when there is room).
+// it is open. Placement uses PopoverPlacement (below the anchor when there is room). A window
+// that closes closes the menu without a choice and without the did-close handler.
 // Thread contract: main thread only.
 #include "platform/uikit/PopoverPlacement.h"
 #include "platform/uikit/View.h"
@@ -59,6 +60,8 @@ public:
 
 private:
     qreal itemTop(int index) const;
+    // Closes the cover and leaves the window; answers a reference that keeps the menu alive.
+    std::shared_ptr<View> takeDown();
     void setHighlightedIndex(int index);
 
     QList<Item> m_items;

@@ -7,6 +7,7 @@
 #include "platform/uikit/Window.h"
 
 #include <QDebug>
+#include <utility>
 
 namespace ui {
 
@@ -21,8 +22,11 @@ ViewController::~ViewController()
     }
     for (const ViewControllerPtr &c : m_children)
         c->m_parent = nullptr;
-    if (m_presented)
+    if (m_presented) {
+        // What this controller presented would otherwise stay in the window without a presenter.
         m_presented->m_presenting = nullptr;
+        m_presented->tearDownPresentation();
+    }
 }
 
 View *ViewController::view()
@@ -160,6 +164,7 @@ void ViewController::presentViewController(const ViewControllerPtr &controller, 
     auto self = shared_from_this();
     m_presented = controller;
     controller->m_presenting = this;
+    controller->m_presentationTornDown = false;
 
     const bool sheet = controller->m_modalStyle == ModalPresentationStyle::FormSheet;
     auto container = std::make_shared<View>(window->bounds());
@@ -184,8 +189,16 @@ void ViewController::presentViewController(const ViewControllerPtr &controller, 
         beginAppearanceTransition(false, animated);
     container->addSubview(controller->sharedView());
     window->addSubview(container);
+    Window::Presentation presentation; // the container follows the window's size by itself
+    presentation.teardown = [weak = std::weak_ptr<ViewController>(controller)] {
+        if (ViewControllerPtr c = weak.lock())
+            c->tearDownPresentation();
+    };
+    window->registerPresentation(controller.get(), std::move(presentation));
 
     auto finish = [self, controller, coversPresenter, completion = std::move(completion)](bool) {
+        if (controller->m_presentationTornDown)
+            return;
         controller->endAppearanceTransition();
         if (coversPresenter)
             self->endAppearanceTransition();
@@ -221,12 +234,9 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     if (coversPresenter)
         beginAppearanceTransition(true, animated);
     auto finish = [self, presented, coversPresenter, completion = std::move(completion)](bool) {
-        if (ViewPtr c = presented->m_presentationContainer) {
-            c->removeFromSuperview();
-            if (presented->m_view)
-                presented->m_view->removeFromSuperview();
-        }
-        presented->m_presentationContainer.reset();
+        if (presented->m_presentationTornDown)
+            return;
+        presented->removePresentationContainer();
         presented->endAppearanceTransition();
         if (coversPresenter)
             self->endAppearanceTransition();
@@ -247,6 +257,38 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
         container->setAlpha(0);
         v->setCenter(v->center() + QPointF(0, container->bounds().height()));
     }, finish);
+}
+
+void ViewController::removePresentationContainer()
+{
+    const ViewPtr c = std::move(m_presentationContainer);
+    if (!c)
+        return;
+    if (Window *w = c->window())
+        w->unregisterPresentation(this);
+    c->removeFromSuperview();
+    if (m_view)
+        m_view->removeFromSuperview();
+}
+
+void ViewController::tearDownPresentation()
+{
+    const ViewControllerPtr keep = shared_from_this(); // the presenter may hold the only reference
+    if (m_presented)
+        m_presented->tearDownPresentation();
+    m_presentationTornDown = true;
+    removePresentationContainer();
+    beginAppearanceTransition(false, false);
+    endAppearanceTransition();
+    ViewController *presenter = std::exchange(m_presenting, nullptr);
+    if (!presenter)
+        return;
+    // A covered presenter is not shown again (its window, or it, is going away); a transition
+    // of it still in flight is settled so its appearance calls stay balanced.
+    if (m_modalStyle == ModalPresentationStyle::FullScreen)
+        presenter->endAppearanceTransition();
+    if (presenter->m_presented == keep)
+        presenter->m_presented.reset();
 }
 
 NavigationController *ViewController::navigationController() const

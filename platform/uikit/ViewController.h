@@ -74,6 +74,8 @@ public:
                                std::function<void()> completion = {});
     // Dismisses the controller this one presented (or this one, when it was presented).
     void dismissViewController(bool animated, std::function<void()> completion = {});
+    // A presentation comes down at once, without completions, when its window closes or is
+    // destroyed or its presenter is destroyed; a presenter it covered is not shown again.
     ViewController *presentedViewController() const { return m_presented.get(); }
     ViewController *presentingViewController() const { return m_presenting; }
     ModalPresentationStyle modalPresentationStyle() const { return m_modalStyle; }
@@ -93,6 +95,12 @@ protected:
 private:
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
 
+    // Removes the presentation container from the window (and the registration there).
+    void removePresentationContainer();
+    // Takes this presented controller (and everything above it) down at once: disappearance
+    // calls run, completions of transitions in flight do not.
+    void tearDownPresentation();
+
     ViewPtr m_view;
     QString m_title;
     QSizeF m_preferredContentSize;
@@ -101,6 +109,7 @@ private:
     ViewControllerPtr m_presented;
     ViewController *m_presenting = nullptr;
     ViewPtr m_presentationContainer;
+    bool m_presentationTornDown = false; // transitions still in flight finish silently
     ModalPresentationStyle m_modalStyle = ModalPresentationStyle::FullScreen;
     Appearance m_appearance = Appearance::Disappeared;
     bool m_appearAnimated = false;

@@ -35,6 +35,7 @@ Window::Window(const QRectF &frame) : View(frame)
 
 Window::~Window()
 {
+    dismissPresentations();
     Application::shared().windowDestroyed(this);
     m_firstResponder = nullptr;
     // Detach the tree while this object is still whole: subviews look at their window on the way.
@@ -376,6 +377,45 @@ QList<View *> Window::upperPlaneViews() const
     if (View::anyPaintsAboveNativeWidgets())
         collectUpper(const_cast<Window *>(this), out);
     return out;
+}
+
+// ---- Presentations -----------------------------------------------------------------------------
+
+void Window::registerPresentation(const void *owner, Presentation presentation)
+{
+    m_presentations.emplace_back(owner, std::move(presentation));
+}
+
+void Window::unregisterPresentation(const void *owner)
+{
+    std::erase_if(m_presentations, [owner](const auto &p) { return p.first == owner; });
+}
+
+void Window::dismissPresentations()
+{
+    // A teardown may unregister others or present anew; take one entry at a time.
+    while (!m_presentations.empty()) {
+        const std::function<void()> teardown = std::move(m_presentations.back().second.teardown);
+        m_presentations.pop_back();
+        if (teardown)
+            teardown();
+    }
+}
+
+void Window::boundsSizeChanged(const QSizeF &)
+{
+    // A handler may take another presentation down: look each owner up again before its call.
+    std::vector<const void *> owners;
+    for (const auto &entry : m_presentations)
+        owners.push_back(entry.first);
+    for (const void *owner : owners) {
+        const auto it = std::find_if(m_presentations.begin(), m_presentations.end(),
+                                     [owner](const auto &p) { return p.first == owner; });
+        if (it == m_presentations.end() || !it->second.resized)
+            continue;
+        const std::function<void()> resized = it->second.resized;
+        resized();
+    }
 }
 
 Responder *Window::nextResponder() const

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace ui {
 
@@ -85,7 +86,26 @@ public:
     // Views of the tree that paint on the upper plane (set by View::setPaintsAboveNativeWidgets).
     QList<View *> upperPlaneViews() const;
 
+    // ---- Presentations -------------------------------------------------------------------
+    // Content presented over the window (controllers, popovers, alerts, menus) registers under
+    // its owner's address. `resized` runs after each change of the window's size; `teardown`
+    // runs once when the window closes or is destroyed (newest presentation first, its entry
+    // already dropped) and takes the content down without completions or user handlers, which
+    // would call back into a window that is going away. Owners unregister when they come down
+    // by themselves; unregistering an unknown owner does nothing.
+    struct Presentation {
+        std::function<void()> resized;
+        std::function<void()> teardown;
+    };
+    void registerPresentation(const void *owner, Presentation presentation);
+    void unregisterPresentation(const void *owner);
+    // Tears down everything presented (the host calls it when its window closes). Idempotent.
+    void dismissPresentations();
+
     Responder *nextResponder() const override;
+
+protected:
+    void boundsSizeChanged(const QSizeF &oldSize) override;
 
 private:
     struct Sequence;
@@ -105,6 +125,7 @@ private:
     SpaceBarMonitor m_spaceMonitor;
     QRegion m_damage;
     QList<NativeWidgetView *> m_nativeViews;
+    std::vector<std::pair<const void *, Presentation>> m_presentations; // oldest first
     QPointF m_lastTapPoint;
     double m_lastTapTime = -1e9;
     int m_lastTapCount = 0;

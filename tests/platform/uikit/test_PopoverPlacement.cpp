@@ -132,3 +132,35 @@ TEST(Popover, ShadowAndContentFollowTheBubble)
     EXPECT_EQ(content->layer()->cornerRadius(), PopoverPlacement::kCornerRadius);
     popover->dismissPopoverAnimated(false); // an open popover holds delayed calls back
 }
+
+// A window resize places the popover again for the same anchor and arrows, as the placement
+// function would for the new window size.
+TEST(Popover, PlacedAgainWhenTheWindowResizes)
+{
+    auto window = std::make_shared<Window>(QRectF(0, 0, 800, 600));
+    auto popover = std::make_shared<Popover>(std::make_shared<View>(QRectF(0, 0, 200, 150)));
+    const QRectF anchor(560, 350, 40, 20);
+    const PopoverArrowDirections permitted = PopoverArrowDirectionUp | PopoverArrowDirectionDown;
+    ASSERT_TRUE(popover->presentFromRect(anchor, window.get(), permitted, false));
+    ASSERT_EQ(popover->placement().arrowDirection, PopoverArrowDirectionUp) << "below the anchor at first";
+    const struct Case {
+        const char *why;
+        QSizeF window; // each row resizes the window the previous row left
+    } cases[] = {
+        {"shorter: no room below any more, so the bubble goes above and its arrow turns", {800, 450}},
+        {"narrower: the bubble slides left to stay inside the margin", {660, 450}},
+        {"back to the first size: the first placement again", {800, 600}},
+    };
+    PopoverPlacement previous = popover->placement();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        window->setFrame(QRectF(QPointF(), c.window));
+        const PopoverPlacement expected
+            = PopoverPlacement::fromRect(anchor, popover->popoverContentSize(), permitted, c.window);
+        EXPECT_NE(expected, previous) << "the row must call for a new placement";
+        EXPECT_EQ(popover->placement(), expected);
+        EXPECT_EQ(popover->frame(), expected.frame);
+        previous = expected;
+    }
+    popover->dismissPopoverAnimated(false); // an open popover holds delayed calls back
+}
