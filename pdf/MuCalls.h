@@ -1,6 +1,7 @@
-// MuCalls: every MuPDF call of the engine that can throw, each inside its own fz_try frame.
-// The frames hold no C++ object with a destructor (fz_throw longjmps past them). Each answers a
-// plain value: null, false or a non-zero error code on failure, and never lets an error escape.
+// MuCalls: every MuPDF call of the engine that can throw, each run under MuPDF's error trap (one
+// shared fz_try frame in MuCalls.cpp; nothing between the frame and the throwing call owns a C++
+// object with a destructor, as fz_throw longjmps past them). Each answers a plain value: null,
+// false or a non-zero error code on failure, and never lets an error escape.
 // Callers hold the owning engine's document lock when a document is involved.
 #pragma once
 
