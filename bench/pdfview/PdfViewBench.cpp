@@ -12,6 +12,7 @@
 #include "pdf/view/PdfView.h"
 
 #include "tests/pdf/view/FakeReader.h"
+#include "tests/pdf/view/TurnCounter.h"
 #include "tests/platform/pdfkit/MiniPdf.h"
 
 #include <benchmark/benchmark.h>
@@ -35,20 +36,6 @@ const std::u16string &documentPath()
     return path;
 }
 
-struct Served
-{
-    std::mutex mutex;
-    std::condition_variable cv;
-    long turns = 0;
-    void bump()
-    {
-        {
-            std::lock_guard<std::mutex> g(mutex);
-            ++turns;
-        }
-        cv.notify_all();
-    }
-};
 
 bool tileReady(PdfModel *h, int page, float zoom)
 {
@@ -62,7 +49,7 @@ bool tileReady(PdfModel *h, int page, float zoom)
 void BM_ScrollThroughHandle(benchmark::State &state)
 {
     const float zoomKind = float(state.range(0));
-    Served served;
+    vltest::TurnCounter served; // outlives the context, whose thread calls it until joined
     PdfRenderContext context;
     context.SetServedHook([&] { served.bump(); });
     vltest::FakeReader reader;
@@ -85,8 +72,7 @@ void BM_ScrollThroughHandle(benchmark::State &state)
         ++pages;
         PdfViewSetPriorityPage(h, page);
         PdfViewGoToPage(h, page);
-        std::unique_lock<std::mutex> lock(served.mutex);
-        served.cv.wait(lock, [&] { return tileReady(h, page, zoom); });
+        served.waitUntil([&] { return tileReady(h, page, zoom); });
     }
     PdfViewReleaseTile(h);
     PdfViewClose(h);

@@ -2,6 +2,7 @@
 // the tsan build): documents are scrolled, asked for tiles, retained from other threads and
 // dropped while their renders are queued or running.
 #include "pdf/view/ViewFixture.h"
+#include "pdf/view/TurnCounter.h"
 
 #include "pdf/RecursiveLock.h"
 
@@ -16,22 +17,6 @@ using namespace vltest;
 
 namespace {
 
-// Counts finished turns of the render thread so a test can wait for the queue to drain.
-struct TurnCounter
-{
-    std::mutex mutex;
-    std::condition_variable cv;
-    int turns = 0;
-    void bump()
-    {
-        {
-            std::lock_guard<std::mutex> g(mutex);
-            ++turns;
-        }
-        cv.notify_all();
-    }
-};
-
 TEST(RenderThread, ServesQueuedTilesAndRepaints)
 {
     TurnCounter counter; // outlives the context, whose thread calls it until joined
@@ -40,10 +25,7 @@ TEST(RenderThread, ServesQueuedTilesAndRepaints)
     OpenView view(&ctx, 20);
     for (int p = 1; p <= 5; ++p)
         view.request(p);
-    {
-        std::unique_lock<std::mutex> l(counter.mutex);
-        counter.cv.wait(l, [&] { return ctx.WaitingRequests().empty() && ctx.Cache().Count() == 5; });
-    }
+    counter.waitUntil([&] { return ctx.WaitingRequests().empty() && ctx.Cache().Count() == 5; });
     EXPECT_EQ(view.reader.repaints.load() >= 5, true);
     view.close();
     EXPECT_EQ(view.reader.liveBitmaps(), 0);
