@@ -23,8 +23,9 @@ bool hasDisplay()
 int main(int argc, char **argv)
 {
     if (!hasDisplay()) {
-        std::fprintf(stderr, "vellorance: no display found. Start it from a desktop session "
-                             "(DISPLAY or WAYLAND_DISPLAY must be set).\n");
+        std::fprintf(stderr,
+            "vellorance: no display found. Start it from a desktop session "
+            "(DISPLAY or WAYLAND_DISPLAY must be set).\n");
         return 1;
     }
     // Views are laid out in points and a font of size 17 must be 17 points of the view tree tall,

@@ -44,8 +44,8 @@ QString StringFromCGSize(const QSizeF &size)
 
 QString StringFromCGRect(const QRectF &rect)
 {
-    return QLatin1Char('{') + pair(rect.x(), rect.y()) + QLatin1String(", ") + pair(rect.width(), rect.height())
-        + QLatin1Char('}');
+    return QLatin1Char('{') + pair(rect.x(), rect.y()) + QLatin1String(", ")
+        + pair(rect.width(), rect.height()) + QLatin1Char('}');
 }
 
 QPointF PointFromString(const QString &text)

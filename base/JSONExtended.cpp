@@ -21,35 +21,31 @@ bool encodeValue(const QVariant &value, QVariant &out)
     case QMetaType::QRectF:
     case QMetaType::QRect: {
         const QRectF r = value.toRectF();
-        out = QVariantMap{{kTypeKey, QStringLiteral("CGRect")},
-                          {QStringLiteral("x"), r.x()},
-                          {QStringLiteral("y"), r.y()},
-                          {QStringLiteral("w"), r.width()},
-                          {QStringLiteral("h"), r.height()}};
+        out = QVariantMap { { kTypeKey, QStringLiteral("CGRect") }, { QStringLiteral("x"), r.x() },
+            { QStringLiteral("y"), r.y() }, { QStringLiteral("w"), r.width() },
+            { QStringLiteral("h"), r.height() } };
         return true;
     }
     case QMetaType::QSizeF:
     case QMetaType::QSize: {
         const QSizeF s = value.toSizeF();
-        out = QVariantMap{{kTypeKey, QStringLiteral("CGSize")},
-                          {QStringLiteral("w"), s.width()},
-                          {QStringLiteral("h"), s.height()}};
+        out = QVariantMap { { kTypeKey, QStringLiteral("CGSize") }, { QStringLiteral("w"), s.width() },
+            { QStringLiteral("h"), s.height() } };
         return true;
     }
     case QMetaType::QPointF:
     case QMetaType::QPoint: {
         const QPointF p = value.toPointF();
-        out = QVariantMap{{kTypeKey, QStringLiteral("CGPoint")},
-                          {QStringLiteral("x"), p.x()},
-                          {QStringLiteral("y"), p.y()}};
+        out = QVariantMap { { kTypeKey, QStringLiteral("CGPoint") }, { QStringLiteral("x"), p.x() },
+            { QStringLiteral("y"), p.y() } };
         return true;
     }
     case QMetaType::QLine:
     case QMetaType::QLineF:
         return false; // a geometry structure JSON has no tag for
     case QMetaType::QByteArray:
-        out = QVariantMap{{kTypeKey, QStringLiteral("NSData")},
-                          {QStringLiteral("base64"), QString::fromLatin1(value.toByteArray().toBase64())}};
+        out = QVariantMap { { kTypeKey, QStringLiteral("NSData") },
+            { QStringLiteral("base64"), QString::fromLatin1(value.toByteArray().toBase64()) } };
         return true;
     case QMetaType::QVariantMap:
     case QMetaType::QVariantHash:
@@ -90,8 +86,8 @@ QVariant restoreValue(const QVariant &value)
         if (name == QLatin1String("NSData")) {
             const QVariant text = m.value(QStringLiteral("base64"));
             if (text.metaType().id() == QMetaType::QString) {
-                auto decoded = QByteArray::fromBase64Encoding(text.toString().toLatin1(),
-                                                              QByteArray::AbortOnBase64DecodingErrors);
+                auto decoded = QByteArray::fromBase64Encoding(
+                    text.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
                 if (decoded) {
                     QByteArray bytes = *decoded;
                     if (bytes.isNull())

@@ -7,8 +7,8 @@
 //   QSizeF / QSize       {"_jsonvalueType": "CGSize",  "w", "h"}
 //   QPointF / QPoint     {"_jsonvalueType": "CGPoint", "x", "y"}
 //
-// Encoding passes numbers, booleans, strings and null through, recurses into maps (QVariantMap, QVariantHash) and lists, and
-// drops other geometry structures (QLine(F), QMargins(F)): the map loses the key, the list the
+// Encoding passes numbers, booleans, strings and null through, recurses into maps (QVariantMap, QVariantHash)
+// and lists, and drops other geometry structures (QLine(F), QMargins(F)): the map loses the key, the list the
 // element. Restoring turns tagged dictionaries back (names compared case-sensitively; a missing
 // coordinate reads as 0) and leaves every other dictionary an ordinary one. A data entry whose
 // "base64" is missing or not valid Base64 stays as it is, so nothing is lost.

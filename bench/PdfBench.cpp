@@ -40,9 +40,12 @@ std::string buildDocument()
             content += "(Page " + std::to_string(p + 1) + " line " + std::to_string(line + 1)
                 + ": the quick brown fox jumps over the lazy dog, again and again.) Tj T*\n";
         content += "ET";
-        objs.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-                       "/Contents " + std::to_string(5 + 2 * p) + " 0 R >>");
-        objs.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+        objs.push_back(
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+            "/Contents "
+            + std::to_string(5 + 2 * p) + " 0 R >>");
+        objs.push_back(
+            "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
     }
     std::string out = "%PDF-1.4\n";
     std::vector<size_t> offsets;
@@ -78,9 +81,15 @@ const std::string &documentPath()
 // The reference context gets lock callbacks like the engine's, as every MuPDF context whose
 // objects are shared between threads must; LockedContext(false) measures MuPDF without them.
 std::mutex g_refLocks[FZ_LOCK_MAX];
-void refLock(void *, int lock) { g_refLocks[lock].lock(); }
-void refUnlock(void *, int lock) { g_refLocks[lock].unlock(); }
-fz_locks_context g_refLocksContext = {nullptr, refLock, refUnlock};
+void refLock(void *, int lock)
+{
+    g_refLocks[lock].lock();
+}
+void refUnlock(void *, int lock)
+{
+    g_refLocks[lock].unlock();
+}
+fz_locks_context g_refLocksContext = { nullptr, refLock, refUnlock };
 
 fz_context *newReferenceContext(bool locked)
 {
@@ -97,13 +106,14 @@ struct NullCallback : RenderImageCallback
     {
         return const_cast<unsigned char *>(samples);
     }
-    void ReleasePixels(void *) override {}
+    void ReleasePixels(void *) override { }
 };
 
 std::unique_ptr<PdfEngine> openEngine()
 {
     const std::string &p = documentPath();
-    return std::unique_ptr<PdfEngine>(PdfEngine::CreateFromFile(std::u16string(p.begin(), p.end()).c_str(), nullptr));
+    return std::unique_ptr<PdfEngine>(
+        PdfEngine::CreateFromFile(std::u16string(p.begin(), p.end()).c_str(), nullptr));
 }
 
 void BM_EngineRenderAllPages(benchmark::State &state)
@@ -122,8 +132,9 @@ void BM_MuPdfRenderAllPages(benchmark::State &state)
     fz_document *doc = fz_open_document(ctx, documentPath().c_str());
     for (auto _ : state) {
         for (int page = 0; page < kPages; ++page)
-            fz_drop_pixmap(ctx, fz_new_pixmap_from_page_number(ctx, doc, page, fz_scale(kZoom, kZoom),
-                                                               fz_device_rgb(ctx), 1));
+            fz_drop_pixmap(ctx,
+                fz_new_pixmap_from_page_number(
+                    ctx, doc, page, fz_scale(kZoom, kZoom), fz_device_rgb(ctx), 1));
     }
     fz_drop_document(ctx, doc);
     fz_drop_context(ctx);

@@ -17,7 +17,7 @@
 
 namespace {
 
-std::atomic<AppStoreServices *> g_current{nullptr};
+std::atomic<AppStoreServices *> g_current { nullptr };
 
 const QString kSyncModeKey = QStringLiteral("corvane_syncmode");
 const QString kNoAutoSyncKey = QStringLiteral("corvane_noautosync");
@@ -89,7 +89,7 @@ bool AppStoreServices::commitEditing(const char *action) const
     if (!m_commitEditing || m_commitEditing())
         return true;
     qWarning("%s:%s unable to commit editing%s", "AppStoreServices", action,
-             qstrcmp(action, "applicationShouldTerminate:") == 0 ? " to terminate" : " before saving");
+        qstrcmp(action, "applicationShouldTerminate:") == 0 ? " to terminate" : " before saving");
     return false;
 }
 
@@ -106,11 +106,11 @@ AppStoreServices::TerminateReply AppStoreServices::applicationShouldTerminate()
         return TerminateReply::Now;
     if (present(saveError(error)))
         return TerminateReply::Cancel;
-    const QStringList buttons{QStringLiteral("Quit anyway"), QStringLiteral("Cancel")};
+    const QStringList buttons { QStringLiteral("Quit anyway"), QStringLiteral("Cancel") };
     const int choice = m_quitAlert
         ? m_quitAlert(QStringLiteral("Could not save changes while quitting. Quit anyway?"),
-                      QStringLiteral("Quitting now will lose any changes you have made since the last successful save"),
-                      buttons)
+            QStringLiteral("Quitting now will lose any changes you have made since the last successful save"),
+            buttons)
         : 1; // no one to ask: keep running rather than lose the changes
     return choice == 0 ? TerminateReply::Now : TerminateReply::Cancel;
 }
@@ -138,8 +138,8 @@ std::shared_ptr<const store::StoreModel> AppStoreServices::managedObjectModel() 
     return CorvaneSchema::mainModel();
 }
 
-AppStoreServices::PresentedError AppStoreServices::openError(const QString &reason,
-                                                             const std::optional<store::StoreError> &underlying) const
+AppStoreServices::PresentedError AppStoreServices::openError(
+    const QString &reason, const std::optional<store::StoreError> &underlying) const
 {
     PresentedError e;
     e.domain = QStringLiteral("com.vellorance");
@@ -154,8 +154,8 @@ AppStoreServices::PresentedError AppStoreServices::openError(const QString &reas
 
 AppStoreServices::PresentedError AppStoreServices::saveError(const store::StoreError &error) const
 {
-    return PresentedError{QStringLiteral("com.vellorance.store"), int(error.code),
-                          QStringLiteral("The changes could not be saved."), error.message, error};
+    return PresentedError { QStringLiteral("com.vellorance.store"), int(error.code),
+        QStringLiteral("The changes could not be saved."), error.message, error };
 }
 
 bool AppStoreServices::present(const PresentedError &error) const
@@ -163,7 +163,7 @@ bool AppStoreServices::present(const PresentedError &error) const
     if (m_presentError)
         return m_presentError(error);
     qWarning("%s: %s (%s)", qPrintable(error.localizedDescription), qPrintable(error.failureReason),
-             error.underlying ? qPrintable(error.underlying->message) : "");
+        error.underlying ? qPrintable(error.underlying->message) : "");
     return false;
 }
 
@@ -178,11 +178,12 @@ std::shared_ptr<store::StoreCoordinator> AppStoreServices::persistentStoreCoordi
     std::optional<store::StoreError> underlying;
     if (!info.exists()) {
         if (!QDir().mkpath(folder))
-            underlying = store::StoreError{store::StoreError::Code::CannotOpen,
-                                           QStringLiteral("Cannot create the folder %1").arg(folder)};
+            underlying = store::StoreError { store::StoreError::Code::CannotOpen,
+                QStringLiteral("Cannot create the folder %1").arg(folder) };
     } else if (!info.isDir()) {
         // Never removed or replaced: it may be the user's own file.
-        reason = QStringLiteral("Expected a folder to store application data, found a file (%1).").arg(folder);
+        reason
+            = QStringLiteral("Expected a folder to store application data, found a file (%1).").arg(folder);
     }
     if (reason.isEmpty() && !underlying) {
         store::StoreError error;
@@ -239,7 +240,7 @@ std::shared_ptr<store::Context> AppStoreServices::managedObjectContextAsync()
         return nullptr;
     auto context = std::make_shared<store::Context>(coordinator, store::Context::MergePolicy::StoreWins);
     QMutexLocker lock(&m_tableLock);
-    m_asyncContexts.insert(self, ThreadEntry{QPointer<QThread>(self), context});
+    m_asyncContexts.insert(self, ThreadEntry { QPointer<QThread>(self), context });
     return context;
 }
 
@@ -297,11 +298,10 @@ bool AppStoreServices::setSyncMode(int mode)
         setting->clear(QStringLiteral("lastlinksyninfo"));
     }
     for (const auto &note : context->fetchObjects(store::FetchRequest(QStringLiteral("BookNote")))) {
-        for (const char *key : {"syncapphash", "synchash", "author", "usn"})
+        for (const char *key : { "syncapphash", "synchash", "author", "usn" })
             note->setValue(QLatin1String(key), QVariant());
     }
-    const store::FetchRequest topics(
-        QStringLiteral("Topic"),
+    const store::FetchRequest topics(QStringLiteral("Topic"),
         store::Predicate::fromFormat(QStringLiteral(
             "(syncmode = nil or syncmode = 0) and localbookmd5 != nil and historydate = nil")));
     for (const auto &topic : context->fetchObjects(topics)) {

@@ -45,7 +45,8 @@ class AppStoreServices
 {
 public:
     // An error shown to the user (the platform's error object).
-    struct PresentedError {
+    struct PresentedError
+    {
         QString domain;
         int code = 0;
         QString localizedDescription;
@@ -56,8 +57,8 @@ public:
     // recovery), which cancels a quit.
     using ErrorPresenter = std::function<bool(const PresentedError &)>;
     // Shows the quit alert; answers the index of the button chosen.
-    using QuitAlert = std::function<int(const QString &message, const QString &information,
-                                        const QStringList &buttons)>;
+    using QuitAlert
+        = std::function<int(const QString &message, const QString &information, const QStringList &buttons)>;
 
     // `dataFolder` empty: the application data folder of the user (fnd::StandardFolders).
     explicit AppStoreServices(const QString &dataFolder = {});
@@ -129,7 +130,8 @@ public:
     int asyncContextCount() const;
 
 private:
-    struct ThreadEntry {
+    struct ThreadEntry
+    {
         QPointer<QThread> thread;
         std::shared_ptr<store::Context> context;
     };
@@ -139,18 +141,18 @@ private:
     bool commitEditing(const char *action) const;
 
     QString m_dataFolder;
-    QMutex m_openLock;  // opening the store once, from whichever thread asks first
+    QMutex m_openLock; // opening the store once, from whichever thread asks first
     std::shared_ptr<store::StoreCoordinator> m_coordinator;
     std::shared_ptr<store::Context> m_mainContext;
     std::unique_ptr<StoreUndoManager> m_undoManager;
-    mutable QMutex m_tableLock;  // guards m_asyncContexts only; never held while a context is made
+    mutable QMutex m_tableLock; // guards m_asyncContexts only; never held while a context is made
     QHash<QThread *, ThreadEntry> m_asyncContexts;
-    std::atomic<int> m_syncMode{0};
-    std::atomic<bool> m_autoSync{true};
+    std::atomic<int> m_syncMode { 0 };
+    std::atomic<bool> m_autoSync { true };
     std::unique_ptr<AsyncTaskManager> m_asyncTaskManager;
     DropboxSyncManager *m_dropboxSyncManager = nullptr;
     EverNoteSyncManager *m_evernoteSyncManager = nullptr;
-    std::unique_ptr<QObject> m_mainGuard;  // queued merges are dropped once this instance is gone
+    std::unique_ptr<QObject> m_mainGuard; // queued merges are dropped once this instance is gone
 
     ErrorPresenter m_presentError;
     QuitAlert m_quitAlert;

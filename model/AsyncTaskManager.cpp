@@ -7,8 +7,8 @@
 
 AsyncTaskManager::AsyncTaskManager(AppStoreServices *services)
     : m_services(services)
-    , m_worker(std::make_unique<fnd::WorkerThread>(QStringLiteral("AsyncTaskManager"),
-                                                   fnd::WorkerThread::priorityForLevel(0.1)))
+    , m_worker(std::make_unique<fnd::WorkerThread>(
+          QStringLiteral("AsyncTaskManager"), fnd::WorkerThread::priorityForLevel(0.1)))
 {
     m_worker->post([this] { attachMergeObserver(); });
 }
@@ -28,7 +28,8 @@ void AsyncTaskManager::attachMergeObserver()
     const auto context = m_services->managedObjectContextAsync();
     if (!context || context == m_observed.lock())
         return;
-    m_observerToken = context->addDidSaveObserver([this](const store::SaveEvent &event) { mergeChangesToMain(event); });
+    m_observerToken
+        = context->addDidSaveObserver([this](const store::SaveEvent &event) { mergeChangesToMain(event); });
     m_observed = context;
 }
 

@@ -49,7 +49,7 @@ public:
     QThread *queueThread() const;
 
 private:
-    void attachMergeObserver();  // worker thread only
+    void attachMergeObserver(); // worker thread only
 
     AppStoreServices *m_services;
     std::unique_ptr<fnd::WorkerThread> m_worker;

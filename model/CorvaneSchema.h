@@ -18,9 +18,9 @@
 class CorvaneSchema
 {
 public:
-    static const QString kModelName;       // "Corvane"
-    static const QString kCloudModelName;  // "CloudCache"
-    static const QString kStoreFileName;   // "Vellorances.sqlite"
+    static const QString kModelName; // "Corvane"
+    static const QString kCloudModelName; // "CloudCache"
+    static const QString kStoreFileName; // "Vellorances.sqlite"
     static const QString kCloudStoreFileName; // "VLCloudCache.sqlite"
 
     static std::shared_ptr<const store::StoreModel> mainModel();

@@ -39,11 +39,11 @@ class CvBookNote : public CvRecord
 {
 public:
     // Comment item types and the keys every reader of them shares.
-    static const QString kTextNote;   // "TextNote"
-    static const QString kHtmlNote;   // "HtmlNote"
-    static const QString kLinkNote;   // "LinkNote"
-    static const QString kPaintNote;  // "PaintNote"
-    static const QString kAudioNote;  // "AudioNote"
+    static const QString kTextNote; // "TextNote"
+    static const QString kHtmlNote; // "HtmlNote"
+    static const QString kLinkNote; // "LinkNote"
+    static const QString kPaintNote; // "PaintNote"
+    static const QString kAudioNote; // "AudioNote"
     static const QString kMultiQuestionKey; // "multiquestionindices": marks the complex-question item
 
     // ---- Stored attributes ----------------------------------------------------------------------
@@ -123,9 +123,9 @@ public:
     // ---- Sync forms and hashes (CvBookNoteArchive.cpp) --------------------------------------------
     // How setJsonData() dealt with a received archive.
     enum class MergeStatus {
-        Taken,     // received values applied, no local change was in the way
+        Taken, // received values applied, no local change was in the way
         LocalKept, // local changes kept where they conflicted; the answer is the merged archive
-        Refused,   // not a readable archive of a note, or it names another noteid/topicid: unchanged
+        Refused, // not a readable archive of a note, or it names another noteid/topicid: unchanged
     };
     // Every attribute with a value except the sync bookkeeping (usn, synchash, syncapphash),
     // archived.
@@ -133,7 +133,8 @@ public:
     // Three-way merge of a received archive against the last synced copy (null: none). Answers the
     // merged archive when local changes were kept (to upload), else an empty array. The archive
     // is decoded with the restricted decoder; an archive whose key differs is refused.
-    QByteArray setJsonData(const QByteArray &archive, const store::Record *lastSync, MergeStatus *status = nullptr);
+    QByteArray setJsonData(
+        const QByteArray &archive, const store::Record *lastSync, MergeStatus *status = nullptr);
     // Hash text of the visible content (excerpt, picture, comments without link ids, title,
     // child list).
     QString contentHash() const;

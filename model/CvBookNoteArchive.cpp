@@ -22,7 +22,8 @@
 
 namespace {
 
-const QStringList kBookkeeping = {QStringLiteral("usn"), QStringLiteral("synchash"), QStringLiteral("syncapphash")};
+const QStringList kBookkeeping
+    = { QStringLiteral("usn"), QStringLiteral("synchash"), QStringLiteral("syncapphash") };
 
 // An archive of one note is far below these; anything beyond is not a note.
 fnd::ArchiveCodec::Limits archiveLimits()
@@ -52,8 +53,8 @@ QString rectText(const QVariant &rect, const QVariant &page)
     if (rect.typeId() == QMetaType::QRectF || rect.typeId() == QMetaType::QRect)
         r = rect.toRectF();
     // Each number goes through single precision first, so every platform prints the same digits.
-    return QString::asprintf("%f,%f,%f,%f,%d", double(float(r.x())), double(float(r.y())), double(float(r.width())),
-                             double(float(r.height())), page.toInt());
+    return QString::asprintf("%f,%f,%f,%f,%d", double(float(r.x())), double(float(r.y())),
+        double(float(r.width())), double(float(r.height())), page.toInt());
 }
 
 QString paintPrefix(const QVariantMap &item)
@@ -77,11 +78,12 @@ QByteArray CvBookNote::jsonData() const
     const QByteArray archive = fnd::ArchiveCodec::encode(values, &status);
     if (status != fnd::ArchiveCodec::Status::Ok)
         qWarning("note %s cannot be archived: %s", qPrintable(noteid()),
-                 qPrintable(fnd::ArchiveCodec::statusText(status)));
+            qPrintable(fnd::ArchiveCodec::statusText(status)));
     return archive;
 }
 
-QByteArray CvBookNote::setJsonData(const QByteArray &archive, const store::Record *lastSync, MergeStatus *status)
+QByteArray CvBookNote::setJsonData(
+    const QByteArray &archive, const store::Record *lastSync, MergeStatus *status)
 {
     const auto refuse = [&](const char *why) {
         qWarning("received note archive refused (%s)", why);
@@ -99,7 +101,7 @@ QByteArray CvBookNote::setJsonData(const QByteArray &archive, const store::Recor
     if (received.isEmpty())
         return refuse("empty archive");
     // Keys never change through a merge: an archive of another note would overwrite this one.
-    for (const QString &key : {QStringLiteral("noteid"), QStringLiteral("topicid")}) {
+    for (const QString &key : { QStringLiteral("noteid"), QStringLiteral("topicid") }) {
         const QVariant local = value(key);
         if (local.isValid() && received.value(key).toString() != local.toString())
             return refuse("it names another note or notebook");
@@ -107,7 +109,8 @@ QByteArray CvBookNote::setJsonData(const QByteArray &archive, const store::Recor
 
     const QStringList all = entity()->attributeNames();
     const QStringList tracked = trackedAttributes();
-    const QStringList lastKeys = lastSync && lastSync->entity() ? lastSync->entity()->attributeNames() : QStringList();
+    const QStringList lastKeys
+        = lastSync && lastSync->entity() ? lastSync->entity()->attributeNames() : QStringList();
     QVariantMap before; // values replaced so far, to undo a half-applied merge
     bool failed = false;
     const auto take = [&](const QString &key) {
@@ -173,7 +176,7 @@ QString CvBookNote::contentHash() const
         }
         content.insert(QStringLiteral("notes"), fnd::ValueText::text(copy));
     }
-    for (const QString &key : {QStringLiteral("notetitle"), QStringLiteral("mindlinks")}) {
+    for (const QString &key : { QStringLiteral("notetitle"), QStringLiteral("mindlinks") }) {
         const QVariant v = value(key);
         if (v.isValid())
             content.insert(key, v);
@@ -185,13 +188,13 @@ QString CvBookNote::contentHash() const
 QVariantMap CvBookNote::appData() const
 {
     QVariantMap data;
-    for (const char *key : {"bookmd5", "noteid", "groupnoteid", "startpage", "startpos", "endpage", "endpos",
-                            "highlight_style", "mindpos"}) {
+    for (const char *key : { "bookmd5", "noteid", "groupnoteid", "startpage", "startpos", "endpage", "endpos",
+             "highlight_style", "mindpos" }) {
         const QVariant v = value(QLatin1String(key));
         if (v.isValid())
             data.insert(QLatin1String(key), v);
     }
-    for (const char *key : {"highlight_date", "note_date"}) {
+    for (const char *key : { "highlight_date", "note_date" }) {
         const QDateTime date = value(QLatin1String(key)).toDateTime();
         if (date.isValid())
             data.insert(QLatin1String(key), double(date.toMSecsSinceEpoch()) / 1000.0);
@@ -206,8 +209,8 @@ QVariantMap CvBookNote::appData() const
         const QString type = item.value(QStringLiteral("type")).toString();
         if (type == QLatin1String("PaintNote")) {
             if (item.contains(QStringLiteral("pdf_rect")))
-                rectmap.insert(paintPrefix(item), rectText(item.value(QStringLiteral("pdf_rect")),
-                                                           item.value(QStringLiteral("pdf_page"))));
+                rectmap.insert(paintPrefix(item),
+                    rectText(item.value(QStringLiteral("pdf_rect")), item.value(QStringLiteral("pdf_page"))));
             else if (item.value(QStringLiteral("hand")).toBool())
                 handlist.append(paintPrefix(item));
         } else if (type == QLatin1String("HtmlNote")) {
@@ -219,7 +222,7 @@ QVariantMap CvBookNote::appData() const
     for (const QVariant &entry : listValue(QStringLiteral("highlights"))) {
         const QVariantMap item = entry.toMap();
         rectmap.insert(paintPrefix(item),
-                       rectText(item.value(QStringLiteral("pdf_rect")), item.value(QStringLiteral("pdf_page"))));
+            rectText(item.value(QStringLiteral("pdf_rect")), item.value(QStringLiteral("pdf_page"))));
     }
     if (!handlist.isEmpty())
         data.insert(QStringLiteral("handlist"), handlist);

@@ -50,7 +50,7 @@ bool CvBookNote::addHashtag(const QString &hashtag)
         break;
     }
     if (!placed)
-        items.append(QVariantMap{{kText, hashtag}, {kType, kTextNote}});
+        items.append(QVariantMap { { kText, hashtag }, { kType, kTextNote } });
     setNotesAndUpdateMediaList(items);
     return true;
 }

@@ -48,12 +48,13 @@ QString imageMarkup(const QVariantMap &sized, const QString &name)
 // folder lacks it. Nothing is rendered for a picture that has no file in the end.
 QString excerptPictureMarkup(const QVariantMap &pic, const QString &folder)
 {
-    const QString name = NoteMediaFileName::fileName(QStringLiteral("hnote_"), pic.value(QStringLiteral("paint")).toString(),
-                                                     QStringLiteral("png"));
+    const QString name = NoteMediaFileName::fileName(
+        QStringLiteral("hnote_"), pic.value(QStringLiteral("paint")).toString(), QStringLiteral("png"));
     if (name.isEmpty())
         return {};
     if (!QFileInfo::exists(folder + u'/' + name)) {
-        const QByteArray data = CvModelTool::sharedInstance()->getMediaFromHash(pic.value(QStringLiteral("paint")).toString());
+        const QByteArray data
+            = CvModelTool::sharedInstance()->getMediaFromHash(pic.value(QStringLiteral("paint")).toString());
         if (!NoteMediaStore::writeInto(folder, name, data, NoteMediaStore::Existing::Keep))
             return {};
     }
@@ -71,8 +72,7 @@ QString paintMarkup(const QVariantMap &item, const QString &folder)
     if (data.size() < kPngSignature.size())
         return {};
     const QString name = NoteMediaFileName::fileName(QStringLiteral("hnote_"), md5,
-                                                     data.startsWith(kPngSignature) ? QStringLiteral("png")
-                                                                                    : QStringLiteral("jpg"));
+        data.startsWith(kPngSignature) ? QStringLiteral("png") : QStringLiteral("jpg"));
     if (!NoteMediaStore::writeInto(folder, name, data, NoteMediaStore::Existing::Replace))
         return {};
     return imageMarkup(item, name);
@@ -159,7 +159,8 @@ QString inlinePictures(const QString &html, const QString &folder)
         if (!NoteMediaFileName::isMediaFileName(name) || mime.isEmpty() || !file.open(QIODevice::ReadOnly))
             continue;
         out += QStringView(html).mid(last, m.capturedStart() - last);
-        out += QStringLiteral("src=\"data:%1;base64,%2\"").arg(mime, QString::fromLatin1(file.readAll().toBase64()));
+        out += QStringLiteral("src=\"data:%1;base64,%2\"")
+                   .arg(mime, QString::fromLatin1(file.readAll().toBase64()));
         last = m.capturedEnd();
     }
     out += QStringView(html).mid(last);
@@ -187,10 +188,12 @@ QString CvBookNote::generateHtml(const QString &folder) const
         w.endElement();
     }
 
-    writeStyledDiv(w, QStringLiteral("border-color: %1;border-width:3px;border-style:solid;").arg(highlightColorOfNote(*this)));
+    writeStyledDiv(w,
+        QStringLiteral("border-color: %1;border-width:3px;border-style:solid;")
+            .arg(highlightColorOfNote(*this)));
     w.startElement(QStringLiteral("table"));
     w.writeAttribute(QStringLiteral("style"),
-                     QStringLiteral("margin-top:10px;margin-left:10px;margin-right:10px;margin-bottom:10px;"));
+        QStringLiteral("margin-top:10px;margin-left:10px;margin-right:10px;margin-bottom:10px;"));
     w.startElement(QStringLiteral("tbody"));
     w.startElement(QStringLiteral("tr"));
     w.startElement(QStringLiteral("td"));

@@ -31,7 +31,7 @@ QVariantMap CvBookNote::pasteboardItemForCut() const
 {
     if (noteid().isEmpty())
         return {};
-    return {{ui::PasteboardType::kNoteLink, noteCutUrl(noteid()).toUtf8()}};
+    return { { ui::PasteboardType::kNoteLink, noteCutUrl(noteid()).toUtf8() } };
 }
 
 QVariantMap CvBookNote::pasteboardItemForCopy() const
@@ -65,7 +65,7 @@ QVariantMap CvBookNote::pasteboardItemRtf(RichText rich, LinkForm link) const
 
 QVariantMap CvBookNote::pasteboardItemUrl() const
 {
-    return {{ui::PasteboardType::kUTF8PlainText, noteUrl(noteid()).toUtf8()}};
+    return { { ui::PasteboardType::kUTF8PlainText, noteUrl(noteid()).toUtf8() } };
 }
 
 QString CvBookNote::pasteboardText() const

@@ -27,7 +27,7 @@ std::optional<std::pair<float, float>> readPair(const QString &text)
     if (fields.size() < 2 || fields[0].isEmpty() || fields[1].isEmpty())
         return std::nullopt;
     return std::make_pair(NotePositionOrder::leadingFloat(fields[0].toUtf8()),
-                          NotePositionOrder::leadingFloat(fields[1].toUtf8()));
+        NotePositionOrder::leadingFloat(fields[1].toUtf8()));
 }
 
 } // namespace
@@ -64,7 +64,8 @@ void CvBookNote::addChild(const std::shared_ptr<CvBookNote> &child)
     setValue(QStringLiteral("note_date"), fnd::Clock::now());
 }
 
-void CvBookNote::insertChild(const std::shared_ptr<CvBookNote> &child, const std::shared_ptr<CvBookNote> &sibling)
+void CvBookNote::insertChild(
+    const std::shared_ptr<CvBookNote> &child, const std::shared_ptr<CvBookNote> &sibling)
 {
     if (!child)
         return;
@@ -109,7 +110,8 @@ std::optional<QPointF> CvBookNote::pointValueFromMindpos() const
     const auto pair = readPair(string(kMindpos).split(kPairSeparator).first());
     if (!pair)
         return std::nullopt;
-    return QPointF(float(pair->first + kCanvasCentre - kStoredOrigin), float(pair->second + kCanvasCentre - kStoredOrigin));
+    return QPointF(float(pair->first + kCanvasCentre - kStoredOrigin),
+        float(pair->second + kCanvasCentre - kStoredOrigin));
 }
 
 std::optional<QSizeF> CvBookNote::sizeValueFromMindpos() const

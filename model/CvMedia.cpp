@@ -70,8 +70,8 @@ QString CvMedia::pngFileNameFromHash(const QString &key, const QString &folder)
     const QString theme = InterfaceTheme::currentTheme();
     const RgbaColor blend = InterfaceTheme::defaultHighlightBlendColor();
     const bool plain = blend == RgbaColor::white() || !InterfaceTheme::themeNames().contains(theme);
-    const QString name = plain ? QStringLiteral("media_%1.png").arg(key)
-                               : QStringLiteral("media_%1_%2.png").arg(key, theme);
+    const QString name
+        = plain ? QStringLiteral("media_%1.png").arg(key) : QStringLiteral("media_%1_%2.png").arg(key, theme);
     const QString path = folder + u'/' + name;
     if (QFileInfo::exists(path))
         return name;

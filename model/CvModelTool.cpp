@@ -68,7 +68,7 @@ bool CvModelTool::savedb(store::StoreError *error)
     if (!ok) {
         context->rollback();
         qWarning("Unresolved error %s, %s", qPrintable(failure.message),
-                 qPrintable(QStringLiteral("code %1, SQLite %2").arg(int(failure.code)).arg(failure.sqliteCode)));
+            qPrintable(QStringLiteral("code %1, SQLite %2").arg(int(failure.code)).arg(failure.sqliteCode)));
         if (error)
             *error = failure;
     }
@@ -129,8 +129,8 @@ void CvModelTool::setTopicDirty(const QString &topicId)
         return;
     if (auto topic = sharedInstance()->getTopicFromId(topicId))
         topic->setSyncdirty(true);
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("TopicSetDirty"), static_cast<const void *>(this),
-                                                  QVariantMap{{QStringLiteral("topicid"), topicId}});
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("TopicSetDirty"),
+        static_cast<const void *>(this), QVariantMap { { QStringLiteral("topicid"), topicId } });
 }
 
 store::RecordPtr CvModelTool::getObjectByID(const store::ObjectId &id)
@@ -146,7 +146,7 @@ store::RecordPtr CvModelTool::fetchFirst(const QString &entity, const QString &k
     const auto context = managedObjectContext();
     if (!context)
         return nullptr;
-    FetchRequest request(entity, Predicate::fromFormat(QStringLiteral("%K = %@"), {key, value}));
+    FetchRequest request(entity, Predicate::fromFormat(QStringLiteral("%K = %@"), { key, value }));
     request.setFetchLimit(1);
     const auto found = context->fetchObjects(request);
     return found.isEmpty() ? nullptr : found.first();
@@ -154,7 +154,8 @@ store::RecordPtr CvModelTool::fetchFirst(const QString &entity, const QString &k
 
 std::shared_ptr<CvTopic> CvModelTool::getTopicFromId(const QString &topicId)
 {
-    return store::recordCast<CvTopic>(fetchFirst(QStringLiteral("Topic"), QStringLiteral("topicid"), topicId));
+    return store::recordCast<CvTopic>(
+        fetchFirst(QStringLiteral("Topic"), QStringLiteral("topicid"), topicId));
 }
 
 std::shared_ptr<CvTopic> CvModelTool::getTopicFromEvernoteId(const QString &evernoteId)
@@ -165,7 +166,8 @@ std::shared_ptr<CvTopic> CvModelTool::getTopicFromEvernoteId(const QString &ever
 
 std::shared_ptr<CvBookNote> CvModelTool::getNoteFromId(const QString &noteId)
 {
-    return store::recordCast<CvBookNote>(fetchFirst(QStringLiteral("BookNote"), QStringLiteral("noteid"), noteId));
+    return store::recordCast<CvBookNote>(
+        fetchFirst(QStringLiteral("BookNote"), QStringLiteral("noteid"), noteId));
 }
 
 std::shared_ptr<CvBookNoteSync> CvModelTool::getNoteSyncFromId(const QString &noteId)
@@ -193,8 +195,8 @@ QList<std::shared_ptr<CvBookNote>> CvModelTool::getNotesFromIds(const QStringLis
     const auto context = managedObjectContext();
     if (noteIds.isEmpty() || !context)
         return notes;
-    const FetchRequest request(QStringLiteral("BookNote"),
-                               Predicate::fromFormat(QStringLiteral("noteid in %@"), {noteIds}));
+    const FetchRequest request(
+        QStringLiteral("BookNote"), Predicate::fromFormat(QStringLiteral("noteid in %@"), { noteIds }));
     for (const auto &record : context->fetchObjects(request)) {
         if (auto note = store::recordCast<CvBookNote>(record))
             notes.append(note);
@@ -210,6 +212,6 @@ QList<QVariantMap> CvModelTool::getTopicsInfo(const QStringList &propertiesToFet
     FetchRequest request(QStringLiteral("Topic"), Predicate::fromFormat(QStringLiteral("historydate = nil")));
     request.setResultType(FetchRequest::ResultType::Dictionaries);
     request.setPropertiesToFetch(propertiesToFetch);
-    request.setSortDescriptors({store::SortDescriptor::desc(QStringLiteral("lastvisit"))});
+    request.setSortDescriptors({ store::SortDescriptor::desc(QStringLiteral("lastvisit")) });
     return context->fetchDictionaries(request);
 }

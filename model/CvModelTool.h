@@ -111,15 +111,15 @@ public:
     // Every word (split at white space) must occur in the title, highlight, comment text or
     // recognised text, ignoring case and diacritics; words are matched literally. Newest
     // highlight first; maxcnt 0 = all. Notes without a book are never found.
-    QList<std::shared_ptr<CvBookNote>> searchNote(const QString &text, const QString &topicId, int offset, int maxcnt,
-                                                  bool includingNoBook = false);
+    QList<std::shared_ptr<CvBookNote>> searchNote(
+        const QString &text, const QString &topicId, int offset, int maxcnt, bool includingNoBook = false);
     // Depth-first pre-order ids of the note and its descendants, each once (cycles end).
     QStringList getAllChildnotesOfNote(const std::shared_ptr<CvBookNote> &note);
     QStringList getAllChildnotes(const QList<QVariantMap> &entries);
     QStringList getAllChildnotes(const QList<QVariantMap> &entries, QSet<QString> &noteSet);
     std::shared_ptr<CvBookNote> getFirstBookMarkNote(const std::shared_ptr<CvBookNote> &note);
-    QStringList getNotesOfTopic(const QString &topicId, const QString &bookmd5, int startPage, double startPercent,
-                                int endPage, double endPercent);
+    QStringList getNotesOfTopic(const QString &topicId, const QString &bookmd5, int startPage,
+        double startPercent, int endPage, double endPercent);
 
     // ---- Note tree in the store (CvModelToolTree.cpp) -----------------------------------------
     static QStringList mindlinksToArray(const QString &mindlinks);
@@ -129,15 +129,17 @@ public:
     void removeAllMindLinkers(const QString &noteId);
     void replaceAllMindLinkers(const QString &oldNoteId, const QString &newNoteId);
     void updateTopicMindlinks(const QString &topicId, const std::shared_ptr<CvBookNote> &newNote);
-    void insertNewNote(const std::shared_ptr<CvBookNote> &newNote, const std::shared_ptr<CvBookNote> &afterNote);
+    void insertNewNote(
+        const std::shared_ptr<CvBookNote> &newNote, const std::shared_ptr<CvBookNote> &afterNote);
     void sortTopicNotesByPage(const QString &topicId);
     void sortTopicNotesByDate(const QString &topicId);
 
     // ---- Books and book settings (CvModelToolBooks.cpp) ----------------------------------------
     // Identity matching: a 64-character identity is looked up in `md5long`, any other in `md5`;
     // a field that may hold either form is matched by md5FormatString().
-    struct QueryFragment {
-        QString format;       // predicate text with %K / %@ placeholders only
+    struct QueryFragment
+    {
+        QString format; // predicate text with %K / %@ placeholders only
         QVariantList arguments;
     };
     // "(%K = %@ or %K = %@)" with the long identity and its short form, or "%K beginswith %@" for
@@ -185,8 +187,8 @@ public:
     // wins, or add-missing media); an empty key replaces every record of the entity. Saves batch
     // by batch, each batch in one transaction. Answers false when a save failed (the copy stops;
     // every destination record is then its old or its new version).
-    bool copyDataFrom(store::Context &source, const QString &entity, const QString &key,
-                      const ProgressBlock &progress);
+    bool copyDataFrom(
+        store::Context &source, const QString &entity, const QString &key, const ProgressBlock &progress);
     // The seven copied entities in order; stops at the first failure.
     bool copyDataFrom(store::Context &source, const ProgressBlock &progress);
     // Writes the calling thread's live data into a single-file SQLite store at `path` (journal
@@ -208,15 +210,15 @@ public:
     using TopicBlock = std::function<void(std::shared_ptr<CvTopic> topic)>;
     // Shows the replace-or-merge question: title, message, cancel button, further buttons (texts
     // are string-table keys), and calls `tapped` later with the button index (0 the cancel button).
-    using ReplaceAlert = std::function<void(const QString &title, const QString &message, const QString &cancelButton,
-                                            const QStringList &otherButtons, std::function<void(int index)> tapped)>;
+    using ReplaceAlert = std::function<void(const QString &title, const QString &message,
+        const QString &cancelButton, const QStringList &otherButtons, std::function<void(int index)> tapped)>;
     static void setReplaceAlert(ReplaceAlert alert);
     // Reads a package into this tool's store, replacing (merge false) or merging the notebook of
     // the same id. Null when the package cannot be read, holds no notebook, is refused, or the
     // copy failed (the live store is then as it was). With a block the answer is always null
     // and the block receives the notebook (or null after "CancelButton").
-    std::shared_ptr<CvTopic> importNotebookFromStorePath(const QString &storePath, bool merge = false,
-                                                         TopicBlock topicBlock = nullptr);
+    std::shared_ptr<CvTopic> importNotebookFromStorePath(
+        const QString &storePath, bool merge = false, TopicBlock topicBlock = nullptr);
     std::shared_ptr<CvTopic> importNotebookFromStorePath(const QString &storePath, TopicBlock topicBlock)
     {
         return importNotebookFromStorePath(storePath, false, std::move(topicBlock));
@@ -227,15 +229,17 @@ public:
     using NoteCloneMap = QHash<QString, QStringList>;
     using NoteList = QList<std::shared_ptr<CvBookNote>>;
     QStringList cloneNote(const std::shared_ptr<CvBookNote> &note, const QString &topicId, NoteCloneMap &map,
-                          NoteList &linkArray);
+        NoteList &linkArray);
     QStringList cloneNote(const std::shared_ptr<CvBookNote> &note, const QString &topicId);
-    QStringList cloneNotes(const NoteList &notes, const QString &topicId, NoteCloneMap &map, NoteList &linkArray);
+    QStringList cloneNotes(
+        const NoteList &notes, const QString &topicId, NoteCloneMap &map, NoteList &linkArray);
     QStringList cloneNotes(const NoteList &notes, const QString &topicId, NoteCloneMap &map);
     QStringList cloneNotes(const NoteList &notes, const QString &topicId);
 
     // ---- Moving records: sync differences (CvModelToolSyncDiff.cpp) ------------------------------
     // Pairs {"noteid", "evernoteid" (absent when nil)}.
-    struct SyncDifference {
+    struct SyncDifference
+    {
         QList<QVariantMap> newSet; // among the notes, not among the last synced copies
         QList<QVariantMap> delSet; // among the last synced copies, not among the notes
     };
@@ -265,7 +269,8 @@ public:
     std::shared_ptr<CvActivity> getActivity(const QDateTime &date, const QString &topicId);
     // Activity rows newest first, of the notebook or, for a null id, of every visible notebook
     // whose main book is in the library; onlyNew keeps unvisited rows. maxcnt 0: no limit.
-    QList<std::shared_ptr<CvActivity>> searchActivities(const QString &topicId, int offset, int maxcnt, bool onlyNew);
+    QList<std::shared_ptr<CvActivity>> searchActivities(
+        const QString &topicId, int offset, int maxcnt, bool onlyNew);
 
     // ---- Deleting notes (CvModelToolDelete.cpp) ------------------------------------------------
     // Deletes the note, its merged members, its place in every child list, its pending review
@@ -302,12 +307,13 @@ public:
     // answer dictionaries of the named attributes instead of records (cheap lists for panes that
     // only show or pass keys). Nothing here saves except getBookmarkTopic().
     enum class TopicScope {
-        Visible,        // notebooks not hidden (historydate nil)
+        Visible, // notebooks not hidden (historydate nil)
         ReceivedShares, // hidden notebooks received through another user's share (forumid set)
     };
-    struct TopicSearchOptions {
+    struct TopicSearchOptions
+    {
         bool includingNoBook = false; // range by the items' own tags, not only the library's books
-        bool includingForum = false;  // shared notebooks received from others too
+        bool includingForum = false; // shared notebooks received from others too
         bool includingHidden = false; // hidden notebooks too
     };
 
@@ -331,8 +337,8 @@ public:
     // under a tag whose name holds the whole text are found too. `tag` null: all; "Uncategorized":
     // untagged. Newest visit first; the AsID form answers "objectID", "lastvisit",
     // "localbookmd5", "topicid", "date", "title", "forumid", "booklist".
-    QList<std::shared_ptr<CvTopic>> searchTopics(const QString &text, const QString &tag,
-                                                 TopicSearchOptions options);
+    QList<std::shared_ptr<CvTopic>> searchTopics(
+        const QString &text, const QString &tag, TopicSearchOptions options);
     QList<QVariantMap> searchTopicsAsID(const QString &text, const QString &tag, TopicSearchOptions options);
     // The id of the user's own notebook for the book (not bound to another note-service account),
     // made visible and marked dirty when there is none. When the user's notebook holds the book
@@ -384,7 +390,8 @@ public:
     QStringList getAllSubtags(const QList<QVariantMap> &tags);
     // Identities (both widths) of the books filed under a tag whose name holds `name` (ignoring
     // case and diacritics) or under its sub-tags, kept to `books` when given; in no order.
-    QStringList searchBookmd5sByTagName(const QString &name, const std::optional<QStringList> &books = std::nullopt);
+    QStringList searchBookmd5sByTagName(
+        const QString &name, const std::optional<QStringList> &books = std::nullopt);
     // Ids of the notebooks (hidden ones too) filed under such tags; in no order.
     QStringList searchTopicidsByTagName(const QString &name);
     // Items: book settings, books (their settings are used, made when missing) or notebooks;
@@ -424,16 +431,18 @@ private:
 
     // Moving records (CvModelToolBackup.cpp, CvModelToolPackage*.cpp, CvModelToolClone.cpp).
     enum class MediaCheck { Trust, Verify }; // Verify: media bytes must match their key
-    bool copyEntity(store::Context &source, const QString &entity, const QString &key, const ProgressBlock &progress,
-                    MediaCheck mediaCheck);
+    bool copyEntity(store::Context &source, const QString &entity, const QString &key,
+        const ProgressBlock &progress, MediaCheck mediaCheck);
     bool copyAll(store::Context &source, const ProgressBlock &progress, MediaCheck mediaCheck);
-    QStringList cloneNoteGuarded(const std::shared_ptr<CvBookNote> &note, const QString &topicId, NoteCloneMap &map,
-                                 NoteList &linkArray, QSet<QString> &inProgress);
+    QStringList cloneNoteGuarded(const std::shared_ptr<CvBookNote> &note, const QString &topicId,
+        NoteCloneMap &map, NoteList &linkArray, QSet<QString> &inProgress);
     void rewriteTextLinks(const NoteList &copies, const NoteCloneMap &map);
-    std::shared_ptr<CvTopic> importPackage(store::Context &package, const store::RecordPtr &packageTopic, bool merge);
+    std::shared_ptr<CvTopic> importPackage(
+        store::Context &package, const store::RecordPtr &packageTopic, bool merge);
 
     // Note queries and tree (CvModelToolNotes.cpp, CvModelToolTree.cpp).
-    std::shared_ptr<CvBookNote> firstBookMarkNote(const std::shared_ptr<CvBookNote> &note, QSet<QString> &visited);
+    std::shared_ptr<CvBookNote> firstBookMarkNote(
+        const std::shared_ptr<CvBookNote> &note, QSet<QString> &visited);
     QStringList rootNoteIds(const QString &topicId, bool byPage);
 
     // Deleting notes and media (CvModelToolDelete.cpp, CvModelToolMedia.cpp).
@@ -441,7 +450,8 @@ private:
     void deleteMediaCounted(const store::RecordPtr &record, int &counter);
 
     // Notebook lookups and book tags.
-    std::shared_ptr<CvBookNote> firstNoteOnBook(const std::shared_ptr<CvBookNote> &note, QSet<QString> &visited);
+    std::shared_ptr<CvBookNote> firstNoteOnBook(
+        const std::shared_ptr<CvBookNote> &note, QSet<QString> &visited);
     void deleteBookTagTree(const QString &tagId, QSet<QString> &visited);
 
     // Notebook options.
@@ -452,5 +462,5 @@ private:
     std::shared_ptr<store::Context> m_inner;
     mutable QMutex m_dateLock;
     QDateTime m_lastSaveDate;
-    std::atomic<bool> m_deleteLockFlag{false};
+    std::atomic<bool> m_deleteLockFlag { false };
 };

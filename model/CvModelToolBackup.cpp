@@ -31,22 +31,29 @@ using store::Predicate;
 
 namespace {
 
-struct EntityCopy {
+struct EntityCopy
+{
     const char *entity;
     const char *key;
 };
 
 // The whole-store copy, in order.
 constexpr EntityCopy kEntities[] = {
-    {"Book", "md5long"},  {"BookConfig", "md5long"}, {"BookNote", "noteid"}, {"BookTag", "tagid"},
-    {"Activity", "time"}, {"Media", "md5"},          {"Topic", "topicid"},
+    { "Book", "md5long" },
+    { "BookConfig", "md5long" },
+    { "BookNote", "noteid" },
+    { "BookTag", "tagid" },
+    { "Activity", "time" },
+    { "Media", "md5" },
+    { "Topic", "topicid" },
 };
 
 int fetchBatchOf(const QString &entity)
 {
-    return (entity == QLatin1String("Book") || entity == QLatin1String("Topic") || entity == QLatin1String("Media"))
-               ? 30
-               : 100;
+    return (entity == QLatin1String("Book") || entity == QLatin1String("Topic")
+               || entity == QLatin1String("Media"))
+        ? 30
+        : 100;
 }
 
 int saveEveryOf(const QString &entity)
@@ -91,14 +98,14 @@ private:
 
 } // namespace
 
-bool CvModelTool::copyDataFrom(store::Context &source, const QString &entity, const QString &key,
-                               const ProgressBlock &progress)
+bool CvModelTool::copyDataFrom(
+    store::Context &source, const QString &entity, const QString &key, const ProgressBlock &progress)
 {
     return copyEntity(source, entity, key, progress, MediaCheck::Trust);
 }
 
 bool CvModelTool::copyEntity(store::Context &source, const QString &entity, const QString &key,
-                             const ProgressBlock &progress, MediaCheck mediaCheck)
+    const ProgressBlock &progress, MediaCheck mediaCheck)
 {
     const auto destination = managedObjectContext();
     if (!destination)
@@ -135,7 +142,7 @@ bool CvModelTool::copyEntity(store::Context &source, const QString &entity, cons
             for (const QVariantMap &row : rows) {
                 if (isMedia && mediaCheck == MediaCheck::Verify
                     && !TransferLookups::mediaMatchesKey(row.value(QStringLiteral("md5")).toString(),
-                                                         row.value(QStringLiteral("data")).toByteArray()))
+                        row.value(QStringLiteral("data")).toByteArray()))
                     continue;
                 ManagedObjectCloner::cloneValues(entity, row, *destination);
                 report.advance();
@@ -152,10 +159,11 @@ bool CvModelTool::copyEntity(store::Context &source, const QString &entity, cons
     // Keys of the source, and what happens to each.
     FetchRequest sourceKeys(entity);
     sourceKeys.setResultType(FetchRequest::ResultType::Dictionaries);
-    sourceKeys.setPropertiesToFetch(isNote ? QStringList{key, QStringLiteral("note_date")} : QStringList{key});
-    QHash<QString, QVariant> keyValue;   // key text -> key value
+    sourceKeys.setPropertiesToFetch(
+        isNote ? QStringList { key, QStringLiteral("note_date") } : QStringList { key });
+    QHash<QString, QVariant> keyValue; // key text -> key value
     QHash<QString, QDateTime> sourceDate; // BookNote: newest source date per key
-    QStringList order;                    // key texts in source order, each once
+    QStringList order; // key texts in source order, each once
     qint64 keyless = 0;
     for (const QVariantMap &row : source.fetchDictionaries(sourceKeys)) {
         const QVariant k = row.value(key);
@@ -179,7 +187,8 @@ bool CvModelTool::copyEntity(store::Context &source, const QString &entity, cons
     if (isNote || isMedia) {
         FetchRequest destinationKeys(entity);
         destinationKeys.setResultType(FetchRequest::ResultType::Dictionaries);
-        destinationKeys.setPropertiesToFetch(isNote ? QStringList{key, QStringLiteral("note_date")} : QStringList{key});
+        destinationKeys.setPropertiesToFetch(
+            isNote ? QStringList { key, QStringLiteral("note_date") } : QStringList { key });
         for (const QVariantMap &row : destination->fetchDictionaries(destinationKeys)) {
             const QString text = keyText(row.value(key));
             if (!keyValue.contains(text))
@@ -207,7 +216,7 @@ bool CvModelTool::copyEntity(store::Context &source, const QString &entity, cons
         QVariantList keys;
         for (qsizetype i = start; i < qMin<qsizetype>(start + batch, toCopy.size()); ++i)
             keys.append(keyValue.value(toCopy.at(i)));
-        const Predicate inBatch = Predicate::fromFormat(QStringLiteral("%K in %@"), {key, QVariant(keys)});
+        const Predicate inBatch = Predicate::fromFormat(QStringLiteral("%K in %@"), { key, QVariant(keys) });
         if (!isMedia) {
             for (const auto &old : destination->fetchObjects(FetchRequest(entity, inBatch))) {
                 if (!old->isDeleted())
@@ -221,7 +230,8 @@ bool CvModelTool::copyEntity(store::Context &source, const QString &entity, cons
             if (isMedia) {
                 const QString md5 = row.value(key).toString();
                 if (mediaCheck == MediaCheck::Verify
-                    && !TransferLookups::mediaMatchesKey(md5, row.value(QStringLiteral("data")).toByteArray())) {
+                    && !TransferLookups::mediaMatchesKey(
+                        md5, row.value(QStringLiteral("data")).toByteArray())) {
                     qWarning("media %s refused: its bytes do not match its key", qPrintable(md5));
                     continue;
                 }
@@ -232,7 +242,8 @@ bool CvModelTool::copyEntity(store::Context &source, const QString &entity, cons
                 const QString text = keyText(row.value(key));
                 const auto it = newestNote.find(text);
                 if (it == newestNote.end()
-                    || it->value(QStringLiteral("note_date")).toDateTime() < row.value(QStringLiteral("note_date")).toDateTime())
+                    || it->value(QStringLiteral("note_date")).toDateTime()
+                        < row.value(QStringLiteral("note_date")).toDateTime())
                     newestNote.insert(text, row);
                 continue;
             }
@@ -254,7 +265,7 @@ bool CvModelTool::copyEntity(store::Context &source, const QString &entity, cons
     // Records without a key match nothing in the destination: copied as they are (media without
     // a key name no content and are left out).
     if (keyless > 0 && !isMedia) {
-        FetchRequest rows(entity, Predicate::fromFormat(QStringLiteral("%K = nil"), {key}));
+        FetchRequest rows(entity, Predicate::fromFormat(QStringLiteral("%K = nil"), { key }));
         rows.setResultType(FetchRequest::ResultType::Dictionaries);
         for (int offset = 0;; offset += batch) {
             rows.setFetchOffset(offset);
@@ -324,15 +335,16 @@ bool CvModelTool::restoreFromNoteDBFile(const QString &path, const ProgressBlock
     return copyAll(*file->context(), progress, MediaCheck::Verify);
 }
 
-void CvModelTool::checkDuplicateOfEntity(const QString &entity, const QString &keyName, const QString &timeStampName)
+void CvModelTool::checkDuplicateOfEntity(
+    const QString &entity, const QString &keyName, const QString &timeStampName)
 {
     const auto context = managedObjectContext();
     if (!context)
         return;
     FetchRequest groups(entity);
     groups.setResultType(FetchRequest::ResultType::Dictionaries);
-    groups.setPropertiesToFetch({keyName});
-    groups.setPropertiesToGroupBy({keyName});
+    groups.setPropertiesToFetch({ keyName });
+    groups.setPropertiesToGroupBy({ keyName });
     groups.setGroupCountKey(QStringLiteral("count"));
     QVariantList repeated;
     for (const QVariantMap &row : context->fetchDictionaries(groups)) {
@@ -341,9 +353,10 @@ void CvModelTool::checkDuplicateOfEntity(const QString &entity, const QString &k
     }
     if (repeated.isEmpty())
         return;
-    FetchRequest request(entity, Predicate::fromFormat(QStringLiteral("%K in %@"), {keyName, QVariant(repeated)}));
+    FetchRequest request(
+        entity, Predicate::fromFormat(QStringLiteral("%K in %@"), { keyName, QVariant(repeated) }));
     request.setIncludesPendingChanges(false);
-    request.setSortDescriptors({store::SortDescriptor::desc(keyName)});
+    request.setSortDescriptors({ store::SortDescriptor::desc(keyName) });
     store::RecordPtr kept;
     for (const auto &record : context->fetchObjects(request)) {
         if (!kept || kept->value(keyName).toString() != record->value(keyName).toString()) {

@@ -31,15 +31,15 @@ QStringList childIds(const QString &mindlinks)
 
 } // namespace
 
-QStringList CvModelTool::cloneNote(const std::shared_ptr<CvBookNote> &note, const QString &topicId, NoteCloneMap &map,
-                                   NoteList &linkArray)
+QStringList CvModelTool::cloneNote(
+    const std::shared_ptr<CvBookNote> &note, const QString &topicId, NoteCloneMap &map, NoteList &linkArray)
 {
     QSet<QString> inProgress;
     return cloneNoteGuarded(note, topicId, map, linkArray, inProgress);
 }
 
 QStringList CvModelTool::cloneNoteGuarded(const std::shared_ptr<CvBookNote> &source, const QString &topicId,
-                                          NoteCloneMap &map, NoteList &linkArray, QSet<QString> &inProgress)
+    NoteCloneMap &map, NoteList &linkArray, QSet<QString> &inProgress)
 {
     const auto context = managedObjectContext();
     if (!source || !context)
@@ -59,7 +59,8 @@ QStringList CvModelTool::cloneNoteGuarded(const std::shared_ptr<CvBookNote> &sou
     QStringList childResults;
     QStringList newChildren;
     for (const QString &id : childIds(source->string(QStringLiteral("mindlinks")))) {
-        const auto child = store::recordCast<CvBookNote>(TransferLookups::first(*context, kBookNote, kNoteid, id));
+        const auto child
+            = store::recordCast<CvBookNote>(TransferLookups::first(*context, kBookNote, kNoteid, id));
         if (!child || child == copy)
             continue;
         const QStringList result = cloneNoteGuarded(child, topicId, map, linkArray, inProgress);
@@ -73,9 +74,10 @@ QStringList CvModelTool::cloneNoteGuarded(const std::shared_ptr<CvBookNote> &sou
     copy->setString(QStringLiteral("mindlinks"), newChildren.join(QLatin1Char('|')));
     copy->setNoteid(newId);
     copy->setTopicid(topicId);
-    for (const char *key : {"evernoteid", "usn", "syncapphash", "synchash", "author"})
+    for (const char *key : { "evernoteid", "usn", "syncapphash", "synchash", "author" })
         copy->clear(QLatin1String(key));
-    const QString user = fnd::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("corvane_icloudcurrentuser"));
+    const QString user
+        = fnd::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("corvane_icloudcurrentuser"));
     if (!user.isEmpty())
         copy->setString(QStringLiteral("author"), user);
     if (!source->linkNotes().isEmpty())
@@ -110,7 +112,7 @@ QStringList CvModelTool::cloneNoteGuarded(const std::shared_ptr<CvBookNote> &sou
     if (changed)
         copy->setValue(QStringLiteral("notes"), comments);
 
-    QStringList result{newId};
+    QStringList result { newId };
     result.append(childResults);
     result.append(mergedResults);
     inProgress.remove(sourceId);
@@ -126,8 +128,8 @@ QStringList CvModelTool::cloneNote(const std::shared_ptr<CvBookNote> &note, cons
     return cloneNote(note, topicId, map, links);
 }
 
-QStringList CvModelTool::cloneNotes(const NoteList &notes, const QString &topicId, NoteCloneMap &map,
-                                    NoteList &linkArray)
+QStringList CvModelTool::cloneNotes(
+    const NoteList &notes, const QString &topicId, NoteCloneMap &map, NoteList &linkArray)
 {
     QStringList ids;
     QSet<QString> seen;

@@ -33,8 +33,8 @@ void CvModelTool::deleteBookNote(const QString &noteId, bool clearTopicHashtags,
     const QString topicId = note->topicid();
     setTopicDirty(topicId);
     if (undo)
-        CvUndoManager::sharedInstance()->beginUndoGroup(
-            QStringLiteral("deleteNote"), {{QStringLiteral("noteid"), noteId}, {QStringLiteral("topicid"), topicId}});
+        CvUndoManager::sharedInstance()->beginUndoGroup(QStringLiteral("deleteNote"),
+            { { QStringLiteral("noteid"), noteId }, { QStringLiteral("topicid"), topicId } });
 
     const QString leaderId = note->string(QStringLiteral("groupnoteid"));
     if (!leaderId.isEmpty()) {
@@ -61,7 +61,8 @@ void CvModelTool::deleteBookNote(const QString &noteId, bool clearTopicHashtags,
 
 QList<std::shared_ptr<CvBookNote>> CvModelTool::getNotesInGroup(const QString &noteId)
 {
-    return StoreQuery(managedObjectContext(), kNote, QStringLiteral("groupnoteid = %@"), {noteId}).as<CvBookNote>();
+    return StoreQuery(managedObjectContext(), kNote, QStringLiteral("groupnoteid = %@"), { noteId })
+        .as<CvBookNote>();
 }
 
 void CvModelTool::deleteBookNoteTree(const QString &noteId, const QString &author)

@@ -26,8 +26,8 @@ void CvModelTool::clearHashtagsOfTopic(const QString &topicId)
     QStringList kept;
     for (const QString &tag : topic->string(QStringLiteral("hashtags")).split(kSpace, Qt::SkipEmptyParts)) {
         const auto rows = StoreQuery(managedObjectContext(), QStringLiteral("BookNote"),
-                                     QStringLiteral("topicid = %@ and notes_text contains[cd] %@"), {topicId, tag})
-                              .properties({QStringLiteral("notes_text")})
+            QStringLiteral("topicid = %@ and notes_text contains[cd] %@"), { topicId, tag })
+                              .properties({ QStringLiteral("notes_text") })
                               .dictionaries();
         for (const auto &row : rows) {
             if (hashtagOccurs(tag, row.value(QStringLiteral("notes_text")).toString())) {
@@ -44,7 +44,7 @@ int CvModelTool::replaceHashtag(const QString &oldHashtag, const QString &newHas
     if (oldHashtag.isEmpty())
         return 0;
     const auto notes = StoreQuery(managedObjectContext(), QStringLiteral("BookNote"),
-                                  QStringLiteral("notes_text contains[cd] %@"), {oldHashtag})
+        QStringLiteral("notes_text contains[cd] %@"), { oldHashtag })
                            .as<CvBookNote>();
     int changedNotes = 0;
     QStringList topics; // in the order first met, each once
@@ -64,20 +64,21 @@ int CvModelTool::replaceHashtag(const QString &oldHashtag, const QString &newHas
         setTopicDirty(topicId);
     }
     if (!topics.isEmpty())
-        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("UpdateHashtags"), static_cast<const void *>(this));
+        fnd::NotificationCenter::defaultCenter().post(
+            QStringLiteral("UpdateHashtags"), static_cast<const void *>(this));
     return changedNotes;
 }
 
 QList<std::shared_ptr<CvTopic>> CvModelTool::searchTopicsByHashtag(const QString &hashtag)
 {
     return StoreQuery(managedObjectContext(), QStringLiteral("Topic"),
-                      QStringLiteral("hashtags contains[cd] %@ and historydate = nil"), {hashtag})
+        QStringLiteral("hashtags contains[cd] %@ and historydate = nil"), { hashtag })
         .as<CvTopic>();
 }
 
 bool CvModelTool::hasUpgradedComments()
 {
     return StoreQuery(sharedInstance()->managedObjectContext(), QStringLiteral("BookNote"),
-                      QStringLiteral("notes_text contains %@"), {QStringLiteral("#vellorance_picture")})
+        QStringLiteral("notes_text contains %@"), { QStringLiteral("#vellorance_picture") })
         .exists();
 }

@@ -18,7 +18,7 @@ constexpr int kSaveEvery = 50;
 
 bool CvModelTool::hasMedia(const QString &key)
 {
-    return StoreQuery(managedObjectContext(), kMedia, QStringLiteral("md5 = %@"), {key}).exists();
+    return StoreQuery(managedObjectContext(), kMedia, QStringLiteral("md5 = %@"), { key }).exists();
 }
 
 void CvModelTool::deleteMediaCounted(const store::RecordPtr &record, int &counter)
@@ -44,7 +44,8 @@ void CvModelTool::removeMedias(const QStringList &keys)
         if (!MediaCacheFile::isMediaKey(key))
             continue;
         // A failed count must keep the record: -1 is not "no note uses it".
-        if (StoreQuery(context, QStringLiteral("BookNote"), QStringLiteral("(media_list contains %@)"), {key})
+        if (StoreQuery(
+                context, QStringLiteral("BookNote"), QStringLiteral("(media_list contains %@)"), { key })
                 .countOrFail()
             != 0)
             continue;
@@ -60,7 +61,7 @@ void CvModelTool::clearUnusedMedias()
         return;
     store::FetchRequest lists(QStringLiteral("BookNote"));
     lists.setResultType(store::FetchRequest::ResultType::Dictionaries);
-    lists.setPropertiesToFetch({QStringLiteral("media_list")});
+    lists.setPropertiesToFetch({ QStringLiteral("media_list") });
     store::StoreError error;
     const auto rows = context->fetchDictionaries(lists, &error);
     // A failed fetch yields no lists; taken as "no note uses any media" it would delete every
@@ -71,8 +72,9 @@ void CvModelTool::clearUnusedMedias()
     }
     QStringList used;
     for (const auto &row : rows)
-        used.append(row.value(QStringLiteral("media_list")).toString().split(QLatin1Char('-'), Qt::SkipEmptyParts));
-    const auto ids = StoreQuery(context, kMedia, QStringLiteral("not (md5 in %@)"), {used}).objectIds();
+        used.append(
+            row.value(QStringLiteral("media_list")).toString().split(QLatin1Char('-'), Qt::SkipEmptyParts));
+    const auto ids = StoreQuery(context, kMedia, QStringLiteral("not (md5 in %@)"), { used }).objectIds();
     qInfo("Remove medias: %d", int(ids.size()));
     // Resolve every id before the first periodic save: a save gives unsaved records permanent
     // ids, after which their temporary ids name nothing.

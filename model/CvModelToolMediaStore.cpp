@@ -11,7 +11,7 @@ namespace {
 
 StoreQuery mediaQuery(std::shared_ptr<store::Context> context, const QString &key)
 {
-    return StoreQuery(std::move(context), QStringLiteral("Media"), QStringLiteral("md5 = %@"), {key});
+    return StoreQuery(std::move(context), QStringLiteral("Media"), QStringLiteral("md5 = %@"), { key });
 }
 
 } // namespace

@@ -25,9 +25,9 @@ QString shortMd5(const QString &md5)
 QStringList CvModelTool::getNoteIds(const QString &topicId, const QStringList &excludeArr)
 {
     QStringList ids;
-    const auto rows = StoreQuery(managedObjectContext(), kNote, QStringLiteral("topicid = %@ and not (noteid in %@)"),
-                                 {topicId, excludeArr})
-                          .properties({QStringLiteral("noteid")})
+    const auto rows = StoreQuery(managedObjectContext(), kNote,
+        QStringLiteral("topicid = %@ and not (noteid in %@)"), { topicId, excludeArr })
+                          .properties({ QStringLiteral("noteid") })
                           .dictionaries();
     for (const auto &row : rows)
         ids.append(row.value(QStringLiteral("noteid")).toString());
@@ -36,7 +36,8 @@ QStringList CvModelTool::getNoteIds(const QString &topicId, const QStringList &e
 
 bool CvModelTool::hasTopic(const QString &topicId)
 {
-    return StoreQuery(managedObjectContext(), QStringLiteral("Topic"), QStringLiteral("topicid = %@"), {topicId})
+    return StoreQuery(
+        managedObjectContext(), QStringLiteral("Topic"), QStringLiteral("topicid = %@"), { topicId })
         .exists();
 }
 
@@ -44,8 +45,8 @@ bool CvModelTool::hasBook(const QString &md5)
 {
     if (md5.isNull())
         return false;
-    return StoreQuery(managedObjectContext(), QStringLiteral("Book"), QStringLiteral("md5 = %@ or md5long = %@"),
-                      {md5, md5})
+    return StoreQuery(managedObjectContext(), QStringLiteral("Book"),
+        QStringLiteral("md5 = %@ or md5long = %@"), { md5, md5 })
         .exists();
 }
 
@@ -53,7 +54,7 @@ bool CvModelTool::hasNotes(const QString &topicId)
 {
     if (topicId.isNull())
         return false;
-    return StoreQuery(managedObjectContext(), kNote, QStringLiteral("topicid = %@"), {topicId}).exists();
+    return StoreQuery(managedObjectContext(), kNote, QStringLiteral("topicid = %@"), { topicId }).exists();
 }
 
 bool CvModelTool::hasNotes(const QString &topicId, const QString &bookmd5)
@@ -61,15 +62,15 @@ bool CvModelTool::hasNotes(const QString &topicId, const QString &bookmd5)
     if (topicId.isNull() || bookmd5.size() < 32)
         return false;
     return StoreQuery(managedObjectContext(), kNote,
-                      QStringLiteral("topicid = %@ and (bookmd5 = %@ or bookmd5 = %@)"),
-                      {topicId, bookmd5, shortMd5(bookmd5)})
+        QStringLiteral("topicid = %@ and (bookmd5 = %@ or bookmd5 = %@)"),
+        { topicId, bookmd5, shortMd5(bookmd5) })
         .exists();
 }
 
 std::shared_ptr<CvBookNote> CvModelTool::newestNote(const QString &topicId)
 {
     return store::recordCast<CvBookNote>(
-        StoreQuery(managedObjectContext(), kNote, QStringLiteral("topicid = %@"), {topicId})
+        StoreQuery(managedObjectContext(), kNote, QStringLiteral("topicid = %@"), { topicId })
             .sortBy(QStringLiteral("note_date"), false)
             .first());
 }
@@ -77,16 +78,16 @@ std::shared_ptr<CvBookNote> CvModelTool::newestNote(const QString &topicId)
 std::shared_ptr<CvBookNote> CvModelTool::getNewestNoteFrom(const QString &topicId)
 {
     return store::recordCast<CvBookNote>(StoreQuery(sharedInstance()->managedObjectContext(), kNote,
-                                                    QStringLiteral("topicid = %@ and groupnoteid = nil"), {topicId})
+        QStringLiteral("topicid = %@ and groupnoteid = nil"), { topicId })
                                              .sortBy(QStringLiteral("note_date"), false)
                                              .first());
 }
 
 int CvModelTool::getNoteCount(const QString &topicId, const QString &bookmd5)
 {
-    return int(StoreQuery(managedObjectContext(), kNote, QStringLiteral("topicid = %@ and bookmd5 = %@"),
-                          {topicId, bookmd5})
-                   .properties({QStringLiteral("noteid")})
+    return int(StoreQuery(
+        managedObjectContext(), kNote, QStringLiteral("topicid = %@ and bookmd5 = %@"), { topicId, bookmd5 })
+                   .properties({ QStringLiteral("noteid") })
                    .dictionaries()
                    .size());
 }
@@ -94,17 +95,18 @@ int CvModelTool::getNoteCount(const QString &topicId, const QString &bookmd5)
 QList<QVariantMap> CvModelTool::getHighlightedNoteIds(const QString &topicId, const QString &bookmd5)
 {
     return StoreQuery(managedObjectContext(), kNote,
-                      QStringLiteral("topicid = %@ and (bookmd5 = %@ or bookmd5 = %@) and "
-                                     "(highlight_text != nil or highlight_pic != nil)"),
-                      {topicId, bookmd5, shortMd5(bookmd5)})
-        .properties({QStringLiteral("noteid"), QStringLiteral("startpage")})
+        QStringLiteral("topicid = %@ and (bookmd5 = %@ or bookmd5 = %@) and "
+                       "(highlight_text != nil or highlight_pic != nil)"),
+        { topicId, bookmd5, shortMd5(bookmd5) })
+        .properties({ QStringLiteral("noteid"), QStringLiteral("startpage") })
         .sortBy(QStringLiteral("startpage"))
         .dictionaries();
 }
 
 QList<std::shared_ptr<CvBookNote>> CvModelTool::getTopicNotes(const QString &topicId)
 {
-    return StoreQuery(sharedInstance()->managedObjectContext(), kNote, QStringLiteral("topicid = %@"), {topicId})
+    return StoreQuery(
+        sharedInstance()->managedObjectContext(), kNote, QStringLiteral("topicid = %@"), { topicId })
         .sortBy(QStringLiteral("note_date"), false)
         .as<CvBookNote>();
 }
@@ -112,51 +114,56 @@ QList<std::shared_ptr<CvBookNote>> CvModelTool::getTopicNotes(const QString &top
 QList<std::shared_ptr<CvBookNote>> CvModelTool::getTopicNotesContainsPicture(const QString &topicId)
 {
     return StoreQuery(sharedInstance()->managedObjectContext(), kNote,
-                      QStringLiteral("topicid = %@ and notes != nil and media_list != nil and media_list != %@"),
-                      {topicId, kEmptyText})
+        QStringLiteral("topicid = %@ and notes != nil and media_list != nil and media_list != %@"),
+        { topicId, kEmptyText })
         .sortBy(QStringLiteral("note_date"), false)
         .as<CvBookNote>();
 }
 
-QList<std::shared_ptr<CvBookNote>> CvModelTool::getTopicNotes(const QString &topicId, const QStringList &inBooks)
+QList<std::shared_ptr<CvBookNote>> CvModelTool::getTopicNotes(
+    const QString &topicId, const QStringList &inBooks)
 {
     QStringList books = inBooks;
     for (const QString &md5 : inBooks) {
         if (md5.size() == 64)
             books.append(shortMd5(md5));
     }
-    return StoreQuery(sharedInstance()->managedObjectContext(), kNote, QStringLiteral("topicid = %@ and bookmd5 in %@"),
-                      {topicId, books})
+    return StoreQuery(sharedInstance()->managedObjectContext(), kNote,
+        QStringLiteral("topicid = %@ and bookmd5 in %@"), { topicId, books })
         .sortBy(QStringLiteral("note_date"), false)
         .as<CvBookNote>();
 }
 
 int CvModelTool::getHiddenNoteCountOfTopic(const QString &topicId)
 {
-    return int(StoreQuery(managedObjectContext(), kNote, QStringLiteral("topicid = %@ and zindex < 0"), {topicId})
-                   .count());
+    return int(
+        StoreQuery(managedObjectContext(), kNote, QStringLiteral("topicid = %@ and zindex < 0"), { topicId })
+            .count());
 }
 
 int CvModelTool::getNoteCountOfTopic(const QString &topicId, const QString &bookmd5, int page)
 {
     return int(StoreQuery(managedObjectContext(), kNote,
-                          QStringLiteral("topicid = %@ and (bookmd5 = %@ or bookmd5 = %@) and startpage = %@"),
-                          {topicId, bookmd5, shortMd5(bookmd5), page})
+        QStringLiteral("topicid = %@ and (bookmd5 = %@ or bookmd5 = %@) and startpage = %@"),
+        { topicId, bookmd5, shortMd5(bookmd5), page })
                    .count());
 }
 
 QList<std::shared_ptr<CvBookNote>> CvModelTool::getHighlightOnlyNotes(const QString &topicId, bool hidden)
 {
     const QString format = hidden
-        ? QStringLiteral("topicid = %@ and zindex < 0 and ((notetitle == nil || notetitle = %@) and notes = nil "
-                         "and (mindlinks == nil || mindlinks == %@))")
-        : QStringLiteral("topicid = %@ and zindex >= 0 and ((notetitle == nil || notetitle = %@) and notes = nil "
-                         "and (mindlinks == nil || mindlinks == %@))");
-    return StoreQuery(managedObjectContext(), kNote, format, {topicId, kEmptyText, kEmptyText}).as<CvBookNote>();
+        ? QStringLiteral(
+            "topicid = %@ and zindex < 0 and ((notetitle == nil || notetitle = %@) and notes = nil "
+            "and (mindlinks == nil || mindlinks == %@))")
+        : QStringLiteral(
+            "topicid = %@ and zindex >= 0 and ((notetitle == nil || notetitle = %@) and notes = nil "
+            "and (mindlinks == nil || mindlinks == %@))");
+    return StoreQuery(managedObjectContext(), kNote, format, { topicId, kEmptyText, kEmptyText })
+        .as<CvBookNote>();
 }
 
-QList<std::shared_ptr<CvBookNote>> CvModelTool::searchNote(const QString &text, const QString &topicId, int offset,
-                                                           int maxcnt, bool includingNoBook)
+QList<std::shared_ptr<CvBookNote>> CvModelTool::searchNote(
+    const QString &text, const QString &topicId, int offset, int maxcnt, bool includingNoBook)
 {
     const auto context = managedObjectContext();
     // Every word is a bound argument: quotes, "%", "\" and "'" in it are matched as themselves and
@@ -174,7 +181,7 @@ QList<std::shared_ptr<CvBookNote>> CvModelTool::searchNote(const QString &text, 
         format += QStringLiteral("topicid = %@ and ");
         args << topicId;
     } else {
-        for (const auto &row : getTopicsInfo({QStringLiteral("topicid")}))
+        for (const auto &row : getTopicsInfo({ QStringLiteral("topicid") }))
             visibleTopics.append(row.value(QStringLiteral("topicid")).toString());
     }
     if (includingNoBook) {
@@ -186,9 +193,9 @@ QList<std::shared_ptr<CvBookNote>> CvModelTool::searchNote(const QString &text, 
     } else {
         QStringList library;
         for (const auto &row : StoreQuery(context, QStringLiteral("Book"))
-                                   .properties({QStringLiteral("md5"), QStringLiteral("md5long")})
+                                   .properties({ QStringLiteral("md5"), QStringLiteral("md5long") })
                                    .dictionaries()) {
-            for (const char *key : {"md5", "md5long"}) {
+            for (const char *key : { "md5", "md5long" }) {
                 const QVariant v = row.value(QLatin1String(key));
                 if (v.isValid())
                     library.append(v.toString());
@@ -212,8 +219,8 @@ QStringList CvModelTool::getAllChildnotesOfNote(const std::shared_ptr<CvBookNote
 {
     if (!note)
         return {};
-    return getAllChildnotes(
-        {QVariantMap{{QStringLiteral("noteid"), note->noteid()}, {QStringLiteral("mindlinks"), note->value(QStringLiteral("mindlinks"))}}});
+    return getAllChildnotes({ QVariantMap { { QStringLiteral("noteid"), note->noteid() },
+        { QStringLiteral("mindlinks"), note->value(QStringLiteral("mindlinks")) } } });
 }
 
 QStringList CvModelTool::getAllChildnotes(const QList<QVariantMap> &entries)
@@ -241,14 +248,16 @@ QStringList CvModelTool::getAllChildnotes(const QList<QVariantMap> &entries, QSe
         const QStringList children = mindlinksToArray(entry.value(QStringLiteral("mindlinks")).toString());
         if (children.isEmpty())
             continue;
-        QList<QVariantMap> rows = StoreQuery(context, kNote, QStringLiteral("noteid in %@"), {children})
-                                      .properties({QStringLiteral("noteid"), QStringLiteral("mindlinks")})
+        QList<QVariantMap> rows = StoreQuery(context, kNote, QStringLiteral("noteid in %@"), { children })
+                                      .properties({ QStringLiteral("noteid"), QStringLiteral("mindlinks") })
                                       .dictionaries();
         std::stable_sort(rows.begin(), rows.end(), [&](const QVariantMap &a, const QVariantMap &b) {
             return children.indexOf(a.value(QStringLiteral("noteid")).toString())
                 < children.indexOf(b.value(QStringLiteral("noteid")).toString());
         });
-        rows.removeIf([&](const QVariantMap &row) { return noteSet.contains(row.value(QStringLiteral("noteid")).toString()); });
+        rows.removeIf([&](const QVariantMap &row) {
+            return noteSet.contains(row.value(QStringLiteral("noteid")).toString());
+        });
         for (const QString &inner : getAllChildnotes(rows, noteSet)) {
             if (!seen.contains(inner)) {
                 seen.insert(inner);
@@ -265,8 +274,8 @@ std::shared_ptr<CvBookNote> CvModelTool::getFirstBookMarkNote(const std::shared_
     return firstBookMarkNote(note, path);
 }
 
-std::shared_ptr<CvBookNote> CvModelTool::firstBookMarkNote(const std::shared_ptr<CvBookNote> &note,
-                                                           QSet<QString> &visited)
+std::shared_ptr<CvBookNote> CvModelTool::firstBookMarkNote(
+    const std::shared_ptr<CvBookNote> &note, QSet<QString> &visited)
 {
     // visited guards against child lists that lead back into the subtree: each note is searched
     // once per call, so the walk ends whatever the lists hold.
@@ -283,18 +292,20 @@ std::shared_ptr<CvBookNote> CvModelTool::firstBookMarkNote(const std::shared_ptr
 }
 
 QStringList CvModelTool::getNotesOfTopic(const QString &topicId, const QString &bookmd5, int startPage,
-                                         double startPercent, int endPage, double endPercent)
+    double startPercent, int endPage, double endPercent)
 {
     QStringList ids;
     const auto rows = StoreQuery(managedObjectContext(), kNote,
-                                 QStringLiteral("topicid = %@ and (bookmd5 = %@ or bookmd5 = %@) and startpage >= %@ "
-                                                "and startpage <= %@"),
-                                 {topicId, bookmd5, shortMd5(bookmd5), startPage, endPage})
-                          .properties({QStringLiteral("noteid"), QStringLiteral("startpage"), QStringLiteral("startpos")})
+        QStringLiteral("topicid = %@ and (bookmd5 = %@ or bookmd5 = %@) and startpage >= %@ "
+                       "and startpage <= %@"),
+        { topicId, bookmd5, shortMd5(bookmd5), startPage, endPage })
+                          .properties({ QStringLiteral("noteid"), QStringLiteral("startpage"),
+                              QStringLiteral("startpos") })
                           .dictionaries();
     for (const auto &row : rows) {
         const QStringList fields = row.value(QStringLiteral("startpos")).toString().split(QLatin1Char('|'));
-        const float position = fields.size() >= 3 ? NotePositionOrder::leadingFloat(fields[2].toUtf8()) : 0.01f;
+        const float position
+            = fields.size() >= 3 ? NotePositionOrder::leadingFloat(fields[2].toUtf8()) : 0.01f;
         const int page = row.value(QStringLiteral("startpage")).toInt();
         if (page == startPage && position < startPercent)
             continue;

@@ -100,10 +100,11 @@ bool CvModelTool::exportNotebook(const QString &topicId, const QString &storePat
         qWarning("notebook %s not found: nothing exported", qPrintable(topicId));
         return false;
     }
-    const auto mainConfig = TransferLookups::bookRecordFromMd5(*live, QStringLiteral("BookConfig"),
-                                                               topic->value(QStringLiteral("localbookmd5")).toString());
+    const auto mainConfig = TransferLookups::bookRecordFromMd5(
+        *live, QStringLiteral("BookConfig"), topic->value(QStringLiteral("localbookmd5")).toString());
     const auto notes = TransferLookups::notesOfTopic(*live, topicId);
-    auto package = NotebookPackage::open(storePath, NotebookPackage::Mode::Write, live->coordinator()->sharedModel());
+    auto package
+        = NotebookPackage::open(storePath, NotebookPackage::Mode::Write, live->coordinator()->sharedModel());
     if (!package)
         return false;
     Context &out = *package->context();
@@ -115,7 +116,7 @@ bool CvModelTool::exportNotebook(const QString &topicId, const QString &storePat
 
     const auto topicCopy = ManagedObjectCloner::clone(topic, out);
     if (unlink) {
-        for (const char *key : {"evernoteid", "ischina", "islink", "author"})
+        for (const char *key : { "evernoteid", "ischina", "islink", "author" })
             topicCopy->setValue(QLatin1String(key), QVariant());
     }
     QSet<QString> bookMap;
@@ -132,7 +133,8 @@ bool CvModelTool::exportNotebook(const QString &topicId, const QString &storePat
         const QString bookmd5 = note->string(QStringLiteral("bookmd5"));
         if (!bookMap.contains(bookmd5))
             NotebookPackage::copyBookRecord(
-                TransferLookups::bookRecordFromMd5(*live, QStringLiteral("BookConfig"), bookmd5), out, bookMap);
+                TransferLookups::bookRecordFromMd5(*live, QStringLiteral("BookConfig"), bookmd5), out,
+                bookMap);
         const QSet<QString> before = mediaDone;
         copiedMedia += NotebookPackage::copyNoteMedia(*note, *live, out, mediaDone, &bytes, false);
         // The live media records read for this note go back to faults: their bytes are in the copy.
@@ -152,12 +154,12 @@ bool CvModelTool::exportNotebook(const QString &topicId, const QString &storePat
         }
     }
 
-    for (const auto &row : live->fetchObjects(
-             FetchRequest(QStringLiteral("Activity"), Predicate::format(QStringLiteral("topicid = %@"), topicId))))
+    for (const auto &row : live->fetchObjects(FetchRequest(
+             QStringLiteral("Activity"), Predicate::format(QStringLiteral("topicid = %@"), topicId))))
         ManagedObjectCloner::clone(row, out);
     if (!unlink) {
-        for (const auto &row : live->fetchObjects(FetchRequest(QStringLiteral("BookNoteSync"),
-                                                               Predicate::format(QStringLiteral("topicid = %@"), topicId))))
+        for (const auto &row : live->fetchObjects(FetchRequest(
+                 QStringLiteral("BookNoteSync"), Predicate::format(QStringLiteral("topicid = %@"), topicId))))
             ManagedObjectCloner::clone(row, out);
     }
     if (out.hasChanges() && !out.save())
@@ -172,14 +174,14 @@ void CvModelTool::setReplaceAlert(ReplaceAlert alert)
     g_replaceAlert = std::move(alert);
 }
 
-std::shared_ptr<CvTopic> CvModelTool::importNotebookFromStorePath(const QString &storePath, bool merge,
-                                                                  TopicBlock topicBlock)
+std::shared_ptr<CvTopic> CvModelTool::importNotebookFromStorePath(
+    const QString &storePath, bool merge, TopicBlock topicBlock)
 {
     const auto live = managedObjectContext();
     if (!live)
         return nullptr;
-    std::shared_ptr<NotebookPackage> package =
-        NotebookPackage::open(storePath, NotebookPackage::Mode::Read, live->coordinator()->sharedModel());
+    std::shared_ptr<NotebookPackage> package
+        = NotebookPackage::open(storePath, NotebookPackage::Mode::Read, live->coordinator()->sharedModel());
     if (!package)
         return nullptr;
     const auto topics = package->context()->fetchObjects(FetchRequest(QStringLiteral("Topic")));
@@ -206,24 +208,25 @@ std::shared_ptr<CvTopic> CvModelTool::importNotebookFromStorePath(const QString 
         alert = g_replaceAlert;
     }
     if (!alert) {
-        qWarning("no one to ask whether to replace or merge notebook %s: nothing imported", qPrintable(topicId));
+        qWarning(
+            "no one to ask whether to replace or merge notebook %s: nothing imported", qPrintable(topicId));
         topicBlock(nullptr);
         return nullptr;
     }
     // The package stays open until the question is answered.
-    alert(QStringLiteral("ReplaceWarningTitle"), QStringLiteral("ReplaceWarning"), QStringLiteral("ReplaceButton"),
-          {QStringLiteral("Merge"), QStringLiteral("CancelButton")},
-          [this, package, packageTopic, topicBlock](int index) {
-              std::shared_ptr<CvTopic> result;
-              if (index == 0 || index == 1)
-                  result = importPackage(*package->context(), packageTopic, index == 1);
-              topicBlock(result);
-          });
+    alert(QStringLiteral("ReplaceWarningTitle"), QStringLiteral("ReplaceWarning"),
+        QStringLiteral("ReplaceButton"), { QStringLiteral("Merge"), QStringLiteral("CancelButton") },
+        [this, package, packageTopic, topicBlock](int index) {
+            std::shared_ptr<CvTopic> result;
+            if (index == 0 || index == 1)
+                result = importPackage(*package->context(), packageTopic, index == 1);
+            topicBlock(result);
+        });
     return nullptr;
 }
 
-std::shared_ptr<CvTopic> CvModelTool::importPackage(store::Context &package, const store::RecordPtr &packageTopic,
-                                                    bool merge)
+std::shared_ptr<CvTopic> CvModelTool::importPackage(
+    store::Context &package, const store::RecordPtr &packageTopic, bool merge)
 {
     const auto live = managedObjectContext();
     if (!live)
@@ -235,10 +238,11 @@ std::shared_ptr<CvTopic> CvModelTool::importPackage(store::Context &package, con
     QVariantList incomingIds;
     for (const auto &note : incoming)
         incomingIds.append(note->noteid());
-    FetchRequest foreign(kBookNote, Predicate::fromFormat(QStringLiteral("noteid in %@ and (topicid != %@ or topicid = nil)"),
-                                                          {QVariant(incomingIds), topicId}));
+    FetchRequest foreign(kBookNote,
+        Predicate::fromFormat(QStringLiteral("noteid in %@ and (topicid != %@ or topicid = nil)"),
+            { QVariant(incomingIds), topicId }));
     foreign.setResultType(FetchRequest::ResultType::Dictionaries);
-    foreign.setPropertiesToFetch({kNoteid});
+    foreign.setPropertiesToFetch({ kNoteid });
     QHash<QString, QString> renamed;
     for (const QVariantMap &row : live->fetchDictionaries(foreign))
         renamed.insert(row.value(kNoteid).toString(), fnd::Uuid::createString());
@@ -252,8 +256,8 @@ std::shared_ptr<CvTopic> CvModelTool::importPackage(store::Context &package, con
         live->rollback();
         if (savedMedia.isEmpty())
             return;
-        for (const auto &media : live->fetchObjects(FetchRequest(
-                 QStringLiteral("Media"), Predicate::fromFormat(QStringLiteral("md5 in %@"), {QVariant(savedMedia)}))))
+        for (const auto &media : live->fetchObjects(FetchRequest(QStringLiteral("Media"),
+                 Predicate::fromFormat(QStringLiteral("md5 in %@"), { QVariant(savedMedia) }))))
             live->deleteObject(media);
         savedb();
     };
@@ -270,7 +274,8 @@ std::shared_ptr<CvTopic> CvModelTool::importPackage(store::Context &package, con
         for (const auto &copy : NotebookPackage::copyNoteMedia(*note, package, *live, seen, &bytes, true))
             addedMedia.append(copy->value(QStringLiteral("md5")).toString());
         for (const QString &name : seen - before - present) {
-            if (const auto media = TransferLookups::first(package, QStringLiteral("Media"), QStringLiteral("md5"), name))
+            if (const auto media
+                = TransferLookups::first(package, QStringLiteral("Media"), QStringLiteral("md5"), name))
                 package.refreshObject(media, false);
         }
         if (bytes > NotebookPackage::kMediaBatchBytes) {
@@ -293,8 +298,8 @@ std::shared_ptr<CvTopic> CvModelTool::importPackage(store::Context &package, con
     topic->setValue(QStringLiteral("date"), fnd::Clock::now());
     topic->setValue(QStringLiteral("syncdirty"), true);
     qInfo("topic:%s:%s:%s", qPrintable(topic->value(QStringLiteral("author")).toString()),
-          qPrintable(topic->value(QStringLiteral("ischina")).toString()),
-          qPrintable(topic->value(QStringLiteral("historydate")).toString()));
+        qPrintable(topic->value(QStringLiteral("ischina")).toString()),
+        qPrintable(topic->value(QStringLiteral("historydate")).toString()));
     if (!renamed.isEmpty()) {
         QStringList roots = topic->value(QStringLiteral("mindlinks")).toString().split(QLatin1Char('|'));
         for (QString &id : roots)
@@ -304,7 +309,8 @@ std::shared_ptr<CvTopic> CvModelTool::importPackage(store::Context &package, con
     }
 
     QHash<QString, store::RecordPtr> here; // live notes of this notebook, by id
-    for (const auto &note : live->fetchObjects(FetchRequest(kBookNote, Predicate::format(QStringLiteral("topicid = %@"), topicId))))
+    for (const auto &note : live->fetchObjects(
+             FetchRequest(kBookNote, Predicate::format(QStringLiteral("topicid = %@"), topicId))))
         here.insert(note->value(kNoteid).toString(), note);
     if (!merge) {
         for (const auto &note : TransferLookups::notesOfTopic(*live, topicId)) {
@@ -316,7 +322,8 @@ std::shared_ptr<CvTopic> CvModelTool::importPackage(store::Context &package, con
         const auto existing = here.value(note->noteid());
         if (existing) {
             // The newer note stays; equal dates go to the package's copy.
-            if (existing->value(QStringLiteral("note_date")).toDateTime() > note->value(QStringLiteral("note_date")).toDateTime())
+            if (existing->value(QStringLiteral("note_date")).toDateTime()
+                > note->value(QStringLiteral("note_date")).toDateTime())
                 continue;
             live->deleteObject(existing);
         }
@@ -324,40 +331,43 @@ std::shared_ptr<CvTopic> CvModelTool::importPackage(store::Context &package, con
     }
 
     if (!merge) {
-        for (const auto &row : live->fetchObjects(FetchRequest(QStringLiteral("Activity"),
-                                                               Predicate::format(QStringLiteral("topicid = %@"), topicId))))
+        for (const auto &row : live->fetchObjects(FetchRequest(
+                 QStringLiteral("Activity"), Predicate::format(QStringLiteral("topicid = %@"), topicId))))
             live->deleteObject(row);
     }
-    for (const auto &row : package.fetchObjects(
-             FetchRequest(QStringLiteral("Activity"), Predicate::format(QStringLiteral("topicid = %@"), topicId)))) {
+    for (const auto &row : package.fetchObjects(FetchRequest(
+             QStringLiteral("Activity"), Predicate::format(QStringLiteral("topicid = %@"), topicId)))) {
         const QVariant rowNote = row->value(kNoteid);
         const QVariant noteId = rowNote.isValid() ? QVariant(mapped(rowNote.toString())) : QVariant();
         clearDueOfNote(noteId.toString()); // `live` is this facade's own context
         FetchRequest same(QStringLiteral("Activity"),
-                          Predicate::fromFormat(QStringLiteral("time = %@ and noteid = %@"), {row->value(QStringLiteral("time")), noteId}));
+            Predicate::fromFormat(
+                QStringLiteral("time = %@ and noteid = %@"), { row->value(QStringLiteral("time")), noteId }));
         if (live->count(same) > 0)
             continue; // the live store has this row already
         ManagedObjectCloner::clone(row, *live)->setValue(kNoteid, noteId);
     }
 
-    const auto syncRows = package.fetchObjects(
-        FetchRequest(QStringLiteral("BookNoteSync"), Predicate::format(QStringLiteral("topicid = %@"), topicId)));
+    const auto syncRows = package.fetchObjects(FetchRequest(
+        QStringLiteral("BookNoteSync"), Predicate::format(QStringLiteral("topicid = %@"), topicId)));
     if (!syncRows.isEmpty()) {
         if (!merge) {
             for (const auto &row : live->fetchObjects(FetchRequest(QStringLiteral("BookNoteSync"),
-                                                                   Predicate::format(QStringLiteral("topicid = %@"), topicId))))
+                     Predicate::format(QStringLiteral("topicid = %@"), topicId))))
                 live->deleteObject(row);
         }
         for (const auto &row : syncRows) {
             const QString noteId = mapped(row->value(kNoteid).toString());
-            if (const auto old = TransferLookups::first(*live, QStringLiteral("BookNoteSync"), kNoteid, noteId))
+            if (const auto old
+                = TransferLookups::first(*live, QStringLiteral("BookNoteSync"), kNoteid, noteId))
                 live->deleteObject(old);
             ManagedObjectCloner::clone(row, *live)->setValue(kNoteid, noteId);
         }
     }
 
     for (const auto &config : package.fetchObjects(FetchRequest(QStringLiteral("BookConfig")))) {
-        if (!TransferLookups::bookRecordFromMd5(*live, QStringLiteral("BookConfig"), NotebookPackage::md5real(config)))
+        if (!TransferLookups::bookRecordFromMd5(
+                *live, QStringLiteral("BookConfig"), NotebookPackage::md5real(config)))
             ManagedObjectCloner::clone(config, *live);
     }
 
@@ -367,6 +377,7 @@ std::shared_ptr<CvTopic> CvModelTool::importPackage(store::Context &package, con
         removeSavedMedia();
         return nullptr;
     }
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("UpdateHashtags"), static_cast<const void *>(this));
+    fnd::NotificationCenter::defaultCenter().post(
+        QStringLiteral("UpdateHashtags"), static_cast<const void *>(this));
     return getTopicFromId(topicId);
 }

@@ -53,20 +53,23 @@ bool hasLinkComment(const CvBookNote &note)
 
 } // namespace
 
-bool CvModelTool::exportNotebookCloned(const QString &topicId, const QString &storePath, const QString &newTitle)
+bool CvModelTool::exportNotebookCloned(
+    const QString &topicId, const QString &storePath, const QString &newTitle)
 {
     const auto live = managedObjectContext();
     if (!live)
         return false;
-    const auto topic = TransferLookups::first(*live, QStringLiteral("Topic"), QStringLiteral("topicid"), topicId);
+    const auto topic
+        = TransferLookups::first(*live, QStringLiteral("Topic"), QStringLiteral("topicid"), topicId);
     if (!topic) {
         qWarning("notebook %s not found: nothing exported", qPrintable(topicId));
         return false;
     }
-    const auto mainBook = TransferLookups::bookRecordFromMd5(*live, QStringLiteral("Book"),
-                                                             topic->value(QStringLiteral("localbookmd5")).toString());
+    const auto mainBook = TransferLookups::bookRecordFromMd5(
+        *live, QStringLiteral("Book"), topic->value(QStringLiteral("localbookmd5")).toString());
     const auto notes = TransferLookups::notesOfTopic(*live, topicId);
-    auto package = NotebookPackage::open(storePath, NotebookPackage::Mode::Write, live->coordinator()->sharedModel());
+    auto package
+        = NotebookPackage::open(storePath, NotebookPackage::Mode::Write, live->coordinator()->sharedModel());
     if (!package)
         return false;
     store::Context &out = *package->context();
@@ -82,15 +85,15 @@ bool CvModelTool::exportNotebookCloned(const QString &topicId, const QString &st
     if (!newTitle.isNull())
         topicCopy->setValue(QStringLiteral("title"), newTitle);
     topicCopy->setValue(QStringLiteral("syncmode"), 1);
-    for (const char *key : {"usn", "synchash", "evernoteid", "author", "forumid"})
+    for (const char *key : { "usn", "synchash", "evernoteid", "author", "forumid" })
         topicCopy->setValue(QLatin1String(key), QVariant());
 
     QSet<QString> bookMap;
     const auto copyBook = [&](const store::RecordPtr &book) {
         NotebookPackage::copyBookRecord(book, out, bookMap);
-        NotebookPackage::copyBookRecord(
-            TransferLookups::bookRecordFromMd5(*live, QStringLiteral("BookConfig"), NotebookPackage::md5real(book)), out,
-            bookMap);
+        NotebookPackage::copyBookRecord(TransferLookups::bookRecordFromMd5(*live,
+                                            QStringLiteral("BookConfig"), NotebookPackage::md5real(book)),
+            out, bookMap);
     };
     if (mainBook)
         copyBook(mainBook);
@@ -106,7 +109,7 @@ bool CvModelTool::exportNotebookCloned(const QString &topicId, const QString &st
         const QString newId = fnd::Uuid::createString();
         copy->setValue(QStringLiteral("topicid"), newTopicId);
         copy->setValue(kNoteid, newId);
-        for (const char *key : {"usn", "synchash", "syncapphash", "evernoteid", "author"})
+        for (const char *key : { "usn", "synchash", "syncapphash", "evernoteid", "author" })
             copy->setValue(QLatin1String(key), QVariant());
         idMap.insert(note->noteid(), newId);
         if (hasLinkComment(*note) || !note->linkNotes().isEmpty())
@@ -128,8 +131,8 @@ bool CvModelTool::exportNotebookCloned(const QString &topicId, const QString &st
         ++n;
     }
 
-    for (const auto &row : live->fetchObjects(
-             FetchRequest(QStringLiteral("Activity"), Predicate::format(QStringLiteral("topicid = %@"), topicId)))) {
+    for (const auto &row : live->fetchObjects(FetchRequest(
+             QStringLiteral("Activity"), Predicate::format(QStringLiteral("topicid = %@"), topicId)))) {
         const auto copy = ManagedObjectCloner::clone(row, out);
         copy->setValue(QStringLiteral("topicid"), newTopicId);
         const auto it = idMap.constFind(row->value(kNoteid).toString());
@@ -182,14 +185,16 @@ bool CvModelTool::exportNotebookCloned(const QString &topicId, const QString &st
 
     // Child lists and the root list name the copies.
     const QDateTime now = fnd::Clock::now();
-    for (const auto &copy : out.fetchObjects(FetchRequest(kBookNote, Predicate::format(QStringLiteral("mindlinks != nil"))))) {
+    for (const auto &copy :
+        out.fetchObjects(FetchRequest(kBookNote, Predicate::format(QStringLiteral("mindlinks != nil"))))) {
         QString links = copy->value(QStringLiteral("mindlinks")).toString();
         if (mapLinks(&links, idMap)) {
             copy->setValue(QStringLiteral("mindlinks"), links);
             copy->setValue(QStringLiteral("note_date"), now);
         }
     }
-    if (const auto copiedTopic = TransferLookups::first(out, QStringLiteral("Topic"), QStringLiteral("topicid"), newTopicId)) {
+    if (const auto copiedTopic
+        = TransferLookups::first(out, QStringLiteral("Topic"), QStringLiteral("topicid"), newTopicId)) {
         QString links = copiedTopic->value(QStringLiteral("mindlinks")).toString();
         if (mapLinks(&links, idMap))
             copiedTopic->setValue(QStringLiteral("mindlinks"), links);

@@ -32,7 +32,8 @@ QVariant orNil(const QString &text)
     return text.isNull() ? QVariant() : QVariant(text);
 }
 
-struct Interval {
+struct Interval
+{
     qint64 ivl = 0;
     double factor = 0;
 };
@@ -42,8 +43,8 @@ Interval readInfo(const store::Record &row)
 {
     const QJsonObject o = QJsonDocument::fromJson(row.stringValue(QStringLiteral("info")).toUtf8()).object();
     Interval out;
-    out.ivl = qint64(std::clamp(o.value(QStringLiteral("ivl")).toDouble(), double(-kMaxIntervalDays),
-                                double(kMaxIntervalDays)));
+    out.ivl = qint64(std::clamp(
+        o.value(QStringLiteral("ivl")).toDouble(), double(-kMaxIntervalDays), double(kMaxIntervalDays)));
     out.factor = o.value(QStringLiteral("factor")).toDouble();
     if (!std::isfinite(out.factor))
         out.factor = 0;
@@ -52,8 +53,9 @@ Interval readInfo(const store::Record &row)
 
 QString infoText(qint64 ivl, double factor)
 {
-    return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("ivl"), ivl}, {QStringLiteral("factor"), factor}})
-                                 .toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject { { QStringLiteral("ivl"), ivl }, { QStringLiteral("factor"), factor } })
+            .toJson(QJsonDocument::Compact));
 }
 
 qint64 clampDays(double days)
@@ -93,12 +95,11 @@ bool CvModelTool::studyNote(const QString &noteId, int ease)
     const QString topicId = note ? note->topicid() : QString();
     const int level = std::min(std::abs(ease), 2);
 
-    const QList<store::RecordPtr> pending =
-        StoreQuery(context, kActivity,
-                   QStringLiteral("topicid = %@ and action = %@ and noteid = %@ and (visited = NO or visited = nil)"),
-                   {orNil(topicId), kRepetition, orNil(noteId)})
-            .sortBy(QStringLiteral("time"))
-            .objects();
+    const QList<store::RecordPtr> pending = StoreQuery(context, kActivity,
+        QStringLiteral("topicid = %@ and action = %@ and noteid = %@ and (visited = NO or visited = nil)"),
+        { orNil(topicId), kRepetition, orNil(noteId) })
+                                                .sortBy(QStringLiteral("time"))
+                                                .objects();
     qint64 k = 1, r = 5;
     double s = 1.3;
     if (!pending.isEmpty()) {
@@ -113,18 +114,18 @@ bool CvModelTool::studyNote(const QString &noteId, int ease)
         k = scheduled.ivl;
         double f = scheduled.factor;
         if (early) {
-            const auto history =
-                StoreQuery(context, kActivity,
-                           QStringLiteral("topicid = %@ and action = %@ and noteid = %@ and (visited = YES)"),
-                           {orNil(topicId), kRepetition, orNil(noteId)})
-                    .sortBy(QStringLiteral("time"))
-                    .objects();
+            const auto history = StoreQuery(context, kActivity,
+                QStringLiteral("topicid = %@ and action = %@ and noteid = %@ and (visited = YES)"),
+                { orNil(topicId), kRepetition, orNil(noteId) })
+                                     .sortBy(QStringLiteral("time"))
+                                     .objects();
             if (history.isEmpty()) {
                 k = 1;
                 f = 1.3;
             } else {
                 const Interval last = readInfo(*history.last());
-                const double d = history.last()->dateValue(QStringLiteral("time")).msecsTo(due) / 1000.0 / kSecondsPerDay;
+                const double d = history.last()->dateValue(QStringLiteral("time")).msecsTo(due) / 1000.0
+                    / kSecondsPerDay;
                 if (d > 0) {
                     if (e + d < 0)
                         e = -d;
@@ -165,13 +166,15 @@ bool CvModelTool::studyNote(const QString &noteId, int ease)
     row->setValue(QStringLiteral("noteid"), orNil(noteId));
     row->setValue(QStringLiteral("info"), infoText(r, s));
     // Due K days after the review, in 64-bit seconds with K capped: never wraps into the past.
-    row->setValue(QStringLiteral("time"), now.addSecs(std::clamp<qint64>(k, -kMaxIntervalDays, kMaxIntervalDays) * 86400));
+    row->setValue(QStringLiteral("time"),
+        now.addSecs(std::clamp<qint64>(k, -kMaxIntervalDays, kMaxIntervalDays) * 86400));
     return true;
 }
 
 bool CvModelTool::topicOption(const QString &topicId, const QString &key)
 {
-    const QVariant options = getTopicInfoFromId(topicId, {QStringLiteral("forumowner")}).value(QStringLiteral("forumowner"));
+    const QVariant options
+        = getTopicInfoFromId(topicId, { QStringLiteral("forumowner") }).value(QStringLiteral("forumowner"));
     if (!options.isValid())
         return false;
     // Text that is not a JSON object reads as an empty object: every option off.
@@ -192,8 +195,8 @@ bool CvModelTool::checkStudyOfNote(const QString &noteId, const QString &topicId
         return false;
     if (!studyNote(noteId, -1))
         return false;
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("RepetitionDirty"), static_cast<const void *>(this),
-                                                  QVariantMap());
+    fnd::NotificationCenter::defaultCenter().post(
+        QStringLiteral("RepetitionDirty"), static_cast<const void *>(this), QVariantMap());
     return true;
 }
 
@@ -205,8 +208,8 @@ void CvModelTool::clearDueOfNote(const QString &noteId)
         return;
     const auto context = managedObjectContext();
     for (const auto &row : StoreQuery(context, kActivity,
-                                      QStringLiteral("noteid = %@ and action = %@ and (visited = NO or visited = nil)"),
-                                      {orNil(noteId), kRepetition})
+             QStringLiteral("noteid = %@ and action = %@ and (visited = NO or visited = nil)"),
+             { orNil(noteId), kRepetition })
                                .objects())
         context->deleteObject(row);
 }
@@ -214,8 +217,8 @@ void CvModelTool::clearDueOfNote(const QString &noteId)
 QDateTime CvModelTool::getDueDateOfNote(const QString &noteId)
 {
     const auto row = StoreQuery(managedObjectContext(), kActivity,
-                                QStringLiteral("noteid = %@ and action = %@ and (visited = NO or visited = nil)"),
-                                {orNil(noteId), kRepetition})
+        QStringLiteral("noteid = %@ and action = %@ and (visited = NO or visited = nil)"),
+        { orNil(noteId), kRepetition })
                          .first();
     return row ? row->dateValue(QStringLiteral("time")) : QDateTime();
 }
@@ -223,26 +226,25 @@ QDateTime CvModelTool::getDueDateOfNote(const QString &noteId)
 QVariantMap CvModelTool::getQueueNotes(const QString &topicId)
 {
     const bool all = topicId.isEmpty();
-    return dueDictionary(
-        StoreQuery(managedObjectContext(), kActivity,
-                   all ? QStringLiteral("action = %@ and (visited = NO or visited = nil)")
-                       : QStringLiteral("topicid = %@ and action = %@ and (visited = NO or visited = nil)"),
-                   all ? QVariantList{kRepetition} : QVariantList{topicId, kRepetition})
-            .sortBy(QStringLiteral("time"))
-            .objects());
+    return dueDictionary(StoreQuery(managedObjectContext(), kActivity,
+        all ? QStringLiteral("action = %@ and (visited = NO or visited = nil)")
+            : QStringLiteral("topicid = %@ and action = %@ and (visited = NO or visited = nil)"),
+        all ? QVariantList { kRepetition } : QVariantList { topicId, kRepetition })
+                             .sortBy(QStringLiteral("time"))
+                             .objects());
 }
 
 QVariantMap CvModelTool::getDueNotes(const QString &topicId)
 {
     const bool all = topicId.isEmpty();
     const QDateTime cutoff = endOfDay(0);
-    return dueDictionary(
-        StoreQuery(managedObjectContext(), kActivity,
-                   all ? QStringLiteral("action = %@ and (visited = NO or visited = nil) and time <= %@")
-                       : QStringLiteral("topicid = %@ and action = %@ and (visited = NO or visited = nil) and time <= %@"),
-                   all ? QVariantList{kRepetition, cutoff} : QVariantList{topicId, kRepetition, cutoff})
-            .sortBy(QStringLiteral("time"))
-            .objects());
+    return dueDictionary(StoreQuery(managedObjectContext(), kActivity,
+        all ? QStringLiteral("action = %@ and (visited = NO or visited = nil) and time <= %@")
+            : QStringLiteral(
+                "topicid = %@ and action = %@ and (visited = NO or visited = nil) and time <= %@"),
+        all ? QVariantList { kRepetition, cutoff } : QVariantList { topicId, kRepetition, cutoff })
+                             .sortBy(QStringLiteral("time"))
+                             .objects());
 }
 
 QList<std::shared_ptr<CvActivity>> CvModelTool::getNotificationNotes(const QString &topicId)
@@ -251,9 +253,10 @@ QList<std::shared_ptr<CvActivity>> CvModelTool::getNotificationNotes(const QStri
     // Before 08:00 a note due today still needs its reminder, which fires at 08:00.
     const QDateTime cutoff = endOfDay(fnd::Clock::now().toLocalTime().time().hour() <= 7 ? 1 : 0);
     return StoreQuery(managedObjectContext(), kActivity,
-                      all ? QStringLiteral("action = %@ and (visited = NO or visited = nil) and time > %@")
-                          : QStringLiteral("topicid = %@ and action = %@ and (visited = NO or visited = nil) and time > %@"),
-                      all ? QVariantList{kRepetition, cutoff} : QVariantList{topicId, kRepetition, cutoff})
+        all ? QStringLiteral("action = %@ and (visited = NO or visited = nil) and time > %@")
+            : QStringLiteral(
+                "topicid = %@ and action = %@ and (visited = NO or visited = nil) and time > %@"),
+        all ? QVariantList { kRepetition, cutoff } : QVariantList { topicId, kRepetition, cutoff })
         .sortBy(QStringLiteral("time"))
         .as<CvActivity>();
 }
@@ -262,8 +265,8 @@ std::shared_ptr<CvActivity> CvModelTool::getSpacedRepetitionByDate(const QDateTi
 {
     // Dates are stored with millisecond resolution; the 10-microsecond window of other devices
     // therefore means the same millisecond.
-    return StoreQuery(managedObjectContext(), kActivity, QStringLiteral("action = %@ and time >= %@ and time <= %@"),
-                      {kRepetition, date, date})
+    return StoreQuery(managedObjectContext(), kActivity,
+        QStringLiteral("action = %@ and time >= %@ and time <= %@"), { kRepetition, date, date })
         .firstAs<CvActivity>();
 }
 
@@ -274,11 +277,12 @@ std::shared_ptr<CvActivity> CvModelTool::getSpacedRepetitionByDate(const QDateTi
 std::shared_ptr<CvActivity> CvModelTool::getActivity(const QDateTime &date, const QString &topicId)
 {
     return StoreQuery(managedObjectContext(), kActivity, QStringLiteral("time = %@ and topicid = %@"),
-                      {date, orNil(topicId)})
+        { date, orNil(topicId) })
         .firstAs<CvActivity>();
 }
 
-QList<std::shared_ptr<CvActivity>> CvModelTool::searchActivities(const QString &topicId, int offset, int maxcnt, bool onlyNew)
+QList<std::shared_ptr<CvActivity>> CvModelTool::searchActivities(
+    const QString &topicId, int offset, int maxcnt, bool onlyNew)
 {
     const auto context = managedObjectContext();
     QString format;
@@ -290,19 +294,20 @@ QList<std::shared_ptr<CvActivity>> CvModelTool::searchActivities(const QString &
         // Visible notebooks whose main book is in the library, by either form of its identity.
         QStringList md5s;
         for (const QVariantMap &book : StoreQuery(context, QStringLiteral("Book"))
-                                           .properties({QStringLiteral("md5"), QStringLiteral("md5long")})
+                                           .properties({ QStringLiteral("md5"), QStringLiteral("md5long") })
                                            .dictionaries()) {
-            for (const QString &key : {QStringLiteral("md5"), QStringLiteral("md5long")}) {
+            for (const QString &key : { QStringLiteral("md5"), QStringLiteral("md5long") }) {
                 const QString md5 = book.value(key).toString();
                 if (!md5.isEmpty())
                     md5s.append(md5);
             }
         }
         QStringList ids;
-        for (const QVariantMap &topic : StoreQuery(context, QStringLiteral("Topic"),
-                                                   QStringLiteral("localbookmd5 in %@ and historydate = nil"), {md5s})
-                                            .properties({QStringLiteral("localbookmd5"), QStringLiteral("topicid")})
-                                            .dictionaries()) {
+        for (const QVariantMap &topic :
+            StoreQuery(context, QStringLiteral("Topic"),
+                QStringLiteral("localbookmd5 in %@ and historydate = nil"), { md5s })
+                .properties({ QStringLiteral("localbookmd5"), QStringLiteral("topicid") })
+                .dictionaries()) {
             const QString id = topic.value(QStringLiteral("topicid")).toString();
             if (!id.isNull())
                 ids.append(id);
@@ -312,7 +317,7 @@ QList<std::shared_ptr<CvActivity>> CvModelTool::searchActivities(const QString &
     }
     if (onlyNew)
         format += QStringLiteral(" and visited = nil");
-    return StoreQuery(context, kActivity, format, {topics})
+    return StoreQuery(context, kActivity, format, { topics })
         .sortBy(QStringLiteral("time"), false)
         .offset(offset)
         .limit(maxcnt)

@@ -19,7 +19,7 @@ QString pairKey(const QVariantMap &pair)
 {
     const QVariant ever = pair.value(kEvernoteid);
     return pair.value(kNoteid).toString() + QLatin1Char('\n')
-           + (ever.isValid() ? QLatin1Char('+') + ever.toString() : QStringLiteral("-"));
+        + (ever.isValid() ? QLatin1Char('+') + ever.toString() : QStringLiteral("-"));
 }
 
 QHash<QString, QVariantMap> pairs(const QList<QVariantMap> &rows)
@@ -54,11 +54,11 @@ CvModelTool::SyncDifference CvModelTool::getLocalDiffernceForSync(const QString 
     if (!context || topicId.isNull())
         return difference;
     FetchRequest notes(QStringLiteral("BookNote"),
-                       Predicate::format(cardOnly ? QStringLiteral("topicid = %@ and groupnoteid = nil")
-                                                  : QStringLiteral("topicid = %@"),
-                                         topicId));
+        Predicate::format(
+            cardOnly ? QStringLiteral("topicid = %@ and groupnoteid = nil") : QStringLiteral("topicid = %@"),
+            topicId));
     notes.setResultType(FetchRequest::ResultType::Dictionaries);
-    notes.setPropertiesToFetch({kNoteid, kEvernoteid});
+    notes.setPropertiesToFetch({ kNoteid, kEvernoteid });
     const QList<QVariantMap> noteRows = context->fetchDictionaries(notes);
     QStringList ids;
     ids.reserve(noteRows.size());
@@ -67,11 +67,11 @@ CvModelTool::SyncDifference CvModelTool::getLocalDiffernceForSync(const QString 
 
     const QString syncFormat = QStringLiteral("topicid = %@ or (topicid = nil and noteid in %@)");
     FetchRequest copies(QStringLiteral("BookNoteSync"),
-                        Predicate::fromFormat(cardOnly ? QLatin1Char('(') + syncFormat + QStringLiteral(") and groupnoteid = nil")
-                                                       : syncFormat,
-                                              {topicId, QVariant(ids)}));
+        Predicate::fromFormat(
+            cardOnly ? QLatin1Char('(') + syncFormat + QStringLiteral(") and groupnoteid = nil") : syncFormat,
+            { topicId, QVariant(ids) }));
     copies.setResultType(FetchRequest::ResultType::Dictionaries);
-    copies.setPropertiesToFetch({kNoteid, kEvernoteid});
+    copies.setPropertiesToFetch({ kNoteid, kEvernoteid });
 
     const auto u = pairs(noteRows);
     const auto v = pairs(context->fetchDictionaries(copies));
@@ -91,7 +91,7 @@ void CvModelTool::updateNoteSyncVersion()
         return;
     FetchRequest notes(QStringLiteral("BookNote"));
     notes.setResultType(FetchRequest::ResultType::Dictionaries);
-    notes.setPropertiesToFetch({kNoteid, kEvernoteid, QStringLiteral("topicid")});
+    notes.setPropertiesToFetch({ kNoteid, kEvernoteid, QStringLiteral("topicid") });
     QHash<QString, QVariantMap> byId;
     for (const QVariantMap &row : context->fetchDictionaries(notes))
         byId.insert(row.value(kNoteid).toString(), row);

@@ -60,14 +60,15 @@ std::shared_ptr<CvBookNote> CvModelTool::getParentNote(const QString &noteId)
     if (noteId.isNull())
         return nullptr;
     return store::recordCast<CvBookNote>(
-        StoreQuery(managedObjectContext(), kNote, QStringLiteral("mindlinks contains[cd] %@"), {noteId}).first());
+        StoreQuery(managedObjectContext(), kNote, QStringLiteral("mindlinks contains[cd] %@"), { noteId })
+            .first());
 }
 
 QList<std::shared_ptr<CvBookNote>> CvModelTool::getNoteMindLinkers(const QString &noteId)
 {
     if (noteId.isNull())
         return {};
-    return StoreQuery(managedObjectContext(), kNote, QStringLiteral("mindlinks contains %@"), {noteId})
+    return StoreQuery(managedObjectContext(), kNote, QStringLiteral("mindlinks contains %@"), { noteId })
         .as<CvBookNote>();
 }
 
@@ -140,7 +141,8 @@ void CvModelTool::updateTopicMindlinks(const QString &topicId, const std::shared
         topic->setString(kMindlinks, joined);
 }
 
-void CvModelTool::insertNewNote(const std::shared_ptr<CvBookNote> &newNote, const std::shared_ptr<CvBookNote> &afterNote)
+void CvModelTool::insertNewNote(
+    const std::shared_ptr<CvBookNote> &newNote, const std::shared_ptr<CvBookNote> &afterNote)
 {
     if (!afterNote || !newNote)
         return;
@@ -171,7 +173,8 @@ QStringList CvModelTool::rootNoteIds(const QString &topicId, bool byPage)
         for (const QString &id : note->string(kMindlinks).split(QLatin1Char('|'), Qt::SkipEmptyParts))
             children.insert(id);
     }
-    struct Root {
+    struct Root
+    {
         QString id;
         int bookIndex = -1;
         NotePositionOrder::Key key;

@@ -131,10 +131,10 @@ void CvUndoManager::runCallback(const QVariantMap &info, bool undoing)
         const QString noteId = info.value(QStringLiteral("noteid")).toString();
         if (auto note = CvModelTool::sharedInstance()->getNoteFromId(noteId)) {
             const QString key = undoing ? QStringLiteral("oldTexMode") : QStringLiteral("newTexMode");
-            note->setUserData({{QStringLiteral("texSelMode"), info.value(key)}});
+            note->setUserData({ { QStringLiteral("texSelMode"), info.value(key) } });
         }
     }
     registerCallback(info, !undoing); // the counterpart, so the step can be redone (or undone again)
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("RefreshAfterUndoRedo"),
-                                                  static_cast<const void *>(this), info);
+    fnd::NotificationCenter::defaultCenter().post(
+        QStringLiteral("RefreshAfterUndoRedo"), static_cast<const void *>(this), info);
 }

@@ -16,12 +16,11 @@ QList<HashtagEdit::Range> HashtagEdit::matches(const QString &tag, const QString
     if (tag.isEmpty())
         return {};
     const QRegularExpression pattern(QRegularExpression::escape(tag) + QStringLiteral("\\b"),
-                                     QRegularExpression::CaseInsensitiveOption
-                                         | QRegularExpression::UseUnicodePropertiesOption);
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     QList<Range> out;
     for (auto it = pattern.globalMatch(text); it.hasNext();) {
         const auto m = it.next();
-        out.append({m.capturedStart(), m.capturedLength()});
+        out.append({ m.capturedStart(), m.capturedLength() });
     }
     return out;
 }
@@ -49,7 +48,7 @@ bool HashtagEdit::replaceInRichItem(QVariantMap &item, const QString &tag, const
     QList<Range> found;
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         for (const Range &r : matches(tag, block.text()))
-            found.append({block.position() + r.start, r.length});
+            found.append({ block.position() + r.start, r.length });
     }
     if (found.isEmpty())
         return false;
@@ -71,8 +70,8 @@ bool HashtagEdit::replaceInRichItem(QVariantMap &item, const QString &tag, const
     return true;
 }
 
-bool HashtagEdit::replaceInComments(QVariantList &items, const QString &tag, const QString &replacement,
-                                    BlankComments blank)
+bool HashtagEdit::replaceInComments(
+    QVariantList &items, const QString &tag, const QString &replacement, BlankComments blank)
 {
     QVariantList out;
     out.reserve(items.size());

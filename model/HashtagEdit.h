@@ -19,7 +19,8 @@
 class HashtagEdit
 {
 public:
-    struct Range {
+    struct Range
+    {
         qsizetype start = 0;
         qsizetype length = 0;
     };
@@ -45,6 +46,6 @@ public:
     // comments without the tag, stay exactly as they were. Only text and rich comments can be
     // dropped, so link and merge items always survive. Answers whether any comment changed;
     // `items` is left as it was when none did.
-    static bool replaceInComments(QVariantList &items, const QString &tag, const QString &replacement,
-                                  BlankComments blank);
+    static bool replaceInComments(
+        QVariantList &items, const QString &tag, const QString &replacement, BlankComments blank);
 };

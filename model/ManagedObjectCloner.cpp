@@ -15,8 +15,8 @@ store::RecordPtr ManagedObjectCloner::clone(const store::RecordPtr &record, stor
     return copy;
 }
 
-store::RecordPtr ManagedObjectCloner::cloneValues(const QString &entityName, const QVariantMap &values,
-                                                  store::Context &context)
+store::RecordPtr ManagedObjectCloner::cloneValues(
+    const QString &entityName, const QVariantMap &values, store::Context &context)
 {
     auto copy = context.insertNewObject(entityName);
     if (!copy)

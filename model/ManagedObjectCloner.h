@@ -14,5 +14,6 @@ public:
     // clone:inContext: - null for a null record or an entity the destination does not know.
     static store::RecordPtr clone(const store::RecordPtr &record, store::Context &context);
     // The same from a row fetched as a dictionary (absent keys read as nil).
-    static store::RecordPtr cloneValues(const QString &entityName, const QVariantMap &values, store::Context &context);
+    static store::RecordPtr cloneValues(
+        const QString &entityName, const QVariantMap &values, store::Context &context);
 };

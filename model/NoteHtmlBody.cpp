@@ -34,7 +34,8 @@ QString NoteHtmlBody::innerXml(const QString &html)
     if (utf8.isEmpty() || utf8.size() > INT_MAX)
         return {};
     const int options = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING;
-    std::unique_ptr<xmlDoc, DocFree> doc(htmlReadMemory(utf8.constData(), int(utf8.size()), nullptr, "UTF-8", options));
+    std::unique_ptr<xmlDoc, DocFree> doc(
+        htmlReadMemory(utf8.constData(), int(utf8.size()), nullptr, "UTF-8", options));
     if (!doc)
         return {};
     xmlNode *root = xmlDocGetRootElement(doc.get());
@@ -48,6 +49,6 @@ QString NoteHtmlBody::innerXml(const QString &html)
         if (xmlNodeDump(buffer.get(), doc.get(), n, 0, 0) < 0)
             return {};
     }
-    return QString::fromUtf8(reinterpret_cast<const char *>(xmlBufferContent(buffer.get())),
-                             xmlBufferLength(buffer.get()));
+    return QString::fromUtf8(
+        reinterpret_cast<const char *>(xmlBufferContent(buffer.get())), xmlBufferLength(buffer.get()));
 }

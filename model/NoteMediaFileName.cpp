@@ -11,11 +11,24 @@ namespace {
 const QStringList &extensions()
 {
     static const QStringList kList = {
-        QStringLiteral("png"),  QStringLiteral("jpg"),   QStringLiteral("gif"),  QStringLiteral("bmp"),
-        QStringLiteral("tiff"), QStringLiteral("webp"),  QStringLiteral("mpeg"), QStringLiteral("mp3"),
-        QStringLiteral("mp4"),  QStringLiteral("m4a"),   QStringLiteral("x-m4a"), QStringLiteral("aac"),
-        QStringLiteral("wav"),  QStringLiteral("x-wav"), QStringLiteral("amr"),  QStringLiteral("ogg"),
-        QStringLiteral("caf"),  QStringLiteral("x-caf"),
+        QStringLiteral("png"),
+        QStringLiteral("jpg"),
+        QStringLiteral("gif"),
+        QStringLiteral("bmp"),
+        QStringLiteral("tiff"),
+        QStringLiteral("webp"),
+        QStringLiteral("mpeg"),
+        QStringLiteral("mp3"),
+        QStringLiteral("mp4"),
+        QStringLiteral("m4a"),
+        QStringLiteral("x-m4a"),
+        QStringLiteral("aac"),
+        QStringLiteral("wav"),
+        QStringLiteral("x-wav"),
+        QStringLiteral("amr"),
+        QStringLiteral("ogg"),
+        QStringLiteral("caf"),
+        QStringLiteral("x-caf"),
     };
     return kList;
 }

@@ -5,7 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-bool NoteMediaStore::writeInto(const QString &folder, const QString &name, const QByteArray &data, Existing existing)
+bool NoteMediaStore::writeInto(
+    const QString &folder, const QString &name, const QByteArray &data, Existing existing)
 {
     if (folder.isEmpty() || !NoteMediaFileName::isMediaFileName(name) || data.isEmpty())
         return false;

@@ -11,5 +11,6 @@ public:
     // Writes `data` to folder/name (name from NoteMediaFileName) unless a file of that name exists
     // and `replace` is false. Replacement is atomic. False when nothing could be written.
     enum class Existing { Keep, Replace };
-    static bool writeInto(const QString &folder, const QString &name, const QByteArray &data, Existing existing);
+    static bool writeInto(
+        const QString &folder, const QString &name, const QByteArray &data, Existing existing);
 };

@@ -41,14 +41,14 @@ std::pair<int, int> scanBracket(QByteArrayView text)
     bool found = false;
     first = scanInt(text, pos, &found);
     if (!found)
-        return {0, 0};
+        return { 0, 0 };
     if (pos + 1 < text.size() && text[pos] == ']' && text[pos + 1] == '|') {
         pos += 2;
         second = scanInt(text, pos, &found);
         if (!found)
             second = 0;
     }
-    return {first, second};
+    return { first, second };
 }
 
 // One "/"-part against another. *stop is set when equal bracketed numbers decide the whole path.
@@ -107,8 +107,8 @@ float NotePositionOrder::leadingFloat(QByteArrayView text)
     return value;
 }
 
-NotePositionOrder::Key NotePositionOrder::keyOf(int startPage, const QString &startPos, const QString &noteId,
-                                                const QDateTime &highlightDate)
+NotePositionOrder::Key NotePositionOrder::keyOf(
+    int startPage, const QString &startPos, const QString &noteId, const QDateTime &highlightDate)
 {
     Key key;
     key.page = startPage;
@@ -140,8 +140,8 @@ NotePositionOrder::Key NotePositionOrder::keyOf(int startPage, const QString &st
 NotePositionOrder::Key NotePositionOrder::keyOf(const store::Record &note)
 {
     return keyOf(int(note.intValue(QStringLiteral("startpage"))),
-                 note.value(QStringLiteral("startpos")).toString(), note.stringValue(QStringLiteral("noteid")),
-                 note.dateValue(QStringLiteral("highlight_date")));
+        note.value(QStringLiteral("startpos")).toString(), note.stringValue(QStringLiteral("noteid")),
+        note.dateValue(QStringLiteral("highlight_date")));
 }
 
 int NotePositionOrder::compare(const Key &a, const Key &b)

@@ -29,7 +29,8 @@ class Record;
 class NotePositionOrder
 {
 public:
-    struct Key {
+    struct Key
+    {
         int page = 0;
         int kind = 0; // 0 no position, 1 PDF, 2 EPUB path
         float x = 0, y = 0;
@@ -40,7 +41,8 @@ public:
         QDateTime date;
     };
 
-    static Key keyOf(int startPage, const QString &startPos, const QString &noteId, const QDateTime &highlightDate);
+    static Key keyOf(
+        int startPage, const QString &startPos, const QString &noteId, const QDateTime &highlightDate);
     // From a BookNote record (startpage, startpos, noteid, highlight_date).
     static Key keyOf(const store::Record &note);
 

@@ -24,8 +24,8 @@ void NotebookPackage::setOpenObserverForTesting(OpenObserver observer)
     openObserver() = std::move(observer);
 }
 
-std::unique_ptr<NotebookPackage> NotebookPackage::open(const QString &path, Mode mode,
-                                                       std::shared_ptr<const store::StoreModel> model)
+std::unique_ptr<NotebookPackage> NotebookPackage::open(
+    const QString &path, Mode mode, std::shared_ptr<const store::StoreModel> model)
 {
     if (path.isEmpty() || !model)
         return nullptr;
@@ -47,8 +47,8 @@ std::unique_ptr<NotebookPackage> NotebookPackage::open(const QString &path, Mode
     }
     if (openObserver())
         openObserver()(*package->m_coordinator);
-    package->m_context = std::make_shared<store::Context>(package->m_coordinator,
-                                                          store::Context::MergePolicy::InMemoryWins);
+    package->m_context
+        = std::make_shared<store::Context>(package->m_coordinator, store::Context::MergePolicy::InMemoryWins);
     return package;
 }
 
@@ -70,8 +70,7 @@ void NotebookPackage::discard()
 }
 
 QList<store::RecordPtr> NotebookPackage::copyNoteMedia(const CvBookNote &note, store::Context &from,
-                                                       store::Context &to, QSet<QString> &copied, qint64 *bytes,
-                                                       bool verify)
+    store::Context &to, QSet<QString> &copied, qint64 *bytes, bool verify)
 {
     QList<store::RecordPtr> made;
     for (const QString &name : TransferLookups::mediaNamesOfNote(note)) {
@@ -93,12 +92,13 @@ QList<store::RecordPtr> NotebookPackage::copyNoteMedia(const CvBookNote &note, s
     return made;
 }
 
-void NotebookPackage::copyBookRecord(const store::RecordPtr &record, store::Context &to, QSet<QString> &bookMap)
+void NotebookPackage::copyBookRecord(
+    const store::RecordPtr &record, store::Context &to, QSet<QString> &bookMap)
 {
     if (!record)
         return;
     ManagedObjectCloner::clone(record, to);
-    for (const char *key : {"md5", "md5long"}) {
+    for (const char *key : { "md5", "md5long" }) {
         const QString value = record->value(QLatin1String(key)).toString();
         if (!value.isEmpty())
             bookMap.insert(value);

@@ -23,8 +23,8 @@ class NotebookPackage
 public:
     enum class Mode { Read, Write };
     // Null when the file cannot be opened or created as a store of the model.
-    static std::unique_ptr<NotebookPackage> open(const QString &path, Mode mode,
-                                                 std::shared_ptr<const store::StoreModel> model);
+    static std::unique_ptr<NotebookPackage> open(
+        const QString &path, Mode mode, std::shared_ptr<const store::StoreModel> model);
     ~NotebookPackage();
 
     const std::shared_ptr<store::Context> &context() const { return m_context; }
@@ -38,8 +38,8 @@ public:
     // Copies the media the note shows from `from` into `to`, each name once per `copied` set.
     // Bytes copied go to *bytes. Media whose bytes do not match their key are passed over when
     // `verify`. Answers the copies made.
-    static QList<store::RecordPtr> copyNoteMedia(const CvBookNote &note, store::Context &from, store::Context &to,
-                                                 QSet<QString> &copied, qint64 *bytes, bool verify);
+    static QList<store::RecordPtr> copyNoteMedia(const CvBookNote &note, store::Context &from,
+        store::Context &to, QSet<QString> &copied, qint64 *bytes, bool verify);
     // Copies a book or settings record once: entered under its md5 and, when set, its md5long.
     static void copyBookRecord(const store::RecordPtr &record, store::Context &to, QSet<QString> &bookMap);
     // The identity a settings record is looked up by: md5long when set, else md5.

@@ -30,9 +30,10 @@ int durationSeconds(const QByteArray &data)
 QString soundBlock(const QString &hash, int seconds)
 {
     const QString duration = QString::asprintf("%02d:%02d", (seconds / 60) % 60, seconds % 60);
-    return QStringLiteral("<div class='tarnel-audionote'  ><div class='tarnel-audioplayer sound-box' id='%1' >"
-                          "                                     00:00 / %2"
-                          "                                     </div></div> ")
+    return QStringLiteral(
+        "<div class='tarnel-audionote'  ><div class='tarnel-audioplayer sound-box' id='%1' >"
+        "                                     00:00 / %2"
+        "                                     </div></div> ")
         .arg(hash, duration);
 }
 
@@ -53,8 +54,8 @@ void ResolveNoteHtmlMedia(const QVariantList &mediaList, QString &html, const QS
         const QString type = medium.value(QStringLiteral("type")).toString();
         const QString hash = medium.value(QStringLiteral("hash")).toString();
         const QString major = type.section(u'/', 0, 0);
-        const QString name = NoteMediaFileName::fileName(QStringLiteral("hmedia_"), hash,
-                                                         NoteMediaFileName::extensionForType(type));
+        const QString name = NoteMediaFileName::fileName(
+            QStringLiteral("hmedia_"), hash, NoteMediaFileName::extensionForType(type));
         if (name.isEmpty())
             continue;
         QByteArray data;
@@ -67,7 +68,7 @@ void ResolveNoteHtmlMedia(const QVariantList &mediaList, QString &html, const QS
             html.replace(kEnMedia, QStringLiteral("img"));
             // The hash is a checked hex key, so it is safe inside the pattern as it is.
             html.replace(QRegularExpression(QStringLiteral("hash *= *\"%1\"").arg(hash)),
-                         QStringLiteral("src=\"%1\"").arg(name));
+                QStringLiteral("src=\"%1\"").arg(name));
         } else if (isAudio) {
             sounds += soundBlock(hash, durationSeconds(data));
         }

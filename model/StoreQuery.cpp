@@ -3,7 +3,7 @@
 using store::FetchRequest;
 
 StoreQuery::StoreQuery(std::shared_ptr<store::Context> context, const QString &entity, const QString &format,
-                       const QVariantList &arguments)
+    const QVariantList &arguments)
     : m_context(std::move(context))
     , m_request(entity)
 {
@@ -14,7 +14,7 @@ StoreQuery::StoreQuery(std::shared_ptr<store::Context> context, const QString &e
 StoreQuery &StoreQuery::sortBy(const QString &key, bool ascending)
 {
     auto sort = m_request.sortDescriptors();
-    sort.append({key, ascending});
+    sort.append({ key, ascending });
     m_request.setSortDescriptors(sort);
     return *this;
 }

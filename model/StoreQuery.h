@@ -18,7 +18,7 @@ class StoreQuery
 {
 public:
     StoreQuery(std::shared_ptr<store::Context> context, const QString &entity, const QString &format = {},
-               const QVariantList &arguments = {});
+        const QVariantList &arguments = {});
 
     StoreQuery &sortBy(const QString &key, bool ascending = true);
     StoreQuery &limit(int count);

@@ -59,7 +59,7 @@ void StoreUndoManager::registerUndo(Action action)
     if (m_mode == Mode::Normal) {
         m_redoStack.clear();
         if (m_depth == 0) {
-            pushUndo(Group{std::move(action)});
+            pushUndo(Group { std::move(action) });
             return;
         }
     }

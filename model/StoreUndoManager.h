@@ -69,7 +69,7 @@ private:
     store::Context *m_context;
     QList<Group> m_undoStack;
     QList<Group> m_redoStack;
-    Group m_open;        // the group being filled (user grouping, or the undo/redo counterpart)
+    Group m_open; // the group being filled (user grouping, or the undo/redo counterpart)
     int m_depth = 0;
     int m_levels = 0;
     bool m_registrationEnabled = false;

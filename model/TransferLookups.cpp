@@ -7,33 +7,35 @@
 using store::FetchRequest;
 using store::Predicate;
 
-QList<std::shared_ptr<CvBookNote>> TransferLookups::notesOfTopic(store::Context &context, const QString &topicId)
+QList<std::shared_ptr<CvBookNote>> TransferLookups::notesOfTopic(
+    store::Context &context, const QString &topicId)
 {
     if (topicId.isNull())
         return {};
     return CvModelTool::boundTo(context)->searchNote(QString(), topicId, 0, 0, true);
 }
 
-store::RecordPtr TransferLookups::first(store::Context &context, const QString &entity, const QString &key,
-                                        const QString &value)
+store::RecordPtr TransferLookups::first(
+    store::Context &context, const QString &entity, const QString &key, const QString &value)
 {
     if (value.isNull())
         return nullptr;
-    FetchRequest request(entity, Predicate::fromFormat(QStringLiteral("%K = %@"), {key, value}));
+    FetchRequest request(entity, Predicate::fromFormat(QStringLiteral("%K = %@"), { key, value }));
     request.setFetchLimit(1);
     const auto found = context.fetchObjects(request);
     return found.isEmpty() ? nullptr : found.first();
 }
 
-store::RecordPtr TransferLookups::bookRecordFromMd5(store::Context &context, const QString &entity, const QString &md5)
+store::RecordPtr TransferLookups::bookRecordFromMd5(
+    store::Context &context, const QString &entity, const QString &md5)
 {
     if (md5.size() < 32)
         return nullptr;
     FetchRequest request(entity);
     if (md5.size() == 64)
-        request.setPredicate(QStringLiteral("md5long = %@ or md5 = %@"), {md5, md5.left(32)});
+        request.setPredicate(QStringLiteral("md5long = %@ or md5 = %@"), { md5, md5.left(32) });
     else
-        request.setPredicate(QStringLiteral("md5 = %@"), {md5});
+        request.setPredicate(QStringLiteral("md5 = %@"), { md5 });
     request.setFetchLimit(1);
     const auto found = context.fetchObjects(request);
     return found.isEmpty() ? nullptr : found.first();

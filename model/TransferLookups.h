@@ -24,11 +24,12 @@ public:
     // facade's note search with no words, run on the given context. None for a null id.
     static QList<std::shared_ptr<CvBookNote>> notesOfTopic(store::Context &context, const QString &topicId);
     // The first record of the entity whose key equals the value; null for a null value or none.
-    static store::RecordPtr first(store::Context &context, const QString &entity, const QString &key,
-                                  const QString &value);
+    static store::RecordPtr first(
+        store::Context &context, const QString &entity, const QString &key, const QString &value);
     // A book's settings or library record by identity: a 64-character identity matches `md5long`
     // or its short form in `md5`; any other matches `md5`. Never creates a record.
-    static store::RecordPtr bookRecordFromMd5(store::Context &context, const QString &entity, const QString &md5);
+    static store::RecordPtr bookRecordFromMd5(
+        store::Context &context, const QString &entity, const QString &md5);
     // The media names a note shows, in order: `recognize_media`, the "paint" of `highlight_pic`,
     // then `media_list` split at "-" up to the first empty entry.
     static QStringList mediaNamesOfNote(const CvBookNote &note);

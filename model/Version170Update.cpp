@@ -19,8 +19,8 @@ bool Version170Update::run(AppStoreServices &services)
     tool->updateNoteSyncVersion();
     bool switchMode = false;
     if (services.syncMode() == 0) {
-        const store::FetchRequest visible(QStringLiteral("Topic"),
-                                          store::Predicate::fromFormat(QStringLiteral("historydate = nil")));
+        const store::FetchRequest visible(
+            QStringLiteral("Topic"), store::Predicate::fromFormat(QStringLiteral("historydate = nil")));
         for (const auto &topic : context->fetchObjects(visible)) {
             if (topic->value(QStringLiteral("syncmode")).toInt() == 0) // nil reads as 0
                 topic->setValue(QStringLiteral("syncmode"), 2);
@@ -35,10 +35,9 @@ bool Version170Update::run(AppStoreServices &services)
 
 void Version170Update::start(AppStoreServices &services, std::function<void()> switchModeOnMain)
 {
-    QThreadPool::globalInstance()->start(
-        [&services, switchModeOnMain = std::move(switchModeOnMain)]() {
-            QThread::currentThread()->setPriority(QThread::LowPriority);
-            if (run(services) && switchModeOnMain)
-                fnd::MainThread::async(switchModeOnMain);
-        });
+    QThreadPool::globalInstance()->start([&services, switchModeOnMain = std::move(switchModeOnMain)]() {
+        QThread::currentThread()->setPriority(QThread::LowPriority);
+        if (run(services) && switchModeOnMain)
+            fnd::MainThread::async(switchModeOnMain);
+    });
 }

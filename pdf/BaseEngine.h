@@ -37,7 +37,8 @@ public:
     // --- rendering ------------------------------------------------------------------------
     // pageRect: page coordinates, or null for the whole page. Answers a new bitmap or null.
     virtual RenderedBitmap *RenderBitmap(RenderImageCallback *callback, int pageNo, int rotation, int smooth,
-                                         void *userData, float zoom, const DRect *pageRect, int target = 0) = 0;
+        void *userData, float zoom, const DRect *pageRect, int target = 0)
+        = 0;
 
     // Page to canvas coordinates, or canvas to page with inverse set.
     virtual DPoint TransformPoint(int pageNo, double x, double y, int rotation, float zoom, bool inverse) = 0;

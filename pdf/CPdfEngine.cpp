@@ -122,7 +122,10 @@ char *dupString(const std::string &s)
 
 } // namespace
 
-CPdfEngine::CPdfEngine() : m_runCache(std::make_unique<PdfRunCache>(this)) {}
+CPdfEngine::CPdfEngine()
+    : m_runCache(std::make_unique<PdfRunCache>(this))
+{
+}
 
 CPdfEngine::~CPdfEngine()
 {
@@ -313,7 +316,8 @@ CPdfEngine *CPdfEngine::Clone()
             std::memcpy(key, pdf_crypt_key(ctx, m_doc->crypt), 32);
     }
     PasswordCloner cloner(key);
-    if (!clone->openFromStream(clone->openOwnStream(), encrypted ? &cloner : nullptr) || !clone->finishLoad()) {
+    if (!clone->openFromStream(clone->openOwnStream(), encrypted ? &cloner : nullptr)
+        || !clone->finishLoad()) {
         delete clone;
         return nullptr;
     }

@@ -44,7 +44,7 @@ public:
     DRect PageMediabox(int pageNo) override;
     IRect PageContentBox(int pageNo, int target = 0) override;
     RenderedBitmap *RenderBitmap(RenderImageCallback *callback, int pageNo, int rotation, int smooth,
-                                 void *userData, float zoom, const DRect *pageRect, int target = 0) override;
+        void *userData, float zoom, const DRect *pageRect, int target = 0) override;
     DPoint TransformPoint(int pageNo, double x, double y, int rotation, float zoom, bool inverse) override;
     DRect TransformRect(int pageNo, const DRect &rect, int rotation, float zoom, bool inverse) override;
     unsigned char *GetFileData(size_t *length) override;
@@ -108,14 +108,14 @@ private:
     friend class PdfRunCache;
 
     // The page text with boxes in page coordinates; build allows making the display list.
-    char16_t *extractText(int pageNo, fz_page *page, const char16_t *lineSep, IRect **boxes, int target,
-                          bool build);
+    char16_t *extractText(
+        int pageNo, fz_page *page, const char16_t *lineSep, IRect **boxes, int target, bool build);
     // Plays a page through a device (consumed): ctm maps MuPDF's page space (the page as
     // fz_bound_page sees it) to the device. Uses the page's cached display list for the View
     // target without a render annotation, building it only when build is set. Answers 0 on
     // success, else MuPDF's error code.
     int playPage(int pageNo, fz_page *page, fz_device *dev, int target, const fz_matrix &ctm,
-                 const fz_rect &clip, bool build);
+        const fz_rect &clip, bool build);
 
     std::u16string m_fileName;
     char *m_decryptionKey = nullptr;
@@ -131,5 +131,5 @@ private:
     std::unique_ptr<PdfOutline> m_outline; // between GetToc and ReleaseTocData
     pdf_obj *m_info = nullptr;
     pdf_annot *m_renderAnnot = nullptr;
-    double m_crop[4] = {0, 0, 1, 1};
+    double m_crop[4] = { 0, 0, 1, 1 };
 };

@@ -31,7 +31,7 @@ DRect orderedRect(fz_rect r)
 {
     const double x0 = std::min(r.x0, r.x1), x1 = std::max(r.x0, r.x1);
     const double y0 = std::min(r.y0, r.y1), y1 = std::max(r.y0, r.y1);
-    return {x0, y0, x1 - x0, y1 - y0};
+    return { x0, y0, x1 - x0, y1 - y0 };
 }
 
 bool holds(const DRect &r, double x, double y)
@@ -70,7 +70,7 @@ void CPdfEngine::postProcessLinks(int pageNo, fz_page *page)
     if (text) {
         std::vector<std::array<float, 4>> existing;
         for (const auto &rec : slot.links)
-            existing.push_back({rec->rect[0], rec->rect[1], rec->rect[2], rec->rect[3]});
+            existing.push_back({ rec->rect[0], rec->rect[1], rec->rect[2], rec->rect[3] });
         const auto found = WebLinkFinder::Find(text, int(WideText::Len(text)), boxes, existing);
         ScopedRecursiveLock docGuard(m_docLock);
         for (const WebLinkFinder::Link &link : found) {
@@ -107,7 +107,8 @@ PageElementList CPdfEngine::GetPageElements(int pageNo)
     for (pdf_annot *annot = pdf_first_annot(ctx, reinterpret_cast<pdf_page *>(page)); annot;
          annot = pdf_next_annot(ctx, annot)) {
         pdf_obj *obj = pdf_annot_obj(ctx, annot);
-        if (!hasNormalAppearance(ctx, obj) || !pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype)), PDF_NAME(Text)))
+        if (!hasNormalAppearance(ctx, obj)
+            || !pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype)), PDF_NAME(Text)))
             continue;
         std::u16string contents = contentsOf(ctx, obj);
         if (contents.empty())

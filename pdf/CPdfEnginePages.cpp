@@ -18,7 +18,7 @@
 namespace {
 
 // Pixmap memory the engine's renders hold across the process, with its soft limit.
-std::atomic<long long> g_pixmapBytes{0};
+std::atomic<long long> g_pixmapBytes { 0 };
 constexpr long long kPixmapSoftLimit = 0x20000000;
 
 const char *usageOf(int target)
@@ -45,10 +45,18 @@ fz_matrix buildPageTransform(const fz_rect &box, int rotation, float zoom)
         r += 360;
     fz_matrix m;
     switch (r) {
-    case 90: m = fz_translate(-box.x0, -box.y0); break;
-    case 180: m = fz_translate(-box.x1, -box.y0); break;
-    case 270: m = fz_translate(-box.x1, -box.y1); break;
-    default: m = fz_translate(-box.x0, -box.y1); break;
+    case 90:
+        m = fz_translate(-box.x0, -box.y0);
+        break;
+    case 180:
+        m = fz_translate(-box.x1, -box.y0);
+        break;
+    case 270:
+        m = fz_translate(-box.x1, -box.y1);
+        break;
+    default:
+        m = fz_translate(-box.x0, -box.y1);
+        break;
     }
     m = fz_concat(m, fz_scale(zoom, -zoom));
     m = fz_concat(m, fz_rotate(float(r)));
@@ -59,7 +67,7 @@ fz_matrix buildPageTransform(const fz_rect &box, int rotation, float zoom)
 
 IRect toIRect(const fz_irect &r)
 {
-    return {std::min(r.x0, r.x1), std::min(r.y0, r.y1), std::abs(r.x1 - r.x0), std::abs(r.y1 - r.y0)};
+    return { std::min(r.x0, r.x1), std::min(r.y0, r.y1), std::abs(r.x1 - r.x0), std::abs(r.y1 - r.y0) };
 }
 
 // The integer box of a glyph quad in page coordinates, rounded outwards like fz_round_rect.
@@ -91,7 +99,7 @@ IRect glyphBox(const fz_quad &q, const fz_matrix &m)
         std::swap(y0, y1);
     const int ix0 = int(std::floor(x0 + 0.001f)), iy0 = int(std::floor(y0 + 0.001f));
     const int ix1 = int(std::ceil(x1 - 0.001f)), iy1 = int(std::ceil(y1 - 0.001f));
-    return {ix0, iy0, std::max(0, ix1 - ix0), std::max(0, iy1 - iy0)};
+    return { ix0, iy0, std::max(0, ix1 - ix0), std::max(0, iy1 - iy0) };
 }
 
 } // namespace
@@ -164,11 +172,11 @@ bool CPdfEngine::pageBox(int pageNo, fz_rect *out)
         const fz_rect crop = rounded(mu::readRect(ctx, cropObj));
         const bool empty = crop.x0 >= crop.x1 || crop.y0 >= crop.y1 || box.x0 >= box.x1 || box.y0 >= box.y1;
         const fz_rect meet = fz_make_rect(std::max(box.x0, crop.x0), std::max(box.y0, crop.y0),
-                                          std::min(box.x1, crop.x1), std::min(box.y1, crop.y1));
+            std::min(box.x1, crop.x1), std::min(box.y1, crop.y1));
         box = (empty || meet.x0 >= meet.x1 || meet.y0 >= meet.y1) ? fz_make_rect(0, 0, 0, 0) : meet;
     }
     *out = fz_make_rect(std::min(box.x0, box.x1), std::min(box.y0, box.y1), std::max(box.x0, box.x1),
-                        std::max(box.y0, box.y1));
+        std::max(box.y0, box.y1));
     if (out->x1 - out->x0 < 1 || out->y1 - out->y0 < 1) {
         fz_warn(ctx, "pdf_get_mediabox: invalid page size");
         return false;
@@ -192,7 +200,7 @@ DRect CPdfEngine::PageMediabox(int pageNo)
     if (!pageBox(pageNo, &b))
         return {};
     const double w = b.x1 - b.x0, h = b.y1 - b.y0;
-    return {b.x0 + m_crop[0] * w, b.y0 + m_crop[1] * h, m_crop[2] * w, m_crop[3] * h};
+    return { b.x0 + m_crop[0] * w, b.y0 + m_crop[1] * h, m_crop[2] * w, m_crop[3] * h };
 }
 
 void CPdfEngine::SetCropRect(double x, double y, double width, double height)
@@ -205,7 +213,7 @@ void CPdfEngine::SetCropRect(double x, double y, double width, double height)
 
 DRect CPdfEngine::GetCropRect()
 {
-    return {m_crop[0], m_crop[1], m_crop[2], m_crop[3]};
+    return { m_crop[0], m_crop[1], m_crop[2], m_crop[3] };
 }
 
 fz_matrix CPdfEngine::viewTransform(int pageNo, int rotation, float zoom, bool cropped)
@@ -227,7 +235,7 @@ DPoint CPdfEngine::TransformPoint(int pageNo, double x, double y, int rotation, 
     if (inverse)
         m = fz_invert_matrix(m);
     const fz_point p = fz_transform_point(fz_make_point(float(x), float(y)), m);
-    return {p.x, p.y};
+    return { p.x, p.y };
 }
 
 DRect CPdfEngine::TransformRect(int pageNo, const DRect &rect, int rotation, float zoom, bool inverse)
@@ -236,8 +244,9 @@ DRect CPdfEngine::TransformRect(int pageNo, const DRect &rect, int rotation, flo
     if (inverse)
         m = fz_invert_matrix(m);
     const fz_rect r = fz_transform_rect(
-        fz_make_rect(float(rect.x), float(rect.y), float(rect.x + rect.width), float(rect.y + rect.height)), m);
-    return {r.x0, r.y0, double(r.x1) - r.x0, double(r.y1) - r.y0};
+        fz_make_rect(float(rect.x), float(rect.y), float(rect.x + rect.width), float(rect.y + rect.height)),
+        m);
+    return { r.x0, r.y0, double(r.x1) - r.x0, double(r.y1) - r.y0 };
 }
 
 IRect CPdfEngine::PageContentBox(int pageNo, int target)
@@ -252,17 +261,18 @@ IRect CPdfEngine::PageContentBox(int pageNo, int target)
     bool transformed;
     {
         ScopedRecursiveLock docGuard(m_docLock);
-        transformed = mu::boundPage(ctx, page, &pageBounds) && mu::pageTransform(ctx, page, nullptr, &pageCtm);
+        transformed
+            = mu::boundPage(ctx, page, &pageBounds) && mu::pageTransform(ctx, page, nullptr, &pageCtm);
     }
     fz_device *dev = transformed ? mu::newBBoxDevice(ctx, &bounds) : nullptr;
-    const int code = dev
-        ? playPage(pageNo, page, dev, target, fz_identity, fz_rect_from_irect(fz_round_rect(pageBounds)), false)
-        : 1;
+    const int code = dev ? playPage(pageNo, page, dev, target, fz_identity,
+                         fz_rect_from_irect(fz_round_rect(pageBounds)), false)
+                         : 1;
 
     const DRect mb = PageMediabox(pageNo);
     const int mx0 = int(roundDown(float(mb.x))), my0 = int(roundDown(float(mb.y)));
     const int mx1 = int(roundUp(float(mb.x + mb.width))), my1 = int(roundUp(float(mb.y + mb.height)));
-    const IRect whole{std::min(mx0, mx1), std::min(my0, my1), std::abs(mx1 - mx0), std::abs(my1 - my0)};
+    const IRect whole { std::min(mx0, mx1), std::min(my0, my1), std::abs(mx1 - mx0), std::abs(my1 - my0) };
     if (code != 0 || fz_is_empty_rect(bounds))
         return whole;
     const fz_rect user = fz_transform_rect(bounds, fz_invert_matrix(pageCtm));
@@ -271,13 +281,13 @@ IRect CPdfEngine::PageContentBox(int pageNo, int target)
     const double y1 = std::min<double>(user.y1, whole.y + whole.height);
     if (x1 - x0 <= 0 || y1 - y0 <= 0)
         return {};
-    return {int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+    return { int(x0), int(y0), int(x1 - x0), int(y1 - y0) };
 }
 
 // --- playing and rendering ------------------------------------------------------------------
 
 int CPdfEngine::playPage(int pageNo, fz_page *page, fz_device *dev, int target, const fz_matrix &ctm,
-                         const fz_rect &clip, bool build)
+    const fz_rect &clip, bool build)
 {
     fz_context *ctx = MuContext::Get();
     if (!ctx || !dev)
@@ -301,7 +311,7 @@ int CPdfEngine::playPage(int pageNo, fz_page *page, fz_device *dev, int target, 
 }
 
 RenderedBitmap *CPdfEngine::RenderBitmap(RenderImageCallback *callback, int pageNo, int rotation, int smooth,
-                                         void *userData, float zoom, const DRect *pageRect, int target)
+    void *userData, float zoom, const DRect *pageRect, int target)
 {
     fz_context *ctx = MuContext::Get();
     fz_page *page = getPage(pageNo);
@@ -309,8 +319,7 @@ RenderedBitmap *CPdfEngine::RenderBitmap(RenderImageCallback *callback, int page
     if (!page || !ctx || !callback || !pageBox(pageNo, &box))
         return nullptr;
     const fz_rect area = pageRect ? fz_make_rect(float(pageRect->x), float(pageRect->y),
-                                                 float(pageRect->x + pageRect->width),
-                                                 float(pageRect->y + pageRect->height))
+                             float(pageRect->x + pageRect->width), float(pageRect->y + pageRect->height))
                                   : box;
     const fz_matrix view = buildPageTransform(box, rotation + PageRotation(pageNo), zoom);
     const fz_rect devArea = fz_transform_rect(area, view);
@@ -323,7 +332,8 @@ RenderedBitmap *CPdfEngine::RenderBitmap(RenderImageCallback *callback, int page
     if (width <= 0 || height <= 0)
         return nullptr;
 
-    if (void *handle = callback->ProvidePixels(pageNo, rotation, ibox.x0, ibox.y0, width, height, zoom, userData)) {
+    if (void *handle
+        = callback->ProvidePixels(pageNo, rotation, ibox.x0, ibox.y0, width, height, zoom, userData)) {
         auto *provided = new RenderedBitmap;
         provided->handle = handle;
         provided->width = width;
@@ -337,7 +347,7 @@ RenderedBitmap *CPdfEngine::RenderBitmap(RenderImageCallback *callback, int page
     const long long live = g_pixmapBytes.load();
     if (bytes > 0x7FFFFFFF || live + bytes > kPixmapSoftLimit) {
         fz_warn(ctx, "pixmap memory exceeds soft limit %dM + %dM > %dM", int(live >> 20), int(bytes >> 20),
-                int(kPixmapSoftLimit >> 20));
+            int(kPixmapSoftLimit >> 20));
         return nullptr;
     }
     fz_pixmap *pix = mu::newPixmap(ctx, ibox);
@@ -368,8 +378,8 @@ RenderedBitmap *CPdfEngine::RenderBitmap(RenderImageCallback *callback, int page
         result->width = fz_pixmap_width(ctx, pix);
         result->height = fz_pixmap_height(ctx, pix);
         result->owner = callback;
-        result->handle = callback->TakeRenderedPixels(fz_pixmap_samples(ctx, pix), result->width, result->height,
-                                                      userData);
+        result->handle = callback->TakeRenderedPixels(
+            fz_pixmap_samples(ctx, pix), result->width, result->height, userData);
     }
     const qint64 t2 = timer.elapsed();
     LogPrintf("Render page no:%d tick:%d / %d", pageNo, int(t2), int(t2 - t1));
@@ -435,8 +445,8 @@ char16_t *CPdfEngine::ExtractPageText(int pageNo, const char16_t *lineSep, IRect
     return text;
 }
 
-char16_t *CPdfEngine::extractText(int pageNo, fz_page *page, const char16_t *lineSep, IRect **boxes, int target,
-                                  bool build)
+char16_t *CPdfEngine::extractText(
+    int pageNo, fz_page *page, const char16_t *lineSep, IRect **boxes, int target, bool build)
 {
     fz_context *ctx = MuContext::Get();
     if (!ctx)

@@ -8,7 +8,10 @@
 class CPdfTocItem : public PdfTocItem
 {
 public:
-    explicit CPdfTocItem(std::shared_ptr<const PdfLinkRecord> record) : m_link(std::move(record), -1) {}
+    explicit CPdfTocItem(std::shared_ptr<const PdfLinkRecord> record)
+        : m_link(std::move(record), -1)
+    {
+    }
     PageDestination *GetLink() override { return &m_link; }
 
 private:

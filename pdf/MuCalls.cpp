@@ -26,7 +26,8 @@ int trapCode(fz_context *ctx, void (*thunk)(void *), void *arg)
 // Runs `body` under the trap; see trapCode().
 template <typename Body> int attempt(fz_context *ctx, Body body)
 {
-    return trapCode(ctx, [](void *p) { (*static_cast<Body *>(p))(); }, &body);
+    return trapCode(
+        ctx, [](void *p) { (*static_cast<Body *>(p))(); }, &body);
 }
 
 // One MuPDF call under the trap: its answer, or `fallback` when it threw. The answer is only

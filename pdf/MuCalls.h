@@ -47,8 +47,8 @@ int runDisplayList(fz_context *ctx, fz_display_list *list, fz_device *dev, fz_ma
 int runPage(fz_context *ctx, fz_page *page, fz_device *dev, fz_matrix ctm, const char *usage);
 // Interprets the page contents into a device that discards every drawing call, then draws
 // only the given annotation (unless hidden for the usage).
-int runAnnotOnly(fz_context *ctx, fz_page *page, pdf_annot *annot, fz_device *dev, fz_matrix ctm,
-                 const char *usage);
+int runAnnotOnly(
+    fz_context *ctx, fz_page *page, pdf_annot *annot, fz_device *dev, fz_matrix ctm, const char *usage);
 
 // Text strings as newly fz-allocated UTF-8 (fz_free), or null.
 char *textStringUtf8(fz_context *ctx, pdf_obj *obj);

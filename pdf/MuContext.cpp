@@ -22,7 +22,7 @@ void unlockMu(void *, int lock)
     g_muLocks[lock].unlock();
 }
 
-fz_locks_context g_locks = {nullptr, lockMu, unlockMu};
+fz_locks_context g_locks = { nullptr, lockMu, unlockMu };
 
 fz_context *baseContext()
 {

@@ -9,10 +9,13 @@
 class PasswordCloner : public PasswordUI
 {
 public:
-    explicit PasswordCloner(const unsigned char *key) : m_key(key) {}
+    explicit PasswordCloner(const unsigned char *key)
+        : m_key(key)
+    {
+    }
 
-    char16_t *GetPassword(const char16_t *, const unsigned char *, unsigned char *decryptionKey,
-                          bool *saveKey) override
+    char16_t *GetPassword(
+        const char16_t *, const unsigned char *, unsigned char *decryptionKey, bool *saveKey) override
     {
         std::memcpy(decryptionKey, m_key, 32);
         *saveKey = true;

@@ -13,5 +13,6 @@ public:
     // An implementation may instead write the key into decryptionKey, set *saveKey and answer
     // null; setting *saveKey asks the engine to remember the key (GetDecryptionKey).
     virtual char16_t *GetPassword(const char16_t *fileName, const unsigned char *fileDigest,
-                                  unsigned char *decryptionKey, bool *saveKey) = 0;
+        unsigned char *decryptionKey, bool *saveKey)
+        = 0;
 };

@@ -3,7 +3,10 @@
 #include "pdf/WideText.h"
 
 PdfComment::PdfComment(pdf_annot *annot, int pageNo, const DRect &rect, std::u16string contents)
-    : m_annot(annot), m_pageNo(pageNo), m_rect(rect), m_contents(std::move(contents))
+    : m_annot(annot)
+    , m_pageNo(pageNo)
+    , m_rect(rect)
+    , m_contents(std::move(contents))
 {
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::atomic<long long> g_qtPaints{0};
+std::atomic<long long> g_qtPaints { 0 };
 
 // Qt side of the device: the render pixmap as an image and one painter over it.
 struct QtTarget
@@ -25,9 +25,9 @@ struct QtTarget
 struct Device
 {
     fz_device super;
-    fz_device *draw;   // MuPDF's draw device over the same pixmap
-    QtTarget *qt;      // null when the painter could not be set up
-    int depth;         // open clips, masks, groups and tiles
+    fz_device *draw; // MuPDF's draw device over the same pixmap
+    QtTarget *qt; // null when the painter could not be set up
+    int depth; // open clips, masks, groups and tiles
     int smooth;
 };
 
@@ -66,10 +66,11 @@ void setTransform(QtTarget &t, const fz_matrix &m)
 }
 
 void paintPath(Device *d, fz_context *ctx, const fz_path *path, int evenOdd, const fz_matrix &ctm,
-               const unsigned char rgba[4])
+    const unsigned char rgba[4])
 {
     QPainterPath qpath;
-    static const fz_path_walker walker = {walkMove, walkLine, walkCurve, walkClose, nullptr, nullptr, nullptr, nullptr};
+    static const fz_path_walker walker
+        = { walkMove, walkLine, walkCurve, walkClose, nullptr, nullptr, nullptr, nullptr };
     fz_walk_path(ctx, path, &walker, &qpath);
     qpath.setFillRule(evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
     QtTarget &t = *d->qt;
@@ -81,8 +82,8 @@ void paintPath(Device *d, fz_context *ctx, const fz_path *path, int evenOdd, con
 }
 
 // Draws samples (3 or 4 components, or 1 as a mask filled with colour) into the unit square.
-void paintImage(Device *d, const unsigned char *samples, int w, int h, int n, ptrdiff_t stride, const fz_matrix &ctm,
-                float alpha, const unsigned char *maskColour)
+void paintImage(Device *d, const unsigned char *samples, int w, int h, int n, ptrdiff_t stride,
+    const fz_matrix &ctm, float alpha, const unsigned char *maskColour)
 {
     QImage image;
     if (maskColour) {
@@ -123,7 +124,8 @@ fz_pixmap *imagePixmap(fz_context *ctx, fz_image *image, const fz_matrix &ctm, b
         int w = 0, h = 0;
         pix = fz_get_pixmap_from_image(ctx, image, nullptr, &local, &w, &h);
         if (!mask && pix->colorspace != fz_device_rgb(ctx)) {
-            fz_pixmap *rgb = fz_convert_pixmap(ctx, pix, fz_device_rgb(ctx), nullptr, nullptr, fz_default_color_params, 1);
+            fz_pixmap *rgb = fz_convert_pixmap(
+                ctx, pix, fz_device_rgb(ctx), nullptr, nullptr, fz_default_color_params, 1);
             fz_drop_pixmap(ctx, pix);
             pix = rgb;
         }
@@ -137,14 +139,12 @@ fz_pixmap *imagePixmap(fz_context *ctx, fz_image *image, const fz_matrix &ctm, b
 }
 
 bool quantise(fz_context *ctx, fz_colorspace *cs, const float *colour, float alpha, fz_color_params params,
-              unsigned char out[4])
+    unsigned char out[4])
 {
-    float rgb[3] = {0, 0, 0};
+    float rgb[3] = { 0, 0, 0 };
     bool ok = true;
-    fz_try(ctx)
-        fz_convert_color(ctx, cs, colour, fz_device_rgb(ctx), rgb, nullptr, params);
-    fz_catch(ctx)
-        ok = false;
+    fz_try(ctx) fz_convert_color(ctx, cs, colour, fz_device_rgb(ctx), rgb, nullptr, params);
+    fz_catch(ctx) ok = false;
     for (int i = 0; i < 3; ++i)
         out[i] = static_cast<unsigned char>(fz_clamp(rgb[i], 0, 1) * 255);
     out[3] = static_cast<unsigned char>(fz_clamp(alpha, 0, 1) * 255);
@@ -153,8 +153,8 @@ bool quantise(fz_context *ctx, fz_colorspace *cs, const float *colour, float alp
 
 // --- device callbacks -----------------------------------------------------------------------
 
-void fillPath(fz_context *ctx, fz_device *dev, const fz_path *path, int evenOdd, fz_matrix ctm, fz_colorspace *cs,
-              const float *colour, float alpha, fz_color_params params)
+void fillPath(fz_context *ctx, fz_device *dev, const fz_path *path, int evenOdd, fz_matrix ctm,
+    fz_colorspace *cs, const float *colour, float alpha, fz_color_params params)
 {
     Device *d = self(dev);
     unsigned char rgba[4];
@@ -165,7 +165,8 @@ void fillPath(fz_context *ctx, fz_device *dev, const fz_path *path, int evenOdd,
     fz_fill_path(ctx, d->draw, path, evenOdd, ctm, cs, colour, alpha, params);
 }
 
-void fillImage(fz_context *ctx, fz_device *dev, fz_image *image, fz_matrix ctm, float alpha, fz_color_params params)
+void fillImage(
+    fz_context *ctx, fz_device *dev, fz_image *image, fz_matrix ctm, float alpha, fz_color_params params)
 {
     Device *d = self(dev);
     // Images with a stencil mask keep MuPDF's masking.
@@ -173,8 +174,8 @@ void fillImage(fz_context *ctx, fz_device *dev, fz_image *image, fz_matrix ctm, 
         if (fz_pixmap *pix = imagePixmap(ctx, image, ctm, false)) {
             const int n = fz_pixmap_components(ctx, pix); // colorants plus alpha
             if (n == 3 || n == 4) {
-                paintImage(d, fz_pixmap_samples(ctx, pix), fz_pixmap_width(ctx, pix), fz_pixmap_height(ctx, pix), n,
-                           fz_pixmap_stride(ctx, pix), ctm, alpha, nullptr);
+                paintImage(d, fz_pixmap_samples(ctx, pix), fz_pixmap_width(ctx, pix),
+                    fz_pixmap_height(ctx, pix), n, fz_pixmap_stride(ctx, pix), ctm, alpha, nullptr);
                 fz_drop_pixmap(ctx, pix);
                 return;
             }
@@ -185,15 +186,16 @@ void fillImage(fz_context *ctx, fz_device *dev, fz_image *image, fz_matrix ctm, 
 }
 
 void fillImageMask(fz_context *ctx, fz_device *dev, fz_image *image, fz_matrix ctm, fz_colorspace *cs,
-                   const float *colour, float alpha, fz_color_params params)
+    const float *colour, float alpha, fz_color_params params)
 {
     Device *d = self(dev);
     unsigned char rgba[4];
-    if (qtDraws(d) && !image->mask && image->w > 0 && image->h > 0 && quantise(ctx, cs, colour, alpha, params, rgba)) {
+    if (qtDraws(d) && !image->mask && image->w > 0 && image->h > 0
+        && quantise(ctx, cs, colour, alpha, params, rgba)) {
         if (fz_pixmap *pix = imagePixmap(ctx, image, ctm, true)) {
             if (fz_pixmap_components(ctx, pix) == 1) {
-                paintImage(d, fz_pixmap_samples(ctx, pix), fz_pixmap_width(ctx, pix), fz_pixmap_height(ctx, pix), 1,
-                           fz_pixmap_stride(ctx, pix), ctm, alpha, rgba);
+                paintImage(d, fz_pixmap_samples(ctx, pix), fz_pixmap_width(ctx, pix),
+                    fz_pixmap_height(ctx, pix), 1, fz_pixmap_stride(ctx, pix), ctm, alpha, rgba);
                 fz_drop_pixmap(ctx, pix);
                 return;
             }
@@ -203,33 +205,34 @@ void fillImageMask(fz_context *ctx, fz_device *dev, fz_image *image, fz_matrix c
     fz_fill_image_mask(ctx, d->draw, image, ctm, cs, colour, alpha, params);
 }
 
-void strokePath(fz_context *ctx, fz_device *dev, const fz_path *path, const fz_stroke_state *stroke, fz_matrix ctm,
-                fz_colorspace *cs, const float *colour, float alpha, fz_color_params params)
+void strokePath(fz_context *ctx, fz_device *dev, const fz_path *path, const fz_stroke_state *stroke,
+    fz_matrix ctm, fz_colorspace *cs, const float *colour, float alpha, fz_color_params params)
 {
     fz_stroke_path(ctx, self(dev)->draw, path, stroke, ctm, cs, colour, alpha, params);
 }
 
-void clipPath(fz_context *ctx, fz_device *dev, const fz_path *path, int evenOdd, fz_matrix ctm, fz_rect scissor)
+void clipPath(
+    fz_context *ctx, fz_device *dev, const fz_path *path, int evenOdd, fz_matrix ctm, fz_rect scissor)
 {
     ++self(dev)->depth;
     fz_clip_path(ctx, self(dev)->draw, path, evenOdd, ctm, scissor);
 }
 
-void clipStrokePath(fz_context *ctx, fz_device *dev, const fz_path *path, const fz_stroke_state *stroke, fz_matrix ctm,
-                    fz_rect scissor)
+void clipStrokePath(fz_context *ctx, fz_device *dev, const fz_path *path, const fz_stroke_state *stroke,
+    fz_matrix ctm, fz_rect scissor)
 {
     ++self(dev)->depth;
     fz_clip_stroke_path(ctx, self(dev)->draw, path, stroke, ctm, scissor);
 }
 
-void fillText(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ctm, fz_colorspace *cs, const float *colour,
-              float alpha, fz_color_params params)
+void fillText(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ctm, fz_colorspace *cs,
+    const float *colour, float alpha, fz_color_params params)
 {
     fz_fill_text(ctx, self(dev)->draw, text, ctm, cs, colour, alpha, params);
 }
 
-void strokeText(fz_context *ctx, fz_device *dev, const fz_text *text, const fz_stroke_state *stroke, fz_matrix ctm,
-                fz_colorspace *cs, const float *colour, float alpha, fz_color_params params)
+void strokeText(fz_context *ctx, fz_device *dev, const fz_text *text, const fz_stroke_state *stroke,
+    fz_matrix ctm, fz_colorspace *cs, const float *colour, float alpha, fz_color_params params)
 {
     fz_stroke_text(ctx, self(dev)->draw, text, stroke, ctm, cs, colour, alpha, params);
 }
@@ -240,8 +243,8 @@ void clipText(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ct
     fz_clip_text(ctx, self(dev)->draw, text, ctm, scissor);
 }
 
-void clipStrokeText(fz_context *ctx, fz_device *dev, const fz_text *text, const fz_stroke_state *stroke, fz_matrix ctm,
-                    fz_rect scissor)
+void clipStrokeText(fz_context *ctx, fz_device *dev, const fz_text *text, const fz_stroke_state *stroke,
+    fz_matrix ctm, fz_rect scissor)
 {
     ++self(dev)->depth;
     fz_clip_stroke_text(ctx, self(dev)->draw, text, stroke, ctm, scissor);
@@ -252,7 +255,8 @@ void ignoreText(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix 
     fz_ignore_text(ctx, self(dev)->draw, text, ctm);
 }
 
-void fillShade(fz_context *ctx, fz_device *dev, fz_shade *shade, fz_matrix ctm, float alpha, fz_color_params params)
+void fillShade(
+    fz_context *ctx, fz_device *dev, fz_shade *shade, fz_matrix ctm, float alpha, fz_color_params params)
 {
     fz_fill_shade(ctx, self(dev)->draw, shade, ctm, alpha, params);
 }
@@ -270,8 +274,8 @@ void popClip(fz_context *ctx, fz_device *dev)
     fz_pop_clip(ctx, self(dev)->draw);
 }
 
-void beginMask(fz_context *ctx, fz_device *dev, fz_rect area, int luminosity, fz_colorspace *cs, const float *bc,
-               fz_color_params params)
+void beginMask(fz_context *ctx, fz_device *dev, fz_rect area, int luminosity, fz_colorspace *cs,
+    const float *bc, fz_color_params params)
 {
     ++self(dev)->depth; // the mask ends with the pop_clip that follows end_mask
     fz_begin_mask(ctx, self(dev)->draw, area, luminosity, cs, bc, params);
@@ -283,7 +287,7 @@ void endMask(fz_context *ctx, fz_device *dev)
 }
 
 void beginGroup(fz_context *ctx, fz_device *dev, fz_rect area, fz_colorspace *cs, int isolated, int knockout,
-                int blendmode, float alpha)
+    int blendmode, float alpha)
 {
     ++self(dev)->depth;
     fz_begin_group(ctx, self(dev)->draw, area, cs, isolated, knockout, blendmode, alpha);
@@ -296,8 +300,8 @@ void endGroup(fz_context *ctx, fz_device *dev)
     fz_end_group(ctx, self(dev)->draw);
 }
 
-int beginTile(fz_context *ctx, fz_device *dev, fz_rect area, fz_rect view, float xstep, float ystep, fz_matrix ctm,
-              int id)
+int beginTile(fz_context *ctx, fz_device *dev, fz_rect area, fz_rect view, float xstep, float ystep,
+    fz_matrix ctm, int id)
 {
     ++self(dev)->depth;
     return fz_begin_tile_id(ctx, self(dev)->draw, area, view, xstep, ystep, ctm, id);
@@ -354,10 +358,8 @@ void dropDevice(fz_context *ctx, fz_device *dev)
 fz_device *newDevice(fz_context *ctx)
 {
     fz_device *dev = nullptr;
-    fz_try(ctx)
-        dev = fz_new_device_of_size(ctx, sizeof(Device));
-    fz_catch(ctx)
-        dev = nullptr;
+    fz_try(ctx) dev = fz_new_device_of_size(ctx, sizeof(Device));
+    fz_catch(ctx) dev = nullptr;
     return dev;
 }
 
@@ -367,7 +369,7 @@ QtTarget *newTarget(fz_context *ctx, fz_pixmap *pix)
         return nullptr;
     auto *t = new QtTarget;
     t->image = QImage(fz_pixmap_samples(ctx, pix), fz_pixmap_width(ctx, pix), fz_pixmap_height(ctx, pix),
-                      qsizetype(fz_pixmap_stride(ctx, pix)), QImage::Format_RGBA8888_Premultiplied);
+        qsizetype(fz_pixmap_stride(ctx, pix)), QImage::Format_RGBA8888_Premultiplied);
     t->originX = fz_pixmap_x(ctx, pix);
     t->originY = fz_pixmap_y(ctx, pix);
     if (t->image.isNull() || !t->painter.begin(&t->image)) {
@@ -394,8 +396,8 @@ fz_device *PdfDrawDevice::Create(fz_context *ctx, fz_pixmap *pix, const fz_irect
     d->draw = draw;
     d->qt = newTarget(ctx, pix);
     if (d->qt)
-        d->qt->painter.setClipRect(clip.x0 - d->qt->originX, clip.y0 - d->qt->originY, clip.x1 - clip.x0,
-                                   clip.y1 - clip.y0);
+        d->qt->painter.setClipRect(
+            clip.x0 - d->qt->originX, clip.y0 - d->qt->originY, clip.x1 - clip.x0, clip.y1 - clip.y0);
     d->depth = 0;
     d->smooth = smooth;
     dev->close_device = closeDevice;

@@ -5,7 +5,7 @@
 #include <atomic>
 
 namespace {
-std::atomic<PdfEngine::LoadErrorHook> g_loadErrorHook{nullptr};
+std::atomic<PdfEngine::LoadErrorHook> g_loadErrorHook { nullptr };
 }
 
 void PdfEngine::SetLoadErrorHook(LoadErrorHook hook)

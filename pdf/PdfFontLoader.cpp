@@ -15,15 +15,15 @@ extern "C" {
 namespace {
 
 const PdfFontLoader::FontFile kFontFiles[] = {
-    {"SimHei", "simhei.ttf", 0},
-    {"FangSong_GB2312", "simfang.ttf", 0},
-    {"KaiTi_GB2312", "simkai.ttf", 0},
-    {"Microsoft YaHei", "msyh.ttf", 0},
-    {"Microsoft YaHei Bold", "msyhbd.ttf", 0},
-    {"YouYuan", "SIMYOU.ttf", 0},
-    {"SimSun", "simsun.ttc", 0},
-    {"NSimSun", "simsun.ttc", 1},
-    {"SimSun-PUA", "simsun.ttc", 2},
+    { "SimHei", "simhei.ttf", 0 },
+    { "FangSong_GB2312", "simfang.ttf", 0 },
+    { "KaiTi_GB2312", "simkai.ttf", 0 },
+    { "Microsoft YaHei", "msyh.ttf", 0 },
+    { "Microsoft YaHei Bold", "msyhbd.ttf", 0 },
+    { "YouYuan", "SIMYOU.ttf", 0 },
+    { "SimSun", "simsun.ttc", 0 },
+    { "NSimSun", "simsun.ttc", 1 },
+    { "SimSun-PUA", "simsun.ttc", 2 },
 };
 
 std::mutex g_folderMutex;
@@ -44,8 +44,7 @@ std::string fontFolder()
 fz_font *loadFontFile(fz_context *ctx, const char *name, const char *path, int face)
 {
     fz_font *font = nullptr;
-    fz_try(ctx)
-        font = fz_new_font_from_file(ctx, name, path, face, 0);
+    fz_try(ctx) font = fz_new_font_from_file(ctx, name, path, face, 0);
     fz_catch(ctx)
     {
         fz_warn(ctx, "%s", fz_caught_message(ctx));

@@ -6,7 +6,8 @@
 #include <algorithm>
 
 PdfLink::PdfLink(std::shared_ptr<const PdfLinkRecord> record, int pageNo)
-    : m_record(std::move(record)), m_pageNo(pageNo)
+    : m_record(std::move(record))
+    , m_pageNo(pageNo)
 {
 }
 
@@ -17,7 +18,7 @@ DRect PdfLink::GetRect() const
     const float *r = m_record->rect;
     const double x0 = std::min(r[0], r[2]), x1 = std::max(r[0], r[2]);
     const double y0 = std::min(r[1], r[3]), y1 = std::max(r[1], r[3]);
-    return {x0, y0, x1 - x0, y1 - y0};
+    return { x0, y0, x1 - x0, y1 - y0 };
 }
 
 char16_t *PdfLink::GetValue() const

@@ -1,7 +1,7 @@
 #include "pdf/PdfLinkRecord.h"
 
-#include "pdf/MuContext.h"
 #include "pdf/MuCalls.h"
+#include "pdf/MuContext.h"
 
 PdfLinkRecord::~PdfLinkRecord()
 {

@@ -21,7 +21,7 @@ struct PdfLinkRecord
     void setDestObject(pdf_obj *obj);
 
     int kind = None;
-    float rect[4] = {0, 0, 0, 0}; // x0, y0, x1, y1 in page coordinates, ordered
+    float rect[4] = { 0, 0, 0, 0 }; // x0, y0, x1, y1 in page coordinates, ordered
     pdf_obj *dest = nullptr;
     pdf_obj *destObject = nullptr; // what GetDestObject answers
     bool hasValue = false;

@@ -160,7 +160,8 @@ std::shared_ptr<PdfLinkRecord> PdfLinkResolver::FromDict(fz_context *ctx, pdf_do
     return rec;
 }
 
-std::shared_ptr<PdfLinkRecord> PdfLinkResolver::FromFileSpec(fz_context *ctx, pdf_document *, pdf_obj *fileSpec)
+std::shared_ptr<PdfLinkRecord> PdfLinkResolver::FromFileSpec(
+    fz_context *ctx, pdf_document *, pdf_obj *fileSpec)
 {
     auto rec = std::make_shared<PdfLinkRecord>();
     fillLaunch(ctx, *rec, fileSpec);

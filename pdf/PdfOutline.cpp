@@ -51,8 +51,8 @@ struct Walker
     }
 };
 
-PdfTocItem *build(const std::vector<PdfOutline::Node> &nodes, int &id,
-                  const std::function<int(pdf_obj *)> &pageNoFromDest)
+PdfTocItem *build(
+    const std::vector<PdfOutline::Node> &nodes, int &id, const std::function<int(pdf_obj *)> &pageNoFromDest)
 {
     PdfTocItem *first = nullptr;
     PdfTocItem *last = nullptr;
@@ -80,7 +80,7 @@ void PdfOutline::Load(fz_context *ctx, pdf_document *doc)
     Clear();
     pdf_obj *root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
     pdf_obj *outlines = pdf_dict_get(ctx, root, PDF_NAME(Outlines));
-    Walker walker{ctx, doc, {}, 0};
+    Walker walker { ctx, doc, {}, 0 };
     walker.walk(pdf_dict_get(ctx, outlines, PDF_NAME(First)), 0, m_outline);
 
     pdf_obj *tree = mu::loadNameTree(ctx, doc, PDF_NAME(EmbeddedFiles));

@@ -57,7 +57,7 @@ PdfRunCache::PageRun *PdfRunCache::Get(int pageNo, fz_page *page, bool build)
             return nullptr;
         }
     }
-    auto *run = new PageRun{pageNo, page, list, 2}; // the cache's reference and the caller's
+    auto *run = new PageRun { pageNo, page, list, 2 }; // the cache's reference and the caller's
     m_slots[filled] = run;
     return run;
 }

@@ -23,7 +23,10 @@ public:
         int refs = 0;
     };
 
-    explicit PdfRunCache(CPdfEngine *engine) : m_engine(engine) {}
+    explicit PdfRunCache(CPdfEngine *engine)
+        : m_engine(engine)
+    {
+    }
     ~PdfRunCache();
 
     // The page's run with one reference for the caller, or null when it is not cached and
@@ -40,5 +43,5 @@ private:
     void removeFromSlots(PageRun *run);
 
     CPdfEngine *m_engine;
-    PageRun *m_slots[kSlots] = {nullptr, nullptr, nullptr};
+    PageRun *m_slots[kSlots] = { nullptr, nullptr, nullptr };
 };

@@ -16,8 +16,8 @@ public:
 
     char16_t *title = nullptr; // owned, "" when the item has no title
     bool open = true;
-    int pageNo = 0;             // 0 when the item has no go-to link
-    int id = 0;                 // 1-based in creation order
+    int pageNo = 0; // 0 when the item has no go-to link
+    int id = 0; // 1-based in creation order
     PdfTocItem *child = nullptr; // first child, owned
-    PdfTocItem *next = nullptr;  // next sibling, owned
+    PdfTocItem *next = nullptr; // next sibling, owned
 };

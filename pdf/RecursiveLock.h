@@ -24,7 +24,11 @@ private:
 class ScopedRecursiveLock
 {
 public:
-    explicit ScopedRecursiveLock(RecursiveLock &lock) : m_lock(lock) { m_lock.Enter(); }
+    explicit ScopedRecursiveLock(RecursiveLock &lock)
+        : m_lock(lock)
+    {
+        m_lock.Enter();
+    }
     ~ScopedRecursiveLock() { m_lock.Leave(); }
     ScopedRecursiveLock(const ScopedRecursiveLock &) = delete;
     ScopedRecursiveLock &operator=(const ScopedRecursiveLock &) = delete;

@@ -10,8 +10,9 @@ public:
     virtual ~RenderImageCallback() = default;
 
     // Answers a handle when the requester can satisfy this render without drawing, else null.
-    virtual void *ProvidePixels(int pageNo, int rotation, int x, int y, int width, int height, float zoom,
-                                void *userData) = 0;
+    virtual void *ProvidePixels(
+        int pageNo, int rotation, int x, int y, int width, int height, float zoom, void *userData)
+        = 0;
     // samples: 8-bit premultiplied RGBA, rows top first, 4 * width bytes a row. The samples are
     // only valid during the call: copy them.
     virtual void *TakeRenderedPixels(const unsigned char *samples, int width, int height, void *userData) = 0;

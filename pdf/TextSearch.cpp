@@ -32,7 +32,9 @@ bool isWideWordChar(char16_t c)
 } // namespace
 
 TextSearch::TextSearch(BaseEngine *engine, TextSearchTracker *tracker)
-    : TextSelection(engine), m_tracker(tracker), m_noHit(size_t(PageCount()) + 1, 0)
+    : TextSelection(engine)
+    , m_tracker(tracker)
+    , m_noHit(size_t(PageCount()) + 1, 0)
 {
     foldTable();
 }

@@ -20,13 +20,15 @@ IRect unite(const IRect &a, const IRect &b)
 {
     const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
     const int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
-    return {x0, y0, x1 - x0, y1 - y0};
+    return { x0, y0, x1 - x0, y1 - y0 };
 }
 
 } // namespace
 
 TextSelection::TextSelection(BaseEngine *engine)
-    : m_engine(engine), m_pageCount(engine ? engine->PageCount() : 0), m_pages(size_t(m_pageCount) + 1)
+    : m_engine(engine)
+    , m_pageCount(engine ? engine->PageCount() : 0)
+    , m_pages(size_t(m_pageCount) + 1)
 {
 }
 
@@ -104,15 +106,15 @@ const std::vector<TextSelection::WordRange> &TextSelection::wordsOf(int pageNo)
         for (int end = int(finder.toNextBoundary()); end > 0; end = int(finder.toNextBoundary())) {
             const int length = end - start;
             if (length < kLongToken) {
-                data.words.push_back({start, length});
+                data.words.push_back({ start, length });
             } else {
                 for (int i = start; i < end; ++i)
-                    data.words.push_back({i, 1});
+                    data.words.push_back({ i, 1 });
             }
             start = end;
         }
     }
-    data.words.push_back({-1, 0});
+    data.words.push_back({ -1, 0 });
     return data.words;
 }
 
@@ -137,8 +139,8 @@ int TextSelection::FindClosestGlyph(int pageNo, double x, double y)
     if (best < 0)
         return 0;
     const IRect &b = data.boxes[best];
-    const DRect box = m_engine->TransformRect(pageNo, {double(b.x), double(b.y), double(b.width), double(b.height)},
-                                              0, 1.0f, false);
+    const DRect box = m_engine->TransformRect(
+        pageNo, { double(b.x), double(b.y), double(b.width), double(b.height) }, 0, 1.0f, false);
     const DPoint p = m_engine->TransformPoint(pageNo, x, y, 0, 1.0f, false);
     if (p.x <= box.x + box.width / 2)
         return best;
@@ -238,7 +240,7 @@ void TextSelection::addResultRects(int pageNo, int from, int to)
             if (nextX > x0 && nextX < x1)
                 x1 = nextX;
         }
-        IRect rect{x0, y0, x1 - x0, y1 - y0};
+        IRect rect { x0, y0, x1 - x0, y1 - y0 };
         if (resultCount > 0 && resultPages.back() == pageNo && resultRects.back().y == rect.y
             && rect.x - (resultRects.back().x + resultRects.back().width) < kJoinDistance) {
             resultRects.back() = unite(resultRects.back(), rect);
@@ -255,7 +257,8 @@ std::vector<SelectionPiece> TextSelection::GetSelectionList() const
     std::vector<SelectionPiece> pieces;
     for (int i = resultCount; i-- > 0;) {
         const IRect &r = resultRects[size_t(i)];
-        pieces.push_back({resultPages[size_t(i)], {double(r.x), double(r.y), double(r.width), double(r.height)}, {}});
+        pieces.push_back(
+            { resultPages[size_t(i)], { double(r.x), double(r.y), double(r.width), double(r.height) }, {} });
     }
     return pieces;
 }

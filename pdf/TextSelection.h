@@ -54,7 +54,7 @@ protected:
     {
         bool loaded = false;
         char16_t *text = nullptr; // malloc'd by the engine
-        IRect *boxes = nullptr;   // malloc'd by the engine
+        IRect *boxes = nullptr; // malloc'd by the engine
         int length = 0;
         bool wordsBuilt = false;
         std::vector<WordRange> words;

@@ -30,7 +30,7 @@ bool VerticalGlyphMap::readCoverage(size_t offset, Subtable *out) const
             return false;
         for (uint16_t i = 0; i < count; ++i) {
             const size_t rec = offset + 4 + size_t(i) * 6;
-            out->ranges.push_back({u16(rec), u16(rec + 2)});
+            out->ranges.push_back({ u16(rec), u16(rec + 2) });
         }
         return true;
     }
@@ -156,7 +156,8 @@ int VerticalGlyphMap::Map(int glyph) const
         if (index < 0)
             continue;
         if (!sub.substitutes.empty()) {
-            const int substitute = size_t(index) < sub.substitutes.size() ? sub.substitutes[size_t(index)] : 0;
+            const int substitute
+                = size_t(index) < sub.substitutes.size() ? sub.substitutes[size_t(index)] : 0;
             return substitute != 0 ? substitute : glyph;
         }
         if (sub.hasDelta) {

@@ -31,7 +31,7 @@ private:
     struct Subtable
     {
         std::vector<uint16_t> glyphs; // list coverage
-        std::vector<Range> ranges;    // range coverage
+        std::vector<Range> ranges; // range coverage
         bool hasDelta = false;
         int16_t delta = 0;
         std::vector<uint16_t> substitutes;
@@ -41,7 +41,10 @@ private:
     bool readCoverage(size_t offset, Subtable *out) const;
     uint16_t u16(size_t offset) const;
     uint32_t u32(size_t offset) const;
-    bool has(size_t offset, size_t bytes) const { return offset + bytes <= m_length && offset + bytes >= offset; }
+    bool has(size_t offset, size_t bytes) const
+    {
+        return offset + bytes <= m_length && offset + bytes >= offset;
+    }
 
     const unsigned char *m_data = nullptr; // only during Build
     size_t m_length = 0;

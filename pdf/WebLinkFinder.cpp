@@ -82,7 +82,7 @@ IRect pieceBox(const IRect *boxes, int first, int last)
         return a;
     const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
     const int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
-    return {x0, y0, x1 - x0, y1 - y0};
+    return { x0, y0, x1 - x0, y1 - y0 };
 }
 
 bool coveredBy(const IRect &box, const std::array<float, 4> &link)
@@ -90,7 +90,8 @@ bool coveredBy(const IRect &box, const std::array<float, 4> &link)
     const double lx0 = std::floor(link[0]), ly0 = std::floor(link[1]);
     const double lx1 = std::ceil(link[2]), ly1 = std::ceil(link[3]);
     const double ix0 = std::max<double>(box.x, lx0), iy0 = std::max<double>(box.y, ly0);
-    const double ix1 = std::min<double>(box.x + box.width, lx1), iy1 = std::min<double>(box.y + box.height, ly1);
+    const double ix1 = std::min<double>(box.x + box.width, lx1),
+                 iy1 = std::min<double>(box.y + box.height, ly1);
     const double w = ix1 - ix0, h = iy1 - iy0;
     if (w <= 0 || h <= 0)
         return false;
@@ -100,13 +101,13 @@ bool coveredBy(const IRect &box, const std::array<float, 4> &link)
 
 std::array<float, 4> toRect(const IRect &b)
 {
-    return {float(b.x), float(b.y), float(b.x + b.width), float(b.y + b.height)};
+    return { float(b.x), float(b.y), float(b.x + b.width), float(b.y + b.height) };
 }
 
 } // namespace
 
-std::vector<WebLinkFinder::Link> WebLinkFinder::Find(const char16_t *text, int length, const IRect *boxes,
-                                                     const std::vector<std::array<float, 4>> &existing)
+std::vector<WebLinkFinder::Link> WebLinkFinder::Find(
+    const char16_t *text, int length, const IRect *boxes, const std::vector<std::array<float, 4>> &existing)
 {
     std::vector<Link> found;
     if (!text || !boxes || length <= 0)
@@ -127,7 +128,7 @@ std::vector<WebLinkFinder::Link> WebLinkFinder::Find(const char16_t *text, int l
             continue;
         const IRect box = pieceBox(boxes, start, end - 1);
         bool skip = std::any_of(covering.begin(), covering.end(),
-                                [&](const std::array<float, 4> &l) { return coveredBy(box, l); });
+            [&](const std::array<float, 4> &l) { return coveredBy(box, l); });
         const bool isHttp = startsAt(text, length, start, "http");
         if (!skip && !isHttp) {
             bool dot = false;
@@ -140,7 +141,7 @@ std::vector<WebLinkFinder::Link> WebLinkFinder::Find(const char16_t *text, int l
 
         std::u16string address(text + start, size_t(end - start));
         const size_t firstIndex = found.size();
-        found.push_back({toRect(box), nullptr});
+        found.push_back({ toRect(box), nullptr });
         covering.push_back(toRect(box));
 
         int lastChar = end - 1;
@@ -152,7 +153,7 @@ std::vector<WebLinkFinder::Link> WebLinkFinder::Find(const char16_t *text, int l
             if (pieceEnd <= pieceStart)
                 break;
             const IRect pbox = pieceBox(boxes, pieceStart, pieceEnd - 1);
-            found.push_back({toRect(pbox), nullptr});
+            found.push_back({ toRect(pbox), nullptr });
             covering.push_back(toRect(pbox));
             address.append(text + pieceStart, size_t(pieceEnd - pieceStart));
             lastChar = pieceEnd - 1;

@@ -23,5 +23,5 @@ public:
     // text/boxes: the page text with the separator "\n" and one box per unit. existing: the
     // page's document links (x0, y0, x1, y1); an address mostly covered by one is skipped.
     static std::vector<Link> Find(const char16_t *text, int length, const IRect *boxes,
-                                  const std::vector<std::array<float, 4>> &existing);
+        const std::vector<std::array<float, 4>> &existing);
 };

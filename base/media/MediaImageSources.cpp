@@ -21,15 +21,13 @@ Hooks &hooks()
 
 // Copies the hook under the lock and calls it outside, so a slow store read never blocks
 // another thread's load.
-template<typename Fn>
-Fn snapshot(Fn Hooks::*member)
+template <typename Fn> Fn snapshot(Fn Hooks::*member)
 {
     QMutexLocker locker(&hooks().lock);
     return hooks().*member;
 }
 
-template<typename Fn>
-void install(Fn Hooks::*member, Fn hook)
+template <typename Fn> void install(Fn Hooks::*member, Fn hook)
 {
     QMutexLocker locker(&hooks().lock);
     hooks().*member = std::move(hook);

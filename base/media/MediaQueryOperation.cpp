@@ -7,17 +7,27 @@
 #include "platform/foundation/MainThread.h"
 
 MediaQueryOperation::MediaQueryOperation(const QString &mediaMD5, const QSizeF &size, QObject *target,
-                                         Receiver receiver, const QVariant &param, Theme theme)
-    : mediaMD5_(mediaMD5), object_(target), hasTarget_(target != nullptr), receiver_(std::move(receiver)),
-      param_(param), size_(size), useTheme_(theme)
+    Receiver receiver, const QVariant &param, Theme theme)
+    : mediaMD5_(mediaMD5)
+    , object_(target)
+    , hasTarget_(target != nullptr)
+    , receiver_(std::move(receiver))
+    , param_(param)
+    , size_(size)
+    , useTheme_(theme)
 {
     setThreadPriority(QThread::LowestPriority);
 }
 
 MediaQueryOperation::MediaQueryOperation(const QVariantMap &mediaDic, const QString &pdfmd5, QObject *target,
-                                         Receiver receiver, const QVariant &param, Theme theme)
-    : pdfmd5_(pdfmd5), mediaDic_(mediaDic), object_(target), hasTarget_(target != nullptr),
-      receiver_(std::move(receiver)), param_(param), useTheme_(theme)
+    Receiver receiver, const QVariant &param, Theme theme)
+    : pdfmd5_(pdfmd5)
+    , mediaDic_(mediaDic)
+    , object_(target)
+    , hasTarget_(target != nullptr)
+    , receiver_(std::move(receiver))
+    , param_(param)
+    , useTheme_(theme)
 {
     setThreadPriority(QThread::LowestPriority);
 }

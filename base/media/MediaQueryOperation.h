@@ -31,10 +31,10 @@ public:
 
     // A plain media query.
     MediaQueryOperation(const QString &mediaMD5, const QSizeF &size, QObject *target, Receiver receiver,
-                        const QVariant &param, Theme theme);
+        const QVariant &param, Theme theme);
     // A paint-over-page query: the paint item and its book's md5.
-    MediaQueryOperation(const QVariantMap &mediaDic, const QString &pdfmd5, QObject *target, Receiver receiver,
-                        const QVariant &param, Theme theme);
+    MediaQueryOperation(const QVariantMap &mediaDic, const QString &pdfmd5, QObject *target,
+        Receiver receiver, const QVariant &param, Theme theme);
 
     QString key() const { return m_key; }
     void setKey(const QString &key) { m_key = key; }

@@ -40,7 +40,7 @@ int truncated(double v)
 bool isBookKey(const QString &md5)
 {
     return (md5.size() == 32 || md5.size() == 64) && MediaCacheFile::isMediaKey(md5.left(32))
-           && (md5.size() == 32 || MediaCacheFile::isMediaKey(md5.mid(32)));
+        && (md5.size() == 32 || MediaCacheFile::isMediaKey(md5.mid(32)));
 }
 
 QSize pixelSize(const QSizeF &size)
@@ -65,8 +65,7 @@ QString PaintClipCachePath(const QVariantMap &item, const QString &bookMd5)
         return {};
     const QRectF r = rectOf(item.value(QStringLiteral("pdf_rect")));
     const QString suffix = QString::asprintf("_%d_%d_%d_%d_%d.12.png", truncated(r.x()), truncated(r.y()),
-                                             truncated(r.width()), truncated(r.height()),
-                                             item.value(QStringLiteral("pdf_page")).toInt());
+        truncated(r.width()), truncated(r.height()), item.value(QStringLiteral("pdf_page")).toInt());
     return MediaCacheFile::folder() + u'/' + bookMd5.left(8) + paint + suffix;
 }
 

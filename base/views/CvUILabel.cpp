@@ -12,11 +12,20 @@ std::function<bool()> &pdfRenderingReader()
 }
 } // namespace
 
-CvUILabel::CvUILabel(const QRectF &frame) : ui::Label(frame) {}
+CvUILabel::CvUILabel(const QRectF &frame)
+    : ui::Label(frame)
+{
+}
 
-void CvUILabel::setPdfRenderingReader(std::function<bool()> reader) { pdfRenderingReader() = std::move(reader); }
+void CvUILabel::setPdfRenderingReader(std::function<bool()> reader)
+{
+    pdfRenderingReader() = std::move(reader);
+}
 
-bool CvUILabel::pdfRendering() { return pdfRenderingReader() && pdfRenderingReader()(); }
+bool CvUILabel::pdfRendering()
+{
+    return pdfRenderingReader() && pdfRenderingReader()();
+}
 
 bool CvUILabel::drawLayerInContext(QPainter &painter)
 {

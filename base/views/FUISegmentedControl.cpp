@@ -15,11 +15,12 @@ FUISegmentedControl::FUISegmentedControl(const QRectF &frame, qreal fontSize)
 }
 
 FUISegmentedControl::FUISegmentedControl(const QStringList &items, const QRectF &frame, qreal fontSize)
-    : ui::SegmentedControl(items, frame), m_fontSize(fontSize)
+    : ui::SegmentedControl(items, frame)
+    , m_fontSize(fontSize)
 {
     defaultColors();
-    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this), InterfaceTheme::kRefreshThemeName,
-                                                         nullptr, [this](const fnd::Notification &) { defaultColors(); });
+    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
+        InterfaceTheme::kRefreshThemeName, nullptr, [this](const fnd::Notification &) { defaultColors(); });
 }
 
 FUISegmentedControl::~FUISegmentedControl()
@@ -110,8 +111,8 @@ void FUISegmentedControl::configureFlatSegmentedControl()
     setBackgroundImage(FlatUIKit::imageWithColor(m_selectedColor, m_cornerRadius), ControlStateSelected);
     setBackgroundImage(FlatUIKit::imageWithColor(m_deselectedColor, m_cornerRadius), ControlStateNormal);
     const ui::Image divider = FlatUIKit::imageWithColor(m_dividerColor, 0);
-    for (ui::ControlState left : {ControlStateNormal, ControlStateSelected})
-        for (ui::ControlState right : {ControlStateNormal, ControlStateSelected})
+    for (ui::ControlState left : { ControlStateNormal, ControlStateSelected })
+        for (ui::ControlState right : { ControlStateNormal, ControlStateSelected })
             setDividerImage(divider, left, right);
 }
 

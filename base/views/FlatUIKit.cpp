@@ -21,18 +21,21 @@ ui::Image FlatUIKit::imageWithColor(const QColor &color, qreal cornerRadius)
     path.addRoundedRect(QRectF(0, 0, side, side), r, r);
     p.fillPath(path, color);
     p.end();
-    return ui::Image(img).resizableImageWithCapInsets({r, r, r, r});
+    return ui::Image(img).resizableImageWithCapInsets({ r, r, r, r });
 }
 
 ui::Image FlatUIKit::imageWithColor(const QColor &color, const QSizeF &size)
 {
     QImage img(qMax(1, int(std::ceil(size.width()))), qMax(1, int(std::ceil(size.height()))),
-               QImage::Format_ARGB32_Premultiplied);
+        QImage::Format_ARGB32_Premultiplied);
     img.fill(color);
     return ui::Image(img);
 }
 
-ui::Image FlatUIKit::tintedImage(const ui::Image &image, const QColor &color) { return image.imageWithTintColor(color); }
+ui::Image FlatUIKit::tintedImage(const ui::Image &image, const QColor &color)
+{
+    return image.imageWithTintColor(color);
+}
 
 ui::Image FlatUIKit::negativeImage(const ui::Image &image)
 {

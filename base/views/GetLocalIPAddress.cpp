@@ -6,8 +6,8 @@ namespace {
 
 bool hasVirtualName(const QString &name)
 {
-    static const char *const kPrefixes[] = {"docker", "veth", "virbr", "br-", "vmnet", "vboxnet", "tun",
-                                             "tap",    "wg",   "zt",    "lxc", "lxdbr", "cni",     "flannel"};
+    static const char *const kPrefixes[] = { "docker", "veth", "virbr", "br-", "vmnet", "vboxnet", "tun",
+        "tap", "wg", "zt", "lxc", "lxdbr", "cni", "flannel" };
     for (const char *p : kPrefixes)
         if (name.startsWith(QLatin1String(p)))
             return true;
@@ -26,7 +26,7 @@ QString firstIPv4(const LocalInterfaceInfo &info)
 
 QString localIPAddressFrom(const QList<LocalInterfaceInfo> &interfaces)
 {
-    for (bool cellularPass : {false, true}) {
+    for (bool cellularPass : { false, true }) {
         for (const LocalInterfaceInfo &info : interfaces) {
             if (!info.up || info.loopback || info.isVirtual || info.cellular != cellularPass)
                 continue;
@@ -46,7 +46,8 @@ QList<LocalInterfaceInfo> systemInterfaces()
         LocalInterfaceInfo info;
         info.name = i.name();
         info.up = i.flags().testFlag(QNetworkInterface::IsUp);
-        info.loopback = i.flags().testFlag(QNetworkInterface::IsLoopBack) || i.type() == QNetworkInterface::Loopback;
+        info.loopback
+            = i.flags().testFlag(QNetworkInterface::IsLoopBack) || i.type() == QNetworkInterface::Loopback;
         info.isVirtual = i.type() == QNetworkInterface::Virtual || hasVirtualName(i.name());
         info.cellular = i.type() == QNetworkInterface::Ppp || i.name().startsWith(QLatin1String("wwan"));
         for (const QNetworkAddressEntry &e : i.addressEntries())
@@ -56,4 +57,7 @@ QList<LocalInterfaceInfo> systemInterfaces()
     return out;
 }
 
-QString GetLocalIPAddress() { return localIPAddressFrom(systemInterfaces()); }
+QString GetLocalIPAddress()
+{
+    return localIPAddressFrom(systemInterfaces());
+}

@@ -7,12 +7,13 @@
 #include <QString>
 
 // What the choice looks at of one network interface, in the system's list order.
-struct LocalInterfaceInfo {
+struct LocalInterfaceInfo
+{
     QString name;
     bool up = false;
     bool loopback = false;
     bool isVirtual = false; // tunnels, bridges, container and VM links
-    bool cellular = false;  // point-to-point (modem) links
+    bool cellular = false; // point-to-point (modem) links
     QList<QHostAddress> addresses;
 };
 

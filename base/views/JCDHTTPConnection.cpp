@@ -9,7 +9,10 @@ std::shared_ptr<JCDHTTPConnection> JCDHTTPConnection::initWithRequest(const QNet
     return std::shared_ptr<JCDHTTPConnection>(new JCDHTTPConnection(request));
 }
 
-JCDHTTPConnection::JCDHTTPConnection(const QNetworkRequest &request) : m_request(request) {}
+JCDHTTPConnection::JCDHTTPConnection(const QNetworkRequest &request)
+    : m_request(request)
+{
+}
 
 JCDHTTPConnection::~JCDHTTPConnection()
 {
@@ -28,8 +31,8 @@ QString JCDHTTPConnection::body() const
     return text.isNull() ? QStringLiteral("") : text;
 }
 
-bool JCDHTTPConnection::executeRequestOnSuccess(SuccessBlock success, FailureBlock failure,
-                                                ProgressBlock didSendData, ResponseBlock urlResponse)
+bool JCDHTTPConnection::executeRequestOnSuccess(
+    SuccessBlock success, FailureBlock failure, ProgressBlock didSendData, ResponseBlock urlResponse)
 {
     if (m_started)
         return false;
@@ -115,15 +118,16 @@ void JCDHTTPConnection::didFinish()
     const QNetworkReply::NetworkError error = m_reply->error();
     const bool httpStatus = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     // An HTTP error status is an answer, not a failure of the load.
-    const bool failed = error != QNetworkReply::NoError && !(httpStatus && error >= QNetworkReply::ContentAccessDenied);
+    const bool failed
+        = error != QNetworkReply::NoError && !(httpStatus && error >= QNetworkReply::ContentAccessDenied);
     auto self = m_keepAlive; // the callbacks may drop the caller's last handle
     if (failed) {
         if (m_onFailure)
-            m_onFailure(m_response, m_data, URLError{error, m_reply->errorString()});
+            m_onFailure(m_response, m_data, URLError { error, m_reply->errorString() });
     } else if (m_onSuccess) {
         if (!m_response)
             didReceiveResponse();
-        m_onSuccess(m_response.value_or(HTTPURLResponse{}), m_data);
+        m_onSuccess(m_response.value_or(HTTPURLResponse {}), m_data);
     }
     finishLoad();
 }

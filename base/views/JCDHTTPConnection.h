@@ -20,14 +20,16 @@
 class QNetworkAccessManager;
 
 // The last response of a load (after redirects, the final one).
-struct HTTPURLResponse {
+struct HTTPURLResponse
+{
     QUrl url;
     int statusCode = 0;
     qint64 expectedContentLength = -1; // -1: the server gave no length
     QList<QPair<QByteArray, QByteArray>> headers;
 };
 
-struct URLError {
+struct URLError
+{
     QNetworkReply::NetworkError code = QNetworkReply::NoError;
     QString message;
 };
@@ -58,8 +60,8 @@ public:
 
     // Starts the load. False, with no callback ever, when the request cannot start (no URL, a
     // scheme the network layer does not speak, or a second start).
-    bool executeRequestOnSuccess(SuccessBlock success, FailureBlock failure, ProgressBlock didSendData,
-                                 ResponseBlock urlResponse);
+    bool executeRequestOnSuccess(
+        SuccessBlock success, FailureBlock failure, ProgressBlock didSendData, ResponseBlock urlResponse);
 
 private:
     explicit JCDHTTPConnection(const QNetworkRequest &request);

@@ -15,16 +15,19 @@ using ui::View;
 
 namespace {
 constexpr qreal kControlHeight = 30;
-constexpr qreal kControlExtra = 50;    // height a visible button or choice adds
+constexpr qreal kControlExtra = 50; // height a visible button or choice adds
 constexpr qreal kOverflowDefault = 30; // bubble starts this far left of the spot when it fits
 constexpr qreal kBubbleInsetX = 14;
 constexpr qreal kBubbleInsetY = 12;
 constexpr qreal kCornerRadius = 5;
 } // namespace
 
-JDFTooltipView::JDFTooltipView(View *targetView, View *hostView, const QString &tooltipText, int arrowDirection,
-                               qreal width)
-    : View(QRectF()), m_tooltipText(tooltipText), m_arrowDirection(arrowDirection), m_width(width)
+JDFTooltipView::JDFTooltipView(
+    View *targetView, View *hostView, const QString &tooltipText, int arrowDirection, qreal width)
+    : View(QRectF())
+    , m_tooltipText(tooltipText)
+    , m_arrowDirection(arrowDirection)
+    , m_width(width)
 {
     if (targetView)
         m_targetView = targetView->weak_from_this();
@@ -34,9 +37,12 @@ JDFTooltipView::JDFTooltipView(View *targetView, View *hostView, const QString &
     m_arrowPoint = pointForTargetView(targetView, arrowDirection);
 }
 
-JDFTooltipView::JDFTooltipView(const QPointF &targetPoint, View *hostView, const QString &tooltipText,
-                               int arrowDirection, qreal width)
-    : View(QRectF()), m_tooltipText(tooltipText), m_arrowDirection(arrowDirection), m_width(width)
+JDFTooltipView::JDFTooltipView(
+    const QPointF &targetPoint, View *hostView, const QString &tooltipText, int arrowDirection, qreal width)
+    : View(QRectF())
+    , m_tooltipText(tooltipText)
+    , m_arrowDirection(arrowDirection)
+    , m_width(width)
 {
     if (hostView)
         m_tooltipSuperview = hostView->weak_from_this();
@@ -75,11 +81,13 @@ void JDFTooltipView::commonInit()
     m_tooltipButton->setHidden(true);
     addSubview(m_tooltipButton);
 
-    m_tooltipSegment = std::make_shared<FUISegmentedControl>(QStringList{QStringLiteral("1"), QStringLiteral("2")});
+    m_tooltipSegment
+        = std::make_shared<FUISegmentedControl>(QStringList { QStringLiteral("1"), QStringLiteral("2") });
     m_tooltipSegment->setHidden(true);
     addSubview(m_tooltipSegment);
 
-    m_tap = std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer &) { handleTapGesture(); });
+    m_tap
+        = std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer &) { handleTapGesture(); });
     m_tap->setDelegate(this);
     addGestureRecognizer(m_tap);
 }
@@ -134,11 +142,16 @@ QPointF JDFTooltipView::pointForTargetView(const View *targetView, int arrowDire
     if (targetView && targetView->superview())
         f = targetView->superview()->convertRectTo(targetView->frame(), m_tooltipSuperview.lock().get());
     switch (arrowDirection) {
-    case 0: return {f.center().x(), ui::geom::maxY(f)};
-    case 1: return {f.left(), f.center().y()};
-    case 2: return {f.center().x(), f.top()};
-    case 3: return {ui::geom::maxX(f), f.center().y()};
-    default: return {0, 0};
+    case 0:
+        return { f.center().x(), ui::geom::maxY(f) };
+    case 1:
+        return { f.left(), f.center().y() };
+    case 2:
+        return { f.center().x(), f.top() };
+    case 3:
+        return { ui::geom::maxX(f), f.center().y() };
+    default:
+        return { 0, 0 };
     }
 }
 
@@ -148,8 +161,8 @@ qreal JDFTooltipView::overflowAdjustmentForFrame(const QRectF &frame, const QSiz
     return overshoot > 0 ? overshoot : kOverflowDefault;
 }
 
-QRectF JDFTooltipView::tooltipFrameForArrowPoint(const QPointF &point, qreal width, const QRectF &, int arrowDirection,
-                                                 const QSizeF &hostViewSize)
+QRectF JDFTooltipView::tooltipFrameForArrowPoint(
+    const QPointF &point, qreal width, const QRectF &, int arrowDirection, const QSizeF &hostViewSize)
 {
     QRectF frame(point.x(), point.y(), width, 0);
     frame.moveLeft(point.x() - overflowAdjustmentForFrame(frame, hostViewSize));
@@ -166,14 +179,26 @@ QRectF JDFTooltipView::tooltipFrameForArrowPoint(const QPointF &point, qreal wid
     }
     frame.setHeight(height);
     switch (arrowDirection) {
-    case 0: frame.moveTop(point.y()); break;
-    case 2: frame.moveTop(point.y() - height); break;
+    case 0:
+        frame.moveTop(point.y());
+        break;
+    case 2:
+        frame.moveTop(point.y() - height);
+        break;
     // Sideways arrows (no caller uses them): beside the spot, centred on it vertically.
-    case 1: frame.moveLeft(point.x() - width); frame.moveTop(point.y() - height / 2); break;
-    case 3: frame.moveLeft(point.x()); frame.moveTop(point.y() - height / 2); break;
-    default: break;
+    case 1:
+        frame.moveLeft(point.x() - width);
+        frame.moveTop(point.y() - height / 2);
+        break;
+    case 3:
+        frame.moveLeft(point.x());
+        frame.moveTop(point.y() - height / 2);
+        break;
+    default:
+        break;
     }
-    if ((arrowDirection == 0 || arrowDirection == 2) && point.x() - frame.x() < minimumArrowPadding + arrowWidth)
+    if ((arrowDirection == 0 || arrowDirection == 2)
+        && point.x() - frame.x() < minimumArrowPadding + arrowWidth)
         frame.moveLeft(point.x() - (minimumArrowPadding + arrowWidth));
     return frame;
 }
@@ -183,7 +208,7 @@ void JDFTooltipView::sanitiseArrowPointWithWidth(qreal)
     View *host = superview();
     const qreal hostWidth = host ? host->bounds().width() : 0;
     const qreal limit = qMin(ui::geom::maxX(frame()),
-                             hostWidth - minimumArrowPadding - arrowWidth / 2 - minimumPaddingToSuperview);
+        hostWidth - minimumArrowPadding - arrowWidth / 2 - minimumPaddingToSuperview);
     if (m_arrowPoint.x() > limit)
         m_arrowPoint.setX(limit);
 }
@@ -191,18 +216,28 @@ void JDFTooltipView::sanitiseArrowPointWithWidth(qreal)
 qreal JDFTooltipView::arrowAngle() const
 {
     switch (m_arrowDirection) {
-    case 1: return 270;
-    case 2: return 180;
-    case 3: return 90;
-    default: return 0;
+    case 1:
+        return 270;
+    case 2:
+        return 180;
+    case 3:
+        return 90;
+    default:
+        return 0;
     }
 }
 
 // ---- Showing and hiding -------------------------------------------------------------------------
 
-void JDFTooltipView::showInView(View *view) { showAtPoint(m_arrowPoint, view, m_width, m_arrowDirection); }
+void JDFTooltipView::showInView(View *view)
+{
+    showAtPoint(m_arrowPoint, view, m_width, m_arrowDirection);
+}
 
-void JDFTooltipView::show() { showInView(m_tooltipSuperview.lock().get()); }
+void JDFTooltipView::show()
+{
+    showInView(m_tooltipSuperview.lock().get());
+}
 
 void JDFTooltipView::showAtPoint(const QPointF &point, View *view, qreal width, int arrowDirection)
 {
@@ -216,7 +251,8 @@ void JDFTooltipView::showAtPoint(const QPointF &point, View *view, qreal width, 
         view->addSubview(sharedFromThis());
 
     const qreal labelWidth = width - arrowWidth - labelPadding;
-    m_tooltipTextLabel->setFrame(QRectF(frame().x(), arrowHeight + labelPadding, labelWidth, frame().height()));
+    m_tooltipTextLabel->setFrame(
+        QRectF(frame().x(), arrowHeight + labelPadding, labelWidth, frame().height()));
     if (!m_tooltipText.isEmpty()) {
         const qreal h = std::ceil(m_tooltipTextLabel->sizeThatFits(QSizeF(labelWidth, 0)).height());
         QRectF lf = m_tooltipTextLabel->frame();
@@ -225,15 +261,15 @@ void JDFTooltipView::showAtPoint(const QPointF &point, View *view, qreal width, 
     }
 
     const QRectF target = tooltipFrameForArrowPoint(m_arrowPoint, labelWidth + arrowWidth + labelPadding,
-                                                    m_tooltipTextLabel->frame(), arrowDirection, view->bounds().size());
+        m_tooltipTextLabel->frame(), arrowDirection, view->bounds().size());
     setFrame(target);
 
     QRectF lf = m_tooltipTextLabel->frame();
     lf.moveLeft((target.width() - lf.width()) / 2);
     m_tooltipTextLabel->setFrame(lf);
     ui::View *control = !m_tooltipSegment->isHidden() ? static_cast<View *>(m_tooltipSegment.get())
-        : !m_tooltipButton->isHidden()                 ? static_cast<View *>(m_tooltipButton.get())
-                                                       : nullptr;
+        : !m_tooltipButton->isHidden()                ? static_cast<View *>(m_tooltipButton.get())
+                                                      : nullptr;
     if (!control) {
         lf.moveTop((target.height() - lf.height()) / 2);
         m_tooltipTextLabel->setFrame(lf);
@@ -249,8 +285,8 @@ void JDFTooltipView::showAtPoint(const QPointF &point, View *view, qreal width, 
     // The layer's shadow follows the bubble, not the (clear) rectangle around it.
     QPainterPath shadow;
     shadow.addRoundedRect(QRectF(kBubbleInsetX, kBubbleInsetY, target.width() - 2 * kBubbleInsetX,
-                                 target.height() - 2 * kBubbleInsetY),
-                          kCornerRadius, kCornerRadius);
+                              target.height() - 2 * kBubbleInsetY),
+        kCornerRadius, kCornerRadius);
     layer()->setShadowPath(shadow);
 
     setFrame(target.adjusted(10, 10, -10, -10));
@@ -258,13 +294,16 @@ void JDFTooltipView::showAtPoint(const QPointF &point, View *view, qreal width, 
     // Animations hold the tooltip weakly: the host view and the caller own it (an animation
     // still pending at exit must not outlive the services the tooltip's controls unregister from).
     std::weak_ptr<View> weak = weak_from_this();
-    View::animate(0.3, [this, target] {
-        setFrame(target);
-        View::animate(0.1, [this] { m_tooltipTextLabel->setAlpha(1); });
-    }, [weak, this](bool) {
-        if (weak.lock() && m_showCompletionBlock)
-            m_showCompletionBlock();
-    });
+    View::animate(
+        0.3,
+        [this, target] {
+            setFrame(target);
+            View::animate(0.1, [this] { m_tooltipTextLabel->setAlpha(1); });
+        },
+        [weak, this](bool) {
+            if (weak.lock() && m_showCompletionBlock)
+                m_showCompletionBlock();
+        });
     setNeedsDisplay();
 }
 
@@ -283,18 +322,25 @@ void JDFTooltipView::hideAnimated(bool animated)
         finish();
         return;
     }
-    View::animate(0.1, [this] { m_tooltipTextLabel->setAlpha(0); }, [weak, this, finish](bool) {
-        if (weak.expired())
-            return;
-        View::animate(0.1, [this] { setFrame(frame().adjusted(-1, -1, 1, 1)); }, [weak, this, finish](bool) {
+    View::animate(
+        0.1, [this] { m_tooltipTextLabel->setAlpha(0); },
+        [weak, this, finish](bool) {
             if (weak.expired())
                 return;
-            View::animate(0.8, [this] {
-                setFrame(frame().adjusted(10, 10, -10, -10));
-                setAlpha(0);
-            }, [finish](bool) { finish(); });
+            View::animate(
+                0.1, [this] { setFrame(frame().adjusted(-1, -1, 1, 1)); },
+                [weak, this, finish](bool) {
+                    if (weak.expired())
+                        return;
+                    View::animate(
+                        0.8,
+                        [this] {
+                            setFrame(frame().adjusted(10, 10, -10, -10));
+                            setAlpha(0);
+                        },
+                        [finish](bool) { finish(); });
+                });
         });
-    });
 }
 
 void JDFTooltipView::handleTapGesture()
@@ -305,7 +351,8 @@ void JDFTooltipView::handleTapGesture()
 
 bool JDFTooltipView::gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer)
 {
-    for (View *control : {static_cast<View *>(m_tooltipButton.get()), static_cast<View *>(m_tooltipSegment.get())}) {
+    for (View *control :
+        { static_cast<View *>(m_tooltipButton.get()), static_cast<View *>(m_tooltipSegment.get()) }) {
         if (!control->isHidden() && control->bounds().contains(recognizer->locationInView(control)))
             return false;
     }
@@ -314,7 +361,10 @@ bool JDFTooltipView::gestureRecognizerShouldBegin(ui::GestureRecognizer *recogni
 
 // ---- Drawing ------------------------------------------------------------------------------------
 
-void JDFTooltipView::drawRect(QPainter &painter, const QRectF &rect) { drawCanvas1WithFrame(painter, rect); }
+void JDFTooltipView::drawRect(QPainter &painter, const QRectF &rect)
+{
+    drawCanvas1WithFrame(painter, rect);
+}
 
 void JDFTooltipView::drawCanvas1WithFrame(QPainter &painter, const QRectF &r)
 {
@@ -322,8 +372,8 @@ void JDFTooltipView::drawCanvas1WithFrame(QPainter &painter, const QRectF &r)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath bubble;
     bubble.addRoundedRect(QRectF(r.x() + kBubbleInsetX, r.y() + kBubbleInsetY, r.width() - 2 * kBubbleInsetX,
-                                 r.height() - 2 * kBubbleInsetY),
-                          kCornerRadius, kCornerRadius);
+                              r.height() - 2 * kBubbleInsetY),
+        kCornerRadius, kCornerRadius);
     painter.fillPath(bubble, m_tooltipBackgroundColour);
 
     const QPointF tip = superview() ? convertPointFrom(m_arrowPoint, superview()) : m_arrowPoint;

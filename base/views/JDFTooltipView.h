@@ -32,9 +32,10 @@ public:
     static constexpr qreal labelPadding = 20;
     static constexpr qreal minimumPaddingToSuperview = 5;
 
-    JDFTooltipView(ui::View *targetView, ui::View *hostView, const QString &tooltipText, int arrowDirection, qreal width);
-    JDFTooltipView(const QPointF &targetPoint, ui::View *hostView, const QString &tooltipText, int arrowDirection,
-                   qreal width);
+    JDFTooltipView(ui::View *targetView, ui::View *hostView, const QString &tooltipText, int arrowDirection,
+        qreal width);
+    JDFTooltipView(const QPointF &targetPoint, ui::View *hostView, const QString &tooltipText,
+        int arrowDirection, qreal width);
     ~JDFTooltipView() override;
 
     const QString &tooltipText() const { return m_tooltipText; }
@@ -75,8 +76,8 @@ public:
     // ---- Geometry --------------------------------------------------------------------------
     QPointF pointForTargetView(const ui::View *targetView, int arrowDirection) const;
     // Reads the label's own frame; `labelFrame` plays no part. Sets the control frames it implies.
-    QRectF tooltipFrameForArrowPoint(const QPointF &point, qreal width, const QRectF &labelFrame, int arrowDirection,
-                                     const QSizeF &hostViewSize);
+    QRectF tooltipFrameForArrowPoint(const QPointF &point, qreal width, const QRectF &labelFrame,
+        int arrowDirection, const QSizeF &hostViewSize);
     static qreal overflowAdjustmentForFrame(const QRectF &frame, const QSizeF &hostViewSize);
     void sanitiseArrowPointWithWidth(qreal width);
     qreal arrowAngle() const;
@@ -92,10 +93,10 @@ private:
     QString m_tooltipText;
     QString m_tooltipButtonTitle;
     QFont m_font;
-    QColor m_textColour{Qt::white};
-    QColor m_tooltipBackgroundColour{Qt::darkGray};
-    QColor m_buttonTintColor{Qt::black};
-    QColor m_shadowColour{Qt::gray};
+    QColor m_textColour { Qt::white };
+    QColor m_tooltipBackgroundColour { Qt::darkGray };
+    QColor m_buttonTintColor { Qt::black };
+    QColor m_shadowColour { Qt::gray };
     int m_arrowDirection = 0;
     QPointF m_arrowPoint;
     qreal m_width = 0;

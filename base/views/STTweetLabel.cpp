@@ -5,7 +5,9 @@
 
 #include <limits>
 
-STTweetLabel::STTweetLabel(const QRectF &frame, bool labelMode) : CvUILabel(frame), m_labelMode(labelMode)
+STTweetLabel::STTweetLabel(const QRectF &frame, bool labelMode)
+    : CvUILabel(frame)
+    , m_labelMode(labelMode)
 {
     setupLabel();
 }
@@ -13,7 +15,8 @@ STTweetLabel::STTweetLabel(const QRectF &frame, bool labelMode) : CvUILabel(fram
 QFont STTweetLabel::labelFont() const
 {
     // The desktop font named like the label's font at its size ("HelveticaNeue", 14 as defaults).
-    const QString name = ui::Font::fontName(font()).isEmpty() ? QStringLiteral("HelveticaNeue") : ui::Font::fontName(font());
+    const QString name
+        = ui::Font::fontName(font()).isEmpty() ? QStringLiteral("HelveticaNeue") : ui::Font::fontName(font());
     const qreal size = font().pointSizeF() > 0 ? font().pointSizeF() : 14;
     return ui::Font::fontWithNameOrSystem(name, size);
 }
@@ -28,10 +31,10 @@ void STTweetLabel::setupLabel()
     const QFont hotFont = STTweetText::defaultFont();
     m_attributesText.foregroundColor = textColor();
     m_attributesText.font = labelFont();
-    m_attributesHandle = {hotFont, QColor(Qt::red), {}, {}, false};
-    m_attributesHashtag = {hotFont, QColor::fromRgbF(0.2f, 0.2f, 1.0f), {}, {}, false};
-    m_attributesLink = {hotFont, QColor::fromRgbF(129 / 255.0f, 171 / 255.0f, 193 / 255.0f), {}, {}, false};
-    setValidProtocols({QStringLiteral("http"), QStringLiteral("https")});
+    m_attributesHandle = { hotFont, QColor(Qt::red), {}, {}, false };
+    m_attributesHashtag = { hotFont, QColor::fromRgbF(0.2f, 0.2f, 1.0f), {}, {}, false };
+    m_attributesLink = { hotFont, QColor::fromRgbF(129 / 255.0f, 171 / 255.0f, 193 / 255.0f), {}, {}, false };
+    setValidProtocols({ QStringLiteral("http"), QStringLiteral("https") });
 }
 
 ui::TextAttributes STTweetLabel::completedWithLabel(ui::TextAttributes attributes) const
@@ -103,9 +106,10 @@ void STTweetLabel::determineHotWords()
 
 void STTweetLabel::updateText()
 {
-    ui::AttributedString shown
-        = m_cleanAttributedText ? *m_cleanAttributedText : ui::AttributedString(m_cleanText, m_attributesText);
-    STTweetText::applyHotWords(shown, m_rangesOfHotWords, m_attributesHandle, m_attributesHashtag, m_attributesLink);
+    ui::AttributedString shown = m_cleanAttributedText ? *m_cleanAttributedText
+                                                       : ui::AttributedString(m_cleanText, m_attributesText);
+    STTweetText::applyHotWords(
+        shown, m_rangesOfHotWords, m_attributesHandle, m_attributesHashtag, m_attributesLink);
     setFont(labelFont());
     if (m_cleanAttributedText || !m_rangesOfHotWords.isEmpty())
         ui::Label::setAttributedText(shown);
@@ -116,7 +120,7 @@ void STTweetLabel::updateText()
 QSizeF STTweetLabel::suggestedFrameSizeToFitEntireStringConstraintedToWidth(qreal width) const
 {
     if (m_cleanText.isEmpty())
-        return {0, 0};
+        return { 0, 0 };
     return sizeThatFits(QSizeF(width, std::numeric_limits<qreal>::max()));
 }
 
@@ -134,7 +138,8 @@ bool STTweetLabel::tapAtPoint(const QPointF &point)
     for (const HotWordRecord &r : std::as_const(m_rangesOfHotWords)) {
         if (index >= r.location && index < r.location + r.length) {
             if (m_detectionBlock)
-                m_detectionBlock(r.hotWord, m_cleanText.mid(r.location, r.length), r.protocol, r.location, r.length);
+                m_detectionBlock(
+                    r.hotWord, m_cleanText.mid(r.location, r.length), r.protocol, r.location, r.length);
             return true;
         }
     }

@@ -14,8 +14,8 @@
 class STTweetLabel : public CvUILabel
 {
 public:
-    using DetectionBlock = std::function<void(int hotWord, const QString &string, const QString &protocol, int location,
-                                              int length)>;
+    using DetectionBlock = std::function<void(
+        int hotWord, const QString &string, const QString &protocol, int location, int length)>;
     static constexpr int kNoCharacter = -1;
 
     explicit STTweetLabel(const QRectF &frame = {}, bool labelMode = false);
@@ -51,7 +51,10 @@ public:
     void copy(void *sender) override;
 
 protected:
-    bool handlesStandardAction(const ui::Action &action) const override { return action == ui::actions::kCopy; }
+    bool handlesStandardAction(const ui::Action &action) const override
+    {
+        return action == ui::actions::kCopy;
+    }
 
 private:
     void setupLabel();

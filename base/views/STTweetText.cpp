@@ -2,9 +2,8 @@
 
 #include "platform/uikit/Font.h"
 
-
 STTweetText::STTweetText()
-    : m_validProtocols{QStringLiteral("http"), QStringLiteral("https")}
+    : m_validProtocols { QStringLiteral("http"), QStringLiteral("https") }
     , m_attributesText(completed({}))
     , m_attributesHandle(m_attributesText)
     , m_attributesHashtag(m_attributesText)
@@ -12,7 +11,10 @@ STTweetText::STTweetText()
 {
 }
 
-QFont STTweetText::defaultFont() { return ui::Font::fontWithNameOrSystem(QStringLiteral("HelveticaNeue"), 14); }
+QFont STTweetText::defaultFont()
+{
+    return ui::Font::fontWithNameOrSystem(QStringLiteral("HelveticaNeue"), 14);
+}
 
 ui::TextAttributes STTweetText::completed(ui::TextAttributes attributes)
 {
@@ -24,8 +26,7 @@ ui::TextAttributes STTweetText::completed(ui::TextAttributes attributes)
 }
 
 void STTweetText::applyHotWords(ui::AttributedString &text, const QList<HotWordRecord> &records,
-                                const ui::TextAttributes &handle, const ui::TextAttributes &hashtag,
-                                const ui::TextAttributes &link)
+    const ui::TextAttributes &handle, const ui::TextAttributes &hashtag, const ui::TextAttributes &link)
 {
     for (const HotWordRecord &r : records) {
         const ui::TextAttributes &a
@@ -55,7 +56,8 @@ void STTweetText::setAttributes(const ui::TextAttributes &attributes)
 
 void STTweetText::setAttributes(const ui::TextAttributes &attributes, int hotWord)
 {
-    if (ui::TextAttributes *slot = attributesSlot(hotWord, m_attributesHandle, m_attributesHashtag, m_attributesLink))
+    if (ui::TextAttributes *slot
+        = attributesSlot(hotWord, m_attributesHandle, m_attributesHashtag, m_attributesLink))
         *slot = completed(attributes);
     determineHotWords();
 }

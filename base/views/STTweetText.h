@@ -55,16 +55,19 @@ public:
     static Attributes *attributesSlot(int hotWord, Attributes &handle, Attributes &hashtag, Attributes &link)
     {
         switch (hotWord) {
-        case HotWordHandle: return &handle;
-        case HotWordHashtag: return &hashtag;
-        case HotWordLink: return &link;
-        default: return nullptr;
+        case HotWordHandle:
+            return &handle;
+        case HotWordHashtag:
+            return &hashtag;
+        case HotWordLink:
+            return &link;
+        default:
+            return nullptr;
         }
     }
     // Replaces the attributes of each record's range by those of its kind, in list order.
     static void applyHotWords(ui::AttributedString &text, const QList<HotWordRecord> &records,
-                              const ui::TextAttributes &handle, const ui::TextAttributes &hashtag,
-                              const ui::TextAttributes &link);
+        const ui::TextAttributes &handle, const ui::TextAttributes &hashtag, const ui::TextAttributes &link);
 
 private:
     void determineHotWords();

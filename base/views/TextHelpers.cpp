@@ -45,7 +45,10 @@ ui::AttributedString attributedStringWithFontScale(const ui::AttributedString &t
 }
 
 namespace {
-QString hex(const QByteArray &digest) { return QString::fromLatin1(digest.toHex()); }
+QString hex(const QByteArray &digest)
+{
+    return QString::fromLatin1(digest.toHex());
+}
 } // namespace
 
 QString MD5HexString(const QString &text)
@@ -53,4 +56,7 @@ QString MD5HexString(const QString &text)
     return hex(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5));
 }
 
-QString MD5HexString(const QByteArray &data) { return hex(QCryptographicHash::hash(data, QCryptographicHash::Md5)); }
+QString MD5HexString(const QByteArray &data)
+{
+    return hex(QCryptographicHash::hash(data, QCryptographicHash::Md5));
+}

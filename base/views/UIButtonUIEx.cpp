@@ -10,13 +10,17 @@ using ui::ControlStateSelected;
 
 namespace {
 
-QColor theme(RgbaColor c) { return FlatUIKit::toQColor(c); }
+QColor theme(RgbaColor c)
+{
+    return FlatUIKit::toQColor(c);
+}
 
 void setTinted(ui::Button &button, const QString &name, const QColor &normal, const QColor &highlighted,
-               const QColor &disabled)
+    const QColor &disabled)
 {
     const ui::Image img = name.isNull() ? ui::Image() : ui::Image::imageNamed(name);
-    auto tinted = [&](const QColor &c) { return img.isNull() ? ui::Image() : FlatUIKit::tintedImage(img, c); };
+    auto tinted
+        = [&](const QColor &c) { return img.isNull() ? ui::Image() : FlatUIKit::tintedImage(img, c); };
     button.setImage(tinted(normal), ControlStateNormal);
     button.setImage(tinted(highlighted), ControlStateHighlighted);
     if (disabled.isValid())
@@ -28,13 +32,15 @@ void setTinted(ui::Button &button, const QString &name, const QColor &normal, co
 void setSimpleImage(ui::Button &button, const QString &name)
 {
     const QColor tint = theme(InterfaceTheme::defaultTintColor());
-    setTinted(button, name, tint, FlatUIKit::mix(tint, Qt::white, 0.3), theme(InterfaceTheme::defaultDisableColor()));
+    setTinted(button, name, tint, FlatUIKit::mix(tint, Qt::white, 0.3),
+        theme(InterfaceTheme::defaultDisableColor()));
 }
 
 void setSimpleImageForDarkBackground(ui::Button &button, const QString &name)
 {
     const QColor tint = theme(InterfaceTheme::defaultTintColorForDarkBackground());
-    setTinted(button, name, tint, FlatUIKit::mix(tint, Qt::white, 0.3), theme(InterfaceTheme::defaultDisableColor()));
+    setTinted(button, name, tint, FlatUIKit::mix(tint, Qt::white, 0.3),
+        theme(InterfaceTheme::defaultDisableColor()));
 }
 
 void setSimpleImageInverse(ui::Button &button, const QString &name)
@@ -57,6 +63,7 @@ void setSimpleImageForSelect(ui::Button &button, const QString &name)
     button.setImage(FlatUIKit::tintedImage(img, tint), ControlStateNormal);
     button.setImage(FlatUIKit::negativeImage(img), ControlStateHighlighted);
     button.setBackgroundImage(background, ControlStateHighlighted);
-    button.setImage(FlatUIKit::tintedImage(img, theme(InterfaceTheme::defaultNotebookColor())), ControlStateSelected);
+    button.setImage(
+        FlatUIKit::tintedImage(img, theme(InterfaceTheme::defaultNotebookColor())), ControlStateSelected);
     button.setBackgroundImage(background, ControlStateSelected);
 }

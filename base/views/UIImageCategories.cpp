@@ -8,7 +8,7 @@ QVariantMap encodeImage(const ui::Image &image)
 {
     if (image.isNull())
         return {};
-    return {{kImageArchiveKey, image.pngData()}};
+    return { { kImageArchiveKey, image.pngData() } };
 }
 
 std::optional<ui::Image> decodeImage(const QVariantMap &archive)

@@ -17,13 +17,12 @@ QVariantMap sampleValue()
 {
     QVariantList items;
     for (int i = 0; i < 40; ++i) {
-        items.append(QVariantMap{{"type", QStringLiteral("TextNote")},
-                                 {"text", QStringLiteral("A comment line number %1 with some words").arg(i)},
-                                 {"index", i},
-                                 {"scale", 0.5 + i},
-                                 {"done", i % 2 == 0}});
+        items.append(QVariantMap { { "type", QStringLiteral("TextNote") },
+            { "text", QStringLiteral("A comment line number %1 with some words").arg(i) }, { "index", i },
+            { "scale", 0.5 + i }, { "done", i % 2 == 0 } });
     }
-    return QVariantMap{{"comments", items}, {"noteid", QStringLiteral("8E1B2C3D-0000-4000-8000-000000000001")}};
+    return QVariantMap { { "comments", items },
+        { "noteid", QStringLiteral("8E1B2C3D-0000-4000-8000-000000000001") } };
 }
 
 void BM_ArchiveEncode(benchmark::State &state)
@@ -70,7 +69,8 @@ void BM_ReferenceCompactJson(benchmark::State &state)
 {
     const QVariantMap value = sampleValue();
     for (auto _ : state)
-        benchmark::DoNotOptimize(QJsonDocument(QJsonObject::fromVariantMap(value)).toJson(QJsonDocument::Compact));
+        benchmark::DoNotOptimize(
+            QJsonDocument(QJsonObject::fromVariantMap(value)).toJson(QJsonDocument::Compact));
 }
 BENCHMARK(BM_ReferenceCompactJson);
 
@@ -80,8 +80,8 @@ void BM_PostToFiftyObservers(benchmark::State &state)
     int hits = 0;
     for (int i = 0; i < 50; ++i)
         center.addHandler(i % 2 ? QStringLiteral("RefreshAfterDBChange") : QStringLiteral("Other"), nullptr,
-                          [&](const fnd::Notification &) { ++hits; });
-    const QVariantMap info{{"topicid", QStringLiteral("T")}};
+            [&](const fnd::Notification &) { ++hits; });
+    const QVariantMap info { { "topicid", QStringLiteral("T") } };
     for (auto _ : state)
         center.post(QStringLiteral("RefreshAfterDBChange"), nullptr, info);
     benchmark::DoNotOptimize(hits);
@@ -94,7 +94,8 @@ void BM_ReferenceDirectCalls(benchmark::State &state)
     int hits = 0;
     for (int i = 0; i < 25; ++i)
         handlers.push_back([&](const fnd::Notification &) { ++hits; });
-    const fnd::Notification n(QStringLiteral("RefreshAfterDBChange"), nullptr, {{"topicid", QStringLiteral("T")}});
+    const fnd::Notification n(
+        QStringLiteral("RefreshAfterDBChange"), nullptr, { { "topicid", QStringLiteral("T") } });
     for (auto _ : state) {
         for (auto &h : handlers)
             h(n);

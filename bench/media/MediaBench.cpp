@@ -38,22 +38,24 @@ struct Fixture
         md5 = DataMD5Hex(png);
         const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
         writePdf(pdf);
-        MediaImageSources::setMediaData([this](const QString &key) { return key == md5 ? png : QByteArray(); });
-        MediaImageSources::setBookFile([this, pdf](const QString &key) { return key == book ? pdf : QString(); });
-        item = {{QStringLiteral("paint"), md5}, {QStringLiteral("size"), QSizeF(400, 300)},
-                {QStringLiteral("pdf_rect"), QRectF(100, 100, 400, 300)}, {QStringLiteral("pdf_page"), 1}};
+        MediaImageSources::setMediaData(
+            [this](const QString &key) { return key == md5 ? png : QByteArray(); });
+        MediaImageSources::setBookFile(
+            [this, pdf](const QString &key) { return key == book ? pdf : QString(); });
+        item = { { QStringLiteral("paint"), md5 }, { QStringLiteral("size"), QSizeF(400, 300) },
+            { QStringLiteral("pdf_rect"), QRectF(100, 100, 400, 300) }, { QStringLiteral("pdf_page"), 1 } };
     }
 
     static void writePdf(const QString &path)
     {
         QByteArray content;
         for (int i = 0; i < 400; ++i)
-            content += QByteArray::number(i % 3 / 2.0) + " 0.3 0.6 rg " + QByteArray::number((i * 13) % 580) + " "
-                       + QByteArray::number((i * 29) % 820) + " 30 20 re f\n";
-        const QList<QByteArray> objects = {
-            "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            content += QByteArray::number(i % 3 / 2.0) + " 0.3 0.6 rg " + QByteArray::number((i * 13) % 580)
+                + " " + QByteArray::number((i * 29) % 820) + " 30 20 re f\n";
+        const QList<QByteArray> objects = { "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 842] /Contents 4 0 R >>",
-            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream"};
+            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream" };
         QByteArray pdf = "%PDF-1.4\n";
         QList<int> offsets;
         for (int i = 0; i < objects.size(); ++i) {

@@ -28,7 +28,8 @@ namespace {
 constexpr int kNotes = 50000;
 constexpr int kMedia = 2000;
 
-struct Fixture {
+struct Fixture
+{
     QTemporaryDir dir;
     QString source;
     double backupMs = 0;
@@ -50,11 +51,12 @@ struct Fixture {
             note->setValue(QStringLiteral("noteid"), QStringLiteral("note-%1").arg(i));
             note->setValue(QStringLiteral("topicid"), QStringLiteral("T"));
             note->setValue(QStringLiteral("bookmd5"), QString(32, QLatin1Char('b')));
-            note->setValue(QStringLiteral("highlight_text"), QStringLiteral("excerpt text of note %1").arg(i));
+            note->setValue(
+                QStringLiteral("highlight_text"), QStringLiteral("excerpt text of note %1").arg(i));
             note->setValue(QStringLiteral("note_date"), base.addSecs(i));
             note->setValue(QStringLiteral("notes"),
-                           QVariantList{QVariantMap{{QStringLiteral("type"), QStringLiteral("TextNote")},
-                                                    {QStringLiteral("text"), QStringLiteral("comment %1").arg(i)}}});
+                QVariantList { QVariantMap { { QStringLiteral("type"), QStringLiteral("TextNote") },
+                    { QStringLiteral("text"), QStringLiteral("comment %1").arg(i) } } });
         }
         for (int i = 0; i < kMedia; ++i) {
             const QByteArray bytes = QByteArray::number(i).repeated(800);
@@ -126,7 +128,8 @@ void BM_Restore(benchmark::State &state)
         state.PauseTiming();
         const QString live = f.dir.filePath(QStringLiteral("live-%1.sqlite").arg(++round));
         auto coordinator = store::StoreCoordinator::open(CorvaneSchema::mainModel(), live);
-        auto context = std::make_shared<store::Context>(coordinator, store::Context::MergePolicy::InMemoryWins);
+        auto context
+            = std::make_shared<store::Context>(coordinator, store::Context::MergePolicy::InMemoryWins);
         auto tool = CvModelTool::sharedInstanceWith(context);
         state.ResumeTiming();
         QElapsedTimer timer;
@@ -150,7 +153,8 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     const Fixture &f = fixture();
     if (f.sqliteMs > 0)
-        std::printf("backup %.0f ms, restore %.0f ms, sqlite online backup %.0f ms: backup/sqlite ratio %.1f\n",
-                    f.backupMs, f.restoreMs, f.sqliteMs, f.backupMs / f.sqliteMs);
+        std::printf(
+            "backup %.0f ms, restore %.0f ms, sqlite online backup %.0f ms: backup/sqlite ratio %.1f\n",
+            f.backupMs, f.restoreMs, f.sqliteMs, f.backupMs / f.sqliteMs);
     return 0;
 }

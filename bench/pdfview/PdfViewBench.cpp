@@ -36,7 +36,6 @@ const std::u16string &documentPath()
     return path;
 }
 
-
 bool tileReady(PdfModel *h, int page, float zoom)
 {
     void *bitmap = nullptr;
@@ -85,7 +84,7 @@ public:
     void *ProvidePixels(int, int, int, int, int, int, float, void *) override { return nullptr; }
     void *TakeRenderedPixels(const unsigned char *, int w, int h, void *) override
     {
-        return new vltest::FakeBitmap{w, h};
+        return new vltest::FakeBitmap { w, h };
     }
     void ReleasePixels(void *handle) override { delete static_cast<vltest::FakeBitmap *>(handle); }
 };
@@ -110,5 +109,10 @@ void BM_DirectEngineRender(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_ScrollThroughHandle)->Arg(-1)->Arg(-2)->Iterations(kPages)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScrollThroughHandle)
+    ->Arg(-1)
+    ->Arg(-2)
+    ->Iterations(kPages)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_DirectEngineRender)->Arg(-1)->Arg(-2)->Iterations(kPages)->Unit(benchmark::kMillisecond);

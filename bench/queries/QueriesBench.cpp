@@ -23,7 +23,8 @@ constexpr int kNotes = 50000;
 constexpr int kRootNotes = 10000;
 const QString kBook = QString(32, QLatin1Char('a'));
 
-struct Fixture {
+struct Fixture
+{
     QTemporaryDir dir;
     std::unique_ptr<AppStoreServices> services;
     Fixture()
@@ -32,7 +33,7 @@ struct Fixture {
         AppStoreServices::setCurrent(services.get());
         auto context = services->managedObjectContext();
         context->insertNewObject("Book")->setValue("md5", kBook);
-        for (const char *id : {"S", "R"}) {
+        for (const char *id : { "S", "R" }) {
             auto t = context->insertNewObject("Topic");
             t->setValue("topicid", QString::fromLatin1(id));
             t->setValue("localbookmd5", kBook);
@@ -44,8 +45,9 @@ struct Fixture {
             n->setValue("topicid", QStringLiteral("S"));
             n->setValue("bookmd5", kBook);
             n->setValue("highlight_date", base.addSecs(i));
-            n->setValue("highlight_text", i % 100 == 0 ? QStringLiteral("the Needle in text %1").arg(i)
-                                                       : QStringLiteral("plain highlight %1").arg(i));
+            n->setValue("highlight_text",
+                i % 100 == 0 ? QStringLiteral("the Needle in text %1").arg(i)
+                             : QStringLiteral("plain highlight %1").arg(i));
             n->setValue("notes_text", QStringLiteral("comment %1").arg(i));
         }
         for (int i = 0; i < kRootNotes; ++i) {
@@ -71,7 +73,8 @@ void BM_SearchNote_Facade(benchmark::State &state)
 {
     fixture();
     for (auto _ : state) {
-        const auto found = CvModelTool::sharedInstance()->searchNote(QStringLiteral("needle"), QStringLiteral("S"), 0, 0, true);
+        const auto found = CvModelTool::sharedInstance()->searchNote(
+            QStringLiteral("needle"), QStringLiteral("S"), 0, 0, true);
         if (found.size() != kNotes / 100)
             state.SkipWithError("wrong result");
         benchmark::DoNotOptimize(found);
@@ -85,10 +88,10 @@ void BM_SearchNote_RawSqlite(benchmark::State &state)
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt *stmt = nullptr;
     sqlite3_prepare_v2(db,
-                       "SELECT * FROM \"e_BookNote\" WHERE (\"notetitle\" LIKE ?1 OR \"highlight_text\" LIKE ?1 OR "
-                       "\"notes_text\" LIKE ?1 OR \"recognize_text\" LIKE ?1) AND \"topicid\" = ?2 AND "
-                       "\"bookmd5\" IS NOT NULL ORDER BY \"highlight_date\" DESC",
-                       -1, &stmt, nullptr);
+        "SELECT * FROM \"e_BookNote\" WHERE (\"notetitle\" LIKE ?1 OR \"highlight_text\" LIKE ?1 OR "
+        "\"notes_text\" LIKE ?1 OR \"recognize_text\" LIKE ?1) AND \"topicid\" = ?2 AND "
+        "\"bookmd5\" IS NOT NULL ORDER BY \"highlight_date\" DESC",
+        -1, &stmt, nullptr);
     for (auto _ : state) {
         sqlite3_bind_text(stmt, 1, "%needle%", -1, SQLITE_STATIC);
         sqlite3_bind_text(stmt, 2, "S", -1, SQLITE_STATIC);
@@ -97,7 +100,8 @@ void BM_SearchNote_RawSqlite(benchmark::State &state)
             QVariantList row;
             for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
                 if (sqlite3_column_type(stmt, c) == SQLITE_TEXT)
-                    row.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c))));
+                    row.append(
+                        QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c))));
                 else
                     row.append(sqlite3_column_int64(stmt, c));
             }

@@ -36,9 +36,18 @@ std::shared_ptr<StoreModel> noteModel()
     return model;
 }
 
-QString noteId(int i) { return QStringLiteral("note-%1").arg(i, 8, 10, QLatin1Char('0')); }
-QString topicId(int i) { return QStringLiteral("topic-%1").arg(i % kNotebooks); }
-QString title(int i) { return QStringLiteral("Highlight number %1").arg(i); }
+QString noteId(int i)
+{
+    return QStringLiteral("note-%1").arg(i, 8, 10, QLatin1Char('0'));
+}
+QString topicId(int i)
+{
+    return QStringLiteral("topic-%1").arg(i % kNotebooks);
+}
+QString title(int i)
+{
+    return QStringLiteral("Highlight number %1").arg(i);
+}
 
 QTemporaryDir &benchDir()
 {
@@ -50,7 +59,7 @@ QTemporaryDir &benchDir()
 std::shared_ptr<StoreCoordinator> freshStore(const QString &name)
 {
     const QString path = benchDir().filePath(name);
-    for (const char *suffix : {"", "-wal", "-shm"})
+    for (const char *suffix : { "", "-wal", "-shm" })
         QFile::remove(path + QLatin1String(suffix));
     return StoreCoordinator::open(noteModel(), path);
 }
@@ -83,16 +92,17 @@ void insertWithRaw(sqlite3 *db)
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     sqlite3_stmt *stmt = nullptr;
     sqlite3_prepare_v2(db,
-                       "INSERT INTO \"e_Note\" (z_opt, \"noteid\", \"topicid\", \"title\", \"zindex\", \"note_date\") "
-                       "VALUES (1, ?, ?, ?, ?, ?)",
-                       -1, &stmt, nullptr);
+        "INSERT INTO \"e_Note\" (z_opt, \"noteid\", \"topicid\", \"title\", \"zindex\", \"note_date\") "
+        "VALUES (1, ?, ?, ?, ?, ?)",
+        -1, &stmt, nullptr);
     for (int i = 0; i < kNotes; ++i) {
         const QString a = noteId(i), b = topicId(i), c = title(i);
         sqlite3_bind_text16(stmt, 1, a.utf16(), int(a.size() * 2), SQLITE_TRANSIENT);
         sqlite3_bind_text16(stmt, 2, b.utf16(), int(b.size() * 2), SQLITE_TRANSIENT);
         sqlite3_bind_text16(stmt, 3, c.utf16(), int(c.size() * 2), SQLITE_TRANSIENT);
         sqlite3_bind_int64(stmt, 4, i % 7);
-        sqlite3_bind_int64(stmt, 5, QDateTime::fromMSecsSinceEpoch(kBaseTime + i, Qt::UTC).toMSecsSinceEpoch());
+        sqlite3_bind_int64(
+            stmt, 5, QDateTime::fromMSecsSinceEpoch(kBaseTime + i, Qt::UTC).toMSecsSinceEpoch());
         if (sqlite3_step(stmt) != SQLITE_DONE)
             std::abort();
         sqlite3_reset(stmt);
@@ -116,7 +126,7 @@ void BM_InsertAndSave_RawSqlite(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        freshStore(QStringLiteral("insert-raw.sqlite"));  // the same schema, made by the store
+        freshStore(QStringLiteral("insert-raw.sqlite")); // the same schema, made by the store
         sqlite3 *db = openRaw(benchDir().filePath(QStringLiteral("insert-raw.sqlite")));
         state.ResumeTiming();
         insertWithRaw(db);
@@ -144,7 +154,7 @@ void BM_FetchNotebook_ObjectStore(benchmark::State &state)
     const QString topic = topicId(17);
     qint64 found = 0;
     for (auto _ : state) {
-        Context ctx(coordinator, Context::MergePolicy::StoreWins);  // a cold context each time
+        Context ctx(coordinator, Context::MergePolicy::StoreWins); // a cold context each time
         FetchRequest request(QStringLiteral("Note"), Predicate::format("topicid = %@", topic));
         const QList<RecordPtr> notes = ctx.fetchObjects(request);
         const qint64 count = ctx.count(request);
@@ -161,7 +171,8 @@ void BM_FetchNotebook_RawSqlite(benchmark::State &state)
     filledStore();
     sqlite3 *db = openRaw(benchDir().filePath(QStringLiteral("fetch.sqlite")));
     const QString topic = topicId(17);
-    struct Note {
+    struct Note
+    {
         qint64 pk, version;
         QString noteid, topicid, title;
         qint64 zindex;
@@ -169,13 +180,15 @@ void BM_FetchNotebook_RawSqlite(benchmark::State &state)
     };
     sqlite3_stmt *rows = nullptr;
     sqlite3_prepare_v2(db,
-                       "SELECT z_pk, z_opt, \"noteid\", \"topicid\", \"title\", \"zindex\", \"note_date\" FROM \"e_Note\" "
-                       "WHERE \"topicid\" = ? ORDER BY z_pk",
-                       -1, &rows, nullptr);
+        "SELECT z_pk, z_opt, \"noteid\", \"topicid\", \"title\", \"zindex\", \"note_date\" FROM \"e_Note\" "
+        "WHERE \"topicid\" = ? ORDER BY z_pk",
+        -1, &rows, nullptr);
     sqlite3_stmt *count = nullptr;
-    sqlite3_prepare_v2(db, "SELECT count(*) FROM (SELECT 1 FROM \"e_Note\" WHERE \"topicid\" = ?)", -1, &count, nullptr);
+    sqlite3_prepare_v2(
+        db, "SELECT count(*) FROM (SELECT 1 FROM \"e_Note\" WHERE \"topicid\" = ?)", -1, &count, nullptr);
     auto text = [](sqlite3_stmt *s, int col) {
-        return QString(reinterpret_cast<const QChar *>(sqlite3_column_text16(s, col)), sqlite3_column_bytes16(s, col) / 2);
+        return QString(reinterpret_cast<const QChar *>(sqlite3_column_text16(s, col)),
+            sqlite3_column_bytes16(s, col) / 2);
     };
     const QByteArray key = topic.toUtf8();
     qint64 found = 0;
@@ -183,9 +196,9 @@ void BM_FetchNotebook_RawSqlite(benchmark::State &state)
         std::vector<Note> notes;
         sqlite3_bind_text(rows, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
         while (sqlite3_step(rows) == SQLITE_ROW) {
-            notes.push_back({sqlite3_column_int64(rows, 0), sqlite3_column_int64(rows, 1), text(rows, 2),
-                             text(rows, 3), text(rows, 4), sqlite3_column_int64(rows, 5),
-                             QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(rows, 6), Qt::UTC)});
+            notes.push_back({ sqlite3_column_int64(rows, 0), sqlite3_column_int64(rows, 1), text(rows, 2),
+                text(rows, 3), text(rows, 4), sqlite3_column_int64(rows, 5),
+                QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(rows, 6), Qt::UTC) });
         }
         sqlite3_reset(rows);
         sqlite3_bind_text(count, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);

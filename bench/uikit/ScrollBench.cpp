@@ -24,7 +24,7 @@ void ensureApp()
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         static int argc = 1;
         static char name[] = "bench_uikit";
-        static char *argv[] = {name, nullptr};
+        static char *argv[] = { name, nullptr };
         return new QGuiApplication(argc, argv);
     }();
     (void)app;
@@ -35,7 +35,8 @@ QColor rowColor(int i)
     return i % 2 ? QColor(0xf2, 0xf2, 0xf7) : QColor(Qt::white);
 }
 
-class Marker : public ui::View {
+class Marker : public ui::View
+{
 public:
     using View::View;
     void drawRect(QPainter &p, const QRectF &) override
@@ -46,7 +47,8 @@ public:
 };
 
 // Places every row on each layout, as a column whose rows can change height would.
-class Column : public ui::View {
+class Column : public ui::View
+{
 public:
     using View::View;
     void layoutSubviews() override

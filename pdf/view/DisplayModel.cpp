@@ -20,7 +20,10 @@ int normalisedRotation(int degrees)
     return r < 0 ? r + 360 : r;
 }
 
-bool isFitZoom(float zoom) { return zoom == -1.0f || zoom == -2.0f || zoom == -3.0f; }
+bool isFitZoom(float zoom)
+{
+    return zoom == -1.0f || zoom == -2.0f || zoom == -3.0f;
+}
 
 IRect intersect(const IRect &a, const IRect &b)
 {
@@ -30,13 +33,13 @@ IRect intersect(const IRect &a, const IRect &b)
     const int y1 = std::min(a.y + a.height, b.y + b.height);
     if (x1 <= x0 || y1 <= y0)
         return {};
-    return {x0, y0, x1 - x0, y1 - y0};
+    return { x0, y0, x1 - x0, y1 - y0 };
 }
 
 } // namespace
 
-DisplayModel::DisplayModel(BaseEngine *engine_, DisplayModelCallback *callback_,
-                           RenderImageCallback *renderCallback_)
+DisplayModel::DisplayModel(
+    BaseEngine *engine_, DisplayModelCallback *callback_, RenderImageCallback *renderCallback_)
     : engine(engine_)
     , pdfEngine(dynamic_cast<PdfEngine *>(engine_))
     , renderCallback(renderCallback_)
@@ -45,7 +48,7 @@ DisplayModel::DisplayModel(BaseEngine *engine_, DisplayModelCallback *callback_,
 }
 
 DisplayModel *DisplayModel::Create(DisplayModelCallback *callback, RenderImageCallback *renderCallback,
-                                   const char16_t *path, int displayMode, int startPage, ISize drawAreaSize)
+    const char16_t *path, int displayMode, int startPage, ISize drawAreaSize)
 {
     if (!path)
         return nullptr;
@@ -56,8 +59,7 @@ DisplayModel *DisplayModel::Create(DisplayModelCallback *callback, RenderImageCa
 }
 
 DisplayModel *DisplayModel::CreateWithEngine(BaseEngine *engine, DisplayModelCallback *callback,
-                                             RenderImageCallback *renderCallback, int displayMode,
-                                             int startPage, ISize drawAreaSize)
+    RenderImageCallback *renderCallback, int displayMode, int startPage, ISize drawAreaSize)
 {
     if (!engine)
         return nullptr;
@@ -96,13 +98,26 @@ bool DisplayModel::Load(int mode, int start, ISize area)
     const int layout = engine->PreferredLayout();
     if (mode == 0) {
         switch (layout & ~0x10) {
-        case 0: mode = 4; break;
-        case 1: mode = 5; break;
-        case 2: mode = 6; break;
-        case 32: mode = 1; break;
-        case 33: mode = 2; break;
-        case 34: mode = 3; break;
-        default: break;
+        case 0:
+            mode = 4;
+            break;
+        case 1:
+            mode = 5;
+            break;
+        case 2:
+            mode = 6;
+            break;
+        case 32:
+            mode = 1;
+            break;
+        case 33:
+            mode = 2;
+            break;
+        case 34:
+            mode = 3;
+            break;
+        default:
+            break;
         }
     }
     displayMode = mode;
@@ -127,13 +142,22 @@ bool DisplayModel::Load(int mode, int start, ISize area)
 
 // --- modes ---------------------------------------------------------------------------------------
 
-int DisplayModel::Columns() const { return IsFacing() ? 2 : 1; }
-bool DisplayModel::IsContinuous() const { return displayMode >= 4 && displayMode <= 6; }
+int DisplayModel::Columns() const
+{
+    return IsFacing() ? 2 : 1;
+}
+bool DisplayModel::IsContinuous() const
+{
+    return displayMode >= 4 && displayMode <= 6;
+}
 bool DisplayModel::IsFacing() const
 {
     return displayMode == 2 || displayMode == 3 || displayMode == 5 || displayMode == 6;
 }
-bool DisplayModel::ShowsFirstPageAlone() const { return displayMode == 3 || displayMode == 6; }
+bool DisplayModel::ShowsFirstPageAlone() const
+{
+    return displayMode == 3 || displayMode == 6;
+}
 
 PageInfo *DisplayModel::PageInfoOf(int pageNo) const
 {
@@ -177,10 +201,10 @@ const IRect &DisplayModel::ContentBox(int pageNo) const
 DSize DisplayModel::RotatedSize(int pageNo, bool contentOnly) const
 {
     const PageInfo &info = pageInfos[pageNo - 1];
-    DSize size{info.pageWidth, info.pageHeight};
+    DSize size { info.pageWidth, info.pageHeight };
     if (contentOnly) {
         const IRect &box = ContentBox(pageNo);
-        size = {double(box.width), double(box.height)};
+        size = { double(box.width), double(box.height) };
     }
     if (RotatedSideways(pageNo))
         std::swap(size.width, size.height);
@@ -190,7 +214,7 @@ DSize DisplayModel::RotatedSize(int pageNo, bool contentOnly) const
 DRect DisplayModel::ContentBoxOnCanvas(int pageNo) const
 {
     const IRect &box = ContentBox(pageNo);
-    const DRect rect{double(box.x), double(box.y), double(box.width), double(box.height)};
+    const DRect rect { double(box.x), double(box.y), double(box.width), double(box.height) };
     return engine->TransformRect(pageNo, rect, rotation, zoomReal, false);
 }
 
@@ -228,7 +252,8 @@ float DisplayModel::FitZoomForPage(float v, int p) const
         width = columns * size.width;
         height = size.height;
     }
-    const int availableWidth = viewport.width - spacing->left - spacing->right - (columns - 1) * spacing->columnGap;
+    const int availableWidth
+        = viewport.width - spacing->left - spacing->right - (columns - 1) * spacing->columnGap;
     const int availableHeight = viewport.height - spacing->top - spacing->bottom;
     if (availableWidth <= 0 || availableHeight <= 0 || width <= 0 || height <= 0)
         return 0;
@@ -250,7 +275,8 @@ void DisplayModel::SetViewZoom(float v)
     } else if (v == -3.0f) {
         const int current = CurrentPageNo();
         const float z = std::min(FitZoomForPage(-3.0f, current), 8.0f);
-        const bool keep = zoomReal <= z && zoomReal >= 0.95f * z && zoomReal >= FitZoomForPage(-1.0f, current);
+        const bool keep
+            = zoomReal <= z && zoomReal >= 0.95f * z && zoomReal >= FitZoomForPage(-1.0f, current);
         if (!keep)
             zoomReal = z;
     } else {
@@ -326,15 +352,16 @@ void DisplayModel::UpdateVisibility()
 {
     if (!pageInfos)
         return;
-    const IRect view{scrollX, scrollY, viewport.width, viewport.height};
+    const IRect view { scrollX, scrollY, viewport.width, viewport.height };
     for (int p = 1; p <= pageCount; ++p) {
         PageInfo &info = pageInfos[p - 1];
         const IRect &page = info.canvasRect;
-        info.pageOnScreen = {page.x - scrollX, page.y - scrollY, page.width, page.height};
-        const IRect part = info.shown ? intersect(page, view) : IRect{};
+        info.pageOnScreen = { page.x - scrollX, page.y - scrollY, page.width, page.height };
+        const IRect part = info.shown ? intersect(page, view) : IRect {};
         const double area = double(page.width) * page.height;
-        info.visibleRatio = (part.width > 0 && area > 0) ? float(double(part.width) * part.height / area) : 0.0f;
-        info.visiblePart = {part.x - page.x, part.y - page.y, part.width, part.height};
+        info.visibleRatio
+            = (part.width > 0 && area > 0) ? float(double(part.width) * part.height / area) : 0.0f;
+        info.visiblePart = { part.x - page.x, part.y - page.y, part.width, part.height };
         info.visibleOnScreenX = part.x - scrollX;
         info.visibleOnScreenY = part.y - scrollY;
     }
@@ -486,7 +513,7 @@ void DisplayModel::SetDrawAreaSize(int width, int height)
     const bool haveState = pageInfos && ValidPage(startPage) && zoomReal != 0 && zoomReal != kUnset;
     if (haveState)
         saved = CurrentScrollState();
-    drawAreaSize = {width, height};
+    drawAreaSize = { width, height };
     LayoutPages(zoomVirtual, rotation < 0 ? 0 : rotation);
     if (haveState) {
         ScrollToPage(saved.page, 0, false, -1);
@@ -510,8 +537,8 @@ IPoint DisplayModel::PageToCanvas(int p, double x, double y) const
     if (!info)
         return {};
     const DPoint t = engine->TransformPoint(p, x, y, rotation, PageZoom(p), false);
-    return {int(std::floor(t.x + (info->canvasRect.x + 0.5 - scrollX) + 0.5)),
-            int(std::floor((info->canvasRect.y + 0.5 - scrollY) + t.y + 0.5))};
+    return { int(std::floor(t.x + (info->canvasRect.x + 0.5 - scrollX) + 0.5)),
+        int(std::floor((info->canvasRect.y + 0.5 - scrollY) + t.y + 0.5)) };
 }
 
 IRect DisplayModel::PageRectToCanvas(int p, const DRect &rect) const
@@ -520,7 +547,7 @@ IRect DisplayModel::PageRectToCanvas(int p, const DRect &rect) const
         return {};
     const IPoint a = PageToCanvas(p, rect.x, rect.y);
     const IPoint b = PageToCanvas(p, rect.x + rect.width, rect.y + rect.height);
-    return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+    return { std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y) };
 }
 
 DPoint DisplayModel::CanvasToPage(int sx, int sy, int p) const
@@ -569,7 +596,7 @@ void DisplayModel::ApplyCropRect(double x, double y, double width, double height
 {
     if (!pdfEngine || !pageInfos)
         return;
-    const DRect wanted{x, y, width, height};
+    const DRect wanted { x, y, width, height };
     if (pdfEngine->GetCropRect() == wanted)
         return;
     pdfEngine->SetCropRect(x, y, width, height);
@@ -584,7 +611,7 @@ void DisplayModel::ApplyCropRect(double x, double y, double width, double height
 
 PageElementList DisplayModel::GetPageElements(int p)
 {
-    return ValidPage(p) ? engine->GetPageElements(p) : PageElementList{};
+    return ValidPage(p) ? engine->GetPageElements(p) : PageElementList {};
 }
 
 PageElement *DisplayModel::GetElementAtPos(int p, double x, double y)
@@ -592,7 +619,10 @@ PageElement *DisplayModel::GetElementAtPos(int p, double x, double y)
     return ValidPage(p) ? engine->GetElementAtPos(p, x, y) : nullptr;
 }
 
-bool DisplayModel::IsPageLoaded(int p) { return ValidPage(p) && engine->IsPageLoaded(p); }
+bool DisplayModel::IsPageLoaded(int p)
+{
+    return ValidPage(p) && engine->IsPageLoaded(p);
+}
 
 void DisplayModel::FreePage(int p)
 {

@@ -41,11 +41,10 @@ public:
     // Opens the file through the engine factory and loads the model; null when the engine cannot
     // be made (missing file, wrong password) or the document has no pages. No layout yet.
     static DisplayModel *Create(DisplayModelCallback *callback, RenderImageCallback *renderCallback,
-                                const char16_t *path, int displayMode, int startPage, ISize drawAreaSize);
+        const char16_t *path, int displayMode, int startPage, ISize drawAreaSize);
     // The same over an engine the caller made; takes ownership of `engine` even on failure.
     static DisplayModel *CreateWithEngine(BaseEngine *engine, DisplayModelCallback *callback,
-                                          RenderImageCallback *renderCallback, int displayMode,
-                                          int startPage, ISize drawAreaSize);
+        RenderImageCallback *renderCallback, int displayMode, int startPage, ISize drawAreaSize);
     // Sets `closing`, lets the callback drop this model's renders and bitmaps, then frees the
     // page infos, the search and selection, and the engine.
     ~DisplayModel();
@@ -88,16 +87,16 @@ public:
     bool ShowsFirstPageAlone() const;
 
     // Fields. The render thread may read those marked (rt) at any time.
-    BaseEngine *const engine;          // (rt) owned
-    PdfEngine *const pdfEngine;        // the same engine seen as a PDF engine, or null
+    BaseEngine *const engine; // (rt) owned
+    PdfEngine *const pdfEngine; // the same engine seen as a PDF engine, or null
     TextSelection *textSelection = nullptr; // owned
-    TextSearch *textSearch = nullptr;       // owned
+    TextSearch *textSearch = nullptr; // owned
     int scrollX = 0;
     int scrollY = 0;
     RenderImageCallback *const renderCallback; // (rt) not owned
     ISize drawAreaSize;
     ISize viewport;
-    int displayMode = 0;               // (rt) fixed after load
+    int displayMode = 0; // (rt) fixed after load
     int startPage = -1;
     DisplayModelCallback *const callback; // not owned
     ISize canvasSize;
@@ -108,7 +107,7 @@ public:
     float dpiFactor = 96.0f / 72.0f;
     bool rightToLeft = false;
     ScrollHistory history;
-    std::atomic<bool> closing{false};  // (rt)
+    std::atomic<bool> closing { false }; // (rt)
     bool noAutoRender = false;
 
 private:

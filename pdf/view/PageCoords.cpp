@@ -16,7 +16,7 @@ PageFrame frameOf(int pageNo, PdfModel *pdf)
 {
     PageFrame f;
     if (PdfViewGetPageMediabox(pdf, pageNo, &f.bx, &f.by, &f.bw, &f.bh) != 0)
-        f = PageFrame{};
+        f = PageFrame {};
     f.rotation = PdfViewGetPageRotation(pdf, pageNo);
     return f;
 }
@@ -28,10 +28,14 @@ QPointF toView(const PageFrame &f, QPointF p, QSizeF size)
     const double W = size.width();
     const double H = size.height();
     switch (f.rotation) {
-    case 0: return {u * W, H - v * H};
-    case 90: return {v * W, u * H};
-    case 180: return {W - u * W, v * H};
-    default: return {W - v * W, H - u * H};
+    case 0:
+        return { u * W, H - v * H };
+    case 90:
+        return { v * W, u * H };
+    case 180:
+        return { W - u * W, v * H };
+    default:
+        return { W - v * W, H - u * H };
     }
 }
 
@@ -42,10 +46,14 @@ QPointF toPage(const PageFrame &f, QPointF p, QSizeF size)
     const double W = size.width();
     const double H = size.height();
     switch (f.rotation) {
-    case 0: return {f.bx + px / W * f.bw, f.by + (H - py) / H * f.bh};
-    case 90: return {f.bx + py / H * f.bw, f.by + px / W * f.bh};
-    case 180: return {f.bx + f.bw - px / W * f.bw, f.by + f.bh - (H - py) / H * f.bh};
-    default: return {f.bx + f.bw - py / H * f.bw, f.by + f.bh - px / W * f.bh};
+    case 0:
+        return { f.bx + px / W * f.bw, f.by + (H - py) / H * f.bh };
+    case 90:
+        return { f.bx + py / H * f.bw, f.by + px / W * f.bh };
+    case 180:
+        return { f.bx + f.bw - px / W * f.bw, f.by + f.bh - (H - py) / H * f.bh };
+    default:
+        return { f.bx + f.bw - py / H * f.bw, f.by + f.bh - px / W * f.bh };
     }
 }
 
@@ -79,17 +87,20 @@ QRectF PageCoords::cvtRectToView(QRectF rect, int pageNo, QSizeF size, PdfModel 
 {
     const PageFrame f = frameOf(pageNo, pdf);
     return spanned(toView(f, rect.topLeft(), size),
-                   toView(f, QPointF(rect.x() + rect.width(), rect.y() + rect.height()), size));
+        toView(f, QPointF(rect.x() + rect.width(), rect.y() + rect.height()), size));
 }
 
 QRectF PageCoords::viewRectToCvt(QRectF rect, int pageNo, QSizeF size, PdfModel *pdf)
 {
     const PageFrame f = frameOf(pageNo, pdf);
     return spanned(toPage(f, rect.topLeft(), size),
-                   toPage(f, QPointF(rect.x() + rect.width(), rect.y() + rect.height()), size));
+        toPage(f, QPointF(rect.x() + rect.width(), rect.y() + rect.height()), size));
 }
 
-QSizeF PageCoords::getPDFScreenSize(int pageNo, PdfModel *pdf) { return screenSize(frameOf(pageNo, pdf)); }
+QSizeF PageCoords::getPDFScreenSize(int pageNo, PdfModel *pdf)
+{
+    return screenSize(frameOf(pageNo, pdf));
+}
 
 QRectF PageCoords::transPdfRectRotation(QRectF rect, int pageNo, PdfModel *pdf)
 {
@@ -110,7 +121,7 @@ QPointF PageCoords::transPdfPointRotation(QPointF point, int pageNo, PdfModel *p
 {
     const QSizeF screen = getPDFScreenSize(pageNo, pdf);
     const QPointF p = cvtToView(point, pageNo, screen, pdf);
-    return {p.x(), screen.height() - p.y()};
+    return { p.x(), screen.height() - p.y() };
 }
 
 QPointF PageCoords::untransPdfPointRotation(QPointF point, int pageNo, PdfModel *pdf)

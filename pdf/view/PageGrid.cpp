@@ -7,7 +7,7 @@ PageGrid::Result PageGrid::Arrange(const Options &o, std::vector<Page> &pages)
     const PageSpacing &s = o.spacing;
     const int count = int(pages.size());
     const bool firstAlone = o.firstPageAlone && o.columns == 2;
-    int columnWidth[2] = {0, 0};
+    int columnWidth[2] = { 0, 0 };
     std::vector<int> columnOf(pages.size(), 0);
 
     // Vertical pass: rows in page order over the shown pages.
@@ -23,7 +23,7 @@ PageGrid::Result PageGrid::Arrange(const Options &o, std::vector<Page> &pages)
         columnOf[size_t(i)] = column;
         columnWidth[column] = std::max(columnWidth[column], page.width);
         rowHeight = std::max(rowHeight, page.height);
-        page.canvasRect = {0, y, page.width, page.height};
+        page.canvasRect = { 0, y, page.width, page.height };
         if (++column == o.columns) {
             y += rowHeight + s.rowGap;
             rowHeight = 0;
@@ -51,7 +51,7 @@ PageGrid::Result PageGrid::Arrange(const Options &o, std::vector<Page> &pages)
     }
 
     // Horizontal pass: every row starts at the left margin plus the centring offset.
-    const int columnStart[2] = {s.left + offset, s.left + offset + columnWidth[0] + s.columnGap};
+    const int columnStart[2] = { s.left + offset, s.left + offset + columnWidth[0] + s.columnGap };
     for (int i = 0; i < count; ++i) {
         Page &page = pages[size_t(i)];
         if (!page.shown)
@@ -73,6 +73,7 @@ PageGrid::Result PageGrid::Arrange(const Options &o, std::vector<Page> &pages)
                 page.canvasRect.y += down;
         }
     }
-    result.canvasSize = {std::max(o.viewport.width, result.totalWidth), std::max(o.viewport.height, canvasHeight)};
+    result.canvasSize
+        = { std::max(o.viewport.width, result.totalWidth), std::max(o.viewport.height, canvasHeight) };
     return result;
 }

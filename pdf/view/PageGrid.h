@@ -15,10 +15,10 @@ class PageGrid
 public:
     struct Options
     {
-        int columns = 1;            // 1 or 2
+        int columns = 1; // 1 or 2
         bool firstPageAlone = false; // page 1 alone in the right-hand column (book views)
         bool centreFirstPage = false; // page 1 centred over both columns (book view, mode 3)
-        bool rightToLeft = false;   // two columns are mirrored
+        bool rightToLeft = false; // two columns are mirrored
         PageSpacing spacing = PageSpacing::standard();
         ISize viewport;
     };
@@ -32,7 +32,7 @@ public:
     struct Result
     {
         ISize canvasSize;
-        int totalWidth = 0;          // content width (at least the viewport's when centred)
+        int totalWidth = 0; // content width (at least the viewport's when centred)
         bool centredHorizontally = false; // content narrower than the viewport
     };
 

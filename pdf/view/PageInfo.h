@@ -13,12 +13,12 @@ struct PageInfo
     double pageWidth = 0;
     double pageHeight = 0;
     int pageRotation = 0;
-    IRect contentBox;             // points; zero until first asked for
-    bool shown = false;           // takes part in the layout
-    IRect canvasRect;             // on the canvas
-    std::atomic<float> visibleRatio{0.0f}; // visible area / page area
-    IRect visiblePart;            // relative to the page's top-left on the canvas
-    int visibleOnScreenX = 0;     // top-left of the visible part, relative to the viewport
+    IRect contentBox; // points; zero until first asked for
+    bool shown = false; // takes part in the layout
+    IRect canvasRect; // on the canvas
+    std::atomic<float> visibleRatio { 0.0f }; // visible area / page area
+    IRect visiblePart; // relative to the page's top-left on the canvas
+    int visibleOnScreenX = 0; // top-left of the visible part, relative to the viewport
     int visibleOnScreenY = 0;
-    IRect pageOnScreen;           // the page relative to the viewport
+    IRect pageOnScreen; // the page relative to the viewport
 };

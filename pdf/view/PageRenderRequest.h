@@ -20,9 +20,9 @@ struct PageRenderRequest
     DisplayModel *displayModel = nullptr;
     int page = 0;
     int rotation = 0; // 0..359
-    float zoom = 0;   // the real zoom of the render
+    float zoom = 0; // the real zoom of the render
     TileId tile;
     bool aborted = false;
     uint32_t queuedAt = 0; // milliseconds, for diagnostics
-    int smooth = 0;        // 1 when a page view asked, 0 for automatic requests
+    int smooth = 0; // 1 when a page view asked, 0 for automatic requests
 };

@@ -12,7 +12,7 @@ struct PageSpacing
 
     static const PageSpacing &standard()
     {
-        static const PageSpacing spacing{5, 5, 7, 7, 28, 28};
+        static const PageSpacing spacing { 5, 5, 7, 7, 28, 28 };
         return spacing;
     }
 };

@@ -22,8 +22,8 @@ PdfModel::~PdfModel()
     displayModel = nullptr;
 }
 
-char16_t *PdfModel::GetPassword(const char16_t *fileName, const unsigned char *fileDigest,
-                                unsigned char *decryptionKey, bool *saveKey)
+char16_t *PdfModel::GetPassword(
+    const char16_t *fileName, const unsigned char *fileDigest, unsigned char *decryptionKey, bool *saveKey)
 {
     if (!callbacks.getPassword)
         return nullptr;
@@ -73,8 +73,8 @@ void PdfModel::CleanUp(DisplayModel *model)
     renderContext->DropDocument(model);
 }
 
-void *PdfModel::ProvidePixels(int pageNo, int rotation, int x, int y, int width, int height, float zoom,
-                              void *userData)
+void *PdfModel::ProvidePixels(
+    int pageNo, int rotation, int x, int y, int width, int height, float zoom, void *userData)
 {
     if (!callbacks.providePixels)
         return nullptr;
@@ -94,7 +94,10 @@ void PdfModel::ReleasePixels(void *handle)
         callbacks.releasePixels(callbacks.userData, handle);
 }
 
-bool PdfModel::DrawBitmap() { return callbacks.drawBitmap ? callbacks.drawBitmap(callbacks.userData) : false; }
+bool PdfModel::DrawBitmap()
+{
+    return callbacks.drawBitmap ? callbacks.drawBitmap(callbacks.userData) : false;
+}
 
 void PdfModel::Retain()
 {

@@ -22,8 +22,8 @@ public:
     ~PdfModel() override;
 
     // DisplayModelCallback (and PasswordUI, TextSearchTracker).
-    char16_t *GetPassword(const char16_t *fileName, const unsigned char *fileDigest, unsigned char *decryptionKey,
-                          bool *saveKey) override;
+    char16_t *GetPassword(const char16_t *fileName, const unsigned char *fileDigest,
+        unsigned char *decryptionKey, bool *saveKey) override;
     void Repaint() override;
     void PageChanged(int pageNo) override;
     void CanvasSizeChanged(int width, int height) override;
@@ -33,8 +33,8 @@ public:
     bool ContinueSearch(int, int) override { return true; }
 
     // RenderImageCallback.
-    void *ProvidePixels(int pageNo, int rotation, int x, int y, int width, int height, float zoom,
-                        void *userData) override;
+    void *ProvidePixels(
+        int pageNo, int rotation, int x, int y, int width, int height, float zoom, void *userData) override;
     void *TakeRenderedPixels(const unsigned char *samples, int width, int height, void *userData) override;
     void ReleasePixels(void *handle) override;
     bool DrawBitmap();

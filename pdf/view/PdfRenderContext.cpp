@@ -30,7 +30,7 @@ DRect roundOut(const DRect &r)
     const double y0 = std::floor(r.y + 0.001);
     const double x1 = std::ceil(r.x + r.width - 0.001);
     const double y1 = std::ceil(r.y + r.height - 0.001);
-    return {x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
+    return { x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0) };
 }
 
 } // namespace
@@ -117,8 +117,8 @@ bool PdfRenderContext::TileOffScreen(const PageRenderRequest &q) const
 void PdfRenderContext::RemoveWaitingOf(DisplayModel *model)
 {
     m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(),
-                                 [model](const PageRenderRequest &q) { return q.displayModel == model; }),
-                  m_queue.end());
+                      [model](const PageRenderRequest &q) { return q.displayModel == model; }),
+        m_queue.end());
 }
 
 void PdfRenderContext::MoveToNewest(size_t index)
@@ -128,15 +128,15 @@ void PdfRenderContext::MoveToNewest(size_t index)
     m_queue.push_back(moved);
 }
 
-void PdfRenderContext::Enqueue(DisplayModel *model, int page, int rotation, const TileId &tile, int smooth,
-                               float zoom)
+void PdfRenderContext::Enqueue(
+    DisplayModel *model, int page, int rotation, const TileId &tile, int smooth, float zoom)
 {
     std::lock_guard<std::mutex> guard(m_queueLock);
     EnqueueLocked(model, page, rotation, tile, smooth, zoom);
 }
 
-void PdfRenderContext::EnqueueLocked(DisplayModel *model, int page, int rotation, const TileId &tile, int smooth,
-                                     float zoom)
+void PdfRenderContext::EnqueueLocked(
+    DisplayModel *model, int page, int rotation, const TileId &tile, int smooth, float zoom)
 {
     if (!model || model->closing || !model->ValidPage(page))
         return;
@@ -202,11 +202,12 @@ void PdfRenderContext::EnqueueLocked(DisplayModel *model, int page, int rotation
 int PdfRenderContext::AutomaticTileLevel(DisplayModel *model, int page)
 {
     BaseEngine *engine = model->engine;
-    const DRect device = engine->TransformRect(page, engine->PageMediabox(page), model->rotation,
-                                               model->zoomReal, false);
+    const DRect device
+        = engine->TransformRect(page, engine->PageMediabox(page), model->rotation, model->zoomReal, false);
     double f = std::max(device.width / (kMaxTileWidth + 1), device.height / (kMaxTileHeight + 1));
     const bool percentageZoom = model->zoomVirtual != -1.0f && model->zoomVirtual != -2.0f;
-    const bool largerThanView = device.width > model->viewport.width && device.height >= model->viewport.height;
+    const bool largerThanView
+        = device.width > model->viewport.width && device.height >= model->viewport.height;
     if (!(percentageZoom && largerThanView && !engine->IsImagePage(page)))
         f /= 2;
     return f <= 1.5 ? 0 : int(std::ceil(std::log2(f)));
@@ -219,20 +220,23 @@ void PdfRenderContext::RequestPage(DisplayModel *model, int page)
     const int level = AutomaticTileLevel(model, page);
     const float zoom = model->PageZoom(page);
     std::lock_guard<std::mutex> guard(m_queueLock);
-    EnqueueLocked(model, page, model->rotation, TileId{uint16_t(level), 0, 0}, 0, zoom);
+    EnqueueLocked(model, page, model->rotation, TileId { uint16_t(level), 0, 0 }, 0, zoom);
     if (level == 1 && m_queue.size() < size_t(kQueueMax))
-        EnqueueLocked(model, page, model->rotation, TileId{1, 1, 0}, 0, zoom);
+        EnqueueLocked(model, page, model->rotation, TileId { 1, 1, 0 }, 0, zoom);
 }
 
-CachedBitmap *PdfRenderContext::LookupTile(DisplayModel *model, int page, int rotation, const TileId &tile,
-                                           float zoom)
+CachedBitmap *PdfRenderContext::LookupTile(
+    DisplayModel *model, int page, int rotation, const TileId &tile, float zoom)
 {
     if (!model || !model->ValidPage(page))
         return nullptr;
     return m_cache.Lookup(model, page, normalisedRotation(rotation), tile, zoom);
 }
 
-void PdfRenderContext::ReleaseEntry(CachedBitmap *entry) { m_cache.Release(entry); }
+void PdfRenderContext::ReleaseEntry(CachedBitmap *entry)
+{
+    m_cache.Release(entry);
+}
 
 void PdfRenderContext::DropDocument(DisplayModel *model)
 {
@@ -264,9 +268,10 @@ bool PdfRenderContext::ServeOne()
     // The model stays alive while it is current (DropDocument waits), so it may be used unlocked.
     DisplayModel *model = request.displayModel;
     if (model->IsPageNearVisible(request.page) && !model->closing) {
-        const DRect rect = TileRect(model->engine, request.page, request.rotation, request.zoom, request.tile);
-        RenderedBitmap *bitmap = model->engine->RenderBitmap(model->renderCallback, request.page, request.rotation,
-                                                             request.smooth, nullptr, request.zoom, &rect, 0);
+        const DRect rect
+            = TileRect(model->engine, request.page, request.rotation, request.zoom, request.tile);
+        RenderedBitmap *bitmap = model->engine->RenderBitmap(model->renderCallback, request.page,
+            request.rotation, request.smooth, nullptr, request.zoom, &rect, 0);
         bool aborted;
         {
             std::lock_guard<std::mutex> guard(m_queueLock);

@@ -36,7 +36,7 @@ public:
 
     enum class Mode {
         Threaded, // the render thread serves the queue
-        Manual,   // nothing runs until ServeOne() is called (tests drive the loop step by step)
+        Manual, // nothing runs until ServeOne() is called (tests drive the loop step by step)
     };
 
     explicit PdfRenderContext(Mode mode = Mode::Threaded);
@@ -79,9 +79,10 @@ public:
 private:
     void ThreadLoop();
     bool TileOffScreen(const PageRenderRequest &request) const; // queue lock held
-    void RemoveWaitingOf(DisplayModel *model);                  // queue lock held
-    void MoveToNewest(size_t index);                            // queue lock held
-    void EnqueueLocked(DisplayModel *model, int page, int rotation, const TileId &tile, int smooth, float zoom);
+    void RemoveWaitingOf(DisplayModel *model); // queue lock held
+    void MoveToNewest(size_t index); // queue lock held
+    void EnqueueLocked(
+        DisplayModel *model, int page, int rotation, const TileId &tile, int smooth, float zoom);
 
     RenderCache m_cache;
 
@@ -93,7 +94,7 @@ private:
     int m_priorityPage = 1;
     std::function<void()> m_servedHook;
 
-    std::counting_semaphore<1 << 20> m_wakeUp{0}; // counts queued requests
-    std::atomic<bool> m_running{false};
+    std::counting_semaphore<1 << 20> m_wakeUp { 0 }; // counts queued requests
+    std::atomic<bool> m_running { false };
     std::thread m_thread;
 };

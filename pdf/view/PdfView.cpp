@@ -33,35 +33,45 @@ void releaseSlotLocked(TileSlot &slot)
     slot.context = nullptr;
 }
 
-DisplayModel *modelOf(PdfModel *handle) { return handle ? handle->displayModel : nullptr; }
+DisplayModel *modelOf(PdfModel *handle)
+{
+    return handle ? handle->displayModel : nullptr;
+}
 
 PdfModel *openHandle(PdfRenderContext *context, const PdfViewCallbacks *callbacks)
 {
-    return new PdfModel(context, callbacks ? *callbacks : PdfViewCallbacks{});
+    return new PdfModel(context, callbacks ? *callbacks : PdfViewCallbacks {});
 }
 
 } // namespace
 
-PdfRenderContext *PdfRenderContextCreate() { return new PdfRenderContext(PdfRenderContext::Mode::Threaded); }
+PdfRenderContext *PdfRenderContextCreate()
+{
+    return new PdfRenderContext(PdfRenderContext::Mode::Threaded);
+}
 
 PdfModel *PdfViewOpen(PdfRenderContext *context, const char16_t *path, const PdfViewCallbacks *callbacks,
-                      int displayMode, int startPage, int width, int height)
+    int displayMode, int startPage, int width, int height)
 {
     PdfModel *handle = openHandle(context, callbacks);
-    handle->displayModel = DisplayModel::Create(handle, handle, path, displayMode, startPage, {width, height});
+    handle->displayModel
+        = DisplayModel::Create(handle, handle, path, displayMode, startPage, { width, height });
     return handle;
 }
 
-PdfModel *PdfViewOpenWithEngine(PdfRenderContext *context, BaseEngine *engine, const PdfViewCallbacks *callbacks,
-                                int displayMode, int startPage, int width, int height)
+PdfModel *PdfViewOpenWithEngine(PdfRenderContext *context, BaseEngine *engine,
+    const PdfViewCallbacks *callbacks, int displayMode, int startPage, int width, int height)
 {
     PdfModel *handle = openHandle(context, callbacks);
-    handle->displayModel =
-        DisplayModel::CreateWithEngine(engine, handle, handle, displayMode, startPage, {width, height});
+    handle->displayModel
+        = DisplayModel::CreateWithEngine(engine, handle, handle, displayMode, startPage, { width, height });
     return handle;
 }
 
-bool PdfViewIsOpen(PdfModel *handle) { return modelOf(handle) != nullptr; }
+bool PdfViewIsOpen(PdfModel *handle)
+{
+    return modelOf(handle) != nullptr;
+}
 
 void PdfViewClose(PdfModel *handle)
 {
@@ -75,7 +85,10 @@ void PdfViewRetain(PdfModel *handle)
         handle->Retain();
 }
 
-void PdfViewRelease(PdfModel *handle) { PdfViewClose(handle); }
+void PdfViewRelease(PdfModel *handle)
+{
+    PdfViewClose(handle);
+}
 
 int PdfViewSetZoom(PdfModel *handle, int rotation, float zoom)
 {
@@ -141,7 +154,7 @@ int PdfViewGetPageMediabox(PdfModel *handle, int page, double *x, double *y, dou
     DisplayModel *dm = modelOf(handle);
     if (!dm)
         return -1;
-    const DRect box = dm->ValidPage(page) ? dm->engine->PageMediabox(page) : DRect{};
+    const DRect box = dm->ValidPage(page) ? dm->engine->PageMediabox(page) : DRect {};
     *x = box.x;
     *y = box.y;
     *width = box.width;
@@ -166,20 +179,19 @@ int PdfViewPageToScreen(PdfModel *handle, int page, double x, double y, int *scr
 }
 
 int PdfViewRequestRender(PdfModel *handle, int page, int rotation, int tileLevel, int tileColumn, int tileRow,
-                         int smooth, float zoom)
+    int smooth, float zoom)
 {
     DisplayModel *dm = modelOf(handle);
     if (!dm)
         return -1;
     if (handle->renderContext && dm->ValidPage(page) && tileLevel >= 0 && tileColumn >= 0 && tileRow >= 0)
         handle->renderContext->Enqueue(dm, page, rotation,
-                                       TileId{uint16_t(tileLevel), uint16_t(tileColumn), uint16_t(tileRow)},
-                                       smooth, zoom);
+            TileId { uint16_t(tileLevel), uint16_t(tileColumn), uint16_t(tileRow) }, smooth, zoom);
     return 0;
 }
 
-int PdfViewGetTile(PdfModel *handle, int page, int rotation, int tileLevel, int tileColumn, int tileRow, float zoom,
-                   void **bitmap, float *renderedZoom, int *outLevel, int *outColumn, int *outRow, int *smooth)
+int PdfViewGetTile(PdfModel *handle, int page, int rotation, int tileLevel, int tileColumn, int tileRow,
+    float zoom, void **bitmap, float *renderedZoom, int *outLevel, int *outColumn, int *outRow, int *smooth)
 {
     DisplayModel *dm = modelOf(handle);
     if (!dm)
@@ -188,8 +200,8 @@ int PdfViewGetTile(PdfModel *handle, int page, int rotation, int tileLevel, int 
     std::lock_guard<std::mutex> guard(slot.mutex);
     releaseSlotLocked(slot);
     if (handle->renderContext && tileLevel >= 0 && tileColumn >= 0 && tileRow >= 0) {
-        slot.entry = handle->renderContext->LookupTile(
-            dm, page, rotation, TileId{uint16_t(tileLevel), uint16_t(tileColumn), uint16_t(tileRow)}, zoom);
+        slot.entry = handle->renderContext->LookupTile(dm, page, rotation,
+            TileId { uint16_t(tileLevel), uint16_t(tileColumn), uint16_t(tileRow) }, zoom);
         slot.context = slot.entry ? handle->renderContext : nullptr;
     }
     CachedBitmap *entry = slot.entry;
@@ -253,4 +265,7 @@ int PdfViewFreePage(PdfModel *handle, int page)
     return 0;
 }
 
-DisplayModel *PdfViewGetDisplayModel(PdfModel *handle) { return modelOf(handle); }
+DisplayModel *PdfViewGetDisplayModel(PdfModel *handle)
+{
+    return modelOf(handle);
+}

@@ -20,10 +20,10 @@ PdfRenderContext *PdfRenderContextCreate();
 
 // A new handle with use count 1, also when loading failed (PdfViewIsOpen then answers false).
 PdfModel *PdfViewOpen(PdfRenderContext *context, const char16_t *path, const PdfViewCallbacks *callbacks,
-                      int displayMode, int startPage, int width, int height);
+    int displayMode, int startPage, int width, int height);
 // The same over an engine the caller made (takes ownership of it, also on failure).
-PdfModel *PdfViewOpenWithEngine(PdfRenderContext *context, BaseEngine *engine, const PdfViewCallbacks *callbacks,
-                                int displayMode, int startPage, int width, int height);
+PdfModel *PdfViewOpenWithEngine(PdfRenderContext *context, BaseEngine *engine,
+    const PdfViewCallbacks *callbacks, int displayMode, int startPage, int width, int height);
 bool PdfViewIsOpen(PdfModel *handle);
 void PdfViewClose(PdfModel *handle);
 void PdfViewRetain(PdfModel *handle);
@@ -45,12 +45,12 @@ int PdfViewGetPageMediabox2(PdfModel *handle, int page, double *x, double *y, do
 int PdfViewPageToScreen(PdfModel *handle, int page, double x, double y, int *screenX, int *screenY);
 
 int PdfViewRequestRender(PdfModel *handle, int page, int rotation, int tileLevel, int tileColumn, int tileRow,
-                         int smooth, float zoom);
+    int smooth, float zoom);
 // Releases the entry the last call remembered, looks the tile up and remembers the result. With an
 // entry: *bitmap = its handle (null when its render failed), *smooth = its smooth value, and when
 // there is a bitmap also *renderedZoom and the tile it shows. Without: *bitmap null, *smooth 0.
-int PdfViewGetTile(PdfModel *handle, int page, int rotation, int tileLevel, int tileColumn, int tileRow, float zoom,
-                   void **bitmap, float *renderedZoom, int *outLevel, int *outColumn, int *outRow, int *smooth);
+int PdfViewGetTile(PdfModel *handle, int page, int rotation, int tileLevel, int tileColumn, int tileRow,
+    float zoom, void **bitmap, float *renderedZoom, int *outLevel, int *outColumn, int *outRow, int *smooth);
 int PdfViewReleaseTile(PdfModel *handle);
 int PdfViewSetPriorityPage(PdfModel *handle, int page);
 // Drops the handle's waiting renders and cached bitmaps (e.g. after a theme change).

@@ -12,14 +12,17 @@ struct PdfViewCallbacks
     void (*canvasSizeChanged)(void *userData, int width, int height) = nullptr;
     // Answers a bitmap handle when the reader already holds these pixels, else null.
     void *(*providePixels)(void *userData, int page, int rotation, int x, int y, int width, int height,
-                           float zoom, void *renderUserData) = nullptr;
+        float zoom, void *renderUserData)
+        = nullptr;
     // samples: premultiplied RGBA, rows top first, valid only during the call. Answers a handle.
-    void *(*takeRenderedPixels)(void *userData, const unsigned char *samples, int width, int height,
-                                void *renderUserData) = nullptr;
+    void *(*takeRenderedPixels)(
+        void *userData, const unsigned char *samples, int width, int height, void *renderUserData)
+        = nullptr;
     void (*releasePixels)(void *userData, void *bitmap) = nullptr;
     bool (*drawBitmap)(void *userData) = nullptr; // never called by the engine
     // Answers a UTF-8 password allocated with malloc or MemAlloc (both the C heap; the handle frees
     // it), or null.
-    char *(*getPassword)(const char16_t *fileName, const unsigned char *fileDigest, unsigned char *decryptionKey,
-                         bool *saveKey, void *userData) = nullptr;
+    char *(*getPassword)(const char16_t *fileName, const unsigned char *fileDigest,
+        unsigned char *decryptionKey, bool *saveKey, void *userData)
+        = nullptr;
 };

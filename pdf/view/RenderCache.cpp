@@ -58,7 +58,8 @@ CachedBitmap *RenderCache::Lookup(DisplayModel *model, int page, int rotation, c
     return found;
 }
 
-bool RenderCache::HasExact(DisplayModel *model, int page, int rotation, const TileId &tile, float zoom, int smooth)
+bool RenderCache::HasExact(
+    DisplayModel *model, int page, int rotation, const TileId &tile, float zoom, int smooth)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     for (CachedBitmap *e : m_entries) {

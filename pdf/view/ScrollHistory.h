@@ -25,7 +25,7 @@ public:
         historyLength = historyCount;
     }
 
-    int historyCount = 0;  // entries in use
+    int historyCount = 0; // entries in use
     int historyLength = 0; // valid entries (the same after every Record)
     ScrollState history[kMax];
 };

@@ -72,17 +72,17 @@ Status writeValue(QCborStreamWriter &w, const QVariant &v, int depth)
     }
     case Kind::Point: {
         const QPointF p = v.toPointF();
-        writeNumbers(w, kTagPoint, {p.x(), p.y()});
+        writeNumbers(w, kTagPoint, { p.x(), p.y() });
         return Status::Ok;
     }
     case Kind::Size: {
         const QSizeF s = v.toSizeF();
-        writeNumbers(w, kTagSize, {s.width(), s.height()});
+        writeNumbers(w, kTagSize, { s.width(), s.height() });
         return Status::Ok;
     }
     case Kind::Rect: {
         const QRectF r = v.toRectF();
-        writeNumbers(w, kTagRect, {r.x(), r.y(), r.width(), r.height()});
+        writeNumbers(w, kTagRect, { r.x(), r.y(), r.width(), r.height() });
         return Status::Ok;
     }
     case Kind::Array: {
@@ -127,7 +127,9 @@ class Decoder
 {
 public:
     Decoder(const QByteArray &data, const ArchiveCodec::Limits &limits)
-        : m_data(data), m_reader(data), m_limits(limits)
+        : m_data(data)
+        , m_reader(data)
+        , m_limits(limits)
     {
     }
 
@@ -186,8 +188,8 @@ private:
             if (magnitude == 0 || magnitude > quint64(std::numeric_limits<qint64>::max()) + 1)
                 return fail(Status::UnsupportedValue);
             *out = magnitude == quint64(std::numeric_limits<qint64>::max()) + 1
-                       ? std::numeric_limits<qint64>::min()
-                       : -qint64(magnitude);
+                ? std::numeric_limits<qint64>::min()
+                : -qint64(magnitude);
         } else {
             return fail(Status::Malformed);
         }
@@ -214,8 +216,7 @@ private:
         return advance();
     }
 
-    template<class Result, class ReadChunk>
-    bool readChunks(Result *out, ReadChunk readChunk)
+    template <class Result, class ReadChunk> bool readChunks(Result *out, ReadChunk readChunk)
     {
         if (m_reader.isLengthKnown() && m_reader.length() > quint64(bytesLeft()))
             return fail(Status::Truncated);

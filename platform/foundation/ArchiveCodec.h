@@ -30,16 +30,16 @@ class ArchiveCodec
 public:
     enum class Status {
         Ok,
-        Empty,            // no bytes at all
-        NotAnArchive,     // no self-describe tag in front
-        Truncated,        // the input ends inside a value
-        Malformed,        // not well-formed CBOR, or a typed value with the wrong shape
-        TrailingData,     // bytes after the one top-level value
-        UnknownTag,       // a tag this codec does not know
+        Empty, // no bytes at all
+        NotAnArchive, // no self-describe tag in front
+        Truncated, // the input ends inside a value
+        Malformed, // not well-formed CBOR, or a typed value with the wrong shape
+        TrailingData, // bytes after the one top-level value
+        UnknownTag, // a tag this codec does not know
         UnsupportedValue, // a value kind the model has no place for (encode or decode)
-        DuplicateKey,     // a map names the same key twice
-        TooLarge,         // input, or item count, past the limits
-        TooDeep,          // nesting past the limit
+        DuplicateKey, // a map names the same key twice
+        TooLarge, // input, or item count, past the limits
+        TooDeep, // nesting past the limit
     };
 
     struct Limits

@@ -34,7 +34,7 @@ ArchivedValue::Kind ArchivedValue::kindOf(const QVariant &value)
     case QMetaType::ULong:
     case QMetaType::ULongLong:
         return value.toULongLong() <= quint64(std::numeric_limits<qint64>::max()) ? Kind::Integer
-                                                                                   : Kind::Unsupported;
+                                                                                  : Kind::Unsupported;
     case QMetaType::Double:
     case QMetaType::Float:
         return Kind::Double;

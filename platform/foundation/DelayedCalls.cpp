@@ -47,7 +47,7 @@ Registry &registry()
     return r;
 }
 
-std::atomic<int> g_suspendDepth {0};
+std::atomic<int> g_suspendDepth { 0 };
 
 void runDue();
 
@@ -82,7 +82,8 @@ QObject *anchorForCurrentThreadLocked(Registry &r)
 void arm(QObject *anchor, qint64 delayMs)
 {
     if (anchor)
-        QTimer::singleShot(std::chrono::milliseconds(std::max<qint64>(0, delayMs)), Qt::PreciseTimer, anchor, runDue);
+        QTimer::singleShot(
+            std::chrono::milliseconds(std::max<qint64>(0, delayMs)), Qt::PreciseTimer, anchor, runDue);
 }
 
 // Wakes every thread that has calls, after the manual clock moved: the current thread at once,
@@ -189,8 +190,7 @@ void runDue()
     }
 }
 
-template<class Pred>
-int cancelIf(Pred pred)
+template <class Pred> int cancelIf(Pred pred)
 {
     QThread *thread = QThread::currentThread();
     std::vector<std::function<void()>> dropped; // destroyed outside the lock: captures may cancel too
@@ -211,8 +211,8 @@ int cancelIf(Pred pred)
 
 } // namespace
 
-DelayedCalls::CallId DelayedCalls::perform(QObject *target, const QByteArray &action, const QVariant &argument,
-                                           int delayMs, std::function<void()> fn)
+DelayedCalls::CallId DelayedCalls::perform(QObject *target, const QByteArray &action,
+    const QVariant &argument, int delayMs, std::function<void()> fn)
 {
     if (!fn)
         return 0;
@@ -226,8 +226,8 @@ DelayedCalls::CallId DelayedCalls::perform(QObject *target, const QByteArray &ac
     return schedule(std::move(call), delayMs);
 }
 
-DelayedCalls::CallId DelayedCalls::perform(const void *target, const QByteArray &action, const QVariant &argument,
-                                           int delayMs, std::function<void()> fn)
+DelayedCalls::CallId DelayedCalls::perform(const void *target, const QByteArray &action,
+    const QVariant &argument, int delayMs, std::function<void()> fn)
 {
     if (!fn)
         return 0;
@@ -293,8 +293,7 @@ void DelayedCalls::suspend()
 void DelayedCalls::resume()
 {
     int depth = g_suspendDepth.load();
-    while (depth > 0 && !g_suspendDepth.compare_exchange_weak(depth, depth - 1)) {
-    }
+    while (depth > 0 && !g_suspendDepth.compare_exchange_weak(depth, depth - 1)) { }
     if (depth != 1)
         return; // still suspended, or resume() without suspend()
     // Run what came due while suspended once the caller has returned to the event loop.

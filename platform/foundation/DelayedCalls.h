@@ -28,9 +28,9 @@ public:
     using CallId = quint64; // 0 is never a valid id
 
     static CallId perform(QObject *target, const QByteArray &action, const QVariant &argument, int delayMs,
-                          std::function<void()> fn);
+        std::function<void()> fn);
     static CallId perform(const void *target, const QByteArray &action, const QVariant &argument, int delayMs,
-                          std::function<void()> fn);
+        std::function<void()> fn);
     // A call with no target; cancel it by its id.
     static CallId after(int delayMs, std::function<void()> fn);
 

@@ -48,7 +48,8 @@ void MainThread::sync(const std::function<void()> &fn)
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         return;
-    QMetaObject::invokeMethod(app, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
 }
 
 void MainThread::runOrPost(std::function<void()> fn)

@@ -14,8 +14,8 @@ class Notification
 public:
     Notification() = default;
     // `sender` is compared by address only; it may be any pointer or nullptr.
-    explicit Notification(const QString &name, const void *sender = nullptr,
-                          const QVariantMap &userInfo = {});
+    explicit Notification(
+        const QString &name, const void *sender = nullptr, const QVariantMap &userInfo = {});
     // A QObject sender is also kept in a guard, so `senderObject()` is nullptr once it is gone.
     Notification(const QString &name, QObject *sender, const QVariantMap &userInfo = {});
     Notification(const QString &name, std::nullptr_t, const QVariantMap &userInfo = {})

@@ -15,7 +15,7 @@ struct NotificationCenter::Entry
     const void *sender = nullptr;
     Handler handler;
     QMetaObject::Connection destroyedConnection;
-    std::atomic<bool> removed {false};
+    std::atomic<bool> removed { false };
 };
 
 NotificationCenter &NotificationCenter::defaultCenter()
@@ -35,8 +35,8 @@ NotificationCenter::~NotificationCenter()
     }
 }
 
-NotificationCenter::ObserverId NotificationCenter::add(const void *observer, const QString &name,
-                                                       const void *sender, Handler handler)
+NotificationCenter::ObserverId NotificationCenter::add(
+    const void *observer, const QString &name, const void *sender, Handler handler)
 {
     auto entry = std::make_shared<Entry>();
     entry->observer = observer;
@@ -49,20 +49,21 @@ NotificationCenter::ObserverId NotificationCenter::add(const void *observer, con
     return entry->id;
 }
 
-NotificationCenter::ObserverId NotificationCenter::addObserver(const void *observer, const QString &name,
-                                                               const void *sender, Handler handler)
+NotificationCenter::ObserverId NotificationCenter::addObserver(
+    const void *observer, const QString &name, const void *sender, Handler handler)
 {
     return add(observer, name, sender, std::move(handler));
 }
 
-NotificationCenter::ObserverId NotificationCenter::addObserver(QObject *observer, const QString &name,
-                                                               const void *sender, Handler handler)
+NotificationCenter::ObserverId NotificationCenter::addObserver(
+    QObject *observer, const QString &name, const void *sender, Handler handler)
 {
     const ObserverId id = add(static_cast<const void *>(observer), name, sender, std::move(handler));
     if (observer) {
         // destroyed() is emitted on the destroying thread before the object's memory goes, which
         // is when its handlers must stop being called.
-        auto connection = QObject::connect(observer, &QObject::destroyed, [this, id] { removeObserverById(id); });
+        auto connection
+            = QObject::connect(observer, &QObject::destroyed, [this, id] { removeObserverById(id); });
         QMutexLocker lock(&m_mutex);
         for (auto &e : m_entries) {
             if (e->id == id)
@@ -72,14 +73,13 @@ NotificationCenter::ObserverId NotificationCenter::addObserver(QObject *observer
     return id;
 }
 
-NotificationCenter::ObserverId NotificationCenter::addHandler(const QString &name, const void *sender,
-                                                              Handler handler)
+NotificationCenter::ObserverId NotificationCenter::addHandler(
+    const QString &name, const void *sender, Handler handler)
 {
     return add(nullptr, name, sender, std::move(handler));
 }
 
-template<class Pred>
-void NotificationCenter::removeIf(Pred pred)
+template <class Pred> void NotificationCenter::removeIf(Pred pred)
 {
     std::vector<std::shared_ptr<Entry>> gone;
     {
@@ -117,7 +117,8 @@ void NotificationCenter::removeObserver(const void *observer, const QString &nam
     if (!observer)
         return;
     removeIf([&](const Entry &e) {
-        return e.observer == observer && (name.isEmpty() || e.name == name) && (!sender || e.sender == sender);
+        return e.observer == observer && (name.isEmpty() || e.name == name)
+            && (!sender || e.sender == sender);
     });
 }
 

@@ -62,8 +62,7 @@ public:
 private:
     struct Entry;
     ObserverId add(const void *observer, const QString &name, const void *sender, Handler handler);
-    template<class Pred>
-    void removeIf(Pred pred);
+    template <class Pred> void removeIf(Pred pred);
 
     mutable QMutex m_mutex;
     std::vector<std::shared_ptr<Entry>> m_entries;

@@ -6,7 +6,10 @@ namespace fnd {
 
 Operation::Operation() = default;
 
-Operation::Operation(std::function<void()> body) : m_body(std::move(body)) {}
+Operation::Operation(std::function<void()> body)
+    : m_body(std::move(body))
+{
+}
 
 Operation::~Operation() = default;
 

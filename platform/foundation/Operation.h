@@ -47,8 +47,8 @@ private:
     std::function<void()> m_body;
     std::function<void()> m_completion;
     QThread::Priority m_priority = QThread::InheritPriority;
-    std::atomic<int> m_state {0}; // 0 pending, 1 executing, 2 finished
-    std::atomic<bool> m_cancelled {false};
+    std::atomic<int> m_state { 0 }; // 0 pending, 1 executing, 2 finished
+    std::atomic<bool> m_cancelled { false };
 };
 
 } // namespace fnd

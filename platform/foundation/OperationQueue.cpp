@@ -7,7 +7,9 @@
 
 namespace fnd {
 
-OperationQueue::OperationQueue(const QString &name) : m_name(name), m_pool(new QThreadPool)
+OperationQueue::OperationQueue(const QString &name)
+    : m_name(name)
+    , m_pool(new QThreadPool)
 {
     m_pool->setObjectName(name);
     // Idle threads stay a while so bursts (scrolling) do not pay for thread creation.
@@ -91,7 +93,8 @@ int OperationQueue::operationCount() const
 void OperationQueue::finished(Operation *operation)
 {
     QMutexLocker lock(&m_mutex);
-    auto it = std::find_if(m_live.begin(), m_live.end(), [operation](const auto &p) { return p.get() == operation; });
+    auto it = std::find_if(
+        m_live.begin(), m_live.end(), [operation](const auto &p) { return p.get() == operation; });
     if (it != m_live.end())
         m_live.erase(it);
 }

@@ -10,7 +10,10 @@ class PngImage
 {
 public:
     PngImage() = default;
-    explicit PngImage(const QByteArray &png) : m_png(png) {}
+    explicit PngImage(const QByteArray &png)
+        : m_png(png)
+    {
+    }
 
     const QByteArray &png() const { return m_png; }
     bool isNull() const { return m_png.isEmpty(); }

@@ -180,8 +180,8 @@ bool TypedJson::fromJson(const QJsonValue &json, QVariant *out)
         if (name == QLatin1String("data")) {
             if (!value.isString())
                 return false;
-            auto decoded = QByteArray::fromBase64Encoding(value.toString().toLatin1(),
-                                                          QByteArray::AbortOnBase64DecodingErrors);
+            auto decoded = QByteArray::fromBase64Encoding(
+                value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded)
                 return false;
             *out = *decoded;

@@ -68,7 +68,8 @@ QString UserDefaults::defaultFilePath()
     return StandardFolders::configFolder() + QStringLiteral("/defaults.json");
 }
 
-UserDefaults::UserDefaults(const QString &filePath) : m_filePath(filePath)
+UserDefaults::UserDefaults(const QString &filePath)
+    : m_filePath(filePath)
 {
     load();
 }
@@ -110,7 +111,8 @@ void UserDefaults::load()
         if (TypedJson::fromJson(it.value(), &v)) {
             m_values.insert(it.key(), v);
         } else {
-            qWarning("UserDefaults: unreadable value of %s in %s", qPrintable(it.key()), qPrintable(m_filePath));
+            qWarning(
+                "UserDefaults: unreadable value of %s in %s", qPrintable(it.key()), qPrintable(m_filePath));
             m_fileIsBad = true; // keep the original aside so the value is not lost for good
         }
     }
@@ -132,7 +134,8 @@ bool UserDefaults::setObject(const QVariant &value, const QString &key)
         return true;
     }
     if (!TypedJson::isPropertyList(value)) {
-        qWarning("UserDefaults: refusing a value of type %s for %s", value.metaType().name(), qPrintable(key));
+        qWarning(
+            "UserDefaults: refusing a value of type %s for %s", value.metaType().name(), qPrintable(key));
         return false;
     }
     QMutexLocker lock(&m_mutex);
@@ -271,7 +274,7 @@ void UserDefaults::registerDefaults(const QVariantMap &defaults)
             m_registered.insert(it.key(), it.value());
         else
             qWarning("UserDefaults: skipping registered default %s of type %s", qPrintable(it.key()),
-                     it.value().metaType().name());
+                it.value().metaType().name());
     }
 }
 

@@ -89,20 +89,20 @@ bool appendValue(QString &out, const QVariant &v)
         return true;
     case Kind::Point: {
         const QPointF p = v.toPointF();
-        appendNumbers(out, "point", {p.x(), p.y()});
+        appendNumbers(out, "point", { p.x(), p.y() });
         return true;
     }
     case Kind::Size: {
         const QSizeF s = v.toSizeF();
-        appendNumbers(out, "size", {s.width(), s.height()});
+        appendNumbers(out, "size", { s.width(), s.height() });
         return true;
     }
     case Kind::Rect: {
         const QRectF r = v.toRectF();
         out += QLatin1String("rect{");
-        appendNumbers(out, "", {r.x(), r.y()});
+        appendNumbers(out, "", { r.x(), r.y() });
         out += QLatin1String(", ");
-        appendNumbers(out, "", {r.width(), r.height()});
+        appendNumbers(out, "", { r.width(), r.height() });
         out += QLatin1Char('}');
         return true;
     }

@@ -45,7 +45,8 @@ void WorkerThread::stop()
     if (m_stopped.exchange(true))
         return;
     // Queued behind the work posted so far, so that work runs before the loop ends.
-    QMetaObject::invokeMethod(m_context, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
     m_thread->wait();
 }
 

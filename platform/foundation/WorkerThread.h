@@ -39,7 +39,7 @@ public:
 private:
     QThread *m_thread = nullptr;
     QObject *m_context = nullptr; // lives on m_thread; target of posted work
-    std::atomic<bool> m_stopped {false};
+    std::atomic<bool> m_stopped { false };
 };
 
 } // namespace fnd

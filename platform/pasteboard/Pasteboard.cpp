@@ -164,7 +164,7 @@ QString Pasteboard::string() const
 
 void Pasteboard::setString(const QString &text)
 {
-    setItems({QVariantMap{{PasteboardType::kUTF8PlainText, text.toUtf8()}}});
+    setItems({ QVariantMap { { PasteboardType::kUTF8PlainText, text.toUtf8() } } });
 }
 
 QImage Pasteboard::image() const
@@ -174,7 +174,7 @@ QImage Pasteboard::image() const
 
 void Pasteboard::setImage(const QImage &image)
 {
-    setItems({QVariantMap{{PasteboardType::kPNG, QVariant::fromValue(image)}}});
+    setItems({ QVariantMap { { PasteboardType::kPNG, QVariant::fromValue(image) } } });
 }
 
 QStringList Pasteboard::pasteboardTypes() const

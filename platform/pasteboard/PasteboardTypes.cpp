@@ -16,15 +16,16 @@ struct Row
 const std::vector<Row> &table()
 {
     static const std::vector<Row> kTable = {
-        {PasteboardType::kNoteLink, {PasteboardTypes::kNoteLinkMime}},
-        {PasteboardType::kUTF8PlainText, {QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("text/plain")}},
-        {PasteboardType::kPlainText, {QStringLiteral("text/plain")}},
-        {PasteboardType::kFlatRTFD, {QStringLiteral("text/html"), QStringLiteral("text/rtf")}},
-        {PasteboardType::kHTML, {QStringLiteral("text/html")}},
-        {PasteboardType::kRTF, {QStringLiteral("text/rtf")}},
-        {PasteboardType::kPNG, {QStringLiteral("image/png")}},
-        {PasteboardType::kFileURL, {QStringLiteral("text/uri-list")}},
-        {PasteboardType::kURL, {QStringLiteral("text/uri-list")}},
+        { PasteboardType::kNoteLink, { PasteboardTypes::kNoteLinkMime } },
+        { PasteboardType::kUTF8PlainText,
+            { QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("text/plain") } },
+        { PasteboardType::kPlainText, { QStringLiteral("text/plain") } },
+        { PasteboardType::kFlatRTFD, { QStringLiteral("text/html"), QStringLiteral("text/rtf") } },
+        { PasteboardType::kHTML, { QStringLiteral("text/html") } },
+        { PasteboardType::kRTF, { QStringLiteral("text/rtf") } },
+        { PasteboardType::kPNG, { QStringLiteral("image/png") } },
+        { PasteboardType::kFileURL, { QStringLiteral("text/uri-list") } },
+        { PasteboardType::kURL, { QStringLiteral("text/uri-list") } },
     };
     return kTable;
 }

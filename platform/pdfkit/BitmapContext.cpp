@@ -24,8 +24,12 @@ void BitmapContext::setBlendMode(BlendMode mode)
     if (!m_painter.isActive())
         return;
     switch (mode) {
-    case BlendMode::Normal: m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver); break;
-    case BlendMode::Multiply: m_painter.setCompositionMode(QPainter::CompositionMode_Multiply); break;
+    case BlendMode::Normal:
+        m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        break;
+    case BlendMode::Multiply:
+        m_painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+        break;
     case BlendMode::Difference:
         m_painter.setCompositionMode(QPainter::CompositionMode_Difference);
         break;

@@ -34,8 +34,14 @@ int tryCountPages(fz_context *ctx, pdf_document *doc)
 {
     int count = 0;
     fz_var(count);
-    fz_try(ctx) { count = pdf_count_pages(ctx, doc); }
-    fz_catch(ctx) { count = 0; }
+    fz_try(ctx)
+    {
+        count = pdf_count_pages(ctx, doc);
+    }
+    fz_catch(ctx)
+    {
+        count = 0;
+    }
     return count;
 }
 
@@ -43,8 +49,14 @@ pdf_obj *tryPageObject(fz_context *ctx, pdf_document *doc, int index)
 {
     pdf_obj *obj = nullptr;
     fz_var(obj);
-    fz_try(ctx) { obj = pdf_lookup_page_obj(ctx, doc, index); }
-    fz_catch(ctx) { obj = nullptr; }
+    fz_try(ctx)
+    {
+        obj = pdf_lookup_page_obj(ctx, doc, index);
+    }
+    fz_catch(ctx)
+    {
+        obj = nullptr;
+    }
     return obj;
 }
 
@@ -52,8 +64,14 @@ int tryPageNumber(fz_context *ctx, pdf_document *doc, pdf_obj *page)
 {
     int index = -1;
     fz_var(index);
-    fz_try(ctx) { index = pdf_lookup_page_number(ctx, doc, page); }
-    fz_catch(ctx) { index = -1; }
+    fz_try(ctx)
+    {
+        index = pdf_lookup_page_number(ctx, doc, page);
+    }
+    fz_catch(ctx)
+    {
+        index = -1;
+    }
     return index;
 }
 
@@ -61,8 +79,14 @@ bool tryNeedsPassword(fz_context *ctx, pdf_document *doc)
 {
     int needs = 1;
     fz_var(needs);
-    fz_try(ctx) { needs = pdf_needs_password(ctx, doc); }
-    fz_catch(ctx) { needs = 1; }
+    fz_try(ctx)
+    {
+        needs = pdf_needs_password(ctx, doc);
+    }
+    fz_catch(ctx)
+    {
+        needs = 1;
+    }
     return needs != 0;
 }
 
@@ -70,8 +94,14 @@ int tryAuthenticate(fz_context *ctx, pdf_document *doc, const char *password)
 {
     int ok = 0;
     fz_var(ok);
-    fz_try(ctx) { ok = pdf_authenticate_password(ctx, doc, password); }
-    fz_catch(ctx) { ok = 0; }
+    fz_try(ctx)
+    {
+        ok = pdf_authenticate_password(ctx, doc, password);
+    }
+    fz_catch(ctx)
+    {
+        ok = 0;
+    }
     return ok;
 }
 

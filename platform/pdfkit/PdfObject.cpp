@@ -13,20 +13,26 @@ const char *tryTextString(fz_context *ctx, pdf_obj *obj)
 {
     const char *text = nullptr;
     fz_var(text);
-    fz_try(ctx) { text = pdf_to_text_string(ctx, obj); }
-    fz_catch(ctx) { text = nullptr; }
+    fz_try(ctx)
+    {
+        text = pdf_to_text_string(ctx, obj);
+    }
+    fz_catch(ctx)
+    {
+        text = nullptr;
+    }
     return text;
 }
 
 } // namespace
 
-#define VL_OBJ_LOCK()                                                                            \
-    if (!m_object)                                                                               \
-        return {};                                                                               \
-    std::lock_guard<std::recursive_mutex> guard(m_document->mutex);                              \
-    fz_context *ctx = MuContext::current();                                                      \
-    if (!ctx)                                                                                    \
-        return {}
+#define VL_OBJ_LOCK()                                                                                        \
+    if (!m_object)                                                                                           \
+        return {};                                                                                           \
+    std::lock_guard<std::recursive_mutex> guard(m_document->mutex);                                          \
+    fz_context *ctx = MuContext::current();                                                                  \
+    if (!ctx)                                                                                                \
+        return { }
 
 PdfObject::PdfObject(PdfDocumentDataPtr document, pdf_obj *object)
     : m_document(std::move(document))
@@ -64,14 +70,46 @@ bool PdfObject::isNull() const
     return pdf_is_null(ctx, m_object);
 }
 
-bool PdfObject::isBool() const { VL_OBJ_LOCK(); return pdf_is_bool(ctx, m_object); }
-bool PdfObject::isNumber() const { VL_OBJ_LOCK(); return pdf_is_number(ctx, m_object); }
-bool PdfObject::isName() const { VL_OBJ_LOCK(); return pdf_is_name(ctx, m_object); }
-bool PdfObject::isString() const { VL_OBJ_LOCK(); return pdf_is_string(ctx, m_object); }
-bool PdfObject::isArray() const { VL_OBJ_LOCK(); return pdf_is_array(ctx, m_object); }
-bool PdfObject::isDictionary() const { VL_OBJ_LOCK(); return pdf_is_dict(ctx, m_object); }
-bool PdfObject::toBool() const { VL_OBJ_LOCK(); return pdf_to_bool(ctx, m_object); }
-double PdfObject::toNumber() const { VL_OBJ_LOCK(); return pdf_to_real(ctx, m_object); }
+bool PdfObject::isBool() const
+{
+    VL_OBJ_LOCK();
+    return pdf_is_bool(ctx, m_object);
+}
+bool PdfObject::isNumber() const
+{
+    VL_OBJ_LOCK();
+    return pdf_is_number(ctx, m_object);
+}
+bool PdfObject::isName() const
+{
+    VL_OBJ_LOCK();
+    return pdf_is_name(ctx, m_object);
+}
+bool PdfObject::isString() const
+{
+    VL_OBJ_LOCK();
+    return pdf_is_string(ctx, m_object);
+}
+bool PdfObject::isArray() const
+{
+    VL_OBJ_LOCK();
+    return pdf_is_array(ctx, m_object);
+}
+bool PdfObject::isDictionary() const
+{
+    VL_OBJ_LOCK();
+    return pdf_is_dict(ctx, m_object);
+}
+bool PdfObject::toBool() const
+{
+    VL_OBJ_LOCK();
+    return pdf_to_bool(ctx, m_object);
+}
+double PdfObject::toNumber() const
+{
+    VL_OBJ_LOCK();
+    return pdf_to_real(ctx, m_object);
+}
 
 QByteArray PdfObject::name() const
 {
@@ -111,7 +149,7 @@ QRectF PdfObject::toRect() const
     for (int i = 0; i < 4; ++i)
         v[i] = pdf_to_real(ctx, pdf_array_get(ctx, m_object, i));
     return QRectF(QPointF(std::min(v[0], v[2]), std::min(v[1], v[3])),
-                  QPointF(std::max(v[0], v[2]), std::max(v[1], v[3])));
+        QPointF(std::max(v[0], v[2]), std::max(v[1], v[3])));
 }
 
 int PdfObject::count() const

@@ -3,8 +3,8 @@
 #include "platform/pdfkit/MuContext.h"
 
 #include <QImage>
-#include <QPainter>
 #include <QPaintDevice>
+#include <QPainter>
 
 #include <mupdf/pdf.h>
 
@@ -17,15 +17,20 @@ pdf_obj *tryInheritable(fz_context *ctx, pdf_obj *page, pdf_obj *key)
 {
     pdf_obj *value = nullptr;
     fz_var(value);
-    fz_try(ctx) { value = pdf_dict_get_inheritable(ctx, page, key); }
-    fz_catch(ctx) { value = nullptr; }
+    fz_try(ctx)
+    {
+        value = pdf_dict_get_inheritable(ctx, page, key);
+    }
+    fz_catch(ctx)
+    {
+        value = nullptr;
+    }
     return value;
 }
 
 // Renders page `index` into a new transparent RGBA pixmap covering `area` (device pixels), with
 // page coordinates mapped to device pixels by `userToDevice`. Null on any MuPDF failure.
-fz_pixmap *tryRenderArea(fz_context *ctx, pdf_document *doc, int index, fz_matrix userToDevice,
-                         fz_irect area)
+fz_pixmap *tryRenderArea(fz_context *ctx, pdf_document *doc, int index, fz_matrix userToDevice, fz_irect area)
 {
     pdf_page *page = nullptr;
     fz_pixmap *pix = nullptr;
@@ -122,18 +127,17 @@ bool PdfPage::draw(QPainter &painter) const
         std::lock_guard<std::recursive_mutex> guard(m_document->mutex);
         if (m_document->locked || !ctx)
             return false;
-        const fz_matrix m = {float(toDevice.m11()), float(toDevice.m12()), float(toDevice.m21()),
-                             float(toDevice.m22()), float(toDevice.dx()),  float(toDevice.dy())};
-        const fz_irect irect = {area.left(), area.top(), area.left() + area.width(),
-                                area.top() + area.height()};
+        const fz_matrix m = { float(toDevice.m11()), float(toDevice.m12()), float(toDevice.m21()),
+            float(toDevice.m22()), float(toDevice.dx()), float(toDevice.dy()) };
+        const fz_irect irect
+            = { area.left(), area.top(), area.left() + area.width(), area.top() + area.height() };
         pix = tryRenderArea(ctx, m_document->doc, m_number - 1, m, irect);
     }
     if (!pix)
         return false;
     // MuPDF's RGB pixmap with alpha is premultiplied RGBA, rows top first.
     const QImage image = QImage(fz_pixmap_samples(ctx, pix), fz_pixmap_width(ctx, pix),
-                                fz_pixmap_height(ctx, pix), int(fz_pixmap_stride(ctx, pix)),
-                                QImage::Format_RGBA8888_Premultiplied)
+        fz_pixmap_height(ctx, pix), int(fz_pixmap_stride(ctx, pix)), QImage::Format_RGBA8888_Premultiplied)
                              .copy();
     fz_drop_pixmap(ctx, pix);
 

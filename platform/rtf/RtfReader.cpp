@@ -15,7 +15,7 @@ namespace rtf {
 namespace {
 
 enum class Dest {
-    Text,      // visible text
+    Text, // visible text
     FontTable, // {\fonttbl ...}
     ColorTable,
     Skip, // destinations whose text is not shown
@@ -49,7 +49,12 @@ struct FontEntry
 class Parser
 {
 public:
-    Parser(const QByteArray &data, qsizetype start, QTextDocument *doc) : m_data(data), m_pos(start), m_cursor(doc) {}
+    Parser(const QByteArray &data, qsizetype start, QTextDocument *doc)
+        : m_data(data)
+        , m_pos(start)
+        , m_cursor(doc)
+    {
+    }
 
     void run();
 
@@ -76,7 +81,7 @@ private:
     const QByteArray &m_data;
     qsizetype m_pos = 0;
     QTextCursor m_cursor;
-    QVector<GroupState> m_stack{GroupState{}};
+    QVector<GroupState> m_stack { GroupState {} };
     int m_skipDepth = 0; // groups opened past kMaxDepth: their content is ignored
     int m_defaultCodePage = 1252;
     int m_defaultFont = 0;
@@ -84,7 +89,7 @@ private:
     int m_fontEntryIndex = -1;
     QByteArray m_fontEntryName;
     QVector<QColor> m_colors;
-    QColor m_pendingColor{0, 0, 0};
+    QColor m_pendingColor { 0, 0, 0 };
     bool m_colorHasValue = false;
     QByteArray m_pendingBytes; // \'hh bytes, decoded together so multi-byte code pages work
     QString m_pendingText;
@@ -247,11 +252,10 @@ void Parser::controlWord(const QByteArray &word, bool hasParam, int param)
         m_colors.clear();
         return;
     }
-    static const QByteArray kSkipped[] = {"stylesheet", "info", "pict", "object", "header", "footer",
-                                          "headerl", "headerr", "footerl", "footerr", "footnote",
-                                          "fldinst", "themedata", "colorschememapping", "latentstyles",
-                                          "datastore", "xmlnstbl", "listtable", "listoverridetable",
-                                          "rsidtbl", "generator", "bkmkstart", "bkmkend", "nonshppict"};
+    static const QByteArray kSkipped[] = { "stylesheet", "info", "pict", "object", "header", "footer",
+        "headerl", "headerr", "footerl", "footerr", "footnote", "fldinst", "themedata", "colorschememapping",
+        "latentstyles", "datastore", "xmlnstbl", "listtable", "listoverridetable", "rsidtbl", "generator",
+        "bkmkstart", "bkmkend", "nonshppict" };
     for (const auto &s : kSkipped) {
         if (word == s) {
             flushBytes();
@@ -306,12 +310,12 @@ void Parser::controlWord(const QByteArray &word, bool hasParam, int param)
         flushBytes();
         flushText();
         if (word == "pard" || word == "ql" || word == "qc" || word == "qr" || word == "qj") {
-            setAlignment(word == "qc"   ? Qt::AlignHCenter
-                         : word == "qr" ? Qt::AlignRight
-                         : word == "qj" ? Qt::AlignJustify
-                                        : Qt::AlignLeft);
+            setAlignment(word == "qc" ? Qt::AlignHCenter
+                    : word == "qr"    ? Qt::AlignRight
+                    : word == "qj"    ? Qt::AlignJustify
+                                      : Qt::AlignLeft);
         } else if (word == "plain") {
-            chr = CharState{};
+            chr = CharState {};
         } else if (word == "b") {
             chr.bold = on;
         } else if (word == "i") {
@@ -518,7 +522,7 @@ QTextCharFormat Parser::currentFormat() const
     const int font = c.font >= 0 ? c.font : m_defaultFont;
     const auto it = m_fonts.constFind(font);
     if (it != m_fonts.constEnd() && !it->name.isEmpty())
-        f.setFontFamilies({it->name});
+        f.setFontFamilies({ it->name });
     f.setFontPointSize(c.halfPoints / 2.0);
     f.setFontWeight(c.bold ? QFont::Bold : QFont::Normal);
     f.setFontItalic(c.italic);
@@ -537,8 +541,8 @@ bool RtfReader::read(const QByteArray &data, QTextDocument *doc, QString *error)
 {
     doc->clear();
     qsizetype start = 0;
-    while (start < data.size() && (data[start] == ' ' || data[start] == '\n' || data[start] == '\r'
-                                   || data[start] == '\t'))
+    while (start < data.size()
+        && (data[start] == ' ' || data[start] == '\n' || data[start] == '\r' || data[start] == '\t'))
         ++start;
     if (!data.mid(start, 5).startsWith("{\\rtf")) {
         if (error)

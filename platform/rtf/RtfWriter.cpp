@@ -43,7 +43,7 @@ public:
         out += "}\n{\\colortbl;";
         for (QRgb rgb : m_colors) {
             out += "\\red" + QByteArray::number(qRed(rgb)) + "\\green" + QByteArray::number(qGreen(rgb))
-                   + "\\blue" + QByteArray::number(qBlue(rgb)) + ";";
+                + "\\blue" + QByteArray::number(qBlue(rgb)) + ";";
         }
         out += "}\n";
         return out;
@@ -111,7 +111,7 @@ QByteArray RtfWriter::write(const QTextDocument &doc)
             if (points <= 0)
                 points = defaultFont.pointSizeF() > 0 ? defaultFont.pointSizeF() : 12.0;
             body += "{\\f" + QByteArray::number(tables.font(family)) + "\\fs"
-                    + QByteArray::number(qRound(points * 2));
+                + QByteArray::number(qRound(points * 2));
             if (f.fontWeight() >= QFont::DemiBold)
                 body += "\\b";
             if (f.fontItalic())

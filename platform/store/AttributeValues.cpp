@@ -17,13 +17,17 @@ namespace {
 bool toInteger(const QVariant &value, qint64 *out)
 {
     switch (value.typeId()) {
-    case QMetaType::Bool: *out = value.toBool() ? 1 : 0; return true;
+    case QMetaType::Bool:
+        *out = value.toBool() ? 1 : 0;
+        return true;
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::Char:
     case QMetaType::SChar:
     case QMetaType::Long:
-    case QMetaType::LongLong: *out = value.toLongLong(); return true;
+    case QMetaType::LongLong:
+        *out = value.toLongLong();
+        return true;
     case QMetaType::UInt:
     case QMetaType::UShort:
     case QMetaType::UChar:
@@ -48,7 +52,8 @@ bool toInteger(const QVariant &value, qint64 *out)
         *out = value.toString().trimmed().toLongLong(&ok);
         return ok;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -68,8 +73,10 @@ bool isNumeric(const QVariant &v)
     case QMetaType::ULong:
     case QMetaType::ULongLong:
     case QMetaType::Double:
-    case QMetaType::Float: return true;
-    default: return false;
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -167,7 +174,9 @@ bool coerce(const QVariant &value, AttributeType type, QVariant *out)
             return false;
         *out = value.toByteArray().isNull() ? QVariant() : value;
         return true;
-    case AttributeType::Transformable: *out = value; return true;
+    case AttributeType::Transformable:
+        *out = value;
+        return true;
     }
     return false;
 }
@@ -177,9 +186,12 @@ QVariant toSqlValue(const QVariant &value, AttributeType type)
     if (!value.isValid())
         return QVariant();
     switch (type) {
-    case AttributeType::Date: return QVariant(qlonglong(value.toDateTime().toMSecsSinceEpoch()));
-    case AttributeType::Boolean: return QVariant(qlonglong(value.toBool() ? 1 : 0));
-    default: return value;
+    case AttributeType::Date:
+        return QVariant(qlonglong(value.toDateTime().toMSecsSinceEpoch()));
+    case AttributeType::Boolean:
+        return QVariant(qlonglong(value.toBool() ? 1 : 0));
+    default:
+        return value;
     }
 }
 
@@ -190,19 +202,21 @@ int bindPlain(sqlite3_stmt *stmt, int index, const QVariant &value)
     switch (value.typeId()) {
     case QMetaType::QString: {
         const QByteArray utf8 = value.toString().toUtf8();
-        return sqlite3_bind_text64(stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()),
-                                   SQLITE_TRANSIENT, SQLITE_UTF8);
+        return sqlite3_bind_text64(
+            stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
     }
     case QMetaType::QByteArray: {
         const QByteArray bytes = value.toByteArray();
-        return sqlite3_bind_blob64(stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()),
-                                   SQLITE_TRANSIENT);
+        return sqlite3_bind_blob64(
+            stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
     }
     case QMetaType::Double:
-    case QMetaType::Float: return sqlite3_bind_double(stmt, index, value.toDouble());
+    case QMetaType::Float:
+        return sqlite3_bind_double(stmt, index, value.toDouble());
     case QMetaType::QDateTime:
         return sqlite3_bind_int64(stmt, index, value.toDateTime().toMSecsSinceEpoch());
-    default: return sqlite3_bind_int64(stmt, index, value.toLongLong());
+    default:
+        return sqlite3_bind_int64(stmt, index, value.toLongLong());
     }
 }
 
@@ -217,10 +231,14 @@ int bind(sqlite3_stmt *stmt, int index, const QVariant &value, AttributeType typ
     }
     case AttributeType::Integer16:
     case AttributeType::Integer32:
-    case AttributeType::Integer64: return sqlite3_bind_int64(stmt, index, value.toLongLong());
-    case AttributeType::Double: return sqlite3_bind_double(stmt, index, value.toDouble());
-    case AttributeType::Boolean: return sqlite3_bind_int(stmt, index, value.toBool() ? 1 : 0);
-    case AttributeType::Date: return sqlite3_bind_int64(stmt, index, value.toDateTime().toMSecsSinceEpoch());
+    case AttributeType::Integer64:
+        return sqlite3_bind_int64(stmt, index, value.toLongLong());
+    case AttributeType::Double:
+        return sqlite3_bind_double(stmt, index, value.toDouble());
+    case AttributeType::Boolean:
+        return sqlite3_bind_int(stmt, index, value.toBool() ? 1 : 0);
+    case AttributeType::Date:
+        return sqlite3_bind_int64(stmt, index, value.toDateTime().toMSecsSinceEpoch());
     case AttributeType::Binary: {
         const QByteArray b = value.toByteArray();
         return sqlite3_bind_blob64(stmt, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
@@ -246,9 +264,12 @@ QVariant read(sqlite3_stmt *stmt, int col, AttributeType type, const StoreModel 
     }
     case AttributeType::Integer16:
     case AttributeType::Integer32:
-    case AttributeType::Integer64: return QVariant(qlonglong(sqlite3_column_int64(stmt, col)));
-    case AttributeType::Double: return QVariant(sqlite3_column_double(stmt, col));
-    case AttributeType::Boolean: return QVariant(sqlite3_column_int64(stmt, col) != 0);
+    case AttributeType::Integer64:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, col)));
+    case AttributeType::Double:
+        return QVariant(sqlite3_column_double(stmt, col));
+    case AttributeType::Boolean:
+        return QVariant(sqlite3_column_int64(stmt, col) != 0);
     case AttributeType::Date:
         return QVariant(QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(stmt, col), Qt::UTC));
     case AttributeType::Binary: {
@@ -287,7 +308,8 @@ int compareCodePoints(QStringView a, QStringView b)
 int compare(const QVariant &a, const QVariant &b, AttributeType type)
 {
     switch (type) {
-    case AttributeType::String: return compareCodePoints(a.toString(), b.toString());
+    case AttributeType::String:
+        return compareCodePoints(a.toString(), b.toString());
     case AttributeType::Integer16:
     case AttributeType::Integer32:
     case AttributeType::Integer64:
@@ -310,7 +332,8 @@ int compare(const QVariant &a, const QVariant &b, AttributeType type)
             return c < 0 ? -1 : 1;
         return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
     }
-    case AttributeType::Transformable: return a == b ? 0 : 1;
+    case AttributeType::Transformable:
+        return a == b ? 0 : 1;
     }
     return 0;
 }

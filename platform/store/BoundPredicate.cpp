@@ -17,23 +17,24 @@ using Op = PredicateNode::Op;
 
 // The reduced comparison forms. Every form has a positive and a negated meaning; both are total
 // (never "unknown"), in memory and in SQL.
-struct BoundPredicate::Node {
+struct BoundPredicate::Node
+{
     enum class Kind {
-        Constant,     // value: result
-        And,          // children
-        Or,           // children
-        IsNil,        // attr is nil
-        Equal,        // attr == value (value not nil), native comparison
-        Order,        // attr <,<=,>,>= value (value not nil), native comparison
-        Text,         // textmatch op with options between attr text and value text
-        In,           // attr in list (nil members noted in hasNil)
-        KeyEqual,     // attr == attr2 (nil == nil)
-        KeyOrder,     // attr op attr2 (false when either is nil)
-        KeyText,      // textmatch between two string attributes (false when either is nil)
+        Constant, // value: result
+        And, // children
+        Or, // children
+        IsNil, // attr is nil
+        Equal, // attr == value (value not nil), native comparison
+        Order, // attr <,<=,>,>= value (value not nil), native comparison
+        Text, // textmatch op with options between attr text and value text
+        In, // attr in list (nil members noted in hasNil)
+        KeyEqual, // attr == attr2 (nil == nil)
+        KeyOrder, // attr op attr2 (false when either is nil)
+        KeyText, // textmatch between two string attributes (false when either is nil)
     };
     Kind kind = Kind::Constant;
     bool negated = false;
-    bool result = false;  // Constant
+    bool result = false; // Constant
     std::vector<std::shared_ptr<const Node>> children;
     int attr = -1;
     int attr2 = -1;
@@ -41,7 +42,7 @@ struct BoundPredicate::Node {
     Op op = Op::Equal;
     int textOp = 0;
     int options = 0;
-    QVariant value;  // coerced to the attribute type
+    QVariant value; // coerced to the attribute type
     QVariantList list;
     bool hasNil = false;
 };
@@ -67,17 +68,28 @@ bool isTextOp(Op op)
 int textOpFor(Op op)
 {
     switch (op) {
-    case Op::Equal: return textmatch::Equal;
-    case Op::NotEqual: return textmatch::NotEqual;
-    case Op::Less: return textmatch::Less;
-    case Op::LessEqual: return textmatch::LessEqual;
-    case Op::Greater: return textmatch::Greater;
-    case Op::GreaterEqual: return textmatch::GreaterEqual;
-    case Op::Contains: return textmatch::Contains;
-    case Op::BeginsWith: return textmatch::BeginsWith;
-    case Op::EndsWith: return textmatch::EndsWith;
-    case Op::Like: return textmatch::Like;
-    case Op::In: break;
+    case Op::Equal:
+        return textmatch::Equal;
+    case Op::NotEqual:
+        return textmatch::NotEqual;
+    case Op::Less:
+        return textmatch::Less;
+    case Op::LessEqual:
+        return textmatch::LessEqual;
+    case Op::Greater:
+        return textmatch::Greater;
+    case Op::GreaterEqual:
+        return textmatch::GreaterEqual;
+    case Op::Contains:
+        return textmatch::Contains;
+    case Op::BeginsWith:
+        return textmatch::BeginsWith;
+    case Op::EndsWith:
+        return textmatch::EndsWith;
+    case Op::Like:
+        return textmatch::Like;
+    case Op::In:
+        break;
     }
     return textmatch::Equal;
 }
@@ -85,17 +97,23 @@ int textOpFor(Op op)
 Op flipped(Op op)
 {
     switch (op) {
-    case Op::Less: return Op::Greater;
-    case Op::LessEqual: return Op::GreaterEqual;
-    case Op::Greater: return Op::Less;
-    case Op::GreaterEqual: return Op::LessEqual;
-    default: return op;
+    case Op::Less:
+        return Op::Greater;
+    case Op::LessEqual:
+        return Op::GreaterEqual;
+    case Op::Greater:
+        return Op::Less;
+    case Op::GreaterEqual:
+        return Op::LessEqual;
+    default:
+        return op;
     }
 }
 
 bool isIntegerType(AttributeType type)
 {
-    return type == AttributeType::Integer16 || type == AttributeType::Integer32 || type == AttributeType::Integer64;
+    return type == AttributeType::Integer16 || type == AttributeType::Integer32
+        || type == AttributeType::Integer64;
 }
 
 // A number with a fractional part given for an integer attribute.
@@ -110,16 +128,24 @@ bool hasFraction(const QVariant &value, AttributeType type)
     return numeric && ok && std::isfinite(d) && d != std::floor(d);
 }
 
-class Binder {
+class Binder
+{
 public:
-    Binder(const EntityDescription &entity, QString *error) : m_entity(entity), m_error(error) {}
+    Binder(const EntityDescription &entity, QString *error)
+        : m_entity(entity)
+        , m_error(error)
+    {
+    }
 
     NodePtr bind(const PredicateNode &n, bool negated)
     {
         switch (n.kind) {
-        case PredicateNode::Kind::True: return constant(!negated);
-        case PredicateNode::Kind::False: return constant(negated);
-        case PredicateNode::Kind::Not: return bind(*n.children.at(0), !negated);
+        case PredicateNode::Kind::True:
+            return constant(!negated);
+        case PredicateNode::Kind::False:
+            return constant(negated);
+        case PredicateNode::Kind::Not:
+            return bind(*n.children.at(0), !negated);
         case PredicateNode::Kind::And:
         case PredicateNode::Kind::Or: {
             // De Morgan: NOT (a AND b) == (NOT a) OR (NOT b).
@@ -134,7 +160,8 @@ public:
             }
             return out;
         }
-        case PredicateNode::Kind::Compare: return bindCompare(n, negated);
+        case PredicateNode::Kind::Compare:
+            return bindCompare(n, negated);
         }
         return nullptr;
     }
@@ -222,7 +249,7 @@ private:
                     out->hasNil = true;
                 } else if (!hasFraction(item, type) && av::coerce(item, type, &v) && v.isValid()) {
                     out->list.append(v);
-                }  // an item of another type (or 2.5 for an integer) can never be equal: left out
+                } // an item of another type (or 2.5 for an integer) can never be equal: left out
             }
             if (type == AttributeType::Binary && out->list.size() > BoundPredicate::kInlineListLimit)
                 return fail(QStringLiteral("IN over more than %1 binary values is not supported")
@@ -253,7 +280,7 @@ private:
             out->type = AttributeType::Double;
             v = QVariant(rhs->value.toDouble());
         } else if (!av::coerce(rhs->value, type, &v) || !v.isValid()) {
-            return constant(negated);  // a value of another type never compares true
+            return constant(negated); // a value of another type never compares true
         }
         out->value = v;
         if (isString && (n.options || isTextOp(op))) {
@@ -272,11 +299,16 @@ private:
 bool orderHolds(Op op, int c)
 {
     switch (op) {
-    case Op::Less: return c < 0;
-    case Op::LessEqual: return c <= 0;
-    case Op::Greater: return c > 0;
-    case Op::GreaterEqual: return c >= 0;
-    default: return c == 0;
+    case Op::Less:
+        return c < 0;
+    case Op::LessEqual:
+        return c <= 0;
+    case Op::Greater:
+        return c > 0;
+    case Op::GreaterEqual:
+        return c >= 0;
+    default:
+        return c == 0;
     }
 }
 
@@ -285,7 +317,8 @@ bool evalPositive(const Node &n, const std::vector<QVariant> &values);
 bool eval(const Node &n, const std::vector<QVariant> &values)
 {
     switch (n.kind) {
-    case Node::Kind::Constant: return n.result;
+    case Node::Kind::Constant:
+        return n.result;
     case Node::Kind::And:
         for (const auto &c : n.children) {
             if (!eval(*c, values))
@@ -298,7 +331,8 @@ bool eval(const Node &n, const std::vector<QVariant> &values)
                 return true;
         }
         return false;
-    default: return evalPositive(n, values) != n.negated;
+    default:
+        return evalPositive(n, values) != n.negated;
     }
 }
 
@@ -306,9 +340,12 @@ bool evalPositive(const Node &n, const std::vector<QVariant> &values)
 {
     const QVariant &a = values.at(size_t(n.attr));
     switch (n.kind) {
-    case Node::Kind::IsNil: return !a.isValid();
-    case Node::Kind::Equal: return a.isValid() && av::equal(a, n.value, n.type);
-    case Node::Kind::Order: return a.isValid() && orderHolds(n.op, av::compare(a, n.value, n.type));
+    case Node::Kind::IsNil:
+        return !a.isValid();
+    case Node::Kind::Equal:
+        return a.isValid() && av::equal(a, n.value, n.type);
+    case Node::Kind::Order:
+        return a.isValid() && orderHolds(n.op, av::compare(a, n.value, n.type));
     case Node::Kind::Text:
         return a.isValid() && textmatch::match(n.textOp, n.options, a.toString(), n.value.toString());
     case Node::Kind::In:
@@ -319,16 +356,19 @@ bool evalPositive(const Node &n, const std::vector<QVariant> &values)
                 return true;
         }
         return false;
-    case Node::Kind::KeyEqual: return av::equal(a, values.at(size_t(n.attr2)), n.type);
+    case Node::Kind::KeyEqual:
+        return av::equal(a, values.at(size_t(n.attr2)), n.type);
     case Node::Kind::KeyOrder: {
         const QVariant &b = values.at(size_t(n.attr2));
         return a.isValid() && b.isValid() && orderHolds(n.op, av::compare(a, b, n.type));
     }
     case Node::Kind::KeyText: {
         const QVariant &b = values.at(size_t(n.attr2));
-        return a.isValid() && b.isValid() && textmatch::match(n.textOp, n.options, a.toString(), b.toString());
+        return a.isValid() && b.isValid()
+            && textmatch::match(n.textOp, n.options, a.toString(), b.toString());
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -341,11 +381,16 @@ QByteArray column(const EntityDescription &e, int attr)
 const char *sqlOrder(Op op, bool negated)
 {
     switch (op) {
-    case Op::Less: return negated ? ">=" : "<";
-    case Op::LessEqual: return negated ? ">" : "<=";
-    case Op::Greater: return negated ? "<=" : ">";
-    case Op::GreaterEqual: return negated ? "<" : ">=";
-    default: return negated ? "<>" : "=";
+    case Op::Less:
+        return negated ? ">=" : "<";
+    case Op::LessEqual:
+        return negated ? ">" : "<=";
+    case Op::Greater:
+        return negated ? "<=" : ">";
+    case Op::GreaterEqual:
+        return negated ? "<" : ">=";
+    default:
+        return negated ? "<>" : "=";
     }
 }
 
@@ -364,9 +409,15 @@ void sqlList(const Node &n, QByteArray *sql, QVariantList *params)
     for (const QVariant &v : n.list) {
         const QVariant s = av::toSqlValue(v, n.type);
         switch (n.type) {
-        case AttributeType::String: array.append(s.toString()); break;
-        case AttributeType::Double: array.append(s.toDouble()); break;
-        default: array.append(qint64(s.toLongLong())); break;
+        case AttributeType::String:
+            array.append(s.toString());
+            break;
+        case AttributeType::Double:
+            array.append(s.toDouble());
+            break;
+        default:
+            array.append(qint64(s.toLongLong()));
+            break;
         }
     }
     *sql += "(SELECT value FROM json_each(?))";
@@ -377,7 +428,9 @@ void toSqlNode(const EntityDescription &e, const Node &n, QByteArray *sql, QVari
 {
     const bool neg = n.negated;
     switch (n.kind) {
-    case Node::Kind::Constant: *sql += n.result ? "1" : "0"; return;
+    case Node::Kind::Constant:
+        *sql += n.result ? "1" : "0";
+        return;
     case Node::Kind::And:
     case Node::Kind::Or: {
         *sql += '(';
@@ -389,11 +442,14 @@ void toSqlNode(const EntityDescription &e, const Node &n, QByteArray *sql, QVari
         *sql += ')';
         return;
     }
-    default: break;
+    default:
+        break;
     }
     const QByteArray col = column(e, n.attr);
     switch (n.kind) {
-    case Node::Kind::IsNil: *sql += col + (neg ? " IS NOT NULL" : " IS NULL"); return;
+    case Node::Kind::IsNil:
+        *sql += col + (neg ? " IS NOT NULL" : " IS NULL");
+        return;
     case Node::Kind::Equal:
         // Negated: "IS NOT" is true for NULL columns, as nil != value is.
         *sql += col + (neg ? " IS NOT ?" : " = ?");
@@ -414,7 +470,7 @@ void toSqlNode(const EntityDescription &e, const Node &n, QByteArray *sql, QVari
         params->append(n.value.toString());
         return;
     case Node::Kind::In:
-        if (n.list.isEmpty()) {  // only nil in the list
+        if (n.list.isEmpty()) { // only nil in the list
             *sql += col + (neg ? " IS NOT NULL" : " IS NULL");
             return;
         }
@@ -430,11 +486,14 @@ void toSqlNode(const EntityDescription &e, const Node &n, QByteArray *sql, QVari
             *sql += ')';
         }
         return;
-    case Node::Kind::KeyEqual: *sql += col + (neg ? " IS NOT " : " IS ") + column(e, n.attr2); return;
+    case Node::Kind::KeyEqual:
+        *sql += col + (neg ? " IS NOT " : " IS ") + column(e, n.attr2);
+        return;
     case Node::Kind::KeyOrder: {
         const QByteArray col2 = column(e, n.attr2);
         if (neg)
-            *sql += "(" + col + " IS NULL OR " + col2 + " IS NULL OR " + col + ' ' + sqlOrder(n.op, true) + ' ' + col2 + ')';
+            *sql += "(" + col + " IS NULL OR " + col2 + " IS NULL OR " + col + ' ' + sqlOrder(n.op, true)
+                + ' ' + col2 + ')';
         else
             *sql += col + ' ' + sqlOrder(n.op, false) + ' ' + col2;
         return;
@@ -444,7 +503,9 @@ void toSqlNode(const EntityDescription &e, const Node &n, QByteArray *sql, QVari
         params->append(n.textOp);
         params->append(n.options);
         return;
-    default: *sql += "0"; return;
+    default:
+        *sql += "0";
+        return;
     }
 }
 
@@ -459,7 +520,7 @@ bool BoundPredicate::bind(const Predicate &predicate, const EntityDescription &e
         return false;
     }
     if (!predicate.root())
-        return true;  // matches everything
+        return true; // matches everything
     Binder binder(entity, error);
     m_root = binder.bind(*predicate.root(), false);
     return m_root != nullptr;

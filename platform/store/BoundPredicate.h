@@ -18,7 +18,8 @@ namespace store {
 class EntityDescription;
 class Predicate;
 
-class BoundPredicate {
+class BoundPredicate
+{
 public:
     // Binds predicate to entity. Answers false and fills *error for an unknown key, a type the
     // operator does not allow, or an invalid predicate.

@@ -73,7 +73,7 @@ RecordPtr Context::insertNewObject(const QString &entityName)
     RA::loaded(*r) = true;
     RA::inserted(*r) = true;
     m_inserted.append(r);
-    registerUndo(UndoChange{UndoChange::Kind::Insert, r, {}, {}, {}});
+    registerUndo(UndoChange { UndoChange::Kind::Insert, r, {}, {}, {} });
     RA::awakeFromInsert(*r);
     return r;
 }
@@ -89,7 +89,7 @@ bool Context::insertObject(const RecordPtr &record)
         RA::deleted(r) = false;
         m_deleted.removeOne(record);
         updateChangedSet(record);
-        registerUndo(UndoChange{UndoChange::Kind::Insert, record, {}, {}, {}});
+        registerUndo(UndoChange { UndoChange::Kind::Insert, record, {}, {}, {} });
         return true;
     }
     if (r.context() || m_coordinator->model().entity(r.entityName()) != r.entity())
@@ -108,7 +108,7 @@ bool Context::insertObject(const RecordPtr &record)
     RA::committed(r).clear();
     RA::values(r).resize(size_t(r.entity()->attributeCount()));
     m_inserted.append(record);
-    registerUndo(UndoChange{UndoChange::Kind::Insert, record, {}, {}, {}});
+    registerUndo(UndoChange { UndoChange::Kind::Insert, record, {}, {}, {} });
     return true;
 }
 
@@ -128,7 +128,7 @@ void Context::deleteObject(const RecordPtr &record)
         m_deleted.append(record);
         m_changed.remove(record->objectId());
     }
-    registerUndo(UndoChange{UndoChange::Kind::Delete, record, {}, {}, {}});
+    registerUndo(UndoChange { UndoChange::Kind::Delete, record, {}, {}, {} });
 }
 
 // --- Looking up ---------------------------------------------------------------------------------
@@ -153,7 +153,8 @@ RecordPtr Context::existingObject(const ObjectId &id, StoreError *error)
             return nullptr;
         return r;
     }
-    if (!m_coordinator || id.isNull() || id.isTemporary() || id.storeIdentifier() != m_coordinator->storeIdentifier())
+    if (!m_coordinator || id.isNull() || id.isTemporary()
+        || id.storeIdentifier() != m_coordinator->storeIdentifier())
         return nullptr;
     const EntityDescription *entity = m_coordinator->model().entity(id.entityName());
     if (!entity)
@@ -163,13 +164,15 @@ RecordPtr Context::existingObject(const ObjectId &id, StoreError *error)
     {
         StoreConnection &c = m_coordinator->connection();
         QMutexLocker lock(&c.mutex());
-        if (!rowreader::readRow(c, *entity, m_coordinator->model(), id.primaryKey(), &values, &version, error))
+        if (!rowreader::readRow(
+                c, *entity, m_coordinator->model(), id.primaryKey(), &values, &version, error))
             return nullptr;
     }
     return materialize(*entity, id.primaryKey(), version, values);
 }
 
-RecordPtr Context::materialize(const EntityDescription &entity, qint64 pk, qint64 version, std::vector<QVariant> &values)
+RecordPtr Context::materialize(
+    const EntityDescription &entity, qint64 pk, qint64 version, std::vector<QVariant> &values)
 {
     const ObjectId id(entity.name(), pk, m_coordinator->storeIdentifier());
     if (RecordPtr r = m_registered.value(id)) {
@@ -211,13 +214,13 @@ bool Context::loadFault(Record &record)
     {
         StoreConnection &c = m_coordinator->connection();
         QMutexLocker lock(&c.mutex());
-        found = rowreader::readRow(c, *entity, m_coordinator->model(), record.objectId().primaryKey(), &values,
-                                   &version, &error);
+        found = rowreader::readRow(
+            c, *entity, m_coordinator->model(), record.objectId().primaryKey(), &values, &version, &error);
     }
     if (!found) {
         // The row is gone (deleted by another context) or unreadable: the record reads nil.
         qWarning("store: cannot load %s: %s", qPrintable(record.objectId().toUri()),
-                 qPrintable(error.isError() ? error.message : QStringLiteral("no such record")));
+            qPrintable(error.isError() ? error.message : QStringLiteral("no such record")));
         record.m_values.assign(size_t(entity->attributeCount()), QVariant());
         record.m_committed.clear();
         record.m_loaded = true;
@@ -308,8 +311,8 @@ void Context::recordDidChange(Record &record, int index, const QVariant &oldValu
     if (!record.isInserted())
         updateChangedSet(record.shared_from_this());
     if (m_undoEnabled && m_undoRegistrar)
-        registerUndo(UndoChange{UndoChange::Kind::Update, record.shared_from_this(),
-                                record.entity()->attribute(index).name, oldValue, record.m_values[size_t(index)]});
+        registerUndo(UndoChange { UndoChange::Kind::Update, record.shared_from_this(),
+            record.entity()->attribute(index).name, oldValue, record.m_values[size_t(index)] });
 }
 
 void Context::registerUndo(UndoChange change)
@@ -391,8 +394,8 @@ void Context::refreshObject(const RecordPtr &record, bool mergeChanges)
     {
         StoreConnection &c = m_coordinator->connection();
         QMutexLocker lock(&c.mutex());
-        found = rowreader::readRow(c, entity, m_coordinator->model(), record->objectId().primaryKey(), &row, &version,
-                                   nullptr);
+        found = rowreader::readRow(
+            c, entity, m_coordinator->model(), record->objectId().primaryKey(), &row, &version, nullptr);
     }
     if (!found) {
         detach(record);
@@ -401,10 +404,11 @@ void Context::refreshObject(const RecordPtr &record, bool mergeChanges)
     std::vector<QVariant> &values = RA::values(*record);
     std::vector<QVariant> &committed = RA::committed(*record);
     if (committed.empty()) {
-        values = std::move(row);  // clean: simply the new values
+        values = std::move(row); // clean: simply the new values
     } else {
         for (int i = 0; i < entity.attributeCount(); ++i) {
-            const bool pending = !av::equal(values[size_t(i)], committed[size_t(i)], entity.attribute(i).type);
+            const bool pending
+                = !av::equal(values[size_t(i)], committed[size_t(i)], entity.attribute(i).type);
             if (!pending)
                 values[size_t(i)] = row[size_t(i)];
         }
@@ -439,7 +443,7 @@ void Context::mergeChangesFromContextDidSave(const SaveEvent &event)
     for (const ObjectId &id : event.updated) {
         RecordPtr r = m_registered.value(id);
         if (!r || r->isFault())
-            continue;  // a fault reads the new values when first used
+            continue; // a fault reads the new values when first used
         const EntityDescription &entity = *r->entity();
         std::vector<QVariant> row;
         qint64 version = 0;
@@ -447,7 +451,8 @@ void Context::mergeChangesFromContextDidSave(const SaveEvent &event)
         {
             StoreConnection &c = m_coordinator->connection();
             QMutexLocker lock(&c.mutex());
-            found = rowreader::readRow(c, entity, m_coordinator->model(), id.primaryKey(), &row, &version, nullptr);
+            found = rowreader::readRow(
+                c, entity, m_coordinator->model(), id.primaryKey(), &row, &version, nullptr);
         }
         if (!found) {
             detach(r);
@@ -456,7 +461,7 @@ void Context::mergeChangesFromContextDidSave(const SaveEvent &event)
         const QStringList saved = event.changedKeys.value(id);
         std::vector<QVariant> &values = RA::values(*r);
         std::vector<QVariant> &committed = RA::committed(*r);
-        if (committed.empty()) {  // clean: take the saved values
+        if (committed.empty()) { // clean: take the saved values
             values = std::move(row);
             RA::version(*r) = version;
             continue;

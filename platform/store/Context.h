@@ -36,14 +36,16 @@ namespace store {
 class StoreCoordinator;
 
 // Everything a fetch can answer; only the member of the request's result type is filled.
-struct FetchResult {
+struct FetchResult
+{
     QList<RecordPtr> objects;
     QList<ObjectId> objectIds;
     QList<QVariantMap> dictionaries;
     qint64 count = 0;
 };
 
-class Context {
+class Context
+{
 public:
     enum class MergePolicy { InMemoryWins, StoreWins };
 
@@ -139,7 +141,8 @@ private:
     void registerUndo(UndoChange change);
     // The registered record for a row read by a fetch (made and registered when new; an unchanged
     // registered record takes the row's values when the row is newer).
-    RecordPtr materialize(const EntityDescription &entity, qint64 pk, qint64 version, std::vector<QVariant> &values);
+    RecordPtr materialize(
+        const EntityDescription &entity, qint64 pk, qint64 version, std::vector<QVariant> &values);
     // Takes a record out of the context (it keeps its last values).
     void detach(const RecordPtr &record);
     void updateChangedSet(const RecordPtr &record);
@@ -147,11 +150,11 @@ private:
     std::shared_ptr<StoreCoordinator> m_coordinator;
     MergePolicy m_policy;
     QPointer<QThread> m_owner;
-    std::weak_ptr<void> m_ownerToken;  // expires when the owning thread exits
-    QHash<ObjectId, RecordPtr> m_registered;  // every saved record of this context, by id
-    QList<RecordPtr> m_inserted;              // pending inserts, in insertion order (not in m_registered)
-    QList<RecordPtr> m_deleted;               // pending deletes, in deletion order
-    QHash<ObjectId, RecordPtr> m_changed;     // registered records with changed attributes
+    std::weak_ptr<void> m_ownerToken; // expires when the owning thread exits
+    QHash<ObjectId, RecordPtr> m_registered; // every saved record of this context, by id
+    QList<RecordPtr> m_inserted; // pending inserts, in insertion order (not in m_registered)
+    QList<RecordPtr> m_deleted; // pending deletes, in deletion order
+    QHash<ObjectId, RecordPtr> m_changed; // registered records with changed attributes
     QHash<int, DidSaveObserver> m_observers;
     int m_nextObserver = 1;
     UndoRegistrar m_undoRegistrar;

@@ -30,11 +30,12 @@ QByteArray quotedName(const QString &name)
 }
 
 // A fetch request checked against its entity: attribute indexes of everything it names.
-struct Plan {
+struct Plan
+{
     const EntityDescription *entity = nullptr;
     BoundPredicate predicate;
-    std::vector<std::pair<int, bool>> sort;  // attribute, ascending
-    std::vector<int> properties;             // dictionaries
+    std::vector<std::pair<int, bool>> sort; // attribute, ascending
+    std::vector<int> properties; // dictionaries
     std::vector<int> groupBy;
 };
 
@@ -42,23 +43,24 @@ bool makePlan(const FetchRequest &request, const StoreModel &model, Plan *plan, 
 {
     plan->entity = model.entity(request.entityName());
     if (!plan->entity) {
-        StoreError::set(error, StoreError::Code::InvalidRequest, QStringLiteral("no entity \"%1\"").arg(request.entityName()));
+        StoreError::set(error, StoreError::Code::InvalidRequest,
+            QStringLiteral("no entity \"%1\"").arg(request.entityName()));
         return false;
     }
     const EntityDescription &e = *plan->entity;
     QString message;
     if (!plan->predicate.bind(request.predicate(), e, &message)) {
         StoreError::set(error,
-                        request.predicate().isValid() ? StoreError::Code::InvalidRequest
-                                                      : StoreError::Code::InvalidPredicate,
-                        message);
+            request.predicate().isValid() ? StoreError::Code::InvalidRequest
+                                          : StoreError::Code::InvalidPredicate,
+            message);
         return false;
     }
     auto resolve = [&](const QString &key, int *index) {
         *index = e.indexOf(key);
         if (*index < 0)
             StoreError::set(error, StoreError::Code::InvalidRequest,
-                            QStringLiteral("%1 has no attribute \"%2\"").arg(e.name(), key));
+                QStringLiteral("%1 has no attribute \"%2\"").arg(e.name(), key));
         return *index >= 0;
     };
     for (const SortDescriptor &s : request.sortDescriptors()) {
@@ -66,13 +68,15 @@ bool makePlan(const FetchRequest &request, const StoreModel &model, Plan *plan, 
         if (!resolve(s.key, &i))
             return false;
         if (e.attribute(i).type == AttributeType::Transformable) {
-            StoreError::set(error, StoreError::Code::InvalidRequest, QStringLiteral("cannot sort by archived values"));
+            StoreError::set(
+                error, StoreError::Code::InvalidRequest, QStringLiteral("cannot sort by archived values"));
             return false;
         }
         plan->sort.emplace_back(i, s.ascending);
     }
     if (request.resultType() == ResultType::Dictionaries) {
-        const QStringList keys = request.propertiesToFetch().isEmpty() ? e.attributeNames() : request.propertiesToFetch();
+        const QStringList keys
+            = request.propertiesToFetch().isEmpty() ? e.attributeNames() : request.propertiesToFetch();
         for (const QString &key : keys) {
             int i;
             if (!resolve(key, &i))
@@ -89,14 +93,14 @@ bool makePlan(const FetchRequest &request, const StoreModel &model, Plan *plan, 
             for (int p : plan->properties) {
                 if (std::find(plan->groupBy.begin(), plan->groupBy.end(), p) == plan->groupBy.end()) {
                     StoreError::set(error, StoreError::Code::InvalidRequest,
-                                    QStringLiteral("%1 is fetched but not grouped").arg(e.attribute(p).name));
+                        QStringLiteral("%1 is fetched but not grouped").arg(e.attribute(p).name));
                     return false;
                 }
             }
             for (const auto &s : plan->sort) {
                 if (std::find(plan->groupBy.begin(), plan->groupBy.end(), s.first) == plan->groupBy.end()) {
                     StoreError::set(error, StoreError::Code::InvalidRequest,
-                                    QStringLiteral("a grouped fetch sorts by grouped attributes only"));
+                        QStringLiteral("a grouped fetch sorts by grouped attributes only"));
                     return false;
                 }
             }
@@ -106,12 +110,13 @@ bool makePlan(const FetchRequest &request, const StoreModel &model, Plan *plan, 
 }
 
 // One candidate of the in-memory path.
-struct Row {
+struct Row
+{
     qint64 pk = 0;
     qint64 version = 0;
-    RecordPtr record;  // pending records; store rows get theirs when projected as objects
+    RecordPtr record; // pending records; store rows get theirs when projected as objects
     std::vector<QVariant> values;
-    int pendingOrder = -1;  // inserted records: their order of insertion
+    int pendingOrder = -1; // inserted records: their order of insertion
 };
 
 int compareRows(const Row &a, const Row &b, const Plan &plan)
@@ -121,7 +126,7 @@ int compareRows(const Row &a, const Row &b, const Plan &plan)
         const QVariant &y = b.values[size_t(attr)];
         int c;
         if (!x.isValid() || !y.isValid())
-            c = x.isValid() == y.isValid() ? 0 : (x.isValid() ? 1 : -1);  // nil first, as in SQLite
+            c = x.isValid() == y.isValid() ? 0 : (x.isValid() ? 1 : -1); // nil first, as in SQLite
         else
             c = av::compare(x, y, plan.entity->attribute(attr).type);
         if (c != 0)
@@ -182,8 +187,8 @@ FetchResult ContextFetch::run(const FetchRequest &request, StoreError *error)
     const ResultType type = request.resultType();
 
     // Pending changes of this entity that the answer must reflect.
-    QList<RecordPtr> pending;     // inserted and changed records, judged in memory
-    QJsonArray excluded;          // store keys whose stored row must not be used
+    QList<RecordPtr> pending; // inserted and changed records, judged in memory
+    QJsonArray excluded; // store keys whose stored row must not be used
     if (request.includesPendingChanges()) {
         for (const RecordPtr &r : std::as_const(ctx.m_inserted)) {
             if (r->entity() == &e)
@@ -212,12 +217,19 @@ FetchResult ContextFetch::run(const FetchRequest &request, StoreError *error)
         // --- All in SQL -----------------------------------------------------------------------
         QByteArray select;
         const bool grouped = type == ResultType::Dictionaries && !plan.groupBy.empty();
-        const bool distinct = type == ResultType::Dictionaries && request.returnsDistinctResults() && !grouped;
+        const bool distinct
+            = type == ResultType::Dictionaries && request.returnsDistinctResults() && !grouped;
         const bool withId = type == ResultType::Dictionaries && !request.objectIdKey().isEmpty() && !grouped;
         switch (type) {
-        case ResultType::Objects: select = rowreader::columnList(e); break;
-        case ResultType::ObjectIds: select = "z_pk"; break;
-        case ResultType::Count: select = "1"; break;
+        case ResultType::Objects:
+            select = rowreader::columnList(e);
+            break;
+        case ResultType::ObjectIds:
+            select = "z_pk";
+            break;
+        case ResultType::Count:
+            select = "1";
+            break;
         case ResultType::Dictionaries:
             for (size_t i = 0; i < plan.properties.size(); ++i)
                 select += (i ? ", " : "") + quotedName(e.attribute(plan.properties[i]).name);
@@ -229,8 +241,8 @@ FetchResult ContextFetch::run(const FetchRequest &request, StoreError *error)
                 select = "NULL";
             break;
         }
-        QByteArray sql = "SELECT " + QByteArray(distinct ? "DISTINCT " : "") + select + " FROM " + table + " WHERE "
-            + where;
+        QByteArray sql = "SELECT " + QByteArray(distinct ? "DISTINCT " : "") + select + " FROM " + table
+            + " WHERE " + where;
         if (grouped) {
             sql += " GROUP BY ";
             for (size_t i = 0; i < plan.groupBy.size(); ++i)
@@ -239,19 +251,21 @@ FetchResult ContextFetch::run(const FetchRequest &request, StoreError *error)
         if (type != ResultType::Count) {
             QByteArray order;
             for (const auto &[attr, ascending] : plan.sort)
-                order += (order.isEmpty() ? "" : ", ") + quotedName(e.attribute(attr).name) + (ascending ? " ASC" : " DESC");
+                order += (order.isEmpty() ? "" : ", ") + quotedName(e.attribute(attr).name)
+                    + (ascending ? " ASC" : " DESC");
             if (!grouped && !distinct)
                 order += order.isEmpty() ? "z_pk" : ", z_pk";
             if (!order.isEmpty())
                 sql += " ORDER BY " + order;
         }
         if (request.fetchLimit() > 0 || request.fetchOffset() > 0)
-            sql += " LIMIT " + QByteArray::number(request.fetchLimit() > 0 ? request.fetchLimit() : -1) + " OFFSET "
-                + QByteArray::number(request.fetchOffset());
+            sql += " LIMIT " + QByteArray::number(request.fetchLimit() > 0 ? request.fetchLimit() : -1)
+                + " OFFSET " + QByteArray::number(request.fetchOffset());
         if (type == ResultType::Count)
             sql = "SELECT count(*) FROM (" + sql + ')';
 
-        struct StoreRow {
+        struct StoreRow
+        {
             qint64 pk;
             qint64 version;
             std::vector<QVariant> values;
@@ -266,12 +280,15 @@ FetchResult ContextFetch::run(const FetchRequest &request, StoreError *error)
             int rc;
             while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
                 switch (type) {
-                case ResultType::Count: result.count = sqlite3_column_int64(stmt, 0); break;
+                case ResultType::Count:
+                    result.count = sqlite3_column_int64(stmt, 0);
+                    break;
                 case ResultType::ObjectIds:
-                    result.objectIds.append(ObjectId(e.name(), sqlite3_column_int64(stmt, 0), coordinator.storeIdentifier()));
+                    result.objectIds.append(
+                        ObjectId(e.name(), sqlite3_column_int64(stmt, 0), coordinator.storeIdentifier()));
                     break;
                 case ResultType::Objects: {
-                    StoreRow row{sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1), {}};
+                    StoreRow row { sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1), {} };
                     rowreader::readValues(stmt, 2, e, model, &row.values);
                     objectRows.push_back(std::move(row));
                     break;
@@ -286,10 +303,11 @@ FetchResult ContextFetch::run(const FetchRequest &request, StoreError *error)
                     }
                     if (withId)
                         map.insert(request.objectIdKey(),
-                                   QVariant::fromValue(ObjectId(e.name(), sqlite3_column_int64(stmt, col++),
-                                                                coordinator.storeIdentifier())));
+                            QVariant::fromValue(ObjectId(
+                                e.name(), sqlite3_column_int64(stmt, col++), coordinator.storeIdentifier())));
                     if (grouped && !request.groupCountKey().isEmpty())
-                        map.insert(request.groupCountKey(), QVariant(qlonglong(sqlite3_column_int64(stmt, col))));
+                        map.insert(
+                            request.groupCountKey(), QVariant(qlonglong(sqlite3_column_int64(stmt, col))));
                     result.dictionaries.append(map);
                     break;
                 }
@@ -316,15 +334,16 @@ FetchResult ContextFetch::run(const FetchRequest &request, StoreError *error)
     }
     const int offset = request.fetchOffset();
     const int limit = request.fetchLimit();
-    const bool collapses = type == ResultType::Dictionaries
-        && (!plan.groupBy.empty() || request.returnsDistinctResults());
+    const bool collapses
+        = type == ResultType::Dictionaries && (!plan.groupBy.empty() || request.returnsDistinctResults());
 
     if (type == ResultType::Count) {
         // Counted in SQL, plus the pending records that match: no row is read.
         qint64 total = 0;
         {
             QMutexLocker lock(&connection.mutex());
-            sqlite3_stmt *stmt = connection.prepare("SELECT count(*) FROM " + table + " WHERE " + where, error);
+            sqlite3_stmt *stmt
+                = connection.prepare("SELECT count(*) FROM " + table + " WHERE " + where, error);
             if (!stmt)
                 return result;
             bindParams(stmt, params);
@@ -387,8 +406,8 @@ FetchResult ContextFetch::run(const FetchRequest &request, StoreError *error)
             row.pendingOrder = order++;
         rows.push_back(std::move(row));
     }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [&](const Row &a, const Row &b) { return compareRows(a, b, plan) < 0; });
+    std::stable_sort(
+        rows.begin(), rows.end(), [&](const Row &a, const Row &b) { return compareRows(a, b, plan) < 0; });
 
     if (collapses) {
         QList<QVariantMap> maps;
@@ -424,7 +443,8 @@ FetchResult ContextFetch::run(const FetchRequest &request, StoreError *error)
     if (limit > 0 && rows.size() > size_t(limit))
         rows.resize(size_t(limit));
     switch (type) {
-    case ResultType::Count: break;  // answered above
+    case ResultType::Count:
+        break; // answered above
     case ResultType::ObjectIds:
         for (const Row &row : rows)
             result.objectIds.append(row.record ? row.record->objectId()
@@ -432,15 +452,17 @@ FetchResult ContextFetch::run(const FetchRequest &request, StoreError *error)
         break;
     case ResultType::Objects:
         for (Row &row : rows)
-            result.objects.append(row.record ? row.record : ctx.materialize(e, row.pk, row.version, row.values));
+            result.objects.append(
+                row.record ? row.record : ctx.materialize(e, row.pk, row.version, row.values));
         break;
     case ResultType::Dictionaries:
         for (const Row &row : rows) {
             QVariantMap map = dictionaryOf(row.values, plan);
             if (!request.objectIdKey().isEmpty())
                 map.insert(request.objectIdKey(),
-                           QVariant::fromValue(row.record ? row.record->objectId()
-                                                          : ObjectId(e.name(), row.pk, coordinator.storeIdentifier())));
+                    QVariant::fromValue(row.record
+                            ? row.record->objectId()
+                            : ObjectId(e.name(), row.pk, coordinator.storeIdentifier())));
             result.dictionaries.append(map);
         }
         break;

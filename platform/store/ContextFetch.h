@@ -11,9 +11,13 @@
 
 namespace store {
 
-class ContextFetch {
+class ContextFetch
+{
 public:
-    explicit ContextFetch(Context &context) : m_context(context) {}
+    explicit ContextFetch(Context &context)
+        : m_context(context)
+    {
+    }
     FetchResult run(const FetchRequest &request, StoreError *error);
 
 private:

@@ -17,15 +17,17 @@ using RA = RecordAccess;
 
 namespace {
 
-struct InsertPlan {
+struct InsertPlan
+{
     RecordPtr record;
     qint64 pk = 0;
 };
 
-struct UpdatePlan {
+struct UpdatePlan
+{
     RecordPtr record;
-    bool vanished = false;              // the row was deleted by someone else
-    std::vector<QVariant> values;       // in-memory and committed values after the save
+    bool vanished = false; // the row was deleted by someone else
+    std::vector<QVariant> values; // in-memory and committed values after the save
     qint64 version = 0;
     QStringList written;
 };
@@ -35,15 +37,21 @@ QByteArray quotedName(const QString &name)
     return '"' + name.toUtf8() + '"';
 }
 
-class Transaction {
+class Transaction
+{
 public:
-    Transaction(StoreConnection &c, StoreError *error) : m_c(c), m_error(error) {}
+    Transaction(StoreConnection &c, StoreError *error)
+        : m_c(c)
+        , m_error(error)
+    {
+    }
 
     // Steps a prepared statement to completion; the fault injector may fail it first.
     bool step(sqlite3_stmt *stmt, const QByteArray &sql)
     {
         if (m_c.injectFault(sql)) {
-            StoreError::set(m_error, StoreError::Code::SaveFailed, QStringLiteral("injected failure"), SQLITE_IOERR);
+            StoreError::set(
+                m_error, StoreError::Code::SaveFailed, QStringLiteral("injected failure"), SQLITE_IOERR);
             sqlite3_reset(stmt);
             return false;
         }
@@ -60,7 +68,8 @@ public:
     bool exec(const QByteArray &sql)
     {
         if (m_c.injectFault(sql)) {
-            StoreError::set(m_error, StoreError::Code::SaveFailed, QStringLiteral("injected failure"), SQLITE_IOERR);
+            StoreError::set(
+                m_error, StoreError::Code::SaveFailed, QStringLiteral("injected failure"), SQLITE_IOERR);
             return false;
         }
         if (!m_c.exec(sql, m_error)) {
@@ -120,7 +129,8 @@ bool ContextSave::run(StoreError *error)
         };
 
         // One statement per entity and key kind, built and looked up once per save.
-        struct InsertStatement {
+        struct InsertStatement
+        {
             QByteArray sql;
             sqlite3_stmt *stmt = nullptr;
         };
@@ -131,7 +141,8 @@ bool ContextSave::run(StoreError *error)
             const bool explicitKey = !r->objectId().isTemporary();
             InsertStatement &is = insertStatements[qMakePair(&e, explicitKey)];
             if (!is.stmt) {
-                is.sql = "INSERT INTO " + quotedName(e.tableName()) + (explicitKey ? " (z_pk, z_opt" : " (z_opt");
+                is.sql = "INSERT INTO " + quotedName(e.tableName())
+                    + (explicitKey ? " (z_pk, z_opt" : " (z_opt");
                 QByteArray marks = explicitKey ? "?, 1" : "1";
                 for (const auto &a : e.attributes()) {
                     is.sql += ", " + quotedName(a.name);
@@ -152,7 +163,7 @@ bool ContextSave::run(StoreError *error)
                 av::bind(stmt, p++, values[size_t(i)], e.attribute(i).type, model);
             if (!tx.step(stmt, sql))
                 return fail();
-            inserts.push_back({r, sqlite3_last_insert_rowid(connection.handle())});
+            inserts.push_back({ r, sqlite3_last_insert_rowid(connection.handle()) });
         }
 
         for (const RecordPtr &r : std::as_const(ctx.m_changed)) {
@@ -160,7 +171,7 @@ bool ContextSave::run(StoreError *error)
             const std::vector<QVariant> &values = RA::values(*r);
             const std::vector<QVariant> &committed = RA::committed(*r);
             if (committed.empty())
-                continue;  // clean after all
+                continue; // clean after all
             std::vector<int> changed;
             for (int i = 0; i < e.attributeCount(); ++i) {
                 if (!av::equal(values[size_t(i)], committed[size_t(i)], e.attribute(i).type))
@@ -204,7 +215,8 @@ bool ContextSave::run(StoreError *error)
             std::vector<QVariant> row;
             qint64 version = 0;
             StoreError readError;
-            if (!rowreader::readRow(connection, e, model, r->objectId().primaryKey(), &row, &version, &readError)) {
+            if (!rowreader::readRow(
+                    connection, e, model, r->objectId().primaryKey(), &row, &version, &readError)) {
                 if (readError.isError()) {
                     if (error)
                         *error = readError;
@@ -216,7 +228,8 @@ bool ContextSave::run(StoreError *error)
             }
             std::vector<int> write;
             for (int i : changed) {
-                const bool storeChanged = !av::equal(row[size_t(i)], committed[size_t(i)], e.attribute(i).type);
+                const bool storeChanged
+                    = !av::equal(row[size_t(i)], committed[size_t(i)], e.attribute(i).type);
                 if (!storeChanged || ctx.m_policy == Context::MergePolicy::InMemoryWins)
                     write.push_back(i);
             }
@@ -257,7 +270,7 @@ bool ContextSave::run(StoreError *error)
     for (const InsertPlan &plan : inserts) {
         Record &r = *plan.record;
         RA::id(r) = ObjectId(r.entityName(), plan.pk, coordinator.storeIdentifier());
-        RA::committed(r).clear();  // clean: committed equals current
+        RA::committed(r).clear(); // clean: committed equals current
         RA::version(r) = 1;
         RA::inserted(r) = false;
         ctx.m_registered.insert(r.objectId(), plan.record);
@@ -286,7 +299,7 @@ bool ContextSave::run(StoreError *error)
     ctx.m_deleted.clear();
 
     if (!event.isEmpty()) {
-        const auto observers = ctx.m_observers;  // an observer may remove itself
+        const auto observers = ctx.m_observers; // an observer may remove itself
         for (const auto &observer : observers)
             observer(event);
     }

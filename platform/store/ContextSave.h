@@ -15,9 +15,13 @@ namespace store {
 
 class Context;
 
-class ContextSave {
+class ContextSave
+{
 public:
-    explicit ContextSave(Context &context) : m_context(context) {}
+    explicit ContextSave(Context &context)
+        : m_context(context)
+    {
+    }
     bool run(StoreError *error);
 
 private:

@@ -4,7 +4,10 @@
 
 namespace store {
 
-EntityDescription::EntityDescription(const QString &name) : m_name(name) {}
+EntityDescription::EntityDescription(const QString &name)
+    : m_name(name)
+{
+}
 
 bool EntityDescription::isValidName(const QString &name)
 {
@@ -27,7 +30,7 @@ int EntityDescription::addAttribute(const QString &name, AttributeType type, boo
         return -1;
     }
     const int index = int(m_attributes.size());
-    m_attributes.append(AttributeDescription{name, type, indexed});
+    m_attributes.append(AttributeDescription { name, type, indexed });
     m_index.insert(name, index);
     return index;
 }

@@ -15,7 +15,8 @@ namespace store {
 
 class Record;
 
-class EntityDescription {
+class EntityDescription
+{
 public:
     using RecordFactory = std::function<std::shared_ptr<Record>()>;
 

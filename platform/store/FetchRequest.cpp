@@ -3,7 +3,8 @@
 namespace store {
 
 FetchRequest::FetchRequest(const QString &entityName, const Predicate &predicate)
-    : m_entityName(entityName), m_predicate(predicate)
+    : m_entityName(entityName)
+    , m_predicate(predicate)
 {
 }
 

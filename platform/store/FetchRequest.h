@@ -15,13 +15,14 @@
 
 namespace store {
 
-class FetchRequest {
+class FetchRequest
+{
 public:
     enum class ResultType {
-        Objects,      // records registered in the context
-        ObjectIds,    // ids only; no record is made
+        Objects, // records registered in the context
+        ObjectIds, // ids only; no record is made
         Dictionaries, // one QVariantMap per row: the properties to fetch (nil values left out)
-        Count,        // the number of matches only
+        Count, // the number of matches only
     };
 
     FetchRequest() = default;

@@ -10,11 +10,13 @@ namespace store {
 
 namespace {
 const QString kScheme = QStringLiteral("x-vl-store://");
-std::atomic<qint64> g_nextTemporary{1};
+std::atomic<qint64> g_nextTemporary { 1 };
 } // namespace
 
 ObjectId::ObjectId(const QString &entityName, qint64 primaryKey, const QString &storeIdentifier)
-    : m_entityName(entityName), m_primaryKey(primaryKey), m_storeIdentifier(storeIdentifier)
+    : m_entityName(entityName)
+    , m_primaryKey(primaryKey)
+    , m_storeIdentifier(storeIdentifier)
 {
 }
 
@@ -35,8 +37,8 @@ ObjectId ObjectId::fromUri(const QString &uri)
 {
     // Store identifiers are UUIDs without braces; temporary ids have none and are not accepted:
     // they mean nothing outside the context that made them.
-    static const QRegularExpression re(
-        QStringLiteral("^x-vl-store://([0-9a-fA-F-]{36})/([A-Za-z_][A-Za-z0-9_]{0,63})/p([1-9][0-9]{0,18})$"));
+    static const QRegularExpression re(QStringLiteral(
+        "^x-vl-store://([0-9a-fA-F-]{36})/([A-Za-z_][A-Za-z0-9_]{0,63})/p([1-9][0-9]{0,18})$"));
     const auto m = re.match(uri);
     if (!m.hasMatch())
         return ObjectId();

@@ -8,7 +8,8 @@
 
 namespace store {
 
-class ObjectId {
+class ObjectId
+{
 public:
     ObjectId() = default;
     ObjectId(const QString &entityName, qint64 primaryKey, const QString &storeIdentifier);

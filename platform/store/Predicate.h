@@ -35,7 +35,8 @@ namespace store {
 class PredicateNode;
 class Record;
 
-class Predicate {
+class Predicate
+{
 public:
     // The predicate that matches every record.
     Predicate();
@@ -45,7 +46,7 @@ public:
     static Predicate fromFormat(const QString &format, const QVariantList &arguments = {});
     template <class... Args> static Predicate format(const QString &format, const Args &...args)
     {
-        return fromFormat(format, QVariantList{argument(args)...});
+        return fromFormat(format, QVariantList { argument(args)... });
     }
 
     bool isValid() const { return m_error.isEmpty(); }

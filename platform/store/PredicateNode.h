@@ -10,24 +10,38 @@
 
 namespace store {
 
-struct PredicateExpr {
+struct PredicateExpr
+{
     enum class Kind { Key, Value, List };
     Kind kind = Kind::Value;
-    QString key;        // Key
-    QVariant value;     // Value (invalid for nil)
-    QVariantList list;  // List ({...} literal or a list argument)
-    bool listIsNil = false;  // List: the argument was nil
+    QString key; // Key
+    QVariant value; // Value (invalid for nil)
+    QVariantList list; // List ({...} literal or a list argument)
+    bool listIsNil = false; // List: the argument was nil
 };
 
-class PredicateNode {
+class PredicateNode
+{
 public:
     enum class Kind { True, False, And, Or, Not, Compare };
-    enum class Op { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual, In, Contains, BeginsWith, EndsWith, Like };
+    enum class Op {
+        Equal,
+        NotEqual,
+        Less,
+        LessEqual,
+        Greater,
+        GreaterEqual,
+        In,
+        Contains,
+        BeginsWith,
+        EndsWith,
+        Like
+    };
 
     Kind kind = Kind::True;
-    std::vector<std::shared_ptr<const PredicateNode>> children;  // And, Or (two or more), Not (one)
+    std::vector<std::shared_ptr<const PredicateNode>> children; // And, Or (two or more), Not (one)
     Op op = Op::Equal;
-    int options = 0;  // textmatch::Option bits
+    int options = 0; // textmatch::Option bits
     PredicateExpr lhs;
     PredicateExpr rhs;
 
@@ -35,7 +49,7 @@ public:
 };
 
 // Parses a predicate format; answers null and fills *error on failure.
-std::shared_ptr<const PredicateNode> parsePredicate(const QString &format, const QVariantList &arguments,
-                                                     QString *error);
+std::shared_ptr<const PredicateNode> parsePredicate(
+    const QString &format, const QVariantList &arguments, QString *error);
 
 } // namespace store

@@ -10,16 +10,21 @@ namespace store {
 
 namespace {
 
-struct Token {
+struct Token
+{
     enum class Type { End, Ident, String, Number, Arg, Op, LParen, RParen, LBrace, RBrace, Comma, Modifier };
     Type type = Type::End;
-    QString text;  // Ident, String, Number, Op, Modifier (inside the brackets), Arg (the letters after %)
+    QString text; // Ident, String, Number, Op, Modifier (inside the brackets), Arg (the letters after %)
     qsizetype pos = 0;
 };
 
-class Lexer {
+class Lexer
+{
 public:
-    explicit Lexer(const QString &s) : m_s(s) {}
+    explicit Lexer(const QString &s)
+        : m_s(s)
+    {
+    }
 
     bool next(Token *t, QString *error)
     {
@@ -31,11 +36,16 @@ public:
             return true;
         }
         const QChar c = m_s.at(m_i);
-        if (c == QLatin1Char('(')) return single(t, Token::Type::LParen);
-        if (c == QLatin1Char(')')) return single(t, Token::Type::RParen);
-        if (c == QLatin1Char('{')) return single(t, Token::Type::LBrace);
-        if (c == QLatin1Char('}')) return single(t, Token::Type::RBrace);
-        if (c == QLatin1Char(',')) return single(t, Token::Type::Comma);
+        if (c == QLatin1Char('('))
+            return single(t, Token::Type::LParen);
+        if (c == QLatin1Char(')'))
+            return single(t, Token::Type::RParen);
+        if (c == QLatin1Char('{'))
+            return single(t, Token::Type::LBrace);
+        if (c == QLatin1Char('}'))
+            return single(t, Token::Type::RBrace);
+        if (c == QLatin1Char(','))
+            return single(t, Token::Type::Comma);
         if (c == QLatin1Char('[')) {
             const qsizetype close = m_s.indexOf(QLatin1Char(']'), m_i);
             if (close < 0) {
@@ -47,7 +57,8 @@ public:
             m_i = close + 1;
             return true;
         }
-        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) return quoted(t, c, error);
+        if (c == QLatin1Char('"') || c == QLatin1Char('\''))
+            return quoted(t, c, error);
         if (c == QLatin1Char('%')) {
             ++m_i;
             qsizetype start = m_i;
@@ -68,10 +79,10 @@ public:
             || (c == QLatin1Char('.') && m_i + 1 < m_s.size() && m_s.at(m_i + 1).isDigit())) {
             const qsizetype start = m_i++;
             while (m_i < m_s.size()
-                   && (m_s.at(m_i).isDigit() || m_s.at(m_i) == QLatin1Char('.') || m_s.at(m_i) == QLatin1Char('e')
-                       || m_s.at(m_i) == QLatin1Char('E')
-                       || ((m_s.at(m_i) == QLatin1Char('-') || m_s.at(m_i) == QLatin1Char('+'))
-                           && (m_s.at(m_i - 1) == QLatin1Char('e') || m_s.at(m_i - 1) == QLatin1Char('E')))))
+                && (m_s.at(m_i).isDigit() || m_s.at(m_i) == QLatin1Char('.')
+                    || m_s.at(m_i) == QLatin1Char('e') || m_s.at(m_i) == QLatin1Char('E')
+                    || ((m_s.at(m_i) == QLatin1Char('-') || m_s.at(m_i) == QLatin1Char('+'))
+                        && (m_s.at(m_i - 1) == QLatin1Char('e') || m_s.at(m_i - 1) == QLatin1Char('E')))))
                 ++m_i;
             t->type = Token::Type::Number;
             t->text = m_s.mid(start, m_i - start);
@@ -79,16 +90,18 @@ public:
         }
         if (c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#')) {
             const qsizetype start = m_i;
-            if (c == QLatin1Char('#'))  // "#key" escapes a reserved word used as a key
+            if (c == QLatin1Char('#')) // "#key" escapes a reserved word used as a key
                 ++m_i;
-            while (m_i < m_s.size() && (m_s.at(m_i).isLetterOrNumber() || m_s.at(m_i) == QLatin1Char('_')
-                                        || m_s.at(m_i) == QLatin1Char('.')))
+            while (m_i < m_s.size()
+                && (m_s.at(m_i).isLetterOrNumber() || m_s.at(m_i) == QLatin1Char('_')
+                    || m_s.at(m_i) == QLatin1Char('.')))
                 ++m_i;
             t->type = Token::Type::Ident;
             t->text = m_s.mid(start, m_i - start);
             return true;
         }
-        static const char *const ops[] = {"==", "!=", "<>", "<=", "=<", ">=", "=>", "&&", "||", "=", "<", ">", "!"};
+        static const char *const ops[]
+            = { "==", "!=", "<>", "<=", "=<", ">=", "=>", "&&", "||", "=", "<", ">", "!" };
         for (const char *op : ops) {
             const QLatin1String o(op);
             if (QStringView(m_s).mid(m_i).startsWith(o)) {
@@ -129,10 +142,18 @@ private:
             if (c == QLatin1Char('\\') && m_i < m_s.size()) {
                 const QChar e = m_s.at(m_i++);
                 switch (e.unicode()) {
-                case 'n': out += QLatin1Char('\n'); break;
-                case 't': out += QLatin1Char('\t'); break;
-                case 'r': out += QLatin1Char('\r'); break;
-                default: out += e; break;  // \" \' \\ and anything else: the character itself
+                case 'n':
+                    out += QLatin1Char('\n');
+                    break;
+                case 't':
+                    out += QLatin1Char('\t');
+                    break;
+                case 'r':
+                    out += QLatin1Char('\r');
+                    break;
+                default:
+                    out += e;
+                    break; // \" \' \\ and anything else: the character itself
                 }
                 continue;
             }
@@ -148,9 +169,14 @@ private:
 
 using NodePtr = std::shared_ptr<PredicateNode>;
 
-class Parser {
+class Parser
+{
 public:
-    Parser(const QString &format, const QVariantList &args) : m_lexer(format), m_args(args) {}
+    Parser(const QString &format, const QVariantList &args)
+        : m_lexer(format)
+        , m_args(args)
+    {
+    }
 
     NodePtr parse(QString *error)
     {
@@ -177,15 +203,19 @@ private:
     bool advance() { return m_lexer.next(&m_tok, m_error); }
     bool isWord(const char *word) const
     {
-        return m_tok.type == Token::Type::Ident && m_tok.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+        return m_tok.type == Token::Type::Ident
+            && m_tok.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
     }
-    bool isOp(const char *op) const { return m_tok.type == Token::Type::Op && m_tok.text == QLatin1String(op); }
+    bool isOp(const char *op) const
+    {
+        return m_tok.type == Token::Type::Op && m_tok.text == QLatin1String(op);
+    }
 
     NodePtr combine(PredicateNode::Kind kind, NodePtr a, NodePtr b)
     {
         auto n = std::make_shared<PredicateNode>();
         n->kind = kind;
-        n->children = {std::move(a), std::move(b)};
+        n->children = { std::move(a), std::move(b) };
         return n;
     }
 
@@ -236,7 +266,7 @@ private:
                 return nullptr;
             auto n = std::make_shared<PredicateNode>();
             n->kind = PredicateNode::Kind::Not;
-            n->children = {inner};
+            n->children = { inner };
             return n;
         }
         if (m_tok.type == Token::Type::LParen) {
@@ -268,7 +298,7 @@ private:
         if (!parseExpr(&n->lhs))
             return nullptr;
         bool negate = false;
-        if (isWord("NOT")) {  // "key NOT IN list"
+        if (isWord("NOT")) { // "key NOT IN list"
             if (!advance())
                 return nullptr;
             if (!isWord("IN"))
@@ -283,7 +313,7 @@ private:
                     n->options |= textmatch::CaseInsensitive;
                 else if (c == QLatin1Char('d'))
                     n->options |= textmatch::DiacriticInsensitive;
-                else if (c != QLatin1Char('n'))  // [n] (normalized) changes nothing here
+                else if (c != QLatin1Char('n')) // [n] (normalized) changes nothing here
                     return fail(QStringLiteral("unknown modifier [%1]").arg(m_tok.text));
             }
             if (!advance())
@@ -295,24 +325,35 @@ private:
             return n;
         auto notNode = std::make_shared<PredicateNode>();
         notNode->kind = PredicateNode::Kind::Not;
-        notNode->children = {n};
+        notNode->children = { n };
         return notNode;
     }
 
     bool parseOperator(PredicateNode *n)
     {
         using Op = PredicateNode::Op;
-        struct Entry {
+        struct Entry
+        {
             const char *text;
             Op op;
             bool word;
         };
         static const Entry entries[] = {
-            {"==", Op::Equal, false},      {"=", Op::Equal, false},        {"!=", Op::NotEqual, false},
-            {"<>", Op::NotEqual, false},   {"<=", Op::LessEqual, false},   {"=<", Op::LessEqual, false},
-            {">=", Op::GreaterEqual, false}, {"=>", Op::GreaterEqual, false}, {"<", Op::Less, false},
-            {">", Op::Greater, false},     {"IN", Op::In, true},           {"CONTAINS", Op::Contains, true},
-            {"BEGINSWITH", Op::BeginsWith, true}, {"ENDSWITH", Op::EndsWith, true}, {"LIKE", Op::Like, true},
+            { "==", Op::Equal, false },
+            { "=", Op::Equal, false },
+            { "!=", Op::NotEqual, false },
+            { "<>", Op::NotEqual, false },
+            { "<=", Op::LessEqual, false },
+            { "=<", Op::LessEqual, false },
+            { ">=", Op::GreaterEqual, false },
+            { "=>", Op::GreaterEqual, false },
+            { "<", Op::Less, false },
+            { ">", Op::Greater, false },
+            { "IN", Op::In, true },
+            { "CONTAINS", Op::Contains, true },
+            { "BEGINSWITH", Op::BeginsWith, true },
+            { "ENDSWITH", Op::EndsWith, true },
+            { "LIKE", Op::Like, true },
         };
         for (const Entry &e : entries) {
             if (e.word ? isWord(e.text) : isOp(e.text)) {
@@ -364,8 +405,8 @@ private:
                     e->listIsNil = !e->value.isValid();
                 }
             } else if (spec == QLatin1String("d") || spec == QLatin1String("i") || spec == QLatin1String("ld")
-                       || spec == QLatin1String("lld") || spec == QLatin1String("u") || spec == QLatin1String("lu")
-                       || spec == QLatin1String("llu")) {
+                || spec == QLatin1String("lld") || spec == QLatin1String("u") || spec == QLatin1String("lu")
+                || spec == QLatin1String("llu")) {
                 bool ok = false;
                 const qlonglong n = v.toLongLong(&ok);
                 if (!ok) {
@@ -374,7 +415,8 @@ private:
                 }
                 e->kind = PredicateExpr::Kind::Value;
                 e->value = QVariant(n);
-            } else if (spec == QLatin1String("f") || spec == QLatin1String("lf") || spec == QLatin1String("g")) {
+            } else if (spec == QLatin1String("f") || spec == QLatin1String("lf")
+                || spec == QLatin1String("g")) {
                 bool ok = false;
                 const double d = v.toDouble(&ok);
                 if (!ok) {
@@ -414,7 +456,7 @@ private:
             if (!advance())
                 return false;
             while (m_tok.type != Token::Type::RBrace) {
-                if (m_tok.type == Token::Type::LBrace) {  // lists do not nest (and cannot recurse)
+                if (m_tok.type == Token::Type::LBrace) { // lists do not nest (and cannot recurse)
                     fail(QStringLiteral("a list holds values only"));
                     return false;
                 }
@@ -447,10 +489,9 @@ private:
             } else if (word == QLatin1String("NO") || word == QLatin1String("FALSE")) {
                 e->value = QVariant(false);
             } else {
-                static const QStringList reserved = {
-                    QStringLiteral("AND"), QStringLiteral("OR"), QStringLiteral("NOT"), QStringLiteral("IN"),
-                    QStringLiteral("CONTAINS"), QStringLiteral("BEGINSWITH"), QStringLiteral("ENDSWITH"),
-                    QStringLiteral("LIKE")};
+                static const QStringList reserved = { QStringLiteral("AND"), QStringLiteral("OR"),
+                    QStringLiteral("NOT"), QStringLiteral("IN"), QStringLiteral("CONTAINS"),
+                    QStringLiteral("BEGINSWITH"), QStringLiteral("ENDSWITH"), QStringLiteral("LIKE") };
                 if (reserved.contains(word)) {
                     fail(QStringLiteral("unexpected %1 at %2").arg(m_tok.text).arg(m_tok.pos));
                     return false;
@@ -477,7 +518,8 @@ private:
 QString exprText(const PredicateExpr &e)
 {
     switch (e.kind) {
-    case PredicateExpr::Kind::Key: return e.key;
+    case PredicateExpr::Kind::Key:
+        return e.key;
     case PredicateExpr::Kind::Value:
         if (!e.value.isValid())
             return QStringLiteral("nil");
@@ -499,9 +541,12 @@ QString exprText(const PredicateExpr &e)
 QString PredicateNode::toString() const
 {
     switch (kind) {
-    case Kind::True: return QStringLiteral("TRUEPREDICATE");
-    case Kind::False: return QStringLiteral("FALSEPREDICATE");
-    case Kind::Not: return QStringLiteral("NOT (") + children.at(0)->toString() + QLatin1Char(')');
+    case Kind::True:
+        return QStringLiteral("TRUEPREDICATE");
+    case Kind::False:
+        return QStringLiteral("FALSEPREDICATE");
+    case Kind::Not:
+        return QStringLiteral("NOT (") + children.at(0)->toString() + QLatin1Char(')');
     case Kind::And:
     case Kind::Or: {
         QStringList parts;
@@ -510,19 +555,21 @@ QString PredicateNode::toString() const
         return parts.join(kind == Kind::And ? QLatin1String(" AND ") : QLatin1String(" OR "));
     }
     case Kind::Compare: {
-        static const char *const names[] = {"==", "!=", "<", "<=", ">", ">=", "IN", "CONTAINS", "BEGINSWITH", "ENDSWITH", "LIKE"};
+        static const char *const names[]
+            = { "==", "!=", "<", "<=", ">", ">=", "IN", "CONTAINS", "BEGINSWITH", "ENDSWITH", "LIKE" };
         QString mod;
         if (options)
             mod = QLatin1Char('[') + QLatin1String((options & textmatch::CaseInsensitive) ? "c" : "")
                 + QLatin1String((options & textmatch::DiacriticInsensitive) ? "d" : "") + QLatin1Char(']');
-        return exprText(lhs) + QLatin1Char(' ') + QLatin1String(names[int(op)]) + mod + QLatin1Char(' ') + exprText(rhs);
+        return exprText(lhs) + QLatin1Char(' ') + QLatin1String(names[int(op)]) + mod + QLatin1Char(' ')
+            + exprText(rhs);
     }
     }
     return QString();
 }
 
-std::shared_ptr<const PredicateNode> parsePredicate(const QString &format, const QVariantList &arguments,
-                                                     QString *error)
+std::shared_ptr<const PredicateNode> parsePredicate(
+    const QString &format, const QVariantList &arguments, QString *error)
 {
     Parser parser(format, arguments);
     QString message;

@@ -65,7 +65,7 @@ bool Record::setValue(int index, const QVariant &value)
     QVariant normal;
     if (!av::coerce(value, attribute.type, &normal)) {
         qWarning("store: value of type %s refused for %s.%s", value.typeName(), qPrintable(m_entity->name()),
-                 qPrintable(attribute.name));
+            qPrintable(attribute.name));
         return false;
     }
     if (!m_loaded && !m_context->loadFault(*this))
@@ -73,7 +73,7 @@ bool Record::setValue(int index, const QVariant &value)
     if (av::equal(m_values[size_t(index)], normal, attribute.type))
         return true;
     if (!m_inserted && m_committed.empty())
-        m_committed = m_values;  // first change of a clean record: keep the store values
+        m_committed = m_values; // first change of a clean record: keep the store values
     QVariant &slot = m_values[size_t(index)];
     QVariant old = std::move(slot);
     slot = std::move(normal);

@@ -28,7 +28,8 @@ namespace store {
 class Context;
 class EntityDescription;
 
-class Record : public std::enable_shared_from_this<Record> {
+class Record : public std::enable_shared_from_this<Record>
+{
 public:
     Record();
     virtual ~Record();
@@ -41,9 +42,9 @@ public:
     Context *context() const { return m_context; }
     const ObjectId &objectId() const { return m_id; }
 
-    bool isInserted() const { return m_inserted; }  // inserted and not saved yet
-    bool isDeleted() const { return m_deleted; }    // deleted and not saved yet
-    bool isUpdated() const;                         // registered, with a changed attribute
+    bool isInserted() const { return m_inserted; } // inserted and not saved yet
+    bool isDeleted() const { return m_deleted; } // deleted and not saved yet
+    bool isUpdated() const; // registered, with a changed attribute
     bool hasChanges() const { return m_inserted || m_deleted || isUpdated(); }
     bool isFault() const { return !m_loaded; }
 
@@ -83,8 +84,8 @@ public:
 protected:
     // Hooks for record classes: after insertion into a context, after values are loaded from
     // the store. The defaults do nothing.
-    virtual void awakeFromInsert() {}
-    virtual void awakeFromFetch() {}
+    virtual void awakeFromInsert() { }
+    virtual void awakeFromFetch() { }
 
 private:
     friend class Context;
@@ -92,12 +93,12 @@ private:
     const EntityDescription *m_entity = nullptr;
     Context *m_context = nullptr;
     ObjectId m_id;
-    std::vector<QVariant> m_values;     // current values, attribute order
+    std::vector<QVariant> m_values; // current values, attribute order
     // Last store values, attribute order. Empty while inserted (there are none) and while the
     // record is clean (they equal m_values): the copy is made by the first change, so fetched
     // and saved records carry one vector, not two.
     std::vector<QVariant> m_committed;
-    qint64 m_version = 0;               // store row version of the committed values
+    qint64 m_version = 0; // store row version of the committed values
     bool m_loaded = false;
     bool m_inserted = false;
     bool m_deleted = false;

@@ -5,7 +5,8 @@
 
 namespace store {
 
-class RecordAccess {
+class RecordAccess
+{
 public:
     static const EntityDescription *&entity(Record &r) { return r.m_entity; }
     static Context *&context(Record &r) { return r.m_context; }

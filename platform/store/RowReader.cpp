@@ -18,7 +18,7 @@ QByteArray columnList(const EntityDescription &entity)
 }
 
 void readValues(sqlite3_stmt *stmt, int firstColumn, const EntityDescription &entity, const StoreModel &model,
-                std::vector<QVariant> *values)
+    std::vector<QVariant> *values)
 {
     const int n = entity.attributeCount();
     values->resize(size_t(n));
@@ -27,10 +27,10 @@ void readValues(sqlite3_stmt *stmt, int firstColumn, const EntityDescription &en
 }
 
 bool readRow(StoreConnection &connection, const EntityDescription &entity, const StoreModel &model, qint64 pk,
-             std::vector<QVariant> *values, qint64 *version, StoreError *error)
+    std::vector<QVariant> *values, qint64 *version, StoreError *error)
 {
-    const QByteArray sql = "SELECT " + columnList(entity) + " FROM \"" + entity.tableName().toUtf8()
-        + "\" WHERE z_pk = ?";
+    const QByteArray sql
+        = "SELECT " + columnList(entity) + " FROM \"" + entity.tableName().toUtf8() + "\" WHERE z_pk = ?";
     sqlite3_stmt *stmt = connection.prepare(sql, error);
     if (!stmt)
         return false;

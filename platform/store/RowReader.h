@@ -21,11 +21,11 @@ namespace rowreader {
 QByteArray columnList(const EntityDescription &entity);
 // Reads the attributes from columns starting at firstColumn (attribute order).
 void readValues(sqlite3_stmt *stmt, int firstColumn, const EntityDescription &entity, const StoreModel &model,
-                std::vector<QVariant> *values);
+    std::vector<QVariant> *values);
 // Reads one row by key. Answers false when there is none (error filled only for a failure).
 // The caller holds the connection mutex.
 bool readRow(StoreConnection &connection, const EntityDescription &entity, const StoreModel &model, qint64 pk,
-             std::vector<QVariant> *values, qint64 *version, StoreError *error);
+    std::vector<QVariant> *values, qint64 *version, StoreError *error);
 
 } // namespace rowreader
 } // namespace store

@@ -11,12 +11,13 @@
 
 namespace store {
 
-struct SaveEvent {
+struct SaveEvent
+{
     QString storeIdentifier;
-    QList<ObjectId> inserted;  // permanent ids, as the save assigned them
+    QList<ObjectId> inserted; // permanent ids, as the save assigned them
     QList<ObjectId> updated;
     QList<ObjectId> deleted;
-    QHash<ObjectId, QStringList> changedKeys;  // for updated records: the attributes written
+    QHash<ObjectId, QStringList> changedKeys; // for updated records: the attributes written
 
     bool isEmpty() const { return inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty(); }
 };

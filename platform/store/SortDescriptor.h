@@ -5,12 +5,13 @@
 
 namespace store {
 
-struct SortDescriptor {
+struct SortDescriptor
+{
     QString key;
     bool ascending = true;
 
-    static SortDescriptor asc(const QString &key) { return {key, true}; }
-    static SortDescriptor desc(const QString &key) { return {key, false}; }
+    static SortDescriptor asc(const QString &key) { return { key, true }; }
+    static SortDescriptor desc(const QString &key) { return { key, false }; }
 };
 
 } // namespace store

@@ -4,7 +4,10 @@
 
 namespace store {
 
-StoreConnection::StoreConnection(sqlite3 *db) : m_db(db) {}
+StoreConnection::StoreConnection(sqlite3 *db)
+    : m_db(db)
+{
+}
 
 StoreConnection::~StoreConnection()
 {
@@ -24,8 +27,8 @@ sqlite3_stmt *StoreConnection::prepare(const QByteArray &sql, StoreError *error)
         return *it;
     }
     sqlite3_stmt *stmt = nullptr;
-    const int rc = sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                                      &stmt, nullptr);
+    const int rc = sqlite3_prepare_v3(
+        m_db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     if (rc != SQLITE_OK) {
         setError(error, StoreError::Code::Sqlite, QStringLiteral("cannot prepare a statement"));
         sqlite3_finalize(stmt);
@@ -48,8 +51,8 @@ bool StoreConnection::exec(const QByteArray &sql, StoreError *error)
     char *message = nullptr;
     const int rc = sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
-        StoreError::set(error, StoreError::Code::Sqlite,
-                        QString::fromUtf8(message ? message : sqlite3_errstr(rc)), rc);
+        StoreError::set(
+            error, StoreError::Code::Sqlite, QString::fromUtf8(message ? message : sqlite3_errstr(rc)), rc);
         sqlite3_free(message);
         return false;
     }

@@ -14,7 +14,8 @@ struct sqlite3_stmt;
 
 namespace store {
 
-class StoreConnection {
+class StoreConnection
+{
 public:
     explicit StoreConnection(sqlite3 *db);
     ~StoreConnection();

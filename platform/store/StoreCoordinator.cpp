@@ -13,7 +13,7 @@ namespace store {
 
 namespace {
 
-constexpr char kSqliteMagic[] = "SQLite format 3";  // 16 bytes with its terminating NUL
+constexpr char kSqliteMagic[] = "SQLite format 3"; // 16 bytes with its terminating NUL
 
 // Opens a connection that cannot change the file: query_only refuses writes, and closing it does
 // not checkpoint a WAL into the main file. Answers null (and fills *error) on failure.
@@ -24,7 +24,7 @@ sqlite3 *openConnection(const QString &path, bool create, StoreError *error)
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         StoreError::set(error, StoreError::Code::CannotOpen,
-                        QStringLiteral("cannot open %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(db))), rc);
+            QStringLiteral("cannot open %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(db))), rc);
         sqlite3_close_v2(db);
         return nullptr;
     }
@@ -39,7 +39,8 @@ bool pragma(sqlite3 *db, const char *sql, StoreError *error)
     char *message = nullptr;
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
-        StoreError::set(error, StoreError::Code::Sqlite, QString::fromUtf8(message ? message : sqlite3_errstr(rc)), rc);
+        StoreError::set(
+            error, StoreError::Code::Sqlite, QString::fromUtf8(message ? message : sqlite3_errstr(rc)), rc);
         sqlite3_free(message);
         return false;
     }
@@ -71,8 +72,7 @@ FileState inspectFile(const QString &path)
 } // namespace
 
 std::shared_ptr<StoreCoordinator> StoreCoordinator::open(std::shared_ptr<const StoreModel> model,
-                                                         const QString &path, const StoreOptions &options,
-                                                         StoreError *error)
+    const QString &path, const StoreOptions &options, StoreError *error)
 {
     if (!model) {
         StoreError::set(error, StoreError::Code::CannotOpen, QStringLiteral("no model"));
@@ -84,18 +84,21 @@ std::shared_ptr<StoreCoordinator> StoreCoordinator::open(std::shared_ptr<const S
         StoreError::set(error, StoreError::Code::CannotOpen, QStringLiteral("cannot read %1").arg(path));
         return nullptr;
     case FileState::Foreign:
-        StoreError::set(error, StoreError::Code::NotAStore, QStringLiteral("%1 is not a store file").arg(path));
+        StoreError::set(
+            error, StoreError::Code::NotAStore, QStringLiteral("%1 is not a store file").arg(path));
         return nullptr;
     case FileState::Missing:
     case FileState::Empty:
         // An empty file holds nothing to lose (a store whose creation was cut short): it becomes
         // a new store like a missing one.
         if (!options.createIfMissing) {
-            StoreError::set(error, StoreError::Code::CannotOpen, QStringLiteral("%1 does not exist").arg(path));
+            StoreError::set(
+                error, StoreError::Code::CannotOpen, QStringLiteral("%1 does not exist").arg(path));
             return nullptr;
         }
         break;
-    case FileState::Sqlite: break;
+    case FileState::Sqlite:
+        break;
     }
 
     const bool isNew = state != FileState::Sqlite;
@@ -106,7 +109,7 @@ std::shared_ptr<StoreCoordinator> StoreCoordinator::open(std::shared_ptr<const S
 
     QString storeId;
     if (!isNew && !StoreSchema::inspect(db, *model, options.verifyIntegrity, &storeId, error))
-        return nullptr;  // the connection closes without checkpoint: the file is as it was
+        return nullptr; // the connection closes without checkpoint: the file is as it was
 
     // From here on the file is ours and may be written.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
@@ -123,7 +126,8 @@ std::shared_ptr<StoreCoordinator> StoreCoordinator::open(std::shared_ptr<const S
         return nullptr;
     }
     if (textmatch::registerSqlFunction(db) != SQLITE_OK) {
-        connection->setError(error, StoreError::Code::Sqlite, QStringLiteral("cannot register text functions"));
+        connection->setError(
+            error, StoreError::Code::Sqlite, QStringLiteral("cannot register text functions"));
         return nullptr;
     }
 

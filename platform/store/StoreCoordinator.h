@@ -24,14 +24,13 @@ namespace store {
 
 class StoreConnection;
 
-class StoreCoordinator {
+class StoreCoordinator
+{
 public:
     // Opens (or creates) the store at path. Answers null and fills *error on failure; the file is
     // then untouched. The folder must exist.
     static std::shared_ptr<StoreCoordinator> open(std::shared_ptr<const StoreModel> model,
-                                                   const QString &path,
-                                                   const StoreOptions &options = {},
-                                                   StoreError *error = nullptr);
+        const QString &path, const StoreOptions &options = {}, StoreError *error = nullptr);
     ~StoreCoordinator();
 
     const StoreModel &model() const { return *m_model; }

@@ -5,24 +5,25 @@
 
 namespace store {
 
-struct StoreError {
+struct StoreError
+{
     enum class Code {
         None = 0,
-        NotAStore,        // the file is not SQLite, or is SQLite without our format table
-        Corrupt,          // SQLite reports the file damaged or truncated
-        WrongModel,       // a store of another model, or of a newer format version
-        SchemaConflict,   // an attribute changed its type since the store was written
-        CannotOpen,       // the file or its folder cannot be opened or created
+        NotAStore, // the file is not SQLite, or is SQLite without our format table
+        Corrupt, // SQLite reports the file damaged or truncated
+        WrongModel, // a store of another model, or of a newer format version
+        SchemaConflict, // an attribute changed its type since the store was written
+        CannotOpen, // the file or its folder cannot be opened or created
         InvalidPredicate, // the predicate format does not parse
-        InvalidRequest,   // unknown entity or key, or an operator the attribute type does not allow
-        SaveFailed,       // a statement of the save failed; nothing of the save was written
-        NoStore,          // the context has no open store
-        Sqlite,           // any other SQLite failure
+        InvalidRequest, // unknown entity or key, or an operator the attribute type does not allow
+        SaveFailed, // a statement of the save failed; nothing of the save was written
+        NoStore, // the context has no open store
+        Sqlite, // any other SQLite failure
     };
 
     Code code = Code::None;
-    QString message;  // for logs and the error presentation; English
-    int sqliteCode = 0;  // the extended SQLite result code when SQLite reported the failure
+    QString message; // for logs and the error presentation; English
+    int sqliteCode = 0; // the extended SQLite result code when SQLite reported the failure
 
     bool isError() const { return code != Code::None; }
     void clear() { *this = StoreError(); }
@@ -30,7 +31,7 @@ struct StoreError {
     static void set(StoreError *error, Code code, const QString &message, int sqliteCode = 0)
     {
         if (error)
-            *error = StoreError{code, message, sqliteCode};
+            *error = StoreError { code, message, sqliteCode };
     }
 };
 

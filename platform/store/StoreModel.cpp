@@ -5,7 +5,8 @@
 
 namespace store {
 
-StoreModel::StoreModel(const QString &name) : m_name(name)
+StoreModel::StoreModel(const QString &name)
+    : m_name(name)
 {
     m_encode = [](const QVariant &value) { return QCborValue::fromVariant(value).toCbor(); };
     m_decode = [](const QByteArray &bytes) {

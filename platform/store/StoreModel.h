@@ -13,7 +13,8 @@
 
 namespace store {
 
-class StoreModel {
+class StoreModel
+{
 public:
     // Archiver of transformable attributes. The default writes CBOR through QCborValue (lists,
     // maps, strings, numbers, dates, bytes); the model layer installs the foundation's archive

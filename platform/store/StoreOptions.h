@@ -2,9 +2,10 @@
 // How a store file is opened.
 namespace store {
 
-struct StoreOptions {
+struct StoreOptions
+{
     enum class JournalMode {
-        Wal,    // the main store: readers never wait for the writer; -wal and -shm beside the file
+        Wal, // the main store: readers never wait for the writer; -wal and -shm beside the file
         Delete, // backups and notebook packages: one self-contained file once closed
     };
     JournalMode journalMode = JournalMode::Wal;

@@ -25,20 +25,25 @@ QByteArray quoted(const QString &name)
 const char *columnAffinity(AttributeType type)
 {
     switch (type) {
-    case AttributeType::String: return "TEXT";
+    case AttributeType::String:
+        return "TEXT";
     case AttributeType::Integer16:
     case AttributeType::Integer32:
     case AttributeType::Integer64:
     case AttributeType::Boolean:
-    case AttributeType::Date: return "INTEGER";
-    case AttributeType::Double: return "REAL";
+    case AttributeType::Date:
+        return "INTEGER";
+    case AttributeType::Double:
+        return "REAL";
     case AttributeType::Binary:
-    case AttributeType::Transformable: return "BLOB";
+    case AttributeType::Transformable:
+        return "BLOB";
     }
     return "BLOB";
 }
 
-bool exec(sqlite3 *db, const QByteArray &sql, StoreError *error, StoreError::Code code = StoreError::Code::Sqlite)
+bool exec(
+    sqlite3 *db, const QByteArray &sql, StoreError *error, StoreError::Code code = StoreError::Code::Sqlite)
 {
     char *message = nullptr;
     const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message);
@@ -55,9 +60,12 @@ StoreError::Code codeFor(int rc)
 {
     switch (rc & 0xff) {
     case SQLITE_CORRUPT:
-    case SQLITE_IOERR: return StoreError::Code::Corrupt;
-    case SQLITE_NOTADB: return StoreError::Code::NotAStore;
-    default: return StoreError::Code::Sqlite;
+    case SQLITE_IOERR:
+        return StoreError::Code::Corrupt;
+    case SQLITE_NOTADB:
+        return StoreError::Code::NotAStore;
+    default:
+        return StoreError::Code::Sqlite;
     }
 }
 
@@ -67,14 +75,16 @@ template <class F> bool query(sqlite3 *db, const char *sql, StoreError *error, F
     sqlite3_stmt *stmt = nullptr;
     int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
     if (rc != SQLITE_OK) {
-        StoreError::set(error, codeFor(rc), QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_extended_errcode(db));
+        StoreError::set(
+            error, codeFor(rc), QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_extended_errcode(db));
         return false;
     }
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
         row(stmt);
     const bool ok = rc == SQLITE_DONE;
     if (!ok)
-        StoreError::set(error, codeFor(rc), QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_extended_errcode(db));
+        StoreError::set(
+            error, codeFor(rc), QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_extended_errcode(db));
     sqlite3_finalize(stmt);
     return ok;
 }
@@ -98,8 +108,9 @@ bool createTable(sqlite3 *db, const EntityDescription &entity, StoreError *error
 bool recordAttributes(sqlite3 *db, const EntityDescription &entity, StoreError *error)
 {
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO vl_store_attributes(entity, name, type) VALUES (?, ?, ?)",
-                           -1, &stmt, nullptr)
+    if (sqlite3_prepare_v2(db,
+            "INSERT OR REPLACE INTO vl_store_attributes(entity, name, type) VALUES (?, ?, ?)", -1, &stmt,
+            nullptr)
         != SQLITE_OK) {
         StoreError::set(error, StoreError::Code::Sqlite, QString::fromUtf8(sqlite3_errmsg(db)));
         return false;
@@ -128,8 +139,8 @@ bool createIndexes(sqlite3 *db, const EntityDescription &entity, StoreError *err
     for (const auto &a : entity.attributes()) {
         if (!a.indexed)
             continue;
-        const QByteArray sql = "CREATE INDEX IF NOT EXISTS " + quoted("i_" + entity.name() + '_' + a.name) + " ON "
-            + quoted(entity.tableName()) + " (" + quoted(a.name) + ')';
+        const QByteArray sql = "CREATE INDEX IF NOT EXISTS " + quoted("i_" + entity.name() + '_' + a.name)
+            + " ON " + quoted(entity.tableName()) + " (" + quoted(a.name) + ')';
         if (!exec(db, sql, error))
             return false;
     }
@@ -153,8 +164,8 @@ bool inTransaction(sqlite3 *db, StoreError *error, const std::function<bool()> &
 
 } // namespace
 
-bool StoreSchema::inspect(sqlite3 *db, const StoreModel &model, bool verifyIntegrity, QString *storeId,
-                          StoreError *error)
+bool StoreSchema::inspect(
+    sqlite3 *db, const StoreModel &model, bool verifyIntegrity, QString *storeId, StoreError *error)
 {
     if (verifyIntegrity) {
         QString verdict;
@@ -164,16 +175,18 @@ bool StoreSchema::inspect(sqlite3 *db, const StoreModel &model, bool verifyInteg
             return false;
         }
         if (verdict != QLatin1String("ok")) {
-            StoreError::set(error, StoreError::Code::Corrupt, QStringLiteral("the store file is damaged: ") + verdict);
+            StoreError::set(
+                error, StoreError::Code::Corrupt, QStringLiteral("the store file is damaged: ") + verdict);
             return false;
         }
     }
     int applicationId = 0;
-    if (!query(db, "PRAGMA application_id", error, [&](sqlite3_stmt *s) { applicationId = sqlite3_column_int(s, 0); }))
+    if (!query(db, "PRAGMA application_id", error,
+            [&](sqlite3_stmt *s) { applicationId = sqlite3_column_int(s, 0); }))
         return false;
     bool hasMeta = false;
     if (!query(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'vl_store_meta'", error,
-               [&](sqlite3_stmt *) { hasMeta = true; }))
+            [&](sqlite3_stmt *) { hasMeta = true; }))
         return false;
     if (applicationId != kApplicationId || !hasMeta) {
         StoreError::set(error, StoreError::Code::NotAStore, QStringLiteral("the file holds no object store"));
@@ -181,7 +194,7 @@ bool StoreSchema::inspect(sqlite3 *db, const StoreModel &model, bool verifyInteg
     }
     QHash<QString, QString> meta;
     if (!query(db, "SELECT key, value FROM vl_store_meta", error,
-               [&](sqlite3_stmt *s) { meta.insert(text(s, 0), text(s, 1)); }))
+            [&](sqlite3_stmt *s) { meta.insert(text(s, 0), text(s, 1)); }))
         return false;
     if (meta.value(QStringLiteral("format")) != QLatin1String(kFormatName)) {
         StoreError::set(error, StoreError::Code::NotAStore, QStringLiteral("the file holds no object store"));
@@ -191,32 +204,33 @@ bool StoreSchema::inspect(sqlite3 *db, const StoreModel &model, bool verifyInteg
     const int version = meta.value(QStringLiteral("format_version")).toInt(&ok);
     if (!ok || version < 1 || version > kFormatVersion) {
         StoreError::set(error, StoreError::Code::WrongModel,
-                        QStringLiteral("the store was written by a newer version (format %1)")
-                            .arg(meta.value(QStringLiteral("format_version"))));
+            QStringLiteral("the store was written by a newer version (format %1)")
+                .arg(meta.value(QStringLiteral("format_version"))));
         return false;
     }
     if (meta.value(QStringLiteral("model")) != model.name()) {
         StoreError::set(error, StoreError::Code::WrongModel,
-                        QStringLiteral("the store holds model \"%1\", not \"%2\"")
-                            .arg(meta.value(QStringLiteral("model")), model.name()));
+            QStringLiteral("the store holds model \"%1\", not \"%2\"")
+                .arg(meta.value(QStringLiteral("model")), model.name()));
         return false;
     }
     const QString id = meta.value(QStringLiteral("store_id"));
     if (QUuid::fromString(id).isNull()) {
-        StoreError::set(error, StoreError::Code::NotAStore, QStringLiteral("the store has no valid identifier"));
+        StoreError::set(
+            error, StoreError::Code::NotAStore, QStringLiteral("the store has no valid identifier"));
         return false;
     }
-    QHash<QString, QString> types;  // "Entity.attr" -> type name
+    QHash<QString, QString> types; // "Entity.attr" -> type name
     if (!query(db, "SELECT entity, name, type FROM vl_store_attributes", error,
-               [&](sqlite3_stmt *s) { types.insert(text(s, 0) + '.' + text(s, 1), text(s, 2)); }))
+            [&](sqlite3_stmt *s) { types.insert(text(s, 0) + '.' + text(s, 1), text(s, 2)); }))
         return false;
     for (const EntityDescription *e : model.entities()) {
         for (const auto &a : e->attributes()) {
             const QString stored = types.value(e->name() + '.' + a.name);
             if (!stored.isEmpty() && stored != attributeTypeName(a.type)) {
                 StoreError::set(error, StoreError::Code::SchemaConflict,
-                                QStringLiteral("attribute %1.%2 is stored as %3, the model says %4")
-                                    .arg(e->name(), a.name, stored, attributeTypeName(a.type)));
+                    QStringLiteral("attribute %1.%2 is stored as %3, the model says %4")
+                        .arg(e->name(), a.name, stored, attributeTypeName(a.type)));
                 return false;
             }
         }
@@ -233,18 +247,19 @@ bool StoreSchema::create(sqlite3 *db, const StoreModel &model, QString *storeId,
             || !exec(db, "PRAGMA user_version = " + QByteArray::number(kFormatVersion), error)
             || !exec(db, "CREATE TABLE vl_store_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)", error)
             || !exec(db,
-                     "CREATE TABLE vl_store_attributes (entity TEXT NOT NULL, name TEXT NOT NULL, "
-                     "type TEXT NOT NULL, PRIMARY KEY (entity, name))",
-                     error))
+                "CREATE TABLE vl_store_attributes (entity TEXT NOT NULL, name TEXT NOT NULL, "
+                "type TEXT NOT NULL, PRIMARY KEY (entity, name))",
+                error))
             return false;
         // The values are our own constants and a UUID: no outside text reaches this statement.
-        const QByteArray meta = QByteArray("INSERT INTO vl_store_meta (key, value) VALUES ('format', '") + kFormatName
-            + "'), ('format_version', '" + QByteArray::number(kFormatVersion) + "'), ('store_id', '" + id.toLatin1()
-            + "')";
+        const QByteArray meta = QByteArray("INSERT INTO vl_store_meta (key, value) VALUES ('format', '")
+            + kFormatName + "'), ('format_version', '" + QByteArray::number(kFormatVersion)
+            + "'), ('store_id', '" + id.toLatin1() + "')";
         if (!exec(db, meta, error))
             return false;
         sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "INSERT INTO vl_store_meta (key, value) VALUES ('model', ?)", -1, &stmt, nullptr)
+        if (sqlite3_prepare_v2(
+                db, "INSERT INTO vl_store_meta (key, value) VALUES ('model', ?)", -1, &stmt, nullptr)
             != SQLITE_OK)
             return false;
         const QByteArray name = model.name().toUtf8();
@@ -256,7 +271,8 @@ bool StoreSchema::create(sqlite3 *db, const StoreModel &model, QString *storeId,
             return false;
         }
         for (const EntityDescription *e : model.entities()) {
-            if (!createTable(db, *e, error) || !recordAttributes(db, *e, error) || !createIndexes(db, *e, error))
+            if (!createTable(db, *e, error) || !recordAttributes(db, *e, error)
+                || !createIndexes(db, *e, error))
                 return false;
         }
         return true;
@@ -272,11 +288,11 @@ bool StoreSchema::migrate(sqlite3 *db, const StoreModel &model, StoreError *erro
     // writes nothing at all.
     QSet<QString> recorded;
     if (!query(db, "SELECT entity, name FROM vl_store_attributes", error,
-               [&](sqlite3_stmt *s) { recorded.insert(text(s, 0) + '.' + text(s, 1)); }))
+            [&](sqlite3_stmt *s) { recorded.insert(text(s, 0) + '.' + text(s, 1)); }))
         return false;
     QSet<QString> indexes;
     if (!query(db, "SELECT name FROM sqlite_schema WHERE type = 'index'", error,
-               [&](sqlite3_stmt *s) { indexes.insert(text(s, 0)); }))
+            [&](sqlite3_stmt *s) { indexes.insert(text(s, 0)); }))
         return false;
     QList<QByteArray> statements;
     QList<const EntityDescription *> unrecorded;
@@ -284,7 +300,8 @@ bool StoreSchema::migrate(sqlite3 *db, const StoreModel &model, StoreError *erro
         QSet<QString> columns;
         bool exists = false;
         sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?)", -1, &stmt, nullptr) != SQLITE_OK) {
+        if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?)", -1, &stmt, nullptr)
+            != SQLITE_OK) {
             StoreError::set(error, StoreError::Code::Sqlite, QString::fromUtf8(sqlite3_errmsg(db)));
             return false;
         }
@@ -297,18 +314,18 @@ bool StoreSchema::migrate(sqlite3 *db, const StoreModel &model, StoreError *erro
         sqlite3_finalize(stmt);
         bool needsRecord = false;
         if (!exists) {
-            statements.append(QByteArray());  // placeholder: create the whole table
+            statements.append(QByteArray()); // placeholder: create the whole table
             unrecorded.append(e);
             continue;
         }
         for (const auto &a : e->attributes()) {
             if (!columns.contains(a.name))
-                statements.append("ALTER TABLE " + quoted(e->tableName()) + " ADD COLUMN " + quoted(a.name) + ' '
-                                  + columnAffinity(a.type));
+                statements.append("ALTER TABLE " + quoted(e->tableName()) + " ADD COLUMN " + quoted(a.name)
+                    + ' ' + columnAffinity(a.type));
             if (!recorded.contains(e->name() + '.' + a.name))
                 needsRecord = true;
             if (a.indexed && !indexes.contains("i_" + e->name() + '_' + a.name))
-                needsRecord = true;  // createIndexes below adds it
+                needsRecord = true; // createIndexes below adds it
         }
         if (needsRecord)
             unrecorded.append(e);
@@ -323,7 +340,7 @@ bool StoreSchema::migrate(sqlite3 *db, const StoreModel &model, StoreError *erro
         for (const EntityDescription *e : unrecorded) {
             bool exists = false;
             const QByteArray probe = "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = '"
-                + e->tableName().toUtf8() + "'";  // a checked name: letters, digits, '_'
+                + e->tableName().toUtf8() + "'"; // a checked name: letters, digits, '_'
             if (!query(db, probe.constData(), error, [&](sqlite3_stmt *) { exists = true; }))
                 return false;
             if (!exists && !createTable(db, *e, error))

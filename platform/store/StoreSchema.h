@@ -21,15 +21,16 @@ namespace store {
 
 class StoreModel;
 
-class StoreSchema {
+class StoreSchema
+{
 public:
     static constexpr int kApplicationId = 0x564C4F53; // "VLOS"
     static constexpr int kFormatVersion = 1;
     static const char *const kFormatName;
 
     // Reads and judges an existing store without writing. On success fills *storeId.
-    static bool inspect(sqlite3 *db, const StoreModel &model, bool verifyIntegrity, QString *storeId,
-                        StoreError *error);
+    static bool inspect(
+        sqlite3 *db, const StoreModel &model, bool verifyIntegrity, QString *storeId, StoreError *error);
     // Creates the schema of a new store (inside its own transaction). Fills *storeId.
     static bool create(sqlite3 *db, const StoreModel &model, QString *storeId, StoreError *error);
     // Adds missing tables, columns and indexes (inside its own transaction).

@@ -41,7 +41,8 @@ bool wildcardMatch(QStringView text, QStringView pattern)
     return p == pattern.size();
 }
 
-struct FoldedNeedle {
+struct FoldedNeedle
+{
     QString text;
 };
 
@@ -73,7 +74,7 @@ void sqlText(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     const int options = sqlite3_value_int(argv[1]);
     auto *needle = static_cast<FoldedNeedle *>(sqlite3_get_auxdata(ctx, 3));
     if (!needle) {
-        needle = new FoldedNeedle{fold(columnText(argv[3]), options)};
+        needle = new FoldedNeedle { fold(columnText(argv[3]), options) };
         sqlite3_set_auxdata(ctx, 3, needle, destroyNeedle);
         // set_auxdata may have freed it already when it cannot keep it.
         needle = static_cast<FoldedNeedle *>(sqlite3_get_auxdata(ctx, 3));
@@ -116,17 +117,28 @@ QString fold(const QString &text, int options)
 bool matchFolded(int op, QStringView lhs, QStringView rhs)
 {
     switch (op) {
-    case Equal: return lhs == rhs;
-    case NotEqual: return lhs != rhs;
-    case Less: return attributevalues::compareCodePoints(lhs, rhs) < 0;
-    case LessEqual: return attributevalues::compareCodePoints(lhs, rhs) <= 0;
-    case Greater: return attributevalues::compareCodePoints(lhs, rhs) > 0;
-    case GreaterEqual: return attributevalues::compareCodePoints(lhs, rhs) >= 0;
-    case Contains: return lhs.contains(rhs);
-    case BeginsWith: return lhs.startsWith(rhs);
-    case EndsWith: return lhs.endsWith(rhs);
-    case Like: return wildcardMatch(lhs, rhs);
-    default: return false;
+    case Equal:
+        return lhs == rhs;
+    case NotEqual:
+        return lhs != rhs;
+    case Less:
+        return attributevalues::compareCodePoints(lhs, rhs) < 0;
+    case LessEqual:
+        return attributevalues::compareCodePoints(lhs, rhs) <= 0;
+    case Greater:
+        return attributevalues::compareCodePoints(lhs, rhs) > 0;
+    case GreaterEqual:
+        return attributevalues::compareCodePoints(lhs, rhs) >= 0;
+    case Contains:
+        return lhs.contains(rhs);
+    case BeginsWith:
+        return lhs.startsWith(rhs);
+    case EndsWith:
+        return lhs.endsWith(rhs);
+    case Like:
+        return wildcardMatch(lhs, rhs);
+    default:
+        return false;
     }
 }
 
@@ -137,8 +149,8 @@ bool match(int op, int options, const QString &lhs, const QString &rhs)
 
 int registerSqlFunction(sqlite3 *db)
 {
-    return sqlite3_create_function_v2(db, "vl_text", 4, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr, sqlText,
-                                      nullptr, nullptr, nullptr);
+    return sqlite3_create_function_v2(
+        db, "vl_text", 4, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr, sqlText, nullptr, nullptr, nullptr);
 }
 
 } // namespace store::textmatch

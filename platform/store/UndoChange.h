@@ -11,13 +11,14 @@ namespace store {
 
 class Record;
 
-struct UndoChange {
+struct UndoChange
+{
     enum class Kind { Insert, Delete, Update };
     Kind kind = Kind::Update;
     std::shared_ptr<Record> record;
-    QString key;        // Update only
-    QVariant oldValue;  // Update only: the value before the change (invalid for nil)
-    QVariant newValue;  // Update only
+    QString key; // Update only
+    QVariant oldValue; // Update only: the value before the change (invalid for nil)
+    QVariant newValue; // Update only
 };
 
 } // namespace store

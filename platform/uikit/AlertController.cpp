@@ -20,14 +20,16 @@ const QColor kDestructive(0xff, 0x3b, 0x30);
 } // namespace
 
 AlertController::AlertController(const QString &title, const QString &message, Style style)
-    : m_title(title), m_message(message), m_style(style)
+    : m_title(title)
+    , m_message(message)
+    , m_style(style)
 {
 }
 
 AlertController::~AlertController() = default;
 
-std::shared_ptr<AlertController> AlertController::alertControllerWithTitle(const QString &title,
-                                                                           const QString &message, Style style)
+std::shared_ptr<AlertController> AlertController::alertControllerWithTitle(
+    const QString &title, const QString &message, Style style)
 {
     return std::shared_ptr<AlertController>(new AlertController(title, message, style));
 }
@@ -50,7 +52,7 @@ bool AlertController::showInWindow(Window *window)
     if (!window || m_overlay)
         return false;
     if (m_actions.isEmpty())
-        m_actions.append({QStringLiteral("OK"), ActionStyle::Default, {}});
+        m_actions.append({ QStringLiteral("OK"), ActionStyle::Default, {} });
     m_overlay = std::make_unique<ModalOverlay>(window, kDimming, nullptr);
     m_overlay->setWindowClosingHandler([this] { takeDown(); });
     build(window);
@@ -66,7 +68,7 @@ void AlertController::build(Window *window)
     m_box->layer()->setCornerRadius(kCornerRadius);
     m_box->setClipsToBounds(true);
     qreal y = kPadding;
-    for (const auto &[text, bold] : {std::pair{m_title, true}, std::pair{m_message, false}}) {
+    for (const auto &[text, bold] : { std::pair { m_title, true }, std::pair { m_message, false } }) {
         if (text.isEmpty())
             continue;
         auto label = std::make_shared<Label>();
@@ -74,7 +76,7 @@ void AlertController::build(Window *window)
         label->setFont(bold ? Font::boldSystemFont(17) : Font::systemFont(13));
         label->setNumberOfLines(0);
         label->setTextAlignment(TextAlignment::Center);
-        const qreal h = label->sizeThatFits({textWidth, 0}).height();
+        const qreal h = label->sizeThatFits({ textWidth, 0 }).height();
         label->setFrame(QRectF(kPadding, y, textWidth, h));
         m_box->addSubview(label);
         y += h + 4;
@@ -92,23 +94,28 @@ void AlertController::build(Window *window)
         const Action &a = m_actions[i];
         auto button = std::make_shared<Button>(Button::ButtonType::System);
         button->setTitle(a.title, ControlStateNormal);
-        button->titleLabel()->setFont(a.style == ActionStyle::Cancel ? Font::boldSystemFont(17) : Font::systemFont(17));
-        button->setTitleColor(a.style == ActionStyle::Destructive ? kDestructive : Palette::current().tint,
-                              ControlStateNormal);
+        button->titleLabel()->setFont(
+            a.style == ActionStyle::Cancel ? Font::boldSystemFont(17) : Font::systemFont(17));
+        button->setTitleColor(
+            a.style == ActionStyle::Destructive ? kDestructive : Palette::current().tint, ControlStateNormal);
         button->setBackgroundColor(m_box->backgroundColor());
-        const QRectF frame = sideBySide ? QRectF(i * kWidth / 2, y + 1, kWidth / 2 - (i == 0 ? 0.5 : 0), kButtonHeight - 1)
-                                        : QRectF(0, y + 1 + i * kButtonHeight, kWidth, kButtonHeight - 1);
+        const QRectF frame = sideBySide
+            ? QRectF(i * kWidth / 2, y + 1, kWidth / 2 - (i == 0 ? 0.5 : 0), kButtonHeight - 1)
+            : QRectF(0, y + 1 + i * kButtonHeight, kWidth, kButtonHeight - 1);
         button->setFrame(frame);
         std::weak_ptr<AlertController> weak = weak_from_this();
-        button->addTarget([weak, i](Control &, Event *) {
-            if (auto self = weak.lock())
-                self->dismissWithButtonIndex(i);
-        }, ControlEventTouchUpInside);
+        button->addTarget(
+            [weak, i](Control &, Event *) {
+                if (auto self = weak.lock())
+                    self->dismissWithButtonIndex(i);
+            },
+            ControlEventTouchUpInside);
         m_box->addSubview(button);
         m_buttons.append(button);
     }
     const QRectF wb = window->bounds();
-    m_box->setFrame(QRectF(std::round(wb.center().x() - kWidth / 2), std::round(wb.center().y() - height / 2), kWidth, height));
+    m_box->setFrame(QRectF(
+        std::round(wb.center().x() - kWidth / 2), std::round(wb.center().y() - height / 2), kWidth, height));
     m_overlay->view()->addSubview(m_box);
 }
 

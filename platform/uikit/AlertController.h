@@ -23,7 +23,8 @@ class AlertController : public std::enable_shared_from_this<AlertController>
 public:
     enum class Style { Alert, ActionSheet };
     enum class ActionStyle { Default, Cancel, Destructive };
-    struct Action {
+    struct Action
+    {
         QString title;
         ActionStyle style = ActionStyle::Default;
         std::function<void()> handler;
@@ -33,8 +34,8 @@ public:
     static constexpr qreal kWidth = 270;
     static constexpr qreal kButtonHeight = 44;
 
-    static std::shared_ptr<AlertController> alertControllerWithTitle(const QString &title, const QString &message,
-                                                                     Style style = Style::Alert);
+    static std::shared_ptr<AlertController> alertControllerWithTitle(
+        const QString &title, const QString &message, Style style = Style::Alert);
     ~AlertController();
 
     const QString &title() const { return m_title; }

@@ -12,7 +12,8 @@ class QTimer;
 
 namespace ui {
 
-class AnimationClock : public QObject {
+class AnimationClock : public QObject
+{
     Q_OBJECT
 public:
     using Tick = std::function<void(double now)>;

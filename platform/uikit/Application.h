@@ -8,7 +8,8 @@ namespace ui {
 
 class Window;
 
-class Application {
+class Application
+{
 public:
     static Application &shared();
 

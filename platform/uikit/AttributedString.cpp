@@ -4,10 +4,11 @@
 
 namespace ui {
 
-AttributedString::AttributedString(const QString &text, const TextAttributes &attributes) : m_text(text)
+AttributedString::AttributedString(const QString &text, const TextAttributes &attributes)
+    : m_text(text)
 {
     if (!m_text.isEmpty())
-        m_runs.push_back({0, length(), attributes});
+        m_runs.push_back({ 0, length(), attributes });
 }
 
 TextAttributes AttributedString::attributesAt(int index) const
@@ -23,7 +24,7 @@ void AttributedString::splitAt(int index)
     for (size_t i = 0; i < m_runs.size(); ++i) {
         Run &r = m_runs[i];
         if (index > r.start && index < r.start + r.length) {
-            Run tail{index, r.start + r.length - index, r.attributes};
+            Run tail { index, r.start + r.length - index, r.attributes };
             r.length = index - r.start;
             m_runs.insert(m_runs.begin() + long(i) + 1, tail);
             return;
@@ -45,7 +46,8 @@ void AttributedString::normalize()
     m_runs.swap(merged);
 }
 
-void AttributedString::modifyAttributes(int start, int len, const std::function<void(TextAttributes &)> &change)
+void AttributedString::modifyAttributes(
+    int start, int len, const std::function<void(TextAttributes &)> &change)
 {
     const int from = std::clamp(start, 0, length());
     const int to = std::clamp(start + std::max(len, 0), from, length());
@@ -100,7 +102,7 @@ AttributedString AttributedString::mid(int start, int len) const
     for (const Run &r : m_runs) {
         const int a = std::max(r.start, from), b = std::min(r.start + r.length, to);
         if (a < b)
-            out.m_runs.push_back({a - from, b - a, r.attributes});
+            out.m_runs.push_back({ a - from, b - a, r.attributes });
     }
     return out;
 }

@@ -14,7 +14,8 @@ namespace ui {
 class AttributedString
 {
 public:
-    struct Run {
+    struct Run
+    {
         int start = 0;
         int length = 0;
         TextAttributes attributes;

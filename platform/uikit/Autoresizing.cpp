@@ -6,8 +6,8 @@ namespace ui {
 
 namespace {
 
-void distribute(qreal &before, qreal &length, qreal &after, bool flexBefore, bool flexLength, bool flexAfter,
-                qreal delta)
+void distribute(
+    qreal &before, qreal &length, qreal &after, bool flexBefore, bool flexLength, bool flexAfter, qreal delta)
 {
     const int count = int(flexBefore) + int(flexLength) + int(flexAfter);
     if (count == 0 || delta == 0) {
@@ -25,14 +25,15 @@ void distribute(qreal &before, qreal &length, qreal &after, bool flexBefore, boo
 
 } // namespace
 
-QRectF Autoresizing::resizedFrame(const QRectF &f, AutoresizingMask m, const QSizeF &oldSuper, const QSizeF &newSuper)
+QRectF Autoresizing::resizedFrame(
+    const QRectF &f, AutoresizingMask m, const QSizeF &oldSuper, const QSizeF &newSuper)
 {
     qreal left = f.x(), width = f.width(), right = oldSuper.width() - f.x() - f.width();
     qreal top = f.y(), height = f.height(), bottom = oldSuper.height() - f.y() - f.height();
     distribute(left, width, right, m & AutoresizingFlexibleLeftMargin, m & AutoresizingFlexibleWidth,
-               m & AutoresizingFlexibleRightMargin, newSuper.width() - oldSuper.width());
+        m & AutoresizingFlexibleRightMargin, newSuper.width() - oldSuper.width());
     distribute(top, height, bottom, m & AutoresizingFlexibleTopMargin, m & AutoresizingFlexibleHeight,
-               m & AutoresizingFlexibleBottomMargin, newSuper.height() - oldSuper.height());
+        m & AutoresizingFlexibleBottomMargin, newSuper.height() - oldSuper.height());
     return QRectF(left, top, std::max<qreal>(0, width), std::max<qreal>(0, height));
 }
 

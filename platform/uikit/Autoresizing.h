@@ -20,12 +20,13 @@ enum AutoresizingFlag : unsigned {
 };
 using AutoresizingMask = unsigned;
 
-class Autoresizing {
+class Autoresizing
+{
 public:
     // The frame a subview with `mask` gets when its superview goes from oldSuper to newSuper.
     // Lengths never go below zero.
-    static QRectF resizedFrame(const QRectF &frame, AutoresizingMask mask, const QSizeF &oldSuper,
-                               const QSizeF &newSuper);
+    static QRectF resizedFrame(
+        const QRectF &frame, AutoresizingMask mask, const QSizeF &oldSuper, const QSizeF &newSuper);
 };
 
 } // namespace ui

@@ -23,8 +23,10 @@ void BackingImage::update(const QRectF &b, qreal scale, bool redrawOnResize, con
         m_image = QImage();
         return;
     }
-    const QSize px(std::max(1, int(std::ceil(b.width() * scale))), std::max(1, int(std::ceil(b.height() * scale))));
-    const bool fresh = m_image.isNull() || m_image.devicePixelRatio() != scale || (redrawOnResize && m_image.size() != px);
+    const QSize px(
+        std::max(1, int(std::ceil(b.width() * scale))), std::max(1, int(std::ceil(b.height() * scale))));
+    const bool fresh
+        = m_image.isNull() || m_image.devicePixelRatio() != scale || (redrawOnResize && m_image.size() != px);
     if (!fresh && !m_dirty && m_dirtyRect.isNull())
         return;
     QRectF area = b;

@@ -11,7 +11,8 @@ class QPainter;
 
 namespace ui {
 
-class BackingImage {
+class BackingImage
+{
 public:
     using DrawFunction = std::function<void(QPainter &painter, const QRectF &rect)>;
 

@@ -8,7 +8,9 @@
 
 namespace ui {
 
-BadgeView::BadgeView(const QRectF &frame) : View(frame), m_font(Font::boldSystemFont(12))
+BadgeView::BadgeView(const QRectF &frame)
+    : View(frame)
+    , m_font(Font::boldSystemFont(12))
 {
     setOpaque(false);
     setBackgroundColor(Qt::transparent);
@@ -53,7 +55,7 @@ QSizeF BadgeView::sizeThatFits(const QSizeF &) const
     const QFontMetricsF fm(m_font);
     const qreal h = std::ceil(fm.height() + 2 * kVerticalPadding);
     const qreal w = std::ceil(fm.horizontalAdvance(m_text) + 2 * kHorizontalPadding);
-    return {qMax(w, h), h};
+    return { qMax(w, h), h };
 }
 
 void BadgeView::refresh()
@@ -74,10 +76,18 @@ void BadgeView::placeAtCorner(Corner corner, const QPointF &offset)
     const QRectF b = sv->bounds();
     QPointF p;
     switch (corner) {
-    case Corner::TopLeft: p = b.topLeft(); break;
-    case Corner::TopRight: p = QPointF(b.right(), b.top()); break;
-    case Corner::BottomLeft: p = QPointF(b.left(), b.bottom()); break;
-    case Corner::BottomRight: p = QPointF(b.right(), b.bottom()); break;
+    case Corner::TopLeft:
+        p = b.topLeft();
+        break;
+    case Corner::TopRight:
+        p = QPointF(b.right(), b.top());
+        break;
+    case Corner::BottomLeft:
+        p = QPointF(b.left(), b.bottom());
+        break;
+    case Corner::BottomRight:
+        p = QPointF(b.right(), b.bottom());
+        break;
     }
     setCenter(p + offset);
 }

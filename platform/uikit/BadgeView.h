@@ -42,8 +42,8 @@ private:
 
     QString m_text;
     bool m_hidesWhenZero = true;
-    QColor m_badgeColor{0xff, 0x3b, 0x30};
-    QColor m_textColor{Qt::white};
+    QColor m_badgeColor { 0xff, 0x3b, 0x30 };
+    QColor m_textColor { Qt::white };
     QFont m_font;
 };
 

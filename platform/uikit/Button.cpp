@@ -15,7 +15,9 @@ constexpr qreal kHighlightedAlpha = 0.2; // system buttons dim to this while pre
 const QColor kDisabledTitle(0x99, 0x99, 0x99);
 } // namespace
 
-Button::Button(ButtonType type, const QRectF &frame) : Control(frame), m_type(type)
+Button::Button(ButtonType type, const QRectF &frame)
+    : Control(frame)
+    , m_type(type)
 {
     setOpaque(false);
     m_imageView = std::make_shared<ImageView>();
@@ -30,10 +32,12 @@ Button::Button(ButtonType type, const QRectF &frame) : Control(frame), m_type(ty
 
 Button::~Button() = default;
 
-std::shared_ptr<Button> Button::buttonWithType(ButtonType type) { return std::make_shared<Button>(type); }
+std::shared_ptr<Button> Button::buttonWithType(ButtonType type)
+{
+    return std::make_shared<Button>(type);
+}
 
-template<class T>
-std::optional<T> Button::lookup(const QHash<ControlState, T> &map, ControlState state)
+template <class T> std::optional<T> Button::lookup(const QHash<ControlState, T> &map, ControlState state)
 {
     auto it = map.constFind(state);
     if (it != map.constEnd())
@@ -58,7 +62,10 @@ void Button::setTitle(const QString &title, ControlState state)
     updateContent();
 }
 
-QString Button::titleForState(ControlState state) const { return lookup(m_titles, state).value_or(QString()); }
+QString Button::titleForState(ControlState state) const
+{
+    return lookup(m_titles, state).value_or(QString());
+}
 
 void Button::setAttributedTitle(const std::optional<AttributedString> &title, ControlState state)
 {
@@ -101,7 +108,10 @@ void Button::setImage(const Image &image, ControlState state)
     updateContent();
 }
 
-Image Button::imageForState(ControlState state) const { return lookup(m_images, state).value_or(Image()); }
+Image Button::imageForState(ControlState state) const
+{
+    return lookup(m_images, state).value_or(Image());
+}
 
 void Button::setBackgroundImage(const Image &image, ControlState state)
 {
@@ -141,7 +151,10 @@ void Button::stateDidChange()
     Control::stateDidChange();
 }
 
-void Button::tintColorDidChange() { updateContent(); }
+void Button::tintColorDidChange()
+{
+    updateContent();
+}
 
 void Button::updateContent()
 {
@@ -168,7 +181,7 @@ void Button::updateContent()
 QSizeF Button::titleSize() const
 {
     if (m_titleLabel->text().isEmpty())
-        return {0, 0};
+        return { 0, 0 };
     return m_titleLabel->sizeThatFits(QSizeF(0, 0));
 }
 
@@ -207,8 +220,8 @@ void Button::layoutSubviews()
 QSizeF Button::sizeThatFits(const QSizeF &) const
 {
     const QSizeF is = imageSize(), ts = titleSize();
-    return {std::ceil(is.width() + ts.width() + m_contentInsets.left + m_contentInsets.right),
-            std::ceil(qMax(is.height(), ts.height()) + m_contentInsets.top + m_contentInsets.bottom)};
+    return { std::ceil(is.width() + ts.width() + m_contentInsets.left + m_contentInsets.right),
+        std::ceil(qMax(is.height(), ts.height()) + m_contentInsets.top + m_contentInsets.bottom) };
 }
 
 void Button::drawRect(QPainter &painter, const QRectF &)

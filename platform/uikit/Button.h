@@ -64,8 +64,7 @@ protected:
     void stateDidChange() override;
 
 private:
-    template<class T>
-    static std::optional<T> lookup(const QHash<ControlState, T> &map, ControlState state);
+    template <class T> static std::optional<T> lookup(const QHash<ControlState, T> &map, ControlState state);
     void updateContent();
     QSizeF titleSize() const;
     QSizeF imageSize() const;

@@ -6,11 +6,14 @@
 
 namespace ui {
 
-Control::Control(const QRectF &frame) : View(frame) {}
+Control::Control(const QRectF &frame)
+    : View(frame)
+{
+}
 
 int Control::addTarget(Handler handler, ControlEvents events)
 {
-    m_targets.append({m_nextTargetId, std::move(handler), events});
+    m_targets.append({ m_nextTargetId, std::move(handler), events });
     return m_nextTargetId++;
 }
 
@@ -137,9 +140,9 @@ void Control::touchesEnded(const TouchSet &touches, Event &event)
     m_tracking = false;
     m_touchInside = false;
     setHighlighted(false);
-    sendActionsForControlEvents(inside ? ControlEventTouchUpInside | ControlEventPrimaryActionTriggered
-                                       : ControlEventTouchUpOutside,
-                                &event);
+    sendActionsForControlEvents(
+        inside ? ControlEventTouchUpInside | ControlEventPrimaryActionTriggered : ControlEventTouchUpOutside,
+        &event);
 }
 
 void Control::touchesCancelled(const TouchSet &touches, Event &event)

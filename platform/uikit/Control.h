@@ -70,8 +70,8 @@ public:
     // Tracking hooks; returning false from begin/continue stops tracking the touch.
     virtual bool beginTrackingWithTouch(Touch *touch, Event *event) { return true; }
     virtual bool continueTrackingWithTouch(Touch *touch, Event *event) { return true; }
-    virtual void endTrackingWithTouch(Touch *touch, Event *event) {}
-    virtual void cancelTrackingWithEvent(Event *event) {}
+    virtual void endTrackingWithTouch(Touch *touch, Event *event) { }
+    virtual void cancelTrackingWithEvent(Event *event) { }
 
     void touchesBegan(const TouchSet &touches, Event &event) override;
     void touchesMoved(const TouchSet &touches, Event &event) override;
@@ -81,11 +81,16 @@ public:
 
 protected:
     // Called after enabled, selected or highlighted changed (redraw, relayout).
-    virtual void stateDidChange() { setNeedsLayout(); setNeedsDisplay(); }
+    virtual void stateDidChange()
+    {
+        setNeedsLayout();
+        setNeedsDisplay();
+    }
     bool isInsideTrackingArea(const QPointF &point) const;
 
 private:
-    struct Target {
+    struct Target
+    {
         int id;
         Handler handler;
         ControlEvents events;

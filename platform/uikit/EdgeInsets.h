@@ -4,7 +4,8 @@
 
 namespace ui {
 
-struct EdgeInsets {
+struct EdgeInsets
+{
     qreal top = 0;
     qreal left = 0;
     qreal bottom = 0;

@@ -11,11 +11,16 @@ namespace ui {
 class Touch;
 class View;
 
-class Event {
+class Event
+{
 public:
     enum class Type { Touches, Scroll, RightClick };
 
-    explicit Event(Type type, double timestamp = 0) : m_type(type), m_timestamp(timestamp) {}
+    explicit Event(Type type, double timestamp = 0)
+        : m_type(type)
+        , m_timestamp(timestamp)
+    {
+    }
 
     Type type() const { return m_type; }
     double timestamp() const { return m_timestamp; }

@@ -6,7 +6,8 @@ namespace ui {
 
 namespace {
 
-struct ParsedName {
+struct ParsedName
+{
     QString family;
     QFont::Weight weight = QFont::Normal;
     bool italic = false;
@@ -48,7 +49,7 @@ QString spacedCamelCase(const QString &s)
 std::optional<QString> installedFamily(const QString &family)
 {
     const QStringList families = QFontDatabase::families();
-    for (const QString &candidate : {family, spacedCamelCase(family)})
+    for (const QString &candidate : { family, spacedCamelCase(family) })
         for (const QString &f : families)
             if (f.compare(candidate, Qt::CaseInsensitive) == 0)
                 return f;
@@ -67,7 +68,7 @@ std::optional<QFont> Font::fontWithName(const QString &name, qreal size)
     if (!family) {
         // A family whose own name holds a dash ("Noto-Sans") before giving up.
         family = installedFamily(name);
-        style = ParsedName{};
+        style = ParsedName {};
     }
     if (!family)
         return std::nullopt;

@@ -18,16 +18,26 @@ std::unordered_set<const GestureRecognizer *> &liveSet()
     static std::unordered_set<const GestureRecognizer *> set;
     return set;
 }
-bool isLive(const GestureRecognizer *r) { return r && liveSet().count(r); }
+bool isLive(const GestureRecognizer *r)
+{
+    return r && liveSet().count(r);
+}
 bool isRunning(GestureRecognizer::State s)
 {
     return s == GestureRecognizer::State::Began || s == GestureRecognizer::State::Changed;
 }
 } // namespace
 
-GestureRecognizer::GestureRecognizer() { liveSet().insert(this); }
+GestureRecognizer::GestureRecognizer()
+{
+    liveSet().insert(this);
+}
 
-GestureRecognizer::GestureRecognizer(Action action) : GestureRecognizer() { addTarget(std::move(action)); }
+GestureRecognizer::GestureRecognizer(Action action)
+    : GestureRecognizer()
+{
+    addTarget(std::move(action));
+}
 
 GestureRecognizer::~GestureRecognizer()
 {
@@ -37,7 +47,7 @@ GestureRecognizer::~GestureRecognizer()
 
 int GestureRecognizer::addTarget(Action action)
 {
-    m_targets.append({m_nextTargetId, std::move(action)});
+    m_targets.append({ m_nextTargetId, std::move(action) });
     return m_nextTargetId++;
 }
 
@@ -79,7 +89,10 @@ QPointF GestureRecognizer::locationOfTouch(int index, const View *v) const
     return m_touches[index]->locationInView(v);
 }
 
-double GestureRecognizer::now() { return AnimationClock::shared().now(); }
+double GestureRecognizer::now()
+{
+    return AnimationClock::shared().now();
+}
 
 // ---- Window side ------------------------------------------------------------------------------
 
@@ -179,7 +192,8 @@ void GestureRecognizer::touchesCancelled(const TouchSet &, Event &)
 
 bool GestureRecognizer::blocksTouchesInView() const
 {
-    return m_cancelsTouchesInView && (isRunning(m_state) || (m_state == State::Ended && m_recognizedInSequence));
+    return m_cancelsTouchesInView
+        && (isRunning(m_state) || (m_state == State::Ended && m_recognizedInSequence));
 }
 
 void GestureRecognizer::sequenceEnded()
@@ -209,7 +223,8 @@ QList<GestureRecognizer *> GestureRecognizer::liveParticipants() const
 bool GestureRecognizer::simultaneous(GestureRecognizer *other)
 {
     return (m_delegate && m_delegate->gestureRecognizerShouldRecognizeSimultaneously(this, other))
-        || (other->m_delegate && other->m_delegate->gestureRecognizerShouldRecognizeSimultaneously(other, this));
+        || (other->m_delegate
+            && other->m_delegate->gestureRecognizerShouldRecognizeSimultaneously(other, this));
 }
 
 bool GestureRecognizer::requiresFailureOf(GestureRecognizer *other)
@@ -217,7 +232,8 @@ bool GestureRecognizer::requiresFailureOf(GestureRecognizer *other)
     for (const auto &w : m_failureRequirements)
         if (w.lock().get() == other)
             return true;
-    return shouldRequireFailureOfGestureRecognizer(other) || other->shouldBeRequiredToFailByGestureRecognizer(this)
+    return shouldRequireFailureOfGestureRecognizer(other)
+        || other->shouldBeRequiredToFailByGestureRecognizer(this)
         || (m_delegate && m_delegate->gestureRecognizerShouldRequireFailureOf(this, other))
         || (other->m_delegate && other->m_delegate->gestureRecognizerShouldBeRequiredToFailBy(other, this));
 }
@@ -236,7 +252,8 @@ void GestureRecognizer::setState(State state)
         }
         return;
     }
-    const bool recognizing = m_state == State::Possible && state != State::Failed && state != State::Cancelled;
+    const bool recognizing
+        = m_state == State::Possible && state != State::Failed && state != State::Cancelled;
     if (!recognizing) {
         if (m_state == State::Possible && state == State::Cancelled)
             state = State::Failed;
@@ -324,7 +341,10 @@ void GestureRecognizer::failNow()
         commit(State::Failed);
 }
 
-void GestureRecognizer::dependencyRecognized() { failNow(); }
+void GestureRecognizer::dependencyRecognized()
+{
+    failNow();
+}
 
 void GestureRecognizer::failureResolved(GestureRecognizer *)
 {

@@ -75,7 +75,10 @@ public:
 
     virtual bool canPreventGestureRecognizer(const GestureRecognizer *other) const { return true; }
     virtual bool canBePreventedByGestureRecognizer(const GestureRecognizer *other) const { return true; }
-    virtual bool shouldRequireFailureOfGestureRecognizer(const GestureRecognizer *other) const { return false; }
+    virtual bool shouldRequireFailureOfGestureRecognizer(const GestureRecognizer *other) const
+    {
+        return false;
+    }
     virtual bool shouldBeRequiredToFailByGestureRecognizer(const GestureRecognizer *other) const
     {
         return false;
@@ -93,12 +96,12 @@ public:
 
 protected:
     // Subclass hooks; `touches` are those of the call that this recognizer tracks.
-    virtual void touchesBegan(const TouchSet &touches, Event &event) {}
-    virtual void touchesMoved(const TouchSet &touches, Event &event) {}
-    virtual void touchesEnded(const TouchSet &touches, Event &event) {}
+    virtual void touchesBegan(const TouchSet &touches, Event &event) { }
+    virtual void touchesMoved(const TouchSet &touches, Event &event) { }
+    virtual void touchesEnded(const TouchSet &touches, Event &event) { }
     virtual void touchesCancelled(const TouchSet &touches, Event &event);
     // Clears the subclass's gesture state; called when the state returns to Possible.
-    virtual void reset() {}
+    virtual void reset() { }
     // Continuous recognizers go Began -> Changed -> Ended; discrete ones Possible -> Ended.
     virtual bool isDiscrete() const { return true; }
 
@@ -109,7 +112,7 @@ protected:
     // One timer per recognizer on the animation clock; a new start replaces the old one.
     void startTimer(double seconds);
     void stopTimer();
-    virtual void timerFired() {}
+    virtual void timerFired() { }
     static double now();
 
     // The tracked touches still down.
@@ -118,7 +121,8 @@ protected:
     QPointF windowCentroid() const { return m_lastCentroid; }
 
 private:
-    struct Target {
+    struct Target
+    {
         int id;
         Action action;
     };

@@ -13,19 +13,24 @@ public:
     // Asked when the recognizer is about to leave Possible for Began (or Ended, when discrete).
     virtual bool gestureRecognizerShouldBegin(GestureRecognizer *recognizer) { return true; }
     // Asked for every touch that begins; false hides that touch from the recognizer.
-    virtual bool gestureRecognizerShouldReceiveTouch(GestureRecognizer *recognizer, Touch *touch) { return true; }
+    virtual bool gestureRecognizerShouldReceiveTouch(GestureRecognizer *recognizer, Touch *touch)
+    {
+        return true;
+    }
     // Either recognizer's delegate answering true lets both recognize together.
-    virtual bool gestureRecognizerShouldRecognizeSimultaneously(GestureRecognizer *recognizer,
-                                                                GestureRecognizer *other)
+    virtual bool gestureRecognizerShouldRecognizeSimultaneously(
+        GestureRecognizer *recognizer, GestureRecognizer *other)
     {
         return false;
     }
     // Failure requirements decided per sequence, besides requireGestureRecognizerToFail.
-    virtual bool gestureRecognizerShouldRequireFailureOf(GestureRecognizer *recognizer, GestureRecognizer *other)
+    virtual bool gestureRecognizerShouldRequireFailureOf(
+        GestureRecognizer *recognizer, GestureRecognizer *other)
     {
         return false;
     }
-    virtual bool gestureRecognizerShouldBeRequiredToFailBy(GestureRecognizer *recognizer, GestureRecognizer *other)
+    virtual bool gestureRecognizerShouldBeRequiredToFailBy(
+        GestureRecognizer *recognizer, GestureRecognizer *other)
     {
         return false;
     }

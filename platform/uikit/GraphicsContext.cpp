@@ -39,7 +39,7 @@ GraphicsContext::ImageContext::ImageContext(const QSizeF &size, bool opaque, qre
 {
     scale = scale > 0 ? scale : 1;
     const QSize px(std::max(1, int(std::ceil(size.width() * scale))),
-                   std::max(1, int(std::ceil(size.height() * scale))));
+        std::max(1, int(std::ceil(size.height() * scale))));
     m_image = QImage(px, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     m_image.setDevicePixelRatio(scale);
     m_image.fill(opaque ? Qt::white : Qt::transparent);

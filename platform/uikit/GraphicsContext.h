@@ -9,7 +9,8 @@ class QPainter;
 
 namespace ui {
 
-class GraphicsContext {
+class GraphicsContext
+{
 public:
     // The innermost current painter, or nullptr.
     static QPainter *current();
@@ -17,7 +18,8 @@ public:
     static bool writesPdf(const QPainter &painter);
 
     // Makes a painter current for the life of the scope.
-    class Scope {
+    class Scope
+    {
     public:
         explicit Scope(QPainter *painter);
         ~Scope();
@@ -26,7 +28,8 @@ public:
     };
 
     // An offscreen image context of a size in points at a scale (transparent unless opaque).
-    class ImageContext {
+    class ImageContext
+    {
     public:
         ImageContext(const QSizeF &size, bool opaque, qreal scale);
         ~ImageContext();

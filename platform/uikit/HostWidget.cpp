@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QDrag>
-#include <QPixmap>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,11 +17,12 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QPixmap>
 #include <QSaveFile>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTimer>
-#include <QStandardPaths>
 
 namespace ui {
 
@@ -48,7 +48,8 @@ QJsonObject readFrames()
 }
 } // namespace
 
-HostWidget::HostWidget(QWidget *parent) : QWidget(parent)
+HostWidget::HostWidget(QWidget *parent)
+    : QWidget(parent)
 {
     m_window = std::make_shared<Window>(QRectF(0, 0, width(), height()));
     m_window->setHostWidget(this);
@@ -115,7 +116,7 @@ void HostWidget::saveFrame()
         return;
     QJsonObject frames = readFrames();
     const QRect g = geometry();
-    frames.insert(m_autosaveName, QJsonArray{g.x(), g.y(), g.width(), g.height()});
+    frames.insert(m_autosaveName, QJsonArray { g.x(), g.y(), g.width(), g.height() });
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
@@ -318,7 +319,7 @@ void HostWidget::tabletEvent(QTabletEvent *event)
     case QEvent::TabletPress:
         if (!m_penTouch)
             m_penTouch = m_window->beginTouch(pos, inputTime(), Touch::Type::Stylus, event->pressure(),
-                                              KeyCommand::flagsFromQt(event->modifiers()));
+                KeyCommand::flagsFromQt(event->modifiers()));
         break;
     case QEvent::TabletMove:
         if (m_penTouch)
@@ -329,7 +330,8 @@ void HostWidget::tabletEvent(QTabletEvent *event)
             m_window->endTouch(m_penTouch, pos, inputTime());
         m_penTouch = 0;
         break;
-    default: break;
+    default:
+        break;
     }
     event->accept(); // no synthesized mouse events: the pen is already a touch
 }
@@ -339,8 +341,8 @@ void HostWidget::wheelEvent(QWheelEvent *event)
     const bool precise = !event->pixelDelta().isNull();
     const QPointF delta = precise ? QPointF(event->pixelDelta())
                                   : QPointF(event->angleDelta()) / 120.0 * kWheelPointsPerNotch;
-    const bool used = m_window->sendScrollWheel(event->position(), delta, precise, inputTime(),
-                                                KeyCommand::flagsFromQt(event->modifiers()));
+    const bool used = m_window->sendScrollWheel(
+        event->position(), delta, precise, inputTime(), KeyCommand::flagsFromQt(event->modifiers()));
     event->setAccepted(used);
 }
 
@@ -405,7 +407,7 @@ bool HostWidget::eventFilter(QObject *watched, QEvent *event)
 // ---- Drag and drop -----------------------------------------------------------------------------
 
 Qt::DropAction HostWidget::startDrag(QMimeData *data, const QImage &image, const QPoint &hotSpot,
-                                     Qt::DropActions actions, Qt::DropAction defaultAction)
+    Qt::DropActions actions, Qt::DropAction defaultAction)
 {
     auto *drag = new QDrag(this); // Qt deletes it once the drag is over
     drag->setMimeData(data);

@@ -19,7 +19,8 @@ namespace ui {
 
 class UpperPlaneWidget;
 
-class HostWidget : public QWidget {
+class HostWidget : public QWidget
+{
     Q_OBJECT
 public:
     explicit HostWidget(QWidget *parent = nullptr);
@@ -48,8 +49,8 @@ public:
     // and a drag image whose hot spot sits under the pointer (a null image: the platform's
     // default). Delayed calls wait until the drag ends, as they do for alerts and menus. Answers
     // the action the drop target took (IgnoreAction when the drag was cancelled).
-    Qt::DropAction startDrag(QMimeData *data, const QImage &image, const QPoint &hotSpot, Qt::DropActions actions,
-                             Qt::DropAction defaultAction = Qt::IgnoreAction);
+    Qt::DropAction startDrag(QMimeData *data, const QImage &image, const QPoint &hotSpot,
+        Qt::DropActions actions, Qt::DropAction defaultAction = Qt::IgnoreAction);
 
     // Places native widgets over their views and paints pending damage now (tests call it; the
     // widget also runs it from its event loop).

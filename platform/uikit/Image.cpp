@@ -20,10 +20,17 @@ QHash<QString, Image> &namedCache()
     static QHash<QString, Image> cache;
     return cache;
 }
-bool hasCaps(const EdgeInsets &i) { return i.top > 0 || i.left > 0 || i.bottom > 0 || i.right > 0; }
+bool hasCaps(const EdgeInsets &i)
+{
+    return i.top > 0 || i.left > 0 || i.bottom > 0 || i.right > 0;
+}
 } // namespace
 
-Image::Image(const QImage &image, qreal scale) : m_image(image), m_scale(scale > 0 ? scale : 1) {}
+Image::Image(const QImage &image, qreal scale)
+    : m_image(image)
+    , m_scale(scale > 0 ? scale : 1)
+{
+}
 
 void Image::setImageDirectory(const QString &path)
 {
@@ -59,12 +66,14 @@ Image Image::imageNamed(const QString &name)
     const QDir dir(imageDirectory());
     Image found;
     const QString base = QFileInfo(name).suffix().isEmpty() ? name : QFileInfo(name).completeBaseName();
-    const QStringList exts = QFileInfo(name).suffix().isEmpty() ? QStringList{QStringLiteral("png"), QStringLiteral("jpg")}
-                                                                : QStringList{QFileInfo(name).suffix()};
+    const QStringList exts = QFileInfo(name).suffix().isEmpty()
+        ? QStringList { QStringLiteral("png"), QStringLiteral("jpg") }
+        : QStringList { QFileInfo(name).suffix() };
     // Prefer the sharpest variant; a plain name counts as scale 1.
-    for (int scale : {3, 2, 1}) {
+    for (int scale : { 3, 2, 1 }) {
         for (const QString &ext : exts) {
-            const QString file = scale == 1 ? base + u'.' + ext : base + QStringLiteral("@%1x.").arg(scale) + ext;
+            const QString file
+                = scale == 1 ? base + u'.' + ext : base + QStringLiteral("@%1x.").arg(scale) + ext;
             QImage img(dir.filePath(file));
             if (!img.isNull()) {
                 found = Image(img, scale);
@@ -106,7 +115,10 @@ Image Image::imageWithData(const QByteArray &data, qreal scale)
     return Image(img, scale);
 }
 
-QSizeF Image::size() const { return QSizeF(m_image.width() / m_scale, m_image.height() / m_scale); }
+QSizeF Image::size() const
+{
+    return QSizeF(m_image.width() / m_scale, m_image.height() / m_scale);
+}
 
 Image Image::resizableImageWithCapInsets(const EdgeInsets &insets, ResizingMode mode) const
 {
@@ -176,7 +188,10 @@ void Image::drawInRect(QPainter &painter, const QRectF &rect, const QColor &tint
     painter.setOpacity(oldOpacity);
 }
 
-void Image::drawAtPoint(QPainter &painter, const QPointF &point) const { drawInRect(painter, QRectF(point, size())); }
+void Image::drawAtPoint(QPainter &painter, const QPointF &point) const
+{
+    drawInRect(painter, QRectF(point, size()));
+}
 
 void Image::drawNineSlice(QPainter &painter, const QRectF &rect, const QImage &source) const
 {
@@ -196,10 +211,10 @@ void Image::drawNineSlice(QPainter &painter, const QRectF &rect, const QImage &s
     const qreal sl = m_capInsets.left * m_scale, sr = m_capInsets.right * m_scale;
     const qreal st = m_capInsets.top * m_scale, sb = m_capInsets.bottom * m_scale;
     const qreal sw = s.width() * m_scale, sh = s.height() * m_scale;
-    const qreal xs[] = {0, sl, sw - sr, sw};
-    const qreal ys[] = {0, st, sh - sb, sh};
-    const qreal xd[] = {rect.left(), rect.left() + l, rect.right() - r, rect.right()};
-    const qreal yd[] = {rect.top(), rect.top() + t, rect.bottom() - b, rect.bottom()};
+    const qreal xs[] = { 0, sl, sw - sr, sw };
+    const qreal ys[] = { 0, st, sh - sb, sh };
+    const qreal xd[] = { rect.left(), rect.left() + l, rect.right() - r, rect.right() };
+    const qreal yd[] = { rect.top(), rect.top() + t, rect.bottom() - b, rect.bottom() };
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
             const QRectF src(QPointF(xs[col], ys[row]), QPointF(xs[col + 1], ys[row + 1]));
@@ -208,8 +223,9 @@ void Image::drawNineSlice(QPainter &painter, const QRectF &rect, const QImage &s
                 continue;
             const bool stretchPart = row == 1 || col == 1;
             if (stretchPart && m_resizingMode == ResizingMode::Tile) {
-                const QImage tile = source.copy(src.toAlignedRect())
-                                        .scaled(qMax(1, int(src.width() / m_scale)), qMax(1, int(src.height() / m_scale)));
+                const QImage tile
+                    = source.copy(src.toAlignedRect())
+                          .scaled(qMax(1, int(src.width() / m_scale)), qMax(1, int(src.height() / m_scale)));
                 painter.save();
                 painter.setClipRect(dst, Qt::IntersectClip);
                 painter.drawTiledPixmap(dst, QPixmap::fromImage(tile));

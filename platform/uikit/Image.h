@@ -42,7 +42,8 @@ public:
     ResizingMode resizingMode() const { return m_resizingMode; }
     RenderingMode renderingMode() const { return m_renderingMode; }
 
-    Image resizableImageWithCapInsets(const EdgeInsets &insets, ResizingMode mode = ResizingMode::Stretch) const;
+    Image resizableImageWithCapInsets(
+        const EdgeInsets &insets, ResizingMode mode = ResizingMode::Stretch) const;
     // The older form: the left cap and top cap; the right and bottom caps leave one pixel row and
     // column in the middle to stretch.
     Image stretchableImageWithLeftCapWidth(int leftCap, int topCap) const;

@@ -4,13 +4,18 @@
 
 namespace ui {
 
-ImageView::ImageView(const QRectF &frame) : View(frame)
+ImageView::ImageView(const QRectF &frame)
+    : View(frame)
 {
     setOpaque(false);
     setUserInteractionEnabled(false);
 }
 
-ImageView::ImageView(const Image &image) : ImageView(QRectF(QPointF(0, 0), image.size())) { m_image = image; }
+ImageView::ImageView(const Image &image)
+    : ImageView(QRectF(QPointF(0, 0), image.size()))
+{
+    m_image = image;
+}
 
 void ImageView::setImage(const Image &image)
 {
@@ -61,15 +66,24 @@ QRectF ImageView::imageRect(const QSizeF &s, const QRectF &b, ContentMode mode)
         const QSizeF d(w * k, h * k);
         return QRectF(b.center().x() - d.width() / 2, b.center().y() - d.height() / 2, d.width(), d.height());
     }
-    case ContentMode::Center: return QRectF(b.center().x() - w / 2, b.center().y() - h / 2, w, h);
-    case ContentMode::Top: return QRectF(b.center().x() - w / 2, b.top(), w, h);
-    case ContentMode::Bottom: return QRectF(b.center().x() - w / 2, b.bottom() - h, w, h);
-    case ContentMode::Left: return QRectF(b.left(), b.center().y() - h / 2, w, h);
-    case ContentMode::Right: return QRectF(b.right() - w, b.center().y() - h / 2, w, h);
-    case ContentMode::TopLeft: return QRectF(b.left(), b.top(), w, h);
-    case ContentMode::TopRight: return QRectF(b.right() - w, b.top(), w, h);
-    case ContentMode::BottomLeft: return QRectF(b.left(), b.bottom() - h, w, h);
-    case ContentMode::BottomRight: return QRectF(b.right() - w, b.bottom() - h, w, h);
+    case ContentMode::Center:
+        return QRectF(b.center().x() - w / 2, b.center().y() - h / 2, w, h);
+    case ContentMode::Top:
+        return QRectF(b.center().x() - w / 2, b.top(), w, h);
+    case ContentMode::Bottom:
+        return QRectF(b.center().x() - w / 2, b.bottom() - h, w, h);
+    case ContentMode::Left:
+        return QRectF(b.left(), b.center().y() - h / 2, w, h);
+    case ContentMode::Right:
+        return QRectF(b.right() - w, b.center().y() - h / 2, w, h);
+    case ContentMode::TopLeft:
+        return QRectF(b.left(), b.top(), w, h);
+    case ContentMode::TopRight:
+        return QRectF(b.right() - w, b.top(), w, h);
+    case ContentMode::BottomLeft:
+        return QRectF(b.left(), b.bottom() - h, w, h);
+    case ContentMode::BottomRight:
+        return QRectF(b.right() - w, b.bottom() - h, w, h);
     }
     return b;
 }

@@ -18,7 +18,8 @@ enum KeyModifierFlag : unsigned {
 };
 using KeyModifierFlags = unsigned;
 
-class KeyCommand {
+class KeyCommand
+{
 public:
     // Special inputs, as in the touch interface.
     static const QString kInputUpArrow;

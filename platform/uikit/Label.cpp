@@ -17,11 +17,15 @@ constexpr qreal kUnlimited = 1e7;
 Qt::Alignment qtAlignment(TextAlignment a)
 {
     switch (a) {
-    case TextAlignment::Center: return Qt::AlignHCenter;
-    case TextAlignment::Right: return Qt::AlignRight;
-    case TextAlignment::Justified: return Qt::AlignJustify;
+    case TextAlignment::Center:
+        return Qt::AlignHCenter;
+    case TextAlignment::Right:
+        return Qt::AlignRight;
+    case TextAlignment::Justified:
+        return Qt::AlignJustify;
     case TextAlignment::Left:
-    case TextAlignment::Natural: break;
+    case TextAlignment::Natural:
+        break;
     }
     return Qt::AlignLeft;
 }
@@ -56,7 +60,8 @@ qreal lineHeight(const QTextLine &line, const TextAttributes &a)
 
 } // namespace
 
-struct Label::Laid {
+struct Label::Laid
+{
     std::shared_ptr<QTextLayout> layout;
     AttributedString text;
     QList<qreal> lineY;
@@ -65,7 +70,9 @@ struct Label::Laid {
     bool truncated = false;
 };
 
-Label::Label(const QRectF &frame) : View(frame), m_font(Font::systemFont(17))
+Label::Label(const QRectF &frame)
+    : View(frame)
+    , m_font(Font::systemFont(17))
 {
     setOpaque(false);
     setUserInteractionEnabled(false);
@@ -212,7 +219,7 @@ Label::Laid Label::layOut(qreal width, qreal maxHeight, qreal fontScale) const
     out.layout = std::make_shared<QTextLayout>(s, base);
     QList<QTextLayout::FormatRange> formats;
     for (const AttributedString::Run &r : out.text.runs())
-        formats.append({r.start, r.length, charFormat(r.attributes, base, m_textColor)});
+        formats.append({ r.start, r.length, charFormat(r.attributes, base, m_textColor) });
     out.layout->setFormats(formats);
     QTextOption option(qtAlignment(m_alignment));
     const bool oneLine = m_numberOfLines == 1;
@@ -276,10 +283,10 @@ qreal Label::fontScaleForWidth(qreal width) const
 QSizeF Label::sizeThatFits(const QSizeF &size) const
 {
     if (m_text.isEmpty())
-        return {0, 0};
+        return { 0, 0 };
     const qreal width = size.width() > 0 ? size.width() : kUnlimited;
     const Laid laid = layOut(width, kUnlimited, 1);
-    return {std::ceil(qMin(laid.width, width)), std::ceil(laid.height)};
+    return { std::ceil(qMin(laid.width, width)), std::ceil(laid.height) };
 }
 
 bool Label::isTruncated(const QSizeF &size) const
@@ -341,7 +348,8 @@ void Label::drawTextInRect(QPainter &painter, const QRectF &rect)
         // The last line shows an ellipsis where the text is cut.
         const int start = line.textStart();
         const TextAttributes a = laid.text.attributesAt(start);
-        const QFont font = a.font.value_or(scale == 1 ? m_font : Font::withSize(m_font, m_font.pointSizeF() * scale));
+        const QFont font
+            = a.font.value_or(scale == 1 ? m_font : Font::withSize(m_font, m_font.pointSizeF() * scale));
         const QString rest = laid.text.string().mid(start).replace(u'\n', u' ');
         Qt::TextElideMode mode = Qt::ElideRight;
         if (m_lineBreakMode == LineBreakMode::TruncateHead)

@@ -73,7 +73,7 @@ private:
     AttributedString m_attributed;
     bool m_hasAttributed = false;
     QFont m_font;
-    QColor m_textColor{Qt::black};
+    QColor m_textColor { Qt::black };
     QColor m_highlightedTextColor;
     TextAlignment m_alignment = TextAlignment::Natural;
     int m_numberOfLines = 1;

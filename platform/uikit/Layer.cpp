@@ -99,13 +99,13 @@ void Layer::setZPosition(qreal z)
 }
 
 // Look setters share one shape: return early when nothing changes, else repaint.
-#define VL_LAYER_SETTER(Name, member, Type)                                                            \
-    void Layer::set##Name(Type v)                                                                      \
-    {                                                                                                  \
-        if (member == v)                                                                               \
-            return;                                                                                    \
-        member = v;                                                                                    \
-        invalidate();                                                                                  \
+#define VL_LAYER_SETTER(Name, member, Type)                                                                  \
+    void Layer::set##Name(Type v)                                                                            \
+    {                                                                                                        \
+        if (member == v)                                                                                     \
+            return;                                                                                          \
+        member = v;                                                                                          \
+        invalidate();                                                                                        \
     }
 VL_LAYER_SETTER(Opacity, m_opacity, qreal)
 VL_LAYER_SETTER(MasksToBounds, m_masksToBounds, bool)

@@ -22,7 +22,8 @@ class View;
 class Layer;
 using LayerPtr = std::shared_ptr<Layer>;
 
-class Layer : public std::enable_shared_from_this<Layer> {
+class Layer : public std::enable_shared_from_this<Layer>
+{
 public:
     // Properties a view animation can move; each animates independently.
     enum class Property { Position, Bounds, Opacity, Transform };
@@ -93,7 +94,7 @@ public:
 
     // Content drawn by the layer itself (after background, before sublayers), in bounds
     // coordinates. Overridden by shape layers and custom layers.
-    virtual void drawInContext(QPainter &painter) {}
+    virtual void drawInContext(QPainter &painter) { }
     virtual void setNeedsDisplay();
 
     // Affine map from this layer's bounds coordinates to its superlayer's (or superview's)
@@ -120,7 +121,7 @@ private:
 
     QRectF m_bounds;
     QPointF m_position;
-    QPointF m_anchor{0.5, 0.5};
+    QPointF m_anchor { 0.5, 0.5 };
     QTransform m_transform;
     qreal m_zPosition = 0;
     qreal m_opacity = 1;
@@ -129,10 +130,10 @@ private:
     QColor m_backgroundColor;
     qreal m_cornerRadius = 0;
     qreal m_borderWidth = 0;
-    QColor m_borderColor{Qt::black};
-    QColor m_shadowColor{Qt::black};
+    QColor m_borderColor { Qt::black };
+    QColor m_shadowColor { Qt::black };
     qreal m_shadowOpacity = 0;
-    QSizeF m_shadowOffset{0, -3};
+    QSizeF m_shadowOffset { 0, -3 };
     qreal m_shadowRadius = 3;
     QPainterPath m_shadowPath;
     QImage m_contents;
@@ -141,7 +142,8 @@ private:
     QList<LayerPtr> m_sublayers;
     View *m_view = nullptr;
 
-    struct Presentation {
+    struct Presentation
+    {
         std::optional<QPointF> position;
         std::optional<QRectF> bounds;
         std::optional<qreal> opacity;

@@ -77,6 +77,9 @@ void ModalOverlay::windowClosing()
         handler(); // may destroy this overlay: nothing of it is touched afterwards
 }
 
-int ModalOverlay::openCount() { return g_openCount; }
+int ModalOverlay::openCount()
+{
+    return g_openCount;
+}
 
 } // namespace ui

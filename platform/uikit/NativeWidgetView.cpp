@@ -6,7 +6,10 @@
 
 namespace ui {
 
-NativeWidgetView::NativeWidgetView(const QRectF &frame) : View(frame) {}
+NativeWidgetView::NativeWidgetView(const QRectF &frame)
+    : View(frame)
+{
+}
 
 NativeWidgetView::~NativeWidgetView()
 {

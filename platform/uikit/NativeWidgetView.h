@@ -11,7 +11,8 @@
 
 namespace ui {
 
-class NativeWidgetView : public View {
+class NativeWidgetView : public View
+{
 public:
     explicit NativeWidgetView(const QRectF &frame = {});
     ~NativeWidgetView() override;

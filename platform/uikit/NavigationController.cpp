@@ -44,7 +44,7 @@ ViewControllerPtr NavigationController::popViewController(bool animated)
     if (m_stack.size() < 2)
         return nullptr;
     ViewControllerPtr from = m_stack.takeLast();
-    transition(from, m_stack.last(), animated, false, {from});
+    transition(from, m_stack.last(), animated, false, { from });
     return from;
 }
 
@@ -82,8 +82,8 @@ void NavigationController::setViewControllers(const QList<ViewControllerPtr> &co
     transition(from, to, animated, true, leaving);
 }
 
-void NavigationController::transition(const ViewControllerPtr &from, const ViewControllerPtr &to, bool animated,
-                                      bool forward, QList<ViewControllerPtr> leaving)
+void NavigationController::transition(const ViewControllerPtr &from, const ViewControllerPtr &to,
+    bool animated, bool forward, QList<ViewControllerPtr> leaving)
 {
     if (!isViewLoaded()) {
         // Nothing is shown yet: viewDidLoad installs the top view.
@@ -130,13 +130,16 @@ void NavigationController::transition(const ViewControllerPtr &from, const ViewC
     View *fv = from->view();
     const qreal w = b.width();
     tv->setFrame(b.translated(forward ? w : -w / 3, 0));
-    View::animate(Palette::current().transitionDuration, [&] {
-        tv->setFrame(b);
-        fv->setFrame(b.translated(forward ? -w / 3 : w, 0));
-    }, [finish, fv, b](bool finished) {
-        fv->setFrame(b); // ready for when it comes back
-        finish(finished);
-    });
+    View::animate(
+        Palette::current().transitionDuration,
+        [&] {
+            tv->setFrame(b);
+            fv->setFrame(b.translated(forward ? -w / 3 : w, 0));
+        },
+        [finish, fv, b](bool finished) {
+            fv->setFrame(b); // ready for when it comes back
+            finish(finished);
+        });
 }
 
 } // namespace ui

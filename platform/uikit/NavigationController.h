@@ -7,7 +7,8 @@
 
 namespace ui {
 
-class NavigationController : public ViewController {
+class NavigationController : public ViewController
+{
 public:
     NavigationController() = default;
     explicit NavigationController(const ViewControllerPtr &root);
@@ -27,7 +28,7 @@ private:
     // Shows `to` in place of `from` (either may be null). Forward slides in from the right.
     // `leaving` are controllers that leave the stack once the transition is over.
     void transition(const ViewControllerPtr &from, const ViewControllerPtr &to, bool animated, bool forward,
-                    QList<ViewControllerPtr> leaving);
+        QList<ViewControllerPtr> leaving);
 
     QList<ViewControllerPtr> m_stack;
 };

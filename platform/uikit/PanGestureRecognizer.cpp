@@ -34,7 +34,8 @@ void PanGestureRecognizer::setTranslation(const QPointF &translation, const View
     // The inverse of vectorInView: a view vector back into window coordinates.
     QPointF windowVector = translation;
     if (view)
-        windowVector = view->convertPointTo(translation, nullptr) - view->convertPointTo(QPointF(0, 0), nullptr);
+        windowVector
+            = view->convertPointTo(translation, nullptr) - view->convertPointTo(QPointF(0, 0), nullptr);
     m_origin = windowCentroid() - windowVector;
     m_samples.clear();
 }
@@ -53,7 +54,7 @@ QPointF PanGestureRecognizer::velocityInView(const View *view) const
 
 void PanGestureRecognizer::addSample(double time)
 {
-    m_samples.append({time, windowCentroid()});
+    m_samples.append({ time, windowCentroid() });
     while (m_samples.size() > 2 && time - m_samples.front().time > kVelocityWindow)
         m_samples.removeFirst();
 }

@@ -36,7 +36,8 @@ protected:
     void reset() override;
 
 private:
-    struct Sample {
+    struct Sample
+    {
         double time;
         QPointF point;
     };
@@ -46,8 +47,8 @@ private:
 
     int m_minTouches = 1;
     int m_maxTouches = INT_MAX;
-    QPointF m_origin;      // window point that translation is measured from
-    QPointF m_last;        // centroid at the previous event, to absorb jumps when fingers join
+    QPointF m_origin; // window point that translation is measured from
+    QPointF m_last; // centroid at the previous event, to absorb jumps when fingers join
     QList<Sample> m_samples;
 };
 

@@ -7,7 +7,8 @@ namespace ui {
 enum class TextAlignment { Left, Center, Right, Justified, Natural };
 enum class LineBreakMode { WordWrap, CharWrap, Clip, TruncateHead, TruncateTail, TruncateMiddle };
 
-struct ParagraphStyle {
+struct ParagraphStyle
+{
     TextAlignment alignment = TextAlignment::Natural;
     LineBreakMode lineBreakMode = LineBreakMode::WordWrap;
     qreal lineSpacing = 0;

@@ -9,7 +9,8 @@
 
 namespace ui {
 
-Popover::Popover(const std::shared_ptr<ViewController> &content) : m_controller(content)
+Popover::Popover(const std::shared_ptr<ViewController> &content)
+    : m_controller(content)
 {
     m_content = content ? content->sharedView() : nullptr;
     setOpaque(false);
@@ -20,7 +21,8 @@ Popover::Popover(const std::shared_ptr<ViewController> &content) : m_controller(
     layer()->setShadowOffset(QSizeF(0, 3));
 }
 
-Popover::Popover(const std::shared_ptr<View> &content) : Popover(std::shared_ptr<ViewController>())
+Popover::Popover(const std::shared_ptr<View> &content)
+    : Popover(std::shared_ptr<ViewController>())
 {
     m_content = content;
 }
@@ -63,7 +65,8 @@ bool Popover::presentCentered(View *view, bool)
 {
     if (!view || !view->window())
         return false;
-    return present(view, [this](const QSizeF &w) { return PopoverPlacement::centered(popoverContentSize(), w); });
+    return present(
+        view, [this](const QSizeF &w) { return PopoverPlacement::centered(popoverContentSize(), w); });
 }
 
 bool Popover::present(View *view, const std::function<PopoverPlacement(const QSizeF &)> &place)
@@ -142,11 +145,20 @@ QPainterPath Popover::bubblePath() const
         const qreal half = PopoverPlacement::kArrowBase / 2, len = PopoverPlacement::kArrowLength;
         QPolygonF arrow;
         switch (p.arrowDirection) {
-        case PopoverArrowDirectionUp: arrow << tip << tip + QPointF(half, len + 1) << tip + QPointF(-half, len + 1); break;
-        case PopoverArrowDirectionDown: arrow << tip << tip + QPointF(half, -len - 1) << tip + QPointF(-half, -len - 1); break;
-        case PopoverArrowDirectionLeft: arrow << tip << tip + QPointF(len + 1, half) << tip + QPointF(len + 1, -half); break;
-        case PopoverArrowDirectionRight: arrow << tip << tip + QPointF(-len - 1, half) << tip + QPointF(-len - 1, -half); break;
-        default: break;
+        case PopoverArrowDirectionUp:
+            arrow << tip << tip + QPointF(half, len + 1) << tip + QPointF(-half, len + 1);
+            break;
+        case PopoverArrowDirectionDown:
+            arrow << tip << tip + QPointF(half, -len - 1) << tip + QPointF(-half, -len - 1);
+            break;
+        case PopoverArrowDirectionLeft:
+            arrow << tip << tip + QPointF(len + 1, half) << tip + QPointF(len + 1, -half);
+            break;
+        case PopoverArrowDirectionRight:
+            arrow << tip << tip + QPointF(-len - 1, half) << tip + QPointF(-len - 1, -half);
+            break;
+        default:
+            break;
         }
         QPainterPath a;
         a.addPolygon(arrow);

@@ -58,7 +58,7 @@ private:
     PopoverPlacement m_placement;
     std::function<bool()> m_shouldDismiss;
     std::function<void()> m_didDismiss;
-    QColor m_bubbleColor{Qt::white};
+    QColor m_bubbleColor { Qt::white };
 };
 
 } // namespace ui

@@ -13,15 +13,23 @@ constexpr qreal M = PopoverPlacement::kMargin;
 qreal room(PopoverArrowDirection d, const QRectF &a, const QSizeF &w)
 {
     switch (d) {
-    case PopoverArrowDirectionUp: return w.height() - M - a.bottom() - L;
-    case PopoverArrowDirectionDown: return a.top() - M - L;
-    case PopoverArrowDirectionLeft: return w.width() - M - a.right() - L;
-    case PopoverArrowDirectionRight: return a.left() - M - L;
-    default: return 0;
+    case PopoverArrowDirectionUp:
+        return w.height() - M - a.bottom() - L;
+    case PopoverArrowDirectionDown:
+        return a.top() - M - L;
+    case PopoverArrowDirectionLeft:
+        return w.width() - M - a.right() - L;
+    case PopoverArrowDirectionRight:
+        return a.left() - M - L;
+    default:
+        return 0;
     }
 }
 
-bool vertical(PopoverArrowDirection d) { return d == PopoverArrowDirectionUp || d == PopoverArrowDirectionDown; }
+bool vertical(PopoverArrowDirection d)
+{
+    return d == PopoverArrowDirectionUp || d == PopoverArrowDirectionDown;
+}
 
 // The start of a span of `length` centred on `centre`, kept within [M, limit - M].
 qreal centredWithin(qreal centre, qreal length, qreal limit)
@@ -35,15 +43,16 @@ qreal centredWithin(qreal centre, qreal length, qreal limit)
 PopoverPlacement PopoverPlacement::centered(const QSizeF &contentSize, const QSizeF &windowSize)
 {
     const QSizeF s(std::min(contentSize.width(), windowSize.width() - 2 * M),
-                   std::min(contentSize.height(), windowSize.height() - 2 * M));
+        std::min(contentSize.height(), windowSize.height() - 2 * M));
     PopoverPlacement p;
-    p.frame = QRectF((windowSize.width() - s.width()) / 2, (windowSize.height() - s.height()) / 2, s.width(), s.height());
+    p.frame = QRectF(
+        (windowSize.width() - s.width()) / 2, (windowSize.height() - s.height()) / 2, s.width(), s.height());
     p.contentFrame = p.frame;
     return p;
 }
 
 PopoverPlacement PopoverPlacement::fromRect(const QRectF &anchorIn, const QSizeF &contentSize,
-                                            PopoverArrowDirections permitted, const QSizeF &windowSize)
+    PopoverArrowDirections permitted, const QSizeF &windowSize)
 {
     if (!(permitted & PopoverArrowDirectionAny))
         return centered(contentSize, windowSize);
@@ -52,12 +61,12 @@ PopoverPlacement PopoverPlacement::fromRect(const QRectF &anchorIn, const QSizeF
     QRectF anchor = anchorIn.intersected(windowRect);
     if (anchor.isNull()) {
         const QPointF c(std::clamp(anchorIn.center().x(), 0.0, windowSize.width()),
-                        std::clamp(anchorIn.center().y(), 0.0, windowSize.height()));
+            std::clamp(anchorIn.center().y(), 0.0, windowSize.height()));
         anchor = QRectF(c, QSizeF(0, 0));
     }
 
-    const PopoverArrowDirection order[] = {PopoverArrowDirectionUp, PopoverArrowDirectionDown,
-                                           PopoverArrowDirectionLeft, PopoverArrowDirectionRight};
+    const PopoverArrowDirection order[] = { PopoverArrowDirectionUp, PopoverArrowDirectionDown,
+        PopoverArrowDirectionLeft, PopoverArrowDirectionRight };
     PopoverArrowDirection chosen = PopoverArrowDirectionUnknown;
     qreal best = -1e9;
     PopoverArrowDirection roomiest = PopoverArrowDirectionUnknown;
@@ -93,7 +102,8 @@ PopoverPlacement PopoverPlacement::fromRect(const QRectF &anchorIn, const QSizeF
     const qreal minSlide = kCornerRadius + kArrowBase / 2;
     if (vertical(chosen)) {
         const qreal x = centredWithin(anchor.center().x(), s.width(), windowSize.width());
-        const qreal tipX = std::clamp(anchor.center().x(), x + minSlide, std::max(x + minSlide, x + s.width() - minSlide));
+        const qreal tipX
+            = std::clamp(anchor.center().x(), x + minSlide, std::max(x + minSlide, x + s.width() - minSlide));
         if (chosen == PopoverArrowDirectionUp) {
             p.frame = QRectF(x, anchor.bottom(), s.width(), s.height() + L);
             p.contentFrame = QRectF(x, anchor.bottom() + L, s.width(), s.height());
@@ -105,7 +115,8 @@ PopoverPlacement PopoverPlacement::fromRect(const QRectF &anchorIn, const QSizeF
         }
     } else {
         const qreal y = centredWithin(anchor.center().y(), s.height(), windowSize.height());
-        const qreal tipY = std::clamp(anchor.center().y(), y + minSlide, std::max(y + minSlide, y + s.height() - minSlide));
+        const qreal tipY = std::clamp(
+            anchor.center().y(), y + minSlide, std::max(y + minSlide, y + s.height() - minSlide));
         if (chosen == PopoverArrowDirectionLeft) {
             p.frame = QRectF(anchor.right(), y, s.width() + L, s.height());
             p.contentFrame = QRectF(anchor.right() + L, y, s.width(), s.height());

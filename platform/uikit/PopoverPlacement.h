@@ -23,21 +23,22 @@ enum PopoverArrowDirection : unsigned {
 };
 using PopoverArrowDirections = unsigned;
 
-struct PopoverPlacement {
+struct PopoverPlacement
+{
     static constexpr qreal kArrowLength = 13;
     static constexpr qreal kArrowBase = 26;
     static constexpr qreal kCornerRadius = 8;
     static constexpr qreal kMargin = 10;
 
-    QRectF frame;        // the whole popover, arrow included, in window coordinates
+    QRectF frame; // the whole popover, arrow included, in window coordinates
     QRectF contentFrame; // the content inside it, in window coordinates
     PopoverArrowDirection arrowDirection = PopoverArrowDirectionUnknown;
-    QPointF arrowTip;    // in window coordinates; meaningless without an arrow
+    QPointF arrowTip; // in window coordinates; meaningless without an arrow
 
     bool operator==(const PopoverPlacement &) const = default;
 
     static PopoverPlacement fromRect(const QRectF &anchor, const QSizeF &contentSize,
-                                     PopoverArrowDirections permitted, const QSizeF &windowSize);
+        PopoverArrowDirections permitted, const QSizeF &windowSize);
     // Centred in the window, no arrow, shrunk to the window less its margins.
     static PopoverPlacement centered(const QSizeF &contentSize, const QSizeF &windowSize);
 };

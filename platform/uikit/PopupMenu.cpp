@@ -17,10 +17,14 @@ constexpr qreal kTextInset = 28; // room for the check mark
 constexpr qreal kRightInset = 16;
 const QColor kDisabledText(0xa0, 0xa0, 0xa0);
 const QColor kSeparatorColor(0xdd, 0xdd, 0xdd);
-QFont menuFont() { return Font::systemFont(14); }
+QFont menuFont()
+{
+    return Font::systemFont(14);
+}
 } // namespace
 
-PopupMenu::PopupMenu(const QList<Item> &items) : m_items(items)
+PopupMenu::PopupMenu(const QList<Item> &items)
+    : m_items(items)
 {
     setOpaque(false);
     setBackgroundColor(QColor(0xfb, 0xfb, 0xfb));
@@ -56,7 +60,7 @@ QSizeF PopupMenu::menuSize() const
     for (const Item &i : m_items)
         if (!i.separator)
             w = qMax(w, kTextInset + fm.horizontalAdvance(i.title) + kRightInset);
-    return {std::ceil(w), itemTop(int(m_items.size())) + 4};
+    return { std::ceil(w), itemTop(int(m_items.size())) + 4 };
 }
 
 int PopupMenu::itemIndexAtPoint(const QPointF &p) const
@@ -76,9 +80,10 @@ bool PopupMenu::showFromRect(const QRectF &rect, View *view, PopoverArrowDirecti
     if (m_overlay || !view || !view->window())
         return false;
     Window *window = view->window();
-    const PopoverPlacement p = PopoverPlacement::fromRect(view->convertRectTo(rect, nullptr), menuSize(), permitted,
-                                                          window->bounds().size());
-    m_overlay = std::make_unique<ModalOverlay>(window, QColor(Qt::transparent), [this] { closeWithItemIndex(-1); });
+    const PopoverPlacement p = PopoverPlacement::fromRect(
+        view->convertRectTo(rect, nullptr), menuSize(), permitted, window->bounds().size());
+    m_overlay
+        = std::make_unique<ModalOverlay>(window, QColor(Qt::transparent), [this] { closeWithItemIndex(-1); });
     m_overlay->setWindowClosingHandler([this] { takeDown(); });
     // A menu touches its anchor: no arrow, the content frame is the menu.
     setFrame(p.contentFrame);
@@ -89,7 +94,8 @@ bool PopupMenu::showFromRect(const QRectF &rect, View *view, PopoverArrowDirecti
 
 bool PopupMenu::showAtPoint(const QPointF &point, View *view)
 {
-    return showFromRect(QRectF(point, QSizeF(0, 0)), view, PopoverArrowDirectionUp | PopoverArrowDirectionDown);
+    return showFromRect(
+        QRectF(point, QSizeF(0, 0)), view, PopoverArrowDirectionUp | PopoverArrowDirectionDown);
 }
 
 std::shared_ptr<View> PopupMenu::takeDown()
@@ -106,7 +112,8 @@ void PopupMenu::closeWithItemIndex(int index)
     if (!m_overlay)
         return;
     std::shared_ptr<View> keep = takeDown();
-    const bool command = index >= 0 && index < m_items.size() && m_items[index].enabled && !m_items[index].separator;
+    const bool command
+        = index >= 0 && index < m_items.size() && m_items[index].enabled && !m_items[index].separator;
     const std::function<void()> action = command ? m_items[index].action : nullptr;
     if (m_didClose)
         m_didClose(command ? index : -1);
@@ -142,7 +149,10 @@ void PopupMenu::touchesEnded(const TouchSet &touches, Event &)
         closeWithItemIndex(index);
 }
 
-void PopupMenu::touchesCancelled(const TouchSet &, Event &) { setHighlightedIndex(-1); }
+void PopupMenu::touchesCancelled(const TouchSet &, Event &)
+{
+    setHighlightedIndex(-1);
+}
 
 void PopupMenu::drawRect(QPainter &painter, const QRectF &)
 {
@@ -165,8 +175,10 @@ void PopupMenu::drawRect(QPainter &painter, const QRectF &)
         }
         painter.setPen(text);
         if (item.checked)
-            painter.drawText(QRectF(row.left() + 8, row.top(), 16, row.height()), Qt::AlignVCenter, QString(QChar(0x2713)));
-        painter.drawText(row.adjusted(kTextInset, 0, -kRightInset, 0), Qt::AlignVCenter | Qt::AlignLeft, item.title);
+            painter.drawText(QRectF(row.left() + 8, row.top(), 16, row.height()), Qt::AlignVCenter,
+                QString(QChar(0x2713)));
+        painter.drawText(
+            row.adjusted(kTextInset, 0, -kRightInset, 0), Qt::AlignVCenter | Qt::AlignLeft, item.title);
     }
     painter.restore();
 }

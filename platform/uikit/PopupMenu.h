@@ -20,14 +20,15 @@ class ModalOverlay;
 class PopupMenu : public View
 {
 public:
-    struct Item {
+    struct Item
+    {
         QString title;
         std::function<void()> action;
         bool enabled = true;
         bool checked = false;
         bool separator = false; // a dividing line; title and action are ignored
 
-        static Item separatorItem() { return {{}, {}, false, false, true}; }
+        static Item separatorItem() { return { {}, {}, false, false, true }; }
     };
 
     static constexpr qreal kRowHeight = 32;
@@ -41,7 +42,8 @@ public:
     void setItems(const QList<Item> &items);
 
     // `rect` is in `view`'s coordinates.
-    bool showFromRect(const QRectF &rect, View *view, PopoverArrowDirections permitted = PopoverArrowDirectionAny);
+    bool showFromRect(
+        const QRectF &rect, View *view, PopoverArrowDirections permitted = PopoverArrowDirectionAny);
     bool showAtPoint(const QPointF &point, View *view);
     bool isMenuVisible() const { return m_overlay != nullptr; }
     // Closes the menu, then runs the item's action when it is an enabled command (-1: none).

@@ -17,7 +17,8 @@ constexpr qreal kLabelGap = 8;
 constexpr qreal kMaxTextWidth = 260;
 } // namespace
 
-ProgressHud::ProgressHud(View *view) : View(view ? view->bounds() : QRectF())
+ProgressHud::ProgressHud(View *view)
+    : View(view ? view->bounds() : QRectF())
 {
     setOpaque(false);
     setBackgroundColor(Qt::transparent);
@@ -82,14 +83,20 @@ void ProgressHud::setMode(Mode mode)
     setNeedsDisplay();
 }
 
-QString ProgressHud::labelText() const { return m_label->text(); }
+QString ProgressHud::labelText() const
+{
+    return m_label->text();
+}
 void ProgressHud::setLabelText(const QString &text)
 {
     m_label->setText(text);
     setNeedsLayout();
     setNeedsDisplay();
 }
-QString ProgressHud::detailsLabelText() const { return m_details->text(); }
+QString ProgressHud::detailsLabelText() const
+{
+    return m_details->text();
+}
 void ProgressHud::setDetailsLabelText(const QString &text)
 {
     m_details->setText(text);
@@ -130,10 +137,12 @@ void ProgressHud::hide(bool animated, double delay)
             hud->removeFromSuperview();
             return;
         }
-        View::animate(0.2, [hud] { hud->setAlpha(0); }, [weak](bool) {
-            if (auto s = weak.lock())
-                s->removeFromSuperview();
-        });
+        View::animate(
+            0.2, [hud] { hud->setAlpha(0); },
+            [weak](bool) {
+                if (auto s = weak.lock())
+                    s->removeFromSuperview();
+            });
     };
     if (delay > 0)
         fnd::DelayedCalls::perform(static_cast<const void *>(this), "hide", {}, int(delay * 1000), finish);
@@ -166,8 +175,8 @@ void ProgressHud::stopSpinner()
 QRectF ProgressHud::boxRect() const
 {
     const qreal textWidth = kMaxTextWidth;
-    const QSizeF l = m_label->text().isEmpty() ? QSizeF(0, 0) : m_label->sizeThatFits({textWidth, 0});
-    const QSizeF d = m_details->text().isEmpty() ? QSizeF(0, 0) : m_details->sizeThatFits({textWidth, 0});
+    const QSizeF l = m_label->text().isEmpty() ? QSizeF(0, 0) : m_label->sizeThatFits({ textWidth, 0 });
+    const QSizeF d = m_details->text().isEmpty() ? QSizeF(0, 0) : m_details->sizeThatFits({ textWidth, 0 });
     const bool indicator = m_mode != Mode::Text;
     qreal w = qMax(qMax(l.width(), d.width()), indicator ? kIndicatorSize : 0) + 2 * kPadding;
     qreal h = (indicator ? kIndicatorSize : 0) + l.height() + d.height() + 2 * kPadding;
@@ -185,13 +194,14 @@ void ProgressHud::layoutSubviews()
 {
     const QRectF box = boxRect();
     const qreal textWidth = box.width() - 2 * kPadding;
-    const QSizeF l = m_label->text().isEmpty() ? QSizeF(0, 0) : m_label->sizeThatFits({textWidth, 0});
-    const QSizeF d = m_details->text().isEmpty() ? QSizeF(0, 0) : m_details->sizeThatFits({textWidth, 0});
+    const QSizeF l = m_label->text().isEmpty() ? QSizeF(0, 0) : m_label->sizeThatFits({ textWidth, 0 });
+    const QSizeF d = m_details->text().isEmpty() ? QSizeF(0, 0) : m_details->sizeThatFits({ textWidth, 0 });
     const bool indicator = m_mode != Mode::Text;
     qreal content = (indicator ? kIndicatorSize : 0) + l.height() + d.height();
     if (indicator && l.height() > 0)
         content += kLabelGap;
-    qreal y = box.center().y() - content / 2 + (indicator ? kIndicatorSize + (l.height() > 0 ? kLabelGap : 0) : 0);
+    qreal y = box.center().y() - content / 2
+        + (indicator ? kIndicatorSize + (l.height() > 0 ? kLabelGap : 0) : 0);
     m_label->setFrame(QRectF(box.left() + kPadding, y, textWidth, l.height()));
     y += l.height() + (d.height() > 0 ? kLabelGap / 2 : 0);
     m_details->setFrame(QRectF(box.left() + kPadding, y, textWidth, d.height()));
@@ -208,8 +218,8 @@ void ProgressHud::drawRect(QPainter &painter, const QRectF &)
     if (m_mode != Mode::Text) {
         const qreal labels = (m_label->text().isEmpty() ? 0 : m_label->frame().height() + kLabelGap)
             + m_details->frame().height();
-        const QRectF ind(box.center().x() - kIndicatorSize / 2, box.center().y() - (kIndicatorSize + labels) / 2,
-                         kIndicatorSize, kIndicatorSize);
+        const QRectF ind(box.center().x() - kIndicatorSize / 2,
+            box.center().y() - (kIndicatorSize + labels) / 2, kIndicatorSize, kIndicatorSize);
         if (m_mode == Mode::Indeterminate) {
             // Twelve spokes fading behind the leading one.
             const QPointF c = ind.center();
@@ -218,7 +228,8 @@ void ProgressHud::drawRect(QPainter &painter, const QRectF &)
                 QColor col(Qt::white);
                 col.setAlphaF(0.15 + 0.85 * (i / 11.0));
                 painter.setPen(QPen(col, 3, Qt::SolidLine, Qt::RoundCap));
-                painter.drawLine(c + QPointF(std::cos(a), std::sin(a)) * 9, c + QPointF(std::cos(a), std::sin(a)) * 17);
+                painter.drawLine(
+                    c + QPointF(std::cos(a), std::sin(a)) * 9, c + QPointF(std::cos(a), std::sin(a)) * 17);
             }
         } else {
             painter.setPen(QPen(Qt::white, 2));

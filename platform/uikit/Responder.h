@@ -29,7 +29,8 @@ inline const Action kUndo = "undo:";
 inline const Action kRedo = "redo:";
 } // namespace actions
 
-class Responder {
+class Responder
+{
 public:
     virtual ~Responder();
 
@@ -67,13 +68,13 @@ public:
     // The first responder in the chain from this one that can perform the action, or nullptr.
     Responder *targetForAction(const Action &action, void *sender);
 
-    virtual void copy(void *sender) {}
-    virtual void cut(void *sender) {}
-    virtual void paste(void *sender) {}
-    virtual void selectAll(void *sender) {}
-    virtual void deleteSelection(void *sender) {}
-    virtual void undo(void *sender) {}
-    virtual void redo(void *sender) {}
+    virtual void copy(void *sender) { }
+    virtual void cut(void *sender) { }
+    virtual void paste(void *sender) { }
+    virtual void selectAll(void *sender) { }
+    virtual void deleteSelection(void *sender) { }
+    virtual void undo(void *sender) { }
+    virtual void redo(void *sender) { }
 
 protected:
     // Standard edit actions a subclass supports; canPerformAction answers true for these.

@@ -11,7 +11,8 @@
 
 namespace ui {
 
-ScrollView::ScrollView(const QRectF &frame) : View(frame)
+ScrollView::ScrollView(const QRectF &frame)
+    : View(frame)
 {
     setClipsToBounds(true);
     m_pan = std::make_shared<PanGestureRecognizer>([this](GestureRecognizer &) { handlePan(); });
@@ -21,7 +22,10 @@ ScrollView::ScrollView(const QRectF &frame) : View(frame)
     addGestureRecognizer(m_pinch);
 }
 
-ScrollView::~ScrollView() { stopAnimation(); }
+ScrollView::~ScrollView()
+{
+    stopAnimation();
+}
 
 void ScrollView::setContentSize(const QSizeF &size)
 {
@@ -39,20 +43,23 @@ void ScrollView::setContentInset(const EdgeInsets &inset)
     setContentOffset(clampedOffset(contentOffset()));
 }
 
-QPointF ScrollView::minimumContentOffset() const { return {-m_contentInset.left, -m_contentInset.top}; }
+QPointF ScrollView::minimumContentOffset() const
+{
+    return { -m_contentInset.left, -m_contentInset.top };
+}
 
 QPointF ScrollView::maximumContentOffset() const
 {
     const QSizeF b = bounds().size();
     const QPointF lo = minimumContentOffset();
-    return {qMax(lo.x(), m_contentSize.width() + m_contentInset.right - b.width()),
-            qMax(lo.y(), m_contentSize.height() + m_contentInset.bottom - b.height())};
+    return { qMax(lo.x(), m_contentSize.width() + m_contentInset.right - b.width()),
+        qMax(lo.y(), m_contentSize.height() + m_contentInset.bottom - b.height()) };
 }
 
 QPointF ScrollView::clampedOffset(const QPointF &offset) const
 {
     const QPointF lo = minimumContentOffset(), hi = maximumContentOffset();
-    return {qBound(lo.x(), offset.x(), hi.x()), qBound(lo.y(), offset.y(), hi.y())};
+    return { qBound(lo.x(), offset.x(), hi.x()), qBound(lo.y(), offset.y(), hi.y()) };
 }
 
 void ScrollView::setContentOffset(const QPointF &offset)
@@ -130,7 +137,10 @@ void ScrollView::boundsSizeChanged(const QSizeF &)
 
 // ---- Zoom ---------------------------------------------------------------------------------------
 
-View *ScrollView::zoomingView() const { return m_delegate ? m_delegate->viewForZoomingInScrollView(const_cast<ScrollView *>(this)) : nullptr; }
+View *ScrollView::zoomingView() const
+{
+    return m_delegate ? m_delegate->viewForZoomingInScrollView(const_cast<ScrollView *>(this)) : nullptr;
+}
 
 void ScrollView::applyZoom(qreal scale, const QPointF &anchor)
 {
@@ -159,9 +169,15 @@ void ScrollView::applyZoom(qreal scale, const QPointF &anchor)
         m_delegate->scrollViewDidZoom(this);
 }
 
-void ScrollView::zoomAboutPoint(qreal scale, const QPointF &point) { applyZoom(scale, point); }
+void ScrollView::zoomAboutPoint(qreal scale, const QPointF &point)
+{
+    applyZoom(scale, point);
+}
 
-void ScrollView::setZoomScale(qreal scale) { setZoomScale(scale, false); }
+void ScrollView::setZoomScale(qreal scale)
+{
+    setZoomScale(scale, false);
+}
 
 void ScrollView::setZoomScale(qreal scale, bool)
 {
@@ -176,8 +192,8 @@ void ScrollView::zoomToRect(const QRectF &rect, bool animated)
     if (!zv || rect.isEmpty())
         return;
     const QSizeF b = bounds().size();
-    const qreal scale = qBound(m_minimumZoomScale, qMin(b.width() / rect.width(), b.height() / rect.height()),
-                               m_maximumZoomScale);
+    const qreal scale = qBound(
+        m_minimumZoomScale, qMin(b.width() / rect.width(), b.height() / rect.height()), m_maximumZoomScale);
     applyZoom(scale, bounds().center());
     const QRectF target = zv->convertRectTo(rect, this);
     const QPointF offset(target.center().x() - b.width() / 2, target.center().y() - b.height() / 2);
@@ -208,7 +224,8 @@ void ScrollView::handlePan()
         if (m_delegate)
             m_delegate->scrollViewDidEndDragging(this, false);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -233,7 +250,8 @@ void ScrollView::handlePinch()
         if (m_delegate)
             m_delegate->scrollViewDidEndZooming(this, zv, m_zoomScale);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

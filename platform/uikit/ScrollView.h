@@ -75,7 +75,7 @@ public:
 protected:
     void boundsSizeChanged(const QSizeF &oldSize) override;
     // Called after every offset change, before the delegate hears of it.
-    virtual void contentOffsetDidChange() {}
+    virtual void contentOffsetDidChange() { }
 
 private:
     View *zoomingView() const;

@@ -12,11 +12,16 @@ namespace ui {
 namespace {
 constexpr qreal kDefaultHeight = 29;
 constexpr qreal kSegmentPadding = 12;
-quint64 dividerKey(ControlState left, ControlState right) { return (quint64(left) << 32) | right; }
+quint64 dividerKey(ControlState left, ControlState right)
+{
+    return (quint64(left) << 32) | right;
+}
 } // namespace
 
 SegmentedControl::SegmentedControl(const QStringList &items, const QRectF &frame)
-    : Control(frame), m_titles(items), m_enabled(items.size(), true)
+    : Control(frame)
+    , m_titles(items)
+    , m_enabled(items.size(), true)
 {
     setOpaque(false);
     setBackgroundColor(Qt::transparent);
@@ -61,7 +66,10 @@ void SegmentedControl::setTitle(const QString &title, int segment)
     setNeedsDisplay();
 }
 
-QString SegmentedControl::titleForSegmentAtIndex(int segment) const { return m_titles.value(segment); }
+QString SegmentedControl::titleForSegmentAtIndex(int segment) const
+{
+    return m_titles.value(segment);
+}
 
 void SegmentedControl::setEnabled(bool enabled, int segment)
 {
@@ -71,7 +79,10 @@ void SegmentedControl::setEnabled(bool enabled, int segment)
     setNeedsDisplay();
 }
 
-bool SegmentedControl::isEnabledForSegmentAtIndex(int segment) const { return m_enabled.value(segment, false); }
+bool SegmentedControl::isEnabledForSegmentAtIndex(int segment) const
+{
+    return m_enabled.value(segment, false);
+}
 
 void SegmentedControl::setSelectedSegmentIndex(int index)
 {
@@ -89,7 +100,10 @@ void SegmentedControl::setBackgroundImage(const Image &image, ControlState state
     setNeedsDisplay();
 }
 
-Image SegmentedControl::backgroundImageForState(ControlState state) const { return m_backgrounds.value(state); }
+Image SegmentedControl::backgroundImageForState(ControlState state) const
+{
+    return m_backgrounds.value(state);
+}
 
 void SegmentedControl::setDividerImage(const Image &image, ControlState left, ControlState right)
 {
@@ -150,7 +164,7 @@ QSizeF SegmentedControl::sizeThatFits(const QSizeF &) const
     qreal widest = 0;
     for (const QString &t : m_titles)
         widest = qMax(widest, fm.horizontalAdvance(t));
-    return {std::ceil((widest + 2 * kSegmentPadding) * numberOfSegments()), kDefaultHeight};
+    return { std::ceil((widest + 2 * kSegmentPadding) * numberOfSegments()), kDefaultHeight };
 }
 
 void SegmentedControl::drawRect(QPainter &painter, const QRectF &)
@@ -176,7 +190,8 @@ void SegmentedControl::drawRect(QPainter &painter, const QRectF &)
         TextAttributes a = m_titleAttributes.value(s & ~ControlStateHighlighted & ~ControlStateDisabled);
         if (!a.font && !a.foregroundColor)
             a = m_titleAttributes.value(ControlStateNormal);
-        QColor color = a.foregroundColor.value_or((s & ControlStateSelected) && !images ? QColor(Qt::white) : tint);
+        QColor color
+            = a.foregroundColor.value_or((s & ControlStateSelected) && !images ? QColor(Qt::white) : tint);
         if (s & ControlStateDisabled)
             color.setAlphaF(color.alphaF() * 0.4);
         painter.setFont(a.font.value_or(Font::systemFont(13)));
@@ -185,8 +200,8 @@ void SegmentedControl::drawRect(QPainter &painter, const QRectF &)
     }
     for (int i = 1; i < n; ++i) {
         const QRectF r = rectForSegmentAtIndex(i);
-        Image div = m_dividers.value(dividerKey(segmentState(i - 1) & ControlStateSelected,
-                                                segmentState(i) & ControlStateSelected));
+        Image div = m_dividers.value(
+            dividerKey(segmentState(i - 1) & ControlStateSelected, segmentState(i) & ControlStateSelected));
         if (!div.isNull())
             div.drawInRect(painter, QRectF(r.left() - 0.5, r.top(), 1, r.height()));
         else if (!images)

@@ -4,13 +4,13 @@
 
 namespace ui {
 
-#define VL_SHAPE_SETTER(Name, member, Type)                                                            \
-    void ShapeLayer::set##Name(Type v)                                                                 \
-    {                                                                                                  \
-        if (member == v)                                                                               \
-            return;                                                                                    \
-        member = v;                                                                                    \
-        setNeedsDisplay();                                                                             \
+#define VL_SHAPE_SETTER(Name, member, Type)                                                                  \
+    void ShapeLayer::set##Name(Type v)                                                                       \
+    {                                                                                                        \
+        if (member == v)                                                                                     \
+            return;                                                                                          \
+        member = v;                                                                                          \
+        setNeedsDisplay();                                                                                   \
     }
 VL_SHAPE_SETTER(Path, m_path, const QPainterPath &)
 VL_SHAPE_SETTER(FillColor, m_fill, const QColor &)
@@ -35,11 +35,11 @@ void ShapeLayer::drawInContext(QPainter &painter)
         return;
     QPen pen(m_stroke, m_lineWidth);
     pen.setCapStyle(m_cap == LineCap::Round ? Qt::RoundCap
-                    : m_cap == LineCap::Square ? Qt::SquareCap
-                                               : Qt::FlatCap);
+            : m_cap == LineCap::Square      ? Qt::SquareCap
+                                            : Qt::FlatCap);
     pen.setJoinStyle(m_join == LineJoin::Round ? Qt::RoundJoin
-                     : m_join == LineJoin::Bevel ? Qt::BevelJoin
-                                                 : Qt::MiterJoin);
+            : m_join == LineJoin::Bevel        ? Qt::BevelJoin
+                                               : Qt::MiterJoin);
     if (!m_dash.isEmpty()) {
         // QPen measures dashes in line widths; the layer's pattern is in points.
         QList<qreal> dashes;

@@ -6,7 +6,8 @@
 
 namespace ui {
 
-class ShapeLayer : public Layer {
+class ShapeLayer : public Layer
+{
 public:
     enum class LineCap { Butt, Round, Square };
     enum class LineJoin { Miter, Round, Bevel };
@@ -37,7 +38,7 @@ public:
 
 private:
     QPainterPath m_path;
-    QColor m_fill{Qt::black};
+    QColor m_fill { Qt::black };
     QColor m_stroke;
     qreal m_lineWidth = 1;
     LineCap m_cap = LineCap::Butt;

@@ -7,9 +7,13 @@
 namespace ui {
 
 // The split controller's own view: lays the columns out and draws the divider between them.
-class SplitViewController::SplitView : public View {
+class SplitViewController::SplitView : public View
+{
 public:
-    explicit SplitView(SplitViewController *owner) : m_owner(owner) {}
+    explicit SplitView(SplitViewController *owner)
+        : m_owner(owner)
+    {
+    }
     void layoutSubviews() override { m_owner->layoutColumns(); }
     void drawRect(QPainter &painter, const QRectF &) override
     {
@@ -17,8 +21,8 @@ public:
         if (m_owner->m_mode != DisplayMode::AllVisible || !m_owner->m_primary)
             return;
         painter.fillRect(QRectF(m_owner->m_primaryWidth - pal.splitDividerWidth, 0, pal.splitDividerWidth,
-                                bounds().height()),
-                         pal.splitDivider);
+                             bounds().height()),
+            pal.splitDivider);
     }
 
 private:
@@ -32,10 +36,11 @@ void SplitViewController::loadView()
     setView(v);
 }
 
-void SplitViewController::setViewControllers(const ViewControllerPtr &primary, const ViewControllerPtr &secondary)
+void SplitViewController::setViewControllers(
+    const ViewControllerPtr &primary, const ViewControllerPtr &secondary)
 {
     const bool shown = isAppeared();
-    for (ViewControllerPtr old : {m_primary, m_secondary}) {
+    for (ViewControllerPtr old : { m_primary, m_secondary }) {
         if (!old || old == primary || old == secondary)
             continue;
         old->willMoveToParentViewController(nullptr);
@@ -49,7 +54,7 @@ void SplitViewController::setViewControllers(const ViewControllerPtr &primary, c
     }
     m_primary = primary;
     m_secondary = secondary;
-    for (const ViewControllerPtr &c : {primary, secondary}) {
+    for (const ViewControllerPtr &c : { primary, secondary }) {
         if (!c || c->parentViewController() == this)
             continue;
         addChildViewController(c);

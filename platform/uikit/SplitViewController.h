@@ -6,7 +6,8 @@
 
 namespace ui {
 
-class SplitViewController : public ViewController {
+class SplitViewController : public ViewController
+{
 public:
     enum class DisplayMode { PrimaryHidden, AllVisible };
 

@@ -19,7 +19,8 @@ const QColor kHeaderBackground(0xf7, 0xf7, 0xf7);
 const QColor kHeaderText(0x6d, 0x6d, 0x72);
 } // namespace
 
-TableView::TableView(const QRectF &frame) : ScrollView(frame)
+TableView::TableView(const QRectF &frame)
+    : ScrollView(frame)
 {
     setBackgroundColor(Qt::white);
     m_tap = std::make_shared<TapGestureRecognizer>([this](GestureRecognizer &) { handleTap(); });
@@ -28,7 +29,10 @@ TableView::TableView(const QRectF &frame) : ScrollView(frame)
     addGestureRecognizer(m_tap);
 }
 
-TableView::~TableView() { m_tap->setDelegate(nullptr); }
+TableView::~TableView()
+{
+    m_tap->setDelegate(nullptr);
+}
 
 void TableView::setDataSource(TableViewDataSource *dataSource)
 {
@@ -110,7 +114,8 @@ void TableView::computeGeometry()
     for (int s = 0; s < count; ++s) {
         Section sec;
         sec.top = y;
-        std::optional<qreal> h = m_tableDelegate ? m_tableDelegate->heightForHeaderInSection(this, s) : std::nullopt;
+        std::optional<qreal> h
+            = m_tableDelegate ? m_tableDelegate->heightForHeaderInSection(this, s) : std::nullopt;
         const bool hasHeader = (m_tableDelegate && m_tableDelegate->viewForHeaderInSection(this, s))
             || !m_dataSource->titleForHeaderInSection(this, s).isEmpty();
         sec.headerHeight = h ? qMax<qreal>(0, *h) : (hasHeader ? m_sectionHeaderHeight : 0);
@@ -120,7 +125,7 @@ void TableView::computeGeometry()
         for (int r = 0; r < rows; ++r) {
             sec.rowTops.push_back(y);
             std::optional<qreal> rh
-                = m_tableDelegate ? m_tableDelegate->heightForRowAtIndexPath(this, {s, r}) : std::nullopt;
+                = m_tableDelegate ? m_tableDelegate->heightForRowAtIndexPath(this, { s, r }) : std::nullopt;
             y += rh ? qMax<qreal>(0, *rh) : m_rowHeight;
         }
         sec.rowTops.push_back(y);
@@ -194,7 +199,7 @@ QList<IndexPath> TableView::indexPathsForRowsInRect(const QRectF &rect) const
             if (*(it - 1) >= rect.bottom())
                 break;
             if (*it > *(it - 1))
-                out.append({si, row});
+                out.append({ si, row });
         }
     }
     return out;
@@ -249,10 +254,18 @@ void TableView::scrollToRowAtIndexPath(const IndexPath &indexPath, ScrollPositio
     const qreal h = bounds().height();
     QPointF offset = contentOffset();
     switch (position) {
-    case ScrollPosition::Top: offset.ry() = r.top(); break;
-    case ScrollPosition::Middle: offset.ry() = r.center().y() - h / 2; break;
-    case ScrollPosition::Bottom: offset.ry() = r.bottom() - h; break;
-    case ScrollPosition::None: scrollRectToVisible(r, animated); return;
+    case ScrollPosition::Top:
+        offset.ry() = r.top();
+        break;
+    case ScrollPosition::Middle:
+        offset.ry() = r.center().y() - h / 2;
+        break;
+    case ScrollPosition::Bottom:
+        offset.ry() = r.bottom() - h;
+        break;
+    case ScrollPosition::None:
+        scrollRectToVisible(r, animated);
+        return;
     }
     setContentOffset(clampedOffset(offset), animated);
 }
@@ -271,7 +284,8 @@ std::shared_ptr<View> TableView::makeHeader(int section)
     label->setTextColor(kHeaderText);
     label->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     header->addSubview(label);
-    label->setFrame(QRectF(kHeaderInset, 0, qMax<qreal>(0, bounds().width() - 2 * kHeaderInset), m_sectionHeaderHeight));
+    label->setFrame(
+        QRectF(kHeaderInset, 0, qMax<qreal>(0, bounds().width() - 2 * kHeaderInset), m_sectionHeaderHeight));
     return header;
 }
 
@@ -316,7 +330,8 @@ void TableView::layoutSubviews()
     // Headers: visible ones stick to the top while their section is in view.
     for (int s = 0; s < int(m_sections.size()); ++s) {
         const Section &sec = m_sections[size_t(s)];
-        const bool show = sec.headerHeight > 0 && sec.top < visible.bottom() && sec.rowTops.back() > visible.top();
+        const bool show
+            = sec.headerHeight > 0 && sec.top < visible.bottom() && sec.rowTops.back() > visible.top();
         if (!show) {
             if (auto h = m_visibleHeaders.take(s))
                 h->removeFromSuperview();
@@ -341,7 +356,8 @@ std::optional<IndexPath> TableView::indexPathForSelectedRow() const
     return *std::min_element(m_selected.begin(), m_selected.end());
 }
 
-void TableView::selectRowAtIndexPath(const std::optional<IndexPath> &indexPath, bool animated, ScrollPosition position)
+void TableView::selectRowAtIndexPath(
+    const std::optional<IndexPath> &indexPath, bool animated, ScrollPosition position)
 {
     if (!m_allowsMultipleSelection || !indexPath) {
         for (const IndexPath &p : std::as_const(m_selected))

@@ -72,7 +72,8 @@ public:
     std::optional<IndexPath> indexPathForSelectedRow() const;
     QList<IndexPath> indexPathsForSelectedRows() const { return m_selected; }
     // Programmatic selection tells the delegate nothing, as in the touch interface.
-    void selectRowAtIndexPath(const std::optional<IndexPath> &indexPath, bool animated, ScrollPosition position);
+    void selectRowAtIndexPath(
+        const std::optional<IndexPath> &indexPath, bool animated, ScrollPosition position);
     void deselectRowAtIndexPath(const IndexPath &indexPath, bool animated);
 
     void layoutSubviews() override;
@@ -82,8 +83,9 @@ protected:
     void boundsSizeChanged(const QSizeF &oldSize) override;
 
 private:
-    struct Section {
-        qreal top = 0;          // y of the header (or of the first row without one)
+    struct Section
+    {
+        qreal top = 0; // y of the header (or of the first row without one)
         qreal headerHeight = 0;
         std::vector<qreal> rowTops; // y of each row, plus the section's end as the last entry
     };

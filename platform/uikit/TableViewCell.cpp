@@ -10,7 +10,9 @@
 namespace ui {
 
 TableViewCell::TableViewCell(Style style, const QString &reuseIdentifier)
-    : View(QRectF(0, 0, 320, 44)), m_style(style), m_reuseIdentifier(reuseIdentifier)
+    : View(QRectF(0, 0, 320, 44))
+    , m_style(style)
+    , m_reuseIdentifier(reuseIdentifier)
 {
     setBackgroundColor(Qt::white);
     m_contentView = std::make_shared<View>(bounds());
@@ -80,8 +82,8 @@ void TableViewCell::layoutSubviews()
     const bool subtitle = m_style == Style::Subtitle && !m_detailTextLabel->text().isEmpty();
     m_detailTextLabel->setHidden(!subtitle);
     if (subtitle) {
-        const qreal h1 = m_textLabel->sizeThatFits({w, 0}).height();
-        const qreal h2 = m_detailTextLabel->sizeThatFits({w, 0}).height();
+        const qreal h1 = m_textLabel->sizeThatFits({ w, 0 }).height();
+        const qreal h2 = m_detailTextLabel->sizeThatFits({ w, 0 }).height();
         const qreal top = (b.height() - h1 - h2) / 2;
         m_textLabel->setFrame(QRectF(x, top, w, h1));
         m_detailTextLabel->setFrame(QRectF(x, top + h1, w, h2));

@@ -58,7 +58,7 @@ private:
     std::shared_ptr<ImageView> m_imageView;
     AccessoryType m_accessoryType = AccessoryType::None;
     SelectionStyle m_selectionStyle = SelectionStyle::Default;
-    QColor m_selectedBackground{0xd9, 0xd9, 0xd9};
+    QColor m_selectedBackground { 0xd9, 0xd9, 0xd9 };
     bool m_selected = false;
     bool m_highlighted = false;
 };

@@ -20,16 +20,23 @@ public:
     {
         return std::nullopt;
     }
-    virtual std::optional<qreal> heightForHeaderInSection(TableView *tableView, int section) { return std::nullopt; }
-    virtual std::shared_ptr<View> viewForHeaderInSection(TableView *tableView, int section) { return nullptr; }
-    virtual void willDisplayCell(TableView *tableView, TableViewCell *cell, const IndexPath &indexPath) {}
+    virtual std::optional<qreal> heightForHeaderInSection(TableView *tableView, int section)
+    {
+        return std::nullopt;
+    }
+    virtual std::shared_ptr<View> viewForHeaderInSection(TableView *tableView, int section)
+    {
+        return nullptr;
+    }
+    virtual void willDisplayCell(TableView *tableView, TableViewCell *cell, const IndexPath &indexPath) { }
     // Answer another row to select that one instead, or nothing to refuse the selection.
-    virtual std::optional<IndexPath> willSelectRowAtIndexPath(TableView *tableView, const IndexPath &indexPath)
+    virtual std::optional<IndexPath> willSelectRowAtIndexPath(
+        TableView *tableView, const IndexPath &indexPath)
     {
         return indexPath;
     }
-    virtual void didSelectRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) {}
-    virtual void didDeselectRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) {}
+    virtual void didSelectRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) { }
+    virtual void didDeselectRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) { }
 };
 
 } // namespace ui

@@ -10,7 +10,8 @@
 
 namespace ui {
 
-struct TextAttributes {
+struct TextAttributes
+{
     std::optional<QFont> font;
     std::optional<QColor> foregroundColor;
     std::optional<QColor> backgroundColor;
@@ -18,7 +19,10 @@ struct TextAttributes {
     bool underline = false;
 
     bool operator==(const TextAttributes &) const = default;
-    bool isEmpty() const { return !font && !foregroundColor && !backgroundColor && !paragraphStyle && !underline; }
+    bool isEmpty() const
+    {
+        return !font && !foregroundColor && !backgroundColor && !paragraphStyle && !underline;
+    }
 };
 
 } // namespace ui

@@ -19,15 +19,18 @@ constexpr int kMaxCachedTiles = 512;
 // Shared between the view and its tile tasks. The view drops its reference when it dies; tasks
 // that finish later find the weak reference expired and throw their result away. `cancelled`
 // makes queued tasks skip their work; `running` lets stopTileWork wait for tasks in flight.
-struct TiledView::Guard {
+struct TiledView::Guard
+{
     TiledView *view;
-    std::atomic<bool> cancelled{false};
+    std::atomic<bool> cancelled { false };
     std::mutex mutex;
     std::condition_variable idle;
     int running = 0;
 };
 
-TiledView::TiledView(const QRectF &frame) : View(frame), m_guard(std::make_shared<Guard>())
+TiledView::TiledView(const QRectF &frame)
+    : View(frame)
+    , m_guard(std::make_shared<Guard>())
 {
     m_guard->view = this;
     setDrawsWithoutBackingImage(true);
@@ -205,12 +208,14 @@ void TiledView::drawRect(QPainter &painter, const QRectF &rect)
         if (r.intersects(area))
             painter.drawImage(r, it.value());
     }
-    const QRectF unit = tileRect({level, 0, 0});
-    const int c0 = int(std::floor(area.left() / unit.width())), c1 = int(std::ceil(area.right() / unit.width()));
-    const int r0 = int(std::floor(area.top() / unit.height())), r1 = int(std::ceil(area.bottom() / unit.height()));
+    const QRectF unit = tileRect({ level, 0, 0 });
+    const int c0 = int(std::floor(area.left() / unit.width())),
+              c1 = int(std::ceil(area.right() / unit.width()));
+    const int r0 = int(std::floor(area.top() / unit.height())),
+              r1 = int(std::ceil(area.bottom() / unit.height()));
     for (int row = r0; row < r1; ++row) {
         for (int col = c0; col < c1; ++col) {
-            const Key key{level, col, row};
+            const Key key { level, col, row };
             auto it = m_tiles.constFind(key);
             if (it != m_tiles.cend())
                 painter.drawImage(tileRect(key), it.value());

@@ -9,8 +9,8 @@
 #include "platform/uikit/View.h"
 
 #include <QHash>
-#include <QSet>
 #include <QImage>
+#include <QSet>
 #include <QSize>
 #include <atomic>
 #include <memory>
@@ -19,7 +19,8 @@ class QThreadPool;
 
 namespace ui {
 
-class TiledView : public View {
+class TiledView : public View
+{
 public:
     explicit TiledView(const QRectF &frame = {});
     ~TiledView() override;
@@ -60,20 +61,18 @@ protected:
     virtual void drawTile(QPainter &painter, const QRectF &rect, int level) const = 0;
 
 private:
-    struct Key {
+    struct Key
+    {
         int level, col, row;
         bool operator==(const Key &o) const { return level == o.level && col == o.col && row == o.row; }
     };
-    friend size_t qHash(const Key &k, size_t seed)
-    {
-        return qHashMulti(seed, k.level, k.col, k.row);
-    }
+    friend size_t qHash(const Key &k, size_t seed) { return qHashMulti(seed, k.level, k.col, k.row); }
     struct Guard;
     QRectF tileRect(const Key &key) const;
     void requestTile(const Key &key);
     void deliverTile(const Key &key, quint64 generation, const QImage &image);
 
-    QSize m_tileSize{256, 256};
+    QSize m_tileSize { 256, 256 };
     int m_levels = 1;
     int m_bias = 0;
     qreal m_zoom = 1;

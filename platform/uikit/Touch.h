@@ -9,7 +9,8 @@ namespace ui {
 class View;
 class Window;
 
-class Touch {
+class Touch
+{
 public:
     enum class Phase { Began, Moved, Stationary, Ended, Cancelled };
     enum class Type { Direct, Stylus };

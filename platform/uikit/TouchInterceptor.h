@@ -13,7 +13,8 @@ class Touch;
 class View;
 using TouchSet = QList<Touch *>;
 
-class TouchInterceptor {
+class TouchInterceptor
+{
 public:
     virtual ~TouchInterceptor() = default;
 
@@ -23,7 +24,7 @@ public:
     // Whether it takes part in a sequence that begins now (enabled, attached, not failed).
     virtual bool acceptsTouches() const = 0;
     // Called once when a sequence begins, with every interceptor taking part, nearest view first.
-    virtual void sequenceBegan(const QList<TouchInterceptor *> &participants) {}
+    virtual void sequenceBegan(const QList<TouchInterceptor *> &participants) { }
     virtual void interceptTouchesBegan(const TouchSet &touches, Event &event) = 0;
     virtual void interceptTouchesMoved(const TouchSet &touches, Event &event) = 0;
     virtual void interceptTouchesEnded(const TouchSet &touches, Event &event) = 0;
@@ -32,11 +33,11 @@ public:
     // (recognized with cancelsTouchesInView).
     virtual bool blocksTouchesInView() const = 0;
     // Called after the last touch of the sequence ended or was cancelled.
-    virtual void sequenceEnded() {}
+    virtual void sequenceEnded() { }
 
 protected:
     // Called when attached to a view or detached (null).
-    virtual void viewChanged(View *view) {}
+    virtual void viewChanged(View *view) { }
 
 private:
     friend class View;

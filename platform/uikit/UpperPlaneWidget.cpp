@@ -10,7 +10,9 @@
 
 namespace ui {
 
-UpperPlaneWidget::UpperPlaneWidget(HostWidget *host) : QWidget(host), m_host(host)
+UpperPlaneWidget::UpperPlaneWidget(HostWidget *host)
+    : QWidget(host)
+    , m_host(host)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -60,7 +62,8 @@ bool UpperPlaneWidget::event(QEvent *event)
     case QEvent::TabletMove:
     case QEvent::TabletRelease:
         return QApplication::sendEvent(m_host, event);
-    default: return QWidget::event(event);
+    default:
+        return QWidget::event(event);
     }
 }
 

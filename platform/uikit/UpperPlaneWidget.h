@@ -9,7 +9,8 @@ namespace ui {
 
 class HostWidget;
 
-class UpperPlaneWidget : public QWidget {
+class UpperPlaneWidget : public QWidget
+{
     Q_OBJECT
 public:
     explicit UpperPlaneWidget(HostWidget *host);

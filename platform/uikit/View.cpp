@@ -23,12 +23,14 @@ bool View::anyPaintsAboveNativeWidgets()
     return g_aboveNativeCount > 0;
 }
 
-View::View(const QRectF &frame) : m_layer(std::make_shared<Layer>())
+View::View(const QRectF &frame)
+    : m_layer(std::make_shared<Layer>())
 {
     init(frame);
 }
 
-View::View(const QRectF &frame, LayerPtr layer) : m_layer(layer ? std::move(layer) : std::make_shared<Layer>())
+View::View(const QRectF &frame, LayerPtr layer)
+    : m_layer(layer ? std::move(layer) : std::make_shared<Layer>())
 {
     init(frame);
 }
@@ -74,7 +76,8 @@ void View::setBounds(const QRectF &b)
 {
     const QSizeF oldSize = bounds().size();
     const QVariant from = ViewAnimator::presentationValue(*m_layer, Layer::Property::Bounds);
-    m_layer->setBounds(QRectF(b.topLeft(), QSizeF(std::max<qreal>(0, b.width()), std::max<qreal>(0, b.height()))));
+    m_layer->setBounds(
+        QRectF(b.topLeft(), QSizeF(std::max<qreal>(0, b.width()), std::max<qreal>(0, b.height()))));
     ViewAnimator::shared().propertyChanged(*this, Layer::Property::Bounds, from, m_layer->bounds());
     geometryChanged(oldSize);
 }
@@ -139,8 +142,8 @@ void View::applyAutoresizing(const QSizeF &oldSuper, const QSizeF &newSuper)
     // Under a transform the frame is a bounding box; move the center and size the bounds instead.
     setCenter(center() + (target.center() - f.center()));
     setBounds(QRectF(bounds().topLeft(),
-                     QSizeF(bounds().width() + target.width() - f.width(),
-                            bounds().height() + target.height() - f.height())));
+        QSizeF(bounds().width() + target.width() - f.width(),
+            bounds().height() + target.height() - f.height())));
 }
 
 QTransform View::transformToWindow(bool presentation) const
@@ -412,7 +415,7 @@ QList<View *> View::subviewsInPaintOrder() const
     }
     if (layered) {
         std::stable_sort(out.begin(), out.end(),
-                         [](View *a, View *b) { return a->m_layer->zPosition() < b->m_layer->zPosition(); });
+            [](View *a, View *b) { return a->m_layer->zPosition() < b->m_layer->zPosition(); });
     }
     return out;
 }
@@ -502,10 +505,11 @@ void View::updateBackingImage(qreal scale)
 {
     if (!m_drawsContent)
         return;
-    m_backing.update(bounds(), scale, m_contentMode == ContentMode::Redraw, [this](QPainter &p, const QRectF &r) {
-        GraphicsContext::Scope scope(&p);
-        drawRect(p, r);
-    });
+    m_backing.update(
+        bounds(), scale, m_contentMode == ContentMode::Redraw, [this](QPainter &p, const QRectF &r) {
+            GraphicsContext::Scope scope(&p);
+            drawRect(p, r);
+        });
     if (!m_drawsContent)
         m_backing.clear();
 }
@@ -532,28 +536,51 @@ QRectF View::rectForContentMode(ContentMode mode, const QSizeF &c, const QRectF 
         return t;
     switch (mode) {
     case ContentMode::ScaleToFill:
-    case ContentMode::Redraw: return t;
+    case ContentMode::Redraw:
+        return t;
     case ContentMode::ScaleAspectFit:
     case ContentMode::ScaleAspectFill: {
         const qreal sx = t.width() / c.width(), sy = t.height() / c.height();
         const qreal s = mode == ContentMode::ScaleAspectFit ? std::min(sx, sy) : std::max(sx, sy);
         const QSizeF size(c.width() * s, c.height() * s);
         return QRectF(t.center().x() - size.width() / 2, t.center().y() - size.height() / 2, size.width(),
-                      size.height());
+            size.height());
     }
-    default: break;
+    default:
+        break;
     }
     qreal x = t.x() + (t.width() - c.width()) / 2, y = t.y() + (t.height() - c.height()) / 2;
     switch (mode) {
-    case ContentMode::Top: y = t.y(); break;
-    case ContentMode::Bottom: y = t.bottom() - c.height(); break;
-    case ContentMode::Left: x = t.x(); break;
-    case ContentMode::Right: x = t.right() - c.width(); break;
-    case ContentMode::TopLeft: x = t.x(); y = t.y(); break;
-    case ContentMode::TopRight: x = t.right() - c.width(); y = t.y(); break;
-    case ContentMode::BottomLeft: x = t.x(); y = t.bottom() - c.height(); break;
-    case ContentMode::BottomRight: x = t.right() - c.width(); y = t.bottom() - c.height(); break;
-    default: break;
+    case ContentMode::Top:
+        y = t.y();
+        break;
+    case ContentMode::Bottom:
+        y = t.bottom() - c.height();
+        break;
+    case ContentMode::Left:
+        x = t.x();
+        break;
+    case ContentMode::Right:
+        x = t.right() - c.width();
+        break;
+    case ContentMode::TopLeft:
+        x = t.x();
+        y = t.y();
+        break;
+    case ContentMode::TopRight:
+        x = t.right() - c.width();
+        y = t.y();
+        break;
+    case ContentMode::BottomLeft:
+        x = t.x();
+        y = t.bottom() - c.height();
+        break;
+    case ContentMode::BottomRight:
+        x = t.right() - c.width();
+        y = t.bottom() - c.height();
+        break;
+    default:
+        break;
     }
     return QRectF(QPointF(x, y), c);
 }
@@ -574,7 +601,8 @@ QRectF View::visualExtent(bool presentation) const
     for (const ViewPtr &v : m_subviews) {
         if (v->isHidden())
             continue;
-        extent = extent.united(v->m_layer->transformToParent(presentation).mapRect(v->visualExtent(presentation)));
+        extent = extent.united(
+            v->m_layer->transformToParent(presentation).mapRect(v->visualExtent(presentation)));
     }
     return extent;
 }
@@ -626,13 +654,14 @@ Responder *View::nextResponder() const
 
 // ---- Block animations --------------------------------------------------------------------------
 
-void View::animate(double duration, const std::function<void()> &animations, std::function<void(bool)> completion)
+void View::animate(
+    double duration, const std::function<void()> &animations, std::function<void(bool)> completion)
 {
     ViewAnimator::shared().animate(duration, 0, 0, animations, std::move(completion));
 }
 
-void View::animate(double duration, double delay, ViewAnimationOptions options, const std::function<void()> &animations,
-                   std::function<void(bool)> completion)
+void View::animate(double duration, double delay, ViewAnimationOptions options,
+    const std::function<void()> &animations, std::function<void(bool)> completion)
 {
     ViewAnimator::shared().animate(duration, delay, options, animations, std::move(completion));
 }

@@ -58,7 +58,8 @@ enum ViewAnimationOption : unsigned {
 };
 using ViewAnimationOptions = unsigned;
 
-class View : public Responder, public std::enable_shared_from_this<View> {
+class View : public Responder, public std::enable_shared_from_this<View>
+{
 public:
     explicit View(const QRectF &frame = {});
     ~View() override;
@@ -145,7 +146,7 @@ public:
     const QList<std::shared_ptr<TouchInterceptor>> &gestureRecognizers() const { return m_recognizers; }
 
     // ---- Layout --------------------------------------------------------------------------
-    virtual void layoutSubviews() {}
+    virtual void layoutSubviews() { }
     void setNeedsLayout();
     // Lays out this view and its descendants that need it, top down.
     void layoutIfNeeded();
@@ -186,22 +187,22 @@ public:
     // take effect in the model at once and are shown moving over `duration` seconds on the
     // animation clock. A newer animation of the same property of the same view ends the older
     // one: its completion runs with finished == false. Nested calls start their own animations.
-    static void animate(double duration, const std::function<void()> &animations,
-                        std::function<void(bool)> completion = {});
+    static void animate(
+        double duration, const std::function<void()> &animations, std::function<void(bool)> completion = {});
     static void animate(double duration, double delay, ViewAnimationOptions options,
-                        const std::function<void()> &animations, std::function<void(bool)> completion = {});
+        const std::function<void()> &animations, std::function<void(bool)> completion = {});
     static void performWithoutAnimation(const std::function<void()> &changes);
     static bool areAnimationsEnabled();
     static void setAnimationsEnabled(bool enabled);
 
     // ---- Hooks ---------------------------------------------------------------------------
-    virtual void willMoveToSuperview(View *newSuperview) {}
-    virtual void didMoveToSuperview() {}
-    virtual void willMoveToWindow(Window *newWindow) {}
-    virtual void didMoveToWindow() {}
-    virtual void didAddSubview(View *subview) {}
-    virtual void willRemoveSubview(View *subview) {}
-    virtual void tintColorDidChange() {}
+    virtual void willMoveToSuperview(View *newSuperview) { }
+    virtual void didMoveToSuperview() { }
+    virtual void willMoveToWindow(Window *newWindow) { }
+    virtual void didMoveToWindow() { }
+    virtual void didAddSubview(View *subview) { }
+    virtual void willRemoveSubview(View *subview) { }
+    virtual void tintColorDidChange() { }
 
     // ---- Renderer support (used by ViewRenderer and Window) -------------------------------
     // The backing image of drawRect, valid while drawsContent() and not dirty.
@@ -235,7 +236,7 @@ protected:
     View(const QRectF &frame, LayerPtr layer);
 
     // Called when the bounds size changed (after autoresizing the subviews).
-    virtual void boundsSizeChanged(const QSizeF &oldSize) {}
+    virtual void boundsSizeChanged(const QSizeF &oldSize) { }
     void setDrawsWithoutBackingImage(bool direct) { m_direct = direct; }
 
 private:

@@ -31,14 +31,21 @@ double bezierEase(double t, double x1, double y1, double x2, double y2)
 double applyCurve(unsigned curve, double t)
 {
     switch (curve) {
-    case ViewAnimationOptionCurveLinear: return t;
-    case ViewAnimationOptionCurveEaseIn: return bezierEase(t, 0.42, 0, 1, 1);
-    case ViewAnimationOptionCurveEaseOut: return bezierEase(t, 0, 0, 0.58, 1);
-    default: return bezierEase(t, 0.42, 0, 0.58, 1);
+    case ViewAnimationOptionCurveLinear:
+        return t;
+    case ViewAnimationOptionCurveEaseIn:
+        return bezierEase(t, 0.42, 0, 1, 1);
+    case ViewAnimationOptionCurveEaseOut:
+        return bezierEase(t, 0, 0, 0.58, 1);
+    default:
+        return bezierEase(t, 0.42, 0, 0.58, 1);
     }
 }
 
-qreal lerp(qreal a, qreal b, double t) { return a + (b - a) * t; }
+qreal lerp(qreal a, qreal b, double t)
+{
+    return a + (b - a) * t;
+}
 
 } // namespace
 
@@ -49,13 +56,13 @@ ViewAnimator &ViewAnimator::shared()
 }
 
 void ViewAnimator::animate(double duration, double delay, ViewAnimationOptions options,
-                           const std::function<void()> &animations, std::function<void(bool)> completion)
+    const std::function<void()> &animations, std::function<void(bool)> completion)
 {
     auto group = std::make_shared<Group>();
     group->completion = std::move(completion);
     const bool animate = m_enabled && duration > 0;
-    m_captures.push_back({animate, AnimationClock::shared().now() + std::max(0.0, delay), duration,
-                          options & (3u << 16), group});
+    m_captures.push_back({ animate, AnimationClock::shared().now() + std::max(0.0, delay), duration,
+        options & (3u << 16), group });
     if (animations)
         animations();
     m_captures.pop_back();
@@ -69,7 +76,7 @@ void ViewAnimator::animate(double duration, double delay, ViewAnimationOptions o
 
 void ViewAnimator::performWithoutAnimation(const std::function<void()> &changes)
 {
-    m_captures.push_back({false, 0, 0, 0, nullptr});
+    m_captures.push_back({ false, 0, 0, 0, nullptr });
     if (changes)
         changes();
     m_captures.pop_back();
@@ -80,10 +87,14 @@ void ViewAnimator::performWithoutAnimation(const std::function<void()> &changes)
 QVariant ViewAnimator::presentationValue(const Layer &layer, Layer::Property property)
 {
     switch (property) {
-    case Layer::Property::Position: return layer.presentationPosition();
-    case Layer::Property::Bounds: return layer.presentationBounds();
-    case Layer::Property::Opacity: return layer.presentationOpacity();
-    case Layer::Property::Transform: return QVariant::fromValue(layer.presentationTransform());
+    case Layer::Property::Position:
+        return layer.presentationPosition();
+    case Layer::Property::Bounds:
+        return layer.presentationBounds();
+    case Layer::Property::Opacity:
+        return layer.presentationOpacity();
+    case Layer::Property::Transform:
+        return QVariant::fromValue(layer.presentationTransform());
     }
     return {};
 }
@@ -91,20 +102,36 @@ QVariant ViewAnimator::presentationValue(const Layer &layer, Layer::Property pro
 void ViewAnimator::apply(Layer &layer, Layer::Property p, const QVariant &v)
 {
     switch (p) {
-    case Layer::Property::Position: layer.setPresentationPosition(v.toPointF()); break;
-    case Layer::Property::Bounds: layer.setPresentationBounds(v.toRectF()); break;
-    case Layer::Property::Opacity: layer.setPresentationOpacity(v.toDouble()); break;
-    case Layer::Property::Transform: layer.setPresentationTransform(v.value<QTransform>()); break;
+    case Layer::Property::Position:
+        layer.setPresentationPosition(v.toPointF());
+        break;
+    case Layer::Property::Bounds:
+        layer.setPresentationBounds(v.toRectF());
+        break;
+    case Layer::Property::Opacity:
+        layer.setPresentationOpacity(v.toDouble());
+        break;
+    case Layer::Property::Transform:
+        layer.setPresentationTransform(v.value<QTransform>());
+        break;
     }
 }
 
 void ViewAnimator::clear(Layer &layer, Layer::Property p)
 {
     switch (p) {
-    case Layer::Property::Position: layer.setPresentationPosition(std::nullopt); break;
-    case Layer::Property::Bounds: layer.setPresentationBounds(std::nullopt); break;
-    case Layer::Property::Opacity: layer.setPresentationOpacity(std::nullopt); break;
-    case Layer::Property::Transform: layer.setPresentationTransform(std::nullopt); break;
+    case Layer::Property::Position:
+        layer.setPresentationPosition(std::nullopt);
+        break;
+    case Layer::Property::Bounds:
+        layer.setPresentationBounds(std::nullopt);
+        break;
+    case Layer::Property::Opacity:
+        layer.setPresentationOpacity(std::nullopt);
+        break;
+    case Layer::Property::Transform:
+        layer.setPresentationTransform(std::nullopt);
+        break;
     }
 }
 
@@ -118,23 +145,23 @@ QVariant ViewAnimator::interpolate(const QVariant &a, const QVariant &b, double 
     case QMetaType::QRectF: {
         const QRectF p = a.toRectF(), q = b.toRectF();
         return QRectF(lerp(p.x(), q.x(), t), lerp(p.y(), q.y(), t), lerp(p.width(), q.width(), t),
-                      lerp(p.height(), q.height(), t));
+            lerp(p.height(), q.height(), t));
     }
-    case QMetaType::Double: return lerp(a.toDouble(), b.toDouble(), t);
+    case QMetaType::Double:
+        return lerp(a.toDouble(), b.toDouble(), t);
     default: {
         // Element-wise blend: exact for translations and scales, which is what views animate.
         const QTransform p = a.value<QTransform>(), q = b.value<QTransform>();
-        return QVariant::fromValue(QTransform(lerp(p.m11(), q.m11(), t), lerp(p.m12(), q.m12(), t),
-                                              lerp(p.m13(), q.m13(), t), lerp(p.m21(), q.m21(), t),
-                                              lerp(p.m22(), q.m22(), t), lerp(p.m23(), q.m23(), t),
-                                              lerp(p.m31(), q.m31(), t), lerp(p.m32(), q.m32(), t),
-                                              lerp(p.m33(), q.m33(), t)));
+        return QVariant::fromValue(
+            QTransform(lerp(p.m11(), q.m11(), t), lerp(p.m12(), q.m12(), t), lerp(p.m13(), q.m13(), t),
+                lerp(p.m21(), q.m21(), t), lerp(p.m22(), q.m22(), t), lerp(p.m23(), q.m23(), t),
+                lerp(p.m31(), q.m31(), t), lerp(p.m32(), q.m32(), t), lerp(p.m33(), q.m33(), t)));
     }
     }
 }
 
-void ViewAnimator::propertyChanged(View &view, Layer::Property property, const QVariant &from,
-                                   const QVariant &to)
+void ViewAnimator::propertyChanged(
+    View &view, Layer::Property property, const QVariant &from, const QVariant &to)
 {
     Layer *layer = view.layer();
     const Capture *cap = m_captures.empty() ? nullptr : &m_captures.back();
@@ -212,7 +239,7 @@ void ViewAnimator::tick(double now)
         ++i;
     }
     std::stable_sort(done.begin(), done.end(),
-                     [](const Anim &x, const Anim &y) { return x.start + x.duration < y.start + y.duration; });
+        [](const Anim &x, const Anim &y) { return x.start + x.duration < y.start + y.duration; });
     for (Anim &a : done)
         finishAnim(a, !a.view.expired());
     flushCompletions();

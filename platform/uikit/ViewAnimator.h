@@ -17,12 +17,13 @@
 
 namespace ui {
 
-class ViewAnimator {
+class ViewAnimator
+{
 public:
     static ViewAnimator &shared();
 
     void animate(double duration, double delay, ViewAnimationOptions options,
-                 const std::function<void()> &animations, std::function<void(bool)> completion);
+        const std::function<void()> &animations, std::function<void(bool)> completion);
     void performWithoutAnimation(const std::function<void()> &changes);
     bool enabled() const { return m_enabled; }
     void setEnabled(bool on) { m_enabled = on; }
@@ -38,13 +39,15 @@ public:
     bool idle() const { return m_captures.empty() && m_anims.empty(); }
 
 private:
-    struct Group {
+    struct Group
+    {
         std::function<void(bool)> completion;
         int pending = 0;
         bool finished = true;
         bool closed = false; // its block has returned; no more animations can join
     };
-    struct Anim {
+    struct Anim
+    {
         std::weak_ptr<View> view;
         Layer *layer = nullptr;
         Layer::Property property;
@@ -53,7 +56,8 @@ private:
         unsigned curve = 0;
         std::shared_ptr<Group> group;
     };
-    struct Capture {
+    struct Capture
+    {
         bool animate;
         double start, duration;
         unsigned curve;

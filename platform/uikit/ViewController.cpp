@@ -151,8 +151,8 @@ void ViewController::endAppearanceTransition()
 
 // ---- Presentation ------------------------------------------------------------------------------
 
-void ViewController::presentViewController(const ViewControllerPtr &controller, bool animated,
-                                           std::function<void()> completion)
+void ViewController::presentViewController(
+    const ViewControllerPtr &controller, bool animated, std::function<void()> completion)
 {
     Window *window = responderWindow();
     if (!controller || m_presented || controller->m_presenting || !window) {
@@ -174,9 +174,10 @@ void ViewController::presentViewController(const ViewControllerPtr &controller, 
     if (sheet) {
         container->setBackgroundColor(pal.dimmingOverlay);
         const QSizeF pref = controller->preferredContentSize();
-        v->setFrame(geom::rectWithCenter(geom::center(container->bounds()), pref.isEmpty() ? pal.formSheetSize : pref));
+        v->setFrame(geom::rectWithCenter(
+            geom::center(container->bounds()), pref.isEmpty() ? pal.formSheetSize : pref));
         v->setAutoresizingMask(AutoresizingFlexibleLeftMargin | AutoresizingFlexibleRightMargin
-                               | AutoresizingFlexibleTopMargin | AutoresizingFlexibleBottomMargin);
+            | AutoresizingFlexibleTopMargin | AutoresizingFlexibleBottomMargin);
         v->layer()->setCornerRadius(pal.formSheetCornerRadius);
         v->setClipsToBounds(true);
     } else {
@@ -212,10 +213,13 @@ void ViewController::presentViewController(const ViewControllerPtr &controller, 
     container->setAlpha(0);
     const QPointF c = v->center();
     v->setCenter(c + QPointF(0, container->bounds().height()));
-    View::animate(pal.transitionDuration, [&] {
-        container->setAlpha(1);
-        v->setCenter(c);
-    }, finish);
+    View::animate(
+        pal.transitionDuration,
+        [&] {
+            container->setAlpha(1);
+            v->setCenter(c);
+        },
+        finish);
 }
 
 void ViewController::dismissViewController(bool animated, std::function<void()> completion)
@@ -253,10 +257,13 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
         return;
     }
     View *v = presented->view();
-    View::animate(Palette::current().transitionDuration, [&] {
-        container->setAlpha(0);
-        v->setCenter(v->center() + QPointF(0, container->bounds().height()));
-    }, finish);
+    View::animate(
+        Palette::current().transitionDuration,
+        [&] {
+            container->setAlpha(0);
+            v->setCenter(v->center() + QPointF(0, container->bounds().height()));
+        },
+        finish);
 }
 
 void ViewController::removePresentationContainer()

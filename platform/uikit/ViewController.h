@@ -24,7 +24,8 @@ using ViewControllerPtr = std::shared_ptr<ViewController>;
 
 enum class ModalPresentationStyle { FullScreen, FormSheet, OverCurrentContext, Popover };
 
-class ViewController : public Responder, public std::enable_shared_from_this<ViewController> {
+class ViewController : public Responder, public std::enable_shared_from_this<ViewController>
+{
 public:
     ViewController();
     ~ViewController() override;
@@ -39,28 +40,28 @@ public:
     void setView(const ViewPtr &view);
 
     virtual void loadView();
-    virtual void viewDidLoad() {}
-    virtual void viewWillAppear(bool animated) {}
-    virtual void viewDidAppear(bool animated) {}
-    virtual void viewWillDisappear(bool animated) {}
-    virtual void viewDidDisappear(bool animated) {}
-    virtual void viewWillLayoutSubviews() {}
-    virtual void viewDidLayoutSubviews() {}
+    virtual void viewDidLoad() { }
+    virtual void viewWillAppear(bool animated) { }
+    virtual void viewDidAppear(bool animated) { }
+    virtual void viewWillDisappear(bool animated) { }
+    virtual void viewDidDisappear(bool animated) { }
+    virtual void viewWillLayoutSubviews() { }
+    virtual void viewDidLayoutSubviews() { }
 
     QString title() const { return m_title; }
     void setTitle(const QString &title);
     QSizeF preferredContentSize() const { return m_preferredContentSize; }
     void setPreferredContentSize(const QSizeF &size);
     // Told when a child's preferred size changes (popovers and containers resize).
-    virtual void preferredContentSizeDidChangeForChild(ViewController *child) {}
+    virtual void preferredContentSizeDidChangeForChild(ViewController *child) { }
 
     // ---- Containment ---------------------------------------------------------------------
     ViewController *parentViewController() const { return m_parent; }
     const QList<ViewControllerPtr> &childViewControllers() const { return m_children; }
     void addChildViewController(const ViewControllerPtr &child);
     void removeFromParentViewController();
-    virtual void willMoveToParentViewController(ViewController *parent) {}
-    virtual void didMoveToParentViewController(ViewController *parent) {}
+    virtual void willMoveToParentViewController(ViewController *parent) { }
+    virtual void didMoveToParentViewController(ViewController *parent) { }
 
     // Appearance forwarding for containers that move child views themselves.
     void beginAppearanceTransition(bool appearing, bool animated);
@@ -70,8 +71,8 @@ public:
     // ---- Presentation --------------------------------------------------------------------
     // Shows the controller's view over this controller's window (full window, or centred at its
     // preferred size for form sheets) and calls completion when it is in place.
-    void presentViewController(const ViewControllerPtr &controller, bool animated,
-                               std::function<void()> completion = {});
+    void presentViewController(
+        const ViewControllerPtr &controller, bool animated, std::function<void()> completion = {});
     // Dismisses the controller this one presented (or this one, when it was presented).
     void dismissViewController(bool animated, std::function<void()> completion = {});
     // A presentation comes down at once, without completions, when its window closes or is

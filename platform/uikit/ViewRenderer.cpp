@@ -27,7 +27,8 @@ QPainterPath roundedPath(const QRectF &r, qreal radius)
 // alphas add up to the shadow's opacity near the shape.
 void paintShadow(QPainter &p, const Layer &layer, const QRectF &bounds)
 {
-    QPainterPath shape = layer.shadowPath().isEmpty() ? roundedPath(bounds, layer.cornerRadius()) : layer.shadowPath();
+    QPainterPath shape
+        = layer.shadowPath().isEmpty() ? roundedPath(bounds, layer.cornerRadius()) : layer.shadowPath();
     shape.translate(layer.shadowOffset().width(), layer.shadowOffset().height());
     QColor c = layer.shadowColor();
     const qreal total = std::clamp<qreal>(layer.shadowOpacity(), 0, 1) * c.alphaF();
@@ -72,7 +73,8 @@ void ViewRenderer::render(View &root, QPainter &painter, const QRectF &dirty, Pl
 QImage ViewRenderer::renderToImage(View &view, qreal scale)
 {
     const QRectF b = view.layer()->presentationBounds();
-    const QSize px(std::max(1, int(std::ceil(b.width() * scale))), std::max(1, int(std::ceil(b.height() * scale))));
+    const QSize px(
+        std::max(1, int(std::ceil(b.width() * scale))), std::max(1, int(std::ceil(b.height() * scale))));
     QImage image(px, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -143,7 +145,8 @@ void ViewRenderer::paintView(View &view, QPainter &p, const QRectF &dirty, bool 
         p.save();
         p.setTransform(t, true);
         const qreal alpha = sl.presentationOpacity();
-        const bool group = alpha < 1 && subDrawsOwn && (!sub->subviews().isEmpty() || !sl.sublayers().isEmpty());
+        const bool group
+            = alpha < 1 && subDrawsOwn && (!sub->subviews().isEmpty() || !sl.sublayers().isEmpty());
         if (!group) {
             p.setOpacity(p.opacity() * alpha);
             paintView(*sub, p, subDirty, upperOnly, subInside);
@@ -249,7 +252,8 @@ void ViewRenderer::paintLayerLook(Layer &layer, QPainter &p, const QRectF &b)
         p.save();
         p.setPen(QPen(layer.borderColor(), w));
         p.setBrush(Qt::NoBrush);
-        p.drawPath(roundedPath(b.adjusted(w / 2, w / 2, -w / 2, -w / 2), std::max<qreal>(0, layer.cornerRadius() - w / 2)));
+        p.drawPath(roundedPath(
+            b.adjusted(w / 2, w / 2, -w / 2, -w / 2), std::max<qreal>(0, layer.cornerRadius() - w / 2)));
         p.restore();
     }
 }

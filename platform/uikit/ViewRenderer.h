@@ -4,9 +4,9 @@
 // by z position. Uses presentation values, so what is painted is what animations show.
 // Views marked to paint above native widgets are left out of the lower plane and painted alone on
 // the upper plane. Thread contract: main thread only.
+#include <QImage>
 #include <QRectF>
 #include <QRegion>
-#include <QImage>
 
 class QPainter;
 
@@ -15,11 +15,15 @@ namespace ui {
 class Layer;
 class View;
 
-class ViewRenderer {
+class ViewRenderer
+{
 public:
     enum class Plane { Lower, Upper, Both };
 
-    explicit ViewRenderer(qreal deviceScale = 1) : m_scale(deviceScale) {}
+    explicit ViewRenderer(qreal deviceScale = 1)
+        : m_scale(deviceScale)
+    {
+    }
 
     // Paints root (usually a Window) with its window coordinates mapped to the painter's current
     // coordinates, limited to dirty (window coordinates; empty means everything).
@@ -32,8 +36,8 @@ public:
     int viewsPainted() const { return m_painted; }
 
 private:
-    void paintView(View &view, QPainter &painter, const QRectF &dirtyInParent, bool upperOnly,
-                   bool insideUpper);
+    void paintView(
+        View &view, QPainter &painter, const QRectF &dirtyInParent, bool upperOnly, bool insideUpper);
     void paintLayerLook(Layer &layer, QPainter &painter, const QRectF &bounds);
     void paintSublayers(Layer &layer, QPainter &painter);
     void paintViewContent(View &view, QPainter &painter, const QRectF &bounds, const QRectF &dirty);

@@ -20,7 +20,8 @@ constexpr qreal kMultiTapDistance = 20;
 
 // One touch from began to ended/cancelled. Interceptors are held strongly so a recognizer removed
 // mid-sequence still sees the end of it; the view is weak because it may go away mid-sequence.
-struct Window::Sequence {
+struct Window::Sequence
+{
     std::weak_ptr<View> view;
     QList<std::shared_ptr<TouchInterceptor>> interceptors;
     bool viewBegan = false;
@@ -28,7 +29,8 @@ struct Window::Sequence {
     bool finished = false; // ended or cancelled delivery started; later deliveries are dropped
 };
 
-Window::Window(const QRectF &frame) : View(frame)
+Window::Window(const QRectF &frame)
+    : View(frame)
 {
     m_window = this;
 }
@@ -109,8 +111,8 @@ View *Window::hitView(const QPointF &windowPoint)
 
 // ---- Touches -----------------------------------------------------------------------------------
 
-int Window::beginTouch(const QPointF &windowPoint, double time, Touch::Type type, qreal force,
-                       KeyModifierFlags flags)
+int Window::beginTouch(
+    const QPointF &windowPoint, double time, Touch::Type type, qreal force, KeyModifierFlags flags)
 {
     noteInput(time);
     const int id = m_nextTouchId++;
@@ -212,17 +214,25 @@ void Window::deliver(int id, Touch::Phase phase, double time, KeyModifierFlags f
     for (const auto &[tid, t] : m_touches)
         all.append(t.get());
     event.setAllTouches(all);
-    const TouchSet set{touch};
+    const TouchSet set { touch };
 
     for (const auto &r : seq->interceptors) {
         if (!terminal && seq->finished)
             return;
         switch (phase) {
-        case Touch::Phase::Began: r->interceptTouchesBegan(set, event); break;
+        case Touch::Phase::Began:
+            r->interceptTouchesBegan(set, event);
+            break;
         case Touch::Phase::Moved:
-        case Touch::Phase::Stationary: r->interceptTouchesMoved(set, event); break;
-        case Touch::Phase::Ended: r->interceptTouchesEnded(set, event); break;
-        case Touch::Phase::Cancelled: r->interceptTouchesCancelled(set, event); break;
+        case Touch::Phase::Stationary:
+            r->interceptTouchesMoved(set, event);
+            break;
+        case Touch::Phase::Ended:
+            r->interceptTouchesEnded(set, event);
+            break;
+        case Touch::Phase::Cancelled:
+            r->interceptTouchesCancelled(set, event);
+            break;
         }
     }
 
@@ -233,7 +243,7 @@ void Window::deliver(int id, Touch::Phase phase, double time, KeyModifierFlags f
         touch->setView(nullptr);
     if (view && !seq->viewBlocked) {
         const bool block = std::any_of(seq->interceptors.begin(), seq->interceptors.end(),
-                                       [](const auto &r) { return r->blocksTouchesInView(); });
+            [](const auto &r) { return r->blocksTouchesInView(); });
         if (block) {
             seq->viewBlocked = true;
             if (seq->viewBegan)
@@ -245,9 +255,15 @@ void Window::deliver(int id, Touch::Phase phase, double time, KeyModifierFlags f
                 view->touchesBegan(set, event);
                 break;
             case Touch::Phase::Moved:
-            case Touch::Phase::Stationary: view->touchesMoved(set, event); break;
-            case Touch::Phase::Ended: view->touchesEnded(set, event); break;
-            case Touch::Phase::Cancelled: view->touchesCancelled(set, event); break;
+            case Touch::Phase::Stationary:
+                view->touchesMoved(set, event);
+                break;
+            case Touch::Phase::Ended:
+                view->touchesEnded(set, event);
+                break;
+            case Touch::Phase::Cancelled:
+                view->touchesCancelled(set, event);
+                break;
             }
         }
     }
@@ -262,8 +278,8 @@ void Window::deliver(int id, Touch::Phase phase, double time, KeyModifierFlags f
 
 // ---- Wheel, right click, keys ------------------------------------------------------------------
 
-bool Window::sendScrollWheel(const QPointF &windowPoint, const QPointF &delta, bool precise, double time,
-                             KeyModifierFlags flags)
+bool Window::sendScrollWheel(
+    const QPointF &windowPoint, const QPointF &delta, bool precise, double time, KeyModifierFlags flags)
 {
     noteInput(time);
     View *hit = hitView(windowPoint);
@@ -410,7 +426,7 @@ void Window::boundsSizeChanged(const QSizeF &)
         owners.push_back(entry.first);
     for (const void *owner : owners) {
         const auto it = std::find_if(m_presentations.begin(), m_presentations.end(),
-                                     [owner](const auto &p) { return p.first == owner; });
+            [owner](const auto &p) { return p.first == owner; });
         if (it == m_presentations.end() || !it->second.resized)
             continue;
         const std::function<void()> resized = it->second.resized;

@@ -21,7 +21,8 @@ class NativeWidgetView;
 class ViewController;
 using ViewControllerPtr = std::shared_ptr<ViewController>;
 
-class Window : public View {
+class Window : public View
+{
 public:
     explicit Window(const QRectF &frame = {});
     ~Window() override;
@@ -47,7 +48,7 @@ public:
     // ---- Touch input (mouse, pen, scripted) ----------------------------------------------
     // Begins a touch at a window point; answers its id. type Stylus carries pen pressure.
     int beginTouch(const QPointF &windowPoint, double time, Touch::Type type = Touch::Type::Direct,
-                   qreal force = 1, KeyModifierFlags flags = 0);
+        qreal force = 1, KeyModifierFlags flags = 0);
     void moveTouch(int id, const QPointF &windowPoint, double time, qreal force = 1);
     void endTouch(int id, const QPointF &windowPoint, double time);
     void cancelTouch(int id, double time);
@@ -57,7 +58,7 @@ public:
     // ---- Other input ---------------------------------------------------------------------
     // Delivers a wheel turn to the view under the point and up its chain; true when consumed.
     bool sendScrollWheel(const QPointF &windowPoint, const QPointF &delta, bool precise, double time,
-                         KeyModifierFlags flags = 0);
+        KeyModifierFlags flags = 0);
     bool sendRightClick(const QPointF &windowPoint, double time, KeyModifierFlags flags = 0);
     // Key press: the space-bar monitor first, then the key commands of the responder chain from
     // the first responder (from the root controller when there is none). True when handled.
@@ -93,7 +94,8 @@ public:
     // already dropped) and takes the content down without completions or user handlers, which
     // would call back into a window that is going away. Owners unregister when they come down
     // by themselves; unregistering an unknown owner does nothing.
-    struct Presentation {
+    struct Presentation
+    {
         std::function<void()> resized;
         std::function<void()> teardown;
     };

@@ -10,8 +10,8 @@ namespace {
 
 bool isVoidHtmlElement(const QString &name)
 {
-    static const QStringList kVoid = {"area", "base", "br", "col", "embed", "hr", "img", "input",
-                                      "link", "meta", "source", "track", "wbr"};
+    static const QStringList kVoid = { "area", "base", "br", "col", "embed", "hr", "img", "input", "link",
+        "meta", "source", "track", "wbr" };
     return kVoid.contains(name.toLower());
 }
 
@@ -48,7 +48,9 @@ struct XmlWriter::Impl
     }
 };
 
-XmlWriter::XmlWriter(Mode mode) : d(std::make_unique<Impl>()), m_mode(mode)
+XmlWriter::XmlWriter(Mode mode)
+    : d(std::make_unique<Impl>())
+    , m_mode(mode)
 {
     d->buffer = xmlBufferCreate();
     if (d->buffer)
@@ -57,7 +59,9 @@ XmlWriter::XmlWriter(Mode mode) : d(std::make_unique<Impl>()), m_mode(mode)
         fail(QStringLiteral("cannot create the XML writer"));
 }
 
-XmlWriter::XmlWriter(const QString &path, Mode mode) : d(std::make_unique<Impl>()), m_mode(mode)
+XmlWriter::XmlWriter(const QString &path, Mode mode)
+    : d(std::make_unique<Impl>())
+    , m_mode(mode)
 {
     d->writer = xmlNewTextWriterFilename(path.toLocal8Bit().constData(), 0);
     if (!d->writer)
@@ -117,8 +121,8 @@ bool XmlWriter::writeAttribute(const QString &name, const QString &value)
         return false;
     if (!isValidName(name))
         return fail(QStringLiteral("invalid attribute name \"%1\"").arg(name));
-    return check(xmlTextWriterWriteAttribute(d->writer, xc(name.toUtf8()), xc(value.toUtf8())),
-                 "writeAttribute");
+    return check(
+        xmlTextWriterWriteAttribute(d->writer, xc(name.toUtf8()), xc(value.toUtf8())), "writeAttribute");
 }
 
 bool XmlWriter::writeString(const QString &text)
@@ -153,8 +157,8 @@ bool XmlWriter::endElement()
     const QString name = d->open.back();
     d->open.pop_back();
     const bool full = m_mode == Mode::Html && !isVoidHtmlElement(name);
-    return check(full ? xmlTextWriterFullEndElement(d->writer) : xmlTextWriterEndElement(d->writer),
-                 "endElement");
+    return check(
+        full ? xmlTextWriterFullEndElement(d->writer) : xmlTextWriterEndElement(d->writer), "endElement");
 }
 
 bool XmlWriter::endDocument()
@@ -180,7 +184,8 @@ QByteArray XmlWriter::bytes()
         return {};
     if (d->writer)
         xmlTextWriterFlush(d->writer);
-    return QByteArray(reinterpret_cast<const char *>(xmlBufferContent(d->buffer)), xmlBufferLength(d->buffer));
+    return QByteArray(
+        reinterpret_cast<const char *>(xmlBufferContent(d->buffer)), xmlBufferLength(d->buffer));
 }
 
 } // namespace xml

@@ -16,7 +16,7 @@ class XmlWriter
 {
 public:
     enum class Mode {
-        Xml,  // an element without content is written as an empty-element tag: <a/>
+        Xml, // an element without content is written as an empty-element tag: <a/>
         Html, // only void elements (br, img, hr, ...) are written as <br/>; others as <div></div>
     };
 

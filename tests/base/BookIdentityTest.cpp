@@ -1,7 +1,7 @@
 #include "base/BookIdentity.h"
 #include "base/MD5Additions.h"
-#include "support/TestHome.h"
 #include "support/QtPrinters.h"
+#include "support/TestHome.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -38,20 +38,28 @@ QString tempDir()
 
 TEST(BookIdentity, MatchesIndependentComputationAtEveryBoundary)
 {
-    struct Case {
+    struct Case
+    {
         qint64 size;
         const char *identity;
         const char *why;
     };
     const Case cases[] = {
-        {0, "d41d8cd98f00b204e9800998ecf8427ed41d8cd98f00b204e9800998ecf8427e", "empty file: MD5 of no bytes, twice"},
-        {1, "93b885adfe0da089cdf634904fd59f7193b885adfe0da089cdf634904fd59f71", "short last chunk is hashed"},
-        {61440, "dfbf0928c1aa64b14332820c4ce63539dfbf0928c1aa64b14332820c4ce63539", "exactly 15 chunks"},
-        {61441, "09f5d69439adf9223a7f3ec274f4187709f5d69439adf9223a7f3ec274f41877", "whole file below 64 KiB"},
-        {65535, "8732144f0f9c53c1b349d0dd1ca538858732144f0f9c53c1b349d0dd1ca53885", "last byte below limit counts"},
-        {65536, "dfbf0928c1aa64b14332820c4ce63539dfbf0928c1aa64b14332820c4ce63539", "16th chunk read, not hashed"},
-        {65537, "dfbf0928c1aa64b14332820c4ce63539af098d01b1670b96ac2817231ebbf72c", "first size with tail samples"},
-        {1000003, "dfbf0928c1aa64b14332820c4ce63539059c7c5a080a0ec6ced0afa2cec1c346", "odd size, middle sample"},
+        { 0, "d41d8cd98f00b204e9800998ecf8427ed41d8cd98f00b204e9800998ecf8427e",
+            "empty file: MD5 of no bytes, twice" },
+        { 1, "93b885adfe0da089cdf634904fd59f7193b885adfe0da089cdf634904fd59f71",
+            "short last chunk is hashed" },
+        { 61440, "dfbf0928c1aa64b14332820c4ce63539dfbf0928c1aa64b14332820c4ce63539", "exactly 15 chunks" },
+        { 61441, "09f5d69439adf9223a7f3ec274f4187709f5d69439adf9223a7f3ec274f41877",
+            "whole file below 64 KiB" },
+        { 65535, "8732144f0f9c53c1b349d0dd1ca538858732144f0f9c53c1b349d0dd1ca53885",
+            "last byte below limit counts" },
+        { 65536, "dfbf0928c1aa64b14332820c4ce63539dfbf0928c1aa64b14332820c4ce63539",
+            "16th chunk read, not hashed" },
+        { 65537, "dfbf0928c1aa64b14332820c4ce63539af098d01b1670b96ac2817231ebbf72c",
+            "first size with tail samples" },
+        { 1000003, "dfbf0928c1aa64b14332820c4ce63539059c7c5a080a0ec6ced0afa2cec1c346",
+            "odd size, middle sample" },
     };
     const QString dir = tempDir();
     for (const Case &c : cases) {
@@ -75,8 +83,8 @@ TEST(BookIdentity, HugeSparseFileUses64BitOffsets)
     f.seek(size / 2 - 4096);
     f.write("\xCD", 1);
     f.close();
-    EXPECT_EQ(BookFileMD5(path),
-              QLatin1String("84c48b8da7e9b9d3c5667ad9819debd99722288f63048966cb542172a2eaaf21"));
+    EXPECT_EQ(
+        BookFileMD5(path), QLatin1String("84c48b8da7e9b9d3c5667ad9819debd99722288f63048966cb542172a2eaaf21"));
     QFile::remove(path);
 }
 
@@ -104,14 +112,15 @@ TEST(BookIdentity, BytesOutsideTheSamplesDoNotChangeIt)
 TEST(BookIdentity, UnreadableFileHasNoIdentity)
 {
     const QString dir = tempDir();
-    struct Case {
+    struct Case
+    {
         QString path;
         const char *why;
     };
     const Case cases[] = {
-        {QString(), "null path"},
-        {dir + "/missing.pdf", "no such file: must not become the MD5 of no bytes"},
-        {dir, "a folder cannot be read as a book"},
+        { QString(), "null path" },
+        { dir + "/missing.pdf", "no such file: must not become the MD5 of no bytes" },
+        { dir, "a folder cannot be read as a book" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -148,22 +157,24 @@ TEST(BookIdentity, HandleHashesFromCurrentPosition)
 
 TEST(BookIdentity, ComparisonRule)
 {
-    const QString longForm = QStringLiteral("dfbf0928c1aa64b14332820c4ce63539af098d01b1670b96ac2817231ebbf72c");
+    const QString longForm
+        = QStringLiteral("dfbf0928c1aa64b14332820c4ce63539af098d01b1670b96ac2817231ebbf72c");
     QString lastDiffers = longForm;
     lastDiffers[63] = QLatin1Char('d');
-    struct Case {
+    struct Case
+    {
         QString a, b;
         bool equal;
         const char *why;
     };
     const Case cases[] = {
-        {longForm.left(32), longForm, true, "short form matches its long form"},
-        {longForm, longForm.left(32), true, "symmetric"},
-        {longForm, longForm, true, "same long form"},
-        {longForm.left(31), longForm.left(31), false, "below 32 characters never matches"},
-        {longForm, QString(), false, "null never matches"},
-        {longForm, lastDiffers, false, "long forms must agree in full"},
-        {longForm.left(32).toUpper(), longForm, false, "case-sensitive"},
+        { longForm.left(32), longForm, true, "short form matches its long form" },
+        { longForm, longForm.left(32), true, "symmetric" },
+        { longForm, longForm, true, "same long form" },
+        { longForm.left(31), longForm.left(31), false, "below 32 characters never matches" },
+        { longForm, QString(), false, "null never matches" },
+        { longForm, lastDiffers, false, "long forms must agree in full" },
+        { longForm.left(32).toUpper(), longForm, false, "case-sensitive" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);

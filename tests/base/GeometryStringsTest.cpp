@@ -14,8 +14,8 @@ TEST(GeometryStrings, WritesThePlatformForms)
 
 TEST(GeometryStrings, RoundTripsExactDoubles)
 {
-    const double values[] = {0.0, -0.5, 0.1, 1.0 / 3.0, 1e-300, 123456789.123456789, 1e20,
-                             std::numeric_limits<double>::max()};
+    const double values[] = { 0.0, -0.5, 0.1, 1.0 / 3.0, 1e-300, 123456789.123456789, 1e20,
+        std::numeric_limits<double>::max() };
     for (double a : values) {
         for (double b : values) {
             SCOPED_TRACE(a);
@@ -32,17 +32,18 @@ TEST(GeometryStrings, RoundTripsExactDoubles)
 
 TEST(GeometryStrings, LenientParsing)
 {
-    struct Case {
+    struct Case
+    {
         const char *text;
         QRectF rect;
         const char *why;
     };
     const Case cases[] = {
-        {"{{1,2},{3,4}}", QRectF(1, 2, 3, 4), "no blanks"},
-        {"{{1, 2}, {3", QRectF(1, 2, 3, 0), "truncated: missing numbers read 0"},
-        {"", QRectF(0, 0, 0, 0), "empty text"},
-        {"garbage", QRectF(0, 0, 0, 0), "no numbers"},
-        {"{{-1.5e2, .5}, {+2, 3.}}", QRectF(-150, 0.5, 2, 3), "signs, exponents, bare fractions"},
+        { "{{1,2},{3,4}}", QRectF(1, 2, 3, 4), "no blanks" },
+        { "{{1, 2}, {3", QRectF(1, 2, 3, 0), "truncated: missing numbers read 0" },
+        { "", QRectF(0, 0, 0, 0), "empty text" },
+        { "garbage", QRectF(0, 0, 0, 0), "no numbers" },
+        { "{{-1.5e2, .5}, {+2, 3.}}", QRectF(-150, 0.5, 2, 3), "signs, exponents, bare fractions" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);

@@ -13,14 +13,14 @@ namespace {
 QVariantMap sample()
 {
     return {
-        {"title", QStringLiteral("Héllo \"q\"")},
-        {"usn", 42},
-        {"score", 0.1},
-        {"flag", true},
-        {"list", QVariantList{"a", 1}},
-        {"nested", QVariantMap{{"b", QVariant()}}},
-        {"data", QByteArray("\x00\x11\x22\x33\x44", 5)},
-        {"when", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 678), QTimeZone::utc())},
+        { "title", QStringLiteral("Héllo \"q\"") },
+        { "usn", 42 },
+        { "score", 0.1 },
+        { "flag", true },
+        { "list", QVariantList { "a", 1 } },
+        { "nested", QVariantMap { { "b", QVariant() } } },
+        { "data", QByteArray("\x00\x11\x22\x33\x44", 5) },
+        { "when", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 678), QTimeZone::utc()) },
     };
 }
 
@@ -45,20 +45,21 @@ TEST(RecordHash, HashTextChangesWithContentOnly)
 
 TEST(RecordHash, CrcMapPerAttribute)
 {
-    struct Case {
+    struct Case
+    {
         const char *key;
         qint64 crc;
         const char *why;
     };
     const Case cases[] = {
-        {"title", 74823581, "quoted, escaped UTF-8 string"},
-        {"usn", 841265288, "integer"},
-        {"score", 2180199828LL, "shortest double"},
-        {"flag", 4261170317LL, "boolean"},
-        {"list", 964486940, "array"},
-        {"nested", 2535479446LL, "nested dictionary with null"},
-        {"data", 1978599897, "data in grouped hex"},
-        {"nil", 0, "nil counts as 0"},
+        { "title", 74823581, "quoted, escaped UTF-8 string" },
+        { "usn", 841265288, "integer" },
+        { "score", 2180199828LL, "shortest double" },
+        { "flag", 4261170317LL, "boolean" },
+        { "list", 964486940, "array" },
+        { "nested", 2535479446LL, "nested dictionary with null" },
+        { "data", 1978599897, "data in grouped hex" },
+        { "nil", 0, "nil counts as 0" },
     };
     QVariantMap attributes = sample();
     attributes.insert("nil", QVariant());
@@ -71,7 +72,7 @@ TEST(RecordHash, CrcMapPerAttribute)
 
 TEST(RecordHash, ValuesWithoutStableTextGiveNoHash)
 {
-    const QVariantMap bad{{"x", QVariant::fromValue(QTimeZone::utc())}};
+    const QVariantMap bad { { "x", QVariant::fromValue(QTimeZone::utc()) } };
     EXPECT_TRUE(recordHashText(bad).isEmpty());
     EXPECT_TRUE(recordCrcMap(bad).isEmpty());
 }

@@ -43,9 +43,9 @@ protected:
 
 TEST_F(AsyncTasks, BlocksRunSeriallyInOrderOnTheWorker)
 {
-    std::atomic<int> inside{0};
-    std::atomic<int> overlaps{0};
-    std::atomic<int> wrongThread{0};
+    std::atomic<int> inside { 0 };
+    std::atomic<int> overlaps { 0 };
+    std::atomic<int> wrongThread { 0 };
     QList<int> order;
     QMutex orderLock;
     auto block = [&](int n) {
@@ -89,8 +89,8 @@ TEST_F(AsyncTasks, PerformOnMain)
     // The main thread does not run its loop until the worker's call has returned, so a block
     // that ran synchronously would have to have run on the worker, and one that waited for the
     // main thread would never return (the semaphore guard turns that hang into a failure).
-    std::atomic<bool> ranOnMain{false};
-    std::atomic<bool> ranBeforeReturn{false};
+    std::atomic<bool> ranOnMain { false };
+    std::atomic<bool> ranBeforeReturn { false };
     QSemaphore returned;
     m_manager->performBlock([&] {
         m_manager->performBlockOnMain([&] { ranOnMain = QThread::currentThread() == qApp->thread(); });
@@ -105,7 +105,7 @@ TEST_F(AsyncTasks, PerformOnMain)
 TEST_F(AsyncTasks, DelayedBlockRunsOnMainAfterTheDelay)
 {
     Clock::setManual(QDateTime(QDate(2025, 1, 1), QTime(8, 0), QTimeZone::utc()));
-    std::atomic<bool> requested{false};
+    std::atomic<bool> requested { false };
     bool ran = false;
     bool onMain = false;
     m_manager->performBlock([&] {
@@ -131,9 +131,9 @@ TEST_F(AsyncTasks, DelayedBlockRunsOnMainAfterTheDelay)
 
 TEST_F(AsyncTasks, WorkerSaveReachesMainContext)
 {
-    auto topic = store::recordCast<CvTopic>(insert("Topic", {{"topicid", "T1"}, {"title", "main"}}));
+    auto topic = store::recordCast<CvTopic>(insert("Topic", { { "topicid", "T1" }, { "title", "main" } }));
     ASSERT_TRUE(tool()->savedb());
-    std::atomic<bool> saved{false};
+    std::atomic<bool> saved { false };
     m_manager->performBlock([&] {
         auto t = CvModelTool::sharedInstance()->getTopicFromId("T1");
         t->setTitle("worker");
@@ -160,7 +160,7 @@ TEST(AsyncTasksLateStore, MergeObserverAttachesOnceTheStoreOpens)
     AppStoreServices::setCurrent(&services);
     {
         AsyncTaskManager manager(&services);
-        std::atomic<bool> started{false};
+        std::atomic<bool> started { false };
         manager.performBlock([&] { started = true; });
         pumpUntil([&] { return started.load(); });
         QFile::remove(folder);

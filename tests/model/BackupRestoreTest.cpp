@@ -13,15 +13,18 @@ protected:
     // One record of every copied entity, plus a last synced copy that backups leave out.
     void fillLive()
     {
-        insert("Topic", {{"topicid", "T"}, {"title", "Live"}});
-        note("N1", "T", {{"note_date", at(1)}, {"notetitle", "one"}, {"notes", QVariantList{QVariantMap{{"type", "TextNote"}, {"text", "hi"}}}}});
-        note("N2", "T", {{"note_date", at(2)}});
-        insert("Book", {{"md5", QString(32, 'b')}, {"md5long", QString(64, 'b')}, {"file", "b.pdf"}});
-        insert("BookConfig", {{"md5", QString(32, 'b')}, {"md5long", QString(64, 'b')}});
-        insert("BookTag", {{"tagid", "tag1"}, {"tagname", "Tag"}});
-        insert("Activity", {{"time", at(3)}, {"noteid", "N1"}, {"topicid", "T"}, {"action", "SpacedRepetition"}});
+        insert("Topic", { { "topicid", "T" }, { "title", "Live" } });
+        note("N1", "T",
+            { { "note_date", at(1) }, { "notetitle", "one" },
+                { "notes", QVariantList { QVariantMap { { "type", "TextNote" }, { "text", "hi" } } } } });
+        note("N2", "T", { { "note_date", at(2) } });
+        insert("Book", { { "md5", QString(32, 'b') }, { "md5long", QString(64, 'b') }, { "file", "b.pdf" } });
+        insert("BookConfig", { { "md5", QString(32, 'b') }, { "md5long", QString(64, 'b') } });
+        insert("BookTag", { { "tagid", "tag1" }, { "tagname", "Tag" } });
+        insert("Activity",
+            { { "time", at(3) }, { "noteid", "N1" }, { "topicid", "T" }, { "action", "SpacedRepetition" } });
         media("picture bytes");
-        insert("BookNoteSync", {{"noteid", "N1"}, {"topicid", "T"}});
+        insert("BookNoteSync", { { "noteid", "N1" }, { "topicid", "T" } });
         save();
     }
 };
@@ -34,26 +37,32 @@ TEST_F(BackupRestore, BackupIsOneIntactFileWithEveryCopiedEntity)
     ASSERT_TRUE(tool()->backupToNoteDBFile(file, [&](int p) { reports.append(p); }));
     EXPECT_EQ(sqliteValue(file, "PRAGMA journal_mode"), "delete");
     EXPECT_EQ(sqliteValue(file, "PRAGMA integrity_check"), "ok");
-    for (const char *companion : {"-journal", "-wal", "-shm"})
+    for (const char *companion : { "-journal", "-wal", "-shm" })
         EXPECT_FALSE(QFileInfo::exists(file + companion)) << companion;
     EXPECT_EQ(reports.count(100), 7) << "one rising run per entity";
 
     auto backup = side(file);
-    const struct {
+    const struct
+    {
         const char *entity;
         qint64 expected;
         const char *why;
     } kCases[] = {
-        {"Topic", 1, "notebooks copied"},         {"BookNote", 2, "notes copied"},
-        {"Book", 1, "books copied"},              {"BookConfig", 1, "settings copied"},
-        {"BookTag", 1, "tags copied"},            {"Activity", 1, "review rows copied"},
-        {"Media", 1, "media copied"},             {"BookNoteSync", 0, "last synced copies stay behind"},
+        { "Topic", 1, "notebooks copied" },
+        { "BookNote", 2, "notes copied" },
+        { "Book", 1, "books copied" },
+        { "BookConfig", 1, "settings copied" },
+        { "BookTag", 1, "tags copied" },
+        { "Activity", 1, "review rows copied" },
+        { "Media", 1, "media copied" },
+        { "BookNoteSync", 0, "last synced copies stay behind" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(count(*backup.context, c.entity), c.expected);
     }
-    const auto copied = backup.context->fetchObjects(store::FetchRequest("BookNote", store::Predicate::format("noteid = %@", "N1")));
+    const auto copied = backup.context->fetchObjects(
+        store::FetchRequest("BookNote", store::Predicate::format("noteid = %@", "N1")));
     ASSERT_EQ(copied.size(), 1);
     EXPECT_EQ(copied.first()->value("notes").toList().size(), 1) << "archived attributes survive the copy";
 }
@@ -63,48 +72,64 @@ TEST_F(BackupRestore, RestoreKeepsNewerLiveNotesAndAddsMissingMedia)
     const QString file = path("restore.vellorabackup");
     {
         auto b = side(file);
-        b.add("Topic", {{"topicid", "T"}, {"title", "From backup"}, {"date", at(1)}});
-        b.add("BookNote", {{"noteid", "older-live"}, {"topicid", "T"}, {"note_date", at(5)}, {"notetitle", "backup"}});
-        b.add("BookNote", {{"noteid", "newer-live"}, {"topicid", "T"}, {"note_date", at(5)}, {"notetitle", "backup"}});
-        b.add("BookNote", {{"noteid", "same-date"}, {"topicid", "T"}, {"note_date", at(5)}, {"notetitle", "backup"}});
-        b.add("BookNote", {{"noteid", "undated-live"}, {"topicid", "T"}, {"note_date", at(5)}, {"notetitle", "backup"}});
-        b.add("BookNote", {{"noteid", "backup-only"}, {"topicid", "T"}, {"note_date", at(5)}, {"notetitle", "backup"}});
-        b.add("Media", {{"md5", DataMD5Hex("both")}, {"data", QByteArray("both")}, {"thumbnail", QByteArray("backup")}});
-        b.add("Media", {{"md5", DataMD5Hex("new")}, {"data", QByteArray("new")}});
-        b.add("Media", {{"md5", DataMD5Hex("real")}, {"data", QByteArray("forged")}});
+        b.add("Topic", { { "topicid", "T" }, { "title", "From backup" }, { "date", at(1) } });
+        b.add("BookNote",
+            { { "noteid", "older-live" }, { "topicid", "T" }, { "note_date", at(5) },
+                { "notetitle", "backup" } });
+        b.add("BookNote",
+            { { "noteid", "newer-live" }, { "topicid", "T" }, { "note_date", at(5) },
+                { "notetitle", "backup" } });
+        b.add("BookNote",
+            { { "noteid", "same-date" }, { "topicid", "T" }, { "note_date", at(5) },
+                { "notetitle", "backup" } });
+        b.add("BookNote",
+            { { "noteid", "undated-live" }, { "topicid", "T" }, { "note_date", at(5) },
+                { "notetitle", "backup" } });
+        b.add("BookNote",
+            { { "noteid", "backup-only" }, { "topicid", "T" }, { "note_date", at(5) },
+                { "notetitle", "backup" } });
+        b.add("Media",
+            { { "md5", DataMD5Hex("both") }, { "data", QByteArray("both") },
+                { "thumbnail", QByteArray("backup") } });
+        b.add("Media", { { "md5", DataMD5Hex("new") }, { "data", QByteArray("new") } });
+        b.add("Media", { { "md5", DataMD5Hex("real") }, { "data", QByteArray("forged") } });
         b.save();
     }
-    insert("Topic", {{"topicid", "T"}, {"title", "Live"}, {"date", at(9)}});
-    note("older-live", "T", {{"note_date", at(4)}, {"notetitle", "live"}});
-    note("newer-live", "T", {{"note_date", at(6)}, {"notetitle", "live"}});
-    note("same-date", "T", {{"note_date", at(5)}, {"notetitle", "live"}});
-    note("undated-live", "T", {{"notetitle", "live"}});
-    note("live-only", "T", {{"note_date", at(1)}, {"notetitle", "live"}});
-    insert("Media", {{"md5", DataMD5Hex("both")}, {"data", QByteArray("both")}, {"thumbnail", QByteArray("live")}});
+    insert("Topic", { { "topicid", "T" }, { "title", "Live" }, { "date", at(9) } });
+    note("older-live", "T", { { "note_date", at(4) }, { "notetitle", "live" } });
+    note("newer-live", "T", { { "note_date", at(6) }, { "notetitle", "live" } });
+    note("same-date", "T", { { "note_date", at(5) }, { "notetitle", "live" } });
+    note("undated-live", "T", { { "notetitle", "live" } });
+    note("live-only", "T", { { "note_date", at(1) }, { "notetitle", "live" } });
+    insert("Media",
+        { { "md5", DataMD5Hex("both") }, { "data", QByteArray("both") },
+            { "thumbnail", QByteArray("live") } });
     save();
 
     ASSERT_TRUE(tool()->restoreFromNoteDBFile(file, nullptr));
-    const struct {
+    const struct
+    {
         const char *id;
         const char *title;
         const char *why;
     } kCases[] = {
-        {"older-live", "backup", "an older live note is replaced"},
-        {"newer-live", "live", "a newer live note stays"},
-        {"same-date", "live", "an equally new live note stays"},
-        {"undated-live", "live", "a live note without date stays"},
-        {"backup-only", "backup", "a missing note is added"},
-        {"live-only", "live", "live records the backup lacks stay"},
+        { "older-live", "backup", "an older live note is replaced" },
+        { "newer-live", "live", "a newer live note stays" },
+        { "same-date", "live", "an equally new live note stays" },
+        { "undated-live", "live", "a live note without date stays" },
+        { "backup-only", "backup", "a missing note is added" },
+        { "live-only", "live", "live records the backup lacks stay" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(count("BookNote", "noteid = %@", {c.id}), 1);
+        EXPECT_EQ(count("BookNote", "noteid = %@", { c.id }), 1);
         ASSERT_TRUE(liveNote(c.id));
         EXPECT_EQ(liveNote(c.id)->value("notetitle").toString(), c.title);
     }
-    EXPECT_EQ(tool()->getTopicFromId("T")->title(), "From backup") << "notebooks are replaced even when newer";
+    EXPECT_EQ(tool()->getTopicFromId("T")->title(), "From backup")
+        << "notebooks are replaced even when newer";
     EXPECT_EQ(count("Media"), 2) << "existing media not copied again; forged media refused";
-    EXPECT_EQ(count("Media", "md5 = %@", {DataMD5Hex("real")}), 0) << "bytes must match the key";
+    EXPECT_EQ(count("Media", "md5 = %@", { DataMD5Hex("real") }), 0) << "bytes must match the key";
     EXPECT_EQ(integrity(), "ok");
 }
 
@@ -119,12 +144,12 @@ TEST_F(BackupRestore, RestoreIntoEmptyStoreCopiesEverythingWithProgress)
     ASSERT_EQ(count("BookNote"), 0);
     QList<int> reports;
     ASSERT_TRUE(tool()->restoreFromNoteDBFile(file, [&](int p) { reports.append(p); }));
-    for (const char *entity : {"Topic", "Book", "BookConfig", "BookTag", "Activity", "Media"})
+    for (const char *entity : { "Topic", "Book", "BookConfig", "BookTag", "Activity", "Media" })
         EXPECT_EQ(count(entity), 1) << entity;
     EXPECT_EQ(count("BookNote"), 2);
     EXPECT_EQ(reports.count(100), 7);
     ASSERT_TRUE(tool()->restoreFromNoteDBFile(file, nullptr));
-    for (const char *entity : {"Topic", "Book", "BookConfig", "BookTag", "Activity", "Media"})
+    for (const char *entity : { "Topic", "Book", "BookConfig", "BookTag", "Activity", "Media" })
         EXPECT_EQ(count(entity), 1) << "a second restore replaces by key, never duplicates: " << entity;
     EXPECT_EQ(count("BookNote"), 2);
 }
@@ -134,29 +159,29 @@ TEST_F(BackupRestore, ProgressOfThreeRecordsIsThirds)
     const QString file = path("tags.vellorabackup");
     {
         auto b = side(file);
-        for (const char *id : {"a", "b", "c"})
-            b.add("BookTag", {{"tagid", id}});
+        for (const char *id : { "a", "b", "c" })
+            b.add("BookTag", { { "tagid", id } });
         b.save();
     }
     auto b = side(file);
     QList<int> reports;
     ASSERT_TRUE(tool()->copyDataFrom(*b.context, "BookTag", "tagid", [&](int p) { reports.append(p); }));
-    EXPECT_EQ(reports, (QList<int>{33, 66, 100}));
+    EXPECT_EQ(reports, (QList<int> { 33, 66, 100 }));
     EXPECT_EQ(count("BookTag"), 3);
 }
 
 TEST_F(BackupRestore, DuplicateNotesKeepOnlyTheNewest)
 {
-    note("D", "T", {{"note_date", at(1)}, {"notetitle", "old"}});
-    note("D", "T", {{"note_date", at(3)}, {"notetitle", "newest"}});
-    note("D", "T", {{"note_date", at(2)}, {"notetitle", "middle"}});
-    note("single", "T", {{"note_date", at(2)}});
+    note("D", "T", { { "note_date", at(1) }, { "notetitle", "old" } });
+    note("D", "T", { { "note_date", at(3) }, { "notetitle", "newest" } });
+    note("D", "T", { { "note_date", at(2) }, { "notetitle", "middle" } });
+    note("single", "T", { { "note_date", at(2) } });
     save();
     tool()->checkDuplicateOfEntity("BookNote", "noteid", "note_date");
     save();
-    EXPECT_EQ(count("BookNote", "noteid = %@", {"D"}), 1);
+    EXPECT_EQ(count("BookNote", "noteid = %@", { "D" }), 1);
     EXPECT_EQ(liveNote("D")->value("notetitle").toString(), "newest");
-    EXPECT_EQ(count("BookNote", "noteid = %@", {"single"}), 1);
+    EXPECT_EQ(count("BookNote", "noteid = %@", { "single" }), 1);
 }
 
 TEST_F(BackupRestore, BadBackupFilesAreRefusedAndChangeNothing)
@@ -196,7 +221,9 @@ TEST_F(BackupRestore, FailedRestoreLeavesEveryNoteOldOrNew)
     {
         auto b = side(file);
         for (int i = 0; i < 250; ++i)
-            b.add("BookNote", {{"noteid", QString::number(i)}, {"topicid", "T"}, {"note_date", at(5)}, {"notetitle", "new"}});
+            b.add("BookNote",
+                { { "noteid", QString::number(i) }, { "topicid", "T" }, { "note_date", at(5) },
+                    { "notetitle", "new" } });
         b.save();
     }
     for (int k = 1; k <= 3; ++k) {
@@ -204,7 +231,7 @@ TEST_F(BackupRestore, FailedRestoreLeavesEveryNoteOldOrNew)
         for (const auto &n : main()->fetchObjects(store::FetchRequest("BookNote")))
             main()->deleteObject(n);
         for (int i = 0; i < 250; i += 2)
-            note(QString::number(i), "T", {{"note_date", at(1)}, {"notetitle", "old"}});
+            note(QString::number(i), "T", { { "note_date", at(1) }, { "notetitle", "old" } });
         save();
         main()->coordinator()->setFaultInjector(movingtest::failAt(k, "COMMIT"));
         EXPECT_FALSE(tool()->restoreFromNoteDBFile(file, nullptr)) << "the k-th save fails and is reported";
@@ -212,12 +239,13 @@ TEST_F(BackupRestore, FailedRestoreLeavesEveryNoteOldOrNew)
         EXPECT_EQ(integrity(), "ok");
         for (int i = 0; i < 250; i += 2) {
             const QString id = QString::number(i);
-            EXPECT_EQ(count("BookNote", "noteid = %@", {id}), 1) << "a replaced note is never lost: " << i;
+            EXPECT_EQ(count("BookNote", "noteid = %@", { id }), 1) << "a replaced note is never lost: " << i;
         }
-        EXPECT_EQ(count("BookNote", "notetitle = %@", {"new"}), 100 * (k - 1)) << "earlier batches stay written";
+        EXPECT_EQ(count("BookNote", "notetitle = %@", { "new" }), 100 * (k - 1))
+            << "earlier batches stay written";
     }
     ASSERT_TRUE(tool()->restoreFromNoteDBFile(file, nullptr));
-    EXPECT_EQ(count("BookNote", "notetitle = %@", {"new"}), 250);
+    EXPECT_EQ(count("BookNote", "notetitle = %@", { "new" }), 250);
 }
 
 } // namespace

@@ -10,18 +10,18 @@ protected:
     const QString kM1 = QString(32, QLatin1Char('1'));
     const QString kM2 = QString(32, QLatin1Char('2'));
     bool exists(const QString &id) { return tool()->getNoteFromId(id) != nullptr; }
-    void media(const QString &key) { insert("Media", {{"md5", key}, {"data", QByteArray("x")}}); }
+    void media(const QString &key) { insert("Media", { { "md5", key }, { "data", QByteArray("x") } }); }
 };
 
 } // namespace
 
 TEST_F(DeleteNotes, CleansParentsMergesMediaAndReviewRows)
 {
-    note("P", "T1", {{"mindlinks", "N|x"}});
-    note("N", "T1", {{"mindlinks", "kid"}, {"media_list", kM1 + "-" + kM2 + "-"}});
+    note("P", "T1", { { "mindlinks", "N|x" } });
+    note("N", "T1", { { "mindlinks", "kid" }, { "media_list", kM1 + "-" + kM2 + "-" } });
     note("kid", "T1");
-    note("member", "T1", {{"groupnoteid", "N"}});
-    note("other", "T1", {{"media_list", kM2 + "-"}});
+    note("member", "T1", { { "groupnoteid", "N" } });
+    note("other", "T1", { { "media_list", kM2 + "-" } });
     media(kM1);
     media(kM2);
     ASSERT_TRUE(tool()->studyNote("N", 1));
@@ -41,9 +41,11 @@ TEST_F(DeleteNotes, CleansParentsMergesMediaAndReviewRows)
 
 TEST_F(DeleteNotes, MemberLeavesItsLeader)
 {
-    note("L", "T1", {{"notes", QVariantList{QVariantMap{{"type", "LinkNote"}, {"noteid", "M"}},
-                                            QVariantMap{{"type", "TextNote"}, {"text", "keep"}}}}});
-    note("M", "T1", {{"groupnoteid", "L"}});
+    note("L", "T1",
+        { { "notes",
+            QVariantList { QVariantMap { { "type", "LinkNote" }, { "noteid", "M" } },
+                QVariantMap { { "type", "TextNote" }, { "text", "keep" } } } } });
+    note("M", "T1", { { "groupnoteid", "L" } });
     tool()->deleteBookNote("M");
     ASSERT_TRUE(exists("L"));
     const QVariantList items = tool()->getNoteFromId("L")->listValue("notes");
@@ -53,10 +55,10 @@ TEST_F(DeleteNotes, MemberLeavesItsLeader)
 
 TEST_F(DeleteNotes, TreeKeepsOtherAuthorsAndEndsOnCycles)
 {
-    note("root", "T1", {{"author", "B"}, {"mindlinks", "a|free|loop"}});
-    note("a", "T1", {{"author", "A"}});
+    note("root", "T1", { { "author", "B" }, { "mindlinks", "a|free|loop" } });
+    note("a", "T1", { { "author", "A" } });
     note("free", "T1");
-    note("loop", "T1", {{"author", "A"}, {"mindlinks", "root"}});
+    note("loop", "T1", { { "author", "A" }, { "mindlinks", "root" } });
     tool()->deleteBookNoteTree("root", "A");
     EXPECT_TRUE(exists("root"));
     EXPECT_FALSE(exists("a"));
@@ -69,11 +71,11 @@ TEST_F(DeleteNotes, MediaRemovalRules)
 {
     media(kM1);
     media(kM2);
-    tool()->removeMedias({kM1, "", kM2});
+    tool()->removeMedias({ kM1, "", kM2 });
     EXPECT_FALSE(tool()->hasMedia(kM1));
     EXPECT_TRUE(tool()->hasMedia(kM2)) << "an empty entry ends the walk";
 
-    note("user", "T1", {{"media_list", kM2 + "-"}});
+    note("user", "T1", { { "media_list", kM2 + "-" } });
     for (int i = 0; i < 120; ++i)
         media(QString("%1").arg(i, 32, 10, QLatin1Char('0')).replace('0', 'a'));
     tool()->clearUnusedMedias();
@@ -85,8 +87,8 @@ TEST_F(DeleteNotes, MediaRemovalRules)
 TEST_F(DeleteNotes, HashtagRecountMatchesTagsLiterallyAndWordBounded)
 {
     tool()->getTopicFromId("T1")->setString("hashtags", "#a #b #[ #a.b #idea #c");
-    note("n1", "T1", {{"notes_text", "x #B y #[ and #ideas #c."}});
-    note("n2", "T1", {{"notes_text", "#axb"}});
+    note("n1", "T1", { { "notes_text", "x #B y #[ and #ideas #c." } });
+    note("n2", "T1", { { "notes_text", "#axb" } });
     tool()->clearHashtagsOfTopic("T1");
     EXPECT_EQ(tool()->getTopicFromId("T1")->string("hashtags"), "#b #c")
         << "#a.b is no pattern matching #axb; #idea does not occur inside #ideas; #[ compiles";

@@ -14,7 +14,7 @@ namespace {
 
 QVariantMap text(const QString &t)
 {
-    return {{"type", "TextNote"}, {"text", t}};
+    return { { "type", "TextNote" }, { "text", t } };
 }
 
 // A rich comment: "see " plain, the tag bold and red, " now" italic.
@@ -22,18 +22,19 @@ QVariantMap rich(const QString &tag)
 {
     const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fnil Helvetica;}}"
                            "{\\colortbl;\\red255\\green0\\blue0;}\\f0\\fs24 see {\\b\\cf1 "
-                           + tag.toUtf8() + "}{\\i  now}}";
-    return {{"type", "HtmlNote"}, {"html", "<p>see <b>" + tag + "</b> now</p>"}, {"rtf", rtf},
-            {"text", "see " + tag + " now"}};
+        + tag.toUtf8() + "}{\\i  now}}";
+    return { { "type", "HtmlNote" }, { "html", "<p>see <b>" + tag + "</b> now</p>" }, { "rtf", rtf },
+        { "text", "see " + tag + " now" } };
 }
 
 class Hashtags : public modeltest::QueryFixture
 {
 protected:
     // A note with these comments and its derived fields computed.
-    std::shared_ptr<CvBookNote> commented(const QString &id, const QVariantList &items, const QString &topicId = "T1")
+    std::shared_ptr<CvBookNote> commented(
+        const QString &id, const QVariantList &items, const QString &topicId = "T1")
     {
-        auto n = note(id, topicId, {{"notes", items}});
+        auto n = note(id, topicId, { { "notes", items } });
         n->updateMediaList();
         n->setNote_date(kOld);
         return n;
@@ -50,8 +51,8 @@ protected:
     {
         auto counter = std::make_shared<int>(0);
         m_counters.append(counter);
-        fnd::NotificationCenter::defaultCenter().addObserver(this, name, nullptr,
-                                                             [counter](const fnd::Notification &) { ++*counter; });
+        fnd::NotificationCenter::defaultCenter().addObserver(
+            this, name, nullptr, [counter](const fnd::Notification &) { ++*counter; });
         return counter.get();
     }
     void TearDown() override
@@ -68,26 +69,29 @@ protected:
 
 TEST_F(Hashtags, NoteHashtagsComeFromTheDerivedText)
 {
-    const auto n = commented("n", {text("#x and #y"), text("#x again"), QVariantMap{{"type", "AudioNote"}, {"audio", "a"}}});
-    EXPECT_EQ(n->hashtags(), (QStringList{"#x", "#y", "#vellorance_voice"}))
+    const auto n = commented("n",
+        { text("#x and #y"), text("#x again"), QVariantMap { { "type", "AudioNote" }, { "audio", "a" } } });
+    EXPECT_EQ(n->hashtags(), (QStringList { "#x", "#y", "#vellorance_voice" }))
         << "distinct, first appearance first, the voice marker included";
 }
 
 TEST_F(Hashtags, AddHashtag)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         QVariantList before;
         QStringList after;
     };
     const Case cases[] = {
-        {"hashtag comment gains one space and the tag", {text("#a note")}, {"#a note #b"}},
-        {"no second space after a trailing one", {text("#a "), text("x")}, {"#a #b", "x"}},
-        {"plain comment: the tag becomes a new last comment", {text("plain #a")}, {"plain #a", "#b"}},
-        {"a handle first is no hashtag comment", {text("@me #a")}, {"@me #a", "#b"}},
-        {"a hashtag not at the start does not qualify", {text(" #a")}, {" #a", "#b"}},
-        {"the first qualifying comment takes it", {text("x"), text("#c"), text("#d")}, {"x", "#c #b", "#d"}},
-        {"no comments at all", {}, {"#b"}},
+        { "hashtag comment gains one space and the tag", { text("#a note") }, { "#a note #b" } },
+        { "no second space after a trailing one", { text("#a "), text("x") }, { "#a #b", "x" } },
+        { "plain comment: the tag becomes a new last comment", { text("plain #a") }, { "plain #a", "#b" } },
+        { "a handle first is no hashtag comment", { text("@me #a") }, { "@me #a", "#b" } },
+        { "a hashtag not at the start does not qualify", { text(" #a") }, { " #a", "#b" } },
+        { "the first qualifying comment takes it", { text("x"), text("#c"), text("#d") },
+            { "x", "#c #b", "#d" } },
+        { "no comments at all", {}, { "#b" } },
     };
     int i = 0;
     for (const Case &c : cases) {
@@ -98,47 +102,53 @@ TEST_F(Hashtags, AddHashtag)
         EXPECT_EQ(n->note_date(), Clock::now());
         EXPECT_TRUE(n->hashtags().contains("#b")) << "derived text recomputed";
     }
-    EXPECT_TRUE(tool()->getTopicFromId("T1")->hashtags().split(' ').contains("#b")) << "the notebook learns the tag";
+    EXPECT_TRUE(tool()->getTopicFromId("T1")->hashtags().split(' ').contains("#b"))
+        << "the notebook learns the tag";
 
-    const auto plainRich = commented("r", {rich("#a")});
+    const auto plainRich = commented("r", { rich("#a") });
     ASSERT_TRUE(plainRich->addHashtag("#b"));
-    EXPECT_EQ(texts(plainRich), (QStringList{"see #a now", "#b"})) << "a rich comment not starting with a tag";
+    EXPECT_EQ(texts(plainRich), (QStringList { "see #a now", "#b" }))
+        << "a rich comment not starting with a tag";
 
     auto tagged = rich("#a");
     tagged.insert("text", "#a");
-    const auto h = commented("h", {tagged});
+    const auto h = commented("h", { tagged });
     ASSERT_TRUE(h->addHashtag("#b"));
-    EXPECT_EQ(texts(h), QStringList{"#a #b"});
+    EXPECT_EQ(texts(h), QStringList { "#a #b" });
     EXPECT_EQ(h->notes().first().toMap().value("rtf"), tagged.value("rtf")) << "a rich comment keeps its rtf";
     EXPECT_EQ(h->notes().first().toMap().value("html"), tagged.value("html")) << "and its html";
 
-    const auto has = commented("has", {text("x #b")});
+    const auto has = commented("has", { text("x #b") });
     EXPECT_FALSE(has->addHashtag("#b"));
-    EXPECT_EQ(texts(has), QStringList{"x #b"});
+    EXPECT_EQ(texts(has), QStringList { "x #b" });
     EXPECT_EQ(has->note_date(), kOld) << "nothing changed";
 }
 
 TEST_F(Hashtags, RemoveHashtag)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         QString tag;
         QVariantList before;
         QStringList after;
     };
     const Case cases[] = {
-        {"any letter case goes, a longer tag stays", "#tag", {text("#Tag x #TAG #tags")}, {" x  #tags"}},
-        {"a comment left blank is dropped", "#tag", {text(" #tag\n"), text("keep")}, {"keep"}},
-        {"a tag right after another character goes too", "#tag", {text("x#tag.")}, {"x."}},
-        {"'.' is no wildcard", "#a.c", {text("#abc #a.c")}, {"#abc "}},
-        {"'+' is no repetition", "#a+b", {text("#aab #a+b")}, {"#aab "}},
-        {"'()' is no group", "#(x)y", {text("#xy #(x)y")}, {"#xy "}},
-        {"'|' is no alternative", "#x|#y", {text("#xa #x|#y")}, {"#xa "}},
-        {"'\\d' is no digit class", "#a\\d", {text("#a1 #a\\d")}, {"#a1 "}},
-        {"rich comment loses the tag, keeps the rest", "#idea", {rich("#idea")}, {"see  now"}},
-        {"rich comment holding only the tag is dropped", "#t",
-         {QVariantMap{{"type", "HtmlNote"}, {"rtf", QByteArray("{\\rtf1 {\\b #t}}")}, {"text", "#t"}}, text("k")},
-         {"k"}},
+        { "any letter case goes, a longer tag stays", "#tag", { text("#Tag x #TAG #tags") },
+            { " x  #tags" } },
+        { "a comment left blank is dropped", "#tag", { text(" #tag\n"), text("keep") }, { "keep" } },
+        { "a tag right after another character goes too", "#tag", { text("x#tag.") }, { "x." } },
+        { "'.' is no wildcard", "#a.c", { text("#abc #a.c") }, { "#abc " } },
+        { "'+' is no repetition", "#a+b", { text("#aab #a+b") }, { "#aab " } },
+        { "'()' is no group", "#(x)y", { text("#xy #(x)y") }, { "#xy " } },
+        { "'|' is no alternative", "#x|#y", { text("#xa #x|#y") }, { "#xa " } },
+        { "'\\d' is no digit class", "#a\\d", { text("#a1 #a\\d") }, { "#a1 " } },
+        { "rich comment loses the tag, keeps the rest", "#idea", { rich("#idea") }, { "see  now" } },
+        { "rich comment holding only the tag is dropped", "#t",
+            { QVariantMap {
+                  { "type", "HtmlNote" }, { "rtf", QByteArray("{\\rtf1 {\\b #t}}") }, { "text", "#t" } },
+                text("k") },
+            { "k" } },
     };
     int i = 0;
     for (const Case &c : cases) {
@@ -151,12 +161,12 @@ TEST_F(Hashtags, RemoveHashtag)
 
     // A rich comment without the tag stays byte for byte while another comment loses it.
     const QVariantMap other = rich("#other");
-    const auto mixed = commented("mixed", {text("#tag x"), other});
+    const auto mixed = commented("mixed", { text("#tag x"), other });
     ASSERT_TRUE(mixed->removeHashtag("#tag"));
     EXPECT_EQ(mixed->notes().value(1).toMap(), other);
     EXPECT_FALSE(mixed->hashtags().contains("#tag"));
 
-    const auto none = commented("none", {text("#tags"), rich("#tagged")});
+    const auto none = commented("none", { text("#tags"), rich("#tagged") });
     const QVariantList items = none->notes();
     EXPECT_FALSE(none->removeHashtag("#tag"));
     EXPECT_FALSE(none->removeHashtag("")) << "an empty tag occurs nowhere";
@@ -167,13 +177,13 @@ TEST_F(Hashtags, RemoveHashtag)
 TEST_F(Hashtags, TagEditsKeepMergedNotes)
 {
     // Each edit stores the whole list; a merged note stays merged as long as its link item does.
-    const QVariantMap linkToMember{{"type", "LinkNote"}, {"noteid", "m"}};
-    const auto leader = commented("leader", {text("#tag x"), linkToMember});
-    const auto member = note("m", "T1", {{"groupnoteid", "leader"}, {"startpage", 1}});
+    const QVariantMap linkToMember { { "type", "LinkNote" }, { "noteid", "m" } };
+    const auto leader = commented("leader", { text("#tag x"), linkToMember });
+    const auto member = note("m", "T1", { { "groupnoteid", "leader" }, { "startpage", 1 } });
     ASSERT_TRUE(leader->addHashtag("#new"));
     ASSERT_TRUE(leader->removeHashtag("#tag"));
     ASSERT_EQ(tool()->replaceHashtag("#new", "#plan"), 1);
-    EXPECT_EQ(texts(leader), (QStringList{" x #plan", ""}));
+    EXPECT_EQ(texts(leader), (QStringList { " x #plan", "" }));
     EXPECT_EQ(leader->notes().value(1).toMap(), linkToMember);
     ASSERT_NE(tool()->getNoteFromId("m"), nullptr) << "the merged note is not deleted";
     EXPECT_EQ(member->groupnoteid(), "leader") << "nor released";
@@ -184,18 +194,19 @@ TEST_F(Hashtags, RenameChangesWordBoundedTagsInEveryNote)
     int *updates = observe("UpdateHashtags");
     int *dirty = observe("TopicSetDirty");
     const QVariantMap untouched = rich("#other");
-    const auto a = commented("a", {text("#Idea. and #IDEA, not #ideas"), untouched});
-    const auto b = commented("b", {text("x#idea")}, "T2");
-    const auto c = commented("c", {text("#ideas only")});
+    const auto a = commented("a", { text("#Idea. and #IDEA, not #ideas"), untouched });
+    const auto b = commented("b", { text("x#idea") }, "T2");
+    const auto c = commented("c", { text("#ideas only") });
     tool()->getTopicFromId("T1")->setHashtags("#idea #ideas #other");
 
     EXPECT_EQ(tool()->replaceHashtag("#idea", "#plan"), 2);
-    EXPECT_EQ(texts(a), (QStringList{"#plan. and #plan, not #ideas", "see #other now"}));
+    EXPECT_EQ(texts(a), (QStringList { "#plan. and #plan, not #ideas", "see #other now" }));
     EXPECT_EQ(a->notes().value(1).toMap(), untouched) << "a rich comment without the tag stays byte for byte";
-    EXPECT_EQ(texts(b), QStringList{"x#plan"});
+    EXPECT_EQ(texts(b), QStringList { "x#plan" });
     EXPECT_EQ(c->note_date(), kOld);
     EXPECT_EQ(a->note_date(), Clock::now());
-    EXPECT_EQ(tool()->getTopicFromId("T1")->hashtags(), "#ideas #other #plan") << "old tag gone, new one added";
+    EXPECT_EQ(tool()->getTopicFromId("T1")->hashtags(), "#ideas #other #plan")
+        << "old tag gone, new one added";
     EXPECT_EQ(*updates, 1);
     EXPECT_EQ(*dirty, 2) << "both notebooks";
 
@@ -206,29 +217,30 @@ TEST_F(Hashtags, RenameChangesWordBoundedTagsInEveryNote)
 
 TEST_F(Hashtags, RenameInsertsTheNewNameAsWrittenAndMatchesTheOldOneAsWritten)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         QString oldTag, newTag;
         QString before, after;
     };
     const Case cases[] = {
-        {"$1 is no back-reference", "#idea", "#$1", "see #idea now", "see #$1 now"},
-        {"\\1 is no back-reference", "#idea", "#\\1", "see #idea now", "see #\\1 now"},
-        {"$0 is not the match", "#idea", "#$0", "see #idea now", "see #$0 now"},
-        {"& is not the match", "#idea", "#&x", "see #idea now", "see #&x now"},
-        {"a lone backslash survives", "#idea", "#\\", "see #idea now", "see #\\ now"},
-        {"%@ is no format", "#idea", "#%@", "see #idea now", "see #%@ now"},
-        {"braces are kept", "#idea", "#{x}", "see #idea now", "see #{x} now"},
-        {"'.' in the old tag is no wildcard", "#a.c", "#z", "#abc #a.c", "#abc #z"},
-        {"'*' in the old tag is no repetition", "#a*", "#z", "#aaa #a*b", "#aaa #zb"},
+        { "$1 is no back-reference", "#idea", "#$1", "see #idea now", "see #$1 now" },
+        { "\\1 is no back-reference", "#idea", "#\\1", "see #idea now", "see #\\1 now" },
+        { "$0 is not the match", "#idea", "#$0", "see #idea now", "see #$0 now" },
+        { "& is not the match", "#idea", "#&x", "see #idea now", "see #&x now" },
+        { "a lone backslash survives", "#idea", "#\\", "see #idea now", "see #\\ now" },
+        { "%@ is no format", "#idea", "#%@", "see #idea now", "see #%@ now" },
+        { "braces are kept", "#idea", "#{x}", "see #idea now", "see #{x} now" },
+        { "'.' in the old tag is no wildcard", "#a.c", "#z", "#abc #a.c", "#abc #z" },
+        { "'*' in the old tag is no repetition", "#a*", "#z", "#aaa #a*b", "#aaa #zb" },
     };
     int i = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        const auto n = commented(QString("n%1").arg(i++), {text(c.before), rich(c.before)});
+        const auto n = commented(QString("n%1").arg(i++), { text(c.before), rich(c.before) });
         EXPECT_EQ(tool()->replaceHashtag(c.oldTag, c.newTag), 1);
         const QString richText = "see " + c.after + " now";
-        EXPECT_EQ(texts(n), (QStringList{c.after, richText}));
+        EXPECT_EQ(texts(n), (QStringList { c.after, richText }));
         QTextDocument doc;
         ASSERT_TRUE(rtf::RtfReader::read(n->notes().value(1).toMap().value("rtf").toByteArray(), &doc));
         EXPECT_EQ(doc.toPlainText(), richText) << "the RTF form carries the same text";
@@ -237,7 +249,7 @@ TEST_F(Hashtags, RenameInsertsTheNewNameAsWrittenAndMatchesTheOldOneAsWritten)
 
 TEST_F(Hashtags, RenameInRichTextKeepsTheFormatting)
 {
-    const auto n = commented("n", {rich("#idea")});
+    const auto n = commented("n", { rich("#idea") });
     ASSERT_EQ(tool()->replaceHashtag("#idea", "#longer_plan"), 1);
     const QVariantMap item = n->notes().first().toMap();
     QTextDocument doc;
@@ -248,16 +260,17 @@ TEST_F(Hashtags, RenameInRichTextKeepsTheFormatting)
         cursor.setPosition(position + 1);
         return cursor.charFormat();
     };
-    struct Case {
+    struct Case
+    {
         const char *why;
         int position;
         bool bold, italic, red;
     };
     const Case cases[] = {
-        {"text before stays plain", 1, false, false, false},
-        {"first character of the new name takes the tag's format", 4, true, false, true},
-        {"last character of the longer name too", 15, true, false, true},
-        {"text after stays italic", 18, false, true, false},
+        { "text before stays plain", 1, false, false, false },
+        { "first character of the new name takes the tag's format", 4, true, false, true },
+        { "last character of the longer name too", 15, true, false, true },
+        { "text after stays italic", 18, false, true, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -272,10 +285,10 @@ TEST_F(Hashtags, RenameInRichTextKeepsTheFormatting)
 
 TEST_F(Hashtags, RenameInRichTextAfterCodePageBytesAndSurrogatePairs)
 {
-    const QVariantMap item{{"type", "HtmlNote"},
-                           {"rtf", QByteArray("{\\rtf1\\ansi\\ansicpg1252 caf\\'e9 \\u-10179?\\u-8704? {\\b #idea} end}")},
-                           {"text", QString::fromUtf8("caf\u00e9 \U0001F600 #idea end")}};
-    const auto n = commented("n", {item});
+    const QVariantMap item { { "type", "HtmlNote" },
+        { "rtf", QByteArray("{\\rtf1\\ansi\\ansicpg1252 caf\\'e9 \\u-10179?\\u-8704? {\\b #idea} end}") },
+        { "text", QString::fromUtf8("caf\u00e9 \U0001F600 #idea end") } };
+    const auto n = commented("n", { item });
     ASSERT_EQ(tool()->replaceHashtag("#idea", "#plan"), 1);
     QTextDocument doc;
     ASSERT_TRUE(rtf::RtfReader::read(n->notes().first().toMap().value("rtf").toByteArray(), &doc));
@@ -290,34 +303,35 @@ TEST_F(Hashtags, RenameInRichTextAfterCodePageBytesAndSurrogatePairs)
 
 TEST_F(Hashtags, UnreadableRichTextIsLeftAlone)
 {
-    const QVariantMap broken{{"type", "HtmlNote"}, {"rtf", QByteArray("not rtf #idea")}, {"html", "<p>#idea</p>"},
-                             {"text", "#idea"}};
-    const QVariantMap noRtf{{"type", "HtmlNote"}, {"html", "<p>#idea</p>"}, {"text", "#idea"}};
-    const auto n = commented("n", {broken, noRtf});
+    const QVariantMap broken { { "type", "HtmlNote" }, { "rtf", QByteArray("not rtf #idea") },
+        { "html", "<p>#idea</p>" }, { "text", "#idea" } };
+    const QVariantMap noRtf { { "type", "HtmlNote" }, { "html", "<p>#idea</p>" }, { "text", "#idea" } };
+    const auto n = commented("n", { broken, noRtf });
     EXPECT_EQ(tool()->replaceHashtag("#idea", "#plan"), 0);
     EXPECT_FALSE(n->removeHashtag("#idea"));
-    EXPECT_EQ(n->notes(), (QVariantList{broken, noRtf}));
+    EXPECT_EQ(n->notes(), (QVariantList { broken, noRtf }));
 }
 
 TEST_F(Hashtags, SearchTopicsByHashtagIsASubstringTestOverVisibleNotebooks)
 {
     tool()->getTopicFromId("T1")->setHashtags("#important #50%off");
     tool()->getTopicFromId("T2")->setHashtags("#imp #important");
-    topic("T3", kBookB, {}, {{"hashtags", "#it's \"quoted\""}});
-    struct Case {
+    topic("T3", kBookB, {}, { { "hashtags", "#it's \"quoted\"" } });
+    struct Case
+    {
         const char *why;
         QString tag;
         QStringList found;
     };
     const Case cases[] = {
-        {"a substring finds the longer tag; hidden notebooks never", "#imp", {"T1"}},
-        {"letter case ignored", "#IMPORTANT", {"T1"}},
-        {"'%' matches itself", "#50%", {"T1"}},
-        {"'%' is no wildcard", "#5%off", {}},
-        {"'_' is no wildcard", "#50_off", {}},
-        {"a quote neither breaks nor widens", "#it's", {"T3"}},
-        {"a double quote too", "\"quoted\"", {"T3"}},
-        {"quote injection finds nothing", "x' or 'a'='a", {}},
+        { "a substring finds the longer tag; hidden notebooks never", "#imp", { "T1" } },
+        { "letter case ignored", "#IMPORTANT", { "T1" } },
+        { "'%' matches itself", "#50%", { "T1" } },
+        { "'%' is no wildcard", "#5%off", {} },
+        { "'_' is no wildcard", "#50_off", {} },
+        { "a quote neither breaks nor widens", "#it's", { "T3" } },
+        { "a double quote too", "\"quoted\"", { "T3" } },
+        { "quote injection finds nothing", "x' or 'a'='a", {} },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -330,8 +344,8 @@ TEST_F(Hashtags, SearchTopicsByHashtagIsASubstringTestOverVisibleNotebooks)
 
 TEST_F(Hashtags, UpgradedCommentsAreTheOnesWithThePictureMarker)
 {
-    note("n1", "T1", {{"notes_text", "#Vellorance_picture"}});
+    note("n1", "T1", { { "notes_text", "#Vellorance_picture" } });
     EXPECT_FALSE(tool()->hasUpgradedComments()) << "the marker is matched with its case";
-    commented("n2", {QVariantMap{{"type", "PaintNote"}, {"paint", "p"}}});
+    commented("n2", { QVariantMap { { "type", "PaintNote" }, { "paint", "p" } } });
     EXPECT_TRUE(tool()->hasUpgradedComments());
 }

@@ -102,20 +102,21 @@ TEST_F(MediaStore, ThumbnailSizes)
 {
     const QByteArray jpeg = encoded(solid(1000, 1000), "JPEG") + QByteArray(200000, '\0');
     const QByteArray notPicture = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(200000, '\0');
-    const struct {
+    const struct
+    {
         const char *why;
         QByteArray bytes;
         QSize size; // invalid: no thumbnail
     } kCases[] = {
-        {"one byte short of the size limit", pngOfSize(400, 450, 102399), {}},
-        {"at the size limit; d is at least 2", pngOfSize(400, 450, 102400), {200, 225}},
-        {"area exactly at the limit is small", pngOfSize(375, 400, 102400), {}},
-        {"area below the limit", pngOfSize(300, 400, 200000), {}},
-        {"each side divided by the ratio", pngOfSize(1000, 1000, 102400), {150, 150}},
-        {"wide", pngOfSize(3000, 500, 102400), {300, 50}},
-        {"tall", pngOfSize(500, 3000, 102400), {50, 300}},
-        {"a JPEG of any size", jpeg, {}},
-        {"PNG signature but no picture", notPicture, {}},
+        { "one byte short of the size limit", pngOfSize(400, 450, 102399), {} },
+        { "at the size limit; d is at least 2", pngOfSize(400, 450, 102400), { 200, 225 } },
+        { "area exactly at the limit is small", pngOfSize(375, 400, 102400), {} },
+        { "area below the limit", pngOfSize(300, 400, 200000), {} },
+        { "each side divided by the ratio", pngOfSize(1000, 1000, 102400), { 150, 150 } },
+        { "wide", pngOfSize(3000, 500, 102400), { 300, 50 } },
+        { "tall", pngOfSize(500, 3000, 102400), { 50, 300 } },
+        { "a JPEG of any size", jpeg, {} },
+        { "PNG signature but no picture", notPicture, {} },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
@@ -133,7 +134,8 @@ TEST_F(MediaStore, ThumbnailSizes)
     const QByteArray small = pngOfSize(300, 400, 102400);
     tool()->setMedia(large, DataMD5Hex(large));
     tool()->setMedia(small, DataMD5Hex(small));
-    EXPECT_FALSE(tool()->getMediaObjectFromHash(DataMD5Hex(large))->thumbnail().isEmpty()) << "stored with the record";
+    EXPECT_FALSE(tool()->getMediaObjectFromHash(DataMD5Hex(large))->thumbnail().isEmpty())
+        << "stored with the record";
     EXPECT_TRUE(tool()->getMediaObjectFromHash(DataMD5Hex(small))->isNil("thumbnail"));
 }
 
@@ -170,13 +172,13 @@ TEST_F(MediaStore, StoredOnceFirstBytesAndCacheFileStay)
 TEST_F(MediaStore, BadKeysNeverNameFiles)
 {
     const char *kBad[] = {
-        "../../../escape",                      // path
-        "0123456789ABCDEF0123456789ABCDEF",     // upper case
-        "0123456789abcdef0123456789abcde",      // 31 characters
-        "0123456789abcdef0123456789abcdef0",    // 33 characters
-        "0123456789abcdef0123456789abcde/",     // folder separator
-        "0123456789abcdef0123456789abcdeg",     // not hex
-        "0123456789abcdef0123456789abcdef\n",   // trailing line break
+        "../../../escape", // path
+        "0123456789ABCDEF0123456789ABCDEF", // upper case
+        "0123456789abcdef0123456789abcde", // 31 characters
+        "0123456789abcdef0123456789abcdef0", // 33 characters
+        "0123456789abcdef0123456789abcde/", // folder separator
+        "0123456789abcdef0123456789abcdeg", // not hex
+        "0123456789abcdef0123456789abcdef\n", // trailing line break
     };
     const QByteArray picture = encoded(solid(4, 4), "PNG");
     for (const char *bad : kBad) {
@@ -185,7 +187,7 @@ TEST_F(MediaStore, BadKeysNeverNameFiles)
         tool()->setMedia(picture, key);
         EXPECT_EQ(tool()->getMediaFromHash(key), picture) << "the record is kept; only files are refused";
         EXPECT_TRUE(tool()->getMediaObjectFromHash(key)->saveCache().isEmpty());
-        for (const char *theme : {"Default", "Sepia"}) {
+        for (const char *theme : { "Default", "Sepia" }) {
             setTheme(theme);
             EXPECT_TRUE(CvMedia::pngFileNameFromHash(key, m_export).isEmpty()) << theme;
         }
@@ -203,18 +205,20 @@ TEST_F(MediaStore, ExportFileNamePerTheme)
     const QByteArray white = encoded(solid(2, 2), "PNG");
     const QString key = DataMD5Hex(white);
     tool()->setMedia(white, key);
-    const struct {
+    const struct
+    {
         const char *why;
         QString theme;
         QString name;
         QColor pixel; // invalid: the stored bytes unchanged
     } kCases[] = {
-        {"white blend: plain name, bytes as stored", "Default", "media_" + key + ".png", {}},
-        {"White is plain too", "White", "media_" + key + ".png", {}},
-        {"unknown name falls back to the Default colours", "../gray", "media_" + key + ".png", {}},
-        {"Sepia tints with its blend colour", "Sepia", "media_" + key + "_Sepia.png", QColor(255, 245, 230)},
-        {"Gray", "Gray", "media_" + key + "_Gray.png", QColor(100, 100, 100)},
-        {"Green", "Green", "media_" + key + "_Green.png", QColor(237, 255, 203)},
+        { "white blend: plain name, bytes as stored", "Default", "media_" + key + ".png", {} },
+        { "White is plain too", "White", "media_" + key + ".png", {} },
+        { "unknown name falls back to the Default colours", "../gray", "media_" + key + ".png", {} },
+        { "Sepia tints with its blend colour", "Sepia", "media_" + key + "_Sepia.png",
+            QColor(255, 245, 230) },
+        { "Gray", "Gray", "media_" + key + "_Gray.png", QColor(100, 100, 100) },
+        { "Green", "Green", "media_" + key + "_Green.png", QColor(237, 255, 203) },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
@@ -238,15 +242,18 @@ TEST_F(MediaStore, ExportFileNamePerTheme)
         file.write("kept");
     }
     EXPECT_EQ(CvMedia::pngFileNameFromHash(key, m_export), "media_" + key + "_Sepia.png");
-    EXPECT_EQ(contents(m_export + "/media_" + key + "_Sepia.png"), "kept") << "an existing file is not rewritten";
+    EXPECT_EQ(contents(m_export + "/media_" + key + "_Sepia.png"), "kept")
+        << "an existing file is not rewritten";
 
     const QString missing = DataMD5Hex("missing");
     const QString sound = DataMD5Hex("not a picture");
     tool()->setMedia("not a picture", sound);
     EXPECT_TRUE(CvMedia::pngFileNameFromHash(missing, m_export).isEmpty()) << "no media: no file, no name";
-    EXPECT_TRUE(CvMedia::pngFileNameFromHash(sound, m_export).isEmpty()) << "cannot tint what does not decode";
+    EXPECT_TRUE(CvMedia::pngFileNameFromHash(sound, m_export).isEmpty())
+        << "cannot tint what does not decode";
     setTheme("Default");
-    EXPECT_EQ(CvMedia::pngFileNameFromHash(sound, m_export), "media_" + sound + ".png") << "plain copies any bytes";
+    EXPECT_EQ(CvMedia::pngFileNameFromHash(sound, m_export), "media_" + sound + ".png")
+        << "plain copies any bytes";
     EXPECT_EQ(entries(m_export).size(), 5);
 }
 
@@ -265,7 +272,7 @@ TEST_F(MediaStore, Lookups)
     EXPECT_EQ(tool()->getImageFromHash(key).size(), QSize(3, 2)) << "any picture format decodes";
     EXPECT_TRUE(tool()->getImageFromHash(DataMD5Hex("bytes")).isNull()) << "bytes that are no picture";
 
-    for (const QString &none : {unknown, QString(), QString("")}) {
+    for (const QString &none : { unknown, QString(), QString("") }) {
         SCOPED_TRACE(none.isNull() ? "null" : qPrintable(none));
         EXPECT_FALSE(tool()->getMediaObjectFromHash(none));
         EXPECT_TRUE(tool()->getMediaObjectFromHashAsID(none).isNull());
@@ -276,7 +283,7 @@ TEST_F(MediaStore, Lookups)
 
 TEST_F(MediaStore, ClearUnusedMediasDeletesNothingWhenNoteListsCannotBeRead)
 {
-    note("user", "T1", {{"media_list", DataMD5Hex("used") + "-"}});
+    note("user", "T1", { { "media_list", DataMD5Hex("used") + "-" } });
     tool()->setMedia("used", DataMD5Hex("used"));
     tool()->setMedia("unused", DataMD5Hex("unused"));
     ASSERT_TRUE(tool()->savedb());
@@ -313,7 +320,7 @@ TEST_F(MediaStore, LongRemovalsSaveEvery51Deletions)
         [&](const store::SaveEvent &event) { deletedPerSave.append(int(event.deleted.size())); });
 
     tool()->removeMedias(keys.mid(0, 60));
-    EXPECT_EQ(deletedPerSave, QList<int>{51}) << "removeMedias leaves the rest to the caller's save";
+    EXPECT_EQ(deletedPerSave, QList<int> { 51 }) << "removeMedias leaves the rest to the caller's save";
     EXPECT_TRUE(main()->hasChanges());
     ASSERT_TRUE(tool()->savedb());
 
@@ -328,6 +335,6 @@ TEST_F(MediaStore, LongRemovalsSaveEvery51Deletions)
     qInstallMessageHandler(previous);
     main()->removeDidSaveObserver(token);
     EXPECT_EQ(g_log.value(0), "Remove medias: 120");
-    EXPECT_EQ(deletedPerSave, (QList<int>{51, 51, 18})) << "after the 51st, the 102nd, and at the end";
+    EXPECT_EQ(deletedPerSave, (QList<int> { 51, 51, 18 })) << "after the 51st, the 102nd, and at the end";
     EXPECT_EQ(mediaCount(), 0);
 }

@@ -3,8 +3,8 @@
 // current, a collector of presented errors, and helpers to run code on other threads.
 #include "model/AppStoreServices.h"
 #include "model/CvModelTool.h"
-#include "support/TestHome.h"
 #include "support/QtPrinters.h"
+#include "support/TestHome.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -47,7 +47,8 @@ class StoreTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_folder = QString::fromStdString(vltest::makeTempDir("store")) + QStringLiteral("/Tessaly.VelloranceMac");
+        m_folder
+            = QString::fromStdString(vltest::makeTempDir("store")) + QStringLiteral("/Tessaly.VelloranceMac");
         makeServices();
     }
     void TearDown() override

@@ -42,7 +42,7 @@ TEST_F(ModelTool, SavedbDatesOnlyRealAttempts)
     Clock::advance(1000);
     EXPECT_TRUE(bound->savedb()) << "nothing to save";
     EXPECT_EQ(bound->lastSaveDate(), made) << "no changes: date unchanged";
-    insert("Topic", {{"topicid", "T1"}});
+    insert("Topic", { { "topicid", "T1" } });
     Clock::advance(1000);
     EXPECT_TRUE(bound->savedb());
     EXPECT_EQ(bound->lastSaveDate(), Clock::now());
@@ -50,10 +50,10 @@ TEST_F(ModelTool, SavedbDatesOnlyRealAttempts)
 
 TEST_F(ModelTool, FailedSaveIsReportedAndRollsBack)
 {
-    auto kept = insert("Topic", {{"topicid", "T-saved"}, {"title", "before"}});
+    auto kept = insert("Topic", { { "topicid", "T-saved" }, { "title", "before" } });
     ASSERT_TRUE(tool()->savedb());
     kept->setValue("title", "unsaved edit");
-    insert("Topic", {{"topicid", "T-new"}});
+    insert("Topic", { { "topicid", "T-new" } });
     main()->coordinator()->setFaultInjector([](const QByteArray &sql) { return sql.startsWith("INSERT"); });
     Clock::advance(5000);
     store::StoreError error;
@@ -72,8 +72,8 @@ TEST_F(ModelTool, SettingRowStaysSingle)
     ASSERT_TRUE(first);
     EXPECT_EQ(tool()->getSetting(), first) << "a pending insert is found again";
     ASSERT_TRUE(tool()->savedb());
-    insert("Setting", {{"lastsyncusn", 2}});
-    insert("Setting", {{"lastsyncusn", 3}});
+    insert("Setting", { { "lastsyncusn", 2 } });
+    insert("Setting", { { "lastsyncusn", 3 } });
     ASSERT_TRUE(tool()->savedb());
     EXPECT_EQ(main()->count(FetchRequest("Setting")), 3);
     auto answer = tool()->getSetting();
@@ -88,14 +88,13 @@ TEST_F(ModelTool, UiStatusSurvivesANewRun)
 {
     fnd::UserDefaults::standardUserDefaults().removeObjectForKey("corvane_uistatus");
     EXPECT_FALSE(tool()->getUiStatus());
-    const QVariantMap status{{"BookViewStatus", QVariantMap{{"T1", QVariantList{1, 2.5, "x"}}}},
-                             {"MindMapScrollPosEx", QVariantMap{{"T1", QPointF(3, 4)}}},
-                             {"when", Clock::now()}};
+    const QVariantMap status { { "BookViewStatus", QVariantMap { { "T1", QVariantList { 1, 2.5, "x" } } } },
+        { "MindMapScrollPosEx", QVariantMap { { "T1", QPointF(3, 4) } } }, { "when", Clock::now() } };
     ASSERT_TRUE(tool()->setUiStatus(status));
     fnd::UserDefaults nextRun(fnd::UserDefaults::defaultFilePath());
     ASSERT_FALSE(nextRun.dataForKey("corvane_uistatus").isEmpty()) << "written through at once";
     EXPECT_EQ(tool()->getUiStatus(), status);
-    EXPECT_FALSE(tool()->setUiStatus({{"bad", QVariant::fromValue(QTimeZone::utc())}}));
+    EXPECT_FALSE(tool()->setUiStatus({ { "bad", QVariant::fromValue(QTimeZone::utc()) } }));
     EXPECT_EQ(tool()->getUiStatus(), status) << "an unarchivable status writes nothing";
     fnd::UserDefaults::standardUserDefaults().setObject(QByteArray("not an archive"), "corvane_uistatus");
     EXPECT_FALSE(tool()->getUiStatus());
@@ -103,23 +102,25 @@ TEST_F(ModelTool, UiStatusSurvivesANewRun)
 
 TEST_F(ModelTool, SetTopicDirty)
 {
-    insert("Topic", {{"topicid", "T1"}});
+    insert("Topic", { { "topicid", "T1" } });
     ASSERT_TRUE(tool()->savedb());
     QList<fnd::Notification> posted;
     auto &centre = fnd::NotificationCenter::defaultCenter();
-    const auto id = centre.addHandler("TopicSetDirty", nullptr, [&](const fnd::Notification &n) { posted << n; });
+    const auto id
+        = centre.addHandler("TopicSetDirty", nullptr, [&](const fnd::Notification &n) { posted << n; });
     auto bound = CvModelTool::sharedInstanceWith(main());
 
-    struct Case {
+    struct Case
+    {
         QString id;
         int posts;
         bool dirty;
         const char *why;
     };
     const Case cases[] = {
-        {QString(), 0, false, "nil: nothing marked, nothing posted"},
-        {"missing", 1, false, "unknown id: posted, nothing changed"},
-        {"T1", 1, true, "known id: marked and posted"},
+        { QString(), 0, false, "nil: nothing marked, nothing posted" },
+        { "missing", 1, false, "unknown id: posted, nothing changed" },
+        { "T1", 1, true, "known id: marked and posted" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -146,10 +147,10 @@ TEST_F(ModelTool, OutsideValuesNeverChangeAQuery)
         "N1' --",
         "noteid",
     };
-    insert("BookNote", {{"noteid", "N1"}, {"topicid", "T1"}});
-    insert("BookNote", {{"noteid", "N2"}, {"topicid", "T1"}});
-    insert("Topic", {{"topicid", "T1"}, {"evernoteid", "E1"}});
-    insert("BookNote", {{"noteid", hostile[0]}, {"topicid", "T1"}});
+    insert("BookNote", { { "noteid", "N1" }, { "topicid", "T1" } });
+    insert("BookNote", { { "noteid", "N2" }, { "topicid", "T1" } });
+    insert("Topic", { { "topicid", "T1" }, { "evernoteid", "E1" } });
+    insert("BookNote", { { "noteid", hostile[0] }, { "topicid", "T1" } });
     ASSERT_TRUE(tool()->savedb());
     for (const QString &value : hostile) {
         SCOPED_TRACE(value.toStdString());
@@ -163,15 +164,15 @@ TEST_F(ModelTool, OutsideValuesNeverChangeAQuery)
         EXPECT_FALSE(tool()->getTopicFromId(value));
         EXPECT_FALSE(tool()->getTopicFromEvernoteId(value));
         EXPECT_FALSE(tool()->getNoteSyncFromId(value));
-        EXPECT_TRUE(tool()->getTopicInfoFromId(value, {"topicid"}).isEmpty());
-        EXPECT_LE(tool()->getNotesFromIds({value}).size(), value == hostile[0] ? 1 : 0);
+        EXPECT_TRUE(tool()->getTopicInfoFromId(value, { "topicid" }).isEmpty());
+        EXPECT_LE(tool()->getNotesFromIds({ value }).size(), value == hostile[0] ? 1 : 0);
     }
-    const auto notes = tool()->getNotesFromIds({"N2", "nope", "N1"});
+    const auto notes = tool()->getNotesFromIds({ "N2", "nope", "N1" });
     QStringList ids;
     for (const auto &n : notes)
         ids << n->noteid();
     ids.sort();
-    EXPECT_EQ(ids, (QStringList{"N1", "N2"}));
+    EXPECT_EQ(ids, (QStringList { "N1", "N2" }));
     EXPECT_TRUE(tool()->getNotesFromIds({}).isEmpty());
     EXPECT_FALSE(tool()->getNoteFromId(QString())) << "nil id";
 }
@@ -179,19 +180,21 @@ TEST_F(ModelTool, OutsideValuesNeverChangeAQuery)
 TEST_F(ModelTool, TopicLookupsAndVisibleList)
 {
     const QDateTime t0 = Clock::now();
-    insert("Topic", {{"topicid", "old"}, {"title", "Old"}, {"lastvisit", t0}});
-    insert("Topic", {{"topicid", "new"}, {"title", "New"}, {"lastvisit", t0.addDays(1)}});
-    insert("Topic", {{"topicid", "hist"}, {"title", "History"}, {"historydate", t0}, {"lastvisit", t0.addDays(2)}});
-    insert("BookNoteSync", {{"noteid", "N1"}});
+    insert("Topic", { { "topicid", "old" }, { "title", "Old" }, { "lastvisit", t0 } });
+    insert("Topic", { { "topicid", "new" }, { "title", "New" }, { "lastvisit", t0.addDays(1) } });
+    insert("Topic",
+        { { "topicid", "hist" }, { "title", "History" }, { "historydate", t0 },
+            { "lastvisit", t0.addDays(2) } });
+    insert("BookNoteSync", { { "noteid", "N1" } });
     ASSERT_TRUE(tool()->savedb());
 
-    const auto info = tool()->getTopicsInfo({"topicid", "title"});
+    const auto info = tool()->getTopicsInfo({ "topicid", "title" });
     ASSERT_EQ(info.size(), 2) << "the hidden history notebook is left out";
     EXPECT_EQ(info[0].value("topicid").toString(), "new") << "newest visit first";
     EXPECT_EQ(info[1].value("topicid").toString(), "old");
     EXPECT_FALSE(info[0].contains("lastvisit")) << "only the asked attributes";
 
-    EXPECT_EQ(tool()->getTopicInfoFromId("hist", {"title"}).value("title").toString(), "History");
+    EXPECT_EQ(tool()->getTopicInfoFromId("hist", { "title" }).value("title").toString(), "History");
     EXPECT_TRUE(tool()->getTopicFromId("hist")) << "hidden notebooks are still found by id";
     EXPECT_TRUE(tool()->getNoteSyncFromId("N1"));
 

@@ -77,7 +77,7 @@ protected:
     }
     store::RecordPtr media(const QByteArray &bytes)
     {
-        return insert(QStringLiteral("Media"), {{"md5", DataMD5Hex(bytes)}, {"data", bytes}});
+        return insert(QStringLiteral("Media"), { { "md5", DataMD5Hex(bytes) }, { "data", bytes } });
     }
     store::RecordPtr liveNote(const QString &id) { return tool()->getNoteFromId(id); }
     qint64 count(const QString &entity, const QString &format = {}, const QVariantList &args = {})
@@ -85,7 +85,7 @@ protected:
         return count(*main(), entity, format, args);
     }
     static qint64 count(store::Context &context, const QString &entity, const QString &format = {},
-                        const QVariantList &args = {})
+        const QVariantList &args = {})
     {
         store::FetchRequest request(entity);
         if (!format.isEmpty())
@@ -96,7 +96,8 @@ protected:
     QString integrity() const { return sqliteValue(m_services->storePath(), "PRAGMA integrity_check"); }
 
     // A side store of the main model at `file`, for building backups and packages by hand.
-    struct SideStore {
+    struct SideStore
+    {
         std::shared_ptr<store::StoreCoordinator> coordinator;
         std::shared_ptr<store::Context> context;
         store::RecordPtr add(const QString &entity, const QVariantMap &values)
@@ -115,7 +116,8 @@ protected:
         SideStore s;
         s.coordinator = store::StoreCoordinator::open(CorvaneSchema::mainModel(), file, options);
         EXPECT_TRUE(s.coordinator);
-        s.context = std::make_shared<store::Context>(s.coordinator, store::Context::MergePolicy::InMemoryWins);
+        s.context
+            = std::make_shared<store::Context>(s.coordinator, store::Context::MergePolicy::InMemoryWins);
         return s;
     }
     // The files a bad input is made of: not SQLite, empty, truncated, another model's store.
@@ -142,7 +144,8 @@ protected:
         {
             store::StoreOptions options;
             options.journalMode = store::StoreOptions::JournalMode::Delete;
-            auto other = store::StoreCoordinator::open(CorvaneSchema::cloudCacheModel(), path("other.vellorances"), options);
+            auto other = store::StoreCoordinator::open(
+                CorvaneSchema::cloudCacheModel(), path("other.vellorances"), options);
             EXPECT_TRUE(other);
         }
         files << path("other.vellorances");

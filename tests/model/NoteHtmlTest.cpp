@@ -55,7 +55,7 @@ protected:
     QString addMedia(const QByteArray &data)
     {
         const QString md5 = DataMD5Hex(data);
-        insert(QStringLiteral("Media"), {{QStringLiteral("md5"), md5}, {QStringLiteral("data"), data}});
+        insert(QStringLiteral("Media"), { { QStringLiteral("md5"), md5 }, { QStringLiteral("data"), data } });
         return md5;
     }
     std::shared_ptr<CvBookNote> note(const QVariantMap &values)
@@ -66,8 +66,8 @@ protected:
     }
     static QVariantMap paintItem(const QString &md5, QSizeF size)
     {
-        return {{QStringLiteral("type"), QStringLiteral("PaintNote")}, {QStringLiteral("paint"), md5},
-                {QStringLiteral("size"), size}};
+        return { { QStringLiteral("type"), QStringLiteral("PaintNote") }, { QStringLiteral("paint"), md5 },
+            { QStringLiteral("size"), size } };
     }
 
     QString m_folder;
@@ -75,21 +75,29 @@ protected:
 
 TEST_F(NoteHtmlTest, PasteboardItemsFollowTheirFlags)
 {
-    const auto full = note({{QStringLiteral("noteid"), QStringLiteral("N1")}, {QStringLiteral("notetitle"), QStringLiteral("T")}});
-    const auto empty = note({{QStringLiteral("noteid"), QStringLiteral("N2")}});
-    const auto noId = note({{QStringLiteral("notetitle"), QStringLiteral("T")}});
-    struct Case { QVariantMap item; QStringList types; QString link; const char *why; };
+    const auto full = note({ { QStringLiteral("noteid"), QStringLiteral("N1") },
+        { QStringLiteral("notetitle"), QStringLiteral("T") } });
+    const auto empty = note({ { QStringLiteral("noteid"), QStringLiteral("N2") } });
+    const auto noId = note({ { QStringLiteral("notetitle"), QStringLiteral("T") } });
+    struct Case
+    {
+        QVariantMap item;
+        QStringList types;
+        QString link;
+        const char *why;
+    };
     const Case cases[] = {
-        {full->pasteboardItemForCopy(), {PT::kNoteLink, PT::kUTF8PlainText, PT::kFlatRTFD},
-         QStringLiteral("revuvivudivud://notecopy/N1"), "copy: copy URL, text and rich text"},
-        {full->pasteboardItemRtf(CvBookNote::RichText::Omit), {PT::kNoteLink, PT::kUTF8PlainText},
-         QStringLiteral("revuvivudivud://note/N1"), "plain link item: note URL, no rich text"},
-        {full->pasteboardItemForCut(), {PT::kNoteLink}, QStringLiteral("revuvivudivud://notecut/N1"), "cut"},
-        {empty->pasteboardItemForCopy(), {PT::kNoteLink, PT::kFlatRTFD},
-         QStringLiteral("revuvivudivud://notecopy/N2"), "nothing to say: no plain text"},
-        {noId->pasteboardItemForCopy(), {}, QString(), "no noteid: no copy item"},
-        {noId->pasteboardItemForCut(), {}, QString(), "no noteid: no cut item"},
-        {noId->pasteboardItemUrl(), {PT::kUTF8PlainText}, QString(), "the URL item needs no noteid"},
+        { full->pasteboardItemForCopy(), { PT::kNoteLink, PT::kUTF8PlainText, PT::kFlatRTFD },
+            QStringLiteral("revuvivudivud://notecopy/N1"), "copy: copy URL, text and rich text" },
+        { full->pasteboardItemRtf(CvBookNote::RichText::Omit), { PT::kNoteLink, PT::kUTF8PlainText },
+            QStringLiteral("revuvivudivud://note/N1"), "plain link item: note URL, no rich text" },
+        { full->pasteboardItemForCut(), { PT::kNoteLink }, QStringLiteral("revuvivudivud://notecut/N1"),
+            "cut" },
+        { empty->pasteboardItemForCopy(), { PT::kNoteLink, PT::kFlatRTFD },
+            QStringLiteral("revuvivudivud://notecopy/N2"), "nothing to say: no plain text" },
+        { noId->pasteboardItemForCopy(), {}, QString(), "no noteid: no copy item" },
+        { noId->pasteboardItemForCut(), {}, QString(), "no noteid: no cut item" },
+        { noId->pasteboardItemUrl(), { PT::kUTF8PlainText }, QString(), "the URL item needs no noteid" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -105,14 +113,19 @@ TEST_F(NoteHtmlTest, PasteboardItemsFollowTheirFlags)
 TEST_F(NoteHtmlTest, PlainTextJoinsTitleExcerptAndTextsWithBlankLines)
 {
     const QVariantList items = {
-        QVariantMap{{QStringLiteral("type"), QStringLiteral("TextNote")}, {QStringLiteral("text"), QStringLiteral("c1")}},
-        QVariantMap{{QStringLiteral("type"), QStringLiteral("AudioNote")}, {QStringLiteral("audio"), QString(32, u'a')}},
-        QVariantMap{{QStringLiteral("type"), QStringLiteral("HtmlNote")}, {QStringLiteral("text"), QStringLiteral("h")}},
-        QVariantMap{{QStringLiteral("type"), QStringLiteral("TextNote")}, {QStringLiteral("text"), QString()}},
-        QVariantMap{{QStringLiteral("type"), QStringLiteral("LinkNote")}, {QStringLiteral("q_htext"), QStringLiteral("l")}},
+        QVariantMap { { QStringLiteral("type"), QStringLiteral("TextNote") },
+            { QStringLiteral("text"), QStringLiteral("c1") } },
+        QVariantMap { { QStringLiteral("type"), QStringLiteral("AudioNote") },
+            { QStringLiteral("audio"), QString(32, u'a') } },
+        QVariantMap { { QStringLiteral("type"), QStringLiteral("HtmlNote") },
+            { QStringLiteral("text"), QStringLiteral("h") } },
+        QVariantMap {
+            { QStringLiteral("type"), QStringLiteral("TextNote") }, { QStringLiteral("text"), QString() } },
+        QVariantMap { { QStringLiteral("type"), QStringLiteral("LinkNote") },
+            { QStringLiteral("q_htext"), QStringLiteral("l") } },
     };
-    const auto n = note({{QStringLiteral("noteid"), QStringLiteral("N")}, {QStringLiteral("highlight_text"), QStringLiteral("ex")},
-                         {QStringLiteral("notes"), items}});
+    const auto n = note({ { QStringLiteral("noteid"), QStringLiteral("N") },
+        { QStringLiteral("highlight_text"), QStringLiteral("ex") }, { QStringLiteral("notes"), items } });
     EXPECT_EQ(n->pasteboardText(), QStringLiteral("ex\n\nc1\n\nh\n\nl"));
 }
 
@@ -122,37 +135,49 @@ TEST_F(NoteHtmlTest, RenderingHasThePartsSizesAndFileNames)
     const QString jpg = addMedia(imageBytes("JPG"));
     const QString shortData = addMedia(QByteArray("\x89PNG", 4));
     const QVariantList items = {
-        paintItem(jpg, {30, 21}),
-        paintItem(png, {10, 10}),
-        paintItem(shortData, {10, 10}),
-        paintItem(QString(32, u'f'), {10, 10}), // missing from the store
-        paintItem(QStringLiteral("../../escape"), {10, 10}),
-        QVariantMap{{QStringLiteral("type"), QStringLiteral("AudioNote")}, {QStringLiteral("audio"), png}},
-        QVariantMap{{QStringLiteral("type"), QStringLiteral("TextNote")}, {QStringLiteral("text"), QStringLiteral("a < b & c")}},
+        paintItem(jpg, { 30, 21 }),
+        paintItem(png, { 10, 10 }),
+        paintItem(shortData, { 10, 10 }),
+        paintItem(QString(32, u'f'), { 10, 10 }), // missing from the store
+        paintItem(QStringLiteral("../../escape"), { 10, 10 }),
+        QVariantMap {
+            { QStringLiteral("type"), QStringLiteral("AudioNote") }, { QStringLiteral("audio"), png } },
+        QVariantMap { { QStringLiteral("type"), QStringLiteral("TextNote") },
+            { QStringLiteral("text"), QStringLiteral("a < b & c") } },
     };
-    const auto n = note({{QStringLiteral("noteid"), QStringLiteral("N")}, {QStringLiteral("notetitle"), QStringLiteral("Title")},
-                         {QStringLiteral("highlight_pic"), QVariantMap{{QStringLiteral("paint"), png}, {QStringLiteral("size"), QSizeF(400, 301)}}},
-                         {QStringLiteral("notes"), items}});
+    const auto n = note({ { QStringLiteral("noteid"), QStringLiteral("N") },
+        { QStringLiteral("notetitle"), QStringLiteral("Title") },
+        { QStringLiteral("highlight_pic"),
+            QVariantMap { { QStringLiteral("paint"), png }, { QStringLiteral("size"), QSizeF(400, 301) } } },
+        { QStringLiteral("notes"), items } });
     const QString html = n->generateHtml(m_folder);
 
-    struct Expect { QString text; bool present; const char *why; };
+    struct Expect
+    {
+        QString text;
+        bool present;
+        const char *why;
+    };
     const Expect expects[] = {
-        {QStringLiteral("<img width = 200 height = 150 src='hnote_%1.png' />").arg(png), true, "excerpt at half size, truncated"},
-        {QStringLiteral("<img width = 15 height = 10 src='hnote_%1.jpg' />").arg(jpg), true, "JPEG comment named .jpg"},
-        {QStringLiteral("<img width = 5 height = 5 src='hnote_%1.png' />").arg(png), true, "PNG comment named .png"},
-        {shortData, false, "data shorter than the signature renders nothing"},
-        {QString(32, u'f'), false, "missing media renders nothing"},
-        {QStringLiteral("escape"), false, "a key that is not hex names no file"},
-        {QStringLiteral("<a href=\"revuvivudivud://note/N\">Title</a>"), true, "title links to the note"},
-        {QStringLiteral("a &lt; b &amp; c"), true, "text escaped"},
-        {QStringLiteral("audio"), false, "no audio"},
+        { QStringLiteral("<img width = 200 height = 150 src='hnote_%1.png' />").arg(png), true,
+            "excerpt at half size, truncated" },
+        { QStringLiteral("<img width = 15 height = 10 src='hnote_%1.jpg' />").arg(jpg), true,
+            "JPEG comment named .jpg" },
+        { QStringLiteral("<img width = 5 height = 5 src='hnote_%1.png' />").arg(png), true,
+            "PNG comment named .png" },
+        { shortData, false, "data shorter than the signature renders nothing" },
+        { QString(32, u'f'), false, "missing media renders nothing" },
+        { QStringLiteral("escape"), false, "a key that is not hex names no file" },
+        { QStringLiteral("<a href=\"revuvivudivud://note/N\">Title</a>"), true, "title links to the note" },
+        { QStringLiteral("a &lt; b &amp; c"), true, "text escaped" },
+        { QStringLiteral("audio"), false, "no audio" },
     };
     for (const Expect &e : expects) {
         SCOPED_TRACE(e.why);
         EXPECT_EQ(html.contains(e.text), e.present) << qPrintable(html);
     }
     EXPECT_EQ(folderEntries(m_folder),
-              QStringList({QStringLiteral("hnote_%1.jpg").arg(jpg), QStringLiteral("hnote_%1.png").arg(png)}));
+        QStringList({ QStringLiteral("hnote_%1.jpg").arg(jpg), QStringLiteral("hnote_%1.png").arg(png) }));
     EXPECT_TRUE(folderEntries(m_folder + QStringLiteral("/..")).contains(QFileInfo(m_folder).fileName()));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(m_folder).absolutePath() + QStringLiteral("/escape.png")));
 
@@ -165,7 +190,7 @@ TEST_F(NoteHtmlTest, RenderingHasThePartsSizesAndFileNames)
     out.write(html.toUtf8());
     out.close();
     QProcess lint;
-    lint.start(xmllint, {QStringLiteral("--html"), QStringLiteral("--noout"), file});
+    lint.start(xmllint, { QStringLiteral("--html"), QStringLiteral("--noout"), file });
     ASSERT_TRUE(lint.waitForFinished());
     EXPECT_EQ(lint.exitCode(), 0);
     EXPECT_EQ(lint.readAllStandardError(), QByteArray());
@@ -175,23 +200,27 @@ TEST_F(NoteHtmlTest, RichTextRendersInAPrivateFolderRemovedAfterwardsAndLoadsNot
 {
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    const QString secret = QString::fromStdString(vltest::makeTempDir("outside")) + QStringLiteral("/secret.png");
+    const QString secret
+        = QString::fromStdString(vltest::makeTempDir("outside")) + QStringLiteral("/secret.png");
     QFile f(secret);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(imageBytes("PNG"));
     f.close();
     const QString png = addMedia(imageBytes("PNG"));
     const QString sound = addMedia(QByteArray("sound bytes"));
-    const QString rich = QStringLiteral("<p>hi<img src=\"http://127.0.0.1:%1/x.png\"/><img src=\"file://%2\"/>"
-                                        "<img src=\"../hnote_%3.png\"/><en-media hash=\"%3\" type=\"image/png\"/></p>")
-                             .arg(server.serverPort())
-                             .arg(secret, png);
-    const QVariantList media = {QVariantMap{{QStringLiteral("type"), QStringLiteral("image/png")}, {QStringLiteral("hash"), png}},
-                                QVariantMap{{QStringLiteral("type"), QStringLiteral("audio/mp3")}, {QStringLiteral("hash"), sound}}};
-    const auto n = note({{QStringLiteral("noteid"), QStringLiteral("N")},
-                         {QStringLiteral("notes"), QVariantList{QVariantMap{{QStringLiteral("type"), QStringLiteral("HtmlNote")},
-                                                                            {QStringLiteral("html"), rich},
-                                                                            {QStringLiteral("medialst"), media}}}}});
+    const QString rich
+        = QStringLiteral("<p>hi<img src=\"http://127.0.0.1:%1/x.png\"/><img src=\"file://%2\"/>"
+                         "<img src=\"../hnote_%3.png\"/><en-media hash=\"%3\" type=\"image/png\"/></p>")
+              .arg(server.serverPort())
+              .arg(secret, png);
+    const QVariantList media = { QVariantMap { { QStringLiteral("type"), QStringLiteral("image/png") },
+                                     { QStringLiteral("hash"), png } },
+        QVariantMap {
+            { QStringLiteral("type"), QStringLiteral("audio/mp3") }, { QStringLiteral("hash"), sound } } };
+    const auto n = note({ { QStringLiteral("noteid"), QStringLiteral("N") },
+        { QStringLiteral("notes"),
+            QVariantList { QVariantMap { { QStringLiteral("type"), QStringLiteral("HtmlNote") },
+                { QStringLiteral("html"), rich }, { QStringLiteral("medialst"), media } } } } });
     // The sound's duration is asked while the rendering runs: look at its folder then.
     const QString tmp = fnd::StandardFolders::temporaryFolder();
     QStringList during;
@@ -204,9 +233,10 @@ TEST_F(NoteHtmlTest, RichTextRendersInAPrivateFolderRemovedAfterwardsAndLoadsNot
     });
     const QString out = QString::fromUtf8(n->rtfData());
     ASSERT_EQ(during.size(), 1);
-    EXPECT_EQ(mode & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
-                      | QFile::ExeOther),
-              QFile::Permissions());
+    EXPECT_EQ(mode
+            & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+                | QFile::ExeOther),
+        QFile::Permissions());
     EXPECT_TRUE(folderEntries(tmp).isEmpty()) << "the rendering's folder is gone";
     EXPECT_TRUE(out.contains(QStringLiteral("src=\"data:image/png;base64,"))) << "own picture inlined";
     EXPECT_EQ(out.count(QStringLiteral("data:image")), 1);
@@ -223,23 +253,36 @@ TEST_F(NoteHtmlTest, ResolveWritesEachMediumOnceAndRewritesReferences)
     const QString s1 = addMedia("one"), s2 = addMedia("two");
     SetNoteAudioDurationFunction([](const QByteArray &data) { return data == "one" ? 75.0 : 3599.9; });
     const QVariantList media = {
-        QVariantMap{{QStringLiteral("type"), QStringLiteral("image/jpeg")}, {QStringLiteral("hash"), jpg}},
-        QVariantMap{{QStringLiteral("type"), QStringLiteral("audio/wav")}, {QStringLiteral("hash"), s1}},
-        QVariantMap{{QStringLiteral("type"), QStringLiteral("image/png")}, {QStringLiteral("hash"), png}},
-        QVariantMap{{QStringLiteral("type"), QStringLiteral("audio/mp4")}, {QStringLiteral("hash"), s2}},
-        QVariantMap{{QStringLiteral("type"), QStringLiteral("imagepng")}, {QStringLiteral("hash"), png}},
-        QVariantMap{{QStringLiteral("type"), QStringLiteral("image/svg+xml")}, {QStringLiteral("hash"), png}},
-        QVariantMap{{QStringLiteral("type"), QStringLiteral("image/png")}, {QStringLiteral("hash"), QStringLiteral("../../x")}},
-        QVariantMap{{QStringLiteral("type"), QStringLiteral("image/../../png")}, {QStringLiteral("hash"), png}},
+        QVariantMap {
+            { QStringLiteral("type"), QStringLiteral("image/jpeg") }, { QStringLiteral("hash"), jpg } },
+        QVariantMap {
+            { QStringLiteral("type"), QStringLiteral("audio/wav") }, { QStringLiteral("hash"), s1 } },
+        QVariantMap {
+            { QStringLiteral("type"), QStringLiteral("image/png") }, { QStringLiteral("hash"), png } },
+        QVariantMap {
+            { QStringLiteral("type"), QStringLiteral("audio/mp4") }, { QStringLiteral("hash"), s2 } },
+        QVariantMap {
+            { QStringLiteral("type"), QStringLiteral("imagepng") }, { QStringLiteral("hash"), png } },
+        QVariantMap {
+            { QStringLiteral("type"), QStringLiteral("image/svg+xml") }, { QStringLiteral("hash"), png } },
+        QVariantMap { { QStringLiteral("type"), QStringLiteral("image/png") },
+            { QStringLiteral("hash"), QStringLiteral("../../x") } },
+        QVariantMap {
+            { QStringLiteral("type"), QStringLiteral("image/../../png") }, { QStringLiteral("hash"), png } },
     };
-    QString html = QStringLiteral("<en-media hash=\"%1\" type=\"image/jpeg\"/><en-media hash = \"%2\"/>").arg(jpg, png);
+    QString html = QStringLiteral("<en-media hash=\"%1\" type=\"image/jpeg\"/><en-media hash = \"%2\"/>")
+                       .arg(jpg, png);
     ResolveNoteHtmlMedia(media, html, m_folder);
-    const QString block = QStringLiteral("<div class='tarnel-audionote'  ><div class='tarnel-audioplayer sound-box' id='%1' >"
-                                         "                                     00:00 / %2                                     </div></div> ");
-    EXPECT_EQ(html, QStringLiteral("<img src=\"hmedia_%1.jpg\" type=\"image/jpeg\"/><img src=\"hmedia_%2.png\"/>").arg(jpg, png)
-                        + block.arg(s1, QStringLiteral("01:15")) + block.arg(s2, QStringLiteral("59:59")));
-    const QStringList files = {QStringLiteral("hmedia_%1.jpg").arg(jpg), QStringLiteral("hmedia_%1.png").arg(png),
-                               QStringLiteral("hmedia_%1.mp4").arg(s2), QStringLiteral("hmedia_%1.wav").arg(s1)};
+    const QString block = QStringLiteral(
+        "<div class='tarnel-audionote'  ><div class='tarnel-audioplayer sound-box' id='%1' >"
+        "                                     00:00 / %2                                     </div></div> ");
+    EXPECT_EQ(html,
+        QStringLiteral("<img src=\"hmedia_%1.jpg\" type=\"image/jpeg\"/><img src=\"hmedia_%2.png\"/>")
+                .arg(jpg, png)
+            + block.arg(s1, QStringLiteral("01:15")) + block.arg(s2, QStringLiteral("59:59")));
+    const QStringList files
+        = { QStringLiteral("hmedia_%1.jpg").arg(jpg), QStringLiteral("hmedia_%1.png").arg(png),
+              QStringLiteral("hmedia_%1.mp4").arg(s2), QStringLiteral("hmedia_%1.wav").arg(s1) };
     QStringList sorted = files;
     sorted.sort();
     EXPECT_EQ(folderEntries(m_folder), sorted) << "skipped entries wrote nothing";

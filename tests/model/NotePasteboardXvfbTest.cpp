@@ -19,8 +19,8 @@ protected:
     {
         QProcess xclip;
         xclip.start(QStandardPaths::findExecutable(QStringLiteral("xclip")),
-                    {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
-                     QStringLiteral("TARGETS"), QStringLiteral("-o")});
+            { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                QStringLiteral("TARGETS"), QStringLiteral("-o") });
         // The clipboard owner is this process: keep its event loop running while xclip asks.
         modeltest::pumpUntil([&] { return xclip.state() == QProcess::NotRunning; });
         QStringList types;
@@ -40,23 +40,29 @@ TEST_F(NotePasteboardTest, ClipboardOffersExactlyTheTypesTheFlagsAskFor)
     if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
         GTEST_SKIP() << "xclip is not installed";
     auto n = store::recordCast<CvBookNote>(insert(QStringLiteral("BookNote"),
-                                                  {{QStringLiteral("noteid"), QStringLiteral("N1")},
-                                                   {QStringLiteral("notetitle"), QStringLiteral("Title")}}));
+        { { QStringLiteral("noteid"), QStringLiteral("N1") },
+            { QStringLiteral("notetitle"), QStringLiteral("Title") } }));
     const QString link = QStringLiteral("application/x-vellorance-note-link");
     const QString list = QStringLiteral("application/x-vellorance-pasteboard-items");
-    struct Case { QVariantMap item; QStringList mimes; const char *why; };
+    struct Case
+    {
+        QVariantMap item;
+        QStringList mimes;
+        const char *why;
+    };
     const Case cases[] = {
-        {n->pasteboardItemForCopy(),
-         {link, list, QStringLiteral("text/html"), QStringLiteral("text/plain"), QStringLiteral("text/plain;charset=utf-8"),
-          QStringLiteral("text/rtf")},
-         "copy: link, text and rich text as HTML and RTF"},
-        {n->pasteboardItemRtf(CvBookNote::RichText::Omit),
-         {link, list, QStringLiteral("text/plain"), QStringLiteral("text/plain;charset=utf-8")}, "no rich text"},
-        {n->pasteboardItemForCut(), {link, list}, "cut: the link alone"},
+        { n->pasteboardItemForCopy(),
+            { link, list, QStringLiteral("text/html"), QStringLiteral("text/plain"),
+                QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("text/rtf") },
+            "copy: link, text and rich text as HTML and RTF" },
+        { n->pasteboardItemRtf(CvBookNote::RichText::Omit),
+            { link, list, QStringLiteral("text/plain"), QStringLiteral("text/plain;charset=utf-8") },
+            "no rich text" },
+        { n->pasteboardItemForCut(), { link, list }, "cut: the link alone" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        ui::Pasteboard::generalPasteboard()->setItems({c.item});
+        ui::Pasteboard::generalPasteboard()->setItems({ c.item });
         QStringList expected = c.mimes;
         expected.sort();
         EXPECT_EQ(offeredMimeTypes(), expected);

@@ -10,16 +10,19 @@ class NoteQueries : public modeltest::QueryFixture
 
 TEST_F(NoteQueries, SearchMatchesEveryWordInAnyFieldLiterally)
 {
-    note("n1", "T1", {{"bookmd5", kBookA}, {"notetitle", "Alpha cell"}, {"notes_text", "membrane"}}, 1);
-    note("n2", "T1", {{"bookmd5", kBookA}, {"highlight_text", "alpha only"}}, 2);
-    note("n3", "T1", {{"bookmd5", kBookA.left(32)}, {"recognize_text", "Ålpha MEMBRANE"}}, 3);
-    note("n4", "T1", {{"notetitle", "alpha membrane"}}, 4);                       // no book: never found
-    note("n5", "T1", {{"bookmd5", kBookC}, {"notetitle", "alpha membrane"}}, 5);  // book not in the library
-    note("n6", "T2", {{"bookmd5", kBookB}, {"notetitle", "alpha membrane"}}, 6);  // hidden notebook
-    note("q1", "T1", {{"bookmd5", kBookA}, {"notetitle", "say \"hi\" 100% a\\b it's"}}, 7);
-    note("q2", "T1", {{"bookmd5", kBookA}, {"notetitle", "say hi 100 ab its"}}, 8);
+    note("n1", "T1", { { "bookmd5", kBookA }, { "notetitle", "Alpha cell" }, { "notes_text", "membrane" } },
+        1);
+    note("n2", "T1", { { "bookmd5", kBookA }, { "highlight_text", "alpha only" } }, 2);
+    note("n3", "T1", { { "bookmd5", kBookA.left(32) }, { "recognize_text", "Ålpha MEMBRANE" } }, 3);
+    note("n4", "T1", { { "notetitle", "alpha membrane" } }, 4); // no book: never found
+    note("n5", "T1", { { "bookmd5", kBookC }, { "notetitle", "alpha membrane" } },
+        5); // book not in the library
+    note("n6", "T2", { { "bookmd5", kBookB }, { "notetitle", "alpha membrane" } }, 6); // hidden notebook
+    note("q1", "T1", { { "bookmd5", kBookA }, { "notetitle", "say \"hi\" 100% a\\b it's" } }, 7);
+    note("q2", "T1", { { "bookmd5", kBookA }, { "notetitle", "say hi 100 ab its" } }, 8);
 
-    struct Case {
+    struct Case
+    {
         const char *why;
         QString text;
         QString topic;
@@ -27,32 +30,35 @@ TEST_F(NoteQueries, SearchMatchesEveryWordInAnyFieldLiterally)
         QStringList expected;
     };
     const Case cases[] = {
-        {"two words may lie in different fields; case and diacritics ignored; newest first",
-         "alpha membrane", {}, false, {"n3", "n1"}},
-        {"includingNoBook admits books outside the library, never notes without a book", "alpha membrane", "T1",
-         true, {"n5", "n3", "n1"}},
-        {"hidden notebooks are searched only when named", "alpha membrane", "T2", true, {"n6"}},
-        {"empty text with a notebook and includingNoBook: every note with a book", "", "T1", true,
-         {"q2", "q1", "n5", "n3", "n2", "n1"}},
-        {"a double quote is matched literally", "\"hi\"", {}, false, {"q1"}},
-        {"a percent sign is no wildcard", "100%", {}, false, {"q1"}},
-        {"a backslash is no escape", "a\\b", {}, false, {"q1"}},
-        {"an apostrophe neither breaks nor widens the query", "it's", {}, false, {"q1"}},
-        {"a predicate fragment as a word finds nothing", "\") or (1 = 1", {}, false, {}},
+        { "two words may lie in different fields; case and diacritics ignored; newest first",
+            "alpha membrane", {}, false, { "n3", "n1" } },
+        { "includingNoBook admits books outside the library, never notes without a book", "alpha membrane",
+            "T1", true, { "n5", "n3", "n1" } },
+        { "hidden notebooks are searched only when named", "alpha membrane", "T2", true, { "n6" } },
+        { "empty text with a notebook and includingNoBook: every note with a book", "", "T1", true,
+            { "q2", "q1", "n5", "n3", "n2", "n1" } },
+        { "a double quote is matched literally", "\"hi\"", {}, false, { "q1" } },
+        { "a percent sign is no wildcard", "100%", {}, false, { "q1" } },
+        { "a backslash is no escape", "a\\b", {}, false, { "q1" } },
+        { "an apostrophe neither breaks nor widens the query", "it's", {}, false, { "q1" } },
+        { "a predicate fragment as a word finds nothing", "\") or (1 = 1", {}, false, {} },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(ids(tool()->searchNote(c.text, c.topic, 0, 0, c.noBook)), c.expected);
     }
-    EXPECT_EQ(ids(tool()->searchNote("", "T1", 1, 2, true)), (QStringList{"q1", "n5"})) << "offset and limit";
+    EXPECT_EQ(ids(tool()->searchNote("", "T1", 1, 2, true)), (QStringList { "q1", "n5" }))
+        << "offset and limit";
 }
 
 TEST_F(NoteQueries, IdentityWidthsAndCounts)
 {
-    note("a1", "T1", {{"bookmd5", kBookA}, {"startpage", 3}, {"highlight_text", "x"}});
-    note("a2", "T1", {{"bookmd5", kBookA.left(32)}, {"startpage", 3}, {"zindex", -1}});
-    note("a3", "T1", {{"bookmd5", kBookA.left(32)}, {"startpage", 1}, {"highlight_pic", QVariantMap{{"k", 1}}}});
-    note("b1", "T1", {{"bookmd5", kBookB}, {"startpage", 3}});
+    note("a1", "T1", { { "bookmd5", kBookA }, { "startpage", 3 }, { "highlight_text", "x" } });
+    note("a2", "T1", { { "bookmd5", kBookA.left(32) }, { "startpage", 3 }, { "zindex", -1 } });
+    note("a3", "T1",
+        { { "bookmd5", kBookA.left(32) }, { "startpage", 1 },
+            { "highlight_pic", QVariantMap { { "k", 1 } } } });
+    note("b1", "T1", { { "bookmd5", kBookB }, { "startpage", 3 } });
 
     EXPECT_TRUE(tool()->hasNotes("T1", kBookA)) << "long identity also matches the short form";
     EXPECT_FALSE(tool()->hasNotes("T1", kBookA.left(31))) << "too short: no";
@@ -68,56 +74,58 @@ TEST_F(NoteQueries, IdentityWidthsAndCounts)
     ASSERT_EQ(highlighted.size(), 2);
     EXPECT_EQ(highlighted[0].value("noteid").toString(), "a3") << "startpage ascending";
 
-    EXPECT_EQ(ids(tool()->getTopicNotes("T1", {kBookA})).size(), 3) << "64 characters also find the 32 form";
-    QStringList shortOnly = ids(tool()->getTopicNotes("T1", {kBookA.left(32)}));
+    EXPECT_EQ(ids(tool()->getTopicNotes("T1", { kBookA })).size(), 3)
+        << "64 characters also find the 32 form";
+    QStringList shortOnly = ids(tool()->getTopicNotes("T1", { kBookA.left(32) }));
     shortOnly.sort();
-    EXPECT_EQ(shortOnly, (QStringList{"a2", "a3"})) << "32 characters do not find the 64 form";
+    EXPECT_EQ(shortOnly, (QStringList { "a2", "a3" })) << "32 characters do not find the 64 form";
 }
 
 TEST_F(NoteQueries, HighlightOnlyNotes)
 {
-    note("bare", "T1", {{"notetitle", ""}, {"mindlinks", ""}, {"zindex", 0}});
-    note("hiddenbare", "T1", {{"zindex", -5}});
-    note("titled", "T1", {{"notetitle", "t"}, {"zindex", 0}});
-    note("commented", "T1", {{"notes", QVariantList{QVariantMap{{"type", "TextNote"}}}}});
-    note("parent", "T1", {{"mindlinks", "bare"}});
-    EXPECT_EQ(ids(tool()->getHighlightOnlyNotes("T1", false)), QStringList{"bare"});
-    EXPECT_EQ(ids(tool()->getHighlightOnlyNotes("T1", true)), QStringList{"hiddenbare"});
+    note("bare", "T1", { { "notetitle", "" }, { "mindlinks", "" }, { "zindex", 0 } });
+    note("hiddenbare", "T1", { { "zindex", -5 } });
+    note("titled", "T1", { { "notetitle", "t" }, { "zindex", 0 } });
+    note("commented", "T1", { { "notes", QVariantList { QVariantMap { { "type", "TextNote" } } } } });
+    note("parent", "T1", { { "mindlinks", "bare" } });
+    EXPECT_EQ(ids(tool()->getHighlightOnlyNotes("T1", false)), QStringList { "bare" });
+    EXPECT_EQ(ids(tool()->getHighlightOnlyNotes("T1", true)), QStringList { "hiddenbare" });
 }
 
 TEST_F(NoteQueries, SubtreeWalkVisitsEachNoteOnceAndEndsOnCycles)
 {
-    const auto root = note("r", "T1", {{"mindlinks", "c2|c1||c2|ghost"}});
-    note("c1", "T1", {{"mindlinks", "g1|r"}});  // leads back to the root
-    note("c2", "T1", {{"mindlinks", "g1"}});    // g1 listed by two parents
-    note("g1", "T1", {{"mindlinks", "c2"}});    // and a cycle c2 -> g1 -> c2
+    const auto root = note("r", "T1", { { "mindlinks", "c2|c1||c2|ghost" } });
+    note("c1", "T1", { { "mindlinks", "g1|r" } }); // leads back to the root
+    note("c2", "T1", { { "mindlinks", "g1" } }); // g1 listed by two parents
+    note("g1", "T1", { { "mindlinks", "c2" } }); // and a cycle c2 -> g1 -> c2
     const auto leaf = note("leaf", "T1");
 
-    EXPECT_EQ(tool()->getAllChildnotesOfNote(root), (QStringList{"r", "c2", "g1", "c1"}));
-    EXPECT_EQ(tool()->getAllChildnotesOfNote(leaf), QStringList{"leaf"}) << "a leaf answers its own id";
+    EXPECT_EQ(tool()->getAllChildnotesOfNote(root), (QStringList { "r", "c2", "g1", "c1" }));
+    EXPECT_EQ(tool()->getAllChildnotesOfNote(leaf), QStringList { "leaf" }) << "a leaf answers its own id";
 }
 
 TEST_F(NoteQueries, FirstBookMarkNoteSearchesDepthFirstAndEnds)
 {
-    const auto root = note("r", "T1", {{"mindlinks", "a|b"}});
-    note("a", "T1", {{"mindlinks", "a1|r"}});
-    note("a1", "T1", {{"mindlinks", "a"}});
-    note("b", "T1", {{"startpos", "1,2"}});
+    const auto root = note("r", "T1", { { "mindlinks", "a|b" } });
+    note("a", "T1", { { "mindlinks", "a1|r" } });
+    note("a1", "T1", { { "mindlinks", "a" } });
+    note("b", "T1", { { "startpos", "1,2" } });
     EXPECT_EQ(tool()->getFirstBookMarkNote(root)->noteid(), "b");
-    const auto loop = note("x", "T1", {{"mindlinks", "y"}});
-    note("y", "T1", {{"mindlinks", "x"}});
+    const auto loop = note("x", "T1", { { "mindlinks", "y" } });
+    note("y", "T1", { { "mindlinks", "x" } });
     EXPECT_EQ(tool()->getFirstBookMarkNote(loop), nullptr) << "a cycle without positions ends with nil";
 }
 
 TEST_F(NoteQueries, PageRangeDropsNotesOutsideTheEndPercentages)
 {
-    note("s-low", "T1", {{"bookmd5", kBookA}, {"startpage", 2}, {"startpos", "/a/b|0|0.10"}});
-    note("s-two", "T1", {{"bookmd5", kBookA}, {"startpage", 2}, {"startpos", "1,2"}});  // counts as 0.01
-    note("s-in", "T1", {{"bookmd5", kBookA.left(32)}, {"startpage", 2}, {"startpos", "x|y|0.5"}});
-    note("mid", "T1", {{"bookmd5", kBookA}, {"startpage", 3}});
-    note("e-in", "T1", {{"bookmd5", kBookA}, {"startpage", 4}, {"startpos", "x|y|0.2"}});
-    note("e-out", "T1", {{"bookmd5", kBookA}, {"startpage", 4}, {"startpos", "x|y|0.9"}});
+    note("s-low", "T1", { { "bookmd5", kBookA }, { "startpage", 2 }, { "startpos", "/a/b|0|0.10" } });
+    note("s-two", "T1",
+        { { "bookmd5", kBookA }, { "startpage", 2 }, { "startpos", "1,2" } }); // counts as 0.01
+    note("s-in", "T1", { { "bookmd5", kBookA.left(32) }, { "startpage", 2 }, { "startpos", "x|y|0.5" } });
+    note("mid", "T1", { { "bookmd5", kBookA }, { "startpage", 3 } });
+    note("e-in", "T1", { { "bookmd5", kBookA }, { "startpage", 4 }, { "startpos", "x|y|0.2" } });
+    note("e-out", "T1", { { "bookmd5", kBookA }, { "startpage", 4 }, { "startpos", "x|y|0.9" } });
     QStringList got = tool()->getNotesOfTopic("T1", kBookA, 2, 0.3, 4, 0.5);
     got.sort();
-    EXPECT_EQ(got, (QStringList{"e-in", "mid", "s-in"}));
+    EXPECT_EQ(got, (QStringList { "e-in", "mid", "s-in" }));
 }

@@ -21,21 +21,21 @@ protected:
 
 TEST(ChildLists, TextAndArrayForms)
 {
-    EXPECT_EQ(CvModelTool::mindlinksToArray("a|b|a||c|"), (QStringList{"a", "b", "", "c"}))
+    EXPECT_EQ(CvModelTool::mindlinksToArray("a|b|a||c|"), (QStringList { "a", "b", "", "c" }))
         << "later duplicates go, one empty entry stays";
-    EXPECT_EQ(CvModelTool::arrayToMindlinks({"a", "b", "", "c"}), "a|b|c");
+    EXPECT_EQ(CvModelTool::arrayToMindlinks({ "a", "b", "", "c" }), "a|b|c");
     EXPECT_TRUE(CvModelTool::mindlinksToArray(QString()).isEmpty());
-    EXPECT_EQ(CvModelTool::mindlinksToArray(""), QStringList{""});
+    EXPECT_EQ(CvModelTool::mindlinksToArray(""), QStringList { "" });
     EXPECT_TRUE(CvModelTool::arrayToMindlinks({}).isNull());
-    EXPECT_TRUE(CvModelTool::arrayToMindlinks({""}).isNull());
+    EXPECT_TRUE(CvModelTool::arrayToMindlinks({ "" }).isNull());
 }
 
 TEST_F(NoteTree, RemoveAllMindLinkersStampsEveryRewrittenParent)
 {
-    note("p1", "T1", {{"mindlinks", "z|x"}});
-    note("p2", "T1", {{"mindlinks", "z|x|x"}});
-    note("p3", "T1", {{"mindlinks", "z"}});
-    note("other", "T1", {{"mindlinks", "x"}});
+    note("p1", "T1", { { "mindlinks", "z|x" } });
+    note("p2", "T1", { { "mindlinks", "z|x|x" } });
+    note("p3", "T1", { { "mindlinks", "z" } });
+    note("other", "T1", { { "mindlinks", "x" } });
     Clock::advance(60000);
     tool()->removeAllMindLinkers("z");
     EXPECT_EQ(links("p1"), "x");
@@ -48,7 +48,7 @@ TEST_F(NoteTree, RemoveAllMindLinkersStampsEveryRewrittenParent)
 TEST_F(NoteTree, ReplaceMovesTheNewNoteIntoTheOldPlace)
 {
     tool()->getTopicFromId("T1")->setString("mindlinks", "N|P");
-    note("P", "T1", {{"mindlinks", "a|O|b"}});
+    note("P", "T1", { { "mindlinks", "a|O|b" } });
     note("O", "T1");
     note("N", "T1");
     tool()->replaceAllMindLinkers("O", "N");
@@ -58,7 +58,7 @@ TEST_F(NoteTree, ReplaceMovesTheNewNoteIntoTheOldPlace)
 
 TEST_F(NoteTree, InsertAfterSiblingMovesAnEarlierCopy)
 {
-    const auto parent = note("P", "T1", {{"mindlinks", "X|a|S|b"}});
+    const auto parent = note("P", "T1", { { "mindlinks", "X|a|S|b" } });
     const auto x = note("X", "T1");
     const auto s = note("S", "T1");
     tool()->insertNewNote(x, s);
@@ -75,15 +75,17 @@ TEST_F(NoteTree, InsertAfterSiblingMovesAnEarlierCopy)
 TEST_F(NoteTree, UpdateTopicMindlinksBuildsRootsInDocumentOrder)
 {
     // PDF page 2 at y 500 comes before y 200; page 1 first; "kid" is a child, not a root.
-    note("low", "T1", {{"bookmd5", kBookA}, {"startpage", 2}, {"startpos", "10,200"}}, 1);
-    note("high", "T1", {{"bookmd5", kBookA}, {"startpage", 2}, {"startpos", "10,500"}}, 2);
-    note("first", "T1", {{"bookmd5", kBookA}, {"startpage", 1}, {"startpos", "10,10"}, {"mindlinks", "kid"}}, 3);
-    note("kid", "T1", {{"bookmd5", kBookA}, {"startpage", 9}, {"startpos", "1,1"}}, 4);
+    note("low", "T1", { { "bookmd5", kBookA }, { "startpage", 2 }, { "startpos", "10,200" } }, 1);
+    note("high", "T1", { { "bookmd5", kBookA }, { "startpage", 2 }, { "startpos", "10,500" } }, 2);
+    note("first", "T1",
+        { { "bookmd5", kBookA }, { "startpage", 1 }, { "startpos", "10,10" }, { "mindlinks", "kid" } }, 3);
+    note("kid", "T1", { { "bookmd5", kBookA }, { "startpage", 9 }, { "startpos", "1,1" } }, 4);
     // A root without a position takes the position of its first positioned descendant.
-    note("group", "T1", {{"mindlinks", "inner"}}, 5);
-    note("inner", "T1", {{"bookmd5", kBookA}, {"startpage", 2}, {"startpos", "10,300"}}, 6);
-    note("elsewhere", "T1", {{"bookmd5", kBookC}, {"startpage", 1}, {"startpos", "1,1"}}, 7);
-    const auto fresh = note("new", "T1", {{"bookmd5", kBookA}, {"startpage", 5}, {"startpos", "1,1"}}, 8);
+    note("group", "T1", { { "mindlinks", "inner" } }, 5);
+    note("inner", "T1", { { "bookmd5", kBookA }, { "startpage", 2 }, { "startpos", "10,300" } }, 6);
+    note("elsewhere", "T1", { { "bookmd5", kBookC }, { "startpage", 1 }, { "startpos", "1,1" } }, 7);
+    const auto fresh
+        = note("new", "T1", { { "bookmd5", kBookA }, { "startpage", 5 }, { "startpos", "1,1" } }, 8);
     tool()->updateTopicMindlinks("T1", fresh);
     EXPECT_EQ(roots("T1"), "elsewhere|first|high|group|low|new")
         << "book index -1 first, then page and position; the inserted note keeps its sorted place";
@@ -110,28 +112,31 @@ TEST(NotePositionOrderTest, Cases)
 {
     using K = NotePositionOrder;
     const QDateTime d1 = QDateTime::fromSecsSinceEpoch(1000), d2 = QDateTime::fromSecsSinceEpoch(2000);
-    struct Case {
+    struct Case
+    {
         const char *why;
         K::Key a, b;
         int sign;
     };
     const Case cases[] = {
-        {"lower page first", K::keyOf(1, "1,1", "a", d1), K::keyOf(2, "1,1", "a", d1), -1},
-        {"greater y first", K::keyOf(2, "10,500", "a", d1), K::keyOf(2, "10,200", "a", d1), -1},
-        {"close y values compare exactly (no truncation to 0)", K::keyOf(2, "0,300.7", "a", d2),
-         K::keyOf(2, "0,300.2", "b", d1), -1},
-        {"same y: smaller x first", K::keyOf(2, "1,5", "a", d1), K::keyOf(2, "2,5", "b", d1), -1},
-        {"same position: greater id first", K::keyOf(2, "1,5", "b", d2), K::keyOf(2, "1,5", "a", d1), -1},
-        {"same id: earlier highlight first", K::keyOf(2, "1,5", "a", d1), K::keyOf(2, "1,5", "a", d2), -1},
-        {"page 0: the id rule alone", K::keyOf(0, "1,900", "a", d1), K::keyOf(0, "1,1", "b", d1), 1},
-        {"bracket numbers, not text: 3 before 12", K::keyOf(1, "/body/p[3]|0", "a", d1),
-         K::keyOf(1, "/body/p[12]|0", "b", d1), -1},
-        {"equal brackets: later parts ignored, id decides", K::keyOf(1, "/p[3]|1/z", "b", d1),
-         K::keyOf(1, "/p[3]|1/a", "a", d1), -1},
-        {"third field first", K::keyOf(1, "/a/z|x|0.1", "a", d1), K::keyOf(1, "/a/b|x|0.2", "b", d1), -1},
-        {"bytes are signed: non-ASCII before ASCII", K::keyOf(1, "/a/\u00e9", "a", d1), K::keyOf(1, "/a/b", "b", d1), -1},
-        {"a prefix path first", K::keyOf(1, "/a", "a", d1), K::keyOf(1, "/a/b", "b", d1), -1},
-        {"unreadable numbers read as 0, never NaN", K::keyOf(2, "nan,nan", "a", d1), K::keyOf(2, "0,0", "a", d1), 0},
+        { "lower page first", K::keyOf(1, "1,1", "a", d1), K::keyOf(2, "1,1", "a", d1), -1 },
+        { "greater y first", K::keyOf(2, "10,500", "a", d1), K::keyOf(2, "10,200", "a", d1), -1 },
+        { "close y values compare exactly (no truncation to 0)", K::keyOf(2, "0,300.7", "a", d2),
+            K::keyOf(2, "0,300.2", "b", d1), -1 },
+        { "same y: smaller x first", K::keyOf(2, "1,5", "a", d1), K::keyOf(2, "2,5", "b", d1), -1 },
+        { "same position: greater id first", K::keyOf(2, "1,5", "b", d2), K::keyOf(2, "1,5", "a", d1), -1 },
+        { "same id: earlier highlight first", K::keyOf(2, "1,5", "a", d1), K::keyOf(2, "1,5", "a", d2), -1 },
+        { "page 0: the id rule alone", K::keyOf(0, "1,900", "a", d1), K::keyOf(0, "1,1", "b", d1), 1 },
+        { "bracket numbers, not text: 3 before 12", K::keyOf(1, "/body/p[3]|0", "a", d1),
+            K::keyOf(1, "/body/p[12]|0", "b", d1), -1 },
+        { "equal brackets: later parts ignored, id decides", K::keyOf(1, "/p[3]|1/z", "b", d1),
+            K::keyOf(1, "/p[3]|1/a", "a", d1), -1 },
+        { "third field first", K::keyOf(1, "/a/z|x|0.1", "a", d1), K::keyOf(1, "/a/b|x|0.2", "b", d1), -1 },
+        { "bytes are signed: non-ASCII before ASCII", K::keyOf(1, "/a/\u00e9", "a", d1),
+            K::keyOf(1, "/a/b", "b", d1), -1 },
+        { "a prefix path first", K::keyOf(1, "/a", "a", d1), K::keyOf(1, "/a/b", "b", d1), -1 },
+        { "unreadable numbers read as 0, never NaN", K::keyOf(2, "nan,nan", "a", d1),
+            K::keyOf(2, "0,0", "a", d1), 0 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -146,14 +151,13 @@ TEST(NotePositionOrderTest, IsAStrictWeakOrderingOverMixedPositions)
 {
     // Mixed PDF, EPUB, missing and odd positions on few pages: check irreflexivity and
     // transitivity of both the order and its equivalence over every triple.
-    const QStringList positions = {"", "1,1", "1,1.5", "3,1.2", "nan,2", "/a/p[3]|1", "/a/p[12]|0|0.5",
-                                   "/a/p[3]|1/x", "/a", "/a/b|x|0.2", "/a/b|x", "x|y|0.1/2", "/\u00e9"};
+    const QStringList positions = { "", "1,1", "1,1.5", "3,1.2", "nan,2", "/a/p[3]|1", "/a/p[12]|0|0.5",
+        "/a/p[3]|1/x", "/a", "/a/b|x|0.2", "/a/b|x", "x|y|0.1/2", "/\u00e9" };
     std::vector<NotePositionOrder::Key> keys;
     std::mt19937 random(7);
     for (int i = 0; i < 60; ++i) {
         keys.push_back(NotePositionOrder::keyOf(int(random() % 3), positions[random() % positions.size()],
-                                                QString::number(random() % 4),
-                                                QDateTime::fromSecsSinceEpoch(qint64(random() % 3))));
+            QString::number(random() % 4), QDateTime::fromSecsSinceEpoch(qint64(random() % 3))));
     }
     const auto less = [](const auto &a, const auto &b) { return NotePositionOrder::lessThan(a, b); };
     const auto equiv = [&](const auto &a, const auto &b) { return !less(a, b) && !less(b, a); };
@@ -206,16 +210,17 @@ TEST_F(NoteTree, MindposTextForm)
     n->setMindposByPoint(QPointF(480001.5, 480000));
     EXPECT_EQ(n->string("mindpos"), "1.500000,0.000000;;;300.000000,1.000000") << "the size pair stays";
 
-    struct Case {
+    struct Case
+    {
         const char *why;
         QString stored;
         bool hasPoint, hasSize;
     };
     const Case cases[] = {
-        {"size only", ";;;300.000000,1.000000", false, true},
-        {"position only", "1,2", true, false},
-        {"empty field", ",2;;;3,", false, false},
-        {"nil", QString(), false, false},
+        { "size only", ";;;300.000000,1.000000", false, true },
+        { "position only", "1,2", true, false },
+        { "empty field", ",2;;;3,", false, false },
+        { "nil", QString(), false, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);

@@ -15,7 +15,8 @@ class QueryFixture : public StoreTest
 {
 protected:
     // Book A: short and long identity; book B: short identity only; book C: not in the library.
-    const QString kBookA = QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa") + QStringLiteral("11111111111111111111111111111111");
+    const QString kBookA = QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa")
+        + QStringLiteral("11111111111111111111111111111111");
     const QString kBookB = QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb");
     const QString kBookC = QStringLiteral("cccccccccccccccccccccccccccccccc");
 
@@ -24,10 +25,10 @@ protected:
         fnd::Clock::setManual(QDateTime(QDate(2025, 3, 4), QTime(10, 0), QTimeZone::utc()));
         StoreTest::SetUp();
         ASSERT_TRUE(main());
-        insert(QStringLiteral("Book"), {{"md5", kBookA.left(32)}, {"md5long", kBookA}});
-        insert(QStringLiteral("Book"), {{"md5", kBookB}});
-        topic("T1", kBookA, {});                 // visible
-        topic("T2", kBookB, fnd::Clock::now());  // hidden (history notebook)
+        insert(QStringLiteral("Book"), { { "md5", kBookA.left(32) }, { "md5long", kBookA } });
+        insert(QStringLiteral("Book"), { { "md5", kBookB } });
+        topic("T1", kBookA, {}); // visible
+        topic("T2", kBookB, fnd::Clock::now()); // hidden (history notebook)
     }
     void TearDown() override
     {
@@ -35,10 +36,10 @@ protected:
         fnd::Clock::setSystem();
     }
 
-    std::shared_ptr<CvTopic> topic(const QString &id, const QString &book, const QDateTime &historydate,
-                                   const QVariantMap &more = {})
+    std::shared_ptr<CvTopic> topic(
+        const QString &id, const QString &book, const QDateTime &historydate, const QVariantMap &more = {})
     {
-        QVariantMap values{{"topicid", id}, {"localbookmd5", book}, {"title", id}};
+        QVariantMap values { { "topicid", id }, { "localbookmd5", book }, { "title", id } };
         if (historydate.isValid())
             values.insert("historydate", historydate);
         values.insert(more);
@@ -46,11 +47,12 @@ protected:
     }
 
     // A note; `minute` orders highlight_date and note_date.
-    std::shared_ptr<CvBookNote> note(const QString &id, const QString &topicId, const QVariantMap &more = {},
-                                     int minute = 0)
+    std::shared_ptr<CvBookNote> note(
+        const QString &id, const QString &topicId, const QVariantMap &more = {}, int minute = 0)
     {
         const QDateTime at = QDateTime(QDate(2025, 1, 1), QTime(0, 0), QTimeZone::utc()).addSecs(60 * minute);
-        QVariantMap values{{"noteid", id}, {"topicid", topicId}, {"highlight_date", at}, {"note_date", at}};
+        QVariantMap values { { "noteid", id }, { "topicid", topicId }, { "highlight_date", at },
+            { "note_date", at } };
         values.insert(more);
         return store::recordCast<CvBookNote>(insert(QStringLiteral("BookNote"), values));
     }

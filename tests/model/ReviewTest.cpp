@@ -19,8 +19,8 @@ protected:
     }
     QList<store::RecordPtr> rows(const char *format)
     {
-        store::FetchRequest r("Activity", store::Predicate::fromFormat(format, {"n"}));
-        r.setSortDescriptors({store::SortDescriptor::asc("time")});
+        store::FetchRequest r("Activity", store::Predicate::fromFormat(format, { "n" }));
+        r.setSortDescriptors({ store::SortDescriptor::asc("time") });
         return main()->fetchObjects(r);
     }
     QList<store::RecordPtr> pending() { return rows("noteid = %@ and (visited = nil or visited = NO)"); }
@@ -31,8 +31,9 @@ protected:
     }
     void schedule(const QDateTime &due, int ivl, double factor)
     {
-        insert("Activity", {{"action", "SpacedRepetition"}, {"noteid", "n"}, {"topicid", "T1"}, {"time", due},
-                            {"info", QString("{\"ivl\":%1,\"factor\":%2}").arg(ivl).arg(factor)}});
+        insert("Activity",
+            { { "action", "SpacedRepetition" }, { "noteid", "n" }, { "topicid", "T1" }, { "time", due },
+                { "info", QString("{\"ivl\":%1,\"factor\":%2}").arg(ivl).arg(factor) } });
     }
     void SetUp() override
     {
@@ -45,7 +46,7 @@ protected:
 
 TEST_F(Review, FirstRatingSchedulesOneDayAheadForEveryEase)
 {
-    for (int ease : {-1, 0, 2}) {
+    for (int ease : { -1, 0, 2 }) {
         SCOPED_TRACE(ease);
         tool()->clearDueOfNote("n");
         Clock::setNow(local(4, 10));
@@ -63,7 +64,8 @@ TEST_F(Review, FirstRatingSchedulesOneDayAheadForEveryEase)
 
 TEST_F(Review, RatingsOnAndAfterTheDueDay)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         int ivl;
         double factor;
@@ -73,10 +75,11 @@ TEST_F(Review, RatingsOnAndAfterTheDueDay)
         double nextFactor;
     };
     const Case cases[] = {
-        {"due day, ease 1: ivl 5 becomes 6", 5, 1.3, local(5, 23), 1, 5, 6, 1.3},
-        {"ease 0, K 5, W 0: R 6, factor clamped up to 1.3", 5, 1.3, local(5, 9), 0, 5, 6, 1.3},
-        {"ease 2, K 10, F 2.5, 3.5 days overdue: R 35, factor clamped to 2.5", 10, 2.5, local(8, 21), 2, 10, 35, 2.5},
-        {"ease -1 on the due day at 00:01 counts as ease 1", 5, 1.3, local(5, 0, 1), -1, 5, 6, 1.3},
+        { "due day, ease 1: ivl 5 becomes 6", 5, 1.3, local(5, 23), 1, 5, 6, 1.3 },
+        { "ease 0, K 5, W 0: R 6, factor clamped up to 1.3", 5, 1.3, local(5, 9), 0, 5, 6, 1.3 },
+        { "ease 2, K 10, F 2.5, 3.5 days overdue: R 35, factor clamped to 2.5", 10, 2.5, local(8, 21), 2, 10,
+            35, 2.5 },
+        { "ease -1 on the due day at 00:01 counts as ease 1", 5, 1.3, local(5, 0, 1), -1, 5, 6, 1.3 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -135,14 +138,20 @@ TEST_F(Review, TwoPendingRowsAndEasyRatingsNeverWrapIntoThePast)
 
 TEST_F(Review, DueQueueAndReminderCutOffs)
 {
-    insert("Activity", {{"action", "SpacedRepetition"}, {"noteid", "today"}, {"topicid", "T1"}, {"time", local(5, 12)}});
-    insert("Activity", {{"action", "SpacedRepetition"}, {"noteid", "later"}, {"topicid", "T2"}, {"time", local(9, 12)}});
-    insert("Activity", {{"action", "SpacedRepetition"}, {"noteid", "done"}, {"topicid", "T1"}, {"time", local(1, 12)},
-                        {"visited", true}});
+    insert("Activity",
+        { { "action", "SpacedRepetition" }, { "noteid", "today" }, { "topicid", "T1" },
+            { "time", local(5, 12) } });
+    insert("Activity",
+        { { "action", "SpacedRepetition" }, { "noteid", "later" }, { "topicid", "T2" },
+            { "time", local(9, 12) } });
+    insert("Activity",
+        { { "action", "SpacedRepetition" }, { "noteid", "done" }, { "topicid", "T1" },
+            { "time", local(1, 12) }, { "visited", true } });
     Clock::setNow(local(5, 7, 59));
-    EXPECT_EQ(tool()->getDueNotes("").keys(), QStringList{"today"}) << "all notebooks; history rows are no due";
-    EXPECT_EQ(tool()->getQueueNotes("").keys(), (QStringList{"later", "today"}));
-    EXPECT_EQ(tool()->getQueueNotes("T2").keys(), QStringList{"later"});
+    EXPECT_EQ(tool()->getDueNotes("").keys(), QStringList { "today" })
+        << "all notebooks; history rows are no due";
+    EXPECT_EQ(tool()->getQueueNotes("").keys(), (QStringList { "later", "today" }));
+    EXPECT_EQ(tool()->getQueueNotes("T2").keys(), QStringList { "later" });
     EXPECT_EQ(tool()->getNotificationNotes({}).size(), 2) << "07:59: today's row still gets its reminder";
     Clock::setNow(local(5, 8, 0));
     EXPECT_EQ(tool()->getNotificationNotes({}).size(), 1) << "08:00: only rows due after today";
@@ -167,18 +176,19 @@ TEST_F(Review, AutomaticEntryNeedsTheNotebookOption)
 
 TEST_F(Review, HideHighlightsOption)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         QVariant options;
         bool hidden;
     };
     const Case cases[] = {
-        {"no options", QVariant(), false},
-        {"option on", "{\"HideHighlights\":true}", true},
-        {"option off", "{\"HideHighlights\":false}", false},
-        {"key absent", "{\"AutoRepetition\":true}", false},
-        {"not JSON", "HideHighlights", false},
-        {"JSON but no object", "[true]", false},
+        { "no options", QVariant(), false },
+        { "option on", "{\"HideHighlights\":true}", true },
+        { "option off", "{\"HideHighlights\":false}", false },
+        { "key absent", "{\"AutoRepetition\":true}", false },
+        { "not JSON", "HideHighlights", false },
+        { "JSON but no object", "[true]", false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -198,25 +208,29 @@ protected:
     void SetUp() override
     {
         Review::SetUp();
-        topic("T3", kBookC, {});  // visible, but its book is not in the library
-        topic("T4", kBookB, {});  // visible, short identity
-        const struct {
+        topic("T3", kBookC, {}); // visible, but its book is not in the library
+        topic("T4", kBookB, {}); // visible, short identity
+        const struct
+        {
             const char *topic;
             int day;
             bool seen;
-        } rows[] = {{"T1", 1, true}, {"T1", 2, false}, {"T2", 3, false}, {"T3", 4, false},
-                    {"T4", 5, true}, {"T1", 6, false}, {"T4", 7, false}};
+        } rows[] = { { "T1", 1, true }, { "T1", 2, false }, { "T2", 3, false }, { "T3", 4, false },
+            { "T4", 5, true }, { "T1", 6, false }, { "T4", 7, false } };
         for (const auto &r : rows) {
             Clock::setNow(local(r.day, 9));
-            QVariantMap values{{"action", "comment"}, {"topicid", r.topic}, {"time", Clock::now()}};
+            QVariantMap values { { "action", "comment" }, { "topicid", r.topic }, { "time", Clock::now() } };
             if (r.seen)
                 values.insert("visited", true);
             insert("Activity", values);
         }
         // A pending review row of T1 counts as new; a history row does not.
-        insert("Activity", {{"action", "SpacedRepetition"}, {"noteid", "n"}, {"topicid", "T1"}, {"time", local(8, 9)}});
-        insert("Activity", {{"action", "SpacedRepetition"}, {"noteid", "n"}, {"topicid", "T1"}, {"time", local(9, 9)},
-                            {"visited", true}});
+        insert("Activity",
+            { { "action", "SpacedRepetition" }, { "noteid", "n" }, { "topicid", "T1" },
+                { "time", local(8, 9) } });
+        insert("Activity",
+            { { "action", "SpacedRepetition" }, { "noteid", "n" }, { "topicid", "T1" },
+                { "time", local(9, 9) }, { "visited", true } });
     }
     static QList<int> days(const QList<std::shared_ptr<CvActivity>> &rows)
     {
@@ -231,7 +245,8 @@ protected:
 
 TEST_F(Activities, SearchNewestFirst)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         QString topic;
         int offset, maxcnt;
@@ -239,14 +254,15 @@ TEST_F(Activities, SearchNewestFirst)
         QList<int> days;
     };
     const Case cases[] = {
-        {"one notebook, every row and action", "T1", 0, 0, false, {9, 8, 6, 2, 1}},
-        {"only rows not seen yet", "T1", 0, 0, true, {8, 6, 2}},
-        {"offset and count page through", "T1", 1, 2, false, {8, 6}},
-        {"offset past the end", "T1", 9, 0, false, {}},
-        {"no notebook: visible ones whose book is in the library", QString(), 0, 0, false, {9, 8, 7, 6, 5, 2, 1}},
-        {"no notebook, only new", QString(), 0, 0, true, {8, 7, 6, 2}},
-        {"a hidden notebook by its id", "T2", 0, 0, false, {3}},
-        {"an id with quotes matches literally", "T1' or '1'='1", 0, 0, false, {}},
+        { "one notebook, every row and action", "T1", 0, 0, false, { 9, 8, 6, 2, 1 } },
+        { "only rows not seen yet", "T1", 0, 0, true, { 8, 6, 2 } },
+        { "offset and count page through", "T1", 1, 2, false, { 8, 6 } },
+        { "offset past the end", "T1", 9, 0, false, {} },
+        { "no notebook: visible ones whose book is in the library", QString(), 0, 0, false,
+            { 9, 8, 7, 6, 5, 2, 1 } },
+        { "no notebook, only new", QString(), 0, 0, true, { 8, 7, 6, 2 } },
+        { "a hidden notebook by its id", "T2", 0, 0, false, { 3 } },
+        { "an id with quotes matches literally", "T1' or '1'='1", 0, 0, false, {} },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -256,18 +272,19 @@ TEST_F(Activities, SearchNewestFirst)
 
 TEST_F(Activities, GetActivityByExactTime)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         QDateTime time;
         QString topic;
         bool found;
     };
     const Case cases[] = {
-        {"the row's own time and notebook", local(2, 9), "T1", true},
-        {"one millisecond later", local(2, 9).addMSecs(1), "T1", false},
-        {"another notebook", local(2, 9), "T4", false},
-        {"the same instant in UTC", local(2, 9).toUTC(), "T1", true},
-        {"an id with quotes matches literally", local(2, 9), "T1' or '1'='1", false},
+        { "the row's own time and notebook", local(2, 9), "T1", true },
+        { "one millisecond later", local(2, 9).addMSecs(1), "T1", false },
+        { "another notebook", local(2, 9), "T4", false },
+        { "the same instant in UTC", local(2, 9).toUTC(), "T1", true },
+        { "an id with quotes matches literally", local(2, 9), "T1' or '1'='1", false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -280,7 +297,7 @@ TEST_F(Activities, GetActivityByExactTime)
 
 TEST_F(Review, ClearingWithoutANoteIdLeavesOrphanRowsAlone)
 {
-    insert("Activity", {{"action", "SpacedRepetition"}, {"topicid", "T1"}, {"time", local(5, 9)}});
+    insert("Activity", { { "action", "SpacedRepetition" }, { "topicid", "T1" }, { "time", local(5, 9) } });
     schedule(local(6, 9), 1, 2.5);
     tool()->clearDueOfNote(QString());
     tool()->clearDueOfNote(QLatin1String(""));

@@ -19,14 +19,16 @@ TEST(Schema, MainModelHoldsEveryEntityIncludingUnusedOnes)
     for (const auto *e : model->entities())
         names << e->name();
     names.sort();
-    EXPECT_EQ(names, (QStringList{"Activity", "Book", "BookComment", "BookConfig", "BookMark", "BookNote",
-                                  "BookNoteSync", "BookTag", "EpubRange", "Media", "Setting", "Topic", "User"}));
+    EXPECT_EQ(names,
+        (QStringList { "Activity", "Book", "BookComment", "BookConfig", "BookMark", "BookNote",
+            "BookNoteSync", "BookTag", "EpubRange", "Media", "Setting", "Topic", "User" }));
     EXPECT_FALSE(model->entity("CloudObject")) << "the cloud cache has a model and file of its own";
     const auto cloud = CorvaneSchema::cloudCacheModel();
     EXPECT_EQ(cloud->name(), "CloudCache");
     ASSERT_TRUE(cloud->entity("CloudObject"));
     EXPECT_EQ(cloud->entity("CloudObject")->attributeNames(),
-              (QStringList{"objid", "type", "parentid", "synchash", "syncdate", "ckmeta", "ckjson", "publicdb"}));
+        (QStringList {
+            "objid", "type", "parentid", "synchash", "syncdate", "ckmeta", "ckjson", "publicdb" }));
 }
 
 class SchemaStore : public modeltest::StoreTest
@@ -46,8 +48,9 @@ TEST_F(SchemaStore, StoreFileShowsTheEntitiesAndRecordClasses)
     ASSERT_TRUE(tool()->savedb());
 
     sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(m_services->storePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_open_v2(m_services->storePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+        SQLITE_OK);
     sqlite3_stmt *stmt = nullptr;
     sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &stmt, nullptr);
     QStringList tables;

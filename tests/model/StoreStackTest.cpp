@@ -64,7 +64,7 @@ TEST_F(StoreStack, FileInPlaceOfFolderFailsUntilRemoved)
     EXPECT_EQ(e.code, 9999);
     EXPECT_EQ(e.localizedDescription, "Failed to initialize the application's saved data");
     EXPECT_EQ(e.failureReason,
-              QStringLiteral("Expected a folder to store application data, found a file (%1).").arg(m_folder));
+        QStringLiteral("Expected a folder to store application data, found a file (%1).").arg(m_folder));
     EXPECT_FALSE(e.underlying);
     EXPECT_EQ(fileHash(m_folder), QCryptographicHash::hash("user data", QCryptographicHash::Sha256))
         << "the user's file is never touched";
@@ -79,9 +79,9 @@ TEST_F(StoreStack, BadStoreFilesFailClearlyAndStayUntouched)
     // A real store with one record, to make damaged copies of.
     QByteArray good;
     {
-        insert("Topic", {{"topicid", "T1"}, {"title", QString(5000, 'x')}});
+        insert("Topic", { { "topicid", "T1" }, { "title", QString(5000, 'x') } });
         for (int i = 0; i < 200; ++i)
-            insert("BookNote", {{"noteid", QString::number(i)}, {"notetitle", QString(400, 'n')}});
+            insert("BookNote", { { "noteid", QString::number(i) }, { "notetitle", QString(400, 'n') } });
         ASSERT_TRUE(tool()->savedb());
         m_services.reset();
         AppStoreServices::setCurrent(nullptr);
@@ -96,8 +96,9 @@ TEST_F(StoreStack, BadStoreFilesFailClearlyAndStayUntouched)
         QFile::remove(path);
         sqlite3 *db = nullptr;
         sqlite3_open(path.toUtf8().constData(), &db);
-        sqlite3_exec(db, "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes VALUES(1,'x');",
-                     nullptr, nullptr, nullptr);
+        sqlite3_exec(db,
+            "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes VALUES(1,'x');",
+            nullptr, nullptr, nullptr);
         sqlite3_close(db);
         QFile f(path);
         f.open(QIODevice::ReadOnly);
@@ -107,15 +108,16 @@ TEST_F(StoreStack, BadStoreFilesFailClearlyAndStayUntouched)
     for (qsizetype i = 4096; i < corrupt.size(); i += 7)
         corrupt[i] = char(corrupt[i] ^ 0x5a);
 
-    struct Case {
+    struct Case
+    {
         QByteArray bytes;
         const char *why;
     };
     const Case cases[] = {
-        {QByteArray(4096, '\x7f'), "not SQLite at all"},
-        {good.left(good.size() / 2), "truncated store"},
-        {corrupt, "damaged pages"},
-        {otherSchema(), "SQLite file of another schema"},
+        { QByteArray(4096, '\x7f'), "not SQLite at all" },
+        { good.left(good.size() / 2), "truncated store" },
+        { corrupt, "damaged pages" },
+        { otherSchema(), "SQLite file of another schema" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -133,7 +135,7 @@ TEST_F(StoreStack, BadStoreFilesFailClearlyAndStayUntouched)
         ASSERT_EQ(m_errors.size(), 1);
         EXPECT_EQ(m_errors.first().code, 9999);
         EXPECT_EQ(m_errors.first().failureReason,
-                  "There was an error creating or loading the application's saved data.");
+            "There was an error creating or loading the application's saved data.");
         ASSERT_TRUE(m_errors.first().underlying);
         EXPECT_TRUE(m_errors.first().underlying->isError());
         EXPECT_EQ(fileHash(path), QCryptographicHash::hash(c.bytes, QCryptographicHash::Sha256))
@@ -143,7 +145,9 @@ TEST_F(StoreStack, BadStoreFilesFailClearlyAndStayUntouched)
 
 TEST_F(StoreStack, ForeignArchiveBlobReadsNilWithoutHarm)
 {
-    insert("BookNote", {{"noteid", "N1"}, {"notetitle", "kept"}, {"notes", QVariantList{QVariantMap{{"type", "TextNote"}}}}});
+    insert("BookNote",
+        { { "noteid", "N1" }, { "notetitle", "kept" },
+            { "notes", QVariantList { QVariantMap { { "type", "TextNote" } } } } });
     ASSERT_TRUE(tool()->savedb());
     m_services.reset();
     AppStoreServices::setCurrent(nullptr);
@@ -152,7 +156,8 @@ TEST_F(StoreStack, ForeignArchiveBlobReadsNilWithoutHarm)
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
     const QString table = CorvaneSchema::mainModel()->entity("BookNote")->tableName();
-    const QByteArray sql = QStringLiteral("UPDATE \"%1\" SET \"notes\" = x'62706c6973743030d4010203' ").arg(table).toUtf8();
+    const QByteArray sql
+        = QStringLiteral("UPDATE \"%1\" SET \"notes\" = x'62706c6973743030d4010203' ").arg(table).toUtf8();
     ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
 
@@ -213,7 +218,7 @@ TEST_F(StoreStack, NewThreadNeverInheritsAFinishedThreadsContext)
 
 TEST_F(StoreStack, WorkerSaveIsMergedIntoMainContext)
 {
-    auto topic = insert("Topic", {{"topicid", "T1"}, {"title", "old"}});
+    auto topic = insert("Topic", { { "topicid", "T1" }, { "title", "old" } });
     ASSERT_TRUE(tool()->savedb());
     bool merged = false;
     runOnThread([&] {
@@ -240,12 +245,17 @@ TEST_F(StoreStack, SyncModeResetsSyncBookkeeping)
     defaults.removeObjectForKey("corvane_syncmode");
     auto setting = tool()->getSetting();
     setting->setValue("lastsyncusn", 77);
-    auto note = insert("BookNote", {{"noteid", "N1"}, {"synchash", "h"}, {"syncapphash", "a"}, {"author", "me"}, {"usn", 5}});
-    auto local = insert("Topic", {{"topicid", "T1"}, {"localbookmd5", "m"}, {"synchash", "h"}, {"usn", 3}});
-    auto bound = insert("Topic", {{"topicid", "T2"}, {"localbookmd5", "m"}, {"syncmode", 2}, {"synchash", "h"}});
-    auto hidden = insert("Topic", {{"topicid", "T3"}, {"localbookmd5", "m"}, {"historydate", QDateTime::currentDateTimeUtc()}});
-    auto bookless = insert("Topic", {{"topicid", "T4"}, {"synchash", "h"}});
-    insert("BookNoteSync", {{"noteid", "N1"}});
+    auto note = insert("BookNote",
+        { { "noteid", "N1" }, { "synchash", "h" }, { "syncapphash", "a" }, { "author", "me" },
+            { "usn", 5 } });
+    auto local = insert(
+        "Topic", { { "topicid", "T1" }, { "localbookmd5", "m" }, { "synchash", "h" }, { "usn", 3 } });
+    auto bound = insert(
+        "Topic", { { "topicid", "T2" }, { "localbookmd5", "m" }, { "syncmode", 2 }, { "synchash", "h" } });
+    auto hidden = insert("Topic",
+        { { "topicid", "T3" }, { "localbookmd5", "m" }, { "historydate", QDateTime::currentDateTimeUtc() } });
+    auto bookless = insert("Topic", { { "topicid", "T4" }, { "synchash", "h" } });
+    insert("BookNoteSync", { { "noteid", "N1" } });
     ASSERT_TRUE(tool()->savedb());
 
     ASSERT_TRUE(m_services->setSyncMode(0)) << "same mode";
@@ -257,7 +267,7 @@ TEST_F(StoreStack, SyncModeResetsSyncBookkeeping)
     EXPECT_EQ(m_services->syncMode(), 1);
     EXPECT_EQ(defaults.integerForKey("corvane_syncmode"), 1);
     EXPECT_FALSE(main()->hasChanges()) << "saved";
-    for (const char *key : {"synchash", "syncapphash", "author", "usn"})
+    for (const char *key : { "synchash", "syncapphash", "author", "usn" })
         EXPECT_FALSE(note->value(key).isValid()) << key;
     EXPECT_FALSE(setting->value("lastsyncusn").isValid());
     EXPECT_TRUE(local->boolValue("syncdirty"));
@@ -272,27 +282,29 @@ TEST_F(StoreStack, SyncModeResetsSyncBookkeeping)
 
 TEST_F(StoreStack, QuitWithFailingSave)
 {
-    struct Case {
+    struct Case
+    {
         bool presenterDealt;
         int button;
         AppStoreServices::TerminateReply reply;
         const char *why;
     };
     const Case cases[] = {
-        {false, 0, AppStoreServices::TerminateReply::Now, "Quit anyway"},
-        {false, 1, AppStoreServices::TerminateReply::Cancel, "Cancel keeps running"},
-        {true, 0, AppStoreServices::TerminateReply::Cancel, "presentation dealt with it"},
+        { false, 0, AppStoreServices::TerminateReply::Now, "Quit anyway" },
+        { false, 1, AppStoreServices::TerminateReply::Cancel, "Cancel keeps running" },
+        { true, 0, AppStoreServices::TerminateReply::Cancel, "presentation dealt with it" },
     };
     ASSERT_TRUE(main());
     main()->coordinator()->setFaultInjector([](const QByteArray &sql) { return sql.startsWith("COMMIT"); });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        insert("Topic", {{"topicid", "unsaved"}});
+        insert("Topic", { { "topicid", "unsaved" } });
         QString asked;
-        m_services->setErrorPresenter([&](const AppStoreServices::PresentedError &) { return c.presenterDealt; });
+        m_services->setErrorPresenter(
+            [&](const AppStoreServices::PresentedError &) { return c.presenterDealt; });
         m_services->setQuitAlert([&](const QString &message, const QString &, const QStringList &buttons) {
             asked = message;
-            EXPECT_EQ(buttons, (QStringList{"Quit anyway", "Cancel"}));
+            EXPECT_EQ(buttons, (QStringList { "Quit anyway", "Cancel" }));
             return c.button;
         });
         EXPECT_EQ(m_services->applicationShouldTerminate(), c.reply);
@@ -303,7 +315,7 @@ TEST_F(StoreStack, QuitWithFailingSave)
         main()->rollback();
     }
     main()->coordinator()->setFaultInjector({});
-    insert("Topic", {{"topicid", "saved"}});
+    insert("Topic", { { "topicid", "saved" } });
     EXPECT_EQ(m_services->applicationShouldTerminate(), AppStoreServices::TerminateReply::Now);
     EXPECT_FALSE(main()->hasChanges());
 }
@@ -311,8 +323,8 @@ TEST_F(StoreStack, QuitWithFailingSave)
 TEST_F(StoreStack, LaunchDuties)
 {
     auto &defaults = fnd::UserDefaults::standardUserDefaults();
-    for (const char *key : {"corvane_syncmode", "corvane_syncmodeinit", "corvane_newcloudmodeset0",
-                            "corvane_useicloudsync", "corvane_startversion", "corvane_noautosync"})
+    for (const char *key : { "corvane_syncmode", "corvane_syncmodeinit", "corvane_newcloudmodeset0",
+             "corvane_useicloudsync", "corvane_startversion", "corvane_noautosync" })
         defaults.removeObjectForKey(key);
     int updates = 0;
     m_services->setVersion170Update([&] { ++updates; });
@@ -352,7 +364,7 @@ TEST(AppStoreServicesIds, GetUUIDGivesFreshUpperCaseIds)
 
 TEST_F(StoreStack, WillTerminateSavesAndAutoSyncIsStoredNegated)
 {
-    insert("Topic", {{"topicid", "T-last"}});
+    insert("Topic", { { "topicid", "T-last" } });
     m_services->applicationWillTerminate();
     makeServices();
     EXPECT_TRUE(tool()->getTopicFromId("T-last")) << "saved by the will-terminate handler";
@@ -369,18 +381,20 @@ TEST_F(StoreStack, WillTerminateSavesAndAutoSyncIsStoredNegated)
 
 TEST_F(StoreStack, BadSeparateStoreLeavesTheLiveStoreAlone)
 {
-    insert("Topic", {{"topicid", "T-live"}});
+    insert("Topic", { { "topicid", "T-live" } });
     ASSERT_TRUE(tool()->savedb());
     const QByteArray before = fileHash(m_services->storePath());
     const QString dir = QString::fromStdString(vltest::makeTempDir("import"));
-    struct Case {
+    struct Case
+    {
         QString name;
         QByteArray bytes;
         const char *why;
     };
     const Case cases[] = {
-        {"garbage.vellorances", QByteArray(3000, '\x42'), "not a store"},
-        {"empty-header.vellorabackup", QByteArray("SQLite format 3\0", 16), "truncated right after the header"},
+        { "garbage.vellorances", QByteArray(3000, '\x42'), "not a store" },
+        { "empty-header.vellorabackup", QByteArray("SQLite format 3\0", 16),
+            "truncated right after the header" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -399,6 +413,6 @@ TEST_F(StoreStack, BadSeparateStoreLeavesTheLiveStoreAlone)
     }
     EXPECT_EQ(fileHash(m_services->storePath()), before) << "the live store file is untouched";
     EXPECT_TRUE(tool()->getTopicFromId("T-live"));
-    insert("Topic", {{"topicid", "T-after"}});
+    insert("Topic", { { "topicid", "T-after" } });
     EXPECT_TRUE(tool()->savedb()) << "the live store still saves";
 }

@@ -18,10 +18,10 @@ protected:
     {
         StoreTest::SetUp();
         ASSERT_TRUE(main());
-        m_topic = store::recordCast<CvTopic>(insert("Topic", {{"topicid", "T1"}, {"title", "start"}}));
+        m_topic = store::recordCast<CvTopic>(insert("Topic", { { "topicid", "T1" }, { "title", "start" } }));
         ASSERT_TRUE(tool()->savedb());
-        m_observer = fnd::NotificationCenter::defaultCenter().addHandler(
-            "RefreshAfterUndoRedo", nullptr, [this](const fnd::Notification &n) { m_refreshes << n.userInfo(); });
+        m_observer = fnd::NotificationCenter::defaultCenter().addHandler("RefreshAfterUndoRedo", nullptr,
+            [this](const fnd::Notification &n) { m_refreshes << n.userInfo(); });
     }
     void TearDown() override
     {
@@ -29,7 +29,7 @@ protected:
         StoreTest::TearDown();
     }
     CvUndoManager *undo() { return CvUndoManager::sharedInstance(); }
-    const QVariantMap info{{"noteid", "N1"}, {"topicid", "T1"}};
+    const QVariantMap info { { "noteid", "N1" }, { "topicid", "T1" } };
 
     std::shared_ptr<CvTopic> m_topic;
     QList<QVariantMap> m_refreshes;
@@ -70,7 +70,7 @@ TEST_F(Undo, ChangeOutsideGroupCannotBeUndone)
 TEST_F(Undo, UndoRedoRestoreAndAnnounce)
 {
     undo()->beginUndoGroup("newNote", info);
-    auto note = insert("BookNote", {{"noteid", "N1"}, {"topicid", "T1"}});
+    auto note = insert("BookNote", { { "noteid", "N1" }, { "topicid", "T1" } });
     m_topic->setTitle("edited");
     undo()->endUndoGroup();
     ASSERT_TRUE(tool()->savedb());
@@ -84,13 +84,13 @@ TEST_F(Undo, UndoRedoRestoreAndAnnounce)
     EXPECT_TRUE(tool()->getNoteFromId("N1"));
     QVariantMap expected = info;
     expected.insert("action", "newNote");
-    EXPECT_EQ(m_refreshes, (QList<QVariantMap>{expected, expected}));
+    EXPECT_EQ(m_refreshes, (QList<QVariantMap> { expected, expected }));
     EXPECT_TRUE(undo()->canUndo()) << "redo makes the step undoable again";
 }
 
 TEST_F(Undo, HighlightRangeSwapsSelectionMode)
 {
-    auto note = store::recordCast<CvBookNote>(insert("BookNote", {{"noteid", "N1"}}));
+    auto note = store::recordCast<CvBookNote>(insert("BookNote", { { "noteid", "N1" } }));
     ASSERT_TRUE(tool()->savedb());
     QVariantMap rangeInfo = info;
     rangeInfo.insert("oldTexMode", 1);
@@ -99,9 +99,9 @@ TEST_F(Undo, HighlightRangeSwapsSelectionMode)
     note->setValue("startpos", "10,20");
     undo()->endUndoGroup();
     undo()->undo();
-    EXPECT_EQ(note->userData(), (QVariantMap{{"texSelMode", 1}}));
+    EXPECT_EQ(note->userData(), (QVariantMap { { "texSelMode", 1 } }));
     undo()->redo();
-    EXPECT_EQ(note->userData(), (QVariantMap{{"texSelMode", 2}}));
+    EXPECT_EQ(note->userData(), (QVariantMap { { "texSelMode", 2 } }));
     EXPECT_EQ(note->stringValue("startpos"), "10,20");
 }
 
@@ -122,7 +122,7 @@ TEST_F(Undo, FailedUndoBlocksUndoUntilNextGroup)
 
 TEST_F(Undo, BackgroundSaveMergedDuringTheGroupsLoopTurnIsNotUndone)
 {
-    auto other = store::recordCast<CvTopic>(insert("Topic", {{"topicid", "T2"}, {"title", "other"}}));
+    auto other = store::recordCast<CvTopic>(insert("Topic", { { "topicid", "T2" }, { "title", "other" } }));
     ASSERT_TRUE(tool()->savedb());
     bool inRunloopSeen = false;
 
@@ -168,7 +168,7 @@ TEST(StoreUndoManagerAlone, LevelsAndRedoClearing)
     }
     while (manager.canUndo())
         manager.undo();
-    EXPECT_EQ(undone, (QList<int>{4, 3, 2})) << "only the last 3 steps are kept";
+    EXPECT_EQ(undone, (QList<int> { 4, 3, 2 })) << "only the last 3 steps are kept";
     EXPECT_FALSE(manager.canRedo()) << "these actions registered no counterpart";
     EXPECT_FALSE(manager.endUndoGrouping()) << "unbalanced end is refused";
 }

@@ -1,8 +1,8 @@
 // Links, comments, destinations, the outline and embedded files of real documents.
 #include "PdfFixture.h"
 
-#include "pdf/PdfEngine.h"
 #include "pdf/PageDestination.h"
+#include "pdf/PdfEngine.h"
 #include "pdf/PdfTocItem.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,8 @@ namespace {
 
 std::unique_ptr<PdfEngine> openEngine(const std::string &name, const std::string &bytes)
 {
-    return std::unique_ptr<PdfEngine>(PdfEngine::CreateFromFile(u16(writeTemp(name, bytes)).c_str(), nullptr));
+    return std::unique_ptr<PdfEngine>(
+        PdfEngine::CreateFromFile(u16(writeTemp(name, bytes)).c_str(), nullptr));
 }
 
 std::string valueOf(PageElement &e)
@@ -42,28 +43,29 @@ std::string linkDocument()
         // 0: appearance stream shared by the text annotations
         "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 0 >>\nstream\n\nendstream",
         // 1: web link
-        "<< /Type /Annot /Subtype /Link /Rect [100 100 200 120] /A << /S /URI /URI (http://example.com/a) >> >>",
+        "<< /Type /Annot /Subtype /Link /Rect [100 100 200 120] /A << /S /URI /URI (http://example.com/a) >> "
+        ">>",
         // 2: script link: must never become a link
-        "<< /Type /Annot /Subtype /Link /Rect [100 200 200 220] /A << /S /URI /URI (javascript:alert\\(1\\)) >> >>",
+        "<< /Type /Annot /Subtype /Link /Rect [100 200 200 220] /A << /S /URI /URI (javascript:alert\\(1\\)) "
+        ">> >>",
         // 3: go-to link to page 3, overlapping the web link's left half
-        "<< /Type /Annot /Subtype /Link /Rect [100 100 150 120] /Dest [" + std::to_string(pageObject(2)) + " 0 R /Fit] >>",
+        "<< /Type /Annot /Subtype /Link /Rect [100 100 150 120] /Dest [" + std::to_string(pageObject(2))
+            + " 0 R /Fit] >>",
         // 4: named action
         "<< /Type /Annot /Subtype /Link /Rect [300 300 320 320] /A << /S /Named /N /NextPage >> >>",
         // 5: text annotation without contents
         "<< /Type /Annot /Subtype /Text /Rect [400 400 420 420] /AP << /N " + ref(0) + " >> >>",
         // 6: text annotation with contents
-        "<< /Type /Annot /Subtype /Text /Rect [500 500 520 520] /Contents (A comment) /AP << /N " + ref(0) + " >> >>",
+        "<< /Type /Annot /Subtype /Text /Rect [500 500 520 520] /Contents (A comment) /AP << /N " + ref(0)
+            + " >> >>",
         // 7: file: scheme link: dropped as well
         "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /A << /S /URI /URI (file:///etc/passwd) >> >>",
     };
-    const std::string annots = "/Annots [" + ref(1) + " " + ref(2) + " " + ref(3) + " " + ref(4) + " " + ref(5) + " "
-        + ref(6) + " " + ref(7) + "]";
-    return makeDocument({{"", "/MediaBox [0 0 612 792]", annots},
-                         {textLines({"Visit www.example.org. today"})},
-                         {""},
-                         {""},
-                         {""}},
-                        "", extra);
+    const std::string annots = "/Annots [" + ref(1) + " " + ref(2) + " " + ref(3) + " " + ref(4) + " "
+        + ref(5) + " " + ref(6) + " " + ref(7) + "]";
+    return makeDocument({ { "", "/MediaBox [0 0 612 792]", annots },
+                            { textLines({ "Visit www.example.org. today" }) }, { "" }, { "" }, { "" } },
+        "", extra);
 }
 
 } // namespace
@@ -73,7 +75,8 @@ TEST(CPdfEngineLinks, PageElementsInLinkOrderThenComments)
     auto engine = openEngine("links.pdf", linkDocument());
     ASSERT_NE(engine, nullptr);
     PageElementList elements = engine->GetPageElements(1);
-    ASSERT_EQ(elements.size(), 4u) << "three links (script and file links dropped), one comment with contents";
+    ASSERT_EQ(elements.size(), 4u)
+        << "three links (script and file links dropped), one comment with contents";
     EXPECT_EQ(typeOf(*elements[0]), "NextPage") << "last link annotation first";
     EXPECT_EQ(typeOf(*elements[1]), "ScrollTo");
     EXPECT_EQ(engine->PageNoFromDest(elements[1]->AsLink()->GetDestObject()), 3);
@@ -101,14 +104,14 @@ TEST(CPdfEngineLinks, ElementAtPosition)
         const char *type; // "" for a comment, null for nothing
         const char *why;
     } cases[] = {
-        {120, 110, "ScrollTo", "the later annotation wins where links overlap"},
-        {170, 110, "LaunchURL", "only the web link covers the right half"},
-        {200, 110, nullptr, "right edge is outside"},
-        {170, 120, nullptr, "top edge is outside"},
-        {100, 100, "ScrollTo", "lower-left corner is inside"},
-        {510, 510, "", "comment"},
-        {410, 410, nullptr, "text annotation without contents"},
-        {150, 210, nullptr, "dropped script link"},
+        { 120, 110, "ScrollTo", "the later annotation wins where links overlap" },
+        { 170, 110, "LaunchURL", "only the web link covers the right half" },
+        { 200, 110, nullptr, "right edge is outside" },
+        { 170, 120, nullptr, "top edge is outside" },
+        { 100, 100, "ScrollTo", "lower-left corner is inside" },
+        { 510, 510, "", "comment" },
+        { 410, 410, nullptr, "text annotation without contents" },
+        { 150, 210, nullptr, "dropped script link" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
@@ -128,24 +131,26 @@ TEST(CPdfEngineLinks, DestinationsAreRangeChecked)
         int want;
         const char *why;
     } cases[] = {
-        {"/Dest [4 /Fit]", 5, "integer page index"},
-        {"/Dest [99 /Fit]", 0, "index past the last page"},
-        {"/Dest [-1 /Fit]", 0, "negative index"},
-        {"/A << /S /GoTo /D [2 /Fit] >>", 3, "go-to action"},
-        {"/Dest [1 0 R /Fit]", 0, "catalog is no page"},
-        {"/Dest (chap1)", 2, "named destination"},
-        {"/Dest [" + std::to_string(pageObject(0)) + " 0 R /XYZ 0 0 0]", 1, "first page by reference"},
+        { "/Dest [4 /Fit]", 5, "integer page index" },
+        { "/Dest [99 /Fit]", 0, "index past the last page" },
+        { "/Dest [-1 /Fit]", 0, "negative index" },
+        { "/A << /S /GoTo /D [2 /Fit] >>", 3, "go-to action" },
+        { "/Dest [1 0 R /Fit]", 0, "catalog is no page" },
+        { "/Dest (chap1)", 2, "named destination" },
+        { "/Dest [" + std::to_string(pageObject(0)) + " 0 R /XYZ 0 0 0]", 1, "first page by reference" },
     };
-    std::vector<std::string> extra = {"<< /Names [(chap1) [" + std::to_string(pageObject(1)) + " 0 R /Fit]] >>"};
+    std::vector<std::string> extra
+        = { "<< /Names [(chap1) [" + std::to_string(pageObject(1)) + " 0 R /Fit]] >>" };
     std::string annots = "/Annots [";
     for (size_t i = 0; i < std::size(cases); ++i) {
         extra.push_back("<< /Type /Annot /Subtype /Link /Rect [0 " + std::to_string(i * 20) + " 10 "
-                        + std::to_string(i * 20 + 10) + "] " + cases[i].dest + " >>");
+            + std::to_string(i * 20 + 10) + "] " + cases[i].dest + " >>");
         annots += std::to_string(first + 1 + int(i)) + " 0 R ";
     }
     annots += "]";
-    auto engine = openEngine("dests.pdf", makeDocument({{"", "/MediaBox [0 0 612 792]", annots}, {""}, {""}, {""}, {""}},
-                                                       "/Names << /Dests " + std::to_string(first) + " 0 R >>", extra));
+    auto engine = openEngine("dests.pdf",
+        makeDocument({ { "", "/MediaBox [0 0 612 792]", annots }, { "" }, { "" }, { "" }, { "" } },
+            "/Names << /Dests " + std::to_string(first) + " 0 R >>", extra));
     ASSERT_NE(engine, nullptr);
     PageElementList elements = engine->GetPageElements(1);
     ASSERT_EQ(elements.size(), std::size(cases));
@@ -167,17 +172,19 @@ TEST(CPdfEngineLinks, OutlineWithClosedItemsAndEmbeddedFiles)
     auto r = [&](int k) { return std::to_string(o + k) + " 0 R"; };
     const std::vector<std::string> extra = {
         "<< /Type /Outlines /First " + r(1) + " /Last " + r(2) + " /Count 2 >>",
-        "<< /Title (One) /Parent " + r(0) + " /Next " + r(2) + " /First " + r(3) + " /Last " + r(3) + " /Count -1 /Dest ["
-            + std::to_string(pageObject(1)) + " 0 R /Fit] >>",
-        "<< /Title <FEFF0054007700F6> /Parent " + r(0) + " /Prev " + r(1) + " /A << /S /URI /URI (https://x.org) >> >>",
+        "<< /Title (One) /Parent " + r(0) + " /Next " + r(2) + " /First " + r(3) + " /Last " + r(3)
+            + " /Count -1 /Dest [" + std::to_string(pageObject(1)) + " 0 R /Fit] >>",
+        "<< /Title <FEFF0054007700F6> /Parent " + r(0) + " /Prev " + r(1)
+            + " /A << /S /URI /URI (https://x.org) >> >>",
         "<< /Title (Child) /Parent " + r(1) + " /Dest [2 /Fit] >>",
         "<< /Names [(a.txt) " + r(5) + " (b.txt) " + r(6) + "] >>",
         "<< /Type /Filespec /F (dir/a.txt) /UF (dir/a.txt) /EF << /F " + r(7) + " >> >>",
         "<< /Type /Filespec /F (b.txt) >>",
         "<< /Type /EmbeddedFile /Length 5 >>\nstream\nhello\nendstream",
     };
-    auto engine = openEngine("toc.pdf", makeDocument({{""}, {""}, {""}},
-                                                     "/Outlines " + r(0) + " /Names << /EmbeddedFiles " + r(4) + " >>", extra));
+    auto engine = openEngine("toc.pdf",
+        makeDocument({ { "" }, { "" }, { "" } },
+            "/Outlines " + r(0) + " /Names << /EmbeddedFiles " + r(4) + " >>", extra));
     ASSERT_NE(engine, nullptr);
     EXPECT_FALSE(engine->HasToc());
     std::unique_ptr<PdfTocItem> root(engine->GetToc());
@@ -220,9 +227,9 @@ TEST(CPdfEngineLinks, OutlineCycleEndsTheWalk)
 {
     const int o = firstExtraObject(1);
     const std::string self = std::to_string(o + 1) + " 0 R";
-    auto engine = openEngine("cycle.pdf", makeDocument({{""}}, "/Outlines " + std::to_string(o) + " 0 R",
-                                                       {"<< /First " + self + " >>",
-                                                        "<< /Title (Loop) /Next " + self + " /First " + self + " >>"}));
+    auto engine = openEngine("cycle.pdf",
+        makeDocument({ { "" } }, "/Outlines " + std::to_string(o) + " 0 R",
+            { "<< /First " + self + " >>", "<< /Title (Loop) /Next " + self + " /First " + self + " >>" }));
     ASSERT_NE(engine, nullptr);
     std::unique_ptr<PdfTocItem> root(engine->GetToc());
     ASSERT_NE(root, nullptr);

@@ -50,7 +50,8 @@ struct FixedPassword : PasswordUI
 
 std::string encryptedFixture(const std::string &name, const std::string &extraArgs = "")
 {
-    const std::string plain = writeTemp(name + "-plain.pdf", makeDocument({{textLines({"Secret text"})}}));
+    const std::string plain
+        = writeTemp(name + "-plain.pdf", makeDocument({ { textLines({ "Secret text" }) } }));
     const std::string out = writeTemp(name + ".pdf", "");
     if (!run("qpdf --encrypt user\xC3\xA9 owner 256 " + extraArgs + " -- " + plain + " " + out))
         return "";
@@ -74,23 +75,23 @@ TEST(CPdfEngineLoad, BadInputFailsCleanlyWithoutLoadError)
 {
     PdfEngine::SetLoadErrorHook(recordLoadError);
     g_loadErrors.clear();
-    const std::string noPages = buildPdf({"<< /Type /Catalog >>"});
-    const std::string zeroPages =
-        buildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"});
+    const std::string noPages = buildPdf({ "<< /Type /Catalog >>" });
+    const std::string zeroPages
+        = buildPdf({ "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>" });
     const std::string hugeCount = buildPdf(
-        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1000000000 >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>"});
+        { "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1000000000 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>" });
     const struct
     {
         const char *why;
         std::string bytes;
     } cases[] = {
-        {"garbage bytes are no PDF", std::string(4096, '\x7f')},
-        {"empty file", ""},
-        {"catalog without a page tree", noPages},
-        {"page tree without pages", zeroPages},
-        {"page count larger than the file could hold", hugeCount},
-        {"truncated file", makeDocument({{textLines({"cut"})}}).substr(0, 60)},
+        { "garbage bytes are no PDF", std::string(4096, '\x7f') },
+        { "empty file", "" },
+        { "catalog without a page tree", noPages },
+        { "page tree without pages", zeroPages },
+        { "page count larger than the file could hold", hugeCount },
+        { "truncated file", makeDocument({ { textLines({ "cut" }) } }).substr(0, 60) },
     };
     int i = 0;
     for (const auto &c : cases) {
@@ -103,8 +104,9 @@ TEST(CPdfEngineLoad, BadInputFailsCleanlyWithoutLoadError)
 
 TEST(CPdfEngineLoad, OpensPlainDocumentAndAnswersDocumentQuestions)
 {
-    auto engine = open(writeTemp("plain.pdf", makeDocument({{textLines({"Hello"})}, {""}}, "", {},
-                                                           "<< /Title (A title) /Author <FEFF00C400E9> >>")));
+    auto engine = open(writeTemp("plain.pdf",
+        makeDocument({ { textLines({ "Hello" }) }, { "" } }, "", {},
+            "<< /Title (A title) /Author <FEFF00C400E9> >>")));
     ASSERT_NE(engine, nullptr);
     EXPECT_EQ(engine->PageCount(), 2);
     EXPECT_TRUE(engine->AllowsPrinting());
@@ -117,9 +119,9 @@ TEST(CPdfEngineLoad, OpensPlainDocumentAndAnswersDocumentQuestions)
         std::u16string want;
         const char *why;
     } props[] = {
-        {"PdfVersion", u"1.4", "version from the header"},
-        {"Title", u"A title", "Info string"},
-        {"Author", u"\u00C4\u00E9", "UTF-16 text string"},
+        { "PdfVersion", u"1.4", "version from the header" },
+        { "Title", u"A title", "Info string" },
+        { "Author", u"\u00C4\u00E9", "UTF-16 text string" },
     };
     for (const auto &p : props) {
         SCOPED_TRACE(p.why);
@@ -141,16 +143,18 @@ TEST(CPdfEngineLoad, PreferredLayoutFollowsCatalog)
         int want;
         const char *why;
     } cases[] = {
-        {"/PageLayout /TwoPageRight /ViewerPreferences << /Direction /R2L >>", 0x12, "right-hand layout, R2L"},
-        {"/PageLayout /TwoColumnLeft", 1, "two columns"},
-        {"/PageLayout /SinglePage", 0, "single page"},
-        {"", 0, "no layout"},
-        {"/ViewerPreferences << /Direction /L2R >>", 0, "left to right"},
+        { "/PageLayout /TwoPageRight /ViewerPreferences << /Direction /R2L >>", 0x12,
+            "right-hand layout, R2L" },
+        { "/PageLayout /TwoColumnLeft", 1, "two columns" },
+        { "/PageLayout /SinglePage", 0, "single page" },
+        { "", 0, "no layout" },
+        { "/ViewerPreferences << /Direction /L2R >>", 0, "left to right" },
     };
     int i = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        auto engine = open(writeTemp("layout" + std::to_string(i++) + ".pdf", makeDocument({{""}}, c.catalog)));
+        auto engine
+            = open(writeTemp("layout" + std::to_string(i++) + ".pdf", makeDocument({ { "" } }, c.catalog)));
         ASSERT_NE(engine, nullptr);
         EXPECT_EQ(engine->PreferredLayout(), c.want);
     }
@@ -169,10 +173,10 @@ TEST(CPdfEngineLoad, PasswordsAreAskedOnceAndCheckedInEveryEncoding)
         bool saveKey;
         bool opens;
     } cases[] = {
-        {"right password", u"user\u00E9", false, false, true},
-        {"wrong password", u"nope", false, false, false},
-        {"no answer and no key", u"", true, false, false},
-        {"right password, key remembered", u"user\u00E9", false, true, true},
+        { "right password", u"user\u00E9", false, false, true },
+        { "wrong password", u"nope", false, false, false },
+        { "no answer and no key", u"", true, false, false },
+        { "right password, key remembered", u"user\u00E9", false, true, true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
@@ -202,7 +206,7 @@ TEST(CPdfEngineLoad, CloneOfEncryptedEngineOpensWithoutAsking)
     const std::string path = encryptedFixture("clone");
     if (path.empty())
         GTEST_SKIP() << "qpdf could not encrypt";
-    for (bool saveKey : {false, true}) {
+    for (bool saveKey : { false, true }) {
         SCOPED_TRACE(saveKey ? "source remembers its key" : "source remembers no key");
         FixedPassword ui;
         ui.answer = u"user\u00E9";
@@ -235,9 +239,9 @@ TEST(CPdfEngineLoad, PermissionsOfEncryptedDocument)
 
 TEST(CPdfEngineLoad, EmbeddedDocumentSuffixOpensStreamObject)
 {
-    const std::string inner = makeDocument({{textLines({"Inner page"})}, {""}});
-    const std::string outer = makeDocument(
-        {{textLines({"Outer page"})}}, "", {"<< /Length " + std::to_string(inner.size()) + " >>\nstream\n" + inner + "\nendstream"});
+    const std::string inner = makeDocument({ { textLines({ "Inner page" }) }, { "" } });
+    const std::string outer = makeDocument({ { textLines({ "Outer page" }) } }, "",
+        { "<< /Length " + std::to_string(inner.size()) + " >>\nstream\n" + inner + "\nendstream" });
     const std::string path = writeTemp("outer.pdf", outer);
     const int streamObj = firstExtraObject(1);
     const struct
@@ -246,11 +250,11 @@ TEST(CPdfEngineLoad, EmbeddedDocumentSuffixOpensStreamObject)
         int pages;
         const char *why;
     } cases[] = {
-        {":" + std::to_string(streamObj) + ":0", 2, "stream object holds a PDF"},
-        {":1:0", 0, "catalog is no stream"},
-        {":999:0", 0, "object number past the file"},
-        {":0:0", 0, "object zero"},
-        {":" + std::to_string(streamObj), 0, "a single number is no suffix: no such file"},
+        { ":" + std::to_string(streamObj) + ":0", 2, "stream object holds a PDF" },
+        { ":1:0", 0, "catalog is no stream" },
+        { ":999:0", 0, "object number past the file" },
+        { ":0:0", 0, "object zero" },
+        { ":" + std::to_string(streamObj), 0, "a single number is no suffix: no such file" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
@@ -263,15 +267,15 @@ TEST(CPdfEngineLoad, EmbeddedDocumentSuffixOpensStreamObject)
 
 TEST(CPdfEngineLoad, MemoryAndFileStreamsOpenTheSameDocument)
 {
-    for (size_t size : {size_t(0x9FFFFF), size_t(0xA00000)}) {
+    for (size_t size : { size_t(0x9FFFFF), size_t(0xA00000) }) {
         SCOPED_TRACE(size == 0x9FFFFF ? "read into memory" : "read through a file stream");
         // A padding stream brings the file to the exact size (the xref stays at the end).
         std::string bytes;
         size_t pad = size - 1000;
         for (int round = 0; round < 4 && bytes.size() != size; ++round) {
-            bytes = makeDocument({{textLines({"Sized"})}}, "",
-                                 {"<< /Length " + std::to_string(pad) + " >>\nstream\n" + std::string(pad, ' ')
-                                  + "\nendstream"});
+            bytes = makeDocument({ { textLines({ "Sized" }) } }, "",
+                { "<< /Length " + std::to_string(pad) + " >>\nstream\n" + std::string(pad, ' ')
+                    + "\nendstream" });
             pad += size - bytes.size();
         }
         ASSERT_EQ(bytes.size(), size);
@@ -289,9 +293,9 @@ TEST(CPdfEngineLoad, MemoryAndFileStreamsOpenTheSameDocument)
 
 TEST(CPdfEngineLoad, PagesOutsideTheDocumentAnswerEmptyValues)
 {
-    auto engine = open(writeTemp("range.pdf", makeDocument({{textLines({"x"})}})));
+    auto engine = open(writeTemp("range.pdf", makeDocument({ { textLines({ "x" }) } })));
     ASSERT_NE(engine, nullptr);
-    for (int page : {0, -1, 2, 1 << 30}) {
+    for (int page : { 0, -1, 2, 1 << 30 }) {
         SCOPED_TRACE(page);
         EXPECT_FALSE(engine->LoadPage(page));
         EXPECT_EQ(engine->PageMediabox(page).width, 0);
@@ -306,7 +310,8 @@ TEST(CPdfEngineLoad, PagesOutsideTheDocumentAnswerEmptyValues)
 TEST(CPdfEngineLoad, StreamsByNumberAndReference)
 {
     const std::string payload = "decoded bytes";
-    const std::string doc = makeDocument({{""}}, "", {"<< /Length " + std::to_string(payload.size()) + " >>\nstream\n" + payload + "\nendstream"});
+    const std::string doc = makeDocument({ { "" } }, "",
+        { "<< /Length " + std::to_string(payload.size()) + " >>\nstream\n" + payload + "\nendstream" });
     auto engine = open(writeTemp("streams.pdf", doc));
     ASSERT_NE(engine, nullptr);
     const int obj = firstExtraObject(1);
@@ -338,7 +343,7 @@ TEST(CPdfEngineLoad, StreamsByNumberAndReference)
 
 TEST(CPdfEngineLoad, VersionOfRevisionFiveDocumentNamesTheExtensionLevel)
 {
-    const std::string plain = writeTemp("r5-plain.pdf", makeDocument({{""}}));
+    const std::string plain = writeTemp("r5-plain.pdf", makeDocument({ { "" } }));
     const std::string path = writeTemp("r5.pdf", "");
     if (!run("qpdf --encrypt u o 256 --force-R5 -- " + plain + " " + path))
         GTEST_SKIP() << "qpdf could not write a revision 5 handler";

@@ -35,7 +35,8 @@ struct Collector : RenderImageCallback
     }
     void *TakeRenderedPixels(const unsigned char *samples, int width, int height, void *) override
     {
-        auto *p = new Pixels{width, height, std::vector<unsigned char>(samples, samples + size_t(width) * height * 4)};
+        auto *p = new Pixels { width, height,
+            std::vector<unsigned char>(samples, samples + size_t(width) * height * 4) };
         return p;
     }
     void ReleasePixels(void *handle) override
@@ -47,7 +48,8 @@ struct Collector : RenderImageCallback
 
 std::unique_ptr<CPdfEngine> openEngine(const std::string &path)
 {
-    return std::unique_ptr<CPdfEngine>(static_cast<CPdfEngine *>(PdfEngine::CreateFromFile(u16(path).c_str(), nullptr)));
+    return std::unique_ptr<CPdfEngine>(
+        static_cast<CPdfEngine *>(PdfEngine::CreateFromFile(u16(path).c_str(), nullptr)));
 }
 
 // Reads a binary PPM (P6) written by mutool.
@@ -92,7 +94,7 @@ double differingShare(const Pixels &a, const Pixels &b)
 
 std::string sampleContent()
 {
-    return textLines({"Rendering test line one", "Second line of text 0123456789"}, 72, 700, 14)
+    return textLines({ "Rendering test line one", "Second line of text 0123456789" }, 72, 700, 14)
         + "\n1 0 0 rg 100 300 200 120 re f\n0 0 1 RG 4 w 80 80 m 500 400 l S\n"
           "0 0.6 0 rg 400 600 m 520 600 520 700 400 700 c f\n";
 }
@@ -101,7 +103,7 @@ std::string sampleContent()
 
 TEST(CPdfEngineRender, BitmapSizeFollowsZoomAndRotation)
 {
-    auto engine = openEngine(writeTemp("size.pdf", makeDocument({{sampleContent()}})));
+    auto engine = openEngine(writeTemp("size.pdf", makeDocument({ { sampleContent() } })));
     ASSERT_NE(engine, nullptr);
     Collector cb;
     const struct
@@ -111,13 +113,14 @@ TEST(CPdfEngineRender, BitmapSizeFollowsZoomAndRotation)
         int w, h;
         const char *why;
     } cases[] = {
-        {1, 0, 612, 792, "zoom 1"},
-        {2, 0, 1224, 1584, "zoom 2"},
-        {1, 90, 792, 612, "quarter turn swaps the sides"},
+        { 1, 0, 612, 792, "zoom 1" },
+        { 2, 0, 1224, 1584, "zoom 2" },
+        { 1, 90, 792, 612, "quarter turn swaps the sides" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        std::unique_ptr<RenderedBitmap> bmp(engine->RenderBitmap(&cb, 1, c.rotation, 1, nullptr, c.zoom, nullptr));
+        std::unique_ptr<RenderedBitmap> bmp(
+            engine->RenderBitmap(&cb, 1, c.rotation, 1, nullptr, c.zoom, nullptr));
         ASSERT_NE(bmp, nullptr);
         EXPECT_EQ(bmp->width, c.w);
         EXPECT_EQ(bmp->height, c.h);
@@ -131,23 +134,25 @@ TEST(CPdfEngineRender, BitmapSizeFollowsZoomAndRotation)
 
 TEST(CPdfEngineRender, MatchesMuPdfDrawAtZoomsAndRotations)
 {
-    const std::string path = writeTemp("compare.pdf", makeDocument({{sampleContent()}, {sampleContent(), "/MediaBox [0 0 500 400]", "/Rotate 90"}}));
+    const std::string path = writeTemp("compare.pdf",
+        makeDocument({ { sampleContent() }, { sampleContent(), "/MediaBox [0 0 500 400]", "/Rotate 90" } }));
     auto engine = openEngine(path);
     ASSERT_NE(engine, nullptr);
     Collector cb;
-    for (int page : {1, 2}) {
-        for (int rotation : {0, 90, 180, 270}) {
-            for (float zoom : {1.0f, 1.5f}) {
-                SCOPED_TRACE("page " + std::to_string(page) + " rotation " + std::to_string(rotation) + " zoom "
-                             + std::to_string(zoom));
+    for (int page : { 1, 2 }) {
+        for (int rotation : { 0, 90, 180, 270 }) {
+            for (float zoom : { 1.0f, 1.5f }) {
+                SCOPED_TRACE("page " + std::to_string(page) + " rotation " + std::to_string(rotation)
+                    + " zoom " + std::to_string(zoom));
                 const std::string out = writeTemp("ref.ppm", "");
                 char cmd[512];
-                std::snprintf(cmd, sizeof cmd, "mutool draw -q -r %g -R %d -o %s %s %d", 72.0 * zoom, rotation,
-                              out.c_str(), path.c_str(), page);
+                std::snprintf(cmd, sizeof cmd, "mutool draw -q -r %g -R %d -o %s %s %d", 72.0 * zoom,
+                    rotation, out.c_str(), path.c_str(), page);
                 ASSERT_TRUE(run(cmd));
                 Pixels ref;
                 ASSERT_TRUE(readPpm(out, &ref));
-                std::unique_ptr<RenderedBitmap> bmp(engine->RenderBitmap(&cb, page, rotation, 1, nullptr, zoom, nullptr));
+                std::unique_ptr<RenderedBitmap> bmp(
+                    engine->RenderBitmap(&cb, page, rotation, 1, nullptr, zoom, nullptr));
                 ASSERT_NE(bmp, nullptr);
                 const auto *mine = static_cast<Pixels *>(bmp->handle);
                 ASSERT_EQ(mine->width, ref.width);
@@ -160,10 +165,10 @@ TEST(CPdfEngineRender, MatchesMuPdfDrawAtZoomsAndRotations)
 
 TEST(CPdfEngineRender, PartialAreaRendersThatPartOfThePage)
 {
-    auto engine = openEngine(writeTemp("part.pdf", makeDocument({{"1 0 0 rg 100 300 200 120 re f"}})));
+    auto engine = openEngine(writeTemp("part.pdf", makeDocument({ { "1 0 0 rg 100 300 200 120 re f" } })));
     ASSERT_NE(engine, nullptr);
     Collector cb;
-    const DRect area{150, 320, 50, 40}; // inside the red rectangle
+    const DRect area { 150, 320, 50, 40 }; // inside the red rectangle
     std::unique_ptr<RenderedBitmap> bmp(engine->RenderBitmap(&cb, 1, 0, 1, nullptr, 2.0f, &area));
     ASSERT_NE(bmp, nullptr);
     EXPECT_EQ(bmp->width, 100);
@@ -176,27 +181,31 @@ TEST(CPdfEngineRender, PartialAreaRendersThatPartOfThePage)
 
 TEST(CPdfEngineRender, RunCacheKeepsTheThreeLatestPages)
 {
-    auto engine = openEngine(writeTemp("cache.pdf", makeDocument({{"0 g 10 10 5 5 re f"}, {""}, {""}, {""}})));
+    auto engine = openEngine(
+        writeTemp("cache.pdf", makeDocument({ { "0 g 10 10 5 5 re f" }, { "" }, { "" }, { "" } })));
     ASSERT_NE(engine, nullptr);
     Collector cb;
     for (int page = 1; page <= 4; ++page)
         delete engine->RenderBitmap(&cb, page, 0, 1, nullptr, 0.25f, nullptr);
-    EXPECT_EQ(engine->runCachePages(), (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(engine->runCachePages(), (std::vector<int> { 2, 3, 4 }));
     delete engine->RenderBitmap(&cb, 1, 0, 1, nullptr, 0.25f, nullptr);
-    EXPECT_EQ(engine->runCachePages(), (std::vector<int>{3, 4, 1})) << "page 1 was rebuilt and is the newest";
+    EXPECT_EQ(engine->runCachePages(), (std::vector<int> { 3, 4, 1 }))
+        << "page 1 was rebuilt and is the newest";
     delete engine->RenderBitmap(&cb, 3, 0, 1, nullptr, 0.25f, nullptr);
-    EXPECT_EQ(engine->runCachePages(), (std::vector<int>{4, 1, 3})) << "a hit moves to the back";
+    EXPECT_EQ(engine->runCachePages(), (std::vector<int> { 4, 1, 3 })) << "a hit moves to the back";
 }
 
 TEST(CPdfEngineRender, SingleAnnotationRendersOnTransparentBackground)
 {
     const int ap = firstExtraObject(1);
-    const std::string annot = "<< /Type /Annot /Subtype /Square /Rect [100 100 200 200] /AP << /N " + std::to_string(ap)
-        + " 0 R >> >>";
-    const std::string apStream = "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Length 23 >>\nstream\n"
-                                 "0 0 1 rg 0 0 100 100 re f\nendstream";
-    auto engine = openEngine(writeTemp("annot.pdf", makeDocument({{"", "/MediaBox [0 0 300 300]", "/Annots [" + std::to_string(ap + 1) + " 0 R]"}}, "",
-                                                                {apStream, annot})));
+    const std::string annot = "<< /Type /Annot /Subtype /Square /Rect [100 100 200 200] /AP << /N "
+        + std::to_string(ap) + " 0 R >> >>";
+    const std::string apStream
+        = "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Length 23 >>\nstream\n"
+          "0 0 1 rg 0 0 100 100 re f\nendstream";
+    auto engine = openEngine(writeTemp("annot.pdf",
+        makeDocument({ { "", "/MediaBox [0 0 300 300]", "/Annots [" + std::to_string(ap + 1) + " 0 R]" } },
+            "", { apStream, annot })));
     ASSERT_NE(engine, nullptr);
     const auto annots = engine->GetPageAnnots(1);
     ASSERT_EQ(annots.size(), 1u);
@@ -220,16 +229,17 @@ TEST(CPdfEngineRender, SingleAnnotationRendersOnTransparentBackground)
 TEST(CPdfEngineRender, ImagePagesAreOneSmallImageDraw)
 {
     const int img = firstExtraObject(3);
-    const std::string image =
-        "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 /Length 4 >>\n"
-        "stream\n\x00\xff\xff\x00\nendstream";
-    const std::string res = "/Resources << /XObject << /Im0 " + std::to_string(img) + " 0 R >> /Font << /F1 3 0 R >> >>";
+    const std::string image = "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                              "/BitsPerComponent 8 /Length 4 >>\n"
+                              "stream\n\x00\xff\xff\x00\nendstream";
+    const std::string res
+        = "/Resources << /XObject << /Im0 " + std::to_string(img) + " 0 R >> /Font << /F1 3 0 R >> >>";
     const std::string draw = "q 612 0 0 792 0 0 cm /Im0 Do Q";
     auto engine = openEngine(writeTemp("image.pdf",
-                                       makeDocument({{draw, "/MediaBox [0 0 612 792]", res},
-                                                     {draw + "\n" + textLines({"x"}), "/MediaBox [0 0 612 792]", res},
-                                                     {draw + "\n%" + std::string(100, 'p'), "/MediaBox [0 0 612 792]", res}},
-                                                    "", {std::string(image.data(), image.size())})));
+        makeDocument({ { draw, "/MediaBox [0 0 612 792]", res },
+                         { draw + "\n" + textLines({ "x" }), "/MediaBox [0 0 612 792]", res },
+                         { draw + "\n%" + std::string(100, 'p'), "/MediaBox [0 0 612 792]", res } },
+            "", { std::string(image.data(), image.size()) })));
     ASSERT_NE(engine, nullptr);
     EXPECT_FALSE(engine->IsImagePage(1)) << "a page not loaded yet";
     const struct
@@ -238,9 +248,9 @@ TEST(CPdfEngineRender, ImagePagesAreOneSmallImageDraw)
         bool want;
         const char *why;
     } cases[] = {
-        {1, true, "one image draw"},
-        {2, false, "one more text line"},
-        {3, false, "content stream over 100 bytes"},
+        { 1, true, "one image draw" },
+        { 2, false, "one more text line" },
+        { 3, false, "content stream over 100 bytes" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
@@ -255,16 +265,18 @@ TEST(CPdfEngineRender, FillRulesAndWhoDraws)
     auto circle = [](int r) {
         const double k = 0.5523 * r;
         std::ostringstream s;
-        s << 150 + r << " 150 m " << 150 + r << " " << 150 + k << " " << 150 + k << " " << 150 + r << " 150 " << 150 + r
-          << " c " << 150 - k << " " << 150 + r << " " << 150 - r << " " << 150 + k << " " << 150 - r << " 150 c "
-          << 150 - r << " " << 150 - k << " " << 150 - k << " " << 150 - r << " 150 " << 150 - r << " c " << 150 + k
-          << " " << 150 - r << " " << 150 + r << " " << 150 - k << " " << 150 + r << " 150 c h ";
+        s << 150 + r << " 150 m " << 150 + r << " " << 150 + k << " " << 150 + k << " " << 150 + r << " 150 "
+          << 150 + r << " c " << 150 - k << " " << 150 + r << " " << 150 - r << " " << 150 + k << " "
+          << 150 - r << " 150 c " << 150 - r << " " << 150 - k << " " << 150 - k << " " << 150 - r << " 150 "
+          << 150 - r << " c " << 150 + k << " " << 150 - r << " " << 150 + r << " " << 150 - k << " "
+          << 150 + r << " 150 c h ";
         return s.str();
     };
     const std::string ring = circle(100) + circle(40);
-    auto engine = openEngine(writeTemp("ring.pdf", makeDocument({{"0 0 1 rg " + ring + "f*", "/MediaBox [0 0 300 300]"},
-                                                                 {"0 0 1 rg " + ring + "f", "/MediaBox [0 0 300 300]"},
-                                                                 {"0 0 290 290 re W n 0 0 1 rg " + ring + "f", "/MediaBox [0 0 300 300]"}})));
+    auto engine = openEngine(writeTemp("ring.pdf",
+        makeDocument({ { "0 0 1 rg " + ring + "f*", "/MediaBox [0 0 300 300]" },
+            { "0 0 1 rg " + ring + "f", "/MediaBox [0 0 300 300]" },
+            { "0 0 290 290 re W n 0 0 1 rg " + ring + "f", "/MediaBox [0 0 300 300]" } })));
     ASSERT_NE(engine, nullptr);
     Collector cb;
     auto centre = [&](int page) {
@@ -292,19 +304,21 @@ TEST(CPdfEngineRender, ImagesMatchMuPdfDrawWithoutSmoothing)
     const std::string gray = "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray "
                              "/BitsPerComponent 8 /Length 2 >>\nstream\n"
         + std::string("\x20\xc0", 2) + "\nendstream";
-    const std::string res = "/Resources << /XObject << /A " + std::to_string(first) + " 0 R /B " + std::to_string(first + 1)
-        + " 0 R /C " + std::to_string(first + 2) + " 0 R >> >>";
-    const std::string path = writeTemp("images.pdf", makeDocument({{"q 200 0 0 200 20 20 cm /A Do Q q 100 0 0 50 240 20 cm /B Do Q "
-                                                                    "q 100 0 0 50 240 100 cm /C Do Q",
-                                                                    "/MediaBox [0 0 400 300]", res}},
-                                                                   "", {rgb, cmyk, gray}));
+    const std::string res = "/Resources << /XObject << /A " + std::to_string(first) + " 0 R /B "
+        + std::to_string(first + 1) + " 0 R /C " + std::to_string(first + 2) + " 0 R >> >>";
+    const std::string path = writeTemp("images.pdf",
+        makeDocument({ { "q 200 0 0 200 20 20 cm /A Do Q q 100 0 0 50 240 20 cm /B Do Q "
+                         "q 100 0 0 50 240 100 cm /C Do Q",
+                         "/MediaBox [0 0 400 300]", res } },
+            "", { rgb, cmyk, gray }));
     auto engine = openEngine(path);
     ASSERT_NE(engine, nullptr);
     const long long before = PdfDrawDevice::QtPaintCount();
     Collector cb;
     std::unique_ptr<RenderedBitmap> bmp(engine->RenderBitmap(&cb, 1, 0, 0, nullptr, 1.0f, nullptr));
     ASSERT_NE(bmp, nullptr);
-    EXPECT_EQ(PdfDrawDevice::QtPaintCount(), before + 3) << "RGB, CMYK (converted) and gray images are painted by Qt";
+    EXPECT_EQ(PdfDrawDevice::QtPaintCount(), before + 3)
+        << "RGB, CMYK (converted) and gray images are painted by Qt";
     const std::string out = writeTemp("images.ppm", "");
     ASSERT_TRUE(run("mutool draw -q -r 72 -o " + out + " " + path + " 1"));
     Pixels ref;
@@ -318,17 +332,20 @@ TEST(CPdfEngineRender, PrintTargetShowsPrintOnlyContent)
 {
     const int ocg = firstExtraObject(1);
     const std::string ocgRef = std::to_string(ocg) + " 0 R";
-    const std::string catalog = "/OCProperties << /OCGs [" + ocgRef + "] /D << /OFF [" + ocgRef + "] /AS [<< /Event /View /OCGs ["
-        + ocgRef + "] /Category [/View] >> << /Event /Print /OCGs [" + ocgRef + "] /Category [/Print] >>] >> >>";
-    auto engine = openEngine(writeTemp("print.pdf", makeDocument({{"/OC /P1 BDC 0 0 1 rg 10 10 50 50 re f EMC", "/MediaBox [0 0 100 100]",
-                                                                   "/Resources << /Properties << /P1 " + ocgRef + " >> >>"}},
-                                                                  catalog,
-                                                                  {"<< /Type /OCG /Name (Print only) /Usage << /Print << /PrintState /ON >> "
-                                                                   "/View << /ViewState /OFF >> >> >>"})));
+    const std::string catalog = "/OCProperties << /OCGs [" + ocgRef + "] /D << /OFF [" + ocgRef
+        + "] /AS [<< /Event /View /OCGs [" + ocgRef + "] /Category [/View] >> << /Event /Print /OCGs ["
+        + ocgRef + "] /Category [/Print] >>] >> >>";
+    auto engine = openEngine(writeTemp("print.pdf",
+        makeDocument({ { "/OC /P1 BDC 0 0 1 rg 10 10 50 50 re f EMC", "/MediaBox [0 0 100 100]",
+                         "/Resources << /Properties << /P1 " + ocgRef + " >> >>" } },
+            catalog,
+            { "<< /Type /OCG /Name (Print only) /Usage << /Print << /PrintState /ON >> "
+              "/View << /ViewState /OFF >> >> >>" })));
     ASSERT_NE(engine, nullptr);
     Collector cb;
     auto blueAt = [&](int target) {
-        std::unique_ptr<RenderedBitmap> bmp(engine->RenderBitmap(&cb, 1, 0, 1, nullptr, 1.0f, nullptr, target));
+        std::unique_ptr<RenderedBitmap> bmp(
+            engine->RenderBitmap(&cb, 1, 0, 1, nullptr, 1.0f, nullptr, target));
         const auto *px = static_cast<Pixels *>(bmp->handle);
         const unsigned char *p = &px->rgba[(size_t(65) * px->width + 35) * 4];
         return p[0] == 0 && p[2] == 255;

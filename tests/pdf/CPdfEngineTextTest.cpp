@@ -36,10 +36,10 @@ std::vector<RefChar> mutoolChars(const std::string &path, int page)
             q >> d;
         RefChar rc;
         rc.c = (*it)[2].str();
-        rc.x0 = std::min({v[0], v[2], v[4], v[6]});
-        rc.x1 = std::max({v[0], v[2], v[4], v[6]});
-        rc.y0 = std::min({v[1], v[3], v[5], v[7]});
-        rc.y1 = std::max({v[1], v[3], v[5], v[7]});
+        rc.x0 = std::min({ v[0], v[2], v[4], v[6] });
+        rc.x1 = std::max({ v[0], v[2], v[4], v[6] });
+        rc.y0 = std::min({ v[1], v[3], v[5], v[7] });
+        rc.y1 = std::max({ v[1], v[3], v[5], v[7] });
         chars.push_back(rc);
     }
     return chars;
@@ -74,9 +74,9 @@ std::unique_ptr<PdfEngine> openEngine(const std::string &path)
 
 TEST(CPdfEngineText, CharactersAndBoxesMatchMuPdfStructuredText)
 {
-    const std::string path = writeTemp(
-        "text.pdf", makeDocument({{textLines({"Hello world", "Second line, with punctuation!"}) + "\n"
-                                   + textLines({"Courier text 42"}, 300, 400, 10, "F2")}}));
+    const std::string path = writeTemp("text.pdf",
+        makeDocument({ { textLines({ "Hello world", "Second line, with punctuation!" }) + "\n"
+            + textLines({ "Courier text 42" }, 300, 400, 10, "F2") } }));
     auto engine = openEngine(path);
     ASSERT_NE(engine, nullptr);
     const std::vector<RefChar> ref = mutoolChars(path, 1);
@@ -98,14 +98,15 @@ TEST(CPdfEngineText, CharactersAndBoxesMatchMuPdfStructuredText)
 
 TEST(CPdfEngineText, SeparatorsTabsAndEmptyPages)
 {
-    auto engine = openEngine(writeTemp("lines.pdf", makeDocument({{textLines({"ab", "c\td"})}, {""}})));
+    auto engine
+        = openEngine(writeTemp("lines.pdf", makeDocument({ { textLines({ "ab", "c\td" }) }, { "" } })));
     ASSERT_NE(engine, nullptr);
     const Text t = extract(*engine, 1, u"\n");
     EXPECT_EQ(t.text, u"ab\nc d\n") << "tab becomes a space with its own box";
     for (size_t i = 0; i < t.text.size(); ++i) {
         SCOPED_TRACE(i);
         const bool separator = t.text[i] == u'\n';
-        EXPECT_EQ(t.boxes[i] == IRect{}, separator);
+        EXPECT_EQ(t.boxes[i] == IRect {}, separator);
     }
     EXPECT_EQ(extract(*engine, 1, u"").text, u"abc d") << "empty separator joins the lines";
     EXPECT_EQ(extract(*engine, 1, u"\r\n").text, u"ab\r\nc d\r\n");
@@ -115,7 +116,7 @@ TEST(CPdfEngineText, SeparatorsTabsAndEmptyPages)
 
 TEST(CPdfEngineText, UnloadedPageGivesSameTextAndStaysUnloaded)
 {
-    auto engine = openEngine(writeTemp("unloaded.pdf", makeDocument({{textLines({"Same text"})}})));
+    auto engine = openEngine(writeTemp("unloaded.pdf", makeDocument({ { textLines({ "Same text" }) } })));
     ASSERT_NE(engine, nullptr);
     const Text before = extract(*engine, 1, u"\n");
     EXPECT_FALSE(engine->IsPageLoaded(1));
@@ -127,8 +128,9 @@ TEST(CPdfEngineText, UnloadedPageGivesSameTextAndStaysUnloaded)
 
 TEST(CPdfEngineText, RotatedPageBoxesStayInPageCoordinates)
 {
-    auto engine = openEngine(writeTemp("rottext.pdf", makeDocument({{textLines({"Turn"}), "/MediaBox [0 0 612 792]", "/Rotate 90"},
-                                                                     {textLines({"Turn"})}})));
+    auto engine = openEngine(writeTemp("rottext.pdf",
+        makeDocument({ { textLines({ "Turn" }), "/MediaBox [0 0 612 792]", "/Rotate 90" },
+            { textLines({ "Turn" }) } })));
     ASSERT_NE(engine, nullptr);
     const Text rotated = extract(*engine, 1, u"");
     const Text upright = extract(*engine, 2, u"");

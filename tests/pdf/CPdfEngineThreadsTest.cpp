@@ -17,14 +17,14 @@ namespace {
 
 struct CountPixels : RenderImageCallback
 {
-    std::atomic<int> rendered{0};
+    std::atomic<int> rendered { 0 };
     void *ProvidePixels(int, int, int, int, int, int, float, void *) override { return nullptr; }
     void *TakeRenderedPixels(const unsigned char *, int, int, void *) override
     {
         ++rendered;
         return nullptr;
     }
-    void ReleasePixels(void *) override {}
+    void ReleasePixels(void *) override { }
 };
 
 } // namespace
@@ -33,8 +33,10 @@ TEST(CPdfEngineThreads, RenderAndTextOnTwoThreadsAgree)
 {
     std::vector<Page> pages;
     for (int i = 0; i < 6; ++i)
-        pages.push_back({textLines({"Page " + std::to_string(i + 1) + " www.example.com/" + std::to_string(i)})});
-    std::unique_ptr<PdfEngine> engine(PdfEngine::CreateFromFile(u16(writeTemp("threads.pdf", makeDocument(pages))).c_str(), nullptr));
+        pages.push_back(
+            { textLines({ "Page " + std::to_string(i + 1) + " www.example.com/" + std::to_string(i) }) });
+    std::unique_ptr<PdfEngine> engine(
+        PdfEngine::CreateFromFile(u16(writeTemp("threads.pdf", makeDocument(pages))).c_str(), nullptr));
     ASSERT_NE(engine, nullptr);
     CountPixels cb;
     std::thread renderer([&] {

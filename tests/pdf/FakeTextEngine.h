@@ -19,13 +19,14 @@ public:
         std::vector<IRect> boxes; // one per unit; missing ones are made in a row
     };
 
-    explicit FakeTextEngine(std::vector<FakePage> pages) : m_pages(std::move(pages))
+    explicit FakeTextEngine(std::vector<FakePage> pages)
+        : m_pages(std::move(pages))
     {
         for (FakePage &p : m_pages) {
             int x = 0;
             while (p.boxes.size() < p.text.size()) {
                 const bool separator = p.text[p.boxes.size()] == u'\n';
-                p.boxes.push_back(separator ? IRect{} : IRect{x, 500, 12, 12});
+                p.boxes.push_back(separator ? IRect {} : IRect { x, 500, 12, 12 });
                 x += 12;
             }
         }
@@ -37,13 +38,14 @@ public:
     const char16_t *FileName() const override { return u"fake.pdf"; }
     int PageCount() const override { return int(m_pages.size()); }
     int PageRotation(int) override { return 0; }
-    DRect PageMediabox(int) override { return {0, 0, 1000, 1000}; }
+    DRect PageMediabox(int) override { return { 0, 0, 1000, 1000 }; }
     IRect PageContentBox(int, int) override { return {}; }
-    RenderedBitmap *RenderBitmap(RenderImageCallback *, int, int, int, void *, float, const DRect *, int) override
+    RenderedBitmap *RenderBitmap(
+        RenderImageCallback *, int, int, int, void *, float, const DRect *, int) override
     {
         return nullptr;
     }
-    DPoint TransformPoint(int, double x, double y, int, float, bool) override { return {x, y}; }
+    DPoint TransformPoint(int, double x, double y, int, float, bool) override { return { x, y }; }
     DRect TransformRect(int, const DRect &r, int, float, bool) override { return r; }
     unsigned char *GetFileData(size_t *) override { return nullptr; }
     char16_t *ExtractPageText(int pageNo, const char16_t *, IRect **boxes, int) override
@@ -67,7 +69,7 @@ public:
     bool AllowsCopying() override { return true; }
     bool LoadPage(int) override { return true; }
     bool IsPageLoaded(int) override { return true; }
-    void FreePage(int) override {}
+    void FreePage(int) override { }
     PageElementList GetPageElements(int) override { return {}; }
     PageElement *GetElementAtPos(int, double, double) override { return nullptr; }
 

@@ -9,8 +9,8 @@
 
 namespace pdftest {
 
-std::string buildPdf(const std::vector<std::string> &objects, const std::string &trailerExtra,
-                     const std::string &version)
+std::string buildPdf(
+    const std::vector<std::string> &objects, const std::string &trailerExtra, const std::string &version)
 {
     std::string out = "%PDF-" + version + "\n%\xE2\xE3\xCF\xD3\n";
     std::vector<size_t> offsets;
@@ -41,7 +41,7 @@ int firstExtraObject(size_t pageCount)
 }
 
 std::string makeDocument(const std::vector<Page> &pages, const std::string &catalogExtra,
-                         const std::vector<std::string> &extraObjects, const std::string &infoDict)
+    const std::vector<std::string> &extraObjects, const std::string &infoDict)
 {
     // 1 catalog, 2 pages, 3 Helvetica, 4 Courier, then (page, content) pairs, then extras.
     std::vector<std::string> objs;
@@ -50,15 +50,16 @@ std::string makeDocument(const std::vector<Page> &pages, const std::string &cata
     for (size_t i = 0; i < pages.size(); ++i)
         kids += std::to_string(pageObject(i)) + " 0 R ";
     objs.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size())
-                   + " /Resources << /Font << /F1 3 0 R /F2 4 0 R >> >> >>");
-    objs.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [9 /uni0009] >> >>");
+        + " /Resources << /Font << /F1 3 0 R /F2 4 0 R >> >> >>");
+    objs.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding "
+                   "/WinAnsiEncoding /Differences [9 /uni0009] >> >>");
     objs.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>");
     for (size_t i = 0; i < pages.size(); ++i) {
         const Page &p = pages[i];
-        objs.push_back("<< /Type /Page /Parent 2 0 R " + p.boxes + " /Contents " + std::to_string(pageObject(i) + 1)
-                       + " 0 R " + p.extra + " >>");
-        objs.push_back("<< /Length " + std::to_string(p.content.size()) + " >>\nstream\n" + p.content
-                       + "\nendstream");
+        objs.push_back("<< /Type /Page /Parent 2 0 R " + p.boxes + " /Contents "
+            + std::to_string(pageObject(i) + 1) + " 0 R " + p.extra + " >>");
+        objs.push_back(
+            "<< /Length " + std::to_string(p.content.size()) + " >>\nstream\n" + p.content + "\nendstream");
     }
     for (const std::string &o : extraObjects)
         objs.push_back(o);
@@ -70,7 +71,8 @@ std::string makeDocument(const std::vector<Page> &pages, const std::string &cata
     return buildPdf(objs, trailer);
 }
 
-std::string textLines(const std::vector<std::string> &lines, double x, double y, int size, const std::string &font)
+std::string textLines(
+    const std::vector<std::string> &lines, double x, double y, int size, const std::string &font)
 {
     std::ostringstream s;
     s << "BT /" << font << " " << size << " Tf " << x << " " << y << " Td " << (size + 2) << " TL\n";

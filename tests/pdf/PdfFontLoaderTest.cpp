@@ -23,13 +23,13 @@ TEST(PdfFontLoader, NameTable)
         int face;
         const char *why;
     } cases[] = {
-        {"simsun", "simsun.ttc", 0, "letters folded"},
-        {"NSimSun", "simsun.ttc", 1, "second face of the collection"},
-        {"SimSun-PUA", "simsun.ttc", 2, "third face"},
-        {"Microsoft YaHei Bold", "msyhbd.ttf", 0, "name with spaces"},
-        {"YouYuan", "SIMYOU.ttf", 0, "file name kept as written"},
-        {"Arial", nullptr, 0, "unmapped names never reach the folder"},
-        {"SimSunX", nullptr, 0, "no prefix matching"},
+        { "simsun", "simsun.ttc", 0, "letters folded" },
+        { "NSimSun", "simsun.ttc", 1, "second face of the collection" },
+        { "SimSun-PUA", "simsun.ttc", 2, "third face" },
+        { "Microsoft YaHei Bold", "msyhbd.ttf", 0, "name with spaces" },
+        { "YouYuan", "SIMYOU.ttf", 0, "file name kept as written" },
+        { "Arial", nullptr, 0, "unmapped names never reach the folder" },
+        { "SimSunX", nullptr, 0, "no prefix matching" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
@@ -54,12 +54,14 @@ TEST(PdfFontLoader, MappedFileReplacesTheSubstituteFont)
     // A simple font without widths: glyph advances come from whichever face gets loaded.
     auto widthOfI = [&](const std::string &folder, const std::string &name) {
         PdfFontLoader::SetFontFolder(folder.c_str());
-        const std::string doc = buildPdf(
-            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
-             "<< /Length 38 >>\nstream\nBT /F1 100 Tf 10 400 Td (iiii) Tj ET   \nendstream",
-             "<< /Type /Font /Subtype /TrueType /BaseFont /SimHei >>"});
-        std::unique_ptr<PdfEngine> engine(PdfEngine::CreateFromFile(u16(writeTemp(name, doc)).c_str(), nullptr));
+        const std::string doc
+            = buildPdf({ "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+                "/Contents 4 0 R >>",
+                "<< /Length 38 >>\nstream\nBT /F1 100 Tf 10 400 Td (iiii) Tj ET   \nendstream",
+                "<< /Type /Font /Subtype /TrueType /BaseFont /SimHei >>" });
+        std::unique_ptr<PdfEngine> engine(
+            PdfEngine::CreateFromFile(u16(writeTemp(name, doc)).c_str(), nullptr));
         IRect *boxes = nullptr;
         char16_t *text = engine ? engine->ExtractPageText(1, u"", &boxes) : nullptr;
         const int width = text && boxes ? boxes[1].x - boxes[0].x : -1;

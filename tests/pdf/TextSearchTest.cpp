@@ -25,22 +25,22 @@ TEST(TextSearch, MatchingRules)
         const char16_t *hit; // null: no hit
         const char *why;
     } cases[] = {
-        {u"say HELLO there", u"hello", u"HELLO", "ASCII letters fold"},
-        {u"say hello there", u"HeLLo", u"hello", "mixed-case term"},
-        {u"caf\u00E9 CAF\u00C9", u"CAF\u00C9", u"CAF\u00C9", "accented capital finds itself"},
-        {u"caf\u00E9 only", u"CAF\u00C9", nullptr, "accented letters do not fold"},
-        {u"bobcat cats cat.", u"cat ", u"cat", "one trailing space: whole word only"},
-        {u"bobcat cats", u"cat ", nullptr, "whole word inside longer words"},
-        {u"bobcat x", u"cat  ", u"cat ", "two trailing spaces: literal, inside a word too"},
-        {u"the end,\nstart here", u"end, start", u"end,\nstart", "comma and space match a line break"},
-        {u"\u4E2D\n\u6587\u5B57", u"\u4E2D\u6587", u"\u4E2D\n\u6587", "CJK matches across a line break"},
-        {u"x\u6587\u5B57", u"\u6587\u5B57", u"\u6587\u5B57", "CJK anchor is its first character"},
-        {u"abc", u"   abc", u"abc", "leading white space is dropped"},
-        {u"abc", u"abcd", nullptr, "text ends before the term"},
+        { u"say HELLO there", u"hello", u"HELLO", "ASCII letters fold" },
+        { u"say hello there", u"HeLLo", u"hello", "mixed-case term" },
+        { u"caf\u00E9 CAF\u00C9", u"CAF\u00C9", u"CAF\u00C9", "accented capital finds itself" },
+        { u"caf\u00E9 only", u"CAF\u00C9", nullptr, "accented letters do not fold" },
+        { u"bobcat cats cat.", u"cat ", u"cat", "one trailing space: whole word only" },
+        { u"bobcat cats", u"cat ", nullptr, "whole word inside longer words" },
+        { u"bobcat x", u"cat  ", u"cat ", "two trailing spaces: literal, inside a word too" },
+        { u"the end,\nstart here", u"end, start", u"end,\nstart", "comma and space match a line break" },
+        { u"\u4E2D\n\u6587\u5B57", u"\u4E2D\u6587", u"\u4E2D\n\u6587", "CJK matches across a line break" },
+        { u"x\u6587\u5B57", u"\u6587\u5B57", u"\u6587\u5B57", "CJK anchor is its first character" },
+        { u"abc", u"   abc", u"abc", "leading white space is dropped" },
+        { u"abc", u"abcd", nullptr, "text ends before the term" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        FakeTextEngine engine({{c.text}});
+        FakeTextEngine engine({ { c.text } });
         TextSearch search(&engine, nullptr);
         TextSearch *found = search.FindFirst(1, c.term);
         EXPECT_EQ(found != nullptr, c.hit != nullptr);
@@ -51,7 +51,7 @@ TEST(TextSearch, MatchingRules)
 
 TEST(TextSearch, FindNextWalksHitsThenStops)
 {
-    FakeTextEngine engine({{u"one two one"}, {u""}, {u"one"}});
+    FakeTextEngine engine({ { u"one two one" }, { u"" }, { u"one" } });
     TextSearch search(&engine, nullptr);
     ASSERT_NE(search.FindFirst(1, u"one"), nullptr);
     EXPECT_EQ(search.startGlyph, 0);
@@ -59,7 +59,7 @@ TEST(TextSearch, FindNextWalksHitsThenStops)
     EXPECT_EQ(search.startGlyph, 8);
     ASSERT_NE(search.FindNext(), nullptr);
     EXPECT_EQ(search.currentPage(), 3);
-    EXPECT_EQ(search.resultPages, (std::vector<int>{3}));
+    EXPECT_EQ(search.resultPages, (std::vector<int> { 3 }));
     EXPECT_EQ(search.FindNext(), nullptr);
     EXPECT_EQ(search.currentPage(), 4) << "no hit remains: past the last page";
     EXPECT_EQ(search.FindNext(), nullptr);
@@ -70,7 +70,7 @@ TEST(TextSearch, FindNextWalksHitsThenStops)
 
 TEST(TextSearch, PagesWithoutHitsAreSkippedUntilTheTermChanges)
 {
-    FakeTextEngine engine({{u"nothing"}, {u""}, {u"needle"}});
+    FakeTextEngine engine({ { u"nothing" }, { u"" }, { u"needle" } });
     TextSearch search(&engine, nullptr);
     ASSERT_NE(search.FindFirst(1, u"needle"), nullptr);
     EXPECT_EQ(engine.extractCalls[1], 1);
@@ -89,7 +89,7 @@ TEST(TextSearch, TrackerCanStopTheSearch)
     {
         bool ContinueSearch(int page, int) override { return page < 2; }
     } tracker;
-    FakeTextEngine engine({{u"a"}, {u"target"}});
+    FakeTextEngine engine({ { u"a" }, { u"target" } });
     TextSearch search(&engine, &tracker);
     EXPECT_EQ(search.FindFirst(1, u"target"), nullptr);
 }

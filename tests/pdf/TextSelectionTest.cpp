@@ -7,18 +7,18 @@
 
 TEST(TextSelection, NarrowBoxesAreWidenedOrFlattened)
 {
-    FakeTextEngine engine({{u"abc", {{10, 10, 8, 20}, {30, 10, 12, 20}, {50, 10, 20, 20}}}});
+    FakeTextEngine engine({ { u"abc", { { 10, 10, 8, 20 }, { 30, 10, 12, 20 }, { 50, 10, 20, 20 } } } });
     TextSelection sel(&engine);
     const IRect *boxes = sel.GlyphBoxes(1);
     ASSERT_NE(boxes, nullptr);
-    EXPECT_EQ(boxes[0], (IRect{10, 10, 15, 20})) << "8 wide, 20 high: width becomes 3 x 20 / 4";
-    EXPECT_EQ(boxes[1], (IRect{30, 10, 12, 16})) << "12 wide: height becomes 12 x 4 / 3";
-    EXPECT_EQ(boxes[2], (IRect{50, 10, 20, 20})) << "wide enough: unchanged";
+    EXPECT_EQ(boxes[0], (IRect { 10, 10, 15, 20 })) << "8 wide, 20 high: width becomes 3 x 20 / 4";
+    EXPECT_EQ(boxes[1], (IRect { 30, 10, 12, 16 })) << "12 wide: height becomes 12 x 4 / 3";
+    EXPECT_EQ(boxes[2], (IRect { 50, 10, 20, 20 })) << "wide enough: unchanged";
 }
 
 TEST(TextSelection, ClosestGlyphPlacesTheCaret)
 {
-    FakeTextEngine engine({{u"ab\ncd"}, {u""}});
+    FakeTextEngine engine({ { u"ab\ncd" }, { u"" } });
     TextSelection sel(&engine);
     const struct
     {
@@ -26,12 +26,12 @@ TEST(TextSelection, ClosestGlyphPlacesTheCaret)
         int want;
         const char *why;
     } cases[] = {
-        {6, 506, 0, "exactly at the centre of the first glyph: before it"},
-        {7, 506, 1, "right of the centre: after it"},
-        {19, 506, 1, "right half of the last glyph before a separator: caret stays before it"},
-        {-50, 506, 0, "far left of the line"},
-        {43, 490, 4, "right half of a glyph inside a line: after it"},
-        {55, 506, 4, "right half of the last glyph of the text: before it"},
+        { 6, 506, 0, "exactly at the centre of the first glyph: before it" },
+        { 7, 506, 1, "right of the centre: after it" },
+        { 19, 506, 1, "right half of the last glyph before a separator: caret stays before it" },
+        { -50, 506, 0, "far left of the line" },
+        { 43, 490, 4, "right half of a glyph inside a line: after it" },
+        { 55, 506, 4, "right half of the last glyph of the text: before it" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
@@ -48,13 +48,14 @@ TEST(TextSelection, RunsJoinWhenCloserThanTwentyOneUnits)
         int rects;
         const char *why;
     } cases[] = {
-        {20, 1, "20 units apart: joined"},
-        {21, 2, "21 units apart: separate"},
+        { 20, 1, "20 units apart: joined" },
+        { 21, 2, "21 units apart: separate" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        FakeTextEngine engine({{u"ab\ncd", {{0, 500, 12, 12}, {12, 500, 12, 12}, {}, {24 + c.gap, 500, 12, 12},
-                                            {36 + c.gap, 500, 12, 12}}}});
+        FakeTextEngine engine({ { u"ab\ncd",
+            { { 0, 500, 12, 12 }, { 12, 500, 12, 12 }, {}, { 24 + c.gap, 500, 12, 12 },
+                { 36 + c.gap, 500, 12, 12 } } } });
         TextSelection sel(&engine);
         sel.StartAt(1, 0);
         sel.SelectUpTo(1, 5, false);
@@ -64,14 +65,14 @@ TEST(TextSelection, RunsJoinWhenCloserThanTwentyOneUnits)
 
 TEST(TextSelection, WholeWordSnapsToWordEdges)
 {
-    FakeTextEngine engine({{u"hello world foo"}, {std::u16string(40, u'x')}});
+    FakeTextEngine engine({ { u"hello world foo" }, { std::u16string(40, u'x') } });
     TextSelection sel(&engine);
     sel.StartAt(1, 8);
     sel.SelectUpTo(1, 13, true);
     EXPECT_EQ(sel.startGlyph, 6) << "start moves to the start of its word";
     EXPECT_EQ(sel.endGlyph, 15) << "end covers the whole last word";
     ASSERT_EQ(sel.resultCount, 1);
-    EXPECT_EQ(sel.resultRects[0], (IRect{72, 500, 108, 12}));
+    EXPECT_EQ(sel.resultRects[0], (IRect { 72, 500, 108, 12 }));
 
     sel.StartAt(1, 13);
     sel.SelectUpTo(1, 8, true);
@@ -86,7 +87,7 @@ TEST(TextSelection, WholeWordSnapsToWordEdges)
 
 TEST(TextSelection, SelectionAcrossPagesAndFromTheEnd)
 {
-    FakeTextEngine engine({{u"abcd"}, {u"efgh"}});
+    FakeTextEngine engine({ { u"abcd" }, { u"efgh" } });
     TextSelection sel(&engine);
     sel.SelectUpTo(1, 2, false);
     EXPECT_EQ(sel.resultCount, 0) << "nothing before a start";
@@ -94,9 +95,9 @@ TEST(TextSelection, SelectionAcrossPagesAndFromTheEnd)
     EXPECT_EQ(sel.startGlyph, 3);
     sel.SelectUpTo(1, 1, false);
     ASSERT_EQ(sel.resultCount, 2);
-    EXPECT_EQ(sel.resultPages, (std::vector<int>{1, 2}));
-    EXPECT_EQ(sel.resultRects[0], (IRect{12, 500, 36, 12}));
-    EXPECT_EQ(sel.resultRects[1], (IRect{0, 500, 36, 12}));
+    EXPECT_EQ(sel.resultPages, (std::vector<int> { 1, 2 }));
+    EXPECT_EQ(sel.resultRects[0], (IRect { 12, 500, 36, 12 }));
+    EXPECT_EQ(sel.resultRects[1], (IRect { 0, 500, 36, 12 }));
     const auto pieces = sel.GetSelectionList();
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_EQ(pieces[0].pageNo, 2) << "pieces come from the last result to the first";

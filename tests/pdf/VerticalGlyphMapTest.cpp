@@ -145,13 +145,13 @@ TEST(VerticalGlyphMap, SubstitutionsOfTheChosenFeature)
         int in, out;
         const char *why;
     } cases[] = {
-        {100, 95, "negative delta"},
-        {110, 105, "end of a range"},
-        {2, 65533, "delta wraps modulo 65536 (second range 2..4)"},
-        {50, 50, "a glyph no subtable covers"},
-        {200, 300, "substitute array"},
-        {201, 201, "substitute 0 keeps the glyph"},
-        {10, 10, "vrt2 is used, not vert"},
+        { 100, 95, "negative delta" },
+        { 110, 105, "end of a range" },
+        { 2, 65533, "delta wraps modulo 65536 (second range 2..4)" },
+        { 50, 50, "a glyph no subtable covers" },
+        { 200, 300, "substitute array" },
+        { 201, 201, "substitute 0 keeps the glyph" },
+        { 10, 10, "vrt2 is used, not vert" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);

@@ -13,15 +13,15 @@ struct Line
 };
 
 // Lines joined by "\n" with 10-unit boxes; separators get zero boxes.
-std::vector<WebLinkFinder::Link> find(const std::vector<Line> &lines,
-                                      const std::vector<std::array<float, 4>> &existing = {})
+std::vector<WebLinkFinder::Link> find(
+    const std::vector<Line> &lines, const std::vector<std::array<float, 4>> &existing = {})
 {
     std::u16string text;
     std::vector<IRect> boxes;
     for (const Line &l : lines) {
         for (size_t i = 0; i < l.text.size(); ++i) {
             text += l.text[i];
-            boxes.push_back({l.x + int(i) * 10, l.y, 10, 12});
+            boxes.push_back({ l.x + int(i) * 10, l.y, 10, 12 });
         }
         text += u'\n';
         boxes.push_back({});
@@ -39,19 +39,19 @@ TEST(WebLinkFinder, AddressesInOneLine)
         const char *uri; // null: no link
         const char *why;
     } cases[] = {
-        {u"see www.example.com.", "http://www.example.com", "final period dropped, scheme added"},
-        {u"(http://a.b/x)", "http://a.b/x", "closing parenthesis dropped"},
-        {u"http://a.b/f(x)", "http://a.b/f(x)", "parenthesis inside the address kept"},
-        {u"xhttp://a.b", nullptr, "glued to a letter"},
-        {u"/www.a.com", nullptr, "glued to a slash"},
-        {u"www.abc", nullptr, "www. address without a further dot"},
-        {u"http://localhost", "http://localhost", "http needs no dot"},
-        {u"HTTPS://Example.org,", "HTTPS://Example.org", "scheme letters folded, final comma dropped"},
-        {u"javascript:alert(1)", nullptr, "other schemes are never links"},
+        { u"see www.example.com.", "http://www.example.com", "final period dropped, scheme added" },
+        { u"(http://a.b/x)", "http://a.b/x", "closing parenthesis dropped" },
+        { u"http://a.b/f(x)", "http://a.b/f(x)", "parenthesis inside the address kept" },
+        { u"xhttp://a.b", nullptr, "glued to a letter" },
+        { u"/www.a.com", nullptr, "glued to a slash" },
+        { u"www.abc", nullptr, "www. address without a further dot" },
+        { u"http://localhost", "http://localhost", "http needs no dot" },
+        { u"HTTPS://Example.org,", "HTTPS://Example.org", "scheme letters folded, final comma dropped" },
+        { u"javascript:alert(1)", nullptr, "other schemes are never links" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        const auto links = find({{c.text}});
+        const auto links = find({ { c.text } });
         ASSERT_EQ(links.size(), c.uri ? 1u : 0u);
         if (c.uri)
             EXPECT_EQ(*links[0].uri, c.uri);
@@ -60,9 +60,9 @@ TEST(WebLinkFinder, AddressesInOneLine)
 
 TEST(WebLinkFinder, LinkBoxSpansTheAddress)
 {
-    const auto links = find({{u"go www.ab.cd now"}});
+    const auto links = find({ { u"go www.ab.cd now" } });
     ASSERT_EQ(links.size(), 1u);
-    EXPECT_EQ(links[0].rect, (std::array<float, 4>{30, 500, 120, 512}));
+    EXPECT_EQ(links[0].rect, (std::array<float, 4> { 30, 500, 120, 512 }));
 }
 
 TEST(WebLinkFinder, ExistingLinksCoveringTheAddress)
@@ -73,33 +73,35 @@ TEST(WebLinkFinder, ExistingLinksCoveringTheAddress)
         size_t links;
         const char *why;
     } cases[] = {
-        {{30, 500, 120, 512}, 0, "document link of the same area"},
-        {{0, 400, 400, 600}, 1, "large link: the address covers less than a quarter of it"},
-        {{200, 0, 300, 10}, 1, "link elsewhere"},
+        { { 30, 500, 120, 512 }, 0, "document link of the same area" },
+        { { 0, 400, 400, 600 }, 1, "large link: the address covers less than a quarter of it" },
+        { { 200, 0, 300, 10 }, 1, "link elsewhere" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(find({{u"go www.ab.cd now"}}, {c.existing}).size(), c.links);
+        EXPECT_EQ(find({ { u"go www.ab.cd now" } }, { c.existing }).size(), c.links);
     }
 }
 
 TEST(WebLinkFinder, AddressBrokenOverLines)
 {
-    const auto links = find({{u"go http://example.com/", 0, 500}, {u"path/x more", 0, 490}});
+    const auto links = find({ { u"go http://example.com/", 0, 500 }, { u"path/x more", 0, 490 } });
     ASSERT_EQ(links.size(), 2u);
     EXPECT_EQ(*links[0].uri, "http://example.com/path/x");
     EXPECT_EQ(links[0].uri, links[1].uri) << "pieces share one destination";
-    EXPECT_EQ(links[1].rect, (std::array<float, 4>{0, 490, 60, 502}));
+    EXPECT_EQ(links[1].rect, (std::array<float, 4> { 0, 490, 60, 502 }));
 
     const struct
     {
         std::vector<Line> lines;
         const char *why;
     } apart[] = {
-        {{{u"go http://example.com/", 0, 500}, {u"path", 0, 300}}, "next line far below"},
-        {{{u"go http://example.com/", 0, 500}, {u"path", 300, 490}}, "next line starts right of the end"},
-        {{{u"go http://example.com/a", 0, 500}, {u"path", 0, 490}}, "line ends in a letter"},
-        {{{u"go http://example.com/", 0, 500}, {u"http://b.c", 0, 490}}, "next line is an address of its own"},
+        { { { u"go http://example.com/", 0, 500 }, { u"path", 0, 300 } }, "next line far below" },
+        { { { u"go http://example.com/", 0, 500 }, { u"path", 300, 490 } },
+            "next line starts right of the end" },
+        { { { u"go http://example.com/a", 0, 500 }, { u"path", 0, 490 } }, "line ends in a letter" },
+        { { { u"go http://example.com/", 0, 500 }, { u"http://b.c", 0, 490 } },
+            "next line is an address of its own" },
     };
     for (const auto &c : apart) {
         SCOPED_TRACE(c.why);

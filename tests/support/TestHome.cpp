@@ -33,7 +33,7 @@ void installTestHome()
     if (!mkdtemp(pattern.data()))
         std::abort(); // no temporary folder: nothing can be tested safely
     g_home = pattern;
-    const std::string dirs[] = {"/.local/share", "/.config", "/.cache", "/Documents", "/run", "/tmp"};
+    const std::string dirs[] = { "/.local/share", "/.config", "/.cache", "/Documents", "/run", "/tmp" };
     for (const auto &d : dirs) {
         std::filesystem::create_directories(g_home + d);
     }

@@ -59,7 +59,7 @@ TEST_F(MediaImagesTest, SkipFlagAlwaysReadsTheStoreAndWritesNoCache)
 
 TEST_F(MediaImagesTest, CorruptCacheFileIsIgnoredAndRewritten)
 {
-    const QList<QByteArray> corrupt = {QByteArray(), QByteArray("not a png"), m_png.left(30)};
+    const QList<QByteArray> corrupt = { QByteArray(), QByteArray("not a png"), m_png.left(30) };
     for (const QByteArray &bytes : corrupt) {
         SCOPED_TRACE(bytes.size());
         QFile f(cacheFile());
@@ -77,13 +77,19 @@ TEST_F(MediaImagesTest, CorruptCacheFileIsIgnoredAndRewritten)
 TEST_F(MediaImagesTest, SizesRoundAndMissingOrBadPicturesGiveNull)
 {
     m_src.media.insert(QString(32, u'a'), "\x89PNG\r\n\x1a\n then garbage");
-    struct Case { QString md5; double w, h; QSize size; const char *why; };
+    struct Case
+    {
+        QString md5;
+        double w, h;
+        QSize size;
+        const char *why;
+    };
     const Case cases[] = {
-        {m_md5, 10.4, 10.5, QSize(10, 11), "integer part of size + 0.5"},
-        {m_md5, 0.4, 10, QSize(), "a size that rounds to zero makes no bitmap"},
-        {QString(32, u'b'), 10, 10, QSize(), "no media record"},
-        {QString(32, u'a'), 10, 10, QSize(), "data that is not a PNG"},
-        {QString(), 10, 10, QSize(), "no key"},
+        { m_md5, 10.4, 10.5, QSize(10, 11), "integer part of size + 0.5" },
+        { m_md5, 0.4, 10, QSize(), "a size that rounds to zero makes no bitmap" },
+        { QString(32, u'b'), 10, 10, QSize(), "no media record" },
+        { QString(32, u'a'), 10, 10, QSize(), "data that is not a PNG" },
+        { QString(), 10, 10, QSize(), "no key" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);

@@ -64,20 +64,28 @@ protected:
 
 TEST_F(MediaQueryTest, DeliversOnTheMainThreadAndTintsOnlyUnderATintedTheme)
 {
-    struct Case { QColor blend; MediaQueryOperation::Theme theme; QColor expected; const char *why; };
+    struct Case
+    {
+        QColor blend;
+        MediaQueryOperation::Theme theme;
+        QColor expected;
+        const char *why;
+    };
     const QColor sepia(251, 240, 217);
     const Case cases[] = {
-        {Qt::white, MediaQueryOperation::Theme::Blend, QColor(200, 200, 200), "Default theme: unblended"},
-        {sepia, MediaQueryOperation::Theme::Blend,
-         QColor(200 * 251 / 255, 200 * 240 / 255, 200 * 217 / 255), "Sepia: multiplied"},
-        {sepia, MediaQueryOperation::Theme::Ignore, QColor(200, 200, 200), "caller does not follow the theme"},
+        { Qt::white, MediaQueryOperation::Theme::Blend, QColor(200, 200, 200), "Default theme: unblended" },
+        { sepia, MediaQueryOperation::Theme::Blend, QColor(200 * 251 / 255, 200 * 240 / 255, 200 * 217 / 255),
+            "Sepia: multiplied" },
+        { sepia, MediaQueryOperation::Theme::Ignore, QColor(200, 200, 200),
+            "caller does not follow the theme" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         m_result.reset();
         m_src.blend = c.blend;
         QObject target;
-        auto op = std::make_shared<MediaQueryOperation>(m_md5, QSizeF(10, 10), &target, receiver(), 42, c.theme);
+        auto op
+            = std::make_shared<MediaQueryOperation>(m_md5, QSizeF(10, 10), &target, receiver(), 42, c.theme);
         op->setKey(QStringLiteral("k"));
         bool onMain = false;
         const auto result = runQueued(op, &onMain);
@@ -95,16 +103,24 @@ TEST_F(MediaQueryTest, DeliversOnTheMainThreadAndTintsOnlyUnderATintedTheme)
 
 TEST_F(MediaQueryTest, ResultFieldsStopAtTheFirstMissingValue)
 {
-    struct Case { QString md5; QVariant param; QString key; QStringList keys; const char *why; };
+    struct Case
+    {
+        QString md5;
+        QVariant param;
+        QString key;
+        QStringList keys;
+        const char *why;
+    };
     const Case cases[] = {
-        {m_md5, {}, {}, {"data", "hash"}, "no param"},
-        {QString(32, u'c'), 1, QStringLiteral("k"), {"key"}, "no picture: key only"},
-        {QString(32, u'c'), 1, {}, {}, "no picture, no key: an empty map is still delivered"},
+        { m_md5, {}, {}, { "data", "hash" }, "no param" },
+        { QString(32, u'c'), 1, QStringLiteral("k"), { "key" }, "no picture: key only" },
+        { QString(32, u'c'), 1, {}, {}, "no picture, no key: an empty map is still delivered" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         m_result.reset();
-        MediaQueryOperation op(c.md5, QSizeF(4, 4), nullptr, receiver(), c.param, MediaQueryOperation::Theme::Ignore);
+        MediaQueryOperation op(
+            c.md5, QSizeF(4, 4), nullptr, receiver(), c.param, MediaQueryOperation::Theme::Ignore);
         op.setKey(c.key);
         op.syncLoad();
         ASSERT_TRUE(m_result.has_value());
@@ -118,11 +134,12 @@ TEST_F(MediaQueryTest, ResultFieldsStopAtTheFirstMissingValue)
 
 TEST_F(MediaQueryTest, NothingToLoadDeliversNothing)
 {
-    MediaQueryOperation op(QString(), QSizeF(4, 4), nullptr, receiver(), 1, MediaQueryOperation::Theme::Ignore);
+    MediaQueryOperation op(
+        QString(), QSizeF(4, 4), nullptr, receiver(), 1, MediaQueryOperation::Theme::Ignore);
     op.syncLoad();
     EXPECT_FALSE(m_result.has_value());
-    auto queued = std::make_shared<MediaQueryOperation>(QVariantMap(), QString(), nullptr, receiver(), 1,
-                                                        MediaQueryOperation::Theme::Ignore);
+    auto queued = std::make_shared<MediaQueryOperation>(
+        QVariantMap(), QString(), nullptr, receiver(), 1, MediaQueryOperation::Theme::Ignore);
     bool onMain = false;
     EXPECT_FALSE(runQueued(queued, &onMain).has_value());
 }
@@ -130,8 +147,8 @@ TEST_F(MediaQueryTest, NothingToLoadDeliversNothing)
 TEST_F(MediaQueryTest, ATargetDestroyedBeforeDeliveryGetsNothing)
 {
     auto target = std::make_unique<QObject>();
-    auto op = std::make_shared<MediaQueryOperation>(m_md5, QSizeF(4, 4), target.get(), receiver(), 1,
-                                                    MediaQueryOperation::Theme::Ignore);
+    auto op = std::make_shared<MediaQueryOperation>(
+        m_md5, QSizeF(4, 4), target.get(), receiver(), 1, MediaQueryOperation::Theme::Ignore);
     fnd::OperationQueue queue;
     queue.addOperation(op);
     queue.waitUntilAllOperationsAreFinished();

@@ -68,7 +68,7 @@ QString writeTestPdf(const QString &folder)
     for (int off : offsets)
         pdf += QByteArray::number(off).rightJustified(10, '0') + " 00000 n \n";
     pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-           + QByteArray::number(xref) + "\n%%EOF\n";
+        + QByteArray::number(xref) + "\n%%EOF\n";
     const QString path = folder + QStringLiteral("/page.pdf");
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))

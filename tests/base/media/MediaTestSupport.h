@@ -16,8 +16,8 @@ struct FakeSources
     QHash<QString, QByteArray> media;
     QHash<QString, QString> books;
     QColor blend = Qt::white;
-    std::atomic<int> mediaReads {0};
-    std::atomic<int> bookReads {0};
+    std::atomic<int> mediaReads { 0 };
+    std::atomic<int> bookReads { 0 };
 
     // Installs the hooks over this object; uninstall() on destruction.
     FakeSources();

@@ -25,11 +25,16 @@ const QString kBook = QStringLiteral("0123456789abcdef0123456789abcdef");
 
 TEST(PaintClipPaddedSize, AddsATenthAroundWithAtLeast25PixelsAboveAndBelow)
 {
-    struct Case { double w, h; QSizeF padded; const char *why; };
+    struct Case
+    {
+        double w, h;
+        QSizeF padded;
+        const char *why;
+    };
     const Case cases[] = {
-        {100, 100, {120, 150}, "small paint: vertical margin floors at 50"},
-        {500, 400, {600, 480}, "large paint: a fifth of the height"},
-        {10, 300, {12, 360}, "narrow paint keeps the width ratio"},
+        { 100, 100, { 120, 150 }, "small paint: vertical margin floors at 50" },
+        { 500, 400, { 600, 480 }, "large paint: a fifth of the height" },
+        { 10, 300, { 12, 360 }, "narrow paint keeps the width ratio" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -41,26 +46,32 @@ TEST(PaintClipPaddedSize, AddsATenthAroundWithAtLeast25PixelsAboveAndBelow)
 
 QVariantMap paintItem(const QString &paint, QRectF rect, int page, QSizeF size)
 {
-    return {{QStringLiteral("type"), QStringLiteral("PaintNote")},
-            {QStringLiteral("paint"), paint},
-            {QStringLiteral("pdf_rect"), rect},
-            {QStringLiteral("pdf_page"), page},
-            {QStringLiteral("size"), size}};
+    return { { QStringLiteral("type"), QStringLiteral("PaintNote") }, { QStringLiteral("paint"), paint },
+        { QStringLiteral("pdf_rect"), rect }, { QStringLiteral("pdf_page"), page },
+        { QStringLiteral("size"), size } };
 }
 
 TEST(PaintClipCachePath, NamesTheClipByBookPaintTruncatedRectAndPage)
 {
     const QString paint = QString(32, u'e');
-    struct Case { QString book; QVariantMap item; QString name; const char *why; };
+    struct Case
+    {
+        QString book;
+        QVariantMap item;
+        QString name;
+        const char *why;
+    };
     const Case cases[] = {
-        {kBook, paintItem(paint, QRectF(10.9, -3.7, 100.2, 50.99), 7, {1, 1}),
-         QStringLiteral("01234567") + paint + QStringLiteral("_10_-3_100_50_7.12.png"), "truncation toward zero"},
-        {kBook + kBook, paintItem(paint, QRectF(1, 2, 3, 4), 1, {1, 1}),
-         QStringLiteral("01234567") + paint + QStringLiteral("_1_2_3_4_1.12.png"), "long book identity"},
-        {kBook, {{QStringLiteral("paint"), paint}},
-         QStringLiteral("01234567") + paint + QStringLiteral("_0_0_0_0_0.12.png"), "no rectangle, no page"},
-        {QStringLiteral("../../x"), paintItem(paint, {}, 1, {}), QString(), "book md5 with a path"},
-        {kBook, paintItem(QStringLiteral("/etc/passwd"), {}, 1, {}), QString(), "paint key with a path"},
+        { kBook, paintItem(paint, QRectF(10.9, -3.7, 100.2, 50.99), 7, { 1, 1 }),
+            QStringLiteral("01234567") + paint + QStringLiteral("_10_-3_100_50_7.12.png"),
+            "truncation toward zero" },
+        { kBook + kBook, paintItem(paint, QRectF(1, 2, 3, 4), 1, { 1, 1 }),
+            QStringLiteral("01234567") + paint + QStringLiteral("_1_2_3_4_1.12.png"), "long book identity" },
+        { kBook, { { QStringLiteral("paint"), paint } },
+            QStringLiteral("01234567") + paint + QStringLiteral("_0_0_0_0_0.12.png"),
+            "no rectangle, no page" },
+        { QStringLiteral("../../x"), paintItem(paint, {}, 1, {}), QString(), "book md5 with a path" },
+        { kBook, paintItem(QStringLiteral("/etc/passwd"), {}, 1, {}), QString(), "paint key with a path" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -91,7 +102,7 @@ protected:
         const QByteArray png = pngOf(paint);
         m_paint = DataMD5Hex(png);
         m_src.media.insert(m_paint, png);
-        m_item = paintItem(m_paint, QRectF(100, 100, 200, 200), 1, {100, 100});
+        m_item = paintItem(m_paint, QRectF(100, 100, 200, 200), 1, { 100, 100 });
     }
 
     FakeSources m_src;
@@ -110,10 +121,10 @@ TEST_F(PaintClipTest, ClipMatchesMutoolOfTheSamePageRegion)
     const QImage clip = LoadPaintClipImage(m_item, kBook);
     ASSERT_EQ(clip.size(), QSize(120, 150));
     const QString out = m_folder + QStringLiteral("/ref.png");
-    ASSERT_EQ(QProcess::execute(mutool, {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"),
-                                         QStringLiteral("36"), QStringLiteral("-o"), out,
-                                         m_src.books.value(kBook), QStringLiteral("1")}),
-              0);
+    ASSERT_EQ(QProcess::execute(mutool,
+                  { QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("36"),
+                      QStringLiteral("-o"), out, m_src.books.value(kBook), QStringLiteral("1") }),
+        0);
     QImage ref;
     ASSERT_TRUE(ref.load(out));
     ASSERT_EQ(ref.size(), QSize(200, 200));
@@ -126,7 +137,8 @@ TEST_F(PaintClipTest, ClipMatchesMutoolOfTheSamePageRegion)
                 continue; // under the paint
             const QColor a = clip.pixelColor(x, y);
             const QColor b = ref.pixelColor(40 + x, 25 + y);
-            total += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+            total += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green())
+                + std::abs(a.blue() - b.blue());
             ++count;
         }
     }
@@ -152,7 +164,7 @@ TEST_F(PaintClipTest, SecondLoadReadsTheCacheAndACorruptCacheIsRenderedAgain)
     ASSERT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(m_src.bookReads, 1);
     EXPECT_EQ(LoadPaintClipImage(m_item, kBook).convertToFormat(QImage::Format_ARGB32),
-              first.convertToFormat(QImage::Format_ARGB32));
+        first.convertToFormat(QImage::Format_ARGB32));
     EXPECT_EQ(m_src.bookReads, 1) << "the cached clip needs neither book nor page";
 
     QFile f(path);
@@ -181,7 +193,8 @@ TEST_F(PaintClipTest, UnknownBookOrMissingFileBehaveAsDocumented)
     m_src.books.insert(QString(32, u'8'), m_folder + QStringLiteral("/gone.pdf"));
     const QImage noPage = LoadPaintClipImage(m_item, QString(32, u'8'));
     EXPECT_EQ(noPage.size(), QSize(120, 150)) << "the paint over white when the file cannot be opened";
-    EXPECT_FALSE(QFileInfo::exists(PaintClipCachePath(m_item, QString(32, u'8')))) << "an incomplete clip is not cached";
+    EXPECT_FALSE(QFileInfo::exists(PaintClipCachePath(m_item, QString(32, u'8'))))
+        << "an incomplete clip is not cached";
 }
 
 } // namespace

@@ -13,7 +13,8 @@
 
 TEST(CvUILabel, DirectTextOnlyForPdfRendering)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         bool pdfRendering;
         bool toPdf;
@@ -21,10 +22,10 @@ TEST(CvUILabel, DirectTextOnlyForPdfRendering)
         bool direct;
     };
     const Case cases[] = {
-        {"a PDF page while rendering: text stays text", true, true, false, true},
-        {"a PDF painter outside a rendering: the cached drawing", false, true, false, false},
-        {"an image painter: the cached drawing", true, false, false, false},
-        {"a rasterizing layer: the cached drawing", true, true, true, false},
+        { "a PDF page while rendering: text stays text", true, true, false, true },
+        { "a PDF painter outside a rendering: the cached drawing", false, true, false, false },
+        { "an image painter: the cached drawing", true, false, false, false },
+        { "a rasterizing layer: the cached drawing", true, true, true, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -60,16 +61,17 @@ TEST(CvUILabel, RendererWritesLabelsAsExtractableTextIntoPdf)
     const QString mutool = QStandardPaths::findExecutable("mutool");
     if (mutool.isEmpty())
         GTEST_SKIP() << "mutool is not installed";
-    struct Case {
+    struct Case
+    {
         const char *why;
         bool hotWordLabel;
         bool pdfRendering;
         bool textFound;
     };
     const Case cases[] = {
-        {"the system's label during a PDF rendering: real text", true, true, true},
-        {"the system's label outside a rendering: its bitmap", true, false, false},
-        {"a plain label always paints its bitmap", false, true, false},
+        { "the system's label during a PDF rendering: real text", true, true, true },
+        { "the system's label outside a rendering: its bitmap", true, false, false },
+        { "a plain label always paints its bitmap", false, true, false },
     };
     const QString dir = QString::fromStdString(vltest::makeTempDir("pdf"));
     int n = 0;
@@ -79,8 +81,9 @@ TEST(CvUILabel, RendererWritesLabelsAsExtractableTextIntoPdf)
         auto root = std::make_shared<ui::View>(QRectF(0, 0, 400, 200));
         auto box = std::make_shared<ui::View>(QRectF(40, 60, 320, 60));
         root->addSubview(box);
-        std::shared_ptr<ui::Label> label = c.hotWordLabel ? std::make_shared<CvUILabel>(QRectF(10, 10, 300, 40))
-                                                          : std::make_shared<ui::Label>(QRectF(10, 10, 300, 40));
+        std::shared_ptr<ui::Label> label = c.hotWordLabel
+            ? std::make_shared<CvUILabel>(QRectF(10, 10, 300, 40))
+            : std::make_shared<ui::Label>(QRectF(10, 10, 300, 40));
         label->setText("Cells make energy");
         box->addSubview(label);
         const QString pdf = dir + QStringLiteral("/page%1.pdf").arg(n++);
@@ -93,7 +96,7 @@ TEST(CvUILabel, RendererWritesLabelsAsExtractableTextIntoPdf)
             ui::ViewRenderer().render(*root, painter, QRectF());
         }
         QProcess extract;
-        extract.start(mutool, {"draw", "-q", "-F", "txt", "-o", "-", pdf});
+        extract.start(mutool, { "draw", "-q", "-F", "txt", "-o", "-", pdf });
         ASSERT_TRUE(extract.waitForFinished(30000));
         ASSERT_EQ(extract.exitCode(), 0) << extract.readAllStandardError().constData();
         const QString text = QString::fromUtf8(extract.readAllStandardOutput()).simplified();

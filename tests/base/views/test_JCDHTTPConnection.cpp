@@ -17,7 +17,8 @@ class LoopbackServer
 {
 public:
     using Handler = std::function<void(QTcpSocket *, const QByteArray &path)>;
-    explicit LoopbackServer(Handler handler) : m_handler(std::move(handler))
+    explicit LoopbackServer(Handler handler)
+        : m_handler(std::move(handler))
     {
         m_server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
@@ -66,7 +67,8 @@ void waitFor(const std::function<bool()> &done)
         loop.exec();
 }
 
-struct Outcome {
+struct Outcome
+{
     int successes = 0, failures = 0;
     int status = 0;
     QByteArray data;
@@ -86,7 +88,9 @@ std::shared_ptr<JCDHTTPConnection> start(const QUrl &url, Outcome &out, bool acc
             ++out.failures;
             out.data = d;
         },
-        [&out](qint64 a, qint64 b, qint64 c) { out.progress.push_back({a, b, c}); },
+        [&out](qint64 a, qint64 b, qint64 c) {
+            out.progress.push_back({ a, b, c });
+        },
         [acceptResponse](const HTTPURLResponse &) { return acceptResponse; });
     EXPECT_TRUE(started);
     return c;
@@ -96,13 +100,14 @@ std::shared_ptr<JCDHTTPConnection> start(const QUrl &url, Outcome &out, bool acc
 
 TEST(JCDHTTPConnection, DownloadProgressInChunks)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         bool declaredLength;
         qint64 expected;
     };
-    const Case cases[] = {{"a declared length is the third number", true, 3000},
-                          {"without a declared length it is -1", false, -1}};
+    const Case cases[] = { { "a declared length is the third number", true, 3000 },
+        { "without a declared length it is -1", false, -1 } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         Outcome out;
@@ -126,7 +131,7 @@ TEST(JCDHTTPConnection, DownloadProgressInChunks)
         waitFor([&] { return out.successes + out.failures > 0; });
         ASSERT_EQ(out.progress.size(), 3u);
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(out.progress[i], (std::array<qint64, 3>{1000, 1000 * (i + 1), c.expected}));
+            EXPECT_EQ(out.progress[i], (std::array<qint64, 3> { 1000, 1000 * (i + 1), c.expected }));
         EXPECT_EQ(out.successes, 1);
         EXPECT_EQ(out.data.size(), 3000);
     }
@@ -134,26 +139,27 @@ TEST(JCDHTTPConnection, DownloadProgressInChunks)
 
 TEST(JCDHTTPConnection, OutcomesOfOneLoad)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
-        QByteArray first;  // answer to "/"
+        QByteArray first; // answer to "/"
         QByteArray second; // answer to "/second"
         int successes, failures, status;
         QByteArray data;
         bool bodyNull;
     };
     const Case cases[] = {
-        {"a redirect keeps only the bytes after the second response",
-         "HTTP/1.1 302 Found\r\nLocation: /second\r\nContent-Length: 5\r\n\r\nfirst",
-         "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nsecond", 1, 0, 200, "second", false},
-        {"an HTTP error status is an answer, not a failure",
-         "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone", "", 1, 0, 404, "gone", false},
-        {"bytes that are not UTF-8 have no body text", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n\xff\xfe", "", 1, 0,
-         200, "\xff\xfe", true},
-        {"an empty answer has the empty body text", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", "", 1, 0, 200, "",
-         false},
-        {"a connection closed mid-answer is a failure with the partial bytes",
-         "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial", "", 0, 1, 0, "partial", false},
+        { "a redirect keeps only the bytes after the second response",
+            "HTTP/1.1 302 Found\r\nLocation: /second\r\nContent-Length: 5\r\n\r\nfirst",
+            "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nsecond", 1, 0, 200, "second", false },
+        { "an HTTP error status is an answer, not a failure",
+            "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone", "", 1, 0, 404, "gone", false },
+        { "bytes that are not UTF-8 have no body text",
+            "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n\xff\xfe", "", 1, 0, 200, "\xff\xfe", true },
+        { "an empty answer has the empty body text", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", "", 1, 0,
+            200, "", false },
+        { "a connection closed mid-answer is a failure with the partial bytes",
+            "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial", "", 0, 1, 0, "partial", false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -201,7 +207,7 @@ TEST(JCDHTTPConnection, RefusedResponseEndsTheLoadSilently)
 TEST(JCDHTTPConnection, StartRefusesWhatCannotLoad)
 {
     Outcome out;
-    for (const char *url : {"", "not a url", "gopher://example.com/"}) {
+    for (const char *url : { "", "not a url", "gopher://example.com/" }) {
         SCOPED_TRACE(url);
         auto c = JCDHTTPConnection::initWithRequest(QNetworkRequest(QUrl(url)));
         EXPECT_FALSE(c->executeRequestOnSuccess(nullptr, nullptr, nullptr, nullptr));
@@ -219,8 +225,8 @@ TEST(JCDHTTPConnection, StartRefusesWhatCannotLoad)
 
 TEST(GetLocalIPAddress, ChoiceAmongInterfaces)
 {
-    auto iface = [](QString name, bool up, std::initializer_list<const char *> addresses, bool loopback = false,
-                    bool isVirtual = false, bool cellular = false) {
+    auto iface = [](QString name, bool up, std::initializer_list<const char *> addresses,
+                     bool loopback = false, bool isVirtual = false, bool cellular = false) {
         LocalInterfaceInfo i;
         i.name = name;
         i.up = up;
@@ -231,24 +237,30 @@ TEST(GetLocalIPAddress, ChoiceAmongInterfaces)
             i.addresses.append(QHostAddress(QString::fromLatin1(a)));
         return i;
     };
-    struct Case {
+    struct Case
+    {
         const char *why;
         QList<LocalInterfaceInfo> interfaces;
         QString expected;
     };
     const Case cases[] = {
-        {"the wired address before a cellular one",
-         {iface("wwan0", true, {"10.64.0.2"}, false, false, true), iface("eth0", true, {"192.168.1.5"})}, "192.168.1.5"},
-        {"a cellular address when it is the only one", {iface("wwan0", true, {"10.64.0.2"}, false, false, true)},
-         "10.64.0.2"},
-        {"only IPv6 addresses: none", {iface("eth0", true, {"fe80::1", "2001:db8::5"})}, "0.0.0.0"},
-        {"loopback is never the answer", {iface("lo", true, {"127.0.0.1"}, true)}, "0.0.0.0"},
-        {"a down interface is skipped", {iface("eth0", false, {"192.168.1.5"}), iface("wlan0", true, {"192.168.7.9"})},
-         "192.168.7.9"},
-        {"container bridges are skipped", {iface("docker0", true, {"172.17.0.1"}, false, true), iface("eth0", true, {"10.0.0.4"})},
-         "10.0.0.4"},
-        {"the first IPv4 address of an interface", {iface("eth0", true, {"fe80::1", "10.1.1.1", "10.2.2.2"})}, "10.1.1.1"},
-        {"no interfaces at all", {}, "0.0.0.0"},
+        { "the wired address before a cellular one",
+            { iface("wwan0", true, { "10.64.0.2" }, false, false, true),
+                iface("eth0", true, { "192.168.1.5" }) },
+            "192.168.1.5" },
+        { "a cellular address when it is the only one",
+            { iface("wwan0", true, { "10.64.0.2" }, false, false, true) }, "10.64.0.2" },
+        { "only IPv6 addresses: none", { iface("eth0", true, { "fe80::1", "2001:db8::5" }) }, "0.0.0.0" },
+        { "loopback is never the answer", { iface("lo", true, { "127.0.0.1" }, true) }, "0.0.0.0" },
+        { "a down interface is skipped",
+            { iface("eth0", false, { "192.168.1.5" }), iface("wlan0", true, { "192.168.7.9" }) },
+            "192.168.7.9" },
+        { "container bridges are skipped",
+            { iface("docker0", true, { "172.17.0.1" }, false, true), iface("eth0", true, { "10.0.0.4" }) },
+            "10.0.0.4" },
+        { "the first IPv4 address of an interface",
+            { iface("eth0", true, { "fe80::1", "10.1.1.1", "10.2.2.2" }) }, "10.1.1.1" },
+        { "no interfaces at all", {}, "0.0.0.0" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);

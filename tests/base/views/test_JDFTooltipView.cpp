@@ -12,7 +12,8 @@
 using namespace ui;
 
 namespace {
-struct Host {
+struct Host
+{
     std::shared_ptr<Window> window = std::make_shared<Window>(QRectF(0, 0, 1000, 700));
     Host() { AnimationClock::shared().setManual(true); }
 };
@@ -20,27 +21,30 @@ struct Host {
 
 TEST(JDFTooltipView, FrameAgainstTheHostEdges)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         QPointF point;
         int direction;
         QString button;
         qreal x;
         bool yAtPoint; // direction 0: top at the point; 2: bottom at the point
-        qreal extra;   // height beyond label + 34
+        qreal extra; // height beyond label + 34
     };
     const Case cases[] = {
-        {"room to the right: the bubble starts 30 left of the spot", {100, 200}, 0, "", 70, true, 0},
-        {"near the right edge: the right edge meets the host's", {900, 200}, 0, "", 750, true, 0},
-        {"direction 2: the bottom edge at the spot", {100, 400}, 2, "", 70, false, 0},
-        {"a one-character button title adds 50", {100, 400}, 2, "O", 70, false, 50},
-        {"just past the overflow line the arrow keeps 24 from the bubble's edge", {760, 200}, 0, "", 760 - 24, true, 0},
-        {"near the left edge nothing pulls the bubble back in", {10, 200}, 0, "", 10 - 30, true, 0},
+        { "room to the right: the bubble starts 30 left of the spot", { 100, 200 }, 0, "", 70, true, 0 },
+        { "near the right edge: the right edge meets the host's", { 900, 200 }, 0, "", 750, true, 0 },
+        { "direction 2: the bottom edge at the spot", { 100, 400 }, 2, "", 70, false, 0 },
+        { "a one-character button title adds 50", { 100, 400 }, 2, "O", 70, false, 50 },
+        { "just past the overflow line the arrow keeps 24 from the bubble's edge", { 760, 200 }, 0, "",
+            760 - 24, true, 0 },
+        { "near the left edge nothing pulls the bubble back in", { 10, 200 }, 0, "", 10 - 30, true, 0 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         Host h;
-        auto tip = std::make_shared<JDFTooltipView>(c.point, h.window.get(), "Some helpful words", c.direction, 250);
+        auto tip = std::make_shared<JDFTooltipView>(
+            c.point, h.window.get(), "Some helpful words", c.direction, 250);
         tip->setTooltipButtonTitle(c.button);
         tip->show();
         const QRectF f = tip->frame();
@@ -56,17 +60,18 @@ TEST(JDFTooltipView, FrameAgainstTheHostEdges)
 
 TEST(JDFTooltipView, ArrowPointOfATargetView)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         int direction;
         QPointF point;
     };
     const Case cases[] = {
-        {"0: middle of the bottom edge", 0, {150, 240}},
-        {"1: middle of the left edge", 1, {100, 220}},
-        {"2: middle of the top edge", 2, {150, 200}},
-        {"3: middle of the right edge", 3, {200, 220}},
-        {"any other: the origin", 7, {0, 0}},
+        { "0: middle of the bottom edge", 0, { 150, 240 } },
+        { "1: middle of the left edge", 1, { 100, 220 } },
+        { "2: middle of the top edge", 2, { 150, 200 } },
+        { "3: middle of the right edge", 3, { 200, 220 } },
+        { "any other: the origin", 7, { 0, 0 } },
     };
     Host h;
     auto box = std::make_shared<View>(QRectF(50, 100, 400, 400));
@@ -93,16 +98,17 @@ TEST(JDFTooltipView, ArrowStaysInsideTheHost)
 
 TEST(JDFTooltipView, TapsDismissExceptOnItsControls)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         bool onButton;
         bool dismissOnTouch;
         bool dismissed;
     };
     const Case cases[] = {
-        {"a tap on the text dismisses", false, true, true},
-        {"a tap on the button reaches the button", true, true, false},
-        {"dismissOnTouch off keeps it", false, false, false},
+        { "a tap on the text dismisses", false, true, true },
+        { "a tap on the button reaches the button", true, true, false },
+        { "dismissOnTouch off keeps it", false, false, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);

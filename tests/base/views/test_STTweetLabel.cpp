@@ -9,7 +9,8 @@ using namespace ui;
 
 TEST(STTweetLabel, WhatItShows)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         bool labelMode;
         bool attributedSource;
@@ -18,11 +19,11 @@ TEST(STTweetLabel, WhatItShows)
         int hotWords;
     };
     const Case cases[] = {
-        {"hot words make the shown text rich", false, false, "see #tag and @me", true, 2},
-        {"no hot words and no rich source: plain text", false, false, "plain words", false, 0},
-        {"a rich source is shown rich even without hot words", false, true, "plain words", true, 0},
-        {"label mode finds nothing and shows plain text", true, false, "see #tag", false, 0},
-        {"label mode keeps a rich source's own look", true, true, "see #tag", true, 0},
+        { "hot words make the shown text rich", false, false, "see #tag and @me", true, 2 },
+        { "no hot words and no rich source: plain text", false, false, "plain words", false, 0 },
+        { "a rich source is shown rich even without hot words", false, true, "plain words", true, 0 },
+        { "label mode finds nothing and shows plain text", true, false, "see #tag", false, 0 },
+        { "label mode keeps a rich source's own look", true, true, "see #tag", true, 0 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -47,7 +48,8 @@ TEST(STTweetLabel, HotWordsTakeTheirKindsColours)
     auto label = std::make_shared<STTweetLabel>(QRectF(0, 0, 300, 100));
     label->setText("a #tag @me http://x.com/p");
     const AttributedString shown = label->attributedText();
-    EXPECT_EQ(shown.attributesAt(3).foregroundColor, label->attributesForHotWord(HotWordHashtag)->foregroundColor);
+    EXPECT_EQ(
+        shown.attributesAt(3).foregroundColor, label->attributesForHotWord(HotWordHashtag)->foregroundColor);
     EXPECT_EQ(shown.attributesAt(8).foregroundColor, QColor(Qt::red));
     EXPECT_EQ(shown.attributesAt(0).foregroundColor, label->textColor());
     EXPECT_FALSE(label->attributesForHotWord(5).has_value());
@@ -60,7 +62,7 @@ TEST(STTweetLabel, TextColourWaitsForTheNextChange)
     const QColor before = *label->attributedText().attributesAt(0).foregroundColor;
     label->setTextColor(Qt::blue);
     EXPECT_EQ(label->attributedText().attributesAt(0).foregroundColor, before);
-    label->setValidProtocols({"http"});
+    label->setValidProtocols({ "http" });
     EXPECT_EQ(label->attributedText().attributesAt(0).foregroundColor, QColor(Qt::blue));
 }
 
@@ -71,7 +73,7 @@ TEST(STTweetLabel, TapsAreNeverReportedAndCopyIsEmpty)
     int calls = 0;
     label->setDetectionBlock([&](int, const QString &, const QString &, int, int) { ++calls; });
     EXPECT_TRUE(label->isUserInteractionEnabled());
-    for (QPointF p : {QPointF(1, 1), QPointF(20, 10), QPointF(299, 99)})
+    for (QPointF p : { QPointF(1, 1), QPointF(20, 10), QPointF(299, 99) })
         EXPECT_FALSE(label->tapAtPoint(p));
     EXPECT_EQ(calls, 0);
     label->setDetectionBlock(nullptr);

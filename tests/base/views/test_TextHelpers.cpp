@@ -8,18 +8,19 @@ using namespace ui;
 
 TEST(TextHelpers, PrefixTests)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         QString text, prefix;
         bool exact, nocase;
     };
     const Case cases[] = {
-        {"a real prefix", "abc", "ab", true, true},
-        {"a longer prefix never matches", "abc", "abcd", false, false},
-        {"the empty prefix always matches", "abc", QStringLiteral(""), true, true},
-        {"a missing prefix never matches", "abc", QString(), false, false},
-        {"case matters only to the exact test", "ABC", "ab", false, true},
-        {"letters beyond ASCII fold too", QStringLiteral(u"Ärger"), QStringLiteral(u"är"), false, true},
+        { "a real prefix", "abc", "ab", true, true },
+        { "a longer prefix never matches", "abc", "abcd", false, false },
+        { "the empty prefix always matches", "abc", QStringLiteral(""), true, true },
+        { "a missing prefix never matches", "abc", QString(), false, false },
+        { "case matters only to the exact test", "ABC", "ab", false, true },
+        { "letters beyond ASCII fold too", QStringLiteral(u"Ärger"), QStringLiteral(u"är"), false, true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -30,15 +31,16 @@ TEST(TextHelpers, PrefixTests)
 
 TEST(TextHelpers, FontScale)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         qreal size, factor, expected;
     };
     const Case cases[] = {
-        {"13 points at 1.5 is cut to 19, not 19.5", 13, 1.5, 19},
-        {"factor 1 keeps whole sizes", 12, 1, 12},
-        {"factor 1 cuts a 12.5-point font to 12", 12.5, 1, 12},
-        {"scaling down cuts toward zero", 15, 0.5, 7},
+        { "13 points at 1.5 is cut to 19, not 19.5", 13, 1.5, 19 },
+        { "factor 1 keeps whole sizes", 12, 1, 12 },
+        { "factor 1 cuts a 12.5-point font to 12", 12.5, 1, 12 },
+        { "scaling down cuts toward zero", 15, 0.5, 7 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);

@@ -33,9 +33,11 @@ TEST(UIImageCategories, ArchiveRoundTripAndBadArchives)
     const Image img = solid(3, 2, Qt::red);
     const std::optional<Image> back = decodeImage(encodeImage(img));
     ASSERT_TRUE(back.has_value());
-    EXPECT_EQ(back->qimage().convertToFormat(QImage::Format_ARGB32), img.qimage().convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(back->qimage().convertToFormat(QImage::Format_ARGB32),
+        img.qimage().convertToFormat(QImage::Format_ARGB32));
     EXPECT_FALSE(decodeImage({}).has_value()) << "missing key";
-    EXPECT_FALSE(decodeImage({{kImageArchiveKey, QByteArray("not a png")}}).has_value()) << "unreadable bytes";
+    EXPECT_FALSE(decodeImage({ { kImageArchiveKey, QByteArray("not a png") } }).has_value())
+        << "unreadable bytes";
 }
 
 TEST(UIImageCategories, ClipToRect)
@@ -45,15 +47,16 @@ TEST(UIImageCategories, ClipToRect)
     for (int y = 0; y < 4; ++y)
         for (int x = 2; x < 4; ++x)
             halves.setPixelColor(x, y, Qt::green);
-    struct Case {
+    struct Case
+    {
         const char *why;
         QRectF rect;
         QColor topLeft;
     };
     const Case cases[] = {
-        {"the right half", {2, 0, 2, 4}, Qt::green},
-        {"the left half", {0, 0, 2, 2}, Qt::blue},
-        {"outside the image: fully transparent", {10, 10, 3, 3}, Qt::transparent},
+        { "the right half", { 2, 0, 2, 4 }, Qt::green },
+        { "the left half", { 0, 0, 2, 2 }, Qt::blue },
+        { "outside the image: fully transparent", { 10, 10, 3, 3 }, Qt::transparent },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -100,7 +103,8 @@ TEST(UIButtonUIEx, ThemeTintedStateImages)
     EXPECT_EQ(pixel(ControlStateDisabled), QColor(204, 204, 204)) << "the disabled image stays as it was";
 
     setSimpleImage(button, QString());
-    EXPECT_TRUE(button.imageForState(ControlStateNormal).isNull() || button.imageForState(ControlStateNormal) == marker);
+    EXPECT_TRUE(button.imageForState(ControlStateNormal).isNull()
+        || button.imageForState(ControlStateNormal) == marker);
     EXPECT_EQ(button.imageForState(ControlStateSelected), marker);
     Image::setImageDirectory({});
 }

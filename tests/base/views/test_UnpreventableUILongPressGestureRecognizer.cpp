@@ -10,14 +10,15 @@ using namespace ui;
 
 TEST(UnpreventableUILongPressGestureRecognizer, BeginsWhileTheScrollViewPans)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         bool unpreventable;
         int began;
     };
     const Case cases[] = {
-        {"an ordinary long press is held back by the running pan", false, 0},
-        {"the unpreventable one begins all the same", true, 1},
+        { "an ordinary long press is held back by the running pan", false, 0 },
+        { "the unpreventable one begins all the same", true, 1 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -26,7 +27,7 @@ TEST(UnpreventableUILongPressGestureRecognizer, BeginsWhileTheScrollViewPans)
         AnimationClock::shared().advanceTo(t);
         auto window = std::make_shared<Window>(QRectF(0, 0, 400, 400));
         auto scroll = std::make_shared<ScrollView>(QRectF(0, 0, 400, 400));
-        scroll->setContentSize({400, 2000});
+        scroll->setContentSize({ 400, 2000 });
         window->addSubview(scroll);
         int began = 0;
         auto count = [&](GestureRecognizer &g) { began += g.state() == GestureRecognizer::State::Began; };
@@ -38,12 +39,12 @@ TEST(UnpreventableUILongPressGestureRecognizer, BeginsWhileTheScrollViewPans)
         press->setAllowableMovement(1000);
         scroll->addGestureRecognizer(press);
 
-        const int id = window->beginTouch({200, 200}, t);
+        const int id = window->beginTouch({ 200, 200 }, t);
         for (int i = 1; i <= 3; ++i)
-            window->moveTouch(id, {200, 200 - 10.0 * i}, t += 0.02);
+            window->moveTouch(id, { 200, 200 - 10.0 * i }, t += 0.02);
         ASSERT_GT(scroll->contentOffset().y(), 0) << "the pan runs";
         AnimationClock::shared().advanceTo(t += 0.8);
-        window->endTouch(id, {200, 170}, t += 0.02);
+        window->endTouch(id, { 200, 170 }, t += 0.02);
         EXPECT_EQ(began, c.began);
     }
 }

@@ -17,7 +17,7 @@ struct DropPixels : RenderImageCallback
 {
     void *ProvidePixels(int, int, int, int, int, int, float, void *) override { return nullptr; }
     void *TakeRenderedPixels(const unsigned char *, int, int, void *) override { return nullptr; }
-    void ReleasePixels(void *) override {}
+    void ReleasePixels(void *) override { }
 };
 
 std::u16string widePath(const std::string &path)

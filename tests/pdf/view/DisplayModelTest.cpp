@@ -44,12 +44,12 @@ TEST(DisplayModel, FitZoomTable)
         ISize area;
         float expected;
     } cases[] = {
-        {"fit page: the height wins on a portrait page", 1, -1, 0, {800, 1000}, 988.0f / 792},
-        {"fit width ignores the height", 1, -2, 0, {800, 1000}, 788.0f / 612},
-        {"a percentage is scaled by 96/72", 1, 100, 0, {800, 1000}, 96.0f / 72},
-        {"rotation 90 swaps the page sides", 1, -1, 90, {800, 1000}, 788.0f / 792},
-        {"facing pages share the width less one column gap", 2, -1, 0, {800, 1000}, 760.0f / (2 * 612)},
-        {"no room left gives zoom 0", 1, -1, 0, {10, 10}, 0},
+        { "fit page: the height wins on a portrait page", 1, -1, 0, { 800, 1000 }, 988.0f / 792 },
+        { "fit width ignores the height", 1, -2, 0, { 800, 1000 }, 788.0f / 612 },
+        { "a percentage is scaled by 96/72", 1, 100, 0, { 800, 1000 }, 96.0f / 72 },
+        { "rotation 90 swaps the page sides", 1, -1, 90, { 800, 1000 }, 788.0f / 792 },
+        { "facing pages share the width less one column gap", 2, -1, 0, { 800, 1000 }, 760.0f / (2 * 612) },
+        { "no room left gives zoom 0", 1, -1, 0, { 10, 10 }, 0 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -68,20 +68,20 @@ TEST(DisplayModel, AutomaticModeFollowsPreferredLayout)
         int mode;
         bool rightToLeft;
     } cases[] = {
-        {"no layout: continuous", 0, 4, false},
-        {"two columns left: continuous facing", 1, 5, false},
-        {"two columns right: continuous book view", 2, 6, false},
-        {"single page flag", 32, 1, false},
-        {"facing flag", 33, 2, false},
-        {"book view flag", 34, 3, false},
-        {"right-to-left bit is kept apart", 17, 5, true},
-        {"an unknown value leaves 0", 5, 0, false},
+        { "no layout: continuous", 0, 4, false },
+        { "two columns left: continuous facing", 1, 5, false },
+        { "two columns right: continuous book view", 2, 6, false },
+        { "single page flag", 32, 1, false },
+        { "facing flag", 33, 2, false },
+        { "book view flag", 34, 3, false },
+        { "right-to-left bit is kept apart", 17, 5, true },
+        { "an unknown value leaves 0", 5, 0, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         auto *e = FakeEngine::Uniform(3);
         e->preferredLayout = c.preferred;
-        Doc d(e, 0, {800, 1000});
+        Doc d(e, 0, { 800, 1000 });
         EXPECT_EQ(d.m().displayMode, c.mode);
         EXPECT_EQ(d.m().rightToLeft, c.rightToLeft);
     }
@@ -89,7 +89,7 @@ TEST(DisplayModel, AutomaticModeFollowsPreferredLayout)
 
 TEST(DisplayModel, BookViewPutsPageOneAloneOnTheRight)
 {
-    Doc d(3, 6, {2000, 3000});
+    Doc d(3, 6, { 2000, 3000 });
     d.m().LayoutPages(50, 0);
     const IRect p1 = d.info(1).canvasRect, p2 = d.info(2).canvasRect, p3 = d.info(3).canvasRect;
     EXPECT_EQ(p1.x, p3.x) << "page 1 stands in the right-hand column";
@@ -100,7 +100,7 @@ TEST(DisplayModel, BookViewPutsPageOneAloneOnTheRight)
 
 TEST(DisplayModel, BookViewCentresPageOneOverBothColumns)
 {
-    Doc d(3, 3, {2000, 3000});
+    Doc d(3, 3, { 2000, 3000 });
     d.m().LayoutPages(50, 0);
     const PageInfo &p1 = d.info(1);
     EXPECT_TRUE(p1.shown);
@@ -116,7 +116,7 @@ TEST(DisplayModel, BookViewCentresPageOneOverBothColumns)
 
 TEST(DisplayModel, OnePageFacingUsesThePageWidthForBothColumns)
 {
-    Doc d(1, 2, {2000, 3000});
+    Doc d(1, 2, { 2000, 3000 });
     d.m().LayoutPages(50, 0);
     const int pw = d.info(1).canvasRect.width;
     const int total = 5 + pw + 28 + pw + 7;
@@ -125,7 +125,7 @@ TEST(DisplayModel, OnePageFacingUsesThePageWidthForBothColumns)
 
 TEST(DisplayModel, SmallContentIsCentredBothWays)
 {
-    Doc d(1, 1, {1000, 1000});
+    Doc d(1, 1, { 1000, 1000 });
     d.m().scrollX = 50;
     d.m().LayoutPages(50, 0); // 612 x 792 points -> 408 x 528 pixels
     const IRect r = d.info(1).canvasRect;
@@ -140,7 +140,7 @@ TEST(DisplayModel, SmallContentIsCentredBothWays)
 
 TEST(DisplayModel, HistoryKeepsFiftyAndDropsRepeats)
 {
-    Doc d(60, 1, {800, 1000});
+    Doc d(60, 1, { 800, 1000 });
     d.m().LayoutPages(-1, 0);
     for (int p = 1; p <= 52; ++p)
         d.m().ScrollToPage(p, 0, true, -1);
@@ -153,7 +153,7 @@ TEST(DisplayModel, HistoryKeepsFiftyAndDropsRepeats)
 
 TEST(DisplayModel, ResizeBeforeAnyZoomLaysOutAtFitPage)
 {
-    Doc d(3, 1, {800, 1000});
+    Doc d(3, 1, { 800, 1000 });
     d.m().SetDrawAreaSize(400, 500);
     EXPECT_NEAR(d.m().zoomReal, 488.0f / 792, 1e-4) << "an unset zoom is not taken as -99 percent";
     EXPECT_EQ(d.m().rotation, 0);
@@ -162,7 +162,7 @@ TEST(DisplayModel, ResizeBeforeAnyZoomLaysOutAtFitPage)
 
 TEST(DisplayModel, ScrollingClampsToTheCanvas)
 {
-    Doc d(10, 4, {800, 600});
+    Doc d(10, 4, { 800, 600 });
     d.m().LayoutPages(100, 0);
     d.m().ScrollToPage(10, 100000, false, 100000);
     EXPECT_EQ(d.m().scrollY, d.m().canvasSize.height - 600) << "past the end stops at the last position";
@@ -174,7 +174,7 @@ TEST(DisplayModel, ScrollingClampsToTheCanvas)
 
 TEST(DisplayModel, PageAtPoint)
 {
-    Doc d(3, 4, {900, 900});
+    Doc d(3, 4, { 900, 900 });
     d.m().LayoutPages(100, 0); // pages 816 x 1056, rows at y 5 and 1089
     d.m().ScrollToPage(1, 0, false, 0);
     struct Case
@@ -182,11 +182,11 @@ TEST(DisplayModel, PageAtPoint)
         const char *why;
         int x, y, page;
     } cases[] = {
-        {"inside page 1", 400, 300, 1},
-        {"on the gap, nearer page 1's centre", 400, 1063, 1},
-        {"on the gap, nearer page 2's centre", 400, 1087, 2},
-        {"on an edge counts as inside", 400, 1089, 2},
-        {"left of every page: the nearest centre", -3000, 1700, 2},
+        { "inside page 1", 400, 300, 1 },
+        { "on the gap, nearer page 1's centre", 400, 1063, 1 },
+        { "on the gap, nearer page 2's centre", 400, 1087, 2 },
+        { "on an edge counts as inside", 400, 1089, 2 },
+        { "left of every page: the nearest centre", -3000, 1700, 2 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -196,11 +196,11 @@ TEST(DisplayModel, PageAtPoint)
 
 TEST(DisplayModel, QueuesNeighboursBeforeVisiblePages)
 {
-    Doc d(10, 1, {800, 1000});
+    Doc d(10, 1, { 800, 1000 });
     d.m().LayoutPages(-1, 0);
     d.callback.renders.clear();
     d.m().ScrollToPage(5, 0, false, -1);
-    EXPECT_EQ(d.callback.renders, (std::vector<int>{6, 4, 5}));
+    EXPECT_EQ(d.callback.renders, (std::vector<int> { 6, 4, 5 }));
     EXPECT_EQ(d.callback.pages.back(), 5);
 
     d.callback.renders.clear();
@@ -211,7 +211,7 @@ TEST(DisplayModel, QueuesNeighboursBeforeVisiblePages)
 
 TEST(DisplayModel, NearVisibleIsWithinOneRow)
 {
-    Doc d(10, 1, {800, 1000});
+    Doc d(10, 1, { 800, 1000 });
     d.m().LayoutPages(-1, 0);
     d.m().ScrollToPage(5, 0, false, -1);
     for (int p = 1; p <= 10; ++p) {
@@ -222,10 +222,10 @@ TEST(DisplayModel, NearVisibleIsWithinOneRow)
 
 TEST(DisplayModel, PagesOutsideTheDocumentAreIgnored)
 {
-    Doc d(3, 1, {800, 1000});
+    Doc d(3, 1, { 800, 1000 });
     d.m().LayoutPages(-1, 0);
     const size_t changes = d.callback.pages.size();
-    for (int p : {0, -1, 4}) {
+    for (int p : { 0, -1, 4 }) {
         SCOPED_TRACE(p);
         d.m().ScrollToPage(p, 0, true, -1);
         EXPECT_EQ(d.callback.pages.size(), changes);
@@ -239,9 +239,9 @@ TEST(DisplayModel, PagesOutsideTheDocumentAreIgnored)
 
 TEST(DisplayModel, ScreenPointsRoundTripAtEveryRotation)
 {
-    for (int rotation : {0, 90, 180, 270}) {
+    for (int rotation : { 0, 90, 180, 270 }) {
         SCOPED_TRACE(rotation);
-        Doc d(3, 4, {900, 900});
+        Doc d(3, 4, { 900, 900 });
         d.m().LayoutPages(100, rotation);
         d.m().ScrollToPage(2, 0, false, -1);
         const IPoint s = d.m().PageToCanvas(2, 100, 200);
@@ -254,7 +254,7 @@ TEST(DisplayModel, ScreenPointsRoundTripAtEveryRotation)
 
 TEST(DisplayModel, CropChangesPageSizesOnlyWhenNew)
 {
-    Doc d(2, 1, {800, 1000});
+    Doc d(2, 1, { 800, 1000 });
     d.m().ApplyCropRect(0.1, 0.2, 0.5, 0.5);
     EXPECT_DOUBLE_EQ(d.info(1).pageWidth, 306);
     EXPECT_DOUBLE_EQ(d.info(1).pageHeight, 396);
@@ -264,7 +264,7 @@ TEST(DisplayModel, CropChangesPageSizesOnlyWhenNew)
 
 TEST(DisplayModel, ResizeStaysOnThePage)
 {
-    Doc d(10, 1, {800, 1000});
+    Doc d(10, 1, { 800, 1000 });
     d.m().LayoutPages(-1, 0);
     d.m().ScrollToPage(3, 0, false, -1);
     d.m().SetDrawAreaSize(400, 500);
@@ -275,7 +275,7 @@ TEST(DisplayModel, ResizeStaysOnThePage)
 
 TEST(DisplayModel, ContinuousCurrentPageIsTheMostVisible)
 {
-    Doc d(10, 4, {800, 600});
+    Doc d(10, 4, { 800, 600 });
     d.m().LayoutPages(100, 0);
     d.m().ScrollToPage(4, 300, false, 0);
     EXPECT_EQ(d.m().CurrentPageNo(), 4);
@@ -284,11 +284,11 @@ TEST(DisplayModel, ContinuousCurrentPageIsTheMostVisible)
 
 TEST(DisplayModel, DestructionAsksTheOwnerToCleanUp)
 {
-    std::atomic<bool> destroyed{false};
+    std::atomic<bool> destroyed { false };
     RecordingCallback callback;
     auto *e = FakeEngine::Uniform(2);
     e->destroyed = &destroyed;
-    delete DisplayModel::CreateWithEngine(e, &callback, nullptr, 1, 1, {800, 1000});
+    delete DisplayModel::CreateWithEngine(e, &callback, nullptr, 1, 1, { 800, 1000 });
     EXPECT_EQ(callback.cleanUps, 1);
     EXPECT_TRUE(destroyed);
 }
@@ -296,7 +296,8 @@ TEST(DisplayModel, DestructionAsksTheOwnerToCleanUp)
 TEST(DisplayModel, NoPagesFailsTheLoad)
 {
     RecordingCallback callback;
-    EXPECT_EQ(DisplayModel::CreateWithEngine(FakeEngine::Uniform(0), &callback, nullptr, 1, 1, {800, 1000}), nullptr);
+    EXPECT_EQ(DisplayModel::CreateWithEngine(FakeEngine::Uniform(0), &callback, nullptr, 1, 1, { 800, 1000 }),
+        nullptr);
 }
 
 } // namespace

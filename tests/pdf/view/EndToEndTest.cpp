@@ -15,7 +15,10 @@ using namespace vltest;
 
 namespace {
 
-std::u16string utf16(const std::string &s) { return std::u16string(s.begin(), s.end()); }
+std::u16string utf16(const std::string &s)
+{
+    return std::u16string(s.begin(), s.end());
+}
 
 TEST(EndToEnd, RealDocumentRendersAPageBitmap)
 {

@@ -21,7 +21,7 @@ struct FakePage
     double width = 612;
     double height = 792;
     int rotate = 0;
-    IRect content{0, 0, 0, 0}; // zero: the whole page
+    IRect content { 0, 0, 0, 0 }; // zero: the whole page
     double x0 = 0;
     double y0 = 0;
 };
@@ -73,7 +73,7 @@ public:
     }
     static FakeEngine *Uniform(int count, double w = 612, double h = 792)
     {
-        return new FakeEngine(std::vector<FakePage>(size_t(count), FakePage{w, h}));
+        return new FakeEngine(std::vector<FakePage>(size_t(count), FakePage { w, h }));
     }
     ~FakeEngine() override
     {
@@ -86,8 +86,8 @@ public:
     bool imagePages = false;
     bool failRenders = false;
     RenderGate *gate = nullptr;
-    std::atomic<int> renders{0};
-    std::atomic<int> gcRuns{0};
+    std::atomic<int> renders { 0 };
+    std::atomic<int> gcRuns { 0 };
 
     // --- geometry, as the real engine does it ----------------------------------------------
     bool valid(int p) const { return p >= 1 && p <= int(m_pages.size()); }
@@ -98,8 +98,8 @@ public:
         if (!valid(p))
             return {};
         const FakePage &pg = m_pages[size_t(p - 1)];
-        return {pg.x0 + m_crop.x * pg.width, pg.y0 + m_crop.y * pg.height, m_crop.width * pg.width,
-                m_crop.height * pg.height};
+        return { pg.x0 + m_crop.x * pg.width, pg.y0 + m_crop.y * pg.height, m_crop.width * pg.width,
+            m_crop.height * pg.height };
     }
     IRect PageContentBox(int p, int) override
     {
@@ -109,7 +109,7 @@ public:
         if (pg.content.width > 0)
             return pg.content;
         const DRect b = PageMediabox(p);
-        return {int(b.x), int(b.y), int(b.width), int(b.height)};
+        return { int(b.x), int(b.y), int(b.width), int(b.height) };
     }
 
     struct Matrix
@@ -125,10 +125,22 @@ public:
             r += 360;
         double tx, ty;
         switch (r) {
-        case 90: tx = -x0; ty = -y0; break;
-        case 180: tx = -x1; ty = -y0; break;
-        case 270: tx = -x1; ty = -y1; break;
-        default: tx = -x0; ty = -y1; break;
+        case 90:
+            tx = -x0;
+            ty = -y0;
+            break;
+        case 180:
+            tx = -x1;
+            ty = -y0;
+            break;
+        case 270:
+            tx = -x1;
+            ty = -y1;
+            break;
+        default:
+            tx = -x0;
+            ty = -y1;
+            break;
         }
         const double cs = r == 0 ? 1 : r == 180 ? -1 : 0;
         const double sn = r == 90 ? 1 : r == 270 ? -1 : 0;
@@ -141,33 +153,33 @@ public:
         m.e = tx * m.a + ty * m.c;
         m.f = tx * m.b + ty * m.d;
         if (zoom == 0)
-            return Matrix{};
+            return Matrix {};
         return m;
     }
     static DPoint Apply(const Matrix &m, double x, double y, bool inverse)
     {
         if (!inverse)
-            return {x * m.a + y * m.c + m.e, x * m.b + y * m.d + m.f};
+            return { x * m.a + y * m.c + m.e, x * m.b + y * m.d + m.f };
         const double det = m.a * m.d - m.b * m.c;
         const double px = x - m.e, py = y - m.f;
-        return {(px * m.d - py * m.c) / det, (py * m.a - px * m.b) / det};
+        return { (px * m.d - py * m.c) / det, (py * m.a - px * m.b) / det };
     }
     DPoint TransformPoint(int p, double x, double y, int rotation, float zoom, bool inverse) override
     {
         if (!valid(p))
-            return {x, y};
+            return { x, y };
         return Apply(PageMatrix(p, rotation, zoom), x, y, inverse);
     }
     DRect TransformRect(int p, const DRect &r, int rotation, float zoom, bool inverse) override
     {
         const DPoint a = TransformPoint(p, r.x, r.y, rotation, zoom, inverse);
         const DPoint b = TransformPoint(p, r.x + r.width, r.y + r.height, rotation, zoom, inverse);
-        return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+        return { std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y) };
     }
 
     // --- rendering -------------------------------------------------------------------------
     RenderedBitmap *RenderBitmap(RenderImageCallback *callback, int p, int rotation, int, void *userData,
-                                 float zoom, const DRect *pageRect, int) override
+        float zoom, const DRect *pageRect, int) override
     {
         if (gate)
             gate->Pass();
@@ -182,14 +194,14 @@ public:
         bitmap->width = w;
         bitmap->height = h;
         bitmap->owner = callback;
-        const unsigned char pixel[4] = {255, 255, 255, 255};
+        const unsigned char pixel[4] = { 255, 255, 255, 255 };
         bitmap->handle = callback ? callback->TakeRenderedPixels(pixel, w, h, userData) : nullptr;
         return bitmap;
     }
     bool IsImagePage(int) override { return imagePages; }
     int PreferredLayout() override { return preferredLayout; }
     void RunGC() override { ++gcRuns; }
-    void SetCropRect(double x, double y, double w, double h) override { m_crop = {x, y, w, h}; }
+    void SetCropRect(double x, double y, double w, double h) override { m_crop = { x, y, w, h }; }
     DRect GetCropRect() override { return m_crop; }
 
     // --- not used by the view layer --------------------------------------------------------
@@ -216,12 +228,12 @@ public:
     pdf_obj *GetNamedDest(const char16_t *) override { return nullptr; }
     bool HasToc() override { return false; }
     PdfTocItem *GetToc() override { return nullptr; }
-    void ReleaseTocData() override {}
+    void ReleaseTocData() override { }
     int ProcessStream(pdf_obj *, StreamProcessor *) override { return 0; }
     char *GetDecryptionKey() override { return nullptr; }
-    void SetRenderAnnot(pdf_annot *) override {}
+    void SetRenderAnnot(pdf_annot *) override { }
     PdfBuffer *LoadStream(int, int) override { return nullptr; }
-    void DropBuffer(PdfBuffer *) override {}
+    void DropBuffer(PdfBuffer *) override { }
     const unsigned char *BufferData(PdfBuffer *, size_t *length) override
     {
         if (length)
@@ -233,7 +245,7 @@ public:
 
 private:
     std::vector<FakePage> m_pages;
-    DRect m_crop{0, 0, 1, 1};
+    DRect m_crop { 0, 0, 1, 1 };
 };
 
 } // namespace vltest

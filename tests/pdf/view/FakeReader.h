@@ -20,14 +20,14 @@ struct FakeBitmap
 
 struct FakeReader
 {
-    std::atomic<int> repaints{0};
-    std::atomic<int> lastPage{0};
-    std::atomic<int> pageChanges{0};
-    std::atomic<int> canvasWidth{0};
-    std::atomic<int> canvasHeight{0};
-    std::atomic<int> bitmapsMade{0};
-    std::atomic<int> bitmapsReleased{0};
-    std::atomic<int> passwordAsks{0};
+    std::atomic<int> repaints { 0 };
+    std::atomic<int> lastPage { 0 };
+    std::atomic<int> pageChanges { 0 };
+    std::atomic<int> canvasWidth { 0 };
+    std::atomic<int> canvasHeight { 0 };
+    std::atomic<int> bitmapsMade { 0 };
+    std::atomic<int> bitmapsReleased { 0 };
+    std::atomic<int> passwordAsks { 0 };
     std::string password; // answered by getPassword when not empty
 
     int liveBitmaps() const { return bitmapsMade - bitmapsReleased; }
@@ -49,7 +49,7 @@ struct FakeReader
         };
         t.takeRenderedPixels = [](void *u, const unsigned char *, int w, int h, void *) -> void * {
             ++static_cast<FakeReader *>(u)->bitmapsMade;
-            return new FakeBitmap{w, h};
+            return new FakeBitmap { w, h };
         };
         t.releasePixels = [](void *u, void *bitmap) {
             if (!bitmap)
@@ -58,7 +58,8 @@ struct FakeReader
             delete static_cast<FakeBitmap *>(bitmap);
         };
         t.drawBitmap = [](void *) { return true; };
-        t.getPassword = [](const char16_t *, const unsigned char *, unsigned char *, bool *, void *u) -> char * {
+        t.getPassword
+            = [](const char16_t *, const unsigned char *, unsigned char *, bool *, void *u) -> char * {
             auto *r = static_cast<FakeReader *>(u);
             ++r->passwordAsks;
             if (r->password.empty())

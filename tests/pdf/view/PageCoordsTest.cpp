@@ -15,16 +15,16 @@ namespace {
 // 6 = a cropped box (50, 40, 500, 700).
 struct CoordsFixture : ::testing::Test
 {
-    PdfRenderContext ctx{PdfRenderContext::Mode::Manual};
+    PdfRenderContext ctx { PdfRenderContext::Mode::Manual };
     FakeReader reader;
     PdfModel *pdf = nullptr;
 
     void SetUp() override
     {
         std::vector<FakePage> pages;
-        for (int r : {0, 90, 180, 270, 360})
-            pages.push_back(FakePage{600, 800, r});
-        pages.push_back(FakePage{500, 700, 0, {}, 50, 40});
+        for (int r : { 0, 90, 180, 270, 360 })
+            pages.push_back(FakePage { 600, 800, r });
+        pages.push_back(FakePage { 500, 700, 0, {}, 50, 40 });
         PdfViewCallbacks table = reader.table();
         pdf = PdfViewOpenWithEngine(&ctx, new FakeEngine(pages), &table, 1, 0, 800, 1000);
     }
@@ -47,14 +47,14 @@ TEST_F(CoordsFixture, PointsToTheView)
         QSizeF view;
         QPointF expected;
     } cases[] = {
-        {"origin is the bottom-left corner", 1, {0, 0}, {300, 400}, {0, 400}},
-        {"far corner is the top-right", 1, {600, 800}, {300, 400}, {300, 0}},
-        {"rotation 90: origin at the top-left", 2, {0, 0}, {400, 300}, {0, 0}},
-        {"rotation 90: far corner at the bottom-right", 2, {600, 800}, {400, 300}, {400, 300}},
-        {"rotation 180: origin at the top-right", 3, {0, 0}, {300, 400}, {300, 0}},
-        {"rotation 270: origin at the bottom-right", 4, {0, 0}, {400, 300}, {400, 300}},
-        {"360 behaves as 0", 5, {0, 0}, {300, 400}, {0, 400}},
-        {"a cropped box starts at its own origin", 6, {50, 40}, {250, 350}, {0, 350}},
+        { "origin is the bottom-left corner", 1, { 0, 0 }, { 300, 400 }, { 0, 400 } },
+        { "far corner is the top-right", 1, { 600, 800 }, { 300, 400 }, { 300, 0 } },
+        { "rotation 90: origin at the top-left", 2, { 0, 0 }, { 400, 300 }, { 0, 0 } },
+        { "rotation 90: far corner at the bottom-right", 2, { 600, 800 }, { 400, 300 }, { 400, 300 } },
+        { "rotation 180: origin at the top-right", 3, { 0, 0 }, { 300, 400 }, { 300, 0 } },
+        { "rotation 270: origin at the bottom-right", 4, { 0, 0 }, { 400, 300 }, { 400, 300 } },
+        { "360 behaves as 0", 5, { 0, 0 }, { 300, 400 }, { 0, 400 } },
+        { "a cropped box starts at its own origin", 6, { 50, 40 }, { 250, 350 }, { 0, 350 } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -80,10 +80,11 @@ TEST_F(CoordsFixture, RectanglesRoundTripAtEveryRotationAndCrop)
 
         const QPointF p(333, 444);
         expectPoint(PageCoords::viewToCvt(PageCoords::cvtToView(p, page, view, pdf), page, view, pdf), p);
-        expectPoint(PageCoords::untransPdfPointRotation(PageCoords::transPdfPointRotation(p, page, pdf), page, pdf),
-                    p);
-        const QRectF s = PageCoords::untransPdfRectRotation(PageCoords::transPdfRectRotation(rect, page, pdf), page,
-                                                            pdf);
+        expectPoint(
+            PageCoords::untransPdfPointRotation(PageCoords::transPdfPointRotation(p, page, pdf), page, pdf),
+            p);
+        const QRectF s = PageCoords::untransPdfRectRotation(
+            PageCoords::transPdfRectRotation(rect, page, pdf), page, pdf);
         EXPECT_NEAR(s.x(), rect.x(), 1e-9);
         EXPECT_NEAR(s.y(), rect.y(), 1e-9);
     }

@@ -14,7 +14,7 @@ namespace {
 TEST(PdfView, RetainedHandleLivesUntilTheLastRelease)
 {
     PdfRenderContext ctx(PdfRenderContext::Mode::Manual);
-    std::atomic<bool> destroyed{false};
+    std::atomic<bool> destroyed { false };
     auto *engine = FakeEngine::Uniform(3);
     engine->destroyed = &destroyed;
     FakeReader reader;
@@ -55,17 +55,18 @@ TEST(PdfView, FailedOpenStillGivesAHandleThatAnswersMinusOne)
         const char *why;
         int result;
     } cases[] = {
-        {"zoom", PdfViewSetZoom(h, 0, -1)},
-        {"go to page", PdfViewGoToPage(h, 1)},
-        {"resize", PdfViewResize(h, 10, 10)},
-        {"page zoom", PdfViewGetPageZoom(h, 1, &zoom)},
-        {"media box", PdfViewGetPageMediabox(h, 1, &x, &y, &w, &hh)},
-        {"page to screen", PdfViewPageToScreen(h, 1, 0, 0, &sx, &sy)},
-        {"request render", PdfViewRequestRender(h, 1, 0, 0, 0, 0, 1, 1.0f)},
-        {"get tile", PdfViewGetTile(h, 1, 0, 0, 0, 0, 1.0f, &bitmap, &zoom, &level, &column, &row, &smooth)},
-        {"release tile", PdfViewReleaseTile(h)},
-        {"no auto render", PdfViewSetNoAutoRender(h, 1)},
-        {"free page", PdfViewFreePage(h, 1)},
+        { "zoom", PdfViewSetZoom(h, 0, -1) },
+        { "go to page", PdfViewGoToPage(h, 1) },
+        { "resize", PdfViewResize(h, 10, 10) },
+        { "page zoom", PdfViewGetPageZoom(h, 1, &zoom) },
+        { "media box", PdfViewGetPageMediabox(h, 1, &x, &y, &w, &hh) },
+        { "page to screen", PdfViewPageToScreen(h, 1, 0, 0, &sx, &sy) },
+        { "request render", PdfViewRequestRender(h, 1, 0, 0, 0, 0, 1, 1.0f) },
+        { "get tile",
+            PdfViewGetTile(h, 1, 0, 0, 0, 0, 1.0f, &bitmap, &zoom, &level, &column, &row, &smooth) },
+        { "release tile", PdfViewReleaseTile(h) },
+        { "no auto render", PdfViewSetNoAutoRender(h, 1) },
+        { "free page", PdfViewFreePage(h, 1) },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -132,9 +133,9 @@ TEST(PdfView, GetTileReleasesThePreviousEntry)
     void *bitmap = nullptr;
     float zoom = 0;
     int level = -1, column = -1, row = -1, smooth = -1;
-    ASSERT_EQ(PdfViewGetTile(view.handle, 2, 0, 0, 0, 0, view.zoomOf(2), &bitmap, &zoom, &level, &column, &row,
-                             &smooth),
-              0);
+    ASSERT_EQ(PdfViewGetTile(
+                  view.handle, 2, 0, 0, 0, 0, view.zoomOf(2), &bitmap, &zoom, &level, &column, &row, &smooth),
+        0);
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(zoom, view.zoomOf(2));
     EXPECT_EQ(level, 0);
@@ -145,10 +146,12 @@ TEST(PdfView, GetTileReleasesThePreviousEntry)
 
     view.request(2);
     ASSERT_TRUE(ctx.ServeOne());
-    PdfViewGetTile(view.handle, 2, 0, 0, 0, 0, view.zoomOf(2), &bitmap, &zoom, &level, &column, &row, &smooth);
+    PdfViewGetTile(
+        view.handle, 2, 0, 0, 0, 0, view.zoomOf(2), &bitmap, &zoom, &level, &column, &row, &smooth);
     ctx.Cache().RemoveDocument(view.model());
     EXPECT_EQ(view.reader.liveBitmaps(), 1) << "held by the slot";
-    PdfViewGetTile(view.handle, 3, 0, 0, 0, 0, view.zoomOf(3), &bitmap, &zoom, &level, &column, &row, &smooth);
+    PdfViewGetTile(
+        view.handle, 3, 0, 0, 0, 0, view.zoomOf(3), &bitmap, &zoom, &level, &column, &row, &smooth);
     EXPECT_EQ(view.reader.liveBitmaps(), 0) << "the second call released the first entry";
     EXPECT_EQ(bitmap, nullptr);
 }
@@ -162,7 +165,8 @@ TEST(PdfView, ReleaseTileWithoutDocumentKeepsTheEntry)
     void *bitmap = nullptr;
     float zoom;
     int level, column, row, smooth;
-    PdfViewGetTile(view.handle, 2, 0, 0, 0, 0, view.zoomOf(2), &bitmap, &zoom, &level, &column, &row, &smooth);
+    PdfViewGetTile(
+        view.handle, 2, 0, 0, 0, 0, view.zoomOf(2), &bitmap, &zoom, &level, &column, &row, &smooth);
     ctx.Cache().RemoveDocument(view.model());
 
     FakeReader other;
@@ -186,7 +190,8 @@ TEST(PdfView, ClosingAHandleGivesBackEveryBitmapEvenOneInTheTileSlot)
     void *bitmap = nullptr;
     float zoom;
     int level, column, row, smooth;
-    PdfViewGetTile(view->handle, 2, 0, 0, 0, 0, view->zoomOf(2), &bitmap, &zoom, &level, &column, &row, &smooth);
+    PdfViewGetTile(
+        view->handle, 2, 0, 0, 0, 0, view->zoomOf(2), &bitmap, &zoom, &level, &column, &row, &smooth);
     ASSERT_NE(bitmap, nullptr);
     view->close();
     EXPECT_EQ(view->reader.liveBitmaps(), 0);

@@ -34,9 +34,9 @@ TEST(RenderQueue, NineRequestsDropTheOldestAndServeTheNewestFirst)
     PdfViewSetPriorityPage(view.handle, 100);
     for (int p = 2; p <= 10; ++p)
         view.request(p);
-    EXPECT_EQ(waitingPages(ctx), (std::vector<int>{3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(waitingPages(ctx), (std::vector<int> { 3, 4, 5, 6, 7, 8, 9, 10 }));
     ASSERT_TRUE(ctx.ServeOne());
-    EXPECT_EQ(cachedPages(ctx), std::vector<int>{10});
+    EXPECT_EQ(cachedPages(ctx), std::vector<int> { 10 });
     EXPECT_EQ(view.reader.repaints.load() > 0, true);
 }
 
@@ -48,9 +48,10 @@ TEST(RenderQueue, PriorityPageJumpsTheQueue)
     view.request(3);
     view.request(4);
     view.request(5);
-    EXPECT_EQ(waitingPages(ctx), (std::vector<int>{4, 5, 3}));
+    EXPECT_EQ(waitingPages(ctx), (std::vector<int> { 4, 5, 3 }));
     ASSERT_TRUE(ctx.ServeOne());
-    EXPECT_EQ(cachedPages(ctx), std::vector<int>{3}) << "each new request moves the priority page to the front";
+    EXPECT_EQ(cachedPages(ctx), std::vector<int> { 3 })
+        << "each new request moves the priority page to the front";
 }
 
 TEST(RenderQueue, RunningRenderOfTheSameTileAtANewZoomIsAborted)
@@ -108,8 +109,8 @@ TEST(RenderQueue, CachedTileWithEnoughSmoothingIsNotAskedAgain)
         int smooth;
         size_t waiting;
     } cases[] = {
-        {"equal smooth value: already cached", 0, 0},
-        {"a smoother tile is wanted: queued", 1, 1},
+        { "equal smooth value: already cached", 0, 0 },
+        { "a smoother tile is wanted: queued", 1, 1 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -148,14 +149,16 @@ TEST(RenderQueue, PagesOutsideTheDocumentAreIgnored)
 {
     PdfRenderContext ctx(PdfRenderContext::Mode::Manual);
     OpenView view(&ctx, 5);
-    for (int p : {0, -3, 6}) {
+    for (int p : { 0, -3, 6 }) {
         SCOPED_TRACE(p);
         view.request(p, 0, 0, 0, 1, 1.0f);
         EXPECT_TRUE(ctx.WaitingRequests().empty());
         void *bitmap = reinterpret_cast<void *>(1);
         float zoom = 0;
         int level = 0, column = 0, row = 0, smooth = 7;
-        EXPECT_EQ(PdfViewGetTile(view.handle, p, 0, 0, 0, 0, 1.0f, &bitmap, &zoom, &level, &column, &row, &smooth), 0);
+        EXPECT_EQ(
+            PdfViewGetTile(view.handle, p, 0, 0, 0, 0, 1.0f, &bitmap, &zoom, &level, &column, &row, &smooth),
+            0);
         EXPECT_EQ(bitmap, nullptr);
         EXPECT_EQ(smooth, 0);
     }
@@ -182,12 +185,12 @@ TEST(RenderCache, FullCacheEvictsAnOffScreenPageOfTheSameDocumentFirst)
         r.displayModel = v.model();
         r.page = page;
         r.zoom = 1;
-        r.tile = TileId{3, uint16_t(index % 8), uint16_t(index / 8)};
+        r.tile = TileId { 3, uint16_t(index % 8), uint16_t(index / 8) };
         cache.Add(r, nullptr);
     };
-    add(b, 1, 0);          // oldest of all
-    add(a, 1, 0);          // visible
-    add(a, 60, 0);         // off screen: the victim
+    add(b, 1, 0); // oldest of all
+    add(a, 1, 0); // visible
+    add(a, 60, 0); // off screen: the victim
     for (int i = 0; i < 61; ++i)
         add(a, 2, i);
     ASSERT_EQ(cache.Count(), 64);
@@ -233,14 +236,14 @@ TEST(RenderContext, AutomaticTileLevels)
         bool imagePage;
         int level;
     } cases[] = {
-        {"letter page at fit page halves below 1", 612, 792, -1, false, 0},
-        {"3060 x 3960 pixels, image page: halved to level 1", 2295, 2970, 100, true, 1},
-        {"3060 x 3960 pixels, larger than the view at a percentage: level 2", 2295, 2970, 100, false, 2},
+        { "letter page at fit page halves below 1", 612, 792, -1, false, 0 },
+        { "3060 x 3960 pixels, image page: halved to level 1", 2295, 2970, 100, true, 1 },
+        { "3060 x 3960 pixels, larger than the view at a percentage: level 2", 2295, 2970, 100, false, 2 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         PdfRenderContext ctx(PdfRenderContext::Mode::Manual);
-        auto *engine = new FakeEngine(std::vector<FakePage>(3, FakePage{c.w, c.h}));
+        auto *engine = new FakeEngine(std::vector<FakePage>(3, FakePage { c.w, c.h }));
         engine->imagePages = c.imagePage;
         FakeReader reader;
         PdfViewCallbacks table = reader.table();
@@ -254,7 +257,7 @@ TEST(RenderContext, AutomaticTileLevels)
 TEST(RenderContext, AutomaticLevelOneAsksForBothUpperTiles)
 {
     PdfRenderContext ctx(PdfRenderContext::Mode::Manual);
-    auto *engine = new FakeEngine(std::vector<FakePage>(3, FakePage{2295, 2970}));
+    auto *engine = new FakeEngine(std::vector<FakePage>(3, FakePage { 2295, 2970 }));
     engine->imagePages = true;
     FakeReader reader;
     PdfViewCallbacks table = reader.table();
@@ -274,13 +277,13 @@ TEST(RenderContext, AutomaticLevelOneAsksForBothUpperTiles)
 
 TEST(RenderContext, TileRectanglesCoverWholePixels)
 {
-    FakeEngine engine(std::vector<FakePage>(1, FakePage{600, 800}));
-    const DRect top = PdfRenderContext::TileRect(&engine, 1, 0, 1.0f, TileId{1, 0, 0});
+    FakeEngine engine(std::vector<FakePage>(1, FakePage { 600, 800 }));
+    const DRect top = PdfRenderContext::TileRect(&engine, 1, 0, 1.0f, TileId { 1, 0, 0 });
     EXPECT_DOUBLE_EQ(top.x, 0);
     EXPECT_DOUBLE_EQ(top.y, 400) << "row 0 is the top of the page, where y is largest";
     EXPECT_DOUBLE_EQ(top.width, 300);
     EXPECT_DOUBLE_EQ(top.height, 400);
-    const DRect odd = PdfRenderContext::TileRect(&engine, 1, 0, 0.3f, TileId{2, 1, 3});
+    const DRect odd = PdfRenderContext::TileRect(&engine, 1, 0, 0.3f, TileId { 2, 1, 3 });
     const DRect device = engine.TransformRect(1, odd, 0, 0.3f, false);
     EXPECT_NEAR(device.x, std::round(device.x), 1e-3);
     EXPECT_NEAR(device.width, std::round(device.width), 1e-3);

@@ -1,8 +1,8 @@
 // The render thread, queue, cache and handle under real concurrency (run under ThreadSanitizer in
 // the tsan build): documents are scrolled, asked for tiles, retained from other threads and
 // dropped while their renders are queued or running.
-#include "pdf/view/ViewFixture.h"
 #include "pdf/view/TurnCounter.h"
+#include "pdf/view/ViewFixture.h"
 
 #include "pdf/RecursiveLock.h"
 
@@ -56,7 +56,7 @@ TEST(RenderThread, DropWaitsForTheRunningRenderOfItsDocument)
 {
     PdfRenderContext ctx;
     RenderGate gate;
-    std::atomic<bool> destroyed{false};
+    std::atomic<bool> destroyed { false };
     auto view = std::make_unique<OpenView>(&ctx, 10);
     view->engine->gate = &gate;
     view->engine->destroyed = &destroyed;
@@ -76,7 +76,7 @@ TEST(RenderThread, DropWaitsForTheRunningRenderOfItsDocument)
 TEST(RenderThread, HandlesRetainedAndReleasedFromManyThreads)
 {
     PdfRenderContext ctx;
-    std::atomic<bool> destroyed{false};
+    std::atomic<bool> destroyed { false };
     auto *engine = FakeEngine::Uniform(10);
     engine->destroyed = &destroyed;
     FakeReader reader;
@@ -122,7 +122,7 @@ TEST(RenderThread, LastReleaseOnAWorkerEmptiesTheTileSlotSafely)
 
     PdfModel *held = a->handle;
     PdfViewRetain(held); // a background operation's count
-    a->close();          // the reader lets go first
+    a->close(); // the reader lets go first
     std::thread worker([held] { PdfViewRelease(held); });
     worker.join();
     EXPECT_EQ(a->reader.liveBitmaps(), 0) << "the slot's bitmap went back with its document";
@@ -138,7 +138,7 @@ TEST(RecursiveLockTest, OwnerReentersAndOthersWaitForTheLastLeave)
     int shared = 0;
     lock.Enter();
     lock.Enter(); // the owner enters again without blocking
-    std::atomic<bool> started{false};
+    std::atomic<bool> started { false };
     std::thread other([&] {
         started = true;
         lock.Enter();

@@ -22,8 +22,7 @@ struct TurnCounter
         cv.notify_all();
     }
     // Blocks until `done()` holds, checking again after every turn.
-    template <typename Done>
-    void waitUntil(Done done)
+    template <typename Done> void waitUntil(Done done)
     {
         std::unique_lock<std::mutex> lock(mutex);
         cv.wait(lock, done);

@@ -19,7 +19,7 @@ struct OpenView
     PdfModel *handle = nullptr;
 
     // 10 % zoom: 612 x 792 points become 82 x 106 pixels; a 200 x 2000 area shows pages 1..15.
-    OpenView(PdfRenderContext *context, int pages, int mode = 4, float zoom = 10, ISize area = {200, 2000})
+    OpenView(PdfRenderContext *context, int pages, int mode = 4, float zoom = 10, ISize area = { 200, 2000 })
     {
         engine = FakeEngine::Uniform(pages);
         PdfViewCallbacks table = reader.table();

@@ -2,7 +2,8 @@
 // refusal, and whatever decodes must archive again and decode to the same text form.
 //   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVL_FUZZ=ON \
 //       -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address -DVL_DIRS=platform/foundation
-//   cmake --build build-fuzz --target fuzz_archive_codec && build-fuzz/tests/platform/foundation/fuzz_archive_codec
+//   cmake --build build-fuzz --target fuzz_archive_codec &&
+//   build-fuzz/tests/platform/foundation/fuzz_archive_codec
 #include "platform/foundation/ArchiveCodec.h"
 #include "platform/foundation/ValueText.h"
 

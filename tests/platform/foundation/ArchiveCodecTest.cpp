@@ -33,20 +33,20 @@ QByteArray hex(const char *h)
 QVariant everything()
 {
     const QDateTime when(QDate(2022, 8, 9), QTime(10, 11, 12, 13), Qt::UTC);
-    return QVariantMap{
-        {"array", QVariantList{qint64(1), 2.5, QStringLiteral("s"), QVariantList(), QVariantMap()}},
-        {"bool", false},
-        {"data", QByteArray("\x00\xff", 2)},
-        {"date", when},
-        {"dict", QVariantMap{{"inner", QVariantMap{{"deeper", QVariantList{png()}}}}}},
-        {"double", -0.125},
-        {"image", png()},
-        {"int", qint64(-9223372036854775807LL - 1)},
-        {"null", fnd::ArchivedValue::null()},
-        {"point", QPointF(1, 2)},
-        {"rect", QRectF(1, 2, 3, 4)},
-        {"size", QSizeF(5.5, 6)},
-        {"string", QStringLiteral("Grüße \"q\"")},
+    return QVariantMap {
+        { "array", QVariantList { qint64(1), 2.5, QStringLiteral("s"), QVariantList(), QVariantMap() } },
+        { "bool", false },
+        { "data", QByteArray("\x00\xff", 2) },
+        { "date", when },
+        { "dict", QVariantMap { { "inner", QVariantMap { { "deeper", QVariantList { png() } } } } } },
+        { "double", -0.125 },
+        { "image", png() },
+        { "int", qint64(-9223372036854775807LL - 1) },
+        { "null", fnd::ArchivedValue::null() },
+        { "point", QPointF(1, 2) },
+        { "rect", QRectF(1, 2, 3, 4) },
+        { "size", QSizeF(5.5, 6) },
+        { "string", QStringLiteral("Grüße \"q\"") },
     };
 }
 
@@ -60,26 +60,26 @@ TEST(ArchiveCodecTest, EveryKindRoundTrips)
         QVariant decoded; // what decode answers (the normalised form)
     };
     const Case cases[] = {
-        {"null", fnd::ArchivedValue::null(), fnd::ArchivedValue::null()},
-        {"bool", true, true},
-        {"int widens to int64", 7, qint64(7)},
-        {"int64 max", qint64(9223372036854775807LL), qint64(9223372036854775807LL)},
-        {"int64 min", qint64(-9223372036854775807LL - 1), qint64(-9223372036854775807LL - 1)},
-        {"double keeps every bit", 0.1, 0.1},
-        {"integral double stays double", 2.0, 2.0},
-        {"string", QStringLiteral("ü\n"), QStringLiteral("ü\n")},
-        {"empty string", QString(""), QString("")},
-        {"data", QByteArray("\0a", 2), QByteArray("\0a", 2)},
-        {"date before the epoch, with ms", when, when},
-        {"date in another zone keeps its instant", when.toTimeZone(QTimeZone(-7200)), when},
-        {"image", png(), png()},
-        {"point", QPointF(-1.5, 2), QPointF(-1.5, 2)},
-        {"integer point widens", QPoint(3, 4), QPointF(3, 4)},
-        {"size", QSizeF(0, 1e-3), QSizeF(0, 1e-3)},
-        {"rect", QRectF(1, 2, 3, 4), QRectF(1, 2, 3, 4)},
-        {"string list becomes a list", QStringList{"a"}, QVariantList{QStringLiteral("a")}},
-        {"hash becomes a map", QVariantHash{{"k", true}}, QVariantMap{{"k", true}}},
-        {"everything nested", everything(), everything()},
+        { "null", fnd::ArchivedValue::null(), fnd::ArchivedValue::null() },
+        { "bool", true, true },
+        { "int widens to int64", 7, qint64(7) },
+        { "int64 max", qint64(9223372036854775807LL), qint64(9223372036854775807LL) },
+        { "int64 min", qint64(-9223372036854775807LL - 1), qint64(-9223372036854775807LL - 1) },
+        { "double keeps every bit", 0.1, 0.1 },
+        { "integral double stays double", 2.0, 2.0 },
+        { "string", QStringLiteral("ü\n"), QStringLiteral("ü\n") },
+        { "empty string", QString(""), QString("") },
+        { "data", QByteArray("\0a", 2), QByteArray("\0a", 2) },
+        { "date before the epoch, with ms", when, when },
+        { "date in another zone keeps its instant", when.toTimeZone(QTimeZone(-7200)), when },
+        { "image", png(), png() },
+        { "point", QPointF(-1.5, 2), QPointF(-1.5, 2) },
+        { "integer point widens", QPoint(3, 4), QPointF(3, 4) },
+        { "size", QSizeF(0, 1e-3), QSizeF(0, 1e-3) },
+        { "rect", QRectF(1, 2, 3, 4), QRectF(1, 2, 3, 4) },
+        { "string list becomes a list", QStringList { "a" }, QVariantList { QStringLiteral("a") } },
+        { "hash becomes a map", QVariantHash { { "k", true } }, QVariantMap { { "k", true } } },
+        { "everything nested", everything(), everything() },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -103,13 +103,13 @@ TEST(ArchiveCodecTest, EncodingIsFixedBytes)
         QByteArray bytes;
     };
     const Case cases[] = {
-        {"map keys ascending, bool and null as simple values",
-         QVariantMap{{"b", QVariantList{true, fnd::ArchivedValue::null()}}, {"a", 1}},
-         hex("d9d9f7a2616101616282f5f6")},
-        {"date as tagged milliseconds", QDateTime::fromMSecsSinceEpoch(1000, Qt::UTC),
-         hex("d9d9f7da564c00011903e8")},
-        {"point as tagged doubles", QPointF(1, 2),
-         hex("d9d9f7da564c000382fb3ff0000000000000fb4000000000000000")},
+        { "map keys ascending, bool and null as simple values",
+            QVariantMap { { "b", QVariantList { true, fnd::ArchivedValue::null() } }, { "a", 1 } },
+            hex("d9d9f7a2616101616282f5f6") },
+        { "date as tagged milliseconds", QDateTime::fromMSecsSinceEpoch(1000, Qt::UTC),
+            hex("d9d9f7da564c00011903e8") },
+        { "point as tagged doubles", QPointF(1, 2),
+            hex("d9d9f7da564c000382fb3ff0000000000000fb4000000000000000") },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -121,7 +121,7 @@ TEST(ArchiveCodecTest, EncodeRefusesValuesOutsideTheModel)
 {
     QVariant deep = 1;
     for (int i = 0; i < 65; ++i)
-        deep = QVariantList{deep};
+        deep = QVariantList { deep };
     struct Case
     {
         const char *why;
@@ -129,12 +129,12 @@ TEST(ArchiveCodecTest, EncodeRefusesValuesOutsideTheModel)
         Status status;
     };
     const Case cases[] = {
-        {"a URL has no archived kind", QVariantMap{{"u", QUrl("x")}}, Status::UnsupportedValue},
-        {"an image without PNG bytes", QVariantList{QVariant::fromValue(fnd::PngImage("GIF89a"))},
-         Status::UnsupportedValue},
-        {"an invalid date", QDateTime(), Status::UnsupportedValue},
-        {"unsigned beyond int64", quint64(1) << 63, Status::UnsupportedValue},
-        {"nesting past the depth limit", deep, Status::TooDeep},
+        { "a URL has no archived kind", QVariantMap { { "u", QUrl("x") } }, Status::UnsupportedValue },
+        { "an image without PNG bytes", QVariantList { QVariant::fromValue(fnd::PngImage("GIF89a")) },
+            Status::UnsupportedValue },
+        { "an invalid date", QDateTime(), Status::UnsupportedValue },
+        { "unsigned beyond int64", quint64(1) << 63, Status::UnsupportedValue },
+        { "nesting past the depth limit", deep, Status::TooDeep },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -154,29 +154,29 @@ TEST(ArchiveCodecTest, DecodeRefusesBadInputWithAClearStatus)
         Status status;
     };
     const Case cases[] = {
-        {"no bytes", QByteArray(), Status::Empty},
-        {"plain text", "hello", Status::NotAnArchive},
-        {"CBOR without the self-describe tag", hex("a0"), Status::NotAnArchive},
-        {"a standard tag we do not use", hex("d9d9f7c100"), Status::UnknownTag},
-        {"a second self-describe tag", hex("d9d9f7d9d9f700"), Status::UnknownTag},
-        {"undefined", hex("d9d9f7f7"), Status::UnsupportedValue},
-        {"an unassigned simple value", hex("d9d9f7f0"), Status::UnsupportedValue},
-        {"integer key", hex("d9d9f7a10102"), Status::Malformed},
-        {"duplicate key", hex("d9d9f7a2616101616102"), Status::DuplicateKey},
-        {"unsigned past int64", hex("d9d9f71bffffffffffffffff"), Status::UnsupportedValue},
-        {"negative past int64", hex("d9d9f73b8000000000000000"), Status::UnsupportedValue},
-        {"two top-level values", hex("d9d9f70000"), Status::TrailingData},
-        {"array declaring 2^32 items in a few bytes", hex("d9d9f79b000000010000000001"), Status::Truncated},
-        {"map declaring 2^31 entries", hex("d9d9f7ba80000000"), Status::Truncated},
-        {"byte string declaring 4 GiB", hex("d9d9f75b000000010000000041"), Status::Truncated},
-        {"indefinite array without its break", hex("d9d9f79f0102"), Status::Truncated},
-        {"a lone break", hex("d9d9f7ff"), Status::Malformed},
-        {"invalid UTF-8 text", hex("d9d9f762fffe"), Status::Malformed},
-        {"date over text", hex("d9d9f7da564c00016161"), Status::Malformed},
-        {"image without PNG signature", hex("d9d9f7da564c000243010203"), Status::Malformed},
-        {"point with three numbers", hex("d9d9f7da564c0003830102f3"), Status::Malformed},
-        {"rect with text inside", hex("d9d9f7da564c00058401020361"), Status::Malformed},
-        {"a hundred nested arrays", deep, Status::TooDeep},
+        { "no bytes", QByteArray(), Status::Empty },
+        { "plain text", "hello", Status::NotAnArchive },
+        { "CBOR without the self-describe tag", hex("a0"), Status::NotAnArchive },
+        { "a standard tag we do not use", hex("d9d9f7c100"), Status::UnknownTag },
+        { "a second self-describe tag", hex("d9d9f7d9d9f700"), Status::UnknownTag },
+        { "undefined", hex("d9d9f7f7"), Status::UnsupportedValue },
+        { "an unassigned simple value", hex("d9d9f7f0"), Status::UnsupportedValue },
+        { "integer key", hex("d9d9f7a10102"), Status::Malformed },
+        { "duplicate key", hex("d9d9f7a2616101616102"), Status::DuplicateKey },
+        { "unsigned past int64", hex("d9d9f71bffffffffffffffff"), Status::UnsupportedValue },
+        { "negative past int64", hex("d9d9f73b8000000000000000"), Status::UnsupportedValue },
+        { "two top-level values", hex("d9d9f70000"), Status::TrailingData },
+        { "array declaring 2^32 items in a few bytes", hex("d9d9f79b000000010000000001"), Status::Truncated },
+        { "map declaring 2^31 entries", hex("d9d9f7ba80000000"), Status::Truncated },
+        { "byte string declaring 4 GiB", hex("d9d9f75b000000010000000041"), Status::Truncated },
+        { "indefinite array without its break", hex("d9d9f79f0102"), Status::Truncated },
+        { "a lone break", hex("d9d9f7ff"), Status::Malformed },
+        { "invalid UTF-8 text", hex("d9d9f762fffe"), Status::Malformed },
+        { "date over text", hex("d9d9f7da564c00016161"), Status::Malformed },
+        { "image without PNG signature", hex("d9d9f7da564c000243010203"), Status::Malformed },
+        { "point with three numbers", hex("d9d9f7da564c0003830102f3"), Status::Malformed },
+        { "rect with text inside", hex("d9d9f7da564c00058401020361"), Status::Malformed },
+        { "a hundred nested arrays", deep, Status::TooDeep },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -188,7 +188,7 @@ TEST(ArchiveCodecTest, DecodeRefusesBadInputWithAClearStatus)
 
 TEST(ArchiveCodecTest, DecodeHonoursSizeAndItemLimits)
 {
-    const QByteArray archive = ArchiveCodec::encode(QVariantList{1, 2, 3, 4});
+    const QByteArray archive = ArchiveCodec::encode(QVariantList { 1, 2, 3, 4 });
     ArchiveCodec::Limits small;
     small.maxBytes = archive.size() - 1;
     Status status = Status::Ok;

@@ -1,9 +1,9 @@
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
+#include "PumpEvents.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WorkerThread.h"
-#include "PumpEvents.h"
 
 #include <QObject>
 #include <QStringList>
@@ -47,9 +47,9 @@ TEST_F(DelayedCallsTest, DueCallsRunInDueThenSchedulingOrder)
     Clock::advance(9);
     EXPECT_TRUE(log.isEmpty()) << "nothing is due before its delay";
     Clock::advance(6);
-    EXPECT_EQ(log, QStringList({"10a", "10b"})) << "equal delays keep scheduling order";
+    EXPECT_EQ(log, QStringList({ "10a", "10b" })) << "equal delays keep scheduling order";
     Clock::advance(100);
-    EXPECT_EQ(log, QStringList({"10a", "10b", "20", "30"}));
+    EXPECT_EQ(log, QStringList({ "10a", "10b", "20", "30" }));
 }
 
 TEST_F(DelayedCallsTest, CancelMatchesTargetActionAndArgument)
@@ -64,16 +64,18 @@ TEST_F(DelayedCallsTest, CancelMatchesTargetActionAndArgument)
         QStringList survivors;
     };
     const Case cases[] = {
-        {"exact match cancels only that call", &a, "show", 1, {"a-show-2", "a-hide-1", "b-show-1", "a-show-null"}},
-        {"another argument cancels nothing", &a, "show", 3,
-         {"a-show-1", "a-show-2", "a-hide-1", "b-show-1", "a-show-null"}},
-        {"a null argument matches only null", &a, "show", QVariant(),
-         {"a-show-1", "a-show-2", "a-hide-1", "b-show-1"}},
-        {"another action cancels nothing of that action", &a, "hide", 1,
-         {"a-show-1", "a-show-2", "b-show-1", "a-show-null"}},
-        {"another target keeps a's calls", &b, "show", 1, {"a-show-1", "a-show-2", "a-hide-1", "a-show-null"}},
-        {"argument types must agree", &a, "show", QStringLiteral("one"),
-         {"a-show-1", "a-show-2", "a-hide-1", "b-show-1", "a-show-null"}},
+        { "exact match cancels only that call", &a, "show", 1,
+            { "a-show-2", "a-hide-1", "b-show-1", "a-show-null" } },
+        { "another argument cancels nothing", &a, "show", 3,
+            { "a-show-1", "a-show-2", "a-hide-1", "b-show-1", "a-show-null" } },
+        { "a null argument matches only null", &a, "show", QVariant(),
+            { "a-show-1", "a-show-2", "a-hide-1", "b-show-1" } },
+        { "another action cancels nothing of that action", &a, "hide", 1,
+            { "a-show-1", "a-show-2", "b-show-1", "a-show-null" } },
+        { "another target keeps a's calls", &b, "show", 1,
+            { "a-show-1", "a-show-2", "a-hide-1", "a-show-null" } },
+        { "argument types must agree", &a, "show", QStringLiteral("one"),
+            { "a-show-1", "a-show-2", "a-hide-1", "b-show-1", "a-show-null" } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -101,7 +103,7 @@ TEST_F(DelayedCallsTest, CancelAllAndCancelByIdDropOnlyTheirCalls)
     EXPECT_TRUE(DelayedCalls::cancelById(drop));
     EXPECT_FALSE(DelayedCalls::cancelById(drop)) << "a cancelled id is gone";
     Clock::advance(5);
-    EXPECT_EQ(log, QStringList({"free"}));
+    EXPECT_EQ(log, QStringList({ "free" }));
     EXPECT_FALSE(DelayedCalls::cancelById(keep)) << "a call that ran cannot be cancelled";
 }
 
@@ -114,7 +116,7 @@ TEST_F(DelayedCallsTest, CallCancelledByAnEarlierCallOfTheSamePassDoesNotRun)
     });
     DelayedCalls::perform(&a, "later", QVariant(), 6, rec("later"));
     Clock::advance(10);
-    EXPECT_EQ(log, QStringList({"first"}));
+    EXPECT_EQ(log, QStringList({ "first" }));
 }
 
 TEST_F(DelayedCallsTest, DestroyedQObjectTargetDropsItsCalls)
@@ -156,7 +158,7 @@ TEST_F(DelayedCallsTest, SuspendedCallsRunOnlyAfterTheLastResume)
     DelayedCalls::resume();
     EXPECT_TRUE(log.isEmpty()) << "they run from the event loop, not inside resume()";
     fnd::RunLoop::runOnce();
-    EXPECT_EQ(log, QStringList({"during", "scheduled-in-modal"}));
+    EXPECT_EQ(log, QStringList({ "during", "scheduled-in-modal" }));
 }
 
 TEST_F(DelayedCallsTest, SuspensionGuardResumesOnScopeExit)
@@ -169,15 +171,15 @@ TEST_F(DelayedCallsTest, SuspensionGuardResumesOnScopeExit)
     }
     EXPECT_FALSE(DelayedCalls::isSuspended());
     fnd::RunLoop::runOnce();
-    EXPECT_EQ(log, QStringList({"x"}));
+    EXPECT_EQ(log, QStringList({ "x" }));
 }
 
 TEST_F(DelayedCallsTest, CallsScheduledOnAWorkerRunThereAndIgnoreSuspension)
 {
     fnd::WorkerThread worker("delayed-worker");
-    std::atomic<bool> scheduled {false};
-    std::atomic<bool> ran {false};
-    std::atomic<bool> onWorker {false};
+    std::atomic<bool> scheduled { false };
+    std::atomic<bool> ran { false };
+    std::atomic<bool> onWorker { false };
     worker.post([&] {
         DelayedCalls::after(50, [&] {
             onWorker = worker.isCurrentThread();
@@ -187,7 +189,7 @@ TEST_F(DelayedCallsTest, CallsScheduledOnAWorkerRunThereAndIgnoreSuspension)
     });
     fndtest::pumpUntil([&] { return scheduled.load(); });
     DelayedCalls::suspend(); // modal suspension is a main-thread matter
-    Clock::advance(50);      // wakes the worker through its event loop
+    Clock::advance(50); // wakes the worker through its event loop
     fndtest::pumpUntil([&] { return ran.load(); });
     EXPECT_TRUE(onWorker);
 }
@@ -199,7 +201,7 @@ TEST_F(DelayedCallsTest, CancellingFromAnotherThreadDoesNotTouchThisThreadsCalls
     std::thread other([&] { EXPECT_EQ(DelayedCalls::cancelAll(&a), 0); });
     other.join();
     Clock::advance(5);
-    EXPECT_EQ(log, QStringList({"kept"}));
+    EXPECT_EQ(log, QStringList({ "kept" }));
 }
 
 TEST(DelayedCallsSystemClockTest, CallsFireFromRealTimersInOrder)
@@ -210,7 +212,7 @@ TEST(DelayedCallsSystemClockTest, CallsFireFromRealTimersInOrder)
     DelayedCalls::after(0, [&] { log << "0"; });
     DelayedCalls::after(5, [&] { log << "5"; });
     fndtest::pumpUntil([&] { return log.size() == 3; });
-    EXPECT_EQ(log, QStringList({"0", "5", "20"}));
+    EXPECT_EQ(log, QStringList({ "0", "5", "20" }));
 }
 
 TEST(MainThreadTest, AsyncRunsLaterInQueueOrder)
@@ -220,7 +222,7 @@ TEST(MainThreadTest, AsyncRunsLaterInQueueOrder)
     MainThread::async([&] { log << "2"; });
     EXPECT_TRUE(log.isEmpty()) << "async never runs inline";
     fnd::RunLoop::runOnce();
-    EXPECT_EQ(log, QStringList({"1", "2"}));
+    EXPECT_EQ(log, QStringList({ "1", "2" }));
 }
 
 TEST(MainThreadTest, SyncOnTheMainThreadRunsInline)
@@ -235,7 +237,7 @@ TEST(MainThreadTest, SyncOnTheMainThreadRunsInline)
 
 TEST(MainThreadTest, SyncFromAWorkerBlocksUntilTheMainThreadRanIt)
 {
-    std::atomic<bool> done {false};
+    std::atomic<bool> done { false };
     bool ranOnMain = false;
     bool sawResult = false;
     std::thread worker([&] {
@@ -262,7 +264,7 @@ TEST(MainThreadTest, AsyncWithContextDropsWorkOfADestroyedContext)
 TEST(MainThreadTest, AfterFromAWorkerRunsOnTheMainThreadCountingFromPickUp)
 {
     Clock::setManual(QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC));
-    std::atomic<bool> queued {false};
+    std::atomic<bool> queued { false };
     bool ran = false, onMain = false;
     std::thread worker([&] {
         MainThread::after(200, [&] {

@@ -18,11 +18,11 @@ TEST(NotificationCenterTest, DeliversByNameAndSender)
     int senderA = 0, senderB = 0;
     QStringList log;
     int observer = 0;
-    center.addObserver(&observer, "TopicSetDirty", nullptr, [&](const Notification &n) {
-        log << "any:" + n.value("topicid").toString();
-    });
+    center.addObserver(&observer, "TopicSetDirty", nullptr,
+        [&](const Notification &n) { log << "any:" + n.value("topicid").toString(); });
     center.addObserver(&observer, "TopicSetDirty", &senderA, [&](const Notification &) { log << "fromA"; });
-    center.addObserver(&observer, QString(), nullptr, [&](const Notification &n) { log << "all:" + n.name(); });
+    center.addObserver(
+        &observer, QString(), nullptr, [&](const Notification &n) { log << "all:" + n.name(); });
 
     struct Case
     {
@@ -32,16 +32,19 @@ TEST(NotificationCenterTest, DeliversByNameAndSender)
         QStringList expected;
     };
     const Case cases[] = {
-        {"sender A reaches any-sender, A-only and all-names observers", "TopicSetDirty", &senderA,
-         {"any:T1", "fromA", "all:TopicSetDirty"}},
-        {"sender B skips the A-only observer", "TopicSetDirty", &senderB, {"any:T1", "all:TopicSetDirty"}},
-        {"no sender skips the A-only observer", "TopicSetDirty", nullptr, {"any:T1", "all:TopicSetDirty"}},
-        {"another name reaches only the all-names observer", "PopulateShelf", &senderA, {"all:PopulateShelf"}},
+        { "sender A reaches any-sender, A-only and all-names observers", "TopicSetDirty", &senderA,
+            { "any:T1", "fromA", "all:TopicSetDirty" } },
+        { "sender B skips the A-only observer", "TopicSetDirty", &senderB,
+            { "any:T1", "all:TopicSetDirty" } },
+        { "no sender skips the A-only observer", "TopicSetDirty", nullptr,
+            { "any:T1", "all:TopicSetDirty" } },
+        { "another name reaches only the all-names observer", "PopulateShelf", &senderA,
+            { "all:PopulateShelf" } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         log.clear();
-        center.post(c.name, c.sender, {{"topicid", "T1"}});
+        center.post(c.name, c.sender, { { "topicid", "T1" } });
         EXPECT_EQ(log, c.expected);
     }
 }
@@ -73,13 +76,13 @@ TEST(NotificationCenterTest, RemovalByObserverNameAndSender)
 
     center.removeObserver(&observer, "A", &sender);
     center.post("A", &sender);
-    EXPECT_EQ(log, QStringList({"obs-A", "other-A"})) << "only the sender-specific registration went";
+    EXPECT_EQ(log, QStringList({ "obs-A", "other-A" })) << "only the sender-specific registration went";
 
     log.clear();
     center.removeObserver(&observer, "A");
     center.post("A", &sender);
     center.post("B", nullptr);
-    EXPECT_EQ(log, QStringList({"other-A", "obs-B"}));
+    EXPECT_EQ(log, QStringList({ "other-A", "obs-B" }));
 
     log.clear();
     center.removeObserver(&observer);
@@ -101,7 +104,7 @@ TEST(NotificationCenterTest, ObserverRemovedDuringDeliveryIsNotCalled)
     center.addObserver(&second, "X", nullptr, [&](const Notification &) { log << "second"; });
     center.post("X");
     center.post("X");
-    EXPECT_EQ(log, QStringList({"first"}));
+    EXPECT_EQ(log, QStringList({ "first" }));
 }
 
 TEST(NotificationCenterTest, ObserverAddedDuringDeliveryHearsTheNextPost)
@@ -159,14 +162,14 @@ TEST(NotificationCenterTest, HandlerMayPostReentrantly)
     });
     center.addHandler("Inner", nullptr, [&](const Notification &) { log << "inner"; });
     center.post("Outer");
-    EXPECT_EQ(log, QStringList({"outer", "inner"}));
+    EXPECT_EQ(log, QStringList({ "outer", "inner" }));
 }
 
 TEST(NotificationCenterTest, ConcurrentPostsAndRemovalsDoNotCrash)
 {
     NotificationCenter center;
-    std::atomic<int> calls {0};
-    std::atomic<bool> stop {false};
+    std::atomic<int> calls { 0 };
+    std::atomic<bool> stop { false };
     std::thread poster([&] {
         while (!stop)
             center.post("X");

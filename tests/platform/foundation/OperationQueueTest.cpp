@@ -1,7 +1,7 @@
-#include "platform/foundation/MainThread.h"
-#include "platform/foundation/Operation.h"
 #include "platform/foundation/OperationQueue.h"
 #include "PumpEvents.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/Operation.h"
 
 #include <QSemaphore>
 #include <QStringList>
@@ -19,14 +19,13 @@ TEST(OperationQueueTest, NeverRunsMoreThanTheMaximumAtOnce)
 {
     OperationQueue queue("two");
     queue.setMaxConcurrentOperationCount(2);
-    std::atomic<int> running {0}, peak {0};
+    std::atomic<int> running { 0 }, peak { 0 };
     QSemaphore gate;
     for (int i = 0; i < 6; ++i) {
         queue.addOperation([&] {
             const int now = ++running;
             int seen = peak.load();
-            while (now > seen && !peak.compare_exchange_weak(seen, now)) {
-            }
+            while (now > seen && !peak.compare_exchange_weak(seen, now)) { }
             gate.acquire();
             --running;
         });
@@ -56,7 +55,7 @@ TEST(OperationQueueTest, CancelAllSkipsPendingWorkButStillCompletesOnMain)
     OperationQueue queue("cancel");
     queue.setMaxConcurrentOperationCount(1);
     QSemaphore started, gate;
-    std::atomic<int> bodies {0};
+    std::atomic<int> bodies { 0 };
     int completions = 0;
     bool allOnMain = true;
     std::vector<std::shared_ptr<Operation>> ops;
@@ -92,8 +91,8 @@ TEST(OperationQueueTest, SubclassRunsItsMainOnceWithItsOwnPriority)
     class Counting : public Operation
     {
     public:
-        std::atomic<int> runs {0};
-        std::atomic<int> priority {-1};
+        std::atomic<int> runs { 0 };
+        std::atomic<int> priority { -1 };
 
     protected:
         void main() override
@@ -115,7 +114,7 @@ TEST(OperationQueueTest, SubclassRunsItsMainOnceWithItsOwnPriority)
 
 TEST(OperationQueueTest, DestroyingTheQueueWaitsForRunningWork)
 {
-    std::atomic<bool> finished {false};
+    std::atomic<bool> finished { false };
     QSemaphore started;
     {
         OperationQueue queue("dtor");

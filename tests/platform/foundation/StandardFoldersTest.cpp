@@ -36,13 +36,14 @@ TEST(StandardFoldersTest, FoldersLieUnderTheXdgFoldersAndAreCreated)
         QString expected;
     };
     const Case cases[] = {
-        {"data folder is the application's own subfolder of the data home", StandardFolders::dataFolder(),
-         home() + "/.local/share/Tessaly.VelloranceMac"},
-        {"cache folder is our own subfolder of the cache home", StandardFolders::cacheFolder(),
-         home() + "/.cache/Vellorance"},
-        {"documents folder is a folder of our own, never the whole Documents folder",
-         StandardFolders::documentsFolder(), home() + "/Documents/Vellorance"},
-        {"config folder holds the defaults file", StandardFolders::configFolder(), home() + "/.config/Vellorance"},
+        { "data folder is the application's own subfolder of the data home", StandardFolders::dataFolder(),
+            home() + "/.local/share/Tessaly.VelloranceMac" },
+        { "cache folder is our own subfolder of the cache home", StandardFolders::cacheFolder(),
+            home() + "/.cache/Vellorance" },
+        { "documents folder is a folder of our own, never the whole Documents folder",
+            StandardFolders::documentsFolder(), home() + "/Documents/Vellorance" },
+        { "config folder holds the defaults file", StandardFolders::configFolder(),
+            home() + "/.config/Vellorance" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -74,14 +75,16 @@ TEST(StandardFoldersTest, SymlinkInPlaceOfTheTemporaryFolderIsRefused)
     QDir(tmp).removeRecursively();
     const QString elsewhere = QString::fromStdString(vltest::makeTempDir("elsewhere"));
     ASSERT_TRUE(QFile::link(elsewhere, tmp));
-    EXPECT_EQ(StandardFolders::temporaryFolder(), QString()) << "a planted link must not redirect scratch files";
+    EXPECT_EQ(StandardFolders::temporaryFolder(), QString())
+        << "a planted link must not redirect scratch files";
     QFile::remove(tmp);
     EXPECT_EQ(StandardFolders::temporaryFolder(), tmp) << "once the link is gone the folder is made";
 }
 
 TEST(UuidTest, AnswersDistinctUpperCaseVersion4Strings)
 {
-    static const QRegularExpression form("^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$");
+    static const QRegularExpression form(
+        "^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$");
     QSet<QString> seen;
     for (int i = 0; i < 1000; ++i) {
         const QString id = fnd::Uuid::createString();

@@ -1,7 +1,7 @@
-#include "platform/foundation/StandardFolders.h"
 #include "platform/foundation/UserDefaults.h"
-#include "support/TestHome.h"
 #include "PumpEvents.h"
+#include "platform/foundation/StandardFolders.h"
+#include "support/TestHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,9 +9,9 @@
 #include <QPointF>
 #include <QUrl>
 #include <cmath>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
-#include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -48,24 +48,26 @@ TEST(UserDefaultsTest, ValuesKeepTheirTypesAcrossReload)
         QVariant value;
     };
     const Case cases[] = {
-        {"bool stays bool, not 1", "corvane_apprunning", true},
-        {"integer stays integer", "corvane_syncmode", qint64(1)},
-        {"integers past 2^53 keep every digit", "big", qint64(4611686018427387905LL)},
-        {"negative integer", "neg", qint64(-7)},
-        {"integral double stays double", "corvane_zoom", 1.0},
-        {"fractional double", "ratio", 0.1},
-        {"infinite double", "inf", HUGE_VAL},
-        {"string", "corvane_uitheme", QStringLiteral("Sepia")},
-        {"string that looks like a tag stays a string", "tagtext", QStringLiteral("{\"$type\":\"date\"}")},
-        {"data with zero bytes", "corvane_uistatus", QByteArray("\0\1\2\xff", 4)},
-        {"empty data stays data", "emptydata", QByteArray("")},
-        {"date with milliseconds", "corvane_lastdate", when},
-        {"array of mixed types", "corvane_colorqueue", QVariantList{qint64(0), 1.5, QStringLiteral("x"), false}},
-        {"dictionary with nested types", "dict",
-         QVariantMap{{"d", when}, {"b", QByteArray("ab")}, {"l", QVariantList{QVariantMap{{"k", qint64(2)}}}}}},
-        {"dictionary holding the tag key itself", "tagged",
-         QVariantMap{{"$type", QStringLiteral("date")}, {"value", qint64(3)}}},
-        {"empty dictionary", "emptydict", QVariantMap()},
+        { "bool stays bool, not 1", "corvane_apprunning", true },
+        { "integer stays integer", "corvane_syncmode", qint64(1) },
+        { "integers past 2^53 keep every digit", "big", qint64(4611686018427387905LL) },
+        { "negative integer", "neg", qint64(-7) },
+        { "integral double stays double", "corvane_zoom", 1.0 },
+        { "fractional double", "ratio", 0.1 },
+        { "infinite double", "inf", HUGE_VAL },
+        { "string", "corvane_uitheme", QStringLiteral("Sepia") },
+        { "string that looks like a tag stays a string", "tagtext", QStringLiteral("{\"$type\":\"date\"}") },
+        { "data with zero bytes", "corvane_uistatus", QByteArray("\0\1\2\xff", 4) },
+        { "empty data stays data", "emptydata", QByteArray("") },
+        { "date with milliseconds", "corvane_lastdate", when },
+        { "array of mixed types", "corvane_colorqueue",
+            QVariantList { qint64(0), 1.5, QStringLiteral("x"), false } },
+        { "dictionary with nested types", "dict",
+            QVariantMap { { "d", when }, { "b", QByteArray("ab") },
+                { "l", QVariantList { QVariantMap { { "k", qint64(2) } } } } } },
+        { "dictionary holding the tag key itself", "tagged",
+            QVariantMap { { "$type", QStringLiteral("date") }, { "value", qint64(3) } } },
+        { "empty dictionary", "emptydict", QVariantMap() },
     };
     const QString path = freshFile();
     {
@@ -129,7 +131,8 @@ TEST(UserDefaultsTest, RegisteredDefaultsAnswerButAreNeverWritten)
     const QString path = freshFile();
     {
         UserDefaults d(path);
-        d.registerDefaults({{"corvane_nouppercasetitle", true}, {"corvane_colorqueue", QVariantList{0, 1, 2, 3}}});
+        d.registerDefaults(
+            { { "corvane_nouppercasetitle", true }, { "corvane_colorqueue", QVariantList { 0, 1, 2, 3 } } });
         EXPECT_TRUE(d.boolForKey("corvane_nouppercasetitle"));
         d.setBool(false, "corvane_nouppercasetitle");
         EXPECT_FALSE(d.boolForKey("corvane_nouppercasetitle")) << "a stored value wins over the default";
@@ -149,7 +152,7 @@ TEST(UserDefaultsTest, RefusesValuesThatAreNotPropertyLists)
     UserDefaults d(freshFile());
     d.setInteger(1, "k");
     EXPECT_FALSE(d.setObject(QUrl("http://x"), "k"));
-    EXPECT_FALSE(d.setObject(QVariantList{1, QPointF(1, 2)}, "k")) << "nested geometry is refused too";
+    EXPECT_FALSE(d.setObject(QVariantList { 1, QPointF(1, 2) }, "k")) << "nested geometry is refused too";
     EXPECT_FALSE(d.setObject(QVariant::fromValue(nullptr), "k"));
     EXPECT_EQ(d.integerForKey("k"), 1) << "a refused value leaves the old one";
     EXPECT_TRUE(d.setObject(QVariant(), "k")) << "an invalid value removes";
@@ -167,7 +170,7 @@ TEST(UserDefaultsTest, FileIsOurOwnJsonFormatWrittenWithoutLeftovers)
     EXPECT_EQ(doc["format"].toString(), "vellorance-defaults");
     EXPECT_EQ(doc["values"]["corvane_uitheme"].toString(), "Gray");
     const QStringList files = QDir(path.section('/', 0, -2)).entryList(QDir::Files | QDir::Hidden);
-    EXPECT_EQ(files, QStringList({"defaults.json"})) << "the atomic write leaves no temporary file";
+    EXPECT_EQ(files, QStringList({ "defaults.json" })) << "the atomic write leaves no temporary file";
 }
 
 TEST(UserDefaultsTest, FailedWriteKeepsOldFileAndPendingChanges)
@@ -211,7 +214,8 @@ TEST(UserDefaultsTest, WriteFailingMidFileLeavesTheOldFileWhole)
 
     EXPECT_FALSE(written);
     EXPECT_EQ(readAll(path), before) << "the old file is whole, never a mix";
-    EXPECT_EQ(QDir(path.section('/', 0, -2)).entryList(QDir::Files | QDir::Hidden), QStringList({"defaults.json"}))
+    EXPECT_EQ(QDir(path.section('/', 0, -2)).entryList(QDir::Files | QDir::Hidden),
+        QStringList({ "defaults.json" }))
         << "the partial temporary file is gone";
     EXPECT_EQ(UserDefaults(path).stringForKey("v"), "old");
     EXPECT_TRUE(d.synchronize()) << "the change stayed pending";
@@ -236,10 +240,10 @@ TEST(UserDefaultsTest, CorruptFileIsSetAsideNotOverwritten)
         QByteArray content;
     };
     const Case cases[] = {
-        {"not JSON at all", "garbage{"},
-        {"JSON of another format", "{\"a\": 1}"},
-        {"a value with an unknown tag", R"({"format":"vellorance-defaults","version":1,
-          "values":{"ok":1,"bad":{"$type":"future","value":1}}})"},
+        { "not JSON at all", "garbage{" },
+        { "JSON of another format", "{\"a\": 1}" },
+        { "a value with an unknown tag", R"({"format":"vellorance-defaults","version":1,
+          "values":{"ok":1,"bad":{"$type":"future","value":1}}})" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -278,7 +282,7 @@ TEST(UserDefaultsTest, ChangesAreSavedWithoutAnExplicitSynchronize)
 TEST(UserDefaultsTest, StandardDefaultsLiveInTheXdgConfigFolder)
 {
     EXPECT_EQ(UserDefaults::standardUserDefaults().filePath(),
-              QString::fromStdString(vltest::testHome()) + "/.config/Vellorance/defaults.json");
+        QString::fromStdString(vltest::testHome()) + "/.config/Vellorance/defaults.json");
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "platform/foundation/MainThread.h"
 #include "platform/foundation/WorkerThread.h"
+#include "platform/foundation/MainThread.h"
 
 #include <QSemaphore>
 #include <atomic>
@@ -15,8 +15,8 @@ namespace {
 TEST(WorkerThreadTest, WorkFromSeveralThreadsRunsOneAtATimeInPostOrder)
 {
     WorkerThread worker("serial");
-    std::atomic<int> running {0};
-    std::atomic<bool> overlapped {false};
+    std::atomic<int> running { 0 };
+    std::atomic<bool> overlapped { false };
     std::mutex mutex;
     std::vector<int> order[2];
     auto poster = [&](int who) {
@@ -79,12 +79,12 @@ TEST(WorkerThreadTest, PriorityLevelsMapOntoQtPriorities)
         QThread::Priority expected;
     };
     const Case cases[] = {
-        {"background work (0.1) is the lowest normal level", 0.1, QThread::LowestPriority},
-        {"below the scale clamps", -3, QThread::LowestPriority},
-        {"a quarter is low", 0.25, QThread::LowPriority},
-        {"the middle is normal", 0.5, QThread::NormalPriority},
-        {"0.75 is high", 0.75, QThread::HighPriority},
-        {"above the scale clamps", 7, QThread::HighestPriority},
+        { "background work (0.1) is the lowest normal level", 0.1, QThread::LowestPriority },
+        { "below the scale clamps", -3, QThread::LowestPriority },
+        { "a quarter is low", 0.25, QThread::LowPriority },
+        { "the middle is normal", 0.5, QThread::NormalPriority },
+        { "0.75 is high", 0.75, QThread::HighPriority },
+        { "above the scale clamps", 7, QThread::HighestPriority },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);

@@ -14,12 +14,12 @@ TEST(PasteboardX11, OtherApplicationsSeeTheOfferedTypes)
 {
     if (QGuiApplication::platformName() != "xcb" || QStandardPaths::findExecutable("xclip").isEmpty())
         GTEST_SKIP() << "needs an X server and xclip";
-    Pasteboard::generalPasteboard()->setItems({QVariantMap{
-        {PasteboardType::kNoteLink, QByteArray("revuvivudivud://note/X")},
-        {PasteboardType::kUTF8PlainText, QByteArray("plain")},
-    }});
+    Pasteboard::generalPasteboard()->setItems({ QVariantMap {
+        { PasteboardType::kNoteLink, QByteArray("revuvivudivud://note/X") },
+        { PasteboardType::kUTF8PlainText, QByteArray("plain") },
+    } });
     QProcess xclip;
-    xclip.start("xclip", {"-selection", "clipboard", "-t", "TARGETS", "-o"});
+    xclip.start("xclip", { "-selection", "clipboard", "-t", "TARGETS", "-o" });
     // The clipboard owner is this process: keep its event loop turning while xclip asks.
     while (!xclip.waitForFinished(20))
         QCoreApplication::processEvents();
@@ -29,7 +29,7 @@ TEST(PasteboardX11, OtherApplicationsSeeTheOfferedTypes)
     EXPECT_FALSE(targets.contains("text/rtf")) << "no rich text was asked for";
 
     QProcess text;
-    text.start("xclip", {"-selection", "clipboard", "-t", "text/plain", "-o"});
+    text.start("xclip", { "-selection", "clipboard", "-t", "text/plain", "-o" });
     while (!text.waitForFinished(20))
         QCoreApplication::processEvents();
     EXPECT_EQ(text.readAllStandardOutput(), QByteArray("plain"));

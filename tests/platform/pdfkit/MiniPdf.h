@@ -44,8 +44,9 @@ public:
         for (int n = 1; n <= m_last; ++n) {
             char line[32];
             const auto it = offsets.find(n);
-            std::snprintf(line, sizeof line, "%010lld %05d %c \n", it == offsets.end() ? 0LL : (long long)it->second,
-                          it == offsets.end() ? 65535 : 0, it == offsets.end() ? 'f' : 'n');
+            std::snprintf(line, sizeof line, "%010lld %05d %c \n",
+                it == offsets.end() ? 0LL : (long long)it->second, it == offsets.end() ? 65535 : 0,
+                it == offsets.end() ? 'f' : 'n');
             out << line;
         }
         out << "trailer\n<< /Size " << (m_last + 1) << " /Root " << ref(root);
@@ -68,15 +69,17 @@ public:
     {
         MiniPdf pdf;
         const int pages = pdf.reserve();
-        const int content = pdf.add(stream("", "0 0 0 rg 0 0 " + std::to_string(w / 2) + " "
-                                                    + std::to_string(h / 2) + " re f"));
+        const int content = pdf.add(
+            stream("", "0 0 0 rg 0 0 " + std::to_string(w / 2) + " " + std::to_string(h / 2) + " re f"));
         std::string kids;
         for (int i = 0; i < count; ++i) {
-            const int page = pdf.add("<< /Type /Page /Parent " + ref(pages) + " /Contents " + ref(content) + " >>");
+            const int page
+                = pdf.add("<< /Type /Page /Parent " + ref(pages) + " /Contents " + ref(content) + " >>");
             kids += ref(page) + " ";
         }
-        pdf.set(pages, "<< /Type /Pages /MediaBox [0 0 " + std::to_string(w) + " " + std::to_string(h)
-                           + "] /Kids [" + kids + "] /Count " + std::to_string(count) + " >>");
+        pdf.set(pages,
+            "<< /Type /Pages /MediaBox [0 0 " + std::to_string(w) + " " + std::to_string(h) + "] /Kids ["
+                + kids + "] /Count " + std::to_string(count) + " >>");
         const int root = pdf.add("<< /Type /Catalog /Pages " + ref(pages) + " >>");
         return pdf.write(path, root);
     }

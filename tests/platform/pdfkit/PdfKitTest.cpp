@@ -29,20 +29,26 @@ std::string writeSample()
     const int p2 = pdf.reserve();
     const int p3 = pdf.reserve();
     const int content = pdf.add(MiniPdf::stream("", "0 0 0 rg 0 0 100 100 re f"));
-    const int uri = pdf.add("<< /Type /Annot /Subtype /Link /Rect [50 50 10 10] /A << /S /URI /URI (http://a.example/) >> >>");
-    const int dest = pdf.add("<< /Type /Annot /Subtype /Link /Rect [60 60 90 90] /Dest [" + MiniPdf::ref(p2) + " /XYZ 0 0 0] >>");
-    pdf.set(p1, "<< /Type /Page /Parent " + MiniPdf::ref(pages) + " /MediaBox [0 0 200 100] /Contents "
-                    + MiniPdf::ref(content) + " /Annots [" + MiniPdf::ref(uri) + " " + MiniPdf::ref(dest) + "] >>");
+    const int uri = pdf.add(
+        "<< /Type /Annot /Subtype /Link /Rect [50 50 10 10] /A << /S /URI /URI (http://a.example/) >> >>");
+    const int dest = pdf.add(
+        "<< /Type /Annot /Subtype /Link /Rect [60 60 90 90] /Dest [" + MiniPdf::ref(p2) + " /XYZ 0 0 0] >>");
+    pdf.set(p1,
+        "<< /Type /Page /Parent " + MiniPdf::ref(pages) + " /MediaBox [0 0 200 100] /Contents "
+            + MiniPdf::ref(content) + " /Annots [" + MiniPdf::ref(uri) + " " + MiniPdf::ref(dest) + "] >>");
     const int quarter = pdf.add(MiniPdf::stream("", "0 0 0 rg 10 10 50 25 re f"));
-    pdf.set(p2, "<< /Type /Page /Parent " + MiniPdf::ref(pages)
-                    + " /MediaBox [0 0 300 200] /CropBox [10 10 110 60] /Rotate 90 /Contents " + MiniPdf::ref(quarter)
-                    + " >>");
+    pdf.set(p2,
+        "<< /Type /Page /Parent " + MiniPdf::ref(pages)
+            + " /MediaBox [0 0 300 200] /CropBox [10 10 110 60] /Rotate 90 /Contents " + MiniPdf::ref(quarter)
+            + " >>");
     pdf.set(p3, "<< /Type /Page /Parent " + MiniPdf::ref(pages) + " >>");
-    pdf.set(pages, "<< /Type /Pages /MediaBox [0 0 612 792] /Kids [" + MiniPdf::ref(p1) + " " + MiniPdf::ref(p2) + " "
-                       + MiniPdf::ref(p3) + "] /Count 3 >>");
-    const int tree = pdf.add("<< /Names [(chap1) [" + MiniPdf::ref(p2) + " /Fit]] /Limits [(chap1) (chap1)] >>");
-    const int root = pdf.add("<< /Type /Catalog /Pages " + MiniPdf::ref(pages) + " /Names << /Dests " + MiniPdf::ref(tree)
-                             + " >> /Dests << /intro [" + MiniPdf::ref(p1) + " /Fit] >> >>");
+    pdf.set(pages,
+        "<< /Type /Pages /MediaBox [0 0 612 792] /Kids [" + MiniPdf::ref(p1) + " " + MiniPdf::ref(p2) + " "
+            + MiniPdf::ref(p3) + "] /Count 3 >>");
+    const int tree
+        = pdf.add("<< /Names [(chap1) [" + MiniPdf::ref(p2) + " /Fit]] /Limits [(chap1) (chap1)] >>");
+    const int root = pdf.add("<< /Type /Catalog /Pages " + MiniPdf::ref(pages) + " /Names << /Dests "
+        + MiniPdf::ref(tree) + " >> /Dests << /intro [" + MiniPdf::ref(p1) + " /Fit] >> >>");
     const int info = pdf.add("<< /Author (Ann \xE9) >>");
     const std::string path = vltest::makeTempDir("pdfkit") + "/sample.pdf";
     EXPECT_TRUE(pdf.write(path, root, info));
@@ -90,9 +96,9 @@ TEST(PdfDocument, PagesBoxesAndRotation)
         QRectF media;
         QRectF crop;
     } cases[] = {
-        {"plain page: crop box is the media box", 1, 0, {0, 0, 200, 100}, {0, 0, 200, 100}},
-        {"rotated page with its own crop box", 2, 90, {0, 0, 300, 200}, {10, 10, 100, 50}},
-        {"boxes inherited from the page tree", 3, 0, {0, 0, 612, 792}, {0, 0, 612, 792}},
+        { "plain page: crop box is the media box", 1, 0, { 0, 0, 200, 100 }, { 0, 0, 200, 100 } },
+        { "rotated page with its own crop box", 2, 90, { 0, 0, 300, 200 }, { 10, 10, 100, 50 } },
+        { "boxes inherited from the page tree", 3, 0, { 0, 0, 612, 792 }, { 0, 0, 612, 792 } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -159,7 +165,8 @@ TEST(PdfDocument, PasswordUnlocksDrawing)
 {
     const QString plain = QString::fromStdString(writeSample());
     const QString locked = QString::fromStdString(vltest::makeTempDir("pdfkit") + "/locked.pdf");
-    const int rc = QProcess::execute("mutool", {"clean", "-E", "aes-128", "-U", "user", "-O", "owner", plain, locked});
+    const int rc = QProcess::execute(
+        "mutool", { "clean", "-E", "aes-128", "-U", "user", "-O", "owner", plain, locked });
     if (rc != 0)
         GTEST_SKIP() << "mutool is not available";
     auto doc = PdfDocument::open(locked);
@@ -206,11 +213,11 @@ TEST(BitmapContext, BlendModes)
         QColor top;
         QColor expected;
     } cases[] = {
-        {"normal paints over", BitmapContext::BlendMode::Normal, QColor(0, 0, 255), QColor(0, 0, 255)},
-        {"multiply darkens like a highlighter", BitmapContext::BlendMode::Multiply, QColor(128, 255, 255),
-         QColor(128, 200, 100)},
-        {"difference inverts under white", BitmapContext::BlendMode::Difference, QColor(255, 255, 255),
-         QColor(0, 55, 155)},
+        { "normal paints over", BitmapContext::BlendMode::Normal, QColor(0, 0, 255), QColor(0, 0, 255) },
+        { "multiply darkens like a highlighter", BitmapContext::BlendMode::Multiply, QColor(128, 255, 255),
+            QColor(128, 200, 100) },
+        { "difference inverts under white", BitmapContext::BlendMode::Difference, QColor(255, 255, 255),
+            QColor(0, 55, 155) },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);

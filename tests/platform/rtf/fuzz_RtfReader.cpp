@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         static int argc = 1;
         static char name[] = "fuzz";
-        static char *argv[] = {name, nullptr};
+        static char *argv[] = { name, nullptr };
         return new QGuiApplication(argc, argv);
     }();
     (void)app;

@@ -37,27 +37,31 @@ TEST(RtfReader, ReadsTextOfTheSupportedSubset)
         QString text;
         const char *why;
     } const kCases[] = {
-        {"{\\rtf1 Hello}", "Hello", "plain text"},
-        {"  \n{\\rtf1 x}", "x", "leading white space before the group"},
-        {"{\\rtf1 a\\par b}", "a\nb", "paragraphs"},
-        {"{\\rtf1 a\\line b\\tab c}", "a\nb\tc", "line and tab"},
-        {"{\\rtf1 \\{x\\}\\\\}", "{x}\\", "escaped braces and backslash"},
-        {"{\\rtf1 caf\\'e9}", QString::fromUtf8("caf\xC3\xA9"), "default Windows-1252 byte"},
-        {"{\\rtf1\\ansi\\ansicpg936 \\'d6\\'d0}", QString::fromUtf8("\xE4\xB8\xAD"), "GBK pair decoded together"},
-        {"{\\rtf1{\\fonttbl{\\f1\\fcharset134 SimSun;}}\\f1 \\'d6\\'d0}", QString::fromUtf8("\xE4\xB8\xAD"),
-         "code page from the font's character set"},
-        {"{\\rtf1 \\u20013?x}", QString::fromUtf8("\xE4\xB8\xAD") + "x", "unicode escape skips one fallback"},
-        {"{\\rtf1\\uc2 \\u-3913\\'3f\\'3fy}", QString(QChar(char16_t(61623))) + "y",
-         "negative unicode value, two fallback bytes"},
-        {"{\\rtf1 \\u55357?\\u56832?}", QString::fromUtf8("\xF0\x9F\x98\x80"), "surrogate pair"},
-        {"{\\rtf1 \\u55357?x}", QString(QChar(QChar::ReplacementCharacter)) + "x", "lone surrogate replaced"},
-        {"{\\rtf1{\\*\\generator Writer;}{\\info{\\title T}}{\\pict 0a0b}shown}", "shown",
-         "ignorable and skipped destinations"},
-        {"{\\rtf1 a}}}b{", "ab", "unbalanced braces"},
-        {"{\\rtf1 x\\fs99999999999999999999 y}", "xy", "huge parameter"},
-        {"{\\rtf1 \\'zz\\'4", "zz4", "broken hex escapes read as text"},
-        {"{\\rtf1 a\x01\x1f\\u7?b}", "ab", "control characters dropped"},
-        {"{\\rtf1\\ldblquote q\\rdblquote}", QString::fromUtf8("\xE2\x80\x9Cq\xE2\x80\x9D"), "typographic quotes"},
+        { "{\\rtf1 Hello}", "Hello", "plain text" },
+        { "  \n{\\rtf1 x}", "x", "leading white space before the group" },
+        { "{\\rtf1 a\\par b}", "a\nb", "paragraphs" },
+        { "{\\rtf1 a\\line b\\tab c}", "a\nb\tc", "line and tab" },
+        { "{\\rtf1 \\{x\\}\\\\}", "{x}\\", "escaped braces and backslash" },
+        { "{\\rtf1 caf\\'e9}", QString::fromUtf8("caf\xC3\xA9"), "default Windows-1252 byte" },
+        { "{\\rtf1\\ansi\\ansicpg936 \\'d6\\'d0}", QString::fromUtf8("\xE4\xB8\xAD"),
+            "GBK pair decoded together" },
+        { "{\\rtf1{\\fonttbl{\\f1\\fcharset134 SimSun;}}\\f1 \\'d6\\'d0}", QString::fromUtf8("\xE4\xB8\xAD"),
+            "code page from the font's character set" },
+        { "{\\rtf1 \\u20013?x}", QString::fromUtf8("\xE4\xB8\xAD") + "x",
+            "unicode escape skips one fallback" },
+        { "{\\rtf1\\uc2 \\u-3913\\'3f\\'3fy}", QString(QChar(char16_t(61623))) + "y",
+            "negative unicode value, two fallback bytes" },
+        { "{\\rtf1 \\u55357?\\u56832?}", QString::fromUtf8("\xF0\x9F\x98\x80"), "surrogate pair" },
+        { "{\\rtf1 \\u55357?x}", QString(QChar(QChar::ReplacementCharacter)) + "x",
+            "lone surrogate replaced" },
+        { "{\\rtf1{\\*\\generator Writer;}{\\info{\\title T}}{\\pict 0a0b}shown}", "shown",
+            "ignorable and skipped destinations" },
+        { "{\\rtf1 a}}}b{", "ab", "unbalanced braces" },
+        { "{\\rtf1 x\\fs99999999999999999999 y}", "xy", "huge parameter" },
+        { "{\\rtf1 \\'zz\\'4", "zz4", "broken hex escapes read as text" },
+        { "{\\rtf1 a\x01\x1f\\u7?b}", "ab", "control characters dropped" },
+        { "{\\rtf1\\ldblquote q\\rdblquote}", QString::fromUtf8("\xE2\x80\x9Cq\xE2\x80\x9D"),
+            "typographic quotes" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
@@ -67,7 +71,7 @@ TEST(RtfReader, ReadsTextOfTheSupportedSubset)
 
 TEST(RtfReader, RefusesDataThatIsNotRtf)
 {
-    for (const char *data : {"", "hello", "{\\rtx1}", "<html>"}) {
+    for (const char *data : { "", "hello", "{\\rtx1}", "<html>" }) {
         SCOPED_TRACE(data);
         QTextDocument doc;
         doc.setPlainText("old");
@@ -84,7 +88,7 @@ TEST(RtfReader, AppliesCharacterFormatsScopedToGroups)
     ASSERT_TRUE(RtfReader::read("{\\rtf1{\\fonttbl{\\f0 Times;}{\\f1 Courier;}}"
                                 "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
                                 "n{\\b\\i\\ul\\strike\\f1\\fs40\\cf1\\cb2 X}n\\b B\\b0 N}",
-                                &doc));
+        &doc));
     ASSERT_EQ(doc.toPlainText(), "nXnBN");
     const QTextCharFormat n = formatAt(doc, 0);
     EXPECT_NE(n.fontWeight(), QFont::Bold);
@@ -121,7 +125,7 @@ TEST(RtfWriter, RoundTripsTextAndFormats)
     QTextCursor c(&doc);
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
-    bold.setFontFamilies({"Courier"});
+    bold.setFontFamilies({ "Courier" });
     bold.setFontPointSize(18);
     bold.setForeground(QColor(10, 20, 30));
     c.insertText(QString::fromUtf8("{a\\b} caf\xC3\xA9 \xE4\xB8\xAD\xF0\x9F\x98\x80"), bold);
@@ -170,9 +174,15 @@ TEST(RtfReader, SurvivesHostileInput)
         for (int e = 0; e < edits; ++e) {
             const int pos = int(rng() % m.size());
             switch (rng() % 3) {
-            case 0: m[pos] = char(rng() % 256); break;
-            case 1: m.remove(pos, 1 + int(rng() % 4)); break;
-            default: m.insert(pos, char(rng() % 256)); break;
+            case 0:
+                m[pos] = char(rng() % 256);
+                break;
+            case 1:
+                m.remove(pos, 1 + int(rng() % 4));
+                break;
+            default:
+                m.insert(pos, char(rng() % 256));
+                break;
             }
             if (m.isEmpty())
                 m = "{";

@@ -7,8 +7,8 @@
 
 #include <QThread>
 
-#include <functional>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
@@ -29,7 +29,8 @@ void onWorker(const std::function<void()> &work)
 
 // One value handed from one thread to another (mutex and condition variable, which thread
 // sanitizer understands, unlike the futex waits inside std::future).
-template <class T> class Handoff {
+template <class T> class Handoff
+{
 public:
     void put(T value)
     {
@@ -48,11 +49,12 @@ public:
 private:
     std::mutex m_mutex;
     std::condition_variable m_cv;
-    T m_value{};
+    T m_value {};
     bool m_ready = false;
 };
 
-class StoreMerge : public ::testing::Test {
+class StoreMerge : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -92,12 +94,12 @@ protected:
 TEST_F(StoreMerge, MainContextKeepsItsUnsavedValueOnConflict)
 {
     note->setValue("title", "main edit");
-    const SaveEvent event = workerSaves({{"title", "worker edit"}, {"body", "worker body"}});
-    ASSERT_EQ(event.changedKeys.value(id), QStringList({"title", "body"})) << "attribute order";
+    const SaveEvent event = workerSaves({ { "title", "worker edit" }, { "body", "worker body" } });
+    ASSERT_EQ(event.changedKeys.value(id), QStringList({ "title", "body" })) << "attribute order";
     main->mergeChangesFromContextDidSave(event);
     EXPECT_EQ(note->stringValue("title"), "main edit") << "in-memory change wins";
     EXPECT_EQ(note->stringValue("body"), "worker body") << "untouched attribute takes the saved value";
-    EXPECT_EQ(note->changedValues(), (QVariantMap{{"title", "main edit"}}));
+    EXPECT_EQ(note->changedValues(), (QVariantMap { { "title", "main edit" } }));
     ASSERT_TRUE(main->save());
     Context check(coordinator, Context::MergePolicy::StoreWins);
     EXPECT_EQ(check.existingObject(id)->stringValue("title"), "main edit");
@@ -147,21 +149,22 @@ TEST_F(StoreMerge, DeletedRecordsLeaveTheOtherContext)
 
 TEST_F(StoreMerge, SaveOverAChangedRowFollowsTheSaversPolicy)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         Context::MergePolicy policy;
         const char *title;
     };
     const Case cases[] = {
-        {"in-memory wins: my title overwrites", Context::MergePolicy::InMemoryWins, "late"},
-        {"store wins: the earlier save's title stays", Context::MergePolicy::StoreWins, "early"},
+        { "in-memory wins: my title overwrites", Context::MergePolicy::InMemoryWins, "late" },
+        { "store wins: the earlier save's title stays", Context::MergePolicy::StoreWins, "early" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         Context late(coordinator, c.policy);
         RecordPtr mine = late.existingObject(id);
         ASSERT_TRUE(mine);
-        workerSaves({{"title", "early"}});  // written after `late` read the row
+        workerSaves({ { "title", "early" } }); // written after `late` read the row
         mine->setValue("title", "late");
         mine->setValue("zindex", 9);
         ASSERT_TRUE(late.save());
@@ -170,14 +173,14 @@ TEST_F(StoreMerge, SaveOverAChangedRowFollowsTheSaversPolicy)
         RecordPtr stored = check.existingObject(id);
         EXPECT_EQ(stored->stringValue("title"), c.title);
         EXPECT_EQ(stored->intValue("zindex"), 9) << "a change nobody else made is always written";
-        workerSaves({{"title", "original"}, {"zindex", QVariant()}});
+        workerSaves({ { "title", "original" }, { "zindex", QVariant() } });
     }
 }
 
 TEST_F(StoreMerge, ContextsRememberTheirThreadNotAThreadId)
 {
     std::unique_ptr<Context> workerContext;
-    pthread_t firstId{};
+    pthread_t firstId {};
     onWorker([&] {
         firstId = pthread_self();
         workerContext = std::make_unique<Context>(coordinator, Context::MergePolicy::StoreWins);

@@ -17,17 +17,22 @@ const QString kHostile = QStringLiteral("a\"b%c\\d'e");
 
 void addDataset(Context &ctx)
 {
-    struct Row {
+    struct Row
+    {
         const char *id;
         QVariant title, body, zindex, startpage, topicid, flag, score, date;
     };
     const QVariant nil;
     const Row rows[] = {
-        {"n1", "Apple pie", kHostile, 0, 1, "t1", true, 1.5, QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC)},
-        {"n2", "apple tart", "plain", -1, 2, "t1", false, 0.5, nil},
-        {"n3", QString::fromUtf8("Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e"), "100%", 5, nil, "t2", nil, nil, nil},
-        {"n4", nil, "", nil, 10, nil, nil, nil, nil},
-        {"n5", "BANANA", "a_b", 3, 3, "t2", nil, nil, nil},
+        { "n1", "Apple pie", kHostile, 0, 1, "t1", true, 1.5,
+            QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC) },
+        { "n2", "apple tart", "plain", -1, 2, "t1", false, 0.5, nil },
+        { "n3",
+            QString::fromUtf8("Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+                              "e"),
+            "100%", 5, nil, "t2", nil, nil, nil },
+        { "n4", nil, "", nil, 10, nil, nil, nil, nil },
+        { "n5", "BANANA", "a_b", 3, 3, "t2", nil, nil, nil },
     };
     for (const Row &r : rows) {
         RecordPtr note = ctx.insertNewObject("Note");
@@ -41,7 +46,7 @@ void addDataset(Context &ctx)
         note->setValue("score", r.score);
         note->setValue("note_date", r.date);
         if (QLatin1String(r.id) == QLatin1String("n5"))
-            note->setValue("notes", QVariantList{QVariantMap{{"text", "x"}}});
+            note->setValue("notes", QVariantList { QVariantMap { { "text", "x" } } });
     }
 }
 
@@ -58,98 +63,110 @@ FetchRequest noteIds(const Predicate &p)
 {
     FetchRequest r("Note", p);
     r.setResultType(FetchRequest::ResultType::Dictionaries);
-    r.setPropertiesToFetch({"noteid"});
+    r.setPropertiesToFetch({ "noteid" });
     return r;
 }
 
-struct Case {
+struct Case
+{
     const char *why;
     const char *format;
     QVariantList args;
     QStringList expected;
 };
 
-QStringList all5() { return {"n1", "n2", "n3", "n4", "n5"}; }
+QStringList all5()
+{
+    return { "n1", "n2", "n3", "n4", "n5" };
+}
 
 std::vector<Case> cases()
 {
     const QVariant nil;
     return {
-        {"= compares text exactly", "topicid = %@", {"t1"}, {"n1", "n2"}},
-        {"== is =", "topicid == %@", {"t1"}, {"n1", "n2"}},
-        {"!= includes nil, as nil differs from every value", "topicid != %@", {"t1"}, {"n3", "n4", "n5"}},
-        {"<> is !=", "topicid <> %@", {"t1"}, {"n3", "n4", "n5"}},
-        {"= nil finds nil", "topicid = nil", {}, {"n4"}},
-        {"!= nil finds values", "topicid != nil", {}, {"n1", "n2", "n3", "n5"}},
-        {"a nil argument compares with nil", "topicid = %@", {nil}, {"n4"}},
-        {"<", "zindex < 0", {}, {"n2"}},
-        {"<=", "zindex <= 0", {}, {"n1", "n2"}},
-        {"=<", "zindex =< 0", {}, {"n1", "n2"}},
-        {">", "zindex > 0", {}, {"n3", "n5"}},
-        {">=", "zindex >= 3", {}, {"n3", "n5"}},
-        {"=>", "zindex => 3", {}, {"n3", "n5"}},
-        {"NOT over an ordering includes nil (two-valued logic in SQL too)", "NOT (zindex < 0)", {}, {"n1", "n3", "n4", "n5"}},
-        {"! is NOT", "!(zindex < 0)", {}, {"n1", "n3", "n4", "n5"}},
-        {"%d argument", "zindex < %d", {1}, {"n1", "n2"}},
-        {"%f argument", "score > %f", {1.0}, {"n1"}},
-        {"YES literal", "flag = YES", {}, {"n1"}},
-        {"NO literal does not match nil", "flag = NO", {}, {"n2"}},
-        {"nil-or-NO idiom", "flag = nil OR flag = NO", {}, {"n2", "n3", "n4", "n5"}},
-        {"IN list argument", "startpage IN %@", {QVariantList{1, 3, 99}}, {"n1", "n5"}},
-        {"IN literal list", "startpage IN {1, 3}", {}, {"n1", "n5"}},
-        {"IN string list", "noteid IN %@", {QStringList{"n2", "n4", "zz"}}, {"n2", "n4"}},
-        {"NOT x IN includes nil", "NOT startpage IN %@", {QVariantList{1, 3}}, {"n2", "n3", "n4"}},
-        {"x NOT IN", "startpage NOT IN %@", {QVariantList{1, 3}}, {"n2", "n3", "n4"}},
-        {"IN a nil list matches nothing", "title IN %@", {nil}, {}},
-        {"NOT IN a nil list matches everything", "NOT title IN %@", {nil}, all5()},
-        {"IN with nil member finds nil", "topicid IN %@", {QVariantList{"t2", nil}}, {"n3", "n4", "n5"}},
-        {"IN list with a value of another type", "startpage IN %@", {QVariantList{"x", 2}}, {"n2"}},
-        {"CONTAINS is case-sensitive", "title CONTAINS %@", {"pie"}, {"n1"}},
-        {"CONTAINS[c] ignores case", "title CONTAINS[c] %@", {"APPLE"}, {"n1", "n2"}},
-        {"CONTAINS[cd] ignores case and accents", "title CONTAINS[cd] %@", {"CREME"}, {"n3"}},
-        {"CONTAINS without [d] keeps accents", "title CONTAINS %@", {"Creme"}, {}},
-        {"CONTAINS[c] keeps accents", "title CONTAINS[c] %@", {QString::fromUtf8("CR\xC3\x88ME")}, {"n3"}},
-        {"CONTAINS[d] keeps case", "title CONTAINS[d] %@", {"creme"}, {}},
-        {"BEGINSWITH", "title BEGINSWITH %@", {"apple"}, {"n2"}},
-        {"BEGINSWITH[c]", "title BEGINSWITH[c] %@", {"apple"}, {"n1", "n2"}},
-        {"ENDSWITH", "title ENDSWITH %@", {"tart"}, {"n2"}},
-        {"ENDSWITH[cd]", "title ENDSWITH[cd] %@", {"BRULEE"}, {"n3"}},
-        {"LIKE *", "title LIKE %@", {"*pie"}, {"n1"}},
-        {"LIKE[c] ? and *", "title LIKE[c] %@", {"?PPLE*"}, {"n1", "n2"}},
-        {"LIKE treats % literally", "body LIKE %@", {"100*"}, {"n3"}},
-        {"hostile value matches itself literally", "body CONTAINS %@", {kHostile}, {"n1"}},
-        {"hostile value compares exactly", "body = %@", {kHostile}, {"n1"}},
-        {"hostile value with [cd]", "body CONTAINS[cd] %@", {kHostile}, {"n1"}},
-        {"% is no wildcard", "body CONTAINS %@", {"%"}, {"n1", "n3"}},
-        {"_ is no wildcard", "body CONTAINS %@", {"_"}, {"n5"}},
-        {"backslash is literal", "body CONTAINS %@", {"\\"}, {"n1"}},
-        {"quote in a value is data", "body = %@", {"x' OR '1'='1"}, {}},
-        {"double quote in a value is data", "body = %@", {"\" OR \"\"=\""}, {}},
-        {"SQL text in a value is data", "title = %@", {"x'); DROP TABLE e_Note; --"}, {}},
-        {"quoted literal with escapes", R"(body CONTAINS "a\"b%c\\d'e")", {}, {"n1"}},
-        {"single-quoted literal", "body = 'plain'", {}, {"n2"}},
-        {"an empty quoted literal is empty text, not nil", "body = \"\"", {}, {"n4"}},
-        {"an empty single-quoted literal too", "body != ''", {}, {"n1", "n2", "n3", "n5"}},
-        {"==[c]", "title ==[c] %@", {"banana"}, {"n5"}},
-        {"!=[c] includes nil", "title !=[c] %@", {"banana"}, {"n1", "n2", "n3", "n4"}},
-        {"AND/OR with parentheses", "(topicid = %@ OR topicid = %@) AND zindex >= 0", {"t1", "t2"}, {"n1", "n3", "n5"}},
-        {"&& binds tighter than ||", "topicid = %@ && zindex >= 0 || title = %@", {"t1", "BANANA"}, {"n1", "n5"}},
-        {"NOT over AND (De Morgan)", "NOT (topicid = %@ AND zindex = 0)", {"t1"}, {"n2", "n3", "n4", "n5"}},
-        {"%K names a key", "%K = %@", {"title", "BANANA"}, {"n5"}},
-        {"archived value nil test", "notes != nil", {}, {"n5"}},
-        {"archived value = nil", "notes = nil", {}, {"n1", "n2", "n3", "n4"}},
-        {"key compared with key (nil differs from text)", "title != body", {}, all5()},
-        {"value left of key", "0 > zindex", {}, {"n2"}},
-        {"TRUEPREDICATE", "TRUEPREDICATE", {}, all5()},
-        {"FALSEPREDICATE", "FALSEPREDICATE", {}, {}},
-        {"dates compare in time", "note_date > %@", {QDateTime(QDate(2019, 1, 1), QTime(0, 0), Qt::UTC)}, {"n1"}},
-        {"a value that cannot be the attribute's type never equals", "zindex = %@", {"abc"}, {}},
-        {"... and differs from everything", "zindex != %@", {"abc"}, all5()},
-        {"keywords in any case", "topicid = %@ and not (zindex in {0})", {"t1"}, {"n2"}},
-        {"a fraction against an integer compares as a number", "zindex < 0.5", {}, {"n1", "n2"}},
-        {"... and is never equal to one", "zindex = %@", {2.5}, {}},
-        {"... nor found in a list", "zindex IN {0.5, 3}", {}, {"n5"}},
-        {"empty text is contained in every text", "title CONTAINS %@", {""}, {"n1", "n2", "n3", "n5"}},
+        { "= compares text exactly", "topicid = %@", { "t1" }, { "n1", "n2" } },
+        { "== is =", "topicid == %@", { "t1" }, { "n1", "n2" } },
+        { "!= includes nil, as nil differs from every value", "topicid != %@", { "t1" },
+            { "n3", "n4", "n5" } },
+        { "<> is !=", "topicid <> %@", { "t1" }, { "n3", "n4", "n5" } },
+        { "= nil finds nil", "topicid = nil", {}, { "n4" } },
+        { "!= nil finds values", "topicid != nil", {}, { "n1", "n2", "n3", "n5" } },
+        { "a nil argument compares with nil", "topicid = %@", { nil }, { "n4" } },
+        { "<", "zindex < 0", {}, { "n2" } },
+        { "<=", "zindex <= 0", {}, { "n1", "n2" } },
+        { "=<", "zindex =< 0", {}, { "n1", "n2" } },
+        { ">", "zindex > 0", {}, { "n3", "n5" } },
+        { ">=", "zindex >= 3", {}, { "n3", "n5" } },
+        { "=>", "zindex => 3", {}, { "n3", "n5" } },
+        { "NOT over an ordering includes nil (two-valued logic in SQL too)", "NOT (zindex < 0)", {},
+            { "n1", "n3", "n4", "n5" } },
+        { "! is NOT", "!(zindex < 0)", {}, { "n1", "n3", "n4", "n5" } },
+        { "%d argument", "zindex < %d", { 1 }, { "n1", "n2" } },
+        { "%f argument", "score > %f", { 1.0 }, { "n1" } },
+        { "YES literal", "flag = YES", {}, { "n1" } },
+        { "NO literal does not match nil", "flag = NO", {}, { "n2" } },
+        { "nil-or-NO idiom", "flag = nil OR flag = NO", {}, { "n2", "n3", "n4", "n5" } },
+        { "IN list argument", "startpage IN %@", { QVariantList { 1, 3, 99 } }, { "n1", "n5" } },
+        { "IN literal list", "startpage IN {1, 3}", {}, { "n1", "n5" } },
+        { "IN string list", "noteid IN %@", { QStringList { "n2", "n4", "zz" } }, { "n2", "n4" } },
+        { "NOT x IN includes nil", "NOT startpage IN %@", { QVariantList { 1, 3 } }, { "n2", "n3", "n4" } },
+        { "x NOT IN", "startpage NOT IN %@", { QVariantList { 1, 3 } }, { "n2", "n3", "n4" } },
+        { "IN a nil list matches nothing", "title IN %@", { nil }, {} },
+        { "NOT IN a nil list matches everything", "NOT title IN %@", { nil }, all5() },
+        { "IN with nil member finds nil", "topicid IN %@", { QVariantList { "t2", nil } },
+            { "n3", "n4", "n5" } },
+        { "IN list with a value of another type", "startpage IN %@", { QVariantList { "x", 2 } }, { "n2" } },
+        { "CONTAINS is case-sensitive", "title CONTAINS %@", { "pie" }, { "n1" } },
+        { "CONTAINS[c] ignores case", "title CONTAINS[c] %@", { "APPLE" }, { "n1", "n2" } },
+        { "CONTAINS[cd] ignores case and accents", "title CONTAINS[cd] %@", { "CREME" }, { "n3" } },
+        { "CONTAINS without [d] keeps accents", "title CONTAINS %@", { "Creme" }, {} },
+        { "CONTAINS[c] keeps accents", "title CONTAINS[c] %@", { QString::fromUtf8("CR\xC3\x88ME") },
+            { "n3" } },
+        { "CONTAINS[d] keeps case", "title CONTAINS[d] %@", { "creme" }, {} },
+        { "BEGINSWITH", "title BEGINSWITH %@", { "apple" }, { "n2" } },
+        { "BEGINSWITH[c]", "title BEGINSWITH[c] %@", { "apple" }, { "n1", "n2" } },
+        { "ENDSWITH", "title ENDSWITH %@", { "tart" }, { "n2" } },
+        { "ENDSWITH[cd]", "title ENDSWITH[cd] %@", { "BRULEE" }, { "n3" } },
+        { "LIKE *", "title LIKE %@", { "*pie" }, { "n1" } },
+        { "LIKE[c] ? and *", "title LIKE[c] %@", { "?PPLE*" }, { "n1", "n2" } },
+        { "LIKE treats % literally", "body LIKE %@", { "100*" }, { "n3" } },
+        { "hostile value matches itself literally", "body CONTAINS %@", { kHostile }, { "n1" } },
+        { "hostile value compares exactly", "body = %@", { kHostile }, { "n1" } },
+        { "hostile value with [cd]", "body CONTAINS[cd] %@", { kHostile }, { "n1" } },
+        { "% is no wildcard", "body CONTAINS %@", { "%" }, { "n1", "n3" } },
+        { "_ is no wildcard", "body CONTAINS %@", { "_" }, { "n5" } },
+        { "backslash is literal", "body CONTAINS %@", { "\\" }, { "n1" } },
+        { "quote in a value is data", "body = %@", { "x' OR '1'='1" }, {} },
+        { "double quote in a value is data", "body = %@", { "\" OR \"\"=\"" }, {} },
+        { "SQL text in a value is data", "title = %@", { "x'); DROP TABLE e_Note; --" }, {} },
+        { "quoted literal with escapes", R"(body CONTAINS "a\"b%c\\d'e")", {}, { "n1" } },
+        { "single-quoted literal", "body = 'plain'", {}, { "n2" } },
+        { "an empty quoted literal is empty text, not nil", "body = \"\"", {}, { "n4" } },
+        { "an empty single-quoted literal too", "body != ''", {}, { "n1", "n2", "n3", "n5" } },
+        { "==[c]", "title ==[c] %@", { "banana" }, { "n5" } },
+        { "!=[c] includes nil", "title !=[c] %@", { "banana" }, { "n1", "n2", "n3", "n4" } },
+        { "AND/OR with parentheses", "(topicid = %@ OR topicid = %@) AND zindex >= 0", { "t1", "t2" },
+            { "n1", "n3", "n5" } },
+        { "&& binds tighter than ||", "topicid = %@ && zindex >= 0 || title = %@", { "t1", "BANANA" },
+            { "n1", "n5" } },
+        { "NOT over AND (De Morgan)", "NOT (topicid = %@ AND zindex = 0)", { "t1" },
+            { "n2", "n3", "n4", "n5" } },
+        { "%K names a key", "%K = %@", { "title", "BANANA" }, { "n5" } },
+        { "archived value nil test", "notes != nil", {}, { "n5" } },
+        { "archived value = nil", "notes = nil", {}, { "n1", "n2", "n3", "n4" } },
+        { "key compared with key (nil differs from text)", "title != body", {}, all5() },
+        { "value left of key", "0 > zindex", {}, { "n2" } },
+        { "TRUEPREDICATE", "TRUEPREDICATE", {}, all5() },
+        { "FALSEPREDICATE", "FALSEPREDICATE", {}, {} },
+        { "dates compare in time", "note_date > %@", { QDateTime(QDate(2019, 1, 1), QTime(0, 0), Qt::UTC) },
+            { "n1" } },
+        { "a value that cannot be the attribute's type never equals", "zindex = %@", { "abc" }, {} },
+        { "... and differs from everything", "zindex != %@", { "abc" }, all5() },
+        { "keywords in any case", "topicid = %@ and not (zindex in {0})", { "t1" }, { "n2" } },
+        { "a fraction against an integer compares as a number", "zindex < 0.5", {}, { "n1", "n2" } },
+        { "... and is never equal to one", "zindex = %@", { 2.5 }, {} },
+        { "... nor found in a list", "zindex IN {0.5, 3}", {}, { "n5" } },
+        { "empty text is contained in every text", "title CONTAINS %@", { "" }, { "n1", "n2", "n3", "n5" } },
     };
 }
 
@@ -194,27 +211,28 @@ TEST(StorePredicate, OperatorsAgreeInSqlInMemoryAndOnRecords)
 TEST(StorePredicate, BadFormatsAndKeysFailTheFetchCleanly)
 {
     using Code = StoreError::Code;
-    struct Bad {
+    struct Bad
+    {
         const char *why;
         const char *format;
         QVariantList args;
         Code code;
     };
     const Bad bad[] = {
-        {"missing right side", "title = ", {}, Code::InvalidPredicate},
-        {"missing argument", "title = %@", {}, Code::InvalidPredicate},
-        {"too many arguments", "title = %@", {"a", "b"}, Code::InvalidPredicate},
-        {"unbalanced parenthesis", "(title = 'a'", {}, Code::InvalidPredicate},
-        {"trailing text", "title = 'a' extra", {}, Code::InvalidPredicate},
-        {"unterminated text", "title = \"abc", {}, Code::InvalidPredicate},
-        {"unknown modifier", "title CONTAINS[x] 'a'", {}, Code::InvalidPredicate},
-        {"unknown key", "nosuch = 1", {}, Code::InvalidRequest},
-        {"hostile %K is only ever a key name", "%K = 1", {"title\" OR 1=1 --"}, Code::InvalidRequest},
-        {"key paths are not keys", "topic.title = 'a'", {}, Code::InvalidRequest},
-        {"archived values allow nil tests only", "notes CONTAINS 'x'", {}, Code::InvalidRequest},
-        {"CONTAINS needs text", "zindex CONTAINS '1'", {}, Code::InvalidRequest},
-        {"IN needs a list", "title IN 'abc'", {}, Code::InvalidRequest},
-        {"a comparison needs a key", "1 = 1", {}, Code::InvalidRequest},
+        { "missing right side", "title = ", {}, Code::InvalidPredicate },
+        { "missing argument", "title = %@", {}, Code::InvalidPredicate },
+        { "too many arguments", "title = %@", { "a", "b" }, Code::InvalidPredicate },
+        { "unbalanced parenthesis", "(title = 'a'", {}, Code::InvalidPredicate },
+        { "trailing text", "title = 'a' extra", {}, Code::InvalidPredicate },
+        { "unterminated text", "title = \"abc", {}, Code::InvalidPredicate },
+        { "unknown modifier", "title CONTAINS[x] 'a'", {}, Code::InvalidPredicate },
+        { "unknown key", "nosuch = 1", {}, Code::InvalidRequest },
+        { "hostile %K is only ever a key name", "%K = 1", { "title\" OR 1=1 --" }, Code::InvalidRequest },
+        { "key paths are not keys", "topic.title = 'a'", {}, Code::InvalidRequest },
+        { "archived values allow nil tests only", "notes CONTAINS 'x'", {}, Code::InvalidRequest },
+        { "CONTAINS needs text", "zindex CONTAINS '1'", {}, Code::InvalidRequest },
+        { "IN needs a list", "title IN 'abc'", {}, Code::InvalidRequest },
+        { "a comparison needs a key", "1 = 1", {}, Code::InvalidRequest },
     };
     auto coordinator = openStore(newStorePath());
     Context ctx(coordinator, Context::MergePolicy::StoreWins);
@@ -237,7 +255,7 @@ TEST(StorePredicate, FormatTakesTextLiteralsNilAndQtValues)
     Context ctx(coordinator, Context::MergePolicy::StoreWins);
     r = addNote(ctx, "n1", "t1", "abc");
     EXPECT_TRUE(Predicate::format("title = %@ AND body = %@", "abc", nullptr).evaluate(*r));
-    EXPECT_TRUE(Predicate::format("noteid IN %@", QStringList{"n1"}).evaluate(*r));
+    EXPECT_TRUE(Predicate::format("noteid IN %@", QStringList { "n1" }).evaluate(*r));
     EXPECT_TRUE(Predicate::format("title = %@", QVariant("abc")).evaluate(*r));
 }
 
@@ -245,6 +263,7 @@ TEST(StorePredicate, DeepNestingIsRefusedNotACrash)
 {
     const QString format = QString("(").repeated(5000) + "title = 'a'" + QString(")").repeated(5000);
     EXPECT_FALSE(Predicate::fromFormat(format).isValid());
-    EXPECT_FALSE(Predicate::fromFormat("title IN " + QString("{").repeated(100000)).isValid()) << "found by fuzzing";
+    EXPECT_FALSE(Predicate::fromFormat("title IN " + QString("{").repeated(100000)).isValid())
+        << "found by fuzzing";
     EXPECT_FALSE(Predicate::fromFormat(QString("NOT ").repeated(100000) + "title = 'a'").isValid());
 }

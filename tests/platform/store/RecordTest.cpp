@@ -11,7 +11,8 @@ using namespace storetest;
 
 namespace {
 
-class StoreRecord : public ::testing::Test {
+class StoreRecord : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -24,14 +25,15 @@ protected:
     {
         Context fresh(coordinator, Context::MergePolicy::InMemoryWins);
         auto found = fresh.existingObject(r->objectId());
-        return found;  // outlives `fresh`: records keep their values after their context is gone
+        return found; // outlives `fresh`: records keep their values after their context is gone
     }
     QString path;
     std::shared_ptr<StoreCoordinator> coordinator;
     std::unique_ptr<Context> ctx;
 };
 
-class NoteRecord : public Record {
+class NoteRecord : public Record
+{
 public:
     QString noteid() const { return stringValue("noteid"); }
     int awakened = 0;
@@ -46,7 +48,8 @@ protected:
 TEST_F(StoreRecord, EveryAttributeTypeRoundTripsThroughTheStore)
 {
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC);
-    const QVariantList archived = {QVariantMap{{"type", "TextNote"}, {"text", "a\"b"}}, 3, QByteArray("\0x", 2)};
+    const QVariantList archived
+        = { QVariantMap { { "type", "TextNote" }, { "text", "a\"b" } }, 3, QByteArray("\0x", 2) };
     RecordPtr r = addNote(*ctx, "n1", "t1", QString::fromUtf8("Zürich \xF0\x9F\x98\x80"));
     r->setValue("body", "");
     r->setValue("zindex", -3);
@@ -74,20 +77,21 @@ TEST_F(StoreRecord, EveryAttributeTypeRoundTripsThroughTheStore)
 TEST_F(StoreRecord, ValuesThatDoNotFitTheAttributeAreRefused)
 {
     RecordPtr r = addNote(*ctx, "n1", "t1");
-    struct Case {
+    struct Case
+    {
         const char *why;
         const char *key;
         QVariant value;
         bool accepted;
     };
     const Case cases[] = {
-        {"16/32-bit ranges are checked", "zindex", QVariant(qint64(1) << 33), false},
-        {"numeric text converts to a number", "startpage", QVariant("42"), true},
-        {"other text does not", "startpage", QVariant("forty"), false},
-        {"a date needs a date", "note_date", QVariant("2020-01-01"), false},
-        {"bytes need bytes", "blob", QVariant(5), false},
-        {"unknown keys are refused", "nosuchkey", QVariant(1), false},
-        {"a number becomes text for a text attribute", "title", QVariant(12), true},
+        { "16/32-bit ranges are checked", "zindex", QVariant(qint64(1) << 33), false },
+        { "numeric text converts to a number", "startpage", QVariant("42"), true },
+        { "other text does not", "startpage", QVariant("forty"), false },
+        { "a date needs a date", "note_date", QVariant("2020-01-01"), false },
+        { "bytes need bytes", "blob", QVariant(5), false },
+        { "unknown keys are refused", "nosuchkey", QVariant(1), false },
+        { "a number becomes text for a text attribute", "title", QVariant(12), true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -103,7 +107,7 @@ TEST_F(StoreRecord, ChangeTrackingFollowsTheCommittedValues)
     RecordPtr r = addNote(*ctx, "n1", "t1", "old");
     EXPECT_TRUE(r->isInserted());
     EXPECT_TRUE(r->objectId().isTemporary());
-    EXPECT_EQ(r->changedValues().keys(), QStringList({"noteid", "title", "topicid"}));
+    EXPECT_EQ(r->changedValues().keys(), QStringList({ "noteid", "title", "topicid" }));
     ASSERT_TRUE(ctx->save());
     EXPECT_FALSE(r->isInserted());
     EXPECT_FALSE(r->objectId().isTemporary());
@@ -111,8 +115,8 @@ TEST_F(StoreRecord, ChangeTrackingFollowsTheCommittedValues)
 
     r->setValue("title", "new");
     EXPECT_TRUE(r->isUpdated());
-    EXPECT_EQ(r->changedValues(), (QVariantMap{{"title", "new"}}));
-    EXPECT_EQ(r->committedValues({"title"}), (QVariantMap{{"title", "old"}}));
+    EXPECT_EQ(r->changedValues(), (QVariantMap { { "title", "new" } }));
+    EXPECT_EQ(r->committedValues({ "title" }), (QVariantMap { { "title", "old" } }));
     r->setValue("title", "old");
     EXPECT_FALSE(r->isUpdated()) << "changing a value back is no change";
     EXPECT_FALSE(ctx->hasChanges());
@@ -175,19 +179,26 @@ TEST_F(StoreRecord, UndoHooksReportEnoughToRevertEveryChange)
     // Revert in reverse order, as an undo manager does, and save.
     for (auto it = log.rbegin(); it != log.rend(); ++it) {
         switch (it->kind) {
-        case UndoChange::Kind::Update: it->record->setValue(it->key, it->oldValue); break;
-        case UndoChange::Kind::Insert: ctx->deleteObject(it->record); break;
-        case UndoChange::Kind::Delete: EXPECT_TRUE(ctx->insertObject(it->record)); break;
+        case UndoChange::Kind::Update:
+            it->record->setValue(it->key, it->oldValue);
+            break;
+        case UndoChange::Kind::Insert:
+            ctx->deleteObject(it->record);
+            break;
+        case UndoChange::Kind::Delete:
+            EXPECT_TRUE(ctx->insertObject(it->record));
+            break;
         }
     }
     ASSERT_TRUE(ctx->save());
     Context check(coordinator, Context::MergePolicy::StoreWins);
     FetchRequest all("Note");
-    all.setSortDescriptors({SortDescriptor::asc("noteid")});
+    all.setSortDescriptors({ SortDescriptor::asc("noteid") });
     all.setResultType(FetchRequest::ResultType::Dictionaries);
-    all.setPropertiesToFetch({"noteid", "title"});
+    all.setPropertiesToFetch({ "noteid", "title" });
     EXPECT_EQ(check.fetchDictionaries(all),
-              (QList<QVariantMap>{QVariantMap{{"noteid", "gone"}}, QVariantMap{{"noteid", "keep"}, {"title", "before"}}}));
+        (QList<QVariantMap> { QVariantMap { { "noteid", "gone" } },
+            QVariantMap { { "noteid", "keep" }, { "title", "before" } } }));
     EXPECT_EQ(check.existingObject(gone->objectId())->stringValue("noteid"), "gone")
         << "a deleted record put back keeps its id";
 }

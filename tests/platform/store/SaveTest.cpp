@@ -35,7 +35,8 @@ QStringList dump(const QString &path)
     return rows;
 }
 
-struct Scenario {
+struct Scenario
+{
     QString path;
     std::shared_ptr<StoreCoordinator> coordinator;
     std::unique_ptr<Context> ctx;
@@ -118,9 +119,9 @@ TEST(StoreSave, DidSaveEventNamesWhatWasWritten)
     for (const ObjectId &id : event.inserted)
         EXPECT_FALSE(id.isTemporary());
     EXPECT_EQ(QSet<ObjectId>(event.updated.begin(), event.updated.end()),
-              (QSet<ObjectId>{s.notes[0]->objectId(), s.notes[1]->objectId()}));
-    EXPECT_EQ(event.changedKeys.value(s.notes[0]->objectId()), QStringList({"title"}));
-    EXPECT_EQ(event.changedKeys.value(s.notes[1]->objectId()), QStringList({"body"}));
+        (QSet<ObjectId> { s.notes[0]->objectId(), s.notes[1]->objectId() }));
+    EXPECT_EQ(event.changedKeys.value(s.notes[0]->objectId()), QStringList({ "title" }));
+    EXPECT_EQ(event.changedKeys.value(s.notes[1]->objectId()), QStringList({ "body" }));
     EXPECT_EQ(event.deleted.size(), 2);
     EXPECT_EQ(s.notes[2]->context(), nullptr);
 

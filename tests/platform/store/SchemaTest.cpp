@@ -32,10 +32,10 @@ TEST(StoreSchema, NewStoreHasOneTablePerEntityAndTheFormatTables)
     auto coordinator = openStore(path);
     ASSERT_TRUE(coordinator);
     EXPECT_EQ(schemaNames(path),
-              QStringList({"e_Note", "e_Topic", "i_Note_noteid", "i_Note_topicid", "i_Topic_topicid",
-                           "vl_store_attributes", "vl_store_meta"}));
+        QStringList({ "e_Note", "e_Topic", "i_Note_noteid", "i_Note_topicid", "i_Topic_topicid",
+            "vl_store_attributes", "vl_store_meta" }));
     const QStringList columns = columnNames(path, "e_Note");
-    EXPECT_EQ(columns.mid(0, 4), QStringList({"z_pk", "z_opt", "noteid", "topicid"}));
+    EXPECT_EQ(columns.mid(0, 4), QStringList({ "z_pk", "z_opt", "noteid", "topicid" }));
     EXPECT_TRUE(columns.contains("blob"));
     EXPECT_FALSE(coordinator->storeIdentifier().isEmpty());
 }
@@ -48,10 +48,11 @@ TEST(StoreSchema, SqliteShellShowsTheTables)
     const QString path = newStorePath();
     ASSERT_TRUE(openStore(path));
     QProcess process;
-    process.start(shell, {path, ".schema"});
+    process.start(shell, { path, ".schema" });
     ASSERT_TRUE(process.waitForFinished(30000));
     const QString schema = QString::fromUtf8(process.readAllStandardOutput());
-    EXPECT_TRUE(schema.contains("CREATE TABLE IF NOT EXISTS \"e_Note\"") || schema.contains("CREATE TABLE \"e_Note\""))
+    EXPECT_TRUE(schema.contains("CREATE TABLE IF NOT EXISTS \"e_Note\"")
+        || schema.contains("CREATE TABLE \"e_Note\""))
         << schema.toStdString();
     EXPECT_TRUE(schema.contains("\"e_Topic\""));
     EXPECT_TRUE(schema.contains("vl_store_meta"));
@@ -110,7 +111,10 @@ TEST(StoreSchema, ReopeningAnUpToDateStoreWritesNothing)
     options.journalMode = StoreOptions::JournalMode::Delete;
     fillNotes(path, 5, options);
     const QByteArray before = readFile(path);
-    { auto c = openStore(path, makeModel(), options); ASSERT_TRUE(c); }
+    {
+        auto c = openStore(path, makeModel(), options);
+        ASSERT_TRUE(c);
+    }
     EXPECT_EQ(readFile(path), before);
 }
 
@@ -150,7 +154,8 @@ TEST(StoreSchema, MissingFileWithoutCreateIsRefused)
 TEST(StoreSchema, ForeignAndDamagedFilesAreRefusedAndLeftUntouched)
 {
     using Code = StoreError::Code;
-    struct Case {
+    struct Case
+    {
         const char *why;
         std::function<void(const QString &)> make;
         Code expected;
@@ -166,42 +171,45 @@ TEST(StoreSchema, ForeignAndDamagedFilesAreRefusedAndLeftUntouched)
         f.write(bytes);
     };
     const std::vector<Case> cases = {
-        {"plain text is not SQLite",
-         [&](const QString &p) { writeBytes(p, QByteArray("just some notes\n").repeated(100)); }, Code::NotAStore},
-        {"a short file cannot even hold a SQLite header", [&](const QString &p) { writeBytes(p, "SQLite format 3"); },
-         Code::NotAStore},
-        {"a SQLite file of another program",
-         [&](const QString &p) { rawExec(p, "CREATE TABLE other(a, b); INSERT INTO other VALUES (1, 2);"); },
-         Code::NotAStore},
-        {"a store of another model",
-         [&](const QString &p) {
-             healthyStore(p);
-             rawExec(p, "UPDATE vl_store_meta SET value = 'Other' WHERE key = 'model'");
-         },
-         Code::WrongModel},
-        {"a store written by a newer format",
-         [&](const QString &p) {
-             healthyStore(p);
-             rawExec(p, "UPDATE vl_store_meta SET value = '99' WHERE key = 'format_version'");
-         },
-         Code::WrongModel},
-        {"a store truncated to half its size",
-         [&](const QString &p) {
-             healthyStore(p);
-             QFile f(p);
-             ASSERT_TRUE(f.resize(f.size() / 2));
-         },
-         Code::Corrupt},
-        {"a store with garbage over a data page",
-         [&](const QString &p) {
-             healthyStore(p);
-             QFile f(p);
-             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-             ASSERT_GT(f.size(), 8 * 4096);
-             f.seek(f.size() / 2 / 4096 * 4096);
-             f.write(QByteArray(4096, char(0x5a)));
-         },
-         Code::Corrupt},
+        { "plain text is not SQLite",
+            [&](const QString &p) { writeBytes(p, QByteArray("just some notes\n").repeated(100)); },
+            Code::NotAStore },
+        { "a short file cannot even hold a SQLite header",
+            [&](const QString &p) { writeBytes(p, "SQLite format 3"); }, Code::NotAStore },
+        { "a SQLite file of another program",
+            [&](const QString &p) {
+                rawExec(p, "CREATE TABLE other(a, b); INSERT INTO other VALUES (1, 2);");
+            },
+            Code::NotAStore },
+        { "a store of another model",
+            [&](const QString &p) {
+                healthyStore(p);
+                rawExec(p, "UPDATE vl_store_meta SET value = 'Other' WHERE key = 'model'");
+            },
+            Code::WrongModel },
+        { "a store written by a newer format",
+            [&](const QString &p) {
+                healthyStore(p);
+                rawExec(p, "UPDATE vl_store_meta SET value = '99' WHERE key = 'format_version'");
+            },
+            Code::WrongModel },
+        { "a store truncated to half its size",
+            [&](const QString &p) {
+                healthyStore(p);
+                QFile f(p);
+                ASSERT_TRUE(f.resize(f.size() / 2));
+            },
+            Code::Corrupt },
+        { "a store with garbage over a data page",
+            [&](const QString &p) {
+                healthyStore(p);
+                QFile f(p);
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                ASSERT_GT(f.size(), 8 * 4096);
+                f.seek(f.size() / 2 / 4096 * 4096);
+                f.write(QByteArray(4096, char(0x5a)));
+            },
+            Code::Corrupt },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -230,7 +238,7 @@ TEST(StoreSchema, DamagedBytesAnywhereNeverCrashOpeningOrReading)
         Context ctx(c, Context::MergePolicy::InMemoryWins);
         for (int i = 0; i < 40; ++i) {
             RecordPtr r = addNote(ctx, QStringLiteral("n%1").arg(i), "t", QStringLiteral("title %1").arg(i));
-            r->setValue("notes", QVariantList{QVariantMap{{"text", QString(i, QLatin1Char('x'))}}});
+            r->setValue("notes", QVariantList { QVariantMap { { "text", QString(i, QLatin1Char('x')) } } });
             r->setValue("blob", QByteArray(i, char(i)));
         }
         ASSERT_TRUE(ctx.save());

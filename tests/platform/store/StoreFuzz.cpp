@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static QTemporaryDir dir;
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString path = dir.filePath(QStringLiteral("fuzz.sqlite"));
-    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+    for (const char *suffix : { "", "-wal", "-shm", "-journal" })
         QFile::remove(path + QLatin1String(suffix));
     {
         QFile f(path);
@@ -53,10 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const RecordPtr &r : ctx.fetchObjects(FetchRequest(QStringLiteral("Note"))))
             (void)r->dictionaryWithValues();
         // The same bytes as a predicate over the opened store.
-        const Predicate p = Predicate::fromFormat(QString::fromUtf8(bytes.left(512)), {QStringLiteral("x"), 1});
+        const Predicate p
+            = Predicate::fromFormat(QString::fromUtf8(bytes.left(512)), { QStringLiteral("x"), 1 });
         (void)ctx.count(FetchRequest(QStringLiteral("Note"), p));
     }
-    const Predicate p = Predicate::fromFormat(QString::fromUtf8(bytes.left(4096)), {QStringLiteral("a"), 2, QVariant()});
+    const Predicate p
+        = Predicate::fromFormat(QString::fromUtf8(bytes.left(4096)), { QStringLiteral("a"), 2, QVariant() });
     (void)p.toString();
     return 0;
 }

@@ -35,7 +35,9 @@ EntityDescription noteEntity(bool older)
 sqlite3 *openRaw(const QString &path)
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(
+            QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+        != SQLITE_OK) {
         sqlite3_close(db);
         return nullptr;
     }
@@ -84,7 +86,8 @@ QString newStorePath(const QString &name)
     return QDir(QString::fromStdString(vltest::makeTempDir("store"))).filePath(name);
 }
 
-std::shared_ptr<StoreCoordinator> openStore(const QString &path, std::shared_ptr<StoreModel> model, StoreOptions options)
+std::shared_ptr<StoreCoordinator> openStore(
+    const QString &path, std::shared_ptr<StoreModel> model, StoreOptions options)
 {
     StoreError error;
     auto c = StoreCoordinator::open(model, path, options, &error);

@@ -12,7 +12,10 @@
 #include <ostream>
 
 // Readable gtest messages for Qt text.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace storetest {
 
@@ -27,8 +30,7 @@ std::shared_ptr<store::StoreModel> makeOlderModel();
 QString newStorePath(const QString &name = QStringLiteral("test.sqlite"));
 
 std::shared_ptr<store::StoreCoordinator> openStore(const QString &path,
-                                                   std::shared_ptr<store::StoreModel> model = makeModel(),
-                                                   store::StoreOptions options = {});
+    std::shared_ptr<store::StoreModel> model = makeModel(), store::StoreOptions options = {});
 
 QByteArray readFile(const QString &path);
 // Names of the tables and indexes in the file (read with the SQLite C API, as ".schema" would).
@@ -41,7 +43,7 @@ bool rawExec(const QString &path, const QByteArray &sql);
 qint64 rawCount(const QString &path, const QString &table);
 
 // Inserts a note with the given values into ctx; answers it.
-store::RecordPtr addNote(store::Context &ctx, const QString &noteid, const QString &topicid,
-                         const QString &title = QString());
+store::RecordPtr addNote(
+    store::Context &ctx, const QString &noteid, const QString &topicid, const QString &title = QString());
 
 } // namespace storetest

@@ -25,7 +25,8 @@ void tapView(Window &w, View *v, double &time)
     w.endTouch(id, p, time);
 }
 
-struct ManualClocks {
+struct ManualClocks
+{
     ManualClocks()
     {
         fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
@@ -38,11 +39,12 @@ struct ManualClocks {
 
 TEST(AlertController, DelayedCallArmedBeforeTheAlertWaitsUntilItCloses)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         int button; // which button closes it
     };
-    const Case cases[] = {{"closed with the first button", 0}, {"closed with the second button", 1}};
+    const Case cases[] = { { "closed with the first button", 0 }, { "closed with the second button", 1 } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         ManualClocks clocks;
@@ -52,8 +54,8 @@ TEST(AlertController, DelayedCallArmedBeforeTheAlertWaitsUntilItCloses)
 
         auto alert = AlertController::alertControllerWithTitle("Title", "Message");
         int tapped = -2;
-        alert->addAction({"Cancel", AlertController::ActionStyle::Cancel, {}});
-        alert->addAction({"OK", AlertController::ActionStyle::Default, {}});
+        alert->addAction({ "Cancel", AlertController::ActionStyle::Cancel, {} });
+        alert->addAction({ "OK", AlertController::ActionStyle::Default, {} });
         alert->setTapHandler([&](int index) { tapped = index; });
         ASSERT_TRUE(alert->showInWindow(window.get()));
         Button *button = alert->buttonAtIndex(c.button);
@@ -85,8 +87,8 @@ TEST(AlertController, TouchesOutsideTheBoxDoNotCloseIt)
     ASSERT_TRUE(alert->showInWindow(window.get()));
     EXPECT_EQ(alert->actions().size(), 1) << "an alert without actions gets an OK button";
     double time = 1;
-    const int id = window->beginTouch({5, 5}, time);
-    window->endTouch(id, {5, 5}, time + 0.05);
+    const int id = window->beginTouch({ 5, 5 }, time);
+    window->endTouch(id, { 5, 5 }, time + 0.05);
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(alert->isVisible());
     EXPECT_FALSE(alert->showInWindow(window.get())) << "showing twice is refused";

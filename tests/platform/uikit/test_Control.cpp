@@ -11,7 +11,8 @@ using namespace ui;
 
 TEST(Control, EventsOfATouch)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         QPointF end;
         bool enabled;
@@ -19,12 +20,13 @@ TEST(Control, EventsOfATouch)
     };
     const QPointF in(50, 20);
     const Case cases[] = {
-        {"lifted inside: touch up inside", in, true, ControlEventTouchDown | ControlEventTouchUpInside},
-        {"dragged within the slop still counts as inside", {50 + 80, 20}, true,
-         ControlEventTouchDown | ControlEventTouchDragInside | ControlEventTouchUpInside},
-        {"dragged far away: outside, with the exit", {400, 300}, true,
-         ControlEventTouchDown | ControlEventTouchDragOutside | ControlEventTouchDragExit | ControlEventTouchUpOutside},
-        {"a disabled control sends nothing", in, false, 0},
+        { "lifted inside: touch up inside", in, true, ControlEventTouchDown | ControlEventTouchUpInside },
+        { "dragged within the slop still counts as inside", { 50 + 80, 20 }, true,
+            ControlEventTouchDown | ControlEventTouchDragInside | ControlEventTouchUpInside },
+        { "dragged far away: outside, with the exit", { 400, 300 }, true,
+            ControlEventTouchDown | ControlEventTouchDragOutside | ControlEventTouchDragExit
+                | ControlEventTouchUpOutside },
+        { "a disabled control sends nothing", in, false, 0 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -34,8 +36,8 @@ TEST(Control, EventsOfATouch)
         button->setEnabled(c.enabled);
         ControlEvents seen = 0;
         button->addTarget([&](Control &, Event *) { seen |= ControlEventTouchDown; }, ControlEventTouchDown);
-        for (ControlEvents e : {ControlEventTouchDragInside, ControlEventTouchDragOutside, ControlEventTouchDragExit,
-                                ControlEventTouchUpInside, ControlEventTouchUpOutside})
+        for (ControlEvents e : { ControlEventTouchDragInside, ControlEventTouchDragOutside,
+                 ControlEventTouchDragExit, ControlEventTouchUpInside, ControlEventTouchUpOutside })
             button->addTarget([&seen, e](Control &, Event *) { seen |= e; }, e);
         const int id = window->beginTouch(in, 1);
         if (c.end != in)
@@ -51,16 +53,17 @@ TEST(Button, StateValuesFallBack)
     Button b;
     b.setTitle("normal", ControlStateNormal);
     b.setTitle("selected", ControlStateSelected);
-    struct Case {
+    struct Case
+    {
         const char *why;
         ControlState state;
         QString title;
     };
     const Case cases[] = {
-        {"exact state", ControlStateSelected, "selected"},
-        {"highlighted without a value: normal", ControlStateHighlighted, "normal"},
-        {"highlighted and selected: selected", ControlStateHighlighted | ControlStateSelected, "selected"},
-        {"disabled: normal", ControlStateDisabled, "normal"},
+        { "exact state", ControlStateSelected, "selected" },
+        { "highlighted without a value: normal", ControlStateHighlighted, "normal" },
+        { "highlighted and selected: selected", ControlStateHighlighted | ControlStateSelected, "selected" },
+        { "disabled: normal", ControlStateDisabled, "normal" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -73,13 +76,13 @@ TEST(Button, StateValuesFallBack)
 TEST(SegmentedControl, TapSelectsAndReportsOnce)
 {
     auto window = std::make_shared<Window>(QRectF(0, 0, 600, 400));
-    auto seg = std::make_shared<SegmentedControl>(QStringList{"a", "b", "c"}, QRectF(0, 0, 300, 30));
+    auto seg = std::make_shared<SegmentedControl>(QStringList { "a", "b", "c" }, QRectF(0, 0, 300, 30));
     window->addSubview(seg);
     int changes = 0;
     seg->addTarget([&](Control &, Event *) { ++changes; }, ControlEventValueChanged);
     auto tapAt = [&](qreal x, double t) {
-        const int id = window->beginTouch({x, 15}, t);
-        window->endTouch(id, {x, 15}, t + 0.05);
+        const int id = window->beginTouch({ x, 15 }, t);
+        window->endTouch(id, { x, 15 }, t + 0.05);
     };
     tapAt(250, 1);
     EXPECT_EQ(seg->selectedSegmentIndex(), 2);

@@ -45,18 +45,20 @@ public:
 };
 
 // One scripted input step: a finger down, a move, a lift, or the clock moving on.
-struct Step {
+struct Step
+{
     enum Kind { Down, Move, Up, Wait } kind;
     QPointF point;
     double dt; // seconds after the previous step
 };
 
 // A stage: a window with a scroll view (content 2000x2000) holding a 200x200 target view.
-struct Stage {
+struct Stage
+{
     std::shared_ptr<Window> window = std::make_shared<Window>(QRectF(0, 0, 400, 400));
     std::shared_ptr<ScrollView> scroll = std::make_shared<ScrollView>(QRectF(0, 0, 400, 400));
     std::shared_ptr<TouchCountingView> target = std::make_shared<TouchCountingView>(QRectF(50, 50, 200, 200));
-    std::map<std::string, int> fired;   // actions per recognizer name and state
+    std::map<std::string, int> fired; // actions per recognizer name and state
     double time = 100;
     int touch = 0;
 
@@ -68,11 +70,10 @@ struct Stage {
         window->addSubview(scroll);
         scroll->addSubview(target);
     }
-    template<class R>
-    std::shared_ptr<R> add(const std::string &name, View *on = nullptr)
+    template <class R> std::shared_ptr<R> add(const std::string &name, View *on = nullptr)
     {
         auto r = std::make_shared<R>([this, name](GestureRecognizer &g) {
-            const char *states[] = {"possible", "began", "changed", "ended", "cancelled", "failed"};
+            const char *states[] = { "possible", "began", "changed", "ended", "cancelled", "failed" };
             ++fired[name + ":" + states[int(g.state())]];
         });
         (on ? on : target.get())->addGestureRecognizer(r);
@@ -84,10 +85,17 @@ struct Stage {
             time += s.dt;
             AnimationClock::shared().advanceTo(time);
             switch (s.kind) {
-            case Step::Down: touch = window->beginTouch(s.point, time); break;
-            case Step::Move: window->moveTouch(touch, s.point, time); break;
-            case Step::Up: window->endTouch(touch, s.point, time); break;
-            case Step::Wait: break;
+            case Step::Down:
+                touch = window->beginTouch(s.point, time);
+                break;
+            case Step::Move:
+                window->moveTouch(touch, s.point, time);
+                break;
+            case Step::Up:
+                window->endTouch(touch, s.point, time);
+                break;
+            case Step::Wait:
+                break;
             }
         }
     }
@@ -102,7 +110,7 @@ const QPointF kIn(100, 100);
 
 std::vector<Step> tap(double gapBefore = 0.05)
 {
-    return {{Step::Down, kIn, gapBefore}, {Step::Up, kIn, 0.08}};
+    return { { Step::Down, kIn, gapBefore }, { Step::Up, kIn, 0.08 } };
 }
 std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step> &b)
 {
@@ -111,10 +119,10 @@ std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step> &b)
 }
 std::vector<Step> drag(QPointF to, int steps = 5)
 {
-    std::vector<Step> out{{Step::Down, kIn, 0.05}};
+    std::vector<Step> out { { Step::Down, kIn, 0.05 } };
     for (int i = 1; i <= steps; ++i)
-        out.push_back({Step::Move, kIn + (to - kIn) * (qreal(i) / steps), 0.016});
-    out.push_back({Step::Up, to, 0.016});
+        out.push_back({ Step::Move, kIn + (to - kIn) * (qreal(i) / steps), 0.016 });
+    out.push_back({ Step::Up, to, 0.016 });
     return out;
 }
 
@@ -122,19 +130,28 @@ std::vector<Step> drag(QPointF to, int steps = 5)
 
 TEST(GestureRecognizer, TapAgainstDoubleTapWithFailureRequirement)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         std::vector<Step> script;
         int singles, doubles;
     };
     const std::vector<Case> cases = {
-        {"a lone tap waits out the double-tap window, then fires", tap() + std::vector<Step>{{Step::Wait, {}, 0.5}}, 1, 0},
-        {"a lone tap does not fire while the window is still open", tap() + std::vector<Step>{{Step::Wait, {}, 0.2}}, 0, 0},
-        {"two quick taps are a double tap and the single tap fails", tap() + tap(0.1), 0, 1},
-        {"two taps too far apart in time are two single taps",
-         tap() + std::vector<Step>{{Step::Wait, {}, 0.5}} + tap(0.1) + std::vector<Step>{{Step::Wait, {}, 0.5}}, 2, 0},
-        {"a press held too long is no tap at all", {{Step::Down, kIn, 0.05}, {Step::Wait, {}, 1.0}, {Step::Up, kIn, 0.01}}, 0, 0},
-        {"a tap that slides away is no tap", {{Step::Down, kIn, 0.05}, {Step::Move, kIn + QPointF(30, 0), 0.05}, {Step::Up, kIn + QPointF(30, 0), 0.05}, {Step::Wait, {}, 0.5}}, 0, 0},
+        { "a lone tap waits out the double-tap window, then fires",
+            tap() + std::vector<Step> { { Step::Wait, {}, 0.5 } }, 1, 0 },
+        { "a lone tap does not fire while the window is still open",
+            tap() + std::vector<Step> { { Step::Wait, {}, 0.2 } }, 0, 0 },
+        { "two quick taps are a double tap and the single tap fails", tap() + tap(0.1), 0, 1 },
+        { "two taps too far apart in time are two single taps",
+            tap() + std::vector<Step> { { Step::Wait, {}, 0.5 } } + tap(0.1)
+                + std::vector<Step> { { Step::Wait, {}, 0.5 } },
+            2, 0 },
+        { "a press held too long is no tap at all",
+            { { Step::Down, kIn, 0.05 }, { Step::Wait, {}, 1.0 }, { Step::Up, kIn, 0.01 } }, 0, 0 },
+        { "a tap that slides away is no tap",
+            { { Step::Down, kIn, 0.05 }, { Step::Move, kIn + QPointF(30, 0), 0.05 },
+                { Step::Up, kIn + QPointF(30, 0), 0.05 }, { Step::Wait, {}, 0.5 } },
+            0, 0 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -152,14 +169,15 @@ TEST(GestureRecognizer, TapAgainstDoubleTapWithFailureRequirement)
 
 TEST(GestureRecognizer, RecognizedTapCancelsTheViewsTouches)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         bool cancels;
         int ended, cancelled;
     };
     const Case cases[] = {
-        {"cancelsTouchesInView: the view hears a cancel instead of the lift", true, 0, 1},
-        {"without it the view sees the whole touch", false, 1, 0},
+        { "cancelsTouchesInView: the view hears a cancel instead of the lift", true, 0, 1 },
+        { "without it the view sees the whole touch", false, 1, 0 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -179,7 +197,7 @@ TEST(GestureRecognizer, ShouldBeginVetoFailsTheGestureAndLeavesTouchesToTheView)
     Veto veto;
     auto t = s.add<TapGestureRecognizer>("tap");
     t->setDelegate(&veto);
-    s.run(tap() + std::vector<Step>{{Step::Wait, {}, 0.5}});
+    s.run(tap() + std::vector<Step> { { Step::Wait, {}, 0.5 } });
     EXPECT_EQ(s.count("tap:ended"), 0);
     EXPECT_EQ(s.target->ended, 1);
     EXPECT_EQ(s.target->cancelled, 0);
@@ -191,15 +209,16 @@ TEST(GestureRecognizer, ShouldBeginVetoFailsTheGestureAndLeavesTouchesToTheView)
 
 TEST(GestureRecognizer, InnerPanAgainstTheScrollViewsPan)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         bool simultaneous;
         bool innerOnScroll; // the inner pan is a second pan on the scroll view's content
         bool scrolls;
     };
     const Case cases[] = {
-        {"the nearer pan recognizes first and fails the scroll view's pan", false, false, false},
-        {"allowed together, both pans run and the content scrolls", true, false, true},
+        { "the nearer pan recognizes first and fails the scroll view's pan", false, false, false },
+        { "allowed together, both pans run and the content scrolls", true, false, true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -217,15 +236,16 @@ TEST(GestureRecognizer, InnerPanAgainstTheScrollViewsPan)
 
 TEST(GestureRecognizer, ScrollViewPanFollowsTheDragWithinContent)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         QPointF to;
         QPointF offset;
     };
     const Case cases[] = {
-        {"dragging up by 60 scrolls down by 60", kIn + QPointF(0, -60), {0, 60}},
-        {"dragging down at the top cannot scroll past the start", kIn + QPointF(0, 60), {0, 0}},
-        {"a move inside the hysteresis is no pan", kIn + QPointF(0, -5), {0, 0}},
+        { "dragging up by 60 scrolls down by 60", kIn + QPointF(0, -60), { 0, 60 } },
+        { "dragging down at the top cannot scroll past the start", kIn + QPointF(0, 60), { 0, 0 } },
+        { "a move inside the hysteresis is no pan", kIn + QPointF(0, -5), { 0, 0 } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -238,21 +258,22 @@ TEST(GestureRecognizer, ScrollViewPanFollowsTheDragWithinContent)
 
 TEST(GestureRecognizer, LongPressAgainstTap)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         double hold;
         int taps, presses;
     };
     const Case cases[] = {
-        {"a short press is a tap; the long press fails on lift", 0.1, 1, 0},
-        {"a held press is a long press; the tap fails", 0.8, 0, 1},
+        { "a short press is a tap; the long press fails on lift", 0.1, 1, 0 },
+        { "a held press is a long press; the tap fails", 0.8, 0, 1 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         Stage s;
         s.add<TapGestureRecognizer>("tap");
         s.add<LongPressGestureRecognizer>("press");
-        s.run({{Step::Down, kIn, 0.05}, {Step::Wait, {}, c.hold}, {Step::Up, kIn, 0.01}});
+        s.run({ { Step::Down, kIn, 0.05 }, { Step::Wait, {}, c.hold }, { Step::Up, kIn, 0.01 } });
         EXPECT_EQ(s.count("tap:ended"), c.taps);
         EXPECT_EQ(s.count("press:began"), c.presses);
         EXPECT_EQ(s.count("press:ended"), c.presses);
@@ -265,10 +286,8 @@ TEST(GestureRecognizer, RunningPanHoldsBackAnOrdinaryLongPress)
     auto press = s.add<LongPressGestureRecognizer>("press", s.scroll.get());
     press->setAllowableMovement(1000);
     // Drag (the scroll view's pan begins), then hold still past the press delay.
-    s.run({{Step::Down, kIn, 0.05},
-           {Step::Move, kIn + QPointF(0, -30), 0.05},
-           {Step::Wait, {}, 0.8},
-           {Step::Up, kIn + QPointF(0, -30), 0.05}});
+    s.run({ { Step::Down, kIn, 0.05 }, { Step::Move, kIn + QPointF(0, -30), 0.05 }, { Step::Wait, {}, 0.8 },
+        { Step::Up, kIn + QPointF(0, -30), 0.05 } });
     EXPECT_EQ(s.count("press:began"), 0);
     EXPECT_GT(s.scroll->contentOffset().y(), 0);
 }
@@ -277,11 +296,12 @@ TEST(GestureRecognizer, DisablingARunningGestureCancelsIt)
 {
     Stage s;
     auto pan = s.add<PanGestureRecognizer>("pan");
-    s.run({{Step::Down, kIn, 0.05}, {Step::Move, kIn + QPointF(20, 0), 0.05}, {Step::Move, kIn + QPointF(40, 0), 0.05}});
+    s.run({ { Step::Down, kIn, 0.05 }, { Step::Move, kIn + QPointF(20, 0), 0.05 },
+        { Step::Move, kIn + QPointF(40, 0), 0.05 } });
     ASSERT_EQ(pan->state(), GestureRecognizer::State::Changed);
     pan->setEnabled(false);
     EXPECT_EQ(s.count("pan:cancelled"), 1);
-    s.run({{Step::Up, kIn + QPointF(40, 0), 0.05}});
+    s.run({ { Step::Up, kIn + QPointF(40, 0), 0.05 } });
     EXPECT_EQ(s.count("pan:ended"), 0);
 }
 
@@ -295,9 +315,9 @@ TEST(GestureRecognizer, PanTranslationAndVelocity)
         velocity = pan->velocityInView(s.window.get());
     });
     // 100 points right over 5 moves of 20 ms: 1000 points per second.
-    std::vector<Step> script{{Step::Down, kIn, 0.05}};
+    std::vector<Step> script { { Step::Down, kIn, 0.05 } };
     for (int i = 1; i <= 5; ++i)
-        script.push_back({Step::Move, kIn + QPointF(20 * i, 0), 0.02});
+        script.push_back({ Step::Move, kIn + QPointF(20 * i, 0), 0.02 });
     s.run(script);
     EXPECT_NEAR(translation.x(), 100, 0.01);
     EXPECT_NEAR(velocity.x(), 1000, 1);
@@ -311,14 +331,14 @@ TEST(GestureRecognizer, PinchScalesWithTheFingerSpread)
     qreal scale = 0;
     pinch->addTarget([&](GestureRecognizer &) { scale = pinch->scale(); });
     double t = s.time;
-    const int a = s.window->beginTouch({100, 150}, t);
-    const int b = s.window->beginTouch({200, 150}, t);
-    s.window->moveTouch(b, {250, 150}, t + 0.05); // spread 100 -> 150
-    s.window->moveTouch(a, {50, 150}, t + 0.1);   // spread 200
+    const int a = s.window->beginTouch({ 100, 150 }, t);
+    const int b = s.window->beginTouch({ 200, 150 }, t);
+    s.window->moveTouch(b, { 250, 150 }, t + 0.05); // spread 100 -> 150
+    s.window->moveTouch(a, { 50, 150 }, t + 0.1); // spread 200
     EXPECT_EQ(s.count("pinch:began"), 1);
     EXPECT_NEAR(scale, 2.0, 1e-9);
-    s.window->endTouch(a, {50, 150}, t + 0.15);
-    s.window->endTouch(b, {250, 150}, t + 0.15);
+    s.window->endTouch(a, { 50, 150 }, t + 0.15);
+    s.window->endTouch(b, { 250, 150 }, t + 0.15);
     EXPECT_EQ(s.count("pinch:ended"), 1);
     EXPECT_EQ(pinch->state(), GestureRecognizer::State::Possible);
 }

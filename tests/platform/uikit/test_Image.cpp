@@ -26,16 +26,17 @@ TEST(Image, NamedImagesPreferSharperVariants)
     filled(20, 20, Qt::red).save(dir.filePath("icon@2x.png"));
     filled(7, 3, Qt::blue).save(dir.filePath("plain.png"));
     Image::setImageDirectory(dir.path());
-    struct Case {
+    struct Case
+    {
         const char *why;
         QString name;
         qreal scale;
         QSizeF size;
     };
     const Case cases[] = {
-        {"the @2x file wins and counts as 10 points", "icon", 2, {10, 10}},
-        {"a name with its extension", "plain.png", 1, {7, 3}},
-        {"a missing name is a null image", "nothing", 1, {0, 0}},
+        { "the @2x file wins and counts as 10 points", "icon", 2, { 10, 10 } },
+        { "a name with its extension", "plain.png", 1, { 7, 3 } },
+        { "a missing name is a null image", "nothing", 1, { 0, 0 } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -62,7 +63,7 @@ TEST(Image, StretchingKeepsTheCaps)
     // A 5x5 image: a 2-point blue frame around a red centre pixel.
     QImage src = filled(5, 5, Qt::blue);
     src.setPixelColor(2, 2, Qt::red);
-    const Image img = Image(src).resizableImageWithCapInsets({2, 2, 2, 2});
+    const Image img = Image(src).resizableImageWithCapInsets({ 2, 2, 2, 2 });
     QImage canvas = filled(40, 20, Qt::transparent);
     {
         QPainter p(&canvas);
@@ -77,12 +78,14 @@ TEST(Image, StretchingKeepsTheCaps)
 
 TEST(BadgeView, SizesToItsTextAndHidesWhenEmpty)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         QString text;
         bool hidden;
     };
-    const Case cases[] = {{"a count shows", "3", false}, {"zero hides", "0", true}, {"empty hides", "", true}};
+    const Case cases[]
+        = { { "a count shows", "3", false }, { "zero hides", "0", true }, { "empty hides", "", true } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         BadgeView badge;

@@ -12,22 +12,23 @@ using namespace ui;
 TEST(Label, SizeThatFits)
 {
     Label label;
-    EXPECT_EQ(label.sizeThatFits({100, 0}), QSizeF(0, 0)) << "no text, no size";
+    EXPECT_EQ(label.sizeThatFits({ 100, 0 }), QSizeF(0, 0)) << "no text, no size";
     label.setText("one two three four five six seven eight nine ten");
     label.setNumberOfLines(0);
-    const QSizeF oneLine = label.sizeThatFits({0, 0});
-    const QSizeF wrapped = label.sizeThatFits({100, 0});
+    const QSizeF oneLine = label.sizeThatFits({ 0, 0 });
+    const QSizeF wrapped = label.sizeThatFits({ 100, 0 });
     EXPECT_LE(wrapped.width(), 100);
     EXPECT_GT(wrapped.height(), oneLine.height());
     label.setNumberOfLines(2);
-    const QSizeF two = label.sizeThatFits({100, 0});
+    const QSizeF two = label.sizeThatFits({ 100, 0 });
     EXPECT_LT(two.height(), wrapped.height()) << "the line limit caps the height";
     EXPECT_EQ(two.height(), std::ceil(2 * QFontMetricsF(label.font()).height()) + 0);
 }
 
 TEST(Label, TruncationAndShrinking)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         int lines;
         qreal width;
@@ -35,10 +36,10 @@ TEST(Label, TruncationAndShrinking)
         bool truncated;
     };
     const Case cases[] = {
-        {"a long line in a narrow label is cut", 1, 60, false, true},
-        {"a wide label shows it all", 1, 2000, false, false},
-        {"shrinking without a floor makes it fit", 1, 60, true, false},
-        {"wrapping into enough lines shows it all", 0, 120, false, false},
+        { "a long line in a narrow label is cut", 1, 60, false, true },
+        { "a wide label shows it all", 1, 2000, false, false },
+        { "shrinking without a floor makes it fit", 1, 60, true, false },
+        { "wrapping into enough lines shows it all", 0, 120, false, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -46,14 +47,14 @@ TEST(Label, TruncationAndShrinking)
         label.setText("a sentence that is rather long for its label");
         label.setNumberOfLines(c.lines);
         label.setAdjustsFontSizeToFitWidth(c.shrink);
-        EXPECT_EQ(label.isTruncated({c.width, 400}), c.truncated);
+        EXPECT_EQ(label.isTruncated({ c.width, 400 }), c.truncated);
     }
     Label floor;
     floor.setText("a sentence that is rather long for its label");
     floor.setAdjustsFontSizeToFitWidth(true);
     floor.setMinimumScaleFactor(0.9);
     EXPECT_DOUBLE_EQ(floor.fontScaleForWidth(60), 0.9);
-    EXPECT_TRUE(floor.isTruncated({60, 400})) << "the floor stops the shrinking";
+    EXPECT_TRUE(floor.isTruncated({ 60, 400 })) << "the floor stops the shrinking";
 }
 
 TEST(Label, FontsByNameFallBackToTheSystemFont)

@@ -14,16 +14,17 @@ using namespace ui;
 
 TEST(PopupMenu, ChoosingAndClosing)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
-        int item;       // item to tap, -1: tap outside
+        int item; // item to tap, -1: tap outside
         int closedWith; // what the close handler hears
         QString ran;
     };
     const Case cases[] = {
-        {"an enabled item runs its action after the menu closed", 0, 0, "copy"},
-        {"a disabled item keeps the menu open", 1, -2, ""},
-        {"a tap outside closes without a choice", -1, -1, ""},
+        { "an enabled item runs its action after the menu closed", 0, 0, "copy" },
+        { "a disabled item keeps the menu open", 1, -2, "" },
+        { "a tap outside closes without a choice", -1, -1, "" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -31,23 +32,28 @@ TEST(PopupMenu, ChoosingAndClosing)
         auto window = std::make_shared<Window>(QRectF(0, 0, 800, 600));
         QString ran;
         bool openWhenRun = false;
-        auto menu = std::make_shared<PopupMenu>(QList<PopupMenu::Item>{
-            {"Copy", [&] { ran = "copy"; openWhenRun = ModalOverlay::openCount() > 0; }},
-            {"Paste", [&] { ran = "paste"; }, false},
+        auto menu = std::make_shared<PopupMenu>(QList<PopupMenu::Item> {
+            { "Copy",
+                [&] {
+                    ran = "copy";
+                    openWhenRun = ModalOverlay::openCount() > 0;
+                } },
+            { "Paste", [&] { ran = "paste"; }, false },
             PopupMenu::Item::separatorItem(),
-            {"Delete", [&] { ran = "delete"; }},
+            { "Delete", [&] { ran = "delete"; } },
         });
         int closedWith = -2;
         menu->setDidCloseHandler([&](int i) { closedWith = i; });
         int delayed = 0;
         fnd::DelayedCalls::after(10, [&] { ++delayed; });
-        ASSERT_TRUE(menu->showAtPoint({100, 100}, window.get()));
+        ASSERT_TRUE(menu->showAtPoint({ 100, 100 }, window.get()));
         fnd::Clock::advance(50);
         QCoreApplication::processEvents();
         EXPECT_EQ(delayed, 0) << "held back while the menu is open";
 
-        const QPointF p = c.item >= 0 ? menu->convertPointTo({40, 4 + PopupMenu::kRowHeight * (c.item + 0.5)}, nullptr)
-                                      : QPointF(700, 500);
+        const QPointF p = c.item >= 0
+            ? menu->convertPointTo({ 40, 4 + PopupMenu::kRowHeight * (c.item + 0.5) }, nullptr)
+            : QPointF(700, 500);
         const int id = window->beginTouch(p, 1);
         window->endTouch(id, p, 1.05);
         EXPECT_EQ(closedWith, c.closedWith);
@@ -63,18 +69,20 @@ TEST(PopupMenu, ChoosingAndClosing)
 
 TEST(PopupMenu, ItemsUnderPoints)
 {
-    PopupMenu menu({{"A", {}}, PopupMenu::Item::separatorItem(), {"B", {}}});
+    PopupMenu menu({ { "A", {} }, PopupMenu::Item::separatorItem(), { "B", {} } });
     menu.setFrame(QRectF(QPointF(0, 0), menu.menuSize()));
-    struct Case {
+    struct Case
+    {
         const char *why;
         QPointF p;
         int index;
     };
     const Case cases[] = {
-        {"the first row", {10, 4 + 5}, 0},
-        {"the separator is no item", {10, 4 + PopupMenu::kRowHeight + 2}, -1},
-        {"the row after the separator", {10, 4 + PopupMenu::kRowHeight + PopupMenu::kSeparatorHeight + 5}, 2},
-        {"left of the menu", {-1, 10}, -1},
+        { "the first row", { 10, 4 + 5 }, 0 },
+        { "the separator is no item", { 10, 4 + PopupMenu::kRowHeight + 2 }, -1 },
+        { "the row after the separator", { 10, 4 + PopupMenu::kRowHeight + PopupMenu::kSeparatorHeight + 5 },
+            2 },
+        { "left of the menu", { -1, 10 }, -1 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);

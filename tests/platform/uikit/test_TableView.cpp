@@ -16,7 +16,7 @@ namespace {
 class Model : public TableViewDataSource, public TableViewDelegate
 {
 public:
-    std::vector<int> rows{3, 50};
+    std::vector<int> rows { 3, 50 };
     bool perRowHeights = false;
     int made = 0;
     QList<IndexPath> selected;
@@ -50,7 +50,8 @@ public:
     void didSelectRowAtIndexPath(TableView *, const IndexPath &p) override { selected.append(p); }
 };
 
-struct Stage {
+struct Stage
+{
     Model model;
     std::shared_ptr<Window> window = std::make_shared<Window>(QRectF(0, 0, 320, 480));
     std::shared_ptr<TableView> table = std::make_shared<TableView>(QRectF(0, 0, 320, 480));
@@ -82,18 +83,19 @@ struct Stage {
 
 TEST(TableView, RowGeometry)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         bool perRow;
         IndexPath row;
         QRectF rect;
     };
     const Case cases[] = {
-        {"the first row sits under its header", false, {0, 0}, {0, 22, 320, 44}},
-        {"rows follow one another at the fixed height", false, {0, 2}, {0, 22 + 88, 320, 44}},
-        {"the next section starts with its header", false, {1, 0}, {0, 22 + 132 + 22, 320, 44}},
-        {"per-row heights add up", true, {0, 2}, {0, 22 + 20 + 30, 320, 40}},
-        {"a row that does not exist has no rectangle", false, {0, 3}, {}},
+        { "the first row sits under its header", false, { 0, 0 }, { 0, 22, 320, 44 } },
+        { "rows follow one another at the fixed height", false, { 0, 2 }, { 0, 22 + 88, 320, 44 } },
+        { "the next section starts with its header", false, { 1, 0 }, { 0, 22 + 132 + 22, 320, 44 } },
+        { "per-row heights add up", true, { 0, 2 }, { 0, 22 + 20 + 30, 320, 40 } },
+        { "a row that does not exist has no rectangle", false, { 0, 3 }, {} },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -105,7 +107,7 @@ TEST(TableView, RowGeometry)
     }
     Stage s;
     EXPECT_EQ(s.table->contentSize().height(), 22 + 3 * 44 + 22 + 50 * 44);
-    EXPECT_FALSE(s.table->indexPathForRowAtPoint({10, 5}).has_value()) << "a header is no row";
+    EXPECT_FALSE(s.table->indexPathForRowAtPoint({ 10, 5 }).has_value()) << "a header is no row";
 }
 
 TEST(TableView, OnlyVisibleRowsHaveCellsAndCellsAreReused)
@@ -116,7 +118,7 @@ TEST(TableView, OnlyVisibleRowsHaveCellsAndCellsAreReused)
     const int madeAtStart = s.model.made;
     EXPECT_EQ(madeAtStart, visible);
     for (int step = 1; step <= 40; ++step) {
-        s.table->setContentOffset({0, step * 40.0});
+        s.table->setContentOffset({ 0, step * 40.0 });
         s.table->layoutIfNeeded();
     }
     EXPECT_LE(s.model.made, madeAtStart + 2) << "scrolling reuses cells instead of making new ones";
@@ -131,7 +133,7 @@ TEST(TableView, OnlyVisibleRowsHaveCellsAndCellsAreReused)
 TEST(TableView, HeaderSticksToTheTopOfItsSection)
 {
     Stage s;
-    s.table->setContentOffset({0, 600});
+    s.table->setContentOffset({ 0, 600 });
     s.table->layoutIfNeeded();
     // Section 1 starts at 176; scrolled to 600 its header is pinned at the visible top.
     bool found = false;
@@ -145,16 +147,17 @@ TEST(TableView, HeaderSticksToTheTopOfItsSection)
 
 TEST(TableView, TapSelectsThroughTheDelegate)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         bool refuse;
         QPointF point;
         int selections;
     };
     const Case cases[] = {
-        {"a tap on a row selects it", false, {100, 22 + 44 + 10}, 1},
-        {"the delegate may refuse", true, {100, 22 + 10}, 0},
-        {"a tap on a header selects nothing", false, {100, 5}, 0},
+        { "a tap on a row selects it", false, { 100, 22 + 44 + 10 }, 1 },
+        { "the delegate may refuse", true, { 100, 22 + 10 }, 0 },
+        { "a tap on a header selects nothing", false, { 100, 5 }, 0 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -172,7 +175,7 @@ TEST(TableView, TapSelectsThroughTheDelegate)
 TEST(TableView, TapOnAControlInARowLeavesSelectionAlone)
 {
     Stage s;
-    TableViewCell *cell = s.table->cellForRowAtIndexPath({0, 1});
+    TableViewCell *cell = s.table->cellForRowAtIndexPath({ 0, 1 });
     ASSERT_NE(cell, nullptr);
     auto button = std::make_shared<Button>(Button::ButtonType::System, QRectF(200, 5, 80, 30));
     int pressed = 0;
@@ -186,9 +189,9 @@ TEST(TableView, TapOnAControlInARowLeavesSelectionAlone)
 TEST(TableView, ReloadDropsSelectionAndFollowsNewCounts)
 {
     Stage s;
-    s.table->selectRowAtIndexPath(IndexPath{1, 3}, false, TableView::ScrollPosition::None);
+    s.table->selectRowAtIndexPath(IndexPath { 1, 3 }, false, TableView::ScrollPosition::None);
     EXPECT_EQ(s.model.selected.size(), 0) << "selection by code tells the delegate nothing";
-    s.model.rows = {1};
+    s.model.rows = { 1 };
     s.table->reloadData();
     EXPECT_EQ(s.table->numberOfSections(), 1);
     EXPECT_FALSE(s.table->indexPathForSelectedRow().has_value());

@@ -48,19 +48,21 @@ QImage quadrantImage()
     return img;
 }
 
-struct Zooming : ScrollViewDelegate {
+struct Zooming : ScrollViewDelegate
+{
     View *target = nullptr;
     View *viewForZoomingInScrollView(ScrollView *) override { return target; }
 };
 
-struct Rows : TableViewDataSource {
+struct Rows : TableViewDataSource
+{
     int numberOfRowsInSection(TableView *, int) override { return 30; }
     std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView *table, const IndexPath &path) override
     {
         auto cell = table->dequeueReusableCell("row", path);
         cell->textLabel()->setText(QStringLiteral("Row %1").arg(path.row + 1));
-        cell->setAccessoryType(path.row % 3 == 0 ? TableViewCell::AccessoryType::Checkmark
-                                                  : TableViewCell::AccessoryType::None);
+        cell->setAccessoryType(
+            path.row % 3 == 0 ? TableViewCell::AccessoryType::Checkmark : TableViewCell::AccessoryType::None);
         return cell;
     }
 };
@@ -68,7 +70,7 @@ struct Rows : TableViewDataSource {
 bool near(const QColor &a, const QColor &b, int tolerance = 24)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-           && std::abs(a.blue() - b.blue()) <= tolerance;
+        && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 // Pixels in r clearly darker than a light background: text or lines were drawn there.
@@ -98,7 +100,8 @@ bool waitUntilPainted(QWidget &w)
 TEST(DemoScene, RendersOnTheDisplayAsItShould)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs an X display (xvfb label), platform is " << QGuiApplication::platformName().toStdString();
+        GTEST_SKIP() << "needs an X display (xvfb label), platform is "
+                     << QGuiApplication::platformName().toStdString();
 
     HostWidget host;
     host.setBackgroundColor(Qt::white);
@@ -149,9 +152,8 @@ TEST(DemoScene, RendersOnTheDisplayAsItShould)
 
     const QRectF tableFrame(360, 100, 420, 300);
     auto table = std::make_shared<TableView>(tableFrame);
-    table->registerCellFactory("row", [] {
-        return std::make_shared<TableViewCell>(TableViewCell::Style::Default, "row");
-    });
+    table->registerCellFactory(
+        "row", [] { return std::make_shared<TableViewCell>(TableViewCell::Style::Default, "row"); });
     Rows rows;
     table->setRowHeight(44);
     table->setDataSource(&rows);
@@ -205,34 +207,38 @@ TEST(DemoScene, RendersOnTheDisplayAsItShould)
     ASSERT_FALSE(covered.isEmpty()) << "the scene puts the popover over the field";
     const QPoint sx = scrollFrame.topLeft().toPoint();
 
-    struct Probe {
+    struct Probe
+    {
         const char *why;
         QPoint at;
         QColor expected;
     } probes[] = {
-        {"zoomed image: red quadrant grown to 200 points", sx + QPoint(100, 100), kRed},
-        {"zoomed image: green starts at 200 points, not 100", sx + QPoint(250, 100), kGreen},
-        {"zoomed image: blue below 200 points", sx + QPoint(100, 250), kBlue},
-        {"button background", QPoint(565, 52), kButtonFill},
-        {"popover bubble over the native field", covered.bottomRight().toPoint() - QPoint(20, 6), kPopoverFill},
-        {"native field outside the popover shows its own base", QPoint(60, 520), Qt::white},
-        {"popover content below its label", bubble.toRect().bottomLeft() + QPoint(20, -12), kPopoverFill},
+        { "zoomed image: red quadrant grown to 200 points", sx + QPoint(100, 100), kRed },
+        { "zoomed image: green starts at 200 points, not 100", sx + QPoint(250, 100), kGreen },
+        { "zoomed image: blue below 200 points", sx + QPoint(100, 250), kBlue },
+        { "button background", QPoint(565, 52), kButtonFill },
+        { "popover bubble over the native field", covered.bottomRight().toPoint() - QPoint(20, 6),
+            kPopoverFill },
+        { "native field outside the popover shows its own base", QPoint(60, 520), Qt::white },
+        { "popover content below its label", bubble.toRect().bottomLeft() + QPoint(20, -12), kPopoverFill },
     };
     for (const Probe &p : probes) {
         SCOPED_TRACE(p.why);
         const QColor got = shot.pixelColor(p.at);
-        EXPECT_TRUE(near(got, p.expected)) << "at " << p.at.x() << "," << p.at.y() << " got " << got.name().toStdString()
-                                           << " expected " << p.expected.name().toStdString();
+        EXPECT_TRUE(near(got, p.expected))
+            << "at " << p.at.x() << "," << p.at.y() << " got " << got.name().toStdString() << " expected "
+            << p.expected.name().toStdString();
     }
 
-    struct Ink {
+    struct Ink
+    {
         const char *why;
         QRect area;
         int atLeast;
     } inks[] = {
-        {"title text", QRect(20, 16, 200, 36), 40},
-        {"popover label over the field", popLabel->convertRectTo(popLabel->bounds(), nullptr).toRect(), 20},
-        {"text of the native field left of the popover", QRect(24, 480, 200, 40), 20},
+        { "title text", QRect(20, 16, 200, 36), 40 },
+        { "popover label over the field", popLabel->convertRectTo(popLabel->bounds(), nullptr).toRect(), 20 },
+        { "text of the native field left of the popover", QRect(24, 480, 200, 40), 20 },
     };
     for (const Ink &i : inks) {
         SCOPED_TRACE(i.why);
@@ -243,10 +249,12 @@ TEST(DemoScene, RendersOnTheDisplayAsItShould)
     ASSERT_GE(visible.size(), 6);
     for (const IndexPath &row : visible) {
         SCOPED_TRACE(row.row);
-        const QRectF r = table->convertRectTo(table->rectForRowAtIndexPath(row), nullptr).intersected(tableFrame);
+        const QRectF r
+            = table->convertRectTo(table->rectForRowAtIndexPath(row), nullptr).intersected(tableFrame);
         if (r.height() < 30)
             continue; // the last, partly shown row
-        EXPECT_GE(darkPixels(shot, QRect(int(r.left()) + 10, int(r.top()) + 8, 120, int(r.height()) - 16)), 15);
+        EXPECT_GE(
+            darkPixels(shot, QRect(int(r.left()) + 10, int(r.top()) + 8, 120, int(r.height()) - 16)), 15);
     }
     popover->dismissPopoverAnimated(false);
 }

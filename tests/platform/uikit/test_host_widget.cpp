@@ -9,8 +9,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QStandardPaths>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace ui;
@@ -23,7 +23,8 @@ TEST(HostWidget, FrameIsSavedAndRestoredByName)
         host.setGeometry(120, 80, 700, 500);
         host.close();
     }
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/windowframes.json";
+    const QString path
+        = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/windowframes.json";
     ASSERT_TRUE(QFile::exists(path));
     HostWidget again;
     again.setFrameAutosaveName("Main");
@@ -37,7 +38,8 @@ TEST(HostWidget, MouseBecomesATouchAndPaintingShowsTheTree)
 {
     HostWidget host;
     host.resize(200, 100);
-    struct Probe : View {
+    struct Probe : View
+    {
         using View::View;
         QList<QPointF> began, ended;
         void touchesBegan(const TouchSet &t, Event &) override { began << t.first()->locationInView(this); }
@@ -46,14 +48,14 @@ TEST(HostWidget, MouseBecomesATouchAndPaintingShowsTheTree)
     auto probe = std::make_shared<Probe>(QRectF(100, 0, 100, 100));
     probe->setBackgroundColor(Qt::blue);
     host.window()->addSubview(probe);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(150, 50), QPointF(150, 50), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(150, 50), QPointF(150, 50), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&host, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(160, 50), QPointF(160, 50), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+        Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&host, &release);
-    EXPECT_EQ(probe->began, QList<QPointF>{QPointF(50, 50)});
-    EXPECT_EQ(probe->ended, QList<QPointF>{QPointF(60, 50)});
+    EXPECT_EQ(probe->began, QList<QPointF> { QPointF(50, 50) });
+    EXPECT_EQ(probe->ended, QList<QPointF> { QPointF(60, 50) });
     const QImage img = host.grabTree();
     EXPECT_EQ(img.pixelColor(150, 50), QColor(Qt::blue));
 }
@@ -62,7 +64,8 @@ TEST(HostWidget, WheelTurnsBecomeScrollDeltasInPoints)
 {
     HostWidget host;
     host.resize(100, 100);
-    struct Sink : View {
+    struct Sink : View
+    {
         using View::View;
         QList<QPointF> deltas;
         QList<bool> precise;
@@ -75,22 +78,23 @@ TEST(HostWidget, WheelTurnsBecomeScrollDeltasInPoints)
     };
     auto sink = std::make_shared<Sink>(QRectF(0, 0, 100, 100));
     host.window()->addSubview(sink);
-    struct Case {
+    struct Case
+    {
         const char *why;
         QPoint pixel, angle;
         QPointF delta;
         bool precise;
     } cases[] = {
-        {"one notch away from the user moves content down 40 points", {}, {0, 120}, {0, 40}, false},
-        {"half a notch (high-resolution wheel)", {}, {0, -60}, {0, -20}, false},
-        {"touch pads give pixels, taken as they are", {3, -7}, {6, -14}, {3, -7}, true},
+        { "one notch away from the user moves content down 40 points", {}, { 0, 120 }, { 0, 40 }, false },
+        { "half a notch (high-resolution wheel)", {}, { 0, -60 }, { 0, -20 }, false },
+        { "touch pads give pixels, taken as they are", { 3, -7 }, { 6, -14 }, { 3, -7 }, true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         sink->deltas.clear();
         sink->precise.clear();
         QWheelEvent wheel(QPointF(50, 50), QPointF(50, 50), c.pixel, c.angle, Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+            Qt::NoScrollPhase, false);
         QApplication::sendEvent(&host, &wheel);
         ASSERT_EQ(sink->deltas.size(), 1);
         EXPECT_EQ(sink->deltas[0], c.delta);
@@ -109,23 +113,26 @@ TEST(HostWidget, NativeWidgetFollowsItsViewAndItsAncestorsClip)
     host.window()->addSubview(scroller);
     scroller->addSubview(field);
 
-    struct Case {
+    struct Case
+    {
         const char *why;
         std::function<void()> change;
         bool visible;
         QRect geometry;
         QRegion mask; // empty: no mask
     } cases[] = {
-        {"placed at the view's window rectangle, cut at the clipping parent", [] {}, true, QRect(60, 110, 80, 60),
-         QRegion(0, 0, 80, 40)},
-        {"scrolling moves it with the content", [&] { scroller->setBounds(QRectF(0, 30, 100, 100)); }, true,
-         QRect(60, 80, 80, 60), QRegion()},
-        {"scrolled out of the clip: hidden", [&] { scroller->setBounds(QRectF(0, 200, 100, 100)); }, false, {}, {}},
-        {"a hidden ancestor hides it", [&] {
-             scroller->setBounds(QRectF(0, 30, 100, 100));
-             scroller->setHidden(true);
-         },
-         false, {}, {}},
+        { "placed at the view's window rectangle, cut at the clipping parent", [] {}, true,
+            QRect(60, 110, 80, 60), QRegion(0, 0, 80, 40) },
+        { "scrolling moves it with the content", [&] { scroller->setBounds(QRectF(0, 30, 100, 100)); }, true,
+            QRect(60, 80, 80, 60), QRegion() },
+        { "scrolled out of the clip: hidden", [&] { scroller->setBounds(QRectF(0, 200, 100, 100)); }, false,
+            {}, {} },
+        { "a hidden ancestor hides it",
+            [&] {
+                scroller->setBounds(QRectF(0, 30, 100, 100));
+                scroller->setHidden(true);
+            },
+            false, {}, {} },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
@@ -145,12 +152,14 @@ TEST(HostWidget, FocusedTextFieldTypesButDoesNotSwallowKeyCommands)
 {
     HostWidget host;
     host.resize(300, 300);
-    struct Root : View {
+    struct Root : View
+    {
         using View::View;
         int finds = 0;
         QList<KeyCommand> keyCommands() const override
         {
-            return {KeyCommand("f", KeyModifierCommand, [this](const KeyCommand &) { ++const_cast<Root *>(this)->finds; })};
+            return { KeyCommand(
+                "f", KeyModifierCommand, [this](const KeyCommand &) { ++const_cast<Root *>(this)->finds; }) };
         }
     };
     auto root = std::make_shared<Root>(QRectF(0, 0, 300, 300));

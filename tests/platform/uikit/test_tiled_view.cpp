@@ -14,11 +14,12 @@ using namespace ui;
 
 namespace {
 
-class SolidTiles : public TiledView {
+class SolidTiles : public TiledView
+{
 public:
     using TiledView::TiledView;
     ~SolidTiles() override { stopTileWork(); } // drawTile reads m_color
-    std::atomic<int> draws{0};
+    std::atomic<int> draws { 0 };
     QColor m_color = Qt::red;
 
 protected:
@@ -75,19 +76,20 @@ TEST(TiledView, ResultAfterTheViewIsGoneIsDropped)
 
 TEST(TiledView, LevelOfDetailFollowsZoom)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         int levels, bias;
         qreal zoom;
         int level;
     } cases[] = {
-        {"zoom 1 draws at level 0", 3, 0, 1.0, 0},
-        {"zoomed out, half scale is enough", 3, 0, 0.3, -1},
-        {"further out, quarter scale", 3, 0, 0.2, -2},
-        {"limited by levels of detail", 2, 0, 0.1, -1},
-        {"zoomed in, limited by the bias", 1, 1, 3.0, 1},
-        {"zoomed in within the bias", 1, 2, 3.0, 2},
-        {"zoomed in without bias stays at 0", 1, 0, 3.0, 0},
+        { "zoom 1 draws at level 0", 3, 0, 1.0, 0 },
+        { "zoomed out, half scale is enough", 3, 0, 0.3, -1 },
+        { "further out, quarter scale", 3, 0, 0.2, -2 },
+        { "limited by levels of detail", 2, 0, 0.1, -1 },
+        { "zoomed in, limited by the bias", 1, 1, 3.0, 1 },
+        { "zoomed in within the bias", 1, 2, 3.0, 2 },
+        { "zoomed in without bias stays at 0", 1, 0, 3.0, 0 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);

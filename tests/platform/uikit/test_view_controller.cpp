@@ -13,9 +13,13 @@ namespace {
 
 std::vector<std::string> g_log;
 
-class LoggingController : public ViewController {
+class LoggingController : public ViewController
+{
 public:
-    explicit LoggingController(std::string name) : m_name(std::move(name)) {}
+    explicit LoggingController(std::string name)
+        : m_name(std::move(name))
+    {
+    }
     void viewDidLoad() override { log("load"); }
     void viewWillAppear(bool) override { log("willAppear"); }
     void viewDidAppear(bool) override { log("didAppear"); }
@@ -33,7 +37,8 @@ std::shared_ptr<LoggingController> make(const char *name)
     return std::make_shared<LoggingController>(name);
 }
 
-class Controllers : public testing::Test {
+class Controllers : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -50,15 +55,16 @@ TEST_F(Controllers, RootControllerLifecycle)
 {
     auto root = make("root");
     window->setRootViewController(root);
-    EXPECT_EQ(g_log, std::vector<std::string>{"root:load"}) << "no appearance before the window shows";
+    EXPECT_EQ(g_log, std::vector<std::string> { "root:load" }) << "no appearance before the window shows";
     window->makeKeyAndVisible();
     window->makeKeyAndVisible();
-    EXPECT_EQ(g_log, (std::vector<std::string>{"root:load", "root:willAppear", "root:didAppear"}));
+    EXPECT_EQ(g_log, (std::vector<std::string> { "root:load", "root:willAppear", "root:didAppear" }));
     EXPECT_EQ(root->view()->frame(), window->bounds());
     g_log.clear();
     window->setRootViewController(make("next"));
-    EXPECT_EQ(g_log, (std::vector<std::string>{"root:willDisappear", "root:didDisappear", "next:load",
-                                               "next:willAppear", "next:didAppear"}));
+    EXPECT_EQ(g_log,
+        (std::vector<std::string> {
+            "root:willDisappear", "root:didDisappear", "next:load", "next:willAppear", "next:didAppear" }));
 }
 
 TEST_F(Controllers, NavigationPushPop)
@@ -70,24 +76,26 @@ TEST_F(Controllers, NavigationPushPop)
     g_log.clear();
 
     nav->pushViewController(b, false);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"a:willDisappear", "b:load", "b:willAppear", "a:didDisappear",
-                                               "b:didAppear", "b:didMove"}));
+    EXPECT_EQ(g_log,
+        (std::vector<std::string> {
+            "a:willDisappear", "b:load", "b:willAppear", "a:didDisappear", "b:didAppear", "b:didMove" }));
     EXPECT_EQ(b->navigationController(), nav.get());
     EXPECT_EQ(a->view()->superview(), nullptr);
 
     g_log.clear();
     nav->pushViewController(c, true);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"b:willDisappear", "c:load", "c:willAppear", "c:didMove"}));
+    EXPECT_EQ(g_log, (std::vector<std::string> { "b:willDisappear", "c:load", "c:willAppear", "c:didMove" }));
     g_log.clear();
     AnimationClock::shared().advanceTo(1);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"b:didDisappear", "c:didAppear"}));
+    EXPECT_EQ(g_log, (std::vector<std::string> { "b:didDisappear", "c:didAppear" }));
     EXPECT_EQ(c->view()->frame(), nav->view()->bounds());
 
     g_log.clear();
     auto popped = nav->popToRootViewController(false);
     EXPECT_EQ(popped.size(), 2);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"c:willDisappear", "a:willAppear", "c:didDisappear", "a:didAppear",
-                                               "b:didMove(nil)", "c:didMove(nil)"}));
+    EXPECT_EQ(g_log,
+        (std::vector<std::string> { "c:willDisappear", "a:willAppear", "c:didDisappear", "a:didAppear",
+            "b:didMove(nil)", "c:didMove(nil)" }));
     EXPECT_EQ(nav->popViewController(false), nullptr) << "the root stays";
     EXPECT_EQ(nav->childViewControllers().size(), 1);
 }
@@ -109,7 +117,8 @@ TEST_F(Controllers, ModalPresentationAndDismissal)
     EXPECT_FALSE(presented);
     EXPECT_EQ(root->presentedViewController(), sheet.get());
     AnimationClock::shared().advanceTo(1);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"sheet:load", "sheet:willAppear", "sheet:didAppear", "presented"}))
+    EXPECT_EQ(g_log,
+        (std::vector<std::string> { "sheet:load", "sheet:willAppear", "sheet:didAppear", "presented" }))
         << "a form sheet leaves the presenter on screen";
     EXPECT_EQ(sheet->view()->frame(), QRectF(300, 250, 200, 100));
 
@@ -118,15 +127,16 @@ TEST_F(Controllers, ModalPresentationAndDismissal)
     EXPECT_EQ(root->presentedViewController(), sheet.get());
     g_log.clear();
     sheet->dismissViewController(false, [] { g_log.push_back("dismissed"); });
-    EXPECT_EQ(g_log, (std::vector<std::string>{"sheet:willDisappear", "sheet:didDisappear", "dismissed"}));
+    EXPECT_EQ(g_log, (std::vector<std::string> { "sheet:willDisappear", "sheet:didDisappear", "dismissed" }));
     EXPECT_EQ(root->presentedViewController(), nullptr);
     EXPECT_EQ(sheet->view()->window(), nullptr);
 
     g_log.clear();
     auto full = make("full");
     root->presentViewController(full, false);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"full:load", "full:willAppear", "root:willDisappear", "full:didAppear",
-                                               "root:didDisappear"}));
+    EXPECT_EQ(g_log,
+        (std::vector<std::string> {
+            "full:load", "full:willAppear", "root:willDisappear", "full:didAppear", "root:didDisappear" }));
 }
 
 TEST_F(Controllers, SplitViewColumns)
@@ -138,9 +148,10 @@ TEST_F(Controllers, SplitViewColumns)
     g_log.clear();
     split->setPreferredPrimaryColumnWidth(300);
     split->setViewControllers(primary, secondary);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"primary:load", "primary:willAppear", "primary:didAppear",
-                                               "primary:didMove", "secondary:load", "secondary:willAppear",
-                                               "secondary:didAppear", "secondary:didMove"}));
+    EXPECT_EQ(g_log,
+        (std::vector<std::string> { "primary:load", "primary:willAppear", "primary:didAppear",
+            "primary:didMove", "secondary:load", "secondary:willAppear", "secondary:didAppear",
+            "secondary:didMove" }));
     EXPECT_EQ(primary->view()->frame(), QRectF(0, 0, 299, 600));
     EXPECT_EQ(secondary->view()->frame(), QRectF(300, 0, 500, 600));
     EXPECT_EQ(primary->splitViewController(), split.get());
@@ -151,7 +162,8 @@ TEST_F(Controllers, SplitViewColumns)
 
 TEST_F(Controllers, PreferredContentSizeTellsTheParent)
 {
-    struct Parent : ViewController {
+    struct Parent : ViewController
+    {
         int told = 0;
         void preferredContentSizeDidChangeForChild(ViewController *) override { ++told; }
     };

@@ -10,7 +10,8 @@ using namespace ui;
 namespace {
 
 // Answers hits over its subviews even where they stick out of its bounds.
-class ReachingView : public View {
+class ReachingView : public View
+{
 public:
     using View::View;
     bool pointInside(const QPointF &p, const Event *e) const override
@@ -26,7 +27,8 @@ public:
 };
 
 // An overlay that lets touches through except on its subviews.
-class PassThroughView : public View {
+class PassThroughView : public View
+{
 public:
     using View::View;
     View *hitTest(const QPointF &p, const Event *e) override
@@ -36,7 +38,8 @@ public:
     }
 };
 
-struct Scene {
+struct Scene
+{
     std::shared_ptr<Window> window = std::make_shared<Window>(QRectF(0, 0, 400, 400));
     ViewPtr plain = add(std::make_shared<View>(QRectF(0, 0, 100, 100)));
     ViewPtr hidden = add(std::make_shared<View>(QRectF(100, 0, 100, 100)));
@@ -49,14 +52,14 @@ struct Scene {
     std::shared_ptr<ReachingView> reaching = add(std::make_shared<ReachingView>(QRectF(200, 100, 50, 50)));
     ViewPtr reachingChild = std::make_shared<View>(QRectF(60, 0, 30, 30));
     ViewPtr under = add(std::make_shared<View>(QRectF(0, 200, 400, 100)));
-    std::shared_ptr<PassThroughView> overlay = add(std::make_shared<PassThroughView>(QRectF(0, 200, 400, 100)));
+    std::shared_ptr<PassThroughView> overlay
+        = add(std::make_shared<PassThroughView>(QRectF(0, 200, 400, 100)));
     ViewPtr overlayButton = std::make_shared<View>(QRectF(300, 10, 50, 50));
     ViewPtr back = add(std::make_shared<View>(QRectF(0, 300, 100, 100)));
     ViewPtr front = add(std::make_shared<View>(QRectF(0, 300, 100, 100)));
     ViewPtr rotated = add(std::make_shared<View>(QRectF(200, 300, 100, 20)));
 
-    template <class T>
-    std::shared_ptr<T> add(std::shared_ptr<T> v)
+    template <class T> std::shared_ptr<T> add(std::shared_ptr<T> v)
     {
         window->addSubview(v);
         return v;
@@ -81,24 +84,25 @@ struct Scene {
 TEST(ViewHitTest, Table)
 {
     Scene s;
-    struct Case {
+    struct Case
+    {
         const char *why;
         QPointF point;
         View *expected;
     } cases[] = {
-        {"plain view", {50, 50}, s.plain.get()},
-        {"hidden view is skipped", {150, 50}, s.window.get()},
-        {"alpha 0.005 is skipped", {250, 50}, s.window.get()},
-        {"alpha 0.01 still takes touches", {350, 50}, s.justVisible.get()},
-        {"interaction off skips the view and its subtree", {20, 120}, s.window.get()},
-        {"a subview outside its parent's bounds is not reached", {170, 110}, s.window.get()},
-        {"unless the parent's pointInside reaches it", {270, 110}, s.reachingChild.get()},
-        {"pass-through overlay lets touches reach the view below", {50, 250}, s.under.get()},
-        {"but its own subviews still take touches", {320, 230}, s.overlayButton.get()},
-        {"higher z position wins over list order", {50, 350}, s.back.get()},
-        {"rotated view is hit where it shows", {250, 350}, s.rotated.get()},
-        {"rotated view is not hit where it no longer shows", {210, 310}, s.window.get()},
-        {"outside the window", {-1, -1}, nullptr},
+        { "plain view", { 50, 50 }, s.plain.get() },
+        { "hidden view is skipped", { 150, 50 }, s.window.get() },
+        { "alpha 0.005 is skipped", { 250, 50 }, s.window.get() },
+        { "alpha 0.01 still takes touches", { 350, 50 }, s.justVisible.get() },
+        { "interaction off skips the view and its subtree", { 20, 120 }, s.window.get() },
+        { "a subview outside its parent's bounds is not reached", { 170, 110 }, s.window.get() },
+        { "unless the parent's pointInside reaches it", { 270, 110 }, s.reachingChild.get() },
+        { "pass-through overlay lets touches reach the view below", { 50, 250 }, s.under.get() },
+        { "but its own subviews still take touches", { 320, 230 }, s.overlayButton.get() },
+        { "higher z position wins over list order", { 50, 350 }, s.back.get() },
+        { "rotated view is hit where it shows", { 250, 350 }, s.rotated.get() },
+        { "rotated view is not hit where it no longer shows", { 210, 310 }, s.window.get() },
+        { "outside the window", { -1, -1 }, nullptr },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);

@@ -12,7 +12,8 @@ using namespace ui;
 
 namespace {
 
-class CountingView : public View {
+class CountingView : public View
+{
 public:
     using View::View;
     int draws = 0;
@@ -82,24 +83,25 @@ TEST(ViewRenderer, PixelsOfASmallTree)
     bordered->layer()->addSublayer(shape);
 
     const QImage img = ViewRenderer().renderToImage(*window);
-    struct Case {
+    struct Case
+    {
         const char *why;
         QPoint at;
         QColor expected;
     } cases[] = {
-        {"scrolled child starts at the parent's left edge", {1, 5}, Qt::red},
-        {"clipping cuts the child at the parent's right edge", {45, 5}, Qt::white},
-        {"below the child inside the parent", {5, 30}, Qt::white},
-        {"group opacity: single layer at half strength", {55, 5}, QColor(127, 127, 255)},
-        {"group opacity: overlap is not darker", {65, 15}, QColor(127, 127, 255)},
-        {"rounded corner is cut away", {1, 51}, Qt::white},
-        {"inside the rounded view", {20, 70}, Qt::green},
-        {"border on the edge", {50, 75}, Qt::black},
-        {"shape layer fill", {55, 65}, Qt::yellow},
-        {"inside the border", {75, 85}, Qt::white},
-        {"hidden view", {87, 87}, Qt::white},
-        {"transform moved the view", {94, 96}, Qt::black},
-        {"where the moved view was", {4, 96}, Qt::white},
+        { "scrolled child starts at the parent's left edge", { 1, 5 }, Qt::red },
+        { "clipping cuts the child at the parent's right edge", { 45, 5 }, Qt::white },
+        { "below the child inside the parent", { 5, 30 }, Qt::white },
+        { "group opacity: single layer at half strength", { 55, 5 }, QColor(127, 127, 255) },
+        { "group opacity: overlap is not darker", { 65, 15 }, QColor(127, 127, 255) },
+        { "rounded corner is cut away", { 1, 51 }, Qt::white },
+        { "inside the rounded view", { 20, 70 }, Qt::green },
+        { "border on the edge", { 50, 75 }, Qt::black },
+        { "shape layer fill", { 55, 65 }, Qt::yellow },
+        { "inside the border", { 75, 85 }, Qt::white },
+        { "hidden view", { 87, 87 }, Qt::white },
+        { "transform moved the view", { 94, 96 }, Qt::black },
+        { "where the moved view was", { 4, 96 }, Qt::white },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
@@ -111,7 +113,8 @@ TEST(ViewRenderer, PixelsOfASmallTree)
 TEST(ViewRenderer, LayerLookAndContentModes)
 {
     // Each case paints one 40x20 view on white at (10, 10) in a 60x40 window.
-    struct Case {
+    struct Case
+    {
         const char *why;
         std::function<void(View &)> setup;
         QPoint at;
@@ -128,25 +131,29 @@ TEST(ViewRenderer, LayerLookAndContentModes)
         s->setPath(line);
         s->setStrokeColor(Qt::black);
         s->setLineWidth(4);
-        s->setLineDashPattern({10, 10}); // points, not line widths
+        s->setLineDashPattern({ 10, 10 }); // points, not line widths
         v.layer()->addSublayer(s);
     };
     const std::vector<Case> cases = {
-        {"dash on", dashed, {15, 20}, Qt::black},
-        {"dash off after 10 points", dashed, {25, 20}, Qt::white},
-        {"dash on again", dashed, {35, 20}, Qt::black},
-        {"contents image stretched over the bounds", [&](View &v) { v.layer()->setContents(half); }, {45, 25},
-         Qt::red},
-        {"shadow below the view",
-         [](View &v) {
-             v.setBackgroundColor(Qt::white);
-             v.layer()->setShadowOpacity(1);
-             v.layer()->setShadowOffset(QSizeF(0, 6));
-             v.layer()->setShadowRadius(0);
-         },
-         {20, 33}, Qt::black},
-        {"no shadow beside it", [](View &v) { v.layer()->setShadowOpacity(1); v.layer()->setShadowRadius(0); },
-         {5, 20}, Qt::white},
+        { "dash on", dashed, { 15, 20 }, Qt::black },
+        { "dash off after 10 points", dashed, { 25, 20 }, Qt::white },
+        { "dash on again", dashed, { 35, 20 }, Qt::black },
+        { "contents image stretched over the bounds", [&](View &v) { v.layer()->setContents(half); },
+            { 45, 25 }, Qt::red },
+        { "shadow below the view",
+            [](View &v) {
+                v.setBackgroundColor(Qt::white);
+                v.layer()->setShadowOpacity(1);
+                v.layer()->setShadowOffset(QSizeF(0, 6));
+                v.layer()->setShadowRadius(0);
+            },
+            { 20, 33 }, Qt::black },
+        { "no shadow beside it",
+            [](View &v) {
+                v.layer()->setShadowOpacity(1);
+                v.layer()->setShadowRadius(0);
+            },
+            { 5, 20 }, Qt::white },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
@@ -158,13 +165,17 @@ TEST(ViewRenderer, LayerLookAndContentModes)
         const QImage img = ViewRenderer().renderToImage(*window);
         EXPECT_TRUE(near(img.pixelColor(c.at), c.expected)) << img.pixelColor(c.at).name().toStdString();
     }
-    struct Mode {
+    struct Mode
+    {
         ContentMode mode;
         QRectF expected;
     } modes[] = {
-        {ContentMode::ScaleToFill, {0, 0, 40, 20}}, {ContentMode::ScaleAspectFit, {10, 0, 20, 20}},
-        {ContentMode::ScaleAspectFill, {0, -10, 40, 40}}, {ContentMode::Center, {15, 5, 10, 10}},
-        {ContentMode::TopRight, {30, 0, 10, 10}}, {ContentMode::Bottom, {15, 10, 10, 10}},
+        { ContentMode::ScaleToFill, { 0, 0, 40, 20 } },
+        { ContentMode::ScaleAspectFit, { 10, 0, 20, 20 } },
+        { ContentMode::ScaleAspectFill, { 0, -10, 40, 40 } },
+        { ContentMode::Center, { 15, 5, 10, 10 } },
+        { ContentMode::TopRight, { 30, 0, 10, 10 } },
+        { ContentMode::Bottom, { 15, 10, 10, 10 } },
     };
     for (const auto &m : modes) {
         SCOPED_TRACE(int(m.mode));
@@ -213,7 +224,7 @@ TEST(ViewRenderer, PlanesSplitTheTree)
     EXPECT_EQ(lower.pixelColor(15, 5).alpha(), 0);
     EXPECT_EQ(upper.pixelColor(5, 5).alpha(), 0);
     EXPECT_TRUE(near(upper.pixelColor(15, 5), Qt::blue));
-    EXPECT_EQ(window->upperPlaneViews(), QList<View *>{popover.get()});
+    EXPECT_EQ(window->upperPlaneViews(), QList<View *> { popover.get() });
 }
 
 TEST(ViewRenderer, DamageCoversOldAndNewPlaces)

@@ -15,10 +15,13 @@ namespace {
 
 std::vector<std::string> g_log;
 
-class LoggingView : public View {
+class LoggingView : public View
+{
 public:
     LoggingView(const QRectF &f, std::string name, bool responder = false)
-        : View(f), m_name(std::move(name)), m_responder(responder)
+        : View(f)
+        , m_name(std::move(name))
+        , m_responder(responder)
     {
     }
     void touchesBegan(const TouchSet &t, Event &) override { log("began", t); }
@@ -47,16 +50,21 @@ private:
     void log(const char *what, const TouchSet &t)
     {
         const QPointF p = t.first()->locationInView(this);
-        g_log.push_back(m_name + ":" + what + " " + std::to_string(int(p.x())) + "," + std::to_string(int(p.y())));
+        g_log.push_back(
+            m_name + ":" + what + " " + std::to_string(int(p.x())) + "," + std::to_string(int(p.y())));
     }
     std::string m_name;
     bool m_responder;
 };
 
 // Blocks the view after it saw `blockAfter` deliveries.
-class FakeRecognizer : public TouchInterceptor {
+class FakeRecognizer : public TouchInterceptor
+{
 public:
-    explicit FakeRecognizer(int blockAfter) : m_blockAfter(blockAfter) {}
+    explicit FakeRecognizer(int blockAfter)
+        : m_blockAfter(blockAfter)
+    {
+    }
     bool acceptsTouches() const override { return true; }
     void interceptTouchesBegan(const TouchSet &, Event &) override { step("began"); }
     void interceptTouchesMoved(const TouchSet &, Event &) override { step("moved"); }
@@ -79,19 +87,21 @@ private:
 
 TEST(WindowInput, TouchSequencesWithAndWithoutInterceptors)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         int blockAfter; // 0: no recognizer
         std::vector<std::string> expected;
     } cases[] = {
-        {"the view gets the whole sequence in its own coordinates", 0,
-         {"v:began 5,5", "v:moved 15,5", "v:ended 15,5"}},
-        {"a recognizer sees each phase before the view", 99,
-         {"rec:began", "v:began 5,5", "rec:moved", "v:moved 15,5", "rec:ended", "v:ended 15,5", "rec:done"}},
-        {"once it blocks, the view hears cancelled and nothing more", 2,
-         {"rec:began", "v:began 5,5", "rec:moved", "v:cancelled 15,5", "rec:ended", "rec:done"}},
-        {"blocking from the first touch keeps the view out entirely", 1,
-         {"rec:began", "rec:moved", "rec:ended", "rec:done"}},
+        { "the view gets the whole sequence in its own coordinates", 0,
+            { "v:began 5,5", "v:moved 15,5", "v:ended 15,5" } },
+        { "a recognizer sees each phase before the view", 99,
+            { "rec:began", "v:began 5,5", "rec:moved", "v:moved 15,5", "rec:ended", "v:ended 15,5",
+                "rec:done" } },
+        { "once it blocks, the view hears cancelled and nothing more", 2,
+            { "rec:began", "v:began 5,5", "rec:moved", "v:cancelled 15,5", "rec:ended", "rec:done" } },
+        { "blocking from the first touch keeps the view out entirely", 1,
+            { "rec:began", "rec:moved", "rec:ended", "rec:done" } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
@@ -121,14 +131,15 @@ TEST(WindowInput, ViewRemovedMidSequenceIsNotCalledAgain)
     v->removeFromSuperview();
     v.reset();
     window->endTouch(id, QPointF(5, 5), 0.1); // must not touch the dead view
-    EXPECT_EQ(g_log, std::vector<std::string>{"v:began 5,5"});
+    EXPECT_EQ(g_log, std::vector<std::string> { "v:began 5,5" });
 }
 
 TEST(WindowInput, CancellingEveryTouchFromAHandlerEndsTheSequenceOnce)
 {
     g_log.clear();
     auto window = std::make_shared<Window>(QRectF(0, 0, 100, 100));
-    struct Canceller : LoggingView {
+    struct Canceller : LoggingView
+    {
         using LoggingView::LoggingView;
         Window *w = nullptr;
         void touchesMoved(const TouchSet &t, Event &e) override
@@ -145,18 +156,24 @@ TEST(WindowInput, CancellingEveryTouchFromAHandlerEndsTheSequenceOnce)
     const int id = window->beginTouch(QPointF(5, 5), 0);
     window->moveTouch(id, QPointF(6, 5), 0.1);
     window->endTouch(id, QPointF(6, 5), 0.3); // already over: ignored
-    EXPECT_EQ(g_log, (std::vector<std::string>{"rec:began", "v:began 5,5", "rec:moved", "v:moved 6,5",
-                                               "rec:cancelled", "v:cancelled 6,5", "rec:done"}));
+    EXPECT_EQ(g_log,
+        (std::vector<std::string> { "rec:began", "v:began 5,5", "rec:moved", "v:moved 6,5", "rec:cancelled",
+            "v:cancelled 6,5", "rec:done" }));
 }
 
 TEST(WindowInput, TapCountGrowsForQuickNearbyTaps)
 {
     auto window = std::make_shared<Window>(QRectF(0, 0, 100, 100));
     int counts[3];
-    struct Probe : View {
+    struct Probe : View
+    {
         int *out;
         int n = 0;
-        Probe(int *o) : View(QRectF(0, 0, 100, 100)), out(o) {}
+        Probe(int *o)
+            : View(QRectF(0, 0, 100, 100))
+            , out(o)
+        {
+        }
         void touchesBegan(const TouchSet &t, Event &) override { out[n++] = t.first()->tapCount(); }
     };
     auto probe = std::make_shared<Probe>(counts);
@@ -179,7 +196,7 @@ TEST(WindowInput, WheelAndRightClickClimbTheChain)
     window->addSubview(outer);
     outer->addSubview(inner);
     EXPECT_TRUE(window->sendScrollWheel(QPointF(10, 10), QPointF(0, -40), false, 0));
-    EXPECT_EQ(g_log, std::vector<std::string>{"outer:wheel -40"});
+    EXPECT_EQ(g_log, std::vector<std::string> { "outer:wheel -40" });
     EXPECT_FALSE(window->sendRightClick(QPointF(10, 10), 0)) << "nobody takes right clicks";
 }
 
@@ -193,33 +210,37 @@ TEST(Responder, FirstResponderRules)
     window->addSubview(a);
     window->addSubview(b);
     window->addSubview(no);
-    struct Step {
+    struct Step
+    {
         const char *why;
         std::function<bool()> act;
         bool result;
         Responder *first;
     } steps[] = {
-        {"a view that cannot become first responder stays out", [&] { return no->becomeFirstResponder(); }, false, nullptr},
-        {"a view outside any window cannot", [&] { return outside->becomeFirstResponder(); }, false, nullptr},
-        {"a becomes first responder", [&] { return a->becomeFirstResponder(); }, true, a.get()},
-        {"b takes over when a resigns", [&] { return b->becomeFirstResponder(); }, true, b.get()},
-        {"a refusing to resign keeps its place",
-         [&] {
-             a->becomeFirstResponder();
-             a->m_refusesResign = true;
-             return b->becomeFirstResponder();
-         },
-         false, a.get()},
-        {"endEditing without force respects the refusal", [&] { return window->endEditing(false); }, false, a.get()},
-        {"endEditing with force clears it", [&] { return window->endEditing(true); }, true, nullptr},
-        {"leaving the window resigns",
-         [&] {
-             a->m_refusesResign = false;
-             b->becomeFirstResponder();
-             b->removeFromSuperview();
-             return true;
-         },
-         true, nullptr},
+        { "a view that cannot become first responder stays out", [&] { return no->becomeFirstResponder(); },
+            false, nullptr },
+        { "a view outside any window cannot", [&] { return outside->becomeFirstResponder(); }, false,
+            nullptr },
+        { "a becomes first responder", [&] { return a->becomeFirstResponder(); }, true, a.get() },
+        { "b takes over when a resigns", [&] { return b->becomeFirstResponder(); }, true, b.get() },
+        { "a refusing to resign keeps its place",
+            [&] {
+                a->becomeFirstResponder();
+                a->m_refusesResign = true;
+                return b->becomeFirstResponder();
+            },
+            false, a.get() },
+        { "endEditing without force respects the refusal", [&] { return window->endEditing(false); }, false,
+            a.get() },
+        { "endEditing with force clears it", [&] { return window->endEditing(true); }, true, nullptr },
+        { "leaving the window resigns",
+            [&] {
+                a->m_refusesResign = false;
+                b->becomeFirstResponder();
+                b->removeFromSuperview();
+                return true;
+            },
+            true, nullptr },
     };
     for (const auto &s : steps) {
         SCOPED_TRACE(s.why);
@@ -240,27 +261,28 @@ TEST(Responder, KeyCommandsAndActionsFollowTheChain)
     root->view()->addSubview(outer);
     outer->addSubview(field);
     auto cmd = [](const char *name) { return [name](const KeyCommand &) { g_log.push_back(name); }; };
-    outer->m_commands = {KeyCommand("f", KeyModifierCommand, cmd("outer:find")),
-                         KeyCommand(KeyCommand::kInputUpArrow, 0, cmd("outer:up"))};
-    field->m_commands = {KeyCommand("f", KeyModifierCommand | KeyModifierShift, cmd("field:findShift"))};
-    outer->m_actions = {actions::kCopy};
+    outer->m_commands = { KeyCommand("f", KeyModifierCommand, cmd("outer:find")),
+        KeyCommand(KeyCommand::kInputUpArrow, 0, cmd("outer:up")) };
+    field->m_commands = { KeyCommand("f", KeyModifierCommand | KeyModifierShift, cmd("field:findShift")) };
+    outer->m_actions = { actions::kCopy };
     int spaces = 0;
     window->setSpaceBarMonitor([&](bool pressed, bool) {
         spaces += pressed;
         return true;
     });
 
-    struct Case {
+    struct Case
+    {
         const char *why;
         QString input;
         KeyModifierFlags flags;
         bool handled;
         const char *logged; // nullptr: nothing
     } cases[] = {
-        {"Command-F goes to the outer view", "F", KeyModifierCommand, true, "outer:find"},
-        {"flags must agree exactly", "f", KeyModifierCommand | KeyModifierAlternate, false, nullptr},
-        {"caps lock does not matter", "f", KeyModifierCommand | KeyModifierAlphaShift, true, "outer:find"},
-        {"special inputs", KeyCommand::kInputUpArrow, 0, true, "outer:up"},
+        { "Command-F goes to the outer view", "F", KeyModifierCommand, true, "outer:find" },
+        { "flags must agree exactly", "f", KeyModifierCommand | KeyModifierAlternate, false, nullptr },
+        { "caps lock does not matter", "f", KeyModifierCommand | KeyModifierAlphaShift, true, "outer:find" },
+        { "special inputs", KeyCommand::kInputUpArrow, 0, true, "outer:up" },
     };
     // Without a first responder the chain starts at the root controller: views below it are out.
     EXPECT_FALSE(window->sendKeyPress("f", KeyModifierCommand, false, 0));
@@ -269,11 +291,11 @@ TEST(Responder, KeyCommandsAndActionsFollowTheChain)
         SCOPED_TRACE(c.why);
         g_log.clear();
         EXPECT_EQ(window->sendKeyPress(c.input, c.flags, false, 0), c.handled);
-        EXPECT_EQ(g_log, c.logged ? std::vector<std::string>{c.logged} : std::vector<std::string>{});
+        EXPECT_EQ(g_log, c.logged ? std::vector<std::string> { c.logged } : std::vector<std::string> {});
     }
     g_log.clear();
     EXPECT_TRUE(window->sendKeyPress("f", KeyModifierCommand | KeyModifierShift, false, 0));
-    EXPECT_EQ(g_log, std::vector<std::string>{"field:findShift"});
+    EXPECT_EQ(g_log, std::vector<std::string> { "field:findShift" });
 
     EXPECT_TRUE(window->sendKeyPress(" ", 0, false, 0));
     EXPECT_EQ(spaces, 1) << "the space bar monitor comes first";
@@ -283,7 +305,7 @@ TEST(Responder, KeyCommandsAndActionsFollowTheChain)
     g_log.clear();
     EXPECT_TRUE(Application::shared().canSendAction(actions::kCopy, nullptr));
     EXPECT_TRUE(Application::shared().sendAction(actions::kCopy, nullptr, nullptr));
-    EXPECT_EQ(g_log, std::vector<std::string>{"outer:copy"});
+    EXPECT_EQ(g_log, std::vector<std::string> { "outer:copy" });
     EXPECT_FALSE(Application::shared().sendAction(actions::kPaste, nullptr, nullptr));
     EXPECT_FALSE(Application::shared().sendAction(actions::kCopy, field.get(), nullptr))
         << "an explicit target that cannot perform the action is not replaced";
@@ -291,7 +313,8 @@ TEST(Responder, KeyCommandsAndActionsFollowTheChain)
 
 TEST(KeyCommandTranslation, QtKeysBecomeTouchInterfaceInputs)
 {
-    struct Case {
+    struct Case
+    {
         const char *why;
         int key;
         Qt::KeyboardModifiers mods;
@@ -299,12 +322,13 @@ TEST(KeyCommandTranslation, QtKeysBecomeTouchInterfaceInputs)
         QString input;
         KeyModifierFlags flags;
     } cases[] = {
-        {"Ctrl plays Command, letter from the key code", Qt::Key_C, Qt::ControlModifier, "\x03", "c", KeyModifierCommand},
-        {"Meta plays Control", Qt::Key_A, Qt::MetaModifier, "", "a", KeyModifierControl},
-        {"Alt plays Option", Qt::Key_1, Qt::AltModifier, "1", "1", KeyModifierAlternate},
-        {"arrow", Qt::Key_Up, Qt::ShiftModifier, "", KeyCommand::kInputUpArrow, KeyModifierShift},
-        {"return", Qt::Key_Return, Qt::NoModifier, "\r", "\r", 0},
-        {"escape", Qt::Key_Escape, Qt::NoModifier, "\x1b", KeyCommand::kInputEscape, 0},
+        { "Ctrl plays Command, letter from the key code", Qt::Key_C, Qt::ControlModifier, "\x03", "c",
+            KeyModifierCommand },
+        { "Meta plays Control", Qt::Key_A, Qt::MetaModifier, "", "a", KeyModifierControl },
+        { "Alt plays Option", Qt::Key_1, Qt::AltModifier, "1", "1", KeyModifierAlternate },
+        { "arrow", Qt::Key_Up, Qt::ShiftModifier, "", KeyCommand::kInputUpArrow, KeyModifierShift },
+        { "return", Qt::Key_Return, Qt::NoModifier, "\r", "\r", 0 },
+        { "escape", Qt::Key_Escape, Qt::NoModifier, "\x1b", KeyCommand::kInputEscape, 0 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);

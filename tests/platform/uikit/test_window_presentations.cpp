@@ -17,14 +17,19 @@ using namespace ui;
 namespace {
 
 // Counts appearance calls into counters that outlive the controller.
-struct Appearances {
+struct Appearances
+{
     int willAppear = 0;
     int didDisappear = 0;
 };
 
-class CountingController : public ViewController {
+class CountingController : public ViewController
+{
 public:
-    explicit CountingController(std::shared_ptr<Appearances> counts) : m_counts(std::move(counts)) {}
+    explicit CountingController(std::shared_ptr<Appearances> counts)
+        : m_counts(std::move(counts))
+    {
+    }
     void viewWillAppear(bool) override { ++m_counts->willAppear; }
     void viewDidDisappear(bool) override { ++m_counts->didDisappear; }
 
@@ -33,11 +38,13 @@ private:
 };
 
 // A window with its root controller, closed one of three ways.
-class ClosableWindow {
+class ClosableWindow
+{
 public:
     enum class Closing { WindowDestroyed, HostClosed, HostDestroyed };
 
-    explicit ClosableWindow(Closing closing) : m_closing(closing)
+    explicit ClosableWindow(Closing closing)
+        : m_closing(closing)
     {
         if (closing == Closing::WindowDestroyed) {
             m_window = std::make_shared<Window>(QRectF(0, 0, 800, 600));
@@ -54,8 +61,12 @@ public:
     void close()
     {
         switch (m_closing) {
-        case Closing::WindowDestroyed: m_window.reset(); break;
-        case Closing::HostClosed: m_host->close(); break;
+        case Closing::WindowDestroyed:
+            m_window.reset();
+            break;
+        case Closing::HostClosed:
+            m_host->close();
+            break;
         case Closing::HostDestroyed:
             m_window.reset();
             m_host.reset();
@@ -80,9 +91,10 @@ TEST(WindowPresentations, ClosingTheWindowReleasesWhatIsPresentedOnIt)
     AnimationClock::shared().setTime(0);
     // Each row presents something, counts its completions into `completions` and answers a weak
     // reference to what must be released.
-    using Present = std::function<std::weak_ptr<void>(ClosableWindow &, const std::shared_ptr<Appearances> &,
-                                                       int &completions)>;
-    auto presentController = [](ModalPresentationStyle style, bool animated, bool dismissAnimated) -> Present {
+    using Present = std::function<std::weak_ptr<void>(
+        ClosableWindow &, const std::shared_ptr<Appearances> &, int &completions)>;
+    auto presentController
+        = [](ModalPresentationStyle style, bool animated, bool dismissAnimated) -> Present {
         return [=](ClosableWindow &w, const std::shared_ptr<Appearances> &counts, int &completions) {
             auto presented = std::make_shared<CountingController>(counts);
             presented->setModalPresentationStyle(style);
@@ -94,41 +106,43 @@ TEST(WindowPresentations, ClosingTheWindowReleasesWhatIsPresentedOnIt)
             return std::weak_ptr<void>(presented);
         };
     };
-    const struct Case {
+    const struct Case
+    {
         const char *why;
         Present present;
     } cases[] = {
-        {"a form sheet in place", presentController(ModalPresentationStyle::FormSheet, false, false)},
-        {"a full-screen controller still sliding in: its completion would run into the closed window",
-         presentController(ModalPresentationStyle::FullScreen, true, false)},
-        {"a dismissal still sliding out: its completion would run into the closed window",
-         presentController(ModalPresentationStyle::FullScreen, false, true)},
-        {"a popover with a content controller: the popover and its cover hold each other",
-         [](ClosableWindow &w, const std::shared_ptr<Appearances> &counts, int &completions) {
-             auto popover = std::make_shared<Popover>(std::make_shared<CountingController>(counts));
-             popover->setDidDismissHandler([&completions] { ++completions; });
-             EXPECT_TRUE(popover->presentFromRect({100, 100, 40, 20}, w.root->view(), PopoverArrowDirectionAny, false));
-             return std::weak_ptr<void>(popover);
-         }},
-        {"an alert: it keeps itself alive while shown",
-         [](ClosableWindow &w, const std::shared_ptr<Appearances> &, int &completions) {
-             auto alert = AlertController::alertControllerWithTitle("Title", "Message");
-             alert->setTapHandler([&completions](int) { ++completions; });
-             EXPECT_TRUE(alert->showInWindow(&w.window()));
-             return std::weak_ptr<void>(alert);
-         }},
-        {"a menu: it and its cover hold each other",
-         [](ClosableWindow &w, const std::shared_ptr<Appearances> &, int &completions) {
-             auto menu = std::make_shared<PopupMenu>(QList<PopupMenu::Item>{{"Item", {}}});
-             menu->setDidCloseHandler([&completions](int) { ++completions; });
-             EXPECT_TRUE(menu->showAtPoint({100, 100}, w.root->view()));
-             return std::weak_ptr<void>(menu);
-         }},
+        { "a form sheet in place", presentController(ModalPresentationStyle::FormSheet, false, false) },
+        { "a full-screen controller still sliding in: its completion would run into the closed window",
+            presentController(ModalPresentationStyle::FullScreen, true, false) },
+        { "a dismissal still sliding out: its completion would run into the closed window",
+            presentController(ModalPresentationStyle::FullScreen, false, true) },
+        { "a popover with a content controller: the popover and its cover hold each other",
+            [](ClosableWindow &w, const std::shared_ptr<Appearances> &counts, int &completions) {
+                auto popover = std::make_shared<Popover>(std::make_shared<CountingController>(counts));
+                popover->setDidDismissHandler([&completions] { ++completions; });
+                EXPECT_TRUE(popover->presentFromRect(
+                    { 100, 100, 40, 20 }, w.root->view(), PopoverArrowDirectionAny, false));
+                return std::weak_ptr<void>(popover);
+            } },
+        { "an alert: it keeps itself alive while shown",
+            [](ClosableWindow &w, const std::shared_ptr<Appearances> &, int &completions) {
+                auto alert = AlertController::alertControllerWithTitle("Title", "Message");
+                alert->setTapHandler([&completions](int) { ++completions; });
+                EXPECT_TRUE(alert->showInWindow(&w.window()));
+                return std::weak_ptr<void>(alert);
+            } },
+        { "a menu: it and its cover hold each other",
+            [](ClosableWindow &w, const std::shared_ptr<Appearances> &, int &completions) {
+                auto menu = std::make_shared<PopupMenu>(QList<PopupMenu::Item> { { "Item", {} } });
+                menu->setDidCloseHandler([&completions](int) { ++completions; });
+                EXPECT_TRUE(menu->showAtPoint({ 100, 100 }, w.root->view()));
+                return std::weak_ptr<void>(menu);
+            } },
     };
     const std::pair<ClosableWindow::Closing, const char *> closings[] = {
-        {ClosableWindow::Closing::WindowDestroyed, "window destroyed"},
-        {ClosableWindow::Closing::HostClosed, "host widget closed"},
-        {ClosableWindow::Closing::HostDestroyed, "host widget destroyed"},
+        { ClosableWindow::Closing::WindowDestroyed, "window destroyed" },
+        { ClosableWindow::Closing::HostClosed, "host widget closed" },
+        { ClosableWindow::Closing::HostDestroyed, "host widget destroyed" },
     };
     for (const auto &[closing, how] : closings) {
         for (const Case &c : cases) {
@@ -141,7 +155,8 @@ TEST(WindowPresentations, ClosingTheWindowReleasesWhatIsPresentedOnIt)
             const int overlaysBefore = ModalOverlay::openCount();
 
             w.close();
-            AnimationClock::shared().advanceTo(AnimationClock::shared().now() + 5); // transitions in flight end
+            AnimationClock::shared().advanceTo(
+                AnimationClock::shared().now() + 5); // transitions in flight end
             EXPECT_TRUE(presented.expired()) << "released with the window";
             EXPECT_EQ(ModalOverlay::openCount(), 0) << overlaysBefore << " open before";
             EXPECT_FALSE(fnd::DelayedCalls::isSuspended()) << "the modal hold on delayed calls is lifted";

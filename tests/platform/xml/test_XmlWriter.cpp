@@ -18,7 +18,8 @@ TEST(XmlWriter, WritesFragmentsWithoutDeclarationEscapingTextAndAttributes)
     w.startElement("empty");
     w.endElement();
     ASSERT_TRUE(w.endDocument());
-    EXPECT_EQ(w.text(), "\n<div title=\"a&quot;b&lt;c&gt;&amp;d'\">x &lt; y &amp; &quot;z&quot;<empty/></div>");
+    EXPECT_EQ(
+        w.text(), "\n<div title=\"a&quot;b&lt;c&gt;&amp;d'\">x &lt; y &amp; &quot;z&quot;<empty/></div>");
 }
 
 TEST(XmlWriter, HtmlModeClosesOnlyVoidElementsAsEmptyTags)
@@ -43,14 +44,14 @@ TEST(XmlWriter, RefusesNamesThatWouldInjectMarkupAndStaysFailed)
         bool valid;
         const char *why;
     } const kCases[] = {
-        {"div", true, "plain name"},
-        {"w:body", true, "prefixed name"},
-        {"a-b.c_1", true, "name characters"},
-        {"", false, "empty"},
-        {"1a", false, "starts with a digit"},
-        {"a b", false, "space would start an attribute"},
-        {"a><script", false, "markup in a name"},
-        {"a\"", false, "quote"},
+        { "div", true, "plain name" },
+        { "w:body", true, "prefixed name" },
+        { "a-b.c_1", true, "name characters" },
+        { "", false, "empty" },
+        { "1a", false, "starts with a digit" },
+        { "a b", false, "space would start an attribute" },
+        { "a><script", false, "markup in a name" },
+        { "a\"", false, "quote" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
@@ -94,7 +95,7 @@ TEST(XmlWriter, FileOutputIsWellFormedHtml)
     EXPECT_TRUE(bytes.endsWith("<div></div></body></html>"));
 
     QProcess xmllint;
-    xmllint.start("xmllint", {"--html", "--noout", path});
+    xmllint.start("xmllint", { "--html", "--noout", path });
     ASSERT_TRUE(xmllint.waitForFinished(30000));
     EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAllStandardError().toStdString();
 }
