@@ -11,12 +11,12 @@ export CCACHE_MAXSIZE ?= 5G
 
 CTEST_ENV = QT_QPA_PLATFORM=offscreen QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox
 
-.PHONY: run test deps build test-asan bench clean
+.PHONY: run test deps build test-asan bench clean format format-check
 
 run: build
 	$(BUILD)/app/vellorance
 
-test: build
+test: format-check build
 	cd $(BUILD) && $(CTEST_ENV) ctest --output-on-failure -j$(JOBS) -LE xvfb --timeout 300
 	cd $(BUILD) && if ctest -N -L xvfb | grep -q 'Total Tests: [1-9]'; then \
 	  $(CTEST_ENV) QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1200x24" \
@@ -24,6 +24,13 @@ test: build
 
 deps:
 	@scripts/install-deps
+
+# Sources must match .clang-format; `make format` rewrites them.
+format-check: deps
+	@scripts/format
+
+format: deps
+	@scripts/format --fix
 
 $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
