@@ -160,243 +160,260 @@ template <class T> void slice(QList<T> *list, int offset, int limit)
         list->resize(limit);
 }
 
-// Binds the plain parameters of a WHERE clause, starting at index 1.
-void bindParams(sqlite3_stmt *stmt, const QVariantList &params)
+// Prepares sql, binds the plain parameters of its WHERE clause (from index 1) and hands each
+// result row to onRow, under the connection's lock. False, with *error filled, when the statement
+// cannot be prepared or a step fails; rows already handed over stay with the caller.
+template <class OnRow>
+bool forEachRow(StoreConnection &connection, const QByteArray &sql, const QVariantList &params,
+    const QString &failure, StoreError *error, OnRow &&onRow)
 {
+    QMutexLocker lock(&connection.mutex());
+    sqlite3_stmt *stmt = connection.prepare(sql, error);
+    if (!stmt)
+        return false;
     for (qsizetype i = 0; i < params.size(); ++i)
         av::bindPlain(stmt, int(i + 1), params.at(i));
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        onRow(stmt);
+    if (rc != SQLITE_DONE)
+        connection.setError(error, StoreError::Code::Sqlite, failure);
+    sqlite3_reset(stmt);
+    return rc == SQLITE_DONE;
 }
 
 } // namespace
 
-FetchResult ContextFetch::run(const FetchRequest &request, StoreError *error)
+struct ContextFetch::Query
 {
-    FetchResult result;
-    Context &ctx = m_context;
-    if (!ctx.m_coordinator) {
-        StoreError::set(error, StoreError::Code::NoStore, QStringLiteral("the context has no store"));
-        return result;
-    }
-    StoreCoordinator &coordinator = *ctx.m_coordinator;
-    const StoreModel &model = coordinator.model();
+    const FetchRequest &request;
+    StoreCoordinator &coordinator;
     Plan plan;
-    if (!makePlan(request, model, &plan, error))
-        return result;
-    const EntityDescription &e = *plan.entity;
-    const QByteArray table = quotedName(e.tableName());
-    const ResultType type = request.resultType();
-
-    // Pending changes of this entity that the answer must reflect.
+    QByteArray table; // quoted
+    QByteArray where; // from the bound predicate, then narrowed to untouched store rows
+    QVariantList params;
     QList<RecordPtr> pending; // inserted and changed records, judged in memory
     QJsonArray excluded; // store keys whose stored row must not be used
-    if (request.includesPendingChanges()) {
-        for (const RecordPtr &r : std::as_const(ctx.m_inserted)) {
-            if (r->entity() == &e)
-                pending.append(r);
-        }
-        for (const RecordPtr &r : std::as_const(ctx.m_changed)) {
-            if (r->entity() == &e) {
-                pending.append(r);
-                excluded.append(r->objectId().primaryKey());
-            }
-        }
-        for (const RecordPtr &r : std::as_const(ctx.m_deleted)) {
-            if (r->entity() == &e)
-                excluded.append(r->objectId().primaryKey());
-        }
+    std::vector<Row> rows; // the in-memory path's candidates
+
+    const EntityDescription &entity() const { return *plan.entity; }
+    ResultType type() const { return request.resultType(); }
+    bool inMemory() const { return !pending.isEmpty() || !excluded.isEmpty(); }
+    ObjectId storeId(qint64 pk) const { return ObjectId(entity().name(), pk, coordinator.storeIdentifier()); }
+};
+
+FetchResult ContextFetch::run(const FetchRequest &request, StoreError *error)
+{
+    if (!m_context.m_coordinator) {
+        StoreError::set(error, StoreError::Code::NoStore, QStringLiteral("the context has no store"));
+        return FetchResult();
     }
-    const bool inMemory = !pending.isEmpty() || !excluded.isEmpty();
+    Query query { request, *m_context.m_coordinator, {}, {}, {}, {}, {}, {}, {} };
+    if (!makePlan(request, query.coordinator.model(), &query.plan, error))
+        return FetchResult();
+    query.table = quotedName(query.entity().tableName());
+    if (request.includesPendingChanges())
+        collectPending(&query);
+    query.plan.predicate.toSql(&query.where, &query.params);
 
-    QByteArray where;
-    QVariantList params;
-    plan.predicate.toSql(&where, &params);
+    if (!query.inMemory())
+        return fetchInSql(query, error);
 
-    StoreConnection &connection = coordinator.connection();
-
-    if (!inMemory) {
-        // --- All in SQL -----------------------------------------------------------------------
-        QByteArray select;
-        const bool grouped = type == ResultType::Dictionaries && !plan.groupBy.empty();
-        const bool distinct
-            = type == ResultType::Dictionaries && request.returnsDistinctResults() && !grouped;
-        const bool withId = type == ResultType::Dictionaries && !request.objectIdKey().isEmpty() && !grouped;
-        switch (type) {
-        case ResultType::Objects:
-            select = rowreader::columnList(e);
-            break;
-        case ResultType::ObjectIds:
-            select = "z_pk";
-            break;
-        case ResultType::Count:
-            select = "1";
-            break;
-        case ResultType::Dictionaries:
-            for (size_t i = 0; i < plan.properties.size(); ++i)
-                select += (i ? ", " : "") + quotedName(e.attribute(plan.properties[i]).name);
-            if (withId)
-                select += select.isEmpty() ? "z_pk" : ", z_pk";
-            if (grouped)
-                select += select.isEmpty() ? "count(*)" : ", count(*)";
-            if (select.isEmpty())
-                select = "NULL";
-            break;
-        }
-        QByteArray sql = "SELECT " + QByteArray(distinct ? "DISTINCT " : "") + select + " FROM " + table
-            + " WHERE " + where;
-        if (grouped) {
-            sql += " GROUP BY ";
-            for (size_t i = 0; i < plan.groupBy.size(); ++i)
-                sql += (i ? ", " : "") + quotedName(e.attribute(plan.groupBy[i]).name);
-        }
-        if (type != ResultType::Count) {
-            QByteArray order;
-            for (const auto &[attr, ascending] : plan.sort)
-                order += (order.isEmpty() ? "" : ", ") + quotedName(e.attribute(attr).name)
-                    + (ascending ? " ASC" : " DESC");
-            if (!grouped && !distinct)
-                order += order.isEmpty() ? "z_pk" : ", z_pk";
-            if (!order.isEmpty())
-                sql += " ORDER BY " + order;
-        }
-        if (request.fetchLimit() > 0 || request.fetchOffset() > 0)
-            sql += " LIMIT " + QByteArray::number(request.fetchLimit() > 0 ? request.fetchLimit() : -1)
-                + " OFFSET " + QByteArray::number(request.fetchOffset());
-        if (type == ResultType::Count)
-            sql = "SELECT count(*) FROM (" + sql + ')';
-
-        struct StoreRow
-        {
-            qint64 pk;
-            qint64 version;
-            std::vector<QVariant> values;
-        };
-        std::vector<StoreRow> objectRows;
-        {
-            QMutexLocker lock(&connection.mutex());
-            sqlite3_stmt *stmt = connection.prepare(sql, error);
-            if (!stmt)
-                return result;
-            bindParams(stmt, params);
-            int rc;
-            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-                switch (type) {
-                case ResultType::Count:
-                    result.count = sqlite3_column_int64(stmt, 0);
-                    break;
-                case ResultType::ObjectIds:
-                    result.objectIds.append(
-                        ObjectId(e.name(), sqlite3_column_int64(stmt, 0), coordinator.storeIdentifier()));
-                    break;
-                case ResultType::Objects: {
-                    StoreRow row { sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1), {} };
-                    rowreader::readValues(stmt, 2, e, model, &row.values);
-                    objectRows.push_back(std::move(row));
-                    break;
-                }
-                case ResultType::Dictionaries: {
-                    QVariantMap map;
-                    int col = 0;
-                    for (int p : plan.properties) {
-                        const QVariant v = av::read(stmt, col++, e.attribute(p).type, model);
-                        if (v.isValid())
-                            map.insert(e.attribute(p).name, v);
-                    }
-                    if (withId)
-                        map.insert(request.objectIdKey(),
-                            QVariant::fromValue(ObjectId(
-                                e.name(), sqlite3_column_int64(stmt, col++), coordinator.storeIdentifier())));
-                    if (grouped && !request.groupCountKey().isEmpty())
-                        map.insert(
-                            request.groupCountKey(), QVariant(qlonglong(sqlite3_column_int64(stmt, col))));
-                    result.dictionaries.append(map);
-                    break;
-                }
-                }
-            }
-            if (rc != SQLITE_DONE) {
-                connection.setError(error, StoreError::Code::Sqlite, QStringLiteral("fetch failed"));
-                sqlite3_reset(stmt);
-                return FetchResult();
-            }
-            sqlite3_reset(stmt);
-        }
-        // Records are made outside the lock: their factories and hooks may run any code.
-        result.objects.reserve(qsizetype(objectRows.size()));
-        for (StoreRow &row : objectRows)
-            result.objects.append(ctx.materialize(e, row.pk, row.version, row.values));
+    if (!query.excluded.isEmpty()) {
+        query.where += " AND z_pk NOT IN (SELECT value FROM json_each(?))";
+        query.params.append(QString::fromUtf8(QJsonDocument(query.excluded).toJson(QJsonDocument::Compact)));
+    }
+    if (query.type() == ResultType::Count)
+        return countMerged(query, error);
+    if (!readStoreRows(&query, error))
+        return FetchResult();
+    mergePending(&query);
+    if (query.type() == ResultType::Dictionaries
+        && (!query.plan.groupBy.empty() || request.returnsDistinctResults())) {
+        FetchResult result;
+        result.dictionaries = collapse(query);
         return result;
     }
+    return project(&query);
+}
 
-    // --- Store rows untouched by pending changes, plus pending records, in memory --------------
-    if (!excluded.isEmpty()) {
-        where += " AND z_pk NOT IN (SELECT value FROM json_each(?))";
-        params.append(QString::fromUtf8(QJsonDocument(excluded).toJson(QJsonDocument::Compact)));
+void ContextFetch::collectPending(Query *query) const
+{
+    const EntityDescription *e = query->plan.entity;
+    for (const RecordPtr &r : std::as_const(m_context.m_inserted)) {
+        if (r->entity() == e)
+            query->pending.append(r);
     }
-    const int offset = request.fetchOffset();
-    const int limit = request.fetchLimit();
-    const bool collapses
-        = type == ResultType::Dictionaries && (!plan.groupBy.empty() || request.returnsDistinctResults());
-
-    if (type == ResultType::Count) {
-        // Counted in SQL, plus the pending records that match: no row is read.
-        qint64 total = 0;
-        {
-            QMutexLocker lock(&connection.mutex());
-            sqlite3_stmt *stmt
-                = connection.prepare("SELECT count(*) FROM " + table + " WHERE " + where, error);
-            if (!stmt)
-                return result;
-            bindParams(stmt, params);
-            if (sqlite3_step(stmt) != SQLITE_ROW) {
-                connection.setError(error, StoreError::Code::Sqlite, QStringLiteral("count failed"));
-                sqlite3_reset(stmt);
-                return result;
-            }
-            total = sqlite3_column_int64(stmt, 0);
-            sqlite3_reset(stmt);
+    for (const RecordPtr &r : std::as_const(m_context.m_changed)) {
+        if (r->entity() == e) {
+            query->pending.append(r);
+            query->excluded.append(r->objectId().primaryKey());
         }
-        for (const RecordPtr &r : std::as_const(pending))
-            total += plan.predicate.evaluate(RA::values(*r)) ? 1 : 0;
-        total = qMax<qint64>(0, total - offset);
-        result.count = limit > 0 ? qMin<qint64>(total, limit) : total;
-        return result;
     }
+    for (const RecordPtr &r : std::as_const(m_context.m_deleted)) {
+        if (r->entity() == e)
+            query->excluded.append(r->objectId().primaryKey());
+    }
+}
 
-    std::vector<Row> rows;
+FetchResult ContextFetch::fetchInSql(const Query &query, StoreError *error)
+{
+    const FetchRequest &request = query.request;
+    const Plan &plan = query.plan;
+    const EntityDescription &e = query.entity();
+    const StoreModel &model = query.coordinator.model();
+    const ResultType type = query.type();
+    QByteArray select;
+    const bool grouped = type == ResultType::Dictionaries && !plan.groupBy.empty();
+    const bool distinct = type == ResultType::Dictionaries && request.returnsDistinctResults() && !grouped;
+    const bool withId = type == ResultType::Dictionaries && !request.objectIdKey().isEmpty() && !grouped;
+    switch (type) {
+    case ResultType::Objects:
+        select = rowreader::columnList(e);
+        break;
+    case ResultType::ObjectIds:
+        select = "z_pk";
+        break;
+    case ResultType::Count:
+        select = "1";
+        break;
+    case ResultType::Dictionaries:
+        for (size_t i = 0; i < plan.properties.size(); ++i)
+            select += (i ? ", " : "") + quotedName(e.attribute(plan.properties[i]).name);
+        if (withId)
+            select += select.isEmpty() ? "z_pk" : ", z_pk";
+        if (grouped)
+            select += select.isEmpty() ? "count(*)" : ", count(*)";
+        if (select.isEmpty())
+            select = "NULL";
+        break;
+    }
+    QByteArray sql = "SELECT " + QByteArray(distinct ? "DISTINCT " : "") + select + " FROM " + query.table
+        + " WHERE " + query.where;
+    if (grouped) {
+        sql += " GROUP BY ";
+        for (size_t i = 0; i < plan.groupBy.size(); ++i)
+            sql += (i ? ", " : "") + quotedName(e.attribute(plan.groupBy[i]).name);
+    }
+    if (type != ResultType::Count) {
+        QByteArray order;
+        for (const auto &[attr, ascending] : plan.sort)
+            order += (order.isEmpty() ? "" : ", ") + quotedName(e.attribute(attr).name)
+                + (ascending ? " ASC" : " DESC");
+        if (!grouped && !distinct)
+            order += order.isEmpty() ? "z_pk" : ", z_pk";
+        if (!order.isEmpty())
+            sql += " ORDER BY " + order;
+    }
+    if (request.fetchLimit() > 0 || request.fetchOffset() > 0)
+        sql += " LIMIT " + QByteArray::number(request.fetchLimit() > 0 ? request.fetchLimit() : -1)
+            + " OFFSET " + QByteArray::number(request.fetchOffset());
+    if (type == ResultType::Count)
+        sql = "SELECT count(*) FROM (" + sql + ')';
+
+    FetchResult result;
+    struct StoreRow
     {
-        QByteArray sql = "SELECT " + rowreader::columnList(e) + " FROM " + table + " WHERE " + where;
-        if (limit > 0 && !collapses) {
-            // The first offset+limit of the merged answer lie within the first offset+limit store
-            // rows (same order as compareRows) and the pending records.
-            QByteArray order;
-            for (const auto &[attr, ascending] : plan.sort)
-                order += quotedName(e.attribute(attr).name) + (ascending ? " ASC, " : " DESC, ");
-            sql += " ORDER BY " + order + "z_pk LIMIT " + QByteArray::number(qint64(offset) + limit);
-        }
-        QMutexLocker lock(&connection.mutex());
-        sqlite3_stmt *stmt = connection.prepare(sql, error);
-        if (!stmt)
-            return result;
-        bindParams(stmt, params);
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        qint64 pk;
+        qint64 version;
+        std::vector<QVariant> values;
+    };
+    std::vector<StoreRow> objectRows;
+    const bool read = forEachRow(query.coordinator.connection(), sql, query.params,
+        QStringLiteral("fetch failed"), error, [&](sqlite3_stmt *stmt) {
+            switch (type) {
+            case ResultType::Count:
+                result.count = sqlite3_column_int64(stmt, 0);
+                break;
+            case ResultType::ObjectIds:
+                result.objectIds.append(query.storeId(sqlite3_column_int64(stmt, 0)));
+                break;
+            case ResultType::Objects: {
+                StoreRow row { sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1), {} };
+                rowreader::readValues(stmt, 2, e, model, &row.values);
+                objectRows.push_back(std::move(row));
+                break;
+            }
+            case ResultType::Dictionaries: {
+                QVariantMap map;
+                int col = 0;
+                for (int p : plan.properties) {
+                    const QVariant v = av::read(stmt, col++, e.attribute(p).type, model);
+                    if (v.isValid())
+                        map.insert(e.attribute(p).name, v);
+                }
+                if (withId)
+                    map.insert(request.objectIdKey(),
+                        QVariant::fromValue(query.storeId(sqlite3_column_int64(stmt, col++))));
+                if (grouped && !request.groupCountKey().isEmpty())
+                    map.insert(request.groupCountKey(), QVariant(qlonglong(sqlite3_column_int64(stmt, col))));
+                result.dictionaries.append(map);
+                break;
+            }
+            }
+        });
+    if (!read)
+        return FetchResult();
+    // Records are made outside the lock: their factories and hooks may run any code.
+    result.objects.reserve(qsizetype(objectRows.size()));
+    for (StoreRow &row : objectRows)
+        result.objects.append(m_context.materialize(e, row.pk, row.version, row.values));
+    return result;
+}
+
+FetchResult ContextFetch::countMerged(const Query &query, StoreError *error)
+{
+    // Counted in SQL, plus the pending records that match: no row is read.
+    FetchResult result;
+    qint64 total = 0;
+    if (!forEachRow(query.coordinator.connection(),
+            "SELECT count(*) FROM " + query.table + " WHERE " + query.where, query.params,
+            QStringLiteral("count failed"), error,
+            [&](sqlite3_stmt *stmt) { total = sqlite3_column_int64(stmt, 0); }))
+        return result;
+    for (const RecordPtr &r : std::as_const(query.pending))
+        total += query.plan.predicate.evaluate(RA::values(*r)) ? 1 : 0;
+    const int offset = query.request.fetchOffset();
+    const int limit = query.request.fetchLimit();
+    total = qMax<qint64>(0, total - offset);
+    result.count = limit > 0 ? qMin<qint64>(total, limit) : total;
+    return result;
+}
+
+bool ContextFetch::readStoreRows(Query *query, StoreError *error)
+{
+    const EntityDescription &e = query->entity();
+    const StoreModel &model = query->coordinator.model();
+    const int offset = query->request.fetchOffset();
+    const int limit = query->request.fetchLimit();
+    const bool collapses = query->type() == ResultType::Dictionaries
+        && (!query->plan.groupBy.empty() || query->request.returnsDistinctResults());
+    QByteArray sql
+        = "SELECT " + rowreader::columnList(e) + " FROM " + query->table + " WHERE " + query->where;
+    if (limit > 0 && !collapses) {
+        // The first offset+limit of the merged answer lie within the first offset+limit store
+        // rows (same order as compareRows) and the pending records.
+        QByteArray order;
+        for (const auto &[attr, ascending] : query->plan.sort)
+            order += quotedName(e.attribute(attr).name) + (ascending ? " ASC, " : " DESC, ");
+        sql += " ORDER BY " + order + "z_pk LIMIT " + QByteArray::number(qint64(offset) + limit);
+    }
+    return forEachRow(query->coordinator.connection(), sql, query->params, QStringLiteral("fetch failed"),
+        error, [&](sqlite3_stmt *stmt) {
             Row row;
             row.pk = sqlite3_column_int64(stmt, 0);
             row.version = sqlite3_column_int64(stmt, 1);
             rowreader::readValues(stmt, 2, e, model, &row.values);
-            rows.push_back(std::move(row));
-        }
-        if (rc != SQLITE_DONE) {
-            connection.setError(error, StoreError::Code::Sqlite, QStringLiteral("fetch failed"));
-            sqlite3_reset(stmt);
-            return result;
-        }
-        sqlite3_reset(stmt);
-    }
+            query->rows.push_back(std::move(row));
+        });
+}
+
+void ContextFetch::mergePending(Query *query)
+{
     int order = 0;
-    for (const RecordPtr &r : std::as_const(pending)) {
+    for (const RecordPtr &r : std::as_const(query->pending)) {
         const std::vector<QVariant> &values = RA::values(*r);
-        if (!plan.predicate.evaluate(values))
+        if (!query->plan.predicate.evaluate(values))
             continue;
         Row row;
         row.pk = r->objectId().primaryKey();
@@ -404,65 +421,72 @@ FetchResult ContextFetch::run(const FetchRequest &request, StoreError *error)
         row.values = values;
         if (r->isInserted())
             row.pendingOrder = order++;
-        rows.push_back(std::move(row));
+        query->rows.push_back(std::move(row));
     }
-    std::stable_sort(
-        rows.begin(), rows.end(), [&](const Row &a, const Row &b) { return compareRows(a, b, plan) < 0; });
+    const Plan &plan = query->plan;
+    std::stable_sort(query->rows.begin(), query->rows.end(),
+        [&](const Row &a, const Row &b) { return compareRows(a, b, plan) < 0; });
+}
 
-    if (collapses) {
-        QList<QVariantMap> maps;
-        if (!plan.groupBy.empty()) {
-            QList<qint64> counts;
-            for (const Row &row : rows) {
-                const QVariantMap map = dictionaryOf(row.values, plan);
-                const qsizetype at = maps.indexOf(map);
-                if (at >= 0) {
-                    ++counts[at];
-                } else {
-                    maps.append(map);
-                    counts.append(1);
-                }
-            }
-            if (!request.groupCountKey().isEmpty()) {
-                for (qsizetype i = 0; i < maps.size(); ++i)
-                    maps[i].insert(request.groupCountKey(), QVariant(qlonglong(counts[i])));
-            }
-        } else {
-            for (const Row &row : rows) {
-                const QVariantMap map = dictionaryOf(row.values, plan);
-                if (!maps.contains(map))
-                    maps.append(map);
+QList<QVariantMap> ContextFetch::collapse(const Query &query)
+{
+    QList<QVariantMap> maps;
+    if (!query.plan.groupBy.empty()) {
+        QList<qint64> counts;
+        for (const Row &row : query.rows) {
+            const QVariantMap map = dictionaryOf(row.values, query.plan);
+            const qsizetype at = maps.indexOf(map);
+            if (at >= 0) {
+                ++counts[at];
+            } else {
+                maps.append(map);
+                counts.append(1);
             }
         }
-        slice(&maps, offset, limit);
-        result.dictionaries = maps;
-        return result;
+        if (!query.request.groupCountKey().isEmpty()) {
+            for (qsizetype i = 0; i < maps.size(); ++i)
+                maps[i].insert(query.request.groupCountKey(), QVariant(qlonglong(counts[i])));
+        }
+    } else {
+        for (const Row &row : query.rows) {
+            const QVariantMap map = dictionaryOf(row.values, query.plan);
+            if (!maps.contains(map))
+                maps.append(map);
+        }
     }
+    slice(&maps, query.request.fetchOffset(), query.request.fetchLimit());
+    return maps;
+}
+
+FetchResult ContextFetch::project(Query *query)
+{
+    std::vector<Row> &rows = query->rows;
+    const int offset = query->request.fetchOffset();
+    const int limit = query->request.fetchLimit();
     if (offset > 0)
         rows.erase(rows.begin(), rows.begin() + qMin<qsizetype>(offset, qsizetype(rows.size())));
     if (limit > 0 && rows.size() > size_t(limit))
         rows.resize(size_t(limit));
-    switch (type) {
+    FetchResult result;
+    const EntityDescription &e = query->entity();
+    switch (query->type()) {
     case ResultType::Count:
-        break; // answered above
+        break; // counted by countMerged
     case ResultType::ObjectIds:
         for (const Row &row : rows)
-            result.objectIds.append(row.record ? row.record->objectId()
-                                               : ObjectId(e.name(), row.pk, coordinator.storeIdentifier()));
+            result.objectIds.append(row.record ? row.record->objectId() : query->storeId(row.pk));
         break;
     case ResultType::Objects:
         for (Row &row : rows)
             result.objects.append(
-                row.record ? row.record : ctx.materialize(e, row.pk, row.version, row.values));
+                row.record ? row.record : m_context.materialize(e, row.pk, row.version, row.values));
         break;
     case ResultType::Dictionaries:
         for (const Row &row : rows) {
-            QVariantMap map = dictionaryOf(row.values, plan);
-            if (!request.objectIdKey().isEmpty())
-                map.insert(request.objectIdKey(),
-                    QVariant::fromValue(row.record
-                            ? row.record->objectId()
-                            : ObjectId(e.name(), row.pk, coordinator.storeIdentifier())));
+            QVariantMap map = dictionaryOf(row.values, query->plan);
+            if (!query->request.objectIdKey().isEmpty())
+                map.insert(query->request.objectIdKey(),
+                    QVariant::fromValue(row.record ? row.record->objectId() : query->storeId(row.pk)));
             result.dictionaries.append(map);
         }
         break;

@@ -21,6 +21,26 @@ public:
     FetchResult run(const FetchRequest &request, StoreError *error);
 
 private:
+    // One request checked against its entity, with the pending changes it must reflect and the
+    // rows of the in-memory path (defined in the source).
+    struct Query;
+
+    // The pending inserts and changes of the request's entity, and the store keys whose rows
+    // pending changes and deletes replace.
+    void collectPending(Query *query) const;
+    // Answers everything in SQL: the context holds no pending change the answer must reflect.
+    FetchResult fetchInSql(const Query &query, StoreError *error);
+    // Counts the untouched store rows in SQL and the matching pending records in memory.
+    static FetchResult countMerged(const Query &query, StoreError *error);
+    // Reads the untouched store rows that can be in the answer; false on a store error.
+    static bool readStoreRows(Query *query, StoreError *error);
+    // Adds the pending records that match the predicate, then sorts all rows in store order.
+    static void mergePending(Query *query);
+    // Distinct or grouped dictionaries of the sorted rows, sliced by offset and limit.
+    static QList<QVariantMap> collapse(const Query &query);
+    // The sorted rows, sliced, in the request's result type.
+    FetchResult project(Query *query);
+
     Context &m_context;
 };
 

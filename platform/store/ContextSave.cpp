@@ -17,13 +17,20 @@ using RA = RecordAccess;
 
 namespace {
 
-struct InsertPlan
+QByteArray quotedName(const QString &name)
+{
+    return '"' + name.toUtf8() + '"';
+}
+
+} // namespace
+
+struct ContextSave::InsertPlan
 {
     RecordPtr record;
     qint64 pk = 0;
 };
 
-struct UpdatePlan
+struct ContextSave::UpdatePlan
 {
     RecordPtr record;
     bool vanished = false; // the row was deleted by someone else
@@ -32,12 +39,14 @@ struct UpdatePlan
     QStringList written;
 };
 
-QByteArray quotedName(const QString &name)
+struct ContextSave::Outcome
 {
-    return '"' + name.toUtf8() + '"';
-}
+    std::vector<InsertPlan> inserts;
+    std::vector<UpdatePlan> updates;
+    std::vector<RecordPtr> deletes;
+};
 
-class Transaction
+class ContextSave::Transaction
 {
 public:
     Transaction(StoreConnection &c, StoreError *error)
@@ -94,182 +103,218 @@ public:
             m_c.exec("ROLLBACK", nullptr);
     }
 
+    qint64 lastInsertRowid() const { return sqlite3_last_insert_rowid(m_c.handle()); }
+    int changes() const { return sqlite3_changes(m_c.handle()); }
+
+    // Reads a row again inside the transaction; false when it is gone or on a store error
+    // (then *error is filled).
+    bool readRow(const EntityDescription &e, const StoreModel &model, qint64 pk, std::vector<QVariant> *row,
+        qint64 *version, StoreError *error)
+    {
+        return rowreader::readRow(m_c, e, model, pk, row, version, error);
+    }
+
+    void setError(const StoreError &error)
+    {
+        if (m_error)
+            *m_error = error;
+    }
+
 private:
     StoreConnection &m_c;
     StoreError *m_error;
 };
 
-} // namespace
-
 bool ContextSave::run(StoreError *error)
 {
-    Context &ctx = m_context;
-    if (!ctx.hasChanges())
+    if (!m_context.hasChanges())
         return true;
-    if (!ctx.m_coordinator) {
+    if (!m_context.m_coordinator) {
         StoreError::set(error, StoreError::Code::NoStore, QStringLiteral("the context has no store"));
         return false;
     }
-    StoreCoordinator &coordinator = *ctx.m_coordinator;
-    const StoreModel &model = coordinator.model();
-    StoreConnection &connection = coordinator.connection();
-
-    std::vector<InsertPlan> inserts;
-    inserts.reserve(size_t(ctx.m_inserted.size()));
-    std::vector<UpdatePlan> updates;
-    std::vector<RecordPtr> deletes(ctx.m_deleted.begin(), ctx.m_deleted.end());
-    {
-        QMutexLocker lock(&connection.mutex());
-        Transaction tx(connection, error);
-        if (!tx.exec("BEGIN IMMEDIATE"))
-            return false;
-        auto fail = [&] {
-            tx.rollback();
-            return false;
-        };
-
-        // One statement per entity and key kind, built and looked up once per save.
-        struct InsertStatement
-        {
-            QByteArray sql;
-            sqlite3_stmt *stmt = nullptr;
-        };
-        QHash<QPair<const EntityDescription *, bool>, InsertStatement> insertStatements;
-        for (const RecordPtr &r : std::as_const(ctx.m_inserted)) {
-            const EntityDescription &e = *r->entity();
-            // A record put back by undo keeps its old key; new ones get the next key.
-            const bool explicitKey = !r->objectId().isTemporary();
-            InsertStatement &is = insertStatements[qMakePair(&e, explicitKey)];
-            if (!is.stmt) {
-                is.sql = "INSERT INTO " + quotedName(e.tableName())
-                    + (explicitKey ? " (z_pk, z_opt" : " (z_opt");
-                QByteArray marks = explicitKey ? "?, 1" : "1";
-                for (const auto &a : e.attributes()) {
-                    is.sql += ", " + quotedName(a.name);
-                    marks += ", ?";
-                }
-                is.sql += ") VALUES (" + marks + ')';
-                is.stmt = tx.prepare(is.sql);
-                if (!is.stmt)
-                    return fail();
-            }
-            sqlite3_stmt *stmt = is.stmt;
-            const QByteArray &sql = is.sql;
-            int p = 1;
-            if (explicitKey)
-                sqlite3_bind_int64(stmt, p++, r->objectId().primaryKey());
-            const std::vector<QVariant> &values = RA::values(*r);
-            for (int i = 0; i < e.attributeCount(); ++i)
-                av::bind(stmt, p++, values[size_t(i)], e.attribute(i).type, model);
-            if (!tx.step(stmt, sql))
-                return fail();
-            inserts.push_back({ r, sqlite3_last_insert_rowid(connection.handle()) });
-        }
-
-        for (const RecordPtr &r : std::as_const(ctx.m_changed)) {
-            const EntityDescription &e = *r->entity();
-            const std::vector<QVariant> &values = RA::values(*r);
-            const std::vector<QVariant> &committed = RA::committed(*r);
-            if (committed.empty())
-                continue; // clean after all
-            std::vector<int> changed;
-            for (int i = 0; i < e.attributeCount(); ++i) {
-                if (!av::equal(values[size_t(i)], committed[size_t(i)], e.attribute(i).type))
-                    changed.push_back(i);
-            }
-            if (changed.empty())
-                continue;
-            const QByteArray table = quotedName(e.tableName());
-            auto writeColumns = [&](const std::vector<int> &columns, bool checkVersion) -> int {
-                QByteArray sql = "UPDATE " + table + " SET z_opt = z_opt + 1";
-                for (int i : columns)
-                    sql += ", " + quotedName(e.attribute(i).name) + " = ?";
-                sql += checkVersion ? " WHERE z_pk = ? AND z_opt = ?" : " WHERE z_pk = ?";
-                sqlite3_stmt *stmt = tx.prepare(sql);
-                if (!stmt)
-                    return -1;
-                int p = 1;
-                for (int i : columns)
-                    av::bind(stmt, p++, values[size_t(i)], e.attribute(i).type, model);
-                sqlite3_bind_int64(stmt, p++, r->objectId().primaryKey());
-                if (checkVersion)
-                    sqlite3_bind_int64(stmt, p++, RA::version(*r));
-                if (!tx.step(stmt, sql))
-                    return -1;
-                return sqlite3_changes(connection.handle());
-            };
-            UpdatePlan plan;
-            plan.record = r;
-            const int n = writeColumns(changed, true);
-            if (n < 0)
-                return fail();
-            if (n == 1) {
-                plan.values = values;
-                plan.version = RA::version(*r) + 1;
-                for (int i : changed)
-                    plan.written.append(e.attribute(i).name);
-                updates.push_back(std::move(plan));
-                continue;
-            }
-            // Written by another context since this one read it.
-            std::vector<QVariant> row;
-            qint64 version = 0;
-            StoreError readError;
-            if (!rowreader::readRow(
-                    connection, e, model, r->objectId().primaryKey(), &row, &version, &readError)) {
-                if (readError.isError()) {
-                    if (error)
-                        *error = readError;
-                    return fail();
-                }
-                plan.vanished = true;
-                updates.push_back(std::move(plan));
-                continue;
-            }
-            std::vector<int> write;
-            for (int i : changed) {
-                const bool storeChanged
-                    = !av::equal(row[size_t(i)], committed[size_t(i)], e.attribute(i).type);
-                if (!storeChanged || ctx.m_policy == Context::MergePolicy::InMemoryWins)
-                    write.push_back(i);
-            }
-            plan.values = row;
-            plan.version = version;
-            if (!write.empty()) {
-                if (writeColumns(write, false) < 0)
-                    return fail();
-                plan.version = version + 1;
-                for (int i : write) {
-                    plan.values[size_t(i)] = values[size_t(i)];
-                    plan.written.append(e.attribute(i).name);
-                }
-            }
-            updates.push_back(std::move(plan));
-        }
-
-        for (const RecordPtr &r : deletes) {
-            const QByteArray sql = "DELETE FROM " + quotedName(r->entity()->tableName()) + " WHERE z_pk = ?";
-            sqlite3_stmt *stmt = tx.prepare(sql);
-            if (!stmt)
-                return fail();
-            sqlite3_bind_int64(stmt, 1, r->objectId().primaryKey());
-            if (!tx.step(stmt, sql))
-                return fail();
-        }
-
-        if (!tx.exec("COMMIT"))
-            return fail();
-    }
-
+    Outcome outcome;
+    outcome.inserts.reserve(size_t(m_context.m_inserted.size()));
+    outcome.deletes.assign(m_context.m_deleted.begin(), m_context.m_deleted.end());
+    if (!writeAndCommit(&outcome, error))
+        return false;
     // Committed: now, and only now, the context takes the new state.
+    const SaveEvent event = applyToContext(outcome);
+    notifyObservers(event);
+    return true;
+}
+
+bool ContextSave::writeAndCommit(Outcome *outcome, StoreError *error)
+{
+    StoreConnection &connection = m_context.m_coordinator->connection();
+    QMutexLocker lock(&connection.mutex());
+    Transaction tx(connection, error);
+    if (!tx.exec("BEGIN IMMEDIATE"))
+        return false;
+    if (writeInserts(tx, outcome) && writeUpdates(tx, outcome) && writeDeletes(tx, *outcome)
+        && tx.exec("COMMIT"))
+        return true;
+    tx.rollback();
+    return false;
+}
+
+bool ContextSave::writeInserts(Transaction &tx, Outcome *outcome)
+{
+    const StoreModel &model = m_context.m_coordinator->model();
+    // One statement per entity and key kind, built and looked up once per save.
+    struct InsertStatement
+    {
+        QByteArray sql;
+        sqlite3_stmt *stmt = nullptr;
+    };
+    QHash<QPair<const EntityDescription *, bool>, InsertStatement> insertStatements;
+    for (const RecordPtr &r : std::as_const(m_context.m_inserted)) {
+        const EntityDescription &e = *r->entity();
+        // A record put back by undo keeps its old key; new ones get the next key.
+        const bool explicitKey = !r->objectId().isTemporary();
+        InsertStatement &is = insertStatements[qMakePair(&e, explicitKey)];
+        if (!is.stmt) {
+            is.sql = "INSERT INTO " + quotedName(e.tableName()) + (explicitKey ? " (z_pk, z_opt" : " (z_opt");
+            QByteArray marks = explicitKey ? "?, 1" : "1";
+            for (const auto &a : e.attributes()) {
+                is.sql += ", " + quotedName(a.name);
+                marks += ", ?";
+            }
+            is.sql += ") VALUES (" + marks + ')';
+            is.stmt = tx.prepare(is.sql);
+            if (!is.stmt)
+                return false;
+        }
+        sqlite3_stmt *stmt = is.stmt;
+        int p = 1;
+        if (explicitKey)
+            sqlite3_bind_int64(stmt, p++, r->objectId().primaryKey());
+        const std::vector<QVariant> &values = RA::values(*r);
+        for (int i = 0; i < e.attributeCount(); ++i)
+            av::bind(stmt, p++, values[size_t(i)], e.attribute(i).type, model);
+        if (!tx.step(stmt, is.sql))
+            return false;
+        outcome->inserts.push_back({ r, tx.lastInsertRowid() });
+    }
+    return true;
+}
+
+bool ContextSave::writeUpdates(Transaction &tx, Outcome *outcome)
+{
+    for (const RecordPtr &r : std::as_const(m_context.m_changed)) {
+        if (!writeUpdate(tx, r, outcome))
+            return false;
+    }
+    return true;
+}
+
+bool ContextSave::writeUpdate(Transaction &tx, const RecordPtr &r, Outcome *outcome)
+{
+    const StoreModel &model = m_context.m_coordinator->model();
+    const EntityDescription &e = *r->entity();
+    const std::vector<QVariant> &values = RA::values(*r);
+    const std::vector<QVariant> &committed = RA::committed(*r);
+    if (committed.empty())
+        return true; // clean after all
+    std::vector<int> changed;
+    for (int i = 0; i < e.attributeCount(); ++i) {
+        if (!av::equal(values[size_t(i)], committed[size_t(i)], e.attribute(i).type))
+            changed.push_back(i);
+    }
+    if (changed.empty())
+        return true;
+    const QByteArray table = quotedName(e.tableName());
+    auto writeColumns = [&](const std::vector<int> &columns, bool checkVersion) -> int {
+        QByteArray sql = "UPDATE " + table + " SET z_opt = z_opt + 1";
+        for (int i : columns)
+            sql += ", " + quotedName(e.attribute(i).name) + " = ?";
+        sql += checkVersion ? " WHERE z_pk = ? AND z_opt = ?" : " WHERE z_pk = ?";
+        sqlite3_stmt *stmt = tx.prepare(sql);
+        if (!stmt)
+            return -1;
+        int p = 1;
+        for (int i : columns)
+            av::bind(stmt, p++, values[size_t(i)], e.attribute(i).type, model);
+        sqlite3_bind_int64(stmt, p++, r->objectId().primaryKey());
+        if (checkVersion)
+            sqlite3_bind_int64(stmt, p++, RA::version(*r));
+        if (!tx.step(stmt, sql))
+            return -1;
+        return tx.changes();
+    };
+    UpdatePlan plan;
+    plan.record = r;
+    const int n = writeColumns(changed, true);
+    if (n < 0)
+        return false;
+    if (n == 1) {
+        plan.values = values;
+        plan.version = RA::version(*r) + 1;
+        for (int i : changed)
+            plan.written.append(e.attribute(i).name);
+        outcome->updates.push_back(std::move(plan));
+        return true;
+    }
+    // Written by another context since this one read it.
+    std::vector<QVariant> row;
+    qint64 version = 0;
+    StoreError readError;
+    if (!tx.readRow(e, model, r->objectId().primaryKey(), &row, &version, &readError)) {
+        if (readError.isError()) {
+            tx.setError(readError);
+            return false;
+        }
+        plan.vanished = true;
+        outcome->updates.push_back(std::move(plan));
+        return true;
+    }
+    std::vector<int> write;
+    for (int i : changed) {
+        const bool storeChanged = !av::equal(row[size_t(i)], committed[size_t(i)], e.attribute(i).type);
+        if (!storeChanged || m_context.m_policy == Context::MergePolicy::InMemoryWins)
+            write.push_back(i);
+    }
+    plan.values = row;
+    plan.version = version;
+    if (!write.empty()) {
+        if (writeColumns(write, false) < 0)
+            return false;
+        plan.version = version + 1;
+        for (int i : write) {
+            plan.values[size_t(i)] = values[size_t(i)];
+            plan.written.append(e.attribute(i).name);
+        }
+    }
+    outcome->updates.push_back(std::move(plan));
+    return true;
+}
+
+bool ContextSave::writeDeletes(Transaction &tx, const Outcome &outcome)
+{
+    for (const RecordPtr &r : outcome.deletes) {
+        const QByteArray sql = "DELETE FROM " + quotedName(r->entity()->tableName()) + " WHERE z_pk = ?";
+        sqlite3_stmt *stmt = tx.prepare(sql);
+        if (!stmt)
+            return false;
+        sqlite3_bind_int64(stmt, 1, r->objectId().primaryKey());
+        if (!tx.step(stmt, sql))
+            return false;
+    }
+    return true;
+}
+
+SaveEvent ContextSave::applyToContext(Outcome &outcome)
+{
+    Context &ctx = m_context;
+    const QString storeIdentifier = ctx.m_coordinator->storeIdentifier();
     SaveEvent event;
-    event.storeIdentifier = coordinator.storeIdentifier();
-    event.inserted.reserve(qsizetype(inserts.size()));
-    event.deleted.reserve(qsizetype(deletes.size()));
-    ctx.m_registered.reserve(ctx.m_registered.size() + qsizetype(inserts.size()));
-    for (const InsertPlan &plan : inserts) {
+    event.storeIdentifier = storeIdentifier;
+    event.inserted.reserve(qsizetype(outcome.inserts.size()));
+    event.deleted.reserve(qsizetype(outcome.deletes.size()));
+    ctx.m_registered.reserve(ctx.m_registered.size() + qsizetype(outcome.inserts.size()));
+    for (const InsertPlan &plan : outcome.inserts) {
         Record &r = *plan.record;
-        RA::id(r) = ObjectId(r.entityName(), plan.pk, coordinator.storeIdentifier());
+        RA::id(r) = ObjectId(r.entityName(), plan.pk, storeIdentifier);
         RA::committed(r).clear(); // clean: committed equals current
         RA::version(r) = 1;
         RA::inserted(r) = false;
@@ -277,7 +322,7 @@ bool ContextSave::run(StoreError *error)
         event.inserted.append(r.objectId());
     }
     ctx.m_inserted.clear();
-    for (UpdatePlan &plan : updates) {
+    for (UpdatePlan &plan : outcome.updates) {
         if (plan.vanished) {
             ctx.detach(plan.record);
             continue;
@@ -292,18 +337,21 @@ bool ContextSave::run(StoreError *error)
         }
     }
     ctx.m_changed.clear();
-    for (const RecordPtr &r : deletes) {
+    for (const RecordPtr &r : outcome.deletes) {
         event.deleted.append(r->objectId());
         ctx.detach(r);
     }
     ctx.m_deleted.clear();
+    return event;
+}
 
-    if (!event.isEmpty()) {
-        const auto observers = ctx.m_observers; // an observer may remove itself
-        for (const auto &observer : observers)
-            observer(event);
-    }
-    return true;
+void ContextSave::notifyObservers(const SaveEvent &event)
+{
+    if (event.isEmpty())
+        return;
+    const auto observers = m_context.m_observers; // an observer may remove itself
+    for (const auto &observer : observers)
+        observer(event);
 }
 
 } // namespace store
