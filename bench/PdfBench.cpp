@@ -5,6 +5,7 @@
 // /0 is MuPDF without lock callbacks, for information).
 #include "pdf/PdfEngine.h"
 #include "pdf/RenderImageCallback.h"
+#include "support/PdfBuilder.h"
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -25,54 +26,11 @@ namespace {
 constexpr int kPages = 100;
 constexpr float kZoom = 150.0f / 72.0f;
 
-std::string buildDocument()
-{
-    std::vector<std::string> objs;
-    objs.push_back("<< /Type /Catalog /Pages 2 0 R >>");
-    std::string kids;
-    for (int i = 0; i < kPages; ++i)
-        kids += std::to_string(4 + 2 * i) + " 0 R ";
-    objs.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>");
-    objs.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>");
-    for (int p = 0; p < kPages; ++p) {
-        std::string content = "BT /F1 11 Tf 56 760 Td 13 TL\n";
-        for (int line = 0; line < 54; ++line)
-            content += "(Page " + std::to_string(p + 1) + " line " + std::to_string(line + 1)
-                + ": the quick brown fox jumps over the lazy dog, again and again.) Tj T*\n";
-        content += "ET";
-        objs.push_back(
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-            "/Contents "
-            + std::to_string(5 + 2 * p) + " 0 R >>");
-        objs.push_back(
-            "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
-    }
-    std::string out = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objs.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t off : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-        + std::to_string(xref) + "\n%%EOF\n";
-    return out;
-}
-
 const std::string &documentPath()
 {
     static const std::string path = [] {
         const std::string p = "/tmp/vl-bench-pdf-" + std::to_string(getpid()) + ".pdf";
-        const std::string bytes = buildDocument();
-        std::FILE *f = std::fopen(p.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
+        vltest::PdfBuilder::writeFile(p, vltest::PdfBuilder::textDocument(kPages));
         return p;
     }();
     return path;

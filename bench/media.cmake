@@ -2,5 +2,5 @@
 # cached paint clips against rendering the page region again.
 if(TARGET vl_base_media)
     vl_add_bench(NAME bench_media SOURCES ${CMAKE_CURRENT_LIST_DIR}/media/MediaBench.cpp
-                 LIBS vl_base_media vl_base Qt6::Gui)
+                 LIBS vl_base_media vl_base Qt6::Gui vl_test_pdf)
 endif()

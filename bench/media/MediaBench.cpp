@@ -4,6 +4,7 @@
 #include "base/media/MediaImageSources.h"
 #include "base/media/MediaImages.h"
 #include "base/media/PaintClipImages.h"
+#include "support/PdfBuilder.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -48,28 +49,11 @@ struct Fixture
 
     static void writePdf(const QString &path)
     {
-        QByteArray content;
+        std::string content;
         for (int i = 0; i < 400; ++i)
-            content += QByteArray::number(i % 3 / 2.0) + " 0.3 0.6 rg " + QByteArray::number((i * 13) % 580)
-                + " " + QByteArray::number((i * 29) % 820) + " 30 20 re f\n";
-        const QList<QByteArray> objects = { "<< /Type /Catalog /Pages 2 0 R >>",
-            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 842] /Contents 4 0 R >>",
-            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream" };
-        QByteArray pdf = "%PDF-1.4\n";
-        QList<int> offsets;
-        for (int i = 0; i < objects.size(); ++i) {
-            offsets.append(int(pdf.size()));
-            pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-        }
-        const int xref = int(pdf.size());
-        pdf += "xref\n0 5\n0000000000 65535 f \n";
-        for (int off : offsets)
-            pdf += QByteArray::number(off).rightJustified(10, '0') + " 00000 n \n";
-        pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(pdf);
+            content += QByteArray::number(i % 3 / 2.0).toStdString() + " 0.3 0.6 rg "
+                + std::to_string((i * 13) % 580) + " " + std::to_string((i * 29) % 820) + " 30 20 re f\n";
+        vltest::PdfBuilder::writeFile(path.toStdString(), vltest::PdfBuilder::onePage(content, 612, 842));
     }
 };
 

@@ -11,9 +11,9 @@
 #include "pdf/view/PdfRenderContext.h"
 #include "pdf/view/PdfView.h"
 
+#include "support/PdfBuilder.h"
 #include "tests/pdf/view/FakeReader.h"
 #include "tests/pdf/view/TurnCounter.h"
-#include "tests/platform/pdfkit/MiniPdf.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,7 +30,7 @@ const std::u16string &documentPath()
 {
     static const std::u16string path = [] {
         const std::string p = (std::filesystem::temp_directory_path() / "vl_bench_pdfview_300.pdf").string();
-        vltest::MiniPdf::writeSimple(p, kPages);
+        vltest::PdfBuilder::writeFile(p, vltest::PdfBuilder::simpleDocument(kPages));
         return std::u16string(p.begin(), p.end());
     }();
     return path;

@@ -1,8 +1,8 @@
 #include "PdfFixture.h"
 
+#include "support/PdfBuilder.h"
 #include "support/TestHome.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -12,22 +12,10 @@ namespace pdftest {
 std::string buildPdf(
     const std::vector<std::string> &objects, const std::string &trailerExtra, const std::string &version)
 {
-    std::string out = "%PDF-" + version + "\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t off : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R " + trailerExtra
-        + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    vltest::PdfBuilder pdf;
+    for (const std::string &body : objects)
+        pdf.add(body);
+    return pdf.build(1, trailerExtra, version);
 }
 
 int pageObject(size_t index)

@@ -2,7 +2,7 @@
 // the render thread; a file that cannot be opened still gives a handle that reports not open.
 #include "pdf/view/ViewFixture.h"
 
-#include "platform/pdfkit/MiniPdf.h" // tests/platform/pdfkit
+#include "support/PdfBuilder.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ std::u16string utf16(const std::string &s)
 TEST(EndToEnd, RealDocumentRendersAPageBitmap)
 {
     const std::string path = makeTempDir("e2e") + "/five.pdf";
-    ASSERT_TRUE(MiniPdf::writeSimple(path, 5));
+    ASSERT_TRUE(PdfBuilder::writeFile(path, PdfBuilder::simpleDocument(5)));
 
     std::mutex mutex;
     std::condition_variable served;

@@ -4,7 +4,7 @@
 #include "platform/pdfkit/PdfDocument.h"
 #include "platform/pdfkit/PdfPage.h"
 
-#include "platform/pdfkit/MiniPdf.h" // tests/platform/pdfkit
+#include "support/PdfBuilder.h"
 #include "support/TestHome.h"
 
 #include <QFile>
@@ -15,7 +15,7 @@
 #include <thread>
 
 using namespace pdfkit;
-using vltest::MiniPdf;
+using vltest::PdfBuilder;
 
 namespace {
 
@@ -23,35 +23,36 @@ namespace {
 // page 3: inherits its MediaBox. A name tree and a Dests dictionary name page 2.
 std::string writeSample()
 {
-    MiniPdf pdf;
+    PdfBuilder pdf;
     const int pages = pdf.reserve();
     const int p1 = pdf.reserve();
     const int p2 = pdf.reserve();
     const int p3 = pdf.reserve();
-    const int content = pdf.add(MiniPdf::stream("", "0 0 0 rg 0 0 100 100 re f"));
+    const int content = pdf.add(PdfBuilder::stream("", "0 0 0 rg 0 0 100 100 re f"));
     const int uri = pdf.add(
         "<< /Type /Annot /Subtype /Link /Rect [50 50 10 10] /A << /S /URI /URI (http://a.example/) >> >>");
-    const int dest = pdf.add(
-        "<< /Type /Annot /Subtype /Link /Rect [60 60 90 90] /Dest [" + MiniPdf::ref(p2) + " /XYZ 0 0 0] >>");
+    const int dest = pdf.add("<< /Type /Annot /Subtype /Link /Rect [60 60 90 90] /Dest ["
+        + PdfBuilder::ref(p2) + " /XYZ 0 0 0] >>");
     pdf.set(p1,
-        "<< /Type /Page /Parent " + MiniPdf::ref(pages) + " /MediaBox [0 0 200 100] /Contents "
-            + MiniPdf::ref(content) + " /Annots [" + MiniPdf::ref(uri) + " " + MiniPdf::ref(dest) + "] >>");
-    const int quarter = pdf.add(MiniPdf::stream("", "0 0 0 rg 10 10 50 25 re f"));
+        "<< /Type /Page /Parent " + PdfBuilder::ref(pages) + " /MediaBox [0 0 200 100] /Contents "
+            + PdfBuilder::ref(content) + " /Annots [" + PdfBuilder::ref(uri) + " " + PdfBuilder::ref(dest)
+            + "] >>");
+    const int quarter = pdf.add(PdfBuilder::stream("", "0 0 0 rg 10 10 50 25 re f"));
     pdf.set(p2,
-        "<< /Type /Page /Parent " + MiniPdf::ref(pages)
-            + " /MediaBox [0 0 300 200] /CropBox [10 10 110 60] /Rotate 90 /Contents " + MiniPdf::ref(quarter)
-            + " >>");
-    pdf.set(p3, "<< /Type /Page /Parent " + MiniPdf::ref(pages) + " >>");
+        "<< /Type /Page /Parent " + PdfBuilder::ref(pages)
+            + " /MediaBox [0 0 300 200] /CropBox [10 10 110 60] /Rotate 90 /Contents "
+            + PdfBuilder::ref(quarter) + " >>");
+    pdf.set(p3, "<< /Type /Page /Parent " + PdfBuilder::ref(pages) + " >>");
     pdf.set(pages,
-        "<< /Type /Pages /MediaBox [0 0 612 792] /Kids [" + MiniPdf::ref(p1) + " " + MiniPdf::ref(p2) + " "
-            + MiniPdf::ref(p3) + "] /Count 3 >>");
+        "<< /Type /Pages /MediaBox [0 0 612 792] /Kids [" + PdfBuilder::ref(p1) + " " + PdfBuilder::ref(p2)
+            + " " + PdfBuilder::ref(p3) + "] /Count 3 >>");
     const int tree
-        = pdf.add("<< /Names [(chap1) [" + MiniPdf::ref(p2) + " /Fit]] /Limits [(chap1) (chap1)] >>");
-    const int root = pdf.add("<< /Type /Catalog /Pages " + MiniPdf::ref(pages) + " /Names << /Dests "
-        + MiniPdf::ref(tree) + " >> /Dests << /intro [" + MiniPdf::ref(p1) + " /Fit] >> >>");
+        = pdf.add("<< /Names [(chap1) [" + PdfBuilder::ref(p2) + " /Fit]] /Limits [(chap1) (chap1)] >>");
+    const int root = pdf.add("<< /Type /Catalog /Pages " + PdfBuilder::ref(pages) + " /Names << /Dests "
+        + PdfBuilder::ref(tree) + " >> /Dests << /intro [" + PdfBuilder::ref(p1) + " /Fit] >> >>");
     const int info = pdf.add("<< /Author (Ann \xE9) >>");
     const std::string path = vltest::makeTempDir("pdfkit") + "/sample.pdf";
-    EXPECT_TRUE(pdf.write(path, root, info));
+    EXPECT_TRUE(pdf.write(path, root, "/Info " + PdfBuilder::ref(info)));
     return path;
 }
 
