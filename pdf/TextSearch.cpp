@@ -4,6 +4,8 @@
 #include "pdf/TextSearchTracker.h"
 #include "pdf/WideText.h"
 
+#include <algorithm>
+
 namespace {
 
 // Only the 26 ASCII capitals fold; every other code maps to itself.
@@ -19,9 +21,11 @@ const char16_t *foldTable()
 }
 
 // CJK ideographs, kana and hangul (above U+2E7F) are not word characters: each stands alone.
+constexpr char16_t kLastWordCharCode = 0x2E7F;
+
 bool isWordChar(char16_t c)
 {
-    return c <= 0x2E7F && (WideText::CharIsAlnum(c) || c > 0xFF);
+    return c <= kLastWordCharCode && (WideText::CharIsAlnum(c) || c > 0xFF);
 }
 
 bool isWideWordChar(char16_t c)
@@ -146,6 +150,9 @@ bool TextSearch::findInPage()
     return false;
 }
 
+// Answers the number of text units the term covers from s, or -1. The hit ends right after the
+// text unit matched by the term's last character, so it never covers white space (or a line
+// separator) the term does not ask for, and never takes characters from a hit further on.
 int TextSearch::matchLength(int s) const
 {
     const char16_t *fold = foldTable();
@@ -153,24 +160,42 @@ int TextSearch::matchLength(int s) const
     const int textLength = m_pageTextLength;
     if (m_wholeWord && s > 0 && isWideWordChar(text[s - 1]) && isWideWordChar(text[s]))
         return -1;
+    const size_t termLength = m_term.size();
     size_t i = 0;
     int j = s;
-    while (i < m_term.size()) {
-        if (j >= textLength)
-            return -1;
+    int end = s;
+    while (i < termLength) {
         const char16_t c = m_term[i];
-        if (fold[c] != fold[text[j]])
+        if (WideText::IsSpace(c)) {
+            // A run of white space in the term matches a run in the text, line separators
+            // included. After punctuation the text may have no white space at all there (text
+            // extraction does not always see the gap after a comma).
+            const bool optional = i > 0 && !isWordChar(m_term[i - 1]);
+            while (i < termLength && WideText::IsSpace(m_term[i]))
+                ++i;
+            const int runStart = j;
+            while (j < textLength && WideText::IsSpace(text[j]))
+                ++j;
+            if (j == runStart && !optional)
+                return -1;
+            // A run that ends the term stands for one unit of the text, not the whole run.
+            end = i < termLength ? j : std::min(j, runStart + 1);
+            continue;
+        }
+        if (j >= textLength || fold[c] != fold[text[j]])
             return -1;
         ++i;
         ++j;
-        if (!isWordChar(c)) {
-            while (i < m_term.size() && WideText::IsSpace(m_term[i]))
-                ++i;
+        end = j;
+        // CJK lines break without white space: a line break between two of the term's CJK
+        // characters is skipped. Punctuation skips only the white space the term itself has.
+        if (c > kLastWordCharCode && i < termLength && !WideText::IsSpace(m_term[i])) {
             while (j < textLength && WideText::IsSpace(text[j]))
                 ++j;
         }
     }
-    if (m_wholeWord && j > 0 && j < textLength && isWideWordChar(text[j - 1]) && isWideWordChar(text[j]))
+    if (m_wholeWord && end > 0 && end < textLength && isWideWordChar(text[end - 1])
+        && isWideWordChar(text[end]))
         return -1;
-    return j - s;
+    return end - s;
 }

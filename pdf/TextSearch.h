@@ -1,6 +1,7 @@
 // TextSearch: finds a term page by page towards the end of the document and selects each hit.
-// Folds ASCII letters only; white space after punctuation, spaces and CJK characters matches any
-// run of white space; a term with one trailing space searches whole words.
+// Folds ASCII letters only; white space in the term matches any run of white space in the text
+// (line breaks included), a line break between CJK characters is skipped, and a hit covers only
+// the text its term matches. A term with one trailing space searches whole words.
 // Thread contract: as TextSelection.
 #pragma once
 

@@ -138,15 +138,28 @@ int TextSelection::FindClosestGlyph(int pageNo, double x, double y)
     }
     if (best < 0)
         return 0;
+    // The caret goes before the glyph when the point lies before its centre along the line's
+    // reading direction, after it otherwise, also after the last glyph of a line so that a drag
+    // past the line's end selects through it. The direction comes from the glyph's neighbour on
+    // its line, in page coordinates, so the test holds on pages turned by /Rotate and for text
+    // set at an angle; a glyph alone on its line reads along the page's x axis.
     const IRect &b = data.boxes[best];
-    const DRect box = m_engine->TransformRect(
-        pageNo, { double(b.x), double(b.y), double(b.width), double(b.height) }, 0, 1.0f, false);
-    const DPoint p = m_engine->TransformPoint(pageNo, x, y, 0, 1.0f, false);
-    if (p.x <= box.x + box.width / 2)
-        return best;
-    if (best + 1 == data.length || data.boxes[best + 1].isEmptyBox())
-        return best;
-    return best + 1;
+    double dirX = 1, dirY = 0;
+    const int neighbour = best + 1 < data.length && !data.boxes[best + 1].isEmptyBox() ? best + 1
+        : best > 0 && !data.boxes[best - 1].isEmptyBox()                               ? best - 1
+                                                                                       : -1;
+    if (neighbour >= 0) {
+        const IRect &n = data.boxes[neighbour];
+        const double sign = neighbour > best ? 1 : -1;
+        const double dx = sign * ((n.x + n.width / 2.0) - (b.x + b.width / 2.0));
+        const double dy = sign * ((n.y + n.height / 2.0) - (b.y + b.height / 2.0));
+        if (dx != 0 || dy != 0) {
+            dirX = dx;
+            dirY = dy;
+        }
+    }
+    const double along = (x - (b.x + b.width / 2.0)) * dirX + (y - (b.y + b.height / 2.0)) * dirY;
+    return along <= 0 ? best : best + 1;
 }
 
 void TextSelection::StartAt(int pageNo, int glyph)

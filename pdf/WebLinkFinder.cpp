@@ -31,17 +31,63 @@ int spanEnd(const char16_t *text, int length, int pos)
     return pos;
 }
 
-// Drops one final "." or ","; then a final ")" unless a "(" occurs in the piece.
+// Characters that end the sentence or the markup around an address, never the address itself:
+// sentence punctuation, quotes (ASCII and typographic closing ones) and angle brackets.
+bool isTrailingDelimiter(char16_t c)
+{
+    switch (c) {
+    case '.':
+    case ',':
+    case ';':
+    case '"':
+    case '\'':
+    case '<':
+    case '>':
+    case 0x2019: // right single quotation mark
+    case 0x201D: // right double quotation mark
+        return true;
+    default:
+        return false;
+    }
+}
+
+char16_t openingOf(char16_t close)
+{
+    switch (close) {
+    case ')':
+        return '(';
+    case ']':
+        return '[';
+    case '}':
+        return '{';
+    default:
+        return 0;
+    }
+}
+
+// Drops trailing delimiters and closing brackets without an opening partner in the piece, in
+// any order ("...\");" loses all three).
 int trimEnd(const char16_t *text, int start, int end)
 {
-    if (end > start && (text[end - 1] == '.' || text[end - 1] == ','))
-        --end;
-    if (end > start && text[end - 1] == ')') {
-        bool open = false;
-        for (int i = start; i < end; ++i)
-            open = open || text[i] == '(';
-        if (!open)
+    while (end > start) {
+        const char16_t last = text[end - 1];
+        if (isTrailingDelimiter(last)) {
             --end;
+            continue;
+        }
+        const char16_t open = openingOf(last);
+        if (!open)
+            break;
+        int depth = 0;
+        for (int i = start; i < end - 1; ++i) {
+            if (text[i] == open)
+                ++depth;
+            else if (text[i] == last && depth > 0)
+                --depth;
+        }
+        if (depth > 0)
+            break;
+        --end;
     }
     return end;
 }
@@ -144,8 +190,11 @@ std::vector<WebLinkFinder::Link> WebLinkFinder::Find(
         found.push_back({ toRect(box), nullptr });
         covering.push_back(toRect(box));
 
+        // A piece that lost trailing delimiters ended its sentence or its quotes: the next line
+        // is not part of the address.
         int lastChar = end - 1;
-        while (continues(text, length, boxes, lastChar, rawEnd)) {
+        bool trimmed = end < rawEnd;
+        while (!trimmed && continues(text, length, boxes, lastChar, rawEnd)) {
             const int pieceStart = rawEnd + 1;
             rawEnd = spanEnd(text, length, pieceStart);
             const int pieceEnd = trimEnd(text, pieceStart, rawEnd);
@@ -157,6 +206,7 @@ std::vector<WebLinkFinder::Link> WebLinkFinder::Find(
             covering.push_back(toRect(pbox));
             address.append(text + pieceStart, size_t(pieceEnd - pieceStart));
             lastChar = pieceEnd - 1;
+            trimmed = pieceEnd < rawEnd;
         }
 
         std::string uri = WideText::ToUtf8(address);

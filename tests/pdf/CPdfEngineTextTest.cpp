@@ -1,4 +1,5 @@
 // Page text with one box per character, compared with MuPDF's own structured text output.
+#include "MuPdfReference.h"
 #include "PdfFixture.h"
 
 #include "pdf/CPdfEngine.h"
@@ -8,42 +9,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <regex>
-#include <sstream>
 
 using namespace pdftest;
 
 namespace {
-
-struct RefChar
-{
-    std::string c;
-    double x0, y0, x1, y1; // MuPDF page space (y down)
-};
-
-std::vector<RefChar> mutoolChars(const std::string &path, int page)
-{
-    const std::string out = writeTemp("stext.xml", "");
-    if (!run("mutool draw -q -F stext -o " + out + " " + path + " " + std::to_string(page)))
-        return {};
-    const std::string xml = readFile(out);
-    std::vector<RefChar> chars;
-    static const std::regex charRe("<char quad=\"([^\"]*)\"[^>]* c=\"([^\"]*)\"/>");
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), charRe); it != std::sregex_iterator(); ++it) {
-        std::istringstream q((*it)[1].str());
-        double v[8];
-        for (double &d : v)
-            q >> d;
-        RefChar rc;
-        rc.c = (*it)[2].str();
-        rc.x0 = std::min({ v[0], v[2], v[4], v[6] });
-        rc.x1 = std::max({ v[0], v[2], v[4], v[6] });
-        rc.y0 = std::min({ v[1], v[3], v[5], v[7] });
-        rc.y1 = std::max({ v[1], v[3], v[5], v[7] });
-        chars.push_back(rc);
-    }
-    return chars;
-}
 
 struct Text
 {

@@ -37,6 +37,13 @@ TEST(TextSearch, MatchingRules)
         { u"x\u6587\u5B57", u"\u6587\u5B57", u"\u6587\u5B57", "CJK anchor is its first character" },
         { u"abc", u"   abc", u"abc", "leading white space is dropped" },
         { u"abc", u"abcd", nullptr, "text ends before the term" },
+        { u"one [\n[ two [[", u"[[", u"[[", "white space after punctuation only where the term has it" },
+        { u"[\n[[", u"[[", u"[[", "a wrong hit does not take the first bracket of the real one" },
+        { u"many more\nare here", u"more are", u"more\nare", "a space matches a line break" },
+        { u"of \t the", u"of the", u"of \t the", "a space matches a run of white space" },
+        { u"ofthe", u"of the", nullptr, "a space after a letter needs white space in the text" },
+        { u"end,start", u"end, start", u"end,start", "after punctuation the text may lack the space" },
+        { u"see e.g., \nnext", u"e.g.,", u"e.g.,", "the hit ends with the term's last character" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);

@@ -28,16 +28,58 @@ TEST(TextSelection, ClosestGlyphPlacesTheCaret)
     } cases[] = {
         { 6, 506, 0, "exactly at the centre of the first glyph: before it" },
         { 7, 506, 1, "right of the centre: after it" },
-        { 19, 506, 1, "right half of the last glyph before a separator: caret stays before it" },
+        { 19, 506, 2, "right half of the last glyph before a separator: after it, on the separator" },
         { -50, 506, 0, "far left of the line" },
         { 43, 490, 4, "right half of a glyph inside a line: after it" },
-        { 55, 506, 4, "right half of the last glyph of the text: before it" },
+        { 55, 506, 5, "right half of the last glyph of the text: after it, at the end" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(sel.FindClosestGlyph(1, c.x, c.y), c.want);
     }
     EXPECT_EQ(sel.FindClosestGlyph(2, 5, 5), 0) << "page without boxes";
+}
+
+TEST(TextSelection, CaretSideFollowsTheLineDirection)
+{
+    // A line read from top to bottom (page y goes up): "ab" with b below a, and "c" alone.
+    FakeTextEngine engine(
+        { { u"ab\nc", { { 100, 500, 12, 12 }, { 100, 488, 12, 12 }, {}, { 300, 500, 12, 12 } } } });
+    TextSelection sel(&engine);
+    const struct
+    {
+        double x, y;
+        int want;
+        const char *why;
+    } cases[] = {
+        { 130, 509, 0, "above the centre of a, far to its right: before it along the line" },
+        { 90, 503, 1, "below the centre of a, left of it: after it along the line" },
+        { 106, 480, 2, "below the last glyph of the line: after it" },
+        { 305, 506, 3, "a glyph alone on its line reads along x: before it" },
+        { 307, 506, 4, "a glyph alone on its line reads along x: after it" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(sel.FindClosestGlyph(1, c.x, c.y), c.want);
+    }
+}
+
+TEST(TextSelection, DragPastTheLineEndSelectsItsLastGlyph)
+{
+    // "output and" in a row at y 500, then "x" on the line below.
+    std::vector<IRect> boxes;
+    for (int i = 0; i < 10; ++i)
+        boxes.push_back({ 12 * i, 500, 12, 12 });
+    boxes.push_back({});
+    boxes.push_back({ 0, 480, 12, 12 });
+    FakeTextEngine engine({ { u"output and\nx", boxes } });
+    TextSelection sel(&engine);
+    sel.StartAt(1, sel.FindClosestGlyph(1, -20, 506));
+    sel.SelectUpTo(1, sel.FindClosestGlyph(1, 400, 506), false);
+    EXPECT_EQ(sel.startGlyph, 0);
+    EXPECT_EQ(sel.endGlyph, 10) << "the caret after the last glyph, not before it";
+    ASSERT_EQ(sel.resultCount, 1);
+    EXPECT_EQ(sel.resultRects[0], (IRect { 0, 500, 120, 12 }));
 }
 
 TEST(TextSelection, RunsJoinWhenCloserThanTwentyOneUnits)

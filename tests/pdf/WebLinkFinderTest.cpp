@@ -48,6 +48,14 @@ TEST(WebLinkFinder, AddressesInOneLine)
         { u"http://localhost", "http://localhost", "http needs no dot" },
         { u"HTTPS://Example.org,", "HTTPS://Example.org", "scheme letters folded, final comma dropped" },
         { u"javascript:alert(1)", nullptr, "other schemes are never links" },
+        { u"href=\"http://a.b/x\">", "http://a.b/x", "closing quote and angle bracket dropped" },
+        { u"<http://a.b/x>", "http://a.b/x", "angle brackets around the address" },
+        { u"'http://a.b/x';", "http://a.b/x", "single quote and semicolon dropped" },
+        { u"open(\"http://a.b/x\");", "http://a.b/x", "quote, bracket and semicolon in any order" },
+        { u"\u201Chttp://a.b/x\u201D", "http://a.b/x", "typographic closing quote dropped" },
+        { u"[http://a.b/x]", "http://a.b/x", "unbalanced closing square bracket dropped" },
+        { u"http://a.b/f(x))", "http://a.b/f(x)", "only the unbalanced one of two brackets dropped" },
+        { u"http://a.b/x...", "http://a.b/x", "every trailing period dropped" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
@@ -102,6 +110,8 @@ TEST(WebLinkFinder, AddressBrokenOverLines)
         { { { u"go http://example.com/a", 0, 500 }, { u"path", 0, 490 } }, "line ends in a letter" },
         { { { u"go http://example.com/", 0, 500 }, { u"http://b.c", 0, 490 } },
             "next line is an address of its own" },
+        { { { u"go \"http://example.com/\"", 0, 500 }, { u"path", 0, 490 } },
+            "the address closed its quotes at the line end" },
     };
     for (const auto &c : apart) {
         SCOPED_TRACE(c.why);
