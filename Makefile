@@ -13,7 +13,9 @@ CTEST_ENV = QT_QPA_PLATFORM=offscreen QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox
 
 .PHONY: run test deps build test-asan bench clean format format-check
 
-run: build
+# Builds only the application and the libraries it links, not the tests and benchmarks.
+run: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j$(JOBS) --target vellorance
 	$(BUILD)/app/vellorance
 
 test: format-check build
