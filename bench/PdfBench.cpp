@@ -1,11 +1,12 @@
-// Renders every page of a 100-page text document at 150 dpi and extracts the text of every page,
-// through the engine and through MuPDF's fz_new_pixmap_from_page_number /
-// fz_new_stext_page_from_page_number on the same file, in the same run.
-// Goals: engine render within 1.1x of MuPDF, engine text within 1.2x (reference with locks, /1;
-// /0 is MuPDF without lock callbacks, for information).
+// What a reader pays on a real book: pages 1-100 of gnuplot.pdf (Debian's gnuplot-doc, 311 pages
+// with embedded Type 1 and Type 3 fonts; scripts/install-deps installs it) rendered at 150 dpi and
+// their text extracted, each pass on a freshly opened engine that keeps every page's pixels, against
+// MuPDF doing the same on a freshly opened document into its own pixmaps and text pages.
+// Each iteration runs both passes back to back (their order alternates), so both see the same
+// machine load; the reported time is the engine's, "mupdf_ms" the reference's and "ratio" the
+// engine over MuPDF. Goals: render ratio within 1.1, text ratio within 1.2.
 #include "pdf/PdfEngine.h"
 #include "pdf/RenderImageCallback.h"
-#include "support/PdfBuilder.h"
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -13,31 +14,22 @@ extern "C" {
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
+constexpr const char *kBook = "/usr/share/doc/gnuplot/gnuplot.pdf";
 constexpr int kPages = 100;
 constexpr float kZoom = 150.0f / 72.0f;
 
-const std::string &documentPath()
-{
-    static const std::string path = [] {
-        const std::string p = "/tmp/vl-bench-pdf-" + std::to_string(getpid()) + ".pdf";
-        vltest::PdfBuilder::writeFile(p, vltest::PdfBuilder::textDocument(kPages));
-        return p;
-    }();
-    return path;
-}
-
 // The reference context gets lock callbacks like the engine's, as every MuPDF context whose
-// objects are shared between threads must; LockedContext(false) measures MuPDF without them.
+// objects are shared between threads must.
 std::mutex g_refLocks[FZ_LOCK_MAX];
 void refLock(void *, int lock)
 {
@@ -49,82 +41,124 @@ void refUnlock(void *, int lock)
 }
 fz_locks_context g_refLocksContext = { nullptr, refLock, refUnlock };
 
-fz_context *newReferenceContext(bool locked)
+fz_context *referenceContext()
 {
-    fz_context *ctx = fz_new_context(nullptr, locked ? &g_refLocksContext : nullptr, FZ_STORE_DEFAULT);
-    fz_register_document_handlers(ctx);
+    static fz_context *ctx = [] {
+        fz_context *c = fz_new_context(nullptr, &g_refLocksContext, FZ_STORE_DEFAULT);
+        fz_register_document_handlers(c);
+        return c;
+    }();
     return ctx;
 }
 
-// Takes the pixels without copying them, like the reference that only makes a pixmap.
-struct NullCallback : RenderImageCallback
+// The reader's side: every page's pixels land in a buffer the reader owns and keeps, as a page
+// bitmap does; nothing is copied.
+struct OwnedPixels : RenderImageCallback
 {
     void *ProvidePixels(int, int, int, int, int, int, float, void *) override { return nullptr; }
-    void *TakeRenderedPixels(const unsigned char *samples, int, int, void *) override
+    void *LendPixels(int width, int height, void *, unsigned char **samples) override
     {
-        return const_cast<unsigned char *>(samples);
+        *samples = static_cast<unsigned char *>(std::malloc(size_t(width) * height * 4));
+        return *samples;
     }
-    void ReleasePixels(void *) override { }
+    void *TakeRenderedPixels(const unsigned char *, int, int, void *) override { return nullptr; }
+    void ReleasePixels(void *handle) override { std::free(handle); }
 };
 
-std::unique_ptr<PdfEngine> openEngine()
+std::unique_ptr<PdfEngine> openBook()
 {
-    const std::string &p = documentPath();
+    const std::string path = kBook;
     return std::unique_ptr<PdfEngine>(
-        PdfEngine::CreateFromFile(std::u16string(p.begin(), p.end()).c_str(), nullptr));
+        PdfEngine::CreateFromFile(std::u16string(path.begin(), path.end()).c_str(), nullptr));
 }
 
-void BM_EngineRenderAllPages(benchmark::State &state)
+double seconds(const std::function<void()> &work)
 {
-    auto engine = openEngine();
-    NullCallback cb;
-    for (auto _ : state) {
-        for (int page = 1; page <= kPages; ++page)
-            delete engine->RenderBitmap(&cb, page, 0, 1, nullptr, kZoom, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void engineRender()
+{
+    auto engine = openBook();
+    OwnedPixels pixels;
+    for (int page = 1; engine && page <= kPages; ++page) {
+        std::unique_ptr<RenderedBitmap> bitmap(
+            engine->RenderBitmap(&pixels, page, 0, 1, nullptr, kZoom, nullptr));
+        benchmark::DoNotOptimize(bitmap.get());
     }
 }
 
-void BM_MuPdfRenderAllPages(benchmark::State &state)
+void mupdfRender()
 {
-    fz_context *ctx = newReferenceContext(state.range(0) != 0);
-    fz_document *doc = fz_open_document(ctx, documentPath().c_str());
-    for (auto _ : state) {
-        for (int page = 0; page < kPages; ++page)
-            fz_drop_pixmap(ctx,
-                fz_new_pixmap_from_page_number(
-                    ctx, doc, page, fz_scale(kZoom, kZoom), fz_device_rgb(ctx), 1));
+    fz_context *ctx = referenceContext();
+    fz_document *doc = fz_open_document(ctx, kBook);
+    for (int page = 0; page < kPages; ++page) {
+        fz_pixmap *pix
+            = fz_new_pixmap_from_page_number(ctx, doc, page, fz_scale(kZoom, kZoom), fz_device_rgb(ctx), 1);
+        benchmark::DoNotOptimize(pix);
+        fz_drop_pixmap(ctx, pix);
     }
     fz_drop_document(ctx, doc);
-    fz_drop_context(ctx);
 }
 
-void BM_EngineTextAllPages(benchmark::State &state)
+void engineText()
 {
-    auto engine = openEngine();
+    auto engine = openBook();
+    for (int page = 1; engine && page <= kPages; ++page) {
+        IRect *boxes = nullptr;
+        std::free(engine->ExtractPageText(page, u"\n", &boxes));
+        std::free(boxes);
+    }
+}
+
+void mupdfText()
+{
+    fz_context *ctx = referenceContext();
+    fz_document *doc = fz_open_document(ctx, kBook);
+    for (int page = 0; page < kPages; ++page)
+        fz_drop_stext_page(ctx, fz_new_stext_page_from_page_number(ctx, doc, page, nullptr));
+    fz_drop_document(ctx, doc);
+}
+
+void againstMuPdf(benchmark::State &state, void (*engine)(), void (*reference)())
+{
+    if (!std::filesystem::exists(kBook) || !openBook()) {
+        state.SkipWithError("gnuplot.pdf is missing or unreadable: run scripts/install-deps (gnuplot-doc)");
+        return;
+    }
+    double mine = 0, theirs = 0;
+    long passes = 0;
     for (auto _ : state) {
-        for (int page = 1; page <= kPages; ++page) {
-            IRect *boxes = nullptr;
-            std::free(engine->ExtractPageText(page, u"\n", &boxes));
-            std::free(boxes);
+        double e, r;
+        if (passes % 2 == 0) {
+            r = seconds(reference);
+            e = seconds(engine);
+        } else {
+            e = seconds(engine);
+            r = seconds(reference);
         }
+        state.SetIterationTime(e);
+        mine += e;
+        theirs += r;
+        ++passes;
     }
+    state.counters["mupdf_ms"] = passes ? 1000 * theirs / double(passes) : 0;
+    state.counters["ratio"] = theirs > 0 ? mine / theirs : 0;
 }
 
-void BM_MuPdfTextAllPages(benchmark::State &state)
+void BM_RenderBookPages(benchmark::State &state)
 {
-    fz_context *ctx = newReferenceContext(state.range(0) != 0);
-    fz_document *doc = fz_open_document(ctx, documentPath().c_str());
-    for (auto _ : state) {
-        for (int page = 0; page < kPages; ++page)
-            fz_drop_stext_page(ctx, fz_new_stext_page_from_page_number(ctx, doc, page, nullptr));
-    }
-    fz_drop_document(ctx, doc);
-    fz_drop_context(ctx);
+    againstMuPdf(state, engineRender, mupdfRender);
+}
+
+void BM_BookPageText(benchmark::State &state)
+{
+    againstMuPdf(state, engineText, mupdfText);
 }
 
 } // namespace
 
-BENCHMARK(BM_EngineRenderAllPages)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MuPdfRenderAllPages)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineTextAllPages)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MuPdfTextAllPages)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderBookPages)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BookPageText)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,4 +1,4 @@
-# PDF engine against MuPDF's own one-call helpers on the same generated 100-page text document.
+# PDF engine against MuPDF's own one-call helpers on a real book (gnuplot.pdf of gnuplot-doc).
 if(TARGET vl_pdf)
-    vl_add_bench(NAME bench_pdf SOURCES ${CMAKE_CURRENT_LIST_DIR}/PdfBench.cpp LIBS vl_pdf vl::mupdf vl_test_pdf)
+    vl_add_bench(NAME bench_pdf SOURCES ${CMAKE_CURRENT_LIST_DIR}/PdfBench.cpp LIBS vl_pdf vl::mupdf)
 endif()

@@ -139,6 +139,12 @@ CPdfEngine::~CPdfEngine()
             fz_drop_page(ctx, slot.page);
     }
     m_pages.clear();
+    m_loadedOrder.clear();
+    for (fz_page *page : m_pinned) {
+        if (ctx)
+            fz_drop_page(ctx, page);
+    }
+    m_pinned.clear();
     m_outline.reset();
     if (ctx) {
         pdf_drop_obj(ctx, m_info);

@@ -2,7 +2,7 @@
 // Include this header only inside pdf/ (it pulls in MuPDF geometry); others use PdfEngine.h.
 //
 // Locks: m_docLock guards every call into MuPDF on this engine's document; m_pageLock guards the
-// page table, the link lists and the run cache. When both are needed the page lock is taken
+// page table, the link lists, the pinned pages and the run cache. When both are needed the page lock is taken
 // first; no path takes the page lock while holding the document lock. Both are re-entrant.
 // MuPDF contexts: each thread uses its own clone of the process context (MuContext), so errors
 // and scratch state never cross threads; the document itself is shared under m_docLock.
@@ -84,16 +84,32 @@ public:
     RecursiveLock &documentLock() { return m_docLock; }
     // How many run-cache slots hold a display list (tests check the eviction order).
     std::vector<int> runCachePages();
+    // The page table holds at most this many loaded pages; loading one more unloads the least
+    // recently used (it is loaded again on demand).
+    static constexpr int kLoadedPageBudget = 24;
+    int loadedPageCount();
 
 private:
     struct PageSlot
     {
-        fz_page *page = nullptr;
+        fz_page *page = nullptr; // the table's reference
         std::vector<std::shared_ptr<PdfLinkRecord>> links; // page's link order
     };
 
-    // Loads the page into the table (links post-processed); null when it cannot be loaded.
+    // The page with a new reference for the caller, who gives it back with dropPage: a page
+    // unloaded by another thread meanwhile stays valid until then. Loads the page into the
+    // table (links post-processed) unless lookOnly; null when it is not or cannot be loaded.
     fz_page *getPage(int pageNo, bool lookOnly = false);
+    RenderedBitmap *renderPage(fz_page *page, RenderImageCallback *callback, int pageNo, int rotation,
+        int smooth, void *userData, float zoom, const DRect *pageRect, int target);
+    bool isImagePage(int pageNo, fz_page *page);
+    void dropPage(fz_page *page);
+    // Page lock held: marks a table page most recently used, unloading the least recently used
+    // pages past the budget.
+    void touchPage(int pageNo);
+    // Page lock held: keeps the page alive until the engine is destroyed, because records of
+    // its annotations were handed out (callers keep them while the document is open).
+    void pinPage(fz_page *page);
     void postProcessLinks(int pageNo, fz_page *page);
     // The page box of a page dictionary (MediaBox with CropBox, rounded); false when invalid.
     bool pageBox(int pageNo, fz_rect *box);
@@ -127,6 +143,8 @@ private:
     std::string m_streamPath;
     RecursiveLock m_pageLock;
     std::vector<PageSlot> m_pages;
+    std::vector<int> m_loadedOrder; // pages in the table, least recently used first
+    std::vector<fz_page *> m_pinned; // one reference each, dropped with the document
     std::unique_ptr<PdfRunCache> m_runCache;
     std::unique_ptr<PdfOutline> m_outline; // between GetToc and ReleaseTocData
     pdf_obj *m_info = nullptr;

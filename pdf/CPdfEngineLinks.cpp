@@ -95,27 +95,35 @@ PageElementList CPdfEngine::GetPageElements(int pageNo)
 {
     PageElementList list;
     fz_context *ctx = MuContext::Get();
+    ScopedRecursiveLock pageGuard(m_pageLock);
     fz_page *page = getPage(pageNo);
-    if (!page || !ctx)
+    if (!page || !ctx) {
+        dropPage(page);
         return list;
+    }
+    for (const auto &rec : m_pages[size_t(pageNo - 1)].links)
+        list.push_back(std::make_unique<PdfLink>(rec, pageNo));
+    bool commented = false;
     {
-        ScopedRecursiveLock pageGuard(m_pageLock);
-        for (const auto &rec : m_pages[size_t(pageNo - 1)].links)
-            list.push_back(std::make_unique<PdfLink>(rec, pageNo));
+        ScopedRecursiveLock docGuard(m_docLock);
+        for (pdf_annot *annot = pdf_first_annot(ctx, reinterpret_cast<pdf_page *>(page)); annot;
+             annot = pdf_next_annot(ctx, annot)) {
+            pdf_obj *obj = pdf_annot_obj(ctx, annot);
+            if (!hasNormalAppearance(ctx, obj)
+                || !pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype)), PDF_NAME(Text)))
+                continue;
+            std::u16string contents = contentsOf(ctx, obj);
+            if (contents.empty())
+                continue;
+            const DRect rect = orderedRect(mu::readRect(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Rect))));
+            list.push_back(std::make_unique<PdfComment>(annot, pageNo, rect, std::move(contents)));
+            commented = true;
+        }
     }
-    ScopedRecursiveLock docGuard(m_docLock);
-    for (pdf_annot *annot = pdf_first_annot(ctx, reinterpret_cast<pdf_page *>(page)); annot;
-         annot = pdf_next_annot(ctx, annot)) {
-        pdf_obj *obj = pdf_annot_obj(ctx, annot);
-        if (!hasNormalAppearance(ctx, obj)
-            || !pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype)), PDF_NAME(Text)))
-            continue;
-        std::u16string contents = contentsOf(ctx, obj);
-        if (contents.empty())
-            continue;
-        const DRect rect = orderedRect(mu::readRect(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Rect))));
-        list.push_back(std::make_unique<PdfComment>(annot, pageNo, rect, std::move(contents)));
-    }
+    // A comment holds its annotation record, which lives only as long as its page.
+    if (commented)
+        pinPage(page);
+    dropPage(page);
     return list;
 }
 
@@ -133,15 +141,25 @@ std::vector<pdf_annot *> CPdfEngine::GetPageAnnots(int pageNo)
 {
     std::vector<pdf_annot *> annots;
     fz_context *ctx = MuContext::Get();
+    ScopedRecursiveLock pageGuard(m_pageLock);
     fz_page *page = getPage(pageNo);
-    if (!page || !ctx)
+    if (!page || !ctx) {
+        dropPage(page);
         return annots;
-    ScopedRecursiveLock docGuard(m_docLock);
-    for (pdf_annot *annot = pdf_first_annot(ctx, reinterpret_cast<pdf_page *>(page)); annot;
-         annot = pdf_next_annot(ctx, annot)) {
-        if (hasNormalAppearance(ctx, pdf_annot_obj(ctx, annot)))
-            annots.push_back(annot);
     }
+    {
+        ScopedRecursiveLock docGuard(m_docLock);
+        for (pdf_annot *annot = pdf_first_annot(ctx, reinterpret_cast<pdf_page *>(page)); annot;
+             annot = pdf_next_annot(ctx, annot)) {
+            if (hasNormalAppearance(ctx, pdf_annot_obj(ctx, annot)))
+                annots.push_back(annot);
+        }
+    }
+    // The records live only as long as their page, and callers keep them while the document is
+    // open: the page stays alive (and MuPDF answers this same page when it is loaded again).
+    if (!annots.empty())
+        pinPage(page);
+    dropPage(page);
     return annots;
 }
 

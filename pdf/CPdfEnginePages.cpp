@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -110,31 +111,87 @@ fz_page *CPdfEngine::getPage(int pageNo, bool lookOnly)
 {
     if (pageNo < 1 || pageNo > PageCount())
         return nullptr;
+    fz_context *ctx = MuContext::Get();
     ScopedRecursiveLock pageGuard(m_pageLock);
     PageSlot &slot = m_pages[size_t(pageNo - 1)];
-    if (slot.page || lookOnly)
-        return slot.page;
-    fz_context *ctx = MuContext::Get();
-    fz_page *page = nullptr;
+    if (!slot.page && !lookOnly) {
+        fz_page *page = nullptr;
+        {
+            ScopedRecursiveLock docGuard(m_docLock);
+            page = mu::loadPage(ctx, m_doc, pageNo - 1);
+        }
+        if (!page)
+            return nullptr;
+        slot.page = page;
+        slot.links.clear();
+        postProcessLinks(pageNo, page);
+        m_loadedOrder.push_back(pageNo);
+    }
+    if (!slot.page)
+        return nullptr;
+    fz_page *page = slot.page;
     {
         ScopedRecursiveLock docGuard(m_docLock);
-        page = mu::loadPage(ctx, m_doc, pageNo - 1);
+        fz_keep_page(ctx, page);
     }
-    if (!page)
-        return nullptr;
-    slot.page = page;
-    postProcessLinks(pageNo, page);
+    // Unloading may drop the slot's reference; the caller's keeps the page.
+    touchPage(pageNo);
     return page;
+}
+
+void CPdfEngine::dropPage(fz_page *page)
+{
+    fz_context *ctx = MuContext::Get();
+    if (!page || !ctx)
+        return;
+    // The last reference unlinks the page from the document's list of open pages.
+    ScopedRecursiveLock docGuard(m_docLock);
+    fz_drop_page(ctx, page);
+}
+
+void CPdfEngine::touchPage(int pageNo)
+{
+    auto it = std::find(m_loadedOrder.begin(), m_loadedOrder.end(), pageNo);
+    if (it != m_loadedOrder.end() && it + 1 != m_loadedOrder.end())
+        std::rotate(it, it + 1, m_loadedOrder.end());
+    while (m_loadedOrder.size() > size_t(kLoadedPageBudget)) {
+        PageSlot &victim = m_pages[size_t(m_loadedOrder.front() - 1)];
+        m_loadedOrder.erase(m_loadedOrder.begin());
+        // Link records are shared with the PdfLink objects handed out, which keep them.
+        victim.links.clear();
+        fz_page *page = victim.page;
+        victim.page = nullptr;
+        dropPage(page);
+    }
+}
+
+void CPdfEngine::pinPage(fz_page *page)
+{
+    if (std::find(m_pinned.begin(), m_pinned.end(), page) != m_pinned.end())
+        return;
+    ScopedRecursiveLock docGuard(m_docLock);
+    m_pinned.push_back(fz_keep_page(MuContext::Get(), page));
+}
+
+int CPdfEngine::loadedPageCount()
+{
+    ScopedRecursiveLock pageGuard(m_pageLock);
+    return int(m_loadedOrder.size());
 }
 
 bool CPdfEngine::LoadPage(int pageNo)
 {
-    return getPage(pageNo) != nullptr;
+    fz_page *page = getPage(pageNo);
+    dropPage(page);
+    return page != nullptr;
 }
 
 bool CPdfEngine::IsPageLoaded(int pageNo)
 {
-    return getPage(pageNo, true) != nullptr;
+    if (pageNo < 1 || pageNo > PageCount())
+        return false;
+    ScopedRecursiveLock pageGuard(m_pageLock);
+    return m_pages[size_t(pageNo - 1)].page != nullptr;
 }
 
 void CPdfEngine::FreePage(int)
@@ -144,8 +201,12 @@ void CPdfEngine::FreePage(int)
 
 pdf_obj *CPdfEngine::GetPageObject(int pageNo)
 {
+    // The page dictionary belongs to the document's object table, not to the loaded page, so
+    // it outlives the page's unloading.
     fz_page *page = getPage(pageNo);
-    return page ? reinterpret_cast<pdf_page *>(page)->obj : nullptr;
+    pdf_obj *obj = page ? reinterpret_cast<pdf_page *>(page)->obj : nullptr;
+    dropPage(page);
+    return obj;
 }
 
 // --- geometry -------------------------------------------------------------------------------
@@ -253,8 +314,10 @@ IRect CPdfEngine::PageContentBox(int pageNo, int target)
 {
     fz_context *ctx = MuContext::Get();
     fz_page *page = getPage(pageNo);
-    if (!page || !ctx)
+    if (!page || !ctx) {
+        dropPage(page);
         return {};
+    }
     fz_rect bounds = fz_empty_rect;
     fz_rect pageBounds;
     fz_matrix pageCtm;
@@ -268,6 +331,7 @@ IRect CPdfEngine::PageContentBox(int pageNo, int target)
     const int code = dev ? playPage(pageNo, page, dev, target, fz_identity,
                          fz_rect_from_irect(fz_round_rect(pageBounds)), false)
                          : 1;
+    dropPage(page);
 
     const DRect mb = PageMediabox(pageNo);
     const int mx0 = int(roundDown(float(mb.x))), my0 = int(roundDown(float(mb.y)));
@@ -313,10 +377,20 @@ int CPdfEngine::playPage(int pageNo, fz_page *page, fz_device *dev, int target, 
 RenderedBitmap *CPdfEngine::RenderBitmap(RenderImageCallback *callback, int pageNo, int rotation, int smooth,
     void *userData, float zoom, const DRect *pageRect, int target)
 {
-    fz_context *ctx = MuContext::Get();
     fz_page *page = getPage(pageNo);
+    RenderedBitmap *result = page
+        ? renderPage(page, callback, pageNo, rotation, smooth, userData, zoom, pageRect, target)
+        : nullptr;
+    dropPage(page);
+    return result;
+}
+
+RenderedBitmap *CPdfEngine::renderPage(fz_page *page, RenderImageCallback *callback, int pageNo, int rotation,
+    int smooth, void *userData, float zoom, const DRect *pageRect, int target)
+{
+    fz_context *ctx = MuContext::Get();
     fz_rect box;
-    if (!page || !ctx || !callback || !pageBox(pageNo, &box))
+    if (!ctx || !callback || !pageBox(pageNo, &box))
         return nullptr;
     const fz_rect area = pageRect ? fz_make_rect(float(pageRect->x), float(pageRect->y),
                              float(pageRect->x + pageRect->width), float(pageRect->y + pageRect->height))
@@ -350,9 +424,19 @@ RenderedBitmap *CPdfEngine::RenderBitmap(RenderImageCallback *callback, int page
             int(kPixmapSoftLimit >> 20));
         return nullptr;
     }
-    fz_pixmap *pix = mu::newPixmap(ctx, ibox);
-    if (!pix)
+    // A lent buffer spares the requester the copy of every pixel that TakeRenderedPixels needs.
+    unsigned char *lent = nullptr;
+    void *lentHandle = callback->LendPixels(width, height, userData, &lent);
+    if (lentHandle && !lent) { // defensive: a handle without memory cannot be drawn into
+        callback->ReleasePixels(lentHandle);
+        lentHandle = nullptr;
+    }
+    fz_pixmap *pix = mu::newPixmap(ctx, ibox, lentHandle ? lent : nullptr);
+    if (!pix) {
+        if (lentHandle)
+            callback->ReleasePixels(lentHandle);
         return nullptr;
+    }
     g_pixmapBytes += bytes;
     if (m_renderAnnot)
         fz_clear_pixmap(ctx, pix);
@@ -378,8 +462,11 @@ RenderedBitmap *CPdfEngine::RenderBitmap(RenderImageCallback *callback, int page
         result->width = fz_pixmap_width(ctx, pix);
         result->height = fz_pixmap_height(ctx, pix);
         result->owner = callback;
-        result->handle = callback->TakeRenderedPixels(
-            fz_pixmap_samples(ctx, pix), result->width, result->height, userData);
+        result->handle = lentHandle ? lentHandle
+                                    : callback->TakeRenderedPixels(
+                                        fz_pixmap_samples(ctx, pix), result->width, result->height, userData);
+    } else if (lentHandle) {
+        callback->ReleasePixels(lentHandle);
     }
     const qint64 t2 = timer.elapsed();
     LogPrintf("Render page no:%d tick:%d / %d", pageNo, int(t2), int(t2 - t1));
@@ -390,9 +477,16 @@ RenderedBitmap *CPdfEngine::RenderBitmap(RenderImageCallback *callback, int page
 
 bool CPdfEngine::IsImagePage(int pageNo)
 {
-    fz_context *ctx = MuContext::Get();
     fz_page *page = getPage(pageNo, true);
-    if (!page || !ctx)
+    const bool image = page && isImagePage(pageNo, page);
+    dropPage(page);
+    return image;
+}
+
+bool CPdfEngine::isImagePage(int pageNo, fz_page *page)
+{
+    fz_context *ctx = MuContext::Get();
+    if (!ctx)
         return false;
     {
         ScopedRecursiveLock docGuard(m_docLock);
@@ -429,19 +523,14 @@ char16_t *CPdfEngine::ExtractPageText(int pageNo, const char16_t *lineSep, IRect
         *boxes = nullptr;
     if (pageNo < 1 || pageNo > PageCount())
         return nullptr;
-    fz_context *ctx = MuContext::Get();
+    // A page not in the table is loaded for this call only.
     fz_page *page = getPage(pageNo, true);
-    if (page)
-        return extractText(pageNo, page, lineSep, boxes, target, false);
-    {
+    if (!page) {
         ScopedRecursiveLock docGuard(m_docLock);
-        page = mu::loadPage(ctx, m_doc, pageNo - 1);
+        page = mu::loadPage(MuContext::Get(), m_doc, pageNo - 1);
     }
-    if (!page)
-        return nullptr;
-    char16_t *text = extractText(pageNo, page, lineSep, boxes, target, false);
-    ScopedRecursiveLock docGuard(m_docLock);
-    fz_drop_page(ctx, page);
+    char16_t *text = page ? extractText(pageNo, page, lineSep, boxes, target, false) : nullptr;
+    dropPage(page);
     return text;
 }
 

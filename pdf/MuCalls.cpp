@@ -162,10 +162,12 @@ fz_stext_page *newStextPage(fz_context *ctx)
     return trapped(ctx, nullptr, [&] { return fz_new_stext_page(ctx, fz_infinite_rect); });
 }
 
-fz_pixmap *newPixmap(fz_context *ctx, const fz_irect &box)
+fz_pixmap *newPixmap(fz_context *ctx, const fz_irect &box, unsigned char *samples)
 {
-    return trapped(
-        ctx, nullptr, [&] { return fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, nullptr, 1); });
+    return trapped(ctx, nullptr, [&] {
+        return samples ? fz_new_pixmap_with_bbox_and_data(ctx, fz_device_rgb(ctx), box, nullptr, 1, samples)
+                       : fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, nullptr, 1);
+    });
 }
 
 int runDisplayList(fz_context *ctx, fz_display_list *list, fz_device *dev, fz_matrix ctm, fz_rect clip)

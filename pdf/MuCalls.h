@@ -41,7 +41,9 @@ fz_device *newDrawDevice(fz_context *ctx, fz_pixmap *pixmap, const fz_irect *cli
 fz_device *newListDevice(fz_context *ctx, fz_display_list *list);
 fz_display_list *newDisplayList(fz_context *ctx);
 fz_stext_page *newStextPage(fz_context *ctx);
-fz_pixmap *newPixmap(fz_context *ctx, const fz_irect &box);
+// An RGB pixmap with alpha over box; with samples (4 bytes a pixel, rows packed) it draws into
+// that memory, which stays the caller's, else MuPDF allocates the samples.
+fz_pixmap *newPixmap(fz_context *ctx, const fz_irect &box, unsigned char *samples = nullptr);
 
 int runDisplayList(fz_context *ctx, fz_display_list *list, fz_device *dev, fz_matrix ctm, fz_rect clip);
 int runPage(fz_context *ctx, fz_page *page, fz_device *dev, fz_matrix ctm, const char *usage);

@@ -81,6 +81,14 @@ void *PdfModel::ProvidePixels(
     return callbacks.providePixels(callbacks.userData, pageNo, rotation, x, y, width, height, zoom, userData);
 }
 
+void *PdfModel::LendPixels(int width, int height, void *userData, unsigned char **samples)
+{
+    *samples = nullptr;
+    if (!callbacks.lendPixels)
+        return nullptr;
+    return callbacks.lendPixels(callbacks.userData, width, height, samples, userData);
+}
+
 void *PdfModel::TakeRenderedPixels(const unsigned char *samples, int width, int height, void *userData)
 {
     if (!callbacks.takeRenderedPixels)

@@ -35,6 +35,7 @@ public:
     // RenderImageCallback.
     void *ProvidePixels(
         int pageNo, int rotation, int x, int y, int width, int height, float zoom, void *userData) override;
+    void *LendPixels(int width, int height, void *userData, unsigned char **samples) override;
     void *TakeRenderedPixels(const unsigned char *samples, int width, int height, void *userData) override;
     void ReleasePixels(void *handle) override;
     bool DrawBitmap();

@@ -14,6 +14,11 @@ struct PdfViewCallbacks
     void *(*providePixels)(void *userData, int page, int rotation, int x, int y, int width, int height,
         float zoom, void *renderUserData)
         = nullptr;
+    // Answers a bitmap handle whose pixels (*samples: width * height premultiplied RGBA, rows top
+    // first, 4 * width bytes a row) the engine renders into directly, or null to be handed the
+    // pixels through takeRenderedPixels. A handle whose render fails comes back via releasePixels.
+    void *(*lendPixels)(void *userData, int width, int height, unsigned char **samples, void *renderUserData)
+        = nullptr;
     // samples: premultiplied RGBA, rows top first, valid only during the call. Answers a handle.
     void *(*takeRenderedPixels)(
         void *userData, const unsigned char *samples, int width, int height, void *renderUserData)

@@ -24,17 +24,30 @@ struct Pixels
     std::vector<unsigned char> rgba;
 };
 
-// Copies the rendered samples; can also pretend to hold pixels already.
+// Copies the rendered samples; can also pretend to hold pixels already, or lend its own buffer
+// (filled with a pattern, so pixels the render leaves alone show).
 struct Collector : RenderImageCallback
 {
     bool provide = false;
+    bool lend = false;
     int released = 0;
+    int copied = 0;
     void *ProvidePixels(int, int, int, int, int, int, float, void *) override
     {
         return provide ? new Pixels : nullptr;
     }
+    void *LendPixels(int width, int height, void *, unsigned char **samples) override
+    {
+        *samples = nullptr;
+        if (!lend)
+            return nullptr;
+        auto *p = new Pixels { width, height, std::vector<unsigned char>(size_t(width) * height * 4, 0x5A) };
+        *samples = p->rgba.data();
+        return p;
+    }
     void *TakeRenderedPixels(const unsigned char *samples, int width, int height, void *) override
     {
+        ++copied;
         auto *p = new Pixels { width, height,
             std::vector<unsigned char>(samples, samples + size_t(width) * height * 4) };
         return p;
@@ -160,6 +173,42 @@ TEST(CPdfEngineRender, MatchesMuPdfDrawAtZoomsAndRotations)
                 EXPECT_LT(differingShare(*mine, ref), 0.005);
             }
         }
+    }
+}
+
+TEST(CPdfEngineRender, LentBufferGetsThePixelsWithoutACopy)
+{
+    auto engine = openEngine(writeTemp("lend.pdf", makeDocument({ { sampleContent() } })));
+    ASSERT_NE(engine, nullptr);
+    const DRect corner { 50, 250, 300, 200 };
+    const struct
+    {
+        float zoom;
+        int rotation;
+        const DRect *area;
+        const char *why;
+    } cases[] = {
+        { 1, 0, nullptr, "whole page" },
+        { 1.5f, 90, nullptr, "turned and zoomed" },
+        { 2, 0, &corner, "part of the page: the buffer starts at the area's corner" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        Collector copying;
+        Collector lending;
+        lending.lend = true;
+        std::unique_ptr<RenderedBitmap> copy(
+            engine->RenderBitmap(&copying, 1, c.rotation, 1, nullptr, c.zoom, c.area));
+        std::unique_ptr<RenderedBitmap> lent(
+            engine->RenderBitmap(&lending, 1, c.rotation, 1, nullptr, c.zoom, c.area));
+        ASSERT_NE(copy, nullptr);
+        ASSERT_NE(lent, nullptr);
+        EXPECT_EQ(lending.copied, 0) << "nothing went through TakeRenderedPixels";
+        const auto *a = static_cast<Pixels *>(copy->handle);
+        const auto *b = static_cast<Pixels *>(lent->handle);
+        EXPECT_EQ(lent->width, b->width);
+        EXPECT_EQ(lent->height, b->height);
+        EXPECT_TRUE(a->rgba == b->rgba) << "the lent buffer holds exactly the copied pixels";
     }
 }
 
