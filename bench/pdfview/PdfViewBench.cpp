@@ -1,9 +1,10 @@
-// Scroll a generated 300-page PDF page by page through the view handle, at fit page (-1) and fit
-// width (-2), the way the reader does (priority page, go to page, wait for the page's tile).
-// One iteration = one page: its time is the time to the first bitmap of that page. The counter
-// "cache_hit_rate" is the share of pages whose tile was already cached (prefetched as the
-// neighbour of the previous page) when the reader arrived. The reference renders the same pages
-// straight through the engine on the calling thread.
+// Page through a generated 300-page PDF through the view handle, at fit page (-1) and fit width
+// (-2), forward (1) or backward (-1), the way the reader does (priority page, go to page, wait for
+// the page's tile), reading each page for at least as long as the render thread needs to serve
+// what was asked meanwhile. One iteration = one page: its time is the time from turning the page
+// to its first bitmap. The counter "cache_hit_rate" is the share of pages whose tile was already
+// cached (prefetched while the previous page was read) when the reader arrived; paging forward it
+// should stay above 0.8. The reference renders the same pages straight through the engine.
 #include "pdf/PdfEngine.h"
 #include "pdf/RenderImageCallback.h"
 #include "pdf/view/DisplayModel.h"
@@ -17,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
@@ -48,6 +50,7 @@ bool tileReady(PdfModel *h, int page, float zoom)
 void BM_ScrollThroughHandle(benchmark::State &state)
 {
     const float zoomKind = float(state.range(0));
+    const bool forward = state.range(1) > 0;
     vltest::TurnCounter served; // outlives the context, whose thread calls it until joined
     PdfRenderContext context;
     context.SetServedHook([&] { served.bump(); });
@@ -64,14 +67,19 @@ void BM_ScrollThroughHandle(benchmark::State &state)
     long hits = 0;
     long pages = 0;
     for (auto _ : state) {
-        page = page % kPages + 1;
+        page = forward ? page % kPages + 1 : (page + kPages - 2) % kPages + 1;
         float zoom = 0;
         PdfViewGetPageZoom(h, page, &zoom);
+        const auto turned = std::chrono::steady_clock::now();
         hits += tileReady(h, page, zoom) ? 1 : 0;
         ++pages;
         PdfViewSetPriorityPage(h, page);
         PdfViewGoToPage(h, page);
         served.waitUntil([&] { return tileReady(h, page, zoom); });
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - turned).count());
+        // Reading the page.
+        served.waitUntil([&] { return context.Idle(); });
     }
     PdfViewReleaseTile(h);
     PdfViewClose(h);
@@ -110,9 +118,10 @@ void BM_DirectEngineRender(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_ScrollThroughHandle)
-    ->Arg(-1)
-    ->Arg(-2)
+    ->Args({ -1, 1 })
+    ->Args({ -2, 1 })
+    ->Args({ -1, -1 })
     ->Iterations(kPages)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseManualTime();
 BENCHMARK(BM_DirectEngineRender)->Arg(-1)->Arg(-2)->Iterations(kPages)->Unit(benchmark::kMillisecond);

@@ -497,10 +497,17 @@ void DisplayModel::QueueVisibleRenders()
         callback->RenderPage(1);
         return;
     }
-    if (last < pageCount)
-        callback->RenderPage(last + 1);
-    if (first > 1)
-        callback->RenderPage(first - 1);
+    // The render queue serves the newest request first: the visible pages, then the page the
+    // reader reaches next in the direction of travel, then the one behind (usually still cached
+    // from the way here), so that turning the page finds its bitmap ready.
+    const bool backwards = first < lastFirstVisible;
+    lastFirstVisible = first;
+    const int ahead = backwards ? first - 1 : last + 1;
+    const int behind = backwards ? last + 1 : first - 1;
+    if (ValidPage(behind))
+        callback->RenderPage(behind);
+    if (ValidPage(ahead))
+        callback->RenderPage(ahead);
     for (int p = first; p <= last; ++p) {
         if (pageInfos[p - 1].visibleRatio > 0)
             callback->RenderPage(p);

@@ -121,5 +121,6 @@ private:
     bool RotatedSideways(int pageNo) const;
 
     int pageCount = 0;
+    int lastFirstVisible = 0; // the first visible page when renders were last queued
     std::unique_ptr<PageInfo[]> pageInfos; // (rt: visibleRatio only)
 };

@@ -77,6 +77,12 @@ std::vector<PageRenderRequest> PdfRenderContext::WaitingRequests() const
     return m_queue;
 }
 
+bool PdfRenderContext::Idle() const
+{
+    std::lock_guard<std::mutex> guard(m_queueLock);
+    return m_queue.empty() && !m_hasCurrent;
+}
+
 DRect PdfRenderContext::TileRect(BaseEngine *engine, int page, int rotation, float zoom, const TileId &tile)
 {
     DRect r = engine->PageMediabox(page);

@@ -71,6 +71,8 @@ public:
 
     // Copies of the waiting requests, oldest first (tests and diagnostics).
     std::vector<PageRenderRequest> WaitingRequests() const;
+    // Nothing waiting and nothing being rendered.
+    bool Idle() const;
     RenderCache &Cache() { return m_cache; }
 
     // Called on the render thread after each turn of its loop (tests wait on it); may be empty.

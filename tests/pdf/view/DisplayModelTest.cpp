@@ -198,10 +198,26 @@ TEST(DisplayModel, QueuesNeighboursBeforeVisiblePages)
 {
     Doc d(10, 1, { 800, 1000 });
     d.m().LayoutPages(-1, 0);
-    d.callback.renders.clear();
-    d.m().ScrollToPage(5, 0, false, -1);
-    EXPECT_EQ(d.callback.renders, (std::vector<int> { 6, 4, 5 }));
-    EXPECT_EQ(d.callback.pages.back(), 5);
+    // The queue serves the last request first: visible page, then ahead, then behind.
+    const struct
+    {
+        int page;
+        std::vector<int> renders;
+        const char *why;
+    } cases[] = {
+        { 5, { 4, 6, 5 }, "forward: the next page right after the visible one" },
+        { 6, { 5, 7, 6 }, "still forward" },
+        { 3, { 4, 2, 3 }, "backward: the previous page comes next" },
+        { 1, { 2, 1 }, "first page: nothing before it" },
+        { 10, { 9, 10 }, "last page: nothing after it" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        d.callback.renders.clear();
+        d.m().ScrollToPage(c.page, 0, false, -1);
+        EXPECT_EQ(d.callback.renders, c.renders);
+        EXPECT_EQ(d.callback.pages.back(), c.page);
+    }
 
     d.callback.renders.clear();
     d.m().noAutoRender = true;

@@ -40,6 +40,34 @@ TEST(RenderQueue, NineRequestsDropTheOldestAndServeTheNewestFirst)
     EXPECT_EQ(view.reader.repaints.load() > 0, true);
 }
 
+TEST(RenderQueue, ThePageAheadInTheDirectionOfTravelFollowsTheVisibleOne)
+{
+    PdfRenderContext ctx(PdfRenderContext::Mode::Manual);
+    OpenView view(&ctx, 20, 1, -1, { 800, 1000 }); // one page a screen
+    PdfViewSetNoAutoRender(view.handle, 0);
+    const struct
+    {
+        int page;
+        std::vector<int> firstTwo;
+        const char *why;
+    } cases[] = {
+        { 10, { 10, 11 }, "jumping forward: the next page, not the one behind" },
+        { 5, { 5, 4 }, "jumping back: the previous page" },
+        { 12, { 12, 13 }, "forward again" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        PdfViewSetPriorityPage(view.handle, c.page);
+        PdfViewGoToPage(view.handle, c.page);
+        ASSERT_TRUE(ctx.ServeOne());
+        ASSERT_TRUE(ctx.ServeOne());
+        const std::vector<int> cached = cachedPages(ctx);
+        ASSERT_GE(cached.size(), 2u);
+        EXPECT_EQ(std::vector<int>(cached.end() - 2, cached.end()), c.firstTwo);
+        while (ctx.ServeOne()) { }
+    }
+}
+
 TEST(RenderQueue, PriorityPageJumpsTheQueue)
 {
     PdfRenderContext ctx(PdfRenderContext::Mode::Manual);
