@@ -497,17 +497,23 @@ void DisplayModel::QueueVisibleRenders()
         callback->RenderPage(1);
         return;
     }
-    // The render queue serves the newest request first: the visible pages, then the page the
-    // reader reaches next in the direction of travel, then the one behind (usually still cached
+    // The render queue serves the newest request first: the visible pages, then the row the
+    // reader reaches next in the direction of travel, then the row behind (usually still cached
     // from the way here), so that turning the page finds its bitmap ready.
     const bool backwards = first < lastFirstVisible;
     lastFirstVisible = first;
-    const int ahead = backwards ? first - 1 : last + 1;
-    const int behind = backwards ? last + 1 : first - 1;
-    if (ValidPage(behind))
-        callback->RenderPage(behind);
-    if (ValidPage(ahead))
-        callback->RenderPage(ahead);
+    const int c = Columns();
+    auto queueRow = [this](int from, int to) {
+        for (int p = std::max(from, 1); p <= std::min(to, pageCount); ++p)
+            callback->RenderPage(p);
+    };
+    if (backwards) {
+        queueRow(last + 1, last + c);
+        queueRow(first - c, first - 1);
+    } else {
+        queueRow(first - c, first - 1);
+        queueRow(last + 1, last + c);
+    }
     for (int p = first; p <= last; ++p) {
         if (pageInfos[p - 1].visibleRatio > 0)
             callback->RenderPage(p);

@@ -225,6 +225,27 @@ TEST(DisplayModel, QueuesNeighboursBeforeVisiblePages)
     EXPECT_TRUE(d.callback.renders.empty());
 }
 
+TEST(DisplayModel, FacingPagesQueueTheWholeRowAhead)
+{
+    Doc d(12, 2, { 1600, 1000 });
+    d.m().LayoutPages(-1, 0);
+    const struct
+    {
+        int page;
+        std::vector<int> renders;
+        const char *why;
+    } cases[] = {
+        { 5, { 3, 4, 7, 8, 5, 6 }, "forward: both pages of the next row come right after" },
+        { 3, { 5, 6, 1, 2, 3, 4 }, "backward: the row before" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        d.callback.renders.clear();
+        d.m().ScrollToPage(c.page, 0, false, -1);
+        EXPECT_EQ(d.callback.renders, c.renders);
+    }
+}
+
 TEST(DisplayModel, NearVisibleIsWithinOneRow)
 {
     Doc d(10, 1, { 800, 1000 });
