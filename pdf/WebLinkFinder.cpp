@@ -51,41 +51,62 @@ bool isTrailingDelimiter(char16_t c)
     }
 }
 
-char16_t openingOf(char16_t close)
+// Brackets by kind: 0 "()", 1 "[]", 2 "{}", -1 for any other character.
+int bracketKind(char16_t c, bool *opening)
 {
-    switch (close) {
-    case ')':
-        return '(';
-    case ']':
-        return '[';
-    case '}':
-        return '{';
-    default:
-        return 0;
+    static const char16_t kOpen[] = u"([{";
+    static const char16_t kClose[] = u")]}";
+    for (int k = 0; k < 3; ++k) {
+        if (c == kOpen[k] || c == kClose[k]) {
+            *opening = c == kOpen[k];
+            return k;
+        }
     }
+    return -1;
 }
 
-// Drops trailing delimiters and closing brackets without an opening partner in the piece, in
-// any order ("...\");" loses all three).
+// Brackets opened and not yet closed, per kind.
+struct OpenBrackets
+{
+    std::array<int, 3> count {};
+
+    void add(char16_t c)
+    {
+        bool opening = false;
+        const int k = bracketKind(c, &opening);
+        if (k < 0)
+            return;
+        if (opening)
+            ++count[size_t(k)];
+        else if (count[size_t(k)] > 0)
+            --count[size_t(k)];
+    }
+};
+
+// Drops trailing delimiters and closing brackets without an opening partner earlier in the
+// piece, in any order ("...\");" loses all three). Linear in the piece's length: a page can hold
+// a long run of brackets.
 int trimEnd(const char16_t *text, int start, int end)
 {
-    while (end > start) {
+    // Only the final run of delimiters and closing brackets can be dropped.
+    int tail = end;
+    bool opening = false;
+    while (tail > start
+        && (isTrailingDelimiter(text[tail - 1]) || (bracketKind(text[tail - 1], &opening) >= 0 && !opening)))
+        --tail;
+    OpenBrackets open;
+    for (int i = start; i < tail; ++i)
+        open.add(text[i]);
+    std::vector<OpenBrackets> before; // open brackets before each unit of the run
+    before.reserve(size_t(end - tail));
+    for (int i = tail; i < end; ++i) {
+        before.push_back(open);
+        open.add(text[i]);
+    }
+    while (end > tail) {
         const char16_t last = text[end - 1];
-        if (isTrailingDelimiter(last)) {
-            --end;
-            continue;
-        }
-        const char16_t open = openingOf(last);
-        if (!open)
-            break;
-        int depth = 0;
-        for (int i = start; i < end - 1; ++i) {
-            if (text[i] == open)
-                ++depth;
-            else if (text[i] == last && depth > 0)
-                --depth;
-        }
-        if (depth > 0)
+        const int k = bracketKind(last, &opening);
+        if (k >= 0 && before[size_t(end - 1 - tail)].count[size_t(k)] > 0)
             break;
         --end;
     }

@@ -55,6 +55,8 @@ TEST(WebLinkFinder, AddressesInOneLine)
         { u"\u201Chttp://a.b/x\u201D", "http://a.b/x", "typographic closing quote dropped" },
         { u"[http://a.b/x]", "http://a.b/x", "unbalanced closing square bracket dropped" },
         { u"http://a.b/f(x))", "http://a.b/f(x)", "only the unbalanced one of two brackets dropped" },
+        { u"(see http://a.b/[x]).", "http://a.b/[x]",
+            "a bracket opened inside the address keeps its partner" },
         { u"http://a.b/x...", "http://a.b/x", "every trailing period dropped" },
     };
     for (const auto &c : cases) {
