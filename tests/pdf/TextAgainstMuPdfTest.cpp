@@ -121,20 +121,30 @@ TEST(TextAgainstMuPdf, SearchHitsAndRectanglesEqualMuPdfs)
 
 TEST(TextAgainstMuPdf, CaretFollowsTheTextOnRotatedPages)
 {
-    // The same two lines of Courier (every glyph equally wide) on pages turned 0, 90, 180, 270.
-    const std::string content = textLines({ "minimal output and" }, 72, 720, 12, "F2") + "\n"
+    // Two lines of Courier (every glyph equally wide) on pages turned 0, 90, 180, 270, then the
+    // same lines set upwards in page space, on an upright page and on one turned so they read
+    // left to right on screen.
+    const std::string level = textLines({ "minimal output and" }, 72, 720, 12, "F2") + "\n"
         + textLines({ "next line" }, 72, 680, 12, "F2");
-    const int rotations[] = { 0, 90, 180, 270 };
+    const std::string upwards
+        = "BT /F2 12 Tf 0 1 -1 0 300 100 Tm (minimal output and) Tj 0 1 -1 0 260 100 Tm (next line) Tj ET";
+    const struct
+    {
+        const std::string &content;
+        int rotation;
+    } layouts[]
+        = { { level, 0 }, { level, 90 }, { level, 180 }, { level, 270 }, { upwards, 0 }, { upwards, 270 } };
     std::vector<Page> pages;
-    for (int r : rotations)
-        pages.push_back({ content, "/MediaBox [0 0 612 792]", "/Rotate " + std::to_string(r) });
+    for (const auto &l : layouts)
+        pages.push_back({ l.content, "/MediaBox [0 0 612 792]", "/Rotate " + std::to_string(l.rotation) });
     const std::string path = writeTemp("rotated.pdf", makeDocument(pages));
     auto engine = openEngine(path);
     ASSERT_NE(engine, nullptr);
     TextSelection sel(engine.get());
 
-    for (int page = 1; page <= 4; ++page) {
-        SCOPED_TRACE("/Rotate " + std::to_string(rotations[page - 1]));
+    for (int page = 1; page <= int(std::size(layouts)); ++page) {
+        SCOPED_TRACE(
+            "page " + std::to_string(page) + ", /Rotate " + std::to_string(layouts[page - 1].rotation));
         const std::vector<RefChar> chars = mutoolChars(path, page);
         ASSERT_EQ(chars.size(), 27u);
         int length = 0;
