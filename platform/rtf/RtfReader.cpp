@@ -70,6 +70,7 @@ private:
     void flushBytes();
     void flushText();
     void newParagraph();
+    void startPendingParagraph();
     void setAlignment(Qt::Alignment a);
     QTextCharFormat currentFormat() const;
     int currentCodePage() const;
@@ -96,6 +97,9 @@ private:
     int m_skipChars = 0; // characters still to skip after a \uN
     Qt::Alignment m_alignment = Qt::AlignLeft;
     bool m_blockStarted = false;
+    // A paragraph mark ends its paragraph; the next one is opened only when content follows, so a
+    // mark at the end of the document adds no empty paragraph.
+    bool m_paragraphPending = false;
 };
 
 GroupState &top(QVector<GroupState> &s)
@@ -130,6 +134,9 @@ int hexValue(char c)
 
 void Parser::run()
 {
+    // Outside an edit block every insertion relayouts and re-indexes the document, which makes
+    // reading quadratic in the number of runs; inside one the work is done once at the end.
+    m_cursor.beginEditBlock();
     const qsizetype n = m_data.size();
     while (m_pos < n) {
         const char c = m_data[m_pos++];
@@ -192,6 +199,7 @@ void Parser::run()
     }
     flushBytes();
     flushText();
+    m_cursor.endEditBlock();
 }
 
 void Parser::openGroup()
@@ -243,6 +251,8 @@ void Parser::controlWord(const QByteArray &word, bool hasParam, int param)
         }
         return;
     }
+    if (g.dest == Dest::Skip)
+        return; // nothing inside a skipped group, tables included, reaches the document
     if (word == "fonttbl") {
         g.dest = Dest::FontTable;
         return;
@@ -264,9 +274,6 @@ void Parser::controlWord(const QByteArray &word, bool hasParam, int param)
             return;
         }
     }
-    if (g.dest == Dest::Skip)
-        return;
-
     CharState &chr = g.chr;
     const bool on = !hasParam || param != 0;
     if (word == "ansicpg") {
@@ -332,7 +339,7 @@ void Parser::controlWord(const QByteArray &word, bool hasParam, int param)
             chr.font = param;
         } else if (word == "cf") {
             chr.fg = param;
-        } else if (word == "cb" || word == "highlight") {
+        } else if (word == "chcbpat" || word == "cb" || word == "highlight") {
             chr.bg = param;
         }
     }
@@ -346,11 +353,11 @@ void Parser::controlSymbol(char c)
     GroupState &g = top(m_stack);
     switch (c) {
     case '*':
-        // An ignorable destination: anything we do not know of it is skipped.
+        // An ignorable destination: anything we do not know of it is skipped, wherever it stands
+        // (inside a font table entry its text would otherwise join the font's name).
         flushBytes();
         flushText();
-        if (g.dest == Dest::Text)
-            g.dest = Dest::Skip;
+        g.dest = Dest::Skip;
         return;
     case '\\':
     case '{':
@@ -483,6 +490,7 @@ void Parser::appendText(const QString &text)
     }
     if (clean.isEmpty())
         return;
+    startPendingParagraph();
     if (!m_blockStarted) {
         QTextBlockFormat bf;
         bf.setAlignment(m_alignment);
@@ -497,6 +505,8 @@ void Parser::appendText(const QString &text)
 void Parser::setAlignment(Qt::Alignment a)
 {
     m_alignment = a;
+    if (m_paragraphPending)
+        return; // applies to the paragraph that opens next
     QTextBlockFormat bf;
     bf.setAlignment(a);
     m_cursor.mergeBlockFormat(bf);
@@ -504,15 +514,24 @@ void Parser::setAlignment(Qt::Alignment a)
 
 void Parser::newParagraph()
 {
+    startPendingParagraph();
     if (!m_blockStarted) {
         QTextBlockFormat bf;
         bf.setAlignment(m_alignment);
         m_cursor.setBlockFormat(bf);
+        m_blockStarted = true;
     }
+    m_paragraphPending = true;
+}
+
+void Parser::startPendingParagraph()
+{
+    if (!m_paragraphPending)
+        return;
+    m_paragraphPending = false;
     QTextBlockFormat bf;
     bf.setAlignment(m_alignment);
     m_cursor.insertBlock(bf, currentFormat());
-    m_blockStarted = true;
 }
 
 QTextCharFormat Parser::currentFormat() const
@@ -549,8 +568,13 @@ bool RtfReader::read(const QByteArray &data, QTextDocument *doc, QString *error)
             *error = QStringLiteral("not RTF data");
         return false;
     }
+    // Reading is no edit the user could undo; recording every run for undo would also double the
+    // work and the memory of reading.
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
     Parser parser(data, start, doc);
     parser.run();
+    doc->setUndoRedoEnabled(undo);
     return true;
 }
 

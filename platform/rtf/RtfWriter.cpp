@@ -122,12 +122,15 @@ QByteArray RtfWriter::write(const QTextDocument &doc)
                 body += "\\strike";
             if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
                 body += "\\cf" + QByteArray::number(tables.color(f.foreground().color()));
-            if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
-                body += "\\cb" + QByteArray::number(tables.color(f.background().color()));
+            if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush) {
+                // Current readers take the shading pattern colour only; \cb stays for older ones.
+                const QByteArray index = QByteArray::number(tables.color(f.background().color()));
+                body += "\\chcbpat" + index + "\\cb" + index;
+            }
             body += ' ' + Tables::escape(frag.text()) + '}';
         }
-        if (block.next().isValid())
-            body += "\\par\n";
+        // Every paragraph ends with its mark, the last one too: readers open no paragraph after it.
+        body += "\\par\n";
     }
     return "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0\n" + tables.header() + body + "}";
 }

@@ -3,7 +3,19 @@
 
 #include <QGuiApplication>
 #include <QTextDocument>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+
+namespace {
+
+// Reading is linear in the input, so its time has a budget linear in the input: a fixed part for
+// the document set-up plus a per-byte part, both generous enough for sanitizer builds on a busy
+// machine. An input past it is a finding (a quadratic path through the reader), not a slow run.
+constexpr double kBudgetFixedMs = 2000.0;
+constexpr double kBudgetPerByteMs = 0.02;
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -15,8 +27,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return new QGuiApplication(argc, argv);
     }();
     (void)app;
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     QTextDocument doc;
-    if (rtf::RtfReader::read(QByteArray(reinterpret_cast<const char *>(data), int(size)), &doc)) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool isRtf = rtf::RtfReader::read(bytes, &doc);
+    const double ms
+        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (ms > kBudgetFixedMs + kBudgetPerByteMs * double(size)) {
+        std::fprintf(stderr, "reading %zu bytes took %.0f ms\n", size, ms);
+        std::abort();
+    }
+    if (isRtf) {
         QTextDocument again;
         rtf::RtfReader::read(rtf::RtfWriter::write(doc), &again);
         if (again.toPlainText() != doc.toPlainText())

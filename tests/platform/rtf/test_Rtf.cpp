@@ -2,6 +2,7 @@
 #include "platform/rtf/RtfWriter.h"
 #include "support/QtPrinters.h"
 
+#include <QElapsedTimer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -62,6 +63,14 @@ TEST(RtfReader, ReadsTextOfTheSupportedSubset)
         { "{\\rtf1 a\x01\x1f\\u7?b}", "ab", "control characters dropped" },
         { "{\\rtf1\\ldblquote q\\rdblquote}", QString::fromUtf8("\xE2\x80\x9Cq\xE2\x80\x9D"),
             "typographic quotes" },
+        { "{\\rtf1 a\\par}", "a", "a final paragraph mark ends its paragraph and opens none" },
+        { "{\\rtf1 a\\par }\r\n", "a", "the same with white space after the mark" },
+        { "{\\rtf1 a\\par\\pard\\qc}", "a", "paragraph properties after the last mark open nothing" },
+        { "{\\rtf1 a\\par\\par}", "a\n", "two marks end two paragraphs, the second empty" },
+        { "{\\rtf1 \\par}", "", "one empty paragraph" },
+        { "{\\rtf1 {a\\par}b\\par}", "a\nb", "a mark inside a group" },
+        { "{\\rtf1 a\\\n}", "a", "an escaped line end is a paragraph mark too" },
+        { "{\\rtf1{\\*\\foo{\\colortbl;\\red1;}x}y}", "y", "a table word inside a skipped group" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
@@ -194,4 +203,115 @@ TEST(RtfReader, SurvivesHostileInput)
             ASSERT_EQ(again.toPlainText(), doc.toPlainText()) << m.toStdString();
         }
     }
+}
+
+TEST(RtfReader, IgnorableGroupsInsideTablesAreSkipped)
+{
+    struct Case
+    {
+        const char *fontTable;
+        const char *name;
+        const char *why;
+    } const kCases[] = {
+        { "{\\f0 Arial;}", "Arial", "plain entry" },
+        { "{\\f0 Arial{\\*\\falt Helvetica};}", "Arial", "alternative name after the name" },
+        { "{\\f0\\froman{\\*\\panose 02020603050405020304}Times New Roman;}", "Times New Roman",
+            "panose digits before the name" },
+        { "{\\f0{\\*\\falt A}{\\*\\panose 00}{\\*\\fname F}Gill Sans;}", "Gill Sans",
+            "several in one entry" },
+        { "{\\f0 Arial{\\*\\falt {Help}etica}}", "Arial", "nested groups, entry ended by its group" },
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.why);
+        QTextDocument doc;
+        ASSERT_TRUE(RtfReader::read(QByteArray("{\\rtf1{\\fonttbl") + c.fontTable + "}\\f0 x}", &doc));
+        EXPECT_EQ(doc.toPlainText(), "x");
+        EXPECT_EQ(formatAt(doc, 0).fontFamilies().toStringList().value(0), QString::fromUtf8(c.name));
+    }
+
+    QTextDocument doc;
+    ASSERT_TRUE(
+        RtfReader::read("{\\rtf1{\\colortbl;\\red255\\green0\\blue0;{\\*\\x \\red9;}\\red0\\green0\\blue255;}"
+                        "\\cf2 x}",
+            &doc));
+    EXPECT_EQ(formatAt(doc, 0).foreground().color(), QColor(0, 0, 255))
+        << "an ignorable group in the colour table ends no entry";
+}
+
+TEST(RtfReader, ReadsBothBackgroundColourWords)
+{
+    struct Case
+    {
+        const char *word;
+        const char *why;
+    } const kCases[] = {
+        { "\\chcbpat2", "shading pattern colour, written by current word processors" },
+        { "\\cb2", "the older background word" },
+        { "\\highlight2", "highlighting" },
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.why);
+        QTextDocument doc;
+        ASSERT_TRUE(
+            RtfReader::read(QByteArray("{\\rtf1{\\colortbl;\\red1\\green2\\blue3;\\red40\\green50\\blue60;}"
+                                       "a{")
+                    + c.word + " b}}",
+                &doc));
+        EXPECT_EQ(formatAt(doc, 1).background().color(), QColor(40, 50, 60));
+        EXPECT_EQ(formatAt(doc, 0).background().style(), Qt::NoBrush);
+    }
+}
+
+TEST(RtfWriter, WritesBackgroundsAsShadingAndParagraphMarksAfterEveryParagraph)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextCharFormat shaded;
+    shaded.setBackground(QColor(200, 100, 50));
+    c.insertText("bg", shaded);
+    const QByteArray data = RtfWriter::write(doc);
+    EXPECT_TRUE(data.contains("\\chcbpat1\\cb1 ")) << data.toStdString();
+    EXPECT_TRUE(data.endsWith("\\par\n}")) << data.toStdString();
+
+    // Documents whose last paragraphs are empty keep them through a round trip.
+    for (const QString &text : { QString("a"), QString("a\n"), QString("\n\n"), QString() }) {
+        SCOPED_TRACE(text.toStdString());
+        QTextDocument plainDoc;
+        plainDoc.setPlainText(text);
+        QTextDocument back;
+        ASSERT_TRUE(RtfReader::read(RtfWriter::write(plainDoc), &back));
+        EXPECT_EQ(back.toPlainText(), text);
+        EXPECT_EQ(back.blockCount(), plainDoc.blockCount());
+    }
+
+    QTextDocument back;
+    ASSERT_TRUE(RtfReader::read(data, &back));
+    EXPECT_EQ(formatAt(back, 0).background().color(), QColor(200, 100, 50));
+}
+
+TEST(RtfReader, ReadsManySmallRunsInLinearTime)
+{
+    // One paragraph of a megabyte of alternating styled runs, the shape that made every insertion
+    // cost the length of the document so far. Reading it must stay within a small multiple of
+    // taking the same bytes as plain text, which is linear by construction.
+    QByteArray body;
+    while (body.size() < 1'000'000)
+        body += "\\b a\\b0 b\\i c\\i0 d";
+    const QByteArray data = "{\\rtf1 " + body + "}";
+
+    QElapsedTimer timer;
+    timer.start();
+    QTextDocument plainDoc;
+    plainDoc.setPlainText(QString::fromLatin1(data));
+    const qint64 plainNs = qMax<qint64>(timer.nsecsElapsed(), 1);
+
+    timer.restart();
+    QTextDocument doc;
+    ASSERT_TRUE(RtfReader::read(data, &doc));
+    const qint64 rtfNs = timer.nsecsElapsed();
+
+    EXPECT_EQ(doc.toPlainText().size(), body.count("\\b a") * 4);
+    const double ratio = double(rtfNs) / double(plainNs);
+    RecordProperty("rtf_to_plain_ratio", QString::number(ratio, 'f', 1).toStdString());
+    EXPECT_LT(ratio, 50.0) << "RTF " << rtfNs / 1000000 << " ms, plain text " << plainNs / 1000000 << " ms";
 }
