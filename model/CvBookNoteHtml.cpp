@@ -1,4 +1,10 @@
 // The HTML rendering of a note and its flat rich text for the pasteboard.
+//
+// Text of the note (title, excerpt, plain comments) is escaped by the XML writer. The markup of rich
+// comments is only re-serialised as well-formed XML, not cleaned: <script>, event handler
+// attributes and javascript: links in it pass through this rendering and the pasteboard
+// unchanged. Nothing here loads or runs the result; a web view that shows it must first pass it
+// through the shared HTML cleaner.
 #include "model/CvBookNote.h"
 
 #include "base/MediaCacheFile.h"

@@ -30,6 +30,37 @@ const xmlChar *xc(const QByteArray &b)
     return reinterpret_cast<const xmlChar *>(b.constData());
 }
 
+bool isXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+        || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The UTF-8 of text without the characters XML does not allow (most C0 controls, U+FFFE, U+FFFF,
+// unpaired surrogates). libxml2 takes C strings, so a NUL would also cut off the rest of the text.
+QByteArray xmlUtf8(const QString &text)
+{
+    qsizetype i = 0;
+    while (
+        i < text.size() && text[i].unicode() >= 0x20 && !text[i].isSurrogate() && text[i].unicode() < 0xFFFE)
+        ++i;
+    if (i == text.size())
+        return text.toUtf8(); // the common case: nothing to drop
+    QString clean;
+    clean.reserve(text.size());
+    clean.append(QStringView(text).left(i));
+    for (; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            clean.append(ch);
+            clean.append(text[++i]);
+        } else if (!ch.isSurrogate() && isXmlChar(ch.unicode())) {
+            clean.append(ch);
+        }
+    }
+    return clean.toUtf8();
+}
+
 } // namespace
 
 struct XmlWriter::Impl
@@ -122,7 +153,7 @@ bool XmlWriter::writeAttribute(const QString &name, const QString &value)
     if (!isValidName(name))
         return fail(QStringLiteral("invalid attribute name \"%1\"").arg(name));
     return check(
-        xmlTextWriterWriteAttribute(d->writer, xc(name.toUtf8()), xc(value.toUtf8())), "writeAttribute");
+        xmlTextWriterWriteAttribute(d->writer, xc(name.toUtf8()), xc(xmlUtf8(value))), "writeAttribute");
 }
 
 bool XmlWriter::writeString(const QString &text)
@@ -131,7 +162,7 @@ bool XmlWriter::writeString(const QString &text)
         return false;
     if (text.isEmpty())
         return true;
-    return check(xmlTextWriterWriteString(d->writer, xc(text.toUtf8())), "writeString");
+    return check(xmlTextWriterWriteString(d->writer, xc(xmlUtf8(text))), "writeString");
 }
 
 bool XmlWriter::writeRaw(const QString &markup)
@@ -140,7 +171,7 @@ bool XmlWriter::writeRaw(const QString &markup)
         return false;
     if (markup.isEmpty())
         return true;
-    return check(xmlTextWriterWriteRaw(d->writer, xc(markup.toUtf8())), "writeRaw");
+    return check(xmlTextWriterWriteRaw(d->writer, xc(xmlUtf8(markup))), "writeRaw");
 }
 
 bool XmlWriter::writeElement(const QString &name, const QString &text)

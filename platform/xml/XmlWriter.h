@@ -2,7 +2,10 @@
 // Streaming XML and HTML writer over libxml2's text writer, used by the note HTML rendering and by
 // the exports. It writes no XML declaration and no indentation; starting the document writes one
 // line break. Text and attribute values are escaped; element and attribute names must be valid XML
-// names (a name that is not fails the writer instead of injecting markup).
+// names (a name that is not fails the writer instead of injecting markup). Characters XML does not
+// allow (C0 controls other than tab, line feed and carriage return, U+FFFE, U+FFFF, unpaired
+// surrogates, NUL) are dropped from text, attribute values and raw markup and the rest is kept, so
+// the output is always well-formed as far as its characters go.
 //
 // Errors are sticky: after the first failure every call answers false and the text stays as it was
 // up to the failure. Thread contract: one writer is used by one thread at a time.

@@ -196,6 +196,60 @@ TEST_F(NoteHtmlTest, RenderingHasThePartsSizesAndFileNames)
     EXPECT_EQ(lint.readAllStandardError(), QByteArray());
 }
 
+TEST_F(NoteHtmlTest, RenderingOfHostileTextIsWellFormed)
+{
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (xmllint.isEmpty())
+        GTEST_SKIP() << "xmllint is not installed";
+    // Every character XML forbids, the markup characters and the edges of the allowed ranges,
+    // with the NUL last: the text after it must be kept too.
+    QString hostile = QStringLiteral("h");
+    for (char16_t u = 1; u < 0x20; ++u)
+        hostile += QChar(u);
+    for (char16_t u : { 0xD800, 0xDFFF, 0xFFFE, 0xFFFF, 0xFFFD, 0xE000, 0xD7FF })
+        hostile += QChar(u);
+    hostile += QStringLiteral("<&>\"']]>-->");
+    hostile += QChar(u'\0');
+    hostile += QStringLiteral("tail");
+    const auto text = [](const QString &type, const QString &key, const QString &value) {
+        return QVariantMap { { QStringLiteral("type"), type }, { key, value } };
+    };
+    const QVariantList items = {
+        text(QStringLiteral("TextNote"), QStringLiteral("text"), hostile),
+        text(QStringLiteral("HtmlNote"), QStringLiteral("html"), QStringLiteral("<p>") + hostile + "</p>"),
+        text(QStringLiteral("LinkNote"), QStringLiteral("q_htext"), hostile),
+    };
+    const auto n
+        = note({ { QStringLiteral("noteid"), QStringLiteral("N") }, { QStringLiteral("notetitle"), hostile },
+            { QStringLiteral("highlight_text"), hostile }, { QStringLiteral("notes"), items } });
+
+    struct Case
+    {
+        QByteArray document;
+        QStringList options;
+        const char *why;
+    } const kCases[] = {
+        { n->generateHtml(m_folder).toUtf8(), {}, "the rendering is well-formed XML" },
+        { n->rtfData(), { QStringLiteral("--html") }, "the pasteboard's HTML reads without a complaint" },
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_TRUE(c.document.contains("h\t\n")) << "text after a forbidden character is kept";
+        EXPECT_EQ(c.document.count("tail"), 5)
+            << "title, excerpt and three comments keep the text after a NUL";
+        const QString file = m_folder + QStringLiteral("/hostile.html");
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(c.document);
+        out.close();
+        QProcess lint;
+        lint.start(xmllint, c.options + QStringList { QStringLiteral("--noout"), file });
+        ASSERT_TRUE(lint.waitForFinished());
+        EXPECT_EQ(lint.exitCode(), 0);
+        EXPECT_EQ(lint.readAllStandardError(), QByteArray()) << c.document.toStdString();
+    }
+}
+
 TEST_F(NoteHtmlTest, RichTextRendersInAPrivateFolderRemovedAfterwardsAndLoadsNothingElse)
 {
     QTcpServer server;
