@@ -61,7 +61,7 @@ struct Spec
 {
     int64_t width = -1; // -1: none given
     bool suppress = false;
-    int sizeLevel = 0; // <0 16-bit, 0 32-bit (float), >0 64-bit (double)
+    int sizeLevel = 0; // < -1 8-bit, -1 16-bit, 0 32-bit (float), >0 64-bit (double)
     bool int64 = false;
     bool wide = false;
     int conversion = 0; // lower case
@@ -116,6 +116,9 @@ void storeInteger(void *target, const Spec &s, uint64_t value, bool isSigned)
 {
     if (s.conversion == 'p') {
         *static_cast<void **>(target) = reinterpret_cast<void *>(uintptr_t(value));
+    } else if (s.sizeLevel < -1) {
+        // "hh": the target is one byte, whatever the digits held.
+        *static_cast<int8_t *>(target) = int8_t(uint8_t(value));
     } else if (s.sizeLevel < 0) {
         *static_cast<int16_t *>(target) = int16_t(uint16_t(value));
     } else if (s.int64 || s.sizeLevel > 0) {

@@ -2,7 +2,9 @@
 // The layer's scanner: reads values out of 8-bit text by a scanf-style format (wide text is
 // converted to UTF-8 first). Directives: "%" ["*"] [width] [sizes "h" "l" "L" "I64" "w" "F" "N"]
 // conversion, conversions c s [set] d u o x i p e f g n; with "w" (or a raised size, "l") the
-// characters of c, s and [set] are stored as 16-bit units. The scanner never fails as a whole:
+// characters of c, s and [set] are stored as 16-bit units. Integers (and "%n") are stored in one
+// byte with "hh", 16 bits with "h", 32 bits with no size, 64 bits with "l", "L" or "I64". The
+// scanner never fails as a whole:
 // it stops at the first mismatch and reports what it stored. No state; any thread.
 #include "base/portability/PortTypes.h"
 

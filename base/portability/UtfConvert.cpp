@@ -39,6 +39,23 @@ inline bool asciiUnits(const WChar *p)
     std::memcpy(&b, p + 4, 8);
     return ((a | b) & 0xFF80FF80FF80FF80ull) == 0;
 }
+
+// True when the length bytes (1..3) at source, fewer than their lead byte announces, are the start
+// of a well-formed sequence that more bytes could complete. Lead bytes that start no character
+// (0x80-0xC1, 0xF5-0xFF) and second bytes outside the lead's range can never be completed.
+bool utf8PrefixCanContinue(const uint8_t *source, int length)
+{
+    if (length < 1 || length > 3 || source[0] < 0xC2 || source[0] > 0xF4)
+        return false;
+    if (length >= 2) {
+        const uint8_t a = source[1];
+        const uint8_t lo = source[0] == 0xE0 ? 0xA0 : source[0] == 0xF0 ? 0x90 : 0x80;
+        const uint8_t hi = source[0] == 0xED ? 0x9F : source[0] == 0xF4 ? 0x8F : 0xBF;
+        if (a < lo || a > hi)
+            return false;
+    }
+    return length < 3 || (source[2] >= 0x80 && source[2] <= 0xBF);
+}
 } // namespace
 
 extern "C" {
@@ -135,7 +152,10 @@ int Utf8ToUtf16(
         }
         const int extra = trailingBytes(*source);
         if (extra >= sourceEnd - source) {
-            result = UTF_SOURCE_CUT;
+            // Only the start of a character that more input could complete is cut; bytes that no
+            // continuation can make legal are illegal now, or a streaming caller would wait for
+            // more input forever.
+            result = utf8PrefixCanContinue(source, int(sourceEnd - source)) ? UTF_SOURCE_CUT : UTF_ILLEGAL;
             break;
         }
         if (!Utf8SequenceIsLegal(source, extra + 1)) {

@@ -7,7 +7,7 @@ VL_PORT_BEGIN
 
 enum {
     UTF_OK = 0, // all input converted
-    UTF_SOURCE_CUT = 1, // the input ends inside a character
+    UTF_SOURCE_CUT = 1, // the input ends inside a character that more input could complete
     UTF_TARGET_FULL = 2, // the output area is full
     UTF_ILLEGAL = 3, // illegal input
 };

@@ -285,9 +285,12 @@ bool convertFloat(Writer &w, Directive d, WChar type, va_list &args)
     int64_t precision = d.precision < 0 ? 6 : d.precision;
     if (precision == 0 && (type == 'g' || type == 'G'))
         precision = 1;
+    // Negative zero is not below zero: it takes no "-" (but "+" or " " as any other zero), and
+    // the digits are always those of the absolute value, or the platform's "-0" would follow
+    // the sign and the zero fill.
     Prefix prefix;
     setSign(prefix, d, x < 0);
-    if (x < 0)
+    if (std::signbit(x))
         x = -x;
 
     // 309 integral digits at most, a point, the fraction and the terminator.

@@ -1,6 +1,7 @@
 #include "base/portability/Scanner.h"
 #include "PortTestUtil.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,6 +85,39 @@ TEST(Scanner, Integers)
     void *p = nullptr;
     EXPECT_EQ(scan("ABC", "%p", &p), 1);
     EXPECT_EQ(p, reinterpret_cast<void *>(0xABC));
+}
+
+TEST(Scanner, IntegerSizesWriteExactlyTheirTarget)
+{
+    struct Case
+    {
+        const char *input, *format;
+        int bytes;
+        uint64_t value;
+        const char *why;
+    } const kCases[] = {
+        { "300", "%hhd", 1, 300 & 0xFF, "hh stores one byte of a signed value" },
+        { "-1", "%hhd", 1, 0xFF, "hh of a negative value" },
+        { "511", "%hhu", 1, 0xFF, "hh unsigned" },
+        { "1ff", "%hhx", 1, 0xFF, "hh hexadecimal" },
+        { "0777", "%hhi", 1, 0xFF, "hh with the base from the prefix" },
+        { "70000", "%hd", 2, 70000 & 0xFFFF, "h stores 16 bits" },
+        { "-2", "%hhhd", 1, 0xFE, "more h than two is still one byte" },
+        { "4294967295", "%u", 4, 0xFFFFFFFF, "no size stores 32 bits" },
+        { "-1", "%ld", 8, ~uint64_t(0), "l stores 64 bits" },
+        { "abc", "%hhn", 1, 0, "hh applies to %n as well" },
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.why);
+        uint8_t target[16];
+        std::memset(target, 0xA5, sizeof target);
+        EXPECT_EQ(scan(c.input, c.format, target), std::strstr(c.format, "n") ? 0 : 1);
+        uint64_t value = 0;
+        std::memcpy(&value, target, size_t(c.bytes));
+        EXPECT_EQ(value, c.value);
+        for (size_t i = size_t(c.bytes); i < sizeof target; ++i)
+            ASSERT_EQ(target[i], 0xA5) << "byte " << i << " past the target was written";
+    }
 }
 
 TEST(Scanner, Floats)

@@ -77,6 +77,14 @@ TEST(WideFormatter, Floats)
         { fmt(u"%#.0f", 1.0), u"1", "'#' has no effect" },
         { fmt(u"%.3f", 1e12), u"1000000000000.000", "large integral parts print exactly" },
         { fmt(u"%f", 1.0 / 0.0), u"inf", "infinity" },
+        { fmt(u"%f", -1.0 / 0.0), u"-inf", "negative infinity" },
+        { fmt(u"%f", -0.0), u"0.000000", "negative zero is not below zero" },
+        { fmt(u"%+f", -0.0), u"+0.000000", "'+' signs negative zero as any zero" },
+        { fmt(u"% .1f", -0.0), u" 0.0", "so does the space flag" },
+        { fmt(u"%08.2f", -0.0), u"00000.00", "zero fill of negative zero" },
+        { fmt(u"%-8.2f|", -0.0), u"0.00    |", "left-justified negative zero" },
+        { fmt(u"%.0f", -0.0), u"0", "negative zero at precision 0" },
+        { fmt(u"%.1f", -1e-300), u"-0.0", "a tiny negative value keeps its sign" },
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
