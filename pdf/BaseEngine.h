@@ -65,6 +65,8 @@ public:
     virtual const char16_t *DefaultExt() const { return u".pdf"; }
 
     // --- pages ----------------------------------------------------------------------------
+    // Engines may hold only a bounded number of pages loaded (least recently used ones unload
+    // and load again on demand), so a loaded page can be unloaded by later use of others.
     virtual bool LoadPage(int pageNo) = 0;
     virtual bool IsPageLoaded(int pageNo) = 0;
     // Ages the library's object store; the page stays loaded.

@@ -18,6 +18,8 @@ public:
     struct PageRun
     {
         int pageNo = 0;
+        // The page the list was played from; not kept, so it may be unloaded meanwhile: only
+        // for identification, never to be dereferenced. The list needs no page to replay.
         fz_page *page = nullptr;
         fz_display_list *list = nullptr;
         int refs = 0;
