@@ -207,12 +207,14 @@ TEST_F(DelayedCallsTest, CancellingFromAnotherThreadDoesNotTouchThisThreadsCalls
 TEST(DelayedCallsSystemClockTest, CallsFireFromRealTimersInOrder)
 {
     ASSERT_FALSE(Clock::isManual());
+    // The gaps between the delays are far wider than the time the three calls take to schedule,
+    // even on a loaded machine, so the deadlines keep the order of their delays.
     QStringList log;
-    DelayedCalls::after(20, [&] { log << "20"; });
+    DelayedCalls::after(200, [&] { log << "200"; });
     DelayedCalls::after(0, [&] { log << "0"; });
-    DelayedCalls::after(5, [&] { log << "5"; });
+    DelayedCalls::after(40, [&] { log << "40"; });
     fndtest::pumpUntil([&] { return log.size() == 3; });
-    EXPECT_EQ(log, QStringList({ "0", "5", "20" }));
+    EXPECT_EQ(log, QStringList({ "0", "40", "200" }));
 }
 
 TEST(MainThreadTest, AsyncRunsLaterInQueueOrder)
