@@ -313,5 +313,13 @@ TEST(RtfReader, ReadsManySmallRunsInLinearTime)
     EXPECT_EQ(doc.toPlainText().size(), body.count("\\b a") * 4);
     const double ratio = double(rtfNs) / double(plainNs);
     RecordProperty("rtf_to_plain_ratio", QString::number(ratio, 'f', 1).toStdString());
-    EXPECT_LT(ratio, 50.0) << "RTF " << rtfNs / 1000000 << " ms, plain text " << plainNs / 1000000 << " ms";
+    // Measured: about 10 in an optimised build, about 200 unoptimised under the sanitizers, which
+    // slow the reader but not the Qt library the plain text is taken by. Reading that grows with
+    // the square of the runs gives more than 1,000 already at a tenth of this size.
+#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    constexpr double kLimit = 50.0;
+#else
+    constexpr double kLimit = 1000.0;
+#endif
+    EXPECT_LT(ratio, kLimit) << "RTF " << rtfNs / 1000000 << " ms, plain text " << plainNs / 1000000 << " ms";
 }
