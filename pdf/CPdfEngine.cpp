@@ -133,13 +133,7 @@ CPdfEngine::~CPdfEngine()
     ScopedRecursiveLock pageGuard(m_pageLock);
     ScopedRecursiveLock docGuard(m_docLock);
     m_runCache->Clear();
-    for (PageSlot &slot : m_pages) {
-        slot.links.clear();
-        if (ctx)
-            fz_drop_page(ctx, slot.page);
-    }
-    m_pages.clear();
-    m_loadedOrder.clear();
+    resetPageTable(0);
     for (fz_page *page : m_pinned) {
         if (ctx)
             fz_drop_page(ctx, page);
@@ -246,8 +240,7 @@ bool CPdfEngine::finishLoad()
         return false;
     pdf_obj *info = pdf_dict_get(ctx, pdf_trailer(ctx, m_doc), PDF_NAME(Info));
     m_info = pdf_is_dict(ctx, info) ? pdf_keep_obj(ctx, info) : nullptr;
-    m_pages.clear();
-    m_pages.resize(size_t(count));
+    resetPageTable(count);
     return true;
 }
 

@@ -107,6 +107,9 @@ private:
     // Page lock held: marks a table page most recently used, unloading the least recently used
     // pages past the budget.
     void touchPage(int pageNo);
+    // Unloads every page of the table and makes it count empty entries. Pinned pages stay (their
+    // records are still held); a document whose page tree changed starts over from here.
+    void resetPageTable(int count);
     // Page lock held: keeps the page alive until the engine is destroyed, because records of
     // its annotations were handed out (callers keep them while the document is open).
     void pinPage(fz_page *page);

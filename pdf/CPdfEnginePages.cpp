@@ -165,6 +165,18 @@ void CPdfEngine::touchPage(int pageNo)
     }
 }
 
+void CPdfEngine::resetPageTable(int count)
+{
+    ScopedRecursiveLock pageGuard(m_pageLock);
+    for (PageSlot &slot : m_pages) {
+        slot.links.clear();
+        dropPage(slot.page);
+    }
+    m_pages.clear();
+    m_loadedOrder.clear();
+    m_pages.resize(size_t(std::max(count, 0)));
+}
+
 void CPdfEngine::pinPage(fz_page *page)
 {
     if (std::find(m_pinned.begin(), m_pinned.end(), page) != m_pinned.end())
