@@ -294,23 +294,23 @@ bool AppStoreServices::setSyncMode(int mode)
         return false; // the sync bookkeeping cannot be reset: keep the old mode
     auto tool = CvModelTool::sharedInstanceWith(context);
     if (auto setting = tool->getSetting()) {
-        setting->clear(QStringLiteral("lastsyncusn"));
-        setting->clear(QStringLiteral("lastlinksyninfo"));
+        setting->clear(attr::kLastsyncusn);
+        setting->clear(attr::kLastlinksyninfo);
     }
-    for (const auto &note : context->fetchObjects(store::FetchRequest(QStringLiteral("BookNote")))) {
-        for (const char *key : { "syncapphash", "synchash", "author", "usn" })
-            note->setValue(QLatin1String(key), QVariant());
+    for (const auto &note : context->fetchObjects(store::FetchRequest(entity::kBookNote))) {
+        for (const SchemaName key : { attr::kSyncapphash, attr::kSynchash, attr::kAuthor, attr::kUsn })
+            note->setValue(key, QVariant());
     }
-    const store::FetchRequest topics(QStringLiteral("Topic"),
+    const store::FetchRequest topics(entity::kTopic,
         store::Predicate::fromFormat(QStringLiteral(
             "(syncmode = nil or syncmode = 0) and localbookmd5 != nil and historydate = nil")));
     for (const auto &topic : context->fetchObjects(topics)) {
-        topic->setValue(QStringLiteral("synchash"), QVariant());
-        topic->setValue(QStringLiteral("syncdirty"), true);
-        topic->setValue(QStringLiteral("author"), QVariant());
-        topic->setValue(QStringLiteral("usn"), QVariant());
+        topic->setValue(attr::kSynchash, QVariant());
+        topic->setValue(attr::kSyncdirty, true);
+        topic->setValue(attr::kAuthor, QVariant());
+        topic->setValue(attr::kUsn, QVariant());
     }
-    for (const auto &copy : context->fetchObjects(store::FetchRequest(QStringLiteral("BookNoteSync"))))
+    for (const auto &copy : context->fetchObjects(store::FetchRequest(entity::kBookNoteSync)))
         context->deleteObject(copy);
     if (!tool->savedb())
         return false; // rolled back: the old mode still matches the stored sync state

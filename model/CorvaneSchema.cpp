@@ -11,6 +11,7 @@
 #include "model/CvSetting.h"
 #include "model/CvTopic.h"
 #include "platform/foundation/ArchiveCodec.h"
+#include "platform/store/StoreModel.h"
 
 #include <initializer_list>
 
@@ -35,16 +36,16 @@ constexpr auto T = AttributeType::Transformable;
 
 struct Attr
 {
-    const char *name;
+    SchemaName name;
     AttributeType type;
     bool indexed = false;
 };
 
-EntityDescription entity(const char *name, std::initializer_list<Attr> attributes)
+EntityDescription describe(SchemaName name, std::initializer_list<Attr> attributes)
 {
-    EntityDescription e { QLatin1String(name) };
+    EntityDescription e { name };
     for (const Attr &a : attributes)
-        e.addAttribute(QLatin1String(a.name), a.type, a.indexed);
+        e.addAttribute(a.name, a.type, a.indexed);
     return e;
 }
 
@@ -59,86 +60,96 @@ std::shared_ptr<const store::StoreModel> buildMain()
     auto model = std::make_shared<store::StoreModel>(CorvaneSchema::kModelName);
     installArchiver(*model);
 
-    EntityDescription topic = entity("Topic",
-        { { "topicid", S, true }, { "title", S }, { "date", Date }, { "lastvisit", Date },
-            { "localbookmd5", S }, { "booklist", S }, { "mindlinks", S }, { "taglist", S }, { "hashtags", S },
-            { "thumbnails", T }, { "historydate", Date }, { "syncmode", I32 }, { "syncdirty", B },
-            { "synchash", S }, { "usn", I64 }, { "author", S }, { "evernoteid", S },
-            { "exportevernoteid", S }, { "islink", B }, { "ischina", B }, { "delnotes", T }, { "forumid", S },
-            { "forumowner", S }, { "privateforum", I32 } });
+    EntityDescription topic = describe(entity::kTopic,
+        { { attr::kTopicid, S, true }, { attr::kTitle, S }, { attr::kDate, Date }, { attr::kLastvisit, Date },
+            { attr::kLocalbookmd5, S }, { attr::kBooklist, S }, { attr::kMindlinks, S },
+            { attr::kTaglist, S }, { attr::kHashtags, S }, { attr::kThumbnails, T },
+            { attr::kHistorydate, Date }, { attr::kSyncmode, I32 }, { attr::kSyncdirty, B },
+            { attr::kSynchash, S }, { attr::kUsn, I64 }, { attr::kAuthor, S }, { attr::kEvernoteid, S },
+            { attr::kExportevernoteid, S }, { attr::kIslink, B }, { attr::kIschina, B },
+            { attr::kDelnotes, T }, { attr::kForumid, S }, { attr::kForumowner, S },
+            { attr::kPrivateforum, I32 } });
     topic.setRecordClass<CvTopic>();
     model->addEntity(std::move(topic));
 
-    EntityDescription note = entity("BookNote",
-        { { "noteid", S, true }, { "topicid", S, true }, { "bookmd5", S, true }, { "startpage", I32 },
-            { "endpage", I32 }, { "startpos", S }, { "endpos", S }, { "highlight_text", S },
-            { "highlight_pic", T }, { "highlight_style", S }, { "zindex", I32 }, { "highlights", T },
-            { "notes", T }, { "highlight_date", Date }, { "note_date", Date }, { "media_list", S },
-            { "notes_text", S }, { "notetitle", S }, { "mindlinks", S }, { "mindpos", S }, { "mindclose", B },
-            { "groupnoteid", S }, { "evernoteid", S }, { "usn", I64 }, { "synchash", S },
-            { "syncapphash", S }, { "author", S }, { "recognize_text", S }, { "recognize_media", S } });
+    EntityDescription note = describe(entity::kBookNote,
+        { { attr::kNoteid, S, true }, { attr::kTopicid, S, true }, { attr::kBookmd5, S, true },
+            { attr::kStartpage, I32 }, { attr::kEndpage, I32 }, { attr::kStartpos, S }, { attr::kEndpos, S },
+            { attr::kHighlightText, S }, { attr::kHighlightPic, T }, { attr::kHighlightStyle, S },
+            { attr::kZindex, I32 }, { attr::kHighlights, T }, { attr::kNotes, T },
+            { attr::kHighlightDate, Date }, { attr::kNoteDate, Date }, { attr::kMediaList, S },
+            { attr::kNotesText, S }, { attr::kNotetitle, S }, { attr::kMindlinks, S }, { attr::kMindpos, S },
+            { attr::kMindclose, B }, { attr::kGroupnoteid, S }, { attr::kEvernoteid, S }, { attr::kUsn, I64 },
+            { attr::kSynchash, S }, { attr::kSyncapphash, S }, { attr::kAuthor, S },
+            { attr::kRecognizeText, S }, { attr::kRecognizeMedia, S } });
     note.setRecordClass<CvBookNote>();
     model->addEntity(std::move(note));
 
-    EntityDescription book = entity("Book",
-        { { "md5", S, true }, { "md5long", S }, { "file", S }, { "path", S }, { "author", S },
-            { "bookurl", S }, { "thumbnail", T }, { "currenttopicid", S }, { "lastvisit", Date } });
+    EntityDescription book = describe(entity::kBook,
+        { { attr::kMd5, S, true }, { attr::kMd5long, S }, { attr::kFile, S }, { attr::kPath, S },
+            { attr::kAuthor, S }, { attr::kBookurl, S }, { attr::kThumbnail, T },
+            { attr::kCurrenttopicid, S }, { attr::kLastvisit, Date } });
     book.setRecordClass<CvBook>();
     model->addEntity(std::move(book));
 
-    EntityDescription bookConfig = entity("BookConfig",
-        { { "md5", S, true }, { "md5long", S }, { "title", S }, { "currpage", I32 }, { "currpageoff", D },
-            { "currpagepercent", D }, { "fontName", S }, { "fontScale", D }, { "taglist", S },
-            { "cloudurl", S }, { "synchash", S }, { "usn", I64 } });
+    EntityDescription bookConfig = describe(entity::kBookConfig,
+        { { attr::kMd5, S, true }, { attr::kMd5long, S }, { attr::kTitle, S }, { attr::kCurrpage, I32 },
+            { attr::kCurrpageoff, D }, { attr::kCurrpagepercent, D }, { attr::kFontName, S },
+            { attr::kFontScale, D }, { attr::kTaglist, S }, { attr::kCloudurl, S }, { attr::kSynchash, S },
+            { attr::kUsn, I64 } });
     bookConfig.setRecordClass<CvBookConfig>();
     model->addEntity(std::move(bookConfig));
 
-    EntityDescription tag = entity("BookTag",
-        { { "tagid", S, true }, { "tagname", S }, { "taglinks", S }, { "tagclose", B }, { "synchash", S },
-            { "usn", I64 } });
+    EntityDescription tag = describe(entity::kBookTag,
+        { { attr::kTagid, S, true }, { attr::kTagname, S }, { attr::kTaglinks, S }, { attr::kTagclose, B },
+            { attr::kSynchash, S }, { attr::kUsn, I64 } });
     tag.setRecordClass<CvBookTag>();
     model->addEntity(std::move(tag));
 
-    EntityDescription media = entity("Media", { { "md5", S, true }, { "data", Bin }, { "thumbnail", Bin } });
+    EntityDescription media = describe(
+        entity::kMedia, { { attr::kMd5, S, true }, { attr::kData, Bin }, { attr::kThumbnail, Bin } });
     media.setRecordClass<CvMedia>();
     model->addEntity(std::move(media));
 
-    EntityDescription activity = entity("Activity",
-        { { "action", S }, { "noteid", S, true }, { "topicid", S, true }, { "time", Date }, { "visited", B },
-            { "info", S }, { "author", S }, { "newtext", S }, { "newmedia", T } });
+    EntityDescription activity = describe(entity::kActivity,
+        { { attr::kAction, S }, { attr::kNoteid, S, true }, { attr::kTopicid, S, true },
+            { attr::kTime, Date }, { attr::kVisited, B }, { attr::kInfo, S }, { attr::kAuthor, S },
+            { attr::kNewtext, S }, { attr::kNewmedia, T } });
     activity.setRecordClass<CvActivity>();
     model->addEntity(std::move(activity));
 
-    EntityDescription noteSync = entity("BookNoteSync",
-        { { "noteid", S, true }, { "topicid", S }, { "evernoteid", S }, { "groupnoteid", S },
-            { "notetitle", S }, { "notes", T }, { "mindlinks", S }, { "mindpos", S }, { "startpage", I32 },
-            { "endpage", I32 }, { "startpos", S }, { "endpos", S }, { "highlight_style", S },
-            { "highlight_text", S }, { "highlight_pic", T }, { "highlights", T } });
+    EntityDescription noteSync = describe(entity::kBookNoteSync,
+        { { attr::kNoteid, S, true }, { attr::kTopicid, S }, { attr::kEvernoteid, S },
+            { attr::kGroupnoteid, S }, { attr::kNotetitle, S }, { attr::kNotes, T }, { attr::kMindlinks, S },
+            { attr::kMindpos, S }, { attr::kStartpage, I32 }, { attr::kEndpage, I32 }, { attr::kStartpos, S },
+            { attr::kEndpos, S }, { attr::kHighlightStyle, S }, { attr::kHighlightText, S },
+            { attr::kHighlightPic, T }, { attr::kHighlights, T } });
     noteSync.setRecordClass<CvBookNoteSync>();
     model->addEntity(std::move(noteSync));
 
-    EntityDescription setting = entity("Setting",
-        { { "lastsyncusn", I64 }, { "lastlinksyninfo", T }, { "lastpromptinfo", T }, { "uistatus", T },
-            { "lastbookmd5", S }, { "bookopening", S } });
+    EntityDescription setting = describe(entity::kSetting,
+        { { attr::kLastsyncusn, I64 }, { attr::kLastlinksyninfo, T }, { attr::kLastpromptinfo, T },
+            { attr::kUistatus, T }, { attr::kLastbookmd5, S }, { attr::kBookopening, S } });
     setting.setRecordClass<CvSetting>();
     model->addEntity(std::move(setting));
 
-    model->addEntity(entity("EpubRange",
-        { { "bookmd5", S, true }, { "viewwidth", D }, { "viewheight", D }, { "fontsize", D },
-            { "fontname", S }, { "version", I32 }, { "rangedata", Bin } }));
+    model->addEntity(describe(entity::kEpubRange,
+        { { u"bookmd5", S, true }, { u"viewwidth", D }, { u"viewheight", D }, { u"fontsize", D },
+            { u"fontname", S }, { u"version", I32 }, { u"rangedata", Bin } }));
 
     // Kept so that stores written when these were in use still open; nothing reads them.
-    model->addEntity(
-        entity("BookMark", { { "bookmd5", S }, { "page", I32 }, { "pos", S }, { "snappic", T } }));
-    model->addEntity(entity("BookComment",
-        { { "commentid", S }, { "parentcommentid", S }, { "bookmd5", S }, { "bookmark", S }, { "topicid", S },
-            { "commenttext", S }, { "userid", S }, { "notelinks", S }, { "cachedlikeid", S },
-            { "marknoteid", S }, { "notefilename", S }, { "likecount", I32 }, { "unlikecount", I32 },
-            { "commentclose", B }, { "userlike", B }, { "hasnotes", B }, { "date", Date } }));
-    model->addEntity(entity("User",
-        { { "userid", S }, { "username", S }, { "displayname", S }, { "facebookid", S }, { "email", S },
-            { "facebookfriends", S }, { "emailverified", B }, { "hasprofile", B }, { "profilesmall", T },
-            { "profilemedium", T }, { "timestamp", Date } }));
+    model->addEntity(describe(
+        entity::kBookMark, { { u"bookmd5", S }, { u"page", I32 }, { u"pos", S }, { u"snappic", T } }));
+    model->addEntity(describe(entity::kBookComment,
+        { { u"commentid", S }, { u"parentcommentid", S }, { u"bookmd5", S }, { u"bookmark", S },
+            { u"topicid", S }, { u"commenttext", S }, { u"userid", S }, { u"notelinks", S },
+            { u"cachedlikeid", S }, { u"marknoteid", S }, { u"notefilename", S }, { u"likecount", I32 },
+            { u"unlikecount", I32 }, { u"commentclose", B }, { u"userlike", B }, { u"hasnotes", B },
+            { u"date", Date } }));
+    model->addEntity(describe(entity::kUser,
+        { { u"userid", S }, { u"username", S }, { u"displayname", S }, { u"facebookid", S }, { u"email", S },
+            { u"facebookfriends", S }, { u"emailverified", B }, { u"hasprofile", B }, { u"profilesmall", T },
+            { u"profilemedium", T }, { u"timestamp", Date } }));
     return model;
 }
 
@@ -146,9 +157,10 @@ std::shared_ptr<const store::StoreModel> buildCloud()
 {
     auto model = std::make_shared<store::StoreModel>(CorvaneSchema::kCloudModelName);
     installArchiver(*model);
-    EntityDescription cloudObject = entity("CloudObject",
-        { { "objid", S, true }, { "type", S }, { "parentid", S }, { "synchash", S }, { "syncdate", Date },
-            { "ckmeta", Bin }, { "ckjson", Bin }, { "publicdb", B } });
+    EntityDescription cloudObject = describe(entity::kCloudObject,
+        { { attr::kObjid, S, true }, { attr::kType, S }, { attr::kParentid, S }, { attr::kSynchash, S },
+            { attr::kSyncdate, Date }, { attr::kCkmeta, Bin }, { attr::kCkjson, Bin },
+            { attr::kPublicdb, B } });
     cloudObject.setRecordClass<CvCloudObject>();
     model->addEntity(std::move(cloudObject));
     return model;

@@ -5,6 +5,7 @@
 // shared notebooks written by the note-service sync (author, newtext, newmedia). A row's `time`
 // is its identity between devices.
 // Thread contract: as every record, the thread of its context only.
+#include "model/CorvaneSchema.h"
 #include "model/CvRecord.h"
 
 class CvActivity : public CvRecord
@@ -12,13 +13,13 @@ class CvActivity : public CvRecord
 public:
     static const QString kSpacedRepetition; // "SpacedRepetition"
 
-    QString action() const { return string(QStringLiteral("action")); }
-    QString noteid() const { return string(QStringLiteral("noteid")); }
-    QString topicid() const { return string(QStringLiteral("topicid")); }
-    QDateTime time() const { return dateValue(QStringLiteral("time")); }
+    QString action() const { return string(attr::kAction); }
+    QString noteid() const { return string(attr::kNoteid); }
+    QString topicid() const { return string(attr::kTopicid); }
+    QDateTime time() const { return dateValue(attr::kTime); }
     // nil and NO both mean "not visited": for a review row, the pending one.
-    bool visited() const { return boolValue(QStringLiteral("visited")); }
-    QString info() const { return string(QStringLiteral("info")); }
-    QString author() const { return string(QStringLiteral("author")); }
-    QString newtext() const { return string(QStringLiteral("newtext")); }
+    bool visited() const { return boolValue(attr::kVisited); }
+    QString info() const { return string(attr::kInfo); }
+    QString author() const { return string(attr::kAuthor); }
+    QString newtext() const { return string(attr::kNewtext); }
 };

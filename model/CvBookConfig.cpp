@@ -1,19 +1,21 @@
 #include "model/CvBookConfig.h"
 
 #include "base/RecordHash.h"
+#include "model/CorvaneSchema.h"
 
 QString CvBookConfig::contentHash() const
 {
     QVariantMap d;
-    const auto addText = [this, &d](const char *key, const char *attribute) {
-        const QString text = string(QLatin1String(attribute));
+    // The hash keys are the record hash's own spelling, not always the attribute's.
+    const auto addText = [this, &d](const char *key, const QString &attribute) {
+        const QString text = string(attribute);
         if (!text.isEmpty())
             d.insert(QLatin1String(key), text);
     };
-    addText("title", "title");
-    addText("taglist", "taglist");
-    addText("fontname", "fontName");
-    const QVariant scale = value(QStringLiteral("fontScale"));
+    addText("title", attr::kTitle);
+    addText("taglist", attr::kTaglist);
+    addText("fontname", attr::kFontName);
+    const QVariant scale = value(attr::kFontScale);
     if (scale.isValid())
         d.insert(QStringLiteral("fontscale"), scale);
     d.insert(QStringLiteral("version"), QStringLiteral("1.0"));
@@ -22,10 +24,8 @@ QString CvBookConfig::contentHash() const
 
 QVariantMap CvBookConfig::dictionaryOfDataCRC() const
 {
-    static const QStringList excluded { QStringLiteral("usn"), QStringLiteral("synchash"),
-        QStringLiteral("cloudurl"), QStringLiteral("syncmode"), QStringLiteral("fontName"),
-        QStringLiteral("fontScale"), QStringLiteral("currpage"), QStringLiteral("currpageoff"),
-        QStringLiteral("currpagepercent") };
+    static const QStringList excluded { attr::kUsn, attr::kSynchash, attr::kCloudurl, attr::kSyncmode,
+        attr::kFontName, attr::kFontScale, attr::kCurrpage, attr::kCurrpageoff, attr::kCurrpagepercent };
     return recordCrcMap(valuesExcept(excluded));
 }
 

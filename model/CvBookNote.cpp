@@ -3,6 +3,7 @@
 #include "base/BookIdentity.h"
 #include "base/HighlightText.h"
 #include "base/HotWordScanner.h"
+#include "model/CorvaneSchema.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
 #include "model/HighlightStyle.h"
@@ -138,13 +139,13 @@ QString CvBookNote::buildMediaList() const
 void CvBookNote::updateMediaList()
 {
     const QString media = buildMediaList();
-    const QVariant items = value(QStringLiteral("notes"));
+    const QVariant items = value(attr::kNotes);
     if (items.isValid() && items.toList().isEmpty())
-        clear(QStringLiteral("notes"));
+        clear(attr::kNotes);
     // The empty text, not nil, for a note without media.
-    setValue(QStringLiteral("media_list"), media.isNull() ? QStringLiteral("") : media);
+    setValue(attr::kMediaList, media.isNull() ? QStringLiteral("") : media);
     const QString text = getNoteText();
-    setValue(QStringLiteral("notes_text"), text.isNull() ? QStringLiteral("") : text);
+    setValue(attr::kNotesText, text.isNull() ? QStringLiteral("") : text);
     addNewHashtagsToTopic(text);
 }
 
@@ -389,7 +390,7 @@ QVariant CvBookNote::subnotePartFromIndex(int part, bool textFirst) const
     if (part < 1)
         return {};
     if (part == 1) {
-        const QVariant title = value(QStringLiteral("notetitle"));
+        const QVariant title = value(attr::kNotetitle);
         return title;
     }
     if (part == 2) {

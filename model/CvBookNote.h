@@ -20,6 +20,7 @@
 //
 // Thread contract: as every record, the thread of its context only.
 #include "base/RgbaColor.h"
+#include "model/CorvaneSchema.h"
 #include "model/CvRecord.h"
 
 #include <QPointF>
@@ -47,64 +48,64 @@ public:
     static const QString kMultiQuestionKey; // "multiquestionindices": marks the complex-question item
 
     // ---- Stored attributes ----------------------------------------------------------------------
-    QString noteid() const { return string(QStringLiteral("noteid")); }
-    void setNoteid(const QString &id) { setString(QStringLiteral("noteid"), id); }
-    QString topicid() const { return string(QStringLiteral("topicid")); }
-    void setTopicid(const QString &id) { setString(QStringLiteral("topicid"), id); }
-    QString bookmd5() const { return string(QStringLiteral("bookmd5")); }
-    void setBookmd5(const QString &md5) { setString(QStringLiteral("bookmd5"), md5); }
+    QString noteid() const { return string(attr::kNoteid); }
+    void setNoteid(const QString &id) { setString(attr::kNoteid, id); }
+    QString topicid() const { return string(attr::kTopicid); }
+    void setTopicid(const QString &id) { setString(attr::kTopicid, id); }
+    QString bookmd5() const { return string(attr::kBookmd5); }
+    void setBookmd5(const QString &md5) { setString(attr::kBookmd5, md5); }
     // Nil (invalid) when the note has no place in a book.
-    QVariant startpage() const { return value(QStringLiteral("startpage")); }
-    void setStartpage(const QVariant &page) { setValue(QStringLiteral("startpage"), page); }
-    QVariant endpage() const { return value(QStringLiteral("endpage")); }
-    void setEndpage(const QVariant &page) { setValue(QStringLiteral("endpage"), page); }
-    QString startpos() const { return string(QStringLiteral("startpos")); }
-    void setStartpos(const QString &pos) { setString(QStringLiteral("startpos"), pos); }
-    QString endpos() const { return string(QStringLiteral("endpos")); }
-    void setEndpos(const QString &pos) { setString(QStringLiteral("endpos"), pos); }
-    QString highlight_text() const { return string(QStringLiteral("highlight_text")); }
-    void setHighlight_text(const QString &text) { setString(QStringLiteral("highlight_text"), text); }
+    QVariant startpage() const { return value(attr::kStartpage); }
+    void setStartpage(const QVariant &page) { setValue(attr::kStartpage, page); }
+    QVariant endpage() const { return value(attr::kEndpage); }
+    void setEndpage(const QVariant &page) { setValue(attr::kEndpage, page); }
+    QString startpos() const { return string(attr::kStartpos); }
+    void setStartpos(const QString &pos) { setString(attr::kStartpos, pos); }
+    QString endpos() const { return string(attr::kEndpos); }
+    void setEndpos(const QString &pos) { setString(attr::kEndpos, pos); }
+    QString highlight_text() const { return string(attr::kHighlightText); }
+    void setHighlight_text(const QString &text) { setString(attr::kHighlightText, text); }
     // Empty when the note has no picture excerpt.
-    QVariantMap highlight_pic() const { return mapValue(QStringLiteral("highlight_pic")); }
-    void setHighlight_pic(const QVariantMap &pic) { setMapOrNil(QStringLiteral("highlight_pic"), pic); }
-    QString highlight_style() const { return string(QStringLiteral("highlight_style")); }
-    void setHighlight_style(const QString &style) { setString(QStringLiteral("highlight_style"), style); }
-    qint32 zindex() const { return qint32(intValue(QStringLiteral("zindex"))); }
-    void setZindex(qint32 word) { setValue(QStringLiteral("zindex"), word); }
-    QVariantList highlights() const { return listValue(QStringLiteral("highlights")); }
-    void setHighlights(const QVariantList &list) { setListOrNil(QStringLiteral("highlights"), list); }
+    QVariantMap highlight_pic() const { return mapValue(attr::kHighlightPic); }
+    void setHighlight_pic(const QVariantMap &pic) { setMapOrNil(attr::kHighlightPic, pic); }
+    QString highlight_style() const { return string(attr::kHighlightStyle); }
+    void setHighlight_style(const QString &style) { setString(attr::kHighlightStyle, style); }
+    qint32 zindex() const { return qint32(intValue(attr::kZindex)); }
+    void setZindex(qint32 word) { setValue(attr::kZindex, word); }
+    QVariantList highlights() const { return listValue(attr::kHighlights); }
+    void setHighlights(const QVariantList &list) { setListOrNil(attr::kHighlights, list); }
     // The comment items; empty when nil.
-    QVariantList notes() const { return listValue(QStringLiteral("notes")); }
+    QVariantList notes() const { return listValue(attr::kNotes); }
     // Stores the list as given (an empty list stays empty until updateMediaList()).
-    void setNotes(const QVariantList &items) { setValue(QStringLiteral("notes"), items); }
-    QDateTime highlight_date() const { return dateValue(QStringLiteral("highlight_date")); }
-    void setHighlight_date(const QDateTime &date) { setValue(QStringLiteral("highlight_date"), date); }
-    QDateTime note_date() const { return dateValue(QStringLiteral("note_date")); }
-    void setNote_date(const QDateTime &date) { setValue(QStringLiteral("note_date"), date); }
-    QString media_list() const { return string(QStringLiteral("media_list")); }
-    QString notes_text() const { return string(QStringLiteral("notes_text")); }
-    QString notetitle() const { return string(QStringLiteral("notetitle")); }
-    void setNotetitle(const QString &title) { setString(QStringLiteral("notetitle"), title); }
-    QString mindlinks() const { return string(QStringLiteral("mindlinks")); }
-    void setMindlinks(const QString &links) { setString(QStringLiteral("mindlinks"), links); }
-    QString mindpos() const { return string(QStringLiteral("mindpos")); }
-    void setMindpos(const QString &pos) { setString(QStringLiteral("mindpos"), pos); }
-    bool mindclose() const { return boolValue(QStringLiteral("mindclose")); }
-    void setMindclose(bool close) { setValue(QStringLiteral("mindclose"), close); }
-    QString groupnoteid() const { return string(QStringLiteral("groupnoteid")); }
-    void setGroupnoteid(const QString &id) { setString(QStringLiteral("groupnoteid"), id); }
-    QString evernoteid() const { return string(QStringLiteral("evernoteid")); }
-    void setEvernoteid(const QString &id) { setString(QStringLiteral("evernoteid"), id); }
-    QString synchash() const { return string(QStringLiteral("synchash")); }
-    void setSynchash(const QString &hash) { setString(QStringLiteral("synchash"), hash); }
-    QString syncapphash() const { return string(QStringLiteral("syncapphash")); }
-    void setSyncapphash(const QString &hash) { setString(QStringLiteral("syncapphash"), hash); }
-    QString author() const { return string(QStringLiteral("author")); }
-    void setAuthor(const QString &author) { setString(QStringLiteral("author"), author); }
-    QString recognize_text() const { return string(QStringLiteral("recognize_text")); }
-    void setRecognize_text(const QString &text) { setString(QStringLiteral("recognize_text"), text); }
-    QString recognize_media() const { return string(QStringLiteral("recognize_media")); }
-    void setRecognize_media(const QString &md5) { setString(QStringLiteral("recognize_media"), md5); }
+    void setNotes(const QVariantList &items) { setValue(attr::kNotes, items); }
+    QDateTime highlight_date() const { return dateValue(attr::kHighlightDate); }
+    void setHighlight_date(const QDateTime &date) { setValue(attr::kHighlightDate, date); }
+    QDateTime note_date() const { return dateValue(attr::kNoteDate); }
+    void setNote_date(const QDateTime &date) { setValue(attr::kNoteDate, date); }
+    QString media_list() const { return string(attr::kMediaList); }
+    QString notes_text() const { return string(attr::kNotesText); }
+    QString notetitle() const { return string(attr::kNotetitle); }
+    void setNotetitle(const QString &title) { setString(attr::kNotetitle, title); }
+    QString mindlinks() const { return string(attr::kMindlinks); }
+    void setMindlinks(const QString &links) { setString(attr::kMindlinks, links); }
+    QString mindpos() const { return string(attr::kMindpos); }
+    void setMindpos(const QString &pos) { setString(attr::kMindpos, pos); }
+    bool mindclose() const { return boolValue(attr::kMindclose); }
+    void setMindclose(bool close) { setValue(attr::kMindclose, close); }
+    QString groupnoteid() const { return string(attr::kGroupnoteid); }
+    void setGroupnoteid(const QString &id) { setString(attr::kGroupnoteid, id); }
+    QString evernoteid() const { return string(attr::kEvernoteid); }
+    void setEvernoteid(const QString &id) { setString(attr::kEvernoteid, id); }
+    QString synchash() const { return string(attr::kSynchash); }
+    void setSynchash(const QString &hash) { setString(attr::kSynchash, hash); }
+    QString syncapphash() const { return string(attr::kSyncapphash); }
+    void setSyncapphash(const QString &hash) { setString(attr::kSyncapphash, hash); }
+    QString author() const { return string(attr::kAuthor); }
+    void setAuthor(const QString &author) { setString(attr::kAuthor, author); }
+    QString recognize_text() const { return string(attr::kRecognizeText); }
+    void setRecognize_text(const QString &text) { setString(attr::kRecognizeText, text); }
+    QString recognize_media() const { return string(attr::kRecognizeMedia); }
+    void setRecognize_media(const QString &md5) { setString(attr::kRecognizeMedia, md5); }
 
     // ---- The packed zindex word -------------------------------------------------------------
     int zLevel() const;

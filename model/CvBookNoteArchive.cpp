@@ -16,14 +16,14 @@
 #include "platform/foundation/ArchiveCodec.h"
 #include "platform/foundation/ValueText.h"
 #include "platform/store/EntityDescription.h"
+#include "platform/store/StoreModel.h"
 
 #include <QRectF>
 #include <QtDebug>
 
 namespace {
 
-const QStringList kBookkeeping
-    = { QStringLiteral("usn"), QStringLiteral("synchash"), QStringLiteral("syncapphash") };
+const QStringList kBookkeeping = { attr::kUsn, attr::kSynchash, attr::kSyncapphash };
 
 // An archive of one note is far below these; anything beyond is not a note.
 fnd::ArchiveCodec::Limits archiveLimits()
@@ -37,7 +37,7 @@ fnd::ArchiveCodec::Limits archiveLimits()
 
 QStringList trackedAttributes()
 {
-    const store::EntityDescription *sync = CorvaneSchema::mainModel()->entity(QStringLiteral("BookNoteSync"));
+    const store::EntityDescription *sync = CorvaneSchema::mainModel()->entity(entity::kBookNoteSync);
     return sync ? sync->attributeNames() : QStringList();
 }
 
@@ -101,7 +101,7 @@ QByteArray CvBookNote::setJsonData(
     if (received.isEmpty())
         return refuse("empty archive");
     // Keys never change through a merge: an archive of another note would overwrite this one.
-    for (const QString &key : { QStringLiteral("noteid"), QStringLiteral("topicid") }) {
+    for (const SchemaName key : { attr::kNoteid, attr::kTopicid }) {
         const QVariant local = value(key);
         if (local.isValid() && received.value(key).toString() != local.toString())
             return refuse("it names another note or notebook");
@@ -157,13 +157,13 @@ QByteArray CvBookNote::setJsonData(
 QString CvBookNote::contentHash() const
 {
     QVariantMap content;
-    const QVariant text = value(QStringLiteral("highlight_text"));
+    const QVariant text = value(attr::kHighlightText);
     if (text.isValid())
-        content.insert(QStringLiteral("highlight_text"), text);
-    const QVariant pic = value(QStringLiteral("highlight_pic"));
+        content.insert(attr::kHighlightText, text);
+    const QVariant pic = value(attr::kHighlightPic);
     if (pic.isValid())
-        content.insert(QStringLiteral("highlight_pic"), fnd::ValueText::text(pic));
-    const QVariant items = value(QStringLiteral("notes"));
+        content.insert(attr::kHighlightPic, fnd::ValueText::text(pic));
+    const QVariant items = value(attr::kNotes);
     if (items.isValid()) {
         // A link's target id differs between copies of the same content (clones, packages).
         QVariantList copy = items.toList();
@@ -174,9 +174,9 @@ QString CvBookNote::contentHash() const
                 item = map;
             }
         }
-        content.insert(QStringLiteral("notes"), fnd::ValueText::text(copy));
+        content.insert(attr::kNotes, fnd::ValueText::text(copy));
     }
-    for (const QString &key : { QStringLiteral("notetitle"), QStringLiteral("mindlinks") }) {
+    for (const SchemaName key : { attr::kNotetitle, attr::kMindlinks }) {
         const QVariant v = value(key);
         if (v.isValid())
             content.insert(key, v);
@@ -188,19 +188,19 @@ QString CvBookNote::contentHash() const
 QVariantMap CvBookNote::appData() const
 {
     QVariantMap data;
-    for (const char *key : { "bookmd5", "noteid", "groupnoteid", "startpage", "startpos", "endpage", "endpos",
-             "highlight_style", "mindpos" }) {
-        const QVariant v = value(QLatin1String(key));
+    for (const SchemaName key : { attr::kBookmd5, attr::kNoteid, attr::kGroupnoteid, attr::kStartpage,
+             attr::kStartpos, attr::kEndpage, attr::kEndpos, attr::kHighlightStyle, attr::kMindpos }) {
+        const QVariant v = value(key);
         if (v.isValid())
-            data.insert(QLatin1String(key), v);
+            data.insert(key, v);
     }
-    for (const char *key : { "highlight_date", "note_date" }) {
-        const QDateTime date = value(QLatin1String(key)).toDateTime();
+    for (const SchemaName key : { attr::kHighlightDate, attr::kNoteDate }) {
+        const QDateTime date = value(key).toDateTime();
         if (date.isValid())
-            data.insert(QLatin1String(key), double(date.toMSecsSinceEpoch()) / 1000.0);
+            data.insert(key, double(date.toMSecsSinceEpoch()) / 1000.0);
     }
 
-    const QVariantList items = listValue(QStringLiteral("notes"));
+    const QVariantList items = listValue(attr::kNotes);
     QVariantList handlist;
     QVariantMap rectmap;
     QVariantMap htmlsizemap;
@@ -219,14 +219,14 @@ QVariantMap CvBookNote::appData() const
                 htmlsizemap.insert(hashTextOf(text.toString()), item.value(QStringLiteral("htmlSize")));
         }
     }
-    for (const QVariant &entry : listValue(QStringLiteral("highlights"))) {
+    for (const QVariant &entry : listValue(attr::kHighlights)) {
         const QVariantMap item = entry.toMap();
         rectmap.insert(paintPrefix(item),
             rectText(item.value(QStringLiteral("pdf_rect")), item.value(QStringLiteral("pdf_page"))));
     }
     if (!handlist.isEmpty())
         data.insert(QStringLiteral("handlist"), handlist);
-    const QVariantMap pic = mapValue(QStringLiteral("highlight_pic"));
+    const QVariantMap pic = mapValue(attr::kHighlightPic);
     if (pic.contains(QStringLiteral("selLst"))) {
         QVariantList pieces;
         for (const QVariant &piece : pic.value(QStringLiteral("selLst")).toList()) {
@@ -251,9 +251,9 @@ QString CvBookNote::appHash() const
 QVariantMap CvBookNote::dictionaryOfDataCRC(bool includeDates) const
 {
     QStringList excluded = kBookkeeping;
-    excluded.append(QStringLiteral("author"));
+    excluded.append(attr::kAuthor);
     if (!includeDates)
-        excluded << QStringLiteral("note_date") << QStringLiteral("media_list");
+        excluded << attr::kNoteDate << attr::kMediaList;
     QVariantMap values;
     if (entity()) {
         for (const QString &key : entity()->attributeNames()) {

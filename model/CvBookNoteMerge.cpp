@@ -14,6 +14,7 @@
 //   - walks along `groupnoteid` keep a visited set, so a chain that leads back ends.
 #include "model/CvBookNote.h"
 
+#include "model/CorvaneSchema.h"
 #include "model/CvModelTool.h"
 #include "platform/foundation/Clock.h"
 
@@ -152,7 +153,7 @@ bool giveItemBack(const OwnStore &store, const CvBookNote &leader, const QString
     if (!owner) {
         const auto context = store ? store->managedObjectContext() : nullptr;
         if (context)
-            owner = store::recordCast<CvBookNote>(context->insertNewObject(QStringLiteral("BookNote")));
+            owner = store::recordCast<CvBookNote>(context->insertNewObject(entity::kBookNote));
         if (!owner)
             return false;
         owner->setBookmd5(leader.bookmd5());

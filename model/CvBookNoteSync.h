@@ -1,11 +1,12 @@
 #pragma once
 // The last synced copy of a note (entity BookNoteSync), base of three-way merges; at most one per
 // noteid.
+#include "model/CorvaneSchema.h"
 #include "model/CvRecord.h"
 
 class CvBookNoteSync : public CvRecord
 {
 public:
-    QString noteid() const { return string(QStringLiteral("noteid")); }
-    void setNoteid(const QString &id) { setString(QStringLiteral("noteid"), id); }
+    QString noteid() const { return string(attr::kNoteid); }
+    void setNoteid(const QString &id) { setString(attr::kNoteid, id); }
 };

@@ -2,14 +2,13 @@
 // its mind-map position. The store-wide list operations are in CvModelToolTree.cpp.
 #include "model/CvBookNote.h"
 
+#include "model/CorvaneSchema.h"
 #include "model/CvModelTool.h"
 #include "model/NotePositionOrder.h"
 #include "platform/foundation/Clock.h"
 
 namespace {
 
-const QString kMindlinks = QStringLiteral("mindlinks");
-const QString kMindpos = QStringLiteral("mindpos");
 const QString kPairSeparator = QStringLiteral(";;;");
 // Canvas origin offset: stored = canvas - 500000 + 20000.
 constexpr double kCanvasCentre = 500000.0;
@@ -43,12 +42,12 @@ void CvBookNote::removeFromParent()
     if (!parent)
         return;
     const QString id = noteid();
-    QString list = parent->string(kMindlinks);
+    QString list = parent->string(attr::kMindlinks);
     list.remove(id + QLatin1Char('|'), Qt::CaseInsensitive);
     list.remove(QLatin1Char('|') + id, Qt::CaseInsensitive);
     list.remove(id, Qt::CaseInsensitive);
-    parent->setString(kMindlinks, list.isNull() ? QStringLiteral("") : list);
-    parent->setValue(QStringLiteral("note_date"), fnd::Clock::now());
+    parent->setString(attr::kMindlinks, list.isNull() ? QStringLiteral("") : list);
+    parent->setValue(attr::kNoteDate, fnd::Clock::now());
 }
 
 void CvBookNote::addChild(const std::shared_ptr<CvBookNote> &child)
@@ -56,12 +55,12 @@ void CvBookNote::addChild(const std::shared_ptr<CvBookNote> &child)
     if (!child)
         return;
     child->removeFromParent();
-    QString list = string(kMindlinks);
+    QString list = string(attr::kMindlinks);
     if (!list.isEmpty())
         list += QLatin1Char('|');
     list += child->noteid();
-    setString(kMindlinks, list);
-    setValue(QStringLiteral("note_date"), fnd::Clock::now());
+    setString(attr::kMindlinks, list);
+    setValue(attr::kNoteDate, fnd::Clock::now());
 }
 
 void CvBookNote::insertChild(
@@ -74,40 +73,40 @@ void CvBookNote::insertChild(
         return;
     }
     child->removeFromParent();
-    QString list = string(kMindlinks);
+    QString list = string(attr::kMindlinks);
     const qsizetype at = sibling->noteid().isEmpty() ? -1 : list.indexOf(sibling->noteid());
     if (at < 0) {
         addChild(child);
         return;
     }
     list.insert(at, child->noteid() + QLatin1Char('|'));
-    setString(kMindlinks, list);
-    setValue(QStringLiteral("note_date"), fnd::Clock::now());
+    setString(attr::kMindlinks, list);
+    setValue(attr::kNoteDate, fnd::Clock::now());
 }
 
 void CvBookNote::setMindposByPoint(const QPointF &point)
 {
     const float x = float(point.x() - kCanvasCentre + kStoredOrigin);
     const float y = float(point.y() - kCanvasCentre + kStoredOrigin);
-    const QStringList pieces = string(kMindpos).split(kPairSeparator);
+    const QStringList pieces = string(attr::kMindpos).split(kPairSeparator);
     if (pieces.size() >= 2 && !pieces[1].isEmpty())
-        setString(kMindpos, numberPair(x, y) + kPairSeparator + pieces[1]);
+        setString(attr::kMindpos, numberPair(x, y) + kPairSeparator + pieces[1]);
     else
-        setString(kMindpos, numberPair(x, y));
+        setString(attr::kMindpos, numberPair(x, y));
 }
 
 void CvBookNote::setMindsizeBySize(const QSizeF &size)
 {
-    const QString first = string(kMindpos).split(kPairSeparator).first();
+    const QString first = string(attr::kMindpos).split(kPairSeparator).first();
     const QString pair = numberPair(float(size.width()), float(size.height()));
-    setString(kMindpos, first.isEmpty() ? kPairSeparator + pair : first + kPairSeparator + pair);
+    setString(attr::kMindpos, first.isEmpty() ? kPairSeparator + pair : first + kPairSeparator + pair);
 }
 
 std::optional<QPointF> CvBookNote::pointValueFromMindpos() const
 {
-    if (isNil(kMindpos))
+    if (isNil(attr::kMindpos))
         return std::nullopt;
-    const auto pair = readPair(string(kMindpos).split(kPairSeparator).first());
+    const auto pair = readPair(string(attr::kMindpos).split(kPairSeparator).first());
     if (!pair)
         return std::nullopt;
     return QPointF(float(pair->first + kCanvasCentre - kStoredOrigin),
@@ -116,7 +115,7 @@ std::optional<QPointF> CvBookNote::pointValueFromMindpos() const
 
 std::optional<QSizeF> CvBookNote::sizeValueFromMindpos() const
 {
-    const QStringList pieces = string(kMindpos).split(kPairSeparator);
+    const QStringList pieces = string(attr::kMindpos).split(kPairSeparator);
     if (pieces.size() < 2)
         return std::nullopt;
     const auto pair = readPair(pieces[1]);

@@ -1,8 +1,9 @@
 #include "model/CvCloudObject.h"
+#include "model/CorvaneSchema.h"
 
 std::optional<CloudRecord> CvCloudObject::ckrecord() const
 {
-    std::optional<CloudRecord> record = CloudRecord::fromArchive(dataValue(QStringLiteral("ckmeta")));
+    std::optional<CloudRecord> record = CloudRecord::fromArchive(dataValue(attr::kCkmeta));
     if (record && type() == QLatin1String("Share"))
         record->isShare = true;
     return record;
@@ -14,5 +15,5 @@ bool CvCloudObject::setCkrecord(const CloudRecord &record)
     const QByteArray bytes = record.archive(whole);
     if (bytes.isEmpty())
         return false;
-    return setValue(QStringLiteral("ckmeta"), bytes);
+    return setValue(attr::kCkmeta, bytes);
 }

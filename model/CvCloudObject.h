@@ -4,6 +4,7 @@
 // records, system fields only for every other type.
 // Thread contract: as every record, the thread of its context only.
 #include "model/CloudRecord.h"
+#include "model/CorvaneSchema.h"
 #include "model/CvRecord.h"
 
 #include <optional>
@@ -11,10 +12,10 @@
 class CvCloudObject : public CvRecord
 {
 public:
-    QString objid() const { return string(QStringLiteral("objid")); }
-    void setObjid(const QString &id) { setString(QStringLiteral("objid"), id); }
-    QString type() const { return string(QStringLiteral("type")); }
-    void setType(const QString &type) { setString(QStringLiteral("type"), type); }
+    QString objid() const { return string(attr::kObjid); }
+    void setObjid(const QString &id) { setString(attr::kObjid, id); }
+    QString type() const { return string(attr::kType); }
+    void setType(const QString &type) { setString(attr::kType, type); }
 
     // The mirrored record; nullopt when `ckmeta` is empty or not a record archive. An entry of
     // type "Share" reads as a share.

@@ -14,6 +14,7 @@
 //
 // Thread contract: as every record, the thread of its context only; pngFileNameFromHash() reads
 // the calling thread's context and the current theme, from any thread.
+#include "model/CorvaneSchema.h"
 #include "model/CvRecord.h"
 
 #include <QUrl>
@@ -21,16 +22,16 @@
 class CvMedia : public CvRecord
 {
 public:
-    QString md5() const { return string(QStringLiteral("md5")); }
-    void setMd5(const QString &key) { setString(QStringLiteral("md5"), key); }
-    QByteArray data() const { return dataValue(QStringLiteral("data")); }
-    void setData(const QByteArray &bytes) { setValue(QStringLiteral("data"), bytes); }
+    QString md5() const { return string(attr::kMd5); }
+    void setMd5(const QString &key) { setString(attr::kMd5, key); }
+    QByteArray data() const { return dataValue(attr::kData); }
+    void setData(const QByteArray &bytes) { setValue(attr::kData, bytes); }
     // PNG of the reduced picture; empty when the record has none.
-    QByteArray thumbnail() const { return dataValue(QStringLiteral("thumbnail")); }
+    QByteArray thumbnail() const { return dataValue(attr::kThumbnail); }
     // Empty bytes store nil.
     void setThumbnail(const QByteArray &png)
     {
-        setValue(QStringLiteral("thumbnail"), png.isEmpty() ? QVariant() : QVariant(png));
+        setValue(attr::kThumbnail, png.isEmpty() ? QVariant() : QVariant(png));
     }
 
     // Writes `data` to "<caches>/MediaCacheFiles/media_<md5>.xcache" unless that file exists

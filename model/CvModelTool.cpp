@@ -1,6 +1,7 @@
 #include "model/CvModelTool.h"
 
 #include "model/AppStoreServices.h"
+#include "model/CorvaneSchema.h"
 #include "model/CvBookNote.h"
 #include "model/CvBookNoteSync.h"
 #include "model/CvSetting.h"
@@ -88,13 +89,13 @@ std::shared_ptr<CvSetting> CvModelTool::getSetting()
     const auto context = managedObjectContext();
     if (!context)
         return nullptr;
-    const QList<store::RecordPtr> rows = context->fetchObjects(FetchRequest(QStringLiteral("Setting")));
+    const QList<store::RecordPtr> rows = context->fetchObjects(FetchRequest(entity::kSetting));
     if (!rows.isEmpty()) {
         for (qsizetype i = 1; i < rows.size(); ++i)
             context->deleteObject(rows[i]);
         return store::recordCast<CvSetting>(rows.first());
     }
-    return store::recordCast<CvSetting>(context->insertNewObject(QStringLiteral("Setting")));
+    return store::recordCast<CvSetting>(context->insertNewObject(entity::kSetting));
 }
 
 std::optional<QVariantMap> CvModelTool::getUiStatus() const
@@ -154,26 +155,22 @@ store::RecordPtr CvModelTool::fetchFirst(const QString &entity, const QString &k
 
 std::shared_ptr<CvTopic> CvModelTool::getTopicFromId(const QString &topicId)
 {
-    return store::recordCast<CvTopic>(
-        fetchFirst(QStringLiteral("Topic"), QStringLiteral("topicid"), topicId));
+    return store::recordCast<CvTopic>(fetchFirst(entity::kTopic, attr::kTopicid, topicId));
 }
 
 std::shared_ptr<CvTopic> CvModelTool::getTopicFromEvernoteId(const QString &evernoteId)
 {
-    return store::recordCast<CvTopic>(
-        fetchFirst(QStringLiteral("Topic"), QStringLiteral("evernoteid"), evernoteId));
+    return store::recordCast<CvTopic>(fetchFirst(entity::kTopic, attr::kEvernoteid, evernoteId));
 }
 
 std::shared_ptr<CvBookNote> CvModelTool::getNoteFromId(const QString &noteId)
 {
-    return store::recordCast<CvBookNote>(
-        fetchFirst(QStringLiteral("BookNote"), QStringLiteral("noteid"), noteId));
+    return store::recordCast<CvBookNote>(fetchFirst(entity::kBookNote, attr::kNoteid, noteId));
 }
 
 std::shared_ptr<CvBookNoteSync> CvModelTool::getNoteSyncFromId(const QString &noteId)
 {
-    return store::recordCast<CvBookNoteSync>(
-        fetchFirst(QStringLiteral("BookNoteSync"), QStringLiteral("noteid"), noteId));
+    return store::recordCast<CvBookNoteSync>(fetchFirst(entity::kBookNoteSync, attr::kNoteid, noteId));
 }
 
 QVariantMap CvModelTool::getTopicInfoFromId(const QString &topicId, const QStringList &propertiesToFetch)
@@ -181,7 +178,7 @@ QVariantMap CvModelTool::getTopicInfoFromId(const QString &topicId, const QStrin
     const auto context = managedObjectContext();
     if (topicId.isNull() || !context)
         return {};
-    FetchRequest request(QStringLiteral("Topic"), Predicate::format(QStringLiteral("topicid = %@"), topicId));
+    FetchRequest request(entity::kTopic, Predicate::format(QStringLiteral("topicid = %@"), topicId));
     request.setResultType(FetchRequest::ResultType::Dictionaries);
     request.setPropertiesToFetch(propertiesToFetch);
     request.setFetchLimit(1);
@@ -196,7 +193,7 @@ QList<std::shared_ptr<CvBookNote>> CvModelTool::getNotesFromIds(const QStringLis
     if (noteIds.isEmpty() || !context)
         return notes;
     const FetchRequest request(
-        QStringLiteral("BookNote"), Predicate::fromFormat(QStringLiteral("noteid in %@"), { noteIds }));
+        entity::kBookNote, Predicate::fromFormat(QStringLiteral("noteid in %@"), { noteIds }));
     for (const auto &record : context->fetchObjects(request)) {
         if (auto note = store::recordCast<CvBookNote>(record))
             notes.append(note);
@@ -209,9 +206,9 @@ QList<QVariantMap> CvModelTool::getTopicsInfo(const QStringList &propertiesToFet
     const auto context = managedObjectContext();
     if (!context)
         return {};
-    FetchRequest request(QStringLiteral("Topic"), Predicate::fromFormat(QStringLiteral("historydate = nil")));
+    FetchRequest request(entity::kTopic, Predicate::fromFormat(QStringLiteral("historydate = nil")));
     request.setResultType(FetchRequest::ResultType::Dictionaries);
     request.setPropertiesToFetch(propertiesToFetch);
-    request.setSortDescriptors({ store::SortDescriptor::desc(QStringLiteral("lastvisit")) });
+    request.setSortDescriptors({ store::SortDescriptor::desc(attr::kLastvisit) });
     return context->fetchDictionaries(request);
 }

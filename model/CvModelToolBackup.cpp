@@ -17,6 +17,7 @@
 // reset (the source of a backup is the caller's own live context, which may hold unsaved work).
 #include "model/CvModelTool.h"
 
+#include "model/CorvaneSchema.h"
 #include "model/ManagedObjectCloner.h"
 #include "model/NotebookPackage.h"
 #include "model/TransferLookups.h"
@@ -33,27 +34,24 @@ namespace {
 
 struct EntityCopy
 {
-    const char *entity;
-    const char *key;
+    SchemaName entity;
+    SchemaName key;
 };
 
 // The whole-store copy, in order.
 constexpr EntityCopy kEntities[] = {
-    { "Book", "md5long" },
-    { "BookConfig", "md5long" },
-    { "BookNote", "noteid" },
-    { "BookTag", "tagid" },
-    { "Activity", "time" },
-    { "Media", "md5" },
-    { "Topic", "topicid" },
+    { entity::kBook, attr::kMd5long },
+    { entity::kBookConfig, attr::kMd5long },
+    { entity::kBookNote, attr::kNoteid },
+    { entity::kBookTag, attr::kTagid },
+    { entity::kActivity, attr::kTime },
+    { entity::kMedia, attr::kMd5 },
+    { entity::kTopic, attr::kTopicid },
 };
 
 int fetchBatchOf(const QString &entity)
 {
-    return (entity == QLatin1String("Book") || entity == QLatin1String("Topic")
-               || entity == QLatin1String("Media"))
-        ? 30
-        : 100;
+    return (entity == entity::kBook || entity == entity::kTopic || entity == entity::kMedia) ? 30 : 100;
 }
 
 int saveEveryOf(const QString &entity)
@@ -67,6 +65,15 @@ QString keyText(const QVariant &value)
     if (value.typeId() == QMetaType::QDateTime)
         return QString::number(value.toDateTime().toMSecsSinceEpoch());
     return value.toString();
+}
+
+// The key column, and for notes the date that decides which copy wins.
+QStringList keyColumns(const QString &key, bool isNote)
+{
+    QStringList columns { key };
+    if (isNote)
+        columns.append(attr::kNoteDate);
+    return columns;
 }
 
 class Progress
@@ -110,8 +117,8 @@ bool CvModelTool::copyEntity(store::Context &source, const QString &entity, cons
     const auto destination = managedObjectContext();
     if (!destination)
         return false;
-    const bool isNote = entity == QLatin1String("BookNote");
-    const bool isMedia = entity == QLatin1String("Media");
+    const bool isNote = entity == entity::kBookNote;
+    const bool isMedia = entity == entity::kMedia;
     const int batch = fetchBatchOf(entity);
     const int saveEvery = saveEveryOf(entity);
 
@@ -141,8 +148,8 @@ bool CvModelTool::copyEntity(store::Context &source, const QString &entity, cons
                 break;
             for (const QVariantMap &row : rows) {
                 if (isMedia && mediaCheck == MediaCheck::Verify
-                    && !TransferLookups::mediaMatchesKey(row.value(QStringLiteral("md5")).toString(),
-                        row.value(QStringLiteral("data")).toByteArray()))
+                    && !TransferLookups::mediaMatchesKey(
+                        row.value(attr::kMd5).toString(), row.value(attr::kData).toByteArray()))
                     continue;
                 ManagedObjectCloner::cloneValues(entity, row, *destination);
                 report.advance();
@@ -159,8 +166,7 @@ bool CvModelTool::copyEntity(store::Context &source, const QString &entity, cons
     // Keys of the source, and what happens to each.
     FetchRequest sourceKeys(entity);
     sourceKeys.setResultType(FetchRequest::ResultType::Dictionaries);
-    sourceKeys.setPropertiesToFetch(
-        isNote ? QStringList { key, QStringLiteral("note_date") } : QStringList { key });
+    sourceKeys.setPropertiesToFetch(keyColumns(key, isNote));
     QHash<QString, QVariant> keyValue; // key text -> key value
     QHash<QString, QDateTime> sourceDate; // BookNote: newest source date per key
     QStringList order; // key texts in source order, each once
@@ -177,7 +183,7 @@ bool CvModelTool::copyEntity(store::Context &source, const QString &entity, cons
             order.append(text);
         }
         if (isNote) {
-            const QDateTime date = row.value(QStringLiteral("note_date")).toDateTime();
+            const QDateTime date = row.value(attr::kNoteDate).toDateTime();
             if (!sourceDate.contains(text) || sourceDate.value(text) < date)
                 sourceDate.insert(text, date);
         }
@@ -187,8 +193,7 @@ bool CvModelTool::copyEntity(store::Context &source, const QString &entity, cons
     if (isNote || isMedia) {
         FetchRequest destinationKeys(entity);
         destinationKeys.setResultType(FetchRequest::ResultType::Dictionaries);
-        destinationKeys.setPropertiesToFetch(
-            isNote ? QStringList { key, QStringLiteral("note_date") } : QStringList { key });
+        destinationKeys.setPropertiesToFetch(keyColumns(key, isNote));
         for (const QVariantMap &row : destination->fetchDictionaries(destinationKeys)) {
             const QString text = keyText(row.value(key));
             if (!keyValue.contains(text))
@@ -198,7 +203,7 @@ bool CvModelTool::copyEntity(store::Context &source, const QString &entity, cons
                 continue;
             }
             // The live note stays unless it has a date earlier than the incoming one.
-            const QDateTime date = row.value(QStringLiteral("note_date")).toDateTime();
+            const QDateTime date = row.value(attr::kNoteDate).toDateTime();
             if (!date.isValid() || !(date < sourceDate.value(text)))
                 skip.insert(text);
         }
@@ -230,8 +235,7 @@ bool CvModelTool::copyEntity(store::Context &source, const QString &entity, cons
             if (isMedia) {
                 const QString md5 = row.value(key).toString();
                 if (mediaCheck == MediaCheck::Verify
-                    && !TransferLookups::mediaMatchesKey(
-                        md5, row.value(QStringLiteral("data")).toByteArray())) {
+                    && !TransferLookups::mediaMatchesKey(md5, row.value(attr::kData).toByteArray())) {
                     qWarning("media %s refused: its bytes do not match its key", qPrintable(md5));
                     continue;
                 }
@@ -242,8 +246,7 @@ bool CvModelTool::copyEntity(store::Context &source, const QString &entity, cons
                 const QString text = keyText(row.value(key));
                 const auto it = newestNote.find(text);
                 if (it == newestNote.end()
-                    || it->value(QStringLiteral("note_date")).toDateTime()
-                        < row.value(QStringLiteral("note_date")).toDateTime())
+                    || it->value(attr::kNoteDate).toDateTime() < row.value(attr::kNoteDate).toDateTime())
                     newestNote.insert(text, row);
                 continue;
             }
@@ -293,8 +296,8 @@ bool CvModelTool::copyDataFrom(store::Context &source, const ProgressBlock &prog
 bool CvModelTool::copyAll(store::Context &source, const ProgressBlock &progress, MediaCheck mediaCheck)
 {
     for (const EntityCopy &e : kEntities) {
-        if (!copyEntity(source, QLatin1String(e.entity), QLatin1String(e.key), progress, mediaCheck)) {
-            qWarning("copy of %s stopped: a save failed", e.entity);
+        if (!copyEntity(source, e.entity, e.key, progress, mediaCheck)) {
+            qWarning("copy of %s stopped: a save failed", qUtf8Printable(QString(e.entity)));
             return false;
         }
     }

@@ -7,6 +7,7 @@
 // instead of recursing without end.
 #include "model/CvModelTool.h"
 
+#include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
 #include "model/CvBookTag.h"
@@ -18,13 +19,6 @@ const QString CvModelTool::kUncategorizedTag = QStringLiteral("Uncategorized");
 
 namespace {
 
-const QString kBookTag = QStringLiteral("BookTag");
-const QString kBookConfig = QStringLiteral("BookConfig");
-const QString kTopic = QStringLiteral("Topic");
-const QString kTagid = QStringLiteral("tagid");
-const QString kTaglinks = QStringLiteral("taglinks");
-const QString kTaglist = QStringLiteral("taglist");
-const QString kTopicid = QStringLiteral("topicid");
 // Room made up front in the sets of the name searches (large libraries collect thousands).
 constexpr qsizetype kSetRoom = 1543;
 
@@ -100,7 +94,7 @@ void expandSubtags(const std::shared_ptr<store::Context> &context, const QList<Q
     QStringList &out, QSet<QString> &listed, QSet<QString> &expanded)
 {
     for (const QVariantMap &tag : tags) {
-        const QString id = tag.value(kTagid).toString();
+        const QString id = tag.value(attr::kTagid).toString();
         if (!listed.contains(id)) {
             listed.insert(id);
             out.append(id);
@@ -108,13 +102,13 @@ void expandSubtags(const std::shared_ptr<store::Context> &context, const QList<Q
         if (expanded.contains(id))
             continue;
         expanded.insert(id);
-        const QVariant links = tag.value(kTaglinks);
+        const QVariant links = tag.value(attr::kTaglinks);
         if (!links.isValid())
             continue;
-        const auto children
-            = StoreQuery(context, kBookTag, QStringLiteral("tagid in %@"), { entries(links.toString()) })
-                  .properties({ kTagid, kTaglinks })
-                  .dictionaries();
+        const auto children = StoreQuery(
+            context, entity::kBookTag, QStringLiteral("tagid in %@"), { entries(links.toString()) })
+                                  .properties({ attr::kTagid, attr::kTaglinks })
+                                  .dictionaries();
         expandSubtags(context, children, out, listed, expanded);
     }
 }
@@ -124,17 +118,17 @@ QStringList tagsNamed(CvModelTool &tool, const QString &name)
 {
     if (name.isNull())
         return {};
-    return tool.getAllSubtags(
-        StoreQuery(tool.managedObjectContext(), kBookTag, QStringLiteral("tagname contains[cd] %@"), { name })
-            .properties({ kTagid, kTaglinks })
-            .dictionaries());
+    return tool.getAllSubtags(StoreQuery(
+        tool.managedObjectContext(), entity::kBookTag, QStringLiteral("tagname contains[cd] %@"), { name })
+                                  .properties({ attr::kTagid, attr::kTaglinks })
+                                  .dictionaries());
 }
 
 } // namespace
 
 QList<std::shared_ptr<CvBookTag>> CvModelTool::getBookTags()
 {
-    return StoreQuery(managedObjectContext(), kBookTag).as<CvBookTag>();
+    return StoreQuery(managedObjectContext(), entity::kBookTag).as<CvBookTag>();
 }
 
 std::shared_ptr<CvBookTag> CvModelTool::getBookTag(const QString &tagId)
@@ -142,23 +136,25 @@ std::shared_ptr<CvBookTag> CvModelTool::getBookTag(const QString &tagId)
     if (tagId.isNull())
         return nullptr;
     return store::recordCast<CvBookTag>(
-        StoreQuery(managedObjectContext(), kBookTag, QStringLiteral("tagid = %@"), { tagId }).first());
+        StoreQuery(managedObjectContext(), entity::kBookTag, QStringLiteral("tagid = %@"), { tagId })
+            .first());
 }
 
 std::shared_ptr<CvBookTag> CvModelTool::getParentBookTag(const QString &tagId)
 {
     if (tagId.isNull())
         return nullptr;
-    return store::recordCast<CvBookTag>(
-        StoreQuery(managedObjectContext(), kBookTag, QStringLiteral("taglinks contains[cd] %@"), { tagId })
-            .first());
+    return store::recordCast<CvBookTag>(StoreQuery(
+        managedObjectContext(), entity::kBookTag, QStringLiteral("taglinks contains[cd] %@"), { tagId })
+                                            .first());
 }
 
 QList<std::shared_ptr<CvBookTag>> CvModelTool::getTagLinkers(const QString &tagId)
 {
     if (tagId.isNull())
         return {};
-    return StoreQuery(managedObjectContext(), kBookTag, QStringLiteral("taglinks contains %@"), { tagId })
+    return StoreQuery(
+        managedObjectContext(), entity::kBookTag, QStringLiteral("taglinks contains %@"), { tagId })
         .as<CvBookTag>();
 }
 
@@ -167,8 +163,8 @@ QList<std::shared_ptr<CvBookTag>> CvModelTool::getBookTags(const std::shared_ptr
     const auto config = book ? getBookConfigFromMd5(book->md5real()) : nullptr;
     if (!config)
         return {};
-    return StoreQuery(managedObjectContext(), kBookTag, QStringLiteral("tagid in %@"),
-        { entries(config->string(kTaglist)) })
+    return StoreQuery(managedObjectContext(), entity::kBookTag, QStringLiteral("tagid in %@"),
+        { entries(config->string(attr::kTaglist)) })
         .as<CvBookTag>();
 }
 
@@ -177,9 +173,9 @@ QList<std::shared_ptr<CvBookTag>> CvModelTool::getTopicTags(const std::shared_pt
     if (!topic)
         return {};
     const auto config = getBookConfigFromMd5(topic->localbookmd5());
-    const QStringList bookTags = config ? entries(config->string(kTaglist)) : QStringList();
-    return StoreQuery(managedObjectContext(), kBookTag, QStringLiteral("tagid in %@ or tagid in %@"),
-        { bookTags, entries(topic->string(kTaglist)) })
+    const QStringList bookTags = config ? entries(config->string(attr::kTaglist)) : QStringList();
+    return StoreQuery(managedObjectContext(), entity::kBookTag, QStringLiteral("tagid in %@ or tagid in %@"),
+        { bookTags, entries(topic->string(attr::kTaglist)) })
         .as<CvBookTag>();
 }
 
@@ -187,7 +183,8 @@ QList<std::shared_ptr<CvBookConfig>> CvModelTool::getBookConfigsByTag(const QStr
 {
     if (tagId.isNull())
         return {};
-    return StoreQuery(managedObjectContext(), kBookConfig, QStringLiteral("taglist contains %@"), { tagId })
+    return StoreQuery(
+        managedObjectContext(), entity::kBookConfig, QStringLiteral("taglist contains %@"), { tagId })
         .as<CvBookConfig>();
 }
 
@@ -195,7 +192,8 @@ QList<std::shared_ptr<CvTopic>> CvModelTool::getTopicsByTag(const QString &tagId
 {
     if (tagId.isNull())
         return {};
-    return StoreQuery(managedObjectContext(), kTopic, QStringLiteral("taglist contains %@"), { tagId })
+    return StoreQuery(
+        managedObjectContext(), entity::kTopic, QStringLiteral("taglist contains %@"), { tagId })
         .as<CvTopic>();
 }
 
@@ -203,15 +201,16 @@ QList<QVariantMap> CvModelTool::getTopicsByTagAsID(const QString &tagId)
 {
     if (tagId.isNull())
         return {};
-    return StoreQuery(managedObjectContext(), kTopic, QStringLiteral("taglist contains %@"), { tagId })
-        .properties({ kTopicid })
+    return StoreQuery(
+        managedObjectContext(), entity::kTopic, QStringLiteral("taglist contains %@"), { tagId })
+        .properties({ attr::kTopicid })
         .dictionaries();
 }
 
 QList<std::shared_ptr<CvBookConfig>> CvModelTool::getAllBookConfigsByTag(const QString &tagId)
 {
     if (tagId == kUncategorizedTag)
-        return StoreQuery(managedObjectContext(), kBookConfig,
+        return StoreQuery(managedObjectContext(), entity::kBookConfig,
             QStringLiteral("taglist = nil or taglist = %@"), { QStringLiteral("") })
             .as<CvBookConfig>();
     return itemsOnce<std::shared_ptr<CvBookConfig>>(
@@ -222,8 +221,8 @@ QList<std::shared_ptr<CvBookConfig>> CvModelTool::getAllBookConfigsByTag(const Q
 QList<std::shared_ptr<CvTopic>> CvModelTool::getAllTopicsByTag(const QString &tagId)
 {
     if (tagId == kUncategorizedTag)
-        return StoreQuery(managedObjectContext(), kTopic, QStringLiteral("taglist = nil or taglist = %@"),
-            { QStringLiteral("") })
+        return StoreQuery(managedObjectContext(), entity::kTopic,
+            QStringLiteral("taglist = nil or taglist = %@"), { QStringLiteral("") })
             .as<CvTopic>();
     return itemsOnce<std::shared_ptr<CvTopic>>(
         tagSubtree(*this, tagId), [this](const QString &id) { return getTopicsByTag(id); },
@@ -233,13 +232,13 @@ QList<std::shared_ptr<CvTopic>> CvModelTool::getAllTopicsByTag(const QString &ta
 QList<QVariantMap> CvModelTool::getAllTopicsByTagAsID(const QString &tagId)
 {
     if (tagId == kUncategorizedTag)
-        return StoreQuery(managedObjectContext(), kTopic, QStringLiteral("taglist = nil or taglist = %@"),
-            { QStringLiteral("") })
-            .properties({ kTopicid })
+        return StoreQuery(managedObjectContext(), entity::kTopic,
+            QStringLiteral("taglist = nil or taglist = %@"), { QStringLiteral("") })
+            .properties({ attr::kTopicid })
             .dictionaries();
     return itemsOnce<QVariantMap>(
         tagSubtree(*this, tagId), [this](const QString &id) { return getTopicsByTagAsID(id); },
-        [](const QVariantMap &row) { return row.value(kTopicid).toString(); });
+        [](const QVariantMap &row) { return row.value(attr::kTopicid).toString(); });
 }
 
 namespace {
@@ -250,9 +249,8 @@ StoreQuery booksOfConfigs(
     QStringList md5s;
     for (const auto &config : configs)
         md5s.append(config->md5real());
-    StoreQuery query(
-        context, QStringLiteral("Book"), QStringLiteral("md5 in %@ or md5long in %@"), { md5s, md5s });
-    query.sortBy(QStringLiteral("lastvisit"), false);
+    StoreQuery query(context, entity::kBook, QStringLiteral("md5 in %@ or md5long in %@"), { md5s, md5s });
+    query.sortBy(attr::kLastvisit, false);
     return query;
 }
 
@@ -266,7 +264,7 @@ QList<std::shared_ptr<CvBook>> CvModelTool::getAllBooksByTag(const QString &tagI
 QList<QVariantMap> CvModelTool::getAllBooksByTagAsID(const QString &tagId)
 {
     return booksOfConfigs(managedObjectContext(), getAllBookConfigsByTag(tagId))
-        .properties({ QStringLiteral("md5"), QStringLiteral("md5long") })
+        .properties({ attr::kMd5, attr::kMd5long })
         .dictionaries();
 }
 
@@ -288,11 +286,11 @@ QStringList CvModelTool::searchBookmd5sByTagName(const QString &name, const std:
     found.reserve(kSetRoom);
     for (const QString &id : tagsNamed(*this, name)) {
         for (const auto &row :
-            StoreQuery(context, kBookConfig, QStringLiteral("taglist contains[cd] %@"), { id })
-                .properties({ QStringLiteral("md5"), QStringLiteral("md5long") })
+            StoreQuery(context, entity::kBookConfig, QStringLiteral("taglist contains[cd] %@"), { id })
+                .properties({ attr::kMd5, attr::kMd5long })
                 .dictionaries()) {
-            for (const char *key : { "md5", "md5long" }) {
-                const QVariant value = row.value(QLatin1String(key));
+            for (const SchemaName key : { attr::kMd5, attr::kMd5long }) {
+                const QVariant value = row.value(key);
                 if (value.isValid())
                     found.insert(value.toString());
             }
@@ -309,10 +307,11 @@ QStringList CvModelTool::searchTopicidsByTagName(const QString &name)
     QSet<QString> found;
     found.reserve(kSetRoom);
     for (const QString &id : tagsNamed(*this, name)) {
-        for (const auto &row : StoreQuery(context, kTopic, QStringLiteral("taglist contains[cd] %@"), { id })
-                                   .properties({ kTopicid })
-                                   .dictionaries())
-            found.insert(row.value(kTopicid).toString());
+        for (const auto &row :
+            StoreQuery(context, entity::kTopic, QStringLiteral("taglist contains[cd] %@"), { id })
+                .properties({ attr::kTopicid })
+                .dictionaries())
+            found.insert(row.value(attr::kTopicid).toString());
     }
     return found.values();
 }
@@ -342,12 +341,12 @@ void CvModelTool::addTag(const QString &tagId, const QList<store::RecordPtr> &it
         const auto holder = tagListHolder(*this, item);
         if (!holder)
             continue;
-        QStringList list = holder->string(kTaglist).split(QLatin1Char('|'));
+        QStringList list = holder->string(attr::kTaglist).split(QLatin1Char('|'));
         if (list.contains(tagId))
             continue;
         list.append(tagId);
         list.removeAll(QString());
-        holder->setString(kTaglist, joinedOrNil(list));
+        holder->setString(attr::kTaglist, joinedOrNil(list));
     }
 }
 
@@ -355,15 +354,15 @@ void CvModelTool::removeTag(const QString &tagId, const QList<store::RecordPtr> 
 {
     for (const auto &item : items) {
         const auto holder = tagListHolder(*this, item);
-        if (holder && !holder->isNil(kTaglist))
-            removeFirstEntry(*holder, kTaglist, tagId);
+        if (holder && !holder->isNil(attr::kTaglist))
+            removeFirstEntry(*holder, attr::kTaglist, tagId);
     }
 }
 
 void CvModelTool::removeAllTagLinkers(const QString &tagId)
 {
     for (const auto &tag : getTagLinkers(tagId))
-        removeFirstEntry(*tag, kTaglinks, tagId);
+        removeFirstEntry(*tag, attr::kTaglinks, tagId);
 }
 
 void CvModelTool::deleteBookTag(const QString &tagId)

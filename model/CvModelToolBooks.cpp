@@ -3,6 +3,7 @@
 #include "model/CvModelTool.h"
 
 #include "base/BookIdentity.h"
+#include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
 #include "model/CvSetting.h"
@@ -21,11 +22,6 @@ using store::Predicate;
 
 namespace {
 
-const QString kBook = QStringLiteral("Book");
-const QString kBookConfig = QStringLiteral("BookConfig");
-const QString kTopic = QStringLiteral("Topic");
-const QString kNote = QStringLiteral("BookNote");
-
 CvModelTool::FileDeletionFailedHandler &deletionFailedHandler()
 {
     static CvModelTool::FileDeletionFailedHandler handler;
@@ -35,7 +31,7 @@ CvModelTool::FileDeletionFailedHandler &deletionFailedHandler()
 // Exact lookup of a Book or BookConfig by identity: long identities in md5long, others in md5.
 FetchRequest identityRequest(const QString &entity, const QString &md5)
 {
-    const QString key = md5.size() == 64 ? QStringLiteral("md5long") : QStringLiteral("md5");
+    const QString key = md5.size() == 64 ? attr::kMd5long : attr::kMd5;
     return FetchRequest(entity, Predicate::format(QStringLiteral("%K = %@"), QVariant(key), md5));
 }
 
@@ -81,7 +77,7 @@ std::shared_ptr<CvBook> CvModelTool::getBookFromMd5(const QString &md5)
     const auto context = managedObjectContext();
     if (md5.isNull() || !context)
         return nullptr;
-    FetchRequest request = identityRequest(kBook, md5);
+    FetchRequest request = identityRequest(entity::kBook, md5);
     request.setFetchLimit(1);
     const auto found = typed<CvBook>(context->fetchObjects(request));
     return found.isEmpty() ? nullptr : found.first();
@@ -89,7 +85,7 @@ std::shared_ptr<CvBook> CvModelTool::getBookFromMd5(const QString &md5)
 
 std::shared_ptr<CvBook> CvModelTool::getBookFromFile(const QString &file)
 {
-    return store::recordCast<CvBook>(fetchFirst(kBook, QStringLiteral("file"), file));
+    return store::recordCast<CvBook>(fetchFirst(entity::kBook, attr::kFile, file));
 }
 
 bool CvModelTool::hasBookByFile(const QString &file)
@@ -97,13 +93,14 @@ bool CvModelTool::hasBookByFile(const QString &file)
     const auto context = managedObjectContext();
     if (file.isNull() || !context)
         return false;
-    return context->count(FetchRequest(kBook, Predicate::format(QStringLiteral("file = %@"), file))) > 0;
+    return context->count(FetchRequest(entity::kBook, Predicate::format(QStringLiteral("file = %@"), file)))
+        > 0;
 }
 
 int CvModelTool::getBooksCount()
 {
     const auto context = managedObjectContext();
-    return context ? int(std::max<qint64>(0, context->count(FetchRequest(kBook)))) : 0;
+    return context ? int(std::max<qint64>(0, context->count(FetchRequest(entity::kBook)))) : 0;
 }
 
 QList<std::shared_ptr<CvBook>> CvModelTool::getBooks()
@@ -111,15 +108,15 @@ QList<std::shared_ptr<CvBook>> CvModelTool::getBooks()
     const auto context = managedObjectContext();
     if (!context)
         return {};
-    FetchRequest request(kBook);
-    request.setSortDescriptors({ store::SortDescriptor::desc(QStringLiteral("lastvisit")) });
+    FetchRequest request(entity::kBook);
+    request.setSortDescriptors({ store::SortDescriptor::desc(attr::kLastvisit) });
     return typed<CvBook>(context->fetchObjects(request));
 }
 
 QList<std::shared_ptr<CvBookConfig>> CvModelTool::getBookConfigs()
 {
     const auto context = managedObjectContext();
-    return context ? typed<CvBookConfig>(context->fetchObjects(FetchRequest(kBookConfig)))
+    return context ? typed<CvBookConfig>(context->fetchObjects(FetchRequest(entity::kBookConfig)))
                    : QList<std::shared_ptr<CvBookConfig>>();
 }
 
@@ -128,7 +125,7 @@ std::shared_ptr<CvBookConfig> CvModelTool::getBookConfigFromMd5(const QString &m
     const auto context = managedObjectContext();
     if (md5.isNull() || !context)
         return nullptr;
-    const auto found = typed<CvBookConfig>(context->fetchObjects(identityRequest(kBookConfig, md5)));
+    const auto found = typed<CvBookConfig>(context->fetchObjects(identityRequest(entity::kBookConfig, md5)));
     if (found.isEmpty()) {
         if (!autoCreate)
             return nullptr;
@@ -152,17 +149,17 @@ std::shared_ptr<CvBookConfig> CvModelTool::getConfigOfBook(const std::shared_ptr
     // one would miss settings written before the book had it and make a second record for it.
     const QString key = book->md5().isEmpty() ? book->md5real() : book->md5();
     if (auto config = getBookConfigFromMd5(key, false)) {
-        if (config->isNil(QStringLiteral("md5long")))
-            config->setValue(QStringLiteral("md5long"), book->value(QStringLiteral("md5long")));
+        if (config->isNil(attr::kMd5long))
+            config->setValue(attr::kMd5long, book->value(attr::kMd5long));
         return config;
     }
-    auto config = store::recordCast<CvBookConfig>(context->insertNewObject(kBookConfig));
+    auto config = store::recordCast<CvBookConfig>(context->insertNewObject(entity::kBookConfig));
     if (!config)
         return nullptr;
     config->setMd5(book->md5());
-    config->setValue(QStringLiteral("md5long"), book->value(QStringLiteral("md5long")));
-    config->setValue(QStringLiteral("title"), QStringLiteral(""));
-    config->setValue(QStringLiteral("currpage"), 1);
+    config->setValue(attr::kMd5long, book->value(attr::kMd5long));
+    config->setValue(attr::kTitle, QStringLiteral(""));
+    config->setValue(attr::kCurrpage, 1);
     // The Dropbox sync remembers which identity each synced file had: a book that came from there
     // gets its Dropbox place back.
     const QByteArray archive
@@ -172,7 +169,7 @@ std::shared_ptr<CvBookConfig> CvModelTool::getConfigOfBook(const std::shared_ptr
         const QString md5 = config->md5real();
         for (auto it = hashes.cbegin(); it != hashes.cend(); ++it) {
             if (isEqualToMd5(it.value().toString(), md5))
-                config->setString(QStringLiteral("cloudurl"), QStringLiteral("dropbox://") + it.key());
+                config->setString(attr::kCloudurl, QStringLiteral("dropbox://") + it.key());
         }
     }
     return config;
@@ -188,7 +185,7 @@ QString CvModelTool::getBookMd5Title(const QString &md5)
     if (!config)
         return book ? fileTitle : QString();
     if (config->title().isEmpty() && book)
-        config->setString(QStringLiteral("title"), fileTitle);
+        config->setString(attr::kTitle, fileTitle);
     return config->title();
 }
 
@@ -229,7 +226,7 @@ bool CvModelTool::deleteBookByMd5(const QString &md5)
     if (auto setting = sharedInstance()->getSetting()) {
         QVariantMap status = setting->uistatus();
         QVariantList deleted = status.value(QStringLiteral("delbooks")).toList();
-        deleted.append(QVariantMap { { QStringLiteral("md5"), md5real }, { QStringLiteral("file"), file } });
+        deleted.append(QVariantMap { { attr::kMd5, md5real }, { attr::kFile, file } });
         status.insert(QStringLiteral("delbooks"), deleted);
         setting->setUistatus(status);
     }
@@ -241,10 +238,10 @@ std::optional<QList<std::shared_ptr<CvTopic>>> CvModelTool::getAssociatedTopicsO
     const auto context = managedObjectContext();
     if (md5.isNull() || !context)
         return std::nullopt;
-    const QueryFragment fragment = md5FormatString(QStringLiteral("localbookmd5"), md5);
+    const QueryFragment fragment = md5FormatString(attr::kLocalbookmd5, md5);
     QVariantList arguments = fragment.arguments;
     arguments.append(md5);
-    const FetchRequest request(kTopic,
+    const FetchRequest request(entity::kTopic,
         Predicate::fromFormat(QStringLiteral("(") + fragment.format
                 + QStringLiteral(" or booklist contains[cd] %@) and historydate = nil"),
             arguments));
@@ -255,7 +252,7 @@ std::optional<QList<std::shared_ptr<CvTopic>>> CvModelTool::getAssociatedTopicsO
     for (const auto &topic : topics) {
         if (topic->isDeleted())
             continue;
-        const FetchRequest others(kNote,
+        const FetchRequest others(entity::kBookNote,
             Predicate::format(QStringLiteral("topicid = %@ and bookmd5 != %@ and bookmd5 != %@"),
                 topic->topicid(), md5, md5.left(32)));
         if (context->count(others) == 0)
@@ -286,7 +283,7 @@ QList<std::shared_ptr<CvBook>> CvModelTool::getAssociatedBooksOfTopic(const QStr
         collect(piece);
     for (const auto &book : books) {
         const QString h = book->md5real();
-        const FetchRequest others(kNote,
+        const FetchRequest others(entity::kBookNote,
             Predicate::format(
                 QStringLiteral("topicid != %@ and (bookmd5 = %@ or bookmd5 = %@)"), topicId, h, h.left(32)));
         if (context->count(others) == 0)
@@ -321,6 +318,5 @@ void CvModelTool::removeBook(const QString &md5, const QString &topicId)
         if (!isEqualToMd5(piece, md5))
             kept.append(piece);
     }
-    topic->setValue(
-        QStringLiteral("booklist"), kept.isEmpty() ? QStringLiteral("") : kept.join(QLatin1Char('|')));
+    topic->setValue(attr::kBooklist, kept.isEmpty() ? QStringLiteral("") : kept.join(QLatin1Char('|')));
 }

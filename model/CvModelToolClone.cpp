@@ -8,6 +8,7 @@
 // at a fresh id that names no record.
 #include "model/CvModelTool.h"
 
+#include "model/CorvaneSchema.h"
 #include "model/CvBookNote.h"
 #include "model/ManagedObjectCloner.h"
 #include "model/TransferLookups.h"
@@ -15,9 +16,6 @@
 #include "platform/foundation/Uuid.h"
 
 namespace {
-
-const QString kBookNote = QStringLiteral("BookNote");
-const QString kNoteid = QStringLiteral("noteid");
 
 QStringList childIds(const QString &mindlinks)
 {
@@ -51,16 +49,16 @@ QStringList CvModelTool::cloneNoteGuarded(const std::shared_ptr<CvBookNote> &sou
         return {};
     inProgress.insert(sourceId);
 
-    addBook(source->string(QStringLiteral("bookmd5")), topicId);
+    addBook(source->string(attr::kBookmd5), topicId);
     const auto copy = store::recordCast<CvBookNote>(ManagedObjectCloner::clone(source, *context));
     if (!copy)
         return {};
 
     QStringList childResults;
     QStringList newChildren;
-    for (const QString &id : childIds(source->string(QStringLiteral("mindlinks")))) {
-        const auto child
-            = store::recordCast<CvBookNote>(TransferLookups::first(*context, kBookNote, kNoteid, id));
+    for (const QString &id : childIds(source->string(attr::kMindlinks))) {
+        const auto child = store::recordCast<CvBookNote>(
+            TransferLookups::first(*context, entity::kBookNote, attr::kNoteid, id));
         if (!child || child == copy)
             continue;
         const QStringList result = cloneNoteGuarded(child, topicId, map, linkArray, inProgress);
@@ -71,38 +69,39 @@ QStringList CvModelTool::cloneNoteGuarded(const std::shared_ptr<CvBookNote> &sou
     }
 
     const QString newId = fnd::Uuid::createString();
-    copy->setString(QStringLiteral("mindlinks"), newChildren.join(QLatin1Char('|')));
+    copy->setString(attr::kMindlinks, newChildren.join(QLatin1Char('|')));
     copy->setNoteid(newId);
     copy->setTopicid(topicId);
-    for (const char *key : { "evernoteid", "usn", "syncapphash", "synchash", "author" })
-        copy->clear(QLatin1String(key));
+    for (const SchemaName key :
+        { attr::kEvernoteid, attr::kUsn, attr::kSyncapphash, attr::kSynchash, attr::kAuthor })
+        copy->clear(key);
     const QString user
         = fnd::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("corvane_icloudcurrentuser"));
     if (!user.isEmpty())
-        copy->setString(QStringLiteral("author"), user);
+        copy->setString(attr::kAuthor, user);
     if (!source->linkNotes().isEmpty())
         linkArray.append(copy);
 
     QStringList mergedResults;
-    QVariantList comments = copy->listValue(QStringLiteral("notes"));
+    QVariantList comments = copy->listValue(attr::kNotes);
     bool changed = false;
     for (QVariant &entry : comments) {
         QVariantMap item = entry.toMap();
         if (item.value(QStringLiteral("type")).toString() != QLatin1String("LinkNote"))
             continue;
-        const auto merged = store::recordCast<CvBookNote>(
-            TransferLookups::first(*context, kBookNote, kNoteid, item.value(kNoteid).toString()));
+        const auto merged = store::recordCast<CvBookNote>(TransferLookups::first(
+            *context, entity::kBookNote, attr::kNoteid, item.value(attr::kNoteid).toString()));
         if (!merged || merged == copy)
             continue;
         const QStringList result = cloneNoteGuarded(merged, topicId, map, linkArray, inProgress);
         if (result.isEmpty())
             continue;
         for (const QString &id : result) {
-            const auto made = TransferLookups::first(*context, kBookNote, kNoteid, id);
-            if (made && made->value(QStringLiteral("groupnoteid")).toString() == sourceId)
-                made->setValue(QStringLiteral("groupnoteid"), newId);
+            const auto made = TransferLookups::first(*context, entity::kBookNote, attr::kNoteid, id);
+            if (made && made->value(attr::kGroupnoteid).toString() == sourceId)
+                made->setValue(attr::kGroupnoteid, newId);
         }
-        item.insert(kNoteid, result.first());
+        item.insert(attr::kNoteid, result.first());
         entry = item;
         changed = true;
         mergedResults.append(result);
@@ -110,7 +109,7 @@ QStringList CvModelTool::cloneNoteGuarded(const std::shared_ptr<CvBookNote> &sou
     // Stored raw: only link ids changed, which no derived field shows, and the list-storing
     // operation of the note would release and delete the source's merged notes named before.
     if (changed)
-        copy->setValue(QStringLiteral("notes"), comments);
+        copy->setValue(attr::kNotes, comments);
 
     QStringList result { newId };
     result.append(childResults);
@@ -161,7 +160,7 @@ QStringList CvModelTool::cloneNotes(const NoteList &notes, const QString &topicI
 void CvModelTool::rewriteTextLinks(const NoteList &copies, const NoteCloneMap &map)
 {
     for (const auto &copy : copies) {
-        QVariantList comments = copy->listValue(QStringLiteral("notes"));
+        QVariantList comments = copy->listValue(attr::kNotes);
         bool changed = false;
         for (QVariant &entry : comments) {
             QVariantMap item = entry.toMap();

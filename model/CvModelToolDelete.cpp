@@ -4,13 +4,12 @@
 // clean-up's periodic saves.
 #include "model/CvModelTool.h"
 
+#include "model/CorvaneSchema.h"
 #include "model/CvBookNote.h"
 #include "model/CvUndoManager.h"
 #include "model/StoreQuery.h"
 
 namespace {
-
-const QString kNote = QStringLiteral("BookNote");
 
 } // namespace
 
@@ -36,7 +35,7 @@ void CvModelTool::deleteBookNote(const QString &noteId, bool clearTopicHashtags,
         CvUndoManager::sharedInstance()->beginUndoGroup(QStringLiteral("deleteNote"),
             { { QStringLiteral("noteid"), noteId }, { QStringLiteral("topicid"), topicId } });
 
-    const QString leaderId = note->string(QStringLiteral("groupnoteid"));
+    const QString leaderId = note->string(attr::kGroupnoteid);
     if (!leaderId.isEmpty()) {
         if (const auto leader = getNoteFromId(leaderId))
             leader->removeNoteLink(noteId);
@@ -44,9 +43,9 @@ void CvModelTool::deleteBookNote(const QString &noteId, bool clearTopicHashtags,
     for (const auto &member : getNotesInGroup(noteId))
         context->deleteObject(member);
 
-    const QString mediaList = note->string(QStringLiteral("media_list"));
+    const QString mediaList = note->string(attr::kMediaList);
     removeAllMindLinkers(noteId);
-    const bool hadHashtag = note->string(QStringLiteral("notes_text")).contains(QLatin1Char('#'));
+    const bool hadHashtag = note->string(attr::kNotesText).contains(QLatin1Char('#'));
     context->deleteObject(note);
     // A deleted note leaves review too: its pending rows would otherwise keep counting as due
     // and fire reminders for a note that no longer exists. History rows stay.
@@ -61,7 +60,8 @@ void CvModelTool::deleteBookNote(const QString &noteId, bool clearTopicHashtags,
 
 QList<std::shared_ptr<CvBookNote>> CvModelTool::getNotesInGroup(const QString &noteId)
 {
-    return StoreQuery(managedObjectContext(), kNote, QStringLiteral("groupnoteid = %@"), { noteId })
+    return StoreQuery(
+        managedObjectContext(), entity::kBookNote, QStringLiteral("groupnoteid = %@"), { noteId })
         .as<CvBookNote>();
 }
 
@@ -80,11 +80,11 @@ void CvModelTool::deleteBookNoteTree(const QString &noteId, const QString &autho
     visited.insert(noteId);
     const auto note = getNoteFromId(noteId);
     if (note) {
-        for (const QString &child : mindlinksToArray(note->string(QStringLiteral("mindlinks")))) {
+        for (const QString &child : mindlinksToArray(note->string(attr::kMindlinks))) {
             if (!child.isEmpty())
                 deleteBookNoteTree(child, author, visited);
         }
-        const QString writer = note->string(QStringLiteral("author"));
+        const QString writer = note->string(attr::kAuthor);
         if (!author.isNull() && !writer.isNull() && writer != author)
             return;
     }

@@ -3,6 +3,7 @@
 // travel as bound query arguments.
 #include "model/CvModelTool.h"
 
+#include "model/CorvaneSchema.h"
 #include "model/CvBookNote.h"
 #include "model/CvTopic.h"
 #include "model/HashtagEdit.h"
@@ -24,26 +25,26 @@ void CvModelTool::clearHashtagsOfTopic(const QString &topicId)
         return;
     static const QRegularExpression kSpace(QStringLiteral("\\s+"));
     QStringList kept;
-    for (const QString &tag : topic->string(QStringLiteral("hashtags")).split(kSpace, Qt::SkipEmptyParts)) {
-        const auto rows = StoreQuery(managedObjectContext(), QStringLiteral("BookNote"),
+    for (const QString &tag : topic->string(attr::kHashtags).split(kSpace, Qt::SkipEmptyParts)) {
+        const auto rows = StoreQuery(managedObjectContext(), entity::kBookNote,
             QStringLiteral("topicid = %@ and notes_text contains[cd] %@"), { topicId, tag })
-                              .properties({ QStringLiteral("notes_text") })
+                              .properties({ attr::kNotesText })
                               .dictionaries();
         for (const auto &row : rows) {
-            if (hashtagOccurs(tag, row.value(QStringLiteral("notes_text")).toString())) {
+            if (hashtagOccurs(tag, row.value(attr::kNotesText).toString())) {
                 kept.append(tag);
                 break;
             }
         }
     }
-    topic->setString(QStringLiteral("hashtags"), kept.isEmpty() ? QString() : kept.join(QLatin1Char(' ')));
+    topic->setString(attr::kHashtags, kept.isEmpty() ? QString() : kept.join(QLatin1Char(' ')));
 }
 
 int CvModelTool::replaceHashtag(const QString &oldHashtag, const QString &newHashtag)
 {
     if (oldHashtag.isEmpty())
         return 0;
-    const auto notes = StoreQuery(managedObjectContext(), QStringLiteral("BookNote"),
+    const auto notes = StoreQuery(managedObjectContext(), entity::kBookNote,
         QStringLiteral("notes_text contains[cd] %@"), { oldHashtag })
                            .as<CvBookNote>();
     int changedNotes = 0;
@@ -71,14 +72,14 @@ int CvModelTool::replaceHashtag(const QString &oldHashtag, const QString &newHas
 
 QList<std::shared_ptr<CvTopic>> CvModelTool::searchTopicsByHashtag(const QString &hashtag)
 {
-    return StoreQuery(managedObjectContext(), QStringLiteral("Topic"),
+    return StoreQuery(managedObjectContext(), entity::kTopic,
         QStringLiteral("hashtags contains[cd] %@ and historydate = nil"), { hashtag })
         .as<CvTopic>();
 }
 
 bool CvModelTool::hasUpgradedComments()
 {
-    return StoreQuery(sharedInstance()->managedObjectContext(), QStringLiteral("BookNote"),
+    return StoreQuery(sharedInstance()->managedObjectContext(), entity::kBookNote,
         QStringLiteral("notes_text contains %@"), { QStringLiteral("#vellorance_picture") })
         .exists();
 }

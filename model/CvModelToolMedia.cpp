@@ -4,13 +4,13 @@
 #include "model/CvModelTool.h"
 
 #include "base/MediaCacheFile.h"
+#include "model/CorvaneSchema.h"
 #include "model/StoreQuery.h"
 
 #include <QtDebug>
 
 namespace {
 
-const QString kMedia = QStringLiteral("Media");
 // Long removals save after every 51st deletion instead of once at the end.
 constexpr int kSaveEvery = 50;
 
@@ -18,7 +18,7 @@ constexpr int kSaveEvery = 50;
 
 bool CvModelTool::hasMedia(const QString &key)
 {
-    return StoreQuery(managedObjectContext(), kMedia, QStringLiteral("md5 = %@"), { key }).exists();
+    return StoreQuery(managedObjectContext(), entity::kMedia, QStringLiteral("md5 = %@"), { key }).exists();
 }
 
 void CvModelTool::deleteMediaCounted(const store::RecordPtr &record, int &counter)
@@ -44,8 +44,7 @@ void CvModelTool::removeMedias(const QStringList &keys)
         if (!MediaCacheFile::isMediaKey(key))
             continue;
         // A failed count must keep the record: -1 is not "no note uses it".
-        if (StoreQuery(
-                context, QStringLiteral("BookNote"), QStringLiteral("(media_list contains %@)"), { key })
+        if (StoreQuery(context, entity::kBookNote, QStringLiteral("(media_list contains %@)"), { key })
                 .countOrFail()
             != 0)
             continue;
@@ -59,9 +58,9 @@ void CvModelTool::clearUnusedMedias()
     const auto context = managedObjectContext();
     if (!context)
         return;
-    store::FetchRequest lists(QStringLiteral("BookNote"));
+    store::FetchRequest lists(entity::kBookNote);
     lists.setResultType(store::FetchRequest::ResultType::Dictionaries);
-    lists.setPropertiesToFetch({ QStringLiteral("media_list") });
+    lists.setPropertiesToFetch({ attr::kMediaList });
     store::StoreError error;
     const auto rows = context->fetchDictionaries(lists, &error);
     // A failed fetch yields no lists; taken as "no note uses any media" it would delete every
@@ -72,9 +71,9 @@ void CvModelTool::clearUnusedMedias()
     }
     QStringList used;
     for (const auto &row : rows)
-        used.append(
-            row.value(QStringLiteral("media_list")).toString().split(QLatin1Char('-'), Qt::SkipEmptyParts));
-    const auto ids = StoreQuery(context, kMedia, QStringLiteral("not (md5 in %@)"), { used }).objectIds();
+        used.append(row.value(attr::kMediaList).toString().split(QLatin1Char('-'), Qt::SkipEmptyParts));
+    const auto ids
+        = StoreQuery(context, entity::kMedia, QStringLiteral("not (md5 in %@)"), { used }).objectIds();
     qInfo("Remove medias: %d", int(ids.size()));
     // Resolve every id before the first periodic save: a save gives unsaved records permanent
     // ids, after which their temporary ids name nothing.

@@ -2,6 +2,7 @@
 // follow the facade's convention: a failed fetch answers nothing.
 #include "model/CvModelTool.h"
 
+#include "model/CorvaneSchema.h"
 #include "model/CvMedia.h"
 #include "model/StoreQuery.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 StoreQuery mediaQuery(std::shared_ptr<store::Context> context, const QString &key)
 {
-    return StoreQuery(std::move(context), QStringLiteral("Media"), QStringLiteral("md5 = %@"), { key });
+    return StoreQuery(std::move(context), entity::kMedia, QStringLiteral("md5 = %@"), { key });
 }
 
 } // namespace
@@ -21,7 +22,7 @@ void CvModelTool::setMedia(const QByteArray &data, const QString &key)
     const auto context = managedObjectContext();
     if (key.isEmpty() || !context || hasMedia(key))
         return;
-    const auto media = store::recordCast<CvMedia>(context->insertNewObject(QStringLiteral("Media")));
+    const auto media = store::recordCast<CvMedia>(context->insertNewObject(entity::kMedia));
     if (!media)
         return;
     media->setMd5(key);

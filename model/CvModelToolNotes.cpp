@@ -2,6 +2,7 @@
 // the store. A failing fetch counts as finding nothing.
 #include "model/CvModelTool.h"
 
+#include "model/CorvaneSchema.h"
 #include "model/CvBookNote.h"
 #include "model/NotePositionOrder.h"
 #include "model/StoreQuery.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-const QString kNote = QStringLiteral("BookNote");
 // The empty text as a bound argument: a quoted "" in predicate text currently parses as nil.
 const QString kEmptyText = QStringLiteral("");
 
@@ -25,19 +25,18 @@ QString shortMd5(const QString &md5)
 QStringList CvModelTool::getNoteIds(const QString &topicId, const QStringList &excludeArr)
 {
     QStringList ids;
-    const auto rows = StoreQuery(managedObjectContext(), kNote,
+    const auto rows = StoreQuery(managedObjectContext(), entity::kBookNote,
         QStringLiteral("topicid = %@ and not (noteid in %@)"), { topicId, excludeArr })
-                          .properties({ QStringLiteral("noteid") })
+                          .properties({ attr::kNoteid })
                           .dictionaries();
     for (const auto &row : rows)
-        ids.append(row.value(QStringLiteral("noteid")).toString());
+        ids.append(row.value(attr::kNoteid).toString());
     return ids;
 }
 
 bool CvModelTool::hasTopic(const QString &topicId)
 {
-    return StoreQuery(
-        managedObjectContext(), QStringLiteral("Topic"), QStringLiteral("topicid = %@"), { topicId })
+    return StoreQuery(managedObjectContext(), entity::kTopic, QStringLiteral("topicid = %@"), { topicId })
         .exists();
 }
 
@@ -45,8 +44,8 @@ bool CvModelTool::hasBook(const QString &md5)
 {
     if (md5.isNull())
         return false;
-    return StoreQuery(managedObjectContext(), QStringLiteral("Book"),
-        QStringLiteral("md5 = %@ or md5long = %@"), { md5, md5 })
+    return StoreQuery(
+        managedObjectContext(), entity::kBook, QStringLiteral("md5 = %@ or md5long = %@"), { md5, md5 })
         .exists();
 }
 
@@ -54,14 +53,15 @@ bool CvModelTool::hasNotes(const QString &topicId)
 {
     if (topicId.isNull())
         return false;
-    return StoreQuery(managedObjectContext(), kNote, QStringLiteral("topicid = %@"), { topicId }).exists();
+    return StoreQuery(managedObjectContext(), entity::kBookNote, QStringLiteral("topicid = %@"), { topicId })
+        .exists();
 }
 
 bool CvModelTool::hasNotes(const QString &topicId, const QString &bookmd5)
 {
     if (topicId.isNull() || bookmd5.size() < 32)
         return false;
-    return StoreQuery(managedObjectContext(), kNote,
+    return StoreQuery(managedObjectContext(), entity::kBookNote,
         QStringLiteral("topicid = %@ and (bookmd5 = %@ or bookmd5 = %@)"),
         { topicId, bookmd5, shortMd5(bookmd5) })
         .exists();
@@ -70,53 +70,53 @@ bool CvModelTool::hasNotes(const QString &topicId, const QString &bookmd5)
 std::shared_ptr<CvBookNote> CvModelTool::newestNote(const QString &topicId)
 {
     return store::recordCast<CvBookNote>(
-        StoreQuery(managedObjectContext(), kNote, QStringLiteral("topicid = %@"), { topicId })
-            .sortBy(QStringLiteral("note_date"), false)
+        StoreQuery(managedObjectContext(), entity::kBookNote, QStringLiteral("topicid = %@"), { topicId })
+            .sortBy(attr::kNoteDate, false)
             .first());
 }
 
 std::shared_ptr<CvBookNote> CvModelTool::getNewestNoteFrom(const QString &topicId)
 {
-    return store::recordCast<CvBookNote>(StoreQuery(sharedInstance()->managedObjectContext(), kNote,
-        QStringLiteral("topicid = %@ and groupnoteid = nil"), { topicId })
-                                             .sortBy(QStringLiteral("note_date"), false)
+    return store::recordCast<CvBookNote>(StoreQuery(sharedInstance()->managedObjectContext(),
+        entity::kBookNote, QStringLiteral("topicid = %@ and groupnoteid = nil"), { topicId })
+                                             .sortBy(attr::kNoteDate, false)
                                              .first());
 }
 
 int CvModelTool::getNoteCount(const QString &topicId, const QString &bookmd5)
 {
-    return int(StoreQuery(
-        managedObjectContext(), kNote, QStringLiteral("topicid = %@ and bookmd5 = %@"), { topicId, bookmd5 })
-                   .properties({ QStringLiteral("noteid") })
+    return int(StoreQuery(managedObjectContext(), entity::kBookNote,
+        QStringLiteral("topicid = %@ and bookmd5 = %@"), { topicId, bookmd5 })
+                   .properties({ attr::kNoteid })
                    .dictionaries()
                    .size());
 }
 
 QList<QVariantMap> CvModelTool::getHighlightedNoteIds(const QString &topicId, const QString &bookmd5)
 {
-    return StoreQuery(managedObjectContext(), kNote,
+    return StoreQuery(managedObjectContext(), entity::kBookNote,
         QStringLiteral("topicid = %@ and (bookmd5 = %@ or bookmd5 = %@) and "
                        "(highlight_text != nil or highlight_pic != nil)"),
         { topicId, bookmd5, shortMd5(bookmd5) })
-        .properties({ QStringLiteral("noteid"), QStringLiteral("startpage") })
-        .sortBy(QStringLiteral("startpage"))
+        .properties({ attr::kNoteid, attr::kStartpage })
+        .sortBy(attr::kStartpage)
         .dictionaries();
 }
 
 QList<std::shared_ptr<CvBookNote>> CvModelTool::getTopicNotes(const QString &topicId)
 {
-    return StoreQuery(
-        sharedInstance()->managedObjectContext(), kNote, QStringLiteral("topicid = %@"), { topicId })
-        .sortBy(QStringLiteral("note_date"), false)
+    return StoreQuery(sharedInstance()->managedObjectContext(), entity::kBookNote,
+        QStringLiteral("topicid = %@"), { topicId })
+        .sortBy(attr::kNoteDate, false)
         .as<CvBookNote>();
 }
 
 QList<std::shared_ptr<CvBookNote>> CvModelTool::getTopicNotesContainsPicture(const QString &topicId)
 {
-    return StoreQuery(sharedInstance()->managedObjectContext(), kNote,
+    return StoreQuery(sharedInstance()->managedObjectContext(), entity::kBookNote,
         QStringLiteral("topicid = %@ and notes != nil and media_list != nil and media_list != %@"),
         { topicId, kEmptyText })
-        .sortBy(QStringLiteral("note_date"), false)
+        .sortBy(attr::kNoteDate, false)
         .as<CvBookNote>();
 }
 
@@ -128,22 +128,22 @@ QList<std::shared_ptr<CvBookNote>> CvModelTool::getTopicNotes(
         if (md5.size() == 64)
             books.append(shortMd5(md5));
     }
-    return StoreQuery(sharedInstance()->managedObjectContext(), kNote,
+    return StoreQuery(sharedInstance()->managedObjectContext(), entity::kBookNote,
         QStringLiteral("topicid = %@ and bookmd5 in %@"), { topicId, books })
-        .sortBy(QStringLiteral("note_date"), false)
+        .sortBy(attr::kNoteDate, false)
         .as<CvBookNote>();
 }
 
 int CvModelTool::getHiddenNoteCountOfTopic(const QString &topicId)
 {
-    return int(
-        StoreQuery(managedObjectContext(), kNote, QStringLiteral("topicid = %@ and zindex < 0"), { topicId })
-            .count());
+    return int(StoreQuery(
+        managedObjectContext(), entity::kBookNote, QStringLiteral("topicid = %@ and zindex < 0"), { topicId })
+                   .count());
 }
 
 int CvModelTool::getNoteCountOfTopic(const QString &topicId, const QString &bookmd5, int page)
 {
-    return int(StoreQuery(managedObjectContext(), kNote,
+    return int(StoreQuery(managedObjectContext(), entity::kBookNote,
         QStringLiteral("topicid = %@ and (bookmd5 = %@ or bookmd5 = %@) and startpage = %@"),
         { topicId, bookmd5, shortMd5(bookmd5), page })
                    .count());
@@ -158,7 +158,7 @@ QList<std::shared_ptr<CvBookNote>> CvModelTool::getHighlightOnlyNotes(const QStr
         : QStringLiteral(
             "topicid = %@ and zindex >= 0 and ((notetitle == nil || notetitle = %@) and notes = nil "
             "and (mindlinks == nil || mindlinks == %@))");
-    return StoreQuery(managedObjectContext(), kNote, format, { topicId, kEmptyText, kEmptyText })
+    return StoreQuery(managedObjectContext(), entity::kBookNote, format, { topicId, kEmptyText, kEmptyText })
         .as<CvBookNote>();
 }
 
@@ -181,8 +181,8 @@ QList<std::shared_ptr<CvBookNote>> CvModelTool::searchNote(
         format += QStringLiteral("topicid = %@ and ");
         args << topicId;
     } else {
-        for (const auto &row : getTopicsInfo({ QStringLiteral("topicid") }))
-            visibleTopics.append(row.value(QStringLiteral("topicid")).toString());
+        for (const auto &row : getTopicsInfo({ attr::kTopicid }))
+            visibleTopics.append(row.value(attr::kTopicid).toString());
     }
     if (includingNoBook) {
         format += QStringLiteral("bookmd5 != nil");
@@ -192,11 +192,10 @@ QList<std::shared_ptr<CvBookNote>> CvModelTool::searchNote(
         }
     } else {
         QStringList library;
-        for (const auto &row : StoreQuery(context, QStringLiteral("Book"))
-                                   .properties({ QStringLiteral("md5"), QStringLiteral("md5long") })
-                                   .dictionaries()) {
-            for (const char *key : { "md5", "md5long" }) {
-                const QVariant v = row.value(QLatin1String(key));
+        for (const auto &row :
+            StoreQuery(context, entity::kBook).properties({ attr::kMd5, attr::kMd5long }).dictionaries()) {
+            for (const SchemaName key : { attr::kMd5, attr::kMd5long }) {
+                const QVariant v = row.value(key);
                 if (v.isValid())
                     library.append(v.toString());
             }
@@ -208,8 +207,8 @@ QList<std::shared_ptr<CvBookNote>> CvModelTool::searchNote(
             args << visibleTopics;
         }
     }
-    return StoreQuery(context, kNote, format, args)
-        .sortBy(QStringLiteral("highlight_date"), false)
+    return StoreQuery(context, entity::kBookNote, format, args)
+        .sortBy(attr::kHighlightDate, false)
         .offset(offset)
         .limit(maxcnt)
         .as<CvBookNote>();
@@ -219,8 +218,8 @@ QStringList CvModelTool::getAllChildnotesOfNote(const std::shared_ptr<CvBookNote
 {
     if (!note)
         return {};
-    return getAllChildnotes({ QVariantMap { { QStringLiteral("noteid"), note->noteid() },
-        { QStringLiteral("mindlinks"), note->value(QStringLiteral("mindlinks")) } } });
+    return getAllChildnotes({ QVariantMap {
+        { attr::kNoteid, note->noteid() }, { attr::kMindlinks, note->value(attr::kMindlinks) } } });
 }
 
 QStringList CvModelTool::getAllChildnotes(const QList<QVariantMap> &entries)
@@ -239,25 +238,25 @@ QStringList CvModelTool::getAllChildnotes(const QList<QVariantMap> &entries, QSe
     seen.reserve(1543);
     const auto context = managedObjectContext();
     for (const QVariantMap &entry : entries) {
-        const QString id = entry.value(QStringLiteral("noteid")).toString();
+        const QString id = entry.value(attr::kNoteid).toString();
         if (!seen.contains(id)) {
             result.append(id);
             seen.insert(id);
             noteSet.insert(id);
         }
-        const QStringList children = mindlinksToArray(entry.value(QStringLiteral("mindlinks")).toString());
+        const QStringList children = mindlinksToArray(entry.value(attr::kMindlinks).toString());
         if (children.isEmpty())
             continue;
-        QList<QVariantMap> rows = StoreQuery(context, kNote, QStringLiteral("noteid in %@"), { children })
-                                      .properties({ QStringLiteral("noteid"), QStringLiteral("mindlinks") })
-                                      .dictionaries();
+        QList<QVariantMap> rows
+            = StoreQuery(context, entity::kBookNote, QStringLiteral("noteid in %@"), { children })
+                  .properties({ attr::kNoteid, attr::kMindlinks })
+                  .dictionaries();
         std::stable_sort(rows.begin(), rows.end(), [&](const QVariantMap &a, const QVariantMap &b) {
-            return children.indexOf(a.value(QStringLiteral("noteid")).toString())
-                < children.indexOf(b.value(QStringLiteral("noteid")).toString());
+            return children.indexOf(a.value(attr::kNoteid).toString())
+                < children.indexOf(b.value(attr::kNoteid).toString());
         });
-        rows.removeIf([&](const QVariantMap &row) {
-            return noteSet.contains(row.value(QStringLiteral("noteid")).toString());
-        });
+        rows.removeIf(
+            [&](const QVariantMap &row) { return noteSet.contains(row.value(attr::kNoteid).toString()); });
         for (const QString &inner : getAllChildnotes(rows, noteSet)) {
             if (!seen.contains(inner)) {
                 seen.insert(inner);
@@ -282,9 +281,9 @@ std::shared_ptr<CvBookNote> CvModelTool::firstBookMarkNote(
     if (!note || visited.contains(note->noteid()))
         return nullptr;
     visited.insert(note->noteid());
-    if (!note->isNil(QStringLiteral("startpos")))
+    if (!note->isNil(attr::kStartpos))
         return note;
-    for (const QString &childId : mindlinksToArray(note->string(QStringLiteral("mindlinks")))) {
+    for (const QString &childId : mindlinksToArray(note->string(attr::kMindlinks))) {
         if (auto found = firstBookMarkNote(sharedInstance()->getNoteFromId(childId), visited))
             return found;
     }
@@ -295,23 +294,22 @@ QStringList CvModelTool::getNotesOfTopic(const QString &topicId, const QString &
     double startPercent, int endPage, double endPercent)
 {
     QStringList ids;
-    const auto rows = StoreQuery(managedObjectContext(), kNote,
+    const auto rows = StoreQuery(managedObjectContext(), entity::kBookNote,
         QStringLiteral("topicid = %@ and (bookmd5 = %@ or bookmd5 = %@) and startpage >= %@ "
                        "and startpage <= %@"),
         { topicId, bookmd5, shortMd5(bookmd5), startPage, endPage })
-                          .properties({ QStringLiteral("noteid"), QStringLiteral("startpage"),
-                              QStringLiteral("startpos") })
+                          .properties({ attr::kNoteid, attr::kStartpage, attr::kStartpos })
                           .dictionaries();
     for (const auto &row : rows) {
-        const QStringList fields = row.value(QStringLiteral("startpos")).toString().split(QLatin1Char('|'));
+        const QStringList fields = row.value(attr::kStartpos).toString().split(QLatin1Char('|'));
         const float position
             = fields.size() >= 3 ? NotePositionOrder::leadingFloat(fields[2].toUtf8()) : 0.01f;
-        const int page = row.value(QStringLiteral("startpage")).toInt();
+        const int page = row.value(attr::kStartpage).toInt();
         if (page == startPage && position < startPercent)
             continue;
         if (page == endPage && position > endPercent)
             continue;
-        ids.append(row.value(QStringLiteral("noteid")).toString());
+        ids.append(row.value(attr::kNoteid).toString());
     }
     return ids;
 }

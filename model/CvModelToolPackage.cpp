@@ -15,6 +15,7 @@
 //     are removed again and the answer is null, so the live store is as it was.
 #include "model/CvModelTool.h"
 
+#include "model/CorvaneSchema.h"
 #include "model/CvBookNote.h"
 #include "model/CvMedia.h"
 #include "model/CvTopic.h"
@@ -35,10 +36,6 @@ using store::Predicate;
 
 namespace {
 
-const QString kBookNote = QStringLiteral("BookNote");
-const QString kNoteid = QStringLiteral("noteid");
-const QString kTopicid = QStringLiteral("topicid");
-
 QMutex g_alertLock;
 CvModelTool::ReplaceAlert g_replaceAlert;
 
@@ -49,22 +46,22 @@ void renameIds(const store::RecordPtr &note, const QHash<QString, QString> &rena
     if (renamed.isEmpty())
         return;
     const auto mapped = [&](const QString &id) { return renamed.value(id, id); };
-    note->setValue(kNoteid, mapped(note->value(kNoteid).toString()));
-    const QVariant group = note->value(QStringLiteral("groupnoteid"));
+    note->setValue(attr::kNoteid, mapped(note->value(attr::kNoteid).toString()));
+    const QVariant group = note->value(attr::kGroupnoteid);
     if (group.isValid())
-        note->setValue(QStringLiteral("groupnoteid"), mapped(group.toString()));
-    QStringList children = note->value(QStringLiteral("mindlinks")).toString().split(QLatin1Char('|'));
+        note->setValue(attr::kGroupnoteid, mapped(group.toString()));
+    QStringList children = note->value(attr::kMindlinks).toString().split(QLatin1Char('|'));
     for (QString &id : children)
         id = mapped(id);
-    if (note->value(QStringLiteral("mindlinks")).isValid())
-        note->setValue(QStringLiteral("mindlinks"), children.join(QLatin1Char('|')));
-    QVariantList comments = note->value(QStringLiteral("notes")).toList();
+    if (note->value(attr::kMindlinks).isValid())
+        note->setValue(attr::kMindlinks, children.join(QLatin1Char('|')));
+    QVariantList comments = note->value(attr::kNotes).toList();
     bool changed = false;
     for (QVariant &entry : comments) {
         QVariantMap item = entry.toMap();
         const QString type = item.value(QStringLiteral("type")).toString();
-        if (type == QLatin1String("LinkNote") && renamed.contains(item.value(kNoteid).toString())) {
-            item.insert(kNoteid, mapped(item.value(kNoteid).toString()));
+        if (type == QLatin1String("LinkNote") && renamed.contains(item.value(attr::kNoteid).toString())) {
+            item.insert(attr::kNoteid, mapped(item.value(attr::kNoteid).toString()));
         } else if (type == QLatin1String("TextNote")) {
             QString text = CvBookNote::itemText(item);
             bool touched = false;
@@ -85,7 +82,7 @@ void renameIds(const store::RecordPtr &note, const QHash<QString, QString> &rena
         changed = true;
     }
     if (changed)
-        note->setValue(QStringLiteral("notes"), comments);
+        note->setValue(attr::kNotes, comments);
 }
 
 } // namespace
@@ -95,13 +92,13 @@ bool CvModelTool::exportNotebook(const QString &topicId, const QString &storePat
     const auto live = managedObjectContext();
     if (!live)
         return false;
-    const auto topic = TransferLookups::first(*live, QStringLiteral("Topic"), kTopicid, topicId);
+    const auto topic = TransferLookups::first(*live, entity::kTopic, attr::kTopicid, topicId);
     if (!topic) {
         qWarning("notebook %s not found: nothing exported", qPrintable(topicId));
         return false;
     }
     const auto mainConfig = TransferLookups::bookRecordFromMd5(
-        *live, QStringLiteral("BookConfig"), topic->value(QStringLiteral("localbookmd5")).toString());
+        *live, entity::kBookConfig, topic->value(attr::kLocalbookmd5).toString());
     const auto notes = TransferLookups::notesOfTopic(*live, topicId);
     auto package
         = NotebookPackage::open(storePath, NotebookPackage::Mode::Write, live->coordinator()->sharedModel());
@@ -116,8 +113,8 @@ bool CvModelTool::exportNotebook(const QString &topicId, const QString &storePat
 
     const auto topicCopy = ManagedObjectCloner::clone(topic, out);
     if (unlink) {
-        for (const char *key : { "evernoteid", "ischina", "islink", "author" })
-            topicCopy->setValue(QLatin1String(key), QVariant());
+        for (const SchemaName key : { attr::kEvernoteid, attr::kIschina, attr::kIslink, attr::kAuthor })
+            topicCopy->setValue(key, QVariant());
     }
     QSet<QString> bookMap;
     NotebookPackage::copyBookRecord(mainConfig, out, bookMap);
@@ -129,12 +126,11 @@ bool CvModelTool::exportNotebook(const QString &topicId, const QString &storePat
     for (const auto &note : notes) {
         const auto copy = ManagedObjectCloner::clone(note, out);
         if (unlink)
-            copy->setValue(QStringLiteral("evernoteid"), QVariant());
-        const QString bookmd5 = note->string(QStringLiteral("bookmd5"));
+            copy->setValue(attr::kEvernoteid, QVariant());
+        const QString bookmd5 = note->string(attr::kBookmd5);
         if (!bookMap.contains(bookmd5))
             NotebookPackage::copyBookRecord(
-                TransferLookups::bookRecordFromMd5(*live, QStringLiteral("BookConfig"), bookmd5), out,
-                bookMap);
+                TransferLookups::bookRecordFromMd5(*live, entity::kBookConfig, bookmd5), out, bookMap);
         const QSet<QString> before = mediaDone;
         copiedMedia += NotebookPackage::copyNoteMedia(*note, *live, out, mediaDone, &bytes, false);
         // The live media records read for this note go back to faults: their bytes are in the copy.
@@ -154,12 +150,12 @@ bool CvModelTool::exportNotebook(const QString &topicId, const QString &storePat
         }
     }
 
-    for (const auto &row : live->fetchObjects(FetchRequest(
-             QStringLiteral("Activity"), Predicate::format(QStringLiteral("topicid = %@"), topicId))))
+    for (const auto &row : live->fetchObjects(
+             FetchRequest(entity::kActivity, Predicate::format(QStringLiteral("topicid = %@"), topicId))))
         ManagedObjectCloner::clone(row, out);
     if (!unlink) {
         for (const auto &row : live->fetchObjects(FetchRequest(
-                 QStringLiteral("BookNoteSync"), Predicate::format(QStringLiteral("topicid = %@"), topicId))))
+                 entity::kBookNoteSync, Predicate::format(QStringLiteral("topicid = %@"), topicId))))
             ManagedObjectCloner::clone(row, out);
     }
     if (out.hasChanges() && !out.save())
@@ -184,15 +180,15 @@ std::shared_ptr<CvTopic> CvModelTool::importNotebookFromStorePath(
         = NotebookPackage::open(storePath, NotebookPackage::Mode::Read, live->coordinator()->sharedModel());
     if (!package)
         return nullptr;
-    const auto topics = package->context()->fetchObjects(FetchRequest(QStringLiteral("Topic")));
-    if (topics.isEmpty() || topics.first()->value(kTopicid).toString().isEmpty()) {
+    const auto topics = package->context()->fetchObjects(FetchRequest(entity::kTopic));
+    if (topics.isEmpty() || topics.first()->value(attr::kTopicid).toString().isEmpty()) {
         qWarning("package %s holds no notebook", qPrintable(storePath));
         return nullptr;
     }
     const store::RecordPtr packageTopic = topics.first();
-    const QString topicId = packageTopic->value(kTopicid).toString();
+    const QString topicId = packageTopic->value(attr::kTopicid).toString();
     const bool hasLiveNotes = !TransferLookups::notesOfTopic(*live, topicId).isEmpty();
-    if (!packageTopic->value(QStringLiteral("forumid")).toString().isEmpty() && hasLiveNotes) {
+    if (!packageTopic->value(attr::kForumid).toString().isEmpty() && hasLiveNotes) {
         qWarning("package of shared notebook %s refused: the notebook is here already", qPrintable(topicId));
         return nullptr;
     }
@@ -231,21 +227,21 @@ std::shared_ptr<CvTopic> CvModelTool::importPackage(
     const auto live = managedObjectContext();
     if (!live)
         return nullptr;
-    const QString topicId = packageTopic->value(kTopicid).toString();
+    const QString topicId = packageTopic->value(attr::kTopicid).toString();
     const auto incoming = TransferLookups::notesOfTopic(package, topicId);
 
     // Ids of package notes that belong to notes of other notebooks here: renamed, never overwritten.
     QVariantList incomingIds;
     for (const auto &note : incoming)
         incomingIds.append(note->noteid());
-    FetchRequest foreign(kBookNote,
+    FetchRequest foreign(entity::kBookNote,
         Predicate::fromFormat(QStringLiteral("noteid in %@ and (topicid != %@ or topicid = nil)"),
             { QVariant(incomingIds), topicId }));
     foreign.setResultType(FetchRequest::ResultType::Dictionaries);
-    foreign.setPropertiesToFetch({ kNoteid });
+    foreign.setPropertiesToFetch({ attr::kNoteid });
     QHash<QString, QString> renamed;
     for (const QVariantMap &row : live->fetchDictionaries(foreign))
-        renamed.insert(row.value(kNoteid).toString(), fnd::Uuid::createString());
+        renamed.insert(row.value(attr::kNoteid).toString(), fnd::Uuid::createString());
     const auto mapped = [&](const QString &id) { return renamed.value(id, id); };
 
     // Media first, in batches; the saved ones are remembered so that a failure can take them out
@@ -256,7 +252,7 @@ std::shared_ptr<CvTopic> CvModelTool::importPackage(
         live->rollback();
         if (savedMedia.isEmpty())
             return;
-        for (const auto &media : live->fetchObjects(FetchRequest(QStringLiteral("Media"),
+        for (const auto &media : live->fetchObjects(FetchRequest(entity::kMedia,
                  Predicate::fromFormat(QStringLiteral("md5 in %@"), { QVariant(savedMedia) }))))
             live->deleteObject(media);
         savedb();
@@ -272,10 +268,9 @@ std::shared_ptr<CvTopic> CvModelTool::importPackage(
         }
         seen += present;
         for (const auto &copy : NotebookPackage::copyNoteMedia(*note, package, *live, seen, &bytes, true))
-            addedMedia.append(copy->value(QStringLiteral("md5")).toString());
+            addedMedia.append(copy->value(attr::kMd5).toString());
         for (const QString &name : seen - before - present) {
-            if (const auto media
-                = TransferLookups::first(package, QStringLiteral("Media"), QStringLiteral("md5"), name))
+            if (const auto media = TransferLookups::first(package, entity::kMedia, attr::kMd5, name))
                 package.refreshObject(media, false);
         }
         if (bytes > NotebookPackage::kMediaBatchBytes) {
@@ -292,26 +287,26 @@ std::shared_ptr<CvTopic> CvModelTool::importPackage(
     }
 
     // Everything else, written by one save.
-    if (const auto old = TransferLookups::first(*live, QStringLiteral("Topic"), kTopicid, topicId))
+    if (const auto old = TransferLookups::first(*live, entity::kTopic, attr::kTopicid, topicId))
         live->deleteObject(old);
     const auto topic = ManagedObjectCloner::clone(packageTopic, *live);
-    topic->setValue(QStringLiteral("date"), fnd::Clock::now());
-    topic->setValue(QStringLiteral("syncdirty"), true);
-    qInfo("topic:%s:%s:%s", qPrintable(topic->value(QStringLiteral("author")).toString()),
-        qPrintable(topic->value(QStringLiteral("ischina")).toString()),
-        qPrintable(topic->value(QStringLiteral("historydate")).toString()));
+    topic->setValue(attr::kDate, fnd::Clock::now());
+    topic->setValue(attr::kSyncdirty, true);
+    qInfo("topic:%s:%s:%s", qPrintable(topic->value(attr::kAuthor).toString()),
+        qPrintable(topic->value(attr::kIschina).toString()),
+        qPrintable(topic->value(attr::kHistorydate).toString()));
     if (!renamed.isEmpty()) {
-        QStringList roots = topic->value(QStringLiteral("mindlinks")).toString().split(QLatin1Char('|'));
+        QStringList roots = topic->value(attr::kMindlinks).toString().split(QLatin1Char('|'));
         for (QString &id : roots)
             id = mapped(id);
-        if (topic->value(QStringLiteral("mindlinks")).isValid())
-            topic->setValue(QStringLiteral("mindlinks"), roots.join(QLatin1Char('|')));
+        if (topic->value(attr::kMindlinks).isValid())
+            topic->setValue(attr::kMindlinks, roots.join(QLatin1Char('|')));
     }
 
     QHash<QString, store::RecordPtr> here; // live notes of this notebook, by id
     for (const auto &note : live->fetchObjects(
-             FetchRequest(kBookNote, Predicate::format(QStringLiteral("topicid = %@"), topicId))))
-        here.insert(note->value(kNoteid).toString(), note);
+             FetchRequest(entity::kBookNote, Predicate::format(QStringLiteral("topicid = %@"), topicId))))
+        here.insert(note->value(attr::kNoteid).toString(), note);
     if (!merge) {
         for (const auto &note : TransferLookups::notesOfTopic(*live, topicId)) {
             here.remove(note->noteid());
@@ -322,8 +317,7 @@ std::shared_ptr<CvTopic> CvModelTool::importPackage(
         const auto existing = here.value(note->noteid());
         if (existing) {
             // The newer note stays; equal dates go to the package's copy.
-            if (existing->value(QStringLiteral("note_date")).toDateTime()
-                > note->value(QStringLiteral("note_date")).toDateTime())
+            if (existing->value(attr::kNoteDate).toDateTime() > note->value(attr::kNoteDate).toDateTime())
                 continue;
             live->deleteObject(existing);
         }
@@ -331,43 +325,41 @@ std::shared_ptr<CvTopic> CvModelTool::importPackage(
     }
 
     if (!merge) {
-        for (const auto &row : live->fetchObjects(FetchRequest(
-                 QStringLiteral("Activity"), Predicate::format(QStringLiteral("topicid = %@"), topicId))))
+        for (const auto &row : live->fetchObjects(
+                 FetchRequest(entity::kActivity, Predicate::format(QStringLiteral("topicid = %@"), topicId))))
             live->deleteObject(row);
     }
-    for (const auto &row : package.fetchObjects(FetchRequest(
-             QStringLiteral("Activity"), Predicate::format(QStringLiteral("topicid = %@"), topicId)))) {
-        const QVariant rowNote = row->value(kNoteid);
+    for (const auto &row : package.fetchObjects(
+             FetchRequest(entity::kActivity, Predicate::format(QStringLiteral("topicid = %@"), topicId)))) {
+        const QVariant rowNote = row->value(attr::kNoteid);
         const QVariant noteId = rowNote.isValid() ? QVariant(mapped(rowNote.toString())) : QVariant();
         clearDueOfNote(noteId.toString()); // `live` is this facade's own context
-        FetchRequest same(QStringLiteral("Activity"),
+        FetchRequest same(entity::kActivity,
             Predicate::fromFormat(
-                QStringLiteral("time = %@ and noteid = %@"), { row->value(QStringLiteral("time")), noteId }));
+                QStringLiteral("time = %@ and noteid = %@"), { row->value(attr::kTime), noteId }));
         if (live->count(same) > 0)
             continue; // the live store has this row already
-        ManagedObjectCloner::clone(row, *live)->setValue(kNoteid, noteId);
+        ManagedObjectCloner::clone(row, *live)->setValue(attr::kNoteid, noteId);
     }
 
-    const auto syncRows = package.fetchObjects(FetchRequest(
-        QStringLiteral("BookNoteSync"), Predicate::format(QStringLiteral("topicid = %@"), topicId)));
+    const auto syncRows = package.fetchObjects(
+        FetchRequest(entity::kBookNoteSync, Predicate::format(QStringLiteral("topicid = %@"), topicId)));
     if (!syncRows.isEmpty()) {
         if (!merge) {
-            for (const auto &row : live->fetchObjects(FetchRequest(QStringLiteral("BookNoteSync"),
-                     Predicate::format(QStringLiteral("topicid = %@"), topicId))))
+            for (const auto &row : live->fetchObjects(FetchRequest(
+                     entity::kBookNoteSync, Predicate::format(QStringLiteral("topicid = %@"), topicId))))
                 live->deleteObject(row);
         }
         for (const auto &row : syncRows) {
-            const QString noteId = mapped(row->value(kNoteid).toString());
-            if (const auto old
-                = TransferLookups::first(*live, QStringLiteral("BookNoteSync"), kNoteid, noteId))
+            const QString noteId = mapped(row->value(attr::kNoteid).toString());
+            if (const auto old = TransferLookups::first(*live, entity::kBookNoteSync, attr::kNoteid, noteId))
                 live->deleteObject(old);
-            ManagedObjectCloner::clone(row, *live)->setValue(kNoteid, noteId);
+            ManagedObjectCloner::clone(row, *live)->setValue(attr::kNoteid, noteId);
         }
     }
 
-    for (const auto &config : package.fetchObjects(FetchRequest(QStringLiteral("BookConfig")))) {
-        if (!TransferLookups::bookRecordFromMd5(
-                *live, QStringLiteral("BookConfig"), NotebookPackage::md5real(config)))
+    for (const auto &config : package.fetchObjects(FetchRequest(entity::kBookConfig))) {
+        if (!TransferLookups::bookRecordFromMd5(*live, entity::kBookConfig, NotebookPackage::md5real(config)))
             ManagedObjectCloner::clone(config, *live);
     }
 

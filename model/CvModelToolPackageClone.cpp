@@ -7,6 +7,7 @@
 // file this call created.
 #include "model/CvModelTool.h"
 
+#include "model/CorvaneSchema.h"
 #include "model/CvBookNote.h"
 #include "model/ManagedObjectCloner.h"
 #include "model/NotebookPackage.h"
@@ -21,9 +22,6 @@ using store::FetchRequest;
 using store::Predicate;
 
 namespace {
-
-const QString kBookNote = QStringLiteral("BookNote");
-const QString kNoteid = QStringLiteral("noteid");
 
 // Rewrites the ids of a child list through the map; answers whether anything changed.
 bool mapLinks(QString *links, const QHash<QString, QString> &idMap)
@@ -44,7 +42,7 @@ bool mapLinks(QString *links, const QHash<QString, QString> &idMap)
 
 bool hasLinkComment(const CvBookNote &note)
 {
-    for (const QVariant &item : note.listValue(QStringLiteral("notes"))) {
+    for (const QVariant &item : note.listValue(attr::kNotes)) {
         if (item.toMap().value(QStringLiteral("type")).toString() == QLatin1String("LinkNote"))
             return true;
     }
@@ -59,14 +57,13 @@ bool CvModelTool::exportNotebookCloned(
     const auto live = managedObjectContext();
     if (!live)
         return false;
-    const auto topic
-        = TransferLookups::first(*live, QStringLiteral("Topic"), QStringLiteral("topicid"), topicId);
+    const auto topic = TransferLookups::first(*live, entity::kTopic, attr::kTopicid, topicId);
     if (!topic) {
         qWarning("notebook %s not found: nothing exported", qPrintable(topicId));
         return false;
     }
     const auto mainBook = TransferLookups::bookRecordFromMd5(
-        *live, QStringLiteral("Book"), topic->value(QStringLiteral("localbookmd5")).toString());
+        *live, entity::kBook, topic->value(attr::kLocalbookmd5).toString());
     const auto notes = TransferLookups::notesOfTopic(*live, topicId);
     auto package
         = NotebookPackage::open(storePath, NotebookPackage::Mode::Write, live->coordinator()->sharedModel());
@@ -81,18 +78,19 @@ bool CvModelTool::exportNotebookCloned(
 
     const QString newTopicId = fnd::Uuid::createString();
     const auto topicCopy = ManagedObjectCloner::clone(topic, out);
-    topicCopy->setValue(QStringLiteral("topicid"), newTopicId);
+    topicCopy->setValue(attr::kTopicid, newTopicId);
     if (!newTitle.isNull())
-        topicCopy->setValue(QStringLiteral("title"), newTitle);
-    topicCopy->setValue(QStringLiteral("syncmode"), 1);
-    for (const char *key : { "usn", "synchash", "evernoteid", "author", "forumid" })
-        topicCopy->setValue(QLatin1String(key), QVariant());
+        topicCopy->setValue(attr::kTitle, newTitle);
+    topicCopy->setValue(attr::kSyncmode, 1);
+    for (const SchemaName key :
+        { attr::kUsn, attr::kSynchash, attr::kEvernoteid, attr::kAuthor, attr::kForumid })
+        topicCopy->setValue(key, QVariant());
 
     QSet<QString> bookMap;
     const auto copyBook = [&](const store::RecordPtr &book) {
         NotebookPackage::copyBookRecord(book, out, bookMap);
-        NotebookPackage::copyBookRecord(TransferLookups::bookRecordFromMd5(*live,
-                                            QStringLiteral("BookConfig"), NotebookPackage::md5real(book)),
+        NotebookPackage::copyBookRecord(
+            TransferLookups::bookRecordFromMd5(*live, entity::kBookConfig, NotebookPackage::md5real(book)),
             out, bookMap);
     };
     if (mainBook)
@@ -107,16 +105,17 @@ bool CvModelTool::exportNotebookCloned(
     for (const auto &note : notes) {
         const auto copy = ManagedObjectCloner::clone(note, out);
         const QString newId = fnd::Uuid::createString();
-        copy->setValue(QStringLiteral("topicid"), newTopicId);
-        copy->setValue(kNoteid, newId);
-        for (const char *key : { "usn", "synchash", "syncapphash", "evernoteid", "author" })
-            copy->setValue(QLatin1String(key), QVariant());
+        copy->setValue(attr::kTopicid, newTopicId);
+        copy->setValue(attr::kNoteid, newId);
+        for (const SchemaName key :
+            { attr::kUsn, attr::kSynchash, attr::kSyncapphash, attr::kEvernoteid, attr::kAuthor })
+            copy->setValue(key, QVariant());
         idMap.insert(note->noteid(), newId);
         if (hasLinkComment(*note) || !note->linkNotes().isEmpty())
             linkIds.append(newId);
-        const QString bookmd5 = note->string(QStringLiteral("bookmd5"));
+        const QString bookmd5 = note->string(attr::kBookmd5);
         if (mainBook && !bookMap.contains(bookmd5)) {
-            if (const auto book = TransferLookups::bookRecordFromMd5(*live, QStringLiteral("Book"), bookmd5))
+            if (const auto book = TransferLookups::bookRecordFromMd5(*live, entity::kBook, bookmd5))
                 copyBook(book);
         }
         NotebookPackage::copyNoteMedia(*note, *live, out, mediaDone, nullptr, false);
@@ -131,20 +130,20 @@ bool CvModelTool::exportNotebookCloned(
         ++n;
     }
 
-    for (const auto &row : live->fetchObjects(FetchRequest(
-             QStringLiteral("Activity"), Predicate::format(QStringLiteral("topicid = %@"), topicId)))) {
+    for (const auto &row : live->fetchObjects(
+             FetchRequest(entity::kActivity, Predicate::format(QStringLiteral("topicid = %@"), topicId)))) {
         const auto copy = ManagedObjectCloner::clone(row, out);
-        copy->setValue(QStringLiteral("topicid"), newTopicId);
-        const auto it = idMap.constFind(row->value(kNoteid).toString());
-        copy->setValue(kNoteid, it == idMap.cend() ? QVariant() : QVariant(*it));
+        copy->setValue(attr::kTopicid, newTopicId);
+        const auto it = idMap.constFind(row->value(attr::kNoteid).toString());
+        copy->setValue(attr::kNoteid, it == idMap.cend() ? QVariant() : QVariant(*it));
     }
 
     // Link pass over the copies that hold links: merge links and the first note URL of a text.
     for (const QString &id : std::as_const(linkIds)) {
-        const auto copy = TransferLookups::first(out, kBookNote, kNoteid, id);
+        const auto copy = TransferLookups::first(out, entity::kBookNote, attr::kNoteid, id);
         if (!copy)
             continue;
-        QVariantList comments = copy->value(QStringLiteral("notes")).toList();
+        QVariantList comments = copy->value(attr::kNotes).toList();
         for (QVariant &entry : comments) {
             QVariantMap item = entry.toMap();
             const QString type = item.value(QStringLiteral("type")).toString();
@@ -157,18 +156,18 @@ bool CvModelTool::exportNotebookCloned(
                 text.replace(linked, *it);
                 item.insert(QStringLiteral("text"), text);
             } else if (type == QLatin1String("LinkNote")) {
-                const auto it = idMap.constFind(item.value(kNoteid).toString());
+                const auto it = idMap.constFind(item.value(attr::kNoteid).toString());
                 if (it == idMap.cend())
                     continue;
-                item.insert(kNoteid, *it);
-                if (const auto merged = TransferLookups::first(out, kBookNote, kNoteid, *it)) {
-                    const QVariant group = merged->value(QStringLiteral("groupnoteid"));
+                item.insert(attr::kNoteid, *it);
+                if (const auto merged = TransferLookups::first(out, entity::kBookNote, attr::kNoteid, *it)) {
+                    const QVariant group = merged->value(attr::kGroupnoteid);
                     QVariant leader(id);
                     if (group.isValid()) {
                         const auto mapped = idMap.constFind(group.toString());
                         leader = mapped == idMap.cend() ? QVariant() : QVariant(*mapped);
                     }
-                    merged->setValue(QStringLiteral("groupnoteid"), leader);
+                    merged->setValue(attr::kGroupnoteid, leader);
                 }
             } else {
                 continue;
@@ -185,19 +184,18 @@ bool CvModelTool::exportNotebookCloned(
 
     // Child lists and the root list name the copies.
     const QDateTime now = fnd::Clock::now();
-    for (const auto &copy :
-        out.fetchObjects(FetchRequest(kBookNote, Predicate::format(QStringLiteral("mindlinks != nil"))))) {
-        QString links = copy->value(QStringLiteral("mindlinks")).toString();
+    for (const auto &copy : out.fetchObjects(
+             FetchRequest(entity::kBookNote, Predicate::format(QStringLiteral("mindlinks != nil"))))) {
+        QString links = copy->value(attr::kMindlinks).toString();
         if (mapLinks(&links, idMap)) {
-            copy->setValue(QStringLiteral("mindlinks"), links);
-            copy->setValue(QStringLiteral("note_date"), now);
+            copy->setValue(attr::kMindlinks, links);
+            copy->setValue(attr::kNoteDate, now);
         }
     }
-    if (const auto copiedTopic
-        = TransferLookups::first(out, QStringLiteral("Topic"), QStringLiteral("topicid"), newTopicId)) {
-        QString links = copiedTopic->value(QStringLiteral("mindlinks")).toString();
+    if (const auto copiedTopic = TransferLookups::first(out, entity::kTopic, attr::kTopicid, newTopicId)) {
+        QString links = copiedTopic->value(attr::kMindlinks).toString();
         if (mapLinks(&links, idMap))
-            copiedTopic->setValue(QStringLiteral("mindlinks"), links);
+            copiedTopic->setValue(attr::kMindlinks, links);
     }
 
     if (out.hasChanges() && !out.save())

@@ -6,6 +6,7 @@
 // cut-offs are taken in the local time zone.
 #include "model/CvModelTool.h"
 
+#include "model/CorvaneSchema.h"
 #include "model/CvActivity.h"
 #include "model/CvBookNote.h"
 #include "model/StoreQuery.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-const QString kActivity = QStringLiteral("Activity");
 const QString &kRepetition = CvActivity::kSpacedRepetition;
 constexpr double kSecondsPerDay = 86400.0;
 // No interval grows past this many days: intervals multiply by up to 2.75 per review, and
@@ -41,7 +41,7 @@ struct Interval
 // A missing or unreadable info reads as ivl 0 and factor 0.
 Interval readInfo(const store::Record &row)
 {
-    const QJsonObject o = QJsonDocument::fromJson(row.stringValue(QStringLiteral("info")).toUtf8()).object();
+    const QJsonObject o = QJsonDocument::fromJson(row.stringValue(attr::kInfo).toUtf8()).object();
     Interval out;
     out.ivl = qint64(std::clamp(
         o.value(QStringLiteral("ivl")).toDouble(), double(-kMaxIntervalDays), double(kMaxIntervalDays)));
@@ -76,9 +76,9 @@ QVariantMap dueDictionary(const QList<store::RecordPtr> &rows)
 {
     QVariantMap out;
     for (const auto &row : rows) {
-        const QString id = row->stringValue(QStringLiteral("noteid"));
-        if (!row->isNil(QStringLiteral("noteid")))
-            out.insert(id, row->value(QStringLiteral("time")));
+        const QString id = row->stringValue(attr::kNoteid);
+        if (!row->isNil(attr::kNoteid))
+            out.insert(id, row->value(attr::kTime));
     }
     return out;
 }
@@ -95,17 +95,17 @@ bool CvModelTool::studyNote(const QString &noteId, int ease)
     const QString topicId = note ? note->topicid() : QString();
     const int level = std::min(std::abs(ease), 2);
 
-    const QList<store::RecordPtr> pending = StoreQuery(context, kActivity,
+    const QList<store::RecordPtr> pending = StoreQuery(context, entity::kActivity,
         QStringLiteral("topicid = %@ and action = %@ and noteid = %@ and (visited = NO or visited = nil)"),
         { orNil(topicId), kRepetition, orNil(noteId) })
-                                                .sortBy(QStringLiteral("time"))
+                                                .sortBy(attr::kTime)
                                                 .objects();
     qint64 k = 1, r = 5;
     double s = 1.3;
     if (!pending.isEmpty()) {
         const store::RecordPtr &p = pending.first();
         const Interval scheduled = readInfo(*p);
-        const QDateTime due = p->dateValue(QStringLiteral("time"));
+        const QDateTime due = p->dateValue(attr::kTime);
         double e = due.msecsTo(now) / 1000.0 / kSecondsPerDay;
         const bool early = now.toLocalTime().toString(QStringLiteral("yyyyMMdd"))
             < due.toLocalTime().toString(QStringLiteral("yyyyMMdd"));
@@ -114,18 +114,18 @@ bool CvModelTool::studyNote(const QString &noteId, int ease)
         k = scheduled.ivl;
         double f = scheduled.factor;
         if (early) {
-            const auto history = StoreQuery(context, kActivity,
+            const auto history = StoreQuery(context, entity::kActivity,
                 QStringLiteral("topicid = %@ and action = %@ and noteid = %@ and (visited = YES)"),
                 { orNil(topicId), kRepetition, orNil(noteId) })
-                                     .sortBy(QStringLiteral("time"))
+                                     .sortBy(attr::kTime)
                                      .objects();
             if (history.isEmpty()) {
                 k = 1;
                 f = 1.3;
             } else {
                 const Interval last = readInfo(*history.last());
-                const double d = history.last()->dateValue(QStringLiteral("time")).msecsTo(due) / 1000.0
-                    / kSecondsPerDay;
+                const double d
+                    = history.last()->dateValue(attr::kTime).msecsTo(due) / 1000.0 / kSecondsPerDay;
                 if (d > 0) {
                     if (e + d < 0)
                         e = -d;
@@ -136,9 +136,9 @@ bool CvModelTool::studyNote(const QString &noteId, int ease)
         }
         for (qsizetype i = 1; i < pending.size(); ++i)
             context->deleteObject(pending[i]);
-        p->setValue(QStringLiteral("info"), infoText(k, f));
-        p->setValue(QStringLiteral("visited"), true);
-        p->setValue(QStringLiteral("time"), now);
+        p->setValue(attr::kInfo, infoText(k, f));
+        p->setValue(attr::kVisited, true);
+        p->setValue(attr::kTime, now);
 
         if (k == 1) {
             r = 5;
@@ -158,23 +158,22 @@ bool CvModelTool::studyNote(const QString &noteId, int ease)
         }
         s = std::min(std::max(s, 1.3), 2.5);
     }
-    auto row = context->insertNewObject(kActivity);
+    auto row = context->insertNewObject(entity::kActivity);
     if (!row)
         return false;
-    row->setValue(QStringLiteral("action"), kRepetition);
-    row->setValue(QStringLiteral("topicid"), orNil(topicId));
-    row->setValue(QStringLiteral("noteid"), orNil(noteId));
-    row->setValue(QStringLiteral("info"), infoText(r, s));
+    row->setValue(attr::kAction, kRepetition);
+    row->setValue(attr::kTopicid, orNil(topicId));
+    row->setValue(attr::kNoteid, orNil(noteId));
+    row->setValue(attr::kInfo, infoText(r, s));
     // Due K days after the review, in 64-bit seconds with K capped: never wraps into the past.
-    row->setValue(QStringLiteral("time"),
-        now.addSecs(std::clamp<qint64>(k, -kMaxIntervalDays, kMaxIntervalDays) * 86400));
+    row->setValue(
+        attr::kTime, now.addSecs(std::clamp<qint64>(k, -kMaxIntervalDays, kMaxIntervalDays) * 86400));
     return true;
 }
 
 bool CvModelTool::topicOption(const QString &topicId, const QString &key)
 {
-    const QVariant options
-        = getTopicInfoFromId(topicId, { QStringLiteral("forumowner") }).value(QStringLiteral("forumowner"));
+    const QVariant options = getTopicInfoFromId(topicId, { attr::kForumowner }).value(attr::kForumowner);
     if (!options.isValid())
         return false;
     // Text that is not a JSON object reads as an empty object: every option off.
@@ -207,7 +206,7 @@ void CvModelTool::clearDueOfNote(const QString &noteId)
     if (noteId.isEmpty())
         return;
     const auto context = managedObjectContext();
-    for (const auto &row : StoreQuery(context, kActivity,
+    for (const auto &row : StoreQuery(context, entity::kActivity,
              QStringLiteral("noteid = %@ and action = %@ and (visited = NO or visited = nil)"),
              { orNil(noteId), kRepetition })
                                .objects())
@@ -216,21 +215,21 @@ void CvModelTool::clearDueOfNote(const QString &noteId)
 
 QDateTime CvModelTool::getDueDateOfNote(const QString &noteId)
 {
-    const auto row = StoreQuery(managedObjectContext(), kActivity,
+    const auto row = StoreQuery(managedObjectContext(), entity::kActivity,
         QStringLiteral("noteid = %@ and action = %@ and (visited = NO or visited = nil)"),
         { orNil(noteId), kRepetition })
                          .first();
-    return row ? row->dateValue(QStringLiteral("time")) : QDateTime();
+    return row ? row->dateValue(attr::kTime) : QDateTime();
 }
 
 QVariantMap CvModelTool::getQueueNotes(const QString &topicId)
 {
     const bool all = topicId.isEmpty();
-    return dueDictionary(StoreQuery(managedObjectContext(), kActivity,
+    return dueDictionary(StoreQuery(managedObjectContext(), entity::kActivity,
         all ? QStringLiteral("action = %@ and (visited = NO or visited = nil)")
             : QStringLiteral("topicid = %@ and action = %@ and (visited = NO or visited = nil)"),
         all ? QVariantList { kRepetition } : QVariantList { topicId, kRepetition })
-                             .sortBy(QStringLiteral("time"))
+                             .sortBy(attr::kTime)
                              .objects());
 }
 
@@ -238,12 +237,12 @@ QVariantMap CvModelTool::getDueNotes(const QString &topicId)
 {
     const bool all = topicId.isEmpty();
     const QDateTime cutoff = endOfDay(0);
-    return dueDictionary(StoreQuery(managedObjectContext(), kActivity,
+    return dueDictionary(StoreQuery(managedObjectContext(), entity::kActivity,
         all ? QStringLiteral("action = %@ and (visited = NO or visited = nil) and time <= %@")
             : QStringLiteral(
                 "topicid = %@ and action = %@ and (visited = NO or visited = nil) and time <= %@"),
         all ? QVariantList { kRepetition, cutoff } : QVariantList { topicId, kRepetition, cutoff })
-                             .sortBy(QStringLiteral("time"))
+                             .sortBy(attr::kTime)
                              .objects());
 }
 
@@ -252,12 +251,12 @@ QList<std::shared_ptr<CvActivity>> CvModelTool::getNotificationNotes(const QStri
     const bool all = topicId.isEmpty();
     // Before 08:00 a note due today still needs its reminder, which fires at 08:00.
     const QDateTime cutoff = endOfDay(fnd::Clock::now().toLocalTime().time().hour() <= 7 ? 1 : 0);
-    return StoreQuery(managedObjectContext(), kActivity,
+    return StoreQuery(managedObjectContext(), entity::kActivity,
         all ? QStringLiteral("action = %@ and (visited = NO or visited = nil) and time > %@")
             : QStringLiteral(
                 "topicid = %@ and action = %@ and (visited = NO or visited = nil) and time > %@"),
         all ? QVariantList { kRepetition, cutoff } : QVariantList { topicId, kRepetition, cutoff })
-        .sortBy(QStringLiteral("time"))
+        .sortBy(attr::kTime)
         .as<CvActivity>();
 }
 
@@ -265,7 +264,7 @@ std::shared_ptr<CvActivity> CvModelTool::getSpacedRepetitionByDate(const QDateTi
 {
     // Dates are stored with millisecond resolution; the 10-microsecond window of other devices
     // therefore means the same millisecond.
-    return StoreQuery(managedObjectContext(), kActivity,
+    return StoreQuery(managedObjectContext(), entity::kActivity,
         QStringLiteral("action = %@ and time >= %@ and time <= %@"), { kRepetition, date, date })
         .firstAs<CvActivity>();
 }
@@ -276,7 +275,7 @@ std::shared_ptr<CvActivity> CvModelTool::getSpacedRepetitionByDate(const QDateTi
 
 std::shared_ptr<CvActivity> CvModelTool::getActivity(const QDateTime &date, const QString &topicId)
 {
-    return StoreQuery(managedObjectContext(), kActivity, QStringLiteral("time = %@ and topicid = %@"),
+    return StoreQuery(managedObjectContext(), entity::kActivity, QStringLiteral("time = %@ and topicid = %@"),
         { date, orNil(topicId) })
         .firstAs<CvActivity>();
 }
@@ -293,22 +292,20 @@ QList<std::shared_ptr<CvActivity>> CvModelTool::searchActivities(
     } else {
         // Visible notebooks whose main book is in the library, by either form of its identity.
         QStringList md5s;
-        for (const QVariantMap &book : StoreQuery(context, QStringLiteral("Book"))
-                                           .properties({ QStringLiteral("md5"), QStringLiteral("md5long") })
-                                           .dictionaries()) {
-            for (const QString &key : { QStringLiteral("md5"), QStringLiteral("md5long") }) {
+        for (const QVariantMap &book :
+            StoreQuery(context, entity::kBook).properties({ attr::kMd5, attr::kMd5long }).dictionaries()) {
+            for (const SchemaName key : { attr::kMd5, attr::kMd5long }) {
                 const QString md5 = book.value(key).toString();
                 if (!md5.isEmpty())
                     md5s.append(md5);
             }
         }
         QStringList ids;
-        for (const QVariantMap &topic :
-            StoreQuery(context, QStringLiteral("Topic"),
-                QStringLiteral("localbookmd5 in %@ and historydate = nil"), { md5s })
-                .properties({ QStringLiteral("localbookmd5"), QStringLiteral("topicid") })
-                .dictionaries()) {
-            const QString id = topic.value(QStringLiteral("topicid")).toString();
+        for (const QVariantMap &topic : StoreQuery(context, entity::kTopic,
+                 QStringLiteral("localbookmd5 in %@ and historydate = nil"), { md5s })
+                                            .properties({ attr::kLocalbookmd5, attr::kTopicid })
+                                            .dictionaries()) {
+            const QString id = topic.value(attr::kTopicid).toString();
             if (!id.isNull())
                 ids.append(id);
         }
@@ -317,8 +314,8 @@ QList<std::shared_ptr<CvActivity>> CvModelTool::searchActivities(
     }
     if (onlyNew)
         format += QStringLiteral(" and visited = nil");
-    return StoreQuery(context, kActivity, format, { topics })
-        .sortBy(QStringLiteral("time"), false)
+    return StoreQuery(context, entity::kActivity, format, { topics })
+        .sortBy(attr::kTime, false)
         .offset(offset)
         .limit(maxcnt)
         .as<CvActivity>();

@@ -3,6 +3,8 @@
 // notebook id. Both sides are fetched as two-attribute dictionaries, never as records.
 #include "model/CvModelTool.h"
 
+#include "model/CorvaneSchema.h"
+
 #include <QHash>
 #include <QtDebug>
 
@@ -11,14 +13,11 @@ using store::Predicate;
 
 namespace {
 
-const QString kNoteid = QStringLiteral("noteid");
-const QString kEvernoteid = QStringLiteral("evernoteid");
-
 // The pair's identity: both values, nil distinct from any text.
 QString pairKey(const QVariantMap &pair)
 {
-    const QVariant ever = pair.value(kEvernoteid);
-    return pair.value(kNoteid).toString() + QLatin1Char('\n')
+    const QVariant ever = pair.value(attr::kEvernoteid);
+    return pair.value(attr::kNoteid).toString() + QLatin1Char('\n')
         + (ever.isValid() ? QLatin1Char('+') + ever.toString() : QStringLiteral("-"));
 }
 
@@ -27,9 +26,9 @@ QHash<QString, QVariantMap> pairs(const QList<QVariantMap> &rows)
     QHash<QString, QVariantMap> out;
     for (const QVariantMap &row : rows) {
         QVariantMap pair;
-        pair.insert(kNoteid, row.value(kNoteid));
-        if (row.value(kEvernoteid).isValid())
-            pair.insert(kEvernoteid, row.value(kEvernoteid));
+        pair.insert(attr::kNoteid, row.value(attr::kNoteid));
+        if (row.value(attr::kEvernoteid).isValid())
+            pair.insert(attr::kEvernoteid, row.value(attr::kEvernoteid));
         out.insert(pairKey(pair), pair);
     }
     return out;
@@ -53,25 +52,25 @@ CvModelTool::SyncDifference CvModelTool::getLocalDiffernceForSync(const QString 
     const auto context = managedObjectContext();
     if (!context || topicId.isNull())
         return difference;
-    FetchRequest notes(QStringLiteral("BookNote"),
+    FetchRequest notes(entity::kBookNote,
         Predicate::format(
             cardOnly ? QStringLiteral("topicid = %@ and groupnoteid = nil") : QStringLiteral("topicid = %@"),
             topicId));
     notes.setResultType(FetchRequest::ResultType::Dictionaries);
-    notes.setPropertiesToFetch({ kNoteid, kEvernoteid });
+    notes.setPropertiesToFetch({ attr::kNoteid, attr::kEvernoteid });
     const QList<QVariantMap> noteRows = context->fetchDictionaries(notes);
     QStringList ids;
     ids.reserve(noteRows.size());
     for (const QVariantMap &row : noteRows)
-        ids.append(row.value(kNoteid).toString());
+        ids.append(row.value(attr::kNoteid).toString());
 
     const QString syncFormat = QStringLiteral("topicid = %@ or (topicid = nil and noteid in %@)");
-    FetchRequest copies(QStringLiteral("BookNoteSync"),
+    FetchRequest copies(entity::kBookNoteSync,
         Predicate::fromFormat(
             cardOnly ? QLatin1Char('(') + syncFormat + QStringLiteral(") and groupnoteid = nil") : syncFormat,
             { topicId, QVariant(ids) }));
     copies.setResultType(FetchRequest::ResultType::Dictionaries);
-    copies.setPropertiesToFetch({ kNoteid, kEvernoteid });
+    copies.setPropertiesToFetch({ attr::kNoteid, attr::kEvernoteid });
 
     const auto u = pairs(noteRows);
     const auto v = pairs(context->fetchDictionaries(copies));
@@ -86,25 +85,25 @@ void CvModelTool::updateNoteSyncVersion()
     if (!context)
         return;
     const auto old = context->fetchObjects(
-        FetchRequest(QStringLiteral("BookNoteSync"), Predicate::fromFormat(QStringLiteral("topicid = nil"))));
+        FetchRequest(entity::kBookNoteSync, Predicate::fromFormat(QStringLiteral("topicid = nil"))));
     if (old.isEmpty())
         return;
-    FetchRequest notes(QStringLiteral("BookNote"));
+    FetchRequest notes(entity::kBookNote);
     notes.setResultType(FetchRequest::ResultType::Dictionaries);
-    notes.setPropertiesToFetch({ kNoteid, kEvernoteid, QStringLiteral("topicid") });
+    notes.setPropertiesToFetch({ attr::kNoteid, attr::kEvernoteid, attr::kTopicid });
     QHash<QString, QVariantMap> byId;
     for (const QVariantMap &row : context->fetchDictionaries(notes))
-        byId.insert(row.value(kNoteid).toString(), row);
+        byId.insert(row.value(attr::kNoteid).toString(), row);
     for (const auto &copy : old) {
-        const QString id = copy->value(kNoteid).toString();
+        const QString id = copy->value(attr::kNoteid).toString();
         const auto it = byId.constFind(id);
         if (id.isEmpty() || it == byId.cend()) {
             context->deleteObject(copy);
             continue;
         }
         // A value the attribute refuses leaves that copy as it was; the loop goes on.
-        if (!copy->setValue(kEvernoteid, it->value(kEvernoteid))
-            || !copy->setValue(QStringLiteral("topicid"), it->value(QStringLiteral("topicid"))))
+        if (!copy->setValue(attr::kEvernoteid, it->value(attr::kEvernoteid))
+            || !copy->setValue(attr::kTopicid, it->value(attr::kTopicid)))
             qWarning("last synced copy %s not completed", qPrintable(id));
     }
 }

@@ -8,6 +8,7 @@
 
 #include "base/BookIdentity.h"
 #include "model/AppStoreServices.h"
+#include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
 #include "model/CvBookNote.h"
@@ -25,19 +26,13 @@ using store::FetchRequest;
 
 namespace {
 
-const QString kTopic = QStringLiteral("Topic");
-const QString kNote = QStringLiteral("BookNote");
-const QString kBook = QStringLiteral("Book");
-const QString kTopicid = QStringLiteral("topicid");
 const QString kObjectID = QStringLiteral("objectID");
 // The bookmark notebook has this id on every device, so bookmarks of all devices meet in it.
 const QString kBookmarkTopicId = QStringLiteral("B8A3326A-A857-4C43-9C5D-FF49131DAE4A");
 
-const QStringList kLibraryListKeys { kObjectID, QStringLiteral("lastvisit"), QStringLiteral("localbookmd5"),
-    kTopicid };
-const QStringList kSearchKeys { kObjectID, QStringLiteral("lastvisit"), QStringLiteral("localbookmd5"),
-    kTopicid, QStringLiteral("date"), QStringLiteral("title"), QStringLiteral("forumid"),
-    QStringLiteral("booklist") };
+const QStringList kLibraryListKeys { kObjectID, attr::kLastvisit, attr::kLocalbookmd5, attr::kTopicid };
+const QStringList kSearchKeys { kObjectID, attr::kLastvisit, attr::kLocalbookmd5, attr::kTopicid, attr::kDate,
+    attr::kTitle, attr::kForumid, attr::kBooklist };
 
 struct TopicQuery
 {
@@ -48,8 +43,8 @@ struct TopicQuery
 QList<std::shared_ptr<CvTopic>> newestFirst(
     const std::shared_ptr<store::Context> &context, const TopicQuery &query)
 {
-    return StoreQuery(context, kTopic, query.format, query.arguments)
-        .sortBy(QStringLiteral("lastvisit"), false)
+    return StoreQuery(context, entity::kTopic, query.format, query.arguments)
+        .sortBy(attr::kLastvisit, false)
         .as<CvTopic>();
 }
 
@@ -59,9 +54,9 @@ QList<QVariantMap> newestFirstRows(
 {
     if (!context)
         return {};
-    FetchRequest request(kTopic);
+    FetchRequest request(entity::kTopic);
     request.setPredicate(query.format, query.arguments);
-    request.setSortDescriptors({ store::SortDescriptor::desc(QStringLiteral("lastvisit")) });
+    request.setSortDescriptors({ store::SortDescriptor::desc(attr::kLastvisit) });
     request.setResultType(FetchRequest::ResultType::Dictionaries);
     QStringList properties = keys;
     if (properties.removeAll(kObjectID) > 0)
@@ -74,11 +69,10 @@ QList<QVariantMap> newestFirstRows(
 QVariantList libraryIdentities(const std::shared_ptr<store::Context> &context)
 {
     QVariantList out;
-    for (const auto &row : StoreQuery(context, kBook)
-                               .properties({ QStringLiteral("md5"), QStringLiteral("md5long") })
-                               .dictionaries()) {
-        for (const char *key : { "md5", "md5long" }) {
-            const QVariant value = row.value(QLatin1String(key));
+    for (const auto &row :
+        StoreQuery(context, entity::kBook).properties({ attr::kMd5, attr::kMd5long }).dictionaries()) {
+        for (const SchemaName key : { attr::kMd5, attr::kMd5long }) {
+            const QVariant value = row.value(key);
             if (value.isValid())
                 out.append(value);
         }
@@ -122,17 +116,15 @@ TopicQuery searchQuery(CvModelTool &tool, const QString &text, const QString &ta
     if (!options.includingNoBook) {
         if (hasTag) {
             for (const auto &row : tool.getAllBooksByTagAsID(tag))
-                appendIdentities(
-                    books, row.value(QStringLiteral("md5")), row.value(QStringLiteral("md5long")));
+                appendIdentities(books, row.value(attr::kMd5), row.value(attr::kMd5long));
         } else {
             books = libraryIdentities(context);
         }
     } else if (hasTag) {
         for (const auto &config : tool.getAllBookConfigsByTag(tag))
-            appendIdentities(
-                books, config->value(QStringLiteral("md5")), config->value(QStringLiteral("md5long")));
+            appendIdentities(books, config->value(attr::kMd5), config->value(attr::kMd5long));
         for (const auto &row : tool.getAllTopicsByTagAsID(tag))
-            topics.append(row.value(kTopicid));
+            topics.append(row.value(attr::kTopicid));
     }
 
     QStringList tagBooks; // BT
@@ -211,7 +203,7 @@ NoteServiceAccount signedInAccount()
         const QVariant name = info->value(QStringLiteral("username"));
         if (name.isValid())
             account.userName = name.toString();
-        account.china = info->value(QStringLiteral("ischina")).toBool();
+        account.china = info->value(attr::kIschina).toBool();
     }
     return account;
 }
@@ -220,11 +212,10 @@ NoteServiceAccount signedInAccount()
 // (or another service region) or is a notebook another account shares with the user.
 bool isMine(const CvTopic &topic, const NoteServiceAccount &account)
 {
-    if (topic.syncmode().toInt() != 2 || topic.isNil(QStringLiteral("author")))
+    if (topic.syncmode().toInt() != 2 || topic.isNil(attr::kAuthor))
         return true;
-    return !account.userName.isNull() && topic.string(QStringLiteral("author")) == account.userName
-        && topic.boolValue(QStringLiteral("ischina")) == account.china
-        && !topic.boolValue(QStringLiteral("islink"));
+    return !account.userName.isNull() && topic.string(attr::kAuthor) == account.userName
+        && topic.boolValue(attr::kIschina) == account.china && !topic.boolValue(attr::kIslink);
 }
 
 } // namespace
@@ -235,8 +226,8 @@ QList<std::shared_ptr<CvTopic>> CvModelTool::getTopicsOfBook(const QString &md5)
     // is the empty text, so callers do pass it).
     if (md5.isEmpty())
         return {};
-    const QueryFragment fragment = md5FormatString(QStringLiteral("localbookmd5"), md5);
-    return StoreQuery(managedObjectContext(), kTopic,
+    const QueryFragment fragment = md5FormatString(attr::kLocalbookmd5, md5);
+    return StoreQuery(managedObjectContext(), entity::kTopic,
         fragment.format + QStringLiteral(" and historydate = nil"), fragment.arguments)
         .as<CvTopic>();
 }
@@ -248,14 +239,14 @@ QList<std::shared_ptr<CvTopic>> CvModelTool::getTopicsOfBooks(const QStringList 
 
 QList<QVariantMap> CvModelTool::getTopicsOfBooksAsID(const QStringList &md5s, TopicScope scope)
 {
-    return newestFirstRows(managedObjectContext(), scopeQuery(md5s, scope), { kTopicid });
+    return newestFirstRows(managedObjectContext(), scopeQuery(md5s, scope), { attr::kTopicid });
 }
 
 QList<std::shared_ptr<CvTopic>> CvModelTool::getRefTopicsOfBook(const QString &md5)
 {
     if (md5.isNull())
         return {};
-    return StoreQuery(managedObjectContext(), kTopic,
+    return StoreQuery(managedObjectContext(), entity::kTopic,
         QStringLiteral("booklist contains[cd] %@ and historydate = nil"), { md5 })
         .as<CvTopic>();
 }
@@ -264,22 +255,22 @@ QStringList CvModelTool::getRefTopicsOfBookList(const QStringList &md5s)
 {
     const auto context = managedObjectContext();
     QStringList visible;
-    for (const auto &row : StoreQuery(context, kTopic, QStringLiteral("historydate = nil"))
-                               .properties({ kTopicid })
+    for (const auto &row : StoreQuery(context, entity::kTopic, QStringLiteral("historydate = nil"))
+                               .properties({ attr::kTopicid })
                                .dictionaries())
-        visible.append(row.value(kTopicid).toString());
+        visible.append(row.value(attr::kTopicid).toString());
     QStringList identities = md5s;
     for (const QString &md5 : md5s) {
         if (md5.size() == 64)
             identities.append(md5.left(32));
     }
     QStringList out;
-    for (const auto &row :
-        StoreQuery(context, kNote, QStringLiteral("bookmd5 in %@ and topicid in %@"), { identities, visible })
-            .properties({ kTopicid })
-            .groupBy({ kTopicid })
-            .dictionaries())
-        out.append(row.value(kTopicid).toString());
+    for (const auto &row : StoreQuery(context, entity::kBookNote,
+             QStringLiteral("bookmd5 in %@ and topicid in %@"), { identities, visible })
+                               .properties({ attr::kTopicid })
+                               .groupBy({ attr::kTopicid })
+                               .dictionaries())
+        out.append(row.value(attr::kTopicid).toString());
     return out;
 }
 
@@ -319,36 +310,36 @@ QString CvModelTool::getMyTopicOfBook(const std::shared_ptr<CvBook> &book)
         return {};
     const QString md5 = book->md5real();
     const NoteServiceAccount account = signedInAccount();
-    const QVariant thumbnail = book->value(QStringLiteral("thumbnail"));
+    const QVariant thumbnail = book->value(attr::kThumbnail);
     const QDateTime now = fnd::Clock::now();
 
     // A found notebook gets the book's cover and a title when it has none.
     const auto adopt = [&](CvTopic &topic) {
-        if (thumbnail.isValid() && topic.listValue(QStringLiteral("thumbnails")).isEmpty())
-            topic.setValue(QStringLiteral("thumbnails"), QVariantList { thumbnail });
+        if (thumbnail.isValid() && topic.listValue(attr::kThumbnails).isEmpty())
+            topic.setValue(attr::kThumbnails, QVariantList { thumbnail });
         if (topic.title().isEmpty())
             topic.setTitle(getDefaultTopicTitle(book));
     };
     const auto make = [&](bool hidden) {
-        auto topic = store::recordCast<CvTopic>(context->insertNewObject(kTopic));
+        auto topic = store::recordCast<CvTopic>(context->insertNewObject(entity::kTopic));
         if (!topic)
             return topic;
         topic->setTopicid(newUuid());
-        topic->setValue(QStringLiteral("date"), now);
+        topic->setValue(attr::kDate, now);
         topic->setLocalbookmd5(md5);
         if (hidden)
-            topic->setValue(QStringLiteral("historydate"), now);
+            topic->setValue(attr::kHistorydate, now);
         if (thumbnail.isValid())
-            topic->setValue(QStringLiteral("thumbnails"), QVariantList { thumbnail });
+            topic->setValue(attr::kThumbnails, QVariantList { thumbnail });
         topic->setTitle(getDefaultTopicTitle(book));
-        topic->setValue(QStringLiteral("lastvisit"), now);
+        topic->setValue(attr::kLastvisit, now);
         return topic;
     };
 
-    const QueryFragment main = md5FormatString(QStringLiteral("localbookmd5"), md5);
+    const QueryFragment main = md5FormatString(attr::kLocalbookmd5, md5);
     QVariantList arguments = main.arguments;
     arguments << md5;
-    const auto topics = StoreQuery(context, kTopic,
+    const auto topics = StoreQuery(context, entity::kTopic,
         QStringLiteral("((%1) or booklist contains %@) and historydate = nil and "
                        "(islink = nil or islink = NO)")
             .arg(main.format),
@@ -367,7 +358,7 @@ QString CvModelTool::getMyTopicOfBook(const std::shared_ptr<CvBook> &book)
         // The book also gets a hidden notebook of its own, once: making one on every call would
         // pile up a hidden notebook per opening of the book.
         bool hasHistory = false;
-        for (const auto &hidden : StoreQuery(context, kTopic,
+        for (const auto &hidden : StoreQuery(context, entity::kTopic,
                  main.format
                      + QStringLiteral(" and historydate != nil and forumid = nil and "
                                       "(islink = nil or islink = NO)"),
@@ -398,16 +389,16 @@ std::shared_ptr<CvTopic> CvModelTool::getBookmarkTopic()
     const auto context = tool->managedObjectContext();
     if (!context)
         return nullptr;
-    auto topic = store::recordCast<CvTopic>(context->insertNewObject(kTopic));
+    auto topic = store::recordCast<CvTopic>(context->insertNewObject(entity::kTopic));
     if (!topic)
         return nullptr;
     const QDateTime now = fnd::Clock::now();
     topic->setTopicid(kBookmarkTopicId);
-    topic->setValue(QStringLiteral("date"), now);
+    topic->setValue(attr::kDate, now);
     topic->setLocalbookmd5(QStringLiteral(""));
     topic->setTitle(QStringLiteral("BOOKMARKS"));
-    topic->setValue(QStringLiteral("lastvisit"), now);
-    topic->setValue(QStringLiteral("historydate"), now);
+    topic->setValue(attr::kLastvisit, now);
+    topic->setValue(attr::kHistorydate, now);
     tool->setTopicDirty(kBookmarkTopicId);
     tool->savedb();
     return topic;
@@ -418,11 +409,11 @@ QList<int> CvModelTool::getBookmarkedPagesOfBook(const QString &md5)
     QList<int> pages;
     if (md5.isNull())
         return pages;
-    for (const auto &row : StoreQuery(managedObjectContext(), kNote,
+    for (const auto &row : StoreQuery(managedObjectContext(), entity::kBookNote,
              QStringLiteral("topicid = %@ and startpage != nil and bookmd5 = %@"), { kBookmarkTopicId, md5 })
-                               .properties({ QStringLiteral("noteid"), QStringLiteral("startpage") })
+                               .properties({ attr::kNoteid, attr::kStartpage })
                                .dictionaries())
-        pages.append(row.value(QStringLiteral("startpage")).toInt());
+        pages.append(row.value(attr::kStartpage).toInt());
     return pages;
 }
 
@@ -432,17 +423,16 @@ void CvModelTool::deleteTopic(const QString &topicId)
     const auto topic = getTopicFromId(topicId);
     if (!topic || !context)
         return;
-    const QString evernoteId = topic->string(QStringLiteral("evernoteid"));
-    if (!evernoteId.isEmpty() && topic->syncmode().toInt() == 2
-        && !topic->boolValue(QStringLiteral("islink")))
+    const QString evernoteId = topic->string(attr::kEvernoteid);
+    if (!evernoteId.isEmpty() && topic->syncmode().toInt() == 2 && !topic->boolValue(attr::kIslink))
         fnd::NotificationCenter::defaultCenter().post(QStringLiteral("DeleteTopicFromEvernote"),
             static_cast<const void *>(this), QVariantMap { { QStringLiteral("notebookGuid"), evernoteId } });
 
     QSet<QString> mediaKeys;
     for (const auto &note :
-        StoreQuery(context, kNote, QStringLiteral("topicid = %@"), { topicId }).as<CvBookNote>()) {
-        for (const QString &key :
-            note->string(QStringLiteral("media_list")).split(QLatin1Char('-'), Qt::SkipEmptyParts))
+        StoreQuery(context, entity::kBookNote, QStringLiteral("topicid = %@"), { topicId })
+            .as<CvBookNote>()) {
+        for (const QString &key : note->string(attr::kMediaList).split(QLatin1Char('-'), Qt::SkipEmptyParts))
             mediaKeys.insert(key);
         // Pending review rows of a deleted note would keep counting as due in the all-notebook
         // counts and fire reminders for nothing.
@@ -454,15 +444,16 @@ void CvModelTool::deleteTopic(const QString &topicId)
     // The deleted notes are pending deletions, which the counts leave out already. A count that
     // fails keeps the media: -1 is not "no note lists it".
     for (const QString &key : std::as_const(mediaKeys)) {
-        if (StoreQuery(context, kNote, QStringLiteral("media_list contains %@"), { key }).countOrFail() != 0)
+        if (StoreQuery(context, entity::kBookNote, QStringLiteral("media_list contains %@"), { key })
+                .countOrFail()
+            != 0)
             continue;
         if (const auto media
-            = StoreQuery(context, QStringLiteral("Media"), QStringLiteral("md5 = %@"), { key }).first())
+            = StoreQuery(context, entity::kMedia, QStringLiteral("md5 = %@"), { key }).first())
             context->deleteObject(media);
     }
     for (const auto &copy :
-        StoreQuery(context, QStringLiteral("BookNoteSync"), QStringLiteral("topicid = %@"), { topicId })
-            .objects())
+        StoreQuery(context, entity::kBookNoteSync, QStringLiteral("topicid = %@"), { topicId }).objects())
         context->deleteObject(copy);
 }
 

@@ -6,6 +6,7 @@
 // from sync or an import never recurses without end.
 #include "model/CvModelTool.h"
 
+#include "model/CorvaneSchema.h"
 #include "model/CvBookNote.h"
 #include "model/CvTopic.h"
 #include "model/NotePositionOrder.h"
@@ -17,9 +18,6 @@
 #include <algorithm>
 
 namespace {
-
-const QString kNote = QStringLiteral("BookNote");
-const QString kMindlinks = QStringLiteral("mindlinks");
 
 // The notebook's own list after a re-sort: the empty text (not nil) when it has no notes.
 QString joinedOrEmpty(const QStringList &ids)
@@ -59,16 +57,17 @@ std::shared_ptr<CvBookNote> CvModelTool::getParentNote(const QString &noteId)
 {
     if (noteId.isNull())
         return nullptr;
-    return store::recordCast<CvBookNote>(
-        StoreQuery(managedObjectContext(), kNote, QStringLiteral("mindlinks contains[cd] %@"), { noteId })
-            .first());
+    return store::recordCast<CvBookNote>(StoreQuery(
+        managedObjectContext(), entity::kBookNote, QStringLiteral("mindlinks contains[cd] %@"), { noteId })
+                                             .first());
 }
 
 QList<std::shared_ptr<CvBookNote>> CvModelTool::getNoteMindLinkers(const QString &noteId)
 {
     if (noteId.isNull())
         return {};
-    return StoreQuery(managedObjectContext(), kNote, QStringLiteral("mindlinks contains %@"), { noteId })
+    return StoreQuery(
+        managedObjectContext(), entity::kBookNote, QStringLiteral("mindlinks contains %@"), { noteId })
         .as<CvBookNote>();
 }
 
@@ -76,12 +75,12 @@ void CvModelTool::removeAllMindLinkers(const QString &noteId)
 {
     const QDateTime now = fnd::Clock::now();
     for (const auto &parent : getNoteMindLinkers(noteId)) {
-        QStringList list = mindlinksToArray(parent->string(kMindlinks));
+        QStringList list = mindlinksToArray(parent->string(attr::kMindlinks));
         list.removeAll(noteId);
         const QString joined = arrayToMindlinks(list);
-        if (parent->isNil(kMindlinks) || joined != parent->string(kMindlinks)) {
-            parent->setString(kMindlinks, joined);
-            parent->setValue(QStringLiteral("note_date"), now);
+        if (parent->isNil(attr::kMindlinks) || joined != parent->string(attr::kMindlinks)) {
+            parent->setString(attr::kMindlinks, joined);
+            parent->setValue(attr::kNoteDate, now);
         }
     }
 }
@@ -90,27 +89,28 @@ void CvModelTool::replaceAllMindLinkers(const QString &oldNoteId, const QString 
 {
     const QDateTime now = fnd::Clock::now();
     for (const auto &parent : getNoteMindLinkers(oldNoteId)) {
-        QStringList list = mindlinksToArray(parent->string(kMindlinks));
+        QStringList list = mindlinksToArray(parent->string(attr::kMindlinks));
         list.removeAll(newNoteId);
         const qsizetype at = list.indexOf(oldNoteId);
         if (at >= 0)
             list[at] = newNoteId;
         const QString joined = arrayToMindlinks(list);
-        if (joined != parent->string(kMindlinks) || joined.isNull() != parent->isNil(kMindlinks)) {
-            parent->setString(kMindlinks, joined);
-            parent->setValue(QStringLiteral("note_date"), now);
+        if (joined != parent->string(attr::kMindlinks)
+            || joined.isNull() != parent->isNil(attr::kMindlinks)) {
+            parent->setString(attr::kMindlinks, joined);
+            parent->setValue(attr::kNoteDate, now);
         }
     }
     const auto newNote = getNoteFromId(newNoteId);
     const auto topic = newNote ? getTopicFromId(newNote->topicid()) : nullptr;
     if (!topic)
         return;
-    QStringList roots = mindlinksToArray(topic->string(kMindlinks));
+    QStringList roots = mindlinksToArray(topic->string(attr::kMindlinks));
     roots.removeAll(newNoteId);
     const qsizetype at = roots.indexOf(oldNoteId);
     if (at >= 0)
         roots[at] = newNoteId;
-    topic->setString(kMindlinks, arrayToMindlinks(roots));
+    topic->setString(attr::kMindlinks, arrayToMindlinks(roots));
 }
 
 void CvModelTool::updateTopicMindlinks(const QString &topicId, const std::shared_ptr<CvBookNote> &newNote)
@@ -121,7 +121,7 @@ void CvModelTool::updateTopicMindlinks(const QString &topicId, const std::shared
     if (!topic)
         return;
     const auto focus = topic->focusNote();
-    const QString current = focus ? focus->string(kMindlinks) : topic->string(kMindlinks);
+    const QString current = focus ? focus->string(attr::kMindlinks) : topic->string(attr::kMindlinks);
 
     QStringList roots;
     for (const QString &id : mindlinksToArray(current)) {
@@ -136,9 +136,9 @@ void CvModelTool::updateTopicMindlinks(const QString &topicId, const std::shared
         roots.append(newNote->noteid());
     const QString joined = roots.join(QLatin1Char('|'));
     if (focus)
-        focus->setString(kMindlinks, joined);
+        focus->setString(attr::kMindlinks, joined);
     else
-        topic->setString(kMindlinks, joined);
+        topic->setString(attr::kMindlinks, joined);
 }
 
 void CvModelTool::insertNewNote(
@@ -153,7 +153,7 @@ void CvModelTool::insertNewNote(
     target = owner.get();
     if (!target)
         return;
-    QStringList list = mindlinksToArray(target->value(kMindlinks).toString());
+    QStringList list = mindlinksToArray(target->value(attr::kMindlinks).toString());
     const QString id = newNote->noteid();
     list.removeAll(id);
     const qsizetype at = list.indexOf(afterNote->noteid());
@@ -161,7 +161,7 @@ void CvModelTool::insertNewNote(
         list.insert(at + 1, id);
     else
         list.append(id);
-    target->setValue(kMindlinks, arrayToMindlinks(list));
+    target->setValue(attr::kMindlinks, arrayToMindlinks(list));
 }
 
 QStringList CvModelTool::rootNoteIds(const QString &topicId, bool byPage)
@@ -170,7 +170,7 @@ QStringList CvModelTool::rootNoteIds(const QString &topicId, bool byPage)
     const auto notes = getTopicNotes(topicId);
     QSet<QString> children;
     for (const auto &note : notes) {
-        for (const QString &id : note->string(kMindlinks).split(QLatin1Char('|'), Qt::SkipEmptyParts))
+        for (const QString &id : note->string(attr::kMindlinks).split(QLatin1Char('|'), Qt::SkipEmptyParts))
             children.insert(id);
     }
     struct Root
@@ -186,7 +186,7 @@ QStringList CvModelTool::rootNoteIds(const QString &topicId, bool byPage)
             continue;
         Root root;
         root.id = note->noteid();
-        root.date = note->dateValue(QStringLiteral("highlight_date"));
+        root.date = note->dateValue(attr::kHighlightDate);
         if (byPage) {
             auto rep = getFirstBookMarkNote(note);
             if (!rep)
@@ -219,11 +219,11 @@ QStringList CvModelTool::rootNoteIds(const QString &topicId, bool byPage)
 void CvModelTool::sortTopicNotesByPage(const QString &topicId)
 {
     if (const auto topic = getTopicFromId(topicId))
-        topic->setString(kMindlinks, joinedOrEmpty(rootNoteIds(topicId, true)));
+        topic->setString(attr::kMindlinks, joinedOrEmpty(rootNoteIds(topicId, true)));
 }
 
 void CvModelTool::sortTopicNotesByDate(const QString &topicId)
 {
     if (const auto topic = getTopicFromId(topicId))
-        topic->setString(kMindlinks, joinedOrEmpty(rootNoteIds(topicId, false)));
+        topic->setString(attr::kMindlinks, joinedOrEmpty(rootNoteIds(topicId, false)));
 }

@@ -2,11 +2,12 @@
 // The single settings row (entity Setting); CvModelTool::getSetting() keeps it single.
 // `uistatus` holds store-side bookkeeping lists ("delbooks", "deltopics", "deltags", ...), not the
 // view state, which lives in the user defaults.
+#include "model/CorvaneSchema.h"
 #include "model/CvRecord.h"
 
 class CvSetting : public CvRecord
 {
 public:
-    QVariantMap uistatus() const { return mapValue(QStringLiteral("uistatus")); }
-    void setUistatus(const QVariantMap &status) { setValue(QStringLiteral("uistatus"), status); }
+    QVariantMap uistatus() const { return mapValue(attr::kUistatus); }
+    void setUistatus(const QVariantMap &status) { setValue(attr::kUistatus, status); }
 };

@@ -2,6 +2,7 @@
 
 #include "base/RecordHash.h"
 #include "model/AppStoreServices.h"
+#include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -22,8 +23,7 @@ namespace {
 const QString kFocusNoteId = QStringLiteral("FocusNoteId");
 
 // Sync bookkeeping that never travels in the archived form.
-const QStringList kNotArchived { QStringLiteral("usn"), QStringLiteral("synchash"),
-    QStringLiteral("syncdirty"), QStringLiteral("delnotes") };
+const QStringList kNotArchived { attr::kUsn, attr::kSynchash, attr::kSyncdirty, attr::kDelnotes };
 
 // Whether JSON can carry the value as it is (no data, dates or geometry).
 bool isJsonValue(const QVariant &v)
@@ -115,7 +115,7 @@ QString CvTopic::contentHash() const
     QVariantMap d;
     const QString t = title();
     if (!t.isNull())
-        d.insert(QStringLiteral("title"), t);
+        d.insert(attr::kTitle, t);
     for (const char *key : { "mindlinks", "taglist", "booklist", "localbookmd5" }) {
         const QString text = string(QLatin1String(key));
         if (!text.isEmpty())
@@ -134,20 +134,18 @@ QString CvTopic::contentHash() const
 
 QVariantMap CvTopic::dictionaryOfDataCRC() const
 {
-    static const QStringList excluded { QStringLiteral("usn"), QStringLiteral("synchash"),
-        QStringLiteral("syncapphash"), QStringLiteral("author"), QStringLiteral("lastvisit"),
-        QStringLiteral("syncdirty"), QStringLiteral("forumid"), QStringLiteral("delnotes"),
-        QStringLiteral("islink"), QStringLiteral("ischina"), QStringLiteral("historydate"),
-        QStringLiteral("exportevernoteid"), QStringLiteral("syncmode") };
+    static const QStringList excluded { attr::kUsn, attr::kSynchash, attr::kSyncapphash, attr::kAuthor,
+        attr::kLastvisit, attr::kSyncdirty, attr::kForumid, attr::kDelnotes, attr::kIslink, attr::kIschina,
+        attr::kHistorydate, attr::kExportevernoteid, attr::kSyncmode };
     QVariantMap values = valuesExcept(excluded);
     // Pictures count by their PNG bytes, the same on every device.
-    const QVariant thumbnails = values.value(QStringLiteral("thumbnails"));
+    const QVariant thumbnails = values.value(attr::kThumbnails);
     if (thumbnails.isValid()) {
         QVariantList pngs;
         for (const QVariant &image : thumbnails.toList())
             pngs.append(
                 image.canConvert<fnd::PngImage>() ? QVariant(image.value<fnd::PngImage>().png()) : image);
-        values.insert(QStringLiteral("thumbnails"), pngs);
+        values.insert(attr::kThumbnails, pngs);
     }
     return recordCrcMap(values);
 }
@@ -219,27 +217,27 @@ bool CvTopic::changeSyncMode(int mode)
     CvModelTool *tool = CvModelTool::sharedInstance();
     const QString id = topicid();
     if (fnd::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("corvane_useicloudsync"))) {
-        setValue(QStringLiteral("syncmode"), mode);
+        setValue(attr::kSyncmode, mode);
         tool->setTopicDirty(id);
         return tool->savedb();
     }
     const bool noteServiceChange = mode == 2 || current == 2;
-    setValue(QStringLiteral("syncmode"), mode);
+    setValue(attr::kSyncmode, mode);
     if (noteServiceChange && context()) {
         // Binding to the note service or leaving it: every synced form of the notebook and its
         // notes belongs to the old service, so the next sync starts from scratch.
         const store::FetchRequest notes(
-            QStringLiteral("BookNote"), store::Predicate::format(QStringLiteral("topicid = %@"), id));
+            entity::kBookNote, store::Predicate::format(QStringLiteral("topicid = %@"), id));
         for (const auto &note : context()->fetchObjects(notes)) {
             for (const char *key : { "syncapphash", "synchash", "author", "usn" })
                 note->setValue(QLatin1String(key), QVariant());
         }
-        clear(QStringLiteral("synchash"));
+        clear(attr::kSynchash);
         setSyncdirty(true);
-        clear(QStringLiteral("author"));
-        clear(QStringLiteral("usn"));
+        clear(attr::kAuthor);
+        clear(attr::kUsn);
         const store::FetchRequest copies(
-            QStringLiteral("BookNoteSync"), store::Predicate::format(QStringLiteral("topicid = %@"), id));
+            entity::kBookNoteSync, store::Predicate::format(QStringLiteral("topicid = %@"), id));
         for (const auto &copy : context()->fetchObjects(copies))
             context()->deleteObject(copy);
     }

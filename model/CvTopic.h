@@ -9,6 +9,7 @@
 //
 // Thread contract: as every record, the thread of its context only; the lookups it makes
 // (focus note, books) use the calling thread's context.
+#include "model/CorvaneSchema.h"
 #include "model/CvRecord.h"
 
 #include <QDateTime>
@@ -21,32 +22,32 @@ class CvBookNote;
 class CvTopic : public CvRecord
 {
 public:
-    QString topicid() const { return string(QStringLiteral("topicid")); }
-    void setTopicid(const QString &id) { setString(QStringLiteral("topicid"), id); }
-    QString title() const { return string(QStringLiteral("title")); }
-    void setTitle(const QString &title) { setString(QStringLiteral("title"), title); }
-    bool syncdirty() const { return boolValue(QStringLiteral("syncdirty")); }
-    void setSyncdirty(bool dirty) { setValue(QStringLiteral("syncdirty"), dirty); }
-    QString localbookmd5() const { return string(QStringLiteral("localbookmd5")); }
-    void setLocalbookmd5(const QString &md5) { setString(QStringLiteral("localbookmd5"), md5); }
+    QString topicid() const { return string(attr::kTopicid); }
+    void setTopicid(const QString &id) { setString(attr::kTopicid, id); }
+    QString title() const { return string(attr::kTitle); }
+    void setTitle(const QString &title) { setString(attr::kTitle, title); }
+    bool syncdirty() const { return boolValue(attr::kSyncdirty); }
+    void setSyncdirty(bool dirty) { setValue(attr::kSyncdirty, dirty); }
+    QString localbookmd5() const { return string(attr::kLocalbookmd5); }
+    void setLocalbookmd5(const QString &md5) { setString(attr::kLocalbookmd5, md5); }
     // Identities of the extra books joined by "|".
-    QString booklist() const { return string(QStringLiteral("booklist")); }
-    void setBooklist(const QString &list) { setString(QStringLiteral("booklist"), list); }
-    QString mindlinks() const { return string(QStringLiteral("mindlinks")); }
-    void setMindlinks(const QString &links) { setString(QStringLiteral("mindlinks"), links); }
+    QString booklist() const { return string(attr::kBooklist); }
+    void setBooklist(const QString &list) { setString(attr::kBooklist, list); }
+    QString mindlinks() const { return string(attr::kMindlinks); }
+    void setMindlinks(const QString &links) { setString(attr::kMindlinks, links); }
     // The notebook's hashtags separated by blanks.
-    QString hashtags() const { return string(QStringLiteral("hashtags")); }
-    void setHashtags(const QString &tags) { setString(QStringLiteral("hashtags"), tags); }
+    QString hashtags() const { return string(attr::kHashtags); }
+    void setHashtags(const QString &tags) { setString(attr::kHashtags, tags); }
     // Nil (invalid) reads as mode 0.
-    QVariant syncmode() const { return value(QStringLiteral("syncmode")); }
+    QVariant syncmode() const { return value(attr::kSyncmode); }
 
     // ---- Options and map style ----------------------------------------------------------------
     // Mind-map layout: nil or 0 horizontal, 1 vertical (kept in `privateforum`).
-    QVariant mapStyle() const { return value(QStringLiteral("privateforum")); }
-    void setMapStyle(const QVariant &style) { setValue(QStringLiteral("privateforum"), style); }
+    QVariant mapStyle() const { return value(attr::kPrivateforum); }
+    void setMapStyle(const QVariant &style) { setValue(attr::kPrivateforum, style); }
     // The options as JSON text (kept in `forumowner`).
-    QString optionsJson() const { return string(QStringLiteral("forumowner")); }
-    void setOptionsJson(const QString &json) { setString(QStringLiteral("forumowner"), json); }
+    QString optionsJson() const { return string(attr::kForumowner); }
+    void setOptionsJson(const QString &json) { setString(attr::kForumowner, json); }
     // The parsed options; nullopt without text, for text that is not valid JSON or not a JSON
     // object.
     std::optional<QVariantMap> options() const;

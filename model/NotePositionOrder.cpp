@@ -1,5 +1,6 @@
 #include "model/NotePositionOrder.h"
 
+#include "model/CorvaneSchema.h"
 #include "platform/store/Record.h"
 
 #include <algorithm>
@@ -139,9 +140,8 @@ NotePositionOrder::Key NotePositionOrder::keyOf(
 
 NotePositionOrder::Key NotePositionOrder::keyOf(const store::Record &note)
 {
-    return keyOf(int(note.intValue(QStringLiteral("startpage"))),
-        note.value(QStringLiteral("startpos")).toString(), note.stringValue(QStringLiteral("noteid")),
-        note.dateValue(QStringLiteral("highlight_date")));
+    return keyOf(int(note.intValue(attr::kStartpage)), note.value(attr::kStartpos).toString(),
+        note.stringValue(attr::kNoteid), note.dateValue(attr::kHighlightDate));
 }
 
 int NotePositionOrder::compare(const Key &a, const Key &b)

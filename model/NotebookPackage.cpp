@@ -1,5 +1,6 @@
 #include "model/NotebookPackage.h"
 
+#include "model/CorvaneSchema.h"
 #include "model/CvBookNote.h"
 #include "model/ManagedObjectCloner.h"
 #include "model/TransferLookups.h"
@@ -76,10 +77,10 @@ QList<store::RecordPtr> NotebookPackage::copyNoteMedia(const CvBookNote &note, s
     for (const QString &name : TransferLookups::mediaNamesOfNote(note)) {
         if (copied.contains(name))
             continue;
-        const auto media = TransferLookups::first(from, QStringLiteral("Media"), QStringLiteral("md5"), name);
+        const auto media = TransferLookups::first(from, entity::kMedia, attr::kMd5, name);
         if (!media)
             continue;
-        const QByteArray data = media->value(QStringLiteral("data")).toByteArray();
+        const QByteArray data = media->value(attr::kData).toByteArray();
         if (verify && !TransferLookups::mediaMatchesKey(name, data)) {
             qWarning("media %s passed over: its bytes do not match its key", qPrintable(name));
             continue;
@@ -98,8 +99,8 @@ void NotebookPackage::copyBookRecord(
     if (!record)
         return;
     ManagedObjectCloner::clone(record, to);
-    for (const char *key : { "md5", "md5long" }) {
-        const QString value = record->value(QLatin1String(key)).toString();
+    for (const SchemaName key : { attr::kMd5, attr::kMd5long }) {
+        const QString value = record->value(key).toString();
         if (!value.isEmpty())
             bookMap.insert(value);
     }
@@ -109,8 +110,8 @@ QString NotebookPackage::md5real(const store::RecordPtr &record)
 {
     if (!record)
         return {};
-    const QString longForm = record->value(QStringLiteral("md5long")).toString();
-    return longForm.isEmpty() ? record->value(QStringLiteral("md5")).toString() : longForm;
+    const QString longForm = record->value(attr::kMd5long).toString();
+    return longForm.isEmpty() ? record->value(attr::kMd5).toString() : longForm;
 }
 
 void NotebookPackage::turnEventLoop()

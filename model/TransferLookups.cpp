@@ -1,6 +1,7 @@
 #include "model/TransferLookups.h"
 
 #include "base/MD5Additions.h"
+#include "model/CorvaneSchema.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 
@@ -44,14 +45,14 @@ store::RecordPtr TransferLookups::bookRecordFromMd5(
 QStringList TransferLookups::mediaNamesOfNote(const CvBookNote &note)
 {
     QStringList names;
-    const QString recognized = note.string(QStringLiteral("recognize_media"));
+    const QString recognized = note.string(attr::kRecognizeMedia);
     if (!recognized.isEmpty())
         names.append(recognized);
-    const QVariant paint = note.mapValue(QStringLiteral("highlight_pic")).value(QStringLiteral("paint"));
+    const QVariant paint = note.mapValue(attr::kHighlightPic).value(QStringLiteral("paint"));
     if (paint.typeId() == QMetaType::QString && !paint.toString().isEmpty())
         names.append(paint.toString());
     // The list keeps a "-" after every name; the scan stops at the first empty entry.
-    for (const QString &name : note.string(QStringLiteral("media_list")).split(QLatin1Char('-'))) {
+    for (const QString &name : note.string(attr::kMediaList).split(QLatin1Char('-'))) {
         if (name.isEmpty())
             break;
         names.append(name);

@@ -1,6 +1,7 @@
 #include "model/Version170Update.h"
 
 #include "model/AppStoreServices.h"
+#include "model/CorvaneSchema.h"
 #include "model/CvModelTool.h"
 #include "platform/foundation/MainThread.h"
 
@@ -20,10 +21,10 @@ bool Version170Update::run(AppStoreServices &services)
     bool switchMode = false;
     if (services.syncMode() == 0) {
         const store::FetchRequest visible(
-            QStringLiteral("Topic"), store::Predicate::fromFormat(QStringLiteral("historydate = nil")));
+            entity::kTopic, store::Predicate::fromFormat(QStringLiteral("historydate = nil")));
         for (const auto &topic : context->fetchObjects(visible)) {
-            if (topic->value(QStringLiteral("syncmode")).toInt() == 0) // nil reads as 0
-                topic->setValue(QStringLiteral("syncmode"), 2);
+            if (topic->value(attr::kSyncmode).toInt() == 0) // nil reads as 0
+                topic->setValue(attr::kSyncmode, 2);
         }
         switchMode = true;
     }

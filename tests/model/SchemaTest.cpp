@@ -4,6 +4,7 @@
 #include "model/CvBookNote.h"
 #include "model/CvSetting.h"
 #include "model/CvTopic.h"
+#include "platform/store/StoreModel.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,6 +30,64 @@ TEST(Schema, MainModelHoldsEveryEntityIncludingUnusedOnes)
     EXPECT_EQ(cloud->entity("CloudObject")->attributeNames(),
         (QStringList {
             "objid", "type", "parentid", "synchash", "syncdate", "ckmeta", "ckjson", "publicdb" }));
+}
+
+TEST(Schema, EntitiesKeepTheColumnSpellingOfStoresOnDisk)
+{
+    // Stores, packages and backups already written name these columns; a renamed constant would
+    // silently read every old value as nil. The spellings here are typed out on purpose.
+    struct Case
+    {
+        const char *entity;
+        QStringList attributes;
+        const char *why;
+    };
+    const Case kCases[] = {
+        { "Topic",
+            { "topicid", "title", "date", "lastvisit", "localbookmd5", "booklist", "mindlinks", "taglist",
+                "hashtags", "thumbnails", "historydate", "syncmode", "syncdirty", "synchash", "usn", "author",
+                "evernoteid", "exportevernoteid", "islink", "ischina", "delnotes", "forumid", "forumowner",
+                "privateforum" },
+            "notebooks" },
+        { "BookNote",
+            { "noteid", "topicid", "bookmd5", "startpage", "endpage", "startpos", "endpos", "highlight_text",
+                "highlight_pic", "highlight_style", "zindex", "highlights", "notes", "highlight_date",
+                "note_date", "media_list", "notes_text", "notetitle", "mindlinks", "mindpos", "mindclose",
+                "groupnoteid", "evernoteid", "usn", "synchash", "syncapphash", "author", "recognize_text",
+                "recognize_media" },
+            "notes, with the snake-case columns" },
+        { "Book",
+            { "md5", "md5long", "file", "path", "author", "bookurl", "thumbnail", "currenttopicid",
+                "lastvisit" },
+            "books" },
+        { "BookConfig",
+            { "md5", "md5long", "title", "currpage", "currpageoff", "currpagepercent", "fontName",
+                "fontScale", "taglist", "cloudurl", "synchash", "usn" },
+            "book settings, with the camel-case columns" },
+        { "BookTag", { "tagid", "tagname", "taglinks", "tagclose", "synchash", "usn" }, "tags" },
+        { "Media", { "md5", "data", "thumbnail" }, "media" },
+        { "Activity",
+            { "action", "noteid", "topicid", "time", "visited", "info", "author", "newtext", "newmedia" },
+            "review history" },
+        { "BookNoteSync",
+            { "noteid", "topicid", "evernoteid", "groupnoteid", "notetitle", "notes", "mindlinks", "mindpos",
+                "startpage", "endpage", "startpos", "endpos", "highlight_style", "highlight_text",
+                "highlight_pic", "highlights" },
+            "sync copies" },
+        { "Setting",
+            { "lastsyncusn", "lastlinksyninfo", "lastpromptinfo", "uistatus", "lastbookmd5", "bookopening" },
+            "settings" },
+        { "EpubRange",
+            { "bookmd5", "viewwidth", "viewheight", "fontsize", "fontname", "version", "rangedata" },
+            "its fontname is lower case, unlike BookConfig's fontName" },
+    };
+    const auto model = CorvaneSchema::mainModel();
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.why);
+        const auto *entity = model->entity(QString::fromLatin1(c.entity));
+        ASSERT_TRUE(entity) << c.entity;
+        EXPECT_EQ(entity->attributeNames(), c.attributes) << c.entity;
+    }
 }
 
 class SchemaStore : public modeltest::StoreTest
