@@ -103,6 +103,205 @@ private:
     int m_last = 0;
 };
 
+// One entity's copy from `source` into `destination`, shared by the steps below. `flush` saves
+// the destination and resets it (dropping the registered copies); false when the save failed,
+// after which the copy stops.
+struct EntityCopyJob
+{
+    store::Context &source;
+    store::Context &destination;
+    const QString &entity;
+    const QString &key;
+    int batch; // keys (or rows) per save
+    int saveEvery; // copies between turns of the event loop
+    bool verifyMedia; // media bytes must match their key
+    bool isNote;
+    bool isMedia;
+    std::function<bool()> flush;
+};
+
+// Copies one source row into the destination, turning the event loop now and then.
+void cloneRow(const EntityCopyJob &job, const QVariantMap &row, Progress &report, int &copied)
+{
+    ManagedObjectCloner::cloneValues(job.entity, row, job.destination);
+    report.advance();
+    if (++copied % job.saveEvery == 0)
+        NotebookPackage::turnEventLoop();
+}
+
+bool mediaRowRefused(const EntityCopyJob &job, const QVariantMap &row)
+{
+    return job.isMedia && job.verifyMedia
+        && !TransferLookups::mediaMatchesKey(
+            row.value(attr::kMd5).toString(), row.value(attr::kData).toByteArray());
+}
+
+// No key: the destination's records of the entity all go (media excepted), then every source
+// record is copied. Deletions and copies share the first save.
+bool replaceAllRows(const EntityCopyJob &job, const CvModelTool::ProgressBlock &progress)
+{
+    if (!job.isMedia) {
+        for (const auto &record : job.destination.fetchObjects(FetchRequest(job.entity)))
+            job.destination.deleteObject(record);
+    }
+    FetchRequest all(job.entity);
+    all.setResultType(FetchRequest::ResultType::Dictionaries);
+    Progress report(progress, job.source.count(FetchRequest(job.entity)));
+    int copied = 0;
+    for (int offset = 0;; offset += job.batch) {
+        all.setFetchOffset(offset);
+        all.setFetchLimit(job.batch);
+        const QList<QVariantMap> rows = job.source.fetchDictionaries(all);
+        if (rows.isEmpty())
+            break;
+        for (const QVariantMap &row : rows) {
+            if (!mediaRowRefused(job, row))
+                cloneRow(job, row, report, copied);
+        }
+        if (!job.flush())
+            return false;
+    }
+    NotebookPackage::turnEventLoop();
+    return job.flush();
+}
+
+// The keys of the source, each once, in source order.
+struct SourceKeys
+{
+    QHash<QString, QVariant> keyValue; // key text -> key value
+    QHash<QString, QDateTime> sourceDate; // BookNote: newest source date per key
+    QStringList order; // key texts in source order, each once
+    qint64 keyless = 0; // source rows without a key
+};
+
+SourceKeys sourceKeysOf(const EntityCopyJob &job)
+{
+    SourceKeys keys;
+    FetchRequest sourceKeys(job.entity);
+    sourceKeys.setResultType(FetchRequest::ResultType::Dictionaries);
+    sourceKeys.setPropertiesToFetch(keyColumns(job.key, job.isNote));
+    for (const QVariantMap &row : job.source.fetchDictionaries(sourceKeys)) {
+        const QVariant k = row.value(job.key);
+        if (!k.isValid()) {
+            ++keys.keyless;
+            continue;
+        }
+        const QString text = keyText(k);
+        if (!keys.keyValue.contains(text)) {
+            keys.keyValue.insert(text, k);
+            keys.order.append(text);
+        }
+        if (job.isNote) {
+            const QDateTime date = row.value(attr::kNoteDate).toDateTime();
+            if (!keys.sourceDate.contains(text) || keys.sourceDate.value(text) < date)
+                keys.sourceDate.insert(text, date);
+        }
+    }
+    return keys;
+}
+
+// The source keys whose copy is taken, in source order: a media key the destination holds
+// already is left out, and so is a note whose live copy is as new as the incoming one, newer, or
+// undated.
+QStringList keysToCopy(const EntityCopyJob &job, const SourceKeys &keys)
+{
+    QSet<QString> skip;
+    if (job.isNote || job.isMedia) {
+        FetchRequest destinationKeys(job.entity);
+        destinationKeys.setResultType(FetchRequest::ResultType::Dictionaries);
+        destinationKeys.setPropertiesToFetch(keyColumns(job.key, job.isNote));
+        for (const QVariantMap &row : job.destination.fetchDictionaries(destinationKeys)) {
+            const QString text = keyText(row.value(job.key));
+            if (!keys.keyValue.contains(text))
+                continue;
+            if (job.isMedia) {
+                skip.insert(text);
+                continue;
+            }
+            const QDateTime date = row.value(attr::kNoteDate).toDateTime();
+            if (!date.isValid() || !(date < keys.sourceDate.value(text)))
+                skip.insert(text);
+        }
+    }
+    QStringList toCopy;
+    toCopy.reserve(keys.order.size());
+    for (const QString &text : std::as_const(keys.order)) {
+        if (!skip.contains(text))
+            toCopy.append(text);
+    }
+    return toCopy;
+}
+
+// Replaces the destination's records of one batch of keys by the source's, in one save. Notes
+// take the newest of the source's duplicates per id.
+bool copyKeyedBatches(
+    const EntityCopyJob &job, const SourceKeys &keys, const QStringList &toCopy, Progress &report)
+{
+    int copied = 0;
+    for (qsizetype start = 0; start < toCopy.size(); start += job.batch) {
+        QVariantList batchKeys;
+        for (qsizetype i = start; i < qMin<qsizetype>(start + job.batch, toCopy.size()); ++i)
+            batchKeys.append(keys.keyValue.value(toCopy.at(i)));
+        const Predicate inBatch
+            = Predicate::fromFormat(QStringLiteral("%K in %@"), { job.key, QVariant(batchKeys) });
+        if (!job.isMedia) {
+            for (const auto &old : job.destination.fetchObjects(FetchRequest(job.entity, inBatch))) {
+                if (!old->isDeleted())
+                    job.destination.deleteObject(old);
+            }
+        }
+        FetchRequest rowsRequest(job.entity, inBatch);
+        rowsRequest.setResultType(FetchRequest::ResultType::Dictionaries);
+        QHash<QString, QVariantMap> newestNote;
+        for (const QVariantMap &row : job.source.fetchDictionaries(rowsRequest)) {
+            if (job.isMedia) {
+                const QString md5 = row.value(job.key).toString();
+                if (job.verifyMedia
+                    && !TransferLookups::mediaMatchesKey(md5, row.value(attr::kData).toByteArray())) {
+                    qWarning("media %s refused: its bytes do not match its key", qPrintable(md5));
+                    continue;
+                }
+            }
+            if (job.isNote) {
+                const QString text = keyText(row.value(job.key));
+                const auto it = newestNote.find(text);
+                if (it == newestNote.end()
+                    || it->value(attr::kNoteDate).toDateTime() < row.value(attr::kNoteDate).toDateTime())
+                    newestNote.insert(text, row);
+                continue;
+            }
+            cloneRow(job, row, report, copied);
+        }
+        for (const QVariantMap &row : std::as_const(newestNote))
+            cloneRow(job, row, report, copied);
+        if (!job.flush())
+            return false;
+    }
+    return true;
+}
+
+// Records without a key match nothing in the destination: copied as they are (media without a
+// key name no content and are left out by the caller).
+bool copyKeylessRows(const EntityCopyJob &job, Progress &report)
+{
+    FetchRequest rows(job.entity, Predicate::fromFormat(QStringLiteral("%K = nil"), { job.key }));
+    rows.setResultType(FetchRequest::ResultType::Dictionaries);
+    for (int offset = 0;; offset += job.batch) {
+        rows.setFetchOffset(offset);
+        rows.setFetchLimit(job.batch);
+        const QList<QVariantMap> found = job.source.fetchDictionaries(rows);
+        if (found.isEmpty())
+            break;
+        for (const QVariantMap &row : found) {
+            ManagedObjectCloner::cloneValues(job.entity, row, job.destination);
+            report.advance();
+        }
+        if (!job.flush())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool CvModelTool::copyDataFrom(
@@ -117,175 +316,26 @@ bool CvModelTool::copyEntity(store::Context &source, const QString &entity, cons
     const auto destination = managedObjectContext();
     if (!destination)
         return false;
-    const bool isNote = entity == entity::kBookNote;
-    const bool isMedia = entity == entity::kMedia;
-    const int batch = fetchBatchOf(entity);
-    const int saveEvery = saveEveryOf(entity);
-
-    const auto flush = [&]() {
-        if (!savedb())
-            return false;
-        destination->reset();
-        return true;
-    };
-
-    if (key.isEmpty()) {
-        // No key: the destination's records of the entity all go (media excepted), then every
-        // source record is copied. Deletions and copies share the first save.
-        if (!isMedia) {
-            for (const auto &record : destination->fetchObjects(FetchRequest(entity)))
-                destination->deleteObject(record);
-        }
-        FetchRequest all(entity);
-        all.setResultType(FetchRequest::ResultType::Dictionaries);
-        Progress report(progress, source.count(FetchRequest(entity)));
-        int copied = 0;
-        for (int offset = 0;; offset += batch) {
-            all.setFetchOffset(offset);
-            all.setFetchLimit(batch);
-            const QList<QVariantMap> rows = source.fetchDictionaries(all);
-            if (rows.isEmpty())
-                break;
-            for (const QVariantMap &row : rows) {
-                if (isMedia && mediaCheck == MediaCheck::Verify
-                    && !TransferLookups::mediaMatchesKey(
-                        row.value(attr::kMd5).toString(), row.value(attr::kData).toByteArray()))
-                    continue;
-                ManagedObjectCloner::cloneValues(entity, row, *destination);
-                report.advance();
-                if (++copied % saveEvery == 0)
-                    NotebookPackage::turnEventLoop();
-            }
-            if (!flush())
+    EntityCopyJob job { source, *destination, entity, key, fetchBatchOf(entity), saveEveryOf(entity),
+        mediaCheck == MediaCheck::Verify, entity == entity::kBookNote, entity == entity::kMedia,
+        [this, &destination]() {
+            if (!savedb())
                 return false;
-        }
-        NotebookPackage::turnEventLoop();
-        return flush();
-    }
+            destination->reset();
+            return true;
+        } };
+    if (key.isEmpty())
+        return replaceAllRows(job, progress);
 
-    // Keys of the source, and what happens to each.
-    FetchRequest sourceKeys(entity);
-    sourceKeys.setResultType(FetchRequest::ResultType::Dictionaries);
-    sourceKeys.setPropertiesToFetch(keyColumns(key, isNote));
-    QHash<QString, QVariant> keyValue; // key text -> key value
-    QHash<QString, QDateTime> sourceDate; // BookNote: newest source date per key
-    QStringList order; // key texts in source order, each once
-    qint64 keyless = 0;
-    for (const QVariantMap &row : source.fetchDictionaries(sourceKeys)) {
-        const QVariant k = row.value(key);
-        if (!k.isValid()) {
-            ++keyless;
-            continue;
-        }
-        const QString text = keyText(k);
-        if (!keyValue.contains(text)) {
-            keyValue.insert(text, k);
-            order.append(text);
-        }
-        if (isNote) {
-            const QDateTime date = row.value(attr::kNoteDate).toDateTime();
-            if (!sourceDate.contains(text) || sourceDate.value(text) < date)
-                sourceDate.insert(text, date);
-        }
-    }
-
-    QSet<QString> skip; // keys whose source copy is not taken
-    if (isNote || isMedia) {
-        FetchRequest destinationKeys(entity);
-        destinationKeys.setResultType(FetchRequest::ResultType::Dictionaries);
-        destinationKeys.setPropertiesToFetch(keyColumns(key, isNote));
-        for (const QVariantMap &row : destination->fetchDictionaries(destinationKeys)) {
-            const QString text = keyText(row.value(key));
-            if (!keyValue.contains(text))
-                continue;
-            if (isMedia) {
-                skip.insert(text);
-                continue;
-            }
-            // The live note stays unless it has a date earlier than the incoming one.
-            const QDateTime date = row.value(attr::kNoteDate).toDateTime();
-            if (!date.isValid() || !(date < sourceDate.value(text)))
-                skip.insert(text);
-        }
-    }
-    QStringList toCopy;
-    toCopy.reserve(order.size());
-    for (const QString &text : std::as_const(order)) {
-        if (!skip.contains(text))
-            toCopy.append(text);
-    }
-    Progress report(progress, toCopy.size() + (isMedia ? 0 : keyless));
-
-    int copied = 0;
-    for (qsizetype start = 0; start < toCopy.size(); start += batch) {
-        QVariantList keys;
-        for (qsizetype i = start; i < qMin<qsizetype>(start + batch, toCopy.size()); ++i)
-            keys.append(keyValue.value(toCopy.at(i)));
-        const Predicate inBatch = Predicate::fromFormat(QStringLiteral("%K in %@"), { key, QVariant(keys) });
-        if (!isMedia) {
-            for (const auto &old : destination->fetchObjects(FetchRequest(entity, inBatch))) {
-                if (!old->isDeleted())
-                    destination->deleteObject(old);
-            }
-        }
-        FetchRequest rowsRequest(entity, inBatch);
-        rowsRequest.setResultType(FetchRequest::ResultType::Dictionaries);
-        QHash<QString, QVariantMap> newestNote;
-        for (const QVariantMap &row : source.fetchDictionaries(rowsRequest)) {
-            if (isMedia) {
-                const QString md5 = row.value(key).toString();
-                if (mediaCheck == MediaCheck::Verify
-                    && !TransferLookups::mediaMatchesKey(md5, row.value(attr::kData).toByteArray())) {
-                    qWarning("media %s refused: its bytes do not match its key", qPrintable(md5));
-                    continue;
-                }
-                skip.insert(md5); // one copy per key
-            }
-            if (isNote) {
-                // One copy per note id: the newest of the source's duplicates.
-                const QString text = keyText(row.value(key));
-                const auto it = newestNote.find(text);
-                if (it == newestNote.end()
-                    || it->value(attr::kNoteDate).toDateTime() < row.value(attr::kNoteDate).toDateTime())
-                    newestNote.insert(text, row);
-                continue;
-            }
-            ManagedObjectCloner::cloneValues(entity, row, *destination);
-            report.advance();
-            if (++copied % saveEvery == 0)
-                NotebookPackage::turnEventLoop();
-        }
-        for (const QVariantMap &row : std::as_const(newestNote)) {
-            ManagedObjectCloner::cloneValues(entity, row, *destination);
-            report.advance();
-            if (++copied % saveEvery == 0)
-                NotebookPackage::turnEventLoop();
-        }
-        if (!flush())
-            return false;
-    }
-
-    // Records without a key match nothing in the destination: copied as they are (media without
-    // a key name no content and are left out).
-    if (keyless > 0 && !isMedia) {
-        FetchRequest rows(entity, Predicate::fromFormat(QStringLiteral("%K = nil"), { key }));
-        rows.setResultType(FetchRequest::ResultType::Dictionaries);
-        for (int offset = 0;; offset += batch) {
-            rows.setFetchOffset(offset);
-            rows.setFetchLimit(batch);
-            const QList<QVariantMap> found = source.fetchDictionaries(rows);
-            if (found.isEmpty())
-                break;
-            for (const QVariantMap &row : found) {
-                ManagedObjectCloner::cloneValues(entity, row, *destination);
-                report.advance();
-            }
-            if (!flush())
-                return false;
-        }
-    }
+    const SourceKeys keys = sourceKeysOf(job);
+    const QStringList toCopy = keysToCopy(job, keys);
+    Progress report(progress, toCopy.size() + (job.isMedia ? 0 : keys.keyless));
+    if (!copyKeyedBatches(job, keys, toCopy, report))
+        return false;
+    if (keys.keyless > 0 && !job.isMedia && !copyKeylessRows(job, report))
+        return false;
     NotebookPackage::turnEventLoop();
-    return flush();
+    return job.flush();
 }
 
 bool CvModelTool::copyDataFrom(store::Context &source, const ProgressBlock &progress)

@@ -85,6 +85,191 @@ void renameIds(const store::RecordPtr &note, const QHash<QString, QString> &rena
         note->setValue(attr::kNotes, comments);
 }
 
+// One package import: the facade (whose context `live` is), the package, the notebook and the
+// note ids renamed on the way in. The steps below fill `live`; only the caller saves.
+struct PackageImport
+{
+    CvModelTool &tool;
+    store::Context &package;
+    store::Context &live;
+    QString topicId;
+    bool merge;
+    QHash<QString, QString> renamed; // package note id -> id it takes here
+    QString mapped(const QString &id) const { return renamed.value(id, id); }
+};
+
+// Ids of package notes that belong to notes of other notebooks here: renamed, never overwritten.
+QHash<QString, QString> foreignNoteIds(
+    const PackageImport &job, const QList<std::shared_ptr<CvBookNote>> &incoming)
+{
+    QVariantList incomingIds;
+    for (const auto &note : incoming)
+        incomingIds.append(note->noteid());
+    FetchRequest foreign(entity::kBookNote,
+        Predicate::fromFormat(QStringLiteral("noteid in %@ and (topicid != %@ or topicid = nil)"),
+            { QVariant(incomingIds), job.topicId }));
+    foreign.setResultType(FetchRequest::ResultType::Dictionaries);
+    foreign.setPropertiesToFetch({ attr::kNoteid });
+    QHash<QString, QString> renamed;
+    for (const QVariantMap &row : job.live.fetchDictionaries(foreign))
+        renamed.insert(row.value(attr::kNoteid).toString(), fnd::Uuid::createString());
+    return renamed;
+}
+
+// The media an import has written, so that a failure can take them out again (a failed save has
+// rolled back the rest).
+struct ImportedMedia
+{
+    QStringList added; // copied since the last batch save
+    QStringList saved; // written by earlier batch saves
+
+    void remove(const PackageImport &job) const
+    {
+        job.live.rollback();
+        if (saved.isEmpty())
+            return;
+        for (const auto &media : job.live.fetchObjects(FetchRequest(
+                 entity::kMedia, Predicate::fromFormat(QStringLiteral("md5 in %@"), { QVariant(saved) }))))
+            job.live.deleteObject(media);
+        job.tool.savedb();
+    }
+};
+
+// Copies the media of the incoming notes the live store lacks, saving in batches of about
+// NotebookPackage::kMediaBatchBytes. false when a batch save failed; the caller then removes
+// what `media` lists.
+bool importMedia(
+    const PackageImport &job, const QList<std::shared_ptr<CvBookNote>> &incoming, ImportedMedia &media)
+{
+    QSet<QString> seen;
+    qint64 bytes = 0;
+    for (const auto &note : incoming) {
+        const QSet<QString> before = seen;
+        QSet<QString> present; // names the live store has already
+        for (const QString &name : TransferLookups::mediaNamesOfNote(*note)) {
+            if (!seen.contains(name) && job.tool.hasMedia(name))
+                present.insert(name);
+        }
+        seen += present;
+        for (const auto &copy :
+            NotebookPackage::copyNoteMedia(*note, job.package, job.live, seen, &bytes, true))
+            media.added.append(copy->value(attr::kMd5).toString());
+        for (const QString &name : seen - before - present) {
+            if (const auto record = TransferLookups::first(job.package, entity::kMedia, attr::kMd5, name))
+                job.package.refreshObject(record, false);
+        }
+        if (bytes > NotebookPackage::kMediaBatchBytes) {
+            NotebookPackage::turnEventLoop();
+            if (!job.tool.savedb())
+                return false;
+            media.saved += media.added;
+            media.added.clear();
+            job.live.reset();
+            bytes = 0;
+        }
+    }
+    return true;
+}
+
+// The package's notebook replaces the live one of the same id, marked changed now; its root list
+// follows renamed notes.
+void replaceTopic(const PackageImport &job, const store::RecordPtr &packageTopic)
+{
+    if (const auto old = TransferLookups::first(job.live, entity::kTopic, attr::kTopicid, job.topicId))
+        job.live.deleteObject(old);
+    const auto topic = ManagedObjectCloner::clone(packageTopic, job.live);
+    topic->setValue(attr::kDate, fnd::Clock::now());
+    topic->setValue(attr::kSyncdirty, true);
+    qInfo("topic:%s:%s:%s", qPrintable(topic->value(attr::kAuthor).toString()),
+        qPrintable(topic->value(attr::kIschina).toString()),
+        qPrintable(topic->value(attr::kHistorydate).toString()));
+    if (!job.renamed.isEmpty()) {
+        QStringList roots = topic->value(attr::kMindlinks).toString().split(QLatin1Char('|'));
+        for (QString &id : roots)
+            id = job.mapped(id);
+        if (topic->value(attr::kMindlinks).isValid())
+            topic->setValue(attr::kMindlinks, roots.join(QLatin1Char('|')));
+    }
+}
+
+// Package notes over the live notes of the notebook: a replace drops the live ones first; a merge
+// keeps a live note newer than the package's copy (equal dates go to the package's copy).
+void importNotes(const PackageImport &job, const QList<std::shared_ptr<CvBookNote>> &incoming)
+{
+    QHash<QString, store::RecordPtr> here; // live notes of this notebook, by id
+    for (const auto &note : job.live.fetchObjects(
+             FetchRequest(entity::kBookNote, Predicate::format(QStringLiteral("topicid = %@"), job.topicId))))
+        here.insert(note->value(attr::kNoteid).toString(), note);
+    if (!job.merge) {
+        for (const auto &note : TransferLookups::notesOfTopic(job.live, job.topicId)) {
+            here.remove(note->noteid());
+            job.live.deleteObject(note);
+        }
+    }
+    for (const auto &note : incoming) {
+        const auto existing = here.value(note->noteid());
+        if (existing) {
+            if (existing->value(attr::kNoteDate).toDateTime() > note->value(attr::kNoteDate).toDateTime())
+                continue;
+            job.live.deleteObject(existing);
+        }
+        renameIds(ManagedObjectCloner::clone(note, job.live), job.renamed);
+    }
+}
+
+// Review and activity rows; a row the live store holds already (same time and note) is not
+// copied again.
+void importActivity(const PackageImport &job)
+{
+    if (!job.merge) {
+        for (const auto &row : job.live.fetchObjects(FetchRequest(
+                 entity::kActivity, Predicate::format(QStringLiteral("topicid = %@"), job.topicId))))
+            job.live.deleteObject(row);
+    }
+    for (const auto &row : job.package.fetchObjects(FetchRequest(
+             entity::kActivity, Predicate::format(QStringLiteral("topicid = %@"), job.topicId)))) {
+        const QVariant rowNote = row->value(attr::kNoteid);
+        const QVariant noteId = rowNote.isValid() ? QVariant(job.mapped(rowNote.toString())) : QVariant();
+        job.tool.clearDueOfNote(noteId.toString()); // `live` is this facade's own context
+        FetchRequest same(entity::kActivity,
+            Predicate::fromFormat(
+                QStringLiteral("time = %@ and noteid = %@"), { row->value(attr::kTime), noteId }));
+        if (job.live.count(same) > 0)
+            continue;
+        ManagedObjectCloner::clone(row, job.live)->setValue(attr::kNoteid, noteId);
+    }
+}
+
+// The last synced copies of the notebook's notes, one per (renamed) note id.
+void importSyncCopies(const PackageImport &job)
+{
+    const auto syncRows = job.package.fetchObjects(
+        FetchRequest(entity::kBookNoteSync, Predicate::format(QStringLiteral("topicid = %@"), job.topicId)));
+    if (syncRows.isEmpty())
+        return;
+    if (!job.merge) {
+        for (const auto &row : job.live.fetchObjects(FetchRequest(
+                 entity::kBookNoteSync, Predicate::format(QStringLiteral("topicid = %@"), job.topicId))))
+            job.live.deleteObject(row);
+    }
+    for (const auto &row : syncRows) {
+        const QString noteId = job.mapped(row->value(attr::kNoteid).toString());
+        if (const auto old = TransferLookups::first(job.live, entity::kBookNoteSync, attr::kNoteid, noteId))
+            job.live.deleteObject(old);
+        ManagedObjectCloner::clone(row, job.live)->setValue(attr::kNoteid, noteId);
+    }
+}
+
+// Book settings the live store lacks.
+void importBookConfigs(const PackageImport &job)
+{
+    for (const auto &config : job.package.fetchObjects(FetchRequest(entity::kBookConfig))) {
+        if (!TransferLookups::bookRecordFromMd5(
+                job.live, entity::kBookConfig, NotebookPackage::md5real(config)))
+            ManagedObjectCloner::clone(config, job.live);
+    }
+}
+
 } // namespace
 
 bool CvModelTool::exportNotebook(const QString &topicId, const QString &storePath, bool unlink)
@@ -227,149 +412,29 @@ std::shared_ptr<CvTopic> CvModelTool::importPackage(
     const auto live = managedObjectContext();
     if (!live)
         return nullptr;
-    const QString topicId = packageTopic->value(attr::kTopicid).toString();
-    const auto incoming = TransferLookups::notesOfTopic(package, topicId);
+    PackageImport job { *this, package, *live, packageTopic->value(attr::kTopicid).toString(), merge, {} };
+    const auto incoming = TransferLookups::notesOfTopic(package, job.topicId);
+    job.renamed = foreignNoteIds(job, incoming);
 
-    // Ids of package notes that belong to notes of other notebooks here: renamed, never overwritten.
-    QVariantList incomingIds;
-    for (const auto &note : incoming)
-        incomingIds.append(note->noteid());
-    FetchRequest foreign(entity::kBookNote,
-        Predicate::fromFormat(QStringLiteral("noteid in %@ and (topicid != %@ or topicid = nil)"),
-            { QVariant(incomingIds), topicId }));
-    foreign.setResultType(FetchRequest::ResultType::Dictionaries);
-    foreign.setPropertiesToFetch({ attr::kNoteid });
-    QHash<QString, QString> renamed;
-    for (const QVariantMap &row : live->fetchDictionaries(foreign))
-        renamed.insert(row.value(attr::kNoteid).toString(), fnd::Uuid::createString());
-    const auto mapped = [&](const QString &id) { return renamed.value(id, id); };
-
-    // Media first, in batches; the saved ones are remembered so that a failure can take them out
-    // again (a failed save has rolled back the rest).
-    QStringList addedMedia; // copied since the last batch save
-    QStringList savedMedia; // written by earlier batch saves
-    const auto removeSavedMedia = [&]() {
-        live->rollback();
-        if (savedMedia.isEmpty())
-            return;
-        for (const auto &media : live->fetchObjects(FetchRequest(entity::kMedia,
-                 Predicate::fromFormat(QStringLiteral("md5 in %@"), { QVariant(savedMedia) }))))
-            live->deleteObject(media);
-        savedb();
-    };
-    QSet<QString> seen;
-    qint64 bytes = 0;
-    for (const auto &note : incoming) {
-        const QSet<QString> before = seen;
-        QSet<QString> present; // names the live store has already
-        for (const QString &name : TransferLookups::mediaNamesOfNote(*note)) {
-            if (!seen.contains(name) && hasMedia(name))
-                present.insert(name);
-        }
-        seen += present;
-        for (const auto &copy : NotebookPackage::copyNoteMedia(*note, package, *live, seen, &bytes, true))
-            addedMedia.append(copy->value(attr::kMd5).toString());
-        for (const QString &name : seen - before - present) {
-            if (const auto media = TransferLookups::first(package, entity::kMedia, attr::kMd5, name))
-                package.refreshObject(media, false);
-        }
-        if (bytes > NotebookPackage::kMediaBatchBytes) {
-            NotebookPackage::turnEventLoop();
-            if (!savedb()) {
-                removeSavedMedia();
-                return nullptr;
-            }
-            savedMedia += addedMedia;
-            addedMedia.clear();
-            live->reset();
-            bytes = 0;
-        }
+    ImportedMedia media;
+    if (!importMedia(job, incoming, media)) {
+        media.remove(job);
+        return nullptr;
     }
 
     // Everything else, written by one save.
-    if (const auto old = TransferLookups::first(*live, entity::kTopic, attr::kTopicid, topicId))
-        live->deleteObject(old);
-    const auto topic = ManagedObjectCloner::clone(packageTopic, *live);
-    topic->setValue(attr::kDate, fnd::Clock::now());
-    topic->setValue(attr::kSyncdirty, true);
-    qInfo("topic:%s:%s:%s", qPrintable(topic->value(attr::kAuthor).toString()),
-        qPrintable(topic->value(attr::kIschina).toString()),
-        qPrintable(topic->value(attr::kHistorydate).toString()));
-    if (!renamed.isEmpty()) {
-        QStringList roots = topic->value(attr::kMindlinks).toString().split(QLatin1Char('|'));
-        for (QString &id : roots)
-            id = mapped(id);
-        if (topic->value(attr::kMindlinks).isValid())
-            topic->setValue(attr::kMindlinks, roots.join(QLatin1Char('|')));
-    }
-
-    QHash<QString, store::RecordPtr> here; // live notes of this notebook, by id
-    for (const auto &note : live->fetchObjects(
-             FetchRequest(entity::kBookNote, Predicate::format(QStringLiteral("topicid = %@"), topicId))))
-        here.insert(note->value(attr::kNoteid).toString(), note);
-    if (!merge) {
-        for (const auto &note : TransferLookups::notesOfTopic(*live, topicId)) {
-            here.remove(note->noteid());
-            live->deleteObject(note);
-        }
-    }
-    for (const auto &note : incoming) {
-        const auto existing = here.value(note->noteid());
-        if (existing) {
-            // The newer note stays; equal dates go to the package's copy.
-            if (existing->value(attr::kNoteDate).toDateTime() > note->value(attr::kNoteDate).toDateTime())
-                continue;
-            live->deleteObject(existing);
-        }
-        renameIds(ManagedObjectCloner::clone(note, *live), renamed);
-    }
-
-    if (!merge) {
-        for (const auto &row : live->fetchObjects(
-                 FetchRequest(entity::kActivity, Predicate::format(QStringLiteral("topicid = %@"), topicId))))
-            live->deleteObject(row);
-    }
-    for (const auto &row : package.fetchObjects(
-             FetchRequest(entity::kActivity, Predicate::format(QStringLiteral("topicid = %@"), topicId)))) {
-        const QVariant rowNote = row->value(attr::kNoteid);
-        const QVariant noteId = rowNote.isValid() ? QVariant(mapped(rowNote.toString())) : QVariant();
-        clearDueOfNote(noteId.toString()); // `live` is this facade's own context
-        FetchRequest same(entity::kActivity,
-            Predicate::fromFormat(
-                QStringLiteral("time = %@ and noteid = %@"), { row->value(attr::kTime), noteId }));
-        if (live->count(same) > 0)
-            continue; // the live store has this row already
-        ManagedObjectCloner::clone(row, *live)->setValue(attr::kNoteid, noteId);
-    }
-
-    const auto syncRows = package.fetchObjects(
-        FetchRequest(entity::kBookNoteSync, Predicate::format(QStringLiteral("topicid = %@"), topicId)));
-    if (!syncRows.isEmpty()) {
-        if (!merge) {
-            for (const auto &row : live->fetchObjects(FetchRequest(
-                     entity::kBookNoteSync, Predicate::format(QStringLiteral("topicid = %@"), topicId))))
-                live->deleteObject(row);
-        }
-        for (const auto &row : syncRows) {
-            const QString noteId = mapped(row->value(attr::kNoteid).toString());
-            if (const auto old = TransferLookups::first(*live, entity::kBookNoteSync, attr::kNoteid, noteId))
-                live->deleteObject(old);
-            ManagedObjectCloner::clone(row, *live)->setValue(attr::kNoteid, noteId);
-        }
-    }
-
-    for (const auto &config : package.fetchObjects(FetchRequest(entity::kBookConfig))) {
-        if (!TransferLookups::bookRecordFromMd5(*live, entity::kBookConfig, NotebookPackage::md5real(config)))
-            ManagedObjectCloner::clone(config, *live);
-    }
-
+    replaceTopic(job, packageTopic);
+    importNotes(job, incoming);
+    importActivity(job);
+    importSyncCopies(job);
+    importBookConfigs(job);
     if (!savedb()) {
-        qWarning("import of notebook %s failed: nothing kept", qPrintable(topicId));
-        savedMedia += addedMedia; // not written, but harmless to look for
-        removeSavedMedia();
+        qWarning("import of notebook %s failed: nothing kept", qPrintable(job.topicId));
+        media.saved += media.added; // not written, but harmless to look for
+        media.remove(job);
         return nullptr;
     }
     fnd::NotificationCenter::defaultCenter().post(
         QStringLiteral("UpdateHashtags"), static_cast<const void *>(this));
-    return getTopicFromId(topicId);
+    return getTopicFromId(job.topicId);
 }
