@@ -233,10 +233,11 @@ QStringList keysToCopy(const EntityCopyJob &job, const SourceKeys &keys)
 }
 
 // Replaces the destination's records of one batch of keys by the source's, in one save. Notes
-// take the newest of the source's duplicates per id.
+// take the newest of the source's duplicates per id, media the first whose bytes pass.
 bool copyKeyedBatches(
     const EntityCopyJob &job, const SourceKeys &keys, const QStringList &toCopy, Progress &report)
 {
+    QSet<QString> mediaTaken; // one copy per media key
     int copied = 0;
     for (qsizetype start = 0; start < toCopy.size(); start += job.batch) {
         QVariantList batchKeys;
@@ -261,6 +262,10 @@ bool copyKeyedBatches(
                     qWarning("media %s refused: its bytes do not match its key", qPrintable(md5));
                     continue;
                 }
+                // Media are content-addressed: source duplicates of a key are one picture.
+                if (mediaTaken.contains(md5))
+                    continue;
+                mediaTaken.insert(md5);
             }
             if (job.isNote) {
                 const QString text = keyText(row.value(job.key));

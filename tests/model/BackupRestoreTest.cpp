@@ -133,6 +133,23 @@ TEST_F(BackupRestore, RestoreKeepsNewerLiveNotesAndAddsMissingMedia)
     EXPECT_EQ(integrity(), "ok");
 }
 
+TEST_F(BackupRestore, RestoreTakesOneCopyOfMediaTheBackupHoldsTwice)
+{
+    // Media rows are content-addressed: two rows of one key in a backup are one picture, and the
+    // live store must gain it once.
+    const QString file = path("twice.vellorabackup");
+    {
+        auto b = side(file);
+        b.add("Media", { { "md5", DataMD5Hex("twice") }, { "data", QByteArray("twice") } });
+        b.add("Media", { { "md5", DataMD5Hex("twice") }, { "data", QByteArray("twice") } });
+        b.add("Media", { { "md5", DataMD5Hex("once") }, { "data", QByteArray("once") } });
+        b.save();
+    }
+    ASSERT_TRUE(tool()->restoreFromNoteDBFile(file, nullptr));
+    EXPECT_EQ(count("Media", "md5 = %@", { DataMD5Hex("twice") }), 1);
+    EXPECT_EQ(count("Media", "md5 = %@", { DataMD5Hex("once") }), 1);
+}
+
 TEST_F(BackupRestore, RestoreIntoEmptyStoreCopiesEverythingWithProgress)
 {
     fillLive();
