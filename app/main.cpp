@@ -1,10 +1,22 @@
-// Process start. Until the application shell is built, this opens one empty main window
-// titled with the product name.
+// Process start: the main window with the host view of the interface, and the end-to-end
+// harness options.
+//   --script FILE   replay FILE's lines as input after launch (see app/ScriptRunner.h)
+//   --trace FILE    append a JSON line per posted notification (see app/TraceWriter.h)
+// Both stay with this process: they are never handed to another running instance.
+#include "app/ScriptRunner.h"
+#include "app/TraceWriter.h"
+#include "platform/uikit/HostWidget.h"
+
+#include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QMainWindow>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -18,6 +30,36 @@ bool hasDisplay()
     return (x11 && *x11) || (wayland && *wayland);
 }
 
+struct HarnessOptions
+{
+    QString script;
+    QString trace;
+    bool ok = true;
+};
+
+// Reads the harness options from the raw arguments (before QApplication exists, so the trace can
+// see the whole launch). A harness option without its file is an error.
+HarnessOptions harnessOptions(int argc, char **argv)
+{
+    HarnessOptions options;
+    for (int i = 1; i < argc; ++i) {
+        QString *target = nullptr;
+        if (std::strcmp(argv[i], "--script") == 0)
+            target = &options.script;
+        else if (std::strcmp(argv[i], "--trace") == 0)
+            target = &options.trace;
+        else
+            continue;
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "vellorance: %s needs a file\n", argv[i]);
+            options.ok = false;
+            return options;
+        }
+        *target = QString::fromLocal8Bit(argv[++i]);
+    }
+    return options;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -28,6 +70,9 @@ int main(int argc, char **argv)
             "(DISPLAY or WAYLAND_DISPLAY must be set).\n");
         return 1;
     }
+    const HarnessOptions options = harnessOptions(argc, argv);
+    if (!options.ok)
+        return 2;
     // Views are laid out in points and a font of size 17 must be 17 points of the view tree tall,
     // whatever the screen's dots per inch: fonts are resolved at 72 dpi.
     qputenv("QT_FONT_DPI", "72");
@@ -36,9 +81,39 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName("Vellorance");
     QGuiApplication::setApplicationDisplayName("Vellorance");
 
+    std::unique_ptr<TraceWriter> trace;
+    if (!options.trace.isEmpty())
+        trace = std::make_unique<TraceWriter>(options.trace);
+
     QMainWindow window;
     window.setWindowTitle("Vellorance");
+    auto *host = new ui::HostWidget(&window);
+    host->setBackgroundColor(Qt::white);
+    window.setCentralWidget(host);
     window.resize(1200, 800);
+
+    int exitStatus = 0;
+    auto *quitAction = new QAction(QObject::tr("Quit"), &window);
+    // The platform's Quit binding can be empty (the offscreen platform has none); Ctrl+Q is the
+    // desktop's convention everywhere we run.
+    quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quitAction->setShortcutContext(Qt::ApplicationShortcut);
+    QObject::connect(quitAction, &QAction::triggered, &window, [&window] { window.close(); });
+    window.addAction(quitAction);
     window.show();
-    return app.exec();
+
+    std::unique_ptr<ScriptRunner> script;
+    if (!options.script.isEmpty()) {
+        script = std::make_unique<ScriptRunner>(&window, host);
+        if (!script->load(options.script))
+            return 2;
+        script->setQuitHandler([quitAction] { quitAction->trigger(); });
+        script->setFailureHandler([&exitStatus](int status) {
+            exitStatus = status;
+            QCoreApplication::exit(status);
+        });
+        script->start();
+    }
+    const int status = app.exec();
+    return status ? status : exitStatus;
 }

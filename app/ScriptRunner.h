@@ -1,0 +1,81 @@
+#pragma once
+// Replays a `--script FILE` of the end-to-end harness as Qt input events into the host widget,
+// one line at a time, after launch. Lines (blank lines and lines starting with '#' are skipped):
+//   wait MS                      pause
+//   waitfor NOTIFICATION [MS]    until that notification is posted (default 5000 ms); each line
+//                                takes one post, and posts since the script started count
+//   click X Y | dblclick X Y     left button at a point of the host widget
+//   drag X1 Y1 X2 Y2             press, ten moves, release
+//   wheel X Y DY [MODS]          vertical wheel turn (DY in Qt angle units, 120 a notch);
+//                                MODS like "Shift" or "Ctrl+Shift"
+//   key SEQ                      one key sequence ("Ctrl+Q", "Space", "Return"): a shortcut of
+//                                the window's actions when one matches, else a key press/release
+//   type TEXT                    the rest of the line typed character by character
+//   tap TEXT                     click the centre of the visible label showing exactly TEXT
+//   drop FILE X Y                drag enter, move and drop of the file's URL
+//   shot FILE.png                the window as shown, saved as PNG
+//   quit                         the same quit request as the menu's Quit
+// A malformed line, a `waitfor` that times out, a `tap` that finds nothing or a `shot` that
+// cannot be saved stops the script, is reported on stderr with its line number and ends the run
+// through the failure handler with status 3.
+// Thread contract: main thread only.
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "platform/foundation/NotificationCenter.h"
+
+class QWidget;
+namespace ui {
+class HostWidget;
+}
+
+class ScriptRunner : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kFailureStatus = 3;
+
+    ScriptRunner(QWidget *topWindow, ui::HostWidget *host, QObject *parent = nullptr);
+    ~ScriptRunner() override;
+
+    // Reads the script; answers false, with the reason on stderr, when it cannot be read.
+    bool load(const QString &path);
+    void setQuitHandler(std::function<void()> handler) { m_quit = std::move(handler); }
+    void setFailureHandler(std::function<void(int status)> handler) { m_fail = std::move(handler); }
+    // Runs the lines from the event loop.
+    void start();
+
+private:
+    enum class Outcome { Next, Waiting, Stop };
+    void step();
+    Outcome runLine(const QString &line);
+    Outcome fail(const QString &message);
+    void notificationPosted(const QString &name);
+    void waitTimedOut(int serial);
+
+    void mouseClick(const QPointF &pos, bool twice);
+    void mouseDrag(const QPointF &from, const QPointF &to);
+    bool wheel(const QPointF &pos, int dy, const QString &mods);
+    bool key(const QString &sequence);
+    void typeText(const QString &text);
+    bool tap(const QString &text);
+    void drop(const QString &file, const QPointF &pos);
+    bool shot(const QString &file);
+
+    QPointer<QWidget> m_top;
+    QPointer<ui::HostWidget> m_host;
+    QStringList m_lines;
+    int m_next = 0;
+    bool m_running = false;
+    // waitfor state: posts seen and not yet taken, the awaited name and the serial of its timer.
+    QHash<QString, int> m_seen;
+    QString m_awaited;
+    int m_waitSerial = 0;
+    fnd::NotificationCenter::ObserverId m_observer = 0;
+    std::function<void()> m_quit;
+    std::function<void(int)> m_fail;
+};

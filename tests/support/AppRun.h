@@ -1,0 +1,62 @@
+#pragma once
+// Runs the real application binary in a fresh home for end-to-end tests. Each AppRun owns one
+// home folder (inside the test process's temporary home) with its own HOME, XDG_CONFIG_HOME,
+// XDG_DATA_HOME, XDG_CACHE_HOME, XDG_DOCUMENTS_DIR, XDG_RUNTIME_DIR (mode 0700) and TMPDIR; the
+// seeding helpers write defaults, store files and documents there before a run, and run() starts
+// the binary with `--trace` into that home, waits under a timeout and answers what it left.
+// Several runs of one AppRun share the home, so a test can restart the application on the same
+// profile.
+#include <QImage>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace vltest {
+
+class AppRun
+{
+public:
+    struct Result
+    {
+        int exitCode = -1;
+        bool timedOut = false; // killed by the timeout
+        bool crashed = false; // ended by a signal
+        QString stderrText;
+        QVector<QJsonObject> trace; // the lines this run appended to the trace
+    };
+
+    AppRun();
+
+    QString home() const { return m_home; }
+    QString configHome() const { return m_home + "/.config"; }
+    QString dataHome() const { return m_home + "/.local/share"; }
+    QString cacheHome() const { return m_home + "/.cache"; }
+    QString documentsHome() const { return m_home + "/Documents"; }
+    // The application's own folders inside them, as the application names them.
+    QString defaultsFile() const { return configHome() + "/Vellorance/defaults.json"; }
+    QString dataFolder() const { return dataHome() + "/Tessaly.VelloranceMac"; }
+    QString documentsFolder() const { return documentsHome() + "/Vellorance"; }
+
+    // Writes `bytes` to `path` (absolute, inside the home), making its folders. False on failure.
+    bool writeFile(const QString &path, const QByteArray &bytes) const;
+    // The defaults file as the application writes it: a JSON object of plain values.
+    bool seedDefaults(const QJsonObject &values) const;
+    // The defaults the application left (an empty object when there is no readable file).
+    QJsonObject readDefaults() const;
+
+    // A path for an output file of a script (a screenshot), inside the home.
+    QString outputPath(const QString &name) const { return m_home + "/out/" + name; }
+
+    // Runs the binary with `args`; a non-empty `script` is written to a file and passed with
+    // `--script`. `timeoutMs` bounds the whole run.
+    Result run(const QStringList &args, const QString &script = {}, int timeoutMs = 30000);
+
+    static QString binaryPath();
+
+private:
+    QString m_home;
+    int m_runs = 0;
+};
+
+} // namespace vltest
