@@ -6,8 +6,8 @@
 // first; no path takes the page lock while holding the document lock. Both are re-entrant.
 // MuPDF contexts: each thread uses its own clone of the process context (MuContext), so errors
 // and scratch state never cross threads; the document itself is shared under m_docLock.
-// Every fz_try lives in a small static function of CPdfEngine*.cpp whose frame holds no C++
-// object with a destructor (the longjmp of fz_throw would skip it).
+// Every MuPDF call that can throw goes through pdf/MuCalls, whose one fz_try frame holds no C++
+// object with a destructor (the longjmp of fz_throw would skip it); errors stop there as values.
 #pragma once
 
 #include "pdf/PdfEngine.h"

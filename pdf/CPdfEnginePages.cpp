@@ -66,11 +66,6 @@ fz_matrix buildPageTransform(const fz_rect &box, int rotation, float zoom)
     return m;
 }
 
-IRect toIRect(const fz_irect &r)
-{
-    return { std::min(r.x0, r.x1), std::min(r.y0, r.y1), std::abs(r.x1 - r.x0), std::abs(r.y1 - r.y0) };
-}
-
 // The integer box of a glyph quad in page coordinates, rounded outwards like fz_round_rect.
 // Page transforms are axis-aligned for the usual rotations, so the common case maps two corners.
 IRect glyphBox(const fz_quad &q, const fz_matrix &m)

@@ -170,6 +170,42 @@ fz_pixmap *newPixmap(fz_context *ctx, const fz_irect &box, unsigned char *sample
     });
 }
 
+fz_device *newDeviceOfSize(fz_context *ctx, int size)
+{
+    return trapped(ctx, nullptr, [&] { return fz_new_device_of_size(ctx, size); });
+}
+
+fz_pixmap *imagePixmap(fz_context *ctx, fz_image *image, fz_matrix ctm, fz_colorspace *convertTo)
+{
+    fz_pixmap *const pix = trapped(ctx, nullptr, [&] {
+        int w = 0, h = 0;
+        return fz_get_pixmap_from_image(ctx, image, nullptr, &ctm, &w, &h);
+    });
+    if (!pix || !convertTo || pix->colorspace == convertTo)
+        return pix;
+    fz_pixmap *const converted = trapped(ctx, nullptr,
+        [&] { return fz_convert_pixmap(ctx, pix, convertTo, nullptr, nullptr, fz_default_color_params, 1); });
+    fz_drop_pixmap(ctx, pix);
+    return converted;
+}
+
+bool convertToRgb(
+    fz_context *ctx, fz_colorspace *cs, const float *colour, fz_color_params params, float rgb[3])
+{
+    float out[3] = { 0, 0, 0 };
+    if (attempt(ctx, [&] { fz_convert_color(ctx, cs, colour, fz_device_rgb(ctx), out, nullptr, params); })
+        != 0)
+        return false;
+    for (int i = 0; i < 3; ++i)
+        rgb[i] = out[i];
+    return true;
+}
+
+fz_font *newFontFromFile(fz_context *ctx, const char *name, const char *path, int face)
+{
+    return trapped(ctx, nullptr, [&] { return fz_new_font_from_file(ctx, name, path, face, 0); });
+}
+
 int runDisplayList(fz_context *ctx, fz_display_list *list, fz_device *dev, fz_matrix ctm, fz_rect clip)
 {
     return runOnDevice(ctx, dev, [&] { fz_run_display_list(ctx, list, dev, ctm, clip, nullptr); });
@@ -288,8 +324,7 @@ int countTile(fz_context *, fz_device *d, fz_rect, fz_rect, float, float, fz_mat
 
 fz_device *newCountingDevice(fz_context *ctx, int *total, int *images)
 {
-    auto *const dev = reinterpret_cast<CountingDevice *>(
-        trapped(ctx, nullptr, [&] { return fz_new_device_of_size(ctx, sizeof(CountingDevice)); }));
+    auto *const dev = reinterpret_cast<CountingDevice *>(newDeviceOfSize(ctx, sizeof(CountingDevice)));
     if (!dev)
         return nullptr;
     dev->total = total;

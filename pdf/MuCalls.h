@@ -1,8 +1,9 @@
-// MuCalls: every MuPDF call of the engine that can throw, each run under MuPDF's error trap (one
-// shared fz_try frame in MuCalls.cpp; nothing between the frame and the throwing call owns a C++
-// object with a destructor, as fz_throw longjmps past them). Each answers a plain value: null,
-// false or a non-zero error code on failure, and never lets an error escape.
-// Callers hold the owning engine's document lock when a document is involved.
+// MuCalls: every MuPDF call that can throw, for the engine (pdf/) and the platform documents
+// (platform/pdfkit), each run under MuPDF's error trap (one shared fz_try frame in MuCalls.cpp;
+// nothing between the frame and the throwing call owns a C++ object with a destructor, as fz_throw
+// longjmps past them). One error convention: each answers null, false, -1 for a count or index,
+// or a non-zero error code on failure, and never lets an error escape.
+// Callers hold the owning document's lock when a document is involved.
 #pragma once
 
 #include <cstddef>
@@ -44,6 +45,16 @@ fz_stext_page *newStextPage(fz_context *ctx);
 // An RGB pixmap with alpha over box; with samples (4 bytes a pixel, rows packed) it draws into
 // that memory, which stays the caller's, else MuPDF allocates the samples.
 fz_pixmap *newPixmap(fz_context *ctx, const fz_irect &box, unsigned char *samples = nullptr);
+// A device of `size` bytes (a subclass of fz_device) with every callback unset.
+fz_device *newDeviceOfSize(fz_context *ctx, int size);
+// The image decoded for drawing with `ctm` (MuPDF may subsample it and adjusts the matrix it
+// uses internally), converted to `convertTo` unless null or already in it.
+fz_pixmap *imagePixmap(fz_context *ctx, fz_image *image, fz_matrix ctm, fz_colorspace *convertTo);
+// A colour in `cs` as device RGB components 0..1; false (rgb untouched) when MuPDF fails.
+bool convertToRgb(
+    fz_context *ctx, fz_colorspace *cs, const float *colour, fz_color_params params, float rgb[3]);
+// A font from a file (face index `face`); null when it cannot be read.
+fz_font *newFontFromFile(fz_context *ctx, const char *name, const char *path, int face);
 
 int runDisplayList(fz_context *ctx, fz_display_list *list, fz_device *dev, fz_matrix ctm, fz_rect clip);
 int runPage(fz_context *ctx, fz_page *page, fz_device *dev, fz_matrix ctm, const char *usage);

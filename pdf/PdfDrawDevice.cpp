@@ -112,43 +112,18 @@ void paintImage(Device *d, const unsigned char *samples, int w, int h, int n, pt
     ++g_qtPaints;
 }
 
-// --- MuPDF calls that may throw, each in its own frame -------------------------------------
-
-fz_pixmap *imagePixmap(fz_context *ctx, fz_image *image, const fz_matrix &ctm, bool mask)
-{
-    fz_pixmap *pix = nullptr;
-    fz_var(pix);
-    fz_try(ctx)
-    {
-        fz_matrix local = ctm;
-        int w = 0, h = 0;
-        pix = fz_get_pixmap_from_image(ctx, image, nullptr, &local, &w, &h);
-        if (!mask && pix->colorspace != fz_device_rgb(ctx)) {
-            fz_pixmap *rgb = fz_convert_pixmap(
-                ctx, pix, fz_device_rgb(ctx), nullptr, nullptr, fz_default_color_params, 1);
-            fz_drop_pixmap(ctx, pix);
-            pix = rgb;
-        }
-    }
-    fz_catch(ctx)
-    {
-        fz_drop_pixmap(ctx, pix);
-        pix = nullptr;
-    }
-    return pix;
-}
-
+// A fill colour as quantised RGBA bytes (value x 255, truncated); false when MuPDF cannot
+// convert it (the caller then leaves the operation to MuPDF).
 bool quantise(fz_context *ctx, fz_colorspace *cs, const float *colour, float alpha, fz_color_params params,
     unsigned char out[4])
 {
     float rgb[3] = { 0, 0, 0 };
-    bool ok = true;
-    fz_try(ctx) fz_convert_color(ctx, cs, colour, fz_device_rgb(ctx), rgb, nullptr, params);
-    fz_catch(ctx) ok = false;
+    if (!mu::convertToRgb(ctx, cs, colour, params, rgb))
+        return false;
     for (int i = 0; i < 3; ++i)
         out[i] = static_cast<unsigned char>(fz_clamp(rgb[i], 0, 1) * 255);
     out[3] = static_cast<unsigned char>(fz_clamp(alpha, 0, 1) * 255);
-    return ok;
+    return true;
 }
 
 // --- device callbacks -----------------------------------------------------------------------
@@ -171,7 +146,7 @@ void fillImage(
     Device *d = self(dev);
     // Images with a stencil mask keep MuPDF's masking.
     if (qtDraws(d) && !image->mask && image->w > 0 && image->h > 0) {
-        if (fz_pixmap *pix = imagePixmap(ctx, image, ctm, false)) {
+        if (fz_pixmap *pix = mu::imagePixmap(ctx, image, ctm, fz_device_rgb(ctx))) {
             const int n = fz_pixmap_components(ctx, pix); // colorants plus alpha
             if (n == 3 || n == 4) {
                 paintImage(d, fz_pixmap_samples(ctx, pix), fz_pixmap_width(ctx, pix),
@@ -192,7 +167,7 @@ void fillImageMask(fz_context *ctx, fz_device *dev, fz_image *image, fz_matrix c
     unsigned char rgba[4];
     if (qtDraws(d) && !image->mask && image->w > 0 && image->h > 0
         && quantise(ctx, cs, colour, alpha, params, rgba)) {
-        if (fz_pixmap *pix = imagePixmap(ctx, image, ctm, true)) {
+        if (fz_pixmap *pix = mu::imagePixmap(ctx, image, ctm, nullptr)) {
             if (fz_pixmap_components(ctx, pix) == 1) {
                 paintImage(d, fz_pixmap_samples(ctx, pix), fz_pixmap_width(ctx, pix),
                     fz_pixmap_height(ctx, pix), 1, fz_pixmap_stride(ctx, pix), ctm, alpha, rgba);
@@ -355,14 +330,6 @@ void dropDevice(fz_context *ctx, fz_device *dev)
     fz_drop_device(ctx, d->draw);
 }
 
-fz_device *newDevice(fz_context *ctx)
-{
-    fz_device *dev = nullptr;
-    fz_try(ctx) dev = fz_new_device_of_size(ctx, sizeof(Device));
-    fz_catch(ctx) dev = nullptr;
-    return dev;
-}
-
 QtTarget *newTarget(fz_context *ctx, fz_pixmap *pix)
 {
     if (fz_pixmap_components(ctx, pix) != 4 || !fz_pixmap_alpha(ctx, pix))
@@ -387,7 +354,7 @@ fz_device *PdfDrawDevice::Create(fz_context *ctx, fz_pixmap *pix, const fz_irect
     fz_device *draw = mu::newDrawDevice(ctx, pix, &clip);
     if (!draw)
         return nullptr;
-    fz_device *dev = newDevice(ctx);
+    fz_device *dev = mu::newDeviceOfSize(ctx, sizeof(Device));
     if (!dev) {
         fz_drop_device(ctx, draw);
         return nullptr;

@@ -1,8 +1,6 @@
 #include "pdf/PdfFontLoader.h"
 
-extern "C" {
-#include <mupdf/fitz.h>
-}
+#include "pdf/MuCalls.h"
 
 #include <QStandardPaths>
 
@@ -38,19 +36,6 @@ std::string fontFolder()
             return dirs.first().toStdString();
     }
     return g_folder;
-}
-
-// fz_try frame: no C++ objects with destructors.
-fz_font *loadFontFile(fz_context *ctx, const char *name, const char *path, int face)
-{
-    fz_font *font = nullptr;
-    fz_try(ctx) font = fz_new_font_from_file(ctx, name, path, face, 0);
-    fz_catch(ctx)
-    {
-        fz_warn(ctx, "%s", fz_caught_message(ctx));
-        font = nullptr;
-    }
-    return font;
 }
 
 fz_font *loadSystemFont(fz_context *ctx, const char *name, int, int, int)
@@ -94,5 +79,5 @@ fz_font *PdfFontLoader::LoadMappedFont(fz_context *ctx, const char *name)
     const std::string path = fontFolder() + "/" + entry->file;
     if (std::getenv("MULOG"))
         std::printf("pdf_load_windows_font: loading font from '%s'\n", path.c_str());
-    return loadFontFile(ctx, entry->name, path.c_str(), entry->face);
+    return mu::newFontFromFile(ctx, entry->name, path.c_str(), entry->face);
 }

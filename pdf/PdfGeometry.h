@@ -1,13 +1,27 @@
-// Plain geometry values exchanged with the PDF engine. Page coordinates are the PDF user space
-// of a page (unrotated, y upwards, points); canvas coordinates have their origin at the top-left
-// of the page as displayed, y downwards, scaled by the zoom and turned by the rotation.
+// Plain geometry values exchanged with the PDF engine and its view layer. Page coordinates are
+// the PDF user space of a page (unrotated, y upwards, points); canvas coordinates have their
+// origin at the top-left of the page as displayed, y downwards, scaled by the zoom and turned by
+// the rotation; screen values are pixels of the view.
 #pragma once
 
-struct DPoint
+// One point and one size shape for every unit: doubles for page points and zoomed canvas
+// positions, ints for pixels.
+template <typename T> struct BasicPoint
 {
-    double x = 0;
-    double y = 0;
+    T x = 0;
+    T y = 0;
 };
+
+template <typename T> struct BasicSize
+{
+    T width = 0;
+    T height = 0;
+};
+
+using DPoint = BasicPoint<double>;
+using IPoint = BasicPoint<int>;
+using DSize = BasicSize<double>;
+using ISize = BasicSize<int>;
 
 // x, y, width, height; width and height >= 0 in every engine answer.
 struct DRect

@@ -2,10 +2,7 @@
 
 #include "pdf/MuCalls.h"
 #include "pdf/PdfLinkRecord.h"
-#include "pdf/WideText.h"
-
-#include <cstring>
-#include <strings.h>
+#include "pdf/PdfTextString.h"
 
 namespace {
 
@@ -19,22 +16,12 @@ pdf_obj *resolveDest(fz_context *ctx, pdf_document *doc, pdf_obj *dest)
     return dest;
 }
 
-std::u16string textOf(fz_context *ctx, pdf_obj *obj)
-{
-    char *utf8 = mu::textStringUtf8(ctx, obj);
-    if (!utf8)
-        return {};
-    std::u16string s = WideText::FromUtf8String(utf8, std::strlen(utf8));
-    fz_free(ctx, utf8);
-    return s;
-}
-
 // File names have every "/" replaced by "\".
 void setFileValue(fz_context *ctx, PdfLinkRecord &rec, pdf_obj *str)
 {
     if (!pdf_is_string(ctx, str))
         return;
-    rec.value = textOf(ctx, str);
+    rec.value = PdfTextString::Read(ctx, str);
     for (char16_t &c : rec.value)
         if (c == '/')
             c = '\\';
@@ -79,7 +66,7 @@ bool fillFromAction(fz_context *ctx, pdf_document *doc, PdfLinkRecord &rec, pdf_
         rec.destType = "LaunchURL";
         rec.setDest(uri);
         rec.setDestObject(uri);
-        rec.value = textOf(ctx, uri);
+        rec.value = PdfTextString::Read(ctx, uri);
         rec.hasValue = true;
         return true;
     }

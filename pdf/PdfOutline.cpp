@@ -4,6 +4,7 @@
 #include "pdf/MuCalls.h"
 #include "pdf/PdfLinkRecord.h"
 #include "pdf/PdfLinkResolver.h"
+#include "pdf/PdfTextString.h"
 #include "pdf/WideText.h"
 
 #include <cstring>
@@ -13,16 +14,6 @@ namespace {
 
 constexpr int kMaxDepth = 64;
 constexpr size_t kMaxItems = 100000;
-
-std::u16string titleOf(fz_context *ctx, pdf_obj *obj)
-{
-    char *utf8 = mu::textStringUtf8(ctx, obj);
-    if (!utf8)
-        return {};
-    std::u16string s = WideText::FromUtf8String(utf8, std::strlen(utf8));
-    fz_free(ctx, utf8);
-    return s;
-}
 
 struct Walker
 {
@@ -39,7 +30,7 @@ struct Walker
                 return; // a cycle: the outline is damaged from here on
             ++count;
             PdfOutline::Node node;
-            node.title = titleOf(ctx, pdf_dict_get(ctx, item, PDF_NAME(Title)));
+            node.title = PdfTextString::Read(ctx, pdf_dict_get(ctx, item, PDF_NAME(Title)));
             pdf_obj *cnt = pdf_dict_get(ctx, item, PDF_NAME(Count));
             node.open = !cnt || pdf_to_int(ctx, cnt) >= 0;
             node.link = PdfLinkResolver::FromDict(ctx, doc, item);

@@ -20,7 +20,6 @@
 #include "pdf/view/PageSpacing.h"
 #include "pdf/view/ScrollHistory.h"
 #include "pdf/view/ScrollState.h"
-#include "pdf/view/ViewGeometry.h"
 
 #include <atomic>
 #include <memory>

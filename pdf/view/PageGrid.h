@@ -6,7 +6,6 @@
 
 #include "pdf/PdfGeometry.h"
 #include "pdf/view/PageSpacing.h"
-#include "pdf/view/ViewGeometry.h"
 
 #include <vector>
 

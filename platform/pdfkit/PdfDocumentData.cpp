@@ -1,8 +1,7 @@
 #include "platform/pdfkit/PdfDocumentData.h"
 
-#include "platform/pdfkit/MuContext.h"
-
-#include <mupdf/pdf.h>
+#include "pdf/MuCalls.h"
+#include "pdf/MuContext.h"
 
 namespace pdfkit {
 
@@ -14,7 +13,7 @@ PdfDocumentData::PdfDocumentData(pdf_document *document)
 PdfDocumentData::~PdfDocumentData()
 {
     // pdf_drop_document does not throw; the last holder may be on any thread, hence its clone.
-    pdf_drop_document(MuContext::current(), doc);
+    pdf_drop_document(MuContext::Get(), doc);
 }
 
 } // namespace pdfkit

@@ -1,36 +1,14 @@
 #include "platform/pdfkit/PdfObject.h"
 
-#include "platform/pdfkit/MuContext.h"
-
-#include <mupdf/pdf.h>
+#include "pdf/MuCalls.h"
+#include "pdf/MuContext.h"
 
 namespace pdfkit {
-namespace {
-
-// pdf_to_text_string converts (and may allocate, so throw) on first use; nothing in here needs a
-// destructor, so the longjmp of fz_catch skips nothing.
-const char *tryTextString(fz_context *ctx, pdf_obj *obj)
-{
-    const char *text = nullptr;
-    fz_var(text);
-    fz_try(ctx)
-    {
-        text = pdf_to_text_string(ctx, obj);
-    }
-    fz_catch(ctx)
-    {
-        text = nullptr;
-    }
-    return text;
-}
-
-} // namespace
-
 #define VL_OBJ_LOCK()                                                                                        \
     if (!m_object)                                                                                           \
         return {};                                                                                           \
     std::lock_guard<std::recursive_mutex> guard(m_document->mutex);                                          \
-    fz_context *ctx = MuContext::current();                                                                  \
+    fz_context *ctx = MuContext::Get();                                                                      \
     if (!ctx)                                                                                                \
         return { }
 
@@ -38,7 +16,7 @@ PdfObject::PdfObject(PdfDocumentDataPtr document, pdf_obj *object)
     : m_document(std::move(document))
 {
     if (m_document && object)
-        m_object = pdf_keep_obj(MuContext::current(), object);
+        m_object = pdf_keep_obj(MuContext::Get(), object);
 }
 
 PdfObject::PdfObject(const PdfObject &other)
@@ -59,7 +37,7 @@ PdfObject &PdfObject::operator=(const PdfObject &other)
 PdfObject::~PdfObject()
 {
     if (m_object)
-        pdf_drop_obj(MuContext::current(), m_object);
+        pdf_drop_obj(MuContext::Get(), m_object);
 }
 
 bool PdfObject::isNull() const
@@ -136,8 +114,10 @@ QString PdfObject::text() const
         return QString::fromUtf8(pdf_to_name(ctx, m_object));
     if (!pdf_is_string(ctx, m_object))
         return {};
-    const char *utf8 = tryTextString(ctx, m_object);
-    return utf8 ? QString::fromUtf8(utf8) : QString();
+    char *utf8 = mu::textStringUtf8(ctx, m_object);
+    const QString text = QString::fromUtf8(utf8);
+    fz_free(ctx, utf8);
+    return text;
 }
 
 QRectF PdfObject::toRect() const
@@ -199,7 +179,7 @@ bool PdfObject::isSameObject(const PdfObject &other) const
     if (!m_object || !other.m_object || m_document != other.m_document)
         return false;
     std::lock_guard<std::recursive_mutex> guard(m_document->mutex);
-    fz_context *ctx = MuContext::current();
+    fz_context *ctx = MuContext::Get();
     // The document's object cache holds one resolved object per number, so identity of the
     // resolved objects is identity of the PDF objects.
     pdf_obj *a = pdf_resolve_indirect(ctx, m_object);

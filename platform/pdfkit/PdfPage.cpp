@@ -1,68 +1,39 @@
 #include "platform/pdfkit/PdfPage.h"
 
-#include "platform/pdfkit/MuContext.h"
+#include "pdf/MuCalls.h"
+#include "pdf/MuContext.h"
 
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 
-#include <mupdf/pdf.h>
-
 namespace pdfkit {
 namespace {
 
-// fz_try wrappers: plain C, nothing with a destructor in scope.
-
-pdf_obj *tryInheritable(fz_context *ctx, pdf_obj *page, pdf_obj *key)
-{
-    pdf_obj *value = nullptr;
-    fz_var(value);
-    fz_try(ctx)
-    {
-        value = pdf_dict_get_inheritable(ctx, page, key);
-    }
-    fz_catch(ctx)
-    {
-        value = nullptr;
-    }
-    return value;
-}
-
 // Renders page `index` into a new transparent RGBA pixmap covering `area` (device pixels), with
 // page coordinates mapped to device pixels by `userToDevice`. Null on any MuPDF failure.
-fz_pixmap *tryRenderArea(fz_context *ctx, pdf_document *doc, int index, fz_matrix userToDevice, fz_irect area)
+fz_pixmap *renderArea(fz_context *ctx, pdf_document *doc, int index, fz_matrix userToDevice, fz_irect area)
 {
-    pdf_page *page = nullptr;
+    fz_page *page = mu::loadPage(ctx, doc, index);
+    if (!page)
+        return nullptr;
+    fz_rect box;
+    fz_matrix pageCtm;
     fz_pixmap *pix = nullptr;
-    fz_device *dev = nullptr;
-    fz_var(page);
-    fz_var(pix);
-    fz_var(dev);
-    fz_try(ctx)
-    {
-        page = pdf_load_page(ctx, doc, index);
-        fz_rect box;
-        fz_matrix pageCtm;
-        pdf_page_transform(ctx, page, &box, &pageCtm);
-        // pdf_run_page prepends the page's own user-to-page transform; undo it so that the
+    if (mu::pageTransform(ctx, page, &box, &pageCtm))
+        pix = mu::newPixmap(ctx, area);
+    if (pix) {
+        fz_clear_pixmap(ctx, pix);
+        // Running the page prepends the page's own user-to-page transform; undo it so that the
         // caller's transform alone decides where page coordinates land.
         const fz_matrix ctm = fz_concat(fz_invert_matrix(pageCtm), userToDevice);
-        pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), area, nullptr, 1);
-        fz_clear_pixmap(ctx, pix);
-        dev = fz_new_draw_device(ctx, fz_identity, pix);
-        pdf_run_page(ctx, page, dev, ctm, nullptr);
-        fz_close_device(ctx, dev);
+        fz_device *dev = mu::newDrawDevice(ctx, pix, nullptr);
+        if (!dev || mu::runPage(ctx, page, dev, ctm, "View") != 0) {
+            fz_drop_pixmap(ctx, pix);
+            pix = nullptr;
+        }
     }
-    fz_always(ctx)
-    {
-        fz_drop_device(ctx, dev);
-        fz_drop_page(ctx, reinterpret_cast<fz_page *>(page));
-    }
-    fz_catch(ctx)
-    {
-        fz_drop_pixmap(ctx, pix);
-        pix = nullptr;
-    }
+    fz_drop_page(ctx, page);
     return pix;
 }
 
@@ -85,23 +56,23 @@ PdfPage::PdfPage(PdfDocumentDataPtr document, int number, PdfObject dictionary)
 int PdfPage::rotationAngle() const
 {
     std::lock_guard<std::recursive_mutex> guard(m_document->mutex);
-    fz_context *ctx = MuContext::current();
-    return pdf_to_int(ctx, tryInheritable(ctx, m_dictionary.raw(), PDF_NAME(Rotate)));
+    fz_context *ctx = MuContext::Get();
+    return pdf_to_int(ctx, mu::inheritable(ctx, m_dictionary.raw(), PDF_NAME(Rotate)));
 }
 
 QRectF PdfPage::mediaBox() const
 {
     std::lock_guard<std::recursive_mutex> guard(m_document->mutex);
-    fz_context *ctx = MuContext::current();
-    return toQRect(pdf_to_rect(ctx, tryInheritable(ctx, m_dictionary.raw(), PDF_NAME(MediaBox))));
+    fz_context *ctx = MuContext::Get();
+    return toQRect(pdf_to_rect(ctx, mu::inheritable(ctx, m_dictionary.raw(), PDF_NAME(MediaBox))));
 }
 
 QRectF PdfPage::cropBox() const
 {
     std::lock_guard<std::recursive_mutex> guard(m_document->mutex);
-    fz_context *ctx = MuContext::current();
-    const fz_rect media = pdf_to_rect(ctx, tryInheritable(ctx, m_dictionary.raw(), PDF_NAME(MediaBox)));
-    pdf_obj *cropObj = tryInheritable(ctx, m_dictionary.raw(), PDF_NAME(CropBox));
+    fz_context *ctx = MuContext::Get();
+    const fz_rect media = pdf_to_rect(ctx, mu::inheritable(ctx, m_dictionary.raw(), PDF_NAME(MediaBox)));
+    pdf_obj *cropObj = mu::inheritable(ctx, m_dictionary.raw(), PDF_NAME(CropBox));
     if (!pdf_is_array(ctx, cropObj))
         return toQRect(media);
     return toQRect(fz_intersect_rect(pdf_to_rect(ctx, cropObj), media));
@@ -122,7 +93,7 @@ bool PdfPage::draw(QPainter &painter) const
         return true;
 
     fz_pixmap *pix = nullptr;
-    fz_context *ctx = MuContext::current();
+    fz_context *ctx = MuContext::Get();
     {
         std::lock_guard<std::recursive_mutex> guard(m_document->mutex);
         if (m_document->locked || !ctx)
@@ -131,7 +102,7 @@ bool PdfPage::draw(QPainter &painter) const
             float(toDevice.m22()), float(toDevice.dx()), float(toDevice.dy()) };
         const fz_irect irect
             = { area.left(), area.top(), area.left() + area.width(), area.top() + area.height() };
-        pix = tryRenderArea(ctx, m_document->doc, m_number - 1, m, irect);
+        pix = renderArea(ctx, m_document->doc, m_number - 1, m, irect);
     }
     if (!pix)
         return false;
