@@ -87,7 +87,7 @@ void BM_ViewTreeScrollFrame(benchmark::State &state)
         QPainter p(&frame);
         p.setClipRegion(damage);
         p.fillRect(frame.rect(), Qt::white);
-        renderer.render(*window, p, damage.boundingRect());
+        renderer.render(*window, p, QRectF(damage.boundingRect()));
         benchmark::DoNotOptimize(frame.constBits());
     }
     state.counters["views_painted"] = renderer.viewsPainted();

@@ -5,6 +5,35 @@
 
 namespace ui {
 
+BackingImage::~BackingImage()
+{
+    account(0);
+}
+
+QSize BackingImage::pixelSize(const QSizeF &b, qreal scale)
+{
+    return QSize(std::max(1, int(std::min<qreal>(std::ceil(b.width() * scale), 1 << 30))),
+        std::max(1, int(std::min<qreal>(std::ceil(b.height() * scale), 1 << 30))));
+}
+
+void BackingImage::account(qint64 bytes)
+{
+    BackingImageBudget &budget = BackingImageBudget::shared();
+    if (m_bytes)
+        budget.remove(m_entry, m_bytes);
+    m_bytes = bytes;
+    if (m_bytes)
+        m_entry = budget.add(this, m_bytes);
+}
+
+void BackingImage::clear()
+{
+    m_image = QImage();
+    m_dirty = true;
+    m_dirtyRect = QRectF();
+    account(0);
+}
+
 void BackingImage::invalidate()
 {
     m_dirty = true;
@@ -20,11 +49,14 @@ void BackingImage::invalidateRect(const QRectF &rect)
 void BackingImage::update(const QRectF &b, qreal scale, bool redrawOnResize, const DrawFunction &draw)
 {
     if (b.isEmpty()) {
-        m_image = QImage();
+        clear();
         return;
     }
-    const QSize px(
-        std::max(1, int(std::ceil(b.width() * scale))), std::max(1, int(std::ceil(b.height() * scale))));
+    BackingImageBudget &budget = BackingImageBudget::shared();
+    m_lastPass = budget.pass();
+    if (m_bytes)
+        budget.touch(m_entry);
+    const QSize px = pixelSize(b.size(), scale);
     const bool fresh
         = m_image.isNull() || m_image.devicePixelRatio() != scale || (redrawOnResize && m_image.size() != px);
     if (!fresh && !m_dirty && m_dirtyRect.isNull())
@@ -32,9 +64,14 @@ void BackingImage::update(const QRectF &b, qreal scale, bool redrawOnResize, con
     QRectF area = b;
     if (fresh || m_dirty) {
         m_image = QImage(px, QImage::Format_ARGB32_Premultiplied);
+        if (m_image.isNull()) { // out of memory: nothing is kept, nothing is drawn
+            clear();
+            return;
+        }
         m_image.setDevicePixelRatio(scale);
         m_image.fill(Qt::transparent);
         m_size = b.size();
+        account(m_image.sizeInBytes());
     } else {
         area = m_dirtyRect.intersected(QRectF(b.topLeft(), m_size));
     }

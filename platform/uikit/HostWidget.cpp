@@ -174,14 +174,18 @@ void HostWidget::syncNow()
     if (m_window->screenScale() != devicePixelRatioF())
         m_window->setScreenScale(devicePixelRatioF());
     m_window->layoutTree();
-    placeNativeWidgets();
     m_upper->sync();
+    placeNativeWidgets();
     const QRegion damage = m_window->takeDamage();
     if (damage.isEmpty())
         return;
     update(damage);
-    if (m_upper->isVisible())
-        m_upper->update(damage);
+    // The upper plane paints only where its views are: damage elsewhere is none of its business.
+    if (m_upper->isVisible()) {
+        const QRegion upper = damage & m_upper->coveredRegion();
+        if (!upper.isEmpty())
+            m_upper->update(upper);
+    }
 }
 
 void HostWidget::placeNativeWidgets()
@@ -208,6 +212,11 @@ void HostWidget::placeNativeWidgets()
         else if (!whole && w->mask() != local)
             w->setMask(local);
         w->stackUnder(m_upper);
+        // Under a modal cover the widget must not take clicks (the cover is not in the upper
+        // plane's mask when clear): let them through to this widget, which gives them to the cover.
+        const bool covered = m_upper->takesInputOver(r);
+        if (w->testAttribute(Qt::WA_TransparentForMouseEvents) != covered)
+            w->setAttribute(Qt::WA_TransparentForMouseEvents, covered);
         w->show();
     }
 }
@@ -218,9 +227,10 @@ void HostWidget::paintEvent(QPaintEvent *event)
     const QColor bg = m_background.isValid()
         ? m_background
         : (m_dark ? Palette::current().windowBackgroundDark : Palette::current().windowBackground);
-    p.fillRect(event->rect(), bg);
+    for (const QRect &r : event->region())
+        p.fillRect(r, bg);
     ViewRenderer renderer(devicePixelRatioF());
-    renderer.render(*m_window, p, QRectF(event->rect()), ViewRenderer::Plane::Lower);
+    renderer.render(*m_window, p, event->region(), ViewRenderer::Plane::Lower);
 }
 
 QImage HostWidget::grabTree() const
@@ -388,13 +398,24 @@ bool HostWidget::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    // A focused native text widget takes plain typing, but key commands with Command or Control
-    // (and Escape) still reach the responder chain instead of being swallowed by the widget.
+    // A focused native text widget takes plain typing and its own editing keys (select all,
+    // copy, paste, cut, undo, word moves: whatever it claims through ShortcutOverride); other keys
+    // with Command or Control, and Escape, reach the responder chain's key commands. Escape,
+    // Command+Return and Command+N always go to the commands first: they end or leave editing.
     auto *k = static_cast<QKeyEvent *>(event);
     const QString input = KeyCommand::inputFromQt(k->key(), k->text());
     const KeyModifierFlags flags = KeyCommand::flagsFromQt(k->modifiers());
     if (!(flags & (KeyModifierCommand | KeyModifierControl)) && input != KeyCommand::kInputEscape)
         return false;
+    const bool endsEditing = k->key() == Qt::Key_Escape || k->key() == Qt::Key_Return
+        || k->key() == Qt::Key_Enter || k->key() == Qt::Key_N;
+    if (!endsEditing) {
+        QKeyEvent probe(QEvent::ShortcutOverride, k->key(), k->modifiers(), k->text(), k->isAutoRepeat());
+        probe.ignore();
+        QCoreApplication::sendEvent(w, &probe);
+        if (probe.isAccepted())
+            return false; // the editor uses it
+    }
     for (const KeyCommand &c : m_window->activeKeyCommands()) {
         if (c.matches(input, flags)) {
             c.run();

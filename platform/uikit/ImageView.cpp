@@ -9,6 +9,9 @@ ImageView::ImageView(const QRectF &frame)
 {
     setOpaque(false);
     setUserInteractionEnabled(false);
+    // The picture is drawn from its own pixels under the window's transform, never through an
+    // image of the bounds, so a zoomed picture stays as sharp as its source.
+    setDrawsWithoutBackingImage(true);
 }
 
 ImageView::ImageView(const Image &image)

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -83,6 +84,7 @@ Label::~Label() = default;
 
 void Label::changed()
 {
+    dropLayouts();
     setNeedsDisplay();
     setNeedsLayout();
 }
@@ -132,6 +134,7 @@ void Label::setTextColor(const QColor &color)
     if (color == m_textColor)
         return;
     m_textColor = color;
+    dropLayouts();
     setNeedsDisplay();
 }
 
@@ -147,6 +150,7 @@ void Label::setTextAlignment(TextAlignment alignment)
     if (alignment == m_alignment)
         return;
     m_alignment = alignment;
+    dropLayouts();
     setNeedsDisplay();
 }
 
@@ -208,8 +212,34 @@ AttributedString Label::shownText(qreal fontScale) const
     return text;
 }
 
+namespace {
+// Widths a label is commonly measured and drawn at: its bounds, a table's row, unlimited.
+constexpr size_t kCachedLayouts = 4;
+} // namespace
+
+void Label::dropLayouts()
+{
+    m_layouts.clear();
+}
+
+const Label::Laid &Label::laidOut(qreal width, qreal maxHeight, qreal fontScale) const
+{
+    for (auto it = m_layouts.begin(); it != m_layouts.end(); ++it) {
+        if (it->width == width && it->maxHeight == maxHeight && it->fontScale == fontScale) {
+            std::rotate(it, it + 1, m_layouts.end());
+            return *m_layouts.back().laid;
+        }
+    }
+    if (m_layouts.size() >= kCachedLayouts)
+        m_layouts.erase(m_layouts.begin());
+    m_layouts.push_back(
+        { width, maxHeight, fontScale, std::make_shared<const Laid>(layOut(width, maxHeight, fontScale)) });
+    return *m_layouts.back().laid;
+}
+
 Label::Laid Label::layOut(qreal width, qreal maxHeight, qreal fontScale) const
 {
+    ++m_layoutsMade;
     Laid out;
     out.text = shownText(fontScale);
     QString s = out.text.string();
@@ -269,7 +299,7 @@ qreal Label::fontScaleForWidth(qreal width) const
 {
     if (!m_adjustsFontSize || m_numberOfLines != 1 || m_text.isEmpty() || width <= 0)
         return 1;
-    const Laid natural = layOut(kUnlimited, kUnlimited, 1);
+    const Laid &natural = laidOut(kUnlimited, kUnlimited, 1);
     if (natural.width <= width)
         return 1;
     const qreal floor = m_minimumScaleFactor > 0 ? m_minimumScaleFactor : 0.05;
@@ -285,20 +315,20 @@ QSizeF Label::sizeThatFits(const QSizeF &size) const
     if (m_text.isEmpty())
         return { 0, 0 };
     const qreal width = size.width() > 0 ? size.width() : kUnlimited;
-    const Laid laid = layOut(width, kUnlimited, 1);
+    const Laid &laid = laidOut(width, kUnlimited, 1);
     return { std::ceil(qMin(laid.width, width)), std::ceil(laid.height) };
 }
 
 bool Label::isTruncated(const QSizeF &size) const
 {
-    const Laid laid = layOut(size.width(), size.height(), fontScaleForWidth(size.width()));
+    const Laid &laid = laidOut(size.width(), size.height(), fontScaleForWidth(size.width()));
     return laid.truncated;
 }
 
 QRectF Label::textRectForBounds(const QRectF &bounds, int) const
 {
     const qreal scale = fontScaleForWidth(bounds.width());
-    const Laid laid = layOut(bounds.width(), bounds.height(), scale);
+    const Laid &laid = laidOut(bounds.width(), bounds.height(), scale);
     const qreal h = qMin(laid.height, bounds.height());
     return QRectF(bounds.left(), bounds.top() + (bounds.height() - h) / 2, bounds.width(), h);
 }
@@ -306,16 +336,18 @@ QRectF Label::textRectForBounds(const QRectF &bounds, int) const
 void Label::drawTextInRect(QPainter &painter, const QRectF &rect)
 {
     const qreal scale = fontScaleForWidth(rect.width());
-    const Laid laid = layOut(rect.width(), rect.height(), scale);
-    const int lines = int(laid.lineY.size());
-    if (lines == 0)
-        return;
-    const qreal top = rect.top() + (rect.height() - qMin(laid.height, rect.height())) / 2;
     QColor override;
     if (m_highlighted && m_highlightedTextColor.isValid())
         override = m_highlightedTextColor;
     else if (!m_enabled)
         override = QColor(0x99, 0x99, 0x99);
+    // A colour override changes the layout's formats: that one is made afresh, never cached.
+    const Laid fresh = override.isValid() ? layOut(rect.width(), rect.height(), scale) : Laid();
+    const Laid &laid = override.isValid() ? fresh : laidOut(rect.width(), rect.height(), scale);
+    const int lines = int(laid.lineY.size());
+    if (lines == 0)
+        return;
+    const qreal top = rect.top() + (rect.height() - qMin(laid.height, rect.height())) / 2;
     if (override.isValid()) {
         QList<QTextLayout::FormatRange> formats = laid.layout->formats();
         for (auto &f : formats)

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QFont>
 #include <memory>
+#include <vector>
 
 class QTextLayout;
 
@@ -62,10 +63,16 @@ public:
     bool isTruncated(const QSizeF &size) const;
     // The font scale applied by shrink-to-fit for a width (1 when none).
     qreal fontScaleForWidth(qreal width) const;
+    // Text layouts made so far: measuring and drawing at a width already laid out reuse it.
+    int layoutsMade() const { return m_layoutsMade; }
 
 private:
     struct Laid;
     Laid layOut(qreal width, qreal maxHeight, qreal fontScale) const;
+    // The layout for these limits from the cache (made and kept when missing). Invariant: the
+    // cache only holds layouts of the current text, font, colour, alignment and line settings.
+    const Laid &laidOut(qreal width, qreal maxHeight, qreal fontScale) const;
+    void dropLayouts();
     AttributedString shownText(qreal fontScale) const;
     void changed();
 
@@ -82,6 +89,13 @@ private:
     qreal m_minimumScaleFactor = 0;
     bool m_highlighted = false;
     bool m_enabled = true;
+    struct CachedLayout
+    {
+        qreal width, maxHeight, fontScale;
+        std::shared_ptr<const Laid> laid;
+    };
+    mutable std::vector<CachedLayout> m_layouts; // most recently used last
+    mutable int m_layoutsMade = 0;
 };
 
 } // namespace ui

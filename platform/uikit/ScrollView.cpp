@@ -22,6 +22,12 @@ ScrollView::ScrollView(const QRectF &frame)
     addGestureRecognizer(m_pinch);
 }
 
+void ScrollView::setDelegate(ScrollViewDelegate *delegate)
+{
+    m_delegate = delegate;
+    m_delegateLifetime = delegate ? delegate->lifetime() : std::weak_ptr<const void>();
+}
+
 ScrollView::~ScrollView()
 {
     stopAnimation();
@@ -68,8 +74,8 @@ void ScrollView::setContentOffset(const QPointF &offset)
         return;
     setBounds(QRectF(offset, bounds().size()));
     contentOffsetDidChange();
-    if (m_delegate)
-        m_delegate->scrollViewDidScroll(this);
+    if (delegate())
+        delegate()->scrollViewDidScroll(this);
 }
 
 void ScrollView::setContentOffset(const QPointF &offset, bool animated)
@@ -93,8 +99,8 @@ void ScrollView::animateOffset(const QPointF &to)
         setContentOffset(m_animationFrom + (m_animationTo - m_animationFrom) * eased);
         if (t >= 1) {
             stopAnimation();
-            if (m_delegate)
-                m_delegate->scrollViewDidEndScrollingAnimation(this);
+            if (delegate())
+                delegate()->scrollViewDidEndScrollingAnimation(this);
         }
     });
 }
@@ -139,7 +145,7 @@ void ScrollView::boundsSizeChanged(const QSizeF &)
 
 View *ScrollView::zoomingView() const
 {
-    return m_delegate ? m_delegate->viewForZoomingInScrollView(const_cast<ScrollView *>(this)) : nullptr;
+    return delegate() ? delegate()->viewForZoomingInScrollView(const_cast<ScrollView *>(this)) : nullptr;
 }
 
 void ScrollView::applyZoom(qreal scale, const QPointF &anchor)
@@ -165,8 +171,8 @@ void ScrollView::applyZoom(qreal scale, const QPointF &anchor)
 
     const QPointF after = zv->convertPointTo(local, this);
     setContentOffset(clampedOffset(after - onScreen));
-    if (m_delegate)
-        m_delegate->scrollViewDidZoom(this);
+    if (delegate())
+        delegate()->scrollViewDidZoom(this);
 }
 
 void ScrollView::zoomAboutPoint(qreal scale, const QPointF &point)
@@ -209,8 +215,8 @@ void ScrollView::handlePan()
         stopAnimation();
         m_dragging = true;
         m_dragStartOffset = contentOffset();
-        if (m_delegate)
-            m_delegate->scrollViewWillBeginDragging(this);
+        if (delegate())
+            delegate()->scrollViewWillBeginDragging(this);
         [[fallthrough]];
     case GestureRecognizer::State::Changed: {
         // The translation is measured in window points; the content follows the finger.
@@ -221,8 +227,8 @@ void ScrollView::handlePan()
     case GestureRecognizer::State::Ended:
     case GestureRecognizer::State::Cancelled:
         m_dragging = false;
-        if (m_delegate)
-            m_delegate->scrollViewDidEndDragging(this, false);
+        if (delegate())
+            delegate()->scrollViewDidEndDragging(this, false);
         break;
     default:
         break;
@@ -238,8 +244,8 @@ void ScrollView::handlePinch()
     case GestureRecognizer::State::Began:
         m_zooming = true;
         m_pinchStartScale = m_zoomScale;
-        if (m_delegate)
-            m_delegate->scrollViewWillBeginZooming(this, zv);
+        if (delegate())
+            delegate()->scrollViewWillBeginZooming(this, zv);
         [[fallthrough]];
     case GestureRecognizer::State::Changed:
         applyZoom(m_pinchStartScale * m_pinch->scale(), m_pinch->locationInView(this));
@@ -247,8 +253,8 @@ void ScrollView::handlePinch()
     case GestureRecognizer::State::Ended:
     case GestureRecognizer::State::Cancelled:
         m_zooming = false;
-        if (m_delegate)
-            m_delegate->scrollViewDidEndZooming(this, zv, m_zoomScale);
+        if (delegate())
+            delegate()->scrollViewDidEndZooming(this, zv, m_zoomScale);
         break;
     default:
         break;
@@ -261,11 +267,11 @@ bool ScrollView::scrollWheel(Event &event)
         View *zv = zoomingView();
         if (zv && m_maximumZoomScale > m_minimumZoomScale) {
             const qreal factor = std::exp(event.scrollDelta().y() / kWheelZoomDivisor);
-            if (m_delegate && !m_zooming)
-                m_delegate->scrollViewWillBeginZooming(this, zv);
+            if (delegate() && !m_zooming)
+                delegate()->scrollViewWillBeginZooming(this, zv);
             applyZoom(m_zoomScale * factor, event.locationInView(this));
-            if (m_delegate)
-                m_delegate->scrollViewDidEndZooming(this, zv, m_zoomScale);
+            if (delegate())
+                delegate()->scrollViewDidEndZooming(this, zv, m_zoomScale);
             return true;
         }
         return View::scrollWheel(event);

@@ -26,8 +26,9 @@ public:
     explicit ScrollView(const QRectF &frame = {});
     ~ScrollView() override;
 
-    ScrollViewDelegate *delegate() const { return m_delegate; }
-    void setDelegate(ScrollViewDelegate *delegate) { m_delegate = delegate; }
+    // Null once the delegate is destroyed: a delegate that is gone is never called.
+    ScrollViewDelegate *delegate() const { return m_delegateLifetime.expired() ? nullptr : m_delegate; }
+    void setDelegate(ScrollViewDelegate *delegate);
 
     QSizeF contentSize() const { return m_contentSize; }
     void setContentSize(const QSizeF &size);
@@ -86,6 +87,7 @@ private:
     void stopAnimation();
 
     ScrollViewDelegate *m_delegate = nullptr;
+    std::weak_ptr<const void> m_delegateLifetime;
     QSizeF m_contentSize;
     EdgeInsets m_contentInset;
     bool m_scrollEnabled = true;

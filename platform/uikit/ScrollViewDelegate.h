@@ -1,6 +1,9 @@
 #pragma once
-// What a scroll view tells its delegate. Not owned: the delegate clears itself before it dies.
+// What a scroll view tells its delegate. Not owned, and held weakly: every delegate carries a
+// lifetime token that dies with it, so a scroll view never calls a delegate that is gone, even
+// when nobody unhooked it.
 #include <QtGlobal>
+#include <memory>
 
 namespace ui {
 
@@ -10,7 +13,14 @@ class View;
 class ScrollViewDelegate
 {
 public:
+    ScrollViewDelegate() = default;
+    // A copy is another delegate with its own lifetime.
+    ScrollViewDelegate(const ScrollViewDelegate &) { }
+    ScrollViewDelegate &operator=(const ScrollViewDelegate &) { return *this; }
     virtual ~ScrollViewDelegate() = default;
+    // Expires when this delegate is destroyed.
+    std::weak_ptr<const void> lifetime() const { return m_lifetime; }
+
     virtual void scrollViewDidScroll(ScrollView *scrollView) { }
     virtual void scrollViewDidZoom(ScrollView *scrollView) { }
     virtual void scrollViewWillBeginDragging(ScrollView *scrollView) { }
@@ -22,6 +32,9 @@ public:
     virtual View *viewForZoomingInScrollView(ScrollView *scrollView) { return nullptr; }
     virtual void scrollViewWillBeginZooming(ScrollView *scrollView, View *view) { }
     virtual void scrollViewDidEndZooming(ScrollView *scrollView, View *view, qreal scale) { }
+
+private:
+    std::shared_ptr<const int> m_lifetime = std::make_shared<const int>(0);
 };
 
 } // namespace ui

@@ -44,6 +44,7 @@ void TableView::setDataSource(TableViewDataSource *dataSource)
 void TableView::setDelegate(TableViewDelegate *delegate)
 {
     m_tableDelegate = delegate;
+    m_tableDelegateLifetime = delegate ? delegate->lifetime() : std::weak_ptr<const void>();
     ScrollView::setDelegate(delegate);
     m_loaded = false;
     setNeedsLayout();
@@ -115,8 +116,8 @@ void TableView::computeGeometry()
         Section sec;
         sec.top = y;
         std::optional<qreal> h
-            = m_tableDelegate ? m_tableDelegate->heightForHeaderInSection(this, s) : std::nullopt;
-        const bool hasHeader = (m_tableDelegate && m_tableDelegate->viewForHeaderInSection(this, s))
+            = tableDelegate() ? tableDelegate()->heightForHeaderInSection(this, s) : std::nullopt;
+        const bool hasHeader = (tableDelegate() && tableDelegate()->viewForHeaderInSection(this, s))
             || !m_dataSource->titleForHeaderInSection(this, s).isEmpty();
         sec.headerHeight = h ? qMax<qreal>(0, *h) : (hasHeader ? m_sectionHeaderHeight : 0);
         y += sec.headerHeight;
@@ -125,7 +126,7 @@ void TableView::computeGeometry()
         for (int r = 0; r < rows; ++r) {
             sec.rowTops.push_back(y);
             std::optional<qreal> rh
-                = m_tableDelegate ? m_tableDelegate->heightForRowAtIndexPath(this, { s, r }) : std::nullopt;
+                = tableDelegate() ? tableDelegate()->heightForRowAtIndexPath(this, { s, r }) : std::nullopt;
             y += rh ? qMax<qreal>(0, *rh) : m_rowHeight;
         }
         sec.rowTops.push_back(y);
@@ -272,8 +273,8 @@ void TableView::scrollToRowAtIndexPath(const IndexPath &indexPath, ScrollPositio
 
 std::shared_ptr<View> TableView::makeHeader(int section)
 {
-    if (m_tableDelegate)
-        if (auto v = m_tableDelegate->viewForHeaderInSection(this, section))
+    if (tableDelegate())
+        if (auto v = tableDelegate()->viewForHeaderInSection(this, section))
             return v;
     const QString title = m_dataSource ? m_dataSource->titleForHeaderInSection(this, section) : QString();
     auto header = std::make_shared<View>();
@@ -320,8 +321,8 @@ void TableView::layoutSubviews()
                 continue;
             m_visibleCells.insert(p, cell);
             cell->setSelected(m_selected.contains(p));
-            if (m_tableDelegate)
-                m_tableDelegate->willDisplayCell(this, cell.get(), p);
+            if (tableDelegate())
+                tableDelegate()->willDisplayCell(this, cell.get(), p);
             insertSubview(cell, 0);
         }
         cell->setFrame(rectForRowAtIndexPath(p));
@@ -386,14 +387,14 @@ void TableView::deselectRowAtIndexPath(const IndexPath &indexPath, bool animated
 void TableView::selectByUser(const IndexPath &indexPath)
 {
     std::optional<IndexPath> target = indexPath;
-    if (m_tableDelegate)
-        target = m_tableDelegate->willSelectRowAtIndexPath(this, indexPath);
+    if (tableDelegate())
+        target = tableDelegate()->willSelectRowAtIndexPath(this, indexPath);
     if (!target)
         return;
     if (m_allowsMultipleSelection && m_selected.contains(*target)) {
         deselectRowAtIndexPath(*target, false);
-        if (m_tableDelegate)
-            m_tableDelegate->didDeselectRowAtIndexPath(this, *target);
+        if (tableDelegate())
+            tableDelegate()->didDeselectRowAtIndexPath(this, *target);
         return;
     }
     if (!m_allowsMultipleSelection) {
@@ -402,13 +403,13 @@ void TableView::selectByUser(const IndexPath &indexPath)
             if (p == *target)
                 continue;
             deselectRowAtIndexPath(p, false);
-            if (m_tableDelegate)
-                m_tableDelegate->didDeselectRowAtIndexPath(this, p);
+            if (tableDelegate())
+                tableDelegate()->didDeselectRowAtIndexPath(this, p);
         }
     }
     selectRowAtIndexPath(*target, false, ScrollPosition::None);
-    if (m_tableDelegate)
-        m_tableDelegate->didSelectRowAtIndexPath(this, *target);
+    if (tableDelegate())
+        tableDelegate()->didSelectRowAtIndexPath(this, *target);
 }
 
 void TableView::handleTap()

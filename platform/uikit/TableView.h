@@ -34,7 +34,11 @@ public:
 
     TableViewDataSource *dataSource() const { return m_dataSource; }
     void setDataSource(TableViewDataSource *dataSource);
-    TableViewDelegate *tableDelegate() const { return m_tableDelegate; }
+    // Null once the delegate is destroyed, as for the scroll view's delegate.
+    TableViewDelegate *tableDelegate() const
+    {
+        return m_tableDelegateLifetime.expired() ? nullptr : m_tableDelegate;
+    }
     void setDelegate(TableViewDelegate *delegate);
 
     qreal rowHeight() const { return m_rowHeight; }
@@ -97,6 +101,7 @@ private:
 
     TableViewDataSource *m_dataSource = nullptr;
     TableViewDelegate *m_tableDelegate = nullptr;
+    std::weak_ptr<const void> m_tableDelegateLifetime;
     qreal m_rowHeight = 44;
     qreal m_sectionHeaderHeight = 22;
     std::shared_ptr<View> m_tableHeaderView;

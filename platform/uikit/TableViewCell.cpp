@@ -15,6 +15,8 @@ TableViewCell::TableViewCell(Style style, const QString &reuseIdentifier)
     , m_reuseIdentifier(reuseIdentifier)
 {
     setBackgroundColor(Qt::white);
+    // A selection fill and an accessory glyph cost less to draw than a row-wide image holds.
+    setDrawsWithoutBackingImage(true);
     m_contentView = std::make_shared<View>(bounds());
     m_contentView->setOpaque(false);
     m_contentView->setBackgroundColor(Qt::transparent);

@@ -1,10 +1,13 @@
 #include "platform/uikit/TiledView.h"
 
+#include "platform/uikit/Layer.h"
 #include "platform/uikit/Window.h"
 
 #include <QCoreApplication>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QThreadPool>
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -12,16 +15,23 @@
 namespace ui {
 
 namespace {
-// Tiles of levels other than the current one kept for fallback drawing before they are dropped.
-constexpr int kMaxCachedTiles = 512;
+int g_delivered = 0;
+// Pool priorities: visible tiles above everything else; nearer tiles first among them.
+constexpr int kVisiblePriority = 1000;
+
+qreal distance(const QRectF &a, const QRectF &b)
+{
+    const qreal dx = std::max<qreal>({ 0, a.left() - b.right(), b.left() - a.right() });
+    const qreal dy = std::max<qreal>({ 0, a.top() - b.bottom(), b.top() - a.bottom() });
+    return std::hypot(dx, dy);
+}
 } // namespace
 
-// Shared between the view and its tile tasks. The view drops its reference when it dies; tasks
-// that finish later find the weak reference expired and throw their result away. `cancelled`
-// makes queued tasks skip their work; `running` lets stopTileWork wait for tasks in flight.
+// Shared between the view and its tile tasks, which hold it strongly: `cancelled` makes every
+// queued task of the view skip its work once the view is gone; `running` lets stopTileWork and
+// waitForTiles wait for tasks in flight.
 struct TiledView::Guard
 {
-    TiledView *view;
     std::atomic<bool> cancelled { false };
     std::mutex mutex;
     std::condition_variable idle;
@@ -31,23 +41,32 @@ struct TiledView::Guard
 TiledView::TiledView(const QRectF &frame)
     : View(frame)
     , m_guard(std::make_shared<Guard>())
+    , m_self(std::make_shared<TiledView *>(this))
 {
-    m_guard->view = this;
     setDrawsWithoutBackingImage(true);
 }
 
 TiledView::~TiledView()
 {
-    stopTileWork();
+    // Tasks in flight hold the snapshot and the guard, not the view: nothing to wait for.
+    m_guard->cancelled = true;
+}
+
+int TiledView::tilesDelivered()
+{
+    return g_delivered;
 }
 
 void TiledView::stopTileWork()
 {
-    if (!m_guard)
-        return;
     m_guard->cancelled = true;
     std::unique_lock lock(m_guard->mutex);
     m_guard->idle.wait(lock, [this] { return m_guard->running == 0; });
+}
+
+void TiledView::setTileSource(std::shared_ptr<const TileSource> source)
+{
+    m_source = std::move(source);
 }
 
 void TiledView::setTileSize(const QSize &size)
@@ -78,6 +97,12 @@ void TiledView::setZoomScale(qreal zoom)
     invalidateAll();
 }
 
+void TiledView::setTileCacheBudget(qint64 bytes)
+{
+    m_budget = std::max<qint64>(0, bytes);
+    trimCache();
+}
+
 int TiledView::currentLevel() const
 {
     const int level = int(std::ceil(std::log2(std::max<qreal>(m_zoom, 1e-6)) - 1e-9));
@@ -91,20 +116,63 @@ QRectF TiledView::tileRect(const Key &key) const
     return QRectF(key.col * w, key.row * h, w, h);
 }
 
+QRectF TiledView::visibleBounds() const
+{
+    if (!window())
+        return bounds();
+    // Down from the window through every clipping ancestor, as damage goes up.
+    QRectF r = layer()->presentationBounds();
+    for (const View *v = this; v->superview(); v = v->superview()) {
+        r = v->layer()->transformToParent(true).mapRect(r);
+        const View *up = v->superview();
+        if (up->clipsToBounds() || !up->superview())
+            r = r.intersected(up->layer()->presentationBounds());
+        if (r.isEmpty())
+            return {};
+    }
+    return transformToWindow(true).inverted().mapRect(r).intersected(bounds());
+}
+
+void TiledView::dropPending(const Key &key)
+{
+    auto it = m_pending.find(key);
+    if (it == m_pending.end())
+        return;
+    it->cancelled->store(true);
+    ++m_generation[key]; // a result already on its way is outdated
+    m_pending.erase(it);
+}
+
+void TiledView::storeTile(const Key &key, const QImage &image)
+{
+    removeTile(key);
+    m_tiles.insert(key, image);
+    m_bytes += image.sizeInBytes();
+}
+
+void TiledView::removeTile(const Key &key)
+{
+    auto it = m_tiles.find(key);
+    if (it == m_tiles.end())
+        return;
+    m_bytes -= it->sizeInBytes();
+    m_tiles.erase(it);
+    m_stale.remove(key);
+}
+
 void TiledView::invalidateTiles(const QRectF &rect)
 {
     for (auto it = m_tiles.cbegin(); it != m_tiles.cend(); ++it) {
         if (tileRect(it.key()).intersects(rect))
             m_stale.insert(it.key());
     }
-    for (auto it = m_pending.begin(); it != m_pending.end();) {
-        if (tileRect(it.key()).intersects(rect)) {
-            ++m_generation[it.key()]; // the running result is outdated
-            it = m_pending.erase(it);
-        } else {
-            ++it;
-        }
+    QList<Key> outdated;
+    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
+        if (tileRect(it.key()).intersects(rect))
+            outdated.append(it.key());
     }
+    for (const Key &k : outdated)
+        dropPending(k);
     invalidate(rect);
 }
 
@@ -113,75 +181,108 @@ void TiledView::invalidateAllTiles()
     invalidateTiles(QRectF(-1e12, -1e12, 2e12, 2e12));
     m_tiles.clear();
     m_stale.clear();
+    m_bytes = 0;
     invalidateAll();
 }
 
-void TiledView::requestTile(const Key &key)
+void TiledView::requestTile(const Key &key, int priority)
 {
-    if (m_pending.contains(key))
+    if (m_pending.contains(key) || !m_source)
         return;
     const quint64 gen = ++m_generation[key];
-    m_pending.insert(key, gen);
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    m_pending.insert(key, { gen, cancelled });
     const QRectF rect = tileRect(key);
     const QSize px = m_tileSize;
     const qreal scale = px.width() / rect.width();
-    std::weak_ptr<Guard> weak = m_guard;
-    Guard *guard = m_guard.get();
+    std::shared_ptr<Guard> guard = m_guard;
+    std::weak_ptr<TiledView *> self = m_self;
+    std::shared_ptr<const TileSource> source = m_source;
     {
         std::lock_guard lock(guard->mutex);
         ++guard->running;
     }
     QThreadPool *pool = m_pool ? m_pool : QThreadPool::globalInstance();
-    // The guard pointer stays valid while `running` is above zero: stopTileWork waits for it.
-    pool->start([weak, guard, key, gen, rect, px, scale] {
-        QImage image;
-        if (!guard->cancelled) {
-            image = QImage(px, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            QPainter p(&image);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.scale(scale, scale);
-            p.translate(-rect.x(), -rect.y());
-            guard->view->drawTile(p, rect, key.level);
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [weak, key, gen, image] {
-                if (auto g = weak.lock(); g && !g->cancelled)
-                    g->view->deliverTile(key, gen, image);
-            },
-            Qt::QueuedConnection);
-        std::lock_guard lock(guard->mutex);
-        if (--guard->running == 0)
-            guard->idle.notify_all();
-    });
+    pool->start(
+        [guard, self, source, cancelled, key, gen, rect, px, scale] {
+            if (!guard->cancelled && !*cancelled) {
+                QImage image(px, QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::transparent);
+                {
+                    QPainter p(&image);
+                    p.setRenderHint(QPainter::Antialiasing);
+                    p.scale(scale, scale);
+                    p.translate(-rect.x(), -rect.y());
+                    source->drawTile(p, rect, key.level);
+                }
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [self, key, gen, image] {
+                        if (auto view = self.lock())
+                            (*view)->deliverTile(key, gen, image);
+                    },
+                    Qt::QueuedConnection);
+            }
+            std::lock_guard lock(guard->mutex);
+            if (--guard->running == 0)
+                guard->idle.notify_all();
+        },
+        priority);
 }
 
 void TiledView::deliverTile(const Key &key, quint64 generation, const QImage &image)
 {
     auto it = m_pending.find(key);
-    if (it == m_pending.end() || it.value() != generation)
-        return; // invalidated again meanwhile: a newer request is on its way
+    if (it == m_pending.end() || it->generation != generation)
+        return; // invalidated or cancelled meanwhile
     m_pending.erase(it);
-    m_tiles.insert(key, image);
+    if (image.isNull())
+        return;
+    storeTile(key, image);
     m_stale.remove(key);
-    if (m_tiles.size() > kMaxCachedTiles) {
-        const int level = currentLevel();
-        m_tiles.removeIf([level](const auto &entry) { return entry.key().level != level; });
-    }
+    ++g_delivered;
+    trimCache();
     invalidate(tileRect(key));
+}
+
+void TiledView::trimCache()
+{
+    if (m_bytes <= m_budget)
+        return;
+    const int level = currentLevel();
+    const QRectF visible = m_visible;
+    // Other levels first, then by distance from what is visible; visible tiles of the current
+    // level are never dropped (they would only be drawn again at once).
+    QList<std::pair<qreal, Key>> order;
+    for (auto it = m_tiles.cbegin(); it != m_tiles.cend(); ++it) {
+        const QRectF r = tileRect(it.key());
+        const bool current = it.key().level == level;
+        if (current && r.intersects(visible))
+            continue;
+        order.append({ (current ? 0 : 1e15) + distance(r, visible), it.key() });
+    }
+    std::sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (const auto &entry : order) {
+        if (m_bytes <= m_budget)
+            break;
+        removeTile(entry.second);
+    }
 }
 
 void TiledView::waitForTiles()
 {
-    // Each round delivers finished tiles; delivering never queues new ones, painting does.
-    while (!m_pending.isEmpty()) {
-        {
-            std::unique_lock lock(m_guard->mutex);
-            m_guard->idle.wait(lock, [this] { return m_guard->running == 0; });
-        }
-        QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    if (m_pending.isEmpty())
+        return;
+    {
+        std::unique_lock lock(m_guard->mutex);
+        m_guard->idle.wait(lock, [this] { return m_guard->running == 0; });
     }
+    // Every finished task posted its result before it stopped running: deliver them. Delivering
+    // never queues new tiles (painting does); what is still pending was cancelled and never comes.
+    QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    const QList<Key> gone = m_pending.keys();
+    for (const Key &k : gone)
+        dropPending(k);
 }
 
 void TiledView::drawRect(QPainter &painter, const QRectF &rect)
@@ -192,37 +293,80 @@ void TiledView::drawRect(QPainter &painter, const QRectF &rect)
         m_tileScale = scale;
         m_tiles.clear();
         m_stale.clear();
-        for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
-            ++m_generation[it.key()];
-        m_pending.clear();
+        m_bytes = 0;
+        const QList<Key> pending = m_pending.keys();
+        for (const Key &k : pending)
+            dropPending(k);
     }
+    m_visible = visibleBounds();
     const int level = currentLevel();
     const QRectF area = rect.intersected(bounds());
+
+    // Queued tiles that scrolled out of reach (beyond a tile's margin) are not worth drawing.
+    const QRectF unit = tileRect({ level, 0, 0 });
+    const QRectF reach = m_visible.adjusted(-unit.width(), -unit.height(), unit.width(), unit.height());
+    QList<Key> away;
+    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
+        if (it.key().level != level || !tileRect(it.key()).intersects(reach))
+            away.append(it.key());
+    }
+    for (const Key &k : away)
+        dropPending(k);
     if (area.isEmpty())
         return;
+
+    // Each tile goes to whole device pixels: its edges are computed once per column and row, so
+    // neighbours share them exactly and no seam or overlap shows at fractional zooms.
+    const QTransform world = painter.worldTransform();
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const bool axisAligned = world.type() <= QTransform::TxScale;
+    const auto snapX = [&](qreal x) { return std::round((world.m11() * x + world.dx()) * dpr) / dpr; };
+    const auto snapY = [&](qreal y) { return std::round((world.m22() * y + world.dy()) * dpr) / dpr; };
+    const auto drawTileImage = [&](const QRectF &r, const QImage &image) {
+        if (!axisAligned) {
+            painter.drawImage(r, image);
+            return;
+        }
+        const QRectF device(
+            QPointF(snapX(r.left()), snapY(r.top())), QPointF(snapX(r.right()), snapY(r.bottom())));
+        if (device.isEmpty())
+            return;
+        painter.save();
+        painter.resetTransform();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.drawImage(device.normalized(), image);
+        painter.restore();
+    };
+
     // Fallback first: tiles of other levels under the area, so nothing flashes empty.
     for (auto it = m_tiles.cbegin(); it != m_tiles.cend(); ++it) {
         if (it.key().level == level)
             continue;
         const QRectF r = tileRect(it.key());
         if (r.intersects(area))
-            painter.drawImage(r, it.value());
+            drawTileImage(r, it.value());
     }
-    const QRectF unit = tileRect({ level, 0, 0 });
     const int c0 = int(std::floor(area.left() / unit.width())),
               c1 = int(std::ceil(area.right() / unit.width()));
     const int r0 = int(std::floor(area.top() / unit.height())),
               r1 = int(std::ceil(area.bottom() / unit.height()));
+    const QPointF centre = m_visible.isEmpty() ? area.center() : m_visible.center();
     for (int row = r0; row < r1; ++row) {
         for (int col = c0; col < c1; ++col) {
             const Key key { level, col, row };
+            const QRectF r = tileRect(key);
             auto it = m_tiles.constFind(key);
             if (it != m_tiles.cend())
-                painter.drawImage(tileRect(key), it.value());
-            if (it == m_tiles.cend() || m_stale.contains(key))
-                requestTile(key);
+                drawTileImage(r, it.value());
+            if (it == m_tiles.cend() || m_stale.contains(key)) {
+                // Visible tiles first, the nearest to the middle of the view before the others.
+                const qreal far = QLineF(r.center(), centre).length() / std::max<qreal>(1, unit.width());
+                const int priority = (r.intersects(m_visible) ? kVisiblePriority : 0) - int(far);
+                requestTile(key, priority);
+            }
         }
     }
+    trimCache();
 }
 
 } // namespace ui

@@ -1,11 +1,14 @@
 #pragma once
 // A view whose content is drawn in tiles on worker threads (QThreadPool), at levels of detail that
-// follow the current zoom. Invalidating a rectangle drops the tiles it touches and queues them
-// again; finished tiles come back to the main thread through a weak guard, so a tile that finishes
-// after its view went away, or after its rectangle was invalidated again, is dropped.
-// Thread contract: everything but drawTile runs on the main thread. drawTile runs on pool threads,
-// may run for several tiles at once and must only read state that is safe to share (copies taken
-// on the main thread, or data with its own lock).
+// follow the current zoom. The content comes as a TileSource snapshot; workers hold the snapshot,
+// never the view. Tiles under the visible rectangle are queued first (nearest first) and tiles
+// that scrolled out of reach before they started are cancelled. Finished tiles come back to the
+// main thread through a weak guard, so a tile that finishes after its view went away, or after
+// its rectangle was invalidated again, is dropped. Cached tiles stay under a byte budget: past it,
+// the tiles farthest from the visible rectangle go first (other levels before the current one).
+// Tiles are drawn on whole device pixels, so neighbours meet without seams at any zoom.
+// Thread contract: main thread only; the source's drawTile runs on pool threads.
+#include "platform/uikit/TileSource.h"
 #include "platform/uikit/View.h"
 
 #include <QHash>
@@ -25,6 +28,11 @@ public:
     explicit TiledView(const QRectF &frame = {});
     ~TiledView() override;
 
+    // The content snapshot tiles are drawn from (none: nothing is drawn). Replacing it keeps the
+    // cached tiles: invalidate what changed (or everything) after setting the new snapshot.
+    const std::shared_ptr<const TileSource> &tileSource() const { return m_source; }
+    void setTileSource(std::shared_ptr<const TileSource> source);
+
     // Tile edge in device pixels.
     QSize tileSize() const { return m_tileSize; }
     void setTileSize(const QSize &size);
@@ -39,6 +47,11 @@ public:
     // The level used for the current zoom and screen scale.
     int currentLevel() const;
 
+    // Bytes the cached tiles may hold (64 MB by default).
+    qint64 tileCacheBudget() const { return m_budget; }
+    void setTileCacheBudget(qint64 bytes);
+    qint64 tileCacheBytes() const { return m_bytes; }
+
     // Drops the tiles that touch rect (bounds coordinates) and draws them again.
     void invalidateTiles(const QRectF &rect);
     void invalidateAllTiles();
@@ -48,17 +61,13 @@ public:
     // Blocks until every queued tile has been drawn and delivered (tests, shutdown).
     void waitForTiles();
     int pendingTiles() const { return int(m_pending.size()); }
+    // Tiles taken into any tiled view's cache in this process (tests count deliveries).
+    static int tilesDelivered();
 
     void drawRect(QPainter &painter, const QRectF &rect) override;
 
-protected:
-    // Stops queued tiles and waits for running ones. A subclass whose drawTile reads its own
-    // members calls this first in its destructor (the base destructor runs too late for that).
+    // Cancels queued tiles and waits for running ones (shutdown; never needed for safety).
     void stopTileWork();
-
-    // Draws the content of `rect` (bounds coordinates) into a painter already scaled to the tile.
-    // Runs on a pool thread.
-    virtual void drawTile(QPainter &painter, const QRectF &rect, int level) const = 0;
 
 private:
     struct Key
@@ -68,21 +77,38 @@ private:
     };
     friend size_t qHash(const Key &k, size_t seed) { return qHashMulti(seed, k.level, k.col, k.row); }
     struct Guard;
+    struct Pending
+    {
+        quint64 generation;
+        std::shared_ptr<std::atomic<bool>> cancelled;
+    };
     QRectF tileRect(const Key &key) const;
-    void requestTile(const Key &key);
+    void requestTile(const Key &key, int priority);
     void deliverTile(const Key &key, quint64 generation, const QImage &image);
+    void dropPending(const Key &key);
+    void storeTile(const Key &key, const QImage &image);
+    void removeTile(const Key &key);
+    // Drops the farthest tiles until the cache fits its budget.
+    void trimCache();
+    // The part of the bounds the window shows (clipped by every clipping ancestor).
+    QRectF visibleBounds() const;
 
+    std::shared_ptr<const TileSource> m_source;
     QSize m_tileSize { 256, 256 };
     int m_levels = 1;
     int m_bias = 0;
     qreal m_zoom = 1;
+    qint64 m_budget = 64 << 20;
+    qint64 m_bytes = 0;
     QThreadPool *m_pool = nullptr;
     QHash<Key, QImage> m_tiles;
-    QHash<Key, quint64> m_pending;
+    QHash<Key, Pending> m_pending;
     QHash<Key, quint64> m_generation;
     QSet<Key> m_stale;
+    QRectF m_visible; // as of the last paint
     qreal m_tileScale = 0; // screen scale the cached tiles were keyed for
     std::shared_ptr<Guard> m_guard;
+    std::shared_ptr<TiledView *> m_self; // deliveries hold it weakly
 };
 
 } // namespace ui

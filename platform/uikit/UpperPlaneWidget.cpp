@@ -1,6 +1,7 @@
 #include "platform/uikit/UpperPlaneWidget.h"
 
 #include "platform/uikit/HostWidget.h"
+#include "platform/uikit/Layer.h"
 #include "platform/uikit/ViewRenderer.h"
 
 #include <QApplication>
@@ -21,32 +22,77 @@ UpperPlaneWidget::UpperPlaneWidget(HostWidget *host)
     hide();
 }
 
+namespace {
+
+bool drawsItself(View &v)
+{
+    const Layer &l = *v.layer();
+    const QColor bg = l.backgroundColor();
+    return (bg.isValid() && bg.alpha() > 0) || l.shadowOpacity() > 0 || l.borderWidth() > 0
+        || !l.contents().isNull() || !l.sublayers().isEmpty() || (v.drawsContent() && v.overridesDrawRect());
+}
+
+// What a subtree draws on, in window coordinates: a view that draws itself, or has no subviews,
+// covers its whole extent; a container that draws nothing (a clear cover) covers only what its
+// subviews draw.
+QRegion paintedRegion(View &v)
+{
+    if (v.isHidden() || v.layer()->presentationOpacity() <= 0)
+        return {};
+    const QTransform t = v.transformToWindow(true);
+    if (drawsItself(v) || v.subviews().isEmpty())
+        return t.mapRect(v.visualExtent(true)).toAlignedRect();
+    QRegion out;
+    for (const ViewPtr &sub : v.subviews())
+        out += paintedRegion(*sub);
+    if (v.clipsToBounds())
+        out &= t.mapRect(v.layer()->presentationBounds()).toAlignedRect();
+    return out;
+}
+
+} // namespace
+
 void UpperPlaneWidget::sync()
 {
     Window *w = m_host->window();
-    QRegion covered;
+    QRegion covered, input;
     for (View *v : w->upperPlaneViews()) {
         if (v->isHidden())
             continue;
-        covered += v->transformToWindow(true).mapRect(v->visualExtent(true)).toAlignedRect();
+        covered += paintedRegion(*v);
+        if (v->isUserInteractionEnabled())
+            input += v->transformToWindow(true).mapRect(v->bounds()).toAlignedRect();
     }
-    covered &= QRect(QPoint(), m_host->size());
+    const QRect all(QPoint(), m_host->size());
+    covered &= all;
+    m_input = input & all;
     if (covered.isEmpty()) {
+        m_covered = QRegion();
         hide();
         return;
     }
-    setGeometry(QRect(QPoint(), m_host->size()));
-    if (mask() != covered)
+    if (geometry() != all)
+        setGeometry(all);
+    if (m_covered != covered || mask() != covered) {
+        // Where the plane stops covering, the views that left were damaged on the host already.
+        m_covered = covered;
         setMask(covered);
+    }
     raise();
     show();
 }
 
+bool UpperPlaneWidget::takesInputOver(const QRect &rect) const
+{
+    return isVisible() && m_input.intersects(rect);
+}
+
 void UpperPlaneWidget::paintEvent(QPaintEvent *event)
 {
+    ++m_paints;
     QPainter p(this);
     ViewRenderer renderer(devicePixelRatioF());
-    renderer.render(*m_host->window(), p, QRectF(event->rect()), ViewRenderer::Plane::Upper);
+    renderer.renderSubtrees(m_host->window()->upperPlaneViews(), p, event->region());
 }
 
 bool UpperPlaneWidget::event(QEvent *event)

@@ -8,19 +8,32 @@
 #include "platform/uikit/Window.h"
 
 #include <QPainter>
+#include <QPicture>
 #include <algorithm>
+#include <typeindex>
+#include <unordered_map>
 
 namespace ui {
 
 namespace {
 constexpr qreal kMinimumHitAlpha = 0.01;
-// Views alive with paintsAboveNativeWidgets set; lets the window skip looking for them.
-int g_aboveNativeCount = 0;
+// Views alive with paintsAboveNativeWidgets set: the window finds its upper plane here instead
+// of walking its tree.
+QList<View *> &aboveNativeViews()
+{
+    static QList<View *> views;
+    return views;
+}
 } // namespace
 
 bool View::anyPaintsAboveNativeWidgets()
 {
-    return g_aboveNativeCount > 0;
+    return !aboveNativeViews().isEmpty();
+}
+
+const QList<View *> &View::viewsPaintingAboveNativeWidgets()
+{
+    return aboveNativeViews();
 }
 
 View::View(const QRectF &frame)
@@ -44,7 +57,7 @@ void View::init(const QRectF &frame)
 View::~View()
 {
     if (m_aboveNative)
-        --g_aboveNativeCount;
+        aboveNativeViews().removeOne(this);
     for (const auto &r : m_recognizers) {
         r->m_view = nullptr;
         r->viewChanged(nullptr);
@@ -377,7 +390,10 @@ void View::setPaintsAboveNativeWidgets(bool on)
     if (on == m_aboveNative)
         return;
     m_aboveNative = on;
-    g_aboveNativeCount += on ? 1 : -1;
+    if (on)
+        aboveNativeViews().append(this);
+    else
+        aboveNativeViews().removeOne(this);
     invalidateAll();
 }
 
@@ -501,10 +517,68 @@ void View::setNeedsDisplayInRect(const QRectF &rect)
     invalidate(rect);
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+bool View::overridesDrawRect() const
+{
+    // The function a virtual call would reach, read from the object's table without calling it
+    // (GCC's bound member function extraction): no drawing, no image, no side effect.
+    using Draw = void (*)(View *, QPainter &, const QRectF &);
+    static View plain;
+    static const Draw base = (Draw)(plain.*(&View::drawRect));
+    auto *self = const_cast<View *>(this);
+    return (Draw)(self->*(&View::drawRect)) != base;
+}
+#pragma GCC diagnostic pop
+#else
+bool View::overridesDrawRect() const
+{
+    // One dry run per class into a recording painter: no pixels, and the base drawRect marks the
+    // probed view as drawing nothing. Only the main thread paints, so the table needs no lock.
+    static std::unordered_map<std::type_index, bool> known;
+    const std::type_index type(typeid(*this));
+    if (const auto it = known.find(type); it != known.end())
+        return it->second;
+    auto *self = const_cast<View *>(this);
+    const bool before = self->m_drawsContent;
+    self->m_drawsContent = true;
+    {
+        QPicture picture;
+        QPainter p(&picture);
+        GraphicsContext::Scope scope(&p);
+        const QRectF corner(bounds().topLeft(), QSizeF(1, 1)); // little to draw, whatever the size
+        p.setClipRect(corner);
+        self->drawRect(p, corner);
+    }
+    const bool overrides = self->m_drawsContent;
+    self->m_drawsContent = before && overrides;
+    known.emplace(type, overrides);
+    return overrides;
+}
+#endif
+
+bool View::paintsDirectly(qreal scale) const
+{
+    if (m_direct)
+        return true;
+    const QSize px = BackingImage::pixelSize(bounds().size(), scale);
+    return qint64(px.width()) * px.height() > BackingImage::kMaxPixels;
+}
+
 void View::updateBackingImage(qreal scale)
 {
     if (!m_drawsContent)
         return;
+    if (!overridesDrawRect()) {
+        m_drawsContent = false;
+        m_backing.clear();
+        return;
+    }
+    if (paintsDirectly(scale)) {
+        m_backing.clear();
+        return;
+    }
     m_backing.update(
         bounds(), scale, m_contentMode == ContentMode::Redraw, [this](QPainter &p, const QRectF &r) {
             GraphicsContext::Scope scope(&p);
@@ -611,7 +685,19 @@ void View::invalidate(const QRectF &boundsRect)
 {
     if (!m_window || boundsRect.isEmpty())
         return;
-    m_window->invalidateWindowRect(transformToWindow(true).mapRect(boundsRect));
+    // Up to the root, cut by every ancestor that clips: what a clip hides needs no paint.
+    QRectF r = boundsRect;
+    for (const View *v = this; v; v = v->m_superview) {
+        if (v->m_layer->masksToBounds()) {
+            r = r.intersected(v->m_layer->presentationBounds());
+            if (r.isEmpty())
+                return;
+        }
+        if (!v->m_superview)
+            break; // window coordinates are the root's bounds coordinates
+        r = v->m_layer->transformToParent(true).mapRect(r);
+    }
+    m_window->invalidateWindowRect(r);
 }
 
 void View::invalidateAll()

@@ -162,6 +162,8 @@ public:
     // Draws this view's own content in bounds coordinates (bounds().topLeft() at the origin of
     // the bounds, as in the touch interface). A view that does not override it draws nothing and
     // keeps no backing image. The painter is also GraphicsContext::current() during the call.
+    // Whether a class overrides it is read from the class without calling it (a dry run into a
+    // recording painter where the compiler cannot tell), so overrides never call the base.
     virtual void drawRect(QPainter &painter, const QRectF &rect);
     // Drops the backing image (or the part in rect) so drawRect runs again on the next paint.
     void setNeedsDisplay();
@@ -172,6 +174,8 @@ public:
     void setPaintsAboveNativeWidgets(bool on);
     // Whether any view of the process is so marked (a quick exit for the planes' bookkeeping).
     static bool anyPaintsAboveNativeWidgets();
+    // Every view of the process so marked, in no particular order.
+    static const QList<View *> &viewsPaintingAboveNativeWidgets();
 
     // ---- Editing -------------------------------------------------------------------------
     // Makes the first responder inside this view resign; with force, even when it refuses.
@@ -207,9 +211,14 @@ public:
     // ---- Renderer support (used by ViewRenderer and Window) -------------------------------
     // The backing image of drawRect, valid while drawsContent() and not dirty.
     bool drawsContent() const { return m_drawsContent; }
-    // Views too large for one image (tiled content) draw straight into the window's painter,
-    // clipped to the damaged area, on every paint.
+    // Views that ask for it (tiled content, pictures that must stay sharp under zoom) draw
+    // straight into the window's painter, clipped to the damaged area, on every paint.
     bool drawsWithoutBackingImage() const { return m_direct; }
+    // Whether the view draws straight into the window's painter at this device scale: when it
+    // asks to, or when its image would pass BackingImage::kMaxPixels.
+    bool paintsDirectly(qreal scale) const;
+    // Whether the class overrides drawRect (decided without drawing or an image).
+    bool overridesDrawRect() const;
     const QImage &backingImage() const { return m_backing.image(); }
     // Renders this view's content into its backing image at the given device scale when dirty.
     void updateBackingImage(qreal scale);
@@ -272,8 +281,8 @@ private:
     ContentMode m_contentMode = ContentMode::ScaleToFill;
     QColor m_tintColor;
 
-    // Backing image of drawRect. m_drawsContent turns false the first time the base drawRect
-    // runs: such a view paints only its layer look.
+    // Backing image of drawRect. m_drawsContent turns false once the class is known not to
+    // override drawRect (or the base drawRect runs): such a view paints only its layer look.
     bool m_drawsContent = true;
     bool m_direct = false;
     BackingImage m_backing;

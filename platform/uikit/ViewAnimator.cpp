@@ -47,6 +47,58 @@ qreal lerp(qreal a, qreal b, double t)
     return a + (b - a) * t;
 }
 
+// An affine transform as scale, shear, rotation and translation (Qt's row vectors: the first row
+// is sx times the rotated x axis, the second sy times the rotated y axis plus shear along x).
+struct Decomposed
+{
+    qreal sx, sy, shear, angle, dx, dy;
+};
+
+Decomposed decompose(const QTransform &m)
+{
+    Decomposed d { 1, 1, 0, 0, m.dx(), m.dy() };
+    qreal ax = m.m11(), ay = m.m12(), bx = m.m21(), by = m.m22();
+    d.sx = std::hypot(ax, ay);
+    if (d.sx == 0)
+        return d;
+    if (ax * by - ay * bx < 0)
+        d.sx = -d.sx; // a mirror: carried by the x scale, so the angle stays continuous
+    ax /= d.sx;
+    ay /= d.sx;
+    qreal k = ax * bx + ay * by;
+    bx -= k * ax;
+    by -= k * ay;
+    d.sy = std::hypot(bx, by);
+    d.shear = d.sy == 0 ? 0 : k / d.sy;
+    d.angle = std::atan2(ay, ax);
+    return d;
+}
+
+QTransform compose(const Decomposed &d)
+{
+    const qreal c = std::cos(d.angle), s = std::sin(d.angle);
+    return QTransform(d.sx * c, d.sx * s, d.sy * (d.shear * c - s), d.sy * (d.shear * s + c), d.dx, d.dy);
+}
+
+// Blends two affine transforms part by part, the rotation along the shorter way round, so a
+// rotated view keeps its size while it turns (an element-wise blend would shrink it half-way).
+QTransform blendTransforms(const QTransform &p, const QTransform &q, double t)
+{
+    if (!p.isAffine() || !q.isAffine()) {
+        return QTransform(lerp(p.m11(), q.m11(), t), lerp(p.m12(), q.m12(), t), lerp(p.m13(), q.m13(), t),
+            lerp(p.m21(), q.m21(), t), lerp(p.m22(), q.m22(), t), lerp(p.m23(), q.m23(), t),
+            lerp(p.m31(), q.m31(), t), lerp(p.m32(), q.m32(), t), lerp(p.m33(), q.m33(), t));
+    }
+    const Decomposed a = decompose(p), b = decompose(q);
+    qreal turn = b.angle - a.angle;
+    while (turn > M_PI)
+        turn -= 2 * M_PI;
+    while (turn < -M_PI)
+        turn += 2 * M_PI;
+    return compose({ lerp(a.sx, b.sx, t), lerp(a.sy, b.sy, t), lerp(a.shear, b.shear, t), a.angle + turn * t,
+        lerp(a.dx, b.dx, t), lerp(a.dy, b.dy, t) });
+}
+
 } // namespace
 
 ViewAnimator &ViewAnimator::shared()
@@ -150,12 +202,7 @@ QVariant ViewAnimator::interpolate(const QVariant &a, const QVariant &b, double 
     case QMetaType::Double:
         return lerp(a.toDouble(), b.toDouble(), t);
     default: {
-        // Element-wise blend: exact for translations and scales, which is what views animate.
-        const QTransform p = a.value<QTransform>(), q = b.value<QTransform>();
-        return QVariant::fromValue(
-            QTransform(lerp(p.m11(), q.m11(), t), lerp(p.m12(), q.m12(), t), lerp(p.m13(), q.m13(), t),
-                lerp(p.m21(), q.m21(), t), lerp(p.m22(), q.m22(), t), lerp(p.m23(), q.m23(), t),
-                lerp(p.m31(), q.m31(), t), lerp(p.m32(), q.m32(), t), lerp(p.m33(), q.m33(), t)));
+        return QVariant::fromValue(blendTransforms(a.value<QTransform>(), b.value<QTransform>(), t));
     }
     }
 }

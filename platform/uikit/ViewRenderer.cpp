@@ -1,7 +1,9 @@
 #include "platform/uikit/ViewRenderer.h"
 
+#include "platform/uikit/BackingImageBudget.h"
 #include "platform/uikit/GraphicsContext.h"
 #include "platform/uikit/Layer.h"
+#include "platform/uikit/ShadowCache.h"
 #include "platform/uikit/View.h"
 
 #include <QPaintDevice>
@@ -23,30 +25,6 @@ QPainterPath roundedPath(const QRectF &r, qreal radius)
     return path;
 }
 
-// A soft shadow without a blur filter: the shape is painted in growing, fainter rings whose
-// alphas add up to the shadow's opacity near the shape.
-void paintShadow(QPainter &p, const Layer &layer, const QRectF &bounds)
-{
-    QPainterPath shape
-        = layer.shadowPath().isEmpty() ? roundedPath(bounds, layer.cornerRadius()) : layer.shadowPath();
-    shape.translate(layer.shadowOffset().width(), layer.shadowOffset().height());
-    QColor c = layer.shadowColor();
-    const qreal total = std::clamp<qreal>(layer.shadowOpacity(), 0, 1) * c.alphaF();
-    const qreal radius = std::max<qreal>(0, layer.shadowRadius());
-    const int steps = radius < 0.5 ? 1 : std::min(8, int(std::ceil(radius)));
-    p.save();
-    p.setPen(Qt::NoPen);
-    for (int i = steps; i >= 1; --i) {
-        const qreal grow = radius * i / steps;
-        c.setAlphaF(float(total / steps));
-        QPainterPathStroker stroker;
-        stroker.setWidth(grow * 2);
-        stroker.setJoinStyle(Qt::RoundJoin);
-        p.fillPath(shape.united(stroker.createStroke(shape)), c);
-    }
-    p.restore();
-}
-
 bool isDrawn(const Layer &layer)
 {
     return !layer.isHidden() && layer.presentationOpacity() > 0;
@@ -54,7 +32,81 @@ bool isDrawn(const Layer &layer)
 
 } // namespace
 
+namespace {
+// Past this many rectangles one walk over their bounding rectangle is cheaper than one per rect.
+constexpr int kMaxSeparateRects = 12;
+// Rectangles covering this much of their bounding rectangle are painted as that rectangle.
+constexpr qreal kMergeCoverage = 0.7;
+
+QList<QRect> paintRects(const QRegion &dirty)
+{
+    const QRect box = dirty.boundingRect();
+    qint64 area = 0;
+    for (const QRect &r : dirty)
+        area += qint64(r.width()) * r.height();
+    if (dirty.rectCount() <= 1 || dirty.rectCount() > kMaxSeparateRects
+        || area >= kMergeCoverage * qint64(box.width()) * box.height())
+        return { box };
+    return QList<QRect>(dirty.begin(), dirty.end());
+}
+} // namespace
+
+void ViewRenderer::render(View &root, QPainter &painter, const QRegion &dirty, Plane plane)
+{
+    if (dirty.isEmpty())
+        return;
+    BackingImageBudget &budget = BackingImageBudget::shared();
+    budget.beginPass();
+    int painted = 0;
+    for (const QRect &r : paintRects(dirty)) {
+        painter.save();
+        painter.setClipRect(r, Qt::IntersectClip);
+        renderArea(root, painter, QRectF(r), plane);
+        painter.restore();
+        painted += m_painted;
+    }
+    m_painted = painted;
+    budget.trim();
+}
+
+void ViewRenderer::renderSubtrees(const QList<View *> &views, QPainter &painter, const QRegion &dirty)
+{
+    m_painted = 0;
+    m_plane = Plane::Both;
+    if (dirty.isEmpty() || views.isEmpty())
+        return;
+    BackingImageBudget &budget = BackingImageBudget::shared();
+    budget.beginPass();
+    for (const QRect &rect : paintRects(dirty)) {
+        const QRectF area(rect);
+        for (View *v : views) {
+            if (!isDrawn(*v->layer()))
+                continue;
+            const QTransform t = v->transformToWindow(true);
+            if (!t.mapRect(v->visualExtent(true)).intersects(area))
+                continue;
+            painter.save();
+            painter.setClipRect(rect, Qt::IntersectClip);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.setTransform(t, true);
+            painter.setOpacity(painter.opacity() * v->layer()->presentationOpacity());
+            paintView(*v, painter, t.inverted().mapRect(area), false, true);
+            painter.restore();
+        }
+    }
+    budget.trim();
+}
+
 void ViewRenderer::render(View &root, QPainter &painter, const QRectF &dirty, Plane plane)
+{
+    BackingImageBudget &budget = BackingImageBudget::shared();
+    budget.beginPass();
+    renderArea(root, painter, dirty, plane);
+    budget.trim();
+}
+
+void ViewRenderer::renderArea(View &root, QPainter &painter, const QRectF &dirty, Plane plane)
 {
     m_painted = 0;
     m_plane = plane;
@@ -86,7 +138,9 @@ QImage ViewRenderer::renderToImage(View &view, qreal scale)
     m_scale = scale;
     m_painted = 0;
     m_plane = Plane::Both;
+    BackingImageBudget::shared().beginPass();
     paintView(view, p, b, false, false);
+    BackingImageBudget::shared().trim();
     m_scale = saved;
     return image;
 }
@@ -102,7 +156,7 @@ void ViewRenderer::paintView(View &view, QPainter &p, const QRectF &dirty, bool 
     if (drawOwn) {
         ++m_painted;
         if (layer.shadowOpacity() > 0)
-            paintShadow(p, layer, b);
+            ShadowCache::shared().paint(p, layer, b, m_scale);
     }
     p.save();
     if (layer.masksToBounds()) {
@@ -194,7 +248,10 @@ void ViewRenderer::paintViewContent(View &view, QPainter &p, const QRectF &bound
 {
     if (!view.drawsContent())
         return;
-    if (view.drawsWithoutBackingImage()) {
+    if (view.paintsDirectly(m_scale)) {
+        // Views that asked to draw directly are not probed: a dry run would start their work.
+        if (!view.drawsWithoutBackingImage() && !view.overridesDrawRect())
+            return;
         p.save();
         // Only the damaged part: a tiled view asks for the tiles under it and no others.
         QRectF area = dirty.intersected(bounds);
@@ -233,7 +290,7 @@ void ViewRenderer::paintSublayers(Layer &layer, QPainter &p)
 void ViewRenderer::paintLayerLook(Layer &layer, QPainter &p, const QRectF &b)
 {
     if (layer.shadowOpacity() > 0)
-        paintShadow(p, layer, b);
+        ShadowCache::shared().paint(p, layer, b, m_scale);
     p.save();
     if (layer.masksToBounds())
         p.setClipPath(roundedPath(b, layer.cornerRadius()), Qt::IntersectClip);

@@ -5,6 +5,7 @@
 // Views marked to paint above native widgets are left out of the lower plane and painted alone on
 // the upper plane. Thread contract: main thread only.
 #include <QImage>
+#include <QList>
 #include <QRectF>
 #include <QRegion>
 
@@ -28,6 +29,12 @@ public:
     // Paints root (usually a Window) with its window coordinates mapped to the painter's current
     // coordinates, limited to dirty (window coordinates; empty means everything).
     void render(View &root, QPainter &painter, const QRectF &dirty, Plane plane = Plane::Lower);
+    // The same over a region: each of its rectangles is painted on its own (clipped), unless
+    // one pass over their bounding rectangle is cheaper. One paint pass of the backing budget.
+    void render(View &root, QPainter &painter, const QRegion &dirty, Plane plane = Plane::Lower);
+    // Paints only the given subtrees (the upper plane's views), each placed by its transform to
+    // the window, over a region in window coordinates. Their ancestors are not painted.
+    void renderSubtrees(const QList<View *> &views, QPainter &painter, const QRegion &dirty);
     // Renders a view and its subviews into a new image of its bounds size (at its own origin,
     // ignoring its own transform and position).
     QImage renderToImage(View &view, qreal scale = 1);
@@ -36,6 +43,7 @@ public:
     int viewsPainted() const { return m_painted; }
 
 private:
+    void renderArea(View &root, QPainter &painter, const QRectF &dirty, Plane plane);
     void paintView(
         View &view, QPainter &painter, const QRectF &dirtyInParent, bool upperOnly, bool insideUpper);
     void paintLayerLook(Layer &layer, QPainter &painter, const QRectF &bounds);

@@ -2,6 +2,7 @@
 
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Application.h"
+#include "platform/uikit/BackingImageBudget.h"
 #include "platform/uikit/Event.h"
 #include "platform/uikit/HostWidget.h"
 #include "platform/uikit/NativeWidgetView.h"
@@ -33,6 +34,15 @@ Window::Window(const QRectF &frame)
     : View(frame)
 {
     m_window = this;
+    updateBudgetShare();
+}
+
+void Window::updateBudgetShare()
+{
+    BackingImageBudget &budget = BackingImageBudget::shared();
+    budget.removeWindowShare(m_budgetShare);
+    m_budgetShare = BackingImageBudget::windowShare(bounds().width(), bounds().height(), m_scale);
+    budget.addWindowShare(m_budgetShare);
 }
 
 Window::~Window()
@@ -45,6 +55,7 @@ Window::~Window()
     for (const ViewPtr &v : subs)
         v->removeFromSuperview();
     m_rootViewController.reset();
+    BackingImageBudget::shared().removeWindowShare(m_budgetShare);
 }
 
 void Window::setRootViewController(const ViewControllerPtr &controller)
@@ -95,6 +106,7 @@ void Window::setScreenScale(qreal scale)
     if (scale <= 0 || scale == m_scale)
         return;
     m_scale = scale;
+    updateBudgetShare();
     invalidateAll();
 }
 
@@ -377,21 +389,35 @@ void Window::unregisterNativeWidgetView(NativeWidgetView *view)
     m_nativeViews.removeAll(view);
 }
 
-static void collectUpper(View *v, QList<View *> &out)
+namespace {
+// Where a view comes in the paint order of its window: indices in paint order from the root down.
+QList<int> paintOrderPath(const View *v)
 {
-    for (View *s : v->subviewsInPaintOrder()) {
-        if (s->paintsAboveNativeWidgets())
-            out.append(s);
-        else
-            collectUpper(s, out);
-    }
+    QList<int> path;
+    for (; v->superview(); v = v->superview())
+        path.prepend(int(v->superview()->subviewsInPaintOrder().indexOf(const_cast<View *>(v))));
+    return path;
 }
+} // namespace
 
 QList<View *> Window::upperPlaneViews() const
 {
+    // From the process's short list of marked views, not by walking the tree: those in this
+    // window and not inside another marked view, in paint order.
+    QList<std::pair<QList<int>, View *>> found;
+    for (View *v : View::viewsPaintingAboveNativeWidgets()) {
+        if (v->window() != this || v == this)
+            continue;
+        bool nested = false;
+        for (const View *a = v->superview(); a && !nested; a = a->superview())
+            nested = a->paintsAboveNativeWidgets();
+        if (!nested)
+            found.append({ paintOrderPath(v), v });
+    }
+    std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QList<View *> out;
-    if (View::anyPaintsAboveNativeWidgets())
-        collectUpper(const_cast<Window *>(this), out);
+    for (const auto &entry : found)
+        out.append(entry.second);
     return out;
 }
 
@@ -420,6 +446,7 @@ void Window::dismissPresentations()
 
 void Window::boundsSizeChanged(const QSizeF &)
 {
+    updateBudgetShare();
     // A handler may take another presentation down: look each owner up again before its call.
     std::vector<const void *> owners;
     for (const auto &entry : m_presentations)

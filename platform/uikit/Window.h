@@ -112,6 +112,8 @@ protected:
 private:
     struct Sequence;
     void noteInput(double time);
+    // Keeps this window's share of the backing image budget in step with its size and scale.
+    void updateBudgetShare();
     void deliver(int id, Touch::Phase phase, double time, KeyModifierFlags flags);
     View *hitView(const QPointF &windowPoint);
 
@@ -119,6 +121,7 @@ private:
     Responder *m_firstResponder = nullptr;
     HostWidget *m_host = nullptr;
     qreal m_scale = 1;
+    qint64 m_budgetShare = 0;
     double m_lastInput = 0;
     bool m_key = false;
     int m_nextTouchId = 1;

@@ -83,3 +83,22 @@ TEST(Label, DrawsRealTextIntoAPdf)
     EXPECT_TRUE(buffer.data().contains("/Font"));
     EXPECT_FALSE(buffer.data().contains("/Subtype /Image"));
 }
+
+TEST(Label, MeasuringAgainAtAWidthReusesItsLayout)
+{
+    Label label;
+    label.setNumberOfLines(0);
+    label.setText("a row of text long enough to wrap at the narrow width");
+    const int start = label.layoutsMade();
+    const QSizeF narrow = label.sizeThatFits({ 80, 0 });
+    const QSizeF wide = label.sizeThatFits({ 400, 0 });
+    EXPECT_EQ(label.layoutsMade(), start + 2);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(label.sizeThatFits({ 80, 0 }), narrow);
+        EXPECT_EQ(label.sizeThatFits({ 400, 0 }), wide);
+    }
+    EXPECT_EQ(label.layoutsMade(), start + 2) << "widths laid out before are not laid out again";
+    label.setText("short");
+    EXPECT_LT(label.sizeThatFits({ 400, 0 }).width(), wide.width()) << "new text is measured anew";
+    EXPECT_EQ(label.layoutsMade(), start + 3);
+}

@@ -117,3 +117,17 @@ TEST(ScrollView, InsetsWidenTheReachableOffsets)
     EXPECT_EQ(s.scroll->maximumContentOffset(), QPointF(1000 + 40 - 400, 1400 + 30 - 300));
     EXPECT_EQ(s.scroll->clampedOffset({ -100, 5000 }), QPointF(-10, 1130));
 }
+
+TEST(ScrollView, DestroyedDelegateIsNeverCalled)
+{
+    Stage stage;
+    {
+        Zoomer gone;
+        stage.scroll->setDelegate(&gone);
+        stage.scroll->setContentOffset(QPointF(0, 10));
+        EXPECT_EQ(gone.scrolls, 1);
+    } // destroyed without unhooking itself
+    EXPECT_EQ(stage.scroll->delegate(), nullptr);
+    stage.scroll->setContentOffset(QPointF(0, 20)); // would call into freed memory
+    EXPECT_EQ(stage.scroll->contentOffset(), QPointF(0, 20));
+}

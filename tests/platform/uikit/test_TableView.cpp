@@ -197,3 +197,31 @@ TEST(TableView, ReloadDropsSelectionAndFollowsNewCounts)
     EXPECT_FALSE(s.table->indexPathForSelectedRow().has_value());
     EXPECT_EQ(s.table->visibleCells().size(), 1);
 }
+
+TEST(TableView, DestroyedDelegateIsNeverCalled)
+{
+    Stage stage(true);
+    struct Heights : TableViewDelegate
+    {
+        int asked = 0;
+        std::optional<qreal> heightForRowAtIndexPath(TableView *, const IndexPath &) override
+        {
+            ++asked;
+            return 60;
+        }
+    };
+    {
+        Heights gone;
+        stage.table->setDelegate(&gone);
+        stage.table->reloadData();
+        stage.table->layoutIfNeeded();
+        EXPECT_GT(gone.asked, 0);
+    } // destroyed without unhooking itself
+    EXPECT_EQ(stage.table->tableDelegate(), nullptr);
+    EXPECT_EQ(stage.table->delegate(), nullptr);
+    stage.table->reloadData(); // would ask freed memory for heights
+    stage.table->layoutIfNeeded();
+    stage.table->setContentOffset(QPointF(0, 100));
+    stage.tap(QPointF(100, 30));
+    EXPECT_TRUE(stage.model.selected.isEmpty()) << "the data source's delegate half was replaced";
+}

@@ -2,10 +2,14 @@
 // over their views, key commands not swallowed by a focused text field.
 #include "platform/uikit/Event.h"
 #include "platform/uikit/HostWidget.h"
+#include "platform/uikit/KeyCommand.h"
+#include "platform/uikit/Layer.h"
+#include "platform/uikit/ModalOverlay.h"
 #include "platform/uikit/NativeWidgetView.h"
 #include "platform/uikit/UpperPlaneWidget.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -200,4 +204,126 @@ TEST(HostWidget, UpperPlaneCoversOnlyItsViews)
     popover->removeFromSuperview();
     host.syncNow();
     EXPECT_FALSE(host.upperPlane()->isVisible());
+}
+
+TEST(HostWidget, UpperPlaneRepaintsOnlyWhereItsViewsAre)
+{
+    HostWidget host;
+    host.resize(600, 400);
+    host.show();
+    auto below = std::make_shared<View>(QRectF(0, 0, 600, 400));
+    below->setBackgroundColor(Qt::white);
+    host.window()->addSubview(below);
+    auto field = std::make_shared<NativeWidgetView>(QRectF(400, 300, 150, 30));
+    auto *edit = new QLineEdit;
+    field->setWidget(edit);
+    below->addSubview(field);
+    // A clear full-window cover with a popover on it, as Popover and PopupMenu present.
+    ModalOverlay overlay(host.window(), QColor(Qt::transparent), {});
+    auto bubble = std::make_shared<View>(QRectF(100, 100, 120, 80));
+    bubble->setBackgroundColor(Qt::blue);
+    bubble->layer()->setShadowOpacity(0.3);
+    bubble->layer()->setShadowRadius(6);
+    overlay.view()->addSubview(bubble);
+    host.syncNow();
+    QApplication::processEvents();
+    UpperPlaneWidget *upper = host.upperPlane();
+    ASSERT_TRUE(upper->isVisible());
+    EXPECT_EQ(upper->mask(), QRegion(bubble->convertRectTo(bubble->visualExtent(), nullptr).toAlignedRect()))
+        << "the bubble and its shadow only, not the clear cover";
+    EXPECT_TRUE(edit->testAttribute(Qt::WA_TransparentForMouseEvents))
+        << "clicks on the field reach the cover";
+
+    struct Case
+    {
+        const char *why;
+        QRectF changed; // a main-plane view appears here
+        bool upperPaints;
+    };
+    const Case cases[] = {
+        { "main-plane changes away from the popover leave the upper plane alone", { 300, 10, 200, 200 },
+            false },
+        { "the native field's area is not the upper plane's either", { 400, 300, 100, 20 }, false },
+        { "a change under the popover shows through it: the plane repaints there", { 150, 150, 20, 20 },
+            true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        const int paints = upper->paintCount();
+        auto v = std::make_shared<View>(c.changed);
+        v->setBackgroundColor(Qt::red);
+        below->addSubview(v);
+        host.syncNow();
+        QApplication::processEvents();
+        EXPECT_EQ(upper->paintCount() > paints, c.upperPaints);
+        v->removeFromSuperview();
+        host.syncNow();
+        QApplication::processEvents();
+    }
+    overlay.close();
+    host.syncNow();
+    EXPECT_FALSE(upper->isVisible());
+    EXPECT_FALSE(edit->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST(HostWidget, FocusedFieldGetsEditingKeysBeforeKeyCommandsOnTheSameKeys)
+{
+    HostWidget host;
+    host.resize(300, 300);
+    struct Root : View
+    {
+        using View::View;
+        QStringList ran;
+        QList<KeyCommand> keyCommands() const override
+        {
+            QList<KeyCommand> out;
+            for (const char *key : { "a", "c", "v", "x", "z", "n" }) {
+                out << KeyCommand(key, KeyModifierCommand,
+                    [this, key](const KeyCommand &) { const_cast<Root *>(this)->ran << key; });
+            }
+            out << KeyCommand("\r", KeyModifierCommand,
+                [this](const KeyCommand &) { const_cast<Root *>(this)->ran << "return"; });
+            out << KeyCommand(KeyCommand::kInputEscape, 0,
+                [this](const KeyCommand &) { const_cast<Root *>(this)->ran << "escape"; });
+            return out;
+        }
+    };
+    auto root = std::make_shared<Root>(QRectF(0, 0, 300, 300));
+    host.window()->addSubview(root);
+    auto field = std::make_shared<NativeWidgetView>(QRectF(10, 10, 200, 30));
+    auto *edit = new QLineEdit;
+    field->setWidget(edit);
+    root->addSubview(field);
+    host.syncNow();
+    ASSERT_TRUE(field->becomeFirstResponder());
+    edit->setText("hello");
+    edit->setCursorPosition(5);
+
+    struct Step
+    {
+        const char *why;
+        Qt::Key key;
+        QString text; // the field's text after the key
+        QStringList ran; // key commands run so far
+    };
+    const Step steps[] = {
+        { "Ctrl+A selects all in the field", Qt::Key_A, "hello", {} },
+        { "Ctrl+C copies the selection", Qt::Key_C, "hello", {} },
+        { "Ctrl+X cuts it", Qt::Key_X, "", {} },
+        { "Ctrl+V pastes it back", Qt::Key_V, "hello", {} },
+        { "Ctrl+Z undoes the paste", Qt::Key_Z, "", {} },
+        { "Ctrl+Return still ends editing through its key command", Qt::Key_Return, "", { "return" } },
+        { "Ctrl+N still reaches its key command", Qt::Key_N, "", { "return", "n" } },
+        { "Escape still reaches its key command", Qt::Key_Escape, "", { "return", "n", "escape" } },
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.why);
+        const Qt::KeyboardModifiers mods = s.key == Qt::Key_Escape ? Qt::NoModifier : Qt::ControlModifier;
+        const QString text = s.key == Qt::Key_Escape ? QString("\x1b") : QString(QChar(s.key & 0x1f));
+        QKeyEvent press(QEvent::KeyPress, s.key, mods, text);
+        QApplication::sendEvent(edit, &press);
+        EXPECT_EQ(edit->text(), s.text);
+        EXPECT_EQ(root->ran, s.ran);
+    }
+    EXPECT_EQ(QApplication::clipboard()->text(), "hello");
 }

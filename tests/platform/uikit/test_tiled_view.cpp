@@ -1,11 +1,14 @@
-// Tiled content: tiles drawn on a pool, levels of detail, invalidation by rectangle, and results
-// that arrive after their view is gone.
+// Tiled content: tiles drawn on a pool from a content snapshot, levels of detail, invalidation by
+// rectangle, seamless tiles at fractional zooms, a bounded cache, priority and cancellation, and
+// results that arrive after their view is gone.
+#include "platform/uikit/ScrollView.h"
 #include "platform/uikit/TiledView.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/Window.h"
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QSemaphore>
 #include <QThreadPool>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -14,25 +17,58 @@ using namespace ui;
 
 namespace {
 
+// A snapshot filling every tile with one colour; counts the tiles it drew (shared with the test).
+class SolidSource : public TileSource
+{
+public:
+    // With a gate, each tile announces itself on `entered` and then waits for the gate.
+    SolidSource(QColor color, std::shared_ptr<std::atomic<int>> draws, QSemaphore *gate = nullptr,
+        QSemaphore *entered = nullptr)
+        : m_color(color)
+        , m_draws(std::move(draws))
+        , m_gate(gate)
+        , m_entered(entered)
+    {
+    }
+    void drawTile(QPainter &p, const QRectF &rect, int) const override
+    {
+        if (m_entered)
+            m_entered->release();
+        if (m_gate)
+            m_gate->acquire();
+        ++*m_draws;
+        p.fillRect(rect, m_color);
+        if (m_gate)
+            m_gate->release();
+    }
+
+private:
+    const QColor m_color;
+    const std::shared_ptr<std::atomic<int>> m_draws;
+    QSemaphore *const m_gate;
+    QSemaphore *const m_entered;
+};
+
 class SolidTiles : public TiledView
 {
 public:
-    using TiledView::TiledView;
-    ~SolidTiles() override { stopTileWork(); } // drawTile reads m_color
-    std::atomic<int> draws { 0 };
-    QColor m_color = Qt::red;
-
-protected:
-    void drawTile(QPainter &p, const QRectF &rect, int) const override
+    explicit SolidTiles(const QRectF &frame, QColor color = Qt::red, QSemaphore *gate = nullptr,
+        QSemaphore *entered = nullptr)
+        : TiledView(frame)
     {
-        const_cast<std::atomic<int> &>(draws)++;
-        p.fillRect(rect, m_color);
+        setColor(color, gate, entered);
     }
+    // A new snapshot; the caller invalidates what changed.
+    void setColor(QColor color, QSemaphore *gate = nullptr, QSemaphore *entered = nullptr)
+    {
+        setTileSource(std::make_shared<SolidSource>(color, draws, gate, entered));
+    }
+    std::shared_ptr<std::atomic<int>> draws = std::make_shared<std::atomic<int>>(0);
 };
 
-QImage paint(Window &w)
+QImage paint(Window &w, qreal scale = 1)
 {
-    return ViewRenderer().renderToImage(w);
+    return ViewRenderer(scale).renderToImage(w, scale);
 }
 
 } // namespace
@@ -47,31 +83,132 @@ TEST(TiledView, TilesArriveFromThePoolAndInvalidationRedrawsOnlyTouchedTiles)
     paint(*window); // queues the four tiles
     EXPECT_EQ(tiles->pendingTiles(), 4);
     tiles->waitForTiles();
-    EXPECT_EQ(tiles->draws.load(), 4);
+    EXPECT_EQ(tiles->draws->load(), 4);
     EXPECT_EQ(paint(*window).pixelColor(75, 75), QColor(Qt::red));
     EXPECT_EQ(tiles->pendingTiles(), 0) << "a full cache queues nothing";
 
-    tiles->m_color = Qt::blue;
+    tiles->setColor(Qt::blue);
     tiles->invalidateTiles(QRectF(60, 60, 10, 10));
     const QImage stale = paint(*window);
     EXPECT_EQ(stale.pixelColor(75, 75), QColor(Qt::red)) << "the old tile shows until the new one arrives";
     tiles->waitForTiles();
-    EXPECT_EQ(tiles->draws.load(), 5);
+    EXPECT_EQ(tiles->draws->load(), 5);
     const QImage fresh = paint(*window);
     EXPECT_EQ(fresh.pixelColor(75, 75), QColor(Qt::blue));
-    EXPECT_EQ(fresh.pixelColor(25, 25), QColor(Qt::red));
+    EXPECT_EQ(fresh.pixelColor(25, 25), QColor(Qt::red)) << "untouched tiles keep the old snapshot's pixels";
 }
 
 TEST(TiledView, ResultAfterTheViewIsGoneIsDropped)
 {
+    QSemaphore gate; // closed: the first tile blocks inside its drawing
+    QSemaphore entered;
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
     auto window = std::make_shared<Window>(QRectF(0, 0, 100, 100));
-    auto tiles = std::make_shared<SolidTiles>(QRectF(0, 0, 100, 100));
+    auto tiles = std::make_shared<SolidTiles>(QRectF(0, 0, 100, 100), Qt::red, &gate, &entered);
+    tiles->setTileSize(QSize(50, 50));
+    tiles->setThreadPool(&pool);
     window->addSubview(tiles);
     paint(*window);
+    ASSERT_EQ(tiles->pendingTiles(), 4);
+    entered.acquire(); // the first tile is running now
+    const auto draws = tiles->draws;
+    const int delivered = TiledView::tilesDelivered();
     tiles->removeFromSuperview();
-    tiles.reset(); // waits for running tiles; their posted results must find nobody
+    tiles.reset(); // does not wait: the running tile holds the snapshot, not the view
+    gate.release();
+    pool.waitForDone();
     QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
-    SUCCEED();
+    EXPECT_EQ(draws->load(), 1) << "the running tile finished; the queued ones were skipped";
+    EXPECT_EQ(TiledView::tilesDelivered(), delivered) << "nothing reached a view that is gone";
+}
+
+TEST(TiledView, SolidFillHasNoSeamsAtFractionalZooms)
+{
+    const qreal zooms[] = { 0.73, 1.37, 2.9 };
+    const qreal scales[] = { 1, 2 };
+    for (const qreal scale : scales) {
+        for (const qreal zoom : zooms) {
+            SCOPED_TRACE(QString("zoom %1 at scale %2").arg(zoom).arg(scale).toStdString());
+            auto window = std::make_shared<Window>(QRectF(0, 0, 300, 300));
+            window->setBackgroundColor(Qt::white);
+            window->setScreenScale(scale);
+            // Tiles of 60 device pixels: many edges land between pixels at these zooms.
+            auto tiles = std::make_shared<SolidTiles>(QRectF(0, 0, 200, 200), QColor(20, 90, 200));
+            tiles->setTileSize(QSize(60, 60));
+            tiles->setLevelsOfDetail(3);
+            tiles->setLevelsOfDetailBias(2);
+            tiles->setZoomScale(zoom);
+            tiles->setTransform(QTransform::fromScale(zoom, zoom));
+            tiles->setCenter(QPointF(150.3, 149.6));
+            window->addSubview(tiles);
+            paint(*window, scale);
+            tiles->waitForTiles();
+            const QImage img = paint(*window, scale);
+            const QRect shown
+                = QRectF(tiles->convertRectTo(tiles->bounds(), nullptr).intersected(window->bounds()))
+                      .adjusted(1, 1, -1, -1) // edge pixels are partly outside the view
+                      .toAlignedRect();
+            const QRect px(shown.topLeft() * scale, shown.size() * scale);
+            int off = 0;
+            for (int y = px.top(); y <= px.bottom(); ++y) {
+                for (int x = px.left(); x <= px.right(); ++x)
+                    off += img.pixel(x, y) != QColor(20, 90, 200).rgba();
+            }
+            EXPECT_EQ(off, 0) << "of " << px.width() * px.height() << " pixels";
+        }
+    }
+}
+
+TEST(TiledView, CacheStaysUnderItsBudgetOverALongScroll)
+{
+    auto window = std::make_shared<Window>(QRectF(0, 0, 800, 600));
+    auto scroll = std::make_shared<ScrollView>(window->bounds());
+    auto tiles = std::make_shared<SolidTiles>(QRectF(0, 0, 800, 100000));
+    const qint64 budget = 8 << 20; // 32 tiles of 256 x 256; one screen needs 16
+    tiles->setTileCacheBudget(budget);
+    scroll->addSubview(tiles);
+    scroll->setContentSize(tiles->bounds().size());
+    window->addSubview(scroll);
+    qint64 peak = 0;
+    int steps = 0;
+    for (qreal y = 0; y < 100000 - 600; y += 550, ++steps) {
+        scroll->setContentOffset(QPointF(0, y));
+        paint(*window);
+        tiles->waitForTiles();
+        const QImage img = paint(*window);
+        ASSERT_EQ(img.pixelColor(400, 300), QColor(Qt::red)) << "the visible tiles are there at " << y;
+        peak = std::max(peak, tiles->tileCacheBytes());
+    }
+    EXPECT_GT(steps, 150);
+    EXPECT_LE(peak, budget);
+    EXPECT_GT(peak, budget / 2) << "the budget is used, not a tiny cache that redraws everything";
+}
+
+TEST(TiledView, TilesThatScrolledAwayBeforeTheyStartAreCancelled)
+{
+    QSemaphore gate;
+    QSemaphore entered;
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    auto window = std::make_shared<Window>(QRectF(0, 0, 400, 300));
+    auto scroll = std::make_shared<ScrollView>(window->bounds());
+    auto tiles = std::make_shared<SolidTiles>(QRectF(0, 0, 400, 20000), Qt::red, &gate, &entered);
+    tiles->setThreadPool(&pool);
+    tiles->setTileSize(QSize(100, 100));
+    scroll->addSubview(tiles);
+    scroll->setContentSize(tiles->bounds().size());
+    window->addSubview(scroll);
+    paint(*window); // 12 tiles queued at the top, the first blocked in the gate
+    ASSERT_EQ(tiles->pendingTiles(), 12);
+    entered.acquire(); // the first one is running: the other eleven wait in the pool's queue
+    scroll->setContentOffset(QPointF(0, 10000));
+    paint(*window); // the top ones are out of reach now
+    EXPECT_EQ(tiles->pendingTiles(), 12) << "only the tiles on screen now wait";
+    gate.release();
+    tiles->waitForTiles();
+    EXPECT_EQ(tiles->draws->load(), 13) << "the blocked tile, then the 12 visible; 11 were skipped";
+    EXPECT_EQ(paint(*window).pixelColor(200, 150), QColor(Qt::red));
 }
 
 TEST(TiledView, LevelOfDetailFollowsZoom)

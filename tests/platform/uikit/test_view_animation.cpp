@@ -4,6 +4,7 @@
 #include "platform/uikit/View.h"
 #include "platform/uikit/ViewAnimator.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace ui;
@@ -201,4 +202,38 @@ TEST_F(ViewAnimation, CompletionMayStartTheNextAnimation)
     EXPECT_EQ(v->layer()->presentationOpacity(), 0);
     at(2);
     EXPECT_EQ(log, (std::vector<std::string> { "first", "second:yes" }));
+}
+
+TEST_F(ViewAnimation, RotationKeepsItsScaleAtEveryTick)
+{
+    struct Case
+    {
+        const char *why;
+        QTransform from, to;
+        qreal scale; // |x axis| and |y axis| expected at every tick
+    };
+    const Case cases[] = {
+        { "a quarter turn: an element-wise blend shrinks it to 0.71 half-way", QTransform(),
+            QTransform().rotate(90), 1 },
+        { "a turn with a zoom keeps the zoom on the straight line between", QTransform::fromScale(2, 2),
+            QTransform().rotate(-135).scale(2, 2), 2 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        auto v = std::make_shared<View>(QRectF(0, 0, 100, 100));
+        View::performWithoutAnimation([&] { v->setTransform(c.from); });
+        View::animate(1.0, 0, ViewAnimationOptionCurveLinear, [&] { v->setTransform(c.to); });
+        for (int tick = 1; tick < 10; ++tick) {
+            at(tick / 10.0);
+            const QTransform t = v->layer()->presentationTransform();
+            EXPECT_NEAR(std::hypot(t.m11(), t.m12()), c.scale, 1e-9) << "tick " << tick;
+            EXPECT_NEAR(std::hypot(t.m21(), t.m22()), c.scale, 1e-9) << "tick " << tick;
+        }
+        at(1.0);
+        const QTransform end = v->layer()->presentationTransform();
+        for (const auto &[got, want] : { std::pair { end.m11(), c.to.m11() }, { end.m12(), c.to.m12() },
+                 { end.m21(), c.to.m21() }, { end.m22(), c.to.m22() } })
+            EXPECT_NEAR(got, want, 1e-9);
+        AnimationClock::shared().setTime(100);
+    }
 }

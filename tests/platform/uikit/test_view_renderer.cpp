@@ -1,5 +1,7 @@
 // Painting the view tree into an image: layer look, clipping, scrolling, transforms, group
 // opacity, the upper plane, and the backing image of drawRect.
+#include "platform/uikit/Layer.h"
+#include "platform/uikit/ShadowCache.h"
 #include "platform/uikit/ShapeLayer.h"
 #include "platform/uikit/View.h"
 #include "platform/uikit/ViewRenderer.h"
@@ -237,4 +239,96 @@ TEST(ViewRenderer, DamageCoversOldAndNewPlaces)
     EXPECT_TRUE(d.contains(QRect(0, 0, 10, 10)));
     EXPECT_TRUE(d.contains(QRect(100, 100, 10, 10)));
     EXPECT_FALSE(d.contains(QPoint(50, 50)));
+}
+
+TEST(ViewRenderer, DamageInsideAClippedScrollViewStaysInside)
+{
+    auto window = std::make_shared<Window>(QRectF(0, 0, 400, 400));
+    auto clip = std::make_shared<View>(QRectF(50, 50, 200, 200));
+    clip->setClipsToBounds(true);
+    clip->setBounds(QRectF(0, 300, 200, 200)); // scrolled down by 300
+    window->addSubview(clip);
+    auto inner = std::make_shared<View>(QRectF(0, 0, 200, 1000));
+    inner->setClipsToBounds(true);
+    clip->addSubview(inner);
+    struct Case
+    {
+        const char *why;
+        QRectF rowFrame; // in the inner view
+        QRect damage; // expected window damage; empty: none
+    };
+    const Case cases[] = {
+        { "a row on screen damages its place", { 0, 320, 200, 40 }, { 50, 70, 200, 40 } },
+        { "a row straddling the bottom edge is cut there", { 0, 480, 200, 60 }, { 50, 230, 200, 20 } },
+        { "a row scrolled off the top damages nothing", { 0, 100, 200, 40 }, {} },
+        { "a row wider than the scroll view is cut at its sides", { -100, 400, 500, 10 },
+            { 50, 150, 200, 10 } },
+        { "a row far below, past the inner view's own clip", { 0, 1200, 200, 40 }, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        auto row = std::make_shared<View>(c.rowFrame);
+        inner->addSubview(row);
+        window->takeDamage();
+        row->setNeedsDisplay();
+        EXPECT_EQ(window->takeDamage(), c.damage.isEmpty() ? QRegion() : QRegion(c.damage));
+        row->removeFromSuperview();
+    }
+}
+
+TEST(ViewRenderer, EachDamagedRectangleIsPaintedOnItsOwn)
+{
+    auto window = std::make_shared<Window>(QRectF(0, 0, 400, 400));
+    auto top = box(*window, QRectF(0, 0, 400, 20), Qt::red);
+    auto middle = box(*window, QRectF(0, 190, 400, 20), Qt::green);
+    auto bottom = box(*window, QRectF(0, 380, 400, 20), Qt::blue);
+    QImage img(400, 400, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    ViewRenderer r;
+    r.render(*window, p, QRegion(0, 0, 400, 20) + QRegion(0, 380, 400, 20));
+    EXPECT_EQ(r.viewsPainted(), 2 + 2) << "the window twice, top and bottom once, never the middle";
+    EXPECT_EQ(img.pixelColor(10, 200), QColor(Qt::white));
+    EXPECT_EQ(img.pixelColor(10, 390), QColor(Qt::blue));
+    r.render(*window, p, QRegion(0, 0, 400, 400) - QRegion(0, 100, 400, 5));
+    EXPECT_EQ(r.viewsPainted(), 4) << "nearly all of the window: one pass over the bounding rectangle";
+}
+
+TEST(ViewRenderer, ShadowsFadeWithoutBandsFromOneCachedImage)
+{
+    const qreal scales[] = { 1, 2 };
+    for (const qreal scale : scales) {
+        SCOPED_TRACE(scale);
+        auto window = std::make_shared<Window>(QRectF(0, 0, 300, 200));
+        window->setBackgroundColor(Qt::white);
+        auto card = box(*window, QRectF(50, 50, 100, 60), Qt::white);
+        auto wide = box(*window, QRectF(170, 50, 120, 100), Qt::white);
+        for (const auto &v : { card, wide }) {
+            v->layer()->setCornerRadius(8);
+            v->layer()->setShadowColor(Qt::black);
+            v->layer()->setShadowOpacity(0.5);
+            v->layer()->setShadowRadius(10);
+            v->layer()->setShadowOffset(QSizeF(0, 0));
+        }
+        const int builds = ShadowCache::shared().builds();
+        const QImage img = ViewRenderer(scale).renderToImage(*window, scale);
+        EXPECT_LE(ShadowCache::shared().builds() - builds, 1) << "both sizes share one nine-slice image";
+        ViewRenderer(scale).renderToImage(*window, scale);
+        EXPECT_LE(ShadowCache::shared().builds() - builds, 1) << "painting again builds nothing";
+        // Leftwards from the card's edge the shadow must lighten at every device pixel of its
+        // fade: rings of equal alpha (bands) show as runs of equal pixels.
+        const int y = int(80 * scale);
+        QList<int> darkness;
+        for (int x = int(50 * scale) - 1; x >= int(40 * scale); --x)
+            darkness << 255 - qGray(img.pixel(x, y));
+        int previous = 256;
+        for (int i = 0; i < darkness.size(); ++i) {
+            if (darkness[i] <= 4)
+                break; // the faint tail may round to equal values
+            EXPECT_LT(darkness[i], previous) << "at " << i << " device pixels from the edge";
+            previous = darkness[i];
+        }
+        EXPECT_GT(darkness.first(), 40) << "the shadow is there at the edge";
+        EXPECT_EQ(qGray(img.pixel(int(30 * scale), y)), 255) << "and gone past its radius";
+    }
 }

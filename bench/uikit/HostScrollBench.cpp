@@ -1,0 +1,174 @@
+// Scrolling a 2,000-row table of real text in the host widget, one frame per iteration: move the
+// offset, sync (layout, damage, upper plane), and let Qt paint the damage through the widget's
+// own paint path. Cases: 13 pt and 660 pt per frame, with and without a popover open. The
+// reference in the same run is a QListView showing the same texts at the same row height,
+// scrolled by the same steps. Counters: backing image bytes and their budget, and the peak RSS
+// of the process. The program runs itself once more at device scale 2 (QT_SCALE_FACTOR), so both
+// scales are measured with the platform's own scaling.
+#include "platform/uikit/BackingImageBudget.h"
+#include "platform/uikit/HostWidget.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/Popover.h"
+#include "platform/uikit/TableView.h"
+#include "platform/uikit/TableViewCell.h"
+#include "platform/uikit/TableViewDataSource.h"
+#include "platform/uikit/UpperPlaneWidget.h"
+
+#include <QApplication>
+#include <QListView>
+#include <QProcess>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int kRows = 2000;
+constexpr int kRowHeight = 44;
+constexpr QSize kWindow(1200, 900);
+
+QString rowText(int i)
+{
+    return QString("Card %1 - the mitochondrion is the powerhouse of the cell, review in %2 days")
+        .arg(i + 1)
+        .arg(i % 30 + 1);
+}
+
+double peakRssMb()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0; // kB on Linux
+}
+
+class Rows : public ui::TableViewDataSource
+{
+public:
+    int numberOfRowsInSection(ui::TableView *, int) override { return kRows; }
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(
+        ui::TableView *t, const ui::IndexPath &p) override
+    {
+        auto cell = t->dequeueReusableCellWithIdentifier("row");
+        if (!cell)
+            cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, "row");
+        cell->textLabel()->setText(rowText(p.row));
+        return cell;
+    }
+};
+
+// Delivers what is posted (the sync, then Qt's update request) so the frame is painted now.
+void flush()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+}
+
+void BM_HostTableScroll(benchmark::State &state)
+{
+    const qreal step = qreal(state.range(0));
+    const bool popover = state.range(1) != 0;
+    Rows rows;
+    ui::HostWidget host;
+    host.resize(kWindow);
+    host.show();
+    auto table = std::make_shared<ui::TableView>(host.window()->bounds());
+    table->setRowHeight(kRowHeight);
+    table->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    table->setDataSource(&rows);
+    host.window()->addSubview(table);
+    table->reloadData();
+    std::shared_ptr<ui::Popover> pop;
+    if (popover) {
+        auto content = std::make_shared<ui::Label>(QRectF(0, 0, 280, 160));
+        content->setText("A popover over the list");
+        pop = std::make_shared<ui::Popover>(content);
+        pop->presentFromRect(QRectF(500, 300, 40, 20), host.window(), ui::PopoverArrowDirectionAny, false);
+    }
+    host.syncNow();
+    flush();
+    const qreal maxOffset = kRows * kRowHeight - kWindow.height();
+    qreal offset = 0;
+    const int upperBefore = host.upperPlane()->paintCount();
+    qint64 peakBacking = 0;
+    for (auto _ : state) {
+        offset = offset + step > maxOffset ? 0 : offset + step;
+        table->setContentOffset(QPointF(0, offset));
+        host.syncNow();
+        flush();
+        peakBacking = std::max(peakBacking, ui::BackingImageBudget::shared().bytes());
+    }
+    state.counters["scale"] = host.devicePixelRatioF();
+    state.counters["backing_MB"] = double(peakBacking) / (1 << 20);
+    state.counters["budget_MB"] = double(ui::BackingImageBudget::shared().budget()) / (1 << 20);
+    state.counters["upper_paints"] = host.upperPlane()->paintCount() - upperBefore;
+    state.counters["peak_rss_MB"] = peakRssMb();
+    if (pop)
+        pop->dismissPopoverAnimated(false);
+    table->setDataSource(nullptr);
+}
+BENCHMARK(BM_HostTableScroll)
+    ->ArgNames({ "pt_per_frame", "popover" })
+    ->Args({ 13, 0 })
+    ->Args({ 13, 1 })
+    ->Args({ 660, 0 })
+    ->Args({ 660, 1 })
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ListViewScroll(benchmark::State &state)
+{
+    const int step = int(state.range(0));
+    QStandardItemModel model;
+    for (int i = 0; i < kRows; ++i) {
+        auto *item = new QStandardItem(rowText(i));
+        item->setSizeHint(QSize(kWindow.width(), kRowHeight));
+        model.appendRow(item);
+    }
+    QListView list;
+    list.setUniformItemSizes(true);
+    list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list.setModel(&model);
+    list.resize(kWindow);
+    list.show();
+    flush();
+    QScrollBar *bar = list.verticalScrollBar();
+    int offset = 0;
+    for (auto _ : state) {
+        offset = offset + step > bar->maximum() ? 0 : offset + step;
+        bar->setValue(offset);
+        flush();
+    }
+    state.counters["scale"] = list.devicePixelRatioF();
+    state.counters["peak_rss_MB"] = peakRssMb();
+}
+BENCHMARK(BM_ListViewScroll)->ArgNames({ "pt_per_frame" })->Arg(13)->Arg(660)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const bool second = qEnvironmentVariableIsSet("VL_BENCH_SECOND_SCALE");
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (!second)
+        setenv("QT_SCALE_FACTOR", "1", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (second)
+        return 0;
+    // The same cases at device scale 2, in a fresh process (the scale is fixed at start-up).
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VL_BENCH_SECOND_SCALE", "1");
+    env.insert("QT_SCALE_FACTOR", "2");
+    child.setProcessEnvironment(env);
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    child.start(QCoreApplication::applicationFilePath(), args);
+    child.waitForFinished(-1);
+    return child.exitCode();
+}
