@@ -241,6 +241,7 @@ bool CPdfEngine::finishLoad()
     pdf_obj *info = pdf_dict_get(ctx, pdf_trailer(ctx, m_doc), PDF_NAME(Info));
     m_info = pdf_is_dict(ctx, info) ? pdf_keep_obj(ctx, info) : nullptr;
     resetPageTable(count);
+    m_repairFollowed = pdf_was_repaired(ctx, m_doc) != 0;
     return true;
 }
 

@@ -110,12 +110,24 @@ private:
     // Unloads every page of the table and makes it count empty entries. Pinned pages stay (their
     // records are still held); a document whose page tree changed starts over from here.
     void resetPageTable(int count);
+    // MuPDF rebuilds a damaged file's object table the first time it meets a broken object, which
+    // may be long after opening (reading the outline, a page, a link). The page table was made
+    // from the old table, so once MuPDF has repaired the document it starts over with the page
+    // count MuPDF answers now (the old count when the repaired tree gives none). At most once per
+    // document (MuPDF repairs once); true when it started over. Takes the page lock, then the
+    // document lock.
+    bool followRepair();
     // Page lock held: keeps the page alive until the engine is destroyed, because records of
     // its annotations were handed out (callers keep them while the document is open).
     void pinPage(fz_page *page);
     void postProcessLinks(int pageNo, fz_page *page);
     // The page box of a page dictionary (MediaBox with CropBox, rounded); false when invalid.
     bool pageBox(int pageNo, fz_rect *box);
+    // The box a loaded page renders on: its page box, or when that is invalid the box MuPDF
+    // itself draws such a page on (US Letter for an empty MediaBox, the CropBox alone when it
+    // misses the MediaBox), so that every page MuPDF renders renders; false when neither is
+    // usable. The geometry answers keep the page box.
+    bool renderBox(int pageNo, fz_page *page, fz_rect *box);
     // Opens the document from a stream (consumed) with the password steps.
     bool openFromStream(fz_stream *stream, PasswordUI *passwordUI);
     bool finishLoad();
@@ -146,6 +158,7 @@ private:
     std::string m_streamPath;
     RecursiveLock m_pageLock;
     std::vector<PageSlot> m_pages;
+    bool m_repairFollowed = false; // page lock; the table was made after MuPDF's one repair
     std::vector<int> m_loadedOrder; // pages in the table, least recently used first
     std::vector<fz_page *> m_pinned; // one reference each, dropped with the document
     std::unique_ptr<PdfRunCache> m_runCache;

@@ -216,10 +216,12 @@ PdfTocItem *CPdfEngine::GetToc()
     fz_context *ctx = MuContext::Get();
     if (!m_doc || !ctx)
         return nullptr;
+    ScopedRecursiveLock pageGuard(m_pageLock); // followRepair's lock order: page, then document
     ScopedRecursiveLock docGuard(m_docLock);
     if (!m_outline) {
         m_outline = std::make_unique<PdfOutline>();
         m_outline->Load(ctx, m_doc);
+        followRepair();
     }
     return m_outline->BuildToc([this](pdf_obj *dest) { return PageNoFromDest(dest); });
 }

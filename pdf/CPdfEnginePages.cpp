@@ -108,23 +108,31 @@ fz_page *CPdfEngine::getPage(int pageNo, bool lookOnly)
         return nullptr;
     fz_context *ctx = MuContext::Get();
     ScopedRecursiveLock pageGuard(m_pageLock);
-    PageSlot &slot = m_pages[size_t(pageNo - 1)];
-    if (!slot.page && !lookOnly) {
+    // An earlier call may have made MuPDF repair the document; the table may have a new size.
+    if (!lookOnly && followRepair() && pageNo > PageCount())
+        return nullptr;
+    if (!m_pages[size_t(pageNo - 1)].page && !lookOnly) {
         fz_page *page = nullptr;
-        {
-            ScopedRecursiveLock docGuard(m_docLock);
-            page = mu::loadPage(ctx, m_doc, pageNo - 1);
+        for (int attempt = 0; attempt < 2 && !page; ++attempt) {
+            {
+                ScopedRecursiveLock docGuard(m_docLock);
+                page = mu::loadPage(ctx, m_doc, pageNo - 1);
+            }
+            // This load itself may have set off the repair: try once more on the new table.
+            if (!page && (!followRepair() || pageNo > PageCount()))
+                return nullptr;
         }
         if (!page)
             return nullptr;
+        PageSlot &slot = m_pages[size_t(pageNo - 1)];
         slot.page = page;
         slot.links.clear();
         postProcessLinks(pageNo, page);
         m_loadedOrder.push_back(pageNo);
     }
-    if (!slot.page)
+    fz_page *page = m_pages[size_t(pageNo - 1)].page;
+    if (!page)
         return nullptr;
-    fz_page *page = slot.page;
     {
         ScopedRecursiveLock docGuard(m_docLock);
         fz_keep_page(ctx, page);
@@ -172,6 +180,28 @@ void CPdfEngine::resetPageTable(int count)
     m_pages.resize(size_t(std::max(count, 0)));
 }
 
+bool CPdfEngine::followRepair()
+{
+    fz_context *ctx = MuContext::Get();
+    ScopedRecursiveLock pageGuard(m_pageLock);
+    int count = PageCount();
+    {
+        ScopedRecursiveLock docGuard(m_docLock);
+        if (m_repairFollowed || !ctx || !m_doc || !pdf_was_repaired(ctx, m_doc))
+            return false;
+        m_repairFollowed = true;
+        const int now = mu::countPages(ctx, m_doc);
+        // As at loading: a page needs at least one object, so a larger count is still damage.
+        if (now > 0 && now < pdf_xref_len(ctx, m_doc))
+            count = now;
+    }
+    // Lists made before the repair stay correct drawings, but their pages are about to go.
+    if (m_runCache)
+        m_runCache->Clear();
+    resetPageTable(count);
+    return true;
+}
+
 void CPdfEngine::pinPage(fz_page *page)
 {
     if (std::find(m_pinned.begin(), m_pinned.end(), page) != m_pinned.end())
@@ -217,6 +247,24 @@ pdf_obj *CPdfEngine::GetPageObject(int pageNo)
 }
 
 // --- geometry -------------------------------------------------------------------------------
+
+bool CPdfEngine::renderBox(int pageNo, fz_page *page, fz_rect *out)
+{
+    if (pageBox(pageNo, out))
+        return true;
+    fz_context *ctx = MuContext::Get();
+    fz_rect media = fz_empty_rect;
+    fz_matrix ctm;
+    bool transformed;
+    {
+        ScopedRecursiveLock docGuard(m_docLock);
+        transformed = mu::pageTransform(ctx, page, &media, &ctm);
+    }
+    if (!transformed || media.x1 - media.x0 < 1 || media.y1 - media.y0 < 1)
+        return false;
+    *out = media;
+    return true;
+}
 
 bool CPdfEngine::pageBox(int pageNo, fz_rect *out)
 {
@@ -397,7 +445,7 @@ RenderedBitmap *CPdfEngine::renderPage(fz_page *page, RenderImageCallback *callb
 {
     fz_context *ctx = MuContext::Get();
     fz_rect box;
-    if (!ctx || !callback || !pageBox(pageNo, &box))
+    if (!ctx || !callback || !renderBox(pageNo, page, &box))
         return nullptr;
     const fz_rect area = pageRect ? fz_make_rect(float(pageRect->x), float(pageRect->y),
                              float(pageRect->x + pageRect->width), float(pageRect->y + pageRect->height))

@@ -5,6 +5,7 @@
 #include "pdf/CPdfEngine.h"
 #include "pdf/PdfDrawDevice.h"
 #include "pdf/RenderImageCallback.h"
+#include "support/PdfBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -401,4 +402,143 @@ TEST(CPdfEngineRender, PrintTargetShowsPrintOnlyContent)
     };
     EXPECT_FALSE(blueAt(0)) << "hidden on screen";
     EXPECT_TRUE(blueAt(1)) << "shown when printing";
+}
+
+namespace {
+
+// Eight pages in two page-tree branches (pages 1-4 and 5-8) and an outline naming page 6.
+// `damage` names an object whose cross-reference entry is made to point into the middle of
+// another object, so MuPDF meets a broken object the first time it reads this one and repairs
+// the whole file while the document is open.
+enum class Damage { None, SecondBranch, OutlineItem };
+
+std::string damagedDocument(Damage damage)
+{
+    vltest::PdfBuilder pdf;
+    const int root = pdf.reserve(), first = pdf.reserve(), second = pdf.reserve(), outlines = pdf.reserve();
+    std::vector<int> pages;
+    std::string kids[2];
+    for (int i = 0; i < 8; ++i) {
+        const int content = pdf.add(
+            vltest::PdfBuilder::stream("", "0 0 1 rg 10 10 " + std::to_string(20 + 10 * i) + " 50 re f"));
+        pages.push_back(pdf.add("<< /Type /Page /Parent " + vltest::PdfBuilder::ref(i < 4 ? first : second)
+            + " /Contents " + vltest::PdfBuilder::ref(content) + " >>"));
+        kids[i / 4] += vltest::PdfBuilder::ref(pages.back()) + " ";
+    }
+    pdf.set(first,
+        "<< /Type /Pages /Parent " + vltest::PdfBuilder::ref(root) + " /Kids [" + kids[0] + "] /Count 4 >>");
+    pdf.set(second,
+        "<< /Type /Pages /Parent " + vltest::PdfBuilder::ref(root) + " /Kids [" + kids[1] + "] /Count 4 >>");
+    pdf.set(root,
+        "<< /Type /Pages /MediaBox [0 0 200 200] /Kids [" + vltest::PdfBuilder::ref(first) + " "
+            + vltest::PdfBuilder::ref(second) + "] /Count 8 >>");
+    const int item = pdf.add("<< /Title (Six) /Parent " + vltest::PdfBuilder::ref(outlines) + " /Dest ["
+        + vltest::PdfBuilder::ref(pages[5]) + " /Fit] >>");
+    pdf.set(outlines,
+        "<< /Type /Outlines /First " + vltest::PdfBuilder::ref(item) + " /Last "
+            + vltest::PdfBuilder::ref(item) + " /Count 1 >>");
+    const int catalog = pdf.add("<< /Type /Catalog /Pages " + vltest::PdfBuilder::ref(root) + " /Outlines "
+        + vltest::PdfBuilder::ref(outlines) + " >>");
+    std::string bytes = pdf.build(catalog);
+    if (damage == Damage::None)
+        return bytes;
+    // Every cross-reference line is 20 bytes; entry n starts 20 * n bytes after the free entry.
+    const int victim = damage == Damage::SecondBranch ? second : item;
+    const size_t table = bytes.find("0000000000 65535 f \n");
+    const size_t entry = table + 20 * size_t(victim);
+    const long offset = std::stol(bytes.substr(entry, 10)) + 7; // inside the object, past "N 0 obj"
+    char digits[11];
+    std::snprintf(digits, sizeof digits, "%010ld", offset);
+    bytes.replace(entry, 10, digits);
+    return bytes;
+}
+
+// Whether `mutool draw` renders page `number` of the file.
+bool mupdfRenders(const std::string &path, int number)
+{
+    const std::string out = writeTemp("mupdf-" + std::to_string(number) + ".ppm", "");
+    std::remove(out.c_str());
+    return run("mutool draw -q -r 72 -o " + out + " " + path + " " + std::to_string(number))
+        && readFile(out).size() > 100;
+}
+
+} // namespace
+
+TEST(CPdfEngineDamaged, RepairWhileOpenKeepsEveryPageMuPdfCanRender)
+{
+    struct Case
+    {
+        const char *why;
+        Damage damage;
+        bool outlineFirst;
+        int loadedBefore; // pages loaded before the repair sets in
+    };
+    const Case kCases[] = {
+        { "an intact file renders every page (the fixture's baseline)", Damage::None, true, 1 },
+        { "a broken branch met while loading a page: that load must retry on the repaired file",
+            Damage::SecondBranch, false, 2 },
+        { "the outline read repairs the file: pages loaded before must not go stale", Damage::OutlineItem,
+            true, 2 },
+        { "the outline's destination walks the broken branch", Damage::SecondBranch, true, 3 },
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.why);
+        const std::string path = writeTemp("damaged.pdf", damagedDocument(c.damage));
+        auto engine = openEngine(path);
+        ASSERT_NE(engine, nullptr);
+        ASSERT_EQ(engine->PageCount(), 8);
+        for (int page = 1; page <= c.loadedBefore; ++page)
+            EXPECT_TRUE(engine->LoadPage(page));
+        if (c.outlineFirst) {
+            PdfTocItem *toc = engine->GetToc();
+            EXPECT_NE(toc, nullptr) << "the outline object is found again by the repair";
+            engine->ReleaseTocData();
+        }
+        Collector cb;
+        for (int page = 1; page <= 8; ++page) {
+            SCOPED_TRACE(page);
+            if (!mupdfRenders(path, page))
+                continue;
+            std::unique_ptr<RenderedBitmap> bmp(
+                engine->RenderBitmap(&cb, page, 0, 0, nullptr, 1.0f, nullptr));
+            ASSERT_NE(bmp, nullptr);
+            EXPECT_EQ(bmp->width, 200);
+        }
+        EXPECT_EQ(engine->PageCount(), 8);
+    }
+}
+
+TEST(CPdfEngineDamaged, PageWithAnEmptyBoxRendersOnTheBoxMuPdfUses)
+{
+    struct Case
+    {
+        const char *why;
+        const char *boxes;
+        int width, height; // of MuPDF's own rendering at 72 dpi
+    };
+    const Case kCases[] = {
+        { "a MediaBox of zero height: MuPDF draws on US Letter", "/MediaBox [0 0 200 0]", 612, 792 },
+        { "a CropBox that misses the MediaBox: MuPDF draws the CropBox alone",
+            "/MediaBox [0 0 200 200] /CropBox [300 300 400 400]", 100, 100 },
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.why);
+        const std::string path
+            = writeTemp("emptybox.pdf", makeDocument({ { "0 0 1 rg 0 0 100 100 re f", c.boxes } }));
+        const std::string out = writeTemp("emptybox.ppm", "");
+        ASSERT_TRUE(run("mutool draw -q -r 72 -o " + out + " " + path + " 1"));
+        Pixels ref;
+        ASSERT_TRUE(readPpm(out, &ref));
+        EXPECT_EQ(ref.width, c.width);
+        EXPECT_EQ(ref.height, c.height);
+        auto engine = openEngine(path);
+        ASSERT_NE(engine, nullptr);
+        Collector cb;
+        std::unique_ptr<RenderedBitmap> bmp(engine->RenderBitmap(&cb, 1, 0, 0, nullptr, 1.0f, nullptr));
+        ASSERT_NE(bmp, nullptr);
+        const auto *mine = static_cast<Pixels *>(bmp->handle);
+        ASSERT_EQ(mine->width, ref.width);
+        ASSERT_EQ(mine->height, ref.height);
+        EXPECT_LT(differingShare(*mine, ref), 0.01);
+    }
 }
