@@ -58,11 +58,13 @@ public:
     }
 };
 
-// Delivers what is posted (the sync, then Qt's update request) so the frame is painted now.
-void flush()
+// Delivers what is posted, then paints the widget's dirty region now, as Qt does when the
+// platform asks for the next frame (the update request would otherwise wait for a timer).
+void flush(QWidget &topLevel)
 {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(); // posted events and the platform's (exposure on show)
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(&topLevel, &request);
 }
 
 void BM_HostTableScroll(benchmark::State &state)
@@ -87,7 +89,7 @@ void BM_HostTableScroll(benchmark::State &state)
         pop->presentFromRect(QRectF(500, 300, 40, 20), host.window(), ui::PopoverArrowDirectionAny, false);
     }
     host.syncNow();
-    flush();
+    flush(host);
     const qreal maxOffset = kRows * kRowHeight - kWindow.height();
     qreal offset = 0;
     const int upperBefore = host.upperPlane()->paintCount();
@@ -96,13 +98,14 @@ void BM_HostTableScroll(benchmark::State &state)
         offset = offset + step > maxOffset ? 0 : offset + step;
         table->setContentOffset(QPointF(0, offset));
         host.syncNow();
-        flush();
+        flush(host);
         peakBacking = std::max(peakBacking, ui::BackingImageBudget::shared().bytes());
     }
     state.counters["scale"] = host.devicePixelRatioF();
     state.counters["backing_MB"] = double(peakBacking) / (1 << 20);
     state.counters["budget_MB"] = double(ui::BackingImageBudget::shared().budget()) / (1 << 20);
-    state.counters["upper_paints"] = host.upperPlane()->paintCount() - upperBefore;
+    state.counters["upper_paints_per_frame"]
+        = double(host.upperPlane()->paintCount() - upperBefore) / double(state.iterations());
     state.counters["peak_rss_MB"] = peakRssMb();
     if (pop)
         pop->dismissPopoverAnimated(false);
@@ -131,13 +134,13 @@ void BM_ListViewScroll(benchmark::State &state)
     list.setModel(&model);
     list.resize(kWindow);
     list.show();
-    flush();
+    flush(list);
     QScrollBar *bar = list.verticalScrollBar();
     int offset = 0;
     for (auto _ : state) {
         offset = offset + step > bar->maximum() ? 0 : offset + step;
         bar->setValue(offset);
-        flush();
+        flush(list);
     }
     state.counters["scale"] = list.devicePixelRatioF();
     state.counters["peak_rss_MB"] = peakRssMb();

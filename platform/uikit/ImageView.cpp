@@ -93,13 +93,21 @@ QRectF ImageView::imageRect(const QSizeF &s, const QRectF &b, ContentMode mode)
 
 void ImageView::drawRect(QPainter &painter, const QRectF &)
 {
-    const Image &img = shownImage();
-    if (img.isNull())
+    const Image &shown = shownImage();
+    if (shown.isNull())
         return;
+    const QColor tint = tintColor();
+    const bool tinted = shown.renderingMode() == Image::RenderingMode::AlwaysTemplate && tint.isValid();
+    if (tinted && (m_tintedColor != tint || !(m_tintedSource == shown))) {
+        m_tinted = shown.imageWithTintColor(tint);
+        m_tintedSource = shown;
+        m_tintedColor = tint;
+    }
+    const Image &img = tinted ? m_tinted : shown;
     painter.save();
     if (contentMode() == ContentMode::ScaleAspectFill)
         painter.setClipRect(bounds(), Qt::IntersectClip);
-    img.drawInRect(painter, imageRect(img.size(), bounds(), contentMode()), tintColor());
+    img.drawInRect(painter, imageRect(img.size(), bounds(), contentMode()), tint);
     painter.restore();
 }
 

@@ -32,6 +32,11 @@ private:
     Image m_image;
     Image m_highlightedImage;
     bool m_highlighted = false;
+    // A template image tinted once per image and colour: the view draws straight into the
+    // window's painter on every paint, which must not tint the pixels again each time.
+    Image m_tinted;
+    Image m_tintedSource;
+    QColor m_tintedColor;
 };
 
 } // namespace ui

@@ -1,11 +1,15 @@
 // Images: named lookup with scale variants, tinting, and stretching along cap insets.
 #include "platform/uikit/BadgeView.h"
 #include "platform/uikit/Image.h"
+#include "platform/uikit/ImageView.h"
 #include "platform/uikit/ProgressHud.h"
+#include "platform/uikit/ViewRenderer.h"
+#include "platform/uikit/Window.h"
 #include "support/TestHome.h"
 
 #include <QDir>
 #include <QPainter>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace ui;
@@ -116,4 +120,32 @@ TEST(ProgressHud, ShowsOverItsViewAndGoes)
     EXPECT_TRUE(ProgressHud::hideHUDForView(host.get(), false));
     EXPECT_EQ(ProgressHud::HUDForView(host.get()), nullptr);
     EXPECT_FALSE(ProgressHud::hideHUDForView(host.get(), false));
+}
+
+TEST(ImageView, TemplateImageFollowsTheTintAndTheImage)
+{
+    auto window = std::make_shared<Window>(QRectF(0, 0, 40, 20));
+    QImage square(20, 20, QImage::Format_ARGB32_Premultiplied);
+    square.fill(Qt::white);
+    const Image shape = Image(square).imageWithRenderingMode(Image::RenderingMode::AlwaysTemplate);
+    auto view = std::make_shared<ImageView>(shape);
+    window->addSubview(view);
+    struct Step
+    {
+        const char *why;
+        std::function<void()> change;
+        QColor shown;
+    };
+    const Step steps[] = {
+        { "a template takes the tint", [&] { view->setTintColor(Qt::red); }, Qt::red },
+        { "a new tint tints again (the cached tint is per colour)", [&] { view->setTintColor(Qt::blue); },
+            Qt::blue },
+        { "an original image is drawn as it is", [&] { view->setImage(Image(square)); }, Qt::white },
+        { "back to the template: tinted with the current colour", [&] { view->setImage(shape); }, Qt::blue },
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.why);
+        s.change();
+        EXPECT_EQ(ViewRenderer().renderToImage(*window).pixelColor(10, 10), s.shown);
+    }
 }
