@@ -3,6 +3,7 @@
 //   --script FILE   replay FILE's lines as input after launch (see app/ScriptRunner.h)
 //   --trace FILE    append a JSON line per posted notification (see app/TraceWriter.h)
 // Both stay with this process: they are never handed to another running instance.
+#include "app/AppDelegate.h"
 #include "app/ScriptRunner.h"
 #include "app/TraceWriter.h"
 #include "platform/uikit/HostWidget.h"
@@ -12,6 +13,7 @@
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMainWindow>
+#include <QSessionManager>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +78,7 @@ int main(int argc, char **argv)
     // Views are laid out in points and a font of size 17 must be 17 points of the view tree tall,
     // whatever the screen's dots per inch: fonts are resolved at 72 dpi.
     qputenv("QT_FONT_DPI", "72");
+    AppDelegate::applyLanguageOverride();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Tessaly");
     QCoreApplication::setApplicationName("Vellorance");
@@ -86,11 +89,28 @@ int main(int argc, char **argv)
         trace = std::make_unique<TraceWriter>(options.trace);
 
     QMainWindow window;
-    window.setWindowTitle("Vellorance");
     auto *host = new ui::HostWidget(&window);
     host->setBackgroundColor(Qt::white);
     window.setCentralWidget(host);
     window.resize(1200, 800);
+
+    AppDelegate delegate(&window, host);
+    if (trace)
+        delegate.setStepObserver(
+            [&trace](const QString &step) { trace->record(QStringLiteral("launch"), step); });
+    QObject::connect(
+        &app, &QGuiApplication::applicationStateChanged, &delegate, [&delegate](Qt::ApplicationState s) {
+            if (s == Qt::ApplicationInactive)
+                delegate.applicationWillResignActive();
+        });
+    // Session end: the desktop asks every application to quit; it may be cancelled the same way.
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &delegate, [&delegate](QSessionManager &manager) {
+            if (!delegate.applicationShouldTerminate())
+                manager.cancel();
+        });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
+        [&delegate] { delegate.applicationWillTerminate(); });
 
     int exitStatus = 0;
     auto *quitAction = new QAction(QObject::tr("Quit"), &window);
@@ -98,9 +118,12 @@ int main(int argc, char **argv)
     // desktop's convention everywhere we run.
     quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quitAction->setShortcutContext(Qt::ApplicationShortcut);
-    QObject::connect(quitAction, &QAction::triggered, &window, [&window] { window.close(); });
+    QObject::connect(quitAction, &QAction::triggered, &delegate, [&delegate] { delegate.requestQuit(); });
     window.addAction(quitAction);
+
+    delegate.applicationWillFinishLaunching();
     window.show();
+    delegate.applicationDidFinishLaunching();
 
     std::unique_ptr<ScriptRunner> script;
     if (!options.script.isEmpty()) {

@@ -65,6 +65,8 @@ void AppStoreServices::applicationDidFinishLaunching()
     m_syncMode = int(defaults.integerForKey(kSyncModeKey));
     m_autoSync = !defaults.boolForKey(kNoAutoSyncKey);
     managedObjectContext();
+    if (m_afterStoreOpened)
+        m_afterStoreOpened();
     if (!defaults.boolForKey(kSyncModeInitKey)) {
         // An old install that is already signed in to the note service keeps its mode.
         const bool keepMode = !defaults.objectForKey(kStartVersionKey).isValid() && m_noteServiceSignedIn
@@ -76,6 +78,8 @@ void AppStoreServices::applicationDidFinishLaunching()
             defaults.setBool(true, kSyncModeInitKey);
     }
     m_asyncTaskManager = std::make_unique<AsyncTaskManager>(this);
+    if (m_beforeCloudModeSet)
+        m_beforeCloudModeSet();
     if (!defaults.objectForKey(kNewCloudModeKey).isValid()) {
         defaults.setBool(true, kUseICloudKey);
         defaults.setBool(true, kNewCloudModeKey);

@@ -125,6 +125,12 @@ public:
     void setNoteServiceSignedIn(std::function<bool()> query) { m_noteServiceSignedIn = std::move(query); }
     // The 1.7.0 data update, run at launch while cloud sync is off.
     void setVersion170Update(std::function<void()> update) { m_version170Update = std::move(update); }
+    // Launch steps of the shell that must sit between the store's own: `afterStoreOpened` runs
+    // right after the main context was made (the note service engine is made there, before the
+    // initial sync mode asks it), `beforeCloudModeSet` after the task manager was made and before
+    // the cloud-mode flags are first written (the launch prompts read them as they stood).
+    void setAfterStoreOpened(std::function<void()> hook) { m_afterStoreOpened = std::move(hook); }
+    void setBeforeCloudModeSet(std::function<void()> hook) { m_beforeCloudModeSet = std::move(hook); }
 
     // Number of per-thread contexts in the table (tests and leak checks).
     int asyncContextCount() const;
@@ -159,4 +165,6 @@ private:
     std::function<bool()> m_commitEditing;
     std::function<bool()> m_noteServiceSignedIn;
     std::function<void()> m_version170Update;
+    std::function<void()> m_afterStoreOpened;
+    std::function<void()> m_beforeCloudModeSet;
 };

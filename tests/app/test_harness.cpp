@@ -22,7 +22,7 @@ bool isUniform(const QImage &image, QRgb colour)
 
 } // namespace
 
-TEST(Harness, FreshProfileShowsTheWindowAndQuitsOnCtrlQ)
+TEST(Harness, FreshProfileShowsAWhiteWindowAndQuitsOnCtrlQ)
 {
     vltest::AppRun app;
     const QString png = app.outputPath("window.png");

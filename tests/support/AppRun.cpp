@@ -1,5 +1,6 @@
 #include "support/AppRun.h"
 
+#include "platform/foundation/UserDefaults.h"
 #include "support/TestHome.h"
 
 #include <QDir>
@@ -33,17 +34,19 @@ bool AppRun::writeFile(const QString &path, const QByteArray &bytes) const
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-bool AppRun::seedDefaults(const QJsonObject &values) const
+bool AppRun::seedDefaults(const QVariantMap &values) const
 {
-    return writeFile(defaultsFile(), QJsonDocument(values).toJson());
+    fnd::UserDefaults store(defaultsFile());
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (!store.setObject(it.value(), it.key()))
+            return false;
+    }
+    return store.synchronize();
 }
 
-QJsonObject AppRun::readDefaults() const
+QVariantMap AppRun::readDefaults() const
 {
-    QFile file(defaultsFile());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
+    return fnd::UserDefaults(defaultsFile()).dictionaryRepresentation();
 }
 
 AppRun::Result AppRun::run(const QStringList &args, const QString &script, int timeoutMs)

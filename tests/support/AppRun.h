@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <QVector>
 
 namespace vltest {
@@ -40,10 +41,11 @@ public:
 
     // Writes `bytes` to `path` (absolute, inside the home), making its folders. False on failure.
     bool writeFile(const QString &path, const QByteArray &bytes) const;
-    // The defaults file as the application writes it: a JSON object of plain values.
-    bool seedDefaults(const QJsonObject &values) const;
-    // The defaults the application left (an empty object when there is no readable file).
-    QJsonObject readDefaults() const;
+    // Stores these values in the defaults file (through the application's own defaults store,
+    // so the file has its format); other keys already there stay. False when it cannot be written.
+    bool seedDefaults(const QVariantMap &values) const;
+    // The defaults the application left (empty when there is no readable file).
+    QVariantMap readDefaults() const;
 
     // A path for an output file of a script (a screenshot), inside the home.
     QString outputPath(const QString &name) const { return m_home + "/out/" + name; }
