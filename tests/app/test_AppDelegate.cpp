@@ -1,10 +1,12 @@
 // The application delegate in-process: the space-bar monitor and a launch without a window.
 #include "app/AppDelegate.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "support/TestHome.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QObject>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 TEST(AppDelegate, SpaceAloneSetsSpacePressedAndAModifierKeepsItOff)
@@ -42,4 +44,31 @@ TEST(AppDelegate, SpaceAloneSetsSpacePressedAndAModifierKeepsItOff)
         EXPECT_EQ(delegate.spacePressed(), c.pressedAfter);
     }
     EXPECT_EQ(AppServices::current(), &delegate);
+}
+
+TEST(AppDelegate, TopicTitleNamesTheNotebookAfterTheProductOrTheProductAlone)
+{
+    QWidget window;
+    AppDelegate delegate(&window, nullptr, QString::fromStdString(vltest::makeTempDir("data")));
+    delegate.applicationWillFinishLaunching();
+    delegate.applicationDidFinishLaunching();
+    struct Case
+    {
+        QVariantMap info;
+        const char *title;
+        const char *why;
+    };
+    const Case cases[] = {
+        { { { "title", "Biology" } }, "Vellorance - Biology", "product first, then the notebook" },
+        { {}, "Vellorance", "leaving a notebook shows the product alone" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        fnd::NotificationCenter::defaultCenter().post("UpdateTopicTitle", nullptr, c.info);
+        EXPECT_EQ(window.windowTitle(), c.title);
+    }
+    delegate.applicationWillTerminate();
+    // After will-terminate the delegate observes nothing.
+    fnd::NotificationCenter::defaultCenter().post("UpdateTopicTitle", nullptr, { { "title", "Late" } });
+    EXPECT_EQ(window.windowTitle(), "Vellorance");
 }
