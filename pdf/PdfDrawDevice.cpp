@@ -7,6 +7,8 @@
 #include <QPainterPath>
 
 #include <atomic>
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -20,6 +22,17 @@ struct QtTarget
     int originX = 0;
     int originY = 0;
     int painted = 0;
+    // The painter's clip in device pixels; starts as the render's clip box.
+    fz_irect scissor = fz_empty_irect;
+    // One entry per clip that pop_clip closes: rectangular path clips stay with the painter as
+    // a narrower scissor (MuPDF keeps drawing into the same pixmap for them); every other clip
+    // is "layered" and hands drawing to MuPDF until it is popped.
+    struct Clip
+    {
+        bool layered;
+        fz_irect previous;
+    };
+    std::vector<Clip> clips;
 };
 
 struct Device
@@ -58,6 +71,99 @@ void walkCurve(fz_context *, void *arg, float x1, float y1, float x2, float y2, 
 void walkClose(fz_context *, void *arg)
 {
     static_cast<QPainterPath *>(arg)->closeSubpath();
+}
+
+void applyScissor(QtTarget &t)
+{
+    const fz_irect &r = t.scissor;
+    // Clip rectangles are taken in the painter's current coordinates; the scissor is in pixels.
+    t.painter.resetTransform();
+    t.painter.setClipRect(
+        r.x0 - t.originX, r.y0 - t.originY, std::max(0, r.x1 - r.x0), std::max(0, r.y1 - r.y0));
+}
+
+// Collects the corners of a path made of straight segments only.
+struct Polygon
+{
+    std::vector<fz_point> points;
+    int subpaths = 0;
+    bool curved = false;
+};
+
+void polyMove(fz_context *, void *arg, float x, float y)
+{
+    auto *p = static_cast<Polygon *>(arg);
+    ++p->subpaths;
+    p->points.push_back({ x, y });
+}
+void polyLine(fz_context *, void *arg, float x, float y)
+{
+    static_cast<Polygon *>(arg)->points.push_back({ x, y });
+}
+void polyCurve(fz_context *, void *arg, float, float, float, float, float, float)
+{
+    static_cast<Polygon *>(arg)->curved = true;
+}
+void polyClose(fz_context *, void *) { }
+
+int floorDiv(int a, int b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// Whether MuPDF's rasterizer sees this clip path as a plain rectangle (then MuPDF keeps no mask
+// and no layer for it), and the integer box it then clips to. Mirrors MuPDF 1.21's test: after
+// scaling to its sub-pixel grid (17 x 15 at the default 8 bits of anti-aliasing) the outline
+// has exactly two non-horizontal edges, both vertical and spanning the same rows. Anything else,
+// or another anti-aliasing level, answers false: the clip then stays with MuPDF.
+bool rectangularClip(fz_context *ctx, const fz_path *path, const fz_matrix &ctm, fz_irect *box)
+{
+    if (fz_graphics_aa_level(ctx) != 8)
+        return false;
+    constexpr int kH = 17, kV = 15;
+    Polygon poly;
+    static const fz_path_walker walker
+        = { polyMove, polyLine, polyCurve, polyClose, nullptr, nullptr, nullptr, nullptr };
+    fz_walk_path(ctx, path, &walker, &poly);
+    if (poly.curved || poly.subpaths != 1 || poly.points.size() < 3 || poly.points.size() > 6)
+        return false;
+    std::vector<std::pair<int, int>> q;
+    for (const fz_point &p : poly.points) {
+        const fz_point d = fz_transform_point(p, ctm);
+        if (!std::isfinite(d.x) || !std::isfinite(d.y) || std::fabs(d.x) > 1e6f || std::fabs(d.y) > 1e6f)
+            return false;
+        q.push_back({ int(std::floor(d.x * kH)), int(std::floor(d.y * kV)) });
+    }
+    int vertical = 0, minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
+    int spanY0 = 0, spanY1 = 0;
+    for (size_t i = 0; i < q.size(); ++i) {
+        const auto [x0, y0] = q[i];
+        const auto [x1, y1] = q[(i + 1) % q.size()];
+        minX = std::min(minX, x0), maxX = std::max(maxX, x0);
+        minY = std::min(minY, y0), maxY = std::max(maxY, y0);
+        if (y0 == y1)
+            continue; // horizontal edges never enter the rasterizer
+        if (x0 != x1)
+            return false;
+        const int lo = std::min(y0, y1), hi = std::max(y0, y1);
+        if (vertical == 1 && (lo != spanY0 || hi != spanY1))
+            return false;
+        spanY0 = lo, spanY1 = hi;
+        if (++vertical > 2)
+            return false;
+    }
+    if (vertical != 2)
+        return false;
+    *box = { floorDiv(minX, kH), floorDiv(minY, kV), -floorDiv(-maxX, kH), -floorDiv(-maxY, kV) };
+    return true;
+}
+
+// A clip that hands drawing to MuPDF until it is popped.
+void pushLayered(Device *d)
+{
+    ++d->depth;
+    if (d->qt)
+        d->qt->clips.push_back({ true, d->qt->scissor });
 }
 
 void setTransform(QtTarget &t, const fz_matrix &m)
@@ -189,14 +295,25 @@ void strokePath(fz_context *ctx, fz_device *dev, const fz_path *path, const fz_s
 void clipPath(
     fz_context *ctx, fz_device *dev, const fz_path *path, int evenOdd, fz_matrix ctm, fz_rect scissor)
 {
-    ++self(dev)->depth;
-    fz_clip_path(ctx, self(dev)->draw, path, evenOdd, ctm, scissor);
+    Device *d = self(dev);
+    fz_irect box;
+    if (qtDraws(d) && rectangularClip(ctx, path, ctm, &box)) {
+        QtTarget &t = *d->qt;
+        t.clips.push_back({ false, t.scissor });
+        if (!fz_is_infinite_rect(scissor))
+            box = fz_intersect_irect(box, fz_irect_from_rect(scissor));
+        t.scissor = fz_intersect_irect(t.scissor, box);
+        applyScissor(t);
+    } else {
+        pushLayered(d);
+    }
+    fz_clip_path(ctx, d->draw, path, evenOdd, ctm, scissor);
 }
 
 void clipStrokePath(fz_context *ctx, fz_device *dev, const fz_path *path, const fz_stroke_state *stroke,
     fz_matrix ctm, fz_rect scissor)
 {
-    ++self(dev)->depth;
+    pushLayered(self(dev));
     fz_clip_stroke_path(ctx, self(dev)->draw, path, stroke, ctm, scissor);
 }
 
@@ -214,14 +331,14 @@ void strokeText(fz_context *ctx, fz_device *dev, const fz_text *text, const fz_s
 
 void clipText(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ctm, fz_rect scissor)
 {
-    ++self(dev)->depth;
+    pushLayered(self(dev));
     fz_clip_text(ctx, self(dev)->draw, text, ctm, scissor);
 }
 
 void clipStrokeText(fz_context *ctx, fz_device *dev, const fz_text *text, const fz_stroke_state *stroke,
     fz_matrix ctm, fz_rect scissor)
 {
-    ++self(dev)->depth;
+    pushLayered(self(dev));
     fz_clip_stroke_text(ctx, self(dev)->draw, text, stroke, ctm, scissor);
 }
 
@@ -238,21 +355,34 @@ void fillShade(
 
 void clipImageMask(fz_context *ctx, fz_device *dev, fz_image *image, fz_matrix ctm, fz_rect scissor)
 {
-    ++self(dev)->depth;
+    pushLayered(self(dev));
     fz_clip_image_mask(ctx, self(dev)->draw, image, ctm, scissor);
 }
 
 void popClip(fz_context *ctx, fz_device *dev)
 {
-    if (self(dev)->depth > 0)
-        --self(dev)->depth;
-    fz_pop_clip(ctx, self(dev)->draw);
+    Device *d = self(dev);
+    QtTarget *t = d->qt;
+    if (t && !t->clips.empty()) {
+        const QtTarget::Clip clip = t->clips.back();
+        t->clips.pop_back();
+        if (clip.layered) {
+            if (d->depth > 0)
+                --d->depth;
+        } else {
+            t->scissor = clip.previous;
+            applyScissor(*t);
+        }
+    } else if (d->depth > 0) {
+        --d->depth;
+    }
+    fz_pop_clip(ctx, d->draw);
 }
 
 void beginMask(fz_context *ctx, fz_device *dev, fz_rect area, int luminosity, fz_colorspace *cs,
     const float *bc, fz_color_params params)
 {
-    ++self(dev)->depth; // the mask ends with the pop_clip that follows end_mask
+    pushLayered(self(dev)); // the mask ends with the pop_clip that follows end_mask
     fz_begin_mask(ctx, self(dev)->draw, area, luminosity, cs, bc, params);
 }
 
@@ -362,9 +492,10 @@ fz_device *PdfDrawDevice::Create(fz_context *ctx, fz_pixmap *pix, const fz_irect
     Device *d = self(dev);
     d->draw = draw;
     d->qt = newTarget(ctx, pix);
-    if (d->qt)
-        d->qt->painter.setClipRect(
-            clip.x0 - d->qt->originX, clip.y0 - d->qt->originY, clip.x1 - clip.x0, clip.y1 - clip.y0);
+    if (d->qt) {
+        d->qt->scissor = clip;
+        applyScissor(*d->qt);
+    }
     d->depth = 0;
     d->smooth = smooth;
     dev->close_device = closeDevice;

@@ -3,10 +3,12 @@
 // MuPDF's draw device does the drawing, except that path fills, images and image masks that
 // land directly in the render pixmap are painted by Qt's raster painter (standing in for Core
 // Graphics) for its anti-aliasing and image interpolation. MuPDF 1.21 does not expose the draw
-// device's clip and group stack, so while any clip, soft mask, transparency group or tile is open
-// the current destination may be one of its private buffers: then every operation stays with
-// MuPDF. Strokes, text, shadings, clips (also rectangular ones), groups, masks and tiles are
-// always MuPDF's.
+// device's clip and group stack, so while a clip that MuPDF draws through a mask (any clip but a
+// rectangular path), a soft mask, a transparency group or a tile is open the current destination
+// may be one of its private buffers: then every operation stays with MuPDF. A path clip that
+// MuPDF treats as a plain rectangle keeps the destination, so it only narrows the painter's clip
+// and the painter goes on drawing under it. Strokes, text, shadings, groups, masks and tiles are
+// always MuPDF's; every clip is also given to MuPDF for what MuPDF draws.
 // Thread contract: one render on one thread.
 #pragma once
 

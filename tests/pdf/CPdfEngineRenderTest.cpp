@@ -339,7 +339,8 @@ TEST(CPdfEngineRender, FillRulesAndWhoDraws)
     EXPECT_EQ(centre(2), 0) << "non-zero: filled";
     EXPECT_EQ(PdfDrawDevice::QtPaintCount(), before + 2) << "fills in the page itself are painted by Qt";
     EXPECT_EQ(centre(3), 0) << "inside a clip";
-    EXPECT_EQ(PdfDrawDevice::QtPaintCount(), before + 2) << "fills inside a clip stay MuPDF's";
+    EXPECT_EQ(PdfDrawDevice::QtPaintCount(), before + 3)
+        << "a rectangular clip keeps the destination, so the fill under it is painted by Qt too";
 }
 
 TEST(CPdfEngineRender, ImagesMatchMuPdfDrawWithoutSmoothing)
@@ -540,5 +541,51 @@ TEST(CPdfEngineDamaged, PageWithAnEmptyBoxRendersOnTheBoxMuPdfUses)
         ASSERT_EQ(mine->width, ref.width);
         ASSERT_EQ(mine->height, ref.height);
         EXPECT_LT(differingShare(*mine, ref), 0.01);
+    }
+}
+
+TEST(CPdfEngineRender, RectangularClipsStayWithThePainterAndMatchMuPdf)
+{
+    struct Case
+    {
+        const char *why;
+        std::string content;
+        int painted; // painter operations expected for the page
+    };
+    const Case kCases[] = {
+        { "a fill under a rectangular clip is painted",
+            "q 50 40 120.3 90.6 re W n 0 0 1 rg 0 0 300 200 re f Q", 1 },
+        { "nested rectangular clips narrow the painter's clip",
+            "q 20 20 200 150 re W n q 60 10 50 300 re W n 1 0 0 rg 0 0 300 200 re f Q 0 1 0 rg 0 0 300 200 "
+            "re f Q",
+            2 },
+        { "a clip drawn corner by corner is a rectangle too",
+            "q 30 30 m 130 30 l 130 130 l 30 130 l h W n 0 0 0 rg 0 0 300 200 re f Q", 1 },
+        { "a turned square clips through a mask: MuPDF draws under it",
+            "q 100 20 m 180 100 l 100 180 l 20 100 l h W n 0 0 1 rg 0 0 300 200 re f Q", 0 },
+        { "after the clip is popped the painter draws again",
+            "q 100 20 m 180 100 l 100 180 l 20 100 l h W n 0 0 1 rg 0 0 300 200 re f Q 1 0 0 rg 200 20 50 50 "
+            "re f",
+            1 },
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.why);
+        const std::string path
+            = writeTemp("rectclip.pdf", makeDocument({ { c.content, "/MediaBox [0 0 300 200]" } }));
+        auto engine = openEngine(path);
+        ASSERT_NE(engine, nullptr);
+        Collector cb;
+        const long long before = PdfDrawDevice::QtPaintCount();
+        std::unique_ptr<RenderedBitmap> bmp(engine->RenderBitmap(&cb, 1, 0, 0, nullptr, 1.5f, nullptr));
+        ASSERT_NE(bmp, nullptr);
+        EXPECT_EQ(PdfDrawDevice::QtPaintCount() - before, c.painted);
+        const std::string out = writeTemp("rectclip.ppm", "");
+        ASSERT_TRUE(run("mutool draw -q -r 108 -o " + out + " " + path + " 1"));
+        Pixels ref;
+        ASSERT_TRUE(readPpm(out, &ref));
+        const auto *mine = static_cast<Pixels *>(bmp->handle);
+        ASSERT_EQ(mine->width, ref.width);
+        ASSERT_EQ(mine->height, ref.height);
+        EXPECT_LT(differingShare(*mine, ref), 0.005);
     }
 }
