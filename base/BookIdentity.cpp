@@ -7,6 +7,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kHeadChunk = 4096;
@@ -36,6 +40,31 @@ QByteArray readSample(QIODevice &device, qint64 offset, qint64 size)
     return buffer;
 }
 
+// Opens `path` for reading only when it is a regular file. A FIFO, socket or device is refused at
+// once: opening a FIFO for reading blocks until a writer comes, which would hang a library scan.
+// The open itself does not block (O_NONBLOCK) and the type is checked on the opened descriptor,
+// so a file swapped for a pipe between a check and the open cannot slip through.
+bool openRegularFile(const QString &path, QFile *file)
+{
+    if (path.isNull())
+        return false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0
+        || !file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString FileHeadMD5HexFromHandle(QIODevice &device, int chunk, qint64 limit)
@@ -62,10 +91,8 @@ QString FileHeadMD5HexFromHandle(QIODevice &device, int chunk, qint64 limit)
 
 QString FileHeadMD5Hex(const QString &path, int chunk, qint64 limit)
 {
-    if (path.isNull())
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(path, &file))
         return {};
     return FileHeadMD5HexFromHandle(file, chunk, limit);
 }
@@ -89,10 +116,8 @@ QString BookFileMD5FromHandle(QIODevice &device)
 
 QString BookFileMD5(const QString &path)
 {
-    if (path.isNull())
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(path, &file))
         return {};
     return BookFileMD5FromHandle(file);
 }

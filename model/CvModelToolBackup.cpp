@@ -129,11 +129,11 @@ void cloneRow(const EntityCopyJob &job, const QVariantMap &row, Progress &report
         NotebookPackage::turnEventLoop();
 }
 
-bool mediaRowRefused(const EntityCopyJob &job, const QVariantMap &row)
+// True when a media row of an outside file must not be copied: its bytes do not match its key.
+// A matching key is put in its stored, lower-case form.
+bool mediaRowRefused(const EntityCopyJob &job, QVariantMap *row)
 {
-    return job.isMedia && job.verifyMedia
-        && !TransferLookups::mediaMatchesKey(
-            row.value(attr::kMd5).toString(), row.value(attr::kData).toByteArray());
+    return job.isMedia && job.verifyMedia && !TransferLookups::verifyMediaRow(row);
 }
 
 // No key: the destination's records of the entity all go (media excepted), then every source
@@ -154,8 +154,8 @@ bool replaceAllRows(const EntityCopyJob &job, const CvModelTool::ProgressBlock &
         const QList<QVariantMap> rows = job.source.fetchDictionaries(all);
         if (rows.isEmpty())
             break;
-        for (const QVariantMap &row : rows) {
-            if (!mediaRowRefused(job, row))
+        for (QVariantMap row : rows) {
+            if (!mediaRowRefused(job, &row))
                 cloneRow(job, row, report, copied);
         }
         if (!job.flush())
@@ -254,15 +254,15 @@ bool copyKeyedBatches(
         FetchRequest rowsRequest(job.entity, inBatch);
         rowsRequest.setResultType(FetchRequest::ResultType::Dictionaries);
         QHash<QString, QVariantMap> newestNote;
-        for (const QVariantMap &row : job.source.fetchDictionaries(rowsRequest)) {
+        for (QVariantMap row : job.source.fetchDictionaries(rowsRequest)) {
             if (job.isMedia) {
-                const QString md5 = row.value(job.key).toString();
-                if (job.verifyMedia
-                    && !TransferLookups::mediaMatchesKey(md5, row.value(attr::kData).toByteArray())) {
-                    qWarning("media %s refused: its bytes do not match its key", qPrintable(md5));
+                if (mediaRowRefused(job, &row)) {
+                    qWarning("media %s refused: its bytes do not match its key",
+                        qPrintable(row.value(job.key).toString()));
                     continue;
                 }
                 // Media are content-addressed: source duplicates of a key are one picture.
+                const QString md5 = row.value(job.key).toString();
                 if (mediaTaken.contains(md5))
                     continue;
                 mediaTaken.insert(md5);

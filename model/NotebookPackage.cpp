@@ -36,6 +36,8 @@ std::unique_ptr<NotebookPackage> NotebookPackage::open(
     store::StoreOptions options;
     options.journalMode = store::StoreOptions::JournalMode::Delete;
     options.createIfMissing = mode == Mode::Write;
+    // A file read here comes from outside: one cut short would import zeros as values.
+    options.requireWholeFile = mode == Mode::Read;
     if (mode == Mode::Read && QFileInfo(path).size() == 0) {
         qWarning("package %s is empty", qPrintable(path));
         return nullptr;
@@ -81,12 +83,15 @@ QList<store::RecordPtr> NotebookPackage::copyNoteMedia(const CvBookNote &note, s
         if (!media)
             continue;
         const QByteArray data = media->value(attr::kData).toByteArray();
-        if (verify && !TransferLookups::mediaMatchesKey(name, data)) {
+        const QString key = verify ? TransferLookups::verifiedMediaKey(name, data) : name;
+        if (key.isNull()) {
             qWarning("media %s passed over: its bytes do not match its key", qPrintable(name));
             continue;
         }
         copied.insert(name);
         made.append(ManagedObjectCloner::clone(media, to));
+        if (key != name)
+            made.last()->setValue(attr::kMd5, key);
         if (bytes)
             *bytes += data.size();
     }

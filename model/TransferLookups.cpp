@@ -62,5 +62,24 @@ QStringList TransferLookups::mediaNamesOfNote(const CvBookNote &note)
 
 bool TransferLookups::mediaMatchesKey(const QString &md5, const QByteArray &data)
 {
-    return !md5.isEmpty() && DataMD5Hex(data) == md5.toLower();
+    return !verifiedMediaKey(md5, data).isNull();
+}
+
+QString TransferLookups::verifiedMediaKey(const QString &md5, const QByteArray &data)
+{
+    if (md5.isEmpty())
+        return {};
+    const QString key = md5.toLower();
+    return DataMD5Hex(data) == key ? key : QString();
+}
+
+bool TransferLookups::verifyMediaRow(QVariantMap *row)
+{
+    const QString md5 = row->value(attr::kMd5).toString();
+    const QString key = verifiedMediaKey(md5, row->value(attr::kData).toByteArray());
+    if (key.isNull())
+        return false;
+    if (key != md5)
+        row->insert(attr::kMd5, key);
+    return true;
 }

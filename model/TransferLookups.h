@@ -35,4 +35,9 @@ public:
     static QStringList mediaNamesOfNote(const CvBookNote &note);
     // True when the bytes are the media named by the key (its lower-case hex MD5).
     static bool mediaMatchesKey(const QString &md5, const QByteArray &data);
+    // True when the row's `data` are the media its `md5` names; the key is then put in the stored
+    // form (lower case), which is the only form the media store looks up and names files by.
+    static bool verifyMediaRow(QVariantMap *row);
+    // The key in its stored form when the bytes are the media it names; null otherwise.
+    static QString verifiedMediaKey(const QString &md5, const QByteArray &data);
 };

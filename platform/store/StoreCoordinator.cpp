@@ -47,10 +47,32 @@ bool pragma(sqlite3 *db, const char *sql, StoreError *error)
     return true;
 }
 
-// What the file at path looks like before SQLite sees it.
-enum class FileState { Missing, Empty, Sqlite, Foreign, Unreadable };
+quint32 bigEndian32(const uchar *p)
+{
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+}
 
-FileState inspectFile(const QString &path)
+// True when the 100-byte database header is one SQLite itself writes and its page count, which
+// SQLite trusts over the file size, accounts for exactly the file's bytes.
+bool headerMatchesSize(const QByteArray &header, qint64 fileSize)
+{
+    if (header.size() < 100)
+        return false;
+    const auto *h = reinterpret_cast<const uchar *>(header.constData());
+    const quint32 pageSize = h[16] == 0 && h[17] == 1 ? 65536u : quint32(h[16]) << 8 | h[17];
+    const bool powerOfTwo = pageSize >= 512 && pageSize <= 65536 && (pageSize & (pageSize - 1)) == 0;
+    const quint32 changeCounter = bigEndian32(h + 24);
+    const quint32 pageCount = bigEndian32(h + 28);
+    const quint32 validFor = bigEndian32(h + 92);
+    return powerOfTwo && (h[18] == 1 || h[18] == 2) && (h[19] == 1 || h[19] == 2) && h[21] == 64
+        && h[22] == 32 && h[23] == 32 && pageCount > 0 && validFor == changeCounter && h[56 + 3] >= 1
+        && h[56 + 3] <= 3 && qint64(pageCount) * pageSize == fileSize;
+}
+
+// What the file at path looks like before SQLite sees it.
+enum class FileState { Missing, Empty, Sqlite, Foreign, Truncated, Unreadable };
+
+FileState inspectFile(const QString &path, bool requireWholeFile)
 {
     QFileInfo info(path);
     if (!info.exists())
@@ -62,12 +84,65 @@ FileState inspectFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return FileState::Unreadable;
-    const QByteArray head = file.read(sizeof kSqliteMagic);
+    const QByteArray head = file.read(100);
     // A SQLite file is at least one 512-byte page and starts with the magic text.
-    if (info.size() < 512 || head != QByteArray(kSqliteMagic, sizeof kSqliteMagic))
+    if (info.size() < 512 || !head.startsWith(QByteArray(kSqliteMagic, sizeof kSqliteMagic)))
         return FileState::Foreign;
+    if (requireWholeFile && !headerMatchesSize(head, info.size()))
+        return FileState::Truncated;
     return FileState::Sqlite;
 }
+
+// Sets *blank when the file holds no schema object at all and none of our settings: a store whose
+// creation was cut short after SQLite wrote its first page (switching to WAL does that) and
+// before the schema transaction committed. A file with any table of its own is never blank.
+// False (with *error) when the file cannot be read.
+bool isBlankDatabase(sqlite3 *db, bool *blank, StoreError *error)
+{
+    qint64 answers[2] = { -1, -1 };
+    const char *const queries[2] = { "SELECT count(*) FROM sqlite_schema", "PRAGMA application_id" };
+    for (int i = 0; i < 2; ++i) {
+        sqlite3_stmt *stmt = nullptr;
+        const bool ok = sqlite3_prepare_v2(db, queries[i], -1, &stmt, nullptr) == SQLITE_OK
+            && sqlite3_step(stmt) == SQLITE_ROW;
+        if (ok)
+            answers[i] = sqlite3_column_int64(stmt, 0);
+        else
+            StoreError::set(error, StoreError::Code::Corrupt,
+                QStringLiteral("the store file is damaged: ") + QString::fromUtf8(sqlite3_errmsg(db)),
+                sqlite3_extended_errcode(db));
+        sqlite3_finalize(stmt);
+        if (!ok)
+            return false;
+    }
+    *blank = answers[0] == 0 && answers[1] == 0;
+    return true;
+}
+
+// The journal files SQLite may make beside a store. An open that fails removes those it made, so a
+// refused file is left as it was found.
+class SideFiles
+{
+public:
+    explicit SideFiles(const QString &path)
+    {
+        for (const char *suffix : { "-wal", "-shm", "-journal" }) {
+            const QString side = path + QLatin1String(suffix);
+            if (!QFileInfo::exists(side))
+                m_new.append(side);
+        }
+    }
+    // Removes the side files this open made. Called only after the connection is closed, and only
+    // while nothing was written: they then hold nothing of value.
+    void removeMade() const
+    {
+        for (const QString &side : m_new)
+            QFile::remove(side);
+    }
+
+private:
+    QStringList m_new;
+};
 
 } // namespace
 
@@ -78,7 +153,7 @@ std::shared_ptr<StoreCoordinator> StoreCoordinator::open(std::shared_ptr<const S
         StoreError::set(error, StoreError::Code::CannotOpen, QStringLiteral("no model"));
         return nullptr;
     }
-    const FileState state = inspectFile(path);
+    const FileState state = inspectFile(path, options.requireWholeFile);
     switch (state) {
     case FileState::Unreadable:
         StoreError::set(error, StoreError::Code::CannotOpen, QStringLiteral("cannot read %1").arg(path));
@@ -86,6 +161,10 @@ std::shared_ptr<StoreCoordinator> StoreCoordinator::open(std::shared_ptr<const S
     case FileState::Foreign:
         StoreError::set(
             error, StoreError::Code::NotAStore, QStringLiteral("%1 is not a store file").arg(path));
+        return nullptr;
+    case FileState::Truncated:
+        StoreError::set(error, StoreError::Code::Corrupt,
+            QStringLiteral("%1 is cut short or damaged: its size does not match its header").arg(path));
         return nullptr;
     case FileState::Missing:
     case FileState::Empty:
@@ -101,34 +180,65 @@ std::shared_ptr<StoreCoordinator> StoreCoordinator::open(std::shared_ptr<const S
         break;
     }
 
-    const bool isNew = state != FileState::Sqlite;
+    bool isNew = state != FileState::Sqlite;
+    const SideFiles sideFiles(path);
     sqlite3 *db = openConnection(path, isNew, error);
-    if (!db)
+    if (!db) {
+        sideFiles.removeMade();
         return nullptr;
+    }
     auto connection = std::make_unique<StoreConnection>(db);
+    // Until the file is ours, a failure closes the connection (without checkpoint: the file is as
+    // it was) and removes the journal files the attempt made, and a file this call made.
+    bool written = false;
+    const auto fail = [&]() -> std::shared_ptr<StoreCoordinator> {
+        connection.reset();
+        if (!written || state != FileState::Sqlite) {
+            sideFiles.removeMade();
+            if (state == FileState::Missing)
+                QFile::remove(path);
+        }
+        return nullptr;
+    };
 
     QString storeId;
-    if (!isNew && !StoreSchema::inspect(db, *model, options.verifyIntegrity, &storeId, error))
-        return nullptr; // the connection closes without checkpoint: the file is as it was
+    if (!isNew) {
+        bool blank = false;
+        if (!isBlankDatabase(db, &blank, error))
+            return fail();
+        if (blank) {
+            // A store whose creation was cut short: nothing in it to lose, made anew like an
+            // empty file.
+            if (!options.createIfMissing) {
+                StoreError::set(
+                    error, StoreError::Code::CannotOpen, QStringLiteral("%1 holds no store yet").arg(path));
+                return fail();
+            }
+            isNew = true;
+        } else if (!StoreSchema::inspect(db, *model, options.verifyIntegrity, &storeId, error)) {
+            return fail();
+        }
+    }
 
     // From here on the file is ours and may be written.
+    written = true;
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     if (!pragma(db, "PRAGMA query_only = 0", error) || !pragma(db, "PRAGMA busy_timeout = 10000", error))
-        return nullptr;
+        return fail();
     const bool wal = options.journalMode == StoreOptions::JournalMode::Wal;
     if (!pragma(db, wal ? "PRAGMA journal_mode = WAL" : "PRAGMA journal_mode = DELETE", error)
         || !pragma(db, wal ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL", error))
-        return nullptr;
+        return fail();
     if (isNew) {
         if (!StoreSchema::create(db, *model, &storeId, error))
-            return nullptr;
+            return fail();
     } else if (!StoreSchema::migrate(db, *model, error)) {
-        return nullptr;
+        return fail();
     }
     if (textmatch::registerSqlFunction(db) != SQLITE_OK) {
         connection->setError(
             error, StoreError::Code::Sqlite, QStringLiteral("cannot register text functions"));
-        return nullptr;
+        return fail();
     }
 
     std::shared_ptr<StoreCoordinator> coordinator(new StoreCoordinator());

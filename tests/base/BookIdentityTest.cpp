@@ -8,6 +8,12 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // Deterministic content; the golden identities below were computed from the definition of the
@@ -131,6 +137,23 @@ TEST(BookIdentity, UnreadableFileHasNoIdentity)
         }
     }
     EXPECT_FALSE(QFile::exists(dir + "/missing.pdf.md5")) << "no sidecar for an unreadable book";
+}
+
+TEST(BookIdentity, PipeInTheDocumentsFolderHasNoIdentityAndDoesNotBlock)
+{
+    const QString fifo = tempDir() + "/book.pdf";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    auto identity = std::async(std::launch::async, [&] { return BookFileMD5(fifo); });
+    auto head = std::async(std::launch::async, [&] { return FileHeadMD5Hex(fifo, 0, 65536); });
+    for (auto *answer : { &identity, &head }) {
+        if (answer->wait_for(std::chrono::seconds(1)) != std::future_status::ready) {
+            // Blocked in open(): a writer releases it so that the test can end.
+            const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            ::close(writer);
+            ADD_FAILURE() << "reading a pipe's identity blocked";
+        }
+        EXPECT_TRUE(answer->get().isNull());
+    }
 }
 
 TEST(BookIdentity, SequentialDeviceHasNoIdentity)

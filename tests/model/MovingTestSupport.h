@@ -141,6 +141,15 @@ protected:
         cut.write(bytes.left(bytes.size() / 2));
         cut.close();
         files << cut.fileName();
+        // SQLite reads a short last page as zeros and its own checks still answer "ok".
+        const qsizetype pageSize = (uchar(bytes.at(16)) << 8) | uchar(bytes.at(17));
+        for (const qsizetype tail : { qsizetype(1), qsizetype(512), pageSize, qsizetype(4096) }) {
+            QFile shorter(path(QStringLiteral("short%1.vellorances").arg(tail)));
+            shorter.open(QIODevice::WriteOnly);
+            shorter.write(bytes.left(bytes.size() - tail));
+            shorter.close();
+            files << shorter.fileName();
+        }
         {
             store::StoreOptions options;
             options.journalMode = store::StoreOptions::JournalMode::Delete;

@@ -3,7 +3,9 @@
 #include "model/CvBookNote.h"
 #include "model/CvTopic.h"
 
+#include <QBuffer>
 #include <QFileInfo>
+#include <QImage>
 
 using movingtest::at;
 using movingtest::sqliteValue;
@@ -356,3 +358,52 @@ TEST_F(NotebookPackages, FailedExportRemovesThePartialFile)
 }
 
 } // namespace
+
+// A media key written in upper case by another program names the same bytes: it is taken, stored
+// under the lower-case key the media store looks up, and the picture is found.
+TEST_F(NotebookPackages, UpperCaseMediaKeyIsStoredInLowerCaseAndFound)
+{
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    const QString key = DataMD5Hex(png);
+    const QString upper = key.toUpper();
+    ASSERT_NE(upper, key);
+
+    struct Case
+    {
+        const char *file;
+        bool backup;
+        const char *why;
+    };
+    const Case kCases[] = {
+        { "upper.vellorances", false, "a notebook package" },
+        { "upper.vellorabackup", true, "a backup restored" },
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.why);
+        for (const auto &m : main()->fetchObjects(store::FetchRequest("Media")))
+            main()->deleteObject(m);
+        save();
+        const QString file = path(c.file);
+        {
+            auto pkg = side(file);
+            pkg.add("Topic", { { "topicid", "P" } });
+            pkg.add("BookNote",
+                { { "noteid", "X" }, { "topicid", "P" }, { "bookmd5", kBook },
+                    { "media_list", upper + "-" } });
+            pkg.add("Media", { { "md5", upper }, { "data", png } });
+            pkg.save();
+        }
+        if (c.backup)
+            ASSERT_TRUE(tool()->restoreFromNoteDBFile(file, nullptr));
+        else
+            ASSERT_TRUE(tool()->importNotebookFromStorePath(file));
+        EXPECT_EQ(count("Media", "md5 = %@", { key }), 1);
+        EXPECT_EQ(count("Media", "md5 = %@", { upper }), 0);
+        EXPECT_EQ(tool()->getImageFromHash(key).size(), QSize(3, 2)) << "the picture renders";
+    }
+}
