@@ -213,6 +213,9 @@ std::shared_ptr<store::Context> AppStoreServices::managedObjectContext()
     if (!coordinator)
         return nullptr;
     m_mainContext = std::make_shared<store::Context>(coordinator, store::Context::MergePolicy::InMemoryWins);
+    // Saves of the main context run on the main thread: another process holding the file makes
+    // them fail soon (keeping the changes for the next save) instead of freezing the window.
+    m_mainContext->setSaveBusyTimeout(250);
     m_undoManager = std::make_unique<StoreUndoManager>(m_mainContext.get());
     m_undoManager->disableUndoRegistration();
     m_undoManager->setLevelsOfUndo(32);

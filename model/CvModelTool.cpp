@@ -66,7 +66,13 @@ bool CvModelTool::savedb(store::StoreError *error)
         return true;
     store::StoreError failure;
     const bool ok = context->save(&failure);
-    if (!ok) {
+    if (!ok && failure.isBusy()) {
+        // Another process held the file for a moment: the changes stay pending and the next
+        // save writes them. Rolling back here would lose the user's edit to a passing lock.
+        qWarning("Save postponed, the store is busy: %s", qPrintable(failure.message));
+        if (error)
+            *error = failure;
+    } else if (!ok) {
         context->rollback();
         qWarning("Unresolved error %s, %s", qPrintable(failure.message),
             qPrintable(QStringLiteral("code %1, SQLite %2").arg(int(failure.code)).arg(failure.sqliteCode)));

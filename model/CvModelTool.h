@@ -55,8 +55,10 @@ public:
     std::shared_ptr<store::Context> managedObjectContext() const;
 
     // Saves the tool's context. Nothing to save: answers true and leaves lastSaveDate alone.
-    // A failed save rolls the whole context back (every unsaved change of it is discarded), is
-    // logged, fills *error and answers false. lastSaveDate advances after every attempt.
+    // A save that fails only because the file is busy or locked by someone else keeps every
+    // change pending for the next save; any other failed save rolls the whole context back (every
+    // unsaved change of it is discarded). Either is logged, fills *error and answers false.
+    // lastSaveDate advances after every attempt.
     bool savedb(store::StoreError *error = nullptr);
     QDateTime lastSaveDate() const;
 
@@ -111,8 +113,11 @@ public:
     // Every word (split at white space) must occur in the title, highlight, comment text or
     // recognised text, ignoring case and diacritics; words are matched literally. Newest
     // highlight first; maxcnt 0 = all. Notes without a book are never found.
-    QList<std::shared_ptr<CvBookNote>> searchNote(
-        const QString &text, const QString &topicId, int offset, int maxcnt, bool includingNoBook = false);
+    // A search that cannot run (more than kMaxSearchWords words, a store failure) answers no
+    // notes and fills *error, so that it is never taken for "nothing matched".
+    static constexpr int kMaxSearchWords = 2000;
+    QList<std::shared_ptr<CvBookNote>> searchNote(const QString &text, const QString &topicId, int offset,
+        int maxcnt, bool includingNoBook = false, store::StoreError *error = nullptr);
     // Depth-first pre-order ids of the note and its descendants, each once (cycles end).
     QStringList getAllChildnotesOfNote(const std::shared_ptr<CvBookNote> &note);
     QStringList getAllChildnotes(const QList<QVariantMap> &entries);

@@ -162,8 +162,8 @@ QList<std::shared_ptr<CvBookNote>> CvModelTool::getHighlightOnlyNotes(const QStr
         .as<CvBookNote>();
 }
 
-QList<std::shared_ptr<CvBookNote>> CvModelTool::searchNote(
-    const QString &text, const QString &topicId, int offset, int maxcnt, bool includingNoBook)
+QList<std::shared_ptr<CvBookNote>> CvModelTool::searchNote(const QString &text, const QString &topicId,
+    int offset, int maxcnt, bool includingNoBook, store::StoreError *error)
 {
     const auto context = managedObjectContext();
     // Every word is a bound argument: quotes, "%", "\" and "'" in it are matched as themselves and
@@ -171,7 +171,13 @@ QList<std::shared_ptr<CvBookNote>> CvModelTool::searchNote(
     QString format;
     QVariantList args;
     static const QRegularExpression kSpace(QStringLiteral("\\s+"));
-    for (const QString &word : text.split(kSpace, Qt::SkipEmptyParts)) {
+    const QStringList words = text.split(kSpace, Qt::SkipEmptyParts);
+    if (words.size() > kMaxSearchWords) {
+        store::StoreError::set(error, store::StoreError::Code::InvalidRequest,
+            QStringLiteral("a search of more than %1 words cannot run").arg(kMaxSearchWords));
+        return {};
+    }
+    for (const QString &word : words) {
         format += QStringLiteral("(notetitle contains[cd] %@ or highlight_text contains[cd] %@ or "
                                  "notes_text contains[cd] %@ or recognize_text contains[cd] %@) and ");
         args << word << word << word << word;
@@ -211,7 +217,7 @@ QList<std::shared_ptr<CvBookNote>> CvModelTool::searchNote(
         .sortBy(attr::kHighlightDate, false)
         .offset(offset)
         .limit(maxcnt)
-        .as<CvBookNote>();
+        .as<CvBookNote>(error);
 }
 
 QStringList CvModelTool::getAllChildnotesOfNote(const std::shared_ptr<CvBookNote> &note)

@@ -43,13 +43,15 @@ StoreQuery &StoreQuery::groupBy(const QStringList &keys)
     return *this;
 }
 
-QList<store::RecordPtr> StoreQuery::objects() const
+QList<store::RecordPtr> StoreQuery::objects(store::StoreError *error) const
 {
-    if (!m_context)
+    if (!m_context) {
+        store::StoreError::set(error, store::StoreError::Code::NoStore, QStringLiteral("no store"));
         return {};
+    }
     FetchRequest request = m_request;
     request.setResultType(FetchRequest::ResultType::Objects);
-    return m_context->fetchObjects(request);
+    return m_context->fetchObjects(request, error);
 }
 
 store::RecordPtr StoreQuery::first() const

@@ -4,7 +4,8 @@
 // nothing a caller passes (ids, search words, tag names) becomes predicate text.
 //
 // Failures follow the facade's convention: a fetch that fails (no context, invalid predicate,
-// store error) answers an empty result, 0 or false, and is not reported.
+// store error) answers an empty result, 0 or false, and is not reported, except to a caller that
+// passes an error to objects() or as().
 // Thread contract: used on the thread of its context, like the context itself.
 #include "platform/store/Context.h"
 
@@ -26,11 +27,11 @@ public:
     StoreQuery &properties(const QStringList &keys);
     StoreQuery &groupBy(const QStringList &keys);
 
-    QList<store::RecordPtr> objects() const;
-    template <class T> QList<std::shared_ptr<T>> as() const
+    QList<store::RecordPtr> objects(store::StoreError *error = nullptr) const;
+    template <class T> QList<std::shared_ptr<T>> as(store::StoreError *error = nullptr) const
     {
         QList<std::shared_ptr<T>> out;
-        for (const auto &record : objects()) {
+        for (const auto &record : objects(error)) {
             if (auto typed = store::recordCast<T>(record))
                 out.append(typed);
         }

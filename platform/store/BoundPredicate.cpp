@@ -424,6 +424,26 @@ void sqlList(const Node &n, QByteArray *sql, QVariantList *params)
     params->append(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
 }
 
+void toSqlNode(const EntityDescription &e, const Node &n, QByteArray *sql, QVariantList *params);
+
+// Children [from, to) of an AND or OR node, grouped in halves: SQLite nests "a AND b AND c" one
+// level per term and refuses deep trees (expression depth, parser stack), so a long chain is
+// written as a balanced tree whose depth grows with the logarithm of its length.
+void toSqlChain(
+    const EntityDescription &e, const Node &n, size_t from, size_t to, QByteArray *sql, QVariantList *params)
+{
+    if (to - from == 1) {
+        toSqlNode(e, *n.children[from], sql, params);
+        return;
+    }
+    const size_t middle = from + (to - from) / 2;
+    *sql += '(';
+    toSqlChain(e, n, from, middle, sql, params);
+    *sql += n.kind == Node::Kind::And ? " AND " : " OR ";
+    toSqlChain(e, n, middle, to, sql, params);
+    *sql += ')';
+}
+
 void toSqlNode(const EntityDescription &e, const Node &n, QByteArray *sql, QVariantList *params)
 {
     const bool neg = n.negated;
@@ -432,16 +452,15 @@ void toSqlNode(const EntityDescription &e, const Node &n, QByteArray *sql, QVari
         *sql += n.result ? "1" : "0";
         return;
     case Node::Kind::And:
-    case Node::Kind::Or: {
-        *sql += '(';
-        for (size_t i = 0; i < n.children.size(); ++i) {
-            if (i)
-                *sql += n.kind == Node::Kind::And ? " AND " : " OR ";
-            toSqlNode(e, *n.children[i], sql, params);
+    case Node::Kind::Or:
+        if (n.children.empty()) {
+            *sql += n.kind == Node::Kind::And ? "1" : "0";
+            return;
         }
+        *sql += '(';
+        toSqlChain(e, n, 0, n.children.size(), sql, params);
         *sql += ')';
         return;
-    }
     default:
         break;
     }

@@ -46,7 +46,7 @@ bool Context::isOwnedByCurrentThread() const
 Context::~Context()
 {
     // Records may outlive the context (shared ownership); they must not point at it.
-    for (const RecordPtr &r : std::as_const(m_registered))
+    for (const RecordPtr &r : liveRegistered())
         RA::context(*r) = nullptr;
     for (const RecordPtr &r : std::as_const(m_inserted))
         RA::context(*r) = nullptr;
@@ -97,7 +97,7 @@ bool Context::insertObject(const RecordPtr &record)
     const ObjectId &id = r.objectId();
     if (!id.isTemporary() && id.storeIdentifier() != m_coordinator->storeIdentifier())
         return false;
-    if (m_registered.contains(id) || registeredObject(id))
+    if (registeredObject(id))
         return false;
     // A record whose deletion was saved keeps its permanent id: the next save writes the row back
     // under the same key (keys are never reused, so it cannot collide with another record).
@@ -135,7 +135,7 @@ void Context::deleteObject(const RecordPtr &record)
 
 RecordPtr Context::registeredObject(const ObjectId &id) const
 {
-    if (RecordPtr r = m_registered.value(id))
+    if (RecordPtr r = registered(id))
         return r;
     // Pending inserts: a short search, only for ids that can be theirs (temporary, or a deleted
     // record put back by undo).
@@ -175,7 +175,7 @@ RecordPtr Context::materialize(
     const EntityDescription &entity, qint64 pk, qint64 version, std::vector<QVariant> &values)
 {
     const ObjectId id(entity.name(), pk, m_coordinator->storeIdentifier());
-    if (RecordPtr r = m_registered.value(id)) {
+    if (RecordPtr r = registered(id)) {
         // A record with pending changes keeps them; a clean one takes newer store values.
         if (!r->hasChanges() && (r->isFault() || RA::version(*r) != version)) {
             RA::committed(*r).clear();
@@ -195,7 +195,7 @@ RecordPtr Context::materialize(
     RA::values(*r) = std::move(values);
     RA::version(*r) = version;
     RA::loaded(*r) = true;
-    m_registered.insert(id, r);
+    registerRecord(r);
     RA::awakeFromFetch(*r);
     return r;
 }
@@ -326,6 +326,35 @@ bool Context::save(StoreError *error)
     return ContextSave(*this).run(error);
 }
 
+RecordPtr Context::registered(const ObjectId &id) const
+{
+    const auto it = m_registered.constFind(id);
+    return it == m_registered.constEnd() ? nullptr : it->lock();
+}
+
+void Context::registerRecord(const RecordPtr &record)
+{
+    if (m_registered.size() >= m_purgeAt) {
+        // Entries of released records are swept out in bulk, so the table stays about the size of
+        // what is held at a constant cost per registration.
+        using Entry = QHash<ObjectId, std::weak_ptr<Record>>::iterator;
+        m_registered.removeIf([](Entry entry) { return entry.value().expired(); });
+        m_purgeAt = qMax<qsizetype>(64, 2 * m_registered.size());
+    }
+    m_registered.insert(record->objectId(), record);
+}
+
+QList<RecordPtr> Context::liveRegistered() const
+{
+    QList<RecordPtr> out;
+    out.reserve(m_registered.size());
+    for (const auto &weak : m_registered) {
+        if (RecordPtr r = weak.lock())
+            out.append(std::move(r));
+    }
+    return out;
+}
+
 void Context::detach(const RecordPtr &record)
 {
     m_registered.remove(record->objectId());
@@ -348,7 +377,7 @@ void Context::rollback()
     m_changed.clear();
     // Every registered record with a snapshot (changed ones, and deleted ones put back) returns
     // to its store values.
-    for (const RecordPtr &r : std::as_const(m_registered)) {
+    for (const RecordPtr &r : liveRegistered()) {
         if (RA::loaded(*r) && !RA::committed(*r).empty()) {
             RA::values(*r) = std::move(RA::committed(*r));
             RA::committed(*r).clear();
@@ -362,7 +391,7 @@ void Context::reset()
         RA::context(*r) = nullptr;
         RA::inserted(*r) = false;
     }
-    for (const RecordPtr &r : std::as_const(m_registered)) {
+    for (const RecordPtr &r : liveRegistered()) {
         RA::context(*r) = nullptr;
         RA::inserted(*r) = false;
         RA::deleted(*r) = false;
@@ -437,11 +466,11 @@ void Context::mergeChangesFromContextDidSave(const SaveEvent &event)
     if (!m_coordinator || event.storeIdentifier != m_coordinator->storeIdentifier())
         return;
     for (const ObjectId &id : event.deleted) {
-        if (RecordPtr r = m_registered.value(id))
+        if (RecordPtr r = registered(id))
             detach(r);
     }
     for (const ObjectId &id : event.updated) {
-        RecordPtr r = m_registered.value(id);
+        RecordPtr r = registered(id);
         if (!r || r->isFault())
             continue; // a fault reads the new values when first used
         const EntityDescription &entity = *r->entity();

@@ -108,6 +108,12 @@ public:
     // context keeps all its pending changes exactly as before, and *error tells why. Saving with
     // no changes succeeds and tells no observer.
     bool save(StoreError *error = nullptr);
+    // How long a save waits for another process's write lock before it fails as busy (the
+    // context keeps its changes then). Background contexts can wait; the main thread's context
+    // takes a short wait so that the window never freezes for long.
+    int saveBusyTimeout() const { return m_saveBusyTimeoutMs; }
+    void setSaveBusyTimeout(int milliseconds) { m_saveBusyTimeoutMs = milliseconds; }
+    static constexpr int kDefaultSaveBusyTimeoutMs = 10000;
     // Drops every pending change: inserted records leave, deleted ones come back, changed ones
     // read their committed values again.
     void rollback();
@@ -146,12 +152,22 @@ private:
     // Takes a record out of the context (it keeps its last values).
     void detach(const RecordPtr &record);
     void updateChangedSet(const RecordPtr &record);
+    // The registered record with that id if it is still held somewhere; never reads the store.
+    RecordPtr registered(const ObjectId &id) const;
+    void registerRecord(const RecordPtr &record);
+    // The registered records still held, for walks over all of them.
+    QList<RecordPtr> liveRegistered() const;
 
     std::shared_ptr<StoreCoordinator> m_coordinator;
     MergePolicy m_policy;
     QPointer<QThread> m_owner;
     std::weak_ptr<void> m_ownerToken; // expires when the owning thread exits
-    QHash<ObjectId, RecordPtr> m_registered; // every saved record of this context, by id
+    // Every saved record of this context that someone still holds, by id. Held weakly: a record
+    // nobody holds and that has no pending change (those are held by m_changed and m_deleted) is
+    // released, so a context that lives for the whole run does not keep every record it ever
+    // read. While a record is held, every lookup of its id answers that same record.
+    QHash<ObjectId, std::weak_ptr<Record>> m_registered;
+    qsizetype m_purgeAt = 64; // m_registered size at which released entries are swept out
     QList<RecordPtr> m_inserted; // pending inserts, in insertion order (not in m_registered)
     QList<RecordPtr> m_deleted; // pending deletes, in deletion order
     QHash<ObjectId, RecordPtr> m_changed; // registered records with changed attributes
@@ -159,6 +175,7 @@ private:
     int m_nextObserver = 1;
     UndoRegistrar m_undoRegistrar;
     bool m_undoEnabled = false;
+    int m_saveBusyTimeoutMs = kDefaultSaveBusyTimeoutMs;
 };
 
 } // namespace store

@@ -148,14 +148,19 @@ bool ContextSave::writeAndCommit(Outcome *outcome, StoreError *error)
 {
     StoreConnection &connection = m_context.m_coordinator->connection();
     QMutexLocker lock(&connection.mutex());
+    // The connection is shared by the contexts of every thread: the wait for another process's
+    // lock is this context's, and the connection's usual wait comes back afterwards.
+    sqlite3_busy_timeout(connection.handle(), m_context.m_saveBusyTimeoutMs);
     Transaction tx(connection, error);
-    if (!tx.exec("BEGIN IMMEDIATE"))
-        return false;
-    if (writeInserts(tx, outcome) && writeUpdates(tx, outcome) && writeDeletes(tx, *outcome)
-        && tx.exec("COMMIT"))
-        return true;
-    tx.rollback();
-    return false;
+    bool ok = tx.exec("BEGIN IMMEDIATE");
+    if (ok) {
+        ok = writeInserts(tx, outcome) && writeUpdates(tx, outcome) && writeDeletes(tx, *outcome)
+            && tx.exec("COMMIT");
+        if (!ok)
+            tx.rollback();
+    }
+    sqlite3_busy_timeout(connection.handle(), Context::kDefaultSaveBusyTimeoutMs);
+    return ok;
 }
 
 bool ContextSave::writeInserts(Transaction &tx, Outcome *outcome)
@@ -311,14 +316,13 @@ SaveEvent ContextSave::applyToContext(Outcome &outcome)
     event.storeIdentifier = storeIdentifier;
     event.inserted.reserve(qsizetype(outcome.inserts.size()));
     event.deleted.reserve(qsizetype(outcome.deletes.size()));
-    ctx.m_registered.reserve(ctx.m_registered.size() + qsizetype(outcome.inserts.size()));
     for (const InsertPlan &plan : outcome.inserts) {
         Record &r = *plan.record;
         RA::id(r) = ObjectId(r.entityName(), plan.pk, storeIdentifier);
         RA::committed(r).clear(); // clean: committed equals current
         RA::version(r) = 1;
         RA::inserted(r) = false;
-        ctx.m_registered.insert(r.objectId(), plan.record);
+        ctx.registerRecord(plan.record);
         event.inserted.append(r.objectId());
     }
     ctx.m_inserted.clear();

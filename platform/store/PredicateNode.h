@@ -39,7 +39,8 @@ public:
     };
 
     Kind kind = Kind::True;
-    std::vector<std::shared_ptr<const PredicateNode>> children; // And, Or (two or more), Not (one)
+    // And, Or: two or more, a whole chain of the same operator in one node; Not: one.
+    std::vector<std::shared_ptr<const PredicateNode>> children;
     Op op = Op::Equal;
     int options = 0; // textmatch::Option bits
     PredicateExpr lhs;
@@ -48,7 +49,13 @@ public:
     QString toString() const;
 };
 
-// Parses a predicate format; answers null and fills *error on failure.
+// The most comparisons and constants one predicate may hold. Far above what a person types; it
+// keeps the statement a predicate becomes within SQLite's limits on bound values (32,766), and
+// lets a caller that builds predicates from input refuse the excess with a clear error.
+constexpr int kMaxPredicateTerms = 10000;
+
+// Parses a predicate format; answers null and fills *error on failure (also when it holds more
+// than kMaxPredicateTerms terms).
 std::shared_ptr<const PredicateNode> parsePredicate(
     const QString &format, const QVariantList &arguments, QString *error);
 

@@ -211,40 +211,37 @@ private:
         return m_tok.type == Token::Type::Op && m_tok.text == QLatin1String(op);
     }
 
-    NodePtr combine(PredicateNode::Kind kind, NodePtr a, NodePtr b)
+    // A chain "a AND b AND c ..." becomes one node with every term as a child: no nesting per term,
+    // so neither building, binding, evaluating, freeing nor the SQL grows deeper with its length.
+    NodePtr parseChain(PredicateNode::Kind kind, const char *word, const char *op, NodePtr (Parser::*term)())
     {
-        auto n = std::make_shared<PredicateNode>();
-        n->kind = kind;
-        n->children = { std::move(a), std::move(b) };
-        return n;
-    }
-
-    NodePtr parseOr()
-    {
-        NodePtr left = parseAnd();
-        while (left && (isWord("OR") || isOp("||"))) {
+        NodePtr first = (this->*term)();
+        if (!first || !(isWord(word) || isOp(op)))
+            return first;
+        auto chain = std::make_shared<PredicateNode>();
+        chain->kind = kind;
+        chain->children.push_back(std::move(first));
+        while (isWord(word) || isOp(op)) {
             if (!advance())
                 return nullptr;
-            NodePtr right = parseAnd();
-            if (!right)
+            NodePtr next = (this->*term)();
+            if (!next)
                 return nullptr;
-            left = combine(PredicateNode::Kind::Or, left, right);
+            chain->children.push_back(std::move(next));
         }
-        return left;
+        return chain;
     }
 
-    NodePtr parseAnd()
+    NodePtr parseOr() { return parseChain(PredicateNode::Kind::Or, "OR", "||", &Parser::parseAnd); }
+    NodePtr parseAnd() { return parseChain(PredicateNode::Kind::And, "AND", "&&", &Parser::parseNot); }
+
+    // Every comparison and constant counts against the bound.
+    bool countTerm()
     {
-        NodePtr left = parseNot();
-        while (left && (isWord("AND") || isOp("&&"))) {
-            if (!advance())
-                return nullptr;
-            NodePtr right = parseNot();
-            if (!right)
-                return nullptr;
-            left = combine(PredicateNode::Kind::And, left, right);
-        }
-        return left;
+        if (++m_terms <= kMaxPredicateTerms)
+            return true;
+        fail(QStringLiteral("the predicate has more than %1 terms").arg(kMaxPredicateTerms));
+        return false;
     }
 
     NodePtr parseNot()
@@ -281,6 +278,8 @@ private:
                 return nullptr;
             return inner;
         }
+        if (!countTerm())
+            return nullptr;
         if (isWord("TRUEPREDICATE") || isWord("FALSEPREDICATE")) {
             auto n = std::make_shared<PredicateNode>();
             n->kind = isWord("TRUEPREDICATE") ? PredicateNode::Kind::True : PredicateNode::Kind::False;
@@ -513,6 +512,7 @@ private:
     Token m_tok;
     QString *m_error = nullptr;
     int m_depth = 0;
+    int m_terms = 0;
 };
 
 QString exprText(const PredicateExpr &e)

@@ -26,6 +26,12 @@ struct StoreError
     int sqliteCode = 0; // the extended SQLite result code when SQLite reported the failure
 
     bool isError() const { return code != Code::None; }
+    // True when SQLite failed only because another connection or process held the file: the
+    // same work can succeed later, so nothing of it need be given up.
+    bool isBusy() const
+    {
+        return (sqliteCode & 0xff) == 5 /* SQLITE_BUSY */ || (sqliteCode & 0xff) == 6 /* SQLITE_LOCKED */;
+    }
     void clear() { *this = StoreError(); }
     // Fills *error when it is not null; a small helper for the many "StoreError *error" parameters.
     static void set(StoreError *error, Code code, const QString &message, int sqliteCode = 0)

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QtEndian>
 
+#include <malloc.h>
 #include <sqlite3.h>
 
 namespace {
@@ -337,4 +338,41 @@ TEST_F(MediaStore, LongRemovalsSaveEvery51Deletions)
     EXPECT_EQ(g_log.value(0), "Remove medias: 120");
     EXPECT_EQ(deletedPerSave, (QList<int> { 51, 51, 18 })) << "after the 51st, the 102nd, and at the end";
     EXPECT_EQ(mediaCount(), 0);
+}
+
+// The main context lives for the whole run: media read one at a time and dropped must not stay in
+// it. Measured with the allocator's own count of bytes in use (large blocks are mapped, so both
+// the heap and the mapped blocks count).
+TEST_F(MediaStore, ReadingManyMediaOneByOneKeepsMemoryFlat)
+{
+    constexpr int kCount = 200;
+    constexpr qsizetype kSize = 1024 * 1024;
+    QStringList keys;
+    for (int i = 0; i < kCount; ++i) {
+        QByteArray bytes(kSize, char(i));
+        bytes.replace(0, 4, QByteArray::number(i).rightJustified(4, '0'));
+        keys.append(DataMD5Hex(bytes));
+        insert("Media", { { "md5", keys.last() }, { "data", bytes } });
+        if (i % 20 == 19) {
+            ASSERT_TRUE(tool()->savedb());
+            main()->reset();
+        }
+    }
+    const auto inUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return qint64(info.uordblks + info.hblkhd);
+    };
+    EXPECT_EQ(tool()->getMediaFromHash(keys.first()).size(), kSize); // warms caches up
+    const qint64 before = inUse();
+    for (const QString &key : std::as_const(keys))
+        ASSERT_EQ(tool()->getMediaFromHash(key).size(), kSize);
+    const qint64 growth = inUse() - before;
+    EXPECT_LT(growth, 8 * 1024 * 1024) << "grew by " << growth / 1024 << " KB";
+
+    // Identity holds while a record is held.
+    const auto held = tool()->getMediaObjectFromHash(keys.at(7));
+    ASSERT_TRUE(held);
+    for (int i = 0; i < 10; ++i)
+        tool()->getMediaFromHash(keys.at(i));
+    EXPECT_EQ(tool()->getMediaObjectFromHash(keys.at(7)), held);
 }

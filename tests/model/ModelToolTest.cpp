@@ -10,6 +10,9 @@
 
 #include <QPointF>
 #include <QTimeZone>
+#include <sqlite3.h>
+
+#include <chrono>
 
 using fnd::Clock;
 using store::FetchRequest;
@@ -64,6 +67,35 @@ TEST_F(ModelTool, FailedSaveIsReportedAndRollsBack)
     EXPECT_FALSE(main()->hasChanges()) << "every unsaved change is discarded";
     EXPECT_EQ(kept->stringValue("title"), "before");
     EXPECT_FALSE(tool()->getTopicFromId("T-new"));
+}
+
+// Another process holding the write lock for a moment must neither freeze the main thread for the
+// whole busy timeout nor cost the user's edit: the save fails soon, keeps the change, and the save
+// after the lock is gone writes it.
+TEST_F(ModelTool, SaveUnderAForeignWriteLockFailsSoonAndKeepsTheChange)
+{
+    auto topic = insert("Topic", { { "topicid", "T" }, { "title", "before" } });
+    ASSERT_TRUE(tool()->savedb());
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(m_services->storePath().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    topic->setValue("title", "edited");
+    store::StoreError error;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(tool()->savedb(&error));
+    // Far below the ten seconds a background save may wait, with room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_TRUE(error.isBusy()) << error.message.toStdString();
+    EXPECT_TRUE(main()->hasChanges()) << "a lock costs no edit";
+    EXPECT_EQ(topic->stringValue("title"), "edited");
+
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_TRUE(tool()->savedb());
+    EXPECT_FALSE(main()->hasChanges());
+    main()->reset();
+    EXPECT_EQ(tool()->getTopicFromId("T")->stringValue("title"), "edited");
 }
 
 TEST_F(ModelTool, SettingRowStaysSingle)

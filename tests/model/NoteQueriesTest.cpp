@@ -129,3 +129,35 @@ TEST_F(NoteQueries, PageRangeDropsNotesOutsideTheEndPercentages)
     got.sort();
     EXPECT_EQ(got, (QStringList { "e-in", "mid", "s-in" }));
 }
+
+// Many words run up to the bound; past it the search says it cannot run instead of answering
+// "nothing matched".
+TEST_F(NoteQueries, SearchOfManyWordsRunsUpToTheBoundAndReportsPastIt)
+{
+    note("n1", "T1", { { "bookmd5", kBookA }, { "notetitle", "alpha beta" } }, 1);
+    note("n2", "T1", { { "bookmd5", kBookA }, { "notetitle", "alpha" } }, 2);
+    struct Case
+    {
+        int words;
+        QStringList expected;
+        bool refused;
+        const char *why;
+    };
+    const Case kCases[] = {
+        { 1, { "n1" }, false, "one word" },
+        { 85, { "n1" }, false, "answered nothing and no error before" },
+        { 1000, { "n1" }, false, "a thousand words" },
+        { CvModelTool::kMaxSearchWords, { "n1" }, false, "the bound itself" },
+        { CvModelTool::kMaxSearchWords + 1, {}, true, "one word past the bound" },
+        { 20000, {}, true, "crashed with a stack overflow before" },
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.why);
+        QStringList words { "beta" };
+        while (words.size() < c.words)
+            words.append(words.size() % 2 ? "alpha" : "ALPHA");
+        store::StoreError error;
+        EXPECT_EQ(ids(tool()->searchNote(words.join(' '), "T1", 0, 0, true, &error)), c.expected);
+        EXPECT_EQ(error.isError(), c.refused) << error.message.toStdString();
+    }
+}

@@ -1,6 +1,7 @@
 // Predicates: every operator, nil rules and hostile values, each case checked three ways that
 // must agree: in SQL over saved rows, in memory over pending inserts, and Predicate::evaluate.
 #include "StoreTestSupport.h"
+#include "platform/store/PredicateNode.h"
 
 #include <gtest/gtest.h>
 
@@ -266,4 +267,52 @@ TEST(StorePredicate, DeepNestingIsRefusedNotACrash)
     EXPECT_FALSE(Predicate::fromFormat("title IN " + QString("{").repeated(100000)).isValid())
         << "found by fuzzing";
     EXPECT_FALSE(Predicate::fromFormat(QString("NOT ").repeated(100000) + "title = 'a'").isValid());
+}
+
+// Long AND and OR chains run in SQL and in memory up to the bound; past it the fetch fails with an
+// error instead of answering nothing or overflowing a stack.
+TEST(StorePredicate, LongChainsWorkUpToTheBoundAndFailClearlyPastIt)
+{
+    auto coordinator = openStore(newStorePath());
+    ASSERT_TRUE(coordinator);
+    Context ctx(coordinator, Context::MergePolicy::InMemoryWins);
+    addNote(ctx, "match", "t", "alpha beta");
+    addNote(ctx, "other", "t", "gamma");
+    ASSERT_TRUE(ctx.save());
+    const auto chain = [](int terms, const char *join) {
+        QStringList parts;
+        for (int i = 0; i < terms; ++i)
+            parts.append(i % 2 ? "title CONTAINS 'beta'" : "noteid = 'match'");
+        return parts.join(QLatin1String(join));
+    };
+    struct Case
+    {
+        int terms;
+        const char *join;
+        qint64 expected; // -1: refused
+        const char *why;
+    };
+    const Case kCases[] = {
+        { 1, " AND ", 1, "a single term" },
+        { 85, " AND ", 1, "nested two at a time, 85 terms overflowed SQLite's parser" },
+        { 1000, " AND ", 1, "SQLite's expression depth limit is 1000" },
+        { kMaxPredicateTerms, " AND ", 1, "the bound itself runs" },
+        { kMaxPredicateTerms, " OR ", 1, "OR chains alike" },
+        { kMaxPredicateTerms + 1, " AND ", -1, "one term past the bound is an error" },
+        { 20000, " && ", -1, "far past the bound: an error, not a stack overflow" },
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.why);
+        const Predicate predicate = Predicate::fromFormat(chain(c.terms, c.join));
+        EXPECT_EQ(predicate.isValid(), c.expected >= 0);
+        StoreError error;
+        EXPECT_EQ(ctx.count(FetchRequest("Note", predicate), &error), c.expected);
+        EXPECT_EQ(error.isError(), c.expected < 0) << error.message.toStdString();
+        if (c.expected >= 0) {
+            // The in-memory path: a pending change of the entity moves the fetch there.
+            addNote(ctx, "pending", "t", "zeta");
+            EXPECT_EQ(ctx.fetchObjects(FetchRequest("Note", predicate)).size(), 1);
+            ctx.rollback();
+        }
+    }
 }
