@@ -18,6 +18,7 @@ extern "C" {
 #include <QImage>
 #include <QPainter>
 
+#include <latch>
 #include <memory>
 #include <set>
 #include <string>
@@ -84,16 +85,23 @@ TEST(MuContextSharing, EngineAndPlatformDocumentsOnManyThreadsShareOneBase)
     const std::string path = vltest::makeTempDir("mushare") + "/doc.pdf";
     ASSERT_TRUE(vltest::PdfBuilder::writeFile(path, vltest::PdfBuilder::textDocument(kPages, 8)));
 
+    // Every thread stays alive until all have looked at their context: a clone is dropped when its
+    // thread ends, and a later clone could then be given the same address.
     constexpr int kThreads = 4;
     std::vector<Shared> seen(kThreads);
+    std::latch looked(kThreads + 1);
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i)
-        threads.emplace_back(useBothLayers, path, &seen[i]);
-    for (std::thread &t : threads)
-        t.join();
+        threads.emplace_back([&, i] {
+            useBothLayers(path, &seen[i]);
+            looked.arrive_and_wait();
+        });
 
     Shared here;
     useBothLayers(path, &here);
+    looked.arrive_and_wait();
+    for (std::thread &t : threads)
+        t.join();
     std::set<fz_context *> contexts { here.ctx };
     for (const Shared &s : seen) {
         EXPECT_EQ(s.engineRenders, kPages);
