@@ -11,14 +11,6 @@
 
 namespace ui {
 
-namespace {
-constexpr qreal kPadding = 16;
-constexpr qreal kCornerRadius = 13;
-const QColor kDimming(0, 0, 0, 0x66);
-const QColor kSeparator(0xdb, 0xdb, 0xdf);
-const QColor kDestructive(0xff, 0x3b, 0x30);
-} // namespace
-
 AlertController::AlertController(const QString &title, const QString &message, Style style)
     : m_title(title)
     , m_message(message)
@@ -32,6 +24,11 @@ std::shared_ptr<AlertController> AlertController::alertControllerWithTitle(
     const QString &title, const QString &message, Style style)
 {
     return std::shared_ptr<AlertController>(new AlertController(title, message, style));
+}
+
+AlertStyle AlertController::style() const
+{
+    return m_look ? *m_look : AlertStyle::fromPalette(Palette::current());
 }
 
 int AlertController::cancelButtonIndex() const
@@ -53,7 +50,7 @@ bool AlertController::showInWindow(Window *window)
         return false;
     if (m_actions.isEmpty())
         m_actions.append({ QStringLiteral("OK"), ActionStyle::Default, {} });
-    m_overlay = std::make_unique<ModalOverlay>(window, kDimming, nullptr);
+    m_overlay = std::make_unique<ModalOverlay>(window, style().dimming, nullptr);
     m_overlay->setWindowClosingHandler([this] { takeDown(); });
     build(window);
     m_self = shared_from_this();
@@ -62,42 +59,43 @@ bool AlertController::showInWindow(Window *window)
 
 void AlertController::build(Window *window)
 {
-    const qreal textWidth = kWidth - 2 * kPadding;
+    const AlertStyle s = style();
+    const qreal textWidth = kWidth - 2 * s.padding;
     m_box = std::make_shared<View>();
-    m_box->setBackgroundColor(QColor(0xf8, 0xf8, 0xf8));
-    m_box->layer()->setCornerRadius(kCornerRadius);
+    m_box->setBackgroundColor(s.background);
+    m_box->layer()->setCornerRadius(s.cornerRadius);
     m_box->setClipsToBounds(true);
-    qreal y = kPadding;
+    qreal y = s.padding;
     for (const auto &[text, bold] : { std::pair { m_title, true }, std::pair { m_message, false } }) {
         if (text.isEmpty())
             continue;
         auto label = std::make_shared<Label>();
         label->setText(text);
-        label->setFont(bold ? Font::boldSystemFont(17) : Font::systemFont(13));
+        label->setFont(bold ? Font::boldSystemFont(s.titleFontSize) : Font::systemFont(s.messageFontSize));
         label->setNumberOfLines(0);
         label->setTextAlignment(TextAlignment::Center);
         const qreal h = label->sizeThatFits({ textWidth, 0 }).height();
-        label->setFrame(QRectF(kPadding, y, textWidth, h));
+        label->setFrame(QRectF(s.padding, y, textWidth, h));
         m_box->addSubview(label);
         y += h + 4;
     }
-    y += kPadding - 4;
+    y += s.padding - 4;
     // Two actions sit side by side; more stack, as in the touch interface.
     const bool sideBySide = m_actions.size() == 2 && m_style == Style::Alert;
     const qreal height = y + (sideBySide ? kButtonHeight : kButtonHeight * m_actions.size());
     // The button area shows through the 1-point gaps between buttons as separator lines.
     auto separators = std::make_shared<View>(QRectF(0, y, kWidth, height - y));
-    separators->setBackgroundColor(kSeparator);
+    separators->setBackgroundColor(s.separator);
     m_box->addSubview(separators);
     m_buttons.clear();
     for (int i = 0; i < m_actions.size(); ++i) {
         const Action &a = m_actions[i];
         auto button = std::make_shared<Button>(Button::ButtonType::System);
         button->setTitle(a.title, ControlStateNormal);
-        button->titleLabel()->setFont(
-            a.style == ActionStyle::Cancel ? Font::boldSystemFont(17) : Font::systemFont(17));
+        button->titleLabel()->setFont(a.style == ActionStyle::Cancel ? Font::boldSystemFont(s.actionFontSize)
+                                                                     : Font::systemFont(s.actionFontSize));
         button->setTitleColor(
-            a.style == ActionStyle::Destructive ? kDestructive : Palette::current().tint, ControlStateNormal);
+            a.style == ActionStyle::Destructive ? s.destructiveAction : s.action, ControlStateNormal);
         button->setBackgroundColor(m_box->backgroundColor());
         const QRectF frame = sideBySide
             ? QRectF(i * kWidth / 2, y + 1, kWidth / 2 - (i == 0 ? 0.5 : 0), kButtonHeight - 1)

@@ -5,10 +5,13 @@
 // delayed calls wait (ModalOverlay). The alert keeps itself alive until a button closes it, or
 // its window closes (which runs no handler).
 // Thread contract: main thread only.
+#include "platform/uikit/AlertStyle.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace ui {
 
@@ -46,6 +49,9 @@ public:
     void setTapHandler(TapHandler handler) { m_tapHandler = std::move(handler); }
     // The index of the first Cancel action, or -1.
     int cancelButtonIndex() const;
+    // The alert's own style, else the palette's default; read when the alert is shown.
+    AlertStyle style() const;
+    void setStyle(const AlertStyle &style) { m_look = style; }
 
     // Shows the alert centred over the window; returns at once. False when already shown or
     // without a window. An alert without actions gets one "OK" button.
@@ -67,6 +73,7 @@ private:
     QString m_title;
     QString m_message;
     Style m_style;
+    std::optional<AlertStyle> m_look; // colours and sizes; m_style is the layout kind
     QList<Action> m_actions;
     TapHandler m_tapHandler;
     std::unique_ptr<ModalOverlay> m_overlay;

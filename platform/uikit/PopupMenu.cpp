@@ -13,10 +13,6 @@
 namespace ui {
 
 namespace {
-constexpr qreal kTextInset = 28; // room for the check mark
-constexpr qreal kRightInset = 16;
-const QColor kDisabledText(0xa0, 0xa0, 0xa0);
-const QColor kSeparatorColor(0xdd, 0xdd, 0xdd);
 QFont menuFont()
 {
     return Font::systemFont(14);
@@ -27,17 +23,34 @@ PopupMenu::PopupMenu(const QList<Item> &items)
     : m_items(items)
 {
     setOpaque(false);
-    setBackgroundColor(QColor(0xfb, 0xfb, 0xfb));
-    layer()->setCornerRadius(6);
-    layer()->setBorderWidth(0.5);
-    layer()->setBorderColor(QColor(0, 0, 0, 0x33));
-    layer()->setShadowColor(Qt::black);
-    layer()->setShadowOpacity(0.2);
-    layer()->setShadowRadius(8);
-    layer()->setShadowOffset(QSizeF(0, 2));
+    applyLayerStyle(style());
 }
 
 PopupMenu::~PopupMenu() = default;
+
+PopupMenuStyle PopupMenu::style() const
+{
+    return m_style ? *m_style : PopupMenuStyle::fromPalette(Palette::current());
+}
+
+void PopupMenu::setStyle(const PopupMenuStyle &style)
+{
+    m_style = style;
+    applyLayerStyle(style);
+    setNeedsDisplay();
+}
+
+void PopupMenu::applyLayerStyle(const PopupMenuStyle &style)
+{
+    setBackgroundColor(style.background);
+    layer()->setCornerRadius(style.cornerRadius);
+    layer()->setBorderWidth(style.borderWidth);
+    layer()->setBorderColor(style.border);
+    layer()->setShadowColor(style.shadow);
+    layer()->setShadowOpacity(style.shadowOpacity);
+    layer()->setShadowRadius(style.shadowRadius);
+    layer()->setShadowOffset(style.shadowOffset);
+}
 
 void PopupMenu::setItems(const QList<Item> &items)
 {
@@ -56,10 +69,11 @@ qreal PopupMenu::itemTop(int index) const
 QSizeF PopupMenu::menuSize() const
 {
     const QFontMetricsF fm(menuFont());
+    const PopupMenuStyle s = style();
     qreal w = kMinimumWidth;
     for (const Item &i : m_items)
         if (!i.separator)
-            w = qMax(w, kTextInset + fm.horizontalAdvance(i.title) + kRightInset);
+            w = qMax(w, s.textInset + fm.horizontalAdvance(i.title) + s.rightInset);
     return { std::ceil(w), itemTop(int(m_items.size())) + 4 };
 }
 
@@ -157,6 +171,7 @@ void PopupMenu::touchesCancelled(const TouchSet &, Event &)
 void PopupMenu::drawRect(QPainter &painter, const QRectF &)
 {
     const QRectF b = bounds();
+    const PopupMenuStyle s = style();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(menuFont());
@@ -164,21 +179,22 @@ void PopupMenu::drawRect(QPainter &painter, const QRectF &)
         const Item &item = m_items[i];
         const qreal top = itemTop(i);
         if (item.separator) {
-            painter.fillRect(QRectF(b.left(), top + kSeparatorHeight / 2, b.width(), 1), kSeparatorColor);
+            painter.fillRect(QRectF(b.left(), top + kSeparatorHeight / 2, b.width(), 1), s.separator);
             continue;
         }
         const QRectF row(b.left(), top, b.width(), kRowHeight);
-        QColor text = item.enabled ? QColor(Qt::black) : kDisabledText;
+        QColor text = item.enabled ? s.text : s.disabledText;
         if (i == m_highlighted) {
-            painter.fillRect(row.adjusted(4, 0, -4, 0), Palette::current().tint);
-            text = Qt::white;
+            painter.fillRect(row.adjusted(s.highlightInset, 0, -s.highlightInset, 0), s.highlight);
+            text = s.highlightedText;
         }
         painter.setPen(text);
         if (item.checked)
-            painter.drawText(QRectF(row.left() + 8, row.top(), 16, row.height()), Qt::AlignVCenter,
-                QString(QChar(0x2713)));
+            painter.drawText(
+                QRectF(row.left() + s.checkInset, row.top(), s.textInset - s.checkInset, row.height()),
+                Qt::AlignVCenter, QString(QChar(0x2713)));
         painter.drawText(
-            row.adjusted(kTextInset, 0, -kRightInset, 0), Qt::AlignVCenter | Qt::AlignLeft, item.title);
+            row.adjusted(s.textInset, 0, -s.rightInset, 0), Qt::AlignVCenter | Qt::AlignLeft, item.title);
     }
     painter.restore();
 }

@@ -6,12 +6,14 @@
 // that closes closes the menu without a choice and without the did-close handler.
 // Thread contract: main thread only.
 #include "platform/uikit/PopoverPlacement.h"
+#include "platform/uikit/PopupMenuStyle.h"
 #include "platform/uikit/View.h"
 
 #include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace ui {
 
@@ -40,6 +42,9 @@ public:
 
     const QList<Item> &items() const { return m_items; }
     void setItems(const QList<Item> &items);
+    // The menu's own style, else the palette's default (read on every paint).
+    PopupMenuStyle style() const;
+    void setStyle(const PopupMenuStyle &style);
 
     // `rect` is in `view`'s coordinates.
     bool showFromRect(
@@ -65,11 +70,13 @@ private:
     // Closes the cover and leaves the window; answers a reference that keeps the menu alive.
     std::shared_ptr<View> takeDown();
     void setHighlightedIndex(int index);
+    void applyLayerStyle(const PopupMenuStyle &style);
 
     QList<Item> m_items;
     std::unique_ptr<ModalOverlay> m_overlay;
     std::function<void(int)> m_didClose;
     int m_highlighted = -1;
+    std::optional<PopupMenuStyle> m_style;
 };
 
 } // namespace ui

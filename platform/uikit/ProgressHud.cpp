@@ -12,7 +12,6 @@
 namespace ui {
 
 namespace {
-const QColor kBoxColor(0, 0, 0, 0xcc);
 constexpr qreal kLabelGap = 8;
 constexpr qreal kMaxTextWidth = 260;
 } // namespace
@@ -24,17 +23,30 @@ ProgressHud::ProgressHud(View *view)
     setBackgroundColor(Qt::transparent);
     setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     m_label = std::make_shared<Label>();
-    m_label->setFont(Font::boldSystemFont(16));
-    m_label->setTextColor(Qt::white);
     m_label->setTextAlignment(TextAlignment::Center);
     m_label->setNumberOfLines(0);
     m_details = std::make_shared<Label>();
-    m_details->setFont(Font::boldSystemFont(12));
-    m_details->setTextColor(Qt::white);
     m_details->setTextAlignment(TextAlignment::Center);
     m_details->setNumberOfLines(0);
+    applyLabelStyle();
     addSubview(m_label);
     addSubview(m_details);
+}
+
+void ProgressHud::setStyle(const ProgressHudStyle &style)
+{
+    m_style = style;
+    applyLabelStyle();
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+void ProgressHud::applyLabelStyle()
+{
+    m_label->setFont(Font::boldSystemFont(m_style.labelFontSize));
+    m_label->setTextColor(m_style.foreground);
+    m_details->setFont(Font::boldSystemFont(m_style.detailsFontSize));
+    m_details->setTextColor(m_style.foreground);
 }
 
 ProgressHud::~ProgressHud()
@@ -213,8 +225,8 @@ void ProgressHud::drawRect(QPainter &painter, const QRectF &)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(kBoxColor);
-    painter.drawRoundedRect(box, 10, 10);
+    painter.setBrush(m_style.box);
+    painter.drawRoundedRect(box, m_style.boxCornerRadius, m_style.boxCornerRadius);
     if (m_mode != Mode::Text) {
         const qreal labels = (m_label->text().isEmpty() ? 0 : m_label->frame().height() + kLabelGap)
             + m_details->frame().height();
@@ -225,18 +237,18 @@ void ProgressHud::drawRect(QPainter &painter, const QRectF &)
             const QPointF c = ind.center();
             for (int i = 0; i < 12; ++i) {
                 const qreal a = qDegreesToRadians(m_spinnerAngle + i * 30);
-                QColor col(Qt::white);
-                col.setAlphaF(0.15 + 0.85 * (i / 11.0));
-                painter.setPen(QPen(col, 3, Qt::SolidLine, Qt::RoundCap));
-                painter.drawLine(
-                    c + QPointF(std::cos(a), std::sin(a)) * 9, c + QPointF(std::cos(a), std::sin(a)) * 17);
+                QColor col = m_style.foreground;
+                col.setAlphaF(col.alphaF() * (0.15 + 0.85 * (i / 11.0)));
+                painter.setPen(QPen(col, m_style.spokeWidth, Qt::SolidLine, Qt::RoundCap));
+                const QPointF dir(std::cos(a), std::sin(a));
+                painter.drawLine(c + dir * m_style.spokeInnerRadius, c + dir * m_style.spokeOuterRadius);
             }
         } else {
-            painter.setPen(QPen(Qt::white, 2));
+            painter.setPen(QPen(m_style.foreground, m_style.ringWidth));
             painter.setBrush(Qt::NoBrush);
             painter.drawEllipse(ind.adjusted(1, 1, -1, -1));
             painter.setPen(Qt::NoPen);
-            painter.setBrush(Qt::white);
+            painter.setBrush(m_style.foreground);
             painter.drawPie(ind.adjusted(3, 3, -3, -3), 90 * 16, -int(m_progress * 360 * 16));
         }
     }

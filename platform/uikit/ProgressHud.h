@@ -3,6 +3,7 @@
 // a progress ring (determinate) or text alone, a message and an optional detail line. While shown
 // it covers its view and takes its touches. The spinner turns on the animation clock.
 // Thread contract: main thread only.
+#include "platform/uikit/ProgressHudStyle.h"
 #include "platform/uikit/View.h"
 
 #include <QString>
@@ -33,6 +34,8 @@ public:
 
     Mode mode() const { return m_mode; }
     void setMode(Mode mode);
+    const ProgressHudStyle &style() const { return m_style; }
+    void setStyle(const ProgressHudStyle &style);
     QString labelText() const;
     void setLabelText(const QString &text);
     QString detailsLabelText() const;
@@ -51,6 +54,7 @@ public:
     void drawRect(QPainter &painter, const QRectF &rect) override;
 
 private:
+    void applyLabelStyle();
     void updateSpinner();
     void stopSpinner();
 
@@ -58,6 +62,7 @@ private:
     qreal m_progress = 0;
     std::shared_ptr<Label> m_label;
     std::shared_ptr<Label> m_details;
+    ProgressHudStyle m_style;
     int m_spinnerTick = 0;
     double m_spinnerAngle = 0;
 };

@@ -14,7 +14,7 @@ TableViewCell::TableViewCell(Style style, const QString &reuseIdentifier)
     , m_style(style)
     , m_reuseIdentifier(reuseIdentifier)
 {
-    setBackgroundColor(Qt::white);
+    setBackgroundColor(m_look.background);
     // A selection fill and an accessory glyph cost less to draw than a row-wide image holds.
     setDrawsWithoutBackingImage(true);
     m_contentView = std::make_shared<View>(bounds());
@@ -23,8 +23,8 @@ TableViewCell::TableViewCell(Style style, const QString &reuseIdentifier)
     m_imageView = std::make_shared<ImageView>();
     m_textLabel = std::make_shared<Label>();
     m_detailTextLabel = std::make_shared<Label>();
-    m_detailTextLabel->setFont(Font::systemFont(12));
-    m_detailTextLabel->setTextColor(QColor(0x80, 0x80, 0x80));
+    m_detailTextLabel->setFont(Font::systemFont(m_look.detailFontSize));
+    m_detailTextLabel->setTextColor(m_look.detailText);
     addSubview(m_contentView);
     m_contentView->addSubview(m_imageView);
     m_contentView->addSubview(m_textLabel);
@@ -32,6 +32,24 @@ TableViewCell::TableViewCell(Style style, const QString &reuseIdentifier)
 }
 
 TableViewCell::~TableViewCell() = default;
+
+void TableViewCell::setSelectedBackgroundColor(const QColor &c)
+{
+    if (c == m_look.selectedBackground)
+        return;
+    m_look.selectedBackground = c;
+    setNeedsDisplay();
+}
+
+void TableViewCell::setCellStyle(const TableViewCellStyle &style)
+{
+    m_look = style;
+    setBackgroundColor(style.background);
+    m_detailTextLabel->setFont(Font::systemFont(style.detailFontSize));
+    m_detailTextLabel->setTextColor(style.detailText);
+    setNeedsLayout();
+    setNeedsDisplay();
+}
 
 void TableViewCell::setAccessoryType(AccessoryType type)
 {
@@ -98,7 +116,7 @@ void TableViewCell::drawRect(QPainter &painter, const QRectF &)
 {
     const QRectF b = bounds();
     if ((m_selected || m_highlighted) && m_selectionStyle != SelectionStyle::None)
-        painter.fillRect(b, m_selectedBackground);
+        painter.fillRect(b, m_look.selectedBackground);
     if (m_accessoryType == AccessoryType::None)
         return;
     painter.save();
@@ -109,12 +127,14 @@ void TableViewCell::drawRect(QPainter &painter, const QRectF &)
         path.moveTo(c + QPointF(-6, 0));
         path.lineTo(c + QPointF(-2, 4));
         path.lineTo(c + QPointF(6, -5));
-        painter.setPen(QPen(tintColor(), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(
+            QPen(tintColor(), m_look.accessoryLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     } else {
         path.moveTo(c + QPointF(-3, -6));
         path.lineTo(c + QPointF(3, 0));
         path.lineTo(c + QPointF(-3, 6));
-        painter.setPen(QPen(QColor(0xc7, 0xc7, 0xcc), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(
+            QPen(m_look.disclosure, m_look.accessoryLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     }
     painter.drawPath(path);
     painter.restore();

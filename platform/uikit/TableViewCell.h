@@ -4,6 +4,7 @@
 // custom cells add their views to contentView. Cells are reused: prepareForReuse runs before a
 // cell is handed out again.
 // Thread contract: main thread only.
+#include "platform/uikit/TableViewCellStyle.h"
 #include "platform/uikit/View.h"
 
 #include <QString>
@@ -36,8 +37,10 @@ public:
     void setAccessoryType(AccessoryType type);
     SelectionStyle selectionStyle() const { return m_selectionStyle; }
     void setSelectionStyle(SelectionStyle style) { m_selectionStyle = style; }
-    QColor selectedBackgroundColor() const { return m_selectedBackground; }
-    void setSelectedBackgroundColor(const QColor &c) { m_selectedBackground = c; }
+    QColor selectedBackgroundColor() const { return m_look.selectedBackground; }
+    void setSelectedBackgroundColor(const QColor &c);
+    const TableViewCellStyle &cellStyle() const { return m_look; }
+    void setCellStyle(const TableViewCellStyle &style);
 
     bool isSelected() const { return m_selected; }
     virtual void setSelected(bool selected, bool animated = false);
@@ -58,7 +61,7 @@ private:
     std::shared_ptr<ImageView> m_imageView;
     AccessoryType m_accessoryType = AccessoryType::None;
     SelectionStyle m_selectionStyle = SelectionStyle::Default;
-    QColor m_selectedBackground { 0xd9, 0xd9, 0xd9 };
+    TableViewCellStyle m_look; // colours and sizes; m_style is the layout kind
     bool m_selected = false;
     bool m_highlighted = false;
 };

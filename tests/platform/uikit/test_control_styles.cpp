@@ -1,0 +1,141 @@
+// Control styles reach the painted pixels: each control painted with its default style shows the
+// default's colour at a probe point, and painted with a changed style shows the changed colour.
+#include "platform/uikit/AlertController.h"
+#include "platform/uikit/Palette.h"
+#include "platform/uikit/PopupMenu.h"
+#include "platform/uikit/ProgressHud.h"
+#include "platform/uikit/TableViewCell.h"
+#include "platform/uikit/ViewRenderer.h"
+#include "platform/uikit/Window.h"
+
+#include <QImage>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace ui;
+
+namespace {
+
+// What one row paints: the probe colour it expects and the image to look at. `restyled` asks the
+// row to install a changed style before painting.
+struct Painted
+{
+    QColor expected;
+    QImage image;
+};
+
+bool near(const QColor &a, const QColor &b)
+{
+    const int tolerance = 3; // antialiasing and premultiplied rounding
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
+}
+
+Painted paintMenuHighlight(bool restyled)
+{
+    auto window = std::make_shared<Window>(QRectF(0, 0, 800, 600));
+    auto menu = std::make_shared<PopupMenu>(QList<PopupMenu::Item> { { "Copy", {} }, { "Paste", {} } });
+    PopupMenuStyle style = menu->style();
+    if (restyled) {
+        style.highlight = QColor(0x20, 0xc0, 0x40);
+        menu->setStyle(style);
+    }
+    EXPECT_TRUE(menu->showAtPoint({ 100, 100 }, window.get()));
+    const int id
+        = window->beginTouch(menu->convertPointTo({ 40, 4 + PopupMenu::kRowHeight / 2 }, nullptr), 1);
+    Painted out { style.highlight, ViewRenderer().renderToImage(*menu) };
+    window->cancelTouch(id, 1.05);
+    menu->closeWithItemIndex(-1);
+    return out;
+}
+
+// A determinate display at full progress, centred in a 200-point host.
+Painted paintHud(bool restyled, QColor ProgressHudStyle::*field, const QColor &changed)
+{
+    auto host = std::make_shared<View>(QRectF(0, 0, 200, 200));
+    auto hud = ProgressHud::showHUDAddedTo(host.get(), false);
+    hud->setMode(ProgressHud::Mode::Determinate);
+    hud->setProgress(1);
+    ProgressHudStyle style = hud->style();
+    if (restyled) {
+        style.*field = changed;
+        hud->setStyle(style);
+    }
+    hud->layoutIfNeeded();
+    return { style.*field, ViewRenderer().renderToImage(*hud) };
+}
+
+Painted paintSelectedCell(bool restyled)
+{
+    auto cell = std::make_shared<TableViewCell>(TableViewCell::Style::Default, QStringLiteral("c"));
+    TableViewCellStyle style = cell->cellStyle();
+    if (restyled) {
+        style.selectedBackground = QColor(0xe0, 0xc0, 0x30);
+        cell->setCellStyle(style);
+    }
+    cell->setSelected(true);
+    cell->layoutIfNeeded();
+    return { style.selectedBackground, ViewRenderer().renderToImage(*cell) };
+}
+
+Painted paintAlertBox(bool restyled)
+{
+    auto window = std::make_shared<Window>(QRectF(0, 0, 800, 600));
+    auto alert
+        = AlertController::alertControllerWithTitle(QStringLiteral("Title"), QStringLiteral("Message"));
+    AlertStyle style = alert->style();
+    if (restyled) {
+        style.background = QColor(0x30, 0x90, 0x90);
+        alert->setStyle(style);
+    }
+    EXPECT_TRUE(alert->showInWindow(window.get()));
+    Painted out { style.background, ViewRenderer().renderToImage(*alert->alertView()) };
+    alert->dismissWithButtonIndex(-1);
+    return out;
+}
+
+} // namespace
+
+TEST(ControlStyles, ChangedStyleReachesPixels)
+{
+    struct Case
+    {
+        const char *why;
+        std::function<Painted(bool restyled)> paint;
+        QPoint probe;
+    };
+    const Case cases[] = {
+        { "the menu's highlight comes from its style, whose default is the palette tint", paintMenuHighlight,
+            QPoint(6, 4 + int(PopupMenu::kRowHeight / 2)) },
+        { "the progress box colour comes from its style",
+            [](bool r) { return paintHud(r, &ProgressHudStyle::box, QColor(0xc0, 0x20, 0x20)); },
+            QPoint(100, 100 + int(ProgressHud::kIndicatorSize / 2) + 8) },
+        { "the progress ring fills with the style's foreground",
+            [](bool r) { return paintHud(r, &ProgressHudStyle::foreground, QColor(0x20, 0x40, 0xe0)); },
+            QPoint(100, 100) },
+        { "the selected cell's fill comes from its style", paintSelectedCell, QPoint(5, 5) },
+        { "the alert box colour comes from its style", paintAlertBox, QPoint(20, 5) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        for (const bool restyled : { false, true }) {
+            SCOPED_TRACE(restyled ? "changed style" : "default style");
+            const Painted p = c.paint(restyled);
+            ASSERT_TRUE(p.image.rect().contains(c.probe));
+            const QColor got = p.image.pixelColor(c.probe);
+            EXPECT_TRUE(near(got, p.expected))
+                << "painted " << qPrintable(got.name(QColor::HexArgb)) << ", style says "
+                << qPrintable(p.expected.name(QColor::HexArgb));
+        }
+    }
+}
+
+TEST(ControlStyles, MenuDefaultFollowsPaletteTint)
+{
+    const QColor saved = Palette::current().tint;
+    Palette::current().tint = QColor(0x90, 0x30, 0xa0);
+    const Painted p = paintMenuHighlight(false);
+    Palette::current().tint = saved;
+    EXPECT_EQ(p.expected, QColor(0x90, 0x30, 0xa0));
+    EXPECT_TRUE(near(p.image.pixelColor(6, 4 + int(PopupMenu::kRowHeight / 2)), p.expected));
+}
