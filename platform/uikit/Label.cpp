@@ -113,7 +113,7 @@ AttributedString Label::attributedText() const
         return m_attributed;
     TextAttributes a;
     a.font = m_font;
-    a.foregroundColor = m_textColor;
+    a.foregroundColor = m_look.text;
     ParagraphStyle p;
     p.alignment = m_alignment;
     p.lineBreakMode = m_lineBreakMode;
@@ -131,17 +131,28 @@ void Label::setFont(const QFont &font)
 
 void Label::setTextColor(const QColor &color)
 {
-    if (color == m_textColor)
+    if (color == m_look.text)
         return;
-    m_textColor = color;
+    m_look.text = color;
     dropLayouts();
     setNeedsDisplay();
 }
 
 void Label::setHighlightedTextColor(const QColor &color)
 {
-    m_highlightedTextColor = color;
+    m_look.highlightedText = color;
     if (m_highlighted)
+        setNeedsDisplay();
+}
+
+void Label::setStyle(const LabelStyle &style)
+{
+    setTextColor(style.text);
+    setHighlightedTextColor(style.highlightedText);
+    if (style.disabledText == m_look.disabledText)
+        return;
+    m_look.disabledText = style.disabledText;
+    if (!m_enabled)
         setNeedsDisplay();
 }
 
@@ -237,7 +248,7 @@ const Label::Laid &Label::laidOut(qreal width, qreal maxHeight, qreal fontScale)
     return *m_layouts.back().laid;
 }
 
-Label::Laid Label::layOut(qreal width, qreal maxHeight, qreal fontScale) const
+Label::Laid Label::layOut(qreal width, qreal maxHeight, qreal fontScale, const QColor &colour) const
 {
     ++m_layoutsMade;
     Laid out;
@@ -248,8 +259,12 @@ Label::Laid Label::layOut(qreal width, qreal maxHeight, qreal fontScale) const
     const QFont base = fontScale == 1 ? m_font : Font::withSize(m_font, m_font.pointSizeF() * fontScale);
     out.layout = std::make_shared<QTextLayout>(s, base);
     QList<QTextLayout::FormatRange> formats;
-    for (const AttributedString::Run &r : out.text.runs())
-        formats.append({ r.start, r.length, charFormat(r.attributes, base, m_textColor) });
+    for (const AttributedString::Run &r : out.text.runs()) {
+        QTextCharFormat f = charFormat(r.attributes, base, m_look.text);
+        if (colour.isValid())
+            f.setForeground(colour);
+        formats.append({ r.start, r.length, f });
+    }
     out.layout->setFormats(formats);
     QTextOption option(qtAlignment(m_alignment));
     const bool oneLine = m_numberOfLines == 1;
@@ -337,23 +352,18 @@ void Label::drawTextInRect(QPainter &painter, const QRectF &rect)
 {
     const qreal scale = fontScaleForWidth(rect.width());
     QColor override;
-    if (m_highlighted && m_highlightedTextColor.isValid())
-        override = m_highlightedTextColor;
+    if (m_highlighted && m_look.highlightedText.isValid())
+        override = m_look.highlightedText;
     else if (!m_enabled)
-        override = QColor(0x99, 0x99, 0x99);
-    // A colour override changes the layout's formats: that one is made afresh, never cached.
-    const Laid fresh = override.isValid() ? layOut(rect.width(), rect.height(), scale) : Laid();
+        override = m_look.disabledText;
+    // A colour override is laid out afresh with it, never cached: formats set on a layout that is
+    // already laid out drop its lines.
+    const Laid fresh = override.isValid() ? layOut(rect.width(), rect.height(), scale, override) : Laid();
     const Laid &laid = override.isValid() ? fresh : laidOut(rect.width(), rect.height(), scale);
     const int lines = int(laid.lineY.size());
     if (lines == 0)
         return;
     const qreal top = rect.top() + (rect.height() - qMin(laid.height, rect.height())) / 2;
-    if (override.isValid()) {
-        QList<QTextLayout::FormatRange> formats = laid.layout->formats();
-        for (auto &f : formats)
-            f.format.setForeground(override);
-        laid.layout->setFormats(formats);
-    }
     painter.save();
     const QPointF origin(rect.left(), top);
     const bool elide = laid.truncated && m_lineBreakMode != LineBreakMode::Clip
@@ -391,7 +401,7 @@ void Label::drawTextInRect(QPainter &painter, const QRectF &rect)
         const QFontMetricsF fm(font);
         const QString shown = fm.elidedText(rest, mode, rect.width());
         painter.setFont(font);
-        painter.setPen(override.isValid() ? override : a.foregroundColor.value_or(m_textColor));
+        painter.setPen(override.isValid() ? override : a.foregroundColor.value_or(m_look.text));
         const qreal w = fm.horizontalAdvance(shown);
         qreal x = rect.left();
         if (m_alignment == TextAlignment::Center)

@@ -5,6 +5,7 @@
 // The text block is centred vertically in the label, as in the touch interface.
 // Thread contract: main thread only.
 #include "platform/uikit/AttributedString.h"
+#include "platform/uikit/LabelStyle.h"
 #include "platform/uikit/View.h"
 
 #include <QColor>
@@ -32,10 +33,12 @@ public:
 
     const QFont &font() const { return m_font; }
     void setFont(const QFont &font);
-    const QColor &textColor() const { return m_textColor; }
+    const QColor &textColor() const { return m_look.text; }
     void setTextColor(const QColor &color);
-    QColor highlightedTextColor() const { return m_highlightedTextColor; }
+    QColor highlightedTextColor() const { return m_look.highlightedText; }
     void setHighlightedTextColor(const QColor &color);
+    const LabelStyle &style() const { return m_look; }
+    void setStyle(const LabelStyle &style);
     TextAlignment textAlignment() const { return m_alignment; }
     void setTextAlignment(TextAlignment alignment);
     // 0: as many lines as the bounds hold.
@@ -68,7 +71,8 @@ public:
 
 private:
     struct Laid;
-    Laid layOut(qreal width, qreal maxHeight, qreal fontScale) const;
+    // `colour`, when valid, replaces every run's text colour (disabled or highlighted drawing).
+    Laid layOut(qreal width, qreal maxHeight, qreal fontScale, const QColor &colour = {}) const;
     // The layout for these limits from the cache (made and kept when missing). Invariant: the
     // cache only holds layouts of the current text, font, colour, alignment and line settings.
     const Laid &laidOut(qreal width, qreal maxHeight, qreal fontScale) const;
@@ -80,8 +84,7 @@ private:
     AttributedString m_attributed;
     bool m_hasAttributed = false;
     QFont m_font;
-    QColor m_textColor { Qt::black };
-    QColor m_highlightedTextColor;
+    LabelStyle m_look;
     TextAlignment m_alignment = TextAlignment::Natural;
     int m_numberOfLines = 1;
     LineBreakMode m_lineBreakMode = LineBreakMode::TruncateTail;

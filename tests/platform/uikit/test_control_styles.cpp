@@ -1,6 +1,7 @@
 // Control styles reach the painted pixels: each control painted with its default style shows the
 // default's colour at a probe point, and painted with a changed style shows the changed colour.
 #include "platform/uikit/AlertController.h"
+#include "platform/uikit/Label.h"
 #include "platform/uikit/Palette.h"
 #include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/ProgressHud.h"
@@ -8,6 +9,7 @@
 #include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/Window.h"
 
+#include <QFont>
 #include <QImage>
 #include <functional>
 #include <gtest/gtest.h>
@@ -94,6 +96,22 @@ Painted paintAlertBox(bool restyled)
     return out;
 }
 
+// A full block glyph fills the label's centre with the text colour.
+Painted paintDisabledLabel(bool restyled)
+{
+    auto label = std::make_shared<Label>(QRectF(0, 0, 80, 80));
+    label->setFont(QFont(QString(), 48));
+    label->setTextAlignment(TextAlignment::Center);
+    label->setText(QString(QChar(0x2588)));
+    label->setEnabled(false);
+    LabelStyle style = label->style();
+    if (restyled) {
+        style.disabledText = QColor(0x40, 0xa0, 0x60);
+        label->setStyle(style);
+    }
+    return { style.disabledText, ViewRenderer().renderToImage(*label) };
+}
+
 } // namespace
 
 TEST(ControlStyles, ChangedStyleReachesPixels)
@@ -115,6 +133,8 @@ TEST(ControlStyles, ChangedStyleReachesPixels)
             QPoint(100, 100) },
         { "the selected cell's fill comes from its style", paintSelectedCell, QPoint(5, 5) },
         { "the alert box colour comes from its style", paintAlertBox, QPoint(20, 5) },
+        { "a disabled label paints (its re-coloured layout once lost its lines) in its style's colour",
+            paintDisabledLabel, QPoint(40, 40) },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
