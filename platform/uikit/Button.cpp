@@ -10,11 +10,6 @@
 
 namespace ui {
 
-namespace {
-constexpr qreal kHighlightedAlpha = 0.2; // system buttons dim to this while pressed
-const QColor kDisabledTitle(0x99, 0x99, 0x99);
-} // namespace
-
 Button::Button(ButtonType type, const QRectF &frame)
     : Control(frame)
     , m_type(type)
@@ -22,7 +17,7 @@ Button::Button(ButtonType type, const QRectF &frame)
     setOpaque(false);
     m_imageView = std::make_shared<ImageView>();
     m_titleLabel = std::make_shared<Label>();
-    m_titleLabel->setFont(Font::systemFont(15));
+    m_titleLabel->setFont(Font::systemFont(m_style.titleFontSize));
     m_titleLabel->setTextAlignment(TextAlignment::Center);
     m_titleLabel->setLineBreakMode(LineBreakMode::TruncateMiddle);
     addSubview(m_imageView);
@@ -94,9 +89,17 @@ QColor Button::titleColorForState(ControlState state) const
 {
     if (auto c = lookup(m_titleColors, state))
         return *c;
-    if (m_type == ButtonType::System)
-        return (state & ControlStateDisabled) ? kDisabledTitle : tintColor();
-    return (state & ControlStateDisabled) ? kDisabledTitle : QColor(Qt::white);
+    if (state & ControlStateDisabled)
+        return m_style.disabledTitle;
+    return m_type == ButtonType::System ? tintColor() : m_style.customTitle;
+}
+
+void Button::setStyle(const ButtonStyle &style)
+{
+    m_style = style;
+    m_titleLabel->setFont(Font::systemFont(style.titleFontSize));
+    updateContent();
+    setNeedsLayout();
 }
 
 void Button::setImage(const Image &image, ControlState state)
@@ -170,8 +173,8 @@ void Button::updateContent()
         img = img.imageWithRenderingMode(Image::RenderingMode::AlwaysTemplate);
     m_imageView->setImage(img);
     const bool dim = m_type == ButtonType::System && isHighlighted();
-    m_titleLabel->setAlpha(dim ? kHighlightedAlpha : 1);
-    m_imageView->setAlpha(dim ? kHighlightedAlpha : 1);
+    m_titleLabel->setAlpha(dim ? m_style.highlightedAlpha : 1);
+    m_imageView->setAlpha(dim ? m_style.highlightedAlpha : 1);
     m_titleLabel->setHidden(m_titleLabel->text().isEmpty());
     m_imageView->setHidden(img.isNull());
     setNeedsLayout();

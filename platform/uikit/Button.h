@@ -7,6 +7,7 @@
 // highlighted; the custom type draws exactly what it is given.
 // Thread contract: main thread only.
 #include "platform/uikit/AttributedString.h"
+#include "platform/uikit/ButtonStyle.h"
 #include "platform/uikit/Control.h"
 #include "platform/uikit/Image.h"
 
@@ -35,6 +36,8 @@ public:
     std::optional<AttributedString> attributedTitleForState(ControlState state) const;
     void setTitleColor(const QColor &color, ControlState state);
     QColor titleColorForState(ControlState state) const;
+    const ButtonStyle &style() const { return m_style; }
+    void setStyle(const ButtonStyle &style);
     void setImage(const Image &image, ControlState state);
     Image imageForState(ControlState state) const;
     void setBackgroundImage(const Image &image, ControlState state);
@@ -73,6 +76,7 @@ private:
     QHash<ControlState, QString> m_titles;
     QHash<ControlState, AttributedString> m_attributedTitles;
     QHash<ControlState, QColor> m_titleColors;
+    ButtonStyle m_style;
     QHash<ControlState, Image> m_images;
     QHash<ControlState, Image> m_backgrounds;
     std::shared_ptr<Label> m_titleLabel;

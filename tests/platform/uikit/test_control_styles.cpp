@@ -1,6 +1,7 @@
 // Control styles reach the painted pixels: each control painted with its default style shows the
 // default's colour at a probe point, and painted with a changed style shows the changed colour.
 #include "platform/uikit/AlertController.h"
+#include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/Palette.h"
 #include "platform/uikit/PopupMenu.h"
@@ -112,6 +113,20 @@ Painted paintDisabledLabel(bool restyled)
     return { style.disabledText, ViewRenderer().renderToImage(*label) };
 }
 
+Painted paintDisabledButtonTitle(bool restyled)
+{
+    auto button = std::make_shared<Button>(Button::ButtonType::System, QRectF(0, 0, 80, 80));
+    button->setTitle(QString(QChar(0x2588)), ControlStateNormal);
+    button->setEnabled(false);
+    ButtonStyle style = button->style();
+    if (restyled) {
+        style.disabledTitle = QColor(0xa0, 0x50, 0x20);
+        button->setStyle(style);
+    }
+    button->layoutIfNeeded();
+    return { style.disabledTitle, ViewRenderer().renderToImage(*button) };
+}
+
 } // namespace
 
 TEST(ControlStyles, ChangedStyleReachesPixels)
@@ -135,6 +150,7 @@ TEST(ControlStyles, ChangedStyleReachesPixels)
         { "the alert box colour comes from its style", paintAlertBox, QPoint(20, 5) },
         { "a disabled label paints (its re-coloured layout once lost its lines) in its style's colour",
             paintDisabledLabel, QPoint(40, 40) },
+        { "a disabled button's title colour comes from its style", paintDisabledButtonTitle, QPoint(40, 40) },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
