@@ -177,6 +177,7 @@ void HostWidget::syncNow()
     m_upper->sync();
     placeNativeWidgets();
     const QRegion damage = m_window->takeDamage();
+    m_upper->invalidateCache(m_window->takeUpperPlaneDamage());
     if (damage.isEmpty())
         return;
     update(damage);

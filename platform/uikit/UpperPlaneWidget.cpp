@@ -68,6 +68,8 @@ void UpperPlaneWidget::sync()
     m_input = input & all;
     if (covered.isEmpty()) {
         m_covered = QRegion();
+        m_stale = QRegion();
+        m_cache = QImage(); // window-sized: not kept while nothing is up
         hide();
         return;
     }
@@ -75,6 +77,8 @@ void UpperPlaneWidget::sync()
         setGeometry(all);
     if (m_covered != covered || mask() != covered) {
         // Where the plane stops covering, the views that left were damaged on the host already.
+        // Where it starts, the cache has never held what the views draw there.
+        m_stale = (m_stale + (covered - m_covered)) & covered;
         m_covered = covered;
         setMask(covered);
     }
@@ -87,12 +91,39 @@ bool UpperPlaneWidget::takesInputOver(const QRect &rect) const
     return isVisible() && m_input.intersects(rect);
 }
 
+void UpperPlaneWidget::invalidateCache(const QRegion &region)
+{
+    // Outside the covered area nothing is shown; a later growth of that area marks itself stale.
+    m_stale += region & m_covered;
+}
+
 void UpperPlaneWidget::paintEvent(QPaintEvent *event)
 {
     ++m_paints;
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (m_cache.size() != pixels || m_cache.devicePixelRatio() != dpr) {
+        m_cache = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_cache.setDevicePixelRatio(dpr);
+        m_stale = m_covered;
+    }
+    // Re-render only what is both stale and about to be shown; the rest stays stale for later.
+    const QRegion render = m_stale & event->region();
+    if (!render.isEmpty()) {
+        ++m_renders;
+        m_stale -= render;
+        QPainter cp(&m_cache);
+        cp.setClipRegion(render); // the renderer may paint a bounding rectangle of several
+        cp.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect &r : render)
+            cp.fillRect(r, Qt::transparent);
+        cp.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        ViewRenderer renderer(dpr);
+        renderer.renderSubtrees(m_host->window()->upperPlaneViews(), cp, render);
+    }
+    // The paint event's clip (its region within the mask) limits the copy to what is shown.
     QPainter p(this);
-    ViewRenderer renderer(devicePixelRatioF());
-    renderer.renderSubtrees(m_host->window()->upperPlaneViews(), p, event->region());
+    p.drawImage(QPointF(), m_cache);
 }
 
 bool UpperPlaneWidget::event(QEvent *event)

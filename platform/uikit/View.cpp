@@ -685,9 +685,13 @@ void View::invalidate(const QRectF &boundsRect)
 {
     if (!m_window || boundsRect.isEmpty())
         return;
-    // Up to the root, cut by every ancestor that clips: what a clip hides needs no paint.
+    // Up to the root, cut by every ancestor that clips: what a clip hides needs no paint. A change
+    // inside an upper-plane subtree, or to the whole window (the root itself), is also one to the
+    // upper plane's own drawing; any other change only shows through it.
     QRectF r = boundsRect;
+    bool upperPlane = !m_superview;
     for (const View *v = this; v; v = v->m_superview) {
+        upperPlane = upperPlane || v->m_aboveNative;
         if (v->m_layer->masksToBounds()) {
             r = r.intersected(v->m_layer->presentationBounds());
             if (r.isEmpty())
@@ -697,7 +701,7 @@ void View::invalidate(const QRectF &boundsRect)
             break; // window coordinates are the root's bounds coordinates
         r = v->m_layer->transformToParent(true).mapRect(r);
     }
-    m_window->invalidateWindowRect(r);
+    m_window->invalidateWindowRect(r, upperPlane);
 }
 
 void View::invalidateAll()

@@ -350,13 +350,22 @@ bool Window::sendKeyRelease(const QString &input, KeyModifierFlags, double time)
 
 // ---- Damage and planes -------------------------------------------------------------------------
 
-void Window::invalidateWindowRect(const QRectF &rect)
+void Window::invalidateWindowRect(const QRectF &rect, bool upperPlane)
 {
     const QRect r = rect.toAlignedRect().intersected(QRectF(QPointF(), bounds().size()).toAlignedRect());
     if (r.isEmpty())
         return;
     m_damage += r;
+    if (upperPlane)
+        m_upperDamage += r;
     scheduleSync();
+}
+
+QRegion Window::takeUpperPlaneDamage()
+{
+    QRegion d = m_upperDamage;
+    m_upperDamage = QRegion();
+    return d;
 }
 
 QRegion Window::takeDamage()

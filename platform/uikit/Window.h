@@ -72,8 +72,13 @@ public:
 
     // ---- Damage --------------------------------------------------------------------------
     // Adds a window rectangle that needs paint; the host widget is told to schedule an update.
-    void invalidateWindowRect(const QRectF &rect);
+    // upperPlane says the change is in what the upper plane draws (a view inside an upper-plane
+    // subtree, or the whole window), not only in what shows through it from below.
+    void invalidateWindowRect(const QRectF &rect, bool upperPlane = false);
     QRegion takeDamage();
+    // The part of the damage taken so far that changed the upper plane's own drawing; cleared
+    // by the call. The host's upper plane re-renders its cached image only there.
+    QRegion takeUpperPlaneDamage();
     bool hasDamage() const { return !m_damage.isEmpty(); }
     // Runs layoutIfNeeded over the tree (the host calls it before painting).
     void layoutTree();
@@ -129,6 +134,7 @@ private:
     std::map<int, std::shared_ptr<Sequence>> m_sequences;
     SpaceBarMonitor m_spaceMonitor;
     QRegion m_damage;
+    QRegion m_upperDamage;
     QList<NativeWidgetView *> m_nativeViews;
     std::vector<std::pair<const void *, Presentation>> m_presentations; // oldest first
     QPointF m_lastTapPoint;

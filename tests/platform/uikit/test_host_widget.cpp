@@ -13,8 +13,10 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStandardPaths>
 #include <QWheelEvent>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace ui;
@@ -264,6 +266,87 @@ TEST(HostWidget, UpperPlaneRepaintsOnlyWhereItsViewsAre)
     host.syncNow();
     EXPECT_FALSE(upper->isVisible());
     EXPECT_FALSE(edit->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+namespace {
+// A popover body that counts its drawing; it draws straight into the painter on every paint, so
+// each render of the upper plane over it is one call.
+class CountingBubble : public View
+{
+public:
+    explicit CountingBubble(const QRectF &frame)
+        : View(frame)
+    {
+        setDrawsWithoutBackingImage(true);
+    }
+    void drawRect(QPainter &painter, const QRectF &) override
+    {
+        ++draws;
+        painter.fillRect(bounds(), fill);
+    }
+    int draws = 0;
+    QColor fill = Qt::blue;
+};
+} // namespace
+
+TEST(HostWidget, UpperPlaneCopiesItsCachedDrawingWhileOnlyTheMainPlaneChangesUnderIt)
+{
+    HostWidget host;
+    host.resize(400, 300);
+    host.show();
+    auto below = std::make_shared<View>(QRectF(0, 0, 400, 300));
+    below->setBackgroundColor(Qt::white);
+    host.window()->addSubview(below);
+    auto row = std::make_shared<View>(QRectF(0, 100, 400, 40));
+    row->setBackgroundColor(Qt::gray);
+    below->addSubview(row);
+    ModalOverlay overlay(host.window(), QColor(Qt::transparent), {});
+    auto bubble = std::make_shared<CountingBubble>(QRectF(100, 80, 120, 80));
+    bubble->layer()->setShadowOpacity(0.3);
+    bubble->layer()->setShadowRadius(6);
+    overlay.view()->addSubview(bubble);
+    host.syncNow();
+    QApplication::processEvents();
+    UpperPlaneWidget *upper = host.upperPlane();
+    ASSERT_TRUE(upper->isVisible());
+    ASSERT_GT(bubble->draws, 0);
+
+    struct Case
+    {
+        const char *why;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        { "a row under the popover moves, as a scrolled table's do",
+            [&] {
+                row->setFrame({ 0, 110, 400, 40 });
+            } },
+        { "a row under the popover changes colour", [&] { row->setBackgroundColor(Qt::red); } },
+        { "a view appears under the popover",
+            [&] { below->addSubview(std::make_shared<View>(QRectF(150, 90, 30, 30))); } },
+        { "the whole main-plane backdrop changes", [&] { below->setBackgroundColor(Qt::yellow); } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        const int draws = bubble->draws, paints = upper->paintCount();
+        c.change();
+        host.syncNow();
+        QApplication::processEvents();
+        EXPECT_GT(upper->paintCount(), paints) << "the plane is painted over the changed rows";
+        EXPECT_EQ(bubble->draws, draws) << "from its cached image, without drawing the popover";
+        EXPECT_EQ(host.grab().toImage().pixelColor(160, 120), QColor(Qt::blue)) << "the popover still shows";
+    }
+
+    // A change on the popover itself is drawn again, and shows.
+    const int draws = bubble->draws;
+    bubble->fill = Qt::green;
+    bubble->setNeedsDisplay();
+    host.syncNow();
+    QApplication::processEvents();
+    EXPECT_GT(bubble->draws, draws);
+    EXPECT_EQ(host.grab().toImage().pixelColor(160, 120), QColor(Qt::green));
+    overlay.close();
+    host.syncNow();
 }
 
 TEST(HostWidget, FocusedFieldGetsEditingKeysBeforeKeyCommandsOnTheSameKeys)
