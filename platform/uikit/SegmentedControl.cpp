@@ -10,8 +10,6 @@
 namespace ui {
 
 namespace {
-constexpr qreal kDefaultHeight = 29;
-constexpr qreal kSegmentPadding = 12;
 quint64 dividerKey(ControlState left, ControlState right)
 {
     return (quint64(left) << 32) | right;
@@ -159,12 +157,19 @@ ControlState SegmentedControl::segmentState(int segment) const
 
 QSizeF SegmentedControl::sizeThatFits(const QSizeF &) const
 {
-    const QFont font = titleTextAttributesForState(ControlStateNormal).font.value_or(Font::systemFont(13));
+    const QFont font = titleTextAttributesForState(ControlStateNormal)
+                           .font.value_or(Font::systemFont(m_style.titleFontSize));
     const QFontMetricsF fm(font);
     qreal widest = 0;
     for (const QString &t : m_titles)
         widest = qMax(widest, fm.horizontalAdvance(t));
-    return { std::ceil((widest + 2 * kSegmentPadding) * numberOfSegments()), kDefaultHeight };
+    return { std::ceil((widest + 2 * m_style.segmentPadding) * numberOfSegments()), m_style.height };
+}
+
+void SegmentedControl::setStyle(const SegmentedControlStyle &style)
+{
+    m_style = style;
+    setNeedsDisplay();
 }
 
 void SegmentedControl::drawRect(QPainter &painter, const QRectF &)
@@ -190,11 +195,11 @@ void SegmentedControl::drawRect(QPainter &painter, const QRectF &)
         TextAttributes a = m_titleAttributes.value(s & ~ControlStateHighlighted & ~ControlStateDisabled);
         if (!a.font && !a.foregroundColor)
             a = m_titleAttributes.value(ControlStateNormal);
-        QColor color
-            = a.foregroundColor.value_or((s & ControlStateSelected) && !images ? QColor(Qt::white) : tint);
+        QColor color = a.foregroundColor.value_or(
+            (s & ControlStateSelected) && !images ? m_style.selectedTitle : tint);
         if (s & ControlStateDisabled)
-            color.setAlphaF(color.alphaF() * 0.4);
-        painter.setFont(a.font.value_or(Font::systemFont(13)));
+            color.setAlphaF(color.alphaF() * m_style.disabledAlpha);
+        painter.setFont(a.font.value_or(Font::systemFont(m_style.titleFontSize)));
         painter.setPen(color);
         painter.drawText(r, Qt::AlignCenter, m_titles[i]);
     }
@@ -205,12 +210,15 @@ void SegmentedControl::drawRect(QPainter &painter, const QRectF &)
         if (!div.isNull())
             div.drawInRect(painter, QRectF(r.left() - 0.5, r.top(), 1, r.height()));
         else if (!images)
-            painter.fillRect(QRectF(r.left() - 0.5, r.top(), 1, r.height()), tint);
+            painter.fillRect(
+                QRectF(r.left() - m_style.dividerWidth / 2, r.top(), m_style.dividerWidth, r.height()), tint);
     }
     if (!images && m_dividers.isEmpty()) {
-        painter.setPen(QPen(tint, 1));
+        const qreal w = m_style.outlineWidth, inset = w / 2;
+        painter.setPen(QPen(tint, w));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(bounds().adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        painter.drawRoundedRect(
+            bounds().adjusted(inset, inset, -inset, -inset), m_style.cornerRadius, m_style.cornerRadius);
     }
     painter.restore();
 }

@@ -6,6 +6,7 @@
 // Thread contract: main thread only.
 #include "platform/uikit/Control.h"
 #include "platform/uikit/Image.h"
+#include "platform/uikit/SegmentedControlStyle.h"
 #include "platform/uikit/TextAttributes.h"
 
 #include <QHash>
@@ -33,6 +34,8 @@ public:
     int selectedSegmentIndex() const { return m_selected; }
     // Programmatic selection sends no event.
     void setSelectedSegmentIndex(int index);
+    const SegmentedControlStyle &style() const { return m_style; }
+    void setStyle(const SegmentedControlStyle &style);
     bool isMomentary() const { return m_momentary; }
     void setMomentary(bool on) { m_momentary = on; }
 
@@ -59,6 +62,7 @@ private:
     ControlState segmentState(int segment) const;
 
     QStringList m_titles;
+    SegmentedControlStyle m_style;
     QList<bool> m_enabled;
     int m_selected = kNoSegment;
     int m_pressed = kNoSegment;

@@ -6,6 +6,7 @@
 #include "platform/uikit/Palette.h"
 #include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/ProgressHud.h"
+#include "platform/uikit/SegmentedControl.h"
 #include "platform/uikit/TableViewCell.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/Window.h"
@@ -127,6 +128,19 @@ Painted paintDisabledButtonTitle(bool restyled)
     return { style.disabledTitle, ViewRenderer().renderToImage(*button) };
 }
 
+Painted paintSelectedSegmentTitle(bool restyled)
+{
+    auto control = std::make_shared<SegmentedControl>(
+        QStringList { QString(QChar(0x2588)), QStringLiteral("b") }, QRectF(0, 0, 160, 29));
+    control->setSelectedSegmentIndex(0);
+    SegmentedControlStyle style = control->style();
+    if (restyled) {
+        style.selectedTitle = QColor(0x60, 0x20, 0x90);
+        control->setStyle(style);
+    }
+    return { style.selectedTitle, ViewRenderer().renderToImage(*control) };
+}
+
 } // namespace
 
 TEST(ControlStyles, ChangedStyleReachesPixels)
@@ -151,6 +165,8 @@ TEST(ControlStyles, ChangedStyleReachesPixels)
         { "a disabled label paints (its re-coloured layout once lost its lines) in its style's colour",
             paintDisabledLabel, QPoint(40, 40) },
         { "a disabled button's title colour comes from its style", paintDisabledButtonTitle, QPoint(40, 40) },
+        { "a selected segment's title colour comes from its style", paintSelectedSegmentTitle,
+            QPoint(40, 14) },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
