@@ -2,9 +2,9 @@
 // offset, sync (layout, damage, upper plane), and let Qt paint the damage through the widget's
 // own paint path. Cases: 13 pt and 660 pt per frame, with and without a popover open. The
 // reference in the same run is a QListView showing the same texts at the same row height,
-// scrolled by the same steps. Counters: backing image bytes and their budget, and the peak RSS
-// of the process. The program runs itself once more at device scale 2 (QT_SCALE_FACTOR), so both
-// scales are measured with the platform's own scaling.
+// scrolled by the same steps. Counters: upper-plane paints and the renders of its views among them, backing
+// image bytes and their budget, and the peak RSS of the process. The program runs itself once more at device
+// scale 2 (QT_SCALE_FACTOR), so both scales are measured with the platform's own scaling.
 #include "platform/uikit/BackingImageBudget.h"
 #include "platform/uikit/HostWidget.h"
 #include "platform/uikit/Label.h"
@@ -93,6 +93,7 @@ void BM_HostTableScroll(benchmark::State &state)
     const qreal maxOffset = kRows * kRowHeight - kWindow.height();
     qreal offset = 0;
     const int upperBefore = host.upperPlane()->paintCount();
+    const int upperRendersBefore = host.upperPlane()->renderCount();
     qint64 peakBacking = 0;
     for (auto _ : state) {
         offset = offset + step > maxOffset ? 0 : offset + step;
@@ -106,6 +107,8 @@ void BM_HostTableScroll(benchmark::State &state)
     state.counters["budget_MB"] = double(ui::BackingImageBudget::shared().budget()) / (1 << 20);
     state.counters["upper_paints_per_frame"]
         = double(host.upperPlane()->paintCount() - upperBefore) / double(state.iterations());
+    state.counters["upper_renders_per_frame"]
+        = double(host.upperPlane()->renderCount() - upperRendersBefore) / double(state.iterations());
     state.counters["peak_rss_MB"] = peakRssMb();
     if (pop)
         pop->dismissPopoverAnimated(false);

@@ -180,13 +180,9 @@ void HostWidget::syncNow()
     m_upper->invalidateCache(m_window->takeUpperPlaneDamage());
     if (damage.isEmpty())
         return;
+    // Qt repaints the upper plane, a translucent child, wherever this widget's repaint meets its
+    // mask, within the same pass; updating it as well would paint it a second time.
     update(damage);
-    // The upper plane paints only where its views are: damage elsewhere is none of its business.
-    if (m_upper->isVisible()) {
-        const QRegion upper = damage & m_upper->coveredRegion();
-        if (!upper.isEmpty())
-            m_upper->update(upper);
-    }
 }
 
 void HostWidget::placeNativeWidgets()

@@ -332,7 +332,7 @@ TEST(HostWidget, UpperPlaneCopiesItsCachedDrawingWhileOnlyTheMainPlaneChangesUnd
         c.change();
         host.syncNow();
         QApplication::processEvents();
-        EXPECT_GT(upper->paintCount(), paints) << "the plane is painted over the changed rows";
+        EXPECT_EQ(upper->paintCount(), paints + 1) << "the plane is painted over the changed rows, once";
         EXPECT_EQ(bubble->draws, draws) << "from its cached image, without drawing the popover";
         EXPECT_EQ(host.grab().toImage().pixelColor(160, 120), QColor(Qt::blue)) << "the popover still shows";
     }
