@@ -15,10 +15,7 @@ Popover::Popover(const std::shared_ptr<ViewController> &content)
     m_content = content ? content->sharedView() : nullptr;
     setOpaque(false);
     setBackgroundColor(Qt::transparent);
-    layer()->setShadowColor(QColor(0, 0, 0));
-    layer()->setShadowOpacity(0.25);
-    layer()->setShadowRadius(10);
-    layer()->setShadowOffset(QSizeF(0, 3));
+    applyShadowStyle();
 }
 
 Popover::Popover(const std::shared_ptr<View> &content)
@@ -47,8 +44,23 @@ void Popover::setPopoverContentSize(const QSizeF &size)
 
 void Popover::setBubbleColor(const QColor &color)
 {
-    m_bubbleColor = color;
+    m_style.bubble = color;
     setNeedsDisplay();
+}
+
+void Popover::setStyle(const PopoverStyle &style)
+{
+    m_style = style;
+    applyShadowStyle();
+    setNeedsDisplay();
+}
+
+void Popover::applyShadowStyle()
+{
+    layer()->setShadowColor(m_style.shadow);
+    layer()->setShadowOpacity(m_style.shadowOpacity);
+    layer()->setShadowRadius(m_style.shadowRadius);
+    layer()->setShadowOffset(m_style.shadowOffset);
 }
 
 bool Popover::presentFromRect(const QRectF &rect, View *view, PopoverArrowDirections permitted, bool)
@@ -172,7 +184,7 @@ void Popover::drawRect(QPainter &painter, const QRectF &)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(bubblePath(), m_bubbleColor);
+    painter.fillPath(bubblePath(), m_style.bubble);
     painter.restore();
 }
 

@@ -6,6 +6,7 @@
 // window's size changes. A window that closes dismisses it (didDismiss does not run).
 // Thread contract: main thread only.
 #include "platform/uikit/PopoverPlacement.h"
+#include "platform/uikit/PopoverStyle.h"
 #include "platform/uikit/View.h"
 
 #include <QPainterPath>
@@ -39,12 +40,15 @@ public:
 
     void setShouldDismissHandler(std::function<bool()> handler) { m_shouldDismiss = std::move(handler); }
     void setDidDismissHandler(std::function<void()> handler) { m_didDismiss = std::move(handler); }
-    QColor bubbleColor() const { return m_bubbleColor; }
+    QColor bubbleColor() const { return m_style.bubble; }
     void setBubbleColor(const QColor &color);
+    const PopoverStyle &style() const { return m_style; }
+    void setStyle(const PopoverStyle &style);
 
     void drawRect(QPainter &painter, const QRectF &rect) override;
 
 private:
+    void applyShadowStyle();
     bool present(View *view, const std::function<PopoverPlacement(const QSizeF &window)> &place);
     void applyPlacement();
     QPainterPath bubblePath() const;
@@ -58,7 +62,7 @@ private:
     PopoverPlacement m_placement;
     std::function<bool()> m_shouldDismiss;
     std::function<void()> m_didDismiss;
-    QColor m_bubbleColor { Qt::white };
+    PopoverStyle m_style;
 };
 
 } // namespace ui

@@ -4,6 +4,7 @@
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/Palette.h"
+#include "platform/uikit/Popover.h"
 #include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/ProgressHud.h"
 #include "platform/uikit/SegmentedControl.h"
@@ -141,6 +142,27 @@ Painted paintSelectedSegmentTitle(bool restyled)
     return { style.selectedTitle, ViewRenderer().renderToImage(*control) };
 }
 
+// The bubble hangs below an anchor at the window's top left; the probe sits inside its body.
+Painted paintPopoverBubble(bool restyled)
+{
+    auto window = std::make_shared<Window>(QRectF(0, 0, 800, 600));
+    auto popover = std::make_shared<Popover>(std::make_shared<View>(QRectF(0, 0, 200, 100)));
+    PopoverStyle style = popover->style();
+    if (restyled) {
+        style.bubble = QColor(0x50, 0x70, 0xb0);
+        popover->setStyle(style);
+    }
+    EXPECT_TRUE(
+        popover->presentFromRect(QRectF(300, 100, 20, 20), window.get(), PopoverArrowDirectionUp, false));
+    const QPointF inside = popover->placement().contentFrame.center() - popover->placement().frame.topLeft();
+    QImage image = ViewRenderer().renderToImage(*popover);
+    popover->dismissPopoverAnimated(false);
+    // The content view is transparent, so the body's middle shows the bubble; the cut-out square
+    // centres it under the row's probe.
+    const QPoint at = inside.toPoint();
+    return { style.bubble, image.copy(at.x() - 50, at.y() - 50, 100, 100) };
+}
+
 } // namespace
 
 TEST(ControlStyles, ChangedStyleReachesPixels)
@@ -167,6 +189,7 @@ TEST(ControlStyles, ChangedStyleReachesPixels)
         { "a disabled button's title colour comes from its style", paintDisabledButtonTitle, QPoint(40, 40) },
         { "a selected segment's title colour comes from its style", paintSelectedSegmentTitle,
             QPoint(40, 14) },
+        { "the popover's bubble colour comes from its style", paintPopoverBubble, QPoint(50, 50) },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
