@@ -1,8 +1,30 @@
 # vl_add_test(NAME name SOURCES ... LIBS ... [QT] [LABELS ...])
-# One GoogleTest program per source folder. Every test process runs with HOME and the XDG folders
+# One GoogleTest program per source folder (or per concern of one). Labels: unit (the default),
+# sanitize (run by `make test-asan`), tsan (run by `make test-tsan`), xvfb (needs an X display). Every test process runs with HOME and the XDG folders
 # pointed at a fresh temporary folder (see tests/support/TestMain.cpp); QT programs get a
 # QApplication on the platform that `make test` chooses (offscreen, or Xvfb for the xvfb label).
 include(GoogleTest)
+
+# Lists the cases of a GoogleTest program for CTest and gives them `labels` (unit when empty).
+# Further arguments are passed to the program both when listing and when running a case.
+function(vl_discover_tests target labels)
+    if(NOT labels)
+        set(labels unit)
+    endif()
+    gtest_discover_tests(${target}
+        EXTRA_ARGS ${ARGN}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT 300)
+    # gtest_discover_tests flattens a list of labels into separate arguments, so the labels are set
+    # by a second include file that runs after discovery has listed the tests in <name>_TESTS.
+    set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+    file(WRITE ${labels_file}
+        "if(DEFINED ${target}_TESTS)\n"
+        "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+endfunction()
 
 function(vl_add_test)
     cmake_parse_arguments(T "QT" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -14,21 +36,36 @@ function(vl_add_test)
     endif()
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
     target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-    target_compile_definitions(${T_NAME} PRIVATE VL_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-    set(labels ${T_LABELS})
-    if(NOT labels)
-        set(labels unit)
+    vl_discover_tests(${T_NAME} "${T_LABELS}")
+    # `make test-tsan` builds only the programs of the tsan label (target tsan_tests).
+    if("tsan" IN_LIST T_LABELS)
+        set_property(GLOBAL APPEND PROPERTY VL_TSAN_TARGETS ${T_NAME})
     endif()
-    gtest_discover_tests(${T_NAME}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 300)
-    # gtest_discover_tests flattens a list of labels into separate arguments, so the labels are set
-    # by a second include file that runs after discovery has listed the tests in <name>_TESTS.
-    set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_labels.cmake)
-    file(WRITE ${labels_file}
-        "if(DEFINED ${T_NAME}_TESTS)\n"
-        "  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
-        "endif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+endfunction()
+
+# vl_add_fuzz_target(NAME name SOURCE entry.cpp LIBS ... INPUTS folder [SANITIZE list])
+# One fuzz entry point (LLVMFuzzerTestOneInput), linked twice:
+# - replay_<name>, in every build and with any compiler: runs each file of INPUTS (the seeds and
+#   every crash input found so far) as one test case (tests/support/FuzzReplayMain.cpp);
+# - fuzz_<name>, the libFuzzer program, with clang and -DVL_FUZZ=ON only, sanitized with SANITIZE
+#   (address when not given). Run it on a copy of INPUTS; crash files it writes go into INPUTS.
+function(vl_add_fuzz_target)
+    cmake_parse_arguments(F "" "NAME;SOURCE;INPUTS" "LIBS;SANITIZE" ${ARGN})
+    add_executable(replay_${F_NAME} ${F_SOURCE})
+    target_link_libraries(replay_${F_NAME} PRIVATE vl_fuzz_replay_main ${F_LIBS})
+    target_include_directories(replay_${F_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    vl_discover_tests(replay_${F_NAME} "unit;sanitize" --inputs=${F_INPUTS})
+
+    if(VL_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        set(sanitize ${F_SANITIZE})
+        if(NOT sanitize)
+            set(sanitize address)
+        endif()
+        string(REPLACE ";" "," sanitize "fuzzer;${sanitize}")
+        add_executable(fuzz_${F_NAME} ${F_SOURCE})
+        target_link_libraries(fuzz_${F_NAME} PRIVATE ${F_LIBS})
+        target_include_directories(fuzz_${F_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+        target_compile_options(fuzz_${F_NAME} PRIVATE -fsanitize=${sanitize})
+        target_link_options(fuzz_${F_NAME} PRIVATE -fsanitize=${sanitize})
+    endif()
 endfunction()

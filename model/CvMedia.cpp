@@ -2,7 +2,7 @@
 
 #include "base/InterfaceTheme.h"
 #include "base/MediaCacheFile.h"
-#include "base/MediaTint.h"
+#include "base/media/MediaTint.h"
 #include "model/CvModelTool.h"
 
 #include <QBuffer>

@@ -1,8 +1,8 @@
 #include "base/media/MediaQueryOperation.h"
 
-#include "base/MediaTint.h"
 #include "base/media/MediaImageSources.h"
 #include "base/media/MediaImages.h"
+#include "base/media/MediaTint.h"
 #include "base/media/PaintClipImages.h"
 #include "platform/foundation/MainThread.h"
 

@@ -89,7 +89,6 @@ private:
     void saveFrame();
     void restoreFrame();
     void placeNativeWidgets();
-    void handleMouse(QMouseEvent *event);
     bool handleKey(QKeyEvent *event, bool press);
 
     std::shared_ptr<Window> m_window;

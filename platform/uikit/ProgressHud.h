@@ -47,7 +47,6 @@ public:
     void show(bool animated);
     // Hides and removes the display (after `delay` seconds of the delayed-call clock).
     void hide(bool animated, double delay = 0);
-    bool removeFromSuperViewOnHide() const { return true; }
 
     QRectF boxRect() const;
     void layoutSubviews() override;

@@ -68,7 +68,6 @@ private:
     void tick(double now);
     void endAnim(size_t index, bool finished);
     void finishAnim(Anim &anim, bool finished);
-    void groupDone(const std::shared_ptr<Group> &g);
     void flushCompletions();
     void updateSubscription();
     static void apply(Layer &layer, Layer::Property p, const QVariant &v);

@@ -175,18 +175,21 @@ TEST(UserDefaultsTest, FileIsOurOwnJsonFormatWrittenWithoutLeftovers)
 
 TEST(UserDefaultsTest, FailedWriteKeepsOldFileAndPendingChanges)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "folder permissions do not bind root";
+    // The folder is swapped for a plain file while the write runs: the write fails for root too,
+    // where folder permissions would not stop it.
     const QString path = freshFile();
     const QString dir = path.section('/', 0, -2);
+    const QString aside = dir + ".aside";
     UserDefaults d(path);
     d.setInteger(1, "v");
     ASSERT_TRUE(d.synchronize());
     const QByteArray before = readAll(path);
-    QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner);
+    ASSERT_TRUE(QDir().rename(dir, aside));
+    writeAll(dir, "not a folder");
     d.setInteger(2, "v");
     EXPECT_FALSE(d.synchronize());
-    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(QFile::remove(dir));
+    ASSERT_TRUE(QDir().rename(aside, dir));
     EXPECT_EQ(readAll(path), before) << "the old file is whole";
     EXPECT_TRUE(d.synchronize()) << "the change stayed pending";
     EXPECT_EQ(UserDefaults(path).integerForKey("v"), 2);

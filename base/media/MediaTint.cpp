@@ -1,4 +1,4 @@
-#include "base/MediaTint.h"
+#include "base/media/MediaTint.h"
 
 #include <QPainter>
 
