@@ -51,10 +51,13 @@ endfunction()
 #   (address when not given). Run it on a copy of INPUTS; crash files it writes go into INPUTS.
 function(vl_add_fuzz_target)
     cmake_parse_arguments(F "" "NAME;SOURCE;INPUTS" "LIBS;SANITIZE" ${ARGN})
-    add_executable(replay_${F_NAME} ${F_SOURCE})
+    # The inputs folder is built in: test discovery runs the program without extra arguments.
+    set(inputs_source ${CMAKE_CURRENT_BINARY_DIR}/replay_${F_NAME}_inputs.cpp)
+    file(CONFIGURE OUTPUT ${inputs_source} CONTENT "extern const char vlFuzzInputs[] = \"${F_INPUTS}\";\n")
+    add_executable(replay_${F_NAME} ${F_SOURCE} ${inputs_source})
     target_link_libraries(replay_${F_NAME} PRIVATE vl_fuzz_replay_main ${F_LIBS})
     target_include_directories(replay_${F_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-    vl_discover_tests(replay_${F_NAME} "unit;sanitize" --inputs=${F_INPUTS})
+    vl_discover_tests(replay_${F_NAME} "unit;sanitize")
 
     if(VL_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         set(sanitize ${F_SANITIZE})

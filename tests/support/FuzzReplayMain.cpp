@@ -2,8 +2,9 @@
 // with any compiler and without libFuzzer, run once per file of an inputs folder (its seeds and
 // every crash input found so far). Each file becomes one GoogleTest case, so CTest lists and runs
 // them one by one and a crash names the input that caused it.
-//   replay_NAME --inputs=FOLDER [gtest flags]
-// An inputs folder with no file fails: a replay that runs nothing proves nothing.
+//   replay_NAME [--inputs=FOLDER] [gtest flags]
+// The folder defaults to the one the program was built for (vlFuzzInputs). An inputs folder with
+// no file fails: a replay that runs nothing proves nothing.
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+extern const char vlFuzzInputs[];
 
 namespace {
 
@@ -63,7 +65,7 @@ int main(int argc, char **argv)
     vltest::installTestHome();
     ::testing::InitGoogleTest(&argc, argv);
 
-    std::string folder;
+    std::string folder = vlFuzzInputs;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("--inputs=", 0) == 0)

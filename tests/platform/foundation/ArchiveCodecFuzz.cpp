@@ -1,9 +1,10 @@
 // libFuzzer target for the archive decoder: any input must decode to a model value or to a clear
-// refusal, and whatever decodes must archive again and decode to the same text form.
-//   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVL_FUZZ=ON \
+// refusal, and whatever decodes must archive again and decode to the same text form. Every build
+// replays the inputs in fuzz/archive_codec (replay_archive_codec); the libFuzzer program needs clang:
+//   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVL_FUZZ=ON
 //       -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address -DVL_DIRS=platform/foundation
-//   cmake --build build-fuzz --target fuzz_archive_codec &&
-//   build-fuzz/tests/platform/foundation/fuzz_archive_codec
+//   cmake --build build-fuzz --target fuzz_archive_codec
+//   build-fuzz/tests/platform/foundation/fuzz_archive_codec -artifact_prefix=<inputs folder>/ CORPUS_COPY
 #include "platform/foundation/ArchiveCodec.h"
 #include "platform/foundation/ValueText.h"
 
