@@ -5,6 +5,8 @@
 # QApplication on the platform that `make test` chooses (offscreen, or Xvfb for the xvfb label).
 include(GoogleTest)
 
+option(VL_TEST_PCH "Precompile the common test headers (tests/support/TestPch.h)" ON)
+
 # Lists the cases of a GoogleTest program for CTest and gives them `labels` (unit when empty).
 # Further arguments are passed to the program both when listing and when running a case.
 function(vl_discover_tests target labels)
@@ -34,8 +36,13 @@ function(vl_add_test)
     else()
         target_link_libraries(${T_NAME} PRIVATE vl_test_main)
     endif()
-    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest)
     target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    # A precompiled header pays for itself from about four sources on.
+    list(LENGTH T_SOURCES source_count)
+    if(VL_TEST_PCH AND source_count GREATER_EQUAL 4)
+        target_precompile_headers(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestPch.h)
+    endif()
     vl_discover_tests(${T_NAME} "${T_LABELS}")
     # `make test-tsan` builds only the programs of the tsan label (target tsan_tests).
     if("tsan" IN_LIST T_LABELS)
