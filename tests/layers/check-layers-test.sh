@@ -21,6 +21,7 @@ case_() {
   echo '#pragma once' >"$tree/platform/foundation/Clock.h"
   echo '#pragma once' >"$tree/app/Shell.h"
   printf '#include "base/Helper.h"\n#include "platform/foundation/Clock.h"\n#include <QString>\n' >"$tree/model/Note.cpp"
+  printf 'add_library(vl_base STATIC Helper.cpp)\n' >"$tree/base/CMakeLists.txt"
   printf 'add_library(vl_model STATIC Note.cpp)\ntarget_link_libraries(vl_model PUBLIC vl_base Qt6::Core)\n' \
     >"$tree/model/CMakeLists.txt"
   mkdir -p "$tree/$(dirname "$file")"
