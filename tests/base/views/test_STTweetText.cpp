@@ -138,7 +138,11 @@ TEST(STTweetText, CraftedTextsScanInBoundedTime)
         SCOPED_TRACE(text.left(20).toStdString());
         STTweetText t;
         t.setText(text);
-        SUCCEED();
+        for (const HotWordRecord &w : t.hotWordsList()) {
+            EXPECT_GE(w.location, 0);
+            EXPECT_GT(w.length, 0);
+            EXPECT_LE(w.location + w.length, text.size()) << "every hot word lies inside the text";
+        }
     }
     STTweetText t;
     t.setText("http://example.com/" + QString(200, u'!') + " #ok");
