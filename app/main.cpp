@@ -7,6 +7,7 @@
 #include "app/ScriptRunner.h"
 #include "app/TraceWriter.h"
 #include "platform/uikit/HostWidget.h"
+#include "platform/web/WebSetup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -66,6 +67,7 @@ HarnessOptions harnessOptions(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    ui::WebSetup::prepareProcess(); // before anything starts Qt: WebEngine reads it at start
     if (!hasDisplay()) {
         std::fprintf(stderr,
             "vellorance: no display found. Start it from a desktop session "

@@ -1,8 +1,9 @@
-# vl_add_test(NAME name SOURCES ... LIBS ... [QT] [LABELS ...])
+# vl_add_test(NAME name SOURCES ... LIBS ... [QT | WEB] [LABELS ...])
 # One GoogleTest program per source folder (or per concern of one). Labels: unit (the default),
 # sanitize (run by `make test-asan`), tsan (run by `make test-tsan`), xvfb (needs an X display). Every test process runs with HOME and the XDG folders
 # pointed at a fresh temporary folder (see tests/support/TestMain.cpp); QT programs get a
-# QApplication on the platform that `make test` chooses (offscreen, or Xvfb for the xvfb label).
+# QApplication on the platform that `make test` chooses (offscreen, or Xvfb for the xvfb label);
+# WEB programs get the same after the web set-up (tests/support/TestMainWeb.cpp).
 include(GoogleTest)
 
 option(VL_TEST_PCH "Precompile the common test headers (tests/support/TestPch.h)" ON)
@@ -29,9 +30,11 @@ function(vl_discover_tests target labels)
 endfunction()
 
 function(vl_add_test)
-    cmake_parse_arguments(T "QT" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "QT;WEB" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
-    if(T_QT)
+    if(T_WEB)
+        target_link_libraries(${T_NAME} PRIVATE vl_test_main_web)
+    elseif(T_QT)
         target_link_libraries(${T_NAME} PRIVATE vl_test_main_qt)
     else()
         target_link_libraries(${T_NAME} PRIVATE vl_test_main)
