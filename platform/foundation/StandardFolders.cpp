@@ -47,13 +47,17 @@ QString StandardFolders::configFolder()
 
 QString StandardFolders::temporaryFolder()
 {
-    const QString path = cacheFolder() + QStringLiteral("/tmp");
+    return privateFolder(cacheFolder() + QStringLiteral("/tmp"));
+}
+
+QString StandardFolders::privateFolder(const QString &path)
+{
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
         qWarning("StandardFolders: cannot create %s", native.constData());
         return {};
     }
-    // lstat: a symlink planted here must not redirect our scratch files.
+    // lstat: a symlink planted here must not redirect our private files.
     struct stat st;
     if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
         qWarning("StandardFolders: %s is not a private folder of this user", native.constData());

@@ -25,6 +25,10 @@ public:
     // existing folder with looser mode is tightened; a symlink, a non-folder or a folder owned by
     // another user answers "" (never a shared or foreign folder).
     static QString temporaryFolder();
+    // `path` as a folder of this user only, made mode 0700 when missing (its parent must exist),
+    // tightened when looser; "" with a log line for a symlink, a non-folder or a folder owned by
+    // another user.
+    static QString privateFolder(const QString &path);
 };
 
 } // namespace fnd
