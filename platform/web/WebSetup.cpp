@@ -18,6 +18,12 @@ const QByteArray &WebSetup::corvaneScheme()
     return scheme;
 }
 
+const QByteArray &WebSetup::actionScheme()
+{
+    static const QByteArray scheme("revuvivudivud");
+    return scheme;
+}
+
 WebSetup::Sandbox WebSetup::sandboxFor(unsigned effectiveUid)
 {
     return effectiveUid == 0 ? Sandbox::TurnedOff : Sandbox::Kept;
@@ -37,6 +43,9 @@ void WebSetup::prepareProcess()
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
+    QWebEngineUrlScheme action(actionScheme());
+    action.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    QWebEngineUrlScheme::registerScheme(action);
 
     // Web views and the off-screen renders share one GL context group with the host widget.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -12,6 +12,8 @@ class WebSetup
 public:
     // The scheme our pages, templates, books and bundled libraries load through.
     static const QByteArray &corvaneScheme();
+    // The scheme of action links on outside pages; registered so it is never handed to the desktop.
+    static const QByteArray &actionScheme();
 
     enum class Sandbox { Kept, TurnedOff };
     // Chromium refuses to start its sandbox as root; only then is it turned off (with a warning).

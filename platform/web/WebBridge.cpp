@@ -1,0 +1,22 @@
+#include "platform/web/WebBridge.h"
+
+namespace ui {
+
+WebBridge::WebBridge(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void WebBridge::post(const QString &name, const QString &json, const QString &token)
+{
+    if (m_receiver)
+        m_receiver({ QStringLiteral("post"), name, json, token });
+}
+
+void WebBridge::linkClicked(const QString &href, const QString &token)
+{
+    if (m_receiver)
+        m_receiver({ QStringLiteral("link"), href, QString(), token });
+}
+
+} // namespace ui

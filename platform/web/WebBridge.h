@@ -1,0 +1,38 @@
+#pragma once
+// The object our pages reach over the web channel (as `vellorance`). Everything a page sends
+// arrives here as strings and is handed on with the page URL it came under; the view decides
+// whether it counts (origin, load token, declared name, argument types). Nothing here trusts
+// the caller.
+// Thread contract: main thread (the channel delivers there).
+#include <QObject>
+#include <QString>
+#include <functional>
+
+namespace ui {
+
+class WebBridge : public QObject
+{
+    Q_OBJECT
+public:
+    struct Call
+    {
+        QString kind; // "post" or "link"
+        QString name;
+        QString json;
+        QString token;
+    };
+    using Receiver = std::function<void(const Call &)>;
+
+    explicit WebBridge(QObject *parent = nullptr);
+    void setReceiver(Receiver receiver) { m_receiver = std::move(receiver); }
+
+    // A page message: a declared name and its arguments as one JSON text.
+    Q_INVOKABLE void post(const QString &name, const QString &json, const QString &token);
+    // A click on a link of one of our pages, its default prevented by the injected listener.
+    Q_INVOKABLE void linkClicked(const QString &href, const QString &token);
+
+private:
+    Receiver m_receiver;
+};
+
+} // namespace ui
