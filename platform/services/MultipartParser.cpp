@@ -148,6 +148,11 @@ qsizetype MultipartParser::readPreamble(QByteArrayView in)
 {
     const qsizetype at = in.indexOf(m_delimiter);
     if (at >= 0) {
+        m_headerBytes += at;
+        if (m_headerBytes > m_headerLimit) {
+            fail(Fault::HeadersTooLong);
+            return 0;
+        }
         m_state = State::Delimiter;
         return at + m_delimiter.size();
     }
@@ -191,7 +196,9 @@ qsizetype MultipartParser::readHeaders(QByteArrayView in)
     }
     const qsizetype end = in.indexOf("\r\n\r\n");
     if (end < 0) {
-        if (in.size() > m_headerLimit)
+        // Up to three bytes of the blank line may be here already: the bound is the same
+        // however the headers are cut.
+        if (in.size() > m_headerLimit + 3)
             fail(Fault::HeadersTooLong);
         return 0;
     }
