@@ -223,12 +223,24 @@ qsizetype MultipartParser::readData(QByteArrayView in)
         m_state = State::Delimiter;
         return at + m_delimiter.size();
     }
-    const qsizetype safe = in.size() - (m_delimiter.size() - 1);
+    const qsizetype safe = in.size() - keptBack(in);
     if (safe <= 0)
         return 0;
     if (m_partOpen)
         m_sink.partData(in.first(safe));
     return safe;
+}
+
+// How many bytes at the end of `in` (which holds no whole delimiter) could begin one and so must
+// wait for the next piece. Usually none, which spares copying them ahead of the next piece.
+qsizetype MultipartParser::keptBack(QByteArrayView in) const
+{
+    const qsizetype window = std::min(in.size(), m_delimiter.size() - 1);
+    for (qsizetype at = in.size() - window; at < in.size(); ++at) {
+        if (in[at] == '\r' && QByteArrayView(m_delimiter).startsWith(in.sliced(at)))
+            return in.size() - at;
+    }
+    return 0;
 }
 
 void MultipartParser::beginPart(QByteArrayView headers)

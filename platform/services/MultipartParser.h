@@ -53,6 +53,7 @@ private:
     qsizetype readDelimiterEnd(QByteArrayView in);
     qsizetype readHeaders(QByteArrayView in);
     qsizetype readData(QByteArrayView in);
+    qsizetype keptBack(QByteArrayView in) const;
     void beginPart(QByteArrayView headers);
     void fail(Fault fault);
 
