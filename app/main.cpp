@@ -6,11 +6,13 @@
 #include "app/AppDelegate.h"
 #include "app/ScriptRunner.h"
 #include "app/TraceWriter.h"
+#include "platform/services/InstanceChannel.h"
 #include "platform/uikit/HostWidget.h"
 #include "platform/web/WebSetup.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMainWindow>
@@ -63,6 +65,24 @@ HarnessOptions harnessOptions(int argc, char **argv)
     return options;
 }
 
+// The files and URLs of a start: every argument Qt left but the harness options and their files;
+// after "--" every word is one, even if it looks like an option.
+QStringList openArguments(const QStringList &arguments)
+{
+    QStringList words;
+    bool optionsEnded = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &word = arguments.at(i);
+        if (!optionsEnded && word == QLatin1String("--"))
+            optionsEnded = true;
+        else if (!optionsEnded && (word == QLatin1String("--script") || word == QLatin1String("--trace")))
+            ++i;
+        else
+            words.append(word);
+    }
+    return words;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -89,6 +109,31 @@ int main(int argc, char **argv)
     std::unique_ptr<TraceWriter> trace;
     if (!options.trace.isEmpty())
         trace = std::make_unique<TraceWriter>(options.trace);
+
+    // A later start hands its files and URLs to this instance and ends; until the shell opens
+    // them they are logged.
+    services::InstanceChannel instance;
+    switch (instance.start(services::InstanceMessage::itemsFromArguments(
+        openArguments(QCoreApplication::arguments()), QDir::currentPath()))) {
+    case services::InstanceChannel::Outcome::Delivered:
+        return 0;
+    case services::InstanceChannel::Outcome::Failed:
+        qWarning("vellorance: running without the instance channel: %s", qPrintable(instance.errorString()));
+        break;
+    case services::InstanceChannel::Outcome::Listening:
+        if (trace)
+            trace->record(QStringLiteral("instance"), QStringLiteral("listening"));
+        break;
+    }
+    instance.setHandler([&trace](const QList<services::InstanceItem> &items) {
+        for (const services::InstanceItem &item : items) {
+            const bool isFile = item.kind == services::InstanceItem::Kind::File;
+            qInfo("vellorance: open %s %s", isFile ? "file" : "url", qPrintable(item.text));
+            if (trace)
+                trace->record(QStringLiteral("open"), item.text,
+                    { { QStringLiteral("kind"), isFile ? QStringLiteral("file") : QStringLiteral("url") } });
+        }
+    });
 
     QMainWindow window;
     auto *host = new ui::HostWidget(&window);

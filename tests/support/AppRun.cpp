@@ -49,6 +49,21 @@ QVariantMap AppRun::readDefaults() const
     return fnd::UserDefaults(defaultsFile()).dictionaryRepresentation();
 }
 
+QProcessEnvironment AppRun::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", m_home);
+    env.insert("XDG_CONFIG_HOME", configHome());
+    env.insert("XDG_DATA_HOME", dataHome());
+    env.insert("XDG_CACHE_HOME", cacheHome());
+    env.insert("XDG_DOCUMENTS_DIR", documentsHome());
+    env.insert("XDG_RUNTIME_DIR", m_home + "/run");
+    env.insert("TMPDIR", m_home + "/tmp");
+    if (!env.contains("QT_QPA_PLATFORM"))
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+}
+
 AppRun::Result AppRun::run(const QStringList &args, const QString &script, int timeoutMs)
 {
     const int runIndex = ++m_runs;
@@ -61,19 +76,8 @@ AppRun::Result AppRun::run(const QStringList &args, const QString &script, int t
     }
     all << args;
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", m_home);
-    env.insert("XDG_CONFIG_HOME", configHome());
-    env.insert("XDG_DATA_HOME", dataHome());
-    env.insert("XDG_CACHE_HOME", cacheHome());
-    env.insert("XDG_DOCUMENTS_DIR", documentsHome());
-    env.insert("XDG_RUNTIME_DIR", m_home + "/run");
-    env.insert("TMPDIR", m_home + "/tmp");
-    if (!env.contains("QT_QPA_PLATFORM"))
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-
     QProcess process;
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(environment());
     process.setWorkingDirectory(m_home);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(binaryPath(), all);

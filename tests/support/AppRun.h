@@ -8,6 +8,7 @@
 // profile.
 #include <QImage>
 #include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -55,6 +56,9 @@ public:
     Result run(const QStringList &args, const QString &script = {}, int timeoutMs = 30000);
 
     static QString binaryPath();
+    // The environment run() gives the binary: this home's HOME and XDG folders (for tests that
+    // start and end the binary themselves).
+    QProcessEnvironment environment() const;
 
 private:
     QString m_home;
