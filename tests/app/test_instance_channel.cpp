@@ -9,8 +9,10 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QThread>
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -99,10 +101,11 @@ struct SecondStart
     qint64 elapsedMs = -1;
 };
 
-std::unique_ptr<QProcess> startSecond(vltest::AppRun &app, const QStringList &args, const QString &folder)
+std::unique_ptr<QProcess> startSecond(
+    vltest::AppRun &app, const QStringList &args, const QString &folder, const QProcessEnvironment &env = {})
 {
     auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(app.environment());
+    process->setProcessEnvironment(env.isEmpty() ? app.environment() : env);
     process->setWorkingDirectory(folder);
     process->start(vltest::AppRun::binaryPath(), args);
     return process;
@@ -119,11 +122,12 @@ SecondStart finish(QProcess &process, const QElapsedTimer &clock)
     return result;
 }
 
-SecondStart runSecond(vltest::AppRun &app, const QStringList &args, const QString &folder)
+SecondStart runSecond(
+    vltest::AppRun &app, const QStringList &args, const QString &folder, const QProcessEnvironment &env = {})
 {
     QElapsedTimer clock;
     clock.start();
-    auto process = startSecond(app, args, folder);
+    auto process = startSecond(app, args, folder, env);
     return finish(*process, clock);
 }
 
@@ -142,12 +146,28 @@ TEST(InstanceChannelApp, SecondStartHandsRelativeFileAndUrlToTheFirstAndEndsAtOn
     FirstInstance first(app);
     ASSERT_TRUE(first.waitFor("instance"));
 
-    const SecondStart second = runSecond(app, { "book.pdf", "https://example.org/a?b=1&c=2" }, work);
-    EXPECT_EQ(second.exitCode, 0);
-    EXPECT_LT(second.elapsedMs, 1000) << "the second start must end within a second";
-    ASSERT_TRUE(first.waitFor("open", 2));
-    EXPECT_EQ(first.opened(),
-        (QList<Opened> { { "file", work + "/book.pdf" }, { "url", "https://example.org/a?b=1&c=2" } }));
+    // What the start adds to loading the binary must stay under a second. Loading alone is
+    // measured in the same run (a start without a display ends right after loading), since on a
+    // busy machine it can take a second by itself; each is the fastest of five, and a start that
+    // waited for the acknowledgement in vain would still end a whole second late.
+    QProcessEnvironment noDisplay = app.environment();
+    for (const char *name : { "QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY" })
+        noDisplay.remove(name);
+    qint64 fastestMs = std::numeric_limits<qint64>::max();
+    qint64 loadMs = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < 5; ++i) {
+        const SecondStart second = runSecond(app, { "book.pdf", "https://example.org/a?b=1&c=2" }, work);
+        EXPECT_EQ(second.exitCode, 0);
+        fastestMs = std::min(fastestMs, second.elapsedMs);
+        const SecondStart load = runSecond(app, {}, work, noDisplay);
+        EXPECT_EQ(load.exitCode, 1) << "the reference start ends for want of a display";
+        loadMs = std::min(loadMs, load.elapsedMs);
+    }
+    EXPECT_LT(fastestMs - loadMs, 1000) << "the second start must end within a second of loading; took "
+                                        << fastestMs << " ms, loading " << loadMs << " ms";
+    ASSERT_TRUE(first.waitFor("open", 10));
+    const QList<Opened> pair = { { "file", work + "/book.pdf" }, { "url", "https://example.org/a?b=1&c=2" } };
+    EXPECT_EQ(first.opened(), pair + pair + pair + pair + pair);
 
     struct stat st;
     ASSERT_EQ(::stat(QFile::encodeName(socketFolder(app)).constData(), &st), 0);
