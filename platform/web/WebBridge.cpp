@@ -19,4 +19,16 @@ void WebBridge::linkClicked(const QString &href, const QString &token)
         m_receiver({ QStringLiteral("link"), href, QString(), token });
 }
 
+void WebBridge::mirror(const QString &name, const QString &json, const QString &token)
+{
+    if (m_receiver)
+        m_receiver({ QStringLiteral("mirror"), name, json, token });
+}
+
+void WebBridge::applied(const QString &sequence, const QString &token)
+{
+    if (m_receiver)
+        m_receiver({ QStringLiteral("applied"), sequence, QString(), token });
+}
+
 } // namespace ui

@@ -16,7 +16,7 @@ class WebBridge : public QObject
 public:
     struct Call
     {
-        QString kind; // "post" or "link"
+        QString kind; // "post", "link", "mirror" or "applied"
         QString name;
         QString json;
         QString token;
@@ -30,6 +30,10 @@ public:
     Q_INVOKABLE void post(const QString &name, const QString &json, const QString &token);
     // A click on a link of one of our pages, its default prevented by the injected listener.
     Q_INVOKABLE void linkClicked(const QString &href, const QString &token);
+    // A page state value changed (the mirror the view reads without asking the page).
+    Q_INVOKABLE void mirror(const QString &name, const QString &json, const QString &token);
+    // The page ran the setter with this sequence number (and mirrored what it changed before).
+    Q_INVOKABLE void applied(const QString &sequence, const QString &token);
 
 private:
     Receiver m_receiver;

@@ -32,7 +32,9 @@ QWebEngineProfile *WebProfile::shared()
     if (g_profile)
         return g_profile;
     Q_ASSERT_X(WebSetup::isPrepared(), "WebProfile", "WebSetup::prepareProcess() must run first in main()");
-    g_profile = new QWebEngineProfile(QCoreApplication::instance()); // no name: off the record
+    // No name: off the record. Parented to the application so it is released before the engine
+    // shuts down; pages of views deleted at the very end are released with it.
+    g_profile = new QWebEngineProfile(QCoreApplication::instance());
     g_handler = new CorvaneSchemeHandler(g_profile);
     g_profile->installUrlSchemeHandler(WebSetup::corvaneScheme(), g_handler);
     g_profile->installUrlSchemeHandler(WebSetup::actionScheme(), new RefusingSchemeHandler(g_profile));

@@ -1,7 +1,7 @@
 #pragma once
 // The one browser profile of the process's web views: off the record (cookies and cache live as
 // long as the process), with the corvane scheme handler installed. Created on first use, deleted
-// with the QApplication; every page is deleted before it (views die with their windows).
+// with the QApplication.
 // Thread contract: main thread.
 #include <QWebEngineProfile>
 

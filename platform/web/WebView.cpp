@@ -2,9 +2,10 @@
 
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/web/CorvaneSchemeHandler.h"
-#include "platform/web/WebBridge.h"
+#include "platform/web/GuardedWait.h"
 #include "platform/web/WebPage.h"
 #include "platform/web/WebProfile.h"
+#include "platform/web/WebScriptCall.h"
 #include "platform/web/WebSetup.h"
 #include "platform/web/WebViewDelegate.h"
 
@@ -34,13 +35,17 @@ const char kBootstrap[] = R"JS(
   var token = location.host, bridge = null, queue = [];
   function send(kind, a, b) {
     if (!bridge) { queue.push([kind, a, b]); return; }
-    if (kind === 'post') bridge.post(a, b, token); else bridge.linkClicked(a, token);
+    if (kind === 'post') bridge.post(a, b, token);
+    else if (kind === 'mirror') bridge.mirror(a, b, token);
+    else if (kind === 'applied') bridge.applied(a, token);
+    else bridge.linkClicked(a, token);
   }
+  function json(value) { return JSON.stringify(value === undefined ? null : value); }
   Object.defineProperty(window, 'vellorance', { value: Object.freeze({
     token: token,
-    post: function (name, value) {
-      send('post', String(name), JSON.stringify(value === undefined ? null : value));
-    }
+    post: function (name) { send('post', String(name), json(Array.prototype.slice.call(arguments, 1))); },
+    mirror: function (name, value) { send('mirror', String(name), json(value)); },
+    applied: function (sequence) { send('applied', String(sequence)); }
   }) });
   new QWebChannel(qt.webChannelTransport, function (channel) {
     bridge = channel.objects.vellorance;
@@ -76,56 +81,86 @@ WebView::WebView(const QRectF &frame)
     : NativeWidgetView(frame)
 {
     m_engineView = new QWebEngineView;
-    m_page = new WebPage(WebProfile::shared(), m_engineView);
+    // The page, its channel and the bridge are not children of the engine view: the view may be
+    // deleted from inside a page message (a handler closing its pane), and they are then still
+    // on the stack. They are deleted a turn later instead.
+    m_page = new WebPage(WebProfile::shared(), nullptr);
     m_engineView->setPage(m_page);
     m_engineView->setContextMenuPolicy(Qt::NoContextMenu);
     m_page->setBackgroundColor(m_groundColor);
     m_page->scripts().insert(bootstrapScript());
 
-    m_bridge = new WebBridge(m_engineView);
-    m_channel = new QWebChannel(m_engineView);
+    m_bridge = new WebBridge;
+    m_channel = new QWebChannel;
     m_channel->registerObject(QStringLiteral("vellorance"), m_bridge);
     m_page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
+    // Page calls and load reports arrive inside the engine's own tasks, where a nested wait could
+    // never be answered; they reach us a turn later, in order, so what they start may wait.
     m_bridge->setReceiver(
-        [this](const WebBridge::Call &call) { receiveFromPage(call.kind, call.name, call.token); });
+        [this](const WebBridge::Call &call) { deliverLater([this, call] { receiveFromPage(call); }); });
 
     m_page->setDecision([this](const QUrl &url, QWebEnginePage::NavigationType type, bool isMainFrame) {
         return decideNavigation(url, int(type), isMainFrame);
     });
     QObject::connect(
         m_page, &QWebEnginePage::loadingChanged, m_engineView, [this](const QWebEngineLoadingInfo &info) {
-            switch (info.status()) {
-            case QWebEngineLoadingInfo::LoadStartedStatus:
-                m_loading = true;
-                if (m_delegate)
+            const QWebEngineLoadingInfo::LoadStatus status = info.status();
+            m_loading = status == QWebEngineLoadingInfo::LoadStartedStatus;
+            const QString error = info.errorString();
+            deliverLater([this, status, error] {
+                if (!m_delegate)
+                    return;
+                if (status == QWebEngineLoadingInfo::LoadStartedStatus)
                     m_delegate->webViewDidStartLoad(this);
-                break;
-            case QWebEngineLoadingInfo::LoadSucceededStatus:
-                m_loading = false;
-                if (m_delegate)
+                else if (status == QWebEngineLoadingInfo::LoadSucceededStatus)
                     m_delegate->webViewDidFinishLoad(this);
-                break;
-            case QWebEngineLoadingInfo::LoadStoppedStatus:
-            case QWebEngineLoadingInfo::LoadFailedStatus:
-                m_loading = false;
-                if (m_delegate)
-                    m_delegate->webViewDidFailLoad(this, info.errorString());
-                break;
-            }
+                else
+                    m_delegate->webViewDidFailLoad(this, error);
+            });
         });
     QObject::connect(m_page, &QWebEnginePage::urlChanged, m_engineView, [this](const QUrl &url) {
-        dropSitesBut(url.scheme() == QLatin1String("corvane") ? url.host() : QString());
+        const QString token = url.scheme() == QLatin1String("corvane") ? url.host() : QString();
+        if (token != m_mirrorToken)
+            resetMirror(token);
+        dropSitesBut(token);
     });
+    // A zero timer, not a posted event: the engine's own work is posted, and a guarded wait run
+    // from inside a posted event would not see what the engine posts meanwhile.
+    m_deliveryTimer.setSingleShot(true);
+    QObject::connect(&m_deliveryTimer, &QTimer::timeout, [this] { runDeliveries(); });
     setWidget(m_engineView);
 }
 
 WebView::~WebView()
 {
+    *m_alive = false;
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
     m_bridge->setReceiver(nullptr);
     m_page->setDecision(nullptr);
     QObject::disconnect(m_page, nullptr, m_engineView, nullptr);
     dropSitesBut(QString());
+    finishMirrorWaits();
+    m_page->triggerAction(QWebEnginePage::Stop);
+    m_page->deleteLater();
+    m_channel->deleteLater();
+    m_bridge->deleteLater();
+}
+
+void WebView::deliverLater(std::function<void()> fn)
+{
+    m_deliveries.push_back(std::move(fn));
+    if (!m_deliveryTimer.isActive())
+        m_deliveryTimer.start(0);
+}
+
+void WebView::runDeliveries()
+{
+    std::shared_ptr<bool> alive = m_alive;
+    while (*alive && !m_deliveries.empty()) {
+        std::function<void()> fn = std::move(m_deliveries.front());
+        m_deliveries.pop_front();
+        fn(); // may delete the view
+    }
 }
 
 void WebView::runOrDefer(std::function<void()> fn)
@@ -301,13 +336,118 @@ bool WebView::decideNavigation(const QUrl &url, int engineType, bool isMainFrame
     return allowed;
 }
 
-void WebView::receiveFromPage(const QString &kind, const QString &name, const QString &token)
+void WebView::receiveFromPage(const WebBridge::Call &call)
 {
     // Only the page we loaded, under its current token, speaks for us.
-    if (!isOurPage() || token != m_page->url().host())
+    if (!isOurPage() || call.token != m_page->url().host() || call.token != m_mirrorToken)
         return;
-    if (kind == QLatin1String("link"))
-        onLinkClicked(QUrl(name));
+    if (call.kind == QLatin1String("link")) {
+        onLinkClicked(QUrl(call.name));
+    } else if (call.kind == QLatin1String("mirror")) {
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + call.json.toUtf8() + "]");
+        if (doc.isArray() && doc.array().size() == 1)
+            m_mirror.insert(call.name, doc.array().at(0));
+    } else if (call.kind == QLatin1String("applied")) {
+        bool ok = false;
+        const quint64 sequence = call.name.toULongLong(&ok);
+        if (ok && sequence > m_appliedSequence && sequence <= m_setterSequence)
+            m_appliedSequence = sequence;
+        if (m_appliedSequence >= m_setterSequence)
+            finishMirrorWaits();
+    } else if (call.kind == QLatin1String("post")) {
+        deliverMessage(call.name, call.json);
+    }
+}
+
+void WebView::deliverMessage(const QString &name, const QString &json)
+{
+    const auto declared = m_messages.constFind(name);
+    if (declared == m_messages.constEnd())
+        return;
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
+    if (!doc.isArray())
+        return;
+    const QJsonArray args = doc.array();
+    if (args.size() != declared->types.size())
+        return;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args.at(i).type() != declared->types.at(i))
+            return;
+    }
+    const MessageHandler handler = declared->handler; // the handler may redeclare or delete us
+    handler(args);
+}
+
+void WebView::declareMessage(
+    const QString &name, const QList<QJsonValue::Type> &types, MessageHandler handler)
+{
+    if (handler)
+        m_messages.insert(name, { types, std::move(handler) });
+    else
+        m_messages.remove(name);
+}
+
+void WebView::resetMirror(const QString &token)
+{
+    m_mirrorToken = token;
+    m_mirror.clear();
+    // Setters sent to the old page will never be acknowledged by the new one.
+    m_appliedSequence = m_setterSequence;
+    finishMirrorWaits();
+}
+
+void WebView::finishMirrorWaits()
+{
+    auto waits = std::move(m_mirrorWaits);
+    m_mirrorWaits.clear();
+    for (auto &finish : waits)
+        finish(QString());
+}
+
+void WebView::call(const QString &function, const QJsonArray &args, ScriptResult done)
+{
+    runScript(WebScriptCall::script(function, args), function, std::move(done));
+}
+
+void WebView::callSetter(const QString &function, const QJsonArray &args)
+{
+    if (!WebScriptCall::isFunctionName(function))
+        return;
+    ++m_setterSequence;
+    runScript(WebScriptCall::setterScript(function, args, m_setterSequence), function, {});
+}
+
+void WebView::runScript(const QString &script, const QString &function, ScriptResult done)
+{
+    if (script.isEmpty()) {
+        qWarning("web view: not a function name: %s", qPrintable(function.left(80)));
+        if (done)
+            done(QString());
+        return;
+    }
+    std::shared_ptr<bool> alive = m_alive;
+    m_page->runJavaScript(script, [alive, done = std::move(done)](const QVariant &result) {
+        if (done && *alive)
+            done(result.toString());
+    });
+}
+
+QString WebView::callAndWait(const QString &function, const QJsonArray &args, int timeoutMs)
+{
+    return GuardedWait::run(
+        function, timeoutMs, [&](GuardedWait::Finish finish) { call(function, args, std::move(finish)); });
+}
+
+QJsonValue WebView::mirrorValue(const QString &name)
+{
+    if (m_appliedSequence < m_setterSequence) {
+        std::shared_ptr<bool> alive = m_alive;
+        GuardedWait::run(QStringLiteral("mirror ") + name, GuardedWait::kDefaultTimeoutMs,
+            [this](GuardedWait::Finish finish) { m_mirrorWaits.push_back(std::move(finish)); });
+        if (!*alive)
+            return {}; // deleted by an event the wait ran
+    }
+    return m_mirror.value(name);
 }
 
 void WebView::onLinkClicked(const QUrl &url)

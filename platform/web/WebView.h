@@ -8,23 +8,39 @@
 // clicks: on them a click is asked about as LinkClicked (the page staying for a fragment), while
 // every other "link click" the engine reports is asked about as Other.
 //
+// Scripts: call() writes its arguments as JSON literals (WebScriptCall) and answers later, in
+// call order. Page state (positions, sizes, focus, selection, editor state) is read from the
+// mirror our pages post to on change (`vellorance.mirror(name, value)`), at once; a read after
+// callSetter() first waits (guarded) until the page acknowledged that setter. callAndWait() is
+// the guarded wait itself, for the few sites that need an answer before they return.
+// Messages (`vellorance.post(name, args...)`) count only from our page under its current token,
+// for a declared name, with arguments of the declared JSON types; others are dropped.
+//
 // States: idle -> loading (didStartLoad) -> idle (didFinishLoad or didFailLoad). A refused
 // navigation leaves the current page and its state as they were.
 // Thread contract: main thread.
 #include "platform/uikit/NativeWidgetView.h"
+#include "platform/web/GuardedWait.h"
+#include "platform/web/WebBridge.h"
 #include "platform/web/WebNavigationType.h"
 
 #include <QColor>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonValue>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QWebChannel;
 class QWebEngineView;
 
 namespace ui {
 
-class WebBridge;
 class WebPage;
 class WebViewDelegate;
 
@@ -63,6 +79,20 @@ public:
     void setGroundColor(const QColor &color);
     QString selectedText() const;
 
+    // ---- Scripts ----------------------------------------------------------------------------
+    using ScriptResult = std::function<void(const QString &result)>;
+    // Not called once the view is gone.
+    void call(const QString &function, const QJsonArray &args = {}, ScriptResult done = {});
+    void callSetter(const QString &function, const QJsonArray &args = {});
+    QString callAndWait(
+        const QString &function, const QJsonArray &args = {}, int timeoutMs = GuardedWait::kDefaultTimeoutMs);
+    // The page's last mirrored value of `name` (null when it never sent one on this load).
+    QJsonValue mirrorValue(const QString &name);
+
+    using MessageHandler = std::function<void(const QJsonArray &args)>;
+    // Declares a message and the JSON types of its arguments; a null handler withdraws it.
+    void declareMessage(const QString &name, const QList<QJsonValue::Type> &types, MessageHandler handler);
+
     WebPage *page() const { return m_page; }
     QWebEngineView *engineView() const { return m_engineView; }
 
@@ -71,10 +101,18 @@ private:
     bool askDelegate(const QUrl &url, WebNavigationType type);
     bool isActionLink(const QUrl &url) const;
     bool isOurPage() const;
-    void receiveFromPage(const QString &kind, const QString &name, const QString &token);
+    void receiveFromPage(const WebBridge::Call &call);
+    void deliverMessage(const QString &name, const QString &json);
+    void runScript(const QString &script, const QString &function, ScriptResult done);
+    void resetMirror(const QString &token);
+    void finishMirrorWaits();
     void onLinkClicked(const QUrl &url);
     // Runs `fn` now, or a turn later when called from inside a delegate decision.
     void runOrDefer(std::function<void()> fn);
+    // Runs `fn` a turn later on the main event loop (not a delayed call: it is not suspended by a
+    // guarded wait), unless the view is gone by then; in order.
+    void deliverLater(std::function<void()> fn);
+    void runDeliveries();
     void loadSite(const QString &token, const QString &baseFile);
     void dropSitesBut(const QString &keep);
 
@@ -88,6 +126,21 @@ private:
     QUrl m_decidedUrl; // a navigation the delegate already allowed (a listener click)
     int m_decisionDepth = 0;
     bool m_loading = false;
+
+    struct DeclaredMessage
+    {
+        QList<QJsonValue::Type> types;
+        MessageHandler handler;
+    };
+    QHash<QString, DeclaredMessage> m_messages;
+    QString m_mirrorToken; // the load whose mirror m_mirror holds
+    QHash<QString, QJsonValue> m_mirror;
+    quint64 m_setterSequence = 0;
+    quint64 m_appliedSequence = 0;
+    std::vector<GuardedWait::Finish> m_mirrorWaits;
+    std::deque<std::function<void()>> m_deliveries;
+    QTimer m_deliveryTimer;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace ui

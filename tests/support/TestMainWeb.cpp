@@ -18,5 +18,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Tessaly");
     QCoreApplication::setApplicationName("Vellorance");
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // Web views hand their pages over for deletion a turn later; the profile must outlive them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return status;
 }
