@@ -79,6 +79,10 @@ void AttributedString::addAttributes(const TextAttributes &attributes, int start
             a.paragraphStyle = attributes.paragraphStyle;
         if (attributes.underline)
             a.underline = true;
+        if (attributes.strikethrough)
+            a.strikethrough = true;
+        if (attributes.kern != 0)
+            a.kern = attributes.kern;
     });
 }
 

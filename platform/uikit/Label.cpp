@@ -1,6 +1,7 @@
 #include "platform/uikit/Label.h"
 
 #include "platform/uikit/Font.h"
+#include "platform/uikit/TextFormats.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -14,34 +15,6 @@ namespace ui {
 namespace {
 
 constexpr qreal kUnlimited = 1e7;
-
-Qt::Alignment qtAlignment(TextAlignment a)
-{
-    switch (a) {
-    case TextAlignment::Center:
-        return Qt::AlignHCenter;
-    case TextAlignment::Right:
-        return Qt::AlignRight;
-    case TextAlignment::Justified:
-        return Qt::AlignJustify;
-    case TextAlignment::Left:
-    case TextAlignment::Natural:
-        break;
-    }
-    return Qt::AlignLeft;
-}
-
-QTextCharFormat charFormat(const TextAttributes &a, const QFont &baseFont, const QColor &baseColor)
-{
-    QTextCharFormat f;
-    f.setFont(a.font.value_or(baseFont));
-    f.setForeground(a.foregroundColor.value_or(baseColor));
-    if (a.backgroundColor)
-        f.setBackground(*a.backgroundColor);
-    if (a.underline)
-        f.setFontUnderline(true);
-    return f;
-}
 
 qreal lineHeight(const QTextLine &line, const TextAttributes &a)
 {
@@ -260,13 +233,13 @@ Label::Laid Label::layOut(qreal width, qreal maxHeight, qreal fontScale, const Q
     out.layout = std::make_shared<QTextLayout>(s, base);
     QList<QTextLayout::FormatRange> formats;
     for (const AttributedString::Run &r : out.text.runs()) {
-        QTextCharFormat f = charFormat(r.attributes, base, m_look.text);
+        QTextCharFormat f = TextFormats::charFormat(r.attributes, base, m_look.text);
         if (colour.isValid())
             f.setForeground(colour);
         formats.append({ r.start, r.length, f });
     }
     out.layout->setFormats(formats);
-    QTextOption option(qtAlignment(m_alignment));
+    QTextOption option(TextFormats::qtAlignment(m_alignment));
     const bool oneLine = m_numberOfLines == 1;
     if (oneLine)
         option.setWrapMode(QTextOption::NoWrap);

@@ -30,9 +30,22 @@ void NativeWidgetView::setWidget(QWidget *widget)
         m_registeredIn->scheduleSync();
 }
 
+QWidget *NativeWidgetView::takeWidget()
+{
+    QWidget *w = m_widget.data();
+    m_widget = nullptr;
+    if (w)
+        w->hide();
+    return w;
+}
+
 QRectF NativeWidgetView::widgetWindowRect() const
 {
-    return transformToWindow(true).mapRect(layer()->presentationBounds());
+    // The covered part keeps its place in the bounds shown now (they move while animating).
+    const QRectF b = bounds(), w = widgetRect(), shown = layer()->presentationBounds();
+    const QRectF r = shown.adjusted(
+        w.left() - b.left(), w.top() - b.top(), w.right() - b.right(), w.bottom() - b.bottom());
+    return transformToWindow(true).mapRect(r);
 }
 
 QRegion NativeWidgetView::visibleWindowRegion() const

@@ -20,6 +20,9 @@ public:
     QWidget *widget() const { return m_widget; }
     // Takes ownership; the previous widget is deleted.
     void setWidget(QWidget *widget);
+    // Gives the widget up without deleting it (the caller owns it, hidden); null when none. For
+    // widgets that may be inside their own event handler at the time.
+    QWidget *takeWidget();
 
     // The window rectangle the widget covers and the region of it that ancestors leave visible
     // (window coordinates); empty when nothing is visible. Rotated or scaled views use the
@@ -33,6 +36,10 @@ public:
     bool resignFirstResponder() override;
 
     void didMoveToWindow() override;
+
+protected:
+    // The part of the bounds the widget covers (the rest shows the view's own drawing).
+    virtual QRectF widgetRect() const { return bounds(); }
 
 private:
     QPointer<QWidget> m_widget;

@@ -43,6 +43,9 @@ public:
     virtual bool becomeFirstResponder();
     virtual bool resignFirstResponder();
     bool isFirstResponder() const;
+    // Called by the window once this is no longer its first responder, however that came about
+    // (resigning, a forced end of editing, leaving the window).
+    virtual void didLoseFirstResponder() { }
     // The window whose first responder this can be (a view's window; a controller's view's window).
     virtual Window *responderWindow() const { return nullptr; }
 

@@ -17,11 +17,15 @@ struct TextAttributes
     std::optional<QColor> backgroundColor;
     std::optional<ParagraphStyle> paragraphStyle;
     bool underline = false;
+    bool strikethrough = false;
+    // Extra space after each character, in points (0: the font's own spacing).
+    qreal kern = 0;
 
     bool operator==(const TextAttributes &) const = default;
     bool isEmpty() const
     {
-        return !font && !foregroundColor && !backgroundColor && !paragraphStyle && !underline;
+        return !font && !foregroundColor && !backgroundColor && !paragraphStyle && !underline
+            && !strikethrough && kern == 0;
     }
 };
 

@@ -98,7 +98,12 @@ void Window::makeKeyAndVisible()
 
 void Window::setFirstResponder(Responder *responder)
 {
+    Responder *old = m_firstResponder;
+    if (old == responder)
+        return;
     m_firstResponder = responder;
+    if (old)
+        old->didLoseFirstResponder();
 }
 
 void Window::setScreenScale(qreal scale)

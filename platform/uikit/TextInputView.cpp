@@ -1,0 +1,765 @@
+#include "platform/uikit/TextInputView.h"
+
+#include "platform/uikit/HostWidget.h"
+#include "platform/uikit/Keyboard.h"
+#include "platform/uikit/SecureLineEdit.h"
+#include "platform/uikit/TextEditorWidget.h"
+#include "platform/uikit/TextFormats.h"
+#include "platform/uikit/Touch.h"
+#include "platform/uikit/Window.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace ui {
+
+namespace {
+constexpr qreal kCaretWidth = 2;
+// QLineEdit keeps this many pixels between its text margins and the text.
+constexpr qreal kLineEditMargin = 2;
+
+// Calls `f` for every laid-out line of the document with the block and the line's rectangle in
+// document coordinates; stops when it answers false.
+template <class F> void forEachLine(const QTextDocument &doc, F f)
+{
+    doc.size(); // lays out what is still pending
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const QTextLayout *layout = b.layout();
+        if (!layout)
+            continue;
+        const QPointF at = layout->position();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            if (!f(b, line, QRectF(at.x(), at.y() + line.y(), line.width(), line.height())))
+                return;
+        }
+    }
+}
+} // namespace
+
+TextInputView::TextInputView(bool singleLine, const QRectF &frame)
+    : NativeWidgetView(frame)
+    , m_singleLine(singleLine)
+    , m_font(QApplication::font())
+{
+    setOpaque(false);
+    setContentMode(ContentMode::Redraw);
+    setClipsToBounds(true);
+    m_document = new QTextDocument;
+    m_document->setDocumentMargin(0);
+    m_document->setUndoRedoEnabled(true);
+    applyDocumentOptions();
+    rebuildDocument();
+}
+
+TextInputView::~TextInputView()
+{
+    if (m_editing)
+        Keyboard::shared().editorEnded(this);
+    m_session.reset();
+    // An editor may still be inside one of its own handlers (Return ended editing and the
+    // delegate dropped this view): it goes later, and the document it shows goes with it.
+    if (QWidget *editor = takeWidget()) {
+        editor->deleteLater();
+        m_retired = editor;
+    }
+    if (qobject_cast<QTextEdit *>(m_retired.data()))
+        m_document->setParent(m_retired.data());
+    else
+        delete m_document;
+}
+
+// ---- Text --------------------------------------------------------------------------------------
+
+QString TextInputView::shownText() const
+{
+    if (!m_secure)
+        return m_text.string();
+    const QStyle *style = QApplication::style();
+    const QChar bullet
+        = style ? QChar(style->styleHint(QStyle::SH_LineEdit_PasswordCharacter)) : QChar(0x25cf);
+    return QString(m_text.length(), bullet);
+}
+
+void TextInputView::rebuildDocument()
+{
+    m_applying = true;
+    const AttributedString shown = m_secure ? AttributedString(shownText()) : m_text;
+    TextFormats::fill(*m_document, shown, m_font, m_textColor);
+    m_applying = false;
+}
+
+void TextInputView::applyDocumentOptions()
+{
+    m_document->setDefaultFont(m_font);
+    QTextOption option(TextFormats::qtAlignment(m_alignment));
+    option.setWrapMode(m_singleLine ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_document->setDefaultTextOption(option);
+    m_document->setTextWidth(layoutWidth());
+}
+
+void TextInputView::textLookChanged()
+{
+    applyDocumentOptions();
+    placeEditor();
+    setNeedsDisplay();
+    setNeedsLayout();
+}
+
+void TextInputView::boundsSizeChanged(const QSizeF &)
+{
+    textLookChanged();
+}
+
+void TextInputView::setText(const QString &text)
+{
+    TextAttributes base;
+    base.font = m_font;
+    base.foregroundColor = m_textColor;
+    setAttributedText(AttributedString(text, base));
+}
+
+void TextInputView::setAttributedText(const AttributedString &text)
+{
+    // Runs without a font or colour take the view's, so the text reads back whole.
+    AttributedString complete = text;
+    complete.modifyAttributes(0, complete.length(), [this](TextAttributes &a) {
+        if (!a.font)
+            a.font = m_font;
+        if (!a.foregroundColor)
+            a.foregroundColor = m_textColor;
+    });
+    if (complete == m_text)
+        return;
+    m_text = complete;
+    rebuildDocument();
+    if (auto *line = qobject_cast<QLineEdit *>(editorWidget())) {
+        m_applying = true;
+        line->setText(m_text.string());
+        m_applying = false;
+    }
+    // The selection stays inside the text; while editing the caret goes to the end.
+    const int n = m_text.length();
+    m_selection = m_editing ? TextRange { n, 0 }
+                            : TextRange { std::min(m_selection.location, n),
+                                  std::min(m_selection.length, n - std::min(m_selection.location, n)) };
+    if (m_editing)
+        setEditorSelection(m_selection);
+    setNeedsDisplay();
+    setNeedsLayout();
+}
+
+void TextInputView::setFont(const QFont &font)
+{
+    if (font == m_font)
+        return;
+    m_font = font;
+    if (QWidget *e = editorWidget())
+        e->setFont(font);
+    m_text.modifyAttributes(0, m_text.length(), [&](TextAttributes &a) { a.font = font; });
+    rebuildDocument();
+    textLookChanged();
+}
+
+void TextInputView::setTextColor(const QColor &color)
+{
+    if (color == m_textColor)
+        return;
+    m_textColor = color;
+    m_text.modifyAttributes(0, m_text.length(), [&](TextAttributes &a) { a.foregroundColor = color; });
+    rebuildDocument();
+    setNeedsDisplay();
+}
+
+void TextInputView::setTextAlignment(TextAlignment alignment)
+{
+    if (alignment == m_alignment)
+        return;
+    m_alignment = alignment;
+    textLookChanged();
+}
+
+TextAttributes TextInputView::typingAttributes() const
+{
+    if (m_hasTyping)
+        return m_typing;
+    TextAttributes a;
+    a.font = m_font;
+    a.foregroundColor = m_textColor;
+    return a;
+}
+
+void TextInputView::setTypingAttributes(const TextAttributes &attributes)
+{
+    m_typing = attributes;
+    m_hasTyping = true;
+    if (auto *e = qobject_cast<TextEditorWidget *>(editorWidget()))
+        e->setCurrentCharFormat(TextFormats::charFormat(m_typing, m_font, m_textColor));
+}
+
+void TextInputView::setAllowsEditingTextAttributes(bool on)
+{
+    m_rich = on;
+    if (auto *e = qobject_cast<TextEditorWidget *>(editorWidget()))
+        e->setRichEditing(on);
+}
+
+void TextInputView::setEditable(bool editable)
+{
+    if (editable == m_editable)
+        return;
+    m_editable = editable;
+    if (!editable && m_editing)
+        endEditing(true);
+}
+
+void TextInputView::setTextInsets(const EdgeInsets &insets)
+{
+    if (insets == m_insets)
+        return;
+    m_insets = insets;
+    textLookChanged();
+}
+
+void TextInputView::setContentOffset(const QPointF &offset)
+{
+    if (offset == m_offset)
+        return;
+    m_offset = offset;
+    if (auto *e = qobject_cast<QTextEdit *>(editorWidget())) {
+        e->horizontalScrollBar()->setValue(qRound(offset.x()));
+        e->verticalScrollBar()->setValue(qRound(offset.y()));
+    }
+    setNeedsDisplay();
+}
+
+void TextInputView::setSecure(bool secure)
+{
+    if (secure == m_secure)
+        return;
+    if (m_editing)
+        endEditing(true); // the editor kind changes
+    m_secure = secure;
+    rebuildDocument();
+    setNeedsDisplay();
+}
+
+void TextInputView::replaceAllText(const QString &text)
+{
+    setText(text);
+    tellDidChange();
+}
+
+// ---- Selection ---------------------------------------------------------------------------------
+
+TextRange TextInputView::selectedRange() const
+{
+    return m_editing ? editorSelection() : m_selection;
+}
+
+void TextInputView::setSelectedRange(const TextRange &range)
+{
+    const int n = m_text.length();
+    const int from = std::clamp(range.location, 0, n);
+    const TextRange r { from, std::clamp(range.length, 0, n - from) };
+    m_selection = r; // heard of already: no did change selection for it
+    if (m_editing)
+        setEditorSelection(r);
+}
+
+TextRange TextInputView::editorSelection() const
+{
+    if (auto *line = qobject_cast<QLineEdit *>(editorWidget())) {
+        if (line->hasSelectedText())
+            return { line->selectionStart(), line->selectionLength() };
+        return { line->cursorPosition(), 0 };
+    }
+    if (auto *e = qobject_cast<QTextEdit *>(editorWidget())) {
+        const QTextCursor c = e->textCursor();
+        return { c.selectionStart(), c.selectionEnd() - c.selectionStart() };
+    }
+    return m_selection;
+}
+
+void TextInputView::setEditorSelection(const TextRange &r)
+{
+    const bool applying = m_applying;
+    m_applying = true;
+    if (auto *line = qobject_cast<QLineEdit *>(editorWidget())) {
+        if (r.length > 0)
+            line->setSelection(r.location, r.length);
+        else
+            line->setCursorPosition(r.location);
+    } else if (auto *e = qobject_cast<QTextEdit *>(editorWidget())) {
+        QTextCursor c(m_document);
+        c.setPosition(std::min(r.location, m_document->characterCount() - 1));
+        c.setPosition(std::min(r.end(), m_document->characterCount() - 1), QTextCursor::KeepAnchor);
+        e->setTextCursor(c);
+    }
+    m_applying = applying;
+}
+
+void TextInputView::noteSelectionSoon()
+{
+    // Editors move the caret before they report the text change that moved it: the check waits
+    // for the change's own report, which tells the selection after should change.
+    if (m_selectionCheckQueued || !m_session)
+        return;
+    m_selectionCheckQueued = true;
+    QMetaObject::invokeMethod(
+        m_session.get(),
+        [this] {
+            m_selectionCheckQueued = false;
+            noteSelection();
+        },
+        Qt::QueuedConnection);
+}
+
+void TextInputView::noteSelection()
+{
+    if (!m_editing || m_applying)
+        return;
+    const TextRange r = editorSelection();
+    if (r == m_selection)
+        return;
+    m_selection = r;
+    tellDidChangeSelection();
+}
+
+// ---- Editing -----------------------------------------------------------------------------------
+
+QRectF TextInputView::widgetRect() const
+{
+    return bounds();
+}
+
+void TextInputView::placeEditor()
+{
+    QWidget *w = editorWidget();
+    if (!w)
+        return;
+    const QRectF wr = widgetRect(), tr = textRect();
+    const QPointF origin = textContainerOrigin() + m_offset;
+    if (auto *line = qobject_cast<QLineEdit *>(w)) {
+        line->setTextMargins(QMargins(qRound(tr.left() - wr.left()), qRound(tr.top() - wr.top()),
+            qRound(wr.right() - tr.right()), qRound(wr.bottom() - tr.bottom())));
+        return;
+    }
+    auto *e = static_cast<TextEditorWidget *>(w);
+    const int top = qRound(origin.y() - wr.top());
+    const int bottom = m_singleLine ? int(std::floor(wr.bottom() - origin.y() - m_document->size().height()))
+                                    : qRound(wr.bottom() - tr.bottom());
+    e->setTextMargins(
+        QMargins(qRound(origin.x() - wr.left()), top, qRound(wr.right() - tr.right()), std::max(0, bottom)));
+}
+
+void TextInputView::startEditor()
+{
+    const auto weak = weak_from_this();
+    const auto onReturn = [weak, this] {
+        if (weak.lock() && m_editing)
+            returnPressed();
+    };
+    m_session = std::make_unique<QObject>();
+    QObject *session = m_session.get();
+    QWidget *host = window() ? window()->hostWidget() : nullptr;
+    if (m_secure) {
+        auto *line = new SecureLineEdit(host);
+        line->setFont(m_font);
+        line->setText(m_text.string());
+        line->setAlignment(TextFormats::qtAlignment(m_alignment) | Qt::AlignVCenter);
+        line->setReturnHandler(onReturn);
+        setWidget(line);
+        QObject::connect(
+            line, &QLineEdit::textEdited, session, [this](const QString &now) { lineEditChanged(now); });
+        QObject::connect(line, &QLineEdit::cursorPositionChanged, session, [this] { noteSelectionSoon(); });
+        QObject::connect(line, &QLineEdit::selectionChanged, session, [this] { noteSelectionSoon(); });
+    } else {
+        auto *e = new TextEditorWidget(m_singleLine, host);
+        // The widget's font first: the editor may give the document its own font.
+        e->setFont(m_font);
+        e->setDocument(m_document);
+        applyDocumentOptions();
+        e->setRichEditing(m_rich);
+        e->setReturnHandler(onReturn);
+        setWidget(e);
+        QObject::connect(m_document, &QTextDocument::contentsChanged, session, [this] { documentChanged(); });
+        QObject::connect(e, &QTextEdit::cursorPositionChanged, session, [this] { noteSelectionSoon(); });
+        QObject::connect(e, &QTextEdit::selectionChanged, session, [this] { noteSelectionSoon(); });
+        QObject::connect(e->horizontalScrollBar(), &QScrollBar::valueChanged, session,
+            [this](int v) { m_offset.setX(v); });
+        QObject::connect(
+            e->verticalScrollBar(), &QScrollBar::valueChanged, session, [this](int v) { m_offset.setY(v); });
+    }
+    placeEditor();
+    setEditorSelection(m_selection);
+    if (m_hasTyping && m_selection.length == 0)
+        setTypingAttributes(m_typing);
+    if (auto *e = qobject_cast<QTextEdit *>(editorWidget())) {
+        e->horizontalScrollBar()->setValue(qRound(m_offset.x()));
+        e->verticalScrollBar()->setValue(qRound(m_offset.y()));
+    }
+    if (auto *h = qobject_cast<HostWidget *>(host))
+        h->syncNow(); // placed and shown now, so it can take focus
+}
+
+bool TextInputView::becomeFirstResponder()
+{
+    if (isFirstResponder())
+        return true;
+    if (!window() || !canBecomeFirstResponder() || !askShouldBeginEditing())
+        return false;
+    const auto keep = weak_from_this().lock();
+    Keyboard::Handover handover;
+    // The current first responder ends its editing before this one begins.
+    if (Responder *current = window()->firstResponder(); current && !current->resignFirstResponder())
+        return false;
+    if (!window() || m_editing)
+        return false; // its delegate took this view out of the window
+    startEditor();
+    if (!NativeWidgetView::becomeFirstResponder()) {
+        m_session.reset();
+        if (QWidget *w = takeWidget())
+            w->deleteLater();
+        return false;
+    }
+    m_editing = true;
+    m_selection = editorSelection();
+    Keyboard::shared().editorBegan(this);
+    setNeedsDisplay();
+    tellDidBeginEditing();
+    return true;
+}
+
+bool TextInputView::resignFirstResponder()
+{
+    if (m_editing && isFirstResponder() && !askShouldEndEditing())
+        return false;
+    const auto keep = weak_from_this().lock();
+    return NativeWidgetView::resignFirstResponder(); // the window's call ends the editing
+}
+
+void TextInputView::didLoseFirstResponder()
+{
+    finishEditing(true);
+}
+
+void TextInputView::willMoveToWindow(Window *newWindow)
+{
+    // A window going away drops its first responder without telling it.
+    if (m_editing && newWindow != window() && (!window() || window()->firstResponder() != this))
+        finishEditing(true);
+    NativeWidgetView::willMoveToWindow(newWindow);
+}
+
+void TextInputView::finishEditing(bool tellDelegate)
+{
+    if (!m_editing)
+        return;
+    m_selection = editorSelection();
+    m_editing = false;
+    m_session.reset();
+    m_selectionCheckQueued = false;
+    if (QWidget *w = takeWidget()) {
+        // It may be inside its own key handler now (Return); it goes once that is over.
+        w->clearFocus();
+        w->deleteLater();
+        m_retired = w;
+    }
+    if (m_singleLine)
+        m_offset = {}; // a field shows its start again
+    Keyboard::shared().editorEnded(this);
+    setNeedsDisplay();
+    if (tellDelegate)
+        tellDidEndEditing();
+}
+
+void TextInputView::documentChanged()
+{
+    if (m_applying || !m_editing)
+        return;
+    const auto keep = weak_from_this().lock();
+    const QString now = TextFormats::plainText(*m_document);
+    const QString before = m_text.string();
+    if (now == before) {
+        // Only the look changed (a style key): nothing to ask.
+        const AttributedString read = TextFormats::read(*m_document, m_font);
+        if (read != m_text) {
+            m_text = read;
+            tellDidChange();
+        }
+        return;
+    }
+    int prefix = 0;
+    const int shorter = int(std::min(now.size(), before.size()));
+    while (prefix < shorter && now[prefix] == before[prefix])
+        ++prefix;
+    int suffix = 0;
+    while (suffix < shorter - prefix && now[now.size() - 1 - suffix] == before[before.size() - 1 - suffix])
+        ++suffix;
+    const TextRange replaced { prefix, int(before.size()) - prefix - suffix };
+    const QString replacement = now.mid(prefix, now.size() - prefix - suffix);
+    const TextRange old = m_selection;
+    if (!askShouldChangeText(replaced, replacement)) {
+        // Put the replaced text back with its look, and the selection where it was.
+        m_applying = true;
+        QTextCursor c(m_document);
+        c.setPosition(prefix);
+        c.setPosition(prefix + int(replacement.size()), QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        TextFormats::insert(c, m_text.mid(replaced.location, replaced.length), m_font, m_textColor);
+        m_applying = false;
+        if (m_editing)
+            setEditorSelection(old);
+        return;
+    }
+    m_text = TextFormats::read(*m_document, m_font);
+    noteSelection();
+    tellDidChange();
+}
+
+void TextInputView::lineEditChanged(const QString &now)
+{
+    if (m_applying || !m_editing)
+        return;
+    const auto keep = weak_from_this().lock();
+    const QString before = m_text.string();
+    int prefix = 0;
+    const int shorter = int(std::min(now.size(), before.size()));
+    while (prefix < shorter && now[prefix] == before[prefix])
+        ++prefix;
+    int suffix = 0;
+    while (suffix < shorter - prefix && now[now.size() - 1 - suffix] == before[before.size() - 1 - suffix])
+        ++suffix;
+    const TextRange replaced { prefix, int(before.size()) - prefix - suffix };
+    const TextRange old = m_selection;
+    if (!askShouldChangeText(replaced, now.mid(prefix, now.size() - prefix - suffix))) {
+        if (auto *line = qobject_cast<QLineEdit *>(editorWidget())) {
+            m_applying = true;
+            line->setText(before);
+            m_applying = false;
+            setEditorSelection(old);
+        }
+        return;
+    }
+    m_text = AttributedString(now, typingAttributes());
+    rebuildDocument();
+    setNeedsDisplay();
+    noteSelection();
+    tellDidChange();
+}
+
+// ---- Geometry ----------------------------------------------------------------------------------
+
+QRectF TextInputView::textRect() const
+{
+    const QRectF b = bounds();
+    return b.adjusted(m_insets.left, m_insets.top, -m_insets.right, -m_insets.bottom);
+}
+
+qreal TextInputView::layoutWidth() const
+{
+    return std::max<qreal>(0, textRect().width());
+}
+
+QPointF TextInputView::textContainerOrigin() const
+{
+    const QRectF r = textRect();
+    QPointF origin = r.topLeft();
+    if (m_secure)
+        origin.rx() += kLineEditMargin;
+    if (m_singleLine)
+        origin.ry() += std::floor((r.height() - m_document->size().height()) / 2);
+    return origin - m_offset;
+}
+
+TextRange TextInputView::wholeCharacters(const TextRange &range) const
+{
+    m_document->size(); // lays out what is still pending
+    const int n = m_text.length();
+    int from = std::clamp(range.location, 0, n);
+    int to = std::clamp(range.end(), from, n);
+    const auto snap = [this](int pos, bool forward) {
+        const QTextBlock b = m_document->findBlock(pos);
+        const QTextLayout *layout = b.layout();
+        const int rel = pos - b.position();
+        if (!layout || layout->isValidCursorPosition(rel))
+            return pos;
+        return b.position()
+            + (forward ? layout->nextCursorPosition(rel) : layout->previousCursorPosition(rel));
+    };
+    from = snap(from, false);
+    to = snap(to, true);
+    return { from, to - from };
+}
+
+QRectF TextInputView::caretRect(int position) const
+{
+    m_document->size(); // lays out what is still pending
+    const int pos = wholeCharacters({ position, 0 }).location;
+    const QTextBlock b = m_document->findBlock(pos);
+    const QTextLayout *layout = b.layout();
+    if (!layout || layout->lineCount() == 0)
+        return {};
+    const int rel = pos - b.position();
+    QTextLine line = layout->lineForTextPosition(rel);
+    if (!line.isValid())
+        line = layout->lineAt(layout->lineCount() - 1);
+    const QPointF at = layout->position() + textContainerOrigin();
+    return QRectF(at.x() + line.cursorToX(rel), at.y() + line.y(), kCaretWidth, line.height());
+}
+
+QList<QRectF> TextInputView::selectionRects(const TextRange &range) const
+{
+    const TextRange r = wholeCharacters(range);
+    QList<QRectF> out;
+    const QPointF origin = textContainerOrigin();
+    forEachLine(*m_document, [&](const QTextBlock &b, const QTextLine &line, const QRectF &rect) {
+        const int start = b.position() + line.textStart(), end = start + line.textLength();
+        if (start >= r.end() && !(r.length == 0 && start == r.location))
+            return start <= r.end();
+        const int a = std::max(r.location, start), z = std::min(r.end(), end);
+        if (a > z || (a == z && r.length > 0))
+            return true;
+        const qreal x1 = line.cursorToX(a - b.position()), x2 = line.cursorToX(z - b.position());
+        out.append(QRectF(rect.left() + std::min(x1, x2), rect.top(), std::abs(x2 - x1), rect.height())
+                       .translated(origin));
+        return true;
+    });
+    return out;
+}
+
+QRectF TextInputView::boundingRect(const TextRange &range) const
+{
+    QRectF out;
+    for (const QRectF &r : selectionRects(range))
+        out = out.isNull() ? r : out.united(r);
+    return out;
+}
+
+int TextInputView::indexAtPoint(const QPointF &point, qreal *fraction) const
+{
+    if (fraction)
+        *fraction = 0;
+    const QPointF p = point - textContainerOrigin();
+    // The nearest line: the one the point's height falls in, else the first or the last.
+    QTextBlock found;
+    QTextLine foundLine;
+    QRectF foundRect;
+    forEachLine(*m_document, [&](const QTextBlock &b, const QTextLine &line, const QRectF &rect) {
+        if (!foundLine.isValid() || p.y() >= rect.top()) {
+            found = b;
+            foundLine = line;
+            foundRect = rect;
+        }
+        return p.y() >= rect.bottom();
+    });
+    if (!foundLine.isValid())
+        return 0;
+    const QTextLayout *layout = found.layout();
+    const int start = foundLine.textStart(), end = start + foundLine.textLength();
+    int last = start;
+    qreal lastLeft = 0, lastRight = 0;
+    for (int a = start; a < end;) {
+        int z = layout->nextCursorPosition(a);
+        if (z <= a || z > end)
+            z = end;
+        const qreal xa = foundLine.cursorToX(a) + foundRect.left(),
+                    xz = foundLine.cursorToX(z) + foundRect.left();
+        const qreal left = std::min(xa, xz), right = std::max(xa, xz);
+        if (p.x() < right) {
+            if (fraction)
+                *fraction = right > left ? std::clamp((p.x() - left) / (right - left), 0.0, 1.0) : 0;
+            return found.position() + a;
+        }
+        last = a;
+        lastLeft = left;
+        lastRight = right;
+        a = z;
+    }
+    if (fraction && end > start)
+        *fraction = lastRight > lastLeft ? 1 : 0;
+    return found.position() + last;
+}
+
+QRectF TextInputView::usedRect() const
+{
+    qreal left = 0, top = 0, right = 0, bottom = 0;
+    bool any = false;
+    forEachLine(*m_document, [&](const QTextBlock &b, const QTextLine &line, const QRectF &rect) {
+        const QRectF natural = line.naturalTextRect().translated(b.layout()->position());
+        const qreal l = natural.left(), r = natural.right(), t = rect.top(), btm = rect.bottom();
+        left = any ? std::min(left, l) : l;
+        right = any ? std::max(right, r) : r;
+        top = any ? std::min(top, t) : t;
+        bottom = any ? std::max(bottom, btm) : btm;
+        any = true;
+        return true;
+    });
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+QSizeF TextInputView::textSizeForWidth(qreal width) const
+{
+    std::unique_ptr<QTextDocument> copy(m_document->clone());
+    copy->setDocumentMargin(0);
+    copy->setDefaultFont(m_font);
+    copy->setDefaultTextOption(m_document->defaultTextOption());
+    copy->setTextWidth(width);
+    return { copy->idealWidth(), copy->size().height() };
+}
+
+// ---- Drawing and touches -----------------------------------------------------------------------
+
+void TextInputView::drawText(QPainter &painter)
+{
+    painter.save();
+    painter.setClipRect(textRect(), Qt::IntersectClip);
+    painter.translate(textContainerOrigin());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, m_textColor);
+    m_document->documentLayout()->draw(&painter, context);
+    painter.restore();
+}
+
+void TextInputView::drawRect(QPainter &painter, const QRectF &)
+{
+    drawDecorations(painter, textRect());
+    // While an editor shows the text, the view under it keeps only its ground and decorations.
+    if (!m_editing)
+        drawText(painter);
+}
+
+bool TextInputView::drawLayerInContext(QPainter &painter)
+{
+    drawDecorations(painter, textRect());
+    drawText(painter);
+    return true;
+}
+
+void TextInputView::touchesEnded(const TouchSet &touches, Event &)
+{
+    if (m_editing || !m_editable || touches.isEmpty())
+        return;
+    const QPointF at = touches.first()->locationInView(this);
+    if (!bounds().contains(at))
+        return;
+    qreal fraction = 0;
+    const int index = indexAtPoint(at, &fraction);
+    const int caret = fraction > 0.5 ? wholeCharacters({ index, 1 }).end() : index;
+    const TextRange kept = m_selection;
+    m_selection = { std::min(caret, m_text.length()), 0 };
+    if (!becomeFirstResponder())
+        m_selection = kept;
+}
+
+} // namespace ui
