@@ -12,7 +12,7 @@ export CCACHE_MAXSIZE ?= 5G
 
 CTEST_ENV = QT_QPA_PLATFORM=offscreen
 
-.PHONY: run test deps build test-asan test-tsan bench clean format format-check
+.PHONY: run test deps build test-asan test-tsan bench clean format format-check install-desktop
 
 # Builds only the application and the libraries it links, not the tests and benchmarks.
 run: deps $(BUILD)/build.ninja
@@ -54,6 +54,10 @@ test-tsan: deps
 	cmake --build $(TSAN_BUILD) -j$(JOBS) --target tsan_tests
 	cd $(TSAN_BUILD) && $(CTEST_ENV) TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --output-on-failure -j$(JOBS) -L tsan
+
+# The desktop entry and MIME types for this user (see scripts/install-desktop).
+install-desktop: deps
+	@scripts/install-desktop
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
