@@ -9,10 +9,12 @@
 #include "tests/support/QtPrinters.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QTextEdit>
 #include <functional>
 #include <gtest/gtest.h>
@@ -325,5 +327,86 @@ TEST(TextView, EditingMovesNoGlyph)
         EXPECT_LE(std::abs(native.right() - idle.right()), 1);
         EXPECT_LE(std::abs(native.bottom() - idle.bottom()), 1);
         v->resignFirstResponder();
+    }
+}
+
+TEST(TextView, RichKeysSwitchStylesOnlyWhereRichEditingIsOn)
+{
+    HostWidget host;
+    host.resize(400, 300);
+    struct Commands : View
+    {
+        using View::View;
+        QStringList ran;
+        QList<KeyCommand> keyCommands() const override
+        {
+            return { KeyCommand("b", KeyModifierCommand,
+                [this](const KeyCommand &) { const_cast<Commands *>(this)->ran << "b"; }) };
+        }
+    };
+    auto root = std::make_shared<Commands>(QRectF(0, 0, 400, 300));
+    host.window()->addSubview(root);
+    auto rich = std::make_shared<TextView>(QRectF(10, 10, 300, 100));
+    rich->setAllowsEditingTextAttributes(true);
+    auto plain = std::make_shared<TextView>(QRectF(10, 150, 300, 100));
+    root->addSubview(rich);
+    root->addSubview(plain);
+    rich->setText("words");
+    plain->setText("words");
+
+    struct Case
+    {
+        const char *why;
+        TextView *view;
+        Qt::Key key;
+        std::function<bool(const TextAttributes &)> holds;
+        QStringList commands;
+    };
+    const Case cases[] = {
+        { "Ctrl+B makes the selection bold", rich.get(), Qt::Key_B,
+            [](const TextAttributes &a) { return a.font->bold(); }, {} },
+        { "Ctrl+I makes it italic as well", rich.get(), Qt::Key_I,
+            [](const TextAttributes &a) { return a.font->bold() && a.font->italic(); }, {} },
+        { "Ctrl+U underlines it", rich.get(), Qt::Key_U, [](const TextAttributes &a) { return a.underline; },
+            {} },
+        { "Ctrl+B again takes bold off", rich.get(), Qt::Key_B,
+            [](const TextAttributes &a) { return !a.font->bold() && a.font->italic(); }, {} },
+        { "without rich editing the key is the key command's", plain.get(), Qt::Key_B,
+            [](const TextAttributes &a) { return !a.font->bold(); }, { "b" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        root->ran.clear();
+        ASSERT_TRUE(c.view->becomeFirstResponder());
+        c.view->setSelectedRange({ 0, 5 });
+        key(c.view->editorWidget(), c.key, Qt::ControlModifier, QString(QChar(c.key & 0x1f)));
+        ASSERT_EQ(c.view->attributedText().runs().size(), 1u);
+        EXPECT_TRUE(c.holds(c.view->attributedText().runs().front().attributes));
+        EXPECT_EQ(root->ran, c.commands);
+    }
+}
+
+TEST(TextView, DrawsItsTextIntoAPdfAsText)
+{
+    HostWidget host;
+    host.resize(400, 300);
+    auto view = std::make_shared<TextView>(QRectF(10, 10, 300, 100));
+    view->setText("Text that a PDF keeps as text");
+    host.window()->addSubview(view);
+    for (const bool editing : { false, true }) {
+        SCOPED_TRACE(editing ? "while an editor shows it" : "idle");
+        if (editing) {
+            ASSERT_TRUE(view->becomeFirstResponder());
+        }
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        {
+            QPdfWriter writer(&out);
+            QPainter p(&writer);
+            EXPECT_TRUE(view->drawLayerInContext(p)) << "the view draws itself, not its bitmap";
+        }
+        const QByteArray pdf = out.data();
+        EXPECT_TRUE(pdf.contains("/Type /Font")) << "glyphs of a font";
+        EXPECT_FALSE(pdf.contains("/Subtype /Image")) << "no picture of the text";
     }
 }
