@@ -55,6 +55,12 @@ HttpServer::~HttpServer()
     stop();
 }
 
+void HttpServer::setPublication(Discovery *discovery, QString name)
+{
+    m_discovery = discovery;
+    m_publishedName = std::move(name);
+}
+
 HttpServer::Error HttpServer::start(const Settings &settings)
 {
     if (m_listener)
@@ -78,6 +84,9 @@ HttpServer::Error HttpServer::start(const Settings &settings)
     });
     m_listener = std::move(listener);
     m_port = port;
+    if (m_discovery)
+        m_publication = m_discovery->publish(
+            m_publishedName, QStringLiteral("_http._tcp."), QStringLiteral("local."), quint16(port));
     return Error::None;
 }
 
@@ -85,6 +94,9 @@ void HttpServer::stop()
 {
     if (!m_listener)
         return;
+    if (m_discovery && m_publication >= 0)
+        m_discovery->withdraw(m_publication);
+    m_publication = -1;
     // Connections first, so the pool's workers are free when the listener joins them.
     // cpp-httplib's stop() does nothing until its loop has begun; a stop right after start waits
     // for that moment (or for the loop to have ended on its own).

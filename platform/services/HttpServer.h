@@ -8,6 +8,7 @@
 // stop() closes the listener and every connection, idle or busy, and returns once all have ended.
 // Thread contract: start(), stop() and the accessors from one thread (the main thread in the
 // application); the hooks run on the workers (see HttpConnectionHooks).
+#include "platform/services/Discovery.h"
 #include "platform/services/HttpConnectionHooks.h"
 #include "platform/services/HttpLimits.h"
 
@@ -40,6 +41,10 @@ public:
     HttpServer(const HttpServer &) = delete;
     HttpServer &operator=(const HttpServer &) = delete;
 
+    // While running, the server is published as "_http._tcp." in "local." under `name` (empty: the
+    // device's default name) through `discovery`, which must outlive it; null: not published.
+    void setPublication(Discovery *discovery, QString name = {});
+
     Error start(const Settings &settings);
     void stop();
 
@@ -53,6 +58,9 @@ private:
     HooksFactory m_factory;
     std::unique_ptr<Listener> m_listener;
     int m_port = 0;
+    Discovery *m_discovery = nullptr;
+    QString m_publishedName;
+    Discovery::Id m_publication = -1;
 };
 
 } // namespace services

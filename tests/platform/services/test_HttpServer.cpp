@@ -1,8 +1,10 @@
 // The web server over real sockets, driven by curl and by raw requests.
 #include "RecordingHooks.h"
+#include "platform/services/FakeDiscovery.h"
 #include "platform/services/HttpServer.h"
 #include "support/TestHome.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -312,6 +314,33 @@ TEST_F(HttpServerTest, TakenPortFailsAsAddressInUse)
     ASSERT_TRUE(other.listen(QHostAddress::LocalHost));
     settings.port = other.serverPort();
     EXPECT_EQ(second.start(settings), HttpServer::Error::AddressInUse);
+}
+
+} // namespace
+} // namespace services
+
+namespace services {
+namespace {
+
+TEST(HttpServerPublication, RunningServerIsPublishedAsHttp)
+{
+    FakeDiscovery::Network network;
+    FakeDiscovery device(network, "Device");
+    HttpServer server;
+    server.setPublication(&device);
+    HttpServer::Settings settings;
+    settings.host = "127.0.0.1";
+    settings.port = 0;
+    ASSERT_EQ(server.start(settings), HttpServer::Error::None);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    const QList<BonjourService> published = network.services();
+    ASSERT_EQ(published.size(), 1);
+    EXPECT_EQ(published[0].type, "_http._tcp.");
+    EXPECT_EQ(published[0].name, "Device");
+    EXPECT_EQ(published[0].port, server.port());
+    server.stop();
+    EXPECT_TRUE(network.services().isEmpty()) << "withdrawn when the server stops";
 }
 
 } // namespace
