@@ -97,11 +97,11 @@ void HttpServer::stop()
     if (m_discovery && m_publication >= 0)
         m_discovery->withdraw(m_publication);
     m_publication = -1;
-    // Connections first, so the pool's workers are free when the listener joins them.
     // cpp-httplib's stop() does nothing until its loop has begun; a stop right after start waits
     // for that moment (or for the loop to have ended on its own).
     while (!m_listener->engine->is_running() && !m_listener->done)
         std::this_thread::yield();
+    // Connections first, so the pool's workers are free when the listener joins them.
     m_listener->engine->closeConnections();
     m_listener->engine->stop();
     m_listener->thread.join();

@@ -270,6 +270,18 @@ TEST_F(HttpServerTest, UnfinishedHeadersTimeOut)
     EXPECT_TRUE(answer.isEmpty()) << answer.constData();
 }
 
+TEST_F(HttpServerTest, IdleKeptAliveConnectionsTimeOut)
+{
+    HttpLimits limits;
+    limits.keepAliveTimeoutMs = 200;
+    start(limits);
+    RawClient client(m_server->port());
+    client.send("GET /ok HTTP/1.1\r\nHost: t\r\n\r\n");
+    const QByteArray answer = client.receive();
+    EXPECT_TRUE(answer.endsWith("ok\n"));
+    EXPECT_TRUE(client.closed()) << "closed once no further request came in time";
+}
+
 TEST_F(HttpServerTest, ThousandRequestsWithAndWithoutKeepAliveAreAnswered)
 {
     start();
