@@ -19,6 +19,11 @@ QString CorvanePath::decodedSegments(const QString &encodedPath)
         if (lower.contains(QLatin1String("%2f")) || lower.contains(QLatin1String("%5c"))
             || lower.contains(QLatin1String("%00")))
             return {};
+        // Qt's decoder reads a "%" without two hex digits leniently ("..%rf" gives "../"), so
+        // such a segment is refused before it is decoded.
+        static const QRegularExpression badEscape(QStringLiteral("%(?![0-9A-Fa-f]{2})"));
+        if (raw.contains(badEscape))
+            return {};
         const QString decoded = QUrl::fromPercentEncoding(raw.toUtf8());
         // A second layer of encoding is never ours: refuse rather than guess what a later
         // decoder would make of it.
@@ -26,7 +31,7 @@ QString CorvanePath::decodedSegments(const QString &encodedPath)
         if (decoded != raw && decoded.contains(stillEncoded))
             return {};
         if (decoded == QLatin1String("..") || decoded == QLatin1String(".") || decoded.contains(QChar(0))
-            || decoded.contains(QLatin1Char('\\')))
+            || decoded.contains(QLatin1Char('\\')) || decoded.contains(QLatin1Char('/')))
             return {};
         if (decoded.isEmpty())
             continue; // "//" collapses, as the file system would

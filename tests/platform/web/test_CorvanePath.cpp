@@ -49,6 +49,8 @@ TEST(CorvanePath, ServesOnlyFilesInsideTheRoot)
         { "/..%5csecret.txt", {}, "an encoded backslash" },
         { "/..\\secret.txt", {}, "a backslash" },
         { "/style.css%00.png", {}, "an encoded NUL" },
+        { "/images/..%rf/style.css", {}, "a broken escape that a lenient decoder turns into \"../\"" },
+        { "/style%zz.css", {}, "a percent sign without two hex digits" },
         { "/./style.css", {}, "a current-folder segment" },
         { "/images", {}, "a folder" },
         { "/missing.css", {}, "a missing file" },
