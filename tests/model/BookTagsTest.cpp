@@ -240,8 +240,8 @@ TEST_F(BookTags, DeletingTagsClearsEveryReferenceAndRecordsTheDeletion)
     EXPECT_EQ(keys(tool()->getBookTags(), "tagid"), QStringList { "tLone" });
     for (const QString &md5 : { kBookA, kBookB })
         EXPECT_FALSE(taglistOf(md5).isValid()) << qPrintable(md5);
-    for (const QString &id : { "T1", "T2", "T3" })
-        EXPECT_FALSE(tool()->getTopicFromId(id)->value("taglist").isValid()) << qPrintable(id);
+    for (const char *id : { "T1", "T2", "T3" })
+        EXPECT_FALSE(tool()->getTopicFromId(QString::fromLatin1(id))->value("taglist").isValid()) << id;
     EXPECT_TRUE(tool()->savedb());
 }
 

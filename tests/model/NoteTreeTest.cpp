@@ -165,10 +165,12 @@ TEST(NotePositionOrderTest, IsAStrictWeakOrderingOverMixedPositions)
         ASSERT_FALSE(less(a, a));
         for (const auto &b : keys) {
             for (const auto &c : keys) {
-                if (less(a, b) && less(b, c))
+                if (less(a, b) && less(b, c)) {
                     ASSERT_TRUE(less(a, c));
-                if (equiv(a, b) && equiv(b, c))
+                }
+                if (equiv(a, b) && equiv(b, c)) {
                     ASSERT_TRUE(equiv(a, c));
+                }
             }
         }
     }

@@ -123,8 +123,9 @@ TEST_F(NotebookPackages, ClonedExportOfManyNotesKeepsEveryLink)
     for (const auto &copy : std::as_const(byId)) {
         EXPECT_EQ(copy->value("topicid").toString(), newTopic);
         const QString child = copy->value("mindlinks").toString();
-        if (!child.isEmpty())
+        if (!child.isEmpty()) {
             EXPECT_TRUE(byId.contains(child)) << "child list names a copy";
+        }
         for (const QVariant &item : copy->value("notes").toList()) {
             const QVariantMap m = item.toMap();
             if (m.value("type") == "TextNote") {

@@ -290,8 +290,9 @@ TEST_F(Activities, GetActivityByExactTime)
         SCOPED_TRACE(c.why);
         const auto row = tool()->getActivity(c.time, c.topic);
         ASSERT_EQ(bool(row), c.found);
-        if (row)
+        if (row) {
             EXPECT_EQ(row->topicid(), c.topic);
+        }
     }
 }
 

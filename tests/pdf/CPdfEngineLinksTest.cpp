@@ -117,8 +117,9 @@ TEST(CPdfEngineLinks, ElementAtPosition)
         SCOPED_TRACE(c.why);
         std::unique_ptr<PageElement> e(engine->GetElementAtPos(1, c.x, c.y));
         ASSERT_EQ(e != nullptr, c.type != nullptr);
-        if (e)
+        if (e) {
             EXPECT_EQ(typeOf(*e), c.type);
+        }
     }
 }
 

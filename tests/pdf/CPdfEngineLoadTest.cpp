@@ -260,8 +260,9 @@ TEST(CPdfEngineLoad, EmbeddedDocumentSuffixOpensStreamObject)
         SCOPED_TRACE(c.why);
         auto engine = open(path + c.suffix);
         EXPECT_EQ(engine ? engine->PageCount() : 0, c.pages);
-        if (engine)
+        if (engine) {
             EXPECT_EQ(pageText(*engine, 1), "Inner page\n");
+        }
     }
 }
 

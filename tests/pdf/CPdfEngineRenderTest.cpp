@@ -448,8 +448,8 @@ std::string damagedDocument(Damage damage)
     const size_t table = bytes.find("0000000000 65535 f \n");
     const size_t entry = table + 20 * size_t(victim);
     const long offset = std::stol(bytes.substr(entry, 10)) + 7; // inside the object, past "N 0 obj"
-    char digits[11];
-    std::snprintf(digits, sizeof digits, "%010ld", offset);
+    std::string digits = std::to_string(offset);
+    digits.insert(0, 10 - digits.size(), '0');
     bytes.replace(entry, 10, digits);
     return bytes;
 }

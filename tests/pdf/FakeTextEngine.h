@@ -16,7 +16,7 @@ public:
     struct FakePage
     {
         std::u16string text;
-        std::vector<IRect> boxes; // one per unit; missing ones are made in a row
+        std::vector<IRect> boxes = {}; // one per unit; missing ones are made in a row
     };
 
     explicit FakeTextEngine(std::vector<FakePage> pages)

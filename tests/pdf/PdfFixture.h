@@ -13,7 +13,7 @@ struct Page
 {
     std::string content; // content stream ("" for a blank page)
     std::string boxes = "/MediaBox [0 0 612 792]";
-    std::string extra; // more page dictionary entries (/Rotate 90, /Annots [...])
+    std::string extra = {}; // more page dictionary entries (/Rotate 90, /Annots [...])
 };
 
 // A document with the given pages; fonts F1 (Helvetica) and F2 (Courier) are available.

@@ -51,8 +51,9 @@ TEST(TextSearch, MatchingRules)
         TextSearch search(&engine, nullptr);
         TextSearch *found = search.FindFirst(1, c.term);
         EXPECT_EQ(found != nullptr, c.hit != nullptr);
-        if (found && c.hit)
+        if (found && c.hit) {
             EXPECT_EQ(hitText(search, c.text), c.hit);
+        }
     }
 }
 

@@ -63,8 +63,9 @@ TEST(WebLinkFinder, AddressesInOneLine)
         SCOPED_TRACE(c.why);
         const auto links = find({ { c.text } });
         ASSERT_EQ(links.size(), c.uri ? 1u : 0u);
-        if (c.uri)
+        if (c.uri) {
             EXPECT_EQ(*links[0].uri, c.uri);
+        }
     }
 }
 

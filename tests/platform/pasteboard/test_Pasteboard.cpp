@@ -29,8 +29,9 @@ TEST(PasteboardTypes, MapsEveryKnownTypeBothWays)
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(PasteboardTypes::mimeTypesFor(c.type), c.mimes);
-        if (!c.mimes.isEmpty())
+        if (!c.mimes.isEmpty()) {
             EXPECT_EQ(PasteboardTypes::pasteboardTypeFor(c.mimes.first()), c.type);
+        }
     }
 }
 

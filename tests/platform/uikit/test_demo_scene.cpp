@@ -199,8 +199,9 @@ TEST(DemoScene, RendersOnTheDisplayAsItShould)
 
     const QString dir = QString::fromStdString(vltest::makeTempDir("demo"));
     EXPECT_TRUE(shot.save(dir + "/demo.png"));
-    if (const QByteArray out = qgetenv("VL_DEMO_PNG"); !out.isEmpty())
+    if (const QByteArray out = qgetenv("VL_DEMO_PNG"); !out.isEmpty()) {
         EXPECT_TRUE(shot.save(QString::fromLocal8Bit(out))) << out.constData();
+    }
 
     const QRectF bubble = popover->placement().contentFrame;
     const QRectF covered = bubble.intersected(fieldFrame);
