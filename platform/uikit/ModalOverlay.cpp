@@ -1,6 +1,7 @@
 #include "platform/uikit/ModalOverlay.h"
 
 #include "platform/foundation/DelayedCalls.h"
+#include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/TapGestureRecognizer.h"
 #include "platform/uikit/Touch.h"
 #include "platform/uikit/View.h"
@@ -37,6 +38,8 @@ ModalOverlay::ModalOverlay(Window *window, const QColor &dimming, TapHandler onT
     presentation.teardown = [this] { windowClosing(); };
     window->registerPresentation(this, std::move(presentation));
     m_window = window;
+    // Touches under the cover would never see their release: the content above takes the input.
+    window->cancelAllTouches(AnimationClock::shared().now());
     fnd::DelayedCalls::suspend();
     m_open = true;
     ++g_openCount;

@@ -2,7 +2,8 @@
 // The full-window layer under an alert, a popover or a menu: it covers the window (dimmed or
 // clear), takes every touch outside the modal content, reports taps on itself, and holds delayed
 // calls back for as long as it is open (they run, in order, once it closes), so that work armed
-// before the modal opened cannot act under it. No nested event loop is run.
+// before the modal opened cannot act under it. Opening it cancels every touch in flight in the
+// window, so no drag under it waits for a release that the cover takes. No nested event loop is run.
 // When its window closes or is destroyed while it is open, the overlay closes itself (so the hold
 // on delayed calls is lifted) and then tells its owner, which takes its content down quietly.
 // Thread contract: main thread only.

@@ -1,5 +1,6 @@
 #include "platform/uikit/View.h"
 
+#include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/GraphicsContext.h"
 #include "platform/uikit/Palette.h"
 #include "platform/uikit/TouchInterceptor.h"
@@ -282,6 +283,7 @@ void View::detachFromSuperview(bool notify)
 {
     View *super = m_superview;
     ViewPtr keep = shared_from_this();
+    Window *oldWindow = m_window;
     if (notify)
         super->willRemoveSubview(this);
     willMoveToSuperview(nullptr);
@@ -290,6 +292,9 @@ void View::detachFromSuperview(bool notify)
     m_superview = nullptr;
     setWindowRecursive(nullptr);
     didMoveToSuperview();
+    // A touch on a view that left the window would never end: its release goes nowhere.
+    if (oldWindow)
+        oldWindow->cancelTouchesInView(this, AnimationClock::shared().now());
 }
 
 void View::setWindowRecursive(Window *window)
@@ -330,7 +335,11 @@ View *View::viewWithTag(int tag)
 
 void View::setHidden(bool hidden)
 {
+    const bool hides = hidden && !isHidden();
     m_layer->setHidden(hidden);
+    // A hidden view gets no more touches, so the ones it holds end here.
+    if (hides && m_window)
+        m_window->cancelTouchesInView(this, AnimationClock::shared().now());
 }
 
 void View::setOpaque(bool opaque)

@@ -25,6 +25,8 @@ struct Window::Sequence
 {
     std::weak_ptr<View> view;
     QList<std::shared_ptr<TouchInterceptor>> interceptors;
+    // Interceptors whose view left the window mid-sequence: told already, kept alive to the end.
+    QList<std::shared_ptr<TouchInterceptor>> retired;
     bool viewBegan = false;
     bool viewBlocked = false;
     bool finished = false; // ended or cancelled delivery started; later deliveries are dropped
@@ -47,6 +49,9 @@ void Window::updateBudgetShare()
 
 Window::~Window()
 {
+    // Views detached below must not get touches-cancelled: their handlers may reach owners that
+    // are already gone (the window often dies last of its stage).
+    m_tearingDown = true;
     dismissPresentations();
     Application::shared().windowDestroyed(this);
     m_firstResponder = nullptr;
@@ -208,6 +213,62 @@ void Window::cancelAllTouches(double time)
         ids.push_back(id);
     for (int id : ids)
         cancelTouch(id, time);
+}
+
+void Window::cancelTouchesInView(const View *root, double time)
+{
+    if (m_tearingDown)
+        return;
+    std::vector<int> ids;
+    for (const auto &[id, seq] : m_sequences) {
+        const ViewPtr view = seq->view.lock();
+        if (view && !seq->finished && view->isDescendantOfView(root))
+            ids.push_back(id);
+    }
+    for (int id : ids) {
+        auto seqIt = m_sequences.find(id);
+        if (seqIt == m_sequences.end() || seqIt->second->finished)
+            continue; // a handler of an earlier cancel ended it
+        std::shared_ptr<Sequence> seq = seqIt->second;
+        std::shared_ptr<Touch> touchKeep = m_touches.at(id);
+        Touch *touch = touchKeep.get();
+        const Touch::Phase phase = touch->phase();
+        touch->setPhase(Touch::Phase::Cancelled);
+        Event event(Event::Type::Touches, time);
+        QList<Touch *> all;
+        for (const auto &[tid, t] : m_touches)
+            all.append(t.get());
+        event.setAllTouches(all);
+        const TouchSet set { touch };
+        // Recognizers of the subtree leave the sequence (kept alive until it ends: the others
+        // still name them among their participants); those of views still in the window go on.
+        QList<std::shared_ptr<TouchInterceptor>> leaving;
+        for (auto it = seq->interceptors.begin(); it != seq->interceptors.end();) {
+            View *owner = (*it)->view();
+            if (!owner || owner->isDescendantOfView(root)) {
+                leaving.append(*it);
+                seq->retired.append(*it);
+                it = seq->interceptors.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const auto &r : leaving)
+            r->interceptTouchesCancelled(set, event);
+        ViewPtr view = seq->view.lock();
+        if (view && seq->viewBegan && !seq->viewBlocked)
+            view->touchesCancelled(set, event);
+        seq->viewBlocked = true;
+        for (const auto &r : leaving)
+            r->sequenceEnded();
+        if (seq->interceptors.isEmpty()) {
+            seq->finished = true;
+            m_sequences.erase(id);
+            m_touches.erase(id);
+        } else {
+            touch->setPhase(phase);
+        }
+    }
 }
 
 void Window::deliver(int id, Touch::Phase phase, double time, KeyModifierFlags flags)

@@ -54,6 +54,11 @@ public:
     void cancelTouch(int id, double time);
     // Cancels every touch in flight (the host window lost the mouse, a modal took over).
     void cancelAllTouches(double time);
+    // Ends the touches whose view is `root` or inside it (the subtree left the window or was
+    // hidden): the view and the subtree's recognizers get one touches-cancelled each and go back
+    // to Possible; recognizers of views still in the window keep the sequence to its end, so a
+    // scroll view's drag goes on when the row under the finger is recycled.
+    void cancelTouchesInView(const View *root, double time);
 
     // ---- Other input ---------------------------------------------------------------------
     // Delivers a wheel turn to the view under the point and up its chain; true when consumed.
@@ -129,6 +134,7 @@ private:
     qint64 m_budgetShare = 0;
     double m_lastInput = 0;
     bool m_key = false;
+    bool m_tearingDown = false;
     int m_nextTouchId = 1;
     std::map<int, std::shared_ptr<Touch>> m_touches;
     std::map<int, std::shared_ptr<Sequence>> m_sequences;

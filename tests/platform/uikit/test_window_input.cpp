@@ -131,7 +131,8 @@ TEST(WindowInput, ViewRemovedMidSequenceIsNotCalledAgain)
     v->removeFromSuperview();
     v.reset();
     window->endTouch(id, QPointF(5, 5), 0.1); // must not touch the dead view
-    EXPECT_EQ(g_log, std::vector<std::string> { "v:began 5,5" });
+    // Leaving the window ended the sequence while the view was still alive; nothing came after.
+    EXPECT_EQ(g_log, (std::vector<std::string> { "v:began 5,5", "v:cancelled 5,5" }));
 }
 
 TEST(WindowInput, CancellingEveryTouchFromAHandlerEndsTheSequenceOnce)
