@@ -3,26 +3,24 @@
 #include "platform/uikit/Control.h"
 #include "platform/uikit/Font.h"
 #include "platform/uikit/Label.h"
-#include "platform/uikit/TableViewCell.h"
 #include "platform/uikit/TableViewDataSource.h"
 #include "platform/uikit/TableViewDelegate.h"
+#include "platform/uikit/TableViewSwipeToDelete.h"
 #include "platform/uikit/TapGestureRecognizer.h"
 #include "platform/uikit/Touch.h"
 
+#include <QFontMetricsF>
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 
-namespace {
-constexpr qreal kHeaderInset = 15;
-const QColor kHeaderBackground(0xf7, 0xf7, 0xf7);
-const QColor kHeaderText(0x6d, 0x6d, 0x72);
-} // namespace
-
-TableView::TableView(const QRectF &frame)
+TableView::TableView(const QRectF &frame, Style style)
     : ScrollView(frame)
+    , m_style(style)
+    , m_swipe(std::make_unique<TableViewSwipeToDelete>(*this))
 {
-    setBackgroundColor(Qt::white);
+    setBackgroundColor(style == Style::Grouped ? m_look.groupedBackground : m_look.plainBackground);
     m_tap = std::make_shared<TapGestureRecognizer>([this](GestureRecognizer &) { handleTap(); });
     m_tap->setCancelsTouchesInView(false);
     m_tap->setDelegate(this);
@@ -32,13 +30,27 @@ TableView::TableView(const QRectF &frame)
 TableView::~TableView()
 {
     m_tap->setDelegate(nullptr);
+    // Cells may outlive the table (a source that keeps them): their swipe recognizers must not
+    // call back into it.
+    for (const auto &cell : std::as_const(m_visibleCells))
+        m_swipe->uninstall(cell.get());
+    for (const auto &pool : std::as_const(m_reusePool))
+        for (const auto &cell : pool)
+            m_swipe->uninstall(cell.get());
+}
+
+void TableView::setTableStyle(const TableViewStyle &style)
+{
+    m_look = style;
+    setBackgroundColor(m_style == Style::Grouped ? style.groupedBackground : style.plainBackground);
+    invalidateGeometry();
 }
 
 void TableView::setDataSource(TableViewDataSource *dataSource)
 {
     m_dataSource = dataSource;
-    m_loaded = false;
-    setNeedsLayout();
+    m_measured = false; // another source: no old counts to compare batches with
+    invalidateGeometry();
 }
 
 void TableView::setDelegate(TableViewDelegate *delegate)
@@ -46,6 +58,11 @@ void TableView::setDelegate(TableViewDelegate *delegate)
     m_tableDelegate = delegate;
     m_tableDelegateLifetime = delegate ? delegate->lifetime() : std::weak_ptr<const void>();
     ScrollView::setDelegate(delegate);
+    invalidateGeometry();
+}
+
+void TableView::invalidateGeometry()
+{
     m_loaded = false;
     setNeedsLayout();
 }
@@ -53,15 +70,19 @@ void TableView::setDelegate(TableViewDelegate *delegate)
 void TableView::setRowHeight(qreal height)
 {
     m_rowHeight = height;
-    m_loaded = false;
-    setNeedsLayout();
+    invalidateGeometry();
 }
 
 void TableView::setSectionHeaderHeight(qreal height)
 {
     m_sectionHeaderHeight = height;
-    m_loaded = false;
-    setNeedsLayout();
+    invalidateGeometry();
+}
+
+void TableView::setSectionFooterHeight(qreal height)
+{
+    m_sectionFooterHeight = height;
+    invalidateGeometry();
 }
 
 void TableView::setTableHeaderView(const std::shared_ptr<View> &view)
@@ -71,8 +92,26 @@ void TableView::setTableHeaderView(const std::shared_ptr<View> &view)
     m_tableHeaderView = view;
     if (view)
         addSubview(view);
-    m_loaded = false;
-    setNeedsLayout();
+    invalidateGeometry();
+}
+
+void TableView::setTableFooterView(const std::shared_ptr<View> &view)
+{
+    if (m_tableFooterView)
+        m_tableFooterView->removeFromSuperview();
+    m_tableFooterView = view;
+    if (view)
+        addSubview(view);
+    invalidateGeometry();
+}
+
+void TableView::setSeparatorStyle(SeparatorStyle style)
+{
+    if (style == m_separatorStyle)
+        return;
+    m_separatorStyle = style;
+    for (const auto &cell : std::as_const(m_visibleCells))
+        cell->setSeparator(style, m_look.separator, m_look.separatorInset);
 }
 
 void TableView::registerCellFactory(const QString &identifier, CellFactory factory)
@@ -100,53 +139,94 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const QString &ide
     return std::make_shared<TableViewCell>(TableViewCell::Style::Default, identifier);
 }
 
-int TableView::numberOfRowsInSection(int section) const
+void TableView::setReusesCells(bool on)
 {
-    if (section < 0 || section >= int(m_sections.size()))
-        return 0;
-    return int(m_sections[size_t(section)].rowTops.size()) - 1;
+    if (on == m_reusesCells)
+        return;
+    m_reusesCells = on;
+    if (!on) {
+        for (const auto &pool : std::as_const(m_reusePool))
+            for (const auto &cell : pool)
+                m_swipe->uninstall(cell.get());
+        m_reusePool.clear();
+    }
 }
+
+void TableView::retireCell(const std::shared_ptr<TableViewCell> &cell)
+{
+    if (m_swipe->isShownIn(cell.get()))
+        m_swipe->hide(false);
+    cell->removeFromSuperview();
+    QList<std::shared_ptr<TableViewCell>> &pool = m_reusePool[cell->reuseIdentifier()];
+    if (m_reusesCells && pool.size() < m_poolLimit) {
+        pool.append(cell);
+        return;
+    }
+    m_swipe->uninstall(cell.get()); // dropped: the cell may live on in the source, never calling back
+}
+
+// ---- Geometry ------------------------------------------------------------------------------------
 
 void TableView::computeGeometry()
 {
-    m_sections.clear();
+    m_geometry.clear();
+    const bool grouped = m_style == Style::Grouped;
     qreal y = m_tableHeaderView ? m_tableHeaderView->frame().height() : 0;
     const int count = m_dataSource ? qMax(0, m_dataSource->numberOfSectionsInTableView(this)) : 0;
+    TableViewDelegate *d = tableDelegate();
     for (int s = 0; s < count; ++s) {
-        Section sec;
+        TableViewGeometry::Section sec;
         sec.top = y;
-        std::optional<qreal> h
-            = tableDelegate() ? tableDelegate()->heightForHeaderInSection(this, s) : std::nullopt;
-        const bool hasHeader = (tableDelegate() && tableDelegate()->viewForHeaderInSection(this, s))
+        const std::optional<qreal> hh = d ? d->heightForHeaderInSection(this, s) : std::nullopt;
+        const bool hasHeader = (d && d->viewForHeaderInSection(this, s))
             || !m_dataSource->titleForHeaderInSection(this, s).isEmpty();
-        sec.headerHeight = h ? qMax<qreal>(0, *h) : (hasHeader ? m_sectionHeaderHeight : 0);
+        sec.hasHeaderView = hasHeader || hh.has_value();
+        sec.headerHeight = hh
+            ? qMax<qreal>(0, *hh)
+            : (hasHeader ? m_sectionHeaderHeight : (grouped ? m_look.groupedSectionGap : 0));
         y += sec.headerHeight;
         const int rows = qMax(0, m_dataSource->numberOfRowsInSection(this, s));
+        sec.rowTops.clear();
         sec.rowTops.reserve(size_t(rows) + 1);
         for (int r = 0; r < rows; ++r) {
             sec.rowTops.push_back(y);
-            std::optional<qreal> rh
-                = tableDelegate() ? tableDelegate()->heightForRowAtIndexPath(this, { s, r }) : std::nullopt;
+            const std::optional<qreal> rh = d ? d->heightForRowAtIndexPath(this, { s, r }) : std::nullopt;
             y += rh ? qMax<qreal>(0, *rh) : m_rowHeight;
         }
         sec.rowTops.push_back(y);
-        m_sections.push_back(std::move(sec));
+        const std::optional<qreal> fh = d ? d->heightForFooterInSection(this, s) : std::nullopt;
+        const bool hasFooter = (d && d->viewForFooterInSection(this, s))
+            || !m_dataSource->titleForFooterInSection(this, s).isEmpty();
+        sec.hasFooterView = hasFooter || fh.has_value();
+        sec.footerHeight = fh ? qMax<qreal>(0, *fh) : (hasFooter ? m_sectionFooterHeight : 0);
+        y += sec.footerHeight;
+        m_geometry.append(std::move(sec));
     }
+    if (m_tableFooterView)
+        y += m_tableFooterView->frame().height();
     setContentSize(QSizeF(bounds().width(), y));
     m_loaded = true;
+    m_measured = true;
+}
+
+void TableView::ensureGeometry()
+{
+    if (!m_loaded)
+        computeGeometry();
 }
 
 void TableView::reloadData()
 {
-    for (auto it = m_visibleCells.begin(); it != m_visibleCells.end(); ++it) {
-        it.value()->removeFromSuperview();
-        m_reusePool[it.value()->reuseIdentifier()].append(it.value());
-    }
+    for (const auto &cell : std::as_const(m_visibleCells))
+        retireCell(cell);
     m_visibleCells.clear();
-    for (const auto &h : std::as_const(m_visibleHeaders))
-        h->removeFromSuperview();
-    m_visibleHeaders.clear();
+    for (auto *views : { &m_visibleHeaders, &m_visibleFooters }) {
+        for (const auto &v : std::as_const(*views))
+            v->removeFromSuperview();
+        views->clear();
+    }
     m_selected.clear();
+    m_swipe->hide(false);
     computeGeometry();
     setContentOffset(clampedOffset(contentOffset()));
     setNeedsLayout();
@@ -161,59 +241,42 @@ void TableView::boundsSizeChanged(const QSizeF &oldSize)
     setNeedsLayout();
 }
 
+void TableView::contentOffsetDidChange()
+{
+    // A scroll takes the delete button away, as a tap elsewhere does.
+    if (m_swipe->isActive())
+        m_swipe->hide(false);
+    setNeedsLayout();
+}
+
 QRectF TableView::rectForSection(int section) const
 {
-    if (section < 0 || section >= int(m_sections.size()))
-        return {};
-    const Section &s = m_sections[size_t(section)];
-    return QRectF(0, s.top, bounds().width(), s.rowTops.back() - s.top);
+    return m_geometry.sectionRect(section, bounds().width());
 }
 
 QRectF TableView::rectForHeaderInSection(int section) const
 {
-    if (section < 0 || section >= int(m_sections.size()))
-        return {};
-    const Section &s = m_sections[size_t(section)];
-    return QRectF(0, s.top, bounds().width(), s.headerHeight);
+    return m_geometry.headerRect(section, bounds().width());
+}
+
+QRectF TableView::rectForFooterInSection(int section) const
+{
+    return m_geometry.footerRect(section, bounds().width());
 }
 
 QRectF TableView::rectForRowAtIndexPath(const IndexPath &p) const
 {
-    if (p.row < 0 || p.row >= numberOfRowsInSection(p.section))
-        return {};
-    const Section &s = m_sections[size_t(p.section)];
-    const qreal top = s.rowTops[size_t(p.row)];
-    return QRectF(0, top, bounds().width(), s.rowTops[size_t(p.row) + 1] - top);
+    return m_geometry.rowRect(p, bounds().width());
 }
 
 QList<IndexPath> TableView::indexPathsForRowsInRect(const QRectF &rect) const
 {
-    QList<IndexPath> out;
-    for (int si = 0; si < int(m_sections.size()); ++si) {
-        const Section &s = m_sections[size_t(si)];
-        if (s.rowTops.size() < 2 || s.rowTops.back() <= rect.top() || s.rowTops.front() >= rect.bottom())
-            continue;
-        // First row whose bottom lies below rect.top(), up to the first row starting at rect.bottom().
-        auto first = std::upper_bound(s.rowTops.begin() + 1, s.rowTops.end(), rect.top());
-        for (auto it = first; it != s.rowTops.end(); ++it) {
-            const int row = int(it - s.rowTops.begin()) - 1;
-            if (*(it - 1) >= rect.bottom())
-                break;
-            if (*it > *(it - 1))
-                out.append({ si, row });
-        }
-    }
-    return out;
+    return m_geometry.rowsInRect(rect);
 }
 
 std::optional<IndexPath> TableView::indexPathForRowAtPoint(const QPointF &point) const
 {
-    if (point.x() < 0 || point.x() >= bounds().width())
-        return std::nullopt;
-    const QList<IndexPath> hits = indexPathsForRowsInRect(QRectF(point.x(), point.y(), 1, 0.001));
-    if (hits.isEmpty())
-        return std::nullopt;
-    return hits.front();
+    return m_geometry.rowAtPoint(point, bounds().width());
 }
 
 QList<IndexPath> TableView::indexPathsForVisibleRows() const
@@ -247,8 +310,7 @@ std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell *cell) 
 
 void TableView::scrollToRowAtIndexPath(const IndexPath &indexPath, ScrollPosition position, bool animated)
 {
-    if (!m_loaded)
-        computeGeometry();
+    ensureGeometry();
     const QRectF r = rectForRowAtIndexPath(indexPath);
     if (r.isNull())
         return;
@@ -271,42 +333,65 @@ void TableView::scrollToRowAtIndexPath(const IndexPath &indexPath, ScrollPositio
     setContentOffset(clampedOffset(offset), animated);
 }
 
-std::shared_ptr<View> TableView::makeHeader(int section)
+// ---- Layout --------------------------------------------------------------------------------------
+
+std::shared_ptr<View> TableView::makeSupplementary(int section, bool header)
 {
-    if (tableDelegate())
-        if (auto v = tableDelegate()->viewForHeaderInSection(this, section))
+    if (TableViewDelegate *d = tableDelegate())
+        if (auto v
+            = header ? d->viewForHeaderInSection(this, section) : d->viewForFooterInSection(this, section))
             return v;
-    const QString title = m_dataSource ? m_dataSource->titleForHeaderInSection(this, section) : QString();
-    auto header = std::make_shared<View>();
-    header->setBackgroundColor(kHeaderBackground);
+    QString title;
+    if (m_dataSource)
+        title = header ? m_dataSource->titleForHeaderInSection(this, section)
+                       : m_dataSource->titleForFooterInSection(this, section);
+    auto view = std::make_shared<View>();
+    // Plain headers float over rows and need a ground; grouped ones sit on the table's own.
+    view->setBackgroundColor(m_style == Style::Plain ? m_look.headerBackground : QColor(Qt::transparent));
+    view->setOpaque(m_style == Style::Plain);
     auto label = std::make_shared<Label>();
     label->setText(title);
-    label->setFont(Font::boldSystemFont(13));
-    label->setTextColor(kHeaderText);
+    label->setFont(
+        header ? Font::boldSystemFont(m_look.headerFontSize) : Font::systemFont(m_look.footerFontSize));
+    label->setTextColor(m_look.headerText);
     label->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-    header->addSubview(label);
+    view->addSubview(label);
+    const qreal height = header ? m_sectionHeaderHeight : m_sectionFooterHeight;
     label->setFrame(
-        QRectF(kHeaderInset, 0, qMax<qreal>(0, bounds().width() - 2 * kHeaderInset), m_sectionHeaderHeight));
-    return header;
+        QRectF(m_look.textInset, 0, qMax<qreal>(0, bounds().width() - 2 * m_look.textInset), height));
+    return view;
+}
+
+void TableView::prepareDisplayedCell(TableViewCell *cell, const IndexPath &p)
+{
+    cell->setSelected(m_selected.contains(p));
+    cell->setEditing(m_editing, false);
+    cell->setSwipeOffset(0);
+    cell->setSeparator(m_separatorStyle, m_look.separator, m_look.separatorInset);
+    m_swipe->install(cell);
 }
 
 void TableView::layoutSubviews()
 {
     ScrollView::layoutSubviews();
-    if (!m_loaded)
-        computeGeometry();
+    ensureGeometry();
     const QRectF visible = bounds();
     const qreal width = visible.width();
     if (m_tableHeaderView)
         m_tableHeaderView->setFrame(QRectF(0, 0, width, m_tableHeaderView->frame().height()));
+    if (m_tableFooterView) {
+        const qreal h = m_tableFooterView->frame().height();
+        m_tableFooterView->setFrame(QRectF(0, contentSize().height() - h, width, h));
+    }
 
     // Rows: retire cells that left the visible area, then fill in the missing ones.
     const QList<IndexPath> wanted = indexPathsForRowsInRect(visible);
+    m_poolLimit = qMax(m_poolLimit, int(wanted.size()));
     for (auto it = m_visibleCells.begin(); it != m_visibleCells.end();) {
         if (!wanted.contains(it.key())) {
-            it.value()->removeFromSuperview();
-            m_reusePool[it.value()->reuseIdentifier()].append(it.value());
+            const std::shared_ptr<TableViewCell> cell = it.value();
             it = m_visibleCells.erase(it);
+            retireCell(cell);
         } else {
             ++it;
         }
@@ -320,35 +405,204 @@ void TableView::layoutSubviews()
             if (!cell)
                 continue;
             m_visibleCells.insert(p, cell);
-            cell->setSelected(m_selected.contains(p));
+            prepareDisplayedCell(cell.get(), p);
             if (tableDelegate())
                 tableDelegate()->willDisplayCell(this, cell.get(), p);
             insertSubview(cell, 0);
+            cell->setFrame(rectForRowAtIndexPath(p));
+            if (auto entry = m_pendingEntries.constFind(p); entry != m_pendingEntries.constEnd())
+                animateEntry(cell.get(), *entry);
+            continue;
         }
         cell->setFrame(rectForRowAtIndexPath(p));
     }
+    layoutSupplementaries(visible);
+}
 
-    // Headers: visible ones stick to the top while their section is in view.
-    for (int s = 0; s < int(m_sections.size()); ++s) {
-        const Section &sec = m_sections[size_t(s)];
-        const bool show
-            = sec.headerHeight > 0 && sec.top < visible.bottom() && sec.rowTops.back() > visible.top();
-        if (!show) {
-            if (auto h = m_visibleHeaders.take(s))
-                h->removeFromSuperview();
-            continue;
+void TableView::layoutSupplementaries(const QRectF &visible)
+{
+    const bool plain = m_style == Style::Plain;
+    const qreal width = visible.width();
+    for (int s = 0; s < m_geometry.sectionCount(); ++s) {
+        const TableViewGeometry::Section &sec = m_geometry.section(s);
+        for (const bool header : { true, false }) {
+            QHash<int, std::shared_ptr<View>> &shown = header ? m_visibleHeaders : m_visibleFooters;
+            const qreal height = header ? sec.headerHeight : sec.footerHeight;
+            // Plain headers and footers stay in view while any of their section is.
+            QRectF natural = header ? m_geometry.headerRect(s, width) : m_geometry.footerRect(s, width);
+            if (plain)
+                natural = m_geometry.sectionRect(s, width);
+            const bool show = height > 0 && (header ? sec.hasHeaderView : sec.hasFooterView)
+                && natural.top() < visible.bottom() && natural.bottom() > visible.top();
+            if (!show) {
+                if (auto v = shown.take(s))
+                    v->removeFromSuperview();
+                continue;
+            }
+            std::shared_ptr<View> view = shown.value(s);
+            if (!view) {
+                view = makeSupplementary(s, header);
+                // Above the cells (kept at the bottom), below anything else added to the table.
+                insertSubview(
+                    view, int(m_visibleCells.size() + m_visibleHeaders.size() + m_visibleFooters.size()));
+                shown.insert(s, view);
+            }
+            qreal y = header ? sec.top : sec.rowsEnd();
+            if (plain)
+                y = header
+                    ? qMin(qMax(sec.top, visible.top()), sec.bottom() - sec.headerHeight - sec.footerHeight)
+                    : qMax(qMin(sec.rowsEnd(), visible.bottom() - height), sec.top + sec.headerHeight);
+            view->setFrame(QRectF(0, y, width, height));
         }
-        std::shared_ptr<View> header = m_visibleHeaders.value(s);
-        if (!header) {
-            header = makeHeader(s);
-            // Above the cells (kept at the bottom), below anything else added to the table.
-            insertSubview(header, int(m_visibleCells.size() + m_visibleHeaders.size()));
-            m_visibleHeaders.insert(s, header);
-        }
-        const qreal pinned = qMin(qMax(sec.top, visible.top()), sec.rowTops.back() - sec.headerHeight);
-        header->setFrame(QRectF(0, pinned, width, sec.headerHeight));
     }
 }
+
+// ---- Row changes ---------------------------------------------------------------------------------
+
+void TableView::beginUpdates()
+{
+    ++m_updateDepth;
+}
+
+bool TableView::endUpdates()
+{
+    if (m_updateDepth <= 0)
+        return true;
+    if (--m_updateDepth > 0)
+        return true;
+    return applyBatch();
+}
+
+bool TableView::insertRowsAtIndexPaths(const QList<IndexPath> &rows, RowAnimation animation)
+{
+    m_batch.add(TableViewBatch::Kind::Insert, rows, animation);
+    return m_updateDepth > 0 || applyBatch();
+}
+
+bool TableView::deleteRowsAtIndexPaths(const QList<IndexPath> &rows, RowAnimation animation)
+{
+    m_batch.add(TableViewBatch::Kind::Delete, rows, animation);
+    return m_updateDepth > 0 || applyBatch();
+}
+
+bool TableView::reloadRowsAtIndexPaths(const QList<IndexPath> &rows, RowAnimation animation)
+{
+    m_batch.add(TableViewBatch::Kind::Reload, rows, animation);
+    return m_updateDepth > 0 || applyBatch();
+}
+
+bool TableView::applyBatch()
+{
+    const TableViewBatch batch = m_batch;
+    m_batch.clear();
+    if (!m_measured) {
+        // Nothing was shown yet: the new counts simply stand.
+        if (batch.isEmpty())
+            return true;
+        reloadData();
+        return true;
+    }
+    std::vector<int> newCounts;
+    const int sections = m_dataSource ? qMax(0, m_dataSource->numberOfSectionsInTableView(this)) : 0;
+    for (int s = 0; s < sections; ++s)
+        newCounts.push_back(qMax(0, m_dataSource->numberOfRowsInSection(this, s)));
+    const auto maps = batch.resolve(m_geometry.rowCounts(), newCounts);
+    if (!maps)
+        return false; // the source's counts and the changes disagree: nothing moves
+    if (batch.isEmpty())
+        return true;
+    hideDeleteConfirmation(false);
+    auto moved = [&maps](const IndexPath &p) -> std::optional<IndexPath> {
+        const std::vector<int> &map = (*maps)[size_t(p.section)].oldToNew;
+        if (p.row < 0 || p.row >= int(map.size()) || map[size_t(p.row)] < 0)
+            return std::nullopt;
+        return IndexPath { p.section, map[size_t(p.row)] };
+    };
+
+    // Cells of deleted and reloaded rows leave; the others follow their rows.
+    QHash<IndexPath, std::shared_ptr<TableViewCell>> kept;
+    for (auto it = m_visibleCells.constBegin(); it != m_visibleCells.constEnd(); ++it) {
+        const IndexPath &old = it.key();
+        const auto target = moved(old);
+        if (target && !batch.reloads().contains(old)) {
+            kept.insert(*target, it.value());
+            continue;
+        }
+        animateExit(it.value(),
+            batch.deletes().contains(old) ? batch.deletes().value(old) : batch.reloads().value(old));
+    }
+    m_visibleCells = kept;
+    // Selection follows its rows; deleted and reloaded rows lose it, as in the touch interface.
+    QList<IndexPath> selected;
+    for (const IndexPath &p : std::as_const(m_selected))
+        if (const auto target = moved(p); target && !batch.reloads().contains(p))
+            selected.append(*target);
+    m_selected = selected;
+
+    m_pendingEntries = batch.inserts();
+    for (auto it = batch.reloads().constBegin(); it != batch.reloads().constEnd(); ++it)
+        if (const auto target = moved(it.key()))
+            m_pendingEntries.insert(*target, it.value());
+
+    computeGeometry();
+    setContentOffset(clampedOffset(contentOffset()));
+    const qreal width = bounds().width();
+    const bool animated = batch.isAnimated();
+    for (auto it = m_visibleCells.constBegin(); it != m_visibleCells.constEnd(); ++it) {
+        const QRectF target = m_geometry.rowRect(it.key(), width);
+        TableViewCell *cell = it.value().get();
+        if (animated)
+            View::animate(m_look.rowAnimationDuration, [cell, target] { cell->setFrame(target); });
+        else
+            cell->setFrame(target);
+    }
+    setNeedsLayout();
+    layoutIfNeeded();
+    m_pendingEntries.clear();
+    return true;
+}
+
+void TableView::animateEntry(TableViewCell *cell, RowAnimation animation)
+{
+    if (animation == RowAnimation::None)
+        return;
+    const QRectF target = cell->frame();
+    cell->setAlpha(0);
+    if (animation == RowAnimation::Top)
+        cell->setFrame(target.translated(0, -target.height()));
+    View::animate(m_look.rowAnimationDuration, [cell, target] {
+        cell->setAlpha(1);
+        cell->setFrame(target);
+    });
+}
+
+void TableView::animateExit(const std::shared_ptr<TableViewCell> &cell, RowAnimation animation)
+{
+    if (animation == RowAnimation::None) {
+        retireCell(cell);
+        return;
+    }
+    // The cell stays a subview, out of the row table, until it has faded; then it is retired
+    // (or dropped, when the table went away meanwhile).
+    std::weak_ptr<View> weakTable = weak_from_this();
+    const QRectF from = cell->frame();
+    View::animate(
+        m_look.rowAnimationDuration,
+        [cell, from, animation] {
+            cell->setAlpha(0);
+            if (animation == RowAnimation::Top)
+                cell->setFrame(from.translated(0, -from.height()));
+        },
+        [weakTable, cell](bool) {
+            cell->setAlpha(1);
+            if (auto table = std::static_pointer_cast<TableView>(weakTable.lock()))
+                table->retireCell(cell);
+            else
+                cell->removeFromSuperview();
+        });
+}
+
+// ---- Selection and editing -----------------------------------------------------------------------
 
 std::optional<IndexPath> TableView::indexPathForSelectedRow() const
 {
@@ -360,7 +614,7 @@ std::optional<IndexPath> TableView::indexPathForSelectedRow() const
 void TableView::selectRowAtIndexPath(
     const std::optional<IndexPath> &indexPath, bool animated, ScrollPosition position)
 {
-    if (!m_allowsMultipleSelection || !indexPath) {
+    if (!isMultipleSelection() || !indexPath) {
         for (const IndexPath &p : std::as_const(m_selected))
             if (TableViewCell *c = cellForRowAtIndexPath(p))
                 c->setSelected(false, animated);
@@ -391,13 +645,13 @@ void TableView::selectByUser(const IndexPath &indexPath)
         target = tableDelegate()->willSelectRowAtIndexPath(this, indexPath);
     if (!target)
         return;
-    if (m_allowsMultipleSelection && m_selected.contains(*target)) {
+    if (isMultipleSelection() && m_selected.contains(*target)) {
         deselectRowAtIndexPath(*target, false);
         if (tableDelegate())
             tableDelegate()->didDeselectRowAtIndexPath(this, *target);
         return;
     }
-    if (!m_allowsMultipleSelection) {
+    if (!isMultipleSelection()) {
         const QList<IndexPath> old = m_selected;
         for (const IndexPath &p : old) {
             if (p == *target)
@@ -414,10 +668,49 @@ void TableView::selectByUser(const IndexPath &indexPath)
 
 void TableView::handleTap()
 {
+    if (m_swipe->isActive()) {
+        m_swipe->hide(true); // the tap only takes the delete button away
+        return;
+    }
     if (!m_allowsSelection)
         return;
     if (auto p = indexPathForRowAtPoint(m_tap->locationInView(this)))
         selectByUser(*p);
+}
+
+void TableView::setEditing(bool editing, bool animated)
+{
+    if (!editing && m_editingPermanent)
+        return;
+    if (editing == m_editing)
+        return;
+    hideDeleteConfirmation(false);
+    selectRowAtIndexPath(std::nullopt, false, ScrollPosition::None);
+    m_editing = editing;
+    for (const auto &cell : std::as_const(m_visibleCells))
+        cell->setEditing(editing, animated);
+}
+
+void TableView::setEditingPermanent(bool permanent)
+{
+    m_editingPermanent = permanent;
+    if (permanent)
+        setEditing(true, false);
+}
+
+void TableView::hideDeleteConfirmation(bool animated)
+{
+    m_swipe->hide(animated);
+}
+
+std::optional<IndexPath> TableView::indexPathForSwipedRow() const
+{
+    return m_swipe->swipedRow();
+}
+
+Button *TableView::deleteConfirmationButton() const
+{
+    return m_swipe->button();
 }
 
 bool TableView::gestureRecognizerShouldReceiveTouch(GestureRecognizer *, Touch *touch)

@@ -1,14 +1,27 @@
 #pragma once
 // A vertical list of sections of rows in a scroll view. Only rows that intersect the visible area
-// have cells; cells leaving it go to a reuse pool by identifier and come back through
-// dequeueReusableCell. Section headers stick to the top while their section is in view.
-// Row geometry is computed at reloadData (and when the width changes): a prefix table of row tops
-// per section, so finding the rows of an area is a binary search.
-// Selection: a tap on a row (not on a control inside it) selects it through the delegate.
+// have cells. Cells leaving it go to a bounded reuse pool by identifier and come back through
+// dequeueReusableCell, or, with reuse off, are dropped at once (for sources that make a cell per
+// request: the pool never holds more cells than a screen shows, so such a source cannot grow it).
+// Plain style: section headers stick to the top and footers to the bottom while their section is
+// in view. Grouped style: headers and footers scroll with their section, sections sit apart on a
+// grey ground.
+// Row geometry is computed at reloadData (and when the width changes) into TableViewGeometry.
+// Row changes: insert, delete and reload rows, alone or in a beginUpdates/endUpdates batch, are
+// checked against the data source's new counts first (TableViewBatch); a batch that does not
+// explain them answers false and changes nothing, so the caller can reload instead.
+// Selection: a tap on a row (not on a control inside it) selects it through the delegate. In
+// editing mode every row shows a check circle and taps toggle a multiple selection; permanent
+// editing cannot be left. A swipe to the left on a row its source lets be edited shows a delete
+// button; tapping it commits the delete once.
 // Thread contract: main thread only.
 #include "platform/uikit/GestureRecognizerDelegate.h"
 #include "platform/uikit/IndexPath.h"
 #include "platform/uikit/ScrollView.h"
+#include "platform/uikit/TableViewBatch.h"
+#include "platform/uikit/TableViewCell.h"
+#include "platform/uikit/TableViewGeometry.h"
+#include "platform/uikit/TableViewStyle.h"
 
 #include <QHash>
 #include <QList>
@@ -18,19 +31,27 @@
 
 namespace ui {
 
-class TableViewCell;
+class Button;
 class TableViewDataSource;
 class TableViewDelegate;
+class TableViewSwipeToDelete;
 class TapGestureRecognizer;
 
 class TableView : public ScrollView, private GestureRecognizerDelegate
 {
 public:
+    enum class Style { Plain, Grouped };
     enum class ScrollPosition { None, Top, Middle, Bottom };
+    using RowAnimation = TableViewBatch::Animation;
+    using SeparatorStyle = TableViewCell::SeparatorStyle;
     using CellFactory = std::function<std::shared_ptr<TableViewCell>()>;
 
-    explicit TableView(const QRectF &frame = {});
+    explicit TableView(const QRectF &frame = {}, Style style = Style::Plain);
     ~TableView() override;
+
+    Style style() const { return m_style; }
+    const TableViewStyle &tableStyle() const { return m_look; }
+    void setTableStyle(const TableViewStyle &style);
 
     TableViewDataSource *dataSource() const { return m_dataSource; }
     void setDataSource(TableViewDataSource *dataSource);
@@ -45,20 +66,41 @@ public:
     void setRowHeight(qreal height);
     qreal sectionHeaderHeight() const { return m_sectionHeaderHeight; }
     void setSectionHeaderHeight(qreal height);
+    qreal sectionFooterHeight() const { return m_sectionFooterHeight; }
+    void setSectionFooterHeight(qreal height);
     View *tableHeaderView() const { return m_tableHeaderView.get(); }
     void setTableHeaderView(const std::shared_ptr<View> &view);
+    View *tableFooterView() const { return m_tableFooterView.get(); }
+    void setTableFooterView(const std::shared_ptr<View> &view);
+    SeparatorStyle separatorStyle() const { return m_separatorStyle; }
+    void setSeparatorStyle(SeparatorStyle style);
 
     // Cells: a factory per identifier makes cells when the pool is empty.
     void registerCellFactory(const QString &identifier, CellFactory factory);
     std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifier(const QString &identifier);
     std::shared_ptr<TableViewCell> dequeueReusableCell(const QString &identifier, const IndexPath &indexPath);
+    bool reusesCells() const { return m_reusesCells; }
+    // Off: cells that leave the screen are dropped, and the pool is emptied.
+    void setReusesCells(bool on);
 
     void reloadData();
-    int numberOfSections() const { return int(m_sections.size()); }
-    int numberOfRowsInSection(int section) const;
+    int numberOfSections() const { return m_geometry.sectionCount(); }
+    int numberOfRowsInSection(int section) const { return m_geometry.rowCount(section); }
+
+    // ---- Row changes ---------------------------------------------------------------------
+    // Outside a batch each call is a batch of its own. Inside one they answer true and
+    // endUpdates answers for all of them. False: the changes do not explain the source's new
+    // counts; nothing moved.
+    void beginUpdates();
+    bool endUpdates();
+    bool insertRowsAtIndexPaths(const QList<IndexPath> &indexPaths, RowAnimation animation);
+    bool deleteRowsAtIndexPaths(const QList<IndexPath> &indexPaths, RowAnimation animation);
+    // The rows get new cells and heights from the source; other rows keep theirs.
+    bool reloadRowsAtIndexPaths(const QList<IndexPath> &indexPaths, RowAnimation animation);
 
     QRectF rectForSection(int section) const;
     QRectF rectForHeaderInSection(int section) const;
+    QRectF rectForFooterInSection(int section) const;
     QRectF rectForRowAtIndexPath(const IndexPath &indexPath) const;
     std::optional<IndexPath> indexPathForRowAtPoint(const QPointF &point) const;
     QList<IndexPath> indexPathsForRowsInRect(const QRectF &rect) const;
@@ -80,41 +122,73 @@ public:
         const std::optional<IndexPath> &indexPath, bool animated, ScrollPosition position);
     void deselectRowAtIndexPath(const IndexPath &indexPath, bool animated);
 
+    // ---- Editing -------------------------------------------------------------------------
+    // Entering or leaving editing clears the selection. Permanent editing turns editing on and
+    // ignores setEditing(false) until it is switched off again.
+    bool isEditing() const { return m_editing; }
+    void setEditing(bool editing, bool animated);
+    bool isEditingPermanent() const { return m_editingPermanent; }
+    void setEditingPermanent(bool permanent);
+    // The row showing its delete button after a swipe, if any.
+    std::optional<IndexPath> indexPathForSwipedRow() const;
+    // Slides the swiped row back without deleting.
+    void hideDeleteConfirmation(bool animated);
+    Button *deleteConfirmationButton() const;
+
     void layoutSubviews() override;
 
 protected:
-    void contentOffsetDidChange() override { setNeedsLayout(); }
+    void contentOffsetDidChange() override;
     void boundsSizeChanged(const QSizeF &oldSize) override;
 
 private:
-    struct Section
-    {
-        qreal top = 0; // y of the header (or of the first row without one)
-        qreal headerHeight = 0;
-        std::vector<qreal> rowTops; // y of each row, plus the section's end as the last entry
-    };
+    bool isMultipleSelection() const { return m_allowsMultipleSelection || m_editing; }
+    void invalidateGeometry();
     void computeGeometry();
-    std::shared_ptr<View> makeHeader(int section);
+    void ensureGeometry();
+    std::shared_ptr<View> makeSupplementary(int section, bool header);
+    void layoutSupplementaries(const QRectF &visible);
+    // A cell that leaves its row: pooled (bounded) when reusing, else dropped.
+    void retireCell(const std::shared_ptr<TableViewCell> &cell);
+    void prepareDisplayedCell(TableViewCell *cell, const IndexPath &indexPath);
+    bool applyBatch();
+    void animateEntry(TableViewCell *cell, RowAnimation animation);
+    void animateExit(const std::shared_ptr<TableViewCell> &cell, RowAnimation animation);
     void handleTap();
     void selectByUser(const IndexPath &indexPath);
     bool gestureRecognizerShouldReceiveTouch(GestureRecognizer *recognizer, Touch *touch) override;
 
+    Style m_style;
+    TableViewStyle m_look;
     TableViewDataSource *m_dataSource = nullptr;
     TableViewDelegate *m_tableDelegate = nullptr;
     std::weak_ptr<const void> m_tableDelegateLifetime;
     qreal m_rowHeight = 44;
     qreal m_sectionHeaderHeight = 22;
+    qreal m_sectionFooterHeight = 22;
     std::shared_ptr<View> m_tableHeaderView;
-    std::vector<Section> m_sections;
+    std::shared_ptr<View> m_tableFooterView;
+    SeparatorStyle m_separatorStyle = SeparatorStyle::SingleLine;
+    TableViewGeometry m_geometry;
+    bool m_loaded = false; // m_geometry is current
+    bool m_measured = false; // m_geometry was computed at least once (batches compare with it)
     QHash<QString, CellFactory> m_factories;
     QHash<QString, QList<std::shared_ptr<TableViewCell>>> m_reusePool;
+    int m_poolLimit = 1; // per identifier: the most cells one screen showed
+    bool m_reusesCells = true;
     QHash<IndexPath, std::shared_ptr<TableViewCell>> m_visibleCells;
     QHash<int, std::shared_ptr<View>> m_visibleHeaders;
+    QHash<int, std::shared_ptr<View>> m_visibleFooters;
     QList<IndexPath> m_selected;
     bool m_allowsSelection = true;
     bool m_allowsMultipleSelection = false;
-    bool m_loaded = false;
+    bool m_editing = false;
+    bool m_editingPermanent = false;
+    int m_updateDepth = 0;
+    TableViewBatch m_batch;
+    QHash<IndexPath, RowAnimation> m_pendingEntries; // new rows to animate in as their cells appear
     std::shared_ptr<TapGestureRecognizer> m_tap;
+    std::unique_ptr<TableViewSwipeToDelete> m_swipe;
 };
 
 } // namespace ui

@@ -3,6 +3,7 @@
 #include "platform/uikit/Font.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
+#include "platform/uikit/Window.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -77,6 +78,49 @@ void TableViewCell::setHighlighted(bool highlighted, bool)
     setNeedsDisplay();
 }
 
+void TableViewCell::setEditing(bool editing, bool animated)
+{
+    if (editing == m_editing)
+        return;
+    m_editing = editing;
+    setNeedsDisplay();
+    if (!animated) {
+        setNeedsLayout();
+        return;
+    }
+    View::animate(0.3, [this] {
+        setNeedsLayout();
+        layoutIfNeeded();
+    });
+}
+
+void TableViewCell::setSwipeOffset(qreal offset)
+{
+    offset = qMin<qreal>(0, offset);
+    if (offset == m_swipeOffset)
+        return;
+    m_swipeOffset = offset;
+    setNeedsDisplay();
+    // Moved at once (inside an animation block, animated): the table slides rows while dragging.
+    const QRectF f = m_contentView->frame();
+    m_contentView->setFrame(QRectF(contentLeft(), f.top(), f.width(), f.height()));
+}
+
+void TableViewCell::setSeparator(SeparatorStyle style, const QColor &color, qreal leftInset)
+{
+    if (style == m_separatorStyle && color == m_separatorColor && leftInset == m_separatorInset)
+        return;
+    m_separatorStyle = style;
+    m_separatorColor = color;
+    m_separatorInset = leftInset;
+    setNeedsDisplay();
+}
+
+qreal TableViewCell::contentLeft() const
+{
+    return (m_editing ? m_look.editingControlWidth : 0) + m_swipeOffset;
+}
+
 void TableViewCell::prepareForReuse()
 {
     setSelected(false);
@@ -87,7 +131,8 @@ void TableViewCell::layoutSubviews()
 {
     const QRectF b = bounds();
     const qreal accessory = m_accessoryType == AccessoryType::None ? 0 : kAccessoryWidth;
-    m_contentView->setFrame(QRectF(0, 0, b.width() - accessory, b.height()));
+    const qreal editing = m_editing ? m_look.editingControlWidth : 0;
+    m_contentView->setFrame(QRectF(contentLeft(), 0, b.width() - accessory - editing, b.height()));
     qreal x = kMargin;
     const bool hasImage = !m_imageView->image().isNull();
     m_imageView->setHidden(!hasImage);
@@ -115,13 +160,22 @@ void TableViewCell::layoutSubviews()
 void TableViewCell::drawRect(QPainter &painter, const QRectF &)
 {
     const QRectF b = bounds();
-    if ((m_selected || m_highlighted) && m_selectionStyle != SelectionStyle::None)
+    // In editing the check circle shows the selection; the row keeps its plain ground.
+    if ((m_selected || m_highlighted) && m_selectionStyle != SelectionStyle::None && !m_editing)
         painter.fillRect(b, m_look.selectedBackground);
+    if (m_separatorStyle == SeparatorStyle::SingleLine) {
+        const qreal hairline = 1 / (window() ? window()->screenScale() : 1);
+        painter.fillRect(QRectF(m_separatorInset + contentLeft(), b.bottom() - hairline,
+                             b.width() - m_separatorInset - contentLeft(), hairline),
+            m_separatorColor);
+    }
+    if (m_editing)
+        drawEditingControl(painter);
     if (m_accessoryType == AccessoryType::None)
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPointF c(b.right() - kAccessoryWidth / 2, b.center().y());
+    const QPointF c(b.right() - kAccessoryWidth / 2 + m_swipeOffset, b.center().y());
     QPainterPath path;
     if (m_accessoryType == AccessoryType::Checkmark) {
         path.moveTo(c + QPointF(-6, 0));
@@ -137,6 +191,37 @@ void TableViewCell::drawRect(QPainter &painter, const QRectF &)
             QPen(m_look.disclosure, m_look.accessoryLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     }
     painter.drawPath(path);
+    painter.restore();
+}
+
+} // namespace ui
+
+namespace ui {
+
+void TableViewCell::drawEditingControl(QPainter &painter)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal d = m_look.editingCircleDiameter;
+    const QPointF c(m_look.editingControlWidth / 2 + m_swipeOffset + 4, bounds().center().y());
+    const QRectF circle(c.x() - d / 2, c.y() - d / 2, d, d);
+    if (m_selected) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tintColor());
+        painter.drawEllipse(circle);
+        QPainterPath check;
+        check.moveTo(c + QPointF(-5, 0));
+        check.lineTo(c + QPointF(-1.5, 3.5));
+        check.lineTo(c + QPointF(5, -4));
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(
+            QPen(m_look.editingCheck, m_look.accessoryLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPath(check);
+    } else {
+        painter.setPen(QPen(m_look.editingRing, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
     painter.restore();
 }
 

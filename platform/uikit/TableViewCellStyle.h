@@ -13,6 +13,11 @@ struct TableViewCellStyle
     qreal detailFontSize = 12;
     QColor disclosure { 0xc7, 0xc7, 0xcc };
     qreal accessoryLineWidth = 2;
+    // Editing: a check circle at the left, empty (ring colour) or filled with the tint colour.
+    QColor editingRing { 0xc7, 0xc7, 0xcc };
+    QColor editingCheck { Qt::white };
+    qreal editingControlWidth = 38;
+    qreal editingCircleDiameter = 22;
 };
 
 } // namespace ui

@@ -13,15 +13,25 @@ class TableViewCell;
 class TableViewDataSource
 {
 public:
+    enum class EditingStyle { None, Delete };
+
     virtual ~TableViewDataSource() = default;
     virtual int numberOfSectionsInTableView(TableView *tableView) { return 1; }
     virtual int numberOfRowsInSection(TableView *tableView, int section) = 0;
-    // Usually tableView->dequeueReusableCell(identifier, indexPath), then configured.
+    // Usually tableView->dequeueReusableCell(identifier, indexPath), then configured. A table that
+    // does not reuse cells drops each cell that leaves the screen; the source may make a new one
+    // per call.
     virtual std::shared_ptr<TableViewCell> cellForRowAtIndexPath(
         TableView *tableView, const IndexPath &indexPath)
         = 0;
-    // A non-empty title gets the default header view when the delegate gives none.
+    // A non-empty title gets the default header (footer) view when the delegate gives none.
     virtual QString titleForHeaderInSection(TableView *tableView, int section) { return {}; }
+    virtual QString titleForFooterInSection(TableView *tableView, int section) { return {}; }
+    // Rows answering true can be swiped to show a delete button. Off by default.
+    virtual bool canEditRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) { return false; }
+    // The user confirmed a delete (once per confirmation); the source removes the row from its
+    // data and tells the table (deleteRowsAtIndexPaths), or keeps it.
+    virtual void commitEditingStyle(TableView *tableView, EditingStyle style, const IndexPath &indexPath) { }
 };
 
 } // namespace ui
