@@ -44,6 +44,35 @@ Button *AlertController::buttonAtIndex(int index) const
     return index >= 0 && index < m_buttons.size() ? m_buttons[index].get() : nullptr;
 }
 
+bool AlertController::addTextField(TextFieldStyle style, const QString &placeholder, const QString &text)
+{
+    if (m_fields.size() >= kMaxTextFields || m_overlay)
+        return false;
+    m_fields.append({ style, placeholder, text });
+    return true;
+}
+
+AlertController::TextFieldStyle AlertController::textFieldStyle(int index) const
+{
+    return index >= 0 && index < m_fields.size() ? m_fields[index].style : TextFieldStyle::Plain;
+}
+
+QString AlertController::textFieldPlaceholder(int index) const
+{
+    return index >= 0 && index < m_fields.size() ? m_fields[index].placeholder : QString();
+}
+
+QString AlertController::textFieldText(int index) const
+{
+    return index >= 0 && index < m_fields.size() ? m_fields[index].text : QString();
+}
+
+void AlertController::setTextFieldText(int index, const QString &text)
+{
+    if (index >= 0 && index < m_fields.size())
+        m_fields[index].text = text;
+}
+
 bool AlertController::showInWindow(Window *window)
 {
     if (!window || m_overlay)
@@ -124,6 +153,9 @@ std::shared_ptr<AlertController> AlertController::takeDown()
     m_overlay.reset();
     m_box.reset();
     m_buttons.clear();
+    // The texts leave with the close: handed on once, or (window closing) dropped.
+    for (Field &f : m_fields)
+        f.text.clear();
     return keep;
 }
 
@@ -131,9 +163,14 @@ void AlertController::dismissWithButtonIndex(int index)
 {
     if (!m_overlay)
         return;
+    QStringList texts;
+    for (const Field &f : std::as_const(m_fields))
+        texts.append(f.text);
     std::shared_ptr<AlertController> keep = takeDown(); // handlers may drop every other reference
     if (index >= 0 && index < m_actions.size() && m_actions[index].handler)
         m_actions[index].handler();
+    if (m_textHandler && !m_fields.isEmpty())
+        m_textHandler(index, texts);
     if (m_tapHandler)
         m_tapHandler(index);
 }

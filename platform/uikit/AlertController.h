@@ -4,11 +4,16 @@
 // tap handler (with the button's index, in the order the actions were added). While it is shown,
 // delayed calls wait (ModalOverlay). The alert keeps itself alive until a button closes it, or
 // its window closes (which runs no handler).
+// Text fields (at most two, plain or secure) hand their texts to the text handler once, when the
+// alert closes; the alert then forgets them (a secure text is kept nowhere after the close, and
+// never logged). The field views report typing through setTextFieldText.
 // Thread contract: main thread only.
 #include "platform/uikit/AlertStyle.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +38,10 @@ public:
         std::function<void()> handler;
     };
     using TapHandler = std::function<void(int buttonIndex)>;
+    enum class TextFieldStyle { Plain, Secure };
+    // The texts of the fields, in the order they were added.
+    using TextHandler = std::function<void(int buttonIndex, const QStringList &texts)>;
+    static constexpr int kMaxTextFields = 2;
 
     static constexpr qreal kWidth = 270;
     static constexpr qreal kButtonHeight = 44;
@@ -47,6 +56,24 @@ public:
     void addAction(const Action &action) { m_actions.append(action); }
     const QList<Action> &actions() const { return m_actions; }
     void setTapHandler(TapHandler handler) { m_tapHandler = std::move(handler); }
+
+    // ---- Text fields ---------------------------------------------------------------------
+    // False past kMaxTextFields or while shown.
+    bool addTextField(TextFieldStyle style, const QString &placeholder = {}, const QString &text = {});
+    int textFieldCount() const { return int(m_fields.size()); }
+    TextFieldStyle textFieldStyle(int index) const;
+    QString textFieldPlaceholder(int index) const;
+    QString textFieldText(int index) const;
+    void setTextFieldText(int index, const QString &text);
+    // Runs once when a button (or dismissWithButtonIndex) closes the alert, after the button's
+    // handler and before the tap handler.
+    void setTextHandler(TextHandler handler) { m_textHandler = std::move(handler); }
+
+    // What the caller keeps with the alert to tell its alerts apart in shared handlers.
+    int tag() const { return m_tag; }
+    void setTag(int tag) { m_tag = tag; }
+    const QVariant &value() const { return m_value; }
+    void setValue(const QVariant &value) { m_value = value; }
     // The index of the first Cancel action, or -1.
     int cancelButtonIndex() const;
     // The alert's own style, else the palette's default; read when the alert is shown.
@@ -76,6 +103,16 @@ private:
     std::optional<AlertStyle> m_look; // colours and sizes; m_style is the layout kind
     QList<Action> m_actions;
     TapHandler m_tapHandler;
+    struct Field
+    {
+        TextFieldStyle style = TextFieldStyle::Plain;
+        QString placeholder;
+        QString text;
+    };
+    QList<Field> m_fields;
+    TextHandler m_textHandler;
+    int m_tag = 0;
+    QVariant m_value;
     std::unique_ptr<ModalOverlay> m_overlay;
     std::shared_ptr<View> m_box;
     QList<std::shared_ptr<Button>> m_buttons;

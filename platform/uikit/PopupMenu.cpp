@@ -1,5 +1,6 @@
 #include "platform/uikit/PopupMenu.h"
 
+#include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Font.h"
 #include "platform/uikit/ModalOverlay.h"
 #include "platform/uikit/Palette.h"
@@ -9,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <cmath>
+#include <limits>
 
 namespace ui {
 
@@ -17,7 +19,39 @@ QFont menuFont()
 {
     return Font::systemFont(14);
 }
+
+// The menu on screen and the last dismissal, for callers anywhere in the process.
+std::weak_ptr<View> g_shown;
+const void *g_lastTag = nullptr;
+double g_lastDismissal = -std::numeric_limits<double>::infinity();
 } // namespace
+
+std::shared_ptr<PopupMenu> PopupMenu::shownMenu()
+{
+    return std::static_pointer_cast<PopupMenu>(g_shown.lock());
+}
+
+QRectF PopupMenu::shownMenuFrame()
+{
+    const std::shared_ptr<PopupMenu> menu = shownMenu();
+    return menu ? menu->convertRectTo(menu->bounds(), nullptr) : QRectF();
+}
+
+void PopupMenu::dismissShownMenu(bool animated)
+{
+    if (const std::shared_ptr<PopupMenu> menu = shownMenu())
+        menu->dismissAnimated(animated);
+}
+
+const void *PopupMenu::lastDismissedMenuTag()
+{
+    return g_lastTag;
+}
+
+double PopupMenu::lastDismissalTime()
+{
+    return g_lastDismissal;
+}
 
 PopupMenu::PopupMenu(const QList<Item> &items)
     : m_items(items)
@@ -58,11 +92,18 @@ void PopupMenu::setItems(const QList<Item> &items)
     setNeedsDisplay();
 }
 
+qreal PopupMenu::itemHeight(const Item &item) const
+{
+    if (item.separator)
+        return kSeparatorHeight;
+    return qMax(kRowHeight, item.image.size().height() + 2 * style().imagePadding);
+}
+
 qreal PopupMenu::itemTop(int index) const
 {
     qreal y = 4;
     for (int i = 0; i < index && i < m_items.size(); ++i)
-        y += m_items[i].separator ? kSeparatorHeight : kRowHeight;
+        y += itemHeight(m_items[i]);
     return y;
 }
 
@@ -71,9 +112,13 @@ QSizeF PopupMenu::menuSize() const
     const QFontMetricsF fm(menuFont());
     const PopupMenuStyle s = style();
     qreal w = kMinimumWidth;
-    for (const Item &i : m_items)
-        if (!i.separator)
-            w = qMax(w, s.textInset + fm.horizontalAdvance(i.title) + s.rightInset);
+    for (const Item &i : m_items) {
+        if (i.separator)
+            continue;
+        const qreal image
+            = i.image.size().width() + (i.image.isNull() || i.title.isEmpty() ? 0 : s.imageSpacing);
+        w = qMax(w, s.textInset + image + fm.horizontalAdvance(i.title) + s.rightInset);
+    }
     return { std::ceil(w), itemTop(int(m_items.size())) + 4 };
 }
 
@@ -82,7 +127,7 @@ int PopupMenu::itemIndexAtPoint(const QPointF &p) const
     if (p.x() < 0 || p.x() >= bounds().width())
         return -1;
     for (int i = 0; i < m_items.size(); ++i) {
-        const qreal top = itemTop(i), h = m_items[i].separator ? kSeparatorHeight : kRowHeight;
+        const qreal top = itemTop(i), h = itemHeight(m_items[i]);
         if (p.y() >= top && p.y() < top + h)
             return m_items[i].separator ? -1 : i;
     }
@@ -93,6 +138,7 @@ bool PopupMenu::showFromRect(const QRectF &rect, View *view, PopoverArrowDirecti
 {
     if (m_overlay || !view || !view->window())
         return false;
+    dismissShownMenu(false); // one menu at a time
     Window *window = view->window();
     const PopoverPlacement p = PopoverPlacement::fromRect(
         view->convertRectTo(rect, nullptr), menuSize(), permitted, window->bounds().size());
@@ -102,7 +148,9 @@ bool PopupMenu::showFromRect(const QRectF &rect, View *view, PopoverArrowDirecti
     // A menu touches its anchor: no arrow, the content frame is the menu.
     setFrame(p.contentFrame);
     m_highlighted = -1;
+    setAlpha(1);
     m_overlay->view()->addSubview(sharedFromThis());
+    g_shown = weak_from_this();
     return true;
 }
 
@@ -112,13 +160,42 @@ bool PopupMenu::showAtPoint(const QPointF &point, View *view)
         QRectF(point, QSizeF(0, 0)), view, PopoverArrowDirectionUp | PopoverArrowDirectionDown);
 }
 
-std::shared_ptr<View> PopupMenu::takeDown()
+std::shared_ptr<View> PopupMenu::takeDown(bool animated)
 {
     std::shared_ptr<View> keep = sharedFromThis(); // the cover may hold the only reference
+    g_lastTag = m_menuTag;
+    g_lastDismissal = AnimationClock::shared().now();
+    if (g_shown.lock() == keep)
+        g_shown.reset();
+    Window *window = m_overlay->view() ? m_overlay->view()->window() : nullptr;
+    if (animated && window) {
+        // The cover goes at once, so the next click reaches what is under it; the menu fades
+        // out on the window itself (the cover's frame is the window's bounds).
+        window->addSubview(keep);
+        m_overlay->close();
+        m_overlay.reset();
+        View::animate(
+            style().fadeDuration, [this] { setAlpha(0); },
+            [weak = weak_from_this()](bool) {
+                auto menu = std::static_pointer_cast<PopupMenu>(weak.lock());
+                if (menu && !menu->m_overlay) // not shown again meanwhile
+                    menu->removeFromSuperview();
+            });
+        return keep;
+    }
     removeFromSuperview();
     m_overlay->close();
     m_overlay.reset();
     return keep;
+}
+
+void PopupMenu::dismissAnimated(bool animated)
+{
+    if (!m_overlay)
+        return;
+    std::shared_ptr<View> keep = takeDown(animated);
+    if (m_didClose)
+        m_didClose(-1);
 }
 
 void PopupMenu::closeWithItemIndex(int index)
@@ -182,7 +259,7 @@ void PopupMenu::drawRect(QPainter &painter, const QRectF &)
             painter.fillRect(QRectF(b.left(), top + kSeparatorHeight / 2, b.width(), 1), s.separator);
             continue;
         }
-        const QRectF row(b.left(), top, b.width(), kRowHeight);
+        const QRectF row(b.left(), top, b.width(), itemHeight(item));
         QColor text = item.enabled ? s.text : s.disabledText;
         if (i == m_highlighted) {
             painter.fillRect(row.adjusted(s.highlightInset, 0, -s.highlightInset, 0), s.highlight);
@@ -193,8 +270,19 @@ void PopupMenu::drawRect(QPainter &painter, const QRectF &)
             painter.drawText(
                 QRectF(row.left() + s.checkInset, row.top(), s.textInset - s.checkInset, row.height()),
                 Qt::AlignVCenter, QString(QChar(0x2713)));
-        painter.drawText(
-            row.adjusted(s.textInset, 0, -s.rightInset, 0), Qt::AlignVCenter | Qt::AlignLeft, item.title);
+        qreal textLeft = s.textInset;
+        if (!item.image.isNull()) {
+            const QSizeF size = item.image.size();
+            // An image-only item centres its image; otherwise the image leads the title.
+            const qreal x
+                = item.title.isEmpty() ? row.center().x() - size.width() / 2 : row.left() + s.textInset;
+            item.image.drawInRect(painter, QRectF(QPointF(x, row.center().y() - size.height() / 2), size),
+                i == m_highlighted ? s.highlightedText : s.text, item.enabled ? 1 : 0.4);
+            textLeft += size.width() + s.imageSpacing;
+        }
+        if (!item.title.isEmpty())
+            painter.drawText(
+                row.adjusted(textLeft, 0, -s.rightInset, 0), Qt::AlignVCenter | Qt::AlignLeft, item.title);
     }
     painter.restore();
 }

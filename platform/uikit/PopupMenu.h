@@ -1,10 +1,15 @@
 #pragma once
-// A command popup menu: a column of items (title, enabled, checked, separator) shown at a point or
-// beside a rectangle in a window, over a clear modal cover. Choosing an item closes the menu and
-// then runs the item's action; a tap outside closes it without a choice. Delayed calls wait while
-// it is open. Placement uses PopoverPlacement (below the anchor when there is room). A window
-// that closes closes the menu without a choice and without the did-close handler.
+// A command popup menu: a column of items (title and/or image, enabled, checked, separator) shown
+// at a point or beside a rectangle in a window, over a clear modal cover. Choosing an item closes
+// the menu and then runs the item's action; a tap outside closes it without a choice. Delayed
+// calls wait while it is open. Placement uses PopoverPlacement (below the anchor when there is
+// room; direction Up = 1 puts it below, Down = 2 above). A window that closes closes the menu
+// without a choice and without the did-close handler.
+// At most one menu is shown at a time (showing another closes the first without a choice); it is
+// reachable from anywhere (shownMenu, dismissShownMenu), and the tag and time of the last menu
+// that went away are kept for callers that treat a click right after a dismissal specially.
 // Thread contract: main thread only.
+#include "platform/uikit/Image.h"
 #include "platform/uikit/PopoverPlacement.h"
 #include "platform/uikit/PopupMenuStyle.h"
 #include "platform/uikit/View.h"
@@ -24,13 +29,30 @@ class PopupMenu : public View
 public:
     struct Item
     {
+        Item(QString title = {}, std::function<void()> action = {}, bool enabled = true, bool checked = false,
+            bool separator = false)
+            : title(std::move(title))
+            , action(std::move(action))
+            , enabled(enabled)
+            , checked(checked)
+            , separator(separator)
+        {
+        }
+
         QString title;
         std::function<void()> action;
         bool enabled = true;
         bool checked = false;
         bool separator = false; // a dividing line; title and action are ignored
+        Image image; // drawn before the title, or centred in the row of an image-only item
 
         static Item separatorItem() { return { {}, {}, false, false, true }; }
+        static Item imageItem(const Image &image, std::function<void()> action)
+        {
+            Item item({}, std::move(action));
+            item.image = image;
+            return item;
+        }
     };
 
     static constexpr qreal kRowHeight = 32;
@@ -53,6 +75,23 @@ public:
     bool isMenuVisible() const { return m_overlay != nullptr; }
     // Closes the menu, then runs the item's action when it is an enabled command (-1: none).
     void closeWithItemIndex(int index);
+    // Closes the menu without a choice; animated, it fades out after the cover is gone.
+    void dismissAnimated(bool animated);
+
+    // Who the menu belongs to, for lastDismissedMenuTag; compared, never dereferenced.
+    const void *menuTag() const { return m_menuTag; }
+    void setMenuTag(const void *tag) { m_menuTag = tag; }
+
+    // The menu on screen now, or null.
+    static std::shared_ptr<PopupMenu> shownMenu();
+    // Its frame in its window's coordinates; empty when no menu is shown.
+    static QRectF shownMenuFrame();
+    // Closes the shown menu, if any, without a choice.
+    static void dismissShownMenu(bool animated);
+    // The tag of the menu that went away last, and when (animation clock seconds; -infinity
+    // before any menu went away).
+    static const void *lastDismissedMenuTag();
+    static double lastDismissalTime();
     void setDidCloseHandler(std::function<void(int index)> handler) { m_didClose = std::move(handler); }
 
     // The item under a point in the menu's coordinates, or -1.
@@ -67,8 +106,10 @@ public:
 
 private:
     qreal itemTop(int index) const;
-    // Closes the cover and leaves the window; answers a reference that keeps the menu alive.
-    std::shared_ptr<View> takeDown();
+    qreal itemHeight(const Item &item) const;
+    // Closes the cover and leaves the window (faded out when animated); notes the dismissal;
+    // answers a reference that keeps the menu alive.
+    std::shared_ptr<View> takeDown(bool animated = false);
     void setHighlightedIndex(int index);
     void applyLayerStyle(const PopupMenuStyle &style);
 
@@ -77,6 +118,7 @@ private:
     std::function<void(int)> m_didClose;
     int m_highlighted = -1;
     std::optional<PopupMenuStyle> m_style;
+    const void *m_menuTag = nullptr;
 };
 
 } // namespace ui

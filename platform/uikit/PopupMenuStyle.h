@@ -28,6 +28,9 @@ struct PopupMenuStyle
     qreal rightInset = 16;
     qreal checkInset = 8;
     qreal highlightInset = 4; // the highlight stops short of the menu's sides
+    qreal imageSpacing = 6; // between an item's image and its title
+    qreal imagePadding = 4; // above and below an image taller than a row
+    double fadeDuration = 0.2; // an animated dismissal, seconds on the animation clock
 
     static PopupMenuStyle fromPalette(const Palette &palette)
     {
