@@ -5,6 +5,10 @@
 // scrolled by the same steps. Counters: upper-plane paints and the renders of its views among them, backing
 // image bytes and their budget, and the peak RSS of the process. The program runs itself once more at device
 // scale 2 (QT_SCALE_FACTOR), so both scales are measured with the platform's own scaling.
+// A second pair: 10,000 rows of cells with 30 subviews each in a table that does not reuse cells
+// (every row scrolled in is a new cell), 40 pt a frame, against a QListView of the same texts;
+// time per frame and per new row, backing bytes against their budget, and the ratio to the list
+// printed at the end (the goal: within 2x).
 #include "platform/uikit/BackingImageBudget.h"
 #include "platform/uikit/HostWidget.h"
 #include "platform/uikit/Label.h"
@@ -20,6 +24,8 @@
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/resource.h>
 
@@ -54,6 +60,47 @@ public:
         if (!cell)
             cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, "row");
         cell->textLabel()->setText(rowText(p.row));
+        return cell;
+    }
+};
+
+constexpr int kNoReuseRows = 10000;
+constexpr int kNoReuseRowHeight = 44;
+constexpr int kNoReuseStep = 40;
+constexpr int kSubviews = 30; // per cell: 6 labels and 24 marker views
+
+// Per-frame wall time of the last run of each side of the no-reuse pair, for the ratio.
+double g_noReuseTableMs = 0;
+double g_noReuseListMs = 0;
+
+QString noReuseText(int row, int part)
+{
+    return part == 0 ? rowText(row) : QString("%1.%2").arg(row + 1).arg(part);
+}
+
+// A new cell per request, as a source that keeps no cells does.
+class HeavyRows : public ui::TableViewDataSource
+{
+public:
+    int made = 0;
+    int numberOfRowsInSection(ui::TableView *, int) override { return kNoReuseRows; }
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView *, const ui::IndexPath &p) override
+    {
+        ++made;
+        auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, "heavy");
+        ui::View *content = cell->contentView();
+        for (int i = 0; i < kSubviews; ++i) {
+            const QRectF frame(8 + (i % 15) * 70, i < 15 ? 4 : 24, 64, 16);
+            if (i % 5 == 0) {
+                auto label = std::make_shared<ui::Label>(frame);
+                label->setText(noReuseText(p.row, i / 5));
+                content->addSubview(label);
+            } else {
+                auto marker = std::make_shared<ui::View>(frame.adjusted(0, 4, -40, -4));
+                marker->setBackgroundColor(QColor::fromHsv((p.row * 7 + i * 11) % 360, 60, 230));
+                content->addSubview(marker);
+            }
+        }
         return cell;
     }
 };
@@ -150,6 +197,93 @@ void BM_ListViewScroll(benchmark::State &state)
 }
 BENCHMARK(BM_ListViewScroll)->ArgNames({ "pt_per_frame" })->Arg(13)->Arg(660)->Unit(benchmark::kMillisecond);
 
+void BM_HostTableNoReuse(benchmark::State &state)
+{
+    HeavyRows rows;
+    ui::HostWidget host;
+    host.resize(kWindow);
+    host.show();
+    auto table = std::make_shared<ui::TableView>(host.window()->bounds());
+    table->setRowHeight(kNoReuseRowHeight);
+    table->setReusesCells(false);
+    table->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    table->setDataSource(&rows);
+    host.window()->addSubview(table);
+    table->reloadData();
+    host.syncNow();
+    flush(host);
+    const qreal maxOffset = qreal(kNoReuseRows) * kNoReuseRowHeight - kWindow.height();
+    qreal offset = 0;
+    const int madeBefore = rows.made;
+    qint64 peakBacking = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        offset = offset + kNoReuseStep > maxOffset ? 0 : offset + kNoReuseStep;
+        table->setContentOffset(QPointF(0, offset));
+        host.syncNow();
+        flush(host);
+        peakBacking = std::max(peakBacking, ui::BackingImageBudget::shared().bytes());
+    }
+    const double ms
+        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const int newRows = rows.made - madeBefore;
+    g_noReuseTableMs = ms / double(state.iterations());
+    const qint64 budget = ui::BackingImageBudget::shared().budget();
+    state.counters["scale"] = host.devicePixelRatioF();
+    state.counters["ms_per_frame"] = g_noReuseTableMs;
+    state.counters["us_per_new_row"] = newRows > 0 ? ms * 1000 / newRows : 0;
+    state.counters["new_rows_per_frame"] = double(newRows) / double(state.iterations());
+    state.counters["backing_MB"] = double(peakBacking) / (1 << 20);
+    state.counters["budget_MB"] = double(budget) / (1 << 20);
+    state.counters["within_budget"] = peakBacking <= budget ? 1 : 0;
+    state.counters["peak_rss_MB"] = peakRssMb();
+    table->setDataSource(nullptr);
+}
+BENCHMARK(BM_HostTableNoReuse)->Unit(benchmark::kMillisecond);
+
+void BM_ListViewNoReuseTexts(benchmark::State &state)
+{
+    QStandardItemModel model;
+    for (int i = 0; i < kNoReuseRows; ++i) {
+        QStringList parts;
+        for (int part = 0; part < kSubviews / 5; ++part)
+            parts << noReuseText(i, part);
+        auto *item = new QStandardItem(parts.join("  "));
+        item->setSizeHint(QSize(kWindow.width(), kNoReuseRowHeight));
+        model.appendRow(item);
+    }
+    QListView list;
+    list.setUniformItemSizes(true);
+    list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list.setModel(&model);
+    list.resize(kWindow);
+    list.show();
+    flush(list);
+    QScrollBar *bar = list.verticalScrollBar();
+    int offset = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        offset = offset + kNoReuseStep > bar->maximum() ? 0 : offset + kNoReuseStep;
+        bar->setValue(offset);
+        flush(list);
+    }
+    const double ms
+        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    g_noReuseListMs = ms / double(state.iterations());
+    state.counters["scale"] = list.devicePixelRatioF();
+    state.counters["ms_per_frame"] = g_noReuseListMs;
+}
+BENCHMARK(BM_ListViewNoReuseTexts)->Unit(benchmark::kMillisecond);
+
+void printNoReuseRatio()
+{
+    if (g_noReuseTableMs <= 0 || g_noReuseListMs <= 0)
+        return; // one side was filtered out
+    const double ratio = g_noReuseTableMs / g_noReuseListMs;
+    std::printf("no-reuse table vs QListView, per frame: %.3f ms / %.3f ms = %.2fx (goal: within 2x) %s\n",
+        g_noReuseTableMs, g_noReuseListMs, ratio, ratio <= 2 ? "ok" : "OVER");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -162,6 +296,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    printNoReuseRatio();
     if (second)
         return 0;
     // The same cases at device scale 2, in a fresh process (the scale is fixed at start-up).
