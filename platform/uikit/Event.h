@@ -15,6 +15,10 @@ class Event
 {
 public:
     enum class Type { Touches, Scroll, RightClick };
+    // Where a wheel event stands in a touch pad gesture: None for a notched wheel (or a device
+    // that reports no phases), Began/Changed/Ended while fingers are on the pad, Momentum for the
+    // system's coasting after they left it.
+    enum class ScrollPhase { None, Began, Changed, Ended, Momentum };
 
     explicit Event(Type type, double timestamp = 0)
         : m_type(type)
@@ -42,6 +46,8 @@ public:
     // True for a continuous device (touch pad) rather than a notched wheel.
     bool hasPreciseDelta() const { return m_precise; }
     void setHasPreciseDelta(bool p) { m_precise = p; }
+    ScrollPhase scrollPhase() const { return m_phase; }
+    void setScrollPhase(ScrollPhase phase) { m_phase = phase; }
 
 private:
     Type m_type;
@@ -51,6 +57,7 @@ private:
     QPointF m_location;
     QPointF m_delta;
     bool m_precise = false;
+    ScrollPhase m_phase = ScrollPhase::None;
 };
 
 } // namespace ui

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QSaveFile>
@@ -284,6 +285,9 @@ bool HostWidget::event(QEvent *event)
             return true;
         }
     }
+    if (event->type() == QEvent::NativeGesture
+        && nativeGestureEvent(static_cast<QNativeGestureEvent *>(event)))
+        return true;
     return QWidget::event(event);
 }
 
@@ -348,9 +352,54 @@ void HostWidget::wheelEvent(QWheelEvent *event)
     const bool precise = !event->pixelDelta().isNull();
     const QPointF delta = precise ? QPointF(event->pixelDelta())
                                   : QPointF(event->angleDelta()) / 120.0 * kWheelPointsPerNotch;
+    Event::ScrollPhase phase = Event::ScrollPhase::None;
+    switch (event->phase()) {
+    case Qt::ScrollBegin:
+        phase = Event::ScrollPhase::Began;
+        break;
+    case Qt::ScrollUpdate:
+        phase = Event::ScrollPhase::Changed;
+        break;
+    case Qt::ScrollEnd:
+        phase = Event::ScrollPhase::Ended;
+        break;
+    case Qt::ScrollMomentum:
+        phase = Event::ScrollPhase::Momentum;
+        break;
+    case Qt::NoScrollPhase:
+        break;
+    }
     const bool used = m_window->sendScrollWheel(
-        event->position(), delta, precise, inputTime(), KeyCommand::flagsFromQt(event->modifiers()));
+        event->position(), delta, precise, inputTime(), KeyCommand::flagsFromQt(event->modifiers()), phase);
     event->setAccepted(used);
+}
+
+bool HostWidget::nativeGestureEvent(QNativeGestureEvent *event)
+{
+    // Touch pad pinch: the value of each zoom step is the change of scale since the last one.
+    switch (event->gestureType()) {
+    case Qt::BeginNativeGesture:
+        m_pinchScale = 1;
+        m_pinching = m_window->sendPinch(Window::PinchPhase::Began, event->position(), 1, inputTime());
+        return true;
+    case Qt::ZoomNativeGesture:
+        if (!m_pinching) {
+            // Some platforms send no begin: the first zoom step starts the pinch.
+            m_pinchScale = 1;
+            m_pinching = m_window->sendPinch(Window::PinchPhase::Began, event->position(), 1, inputTime());
+        }
+        m_pinchScale *= 1 + event->value();
+        if (m_pinching)
+            m_window->sendPinch(Window::PinchPhase::Changed, event->position(), m_pinchScale, inputTime());
+        return true;
+    case Qt::EndNativeGesture:
+        if (m_pinching)
+            m_window->sendPinch(Window::PinchPhase::Ended, event->position(), m_pinchScale, inputTime());
+        m_pinching = false;
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool HostWidget::handleKey(QKeyEvent *event, bool press)

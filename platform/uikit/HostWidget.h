@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QMimeData>
+#include <QNativeGestureEvent>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -90,6 +91,7 @@ private:
     void restoreFrame();
     void placeNativeWidgets();
     bool handleKey(QKeyEvent *event, bool press);
+    bool nativeGestureEvent(QNativeGestureEvent *event);
 
     std::shared_ptr<Window> m_window;
     UpperPlaneWidget *m_upper = nullptr;
@@ -101,6 +103,8 @@ private:
     bool m_syncScheduled = false;
     int m_mouseTouch = 0;
     int m_penTouch = 0;
+    bool m_pinching = false; // a touch pad pinch drives the synthetic pinch
+    qreal m_pinchScale = 1;
 };
 
 } // namespace ui

@@ -40,6 +40,11 @@ void PanGestureRecognizer::setTranslation(const QPointF &translation, const View
     m_samples.clear();
 }
 
+QPointF PanGestureRecognizer::startPointInView(const View *view) const
+{
+    return view ? view->convertPointFrom(m_start, nullptr) : m_start;
+}
+
 QPointF PanGestureRecognizer::velocityInView(const View *view) const
 {
     if (m_samples.size() < 2)
@@ -63,6 +68,7 @@ void PanGestureRecognizer::touchesBegan(const TouchSet &touches, Event &event)
 {
     if (numberOfTouches() == touches.size() && state() == State::Possible) {
         m_origin = windowCentroid();
+        m_start = m_origin;
     } else {
         m_origin += windowCentroid() - m_last;
     }

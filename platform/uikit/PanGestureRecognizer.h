@@ -27,6 +27,9 @@ public:
     QPointF translationInView(const View *view) const;
     void setTranslation(const QPointF &translation, const View *view);
     QPointF velocityInView(const View *view) const;
+    // Where the first finger of the gesture went down, in a view's coordinates (null: the
+    // window's); unlike translation, setTranslation does not move it.
+    QPointF startPointInView(const View *view) const;
 
 protected:
     bool isDiscrete() const override { return false; }
@@ -48,6 +51,7 @@ private:
     int m_minTouches = 1;
     int m_maxTouches = INT_MAX;
     QPointF m_origin; // window point that translation is measured from
+    QPointF m_start; // window point where the gesture's first touches went down
     QPointF m_last; // centroid at the previous event, to absorb jumps when fingers join
     QList<Sample> m_samples;
 };

@@ -37,6 +37,10 @@ void PinchGestureRecognizer::touchesBegan(const TouchSet &, Event &event)
 
 void PinchGestureRecognizer::touchesMoved(const TouchSet &touches, Event &event)
 {
+    if (numberOfTouches() < 2 && state() == State::Possible) {
+        setState(State::Failed);
+        return;
+    }
     if (numberOfTouches() != 2 || m_startSpread <= 0)
         return;
     const qreal d = spread();

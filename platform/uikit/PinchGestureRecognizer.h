@@ -1,7 +1,9 @@
 #pragma once
 // Continuous: two fingers; begins when their distance changed by more than kHysteresis points.
 // scale is the current distance over the distance when they went down (or as set); velocity in
-// scale per second.
+// scale per second. A single pointer that moves (a mouse drag) fails it at once, and it sees each
+// touch before the other recognizers of the sequence, so by the time they ask whether the pinch
+// failed, it has. Touch pad pinches and Command-wheel zooms drive it too (SyntheticPinch).
 // Thread contract: main thread only.
 #include "platform/uikit/GestureRecognizer.h"
 
@@ -17,6 +19,7 @@ public:
     qreal scale() const { return m_scale; }
     void setScale(qreal scale);
     qreal velocity() const { return m_velocity; }
+    bool seesTouchesFirst() const override { return true; }
 
 protected:
     bool isDiscrete() const override { return false; }

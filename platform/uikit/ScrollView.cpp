@@ -1,25 +1,72 @@
 #include "platform/uikit/ScrollView.h"
 
 #include "platform/uikit/AnimationClock.h"
+#include "platform/uikit/ContentTouchDelay.h"
 #include "platform/uikit/Event.h"
+#include "platform/uikit/GestureRecognizerDelegate.h"
 #include "platform/uikit/KeyCommand.h"
 #include "platform/uikit/PanGestureRecognizer.h"
 #include "platform/uikit/PinchGestureRecognizer.h"
+#include "platform/uikit/ScrollIndicators.h"
 #include "platform/uikit/ScrollViewDelegate.h"
+#include "platform/uikit/WheelBurst.h"
 
 #include <cmath>
 
 namespace ui {
 
+namespace {
+double smoothstep(double t)
+{
+    return t * t * (3 - 2 * t);
+}
+} // namespace
+
+// The scroll view decides for its own recognizers: a pan begins only along an axis this view can
+// move when another scroll view encloses it, and not over content that already has the touch
+// when content touches may not be cancelled; a pinch only when there is something to zoom.
+class ScrollView::RecognizerDelegate : public GestureRecognizerDelegate
+{
+public:
+    explicit RecognizerDelegate(ScrollView *owner)
+        : m_owner(owner)
+    {
+    }
+    bool gestureRecognizerShouldBegin(GestureRecognizer *recognizer) override
+    {
+        if (recognizer == m_owner->m_pan.get())
+            return m_owner->panShouldBegin();
+        if (recognizer == m_owner->m_pinch.get())
+            return m_owner->zoomingView() && m_owner->m_maximumZoomScale > m_owner->m_minimumZoomScale;
+        return true;
+    }
+
+private:
+    ScrollView *m_owner;
+};
+
 ScrollView::ScrollView(const QRectF &frame)
     : View(frame)
 {
     setClipsToBounds(true);
+    m_recognizerDelegate = std::make_unique<RecognizerDelegate>(this);
     m_pan = std::make_shared<PanGestureRecognizer>([this](GestureRecognizer &) { handlePan(); });
     m_pan->setMaximumNumberOfTouches(1);
+    m_pan->setDelegate(m_recognizerDelegate.get());
     m_pinch = std::make_shared<PinchGestureRecognizer>([this](GestureRecognizer &) { handlePinch(); });
+    m_pinch->setDelegate(m_recognizerDelegate.get());
+    m_touchDelay = std::make_shared<ContentTouchDelay>(
+        kContentTouchDelay, [this] { return m_delaysContentTouches && m_scrollEnabled; },
+        [this] {
+            // A touch catches a running deceleration, as a finger stops a sliding sheet.
+            if (m_decelerating)
+                stopDeceleration();
+        });
     addGestureRecognizer(m_pan);
     addGestureRecognizer(m_pinch);
+    addGestureRecognizer(m_touchDelay);
+    m_wheelBurst = std::make_unique<WheelBurst>([this](bool momentum) { wheelBurstEnded(momentum); });
+    m_indicators = std::make_unique<ScrollIndicators>(this);
 }
 
 void ScrollView::setDelegate(ScrollViewDelegate *delegate)
@@ -31,6 +78,11 @@ void ScrollView::setDelegate(ScrollViewDelegate *delegate)
 ScrollView::~ScrollView()
 {
     stopAnimation();
+    stopZoomAnimation();
+    if (m_decelerationTick)
+        AnimationClock::shared().unsubscribe(m_decelerationTick);
+    m_pan->setDelegate(nullptr);
+    m_pinch->setDelegate(nullptr);
 }
 
 void ScrollView::setContentSize(const QSizeF &size)
@@ -68,12 +120,42 @@ QPointF ScrollView::clampedOffset(const QPointF &offset) const
     return { qBound(lo.x(), offset.x(), hi.x()), qBound(lo.y(), offset.y(), hi.y()) };
 }
 
+bool ScrollView::canScrollHorizontally() const
+{
+    return maximumContentOffset().x() > minimumContentOffset().x();
+}
+
+bool ScrollView::canScrollVertically() const
+{
+    return maximumContentOffset().y() > minimumContentOffset().y();
+}
+
+bool ScrollView::bouncesHorizontally() const
+{
+    return m_bounces && (canScrollHorizontally() || m_alwaysBounceHorizontal);
+}
+
+bool ScrollView::bouncesVertically() const
+{
+    return m_bounces && (canScrollVertically() || m_alwaysBounceVertical);
+}
+
 void ScrollView::setContentOffset(const QPointF &offset)
 {
     if (offset == contentOffset())
         return;
     setBounds(QRectF(offset, bounds().size()));
+    didScroll();
+}
+
+void ScrollView::didScroll()
+{
     contentOffsetDidChange();
+    // The indicators show for the user's scrolling, not for the offset code sets.
+    if (m_dragging || m_decelerating || m_zooming || m_zoomBouncing || m_animationTick)
+        m_indicators->scrolled();
+    else
+        m_indicators->update();
     if (delegate())
         delegate()->scrollViewDidScroll(this);
 }
@@ -81,6 +163,8 @@ void ScrollView::setContentOffset(const QPointF &offset)
 void ScrollView::setContentOffset(const QPointF &offset, bool animated)
 {
     stopAnimation();
+    if (m_decelerating)
+        stopDeceleration();
     if (!animated || !View::areAnimationsEnabled()) {
         setContentOffset(offset);
         return;
@@ -95,8 +179,7 @@ void ScrollView::animateOffset(const QPointF &to)
     m_animationStart = AnimationClock::shared().now();
     m_animationTick = AnimationClock::shared().subscribe([this](double now) {
         const double t = qBound(0.0, (now - m_animationStart) / kScrollAnimationDuration, 1.0);
-        const double eased = t * t * (3 - 2 * t);
-        setContentOffset(m_animationFrom + (m_animationTo - m_animationFrom) * eased);
+        setContentOffset(m_animationFrom + (m_animationTo - m_animationFrom) * smoothstep(t));
         if (t >= 1) {
             stopAnimation();
             if (delegate())
@@ -134,11 +217,79 @@ void ScrollView::setScrollEnabled(bool enabled)
     m_pan->setEnabled(enabled);
 }
 
+void ScrollView::setShowsVerticalScrollIndicator(bool on)
+{
+    if (on == m_showsVertical)
+        return;
+    m_showsVertical = on;
+    m_indicators->update();
+}
+
+void ScrollView::setShowsHorizontalScrollIndicator(bool on)
+{
+    if (on == m_showsHorizontal)
+        return;
+    m_showsHorizontal = on;
+    m_indicators->update();
+}
+
+void ScrollView::flashScrollIndicators()
+{
+    m_indicators->scrolled();
+}
+
 void ScrollView::boundsSizeChanged(const QSizeF &)
 {
     const QPointF clamped = clampedOffset(contentOffset());
     if (clamped != contentOffset())
         setContentOffset(clamped);
+}
+
+void ScrollView::layoutSubviews()
+{
+    m_indicators->update();
+}
+
+// ---- Deceleration -------------------------------------------------------------------------------
+
+void ScrollView::startDeceleration(const QPointF &velocity, const std::optional<QPointF> &target)
+{
+    m_decelerating = true;
+    m_deceleration.start(contentOffset(), velocity, m_decelerationRate, bouncesHorizontally(),
+        bouncesVertically(), target, AnimationClock::shared().now());
+    if (!m_decelerationTick)
+        m_decelerationTick
+            = AnimationClock::shared().subscribe([this](double now) { decelerationTick(now); });
+}
+
+void ScrollView::decelerationTick(double now)
+{
+    const QPointF offset = m_deceleration.advanceTo(now, { minimumContentOffset(), maximumContentOffset() });
+    setContentOffset(offset);
+    if (m_deceleration.isFinished())
+        finishDeceleration();
+}
+
+void ScrollView::finishDeceleration()
+{
+    if (m_decelerationTick) {
+        AnimationClock::shared().unsubscribe(m_decelerationTick);
+        m_decelerationTick = 0;
+    }
+    const bool was = m_decelerating;
+    m_decelerating = false;
+    m_wheelCoasting = false;
+    if (was && delegate())
+        delegate()->scrollViewDidEndDecelerating(this);
+}
+
+void ScrollView::stopDeceleration()
+{
+    if (!m_decelerating)
+        return;
+    // Wherever the motion stands, but never left outside the limits by a bounce cut short.
+    setContentOffset(clampedOffset(contentOffset()));
+    finishDeceleration();
 }
 
 // ---- Zoom ---------------------------------------------------------------------------------------
@@ -148,14 +299,12 @@ View *ScrollView::zoomingView() const
     return delegate() ? delegate()->viewForZoomingInScrollView(const_cast<ScrollView *>(this)) : nullptr;
 }
 
-void ScrollView::applyZoom(qreal scale, const QPointF &anchor)
+void ScrollView::applyZoom(qreal s1, const QPointF &anchor)
 {
     View *zv = zoomingView();
-    if (!zv)
+    if (!zv || s1 <= 0)
         return;
-    const qreal s0 = m_zoomScale;
-    const qreal s1 = qBound(m_minimumZoomScale, scale, m_maximumZoomScale);
-    if (qFuzzyCompare(s0, s1))
+    if (qFuzzyCompare(m_zoomScale, s1))
         return;
     // The content point under the anchor, in the zooming view's own coordinates, and where the
     // anchor sits on screen (relative to the visible area).
@@ -175,9 +324,19 @@ void ScrollView::applyZoom(qreal scale, const QPointF &anchor)
         delegate()->scrollViewDidZoom(this);
 }
 
+qreal ScrollView::elasticZoom(qreal scale) const
+{
+    // Past a limit the zoom moves half as far, counted in doublings, as the fingers ask.
+    if (scale > m_maximumZoomScale)
+        return m_maximumZoomScale * std::sqrt(scale / m_maximumZoomScale);
+    if (scale < m_minimumZoomScale && scale > 0)
+        return m_minimumZoomScale * std::sqrt(scale / m_minimumZoomScale);
+    return scale;
+}
+
 void ScrollView::zoomAboutPoint(qreal scale, const QPointF &point)
 {
-    applyZoom(scale, point);
+    applyZoom(qBound(m_minimumZoomScale, scale, m_maximumZoomScale), point);
 }
 
 void ScrollView::setZoomScale(qreal scale)
@@ -185,11 +344,46 @@ void ScrollView::setZoomScale(qreal scale)
     setZoomScale(scale, false);
 }
 
-void ScrollView::setZoomScale(qreal scale, bool)
+void ScrollView::setZoomScale(qreal scale, bool animated)
 {
-    // Zoom about the middle of the visible area.
-    const QRectF b = bounds();
-    applyZoom(scale, b.center());
+    stopZoomAnimation();
+    const qreal target = qBound(m_minimumZoomScale, scale, m_maximumZoomScale);
+    if (!animated || !View::areAnimationsEnabled() || !zoomingView()) {
+        // Zoom about the middle of the visible area.
+        applyZoom(target, bounds().center());
+        return;
+    }
+    animateZoom(target, bounds().center(), false);
+}
+
+void ScrollView::animateZoom(qreal to, const QPointF &anchor, bool bounce)
+{
+    stopZoomAnimation();
+    m_zoomFrom = m_zoomScale;
+    m_zoomTo = to;
+    m_zoomAnchor = anchor - contentOffset(); // kept where it is on screen
+    m_zoomStart = AnimationClock::shared().now();
+    m_zoomBouncing = bounce;
+    m_zoomTick = AnimationClock::shared().subscribe([this](double now) {
+        const double t = qBound(0.0, (now - m_zoomStart) / kZoomAnimationDuration, 1.0);
+        applyZoom(m_zoomFrom + (m_zoomTo - m_zoomFrom) * smoothstep(t), contentOffset() + m_zoomAnchor);
+        if (t < 1)
+            return;
+        stopZoomAnimation();
+        m_zoomBouncing = false;
+        View *zv = zoomingView();
+        if (delegate() && zv)
+            delegate()->scrollViewDidEndZooming(this, zv, m_zoomScale);
+    });
+}
+
+void ScrollView::stopZoomAnimation()
+{
+    if (!m_zoomTick)
+        return;
+    AnimationClock::shared().unsubscribe(m_zoomTick);
+    m_zoomTick = 0;
+    m_zoomBouncing = false;
 }
 
 void ScrollView::zoomToRect(const QRectF &rect, bool animated)
@@ -206,34 +400,145 @@ void ScrollView::zoomToRect(const QRectF &rect, bool animated)
     setContentOffset(clampedOffset(offset), animated);
 }
 
-// ---- Input --------------------------------------------------------------------------------------
+// ---- Drag ---------------------------------------------------------------------------------------
+
+bool ScrollView::panShouldBegin()
+{
+    if (!m_canCancelContentTouches && m_touchDelay->contentHasTouches())
+        return false;
+    bool nested = false;
+    for (View *v = superview(); v && !nested; v = v->superview())
+        if (auto *outer = dynamic_cast<ScrollView *>(v); outer && outer->isScrollEnabled())
+            nested = true;
+    if (!nested)
+        return true;
+    // Inside another scroll view: only a drag along an axis this view moves on is ours.
+    const QPointF t = m_pan->translationInView(superview());
+    const bool horizontal = std::abs(t.x()) > std::abs(t.y());
+    return horizontal ? (canScrollHorizontally() || (m_bounces && m_alwaysBounceHorizontal))
+                      : (canScrollVertically() || (m_bounces && m_alwaysBounceVertical));
+}
+
+QPointF ScrollView::rubberBanded(const QPointF &offset) const
+{
+    const QPointF lo = minimumContentOffset(), hi = maximumContentOffset();
+    auto axis = [](qreal v, qreal min, qreal max, bool movable, bool bounces) {
+        if (!movable)
+            return min;
+        if (!bounces)
+            return qBound(min, v, max);
+        if (v < min)
+            return min + (v - min) / 2;
+        if (v > max)
+            return max + (v - max) / 2;
+        return v;
+    };
+    return { axis(offset.x(), lo.x(), hi.x(), canScrollHorizontally() || bouncesHorizontally(),
+                 bouncesHorizontally()),
+        axis(offset.y(), lo.y(), hi.y(), canScrollVertically() || bouncesVertically(), bouncesVertically()) };
+}
 
 void ScrollView::handlePan()
 {
+    const View *frameOfReference = superview() ? superview() : this;
     switch (m_pan->state()) {
-    case GestureRecognizer::State::Began:
+    case GestureRecognizer::State::Began: {
         stopAnimation();
+        if (m_decelerating)
+            stopDeceleration();
         m_dragging = true;
         m_dragStartOffset = contentOffset();
+        m_lockAxis = 0;
+        if (m_directionalLock) {
+            const QPointF t = m_pan->translationInView(frameOfReference);
+            const qreal angle = qRadiansToDegrees(std::atan2(std::abs(t.y()), std::abs(t.x())));
+            if (angle <= kDirectionalLockAngle + 1e-6)
+                m_lockAxis = 1;
+            else if (angle >= 90 - kDirectionalLockAngle - 1e-6)
+                m_lockAxis = 2;
+        }
         if (delegate())
             delegate()->scrollViewWillBeginDragging(this);
         [[fallthrough]];
+    }
     case GestureRecognizer::State::Changed: {
-        // The translation is measured in window points; the content follows the finger.
-        const QPointF t = m_pan->translationInView(superview() ? superview() : this);
-        setContentOffset(clampedOffset(m_dragStartOffset - t));
+        // The translation is measured in the superview's points; the content follows the finger.
+        QPointF t = m_pan->translationInView(frameOfReference);
+        if (m_lockAxis == 1)
+            t.setY(0);
+        else if (m_lockAxis == 2)
+            t.setX(0);
+        setContentOffset(rubberBanded(m_dragStartOffset - t));
         break;
     }
     case GestureRecognizer::State::Ended:
+        endDrag(-m_pan->velocityInView(frameOfReference));
+        break;
     case GestureRecognizer::State::Cancelled:
-        m_dragging = false;
-        if (delegate())
-            delegate()->scrollViewDidEndDragging(this, false);
+        endDrag({});
         break;
     default:
         break;
     }
 }
+
+QPointF ScrollView::pageTarget(const QPointF &from, const QPointF &start, const QPointF &velocity) const
+{
+    const QSizeF page = bounds().size();
+    auto axis = [](qreal pos, qreal startPos, qreal v, qreal size) {
+        if (size <= 0)
+            return pos;
+        const qreal startPage = std::round(startPos / size);
+        qreal p;
+        if (v > kPagingVelocityThreshold)
+            p = std::ceil(pos / size - 1e-6);
+        else if (v < -kPagingVelocityThreshold)
+            p = std::floor(pos / size + 1e-6);
+        else
+            p = std::round(pos / size);
+        return qBound(startPage - 1, p, startPage + 1) * size;
+    };
+    return clampedOffset({ axis(from.x(), start.x(), velocity.x(), page.width()),
+        axis(from.y(), start.y(), velocity.y(), page.height()) });
+}
+
+void ScrollView::endDrag(const QPointF &fingerVelocity)
+{
+    QPointF v = fingerVelocity;
+    if (m_lockAxis == 1 || !(canScrollHorizontally() || bouncesHorizontally()))
+        v.setX(0);
+    if (m_lockAxis == 2 || !(canScrollVertically() || bouncesVertically()))
+        v.setY(0);
+    const QPointF offset = contentOffset();
+    std::optional<QPointF> springTarget;
+    QPointF target;
+    if (m_pagingEnabled) {
+        target = pageTarget(offset, m_dragStartOffset, v);
+        springTarget = target;
+    } else {
+        target = clampedOffset({ ScrollDeceleration::projectedEnd(offset.x(), v.x(), m_decelerationRate),
+            ScrollDeceleration::projectedEnd(offset.y(), v.y(), m_decelerationRate) });
+    }
+    if (delegate()) {
+        const QPointF proposed = target;
+        delegate()->scrollViewWillEndDragging(this, v, &target);
+        if (target != proposed)
+            springTarget = clampedOffset(target);
+    }
+    const bool fast = std::hypot(v.x(), v.y()) >= kMinimumDecelerationVelocity;
+    const bool outside = clampedOffset(offset) != offset;
+    const bool willDecelerate = springTarget ? *springTarget != offset : (fast || outside);
+    m_dragging = false;
+    if (delegate())
+        delegate()->scrollViewDidEndDragging(this, willDecelerate);
+    if (!willDecelerate)
+        return;
+    if (delegate())
+        delegate()->scrollViewWillBeginDecelerating(this);
+    startDeceleration(fast ? v : QPointF(), springTarget);
+}
+
+// ---- Pinch --------------------------------------------------------------------------------------
 
 void ScrollView::handlePinch()
 {
@@ -242,48 +547,99 @@ void ScrollView::handlePinch()
         return;
     switch (m_pinch->state()) {
     case GestureRecognizer::State::Began:
+        stopZoomAnimation();
         m_zooming = true;
         m_pinchStartScale = m_zoomScale;
         if (delegate())
             delegate()->scrollViewWillBeginZooming(this, zv);
         [[fallthrough]];
-    case GestureRecognizer::State::Changed:
-        applyZoom(m_pinchStartScale * m_pinch->scale(), m_pinch->locationInView(this));
+    case GestureRecognizer::State::Changed: {
+        const qreal wanted = m_pinchStartScale * m_pinch->scale();
+        applyZoom(
+            m_bouncesZoom ? elasticZoom(wanted) : qBound(m_minimumZoomScale, wanted, m_maximumZoomScale),
+            m_pinch->locationInView(this));
         break;
+    }
     case GestureRecognizer::State::Ended:
-    case GestureRecognizer::State::Cancelled:
+    case GestureRecognizer::State::Cancelled: {
         m_zooming = false;
+        const qreal limited = qBound(m_minimumZoomScale, m_zoomScale, m_maximumZoomScale);
+        if (!qFuzzyCompare(limited, m_zoomScale)) {
+            // Past a limit: spring back about the fingers; the delegate hears the end after it.
+            animateZoom(limited, m_pinch->locationInView(this), true);
+            break;
+        }
         if (delegate())
             delegate()->scrollViewDidEndZooming(this, zv, m_zoomScale);
         break;
+    }
     default:
         break;
     }
 }
 
+// ---- Wheel --------------------------------------------------------------------------------------
+
 bool ScrollView::scrollWheel(Event &event)
 {
-    if (event.modifierFlags() & KeyModifierCommand) {
-        View *zv = zoomingView();
-        if (zv && m_maximumZoomScale > m_minimumZoomScale) {
-            const qreal factor = std::exp(event.scrollDelta().y() / kWheelZoomDivisor);
-            if (delegate() && !m_zooming)
-                delegate()->scrollViewWillBeginZooming(this, zv);
-            applyZoom(m_zoomScale * factor, event.locationInView(this));
-            if (delegate())
-                delegate()->scrollViewDidEndZooming(this, zv, m_zoomScale);
+    // Command-wheel is a zoom: the window turns it into a pinch when nothing on the chain uses it.
+    if ((event.modifierFlags() & KeyModifierCommand) || !m_scrollEnabled)
+        return View::scrollWheel(event);
+    if (event.scrollPhase() == Event::ScrollPhase::Momentum) {
+        if (m_wheelBurst->isActive()) {
+            m_wheelBurst->feed(event.timestamp(), event.scrollDelta(), event.scrollPhase());
             return true;
         }
+        if (m_wheelCoasting)
+            return true; // our own deceleration stands in for the system's coasting
         return View::scrollWheel(event);
     }
-    if (!m_scrollEnabled)
-        return View::scrollWheel(event);
     const QPointF target = clampedOffset(contentOffset() - event.scrollDelta());
-    if (target == contentOffset())
+    if (target == contentOffset() && !m_wheelBurst->isActive())
         return View::scrollWheel(event); // nothing to scroll here: let an outer scroller have it
-    stopAnimation();
+    m_wheelCoasting = false;
+    if (m_wheelBurst->feed(event.timestamp(), event.scrollDelta(), event.scrollPhase())
+        == WheelBurst::Kind::Began) {
+        stopAnimation();
+        if (m_decelerating)
+            stopDeceleration();
+        m_dragging = true;
+        m_dragStartOffset = contentOffset();
+        if (delegate())
+            delegate()->scrollViewWillBeginDragging(this);
+    }
     setContentOffset(target);
     return true;
+}
+
+void ScrollView::wheelBurstEnded(bool momentum)
+{
+    m_dragging = false;
+    const QPointF offset = contentOffset();
+    if (momentum) {
+        QPointF v = -m_wheelBurst->velocity();
+        if (!canScrollHorizontally())
+            v.setX(0);
+        if (!canScrollVertically())
+            v.setY(0);
+        if (delegate())
+            delegate()->scrollViewDidEndDragging(this, true);
+        if (delegate())
+            delegate()->scrollViewWillBeginDecelerating(this);
+        m_wheelCoasting = true;
+        startDeceleration(v,
+            m_pagingEnabled ? std::optional<QPointF>(pageTarget(offset, m_dragStartOffset, v))
+                            : std::nullopt);
+        m_wheelCoasting = m_decelerating;
+        return;
+    }
+    if (delegate())
+        delegate()->scrollViewDidEndDragging(this, false);
+    if (!m_pagingEnabled)
+        return;
+    const QPointF page = pageTarget(offset, m_dragStartOffset, {});
+    if (page != offset)
+        setContentOffset(page, true);
 }
 
 } // namespace ui

@@ -2,6 +2,7 @@
 // What a scroll view tells its delegate. Not owned, and held weakly: every delegate carries a
 // lifetime token that dies with it, so a scroll view never calls a delegate that is gone, even
 // when nobody unhooked it.
+#include <QPointF>
 #include <QtGlobal>
 #include <memory>
 
@@ -24,6 +25,12 @@ public:
     virtual void scrollViewDidScroll(ScrollView *scrollView) { }
     virtual void scrollViewDidZoom(ScrollView *scrollView) { }
     virtual void scrollViewWillBeginDragging(ScrollView *scrollView) { }
+    // The finger lifted with `velocity` (content points per second); the scroll view will come to
+    // rest at *targetContentOffset, which the delegate may move (the offset then springs there).
+    virtual void scrollViewWillEndDragging(
+        ScrollView *scrollView, const QPointF &velocity, QPointF *targetContentOffset)
+    {
+    }
     virtual void scrollViewDidEndDragging(ScrollView *scrollView, bool willDecelerate) { }
     virtual void scrollViewWillBeginDecelerating(ScrollView *scrollView) { }
     virtual void scrollViewDidEndDecelerating(ScrollView *scrollView) { }

@@ -32,6 +32,13 @@ public:
     // Asked after each delivery: true when the view must stop receiving this sequence
     // (recognized with cancelsTouchesInView).
     virtual bool blocksTouchesInView() const = 0;
+    // Asked before each delivery to the view: true while the view must not hear of the sequence
+    // yet. The window holds the view's touches back and hands them over once nothing delays them
+    // any more (releaseHeldTouches), or drops them when an interceptor blocks first.
+    virtual bool delaysTouchesInView() const { return false; }
+    // Interceptors that answer true see each touch before the others of the sequence (a pinch
+    // must fail on a single pointer before its rivals ask whether it failed).
+    virtual bool seesTouchesFirst() const { return false; }
     // Called after the last touch of the sequence ended or was cancelled.
     virtual void sequenceEnded() { }
 

@@ -6,6 +6,7 @@
 #include "platform/uikit/Event.h"
 #include "platform/uikit/HostWidget.h"
 #include "platform/uikit/NativeWidgetView.h"
+#include "platform/uikit/SyntheticPinch.h"
 #include "platform/uikit/TouchInterceptor.h"
 #include "platform/uikit/ViewController.h"
 
@@ -28,6 +29,7 @@ struct Window::Sequence
     // Interceptors whose view left the window mid-sequence: told already, kept alive to the end.
     QList<std::shared_ptr<TouchInterceptor>> retired;
     bool viewBegan = false;
+    bool viewHeld = false; // an interceptor delays the view's touches; it has not heard of them yet
     bool viewBlocked = false;
     bool finished = false; // ended or cancelled delivery started; later deliveries are dropped
 };
@@ -36,6 +38,7 @@ Window::Window(const QRectF &frame)
     : View(frame)
 {
     m_window = this;
+    m_syntheticPinch = std::make_unique<SyntheticPinch>(this);
     updateBudgetShare();
 }
 
@@ -53,6 +56,7 @@ Window::~Window()
     // are already gone (the window often dies last of its stage).
     m_tearingDown = true;
     dismissPresentations();
+    m_syntheticPinch.reset();
     Application::shared().windowDestroyed(this);
     m_firstResponder = nullptr;
     // Detach the tree while this object is still whole: subviews look at their window on the way.
@@ -160,6 +164,8 @@ int Window::beginTouch(
             }
         }
     }
+    std::stable_partition(seq->interceptors.begin(), seq->interceptors.end(),
+        [](const auto &r) { return r->seesTouchesFirst(); });
     QList<TouchInterceptor *> participants;
     for (const auto &r : seq->interceptors)
         participants.append(r.get());
@@ -319,18 +325,41 @@ void Window::deliver(int id, Touch::Phase phase, double time, KeyModifierFlags f
     ViewPtr view = seq->view.lock();
     if (!view)
         touch->setView(nullptr);
+    if (view && !seq->viewBlocked && !seq->viewBegan && seq->viewHeld && phase == Touch::Phase::Ended) {
+        // The touch ends while held: the view hears it began after all, then how it ended.
+        seq->viewBegan = true;
+        touch->setPhase(Touch::Phase::Began);
+        view->touchesBegan(set, event);
+        touch->setPhase(phase);
+    }
     if (view && !seq->viewBlocked) {
         const bool block = std::any_of(seq->interceptors.begin(), seq->interceptors.end(),
             [](const auto &r) { return r->blocksTouchesInView(); });
+        const bool delay = phase != Touch::Phase::Ended && phase != Touch::Phase::Cancelled
+            && std::any_of(seq->interceptors.begin(), seq->interceptors.end(),
+                [](const auto &r) { return r->delaysTouchesInView(); });
         if (block) {
+            // Touches held back and never handed over are dropped: the view never heard of them.
             seq->viewBlocked = true;
             if (seq->viewBegan)
                 view->touchesCancelled(set, event);
+        } else if (!seq->viewBegan) {
+            if (delay) {
+                seq->viewHeld = true;
+            } else if (phase != Touch::Phase::Cancelled) {
+                // First delivery to the view, possibly of touches held until now.
+                seq->viewBegan = true;
+                touch->setPhase(Touch::Phase::Began);
+                view->touchesBegan(set, event);
+                touch->setPhase(phase);
+                if (phase == Touch::Phase::Moved || phase == Touch::Phase::Stationary)
+                    view->touchesMoved(set, event);
+                else if (phase == Touch::Phase::Ended)
+                    view->touchesEnded(set, event);
+            }
         } else {
             switch (phase) {
             case Touch::Phase::Began:
-                seq->viewBegan = true;
-                view->touchesBegan(set, event);
                 break;
             case Touch::Phase::Moved:
             case Touch::Phase::Stationary:
@@ -354,10 +383,43 @@ void Window::deliver(int id, Touch::Phase phase, double time, KeyModifierFlags f
     }
 }
 
+void Window::releaseHeldTouches(double time)
+{
+    std::vector<int> ids;
+    for (const auto &[id, seq] : m_sequences)
+        ids.push_back(id);
+    for (int id : ids) {
+        auto it = m_sequences.find(id);
+        if (it == m_sequences.end())
+            continue;
+        std::shared_ptr<Sequence> seq = it->second;
+        if (seq->finished || seq->viewBegan || seq->viewBlocked || !seq->viewHeld)
+            continue;
+        const auto &rs = seq->interceptors;
+        if (std::any_of(rs.begin(), rs.end(), [](const auto &r) { return r->delaysTouchesInView(); })
+            || std::any_of(rs.begin(), rs.end(), [](const auto &r) { return r->blocksTouchesInView(); }))
+            continue;
+        ViewPtr view = seq->view.lock();
+        if (!view)
+            continue;
+        std::shared_ptr<Touch> touch = m_touches.at(id);
+        Event event(Event::Type::Touches, time);
+        QList<Touch *> all;
+        for (const auto &[tid, t] : m_touches)
+            all.append(t.get());
+        event.setAllTouches(all);
+        seq->viewBegan = true;
+        const Touch::Phase phase = touch->phase();
+        touch->setPhase(Touch::Phase::Began);
+        view->touchesBegan({ touch.get() }, event);
+        touch->setPhase(phase);
+    }
+}
+
 // ---- Wheel, right click, keys ------------------------------------------------------------------
 
-bool Window::sendScrollWheel(
-    const QPointF &windowPoint, const QPointF &delta, bool precise, double time, KeyModifierFlags flags)
+bool Window::sendScrollWheel(const QPointF &windowPoint, const QPointF &delta, bool precise, double time,
+    KeyModifierFlags flags, Event::ScrollPhase phase)
 {
     noteInput(time);
     View *hit = hitView(windowPoint);
@@ -368,7 +430,27 @@ bool Window::sendScrollWheel(
     event.setScrollDelta(delta);
     event.setHasPreciseDelta(precise);
     event.setModifierFlags(flags);
-    return hit->scrollWheel(event);
+    event.setScrollPhase(phase);
+    if (hit->scrollWheel(event))
+        return true;
+    // After the views had their say: a Command-wheel zoom that none of them made is a pinch.
+    return (flags & KeyModifierCommand) && m_syntheticPinch->wheel(windowPoint, delta, time, phase);
+}
+
+bool Window::sendPinch(PinchPhase phase, const QPointF &windowPoint, qreal scale, double time)
+{
+    noteInput(time);
+    switch (phase) {
+    case PinchPhase::Began:
+        return m_syntheticPinch->begin(windowPoint, time);
+    case PinchPhase::Changed:
+        m_syntheticPinch->change(scale, time);
+        return m_syntheticPinch->isActive();
+    case PinchPhase::Ended:
+        m_syntheticPinch->end(time);
+        return true;
+    }
+    return false;
 }
 
 bool Window::sendRightClick(const QPointF &windowPoint, double time, KeyModifierFlags flags)

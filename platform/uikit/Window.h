@@ -4,6 +4,7 @@
 // damage for the host widget. Everything is callable without a host widget, which is how tests
 // script touches and keys.
 // Thread contract: main thread only.
+#include "platform/uikit/Event.h"
 #include "platform/uikit/Touch.h"
 #include "platform/uikit/View.h"
 
@@ -18,6 +19,7 @@ namespace ui {
 
 class HostWidget;
 class NativeWidgetView;
+class SyntheticPinch;
 class ViewController;
 using ViewControllerPtr = std::shared_ptr<ViewController>;
 
@@ -59,11 +61,21 @@ public:
     // to Possible; recognizers of views still in the window keep the sequence to its end, so a
     // scroll view's drag goes on when the row under the finger is recycled.
     void cancelTouchesInView(const View *root, double time);
+    // Hands the touched views the touches an interceptor held back (delaysTouchesInView) once
+    // none holds them any more; interceptors call it when their delay runs out.
+    void releaseHeldTouches(double time);
 
     // ---- Other input ---------------------------------------------------------------------
     // Delivers a wheel turn to the view under the point and up its chain; true when consumed.
+    // A Command-wheel turn that no view consumes drives the pinch recognizers under the point
+    // (SyntheticPinch): a burst of them is one pinch.
     bool sendScrollWheel(const QPointF &windowPoint, const QPointF &delta, bool precise, double time,
-        KeyModifierFlags flags = 0);
+        KeyModifierFlags flags = 0, Event::ScrollPhase phase = Event::ScrollPhase::None);
+    // A touch pad pinch: Began at a window point, Changed with the scale since it began, Ended.
+    // Drives the pinch recognizers under the point with two synthetic touches. Began answers
+    // whether any recognizer takes part.
+    enum class PinchPhase { Began, Changed, Ended };
+    bool sendPinch(PinchPhase phase, const QPointF &windowPoint, qreal scale, double time);
     bool sendRightClick(const QPointF &windowPoint, double time, KeyModifierFlags flags = 0);
     // Key press: the space-bar monitor first, then the key commands of the responder chain from
     // the first responder (from the root controller when there is none). True when handled.
@@ -139,6 +151,7 @@ private:
     std::map<int, std::shared_ptr<Touch>> m_touches;
     std::map<int, std::shared_ptr<Sequence>> m_sequences;
     SpaceBarMonitor m_spaceMonitor;
+    std::unique_ptr<SyntheticPinch> m_syntheticPinch;
     QRegion m_damage;
     QRegion m_upperDamage;
     QList<NativeWidgetView *> m_nativeViews;

@@ -250,6 +250,7 @@ TEST(GestureRecognizer, ScrollViewPanFollowsTheDragWithinContent)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         Stage s;
+        s.scroll->setBounces(false); // a pull past the start stays at it, not springing back later
         s.run(drag(c.to));
         EXPECT_NEAR(s.scroll->contentOffset().x(), c.offset.x(), 0.01);
         EXPECT_NEAR(s.scroll->contentOffset().y(), c.offset.y(), 0.01);
