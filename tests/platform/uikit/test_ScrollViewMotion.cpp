@@ -4,6 +4,9 @@
 
 #include "platform/uikit/KeyCommand.h"
 #include "platform/uikit/PanGestureRecognizer.h"
+#include "platform/uikit/ViewRenderer.h"
+
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -253,4 +256,23 @@ TEST(ScrollViewMotion, IndicatorsShowWhileScrollingAndFadeAfterHalfASecond)
     EXPECT_LT(knob->alpha(), 1);
     s.advance(0.2);
     EXPECT_TRUE(s.scroll->subviews().isEmpty());
+}
+
+TEST(ScrollViewMotion, IndicatorIsDrawnAboveTheContent)
+{
+    Stage s(QSizeF(500, 4000));
+    auto content = std::make_shared<View>(QRectF(0, 0, 500, 4000));
+    content->setBackgroundColor(Qt::white);
+    s.scroll->addSubview(content);
+    s.wheel(kFinger, { 0, -40 }, 1);
+    const View *knob = s.scroll->subviews().back().get();
+    ASSERT_NE(knob, content.get()) << "the knob stays in front of the content";
+    QImage img(500, 400, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    ViewRenderer().render(*s.window, p, QRectF(0, 0, 500, 400));
+    p.end();
+    const QPointF mid = s.scroll->convertPointTo(knob->frame().center(), nullptr);
+    EXPECT_LT(qGray(img.pixel(mid.toPoint())), 200) << "knob painted over the white content";
+    EXPECT_EQ(qGray(img.pixel(mid.toPoint() - QPoint(20, 0))), 255) << "content beside it untouched";
 }

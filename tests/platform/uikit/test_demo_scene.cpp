@@ -1,7 +1,8 @@
-// A demo scene on a real X display: labels, buttons, a scroll view with a zoomed image, a table and
-// a popover over a native text field, shown in a host window and grabbed from the screen, so the
-// native widget and the upper plane appear exactly as a user sees them. The picture is written to
-// the test's temporary folder (and to $VL_DEMO_PNG when set) and checked at a few places.
+// A demo scene on a real X display: labels, buttons, a scroll view with a zoomed image, a table, a
+// pager holding a vertical list, and a popover over a native text field, shown in a host window and
+// grabbed from the screen, so the native widget and the upper plane appear exactly as a user sees
+// them. The picture is written to the test's temporary folder (and to $VL_DEMO_PNG when set) and
+// checked at a few places.
 // Runs under Xvfb (label xvfb); on any other platform it skips.
 #include "platform/uikit/Button.h"
 #include "platform/uikit/HostWidget.h"
@@ -35,6 +36,8 @@ namespace {
 const QColor kRed(220, 40, 40), kGreen(40, 170, 60), kBlue(40, 80, 220), kYellow(240, 200, 30);
 const QColor kPopoverFill(255, 236, 170);
 const QColor kButtonFill(30, 110, 200);
+const QColor kStripes[]
+    = { QColor(250, 130, 30), QColor(150, 60, 190), QColor(20, 160, 160), QColor(120, 120, 40) };
 
 // Four 100-point quadrants: at zoom 2 each covers 200 points of the scroll view.
 QImage quadrantImage()
@@ -162,6 +165,27 @@ TEST(DemoScene, RendersOnTheDisplayAsItShould)
     window->addSubview(table);
     table->reloadData();
 
+    // A pager of three pages whose first page is a vertical list of stripes, scrolled to its second.
+    const QRectF pagerFrame(20, 405, 300, 60);
+    auto pager = std::make_shared<ScrollView>(pagerFrame);
+    pager->setPagingEnabled(true);
+    pager->setContentSize(QSizeF(900, 60));
+    auto list = std::make_shared<ScrollView>(QRectF(0, 0, 300, 60));
+    list->setContentSize(QSizeF(300, 240));
+    for (int i = 0; i < 4; ++i) {
+        auto stripe = std::make_shared<View>(QRectF(0, i * 60, 300, 60));
+        stripe->setBackgroundColor(kStripes[i]);
+        list->addSubview(stripe);
+    }
+    list->setContentOffset(QPointF(0, 60));
+    pager->addSubview(list);
+    for (int i = 1; i < 3; ++i) {
+        auto page = std::make_shared<View>(QRectF(i * 300, 0, 300, 60));
+        page->setBackgroundColor(kStripes[(i + 1) % 4]);
+        pager->addSubview(page);
+    }
+    window->addSubview(pager);
+
     const QRectF fieldFrame(20, 470, 760, 60);
     auto field = std::make_shared<NativeWidgetView>(fieldFrame);
     auto *edit = new QLineEdit;
@@ -218,6 +242,8 @@ TEST(DemoScene, RendersOnTheDisplayAsItShould)
         { "zoomed image: green starts at 200 points, not 100", sx + QPoint(250, 100), kGreen },
         { "zoomed image: blue below 200 points", sx + QPoint(100, 250), kBlue },
         { "button background", QPoint(565, 52), kButtonFill },
+        { "pager: its first page's list shows its second stripe", pagerFrame.center().toPoint(),
+            kStripes[1] },
         { "popover bubble over the native field", covered.bottomRight().toPoint() - QPoint(20, 6),
             kPopoverFill },
         { "native field outside the popover shows its own base", QPoint(60, 520), Qt::white },
