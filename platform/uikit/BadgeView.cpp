@@ -3,6 +3,7 @@
 #include "platform/uikit/Font.h"
 
 #include <QFontMetricsF>
+#include <QLinearGradient>
 #include <QPainter>
 #include <cmath>
 
@@ -10,7 +11,7 @@ namespace ui {
 
 BadgeView::BadgeView(const QRectF &frame)
     : View(frame)
-    , m_font(Font::boldSystemFont(12))
+    , m_font(Font::boldSystemFont(BadgeViewStyle().fontSize))
 {
     setOpaque(false);
     setBackgroundColor(Qt::transparent);
@@ -32,16 +33,15 @@ void BadgeView::setHidesWhenZero(bool on)
     refresh();
 }
 
-void BadgeView::setBadgeColor(const QColor &color)
+void BadgeView::setStyle(const BadgeViewStyle &style)
 {
-    m_badgeColor = color;
-    setNeedsDisplay();
+    m_style = style;
+    refresh();
 }
 
-void BadgeView::setTextColor(const QColor &color)
+QFont BadgeView::scaledFont() const
 {
-    m_textColor = color;
-    setNeedsDisplay();
+    return Font::withSize(m_font, m_style.fontSize * m_style.scale);
 }
 
 void BadgeView::setFont(const QFont &font)
@@ -52,9 +52,11 @@ void BadgeView::setFont(const QFont &font)
 
 QSizeF BadgeView::sizeThatFits(const QSizeF &) const
 {
-    const QFontMetricsF fm(m_font);
-    const qreal h = std::ceil(fm.height() + 2 * kVerticalPadding);
-    const qreal w = std::ceil(fm.horizontalAdvance(m_text) + 2 * kHorizontalPadding);
+    const QFontMetricsF fm(scaledFont());
+    const qreal k = m_style.scale;
+    const qreal frame = m_style.framed ? 2 * m_style.frameWidth * k : 0;
+    const qreal h = std::ceil(fm.height() + 2 * kVerticalPadding * k + frame);
+    const qreal w = std::ceil(fm.horizontalAdvance(m_text) + 2 * kHorizontalPadding * k + frame);
     return { qMax(w, h), h };
 }
 
@@ -98,10 +100,27 @@ void BadgeView::drawRect(QPainter &painter, const QRectF &)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_badgeColor);
-    painter.drawRoundedRect(b, b.height() / 2, b.height() / 2);
-    painter.setPen(m_textColor);
-    painter.setFont(m_font);
+    // The frame is the outer pill; the inset fill lies inside it by the frame's width.
+    QRectF fill = b;
+    if (m_style.framed) {
+        painter.setBrush(m_style.frame);
+        painter.drawRoundedRect(b, b.height() / 2, b.height() / 2);
+        const qreal w = m_style.frameWidth * m_style.scale;
+        fill = b.adjusted(w, w, -w, -w);
+    }
+    painter.setBrush(m_style.inset);
+    painter.drawRoundedRect(fill, fill.height() / 2, fill.height() / 2);
+    if (m_style.shining) {
+        QLinearGradient shine(fill.topLeft(), QPointF(fill.left(), fill.center().y()));
+        shine.setColorAt(0, m_style.shine);
+        QColor clear = m_style.shine;
+        clear.setAlpha(0);
+        shine.setColorAt(1, clear);
+        painter.setBrush(shine);
+        painter.drawRoundedRect(fill, fill.height() / 2, fill.height() / 2);
+    }
+    painter.setPen(m_style.text);
+    painter.setFont(scaledFont());
     painter.drawText(b, Qt::AlignCenter, m_text);
     painter.restore();
 }

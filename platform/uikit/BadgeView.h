@@ -1,8 +1,9 @@
 #pragma once
 // A small pill with a count or a short text, usually at a corner of a button or cell. It sizes
 // itself to its text (never narrower than tall) and hides itself when the text is empty (or "0"
-// with hidesWhenZero).
+// with hidesWhenZero). Its look comes from its style: fill, frame, shine and scale.
 // Thread contract: main thread only.
+#include "platform/uikit/BadgeViewStyle.h"
 #include "platform/uikit/View.h"
 
 #include <QFont>
@@ -24,10 +25,9 @@ public:
     void setValue(int value) { setText(QString::number(value)); }
     bool hidesWhenZero() const { return m_hidesWhenZero; }
     void setHidesWhenZero(bool on);
-    QColor badgeColor() const { return m_badgeColor; }
-    void setBadgeColor(const QColor &color);
-    QColor textColor() const { return m_textColor; }
-    void setTextColor(const QColor &color);
+    const BadgeViewStyle &style() const { return m_style; }
+    void setStyle(const BadgeViewStyle &style);
+    // The family and weight of the text; its size comes from the style (times its scale).
     const QFont &font() const { return m_font; }
     void setFont(const QFont &font);
 
@@ -39,11 +39,11 @@ public:
 
 private:
     void refresh();
+    QFont scaledFont() const;
 
     QString m_text;
     bool m_hidesWhenZero = true;
-    QColor m_badgeColor { 0xff, 0x3b, 0x30 };
-    QColor m_textColor { Qt::white };
+    BadgeViewStyle m_style;
     QFont m_font;
 };
 

@@ -199,6 +199,13 @@ void HostWidget::placeNativeWidgets()
             w->hide();
             continue;
         }
+        if (nv->showsStandIn()) {
+            // Scaled, rotated or faded: the tree paints its picture while the widget hides.
+            if (w->isVisible())
+                nv->takeStandIn();
+            w->hide();
+            continue;
+        }
         const QRect r = nv->widgetWindowRect().toAlignedRect();
         if (w->geometry() != r)
             w->setGeometry(r);

@@ -1,6 +1,11 @@
 #include "platform/uikit/ImageView.h"
 
+#include "platform/uikit/AnimationClock.h"
+
+#include <QBuffer>
+#include <QMovie>
 #include <QPainter>
+#include <cmath>
 
 namespace ui {
 
@@ -43,9 +48,132 @@ void ImageView::setHighlighted(bool highlighted)
     setNeedsDisplay();
 }
 
+ImageView::~ImageView()
+{
+    if (m_tick)
+        AnimationClock::shared().unsubscribe(m_tick);
+}
+
 const Image &ImageView::shownImage() const
 {
+    if (m_currentFrame >= 0 && m_currentFrame < m_frames.size())
+        return m_frames[m_currentFrame];
     return m_highlighted && !m_highlightedImage.isNull() ? m_highlightedImage : m_image;
+}
+
+void ImageView::setAnimationImages(const QList<Image> &images)
+{
+    const bool playing = isAnimating();
+    stopAnimating();
+    m_frames = images;
+    m_frameDelays.clear();
+    if (playing)
+        startAnimating();
+}
+
+double ImageView::animationDuration() const
+{
+    if (!m_frameDelays.isEmpty()) {
+        double sum = 0;
+        for (double d : m_frameDelays)
+            sum += d;
+        return sum;
+    }
+    return m_duration > 0 ? m_duration : m_frames.size() / 30.0;
+}
+
+bool ImageView::setAnimatedImageData(const QByteArray &gif)
+{
+    QByteArray bytes = gif;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QMovie movie(&buffer);
+    if (!movie.isValid())
+        return false;
+    QList<Image> frames;
+    QList<double> delays;
+    // Frames are read in order: a GIF frame may only be complete on top of the one before it.
+    for (int i = 0; movie.jumpToNextFrame(); ++i) {
+        frames.append(Image(movie.currentImage()));
+        // Browsers treat a zero delay as 0.1 s; so do we, so such a GIF cannot spin the clock.
+        const int ms = movie.nextFrameDelay();
+        delays.append(ms > 0 ? ms / 1000.0 : 0.1);
+        if (movie.frameCount() > 0 && i + 1 >= movie.frameCount())
+            break;
+    }
+    if (frames.isEmpty())
+        return false;
+    const bool playing = isAnimating();
+    stopAnimating();
+    m_frames = frames;
+    m_frameDelays = delays;
+    // QMovie: -1 loops forever, 0 plays once, n plays n + 1 times.
+    const int loops = movie.loopCount();
+    m_repeatCount = loops < 0 ? 0 : loops + 1;
+    setImage(frames.first());
+    if (playing)
+        startAnimating();
+    return true;
+}
+
+QList<double> ImageView::frameEnds() const
+{
+    QList<double> ends;
+    double t = 0;
+    const double share = m_frames.isEmpty() ? 0 : animationDuration() / m_frames.size();
+    for (int i = 0; i < m_frames.size(); ++i) {
+        t += m_frameDelays.isEmpty() ? share : m_frameDelays.value(i);
+        ends.append(t);
+    }
+    return ends;
+}
+
+void ImageView::startAnimating()
+{
+    if (isAnimating() || m_frames.isEmpty() || animationDuration() <= 0)
+        return;
+    m_startTime = AnimationClock::shared().now();
+    m_tick = AnimationClock::shared().subscribe([this](double now) { showFrameAt(now); });
+    showFrameAt(m_startTime);
+}
+
+void ImageView::stopAnimating()
+{
+    if (!m_tick)
+        return;
+    AnimationClock::shared().unsubscribe(m_tick);
+    m_tick = 0;
+    m_currentFrame = -1;
+    setNeedsDisplay();
+}
+
+void ImageView::showFrameAt(double now)
+{
+    const double run = animationDuration();
+    const double elapsed = std::max(0.0, now - m_startTime);
+    if (m_repeatCount > 0 && elapsed >= run * m_repeatCount) {
+        stopAnimating();
+        return;
+    }
+    const double within = std::fmod(elapsed, run);
+    const QList<double> ends = frameEnds();
+    int frame = int(ends.size()) - 1;
+    for (int i = 0; i < ends.size(); ++i) {
+        if (within < ends[i] - 1e-9) {
+            frame = i;
+            break;
+        }
+    }
+    if (frame == m_currentFrame)
+        return;
+    m_currentFrame = frame;
+    setNeedsDisplay();
+}
+
+bool ImageView::drawLayerInContext(QPainter &painter)
+{
+    drawRect(painter, bounds());
+    return true;
 }
 
 QSizeF ImageView::sizeThatFits(const QSizeF &) const

@@ -1,6 +1,8 @@
 #include "platform/uikit/Layer.h"
 
+#include "platform/uikit/LayerAnimator.h"
 #include "platform/uikit/View.h"
+#include "platform/uikit/ViewAnimator.h"
 
 namespace ui {
 
@@ -8,6 +10,7 @@ Layer::Layer() = default;
 
 Layer::~Layer()
 {
+    LayerAnimator::shared().forgetLayer(this);
     for (const LayerPtr &l : m_sublayers)
         l->m_superlayer = nullptr;
 }
@@ -114,11 +117,36 @@ VL_LAYER_SETTER(CornerRadius, m_cornerRadius, qreal)
 VL_LAYER_SETTER(BorderWidth, m_borderWidth, qreal)
 VL_LAYER_SETTER(BorderColor, m_borderColor, const QColor &)
 VL_LAYER_SETTER(ShadowColor, m_shadowColor, const QColor &)
-VL_LAYER_SETTER(ShadowOpacity, m_shadowOpacity, qreal)
-VL_LAYER_SETTER(ShadowOffset, m_shadowOffset, const QSizeF &)
 VL_LAYER_SETTER(ShadowRadius, m_shadowRadius, qreal)
 VL_LAYER_SETTER(ShadowPath, m_shadowPath, const QPainterPath &)
 #undef VL_LAYER_SETTER
+
+// A view's shadow opacity and offset animate inside view animation blocks, as its alpha does.
+void Layer::setShadowOpacity(qreal o)
+{
+    if (o == m_shadowOpacity)
+        return;
+    const QVariant from
+        = m_view ? ViewAnimator::presentationValue(*this, Property::ShadowOpacity) : QVariant();
+    invalidate();
+    m_shadowOpacity = o;
+    invalidate();
+    if (m_view)
+        ViewAnimator::shared().propertyChanged(*m_view, Property::ShadowOpacity, from, o);
+}
+
+void Layer::setShadowOffset(const QSizeF &o)
+{
+    if (o == m_shadowOffset)
+        return;
+    const QVariant from
+        = m_view ? ViewAnimator::presentationValue(*this, Property::ShadowOffset) : QVariant();
+    invalidate();
+    m_shadowOffset = o;
+    invalidate();
+    if (m_view)
+        ViewAnimator::shared().propertyChanged(*m_view, Property::ShadowOffset, from, o);
+}
 
 void Layer::setHidden(bool h)
 {
@@ -192,6 +220,45 @@ void Layer::setPresentationTransform(const std::optional<QTransform> &t)
     invalidate();
     m_pres.transform = t;
     invalidate();
+}
+
+void Layer::setPresentationShadowOpacity(const std::optional<qreal> &o)
+{
+    invalidate();
+    m_pres.shadowOpacity = o;
+    invalidate();
+}
+
+void Layer::setPresentationShadowOffset(const std::optional<QSizeF> &o)
+{
+    invalidate();
+    m_pres.shadowOffset = o;
+    invalidate();
+}
+
+void Layer::addAnimation(const LayerAnimation &animation, const QString &key)
+{
+    LayerAnimator::shared().add(this, animation, key);
+}
+
+void Layer::removeAnimationForKey(const QString &key)
+{
+    LayerAnimator::shared().remove(this, key);
+}
+
+void Layer::removeAllAnimations()
+{
+    LayerAnimator::shared().removeAll(this);
+}
+
+QStringList Layer::animationKeys() const
+{
+    return LayerAnimator::shared().keys(this);
+}
+
+bool Layer::hasAnimationForKey(const QString &key) const
+{
+    return LayerAnimator::shared().keys(this).contains(key);
 }
 
 } // namespace ui

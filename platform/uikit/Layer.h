@@ -3,13 +3,16 @@
 // point, affine transform, opacity, corner radius, border, shadow, clipping, contents image,
 // z position and sublayers. A view's frame, bounds, center, transform, alpha, hidden and
 // clipsToBounds are this layer's values. Every layer keeps its model values and, while a view
-// animation runs, presentation values that the renderer draws instead.
+// animation or a keyed layer animation runs, presentation values that the renderer draws instead.
 // Thread contract: main thread only.
+#include "platform/uikit/LayerAnimation.h"
+
 #include <QColor>
 #include <QImage>
 #include <QList>
 #include <QPainterPath>
 #include <QRectF>
+#include <QStringList>
 #include <QTransform>
 #include <memory>
 #include <optional>
@@ -26,7 +29,7 @@ class Layer : public std::enable_shared_from_this<Layer>
 {
 public:
     // Properties a view animation can move; each animates independently.
-    enum class Property { Position, Bounds, Opacity, Transform };
+    enum class Property { Position, Bounds, Opacity, Transform, ShadowOpacity, ShadowOffset };
 
     Layer();
     virtual ~Layer();
@@ -92,6 +95,15 @@ public:
     // The view this layer backs, or null for a free-standing layer.
     View *view() const { return m_view; }
 
+    // Keyed animations, run on the animation clock by LayerAnimator. Adding under a key in use
+    // replaces the older animation (its didStop runs with false); removal runs didStop(false) at
+    // once; a layer's animations are dropped the same way when it is destroyed.
+    void addAnimation(const LayerAnimation &animation, const QString &key);
+    void removeAnimationForKey(const QString &key);
+    void removeAllAnimations();
+    QStringList animationKeys() const;
+    bool hasAnimationForKey(const QString &key) const;
+
     // Content drawn by the layer itself (after background, before sublayers), in bounds
     // coordinates. Overridden by shape layers and custom layers.
     virtual void drawInContext(QPainter &painter) { }
@@ -106,10 +118,14 @@ public:
     QRectF presentationBounds() const { return m_pres.bounds.value_or(m_bounds); }
     qreal presentationOpacity() const { return m_pres.opacity.value_or(m_opacity); }
     QTransform presentationTransform() const { return m_pres.transform.value_or(m_transform); }
+    qreal presentationShadowOpacity() const { return m_pres.shadowOpacity.value_or(m_shadowOpacity); }
+    QSizeF presentationShadowOffset() const { return m_pres.shadowOffset.value_or(m_shadowOffset); }
     void setPresentationPosition(const std::optional<QPointF> &p);
     void setPresentationBounds(const std::optional<QRectF> &b);
     void setPresentationOpacity(const std::optional<qreal> &o);
     void setPresentationTransform(const std::optional<QTransform> &t);
+    void setPresentationShadowOpacity(const std::optional<qreal> &o);
+    void setPresentationShadowOffset(const std::optional<QSizeF> &o);
 
 protected:
     // Tells the window that the area of this layer must be painted again.
@@ -148,6 +164,8 @@ private:
         std::optional<QRectF> bounds;
         std::optional<qreal> opacity;
         std::optional<QTransform> transform;
+        std::optional<qreal> shadowOpacity;
+        std::optional<QSizeF> shadowOffset;
     } m_pres;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/uikit/Window.h"
 
+#include <QPainter>
 #include <QRegion>
 
 namespace ui {
@@ -61,6 +62,44 @@ QRegion NativeWidgetView::visibleWindowRegion() const
             visible = visible.intersected(v->transformToWindow(true).mapRect(l.presentationBounds()));
     }
     return QRegion(visible.toAlignedRect());
+}
+
+bool NativeWidgetView::showsStandIn() const
+{
+    if (!m_widget || !window())
+        return false;
+    if (transformToWindow(true).type() > QTransform::TxTranslate)
+        return true;
+    for (const View *v = this; v; v = v->superview())
+        if (v->layer()->presentationOpacity() < 1)
+            return true;
+    return false;
+}
+
+void NativeWidgetView::takeStandIn()
+{
+    if (m_widget)
+        m_standIn = m_widget->grab();
+}
+
+void NativeWidgetView::paintStandIn(QPainter &painter)
+{
+    if (!m_widget)
+        return;
+    if (m_standIn.isNull())
+        takeStandIn();
+    painter.drawPixmap(bounds(), m_standIn, QRectF(m_standIn.rect()));
+}
+
+bool NativeWidgetView::drawLayerInContext(QPainter &painter)
+{
+    View::drawLayerInContext(painter);
+    if (!m_widget)
+        return false;
+    // What the widget shows now, not a picture from before the last change.
+    const QPixmap grab = m_widget->grab();
+    painter.drawPixmap(bounds(), grab, QRectF(grab.rect()));
+    return false;
 }
 
 bool NativeWidgetView::becomeFirstResponder()

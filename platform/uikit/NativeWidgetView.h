@@ -3,9 +3,14 @@
 // the view's window rectangle. The host widget moves and clips the widget after every layout,
 // scroll and animation step; it is hidden while the view is out of a window, hidden, or clipped
 // away entirely. The widget is owned by this view and deleted with it.
+// A native widget can only be moved and clipped: while the view is scaled, rotated or faded on
+// screen (its own or an ancestor's transform or alpha, presentation values), the host hides the
+// widget and the tree paints a picture of it (taken while it was last shown) in its place. Into a
+// PDF the view draws a fresh grab of the widget.
 // Thread contract: main thread only.
 #include "platform/uikit/View.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -29,6 +34,13 @@ public:
     // bounding box.
     QRectF widgetWindowRect() const;
     QRegion visibleWindowRegion() const;
+    // Whether the widget is shown as a picture in the tree instead of as itself (see above).
+    bool showsStandIn() const;
+    // Called by the host while the widget is still shown, before it hides it for a stand-in.
+    void takeStandIn();
+    // Paints the stand-in (a grab when none was taken) over bounds.
+    void paintStandIn(QPainter &painter);
+    bool drawLayerInContext(QPainter &painter) override;
 
     // Focuses the widget for typing when asked to become first responder.
     bool canBecomeFirstResponder() const override { return m_widget != nullptr; }
@@ -43,6 +55,7 @@ protected:
 
 private:
     QPointer<QWidget> m_widget;
+    QPixmap m_standIn;
     Window *m_registeredIn = nullptr;
 };
 

@@ -90,6 +90,12 @@ void ProgressHud::setMode(Mode mode)
     if (mode == m_mode)
         return;
     m_mode = mode;
+    if (m_customView) {
+        if (mode == Mode::CustomView && m_customView->superview() != this)
+            addSubview(m_customView);
+        else if (mode != Mode::CustomView && m_customView->superview() == this)
+            m_customView->removeFromSuperview();
+    }
     updateSpinner();
     setNeedsLayout();
     setNeedsDisplay();
@@ -114,6 +120,41 @@ void ProgressHud::setDetailsLabelText(const QString &text)
     m_details->setText(text);
     setNeedsLayout();
     setNeedsDisplay();
+}
+
+void ProgressHud::setCustomView(const ViewPtr &view)
+{
+    if (m_customView && m_customView->superview() == this)
+        m_customView->removeFromSuperview();
+    m_customView = view;
+    if (m_customView && m_mode == Mode::CustomView)
+        addSubview(m_customView);
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+void ProgressHud::setDimsBackground(bool dims)
+{
+    if (dims == m_dimBackground)
+        return;
+    m_dimBackground = dims;
+    setNeedsDisplay();
+}
+
+QSizeF ProgressHud::indicatorSize() const
+{
+    switch (m_mode) {
+    case Mode::Indeterminate:
+    case Mode::Determinate:
+        return { kIndicatorSize, kIndicatorSize };
+    case Mode::DeterminateHorizontalBar:
+        return { m_style.barWidth, m_style.barHeight };
+    case Mode::CustomView:
+        return m_customView ? m_customView->frame().size() : QSizeF(0, 0);
+    case Mode::Text:
+        break;
+    }
+    return { 0, 0 };
 }
 
 void ProgressHud::setProgress(qreal progress)
@@ -146,20 +187,29 @@ void ProgressHud::hide(bool animated, double delay)
         auto *hud = static_cast<ProgressHud *>(self.get());
         hud->stopSpinner();
         if (!animated) {
-            hud->removeFromSuperview();
+            hud->finishHiding();
             return;
         }
         View::animate(
             0.2, [hud] { hud->setAlpha(0); },
             [weak](bool) {
                 if (auto s = weak.lock())
-                    s->removeFromSuperview();
+                    static_cast<ProgressHud *>(s.get())->finishHiding();
             });
     };
     if (delay > 0)
         fnd::DelayedCalls::perform(static_cast<const void *>(this), "hide", {}, int(delay * 1000), finish);
     else
         finish();
+}
+
+void ProgressHud::finishHiding()
+{
+    // The handler may drop the last other reference to this display: keep it alive until done.
+    ViewPtr keep = sharedFromThis();
+    removeFromSuperview();
+    if (auto handler = std::move(m_wasHidden))
+        handler(*this);
 }
 
 void ProgressHud::updateSpinner()
@@ -189,15 +239,16 @@ QRectF ProgressHud::boxRect() const
     const qreal textWidth = kMaxTextWidth;
     const QSizeF l = m_label->text().isEmpty() ? QSizeF(0, 0) : m_label->sizeThatFits({ textWidth, 0 });
     const QSizeF d = m_details->text().isEmpty() ? QSizeF(0, 0) : m_details->sizeThatFits({ textWidth, 0 });
-    const bool indicator = m_mode != Mode::Text;
-    qreal w = qMax(qMax(l.width(), d.width()), indicator ? kIndicatorSize : 0) + 2 * kPadding;
-    qreal h = (indicator ? kIndicatorSize : 0) + l.height() + d.height() + 2 * kPadding;
+    const QSizeF ind = indicatorSize();
+    const bool indicator = ind.height() > 0;
+    qreal w = qMax(qMax(l.width(), d.width()), ind.width()) + 2 * kPadding;
+    qreal h = ind.height() + l.height() + d.height() + 2 * kPadding;
     if (indicator && l.height() > 0)
         h += kLabelGap;
     if (d.height() > 0)
         h += kLabelGap / 2;
     w = qMax(w, kMinimumBoxSide);
-    h = qMax(h, m_mode == Mode::Text ? 0 : kMinimumBoxSide);
+    h = qMax(h, indicator ? kMinimumBoxSide : 0);
     const QRectF b = bounds();
     return QRectF(std::round(b.center().x() - w / 2), std::round(b.center().y() - h / 2), w, h);
 }
@@ -208,12 +259,15 @@ void ProgressHud::layoutSubviews()
     const qreal textWidth = box.width() - 2 * kPadding;
     const QSizeF l = m_label->text().isEmpty() ? QSizeF(0, 0) : m_label->sizeThatFits({ textWidth, 0 });
     const QSizeF d = m_details->text().isEmpty() ? QSizeF(0, 0) : m_details->sizeThatFits({ textWidth, 0 });
-    const bool indicator = m_mode != Mode::Text;
-    qreal content = (indicator ? kIndicatorSize : 0) + l.height() + d.height();
+    const QSizeF ind = indicatorSize();
+    const bool indicator = ind.height() > 0;
+    qreal content = ind.height() + l.height() + d.height();
     if (indicator && l.height() > 0)
         content += kLabelGap;
-    qreal y = box.center().y() - content / 2
-        + (indicator ? kIndicatorSize + (l.height() > 0 ? kLabelGap : 0) : 0);
+    const qreal top = box.center().y() - content / 2;
+    if (m_mode == Mode::CustomView && m_customView)
+        m_customView->setFrame(QRectF(box.center().x() - ind.width() / 2, top, ind.width(), ind.height()));
+    qreal y = top + (indicator ? ind.height() + (l.height() > 0 ? kLabelGap : 0) : 0);
     m_label->setFrame(QRectF(box.left() + kPadding, y, textWidth, l.height()));
     y += l.height() + (d.height() > 0 ? kLabelGap / 2 : 0);
     m_details->setFrame(QRectF(box.left() + kPadding, y, textWidth, d.height()));
@@ -225,14 +279,31 @@ void ProgressHud::drawRect(QPainter &painter, const QRectF &)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
+    if (m_dimBackground)
+        painter.fillRect(bounds(), m_style.dim);
     painter.setBrush(m_style.box);
     painter.drawRoundedRect(box, m_style.boxCornerRadius, m_style.boxCornerRadius);
-    if (m_mode != Mode::Text) {
+    if (m_mode == Mode::Indeterminate || m_mode == Mode::Determinate
+        || m_mode == Mode::DeterminateHorizontalBar) {
+        const QSizeF size = indicatorSize();
         const qreal labels = (m_label->text().isEmpty() ? 0 : m_label->frame().height() + kLabelGap)
             + m_details->frame().height();
-        const QRectF ind(box.center().x() - kIndicatorSize / 2,
-            box.center().y() - (kIndicatorSize + labels) / 2, kIndicatorSize, kIndicatorSize);
-        if (m_mode == Mode::Indeterminate) {
+        const QRectF ind(box.center().x() - size.width() / 2, box.center().y() - (size.height() + labels) / 2,
+            size.width(), size.height());
+        if (m_mode == Mode::DeterminateHorizontalBar) {
+            // An outlined pill filled from the left, inset by the outline's width.
+            const qreal lw = m_style.barLineWidth;
+            const QRectF outline = ind.adjusted(lw / 2, lw / 2, -lw / 2, -lw / 2);
+            painter.setPen(QPen(m_style.foreground, lw));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(outline, outline.height() / 2, outline.height() / 2);
+            const QRectF inner = ind.adjusted(2 * lw, 2 * lw, -2 * lw, -2 * lw);
+            const QRectF fill(inner.left(), inner.top(), inner.width() * m_progress, inner.height());
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(m_style.foreground);
+            if (fill.width() > 0)
+                painter.drawRoundedRect(fill, fill.height() / 2, fill.height() / 2);
+        } else if (m_mode == Mode::Indeterminate) {
             // Twelve spokes fading behind the leading one.
             const QPointF c = ind.center();
             for (int i = 0; i < 12; ++i) {

@@ -1,12 +1,16 @@
 #pragma once
 // The progress display: a dark rounded box in the middle of a view with a spinner (indeterminate),
-// a progress ring (determinate) or text alone, a message and an optional detail line. While shown
-// it covers its view and takes its touches. The spinner turns on the animation clock.
+// a progress ring (determinate), a progress bar, a custom view or text alone, a message and an
+// optional detail line. While shown it covers its view (or the frame it is given inside it) and
+// takes its touches there, unless user interaction is off: then touches pass through to what lies
+// below. It can dim the ground it covers. The spinner turns on the animation clock. Once hidden and
+// removed it runs its was-hidden handler.
 // Thread contract: main thread only.
 #include "platform/uikit/ProgressHudStyle.h"
 #include "platform/uikit/View.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace ui {
@@ -16,7 +20,7 @@ class Label;
 class ProgressHud : public View
 {
 public:
-    enum class Mode { Indeterminate, Determinate, Text };
+    enum class Mode { Indeterminate, Determinate, DeterminateHorizontalBar, CustomView, Text };
 
     static constexpr qreal kIndicatorSize = 37;
     static constexpr qreal kPadding = 20;
@@ -40,7 +44,15 @@ public:
     void setLabelText(const QString &text);
     QString detailsLabelText() const;
     void setDetailsLabelText(const QString &text);
-    // 0 to 1, for Determinate.
+    // Shown in CustomView mode where the indicator goes, at its frame's size (an empty view of
+    // zero size leaves only the texts).
+    ViewPtr customView() const { return m_customView; }
+    void setCustomView(const ViewPtr &view);
+    bool dimsBackground() const { return m_dimBackground; }
+    void setDimsBackground(bool dims);
+    // Runs once the display has hidden and left its view (after hide's fade and delay).
+    void setWasHiddenHandler(std::function<void(ProgressHud &)> handler) { m_wasHidden = std::move(handler); }
+    // 0 to 1, for Determinate and DeterminateHorizontalBar.
     qreal progress() const { return m_progress; }
     void setProgress(qreal progress);
 
@@ -53,6 +65,8 @@ public:
     void drawRect(QPainter &painter, const QRectF &rect) override;
 
 private:
+    QSizeF indicatorSize() const;
+    void finishHiding();
     void applyLabelStyle();
     void updateSpinner();
     void stopSpinner();
@@ -63,6 +77,9 @@ private:
     std::shared_ptr<Label> m_details;
     ProgressHudStyle m_style;
     int m_spinnerTick = 0;
+    ViewPtr m_customView;
+    bool m_dimBackground = false;
+    std::function<void(ProgressHud &)> m_wasHidden;
     double m_spinnerAngle = 0;
 };
 

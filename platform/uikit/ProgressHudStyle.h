@@ -14,6 +14,10 @@ struct ProgressHudStyle
     qreal spokeInnerRadius = 9;
     qreal spokeOuterRadius = 17;
     qreal ringWidth = 2;
+    qreal barWidth = 120; // the bar mode's bar
+    qreal barHeight = 10;
+    qreal barLineWidth = 2;
+    QColor dim { 0, 0, 0, 0x50 }; // over the whole display when it dims the ground
     qreal labelFontSize = 16;
     qreal detailsFontSize = 12;
 };

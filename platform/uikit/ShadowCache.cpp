@@ -116,13 +116,13 @@ const QImage &ShadowCache::image(const Key &key, const QPainterPath &shape, qrea
 void ShadowCache::paint(QPainter &p, const Layer &layer, const QRectF &bounds, qreal scale)
 {
     QColor color = layer.shadowColor();
-    color.setAlphaF(float(std::clamp<qreal>(layer.shadowOpacity(), 0, 1) * color.alphaF()));
+    color.setAlphaF(float(std::clamp<qreal>(layer.presentationShadowOpacity(), 0, 1) * color.alphaF()));
     if (color.alpha() == 0 || bounds.isEmpty())
         return;
     scale = std::max<qreal>(scale, 0.25);
     // Whole device pixels: the slices' edges and the source's middle pixel fall on the grid.
     const qreal margin = std::ceil(reach(std::max<qreal>(0, layer.shadowRadius())) * scale) / scale;
-    const QPointF offset(layer.shadowOffset().width(), layer.shadowOffset().height());
+    const QPointF offset(layer.presentationShadowOffset().width(), layer.presentationShadowOffset().height());
     p.save();
     // Slices meet on whole device pixels without antialiased edges, so no seam shows between them.
     p.setRenderHint(QPainter::Antialiasing, false);

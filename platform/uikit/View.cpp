@@ -609,7 +609,21 @@ void View::drawBackingImage(QPainter &painter, qreal scale, const QRectF &target
 
 bool View::drawLayerInContext(QPainter &painter)
 {
-    drawBackingImage(painter, painter.device() ? painter.device()->devicePixelRatioF() : 1, bounds());
+    if (!m_drawsContent)
+        return false;
+    const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    if (paintsDirectly(scale)) {
+        // Views that draw straight into the painter (or are too big for an image) do so here
+        // too, limited to what is visible.
+        if (!m_direct && !overridesDrawRect())
+            return false;
+        QRectF area = bounds();
+        if (painter.hasClipping())
+            area = area.intersected(painter.clipBoundingRect());
+        drawRect(painter, area);
+        return true;
+    }
+    drawBackingImage(painter, scale, bounds());
     return false;
 }
 
@@ -672,8 +686,8 @@ QRectF View::visualExtent(bool presentation) const
 {
     const QRectF b = presentation ? m_layer->presentationBounds() : bounds();
     QRectF extent = b;
-    if (m_layer->shadowOpacity() > 0) {
-        const QSizeF o = m_layer->shadowOffset();
+    if (std::max(m_layer->shadowOpacity(), m_layer->presentationShadowOpacity()) > 0) {
+        const QSizeF o = presentation ? m_layer->presentationShadowOffset() : m_layer->shadowOffset();
         const qreal r = m_layer->shadowRadius() * 2;
         extent = extent.united(b.translated(o.width(), o.height()).adjusted(-r, -r, r, r));
     }
@@ -763,6 +777,36 @@ void View::animate(double duration, double delay, ViewAnimationOptions options,
     const std::function<void()> &animations, std::function<void(bool)> completion)
 {
     ViewAnimator::shared().animate(duration, delay, options, animations, std::move(completion));
+}
+
+void View::beginAnimations()
+{
+    ViewAnimator::shared().beginAnimations();
+}
+
+void View::setAnimationDuration(double duration)
+{
+    ViewAnimator::shared().setBlockDuration(duration);
+}
+
+void View::setAnimationDelay(double delay)
+{
+    ViewAnimator::shared().setBlockDelay(delay);
+}
+
+void View::setAnimationCurve(ViewAnimationOptions curve)
+{
+    ViewAnimator::shared().setBlockCurve(curve);
+}
+
+void View::setAnimationDidStopHandler(std::function<void(bool)> handler)
+{
+    ViewAnimator::shared().setBlockCompletion(std::move(handler));
+}
+
+void View::commitAnimations()
+{
+    ViewAnimator::shared().commitAnimations();
 }
 
 void View::performWithoutAnimation(const std::function<void()> &changes)

@@ -187,7 +187,8 @@ public:
     Window *responderWindow() const override { return m_window; }
 
     // ---- Block animations ----------------------------------------------------------------
-    // Changes made inside `animations` to frame, bounds, center, alpha or transform of any view
+    // Changes made inside `animations` to frame, bounds, center, alpha, transform or the layer's
+    // shadow opacity and offset of any view
     // take effect in the model at once and are shown moving over `duration` seconds on the
     // animation clock. A newer animation of the same property of the same view ends the older
     // one: its completion runs with finished == false. Nested calls start their own animations.
@@ -196,6 +197,15 @@ public:
     static void animate(double duration, double delay, ViewAnimationOptions options,
         const std::function<void()> &animations, std::function<void(bool)> completion = {});
     static void performWithoutAnimation(const std::function<void()> &changes);
+    // The begin/commit form: changes between beginAnimations and commitAnimations animate with
+    // the settings made after the begin (default 0.2 s, ease in-out); the stop handler runs as a
+    // completion does. Setters outside a begun block are ignored.
+    static void beginAnimations();
+    static void setAnimationDuration(double duration);
+    static void setAnimationDelay(double delay);
+    static void setAnimationCurve(ViewAnimationOptions curve);
+    static void setAnimationDidStopHandler(std::function<void(bool)> handler);
+    static void commitAnimations();
     static bool areAnimationsEnabled();
     static void setAnimationsEnabled(bool enabled);
 

@@ -1,6 +1,8 @@
 #include "platform/uikit/ViewAnimator.h"
 
 #include "platform/uikit/AnimationClock.h"
+#include "platform/uikit/AnimationMath.h"
+#include "platform/uikit/Transaction.h"
 
 #include <QRectF>
 #include <QTransform>
@@ -10,93 +12,9 @@ namespace ui {
 
 namespace {
 
-// Cubic timing curve through (0,0), (x1,y1), (x2,y2), (1,1): solve x(s) = t for s, answer y(s).
-double bezierEase(double t, double x1, double y1, double x2, double y2)
-{
-    auto coord = [](double s, double p1, double p2) {
-        const double u = 1 - s;
-        return 3 * u * u * s * p1 + 3 * u * s * s * p2 + s * s * s;
-    };
-    double lo = 0, hi = 1, s = t;
-    for (int i = 0; i < 40; ++i) {
-        s = (lo + hi) / 2;
-        if (coord(s, x1, x2) < t)
-            lo = s;
-        else
-            hi = s;
-    }
-    return coord(s, y1, y2);
-}
-
-double applyCurve(unsigned curve, double t)
-{
-    switch (curve) {
-    case ViewAnimationOptionCurveLinear:
-        return t;
-    case ViewAnimationOptionCurveEaseIn:
-        return bezierEase(t, 0.42, 0, 1, 1);
-    case ViewAnimationOptionCurveEaseOut:
-        return bezierEase(t, 0, 0, 0.58, 1);
-    default:
-        return bezierEase(t, 0.42, 0, 0.58, 1);
-    }
-}
-
 qreal lerp(qreal a, qreal b, double t)
 {
     return a + (b - a) * t;
-}
-
-// An affine transform as scale, shear, rotation and translation (Qt's row vectors: the first row
-// is sx times the rotated x axis, the second sy times the rotated y axis plus shear along x).
-struct Decomposed
-{
-    qreal sx, sy, shear, angle, dx, dy;
-};
-
-Decomposed decompose(const QTransform &m)
-{
-    Decomposed d { 1, 1, 0, 0, m.dx(), m.dy() };
-    qreal ax = m.m11(), ay = m.m12(), bx = m.m21(), by = m.m22();
-    d.sx = std::hypot(ax, ay);
-    if (d.sx == 0)
-        return d;
-    if (ax * by - ay * bx < 0)
-        d.sx = -d.sx; // a mirror: carried by the x scale, so the angle stays continuous
-    ax /= d.sx;
-    ay /= d.sx;
-    qreal k = ax * bx + ay * by;
-    bx -= k * ax;
-    by -= k * ay;
-    d.sy = std::hypot(bx, by);
-    d.shear = d.sy == 0 ? 0 : k / d.sy;
-    d.angle = std::atan2(ay, ax);
-    return d;
-}
-
-QTransform compose(const Decomposed &d)
-{
-    const qreal c = std::cos(d.angle), s = std::sin(d.angle);
-    return QTransform(d.sx * c, d.sx * s, d.sy * (d.shear * c - s), d.sy * (d.shear * s + c), d.dx, d.dy);
-}
-
-// Blends two affine transforms part by part, the rotation along the shorter way round, so a
-// rotated view keeps its size while it turns (an element-wise blend would shrink it half-way).
-QTransform blendTransforms(const QTransform &p, const QTransform &q, double t)
-{
-    if (!p.isAffine() || !q.isAffine()) {
-        return QTransform(lerp(p.m11(), q.m11(), t), lerp(p.m12(), q.m12(), t), lerp(p.m13(), q.m13(), t),
-            lerp(p.m21(), q.m21(), t), lerp(p.m22(), q.m22(), t), lerp(p.m23(), q.m23(), t),
-            lerp(p.m31(), q.m31(), t), lerp(p.m32(), q.m32(), t), lerp(p.m33(), q.m33(), t));
-    }
-    const Decomposed a = decompose(p), b = decompose(q);
-    qreal turn = b.angle - a.angle;
-    while (turn > M_PI)
-        turn -= 2 * M_PI;
-    while (turn < -M_PI)
-        turn += 2 * M_PI;
-    return compose({ lerp(a.sx, b.sx, t), lerp(a.sy, b.sy, t), lerp(a.shear, b.shear, t), a.angle + turn * t,
-        lerp(a.dx, b.dx, t), lerp(a.dy, b.dy, t) });
 }
 
 } // namespace
@@ -110,13 +28,25 @@ ViewAnimator &ViewAnimator::shared()
 void ViewAnimator::animate(double duration, double delay, ViewAnimationOptions options,
     const std::function<void()> &animations, std::function<void(bool)> completion)
 {
-    auto group = std::make_shared<Group>();
-    group->completion = std::move(completion);
-    const bool animate = m_enabled && duration > 0;
-    m_captures.push_back({ animate, AnimationClock::shared().now() + std::max(0.0, delay), duration,
-        options & (3u << 16), group });
+    openBlock(duration, delay, options, std::move(completion), false);
     if (animations)
         animations();
+    closeBlock();
+}
+
+void ViewAnimator::openBlock(double duration, double delay, ViewAnimationOptions options,
+    std::function<void(bool)> completion, bool begun)
+{
+    auto group = std::make_shared<Group>();
+    group->completion = std::move(completion);
+    const double now = AnimationClock::shared().now();
+    m_captures.push_back({ m_enabled && duration > 0, now + std::max(0.0, delay), duration,
+        options & (3u << 16), group, now, begun });
+}
+
+void ViewAnimator::closeBlock()
+{
+    const std::shared_ptr<Group> group = m_captures.back().group;
     m_captures.pop_back();
     group->closed = true;
     if (group->pending == 0)
@@ -126,9 +56,53 @@ void ViewAnimator::animate(double duration, double delay, ViewAnimationOptions o
     updateSubscription();
 }
 
+void ViewAnimator::beginAnimations()
+{
+    openBlock(kDefaultBlockDuration, 0, ViewAnimationOptionCurveEaseInOut, {}, true);
+}
+
+ViewAnimator::Capture *ViewAnimator::openBegunBlock()
+{
+    return !m_captures.empty() && m_captures.back().begun ? &m_captures.back() : nullptr;
+}
+
+void ViewAnimator::setBlockDuration(double duration)
+{
+    if (Capture *c = openBegunBlock()) {
+        c->duration = duration;
+        c->animate = m_enabled && duration > 0;
+    }
+}
+
+void ViewAnimator::setBlockDelay(double delay)
+{
+    if (Capture *c = openBegunBlock())
+        c->start = c->opened + std::max(0.0, delay);
+}
+
+void ViewAnimator::setBlockCurve(ViewAnimationOptions curve)
+{
+    if (Capture *c = openBegunBlock())
+        c->curve = curve & (3u << 16);
+}
+
+void ViewAnimator::setBlockCompletion(std::function<void(bool)> completion)
+{
+    if (Capture *c = openBegunBlock())
+        c->group->completion = std::move(completion);
+}
+
+bool ViewAnimator::commitAnimations()
+{
+    if (!openBegunBlock())
+        return false;
+    closeBlock();
+    return true;
+}
+
 void ViewAnimator::performWithoutAnimation(const std::function<void()> &changes)
 {
-    m_captures.push_back({ false, 0, 0, 0, nullptr });
+    m_captures.push_back({ false, 0, 0, 0, nullptr, 0, false });
     if (changes)
         changes();
     m_captures.pop_back();
@@ -147,6 +121,10 @@ QVariant ViewAnimator::presentationValue(const Layer &layer, Layer::Property pro
         return layer.presentationOpacity();
     case Layer::Property::Transform:
         return QVariant::fromValue(layer.presentationTransform());
+    case Layer::Property::ShadowOpacity:
+        return layer.presentationShadowOpacity();
+    case Layer::Property::ShadowOffset:
+        return layer.presentationShadowOffset();
     }
     return {};
 }
@@ -166,6 +144,12 @@ void ViewAnimator::apply(Layer &layer, Layer::Property p, const QVariant &v)
     case Layer::Property::Transform:
         layer.setPresentationTransform(v.value<QTransform>());
         break;
+    case Layer::Property::ShadowOpacity:
+        layer.setPresentationShadowOpacity(v.toDouble());
+        break;
+    case Layer::Property::ShadowOffset:
+        layer.setPresentationShadowOffset(v.toSizeF());
+        break;
     }
 }
 
@@ -184,6 +168,12 @@ void ViewAnimator::clear(Layer &layer, Layer::Property p)
     case Layer::Property::Transform:
         layer.setPresentationTransform(std::nullopt);
         break;
+    case Layer::Property::ShadowOpacity:
+        layer.setPresentationShadowOpacity(std::nullopt);
+        break;
+    case Layer::Property::ShadowOffset:
+        layer.setPresentationShadowOffset(std::nullopt);
+        break;
     }
 }
 
@@ -201,8 +191,12 @@ QVariant ViewAnimator::interpolate(const QVariant &a, const QVariant &b, double 
     }
     case QMetaType::Double:
         return lerp(a.toDouble(), b.toDouble(), t);
+    case QMetaType::QSizeF: {
+        const QSizeF p = a.toSizeF(), q = b.toSizeF();
+        return QSizeF(lerp(p.width(), q.width(), t), lerp(p.height(), q.height(), t));
+    }
     default: {
-        return QVariant::fromValue(blendTransforms(a.value<QTransform>(), b.value<QTransform>(), t));
+        return QVariant::fromValue(AnimationMath::blend(a.value<QTransform>(), b.value<QTransform>(), t));
     }
     }
 }
@@ -211,7 +205,8 @@ void ViewAnimator::propertyChanged(
     View &view, Layer::Property property, const QVariant &from, const QVariant &to)
 {
     Layer *layer = view.layer();
-    const Capture *cap = m_captures.empty() ? nullptr : &m_captures.back();
+    // A transaction that turned actions off makes its changes plain, inside a block or not.
+    const Capture *cap = m_captures.empty() || Transaction::disableActions() ? nullptr : &m_captures.back();
     // Any running animation of this property ends now, unfinished: the new change wins. A second
     // change in the same block only moves that block's target.
     for (size_t i = 0; i < m_anims.size(); ++i) {
@@ -282,7 +277,7 @@ void ViewAnimator::tick(double now)
             m_anims.erase(m_anims.begin() + qsizetype(i));
             continue;
         }
-        apply(*a.layer, a.property, interpolate(a.from, a.to, applyCurve(a.curve, t)));
+        apply(*a.layer, a.property, interpolate(a.from, a.to, AnimationMath::ease(a.curve, t)));
         ++i;
     }
     std::stable_sort(done.begin(), done.end(),

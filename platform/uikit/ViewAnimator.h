@@ -25,6 +25,16 @@ public:
     void animate(double duration, double delay, ViewAnimationOptions options,
         const std::function<void()> &animations, std::function<void(bool)> completion);
     void performWithoutAnimation(const std::function<void()> &changes);
+    // The older begin/commit form of a block: changes between them animate with the settings made
+    // before them (default: 0.2 s, ease in-out). The setters act on the innermost begun block
+    // and are ignored outside one; a commit without a begin does nothing and answers false.
+    static constexpr double kDefaultBlockDuration = 0.2;
+    void beginAnimations();
+    void setBlockDuration(double duration);
+    void setBlockDelay(double delay);
+    void setBlockCurve(ViewAnimationOptions curve);
+    void setBlockCompletion(std::function<void(bool)> completion);
+    bool commitAnimations();
     bool enabled() const { return m_enabled; }
     void setEnabled(bool on) { m_enabled = on; }
 
@@ -62,9 +72,15 @@ private:
         double start, duration;
         unsigned curve;
         std::shared_ptr<Group> group;
+        double opened; // clock time the block opened (a later delay counts from here)
+        bool begun; // opened by beginAnimations, closed by commitAnimations
     };
 
     ViewAnimator() = default;
+    void openBlock(double duration, double delay, ViewAnimationOptions options,
+        std::function<void(bool)> completion, bool begun);
+    void closeBlock();
+    Capture *openBegunBlock();
     void tick(double now);
     void endAnim(size_t index, bool finished);
     void finishAnim(Anim &anim, bool finished);

@@ -2,6 +2,7 @@
 
 #include "platform/uikit/Geometry.h"
 #include "platform/uikit/NavigationController.h"
+#include "platform/uikit/NavigationItem.h"
 #include "platform/uikit/Palette.h"
 #include "platform/uikit/SplitViewController.h"
 #include "platform/uikit/Window.h"
@@ -64,6 +65,29 @@ void ViewController::loadView()
 void ViewController::setTitle(const QString &title)
 {
     m_title = title;
+    if (m_navigationItem)
+        m_navigationItem->setTitle(title);
+}
+
+NavigationItem *ViewController::navigationItem()
+{
+    return sharedNavigationItem().get();
+}
+
+std::shared_ptr<NavigationItem> ViewController::sharedNavigationItem()
+{
+    if (!m_navigationItem) {
+        m_navigationItem = std::make_shared<NavigationItem>();
+        m_navigationItem->setTitle(m_title);
+    }
+    return m_navigationItem;
+}
+
+void ViewController::setToolbarItems(const QList<std::shared_ptr<BarButtonItem>> &items)
+{
+    m_toolbarItems = items;
+    if (NavigationController *nav = navigationController())
+        nav->toolbarItemsChanged(this);
 }
 
 void ViewController::setPreferredContentSize(const QSizeF &size)

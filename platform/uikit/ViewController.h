@@ -17,7 +17,9 @@
 
 namespace ui {
 
+class BarButtonItem;
 class NavigationController;
+class NavigationItem;
 class SplitViewController;
 class ViewController;
 using ViewControllerPtr = std::shared_ptr<ViewController>;
@@ -49,7 +51,14 @@ public:
     virtual void viewDidLayoutSubviews() { }
 
     QString title() const { return m_title; }
+    // Also the navigation item's title.
     void setTitle(const QString &title);
+    // What a navigation bar shows while this controller is on top (made on first use).
+    NavigationItem *navigationItem();
+    std::shared_ptr<NavigationItem> sharedNavigationItem();
+    // What a navigation controller's toolbar shows while this controller is on top.
+    const QList<std::shared_ptr<BarButtonItem>> &toolbarItems() const { return m_toolbarItems; }
+    void setToolbarItems(const QList<std::shared_ptr<BarButtonItem>> &items);
     QSizeF preferredContentSize() const { return m_preferredContentSize; }
     void setPreferredContentSize(const QSizeF &size);
     // Told when a child's preferred size changes (popovers and containers resize).
@@ -104,6 +113,8 @@ private:
 
     ViewPtr m_view;
     QString m_title;
+    std::shared_ptr<NavigationItem> m_navigationItem;
+    QList<std::shared_ptr<BarButtonItem>> m_toolbarItems;
     QSizeF m_preferredContentSize;
     ViewController *m_parent = nullptr;
     QList<ViewControllerPtr> m_children;

@@ -3,8 +3,10 @@
 #include "platform/uikit/BackingImageBudget.h"
 #include "platform/uikit/GraphicsContext.h"
 #include "platform/uikit/Layer.h"
+#include "platform/uikit/NativeWidgetView.h"
 #include "platform/uikit/ShadowCache.h"
 #include "platform/uikit/View.h"
+#include "platform/uikit/Window.h"
 
 #include <QPaintDevice>
 #include <QPainter>
@@ -155,7 +157,7 @@ void ViewRenderer::paintView(View &view, QPainter &p, const QRectF &dirty, bool 
     const bool drawOwn = !upperOnly || insideUpper;
     if (drawOwn) {
         ++m_painted;
-        if (layer.shadowOpacity() > 0)
+        if (layer.presentationShadowOpacity() > 0)
             ShadowCache::shared().paint(p, layer, b, m_scale);
     }
     p.save();
@@ -248,6 +250,21 @@ void ViewRenderer::paintViewContent(View &view, QPainter &p, const QRectF &bound
 {
     if (!view.drawsContent())
         return;
+    if (GraphicsContext::writesPdf(p)) {
+        // A PDF page keeps what can stay vector: every view decides instead of its bitmap.
+        GraphicsContext::Scope scope(&p);
+        view.drawLayerInContext(p);
+        return;
+    }
+    paintScreenContent(view, p, bounds, dirty);
+    // A native widget that cannot follow a transform or fade shows as its picture.
+    if (Window *w = view.window(); w && !w->nativeWidgetViews().isEmpty())
+        if (auto *nv = dynamic_cast<NativeWidgetView *>(&view); nv && nv->showsStandIn())
+            nv->paintStandIn(p);
+}
+
+void ViewRenderer::paintScreenContent(View &view, QPainter &p, const QRectF &bounds, const QRectF &dirty)
+{
     if (view.paintsDirectly(m_scale)) {
         // Views that asked to draw directly are not probed: a dry run would start their work.
         if (!view.drawsWithoutBackingImage() && !view.overridesDrawRect())
@@ -263,13 +280,18 @@ void ViewRenderer::paintViewContent(View &view, QPainter &p, const QRectF &bound
         p.restore();
         return;
     }
-    if (GraphicsContext::writesPdf(p)) {
-        // A PDF page keeps what can stay vector: the view decides instead of its bitmap.
-        GraphicsContext::Scope scope(&p);
-        view.drawLayerInContext(p);
-        return;
-    }
     view.drawBackingImage(p, m_scale, bounds);
+}
+
+void ViewRenderer::renderLayerTree(Layer &layer, QPainter &painter)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setOpacity(painter.opacity() * layer.presentationOpacity());
+    if (isDrawn(layer))
+        paintLayerLook(layer, painter, layer.presentationBounds());
+    painter.restore();
 }
 
 void ViewRenderer::paintSublayers(Layer &layer, QPainter &p)
@@ -289,7 +311,7 @@ void ViewRenderer::paintSublayers(Layer &layer, QPainter &p)
 // A free-standing layer: shadow, clip, background, contents, own drawing, sublayers, border.
 void ViewRenderer::paintLayerLook(Layer &layer, QPainter &p, const QRectF &b)
 {
-    if (layer.shadowOpacity() > 0)
+    if (layer.presentationShadowOpacity() > 0)
         ShadowCache::shared().paint(p, layer, b, m_scale);
     p.save();
     if (layer.masksToBounds())

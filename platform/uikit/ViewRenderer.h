@@ -39,6 +39,10 @@ public:
     // ignoring its own transform and position).
     QImage renderToImage(View &view, qreal scale = 1);
 
+    // Paints a free-standing layer and its sublayers (no views), its bounds coordinates mapped to
+    // the painter's current ones; shape layers stay vector in a PDF.
+    void renderLayerTree(Layer &layer, QPainter &painter);
+
     // Counters of the last render call, for benchmarks and tests.
     int viewsPainted() const { return m_painted; }
 
@@ -49,6 +53,7 @@ private:
     void paintLayerLook(Layer &layer, QPainter &painter, const QRectF &bounds);
     void paintSublayers(Layer &layer, QPainter &painter);
     void paintViewContent(View &view, QPainter &painter, const QRectF &bounds, const QRectF &dirty);
+    void paintScreenContent(View &view, QPainter &painter, const QRectF &bounds, const QRectF &dirty);
 
     qreal m_scale;
     Plane m_plane = Plane::Lower;
