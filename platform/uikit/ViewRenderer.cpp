@@ -248,15 +248,15 @@ void ViewRenderer::paintView(View &view, QPainter &p, const QRectF &dirty, bool 
 
 void ViewRenderer::paintViewContent(View &view, QPainter &p, const QRectF &bounds, const QRectF &dirty)
 {
-    if (!view.drawsContent())
-        return;
     if (GraphicsContext::writesPdf(p)) {
-        // A PDF page keeps what can stay vector: every view decides instead of its bitmap.
+        // A PDF page keeps what can stay vector: every view decides instead of its bitmap (also
+        // views without drawRect content: a native widget draws its grab).
         GraphicsContext::Scope scope(&p);
         view.drawLayerInContext(p);
         return;
     }
-    paintScreenContent(view, p, bounds, dirty);
+    if (view.drawsContent())
+        paintScreenContent(view, p, bounds, dirty);
     // A native widget that cannot follow a transform or fade shows as its picture.
     if (Window *w = view.window(); w && !w->nativeWidgetViews().isEmpty())
         if (auto *nv = dynamic_cast<NativeWidgetView *>(&view); nv && nv->showsStandIn())
