@@ -3,7 +3,7 @@
 #include "platform/uikit/AnimationClock.h"
 
 #include <QBuffer>
-#include <QMovie>
+#include <QImageReader>
 #include <QPainter>
 #include <cmath>
 
@@ -87,19 +87,19 @@ bool ImageView::setAnimatedImageData(const QByteArray &gif)
     QByteArray bytes = gif;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    QMovie movie(&buffer);
-    if (!movie.isValid())
+    // The reader QMovie plays from, read directly: QMovie's own delays shrink by the time it spent
+    // decoding, which would make frame times depend on the machine's load.
+    QImageReader reader(&buffer);
+    if (!reader.canRead() || !reader.supportsAnimation())
         return false;
     QList<Image> frames;
     QList<double> delays;
     // Frames are read in order: a GIF frame may only be complete on top of the one before it.
-    for (int i = 0; movie.jumpToNextFrame(); ++i) {
-        frames.append(Image(movie.currentImage()));
+    for (QImage frame = reader.read(); !frame.isNull(); frame = reader.read()) {
+        frames.append(Image(frame));
         // Browsers treat a zero delay as 0.1 s; so do we, so such a GIF cannot spin the clock.
-        const int ms = movie.nextFrameDelay();
+        const int ms = reader.nextImageDelay();
         delays.append(ms > 0 ? ms / 1000.0 : 0.1);
-        if (movie.frameCount() > 0 && i + 1 >= movie.frameCount())
-            break;
     }
     if (frames.isEmpty())
         return false;
@@ -107,8 +107,8 @@ bool ImageView::setAnimatedImageData(const QByteArray &gif)
     stopAnimating();
     m_frames = frames;
     m_frameDelays = delays;
-    // QMovie: -1 loops forever, 0 plays once, n plays n + 1 times.
-    const int loops = movie.loopCount();
+    // -1 loops forever, 0 plays once, n plays n + 1 times.
+    const int loops = reader.loopCount();
     m_repeatCount = loops < 0 ? 0 : loops + 1;
     setImage(frames.first());
     if (playing)

@@ -34,9 +34,9 @@ public:
     // 0 repeats until stopped.
     int animationRepeatCount() const { return m_repeatCount; }
     void setAnimationRepeatCount(int count) { m_repeatCount = count; }
-    // Decodes a GIF (through QMovie): its frames become the animation images with the GIF's own
-    // delays and loop count, the first frame becomes the image. False, nothing changed, when the
-    // data is no readable animation.
+    // Decodes a GIF (through the image reader QMovie plays from): its frames become the animation images with
+    // the GIF's own delays and loop count, the first frame becomes the image. False, nothing changed, when
+    // the data is no readable animation.
     bool setAnimatedImageData(const QByteArray &gif);
     void startAnimating();
     void stopAnimating();
