@@ -156,6 +156,8 @@ TEST(TouchCancellation, ScrollDragGoesOnWhenTheTouchedContentLeaves)
     auto scroll = std::make_shared<ScrollView>(QRectF(0, 0, 300, 300));
     scroll->setContentSize(QSizeF(300, 3000));
     scroll->setContentOffset(QPointF(0, 1000));
+    // The row hears the touch at once (a delayed row would never have begun, so nothing to end).
+    scroll->setDelaysContentTouches(false);
     auto row = std::make_shared<Probe>(QRectF(0, 1100, 300, 44));
     window->addSubview(scroll);
     scroll->addSubview(row);
