@@ -1,20 +1,43 @@
 #include "app/AppDelegate.h"
 
+#include "app/CvUIKitView.h"
+#include "app/CvUIRootViewController.h"
+#include "app/CvWindow.h"
+#include "app/LocalizableTranslator.h"
+#include "app/RovudozevAppDelegate.h"
 #include "base/InterfaceTheme.h"
+#include "base/media/MediaImageSources.h"
 #include "model/AppStoreServices.h"
+#include "model/AsyncTaskManager.h"
+#include "model/CvModelTool.h"
+#include "model/DropboxSyncManager.h"
+#include "model/EverNoteSyncManager.h"
+#include "model/Version170Update.h"
 #include "platform/foundation/ArchiveCodec.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StandardFolders.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/AlertController.h"
 #include "platform/uikit/HostWidget.h"
+#include "platform/uikit/KeyCommand.h"
+#include "platform/uikit/View.h"
+#include "study/CvUIDetailViewController.h"
+#include "study/CvUIRidovezuzeController.h"
+#include "sync/iCloudSyncManager.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QScreen>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -24,10 +47,19 @@ const QString kAppRunningKey = QStringLiteral("corvane_apprunning");
 const QString kIsAppStartedKey = QStringLiteral("corvane_isappstarted");
 const QString kNewCloudModeKey = QStringLiteral("corvane_newcloudmodeset0");
 const QString kShowSuccessorKey = QStringLiteral("corvane_showvl3");
+const QString kSuccessorStoreUrl = QStringLiteral("https://vellorance.org/3");
 const QString kBundleName = QStringLiteral("Vellorance");
 const QString kFrameAutosaveName = QStringLiteral("Vellorance Pro");
 constexpr int kTouchLaunchDelayMs = 100;
 constexpr int kMenuRefreshDelayMs = 1000;
+constexpr double kPromptDelaySeconds = 0.2;
+constexpr double kSettingDelaySeconds = 0.2;
+constexpr qint64 kMediaClearIntervalMs = 30 * 1000;
+
+QString localized(const QString &key)
+{
+    return QCoreApplication::translate(LocalizableTranslator::kContext, key.toUtf8().constData());
+}
 
 fnd::UserDefaults &defaults()
 {
@@ -74,10 +106,16 @@ void AppDelegate::seedDefaults()
 AppDelegate::AppDelegate(QWidget *nswindow, ui::HostWidget *host, const QString &dataFolder)
     : m_nswindow(nswindow)
     , m_rovudozevNSView(host)
+    , m_strings(std::make_unique<LocalizableTranslator>())
     , m_store(std::make_unique<AppStoreServices>(dataFolder))
 {
+    QCoreApplication::installTranslator(m_strings.get());
     AppStoreServices::setCurrent(m_store.get());
     AppServices::setCurrent(this);
+    m_engineFactory.evernote = [] { return std::make_unique<EverNoteSyncManager>(); };
+    m_engineFactory.dropbox = [] { return std::make_unique<DropboxSyncManager>(); };
+    m_engineFactory.icloud = [] { return std::make_unique<iCloudSyncManager>(); };
+    m_openUrl = [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); };
     if (m_nswindow)
         m_nswindow->installEventFilter(this);
 }
@@ -88,14 +126,30 @@ AppDelegate::~AppDelegate()
         fnd::NotificationCenter::defaultCenter().removeObserverById(id);
     if (qApp)
         qApp->removeEventFilter(this);
+    CvModelTool::setReplaceAlert({});
+    CvModelTool::setFileDeletionFailedHandler({});
+    MediaImageSources::setMediaData({});
+    MediaImageSources::setBookFile({});
+    MediaImageSources::setBlendColor({});
+    m_rovudozevApp.reset();
     if (AppServices::current() == this)
         AppServices::setCurrent(nullptr);
+    // The task thread runs its queued blocks as it ends; they may still ask the engines.
     if (AppStoreServices::current() == m_store.get())
         AppStoreServices::setCurrent(nullptr);
+    m_store.reset();
+    QCoreApplication::removeTranslator(m_strings.get());
+}
+
+void AppDelegate::setStepObserver(std::function<void(const QString &)> observer)
+{
+    QMutexLocker locker(&m_stepLock);
+    m_stepObserver = std::move(observer);
 }
 
 void AppDelegate::step(const QString &name)
 {
+    QMutexLocker locker(&m_stepLock);
     if (m_stepObserver)
         m_stepObserver(name);
 }
@@ -117,28 +171,88 @@ void AppDelegate::applicationDidFinishLaunching()
         qApp->installEventFilter(this);
     step(QStringLiteral("keyMonitor"));
     registerObservers();
-    m_lastMediaClearDate = QDateTime::currentDateTimeUtc();
-    // Menu translation, reachability, remote and user notifications have no counterpart yet.
+    m_lastMediaClearMs = fnd::Clock::now().toMSecsSinceEpoch();
+    // The menu bar, reachability monitoring, remote notifications and the reminders' delegate
+    // belong to services not built yet; their places in the order are kept.
+    step(QStringLiteral("translateMenu"));
+    step(QStringLiteral("reachability"));
+    step(QStringLiteral("remoteNotifications"));
+    step(QStringLiteral("userNotificationCenter"));
     step(QStringLiteral("passMap"));
     seedDefaults();
     step(QStringLiteral("seedDefaults"));
+    installStoreHooks();
     // Store steps: sync mode and auto-sync, the main context, the note service engine, the
     // initial sync mode, the task manager, the prompts (on the defaults as they stood), the
-    // cloud-mode flags.
-    m_store->setAfterStoreOpened([this] { step(QStringLiteral("evernoteSyncManager")); });
+    // cloud-mode flags, the 1.7.0 update.
+    m_store->applicationDidFinishLaunching();
+    fnd::StandardFolders::documentsFolder();
+    m_dropbox = m_engineFactory.dropbox();
+    m_store->setDropboxSyncManager(m_dropbox.get());
+    step(QStringLiteral("dropboxSyncManager"));
+    m_icloud = m_engineFactory.icloud();
+    step(QStringLiteral("icloudSyncManager"));
+    std::shared_ptr<CvWindow> window;
+    if (m_rovudozevNSView)
+        window = std::dynamic_pointer_cast<CvWindow>(m_rovudozevNSView->sharedWindow());
+    m_rovudozevApp = std::make_unique<RovudozevAppDelegate>(this, window);
+    if (CvUIKitView *kit = rovudozevNSView())
+        kit->setDragHandlerSource([this]() -> CvUIDragProcess * {
+            return m_rovudozevApp ? m_rovudozevApp->rootController() : nullptr;
+        });
+    step(QStringLiteral("rovudozevApp"));
+    QTimer::singleShot(kTouchLaunchDelayMs, this, [this] {
+        step(QStringLiteral("touchLaunch"));
+        m_rovudozevApp->applicationDidFinishLaunching();
+    });
+    m_appStarted = true;
+    if (m_nswindow) {
+        // Shows through wherever the host view does not cover the window (while it resizes).
+        QPalette palette = m_nswindow->palette();
+        const RgbaColor bar = InterfaceTheme::defaultTabBarColor();
+        palette.setColor(QPalette::Window, QColor::fromRgbF(bar.red, bar.green, bar.blue, bar.alpha));
+        m_nswindow->setPalette(palette);
+    }
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("UpdateTopicTitle"), this);
+    step(QStringLiteral("updateProductNames"));
+    QTimer::singleShot(kMenuRefreshDelayMs, this, [this] { step(QStringLiteral("refreshMenuItems")); });
+}
+
+void AppDelegate::installStoreHooks()
+{
+    m_store->setAfterStoreOpened([this] {
+        m_evernote = m_engineFactory.evernote();
+        m_store->setEvernoteSyncManager(m_evernote.get());
+        step(QStringLiteral("evernoteSyncManager"));
+    });
+    m_store->setNoteServiceSignedIn([this] { return m_evernote && m_evernote->userInfo().has_value(); });
     m_store->setBeforeCloudModeSet([this] {
         step(QStringLiteral("asyncTaskManager"));
         showLaunchPrompts();
     });
-    m_store->applicationDidFinishLaunching();
-    fnd::StandardFolders::documentsFolder();
-    step(QStringLiteral("dropboxSyncManager"));
-    step(QStringLiteral("icloudSyncManager"));
-    step(QStringLiteral("rovudozevApp"));
-    QTimer::singleShot(kTouchLaunchDelayMs, this, [this] { step(QStringLiteral("touchLaunch")); });
-    m_appStarted = true;
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("UpdateTopicTitle"), this);
-    QTimer::singleShot(kMenuRefreshDelayMs, this, [this] { step(QStringLiteral("refreshMenuItems")); });
+    m_store->setVersion170Update([this] {
+        step(QStringLiteral("updateToVersion170"));
+        Version170Update::start(*m_store, [this] { m_store->setSyncModeInMemory(1); });
+    });
+    m_store->setQuitAlert(
+        [this](const QString &message, const QString &information, const QStringList &buttons) {
+            return runQuitAlert(message, information, buttons);
+        });
+    CvModelTool::setReplaceAlert([this](const QString &title, const QString &message, const QString &cancel,
+                                     const QStringList &others, std::function<void(int)> tapped) {
+        showAlert(title, message, cancel, others, std::move(tapped));
+    });
+    CvModelTool::setFileDeletionFailedHandler([this](const QString &path) {
+        showAlert({}, localized(QStringLiteral("FileDeletionFailed")).replace(QLatin1String("%@"), path),
+            QStringLiteral("OKButton"), {}, {});
+    });
+    MediaImageSources::setMediaData(
+        [](const QString &md5) { return CvModelTool::sharedInstance()->getMediaFromHash(md5); });
+    MediaImageSources::setBookFile(&RovudozevAppDelegate::getBookFileNameFromMd5);
+    MediaImageSources::setBlendColor([] {
+        const RgbaColor c = InterfaceTheme::defaultHighlightBlendColor();
+        return QColor::fromRgbF(c.red, c.green, c.blue, c.alpha);
+    });
 }
 
 void AppDelegate::registerObservers()
@@ -162,18 +276,110 @@ void AppDelegate::registerObservers()
     step(QStringLiteral("observers"));
 }
 
+bool AppDelegate::showAlert(const QString &title, const QString &message, const QString &cancelButton,
+    const QStringList &otherButtons, std::function<void(int index)> tapped)
+{
+    if (!m_rovudozevNSView || !m_rovudozevNSView->window())
+        return false;
+    auto alert = ui::AlertController::alertControllerWithTitle(
+        title.isEmpty() ? QString() : localized(title), localized(message));
+    alert->addAction({ localized(cancelButton), ui::AlertController::ActionStyle::Cancel, {} });
+    for (const QString &button : otherButtons)
+        alert->addAction({ localized(button), ui::AlertController::ActionStyle::Default, {} });
+    alert->setTapHandler([tapped = std::move(tapped)](int index) {
+        if (tapped)
+            tapped(index);
+    });
+    if (!alert->showInWindow(m_rovudozevNSView->window()))
+        return false;
+    m_alert = alert;
+    step(QStringLiteral("alert:") + (title.isEmpty() ? message : title));
+    return true;
+}
+
 void AppDelegate::showLaunchPrompts()
 {
     const fnd::UserDefaults &d = defaults();
     const bool started = d.objectForKey(kIsAppStartedKey).isValid();
     const bool cloudModeSet = d.objectForKey(kNewCloudModeKey).isValid();
-    if (!started)
+    AsyncTaskManager *tasks = m_store->asyncTaskManager();
+    if (!started) {
         step(QStringLiteral("prompt:successorFirstStart"));
-    else if (d.boolForKey(kIsAppStartedKey) && d.boolForKey(kNewCloudModeKey)
-        && !d.boolForKey(kShowSuccessorKey))
+        tasks->performBlock([this] { showSuccessorPrompt(true); }, kPromptDelaySeconds);
+    } else if (d.boolForKey(kIsAppStartedKey) && d.boolForKey(kNewCloudModeKey)
+        && !d.boolForKey(kShowSuccessorKey)) {
         step(QStringLiteral("prompt:successor"));
-    else if (d.boolForKey(kIsAppStartedKey) && !cloudModeSet)
+        tasks->performBlock([this] { showSuccessorPrompt(false); }, kPromptDelaySeconds);
+    } else if (d.boolForKey(kIsAppStartedKey) && !cloudModeSet) {
         step(QStringLiteral("prompt:icloud"));
+        showICloudPrompt();
+    }
+}
+
+void AppDelegate::showSuccessorPrompt(bool firstStart)
+{
+    showAlert(QStringLiteral("Vellorance 3 is now available"),
+        QStringLiteral("Features and interfaces have been greatly improved"),
+        QStringLiteral("Visit App Store"), { QStringLiteral("Not Now") }, [this, firstStart](int index) {
+            if (index == 0) {
+                m_openUrl(kSuccessorStoreUrl);
+                defaults().setBool(true, kShowSuccessorKey);
+            }
+            if (!firstStart)
+                defaults().setBool(true, kShowSuccessorKey);
+            else
+                step(QStringLiteral("userManual")); // the user guide is the menu bar's (not built yet)
+        });
+}
+
+void AppDelegate::showICloudPrompt()
+{
+    showAlert({}, QStringLiteral("iCloudSyncPrompt"), QStringLiteral("OKButton"),
+        { QStringLiteral("Settings") }, [this](int index) {
+            if (index != 1)
+                return;
+            m_store->asyncTaskManager()->performBlock(
+                [this] {
+                    step(QStringLiteral("setting"));
+                    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("RefreshQuickDialog"), this,
+                        { { QStringLiteral("index"), QStringLiteral("cloudSetting") } });
+                },
+                kSettingDelaySeconds);
+        });
+}
+
+int AppDelegate::runQuitAlert(const QString &message, const QString &information, const QStringList &buttons)
+{
+    constexpr int kKeepRunning = 1; // no one to ask: keep running rather than lose the changes
+    if (!m_rovudozevNSView || !m_rovudozevNSView->window() || buttons.isEmpty())
+        return kKeepRunning;
+    auto alert = ui::AlertController::alertControllerWithTitle(localized(message), localized(information));
+    for (const QString &button : buttons) {
+        const bool cancel = button == QLatin1String("Cancel");
+        alert->addAction({ localized(button),
+            cancel ? ui::AlertController::ActionStyle::Cancel : ui::AlertController::ActionStyle::Default,
+            {} });
+    }
+    QEventLoop loop;
+    int answer = kKeepRunning;
+    alert->setTapHandler([&loop, &answer](int index) {
+        answer = index < 0 ? kKeepRunning : index;
+        loop.quit();
+    });
+    if (!alert->showInWindow(m_rovudozevNSView->window()))
+        return kKeepRunning;
+    m_alert = alert;
+    step(QStringLiteral("alert:") + message);
+    // A window that closes takes the alert down without a tap: stop waiting then too.
+    QPointer<ui::HostWidget> host = m_rovudozevNSView;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop, &alert, host] {
+        if (!host || !alert->isVisible())
+            loop.quit();
+    });
+    poll.start(100);
+    loop.exec();
+    return answer;
 }
 
 void AppDelegate::updateTopicTitle(const QString &title)
@@ -196,6 +402,22 @@ void AppDelegate::applicationWillResignActive()
     if (!m_appStarted)
         return;
     fnd::NotificationCenter::defaultCenter().post(QStringLiteral("UpdateRepetitionNotifications"), this);
+    if (AsyncTaskManager *tasks = m_store->asyncTaskManager())
+        tasks->performBlock([this] { clearUnusedMediaIfDue(); });
+}
+
+void AppDelegate::clearUnusedMediaIfDue()
+{
+    // The engine's state is read on this thread on purpose: a pass that starts right after the
+    // check still finds every medium it uploads, since a medium in use is never cleared.
+    if (m_icloud && (m_icloud->isSyncing() || !m_icloud->syncStatus().isEmpty()))
+        return;
+    const qint64 now = fnd::Clock::now().toMSecsSinceEpoch();
+    if (now - m_lastMediaClearMs.load() <= kMediaClearIntervalMs)
+        return;
+    CvModelTool::sharedInstance()->clearUnusedMedias();
+    m_lastMediaClearMs = now;
+    step(QStringLiteral("clearUnusedMedias"));
 }
 
 bool AppDelegate::applicationShouldTerminate()
@@ -210,6 +432,12 @@ void AppDelegate::applicationWillTerminate()
         return;
     m_terminated = true;
     step(QStringLiteral("willTerminate"));
+    if (m_rovudozevApp && m_rovudozevApp->ridovezuzeController()) {
+        m_rovudozevApp->ridovezuzeController()->setRecorder(nullptr);
+        m_rovudozevApp->readerController()->saveBookViewStatus();
+    }
+    if (m_icloud)
+        m_icloud->saveStatus();
     defaults().setBool(false, kAppRunningKey);
     defaults().synchronize();
     m_store->applicationWillTerminate();
@@ -217,7 +445,6 @@ void AppDelegate::applicationWillTerminate()
         fnd::NotificationCenter::defaultCenter().removeObserverById(id);
     m_observers.clear();
 }
-
 void AppDelegate::requestQuit()
 {
     if (m_terminated || !applicationShouldTerminate())
@@ -273,27 +500,79 @@ double AppDelegate::getMainScreenScale() const
 
 double AppDelegate::timerIntervalFromLastTouch() const
 {
-    if (!m_rovudozevNSView || !m_rovudozevNSView->window())
-        return 0;
-    return m_rovudozevNSView->inputTime() - m_rovudozevNSView->window()->lastInputTime();
+    // Any thread: the window keeps the date in an atomic; the delegate and its window live until
+    // the process ends.
+    const CvWindow *w = window();
+    return w ? w->secondsSinceLastTouch() : 0;
 }
+
+namespace {
+ui::KeyModifierFlags currentModifierFlags()
+{
+    return ui::KeyCommand::flagsFromQt(QGuiApplication::keyboardModifiers());
+}
+} // namespace
 
 bool AppDelegate::shiftPressed() const
 {
-    return QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
+    return currentModifierFlags() & (1u << 17);
 }
 
 bool AppDelegate::ctrlPressed() const
 {
-    return QGuiApplication::keyboardModifiers() & Qt::ControlModifier;
+    return currentModifierFlags() & (1u << 18);
 }
 
 bool AppDelegate::optionPressed() const
 {
-    return QGuiApplication::keyboardModifiers() & Qt::AltModifier;
+    return currentModifierFlags() & (1u << 19);
 }
 
 bool AppDelegate::cmdPressed() const
 {
-    return QGuiApplication::keyboardModifiers() & Qt::MetaModifier;
+    return currentModifierFlags() & (1u << 20);
+}
+
+CvWindow *AppDelegate::window() const
+{
+    return m_rovudozevApp ? m_rovudozevApp->window() : nullptr;
+}
+
+CvUIKitView *AppDelegate::rovudozevNSView() const
+{
+    return qobject_cast<CvUIKitView *>(m_rovudozevNSView.data());
+}
+
+double AppDelegate::marginPanelWidth() const
+{
+    constexpr double kDefaultWidth = 300;
+    constexpr double kNarrowest = 160;
+    if (m_disableMargin)
+        return 0;
+    const QVariant stored = defaults().objectForKey(QStringLiteral("corvane_notelinewidth"));
+    const double w = stored.isValid() ? stored.toDouble() : kDefaultWidth;
+    CvUIRidovezuzeController *study = m_rovudozevApp ? m_rovudozevApp->ridovezuzeController() : nullptr;
+    // Desktop windows have the tablet idiom: only the display mode decides.
+    if (!study || study->displayMode() != 1 || !study->detailController)
+        return w;
+    const double studyWidth = study->view()->bounds().width();
+    if (studyWidth <= 0)
+        return w;
+    const double share = study->detailController->view()->bounds().width() / studyWidth;
+    return std::max(std::floor(w * share), kNarrowest);
+}
+
+void AppDelegate::goRootHome()
+{
+    CvUIRidovezuzeController *study = m_rovudozevApp ? m_rovudozevApp->ridovezuzeController() : nullptr;
+    if (!study || study->view()->isHidden())
+        return;
+    study->dismissGuidance();
+    m_rovudozevApp->goRootInner();
+}
+
+void AppDelegate::goRootInner()
+{
+    if (m_rovudozevApp && m_rovudozevApp->ridovezuzeController())
+        m_rovudozevApp->goRootInner();
 }

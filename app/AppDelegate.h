@@ -1,27 +1,39 @@
 #pragma once
 // The application delegate: made once per process with the main window and the host view, it
 // runs the launch steps in their fixed order (services made in earlier steps are relied on by
-// later ones), owns the store services and answers the shell services (AppServices) that panes
-// read. Quit requests (menu, window close, session end) go through shouldTerminate(), which can
-// be cancelled; willTerminate() runs once before the process exits.
+// later ones), owns the store services and the sync engines and answers the shell services
+// (AppServices) that panes read. Quit requests (menu, window close, session end) go through
+// shouldTerminate(), which can be cancelled; willTerminate() runs once before the process exits.
 //
-// A missing window or host view makes the window steps no-ops.
-// Thread contract: main thread, except the AppServices queries documented there.
+// Alerts (launch prompts, the quit question, store questions) are the touch interface's, shown
+// over the host view's window; without a host view they are not shown and answer their cancel
+// button. A missing window or host view makes the window steps no-ops.
+// Thread contract: main thread, except the AppServices queries documented there; the media
+// clean-up of resign-active runs on the background task thread.
 #include "base/AppServices.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class AppStoreServices;
+class CvUIKitView;
+class CvWindow;
+class DropboxSyncManager;
+class RovudozevAppDelegate;
+class EverNoteSyncManager;
+class LocalizableTranslator;
 class QWidget;
+class iCloudSyncManager;
 namespace ui {
+class AlertController;
 class HostWidget;
 }
 
@@ -40,10 +52,21 @@ public:
     ~AppDelegate() override;
 
     // Each launch step and lifecycle event is reported by name in the order it runs (the trace).
-    void setStepObserver(std::function<void(const QString &)> observer)
+    // The observer may be called from the background task thread (media clean-up); calls are
+    // serialised.
+    void setStepObserver(std::function<void(const QString &)> observer);
+
+    // The sync engines the launch makes (steps 14 and 20). By default the engines as built so far;
+    // the engine subsystems and tests put their own in place before the launch.
+    struct EngineFactory
     {
-        m_stepObserver = std::move(observer);
-    }
+        std::function<std::unique_ptr<EverNoteSyncManager>()> evernote;
+        std::function<std::unique_ptr<DropboxSyncManager>()> dropbox;
+        std::function<std::unique_ptr<iCloudSyncManager>()> icloud;
+    };
+    void setEngineFactory(EngineFactory factory) { m_engineFactory = std::move(factory); }
+    // Opens an outside address (the successor's store page); the desktop's browser by default.
+    void setUrlOpener(std::function<void(const QString &url)> opener) { m_openUrl = std::move(opener); }
 
     void applicationWillFinishLaunching();
     void applicationDidFinishLaunching();
@@ -56,8 +79,33 @@ public:
     void requestQuit();
 
     AppStoreServices *storeServices() const { return m_store.get(); }
+    EverNoteSyncManager *evernoteSyncManager() const { return m_evernote.get(); }
+    DropboxSyncManager *dropboxSyncManager() const { return m_dropbox.get(); }
+    iCloudSyncManager *icloudSyncManager() const { return m_icloud.get(); }
+    // The touch-interface delegate (made in launch step 20) and what it keeps; null before.
+    RovudozevAppDelegate *rovudozevApp() const { return m_rovudozevApp.get(); }
+    CvWindow *window() const;
+    // The host view when it is the touch interface's own (CvUIKitView), else null.
+    CvUIKitView *rovudozevNSView() const;
+
+    // Back to the library: goRootHome() only while the study workspace shows, goRootInner() always.
+    void goRootHome();
+    void goRootInner();
+    bool disableMargin() const { return m_disableMargin; }
+    void setDisableMargin(bool disable) { m_disableMargin = disable; }
+    bool pdfRendering() const { return m_pdfRendering; }
+    void setPdfRendering(bool rendering) { m_pdfRendering = rendering; }
+    static QString currentModelName() { return QStringLiteral("1.0"); }
+    // The alert this delegate shows now, or null.
+    std::shared_ptr<ui::AlertController> currentAlert() const { return m_alert.lock(); }
     // The seeded defaults and their values (only keys that are absent get them).
     static void seedDefaults();
+
+    // Shows a touch-interface alert over the host view's window: title and message, a cancel
+    // button (index 0) and further buttons (1 on), all string-table keys. `tapped` gets the index.
+    // Without a host view nothing is shown and `tapped` is not called; answers false then.
+    bool showAlert(const QString &title, const QString &message, const QString &cancelButton,
+        const QStringList &otherButtons, std::function<void(int index)> tapped);
 
     // ---- AppServices -------------------------------------------------------------------------
     QString passwordForFile(const QString &path) const override;
@@ -70,6 +118,7 @@ public:
     bool optionPressed() const override;
     bool cmdPressed() const override;
     bool appStarted() const override { return m_appStarted; }
+    double marginPanelWidth() const override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -77,19 +126,41 @@ protected:
 private:
     void step(const QString &name);
     void registerObservers();
+    void installStoreHooks();
     void showLaunchPrompts();
+    void showSuccessorPrompt(bool firstStart);
+    void showICloudPrompt();
+    // The quit question of a failed save, answered in a nested event loop (the store waits).
+    int runQuitAlert(const QString &message, const QString &information, const QStringList &buttons);
+    // Background task thread: deletes media no note uses, at most once per 30 s, never while the
+    // iCloud engine works.
+    void clearUnusedMediaIfDue();
     void updateTopicTitle(const QString &title);
     void refreshTheme();
 
     QPointer<QWidget> m_nswindow;
     QPointer<ui::HostWidget> m_rovudozevNSView;
+    std::unique_ptr<LocalizableTranslator> m_strings;
+    // Engines before the store: the store's task thread runs its last blocks, which may ask the
+    // engines, when it goes (the destructor resets the store first).
+    std::unique_ptr<EverNoteSyncManager> m_evernote;
+    std::unique_ptr<DropboxSyncManager> m_dropbox;
+    std::unique_ptr<iCloudSyncManager> m_icloud;
     std::unique_ptr<AppStoreServices> m_store;
+    std::unique_ptr<RovudozevAppDelegate> m_rovudozevApp;
+    EngineFactory m_engineFactory;
+    std::function<void(const QString &)> m_openUrl;
+    QMutex m_stepLock; // serialises the step observer (the media clean-up reports from its thread)
     std::function<void(const QString &)> m_stepObserver;
     std::vector<quint64> m_observers;
+    std::weak_ptr<ui::AlertController> m_alert;
     mutable QMutex m_passLock; // the reader's workers read passMap while the reader writes it
     QHash<QString, QString> m_passMap;
-    QDateTime m_lastMediaClearDate;
+    // Milliseconds since the epoch of the last media clean-up; written on the task thread.
+    std::atomic<qint64> m_lastMediaClearMs { 0 };
     bool m_spacePressed = false;
     bool m_appStarted = false;
     bool m_terminated = false;
+    bool m_disableMargin = false;
+    bool m_pdfRendering = false;
 };

@@ -4,15 +4,22 @@
 //   --trace FILE    append a JSON line per posted notification (see app/TraceWriter.h)
 // Both stay with this process: they are never handed to another running instance.
 #include "app/AppDelegate.h"
+#include "app/CvDragSourceView.h"
+#include "app/CvUIKitView.h"
+#include "app/RovudozevAppDelegate.h"
 #include "app/ScriptRunner.h"
 #include "app/TraceWriter.h"
+#include "base/CallTrace.h"
+#include "exchange/FileOpening.h"
 #include "platform/services/InstanceChannel.h"
-#include "platform/uikit/HostWidget.h"
 #include "platform/web/WebSetup.h"
+#include "reader/BookViewController.h"
+#include "study/CvUIDetailViewController.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMainWindow>
@@ -83,6 +90,32 @@ QStringList openArguments(const QStringList &arguments)
     return words;
 }
 
+// The items of this start and of every later one: files go to the file opening (and keep the
+// last book from reopening), our URLs are logged until their dispatch exists, anything else is
+// logged and ignored. An item is only ever tested as a file, never run or expanded.
+void openItems(const QList<services::InstanceItem> &items, AppDelegate &delegate)
+{
+    QStringList files;
+    for (const services::InstanceItem &item : items) {
+        const bool isFile = item.kind == services::InstanceItem::Kind::File;
+        if (!isFile
+            && (item.text.startsWith(QLatin1String("revuvivudivud:"))
+                || item.text.startsWith(QLatin1String("revuvivudivudmigrate:")))) {
+            qInfo("vellorance: open url %s", qPrintable(item.text));
+            CallTrace::record(QStringLiteral("AppDelegate::appCallFromUrl:"), { { QStringLiteral("url"), item.text } });
+        } else if (isFile && QFileInfo(item.text).isFile()) {
+            files << item.text;
+        } else {
+            qInfo("vellorance: ignoring %s %s", isFile ? "missing file" : "url", qPrintable(item.text));
+        }
+    }
+    if (files.isEmpty())
+        return;
+    if (delegate.rovudozevApp())
+        delegate.rovudozevApp()->setHasOpenFiles(true);
+    FileOpening::openFiles(files);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -110,8 +143,8 @@ int main(int argc, char **argv)
     if (!options.trace.isEmpty())
         trace = std::make_unique<TraceWriter>(options.trace);
 
-    // A later start hands its files and URLs to this instance and ends; until the shell opens
-    // them they are logged.
+    // A later start hands its files and URLs to this instance and ends. This start's own items are
+    // queued too, and all are opened once the launch made the touch delegate.
     services::InstanceChannel instance;
     switch (instance.start(services::InstanceMessage::itemsFromArguments(
         openArguments(QCoreApplication::arguments()), QDir::currentPath()))) {
@@ -125,26 +158,32 @@ int main(int argc, char **argv)
             trace->record(QStringLiteral("instance"), QStringLiteral("listening"));
         break;
     }
-    instance.setHandler([&trace](const QList<services::InstanceItem> &items) {
-        for (const services::InstanceItem &item : items) {
-            const bool isFile = item.kind == services::InstanceItem::Kind::File;
-            qInfo("vellorance: open %s %s", isFile ? "file" : "url", qPrintable(item.text));
-            if (trace)
-                trace->record(QStringLiteral("open"), item.text,
-                    { { QStringLiteral("kind"), isFile ? QStringLiteral("file") : QStringLiteral("url") } });
-        }
-    });
 
     QMainWindow window;
-    auto *host = new ui::HostWidget(&window);
+    auto *host = new CvUIKitView(&window);
     host->setBackgroundColor(Qt::white);
     window.setCentralWidget(host);
     window.resize(1200, 800);
 
     AppDelegate delegate(&window, host);
-    if (trace)
+    // The drag source is an invisible view of the window: drags of the reader's selection start
+    // from it.
+    auto *dragSource = new CvDragSourceView(host, &window);
+    dragSource->resize(0, 0);
+    host->setDragSourceView(dragSource);
+    dragSource->setSelectionSource([&delegate]() -> QVariantMap {
+        RovudozevAppDelegate *touch = delegate.rovudozevApp();
+        CvUIDetailViewController *reader = touch ? touch->readerController() : nullptr;
+        const auto book = reader ? reader->fBookViewController() : nullptr;
+        return book ? book->selectionData() : QVariantMap();
+    });
+    if (trace) {
         delegate.setStepObserver(
             [&trace](const QString &step) { trace->record(QStringLiteral("launch"), step); });
+        CallTrace::setSink([&trace](const QString &name, const QVariantMap &info) {
+            trace->record(QStringLiteral("call"), name, info);
+        });
+    }
     QObject::connect(
         &app, &QGuiApplication::applicationStateChanged, &delegate, [&delegate](Qt::ApplicationState s) {
             if (s == Qt::ApplicationInactive)
@@ -171,6 +210,15 @@ int main(int argc, char **argv)
     delegate.applicationWillFinishLaunching();
     window.show();
     delegate.applicationDidFinishLaunching();
+    instance.setHandler([&trace, &delegate](const QList<services::InstanceItem> &items) {
+        for (const services::InstanceItem &item : items) {
+            const bool isFile = item.kind == services::InstanceItem::Kind::File;
+            if (trace)
+                trace->record(QStringLiteral("open"), item.text,
+                    { { QStringLiteral("kind"), isFile ? QStringLiteral("file") : QStringLiteral("url") } });
+        }
+        openItems(items, delegate);
+    });
 
     std::unique_ptr<ScriptRunner> script;
     if (!options.script.isEmpty()) {
@@ -185,5 +233,7 @@ int main(int argc, char **argv)
         script->start();
     }
     const int status = app.exec();
+    delegate.applicationWillTerminate(); // no-op after a quit that already ran it
+    CallTrace::setSink({});
     return status ? status : exitStatus;
 }

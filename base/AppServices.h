@@ -4,7 +4,7 @@
 // AppDelegate; tests install a fake. Forward declarations only, so any layer can include this.
 //
 // Thread contract: current() and setCurrent() on the main thread before and after the run loop;
-// passwordForFile() and setPasswordForFile() from any thread; the
+// passwordForFile(), setPasswordForFile() and timerIntervalFromLastTouch() from any thread; the
 // other queries on the main thread (modifier keys answer meaningfully only there).
 class QString;
 
@@ -31,6 +31,8 @@ public:
     virtual bool optionPressed() const = 0;
     virtual bool cmdPressed() const = 0;
     virtual bool appStarted() const = 0;
+    // Width in points of the note margin beside the page (0 while the margin is disabled).
+    virtual double marginPanelWidth() const = 0;
 
 private:
     static inline AppServices *s_current = nullptr;

@@ -105,6 +105,9 @@ public:
     // Resets the sync bookkeeping of every note and notebook and stores the new mode. Answers
     // false, keeping the old mode, when there is no store or the save of the reset failed.
     bool setSyncMode(int mode);
+    // The mode in memory only, nothing reset or stored (the 1.7.0 update's switch to mode 1,
+    // which holds for this run).
+    void setSyncModeInMemory(int mode) { m_syncMode = mode; }
     bool autoSync() const { return m_autoSync.load(); }
     void setAutoSync(bool autoSync);
     QString GetUUID() const;

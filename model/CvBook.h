@@ -10,6 +10,8 @@ public:
     // The document's file name, and its full path.
     QString file() const { return string(attr::kFile); }
     void setFile(const QString &file) { setString(attr::kFile, file); }
+    // The folder of the file inside the documents folder ("" or absent: the folder itself).
+    QString path() const { return string(attr::kPath); }
     QString bookurl() const { return string(attr::kBookurl); }
     void setBookurl(const QString &url) { setString(attr::kBookurl, url); }
 };

@@ -151,6 +151,10 @@ public:
     // any other length. The identity is always a bound argument, never predicate text.
     static QueryFragment md5FormatString(const QString &field, const QString &md5);
     std::shared_ptr<CvBook> getBookFromMd5(const QString &md5);
+    // The document file a book record names (relative to the library's documents folder), as a
+    // full path inside that folder; null when the name is empty or resolves anywhere else (parent
+    // links, absolute paths, symlinked folders). Any thread.
+    static QString libraryFilePath(const QString &file);
     std::shared_ptr<CvBook> getBookFromFile(const QString &file);
     std::shared_ptr<CvBook> getBookByFile(const QString &file) { return getBookFromFile(file); }
     bool hasBookByFile(const QString &file);

@@ -45,9 +45,16 @@ template <class T> QList<std::shared_ptr<T>> typed(const QList<store::RecordPtr>
     return out;
 }
 
-// The document file a book record names, inside the library's documents folder; null when the
-// name is empty or resolves anywhere else (parent links, absolute paths, symlinked folders).
-QString libraryFilePath(const QString &file)
+} // namespace
+
+CvModelTool::QueryFragment CvModelTool::md5FormatString(const QString &field, const QString &md5)
+{
+    if (md5.size() == 64)
+        return { QStringLiteral("(%K = %@ or %K = %@)"), { field, md5, field, md5.left(32) } };
+    return { QStringLiteral("%K beginswith %@"), { field, md5 } };
+}
+
+QString CvModelTool::libraryFilePath(const QString &file)
 {
     if (file.isEmpty() || QDir::isAbsolutePath(file))
         return {};
@@ -61,15 +68,6 @@ QString libraryFilePath(const QString &file)
     if (parent != folder && !parent.startsWith(folder + QLatin1Char('/')))
         return {};
     return path;
-}
-
-} // namespace
-
-CvModelTool::QueryFragment CvModelTool::md5FormatString(const QString &field, const QString &md5)
-{
-    if (md5.size() == 64)
-        return { QStringLiteral("(%K = %@ or %K = %@)"), { field, md5, field, md5.left(32) } };
-    return { QStringLiteral("%K beginswith %@"), { field, md5 } };
 }
 
 std::shared_ptr<CvBook> CvModelTool::getBookFromMd5(const QString &md5)

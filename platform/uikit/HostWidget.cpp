@@ -49,10 +49,13 @@ QJsonObject readFrames()
 }
 } // namespace
 
-HostWidget::HostWidget(QWidget *parent)
+HostWidget::HostWidget(QWidget *parent, std::shared_ptr<Window> window)
     : QWidget(parent)
+    , m_window(std::move(window))
 {
-    m_window = std::make_shared<Window>(QRectF(0, 0, width(), height()));
+    if (!m_window)
+        m_window = std::make_shared<Window>();
+    m_window->setFrame(QRectF(0, 0, width(), height()));
     m_window->setHostWidget(this);
     m_window->setScreenScale(devicePixelRatioF());
     m_upper = new UpperPlaneWidget(this);

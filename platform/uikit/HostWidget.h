@@ -24,7 +24,8 @@ class HostWidget : public QWidget
 {
     Q_OBJECT
 public:
-    explicit HostWidget(QWidget *parent = nullptr);
+    // `window`: the root view to host (an application's own window class); null makes a plain one.
+    explicit HostWidget(QWidget *parent = nullptr, std::shared_ptr<Window> window = nullptr);
     ~HostWidget() override;
 
     Window *window() const { return m_window.get(); }

@@ -11,6 +11,7 @@
 #include "platform/uikit/ViewController.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ui {
 
@@ -277,6 +278,15 @@ void Window::cancelTouchesInView(const View *root, double time)
     }
 }
 
+// One touch delivery on its way through sendEvent(): what the base needs to hand it on.
+struct Window::Delivery
+{
+    std::shared_ptr<Sequence> seq;
+    Touch *touch = nullptr;
+    Touch::Phase phase = Touch::Phase::Began;
+    bool handedOn = false;
+};
+
 void Window::deliver(int id, Touch::Phase phase, double time, KeyModifierFlags flags)
 {
     // Keep both alive for the whole delivery: a handler may cancel every touch re-entrantly, in
@@ -298,6 +308,30 @@ void Window::deliver(int id, Touch::Phase phase, double time, KeyModifierFlags f
     for (const auto &[tid, t] : m_touches)
         all.append(t.get());
     event.setAllTouches(all);
+
+    Delivery delivery { seq, touch, phase };
+    Delivery *outer = std::exchange(m_delivery, &delivery);
+    sendEvent(event);
+    m_delivery = outer;
+
+    if (terminal) {
+        for (const auto &r : seq->interceptors)
+            r->sequenceEnded();
+        m_sequences.erase(id);
+        m_touches.erase(id);
+    }
+}
+
+void Window::sendEvent(Event &event)
+{
+    Delivery *d = m_delivery;
+    if (!d || d->handedOn)
+        return;
+    d->handedOn = true;
+    const std::shared_ptr<Sequence> seq = d->seq;
+    Touch *touch = d->touch;
+    const Touch::Phase phase = d->phase;
+    const bool terminal = phase == Touch::Phase::Ended || phase == Touch::Phase::Cancelled;
     const TouchSet set { touch };
 
     for (const auto &r : seq->interceptors) {
@@ -373,13 +407,6 @@ void Window::deliver(int id, Touch::Phase phase, double time, KeyModifierFlags f
                 break;
             }
         }
-    }
-
-    if (terminal) {
-        for (const auto &r : seq->interceptors)
-            r->sequenceEnded();
-        m_sequences.erase(id);
-        m_touches.erase(id);
     }
 }
 

@@ -23,6 +23,8 @@ class SyntheticPinch;
 class ViewController;
 using ViewControllerPtr = std::shared_ptr<ViewController>;
 
+class Event;
+
 class Window : public View
 {
 public:
@@ -128,11 +130,20 @@ public:
 
     Responder *nextResponder() const override;
 
+    // Whether a popup menu closes itself on a touch outside it (true); a window with a rule of its
+    // own answers false and applies it in sendEvent().
+    virtual bool closesPopupMenuOnOutsideTouch() const { return true; }
+
 protected:
     void boundsSizeChanged(const QSizeF &oldSize) override;
+    // Every touch delivery passes here: `event` holds every touch in flight, the delivered one in
+    // its new phase. The base hands it to the recognizers and the view of its sequence; an
+    // override may look before and after calling it, and must call it exactly once.
+    virtual void sendEvent(Event &event);
 
 private:
     struct Sequence;
+    struct Delivery;
     void noteInput(double time);
     // Keeps this window's share of the backing image budget in step with its size and scale.
     void updateBudgetShare();
@@ -150,6 +161,7 @@ private:
     int m_nextTouchId = 1;
     std::map<int, std::shared_ptr<Touch>> m_touches;
     std::map<int, std::shared_ptr<Sequence>> m_sequences;
+    Delivery *m_delivery = nullptr; // the touch delivery sendEvent() hands on (innermost)
     SpaceBarMonitor m_spaceMonitor;
     std::unique_ptr<SyntheticPinch> m_syntheticPinch;
     QRegion m_damage;

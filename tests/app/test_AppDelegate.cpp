@@ -1,12 +1,25 @@
-// The application delegate in-process: the space-bar monitor and a launch without a window.
+// The application delegate in-process: the space-bar monitor, a launch without a window, the
+// media clean-up of deactivation on a fake clock, the quit question of a failing save and the
+// string tables.
 #include "app/AppDelegate.h"
+#include "model/AppStoreServices.h"
+#include "model/AsyncTaskManager.h"
+#include "model/DropboxSyncManager.h"
+#include "model/EverNoteSyncManager.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/AlertController.h"
+#include "platform/uikit/HostWidget.h"
 #include "support/TestHome.h"
+#include "sync/iCloudSyncManager.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QObject>
+#include <QSemaphore>
+#include <QTimer>
 #include <QWidget>
+#include <atomic>
 #include <gtest/gtest.h>
 
 TEST(AppDelegate, SpaceAloneSetsSpacePressedAndAModifierKeepsItOff)
@@ -71,4 +84,144 @@ TEST(AppDelegate, TopicTitleNamesTheNotebookAfterTheProductOrTheProductAlone)
     // After will-terminate the delegate observes nothing.
     fnd::NotificationCenter::defaultCenter().post("UpdateTopicTitle", nullptr, { { "title", "Late" } });
     EXPECT_EQ(window.windowTitle(), "Vellorance");
+}
+
+namespace {
+
+// An iCloud engine whose pass state the test sets.
+class BusyCloud : public iCloudSyncManager
+{
+public:
+    explicit BusyCloud(bool syncing, QString status)
+        : m_syncing(syncing)
+        , m_status(std::move(status))
+    {
+    }
+    bool isSyncing() const override { return m_syncing; }
+    QString syncStatus() const override { return m_status; }
+
+private:
+    bool m_syncing;
+    QString m_status;
+};
+
+// Waits until the background task thread ran everything queued before.
+void drainTaskThread(AppDelegate &delegate)
+{
+    QSemaphore done;
+    delegate.storeServices()->asyncTaskManager()->performBlock([&done] { done.release(); });
+    done.acquire();
+}
+
+} // namespace
+
+TEST(AppDelegate, DeactivationClearsUnusedMediaAtMostOnceIn30sAndNeverWhileICloudWorks)
+{
+    struct Case
+    {
+        bool syncing;
+        const char *status;
+        std::vector<qint64> deactivateAfterMs; // clock advance before each deactivation
+        int clears;
+        const char *why;
+    };
+    const Case cases[] = {
+        { false, "", { 31000, 10000 }, 1, "two deactivations within 30 s clear once" },
+        { false, "", { 31000, 31000 }, 2, "30 s apart each clears" },
+        { false, "", { 10000 }, 0, "the launch counts as a clean-up" },
+        { true, "", { 31000 }, 0, "never while an iCloud pass runs" },
+        { false, "Uploading 3 notes", { 31000 }, 0, "nor while the engine reports a status" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        fnd::Clock::setManual(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
+        AppDelegate delegate(nullptr, nullptr, QString::fromStdString(vltest::makeTempDir("data")));
+        AppDelegate::EngineFactory engines;
+        engines.evernote = [] { return std::make_unique<EverNoteSyncManager>(); };
+        engines.dropbox = [] { return std::make_unique<DropboxSyncManager>(); };
+        engines.icloud = [&c] { return std::make_unique<BusyCloud>(c.syncing, c.status); };
+        delegate.setEngineFactory(engines);
+        std::atomic<int> clears { 0 };
+        delegate.setStepObserver([&clears](const QString &s) {
+            if (s == "clearUnusedMedias")
+                ++clears;
+        });
+        delegate.applicationDidFinishLaunching();
+        for (qint64 ms : c.deactivateAfterMs) {
+            fnd::Clock::advance(ms);
+            delegate.applicationWillResignActive();
+            drainTaskThread(delegate);
+        }
+        EXPECT_EQ(clears.load(), c.clears);
+        delegate.setStepObserver({});
+        fnd::Clock::setSystem();
+    }
+}
+
+TEST(AppDelegate, AFailingSaveAtQuitAsksAndCancelKeepsRunning)
+{
+    struct Case
+    {
+        int button;
+        bool quits;
+        const char *why;
+    };
+    const Case cases[] = {
+        { 1, false, "\"Cancel\" keeps the application running with its changes" },
+        { 0, true, "\"Quit anyway\" ends it without them" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        QWidget window;
+        auto *host = new ui::HostWidget(&window);
+        window.resize(800, 600);
+        host->resize(800, 600);
+        AppDelegate delegate(&window, host, QString::fromStdString(vltest::makeTempDir("data")));
+        delegate.applicationDidFinishLaunching();
+        // The launch prompt of a fresh profile waits 0.2 s; the quit comes first.
+        auto context = delegate.storeServices()->managedObjectContext();
+        ASSERT_TRUE(context);
+        context->insertNewObject("Topic")->setValue("topicid", "T-unsaved");
+        delegate.storeServices()->persistentStoreCoordinator()->setFaultInjector(
+            [](const QByteArray &sql) { return sql.startsWith("INSERT"); });
+        QString asked;
+        QTimer::singleShot(0, [&] {
+            auto alert = delegate.currentAlert();
+            ASSERT_TRUE(alert);
+            asked = alert->title();
+            alert->dismissWithButtonIndex(c.button);
+        });
+        EXPECT_EQ(delegate.applicationShouldTerminate(), c.quits);
+        EXPECT_EQ(asked, "Could not save changes while quitting. Quit anyway?");
+        if (!c.quits)
+            EXPECT_TRUE(context->hasChanges()) << "the changes stay in memory";
+        delegate.storeServices()->persistentStoreCoordinator()->setFaultInjector({});
+    }
+}
+
+TEST(AppDelegate, StringTablesAnswerTheKeysTheCodeLooksUp)
+{
+    AppDelegate delegate(nullptr, nullptr, QString::fromStdString(vltest::makeTempDir("data")));
+    struct Case
+    {
+        const char *key;
+        const char *why;
+    };
+    const Case cases[] = {
+        { "BookFileCrashAlertMsg", "the crash alert's message is a format with the file name" },
+        { "DefaultNoteTitle", "model code looks its texts up by key" },
+        { "iCloudSyncPrompt", "launch prompts" },
+        { "NoButton", "buttons" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString text = QCoreApplication::translate("Localizable", c.key);
+        EXPECT_FALSE(text.isEmpty());
+        EXPECT_NE(text, c.key) << "an English text, not the key itself";
+    }
+    EXPECT_TRUE(QCoreApplication::translate("Localizable", "BookFileCrashAlertMsg").contains("%@"));
+    EXPECT_EQ(QCoreApplication::translate("Localizable", "#Important"), "#Important");
+    EXPECT_EQ(QCoreApplication::translate("Localizable", "NoSuchKey"), "NoSuchKey")
+        << "a key missing from every table shows itself";
+    EXPECT_EQ(QCoreApplication::translate("Other", "NoButton"), "NoButton") << "only the Localizable context";
 }

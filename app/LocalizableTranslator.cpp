@@ -1,0 +1,67 @@
+#include "app/LocalizableTranslator.h"
+
+namespace {
+
+struct Entry
+{
+    const char *key;
+    const char *text;
+};
+
+// The English table. Keys are fixed by the code that looks them up; the wording is ours.
+constexpr Entry kEnglish[] = {
+    { "#Important", "#Important" },
+    { "#GreatReads", "#GreatReads" },
+    { "#Definition", "#Definition" },
+    { "#Question", "#Question" },
+    { "DefaultNoteTitle", "Untitled note" },
+    { "DefaultTopicPrefix", "Notes of " },
+    { "ReplaceWarningTitle", "Notebook already exists" },
+    { "ReplaceWarning",
+        "A notebook with the same identity is already in your library. Replace it, or merge the "
+        "two?" },
+    { "ReplaceButton", "Replace" },
+    { "Merge", "Merge" },
+    { "CancelButton", "Cancel" },
+    { "OKButton", "OK" },
+    { "Settings", "Settings" },
+    { "YesButton", "Yes" },
+    { "NoButton", "No" },
+    { "iCloudSyncPrompt",
+        "Your notebooks can now be kept in step through iCloud. You can change this in "
+        "Settings." },
+    { "Vellorance 3 is now available", "Vellorance 3 is now available" },
+    { "Features and interfaces have been greatly improved",
+        "Features and interfaces have been greatly improved" },
+    { "Visit App Store", "Visit App Store" },
+    { "Not Now", "Not Now" },
+    { "BookFileCrashAlertTitle", "A document stopped the application" },
+    { "BookFileCrashAlertMsg",
+        "The application ended while it was opening \"%@\". The file was set aside so it "
+        "cannot stop the application again. Keep it aside?" },
+    { "Could not save changes while quitting. Quit anyway?",
+        "Could not save changes while quitting. Quit anyway?" },
+    { "Quitting now will lose any changes you have made since the last successful save",
+        "Quitting now will lose any changes you have made since the last successful save" },
+    { "Quit anyway", "Quit anyway" },
+    { "Cancel", "Cancel" },
+    { "FileDeletionFailed", "The file could not be removed: %@" },
+};
+
+} // namespace
+
+LocalizableTranslator::LocalizableTranslator(QObject *parent)
+    : QTranslator(parent)
+{
+    for (const Entry &e : kEnglish)
+        m_english.insert(QString::fromUtf8(e.key), QString::fromUtf8(e.text));
+}
+
+QString LocalizableTranslator::translate(
+    const char *context, const char *sourceText, const char *disambiguation, int n) const
+{
+    if (qstrcmp(context, kContext) != 0 || !sourceText)
+        return {};
+    // Only English exists so far, and it is every language's fallback.
+    return m_english.value(QString::fromUtf8(sourceText));
+}

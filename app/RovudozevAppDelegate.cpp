@@ -1,0 +1,376 @@
+#include "app/RovudozevAppDelegate.h"
+
+#include "app/AppDelegate.h"
+#include "app/CvUIRootViewController.h"
+#include "app/CvWindow.h"
+#include "base/CallTrace.h"
+#include "base/InterfaceTheme.h"
+#include "exchange/CvUIFileExportViewController.h"
+#include "exchange/CvUIFileImportViewController.h"
+#include "exchange/CvUINotebookShareController.h"
+#include "exchange/ExportAnkiViewController.h"
+#include "exchange/ExportPDFViewController.h"
+#include "exchange/SampleNotebookImport.h"
+#include "library/CvBookTagViewController.h"
+#include "library/CvUIBookShelfViewController.h"
+#include "library/CvUIBookSwitchController.h"
+#include "library/CvUICloneController.h"
+#include "library/CvUIHashtagViewController.h"
+#include "library/CvUITopicSelectController.h"
+#include "library/CvUITopicSwitchController.h"
+#include "library/CvUIUserSwitchController.h"
+#include "model/CvBook.h"
+#include "model/CvBookConfig.h"
+#include "model/CvBookNote.h"
+#include "model/CvModelTool.h"
+#include "notes/CvInputSuggestionController.h"
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/StandardFolders.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/View.h"
+#include "reader/CvUIBookStyleController.h"
+#include "review/CvUIHomeNotesController.h"
+#include "study/CvUIDetailViewController.h"
+#include "study/CvUIRidovezuzeController.h"
+#include "sync/CvUIEvernoteSettingController.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString kAppRunningKey = QStringLiteral("corvane_apprunning");
+const QString kLastBookKey = QStringLiteral("corvane_lastbookmd5");
+const QString kLastTopicKey = QStringLiteral("corvane_lasttopicid");
+const QString kUpgradedCommentsKey = QStringLiteral("corvane_upgradedcomments");
+const QString kWalkThroughKey = QStringLiteral("corvane_appwalkthrough_2_2_3");
+
+fnd::UserDefaults &defaults()
+{
+    return fnd::UserDefaults::standardUserDefaults();
+}
+
+void forgetLastBook()
+{
+    defaults().removeObjectForKey(kLastBookKey);
+    defaults().removeObjectForKey(kLastTopicKey);
+    defaults().synchronize();
+}
+
+// Whether two files hold the same bytes (false when either cannot be read).
+bool sameContents(const QString &a, const QString &b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    constexpr qint64 kChunk = 1 << 16;
+    while (!fa.atEnd()) {
+        const QByteArray ca = fa.read(kChunk);
+        if (ca.isEmpty() || ca != fb.read(kChunk))
+            return false;
+    }
+    return true;
+}
+
+template <class T> std::shared_ptr<T> make()
+{
+    return std::make_shared<T>();
+}
+
+} // namespace
+
+RovudozevAppDelegate::RovudozevAppDelegate(AppDelegate *appDelegate, std::shared_ptr<CvWindow> window)
+    : m_appDelegate(appDelegate)
+    , m_window(window ? std::move(window) : std::make_shared<CvWindow>(QRectF(0, 0, 1024, 768)))
+{
+}
+
+RovudozevAppDelegate::~RovudozevAppDelegate()
+{
+    for (quint64 id : m_observers)
+        fnd::NotificationCenter::defaultCenter().removeObserverById(id);
+    fnd::DelayedCalls::cancelAll(static_cast<QObject *>(this));
+    fnd::DelayedCalls::cancelAll(static_cast<const void *>(m_rootController.get()));
+}
+
+QString RovudozevAppDelegate::applicationDocumentsDirectory()
+{
+    return fnd::StandardFolders::documentsFolder();
+}
+
+QString RovudozevAppDelegate::applicationLibraryDirectory()
+{
+    return fnd::StandardFolders::dataFolder();
+}
+
+QString RovudozevAppDelegate::getBookFileNameFromMd5(const QString &md5)
+{
+    const auto book = CvModelTool::sharedInstance()->getBookFromMd5(md5);
+    if (!book || book->file().isEmpty())
+        return {};
+    const QString folder = book->path();
+    return CvModelTool::libraryFilePath(
+        folder.isEmpty() ? book->file() : folder + QLatin1Char('/') + book->file());
+}
+
+QString RovudozevAppDelegate::setFileAside(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return {};
+    QString aside = path + QStringLiteral(".bak");
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = path + QStringLiteral(".%1.bak").arg(n);
+    if (!QFile::copy(path, aside))
+        return {};
+    if (!sameContents(path, aside)) {
+        QFile::remove(aside); // an incomplete copy is of no use and the original stays
+        return {};
+    }
+    if (!QFile::remove(path))
+        qWarning("Crash guard: \"%s\" was copied aside but could not be removed", qPrintable(path));
+    return aside;
+}
+
+void RovudozevAppDelegate::applicationDidFinishLaunching()
+{
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    // 1. The reader's page layout.
+    QVariantMap status = tool->getUiStatus().value_or(QVariantMap());
+    if (!status.contains(QStringLiteral("bookviewmode"))) {
+        status.insert(QStringLiteral("bookviewmode"), 1);
+        tool->setUiStatus(status);
+    }
+    buildPanes();
+
+    // 9-10.
+    SampleNotebookImport::checkImportSampleNotebooks();
+    const bool previousRunDidNotEnd = defaults().boolForKey(kAppRunningKey);
+    defaults().setBool(true, kAppRunningKey);
+    defaults().synchronize();
+
+    crashGuard();
+    m_window->makeKeyAndVisible();
+
+    // 13.
+    CvUIRootViewController *root = m_rootController.get();
+    fnd::DelayedCalls::cancel(static_cast<const void *>(root), "delayPopulate", {});
+    fnd::DelayedCalls::perform(static_cast<const void *>(root), "delayPopulate", {}, kPopulateDelayMs,
+        [root] { root->delayPopulate(); });
+    // 14.
+    fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
+    if (!defaults().boolForKey(kUpgradedCommentsKey) && !tool->hasUpgradedComments()) {
+        center.post(QStringLiteral("UpgradeComments"), this);
+        defaults().setBool(true, kUpgradedCommentsKey);
+    } else {
+        center.post(QStringLiteral("UpdateHashtags"), this);
+        fnd::DelayedCalls::cancel(static_cast<QObject *>(this), "delayUpdateRepetition", {});
+        fnd::DelayedCalls::perform(static_cast<QObject *>(this), "delayUpdateRepetition", {},
+            kUpdateRepetitionDelayMs, [this] { delayUpdateRepetition(); });
+    }
+    reopen(previousRunDidNotEnd);
+}
+
+void RovudozevAppDelegate::buildPanes()
+{
+    // 2.
+    auto share = make<CvUINotebookShareController>();
+    share->view();
+    // 3. The window is the host view's; it fills it and resizes with it.
+    m_window->setBackgroundColor(Qt::white);
+    m_window->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    // 4.
+    m_rootController = make<CvUIRootViewController>();
+    CvUIRootViewController *root = m_rootController.get();
+    auto shelf = make<CvUIBookShelfViewController>();
+    root->fShelfController = shelf;
+    shelf->fBooksController = make<CvUITopicSwitchController>();
+    shelf->fTopicsController = make<CvUITopicSelectController>();
+    shelf->fNotesController = make<CvUIHomeNotesController>();
+    shelf->fTagsController = make<CvBookTagViewController>();
+    shelf->fTagsController->view();
+    root->fEvernoteSetting = make<CvUIEvernoteSettingController>();
+    root->fTagsController = make<CvBookTagViewController>();
+    root->fFileImport = make<CvUIFileImportViewController>();
+    root->fTagsController->view();
+    root->fTagsController->setEditBtn(false);
+    root->view()->setFrame(m_window->bounds());
+    root->view()->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+
+    // 5.
+    fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
+    for (const char *name : { "openMindmap", "openNotebook" }) {
+        // The notebook and mind-map URLs are the import's (not built yet).
+        const QString n = QString::fromLatin1(name);
+        m_observers.push_back(center.addObserver(this, n, nullptr, [n](const fnd::Notification &) {
+            CallTrace::record(QStringLiteral("RovudozevAppDelegate::") + n + QLatin1Char(':'));
+        }));
+    }
+    m_observers.push_back(center.addObserver(
+        this, QStringLiteral("openBookByNote"), nullptr, [this](const fnd::Notification &n) {
+            openBookByNote(n.value(QStringLiteral("booknote")).value<std::shared_ptr<CvBookNote>>());
+        }));
+    m_observers.push_back(center.addObserver(this, QStringLiteral("openBookByInfo"), nullptr,
+        [this](const fnd::Notification &n) { openBookByInfo(n.userInfo()); }));
+    m_observers.push_back(center.addObserver(this, QStringLiteral("saveDatabase"), nullptr,
+        [this](const fnd::Notification &) { saveDatabase(); }));
+
+    // 6.
+    m_ridovezuzeController = make<CvUIRidovezuzeController>();
+    m_readerController = make<CvUIDetailViewController>();
+    CvUIDetailViewController *reader = m_readerController.get();
+    auto clone = make<CvUICloneController>();
+    reader->cloneController = clone;
+    reader->exportPDFController = make<ExportPDFViewController>();
+    reader->exportAnkiController = make<ExportAnkiViewController>();
+    root->fEvernoteSetting->view();
+    reader->fEvernoteSetting = root->fEvernoteSetting;
+    reader->topicSelectController = shelf->fTopicsController;
+    reader->topicSwitchController = shelf->fBooksController;
+    clone->setSelectController(shelf->fTopicsController);
+    reader->exportFileController = make<CvUIFileExportViewController>();
+    reader->hashtagController = make<CvUIHashtagViewController>();
+    reader->fNotebookShareController = share;
+    reader->fBookStyleController = make<CvUIBookStyleController>();
+    reader->bookSwitchController = make<CvUIBookSwitchController>();
+    reader->suggestionController = make<CvInputSuggestionController>();
+    reader->fUserSwitchController = make<CvUIUserSwitchController>();
+    reader->fUserSwitchController->view();
+
+    // 7.
+    m_ridovezuzeController->detailController = m_readerController;
+    m_ridovezuzeController->view()->setFrame(m_window->bounds());
+    reader->view()->setFrame(m_window->bounds());
+    m_ridovezuzeController->view()->setAutoresizingMask(
+        ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    root->view()->addSubview(m_ridovezuzeController->sharedView());
+    m_ridovezuzeController->view()->setHidden(true);
+    root->fRidovezuzeController = m_ridovezuzeController;
+    root->fDetailController = m_readerController;
+    m_window->setNoteSearchViewController(m_ridovezuzeController->fSearchViewController);
+
+    // 8.
+    m_window->setRootViewController(m_rootController);
+}
+
+void RovudozevAppDelegate::crashGuard()
+{
+    CvUIRootViewController *root = m_rootController.get();
+    const QString md5 = root->getBookOpening();
+    if (md5.isEmpty())
+        return;
+    const auto book = CvModelTool::sharedInstance()->getBookFromMd5(md5);
+    if (!book)
+        return;
+    const QString path = getBookFileNameFromMd5(md5);
+    const QString aside = path.isEmpty() ? QString() : setFileAside(path);
+    CallTrace::record(QStringLiteral("RovudozevAppDelegate::crashGuard"),
+        { { QStringLiteral("file"), book->file() }, { QStringLiteral("setAside"), !aside.isEmpty() } });
+    const QString message = QCoreApplication::translate("Localizable", "BookFileCrashAlertMsg")
+                                .replace(QLatin1String("%@"), book->file());
+    std::weak_ptr<CvUIRootViewController> weakRoot = m_rootController;
+    const bool shown = m_appDelegate
+        && m_appDelegate->showAlert(QStringLiteral("BookFileCrashAlertTitle"), message,
+            QStringLiteral("YesButton"), { QStringLiteral("NoButton") }, [weakRoot, path, aside](int index) {
+                auto root = weakRoot.lock();
+                if (!root)
+                    return;
+                if (index == 1 && !aside.isEmpty()) {
+                    // The copy aside stays; the book's own name gets the file back.
+                    if (!QFileInfo::exists(path) && !QFile::copy(aside, path))
+                        qWarning("Crash guard: \"%s\" could not be put back", qPrintable(path));
+                    root->populate();
+                }
+                root->setBookOpening({});
+            });
+    if (!shown)
+        qWarning("Crash guard: no window to ask about \"%s\"; the mark stays", qPrintable(book->file()));
+}
+
+void RovudozevAppDelegate::reopen(bool previousRunDidNotEnd)
+{
+    if (m_hasOpenFiles || previousRunDidNotEnd)
+        return;
+    const QString md5 = defaults().stringForKey(kLastBookKey);
+    const QString topicId = defaults().stringForKey(kLastTopicKey);
+    if (!md5.isEmpty() && CvModelTool::sharedInstance()->getBookFromMd5(md5)) {
+        QVariantMap info { { QStringLiteral("bookmd5"), md5 } };
+        if (!topicId.isNull())
+            info.insert(QStringLiteral("topicid"), topicId);
+        m_rootController->delayOpenBook(info);
+    } else if (!defaults().boolForKey(kWalkThroughKey)) {
+        fnd::NotificationCenter::defaultCenter().post(
+            QStringLiteral("AppWalkThrough"), this, { { QStringLiteral("delay"), 3 } });
+        defaults().setBool(true, kWalkThroughKey);
+    }
+}
+
+void RovudozevAppDelegate::openBookByNote(const std::shared_ptr<CvBookNote> &note)
+{
+    if (!note)
+        return;
+    QVariantMap info { { QStringLiteral("bookmd5"), note->bookmd5() },
+        { QStringLiteral("noteid"), note->noteid() }, { QStringLiteral("delaytime"), 0.0 } };
+    if (!note->topicid().isNull())
+        info.insert(QStringLiteral("topicid"), note->topicid());
+    QVariant page = note->startpage();
+    if (!page.isValid() || page.isNull()) {
+        const auto config = CvModelTool::sharedInstance()->getBookConfigFromMd5(note->bookmd5(), false);
+        page = config ? config->value(attr::kCurrpage) : QVariant();
+    }
+    info.insert(QStringLiteral("page"), page.isValid() && !page.isNull() ? page.toInt() : 1);
+    forgetLastBook();
+    m_rootController->delayOpenBook(info);
+}
+
+void RovudozevAppDelegate::openBookByInfo(const QVariantMap &userInfo)
+{
+    forgetLastBook();
+    QVariantMap info = userInfo;
+    info.insert(QStringLiteral("delaytime"), 0.0);
+    m_rootController->delayOpenBook(info);
+}
+
+void RovudozevAppDelegate::saveDatabase()
+{
+    CvModelTool::sharedInstance()->savedb();
+}
+
+void RovudozevAppDelegate::setBookOpening(const QString &bookmd5)
+{
+    m_rootController->setBookOpening(bookmd5);
+}
+
+void RovudozevAppDelegate::delayUpdateRepetition()
+{
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("UpdateRepetitionNotifications"), this);
+}
+
+void RovudozevAppDelegate::goRootInner()
+{
+    CvUIRidovezuzeController *study = m_ridovezuzeController.get();
+    study->view()->endEditing(true);
+    study->goRoot();
+    forgetLastBook();
+    std::weak_ptr<CvUIRootViewController> weakRoot = m_rootController;
+    std::weak_ptr<ui::View> studyView = study->sharedView();
+    ui::View::animate(
+        kGoRootDuration,
+        [weakRoot, studyView] {
+            if (auto v = studyView.lock())
+                v->setHidden(true);
+            if (auto root = weakRoot.lock()) {
+                const RgbaColor c = InterfaceTheme::defaultBookHeaderColor();
+                root->statusView()->setBackgroundColor(QColor::fromRgbF(c.red, c.green, c.blue, c.alpha));
+            }
+        },
+        [weakRoot](bool) {
+            if (auto root = weakRoot.lock()) {
+                root->startLauncher();
+                root->refreshWebView();
+                root->savedb();
+            }
+        });
+}

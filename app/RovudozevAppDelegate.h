@@ -1,0 +1,88 @@
+#pragma once
+// The application delegate of the touch interface: made by AppDelegate at launch and started by
+// it 0.1 s later. Its launch builds the root view controller and every long-lived pane, wires
+// them in a fixed order, guards against a book file that crashed the previous run, shows the
+// window and reopens the last book and notebook. It also answers the services panes reach
+// through the application delegate (open a book from a note, back to the library, the file of a
+// book).
+//
+// Crash guard: when corvane_bookopening still names a library book at launch, the previous run
+// died while opening it. Its file is set aside under a ".bak" name and the user decides: "Yes"
+// keeps it aside, "No" puts it back and rescans the library; either answer clears the mark. The
+// book file is removed only once a copy exists and compares equal; an existing ".bak" file is
+// never overwritten (a free name is taken); a failed copy leaves the book where it is and the
+// question is asked all the same. Only files inside our documents folder are touched.
+//
+// Thread contract: main thread, except getBookFileNameFromMd5() (any thread, through that
+// thread's store context).
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class AppDelegate;
+class CvBookNote;
+class CvUIDetailViewController;
+class CvUIRidovezuzeController;
+class CvUIRootViewController;
+class CvWindow;
+
+class RovudozevAppDelegate : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kPopulateDelayMs = 50;
+    static constexpr int kUpdateRepetitionDelayMs = 5000;
+    static constexpr double kGoRootDuration = 0.3;
+
+    // `window`: the host view's window; null makes one of its own (no host view: nothing shows).
+    RovudozevAppDelegate(AppDelegate *appDelegate, std::shared_ptr<CvWindow> window);
+    ~RovudozevAppDelegate() override;
+
+    void applicationDidFinishLaunching();
+
+    CvWindow *window() const { return m_window.get(); }
+    CvUIRootViewController *rootController() const { return m_rootController.get(); }
+    CvUIRootViewController *rootViewController() const { return m_rootController.get(); }
+    CvUIRidovezuzeController *ridovezuzeController() const { return m_ridovezuzeController.get(); }
+    CvUIDetailViewController *readerController() const { return m_readerController.get(); }
+    bool hasOpenFiles() const { return m_hasOpenFiles; }
+    void setHasOpenFiles(bool hasOpenFiles) { m_hasOpenFiles = hasOpenFiles; }
+
+    // Notification handlers.
+    void openBookByNote(const std::shared_ptr<CvBookNote> &note);
+    void openBookByInfo(const QVariantMap &info);
+    void saveDatabase();
+
+    // Back to the library: the workspace closes, the last book and notebook are forgotten and a
+    // 0.3 s transition shows the library.
+    void goRootInner();
+    void delayUpdateRepetition();
+    // Stores the book-opening mark (empty removes it) and writes the defaults at once.
+    void setBookOpening(const QString &bookmd5);
+
+    // The full path of the book's file inside our documents folder, or null (no such book, no file
+    // name, or a path or name that leads outside the folder).
+    static QString getBookFileNameFromMd5(const QString &md5);
+    static QString applicationDocumentsDirectory();
+    static QString applicationLibraryDirectory();
+
+    // Sets the file aside under a free ".bak" name: copies, compares, then removes the original.
+    // Answers the copy's path, or null when nothing was set aside (the file stays).
+    static QString setFileAside(const QString &path);
+
+private:
+    void buildPanes();
+    void crashGuard();
+    void reopen(bool previousRunDidNotEnd);
+
+    AppDelegate *m_appDelegate;
+    std::shared_ptr<CvWindow> m_window;
+    std::shared_ptr<CvUIRootViewController> m_rootController;
+    std::shared_ptr<CvUIRidovezuzeController> m_ridovezuzeController;
+    std::shared_ptr<CvUIDetailViewController> m_readerController;
+    std::vector<quint64> m_observers;
+    bool m_hasOpenFiles = false;
+};

@@ -1,0 +1,8 @@
+#include "exchange/ExportPDFViewController.h"
+
+#include "base/CallTrace.h"
+
+ExportPDFViewController::ExportPDFViewController()
+{
+    CallTrace::record(QStringLiteral("ExportPDFViewController::init"));
+}

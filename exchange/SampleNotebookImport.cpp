@@ -1,0 +1,10 @@
+#include "exchange/SampleNotebookImport.h"
+
+#include "base/CallTrace.h"
+
+#include <QString>
+
+void SampleNotebookImport::checkImportSampleNotebooks()
+{
+    CallTrace::record(QStringLiteral("RovudozevAppDelegate::checkImportSampleNotebooks"));
+}

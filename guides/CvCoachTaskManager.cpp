@@ -1,0 +1,7 @@
+#include "guides/CvCoachTaskManager.h"
+
+CvCoachTaskManager &CvCoachTaskManager::sharedInstance()
+{
+    static CvCoachTaskManager manager;
+    return manager;
+}

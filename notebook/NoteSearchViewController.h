@@ -1,0 +1,24 @@
+#pragma once
+// The notebook pane (outline, mind map, focus bar, filter). A stand-in until the pane is built:
+// only its book tips, which the touch window closes on an outside touch, exist; calls are
+// recorded (CallTrace) and nothing is shown.
+// Thread contract: main thread only.
+#include "platform/uikit/ViewController.h"
+
+#include <memory>
+
+class NoteSearchViewController : public ui::ViewController
+{
+public:
+    NoteSearchViewController();
+
+    // The book tips view while it is shown, else null.
+    ui::View *bookToolTip() const { return m_bookToolTip.lock().get(); }
+    // Stand-in state: the tips view the pane would show.
+    void setBookToolTip(const ui::ViewPtr &tips) { m_bookToolTip = tips; }
+    // Hides the book tips view.
+    void dismissBookTips();
+
+private:
+    std::weak_ptr<ui::View> m_bookToolTip;
+};

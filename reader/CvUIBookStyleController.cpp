@@ -1,0 +1,8 @@
+#include "reader/CvUIBookStyleController.h"
+
+#include "base/CallTrace.h"
+
+CvUIBookStyleController::CvUIBookStyleController()
+{
+    CallTrace::record(QStringLiteral("CvUIBookStyleController::init"));
+}

@@ -1,0 +1,8 @@
+#include "review/CvUIHomeNotesController.h"
+
+#include "base/CallTrace.h"
+
+CvUIHomeNotesController::CvUIHomeNotesController()
+{
+    CallTrace::record(QStringLiteral("CvUIHomeNotesController::init"));
+}

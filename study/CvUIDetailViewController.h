@@ -1,0 +1,58 @@
+#pragma once
+// The reader pane of the study workspace: up to three document readers, the note line and the
+// long-lived controllers the launch hands it. A stand-in until the pane is built: it holds those
+// controllers, records the calls the shell makes (CallTrace) and shows nothing.
+// Thread contract: main thread only.
+#include "platform/uikit/ViewController.h"
+
+#include <memory>
+
+class BookViewController;
+class CvInputSuggestionController;
+class CvUIBookStyleController;
+class CvUIBookSwitchController;
+class CvUICloneController;
+class CvUIEvernoteSettingController;
+class CvUIFileExportViewController;
+class CvUIHashtagViewController;
+class CvUINotebookShareController;
+class CvUITopicSelectController;
+class CvUITopicSwitchController;
+class CvUIUserSwitchController;
+class ExportAnkiViewController;
+class ExportPDFViewController;
+
+class CvUIDetailViewController : public ui::ViewController
+{
+public:
+    CvUIDetailViewController();
+
+    // The active document reader, null when no document is open.
+    std::shared_ptr<BookViewController> fBookViewController() const { return m_bookViewController; }
+    // Stand-in state: the reader of an open document.
+    void setBookViewController(std::shared_ptr<BookViewController> reader);
+    // The reader (of up to three) whose view contains `view`, or null.
+    BookViewController *bookViewControllerWithView(ui::View *view) const;
+    // Saves the current notebook's reader layout into the UI status.
+    void saveBookViewStatus();
+    // Non-zero while the note line column is shown beside the document.
+    int notemode() const { return 0; }
+
+    // The controllers the launch hands the pane.
+    std::shared_ptr<CvUICloneController> cloneController;
+    std::shared_ptr<ExportPDFViewController> exportPDFController;
+    std::shared_ptr<ExportAnkiViewController> exportAnkiController;
+    std::shared_ptr<CvUIEvernoteSettingController> fEvernoteSetting;
+    std::shared_ptr<CvUITopicSelectController> topicSelectController;
+    std::shared_ptr<CvUITopicSwitchController> topicSwitchController;
+    std::shared_ptr<CvUIFileExportViewController> exportFileController;
+    std::shared_ptr<CvUIHashtagViewController> hashtagController;
+    std::shared_ptr<CvUINotebookShareController> fNotebookShareController;
+    std::shared_ptr<CvUIBookStyleController> fBookStyleController;
+    std::shared_ptr<CvUIBookSwitchController> bookSwitchController;
+    std::shared_ptr<CvInputSuggestionController> suggestionController;
+    std::shared_ptr<CvUIUserSwitchController> fUserSwitchController;
+
+private:
+    std::shared_ptr<BookViewController> m_bookViewController;
+};

@@ -1,0 +1,32 @@
+#include "study/CvUIRidovezuzeController.h"
+
+#include "base/CallTrace.h"
+#include "notebook/NoteSearchViewController.h"
+
+CvUIRidovezuzeController::CvUIRidovezuzeController()
+    : fSearchViewController(std::make_shared<NoteSearchViewController>())
+{
+    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::init"));
+}
+
+void CvUIRidovezuzeController::setDisplayMode(int mode)
+{
+    CallTrace::record(
+        QStringLiteral("CvUIRidovezuzeController::setDisplayMode"), { { QStringLiteral("mode"), mode } });
+    m_displayMode = mode;
+}
+
+void CvUIRidovezuzeController::goRoot()
+{
+    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::goRoot"));
+}
+
+void CvUIRidovezuzeController::dismissGuidance()
+{
+    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::dismissGuidance"));
+}
+
+void CvUIRidovezuzeController::setRecorder(std::nullptr_t)
+{
+    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::setRecorder"));
+}

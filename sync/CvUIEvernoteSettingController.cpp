@@ -1,0 +1,8 @@
+#include "sync/CvUIEvernoteSettingController.h"
+
+#include "base/CallTrace.h"
+
+CvUIEvernoteSettingController::CvUIEvernoteSettingController()
+{
+    CallTrace::record(QStringLiteral("CvUIEvernoteSettingController::init"));
+}

@@ -1,0 +1,36 @@
+#include "sync/iCloudSyncManager.h"
+
+#include "base/CallTrace.h"
+
+bool iCloudSyncManager::isAuthenticated() const
+{
+    return false;
+}
+
+bool iCloudSyncManager::isSyncing() const
+{
+    return false;
+}
+
+QString iCloudSyncManager::syncStatus() const
+{
+    return {};
+}
+
+void iCloudSyncManager::saveStatus()
+{
+    CallTrace::record(QStringLiteral("iCloudSyncManager::saveStatus"));
+}
+
+void iCloudSyncManager::acceptShare(const QVariantList &metadata)
+{
+    CallTrace::record(
+        QStringLiteral("iCloudSyncManager::acceptShare"), { { QStringLiteral("count"), metadata.size() } });
+}
+
+void iCloudSyncManager::fetchRecordChangesWithCompletionHandler(std::function<void()> completion)
+{
+    CallTrace::record(QStringLiteral("iCloudSyncManager::fetchRecordChangesWithCompletionHandler"));
+    if (completion)
+        completion();
+}

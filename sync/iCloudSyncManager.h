@@ -1,0 +1,25 @@
+#pragma once
+// The iCloud sync engine as the shell sees it, a stand-in until the engine is built: it records
+// each call (CallTrace) and answers that it is idle, signed out and has nothing to report. The
+// operations are virtual so the engine, and tests, can take its place.
+//
+// Thread contract: main thread; fetchRecordChanges may call back on another thread.
+#include <QString>
+#include <QVariantList>
+#include <functional>
+
+class iCloudSyncManager
+{
+public:
+    virtual ~iCloudSyncManager() = default;
+
+    virtual bool isAuthenticated() const;
+    // True while an iCloud pass runs.
+    virtual bool isSyncing() const;
+    // The status line for the settings dialog; empty when there is nothing to report.
+    virtual QString syncStatus() const;
+    // Archives the share participant map into the user defaults.
+    virtual void saveStatus();
+    virtual void acceptShare(const QVariantList &metadata);
+    virtual void fetchRecordChangesWithCompletionHandler(std::function<void()> completion);
+};

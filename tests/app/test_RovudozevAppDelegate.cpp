@@ -1,0 +1,307 @@
+// The touch-interface delegate in-process: the crash guard over real files in the documents
+// folder, reopening the last book, and opening a book from a note. Calls into stand-in panes are
+// read from the call trace.
+#include "app/AppDelegate.h"
+#include "app/CvUIKitView.h"
+#include "app/RovudozevAppDelegate.h"
+#include "base/CallTrace.h"
+#include "model/AppStoreServices.h"
+#include "model/CvBookNote.h"
+#include "platform/foundation/StandardFolders.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/AlertController.h"
+#include "support/TestHome.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QWidget>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+fnd::UserDefaults &defaults()
+{
+    return fnd::UserDefaults::standardUserDefaults();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Records the stand-in calls of one test.
+class Calls
+{
+public:
+    Calls()
+    {
+        CallTrace::setSink([this](const QString &name, const QVariantMap &info) {
+            QMutexLocker locker(&m_lock);
+            m_names << name;
+            m_infos << info;
+        });
+    }
+    ~Calls() { CallTrace::setSink({}); }
+    QStringList names() const
+    {
+        QMutexLocker locker(&m_lock);
+        return m_names;
+    }
+    QVariantMap infoOf(const QString &name) const
+    {
+        QMutexLocker locker(&m_lock);
+        const int i = m_names.lastIndexOf(name);
+        return i < 0 ? QVariantMap() : m_infos.at(i);
+    }
+
+private:
+    mutable QMutex m_lock;
+    QStringList m_names;
+    QList<QVariantMap> m_infos;
+};
+
+// A launched application delegate with a host view, its store seeded before the touch launch.
+class Launched
+{
+public:
+    Launched()
+        : host(new CvUIKitView(&window))
+        , delegate(&window, host, QString::fromStdString(vltest::makeTempDir("data")))
+    {
+        window.resize(800, 600);
+        host->resize(800, 600);
+        // Prompts of a fresh profile would cover the crash alert; this profile has seen them.
+        defaults().setBool(true, "corvane_isappstarted");
+        defaults().setBool(true, "corvane_newcloudmodeset0");
+        defaults().setBool(true, "corvane_showvl3");
+    }
+    // Runs the launch up to the touch launch, with `seed` run on the store in between.
+    void launch(const std::function<void(store::Context &)> &seed = {})
+    {
+        delegate.applicationDidFinishLaunching();
+        auto context = delegate.storeServices()->managedObjectContext();
+        if (seed) {
+            seed(*context);
+            context->save();
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (!delegate.rovudozevApp()->rootController() && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    void addBook(store::Context &context, const QString &md5, const QString &file, const QString &path = {})
+    {
+        auto book = context.insertNewObject("Book");
+        book->setValue("md5", md5);
+        book->setValue("file", file);
+        if (!path.isNull())
+            book->setValue("path", path);
+    }
+
+    QWidget window;
+    CvUIKitView *host;
+    AppDelegate delegate;
+};
+
+} // namespace
+
+TEST(CrashGuard, TheBookIsSetAsideOnlyAsAnEqualCopyAndTheAnswerDecides)
+{
+    struct Case
+    {
+        const char *file; // the record's file name
+        const char *existingBak; // contents of an old ".bak" of the same name, or null
+        bool readOnlyFolder;
+        int answer; // 0 "YesButton", 1 "NoButton"
+        bool setAside; // the book's own name is free while the alert shows
+        const char *copyName; // where the copy lies, or null
+        bool restored;
+        const char *why;
+    };
+    const Case cases[] = {
+        { "crash-a.pdf", nullptr, false, 0, true, "crash-a.pdf.bak", false, "Yes leaves the file aside" },
+        { "crash-b.pdf", nullptr, false, 1, true, "crash-b.pdf.bak", true,
+            "No puts it back and keeps the copy" },
+        { "crash-c.pdf", "older copy", false, 1, true, "crash-c.pdf.2.bak", true,
+            "an existing .bak is never overwritten: a free name is taken" },
+        { "crash-d.pdf", nullptr, true, 1, false, nullptr, true,
+            "a failed copy leaves the book and the question is asked all the same" },
+        { "../outside.pdf", nullptr, false, 1, false, nullptr, true,
+            "a name leading outside the documents folder touches nothing" },
+    };
+    const bool root = ::geteuid() == 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        if (c.readOnlyFolder && root)
+            continue; // permissions do not stop root
+        Calls calls;
+        Launched app;
+        const QString docs = fnd::StandardFolders::documentsFolder();
+        const QString folder = c.readOnlyFolder ? docs + "/locked" : docs;
+        const QString bookPath = QDir::cleanPath(folder + "/" + c.file);
+        const QByteArray contents = QByteArray("%PDF-1.4 crash ") + c.file;
+        ASSERT_TRUE(writeFile(bookPath, contents));
+        if (c.existingBak) {
+            ASSERT_TRUE(writeFile(bookPath + ".bak", c.existingBak));
+        }
+        if (c.readOnlyFolder)
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        const QString md5 = QString("md5-%1").arg(c.file);
+        defaults().setObject(md5, "corvane_bookopening");
+        app.launch([&](store::Context &context) {
+            app.addBook(context, md5, QFileInfo(c.file).fileName(),
+                c.readOnlyFolder                      ? QString("locked")
+                    : QFileInfo(c.file).path() == "." ? QString()
+                                                      : QFileInfo(c.file).path());
+        });
+
+        auto alert = app.delegate.currentAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_TRUE(alert->message().contains(QFileInfo(c.file).fileName()))
+            << alert->message().toStdString();
+        EXPECT_EQ(QFileInfo::exists(bookPath), !c.setAside);
+        if (c.copyName) {
+            EXPECT_EQ(readFile(folder + "/" + c.copyName), contents) << "the copy compares equal";
+            if (c.existingBak) {
+                EXPECT_EQ(readFile(bookPath + ".bak"), c.existingBak);
+            }
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(bookPath + ".bak"));
+        }
+        EXPECT_EQ(defaults().stringForKey("corvane_bookopening"), md5) << "the mark stays until the answer";
+        const int before = calls.names().size();
+        alert->dismissWithButtonIndex(c.answer);
+        EXPECT_EQ(QFileInfo::exists(bookPath), c.restored);
+        if (c.restored) {
+            EXPECT_EQ(readFile(bookPath), contents);
+        }
+        EXPECT_EQ(calls.names().mid(before).contains("CvUIRootViewController::populate"),
+            c.answer == 1 && c.copyName != nullptr)
+            << "the library is rescanned after a file was put back";
+        EXPECT_FALSE(defaults().objectForKey("corvane_bookopening").isValid())
+            << "either answer clears the mark";
+        if (c.readOnlyFolder)
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+}
+
+TEST(Reopen, TheLastBookReopensOnlyAfterACleanQuitWithoutFilesAtLaunch)
+{
+    struct Case
+    {
+        bool appRunning; // the previous run did not reach termination
+        const char *lastBook; // null: absent
+        bool hasOpenFiles;
+        bool opens;
+        const char *why;
+    };
+    const Case cases[] = {
+        { false, "md5-last", false, true, "a clean quit reopens the last book in its notebook" },
+        { true, "md5-last", false, false, "corvane_apprunning found YES: the previous run died" },
+        { false, "", false, false, "an empty identity reopens nothing" },
+        { false, "md5-unknown", false, false, "a book whose record is gone is not reopened" },
+        { false, "md5-last", true, false, "files handed over at launch" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        Calls calls;
+        Launched app;
+        defaults().setBool(c.appRunning, "corvane_apprunning");
+        defaults().setObject(c.lastBook, "corvane_lastbookmd5");
+        defaults().setObject("T-last", "corvane_lasttopicid");
+        app.delegate.applicationDidFinishLaunching();
+        app.delegate.rovudozevApp()->setHasOpenFiles(c.hasOpenFiles);
+        auto context = app.delegate.storeServices()->managedObjectContext();
+        app.addBook(*context, "md5-last", "last.pdf");
+        context->save();
+        QElapsedTimer waited;
+        waited.start();
+        while (!app.delegate.rovudozevApp()->rootController() && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_EQ(calls.names().contains("CvUIRootViewController::delayOpenBook"), c.opens);
+        if (c.opens) {
+            EXPECT_EQ(calls.infoOf("CvUIRootViewController::delayOpenBook"),
+                (QVariantMap { { "bookmd5", "md5-last" }, { "topicid", "T-last" } }));
+        }
+        EXPECT_TRUE(defaults().boolForKey("corvane_apprunning")) << "YES from launch until termination";
+        defaults().removeObjectForKey("corvane_apprunning");
+    }
+}
+
+TEST(Reopen, ABookOpensFromANoteAtItsPageTheSavedPageOrPage1)
+{
+    struct Case
+    {
+        QVariant startpage;
+        QVariant savedPage;
+        int page;
+        const char *why;
+    };
+    const Case cases[] = {
+        { 7, 3, 7, "the note's own start page" },
+        { QVariant(), 3, 3, "else the page the book was left at" },
+        { QVariant(), QVariant(), 1, "else page 1" },
+    };
+    Calls calls;
+    Launched app;
+    app.launch();
+    auto context = app.delegate.storeServices()->managedObjectContext();
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString md5 = QString("md5-note-%1").arg(++n);
+        auto config = context->insertNewObject("BookConfig");
+        config->setValue("md5", md5);
+        if (c.savedPage.isValid())
+            config->setValue("currpage", c.savedPage);
+        auto note = std::dynamic_pointer_cast<CvBookNote>(context->insertNewObject("BookNote"));
+        ASSERT_TRUE(note);
+        note->setValue("noteid", "N1");
+        note->setValue("topicid", "T1");
+        note->setValue("bookmd5", md5);
+        if (c.startpage.isValid())
+            note->setValue("startpage", c.startpage);
+        defaults().setObject(md5, "corvane_lastbookmd5");
+        app.delegate.rovudozevApp()->openBookByNote(note);
+        EXPECT_EQ(calls.infoOf("CvUIRootViewController::delayOpenBook"),
+            (QVariantMap { { "bookmd5", md5 }, { "topicid", "T1" }, { "noteid", "N1" }, { "page", c.page },
+                { "delaytime", 0.0 } }));
+        EXPECT_FALSE(defaults().objectForKey("corvane_lastbookmd5").isValid())
+            << "the last book is forgotten";
+    }
+}
+
+TEST(CrashGuard, ACopyThatCannotBeWrittenLeavesTheBookWhereItIs)
+{
+    // A file size limit makes the copy fail even for root, whom folder permissions do not stop.
+    const QString path = fnd::StandardFolders::documentsFolder() + "/limited.pdf";
+    const QByteArray contents(4096, 'x');
+    ASSERT_TRUE(writeFile(path, contents));
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const QString aside = RovudozevAppDelegate::setFileAside(path);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_TRUE(aside.isEmpty());
+    EXPECT_EQ(readFile(path), contents) << "the book is never removed without a full copy";
+    EXPECT_FALSE(QFileInfo::exists(path + ".bak")) << "no partial copy is left behind";
+}
