@@ -399,6 +399,9 @@ void AppDelegate::refreshTheme()
 void AppDelegate::applicationWillResignActive()
 {
     step(QStringLiteral("willResignActive"));
+    // The Shift release may go to another application.
+    if (CvUIKitView *kit = rovudozevNSView())
+        kit->setShiftPressed(false);
     if (!m_appStarted)
         return;
     fnd::NotificationCenter::defaultCenter().post(QStringLiteral("UpdateRepetitionNotifications"), this);

@@ -8,6 +8,7 @@
 #include "model/EverNoteSyncManager.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/HostWidget.h"
 #include "support/TestHome.h"
@@ -224,4 +225,55 @@ TEST(AppDelegate, StringTablesAnswerTheKeysTheCodeLooksUp)
     EXPECT_EQ(QCoreApplication::translate("Localizable", "NoSuchKey"), "NoSuchKey")
         << "a key missing from every table shows itself";
     EXPECT_EQ(QCoreApplication::translate("Other", "NoButton"), "NoButton") << "only the Localizable context";
+}
+
+namespace {
+
+class SignedInNoteService : public EverNoteSyncManager
+{
+public:
+    std::optional<QVariantMap> userInfo() const override { return QVariantMap { { "username", "reader" } }; }
+};
+
+} // namespace
+
+TEST(AppDelegate, InitialSyncModeOverStartVersionNoteServiceAccountAndMode)
+{
+    struct Case
+    {
+        bool startVersion;
+        bool signedIn;
+        int mode;
+        int modeAfter;
+        const char *why;
+    };
+    const Case cases[] = {
+        { false, false, 0, 1, "a new install without an account starts in the cloud mode" },
+        { false, true, 0, 0, "a first start with the note service signed in keeps mode 0" },
+        { true, true, 0, 1, "a known earlier start switches whatever the account" },
+        { true, false, 0, 1, "a known earlier start without an account switches" },
+        { false, false, 2, 2, "a mode other than 0 is kept" },
+        { true, true, 2, 2, "a mode other than 0 is kept even so" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        fnd::UserDefaults &d = fnd::UserDefaults::standardUserDefaults();
+        for (const char *key : { "corvane_syncmode", "corvane_syncmodeinit", "corvane_startversion" })
+            d.removeObjectForKey(key);
+        if (c.startVersion)
+            d.setObject("1.0", "corvane_startversion");
+        d.setInteger(c.mode, "corvane_syncmode");
+        AppDelegate delegate(nullptr, nullptr, QString::fromStdString(vltest::makeTempDir("data")));
+        AppDelegate::EngineFactory engines;
+        engines.evernote = [&c]() -> std::unique_ptr<EverNoteSyncManager> {
+            return c.signedIn ? std::make_unique<SignedInNoteService>()
+                              : std::make_unique<EverNoteSyncManager>();
+        };
+        engines.dropbox = [] { return std::make_unique<DropboxSyncManager>(); };
+        engines.icloud = [] { return std::make_unique<iCloudSyncManager>(); };
+        delegate.setEngineFactory(engines);
+        delegate.applicationDidFinishLaunching();
+        EXPECT_EQ(delegate.storeServices()->syncMode(), c.modeAfter);
+        EXPECT_TRUE(d.boolForKey("corvane_syncmodeinit")) << "chosen once, in every case";
+    }
 }

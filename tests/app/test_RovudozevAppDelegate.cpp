@@ -3,6 +3,7 @@
 // read from the call trace.
 #include "app/AppDelegate.h"
 #include "app/CvUIKitView.h"
+#include "app/CvWindow.h"
 #include "app/RovudozevAppDelegate.h"
 #include "base/CallTrace.h"
 #include "model/AppStoreServices.h"
@@ -10,6 +11,9 @@
 #include "platform/foundation/StandardFolders.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/AlertController.h"
+#include "platform/uikit/View.h"
+#include "study/CvUIDetailViewController.h"
+#include "study/CvUIRidovezuzeController.h"
 #include "support/TestHome.h"
 
 #include <QCoreApplication>
@@ -20,9 +24,11 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QWidget>
+#include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -304,4 +310,77 @@ TEST(CrashGuard, ACopyThatCannotBeWrittenLeavesTheBookWhereItIs)
     EXPECT_TRUE(aside.isEmpty());
     EXPECT_EQ(readFile(path), contents) << "the book is never removed without a full copy";
     EXPECT_FALSE(QFileInfo::exists(path + ".bak")) << "no partial copy is left behind";
+}
+
+TEST(DelegateServices, TheNoteMarginFollowsTheDocumentsShareOfTheWorkspace)
+{
+    struct Case
+    {
+        QVariant noteLineWidth; // invalid: absent
+        int displayMode;
+        qreal readerWidth; // of an 800-point workspace
+        bool disabled;
+        double margin;
+        const char *why;
+    };
+    const Case cases[] = {
+        { QVariant(), 1, 800, false, 300, "absent: 300 points" },
+        { QVariant(), 1, 400, false, 160, "half the window: 150 is raised to 160" },
+        { 400, 1, 600, false, 300, "the stored width shrinks with the document's share" },
+        { 200, 0, 400, false, 200, "only with both sides shown" },
+        { 300, 1, 800, true, 0, "disabled: 0 whatever the default says" },
+    };
+    Launched app;
+    app.launch();
+    RovudozevAppDelegate *touch = app.delegate.rovudozevApp();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        if (c.noteLineWidth.isValid())
+            defaults().setObject(c.noteLineWidth, "corvane_notelinewidth");
+        else
+            defaults().removeObjectForKey("corvane_notelinewidth");
+        touch->ridovezuzeController()->setDisplayMode(c.displayMode);
+        touch->ridovezuzeController()->view()->setFrame(QRectF(0, 0, 800, 600));
+        touch->readerController()->view()->setFrame(QRectF(0, 0, c.readerWidth, 600));
+        app.delegate.setDisableMargin(c.disabled);
+        EXPECT_DOUBLE_EQ(app.delegate.marginPanelWidth(), c.margin);
+    }
+    app.delegate.setDisableMargin(false);
+    defaults().removeObjectForKey("corvane_notelinewidth");
+}
+
+TEST(DelegateServices, IdleTimeIsReadFromAnyThread)
+{
+    Launched app;
+    app.launch();
+    std::atomic<bool> stop { false };
+    // The sync engines ask from their threads while touches arrive on the main thread.
+    std::thread reader([&] {
+        while (!stop)
+            EXPECT_GE(app.delegate.timerIntervalFromLastTouch(), 0.0);
+    });
+    for (int i = 0; i < 200; ++i) {
+        const int id = app.delegate.window()->beginTouch({ 10, 10 }, i);
+        app.delegate.window()->endTouch(id, { 10, 10 }, i + 0.01);
+    }
+    stop = true;
+    reader.join();
+    EXPECT_LT(app.delegate.timerIntervalFromLastTouch(), 5.0);
+}
+
+TEST(DelegateServices, GoingHomeHidesTheWorkspaceOnlyWhenItShows)
+{
+    Calls calls;
+    Launched app;
+    app.launch();
+    CvUIRidovezuzeController *study = app.delegate.rovudozevApp()->ridovezuzeController();
+    app.delegate.goRootHome();
+    EXPECT_FALSE(calls.names().contains("CvUIRidovezuzeController::goRoot")) << "the library already shows";
+    study->view()->setHidden(false);
+    defaults().setObject("md5-open", "corvane_lastbookmd5");
+    app.delegate.goRootHome();
+    EXPECT_TRUE(calls.names().contains("CvUIRidovezuzeController::dismissGuidance"));
+    EXPECT_TRUE(calls.names().contains("CvUIRidovezuzeController::goRoot"));
+    EXPECT_TRUE(study->view()->isHidden());
+    EXPECT_FALSE(defaults().objectForKey("corvane_lastbookmd5").isValid()) << "the last book is forgotten";
 }

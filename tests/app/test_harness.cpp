@@ -26,7 +26,8 @@ TEST(Harness, FreshProfileShowsAWhiteWindowAndQuitsOnCtrlQ)
 {
     vltest::AppRun app;
     const QString png = app.outputPath("window.png");
-    const auto result = app.run({}, "wait 100\nshot " + png + "\nkey Ctrl+Q\n");
+    // The first start asks about the successor 0.2 s after launch; "Not Now" leaves the library.
+    const auto result = app.run({}, "wait 600\ntap Not Now\nwait 300\nshot " + png + "\nkey Ctrl+Q\n");
     ASSERT_FALSE(result.timedOut) << result.stderrText.toStdString();
     EXPECT_FALSE(result.crashed);
     EXPECT_EQ(result.exitCode, 0) << result.stderrText.toStdString();

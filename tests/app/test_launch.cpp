@@ -53,9 +53,22 @@ TEST(Launch, FreshProfileRunsTheStepsInOrderAndQuitsCleanly)
     ASSERT_FALSE(result.timedOut);
     ASSERT_EQ(result.exitCode, 0) << result.stderrText.toStdString();
 
+    // The touch launch builds the root, then its panes in order, then the workspace and the
+    // reader pane with theirs, and shows the library; the library scan follows 0.05 s later.
     const char *ordered[] = { "evernoteSyncManager", "asyncTaskManager", "dropboxSyncManager",
-        "icloudSyncManager", "rovudozevApp", "UpdateTopicTitle", "touchLaunch", "refreshMenuItems",
-        "shouldTerminate", "willTerminate" };
+        "icloudSyncManager", "rovudozevApp", "UpdateTopicTitle", "touchLaunch",
+        "CvUINotebookShareController::init", "CvUIRootViewController::init",
+        "CvUIBookShelfViewController::init", "CvUITopicSwitchController::init",
+        "CvUITopicSelectController::init", "CvUIHomeNotesController::init", "CvBookTagViewController::init",
+        "CvUIEvernoteSettingController::init", "CvUIFileImportViewController::init",
+        "CvBookTagViewController::setEditBtn", "CvUIRidovezuzeController::init",
+        "CvUIDetailViewController::init", "CvUICloneController::init", "ExportPDFViewController::init",
+        "ExportAnkiViewController::init", "CvUIFileExportViewController::init",
+        "CvUIHashtagViewController::init", "CvUIBookStyleController::init", "CvUIBookSwitchController::init",
+        "CvInputSuggestionController::init", "CvUIUserSwitchController::init",
+        "RovudozevAppDelegate::checkImportSampleNotebooks", "UpgradeComments", "AppWalkThrough",
+        "CvUIRootViewController::delayPopulate", "refreshMenuItems", "shouldTerminate", "willTerminate",
+        "iCloudSyncManager::saveStatus" };
     int previous = -1;
     for (const char *name : ordered) {
         SCOPED_TRACE(name);
@@ -67,6 +80,8 @@ TEST(Launch, FreshProfileRunsTheStepsInOrderAndQuitsCleanly)
     // The touch interface starts 0.1 s after the title was posted, the menu refresh 1 s after.
     EXPECT_GE(traceTime(result, "touchLaunch") - traceTime(result, "UpdateTopicTitle"), 90);
     EXPECT_GE(traceTime(result, "refreshMenuItems") - traceTime(result, "UpdateTopicTitle"), 990);
+    EXPECT_GE(
+        traceTime(result, "CvUIRootViewController::delayPopulate") - traceTime(result, "touchLaunch"), 45);
 
     EXPECT_TRUE(QFileInfo(app.documentsFolder()).isDir());
     EXPECT_EQ(bookRows(app.dataFolder() + "/Vellorances.sqlite"), 0);

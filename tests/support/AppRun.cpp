@@ -64,7 +64,8 @@ QProcessEnvironment AppRun::environment() const
     return env;
 }
 
-AppRun::Result AppRun::run(const QStringList &args, const QString &script, int timeoutMs)
+AppRun::Result AppRun::run(
+    const QStringList &args, const QString &script, int timeoutMs, const std::function<void()> &whileRunning)
 {
     const int runIndex = ++m_runs;
     const QString traceFile = m_home + QStringLiteral("/trace-%1.jsonl").arg(runIndex);
@@ -87,6 +88,8 @@ AppRun::Result AppRun::run(const QStringList &args, const QString &script, int t
         return result;
     }
     process.closeWriteChannel();
+    if (whileRunning)
+        whileRunning();
     if (!process.waitForFinished(timeoutMs)) {
         result.timedOut = true;
         process.kill();

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <QVector>
+#include <functional>
 
 namespace vltest {
 
@@ -52,8 +53,10 @@ public:
     QString outputPath(const QString &name) const { return m_home + "/out/" + name; }
 
     // Runs the binary with `args`; a non-empty `script` is written to a file and passed with
-    // `--script`. `timeoutMs` bounds the whole run.
-    Result run(const QStringList &args, const QString &script = {}, int timeoutMs = 30000);
+    // `--script`. `timeoutMs` bounds the whole run. `whileRunning`, when given, is called once the
+    // process started, before the run is waited for (a test looks at the running application).
+    Result run(const QStringList &args, const QString &script = {}, int timeoutMs = 30000,
+        const std::function<void()> &whileRunning = {});
 
     static QString binaryPath();
     // The environment run() gives the binary: this home's HOME and XDG folders (for tests that
