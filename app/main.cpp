@@ -102,7 +102,8 @@ void openItems(const QList<services::InstanceItem> &items, AppDelegate &delegate
             && (item.text.startsWith(QLatin1String("revuvivudivud:"))
                 || item.text.startsWith(QLatin1String("revuvivudivudmigrate:")))) {
             qInfo("vellorance: open url %s", qPrintable(item.text));
-            CallTrace::record(QStringLiteral("AppDelegate::appCallFromUrl:"), { { QStringLiteral("url"), item.text } });
+            CallTrace::record(
+                QStringLiteral("AppDelegate::appCallFromUrl:"), { { QStringLiteral("url"), item.text } });
         } else if (isFile && QFileInfo(item.text).isFile()) {
             files << item.text;
         } else {
