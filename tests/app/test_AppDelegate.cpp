@@ -194,8 +194,9 @@ TEST(AppDelegate, AFailingSaveAtQuitAsksAndCancelKeepsRunning)
         });
         EXPECT_EQ(delegate.applicationShouldTerminate(), c.quits);
         EXPECT_EQ(asked, "Could not save changes while quitting. Quit anyway?");
-        if (!c.quits)
+        if (!c.quits) {
             EXPECT_TRUE(context->hasChanges()) << "the changes stay in memory";
+        }
         delegate.storeServices()->persistentStoreCoordinator()->setFaultInjector({});
     }
 }

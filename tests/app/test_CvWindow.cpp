@@ -126,13 +126,13 @@ TEST(CvWindow, AnOutsideTouchClosesThePopupMenuExceptDuringATour)
         WindowFixture f;
         auto menu = std::make_shared<ui::PopupMenu>(QList<ui::PopupMenu::Item> { { "One", {} } });
         ASSERT_TRUE(menu->showAtPoint({ 20, 20 }, f.content.get()));
-        EXPECT_EQ(ui::PopupMenu::menuShownNow(), menu.get());
+        EXPECT_EQ(ui::PopupMenu::shownMenu(), menu);
         CvCoachTaskManager::sharedInstance().setPlaying(c.tour);
         f.tap(c.touch, 1);
         EXPECT_EQ(!menu->isMenuVisible(), c.closed);
         CvCoachTaskManager::sharedInstance().setPlaying(false);
         menu->closeWithItemIndex(-1);
-        EXPECT_EQ(ui::PopupMenu::menuShownNow(), nullptr);
+        EXPECT_EQ(ui::PopupMenu::shownMenu(), nullptr);
     }
 }
 
