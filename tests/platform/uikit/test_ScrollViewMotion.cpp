@@ -55,8 +55,9 @@ TEST(ScrollViewMotion, DragsAndFlicksComeToRestWhereTheyShould)
         s.scroll->panGestureRecognizer()->addTarget(
             [&](GestureRecognizer &) { deepest = qMin(deepest, s.scroll->contentOffset().y()); });
         s.drag(kFinger, c.fingerBy, c.steps, 0.016, c.hold);
-        if (c.start.y() == 0 && c.fingerBy.y() > 0)
+        if (c.start.y() == 0 && c.fingerBy.y() > 0) {
             EXPECT_NEAR(deepest, -50, 0.01) << "rubber band: half of the 100 pt overshoot";
+        }
         s.settle();
         EXPECT_NEAR(s.scroll->contentOffset().x(), c.end.x(), 1);
         EXPECT_NEAR(s.scroll->contentOffset().y(), c.end.y(), 1);

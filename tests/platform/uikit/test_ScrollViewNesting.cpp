@@ -180,8 +180,9 @@ TEST(ScrollViewNesting, ContentTouchesWaitForADrag)
         }
         EXPECT_EQ(at100, c.highlightedAt100ms);
         EXPECT_EQ(at160, c.highlightedAt160ms);
-        if (c.script == QuickDrag)
+        if (c.script == QuickDrag) {
             EXPECT_FALSE(button->everHighlighted);
+        }
         EXPECT_EQ(button->downs, c.downs);
         EXPECT_EQ(button->ups, c.ups);
         EXPECT_EQ(button->cancels, c.cancels);

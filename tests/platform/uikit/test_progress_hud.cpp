@@ -90,8 +90,9 @@ TEST_F(Hud, GroundFrameAndTouches)
         hud->setUserInteractionEnabled(c.interaction);
         View *hit = window->hitTest(c.point, nullptr);
         EXPECT_EQ(hit == hud.get(), c.hudTakesIt);
-        if (!c.hudTakesIt)
+        if (!c.hudTakesIt) {
             EXPECT_EQ(hit, below.get());
+        }
         EXPECT_EQ(hud->convertRectTo(hud->boxRect(), nullptr).center(), QPointF(200, 150))
             << "the box in the middle of its frame";
     }
