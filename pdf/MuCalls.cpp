@@ -170,6 +170,12 @@ fz_pixmap *newPixmap(fz_context *ctx, const fz_irect &box, unsigned char *sample
     });
 }
 
+fz_pixmap *newBgrPixmap(fz_context *ctx, const fz_irect &box, unsigned char *samples)
+{
+    return trapped(ctx, nullptr,
+        [&] { return fz_new_pixmap_with_bbox_and_data(ctx, fz_device_bgr(ctx), box, nullptr, 1, samples); });
+}
+
 fz_device *newDeviceOfSize(fz_context *ctx, int size)
 {
     return trapped(ctx, nullptr, [&] { return fz_new_device_of_size(ctx, size); });

@@ -45,6 +45,9 @@ fz_stext_page *newStextPage(fz_context *ctx);
 // An RGB pixmap with alpha over box; with samples (4 bytes a pixel, rows packed) it draws into
 // that memory, which stays the caller's, else MuPDF allocates the samples.
 fz_pixmap *newPixmap(fz_context *ctx, const fz_irect &box, unsigned char *samples = nullptr);
+// A BGR pixmap with alpha over box drawing into samples (4 bytes a pixel, rows packed), which stay
+// the caller's: on a little-endian machine the memory of a premultiplied ARGB32 QImage.
+fz_pixmap *newBgrPixmap(fz_context *ctx, const fz_irect &box, unsigned char *samples);
 // A device of `size` bytes (a subclass of fz_device) with every callback unset.
 fz_device *newDeviceOfSize(fz_context *ctx, int size);
 // The image decoded for drawing with `ctm` (MuPDF may subsample it and adjusts the matrix it

@@ -1,5 +1,7 @@
 #include "platform/pdfkit/BitmapContext.h"
 
+#include <utility>
+
 namespace pdfkit {
 
 BitmapContext::BitmapContext(QSize size)
@@ -46,6 +48,13 @@ QImage BitmapContext::makeImage()
 {
     // The raster engine paints straight into m_image, so a deep copy sees every finished call.
     return m_image.copy();
+}
+
+QImage BitmapContext::takeImage()
+{
+    if (m_painter.isActive())
+        m_painter.end();
+    return std::exchange(m_image, QImage());
 }
 
 bool BitmapContext::writePng(const QImage &image, const QString &path)

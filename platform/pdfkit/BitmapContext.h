@@ -31,6 +31,8 @@ public:
 
     // A copy of the pixels as they are now; painting can go on afterwards.
     QImage makeImage();
+    // The pixels themselves, without a copy; painting ends and the context is null afterwards.
+    QImage takeImage();
 
     static bool writePng(const QImage &image, const QString &path);
 

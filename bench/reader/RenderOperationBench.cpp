@@ -1,0 +1,140 @@
+// The page render operation on every page of a 100-page text PDF (US Letter, 54 lines a page) at
+// 1024 x 1325 pixels, delivered synchronously on the main thread, against MuPDF's own one-call
+// fz_new_pixmap_from_page_number at the same size. Each pass opens its document once and renders
+// every page; both passes run back to back in each iteration (order alternating) so they see the
+// same machine load. The reported time is the operation's; "mupdf_ms" is the reference and
+// "ratio" the operation over MuPDF. Goal: ratio within 1.3.
+#include "reader/PDFRenderOperation.h"
+
+#include "platform/pdfkit/PdfDocument.h"
+#include "platform/pdfkit/PdfPage.h"
+#include "support/PdfBuilder.h"
+
+extern "C" {
+#include <mupdf/fitz.h>
+}
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+constexpr int kPages = 100;
+constexpr int kWidth = 1024;
+constexpr int kHeight = 1325;
+
+std::mutex g_refLocks[FZ_LOCK_MAX];
+void refLock(void *, int lock)
+{
+    g_refLocks[lock].lock();
+}
+void refUnlock(void *, int lock)
+{
+    g_refLocks[lock].unlock();
+}
+fz_locks_context g_refLocksContext = { nullptr, refLock, refUnlock };
+
+fz_context *referenceContext()
+{
+    static fz_context *ctx = [] {
+        fz_context *c = fz_new_context(nullptr, &g_refLocksContext, FZ_STORE_DEFAULT);
+        fz_register_document_handlers(c);
+        return c;
+    }();
+    return ctx;
+}
+
+// The operation delivers on the main thread, which needs an application object.
+QCoreApplication &application()
+{
+    static int argc = 1;
+    static char name[] = "bench_reader";
+    static char *argv[] = { name, nullptr };
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+const QString &bookPath()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString p = QDir(dir.path()).filePath("text100.pdf");
+        vltest::PdfBuilder::writeFile(p.toStdString(), vltest::PdfBuilder::textDocument(kPages));
+        return p;
+    }();
+    return path;
+}
+
+double seconds(const std::function<void()> &work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void operationPass()
+{
+    auto document = std::shared_ptr<pdfkit::PdfDocument>(pdfkit::PdfDocument::open(bookPath()));
+    for (int n = 1; document && n <= kPages; ++n) {
+        QImage image;
+        PDFRenderOperation op(std::shared_ptr<pdfkit::PdfDocument>(document), document->page(n),
+            QSizeF(kWidth, kHeight), QRectF(0, 0, 1, 1),
+            [&image](const QVariantMap &result) { image = result.value("image").value<QImage>(); });
+        op.syncLoad();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+void mupdfPass()
+{
+    fz_context *ctx = referenceContext();
+    const QByteArray path = bookPath().toLocal8Bit();
+    fz_document *doc = fz_open_document(ctx, path.constData());
+    const fz_matrix ctm = fz_scale(kWidth / 612.0f, kHeight / 792.0f);
+    for (int page = 0; page < kPages; ++page) {
+        fz_pixmap *pix = fz_new_pixmap_from_page_number(ctx, doc, page, ctm, fz_device_rgb(ctx), 0);
+        benchmark::DoNotOptimize(pix);
+        fz_drop_pixmap(ctx, pix);
+    }
+    fz_drop_document(ctx, doc);
+}
+
+void BM_RenderOperationTextPages(benchmark::State &state)
+{
+    application();
+    if (bookPath().isEmpty() || !pdfkit::PdfDocument::open(bookPath())) {
+        state.SkipWithError("the generated text PDF could not be written or opened");
+        return;
+    }
+    double mine = 0, theirs = 0;
+    long passes = 0;
+    for (auto _ : state) {
+        double e, r;
+        if (passes % 2 == 0) {
+            r = seconds(mupdfPass);
+            e = seconds(operationPass);
+        } else {
+            e = seconds(operationPass);
+            r = seconds(mupdfPass);
+        }
+        state.SetIterationTime(e);
+        mine += e;
+        theirs += r;
+        ++passes;
+    }
+    state.counters["mupdf_ms"] = passes ? 1000 * theirs / double(passes) : 0;
+    state.counters["ratio"] = theirs > 0 ? mine / theirs : 0;
+}
+
+} // namespace
+
+BENCHMARK(BM_RenderOperationTextPages)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);

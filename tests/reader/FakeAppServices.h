@@ -1,0 +1,49 @@
+#pragma once
+// The shell's services as the reader's tests need them: a password map and a screen scale.
+// Installed for the life of the object.
+#include "base/AppServices.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QString>
+
+namespace vltest {
+
+class FakeAppServices : public AppServices
+{
+public:
+    FakeAppServices() { AppServices::setCurrent(this); }
+    ~FakeAppServices() override
+    {
+        if (AppServices::current() == this)
+            AppServices::setCurrent(nullptr);
+    }
+
+    QString passwordForFile(const QString &path) const override
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_passwords.value(path);
+    }
+    void setPasswordForFile(const QString &path, const QString &password) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_passwords.insert(path, password);
+    }
+    double getMainScreenScale() const override { return scale; }
+    double timerIntervalFromLastTouch() const override { return 0; }
+    bool spacePressed() const override { return false; }
+    bool shiftPressed() const override { return false; }
+    bool ctrlPressed() const override { return false; }
+    bool optionPressed() const override { return false; }
+    bool cmdPressed() const override { return false; }
+    bool appStarted() const override { return true; }
+    double marginPanelWidth() const override { return 0; }
+
+    double scale = 1;
+
+private:
+    mutable QMutex m_mutex;
+    QHash<QString, QString> m_passwords;
+};
+
+} // namespace vltest
