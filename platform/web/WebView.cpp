@@ -1,8 +1,10 @@
 #include "platform/web/WebView.h"
 
 #include "platform/foundation/DelayedCalls.h"
+#include "platform/uikit/MenuController.h"
 #include "platform/web/CorvaneSchemeHandler.h"
 #include "platform/web/GuardedWait.h"
+#include "platform/web/WebInputRouter.h"
 #include "platform/web/WebPage.h"
 #include "platform/web/WebProfile.h"
 #include "platform/web/WebScriptCall.h"
@@ -62,6 +64,31 @@ const char kBootstrap[] = R"JS(
 })();
 )JS";
 
+// Our measuring scripts run in their own world, so a page that redefines getSelection or the
+// document's sizes cannot answer for them. Both work with the page's scripts turned off.
+const char kSelectionRects[] = R"JS(
+(function () {
+  var s = window.getSelection(), out = [];
+  if (!s || s.isCollapsed) return out;
+  for (var i = 0; i < s.rangeCount; ++i) {
+    var rs = s.getRangeAt(i).getClientRects();
+    for (var j = 0; j < rs.length; ++j)
+      if (rs[j].width > 0 && rs[j].height > 0) out.push([rs[j].left, rs[j].top, rs[j].width, rs[j].height]);
+  }
+  return out;
+})()
+)JS";
+
+const char kPageWidths[] = R"JS(
+(function () {
+  var d = document.documentElement;
+  if (!d) return [0, 0];
+  return [Math.max(d.scrollWidth, document.body ? document.body.scrollWidth : 0), window.innerWidth];
+})()
+)JS";
+
+constexpr qreal kMinimumFitZoom = 0.25; // the engine's own lower bound
+
 QWebEngineScript bootstrapScript()
 {
     QFile channelJs(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
@@ -106,6 +133,10 @@ WebView::WebView(const QRectF &frame)
         m_page, &QWebEnginePage::loadingChanged, m_engineView, [this](const QWebEngineLoadingInfo &info) {
             const QWebEngineLoadingInfo::LoadStatus status = info.status();
             m_loading = status == QWebEngineLoadingInfo::LoadStartedStatus;
+            if (m_scalesPageToFit && status == QWebEngineLoadingInfo::LoadStartedStatus)
+                m_page->setZoomFactor(1); // each page is measured at its own size
+            if (status == QWebEngineLoadingInfo::LoadSucceededStatus)
+                fitPage();
             const QString error = info.errorString();
             deliverLater([this, status, error] {
                 if (!m_delegate)
@@ -124,6 +155,8 @@ WebView::WebView(const QRectF &frame)
             resetMirror(token);
         dropSitesBut(token);
     });
+    QObject::connect(m_page, &QWebEnginePage::contentsSizeChanged, m_engineView, [this] { fitPage(); });
+    m_inputRouter = new WebInputRouter(this, m_engineView);
     // A zero timer, not a posted event: the engine's own work is posted, and a guarded wait run
     // from inside a posted event would not see what the engine posts meanwhile.
     m_deliveryTimer.setSingleShot(true);
@@ -134,16 +167,23 @@ WebView::WebView(const QRectF &frame)
 WebView::~WebView()
 {
     *m_alive = false;
+    delete m_inputRouter.data(); // its filters go with it
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
     m_bridge->setReceiver(nullptr);
     m_page->setDecision(nullptr);
-    QObject::disconnect(m_page, nullptr, m_engineView, nullptr);
+    if (m_engineView)
+        QObject::disconnect(m_page, nullptr, m_engineView, nullptr);
     dropSitesBut(QString());
     finishMirrorWaits();
     m_page->triggerAction(QWebEnginePage::Stop);
     m_page->deleteLater();
     m_channel->deleteLater();
     m_bridge->deleteLater();
+}
+
+QWebEngineView *WebView::engineView() const
+{
+    return m_engineView;
 }
 
 void WebView::deliverLater(std::function<void()> fn)
@@ -278,6 +318,127 @@ void WebView::setGroundColor(const QColor &color)
 QString WebView::selectedText() const
 {
     return m_page->selectedText();
+}
+
+void WebView::setScalesPageToFit(bool on)
+{
+    if (on == m_scalesPageToFit)
+        return;
+    m_scalesPageToFit = on;
+    m_page->setZoomFactor(1);
+    m_fitWidth = -1;
+    fitPage();
+}
+
+void WebView::pageSizeChanged()
+{
+    if (!m_scalesPageToFit || !m_engineView || m_engineView->width() == m_fitWidth)
+        return;
+    // A wider view may fit the page at a larger zoom: measure again from the page's own size.
+    m_page->setZoomFactor(1);
+    fitPage();
+}
+
+void WebView::fitPage()
+{
+    if (!m_scalesPageToFit)
+        return;
+    std::shared_ptr<bool> alive = m_alive;
+    m_page->runJavaScript(QString::fromLatin1(kPageWidths), QWebEngineScript::ApplicationWorld,
+        [this, alive](const QVariant &result) {
+            if (!*alive || !m_scalesPageToFit || !m_engineView)
+                return;
+            const QVariantList widths = result.toList();
+            if (widths.size() != 2)
+                return;
+            const qreal content = widths[0].toDouble(), inner = widths[1].toDouble();
+            m_fitWidth = m_engineView->width();
+            // The page fits once its content is no wider than the viewport; a page that fits is
+            // left as it is (fluid pages always do).
+            if (content <= inner + 0.5 || content <= 0 || inner <= 0)
+                return;
+            // The content's width in CSS pixels does not depend on the zoom (the viewport's does),
+            // so the zoom follows from it and the widget's width alone, however stale `inner` is.
+            const qreal zoom = qBound(kMinimumFitZoom, m_engineView->width() / content, 1.0);
+            if (qAbs(zoom - m_page->zoomFactor()) > 0.001)
+                m_page->setZoomFactor(zoom);
+        });
+}
+
+void WebView::selectionRects(RectsResult done)
+{
+    std::shared_ptr<bool> alive = m_alive;
+    m_page->runJavaScript(QString::fromLatin1(kSelectionRects), QWebEngineScript::ApplicationWorld,
+        [this, alive, done = std::move(done)](const QVariant &result) {
+            if (!*alive || !done)
+                return;
+            // CSS pixels of the viewport; the view's points are those times the zoom.
+            const qreal zoom = m_page->zoomFactor();
+            QList<QRectF> rects;
+            for (const QVariant &v : result.toList()) {
+                const QVariantList r = v.toList();
+                if (r.size() == 4)
+                    rects.append(QRectF(r[0].toDouble() * zoom, r[1].toDouble() * zoom,
+                        r[2].toDouble() * zoom, r[3].toDouble() * zoom));
+            }
+            done(rects);
+        });
+}
+
+QImage WebView::snapshot() const
+{
+    if (!m_engineView || !m_engineView->isVisible())
+        return {};
+    QImage image = m_engineView->grab().toImage();
+    image.setDevicePixelRatio(m_engineView->devicePixelRatioF());
+    return image;
+}
+
+void WebView::createPdf(const QPageLayout &layout, PdfResult done)
+{
+    std::shared_ptr<bool> alive = m_alive;
+    m_page->printToPdf(
+        [alive, done = std::move(done)](const QByteArray &pdf) {
+            if (*alive && done)
+                done(pdf);
+        },
+        layout);
+}
+
+void WebView::touchesBegan(const TouchSet &, Event &) { }
+
+void WebView::touchesMoved(const TouchSet &, Event &) { }
+
+void WebView::touchesEnded(const TouchSet &, Event &) { }
+
+void WebView::touchesCancelled(const TouchSet &, Event &)
+{
+    if (m_inputRouter)
+        m_inputRouter->touchesCancelled();
+}
+
+void WebView::selectionMayHaveEnded()
+{
+    // The page updates its selection as it handles the release: ask after it has.
+    selectionRects([this](const QList<QRectF> &rects) {
+        if (rects.isEmpty())
+            return;
+        QRectF target;
+        for (const QRectF &r : rects)
+            target = target.united(r);
+        menuWillShow(target);
+    });
+}
+
+void WebView::menuWillShow(const QRectF &target)
+{
+    if (m_delegate && !m_delegate->webViewMenuWillShow(this, target))
+        return;
+    if (!window())
+        return;
+    MenuController &menu = MenuController::shared();
+    menu.setTargetRect(target, this);
+    menu.setMenuVisible(true);
 }
 
 bool WebView::isActionLink(const QUrl &url) const

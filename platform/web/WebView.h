@@ -16,6 +16,11 @@
 // Messages (`vellorance.post(name, args...)`) count only from our page under its current token,
 // for a declared name, with arguments of the declared JSON types; others are dropped.
 //
+// Input: clicks on the page pass the window first, as touches of this view (WebInputRouter); the
+// page gets them unless a recogniser that cancels touches in view took them. There is no engine
+// context menu: a right click or the end of a selection asks the delegate (webViewMenuWillShow)
+// and, when it agrees, shows the shared edit menu over the target.
+//
 // States: idle -> loading (didStartLoad) -> idle (didFinishLoad or didFailLoad). A refused
 // navigation leaves the current page and its state as they were.
 // Thread contract: main thread.
@@ -26,8 +31,11 @@
 
 #include <QColor>
 #include <QHash>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonValue>
+#include <QPageLayout>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
@@ -41,6 +49,7 @@ class QWebEngineView;
 
 namespace ui {
 
+class WebInputRouter;
 class WebPage;
 class WebViewDelegate;
 
@@ -77,7 +86,26 @@ public:
     // The colour under the page (transparent for off-screen renders over other content).
     QColor groundColor() const { return m_groundColor; }
     void setGroundColor(const QColor &color);
+    // Whether a page wider than the view is zoomed out until it fits the view's width (never
+    // below a quarter, never above its own size). Measured again after each load, size change of
+    // the view and change of the page's size.
+    bool scalesPageToFit() const { return m_scalesPageToFit; }
+    void setScalesPageToFit(bool on);
     QString selectedText() const;
+    // The rectangles of the page's selection in view coordinates, empty without one; answered
+    // later (not called once the view is gone).
+    using RectsResult = std::function<void(const QList<QRectF> &rects)>;
+    void selectionRects(RectsResult done);
+
+    // ---- Pictures ----------------------------------------------------------------------------
+    // What the page shows now, in device pixels (the image's ratio set); null while the engine
+    // widget is not shown (hidden views show nothing; the off-screen pool shows its views without
+    // putting them on screen).
+    QImage snapshot() const;
+    // The page printed as PDF on pages of `layout`; empty bytes when printing failed. Not called
+    // once the view is gone.
+    using PdfResult = std::function<void(const QByteArray &pdf)>;
+    void createPdf(const QPageLayout &layout, PdfResult done);
 
     // ---- Scripts ----------------------------------------------------------------------------
     using ScriptResult = std::function<void(const QString &result)>;
@@ -94,9 +122,22 @@ public:
     void declareMessage(const QString &name, const QList<QJsonValue::Type> &types, MessageHandler handler);
 
     WebPage *page() const { return m_page; }
-    QWebEngineView *engineView() const { return m_engineView; }
+    QWebEngineView *engineView() const;
+
+    // The page takes the touches; they go no further up the responder chain.
+    void touchesBegan(const TouchSet &touches, Event &event) override;
+    void touchesMoved(const TouchSet &touches, Event &event) override;
+    void touchesEnded(const TouchSet &touches, Event &event) override;
+    void touchesCancelled(const TouchSet &touches, Event &event) override;
 
 private:
+    friend class WebInputRouter;
+    void pageSizeChanged();
+    void fitPage();
+    // Asks the delegate whether the edit menu may show over `target` (view coordinates).
+    void menuWillShow(const QRectF &target);
+    void selectionMayHaveEnded();
+
     bool decideNavigation(const QUrl &url, int engineType, bool isMainFrame);
     bool askDelegate(const QUrl &url, WebNavigationType type);
     bool isActionLink(const QUrl &url) const;
@@ -117,7 +158,8 @@ private:
     void dropSitesBut(const QString &keep);
 
     WebViewDelegate *m_delegate = nullptr;
-    QWebEngineView *m_engineView = nullptr;
+    // Guarded: a host widget deleted before this view deletes the widgets it placed.
+    QPointer<QWebEngineView> m_engineView;
     WebPage *m_page = nullptr;
     QWebChannel *m_channel = nullptr;
     WebBridge *m_bridge = nullptr;
@@ -126,6 +168,9 @@ private:
     QUrl m_decidedUrl; // a navigation the delegate already allowed (a listener click)
     int m_decisionDepth = 0;
     bool m_loading = false;
+    bool m_scalesPageToFit = false;
+    int m_fitWidth = -1; // the widget width the zoom was last fitted to
+    QPointer<WebInputRouter> m_inputRouter; // owned by the engine view
 
     struct DeclaredMessage
     {

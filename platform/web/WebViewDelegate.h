@@ -3,6 +3,7 @@
 // own event handling; loads the delegate starts from inside a call run a turn later.
 #include "platform/web/WebNavigationType.h"
 
+#include <QRectF>
 #include <QString>
 #include <QUrl>
 
@@ -25,6 +26,9 @@ public:
     virtual void webViewDidStartLoad(WebView *view) { }
     virtual void webViewDidFinishLoad(WebView *view) { }
     virtual void webViewDidFailLoad(WebView *view, const QString &error) { }
+    // A right click or the end of a selection would show the edit menu over `target` (view
+    // coordinates); answer false to show none.
+    virtual bool webViewMenuWillShow(WebView *view, const QRectF &target) { return true; }
 };
 
 } // namespace ui
