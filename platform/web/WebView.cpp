@@ -2,11 +2,13 @@
 
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/uikit/MenuController.h"
+#include "platform/web/CorvanePath.h"
 #include "platform/web/CorvaneSchemeHandler.h"
 #include "platform/web/GuardedWait.h"
 #include "platform/web/WebInputRouter.h"
 #include "platform/web/WebPage.h"
 #include "platform/web/WebProfile.h"
+#include "platform/web/WebRequestGuard.h"
 #include "platform/web/WebScriptCall.h"
 #include "platform/web/WebSetup.h"
 #include "platform/web/WebViewDelegate.h"
@@ -116,6 +118,8 @@ WebView::WebView(const QRectF &frame)
     m_engineView->setContextMenuPolicy(Qt::NoContextMenu);
     m_page->setBackgroundColor(m_groundColor);
     m_page->scripts().insert(bootstrapScript());
+    m_guard = new WebRequestGuard(m_page);
+    m_page->setUrlRequestInterceptor(m_guard);
 
     m_bridge = new WebBridge;
     m_channel = new QWebChannel;
@@ -215,7 +219,10 @@ void WebView::runOrDefer(std::function<void()> fn)
 
 void WebView::loadRequest(const QUrl &url)
 {
-    runOrDefer([this, url] { m_page->load(url); });
+    runOrDefer([this, url] {
+        restrict(std::nullopt);
+        m_page->load(url);
+    });
 }
 
 void WebView::loadHtmlString(const QString &html, const QString &baseFile)
@@ -223,6 +230,7 @@ void WebView::loadHtmlString(const QString &html, const QString &baseFile)
     const QString base = baseFile.isEmpty() ? QStringLiteral("/corvane-string/index.html") : baseFile;
     const QByteArray bytes = html.toUtf8();
     runOrDefer([this, base, bytes] {
+        restrict(std::nullopt);
         const QString token = WebProfile::schemeHandler()->addSite(base, bytes);
         loadSite(token, base);
     });
@@ -231,9 +239,49 @@ void WebView::loadHtmlString(const QString &html, const QString &baseFile)
 void WebView::loadFile(const QString &path)
 {
     runOrDefer([this, path] {
+        restrict(std::nullopt);
         const QString token = WebProfile::schemeHandler()->addSite(path, QByteArray());
         loadSite(token, path);
     });
+}
+
+void WebView::loadRestrictedHtml(
+    const QString &html, const QString &baseFile, const WebRestriction &restriction)
+{
+    const QString base = baseFile.isEmpty() ? QStringLiteral("/corvane-string/index.html") : baseFile;
+    loadRestricted(html.toUtf8(), base, restriction);
+}
+
+void WebView::loadRestrictedFile(const QString &path, const WebRestriction &restriction)
+{
+    // Served as read here, with the policy in it: a file that cannot be read shows as empty.
+    QFile file(path);
+    QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("");
+    loadRestricted(bytes, path, restriction);
+}
+
+void WebView::loadRestricted(
+    const QByteArray &page, const QString &baseFile, const WebRestriction &restriction)
+{
+    runOrDefer([this, page, baseFile, restriction] {
+        restrict(restriction);
+        const QByteArray type = CorvanePath::mimeTypeForName(baseFile);
+        const bool xml = type.contains("xhtml") || type.contains("/xml");
+        const QByteArray prepared = restriction.preparedPage(page, WebRestriction::newNonce(), xml);
+        const QString token = WebProfile::schemeHandler()->addSite(baseFile, prepared);
+        loadSite(token, baseFile);
+    });
+}
+
+void WebView::restrict(const std::optional<WebRestriction> &restriction)
+{
+    m_guard->setRestriction(restriction);
+    QWebEngineSettings *settings = m_page->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled,
+        !restriction || restriction->scripts == WebRestriction::Scripts::Bundled);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, !restriction);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, !restriction);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
 }
 
 void WebView::loadSite(const QString &token, const QString &baseFile)

@@ -28,6 +28,7 @@
 #include "platform/web/GuardedWait.h"
 #include "platform/web/WebBridge.h"
 #include "platform/web/WebNavigationType.h"
+#include "platform/web/WebRestriction.h"
 
 #include <QColor>
 #include <QHash>
@@ -42,6 +43,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QWebChannel;
@@ -51,6 +53,7 @@ namespace ui {
 
 class WebInputRouter;
 class WebPage;
+class WebRequestGuard;
 class WebViewDelegate;
 
 class WebView : public NativeWidgetView
@@ -69,6 +72,10 @@ public:
     // empty base serves the string alone.
     void loadHtmlString(const QString &html, const QString &baseFile);
     void loadFile(const QString &path);
+    // Outside HTML (notes, EPUB chapters, covers, imports), as a string with its base file or as
+    // a file, shown under `restriction` until the next load (WebRestriction, WebRequestGuard).
+    void loadRestrictedHtml(const QString &html, const QString &baseFile, const WebRestriction &restriction);
+    void loadRestrictedFile(const QString &path, const WebRestriction &restriction);
     void stopLoading();
     void reload();
     void goBack();
@@ -155,6 +162,9 @@ private:
     void deliverLater(std::function<void()> fn);
     void runDeliveries();
     void loadSite(const QString &token, const QString &baseFile);
+    // Applies a load's restriction (none for our own pages and network pages) before it starts.
+    void restrict(const std::optional<WebRestriction> &restriction);
+    void loadRestricted(const QByteArray &page, const QString &baseFile, const WebRestriction &restriction);
     void dropSitesBut(const QString &keep);
 
     WebViewDelegate *m_delegate = nullptr;
@@ -163,6 +173,7 @@ private:
     WebPage *m_page = nullptr;
     QWebChannel *m_channel = nullptr;
     WebBridge *m_bridge = nullptr;
+    WebRequestGuard *m_guard = nullptr; // owned by the page
     QColor m_groundColor = Qt::white;
     QStringList m_siteTokens; // the corvane sites this view registered and may still show
     QUrl m_decidedUrl; // a navigation the delegate already allowed (a listener click)
