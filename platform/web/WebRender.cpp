@@ -20,7 +20,8 @@ namespace {
 const char kFramesStart[] = "(function () { window.__vlFrames = 0;"
                             " requestAnimationFrame(function () { requestAnimationFrame(function () {"
                             " window.__vlFrames = 2; }); }); })()";
-const char kFramesDone[] = "window.__vlFrames === 2";
+// The frames, and where the page is scrolled to (CSS pixels).
+const char kFramesDone[] = "[window.__vlFrames === 2, window.scrollX, window.scrollY]";
 
 } // namespace
 
@@ -31,6 +32,7 @@ WebRender::WebRender(const WebRenderRequest &request, Output output, const QPage
     , m_done(std::move(done))
 {
     m_cap.setSingleShot(true);
+    m_cap.setTimerType(Qt::PreciseTimer); // a deadline: never early, and on time
     m_step.setSingleShot(true);
     QObject::connect(&m_cap, &QTimer::timeout, [this] { finish({}); });
 }
@@ -116,7 +118,9 @@ void WebRender::pollFrames()
         [this, alive](const QVariant &v) {
             if (!*alive || m_state != State::Framing)
                 return;
-            if (!v.toBool()) {
+            const QVariantList answer = v.toList();
+            if (answer.size() != 3 || !answer[0].toBool()
+                || !showsScroll(answer[1].toReal(), answer[2].toReal())) {
                 m_step.start(kFrameMs);
                 return;
             }
@@ -129,6 +133,19 @@ void WebRender::pollFrames()
             QObject::connect(&m_step, &QTimer::timeout, [this] { grab(); });
             grab();
         });
+}
+
+bool WebRender::showsScroll(qreal x, qreal y) const
+{
+    // The engine reports the scroll position of the last frame it handed over; a grab shows that
+    // frame. Until it matches the page's own position, a grab would show the page before its
+    // last scroll, however many grabs agree.
+    const QPointF shown = m_view->page()->scrollPosition();
+    const qreal zoom = m_view->page()->zoomFactor();
+    auto near = [](const QPointF &a, const QPointF &b) {
+        return qAbs(a.x() - b.x()) < 1 && qAbs(a.y() - b.y()) < 1;
+    };
+    return near(shown, QPointF(x, y)) || near(shown, QPointF(x, y) * zoom);
 }
 
 void WebRender::grab()

@@ -6,7 +6,8 @@
 //   settling: a pause for layout and late content (settleMs), or for formulas (formulaMs) unless
 //             the page signals their end first by asking for a ".../MathJax/End" URL, which is
 //             refused and ends the pause at once.
-//   framing:  two animation frames of the page pass.
+//   framing:  two animation frames of the page pass, and the frame the engine handed over shows
+//             the page scrolled where it is.
 //   grabbing: grabs a frame apart until two agree (at most kMaxGrabs); a blank picture (one
 //             colour throughout) is printed to PDF instead and drawn through our PDF engine.
 //   done:     the result went to the caller exactly once; the view goes back to the pool.
@@ -64,6 +65,7 @@ private:
     void settle(int ms);
     void afterSettling();
     void pollFrames();
+    bool showsScroll(qreal x, qreal y) const;
     void grab();
     void print(bool forPicture);
     void finish(Result result);

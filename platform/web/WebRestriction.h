@@ -3,12 +3,12 @@
 // view shows it. Either the page runs no script at all, or only the scripts we bundle with it,
 // each carrying a nonce made for this one load (`script-src 'nonce-…'`); a script the content
 // brings, an event attribute or a `javascript:` URL runs in neither case. String evaluation
-// (eval, string timers) only where our bundled scripts need it. The page reaches nothing but its
-// own site (the corvane base folder and our assets): no network, no other scheme, no file URLs,
-// no plug-ins; web-captured books may show http(s) pictures and nothing else from the network.
-// The policy travels in the page itself (a meta element placed before any content), and the
-// view's request guard (WebRequestGuard) refuses the same requests again at the engine.
-// Thread contract: a value; any thread.
+// (eval, string timers) only where our bundled scripts need it. With scripts off nothing runs in
+// the page, our own calls included: they answer "" and the selection has no rectangles. The page reaches
+// nothing but its own site (the corvane base folder and our assets): no network, no other scheme, no file
+// URLs, no plug-ins; web-captured books may show http(s) pictures and nothing else from the network. The
+// policy travels in the page itself (a meta element placed before any content), and the view's request guard
+// (WebRequestGuard) refuses the same requests again at the engine. Thread contract: a value; any thread.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

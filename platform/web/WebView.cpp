@@ -276,12 +276,18 @@ void WebView::loadRestricted(
 void WebView::restrict(const std::optional<WebRestriction> &restriction)
 {
     m_guard->setRestriction(restriction);
+    // Unrestricted loads get the profile's defaults back.
     QWebEngineSettings *settings = m_page->settings();
-    settings->setAttribute(QWebEngineSettings::JavascriptEnabled,
-        !restriction || restriction->scripts == WebRestriction::Scripts::Bundled);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, !restriction);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, !restriction);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    for (QWebEngineSettings::WebAttribute a :
+        { QWebEngineSettings::JavascriptEnabled, QWebEngineSettings::LocalContentCanAccessFileUrls,
+            QWebEngineSettings::LocalContentCanAccessRemoteUrls })
+        settings->resetAttribute(a);
+    if (!restriction)
+        return;
+    settings->setAttribute(
+        QWebEngineSettings::JavascriptEnabled, restriction->scripts == WebRestriction::Scripts::Bundled);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
 }
 
 void WebView::loadSite(const QString &token, const QString &baseFile)

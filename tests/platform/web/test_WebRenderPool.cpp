@@ -30,7 +30,7 @@ struct Pool
         r.size = size;
         return r;
     }
-    QImage picture(const ui::WebRenderRequest &r)
+    QImage picture(const ui::WebRenderRequest &r, int deadlineMs = 20000)
     {
         QImage out;
         bool answered = false;
@@ -38,7 +38,7 @@ struct Pool
             out = image;
             answered = true;
         });
-        EXPECT_TRUE(waitUntil([&] { return answered; }, 20000));
+        EXPECT_TRUE(waitUntil([&] { return answered; }, deadlineMs));
         return out;
     }
 
@@ -104,7 +104,9 @@ TEST(WebRenderPool, APageThatNeverFinishesGivesNoPictureOnTime)
 {
     QTcpServer silent; // accepts and never answers: the page's load never ends
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    Pool p;
+    Pool p(1);
+    // The engine starts with the first render; the time limit is the render's own.
+    ASSERT_FALSE(p.picture(p.request(kBox)).isNull());
     ui::WebRenderRequest r
         = p.request(QStringLiteral("<img src='http://127.0.0.1:%1/never.png'>").arg(silent.serverPort()));
     r.capMs = 1000;
@@ -120,12 +122,28 @@ TEST(WebRenderPool, FormulaPagesEndTheirWaitWhenTheySignal)
     Pool p;
     ui::WebRenderRequest r = p.request(QString::fromLatin1(kBox).replace("</body>",
         "<script>setTimeout(function () { location.href = 'MathJax/End'; }, 50);</script></body>"));
+    // A formula wait longer than the cap: only the signal can bring a picture.
     r.formulas = true;
-    r.formulaMs = 10000;
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_FALSE(p.picture(r).isNull());
-    EXPECT_LT(timer.elapsed(), 5000) << "the signal, not the formula wait, ended it";
+    r.formulaMs = 120000;
+    r.capMs = 60000;
+    EXPECT_FALSE(p.picture(r, 60000).isNull()) << "the signal, not the formula wait, ended it";
+}
+
+TEST(WebRenderPool, AGrabJustAfterAScrollEqualsOneASecondLater)
+{
+    Pool p;
+    ui::WebRenderRequest soon = p.request(
+        "<html><body style='margin:0' onload='scrollTo(0, 300)'><div style='height:300px'></div>"
+        "<div style='height:40px;background:red'></div><div style='height:40px;background:blue'></div>"
+        "<div style='height:1000px'></div></body></html>");
+    soon.settleMs = 0;
+    ui::WebRenderRequest late = soon;
+    late.settleMs = 1000;
+    const QImage first = p.picture(soon), second = p.picture(late);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first.pixelColor(50, 20), QColor(Qt::red)) << "the page as scrolled";
+    EXPECT_EQ(first.pixelColor(50, 60), QColor(Qt::blue));
+    EXPECT_EQ(first, second);
 }
 
 TEST(WebRenderPool, PdfPassesPdftotext)
@@ -180,13 +198,12 @@ TEST(WebRenderPool, MathJaxEndsAndShows)
         "<script src='/corvane-assets/MathJax/MathJax.js?config=TeX-AMS_HTML'></script></head>"
         "<body style='margin:0;font-size:30px'><span class='math-tex'>\\(x^2+y^2\\)</span></body></html>",
         QSizeF(200, 80));
+    // A formula wait longer than the cap: only the end of typesetting can bring a picture.
     r.formulas = true;
-    r.formulaMs = 12000;
-    QElapsedTimer timer;
-    timer.start();
-    const QImage image = p.picture(r);
-    ASSERT_FALSE(image.isNull());
-    EXPECT_LT(timer.elapsed(), 12000) << "typesetting signalled its end";
+    r.formulaMs = 120000;
+    r.capMs = 60000;
+    const QImage image = p.picture(r, 60000);
+    ASSERT_FALSE(image.isNull()) << "typesetting signalled its end";
     int dark = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)

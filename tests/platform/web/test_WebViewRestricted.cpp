@@ -28,16 +28,27 @@ QByteArray png()
     return bytes;
 }
 
-// A loopback server that counts connections and never answers.
+// A loopback server that counts connections and answers each request with `answer` (never, when
+// it is empty).
 struct Loopback
 {
-    Loopback()
+    explicit Loopback(const QByteArray &answer = {})
     {
         server.listen(QHostAddress::LocalHost);
-        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+        QObject::connect(&server, &QTcpServer::newConnection, [this, answer] {
             while (QTcpSocket *s = server.nextPendingConnection()) {
                 ++connections;
                 s->setParent(&server);
+                if (answer.isEmpty())
+                    continue;
+                QObject::connect(s, &QTcpSocket::readyRead, s, [s, answer] {
+                    s->readAll();
+                    if (s->property("answered").toBool())
+                        return;
+                    s->setProperty("answered", true);
+                    s->write(answer);
+                    s->disconnectFromHost();
+                });
             }
         });
     }
@@ -207,4 +218,35 @@ TEST(WebViewRestricted, OnlyNoncedScriptsRunAndNothingReachesOutside)
     ASSERT_TRUE(loadAndWait(p.view, p.d,
         [&] { p.view.loadHtmlString("<script>window.inline = 1</script>", p.dir.filePath("q.html")); }));
     EXPECT_TRUE(p.value("window.inline").toBool());
+}
+
+TEST(WebViewRestricted, OnlyACapturedBookShowsRemotePictures)
+{
+    const QByteArray picture = png();
+    Loopback server("HTTP/1.0 200 OK\r\nContent-Type: image/png\r\nContent-Length: "
+        + QByteArray::number(picture.size()) + "\r\n\r\n" + picture);
+    struct Case
+    {
+        WebRestriction::RemotePictures remote;
+        int width;
+        int connections;
+        const char *why;
+    };
+    const Case cases[] = {
+        { WebRestriction::RemotePictures::Allowed, 4, 1, "a web-captured book's picture loads" },
+        { WebRestriction::RemotePictures::Refused, 0, 0, "any other book's does not" },
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        RestrictedPage p;
+        WebRestriction r;
+        r.scripts = WebRestriction::Scripts::Bundled; // none bundled; the test reads the page by script
+        r.remotePictures = c.remote;
+        const int before = server.connections;
+        const QString url = server.url("a.png") + QStringLiteral("?case=%1").arg(++n);
+        ASSERT_TRUE(p.load(QStringLiteral("<img id='net' src='%1'>").arg(url), r));
+        EXPECT_EQ(p.value("document.getElementById('net').naturalWidth").toInt(), c.width);
+        EXPECT_EQ(server.connections - before, c.connections);
+    }
 }
