@@ -5,6 +5,7 @@
 #include "platform/uikit/Label.h"
 #include "platform/uikit/ModalOverlay.h"
 #include "platform/uikit/Palette.h"
+#include "platform/uikit/TextField.h"
 #include "platform/uikit/Window.h"
 
 #include <cmath>
@@ -48,29 +49,41 @@ bool AlertController::addTextField(TextFieldStyle style, const QString &placehol
 {
     if (m_fields.size() >= kMaxTextFields || m_overlay)
         return false;
-    m_fields.append({ style, placeholder, text });
+    auto field = std::make_shared<TextField>();
+    field->setSecureTextEntry(style == TextFieldStyle::Secure);
+    field->setPlaceholder(placeholder);
+    field->setText(text);
+    m_fields.append(field);
     return true;
+}
+
+TextField *AlertController::textFieldAtIndex(int index) const
+{
+    return index >= 0 && index < m_fields.size() ? m_fields[index].get() : nullptr;
 }
 
 AlertController::TextFieldStyle AlertController::textFieldStyle(int index) const
 {
-    return index >= 0 && index < m_fields.size() ? m_fields[index].style : TextFieldStyle::Plain;
+    const TextField *f = textFieldAtIndex(index);
+    return f && f->isSecureTextEntry() ? TextFieldStyle::Secure : TextFieldStyle::Plain;
 }
 
 QString AlertController::textFieldPlaceholder(int index) const
 {
-    return index >= 0 && index < m_fields.size() ? m_fields[index].placeholder : QString();
+    const TextField *f = textFieldAtIndex(index);
+    return f ? f->placeholder() : QString();
 }
 
 QString AlertController::textFieldText(int index) const
 {
-    return index >= 0 && index < m_fields.size() ? m_fields[index].text : QString();
+    const TextField *f = textFieldAtIndex(index);
+    return f ? f->text() : QString();
 }
 
 void AlertController::setTextFieldText(int index, const QString &text)
 {
-    if (index >= 0 && index < m_fields.size())
-        m_fields[index].text = text;
+    if (TextField *f = textFieldAtIndex(index))
+        f->setText(text);
 }
 
 bool AlertController::showInWindow(Window *window)
@@ -83,6 +96,10 @@ bool AlertController::showInWindow(Window *window)
     m_overlay->setWindowClosingHandler([this] { takeDown(); });
     build(window);
     m_self = shared_from_this();
+    // As the touch interface does: typing can start at once. Without a host widget to hold an
+    // editor the field stays idle.
+    if (!m_fields.isEmpty() && window->hostWidget())
+        m_fields.front()->becomeFirstResponder();
     return true;
 }
 
@@ -108,6 +125,7 @@ void AlertController::build(Window *window)
         m_box->addSubview(label);
         y += h + 4;
     }
+    y = placeTextFields(y, s);
     y += s.padding - 4;
     // Two actions sit side by side; more stack, as in the touch interface.
     const bool sideBySide = m_actions.size() == 2 && m_style == Style::Alert;
@@ -146,16 +164,38 @@ void AlertController::build(Window *window)
     m_overlay->view()->addSubview(m_box);
 }
 
+qreal AlertController::placeTextFields(qreal y, const AlertStyle &s)
+{
+    if (m_fields.isEmpty())
+        return y;
+    y += s.fieldSpacing - 4;
+    for (const std::shared_ptr<TextField> &field : std::as_const(m_fields)) {
+        field->setFrame(QRectF(s.padding, y, kWidth - 2 * s.padding, s.fieldHeight));
+        field->setFont(Font::systemFont(s.fieldFontSize));
+        field->setTextInsets({ 0, s.fieldTextInset, 0, s.fieldTextInset });
+        field->setBackgroundColor(s.fieldBackground);
+        field->layer()->setBorderWidth(1);
+        field->layer()->setBorderColor(s.fieldBorder);
+        m_box->addSubview(field);
+        y += s.fieldHeight + s.fieldSpacing;
+    }
+    return y - s.fieldSpacing + 4;
+}
+
 std::shared_ptr<AlertController> AlertController::takeDown()
 {
     std::shared_ptr<AlertController> keep = std::move(m_self);
+    // Leaving the window ends the fields' editing (their editors go) and takes a secure field's
+    // text with it.
     m_overlay->close();
     m_overlay.reset();
+    for (const std::shared_ptr<TextField> &field : std::as_const(m_fields)) {
+        field->removeFromSuperview();
+        // The texts leave with the close: handed on once, or (window closing) dropped.
+        field->setText(QString());
+    }
     m_box.reset();
     m_buttons.clear();
-    // The texts leave with the close: handed on once, or (window closing) dropped.
-    for (Field &f : m_fields)
-        f.text.clear();
     return keep;
 }
 
@@ -163,9 +203,10 @@ void AlertController::dismissWithButtonIndex(int index)
 {
     if (!m_overlay)
         return;
+    // Read while the fields are still in the window: a secure field forgets its text as it leaves.
     QStringList texts;
-    for (const Field &f : std::as_const(m_fields))
-        texts.append(f.text);
+    for (const std::shared_ptr<TextField> &field : std::as_const(m_fields))
+        texts.append(field->text());
     std::shared_ptr<AlertController> keep = takeDown(); // handlers may drop every other reference
     if (index >= 0 && index < m_actions.size() && m_actions[index].handler)
         m_actions[index].handler();

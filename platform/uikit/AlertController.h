@@ -4,9 +4,11 @@
 // tap handler (with the button's index, in the order the actions were added). While it is shown,
 // delayed calls wait (ModalOverlay). The alert keeps itself alive until a button closes it, or
 // its window closes (which runs no handler).
-// Text fields (at most two, plain or secure) hand their texts to the text handler once, when the
-// alert closes; the alert then forgets them (a secure text is kept nowhere after the close, and
-// never logged). The field views report typing through setTextFieldText.
+// Text fields (at most two, plain or secure) are TextField views between the message and the
+// buttons; the first one starts editing when the alert shows. Their texts are read when a button
+// closes the alert, before the fields leave the window, and reach the text handler once; then the
+// fields are emptied (a secure field's editor wipes its copy as it goes), so no text outlives the
+// close, and none is ever logged.
 // Thread contract: main thread only.
 #include "platform/uikit/AlertStyle.h"
 
@@ -22,6 +24,7 @@ namespace ui {
 
 class Button;
 class Label;
+class TextField;
 class ModalOverlay;
 class View;
 class Window;
@@ -61,6 +64,8 @@ public:
     // False past kMaxTextFields or while shown.
     bool addTextField(TextFieldStyle style, const QString &placeholder = {}, const QString &text = {});
     int textFieldCount() const { return int(m_fields.size()); }
+    // The field's view (its owner may set a delegate, a font or a clear button), or null.
+    TextField *textFieldAtIndex(int index) const;
     TextFieldStyle textFieldStyle(int index) const;
     QString textFieldPlaceholder(int index) const;
     QString textFieldText(int index) const;
@@ -94,6 +99,8 @@ public:
 private:
     AlertController(const QString &title, const QString &message, Style style);
     void build(Window *window);
+    // Lays the fields out from y down; answers the y below the last one.
+    qreal placeTextFields(qreal y, const AlertStyle &style);
     // Closes the overlay and lets go of the views and of the self reference, which it answers.
     std::shared_ptr<AlertController> takeDown();
 
@@ -103,13 +110,7 @@ private:
     std::optional<AlertStyle> m_look; // colours and sizes; m_style is the layout kind
     QList<Action> m_actions;
     TapHandler m_tapHandler;
-    struct Field
-    {
-        TextFieldStyle style = TextFieldStyle::Plain;
-        QString placeholder;
-        QString text;
-    };
-    QList<Field> m_fields;
+    QList<std::shared_ptr<TextField>> m_fields;
     TextHandler m_textHandler;
     int m_tag = 0;
     QVariant m_value;

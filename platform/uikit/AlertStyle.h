@@ -19,6 +19,13 @@ struct AlertStyle
     qreal titleFontSize = 17;
     qreal messageFontSize = 13;
     qreal actionFontSize = 17;
+    // Text fields: stacked under the message, each framed by a hairline.
+    QColor fieldBackground { 0xff, 0xff, 0xff };
+    QColor fieldBorder { 0xc7, 0xc7, 0xcc };
+    qreal fieldHeight = 26;
+    qreal fieldSpacing = 8; // between fields, and between the last one and the buttons' area
+    qreal fieldTextInset = 5; // left and right of the text inside a field
+    qreal fieldFontSize = 13;
 
     static AlertStyle fromPalette(const Palette &palette)
     {
