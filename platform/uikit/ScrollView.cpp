@@ -502,6 +502,12 @@ QPointF ScrollView::pageTarget(const QPointF &from, const QPointF &start, const 
         axis(from.y(), start.y(), velocity.y(), page.height()) });
 }
 
+QPointF ScrollView::restingOffset(const QPointF &from, const QPointF &velocity) const
+{
+    return clampedOffset({ ScrollDeceleration::projectedEnd(from.x(), velocity.x(), m_decelerationRate),
+        ScrollDeceleration::projectedEnd(from.y(), velocity.y(), m_decelerationRate) });
+}
+
 void ScrollView::endDrag(const QPointF &fingerVelocity)
 {
     QPointF v = fingerVelocity;
@@ -516,8 +522,7 @@ void ScrollView::endDrag(const QPointF &fingerVelocity)
         target = pageTarget(offset, m_dragStartOffset, v);
         springTarget = target;
     } else {
-        target = clampedOffset({ ScrollDeceleration::projectedEnd(offset.x(), v.x(), m_decelerationRate),
-            ScrollDeceleration::projectedEnd(offset.y(), v.y(), m_decelerationRate) });
+        target = restingOffset(offset, v);
     }
     if (delegate()) {
         const QPointF proposed = target;
@@ -614,32 +619,43 @@ bool ScrollView::scrollWheel(Event &event)
 
 void ScrollView::wheelBurstEnded(bool momentum)
 {
+    // The end of a burst is the end of a drag, in the same order: will end (the delegate may move
+    // the resting place), did end, then the motion to that place.
     m_dragging = false;
     const QPointF offset = contentOffset();
+    QPointF v;
     if (momentum) {
-        QPointF v = -m_wheelBurst->velocity();
+        v = -m_wheelBurst->velocity();
         if (!canScrollHorizontally())
             v.setX(0);
         if (!canScrollVertically())
             v.setY(0);
+    }
+    // A quiet end has no speed left: it rests where it is, or on the nearest page.
+    std::optional<QPointF> settle;
+    if (m_pagingEnabled)
+        settle = pageTarget(offset, m_dragStartOffset, v);
+    QPointF target = settle ? *settle : restingOffset(offset, v);
+    if (delegate()) {
+        const QPointF proposed = target;
+        delegate()->scrollViewWillEndDragging(this, v, &target);
+        if (target != proposed)
+            settle = clampedOffset(target);
+    }
+    if (!momentum) {
         if (delegate())
-            delegate()->scrollViewDidEndDragging(this, true);
-        if (delegate())
-            delegate()->scrollViewWillBeginDecelerating(this);
-        m_wheelCoasting = true;
-        startDeceleration(v,
-            m_pagingEnabled ? std::optional<QPointF>(pageTarget(offset, m_dragStartOffset, v))
-                            : std::nullopt);
-        m_wheelCoasting = m_decelerating;
+            delegate()->scrollViewDidEndDragging(this, false);
+        if (settle && *settle != contentOffset())
+            setContentOffset(*settle, true);
         return;
     }
     if (delegate())
-        delegate()->scrollViewDidEndDragging(this, false);
-    if (!m_pagingEnabled)
-        return;
-    const QPointF page = pageTarget(offset, m_dragStartOffset, {});
-    if (page != offset)
-        setContentOffset(page, true);
+        delegate()->scrollViewDidEndDragging(this, true);
+    if (delegate())
+        delegate()->scrollViewWillBeginDecelerating(this);
+    m_wheelCoasting = true;
+    startDeceleration(v, settle);
+    m_wheelCoasting = m_decelerating;
 }
 
 } // namespace ui

@@ -10,9 +10,11 @@
 //                 per millisecond; an edge with bounce is passed and sprung back from; a release
 //                 past an edge springs back; with paging the offset settles on the page the
 //                 velocity points to, never more than one page from where the drag began;
-//   wheel bursts  are drags (WheelBurst): will-begin at the first event, did-end without
-//                 deceleration 0.15 s after the last, or with deceleration when the system starts
-//                 momentum events; a paging view then settles on the nearest page.
+//   wheel bursts  are drags (WheelBurst): will-begin at the first event; 0.15 s after the last
+//                 will-end (no speed; the delegate may move the resting place) and did-end without
+//                 deceleration, then an animated settle on the nearest page when paging (or on the
+//                 delegate's place); or, when the system starts momentum events, will-end with the
+//                 burst's speed and did-end with deceleration, as a flick.
 // Nesting: a scroll view inside another takes a drag only when it can scroll along the drag's main
 // axis and leaves the rest to the outer one; wheel events go to the innermost view that can move.
 // Each view reports itself to the delegate.
@@ -168,6 +170,8 @@ private:
     bool bouncesVertically() const;
     QPointF rubberBanded(const QPointF &offset) const;
     QPointF pageTarget(const QPointF &from, const QPointF &start, const QPointF &velocity) const;
+    // Where deceleration from `from` at `velocity` comes to rest, inside the limits.
+    QPointF restingOffset(const QPointF &from, const QPointF &velocity) const;
     void wheelBurstEnded(bool momentum);
     void didScroll();
 

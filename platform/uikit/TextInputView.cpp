@@ -5,6 +5,8 @@
 #include "platform/uikit/SecureLineEdit.h"
 #include "platform/uikit/TextEditorWidget.h"
 #include "platform/uikit/TextFormats.h"
+#include "platform/uikit/TextLayoutGeometry.h"
+#include "platform/uikit/TextReplacement.h"
 #include "platform/uikit/Touch.h"
 #include "platform/uikit/Window.h"
 
@@ -13,37 +15,16 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
 namespace ui {
 
 namespace {
-constexpr qreal kCaretWidth = 2;
 // QLineEdit keeps this many pixels between its text margins and the text.
 constexpr qreal kLineEditMargin = 2;
-
-// Calls `f` for every laid-out line of the document with the block and the line's rectangle in
-// document coordinates; stops when it answers false.
-template <class F> void forEachLine(const QTextDocument &doc, F f)
-{
-    doc.size(); // lays out what is still pending
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        const QTextLayout *layout = b.layout();
-        if (!layout)
-            continue;
-        const QPointF at = layout->position();
-        for (int i = 0; i < layout->lineCount(); ++i) {
-            const QTextLine line = layout->lineAt(i);
-            if (!f(b, line, QRectF(at.x(), at.y() + line.y(), line.width(), line.height())))
-                return;
-        }
-    }
-}
 } // namespace
 
 TextInputView::TextInputView(bool singleLine, const QRectF &frame)
@@ -369,6 +350,9 @@ void TextInputView::startEditor()
         if (weak.lock() && m_editing)
             returnPressed();
     };
+    // Where the idle view shows the text: the editor shows it there too (setting its selection or
+    // showing it may scroll it meanwhile).
+    const QPointF offset = m_offset;
     m_session = std::make_unique<QObject>();
     QObject *session = m_session.get();
     QWidget *host = window() ? window()->hostWidget() : nullptr;
@@ -404,12 +388,19 @@ void TextInputView::startEditor()
     setEditorSelection(m_selection);
     if (m_hasTyping && m_selection.length == 0)
         setTypingAttributes(m_typing);
-    if (auto *e = qobject_cast<QTextEdit *>(editorWidget())) {
-        e->horizontalScrollBar()->setValue(qRound(m_offset.x()));
-        e->verticalScrollBar()->setValue(qRound(m_offset.y()));
-    }
-    if (auto *h = qobject_cast<HostWidget *>(host))
+    const auto scrollTo = [this](const QPointF &offset) {
+        if (auto *e = qobject_cast<QTextEdit *>(editorWidget())) {
+            e->horizontalScrollBar()->setValue(qRound(offset.x()));
+            e->verticalScrollBar()->setValue(qRound(offset.y()));
+        }
+    };
+    scrollTo(offset);
+    if (auto *h = qobject_cast<HostWidget *>(host)) {
         h->syncNow(); // placed and shown now, so it can take focus
+        // A text edit scrolls its caret into view when first shown, measured before its viewport
+        // has its final size: put the text back where the idle view showed it.
+        scrollTo(offset);
+    }
 }
 
 bool TextInputView::becomeFirstResponder()
@@ -499,24 +490,16 @@ void TextInputView::documentChanged()
         }
         return;
     }
-    int prefix = 0;
-    const int shorter = int(std::min(now.size(), before.size()));
-    while (prefix < shorter && now[prefix] == before[prefix])
-        ++prefix;
-    int suffix = 0;
-    while (suffix < shorter - prefix && now[now.size() - 1 - suffix] == before[before.size() - 1 - suffix])
-        ++suffix;
-    const TextRange replaced { prefix, int(before.size()) - prefix - suffix };
-    const QString replacement = now.mid(prefix, now.size() - prefix - suffix);
+    const TextReplacement change = TextReplacement::between(before, now);
     const TextRange old = m_selection;
-    if (!askShouldChangeText(replaced, replacement)) {
+    if (!askShouldChangeText(change.range, change.text)) {
         // Put the replaced text back with its look, and the selection where it was.
         m_applying = true;
         QTextCursor c(m_document);
-        c.setPosition(prefix);
-        c.setPosition(prefix + int(replacement.size()), QTextCursor::KeepAnchor);
+        c.setPosition(change.range.location);
+        c.setPosition(change.range.location + int(change.text.size()), QTextCursor::KeepAnchor);
         c.removeSelectedText();
-        TextFormats::insert(c, m_text.mid(replaced.location, replaced.length), m_font, m_textColor);
+        TextFormats::insert(c, m_text.mid(change.range.location, change.range.length), m_font, m_textColor);
         m_applying = false;
         if (m_editing)
             setEditorSelection(old);
@@ -533,16 +516,9 @@ void TextInputView::lineEditChanged(const QString &now)
         return;
     const auto keep = weak_from_this().lock();
     const QString before = m_text.string();
-    int prefix = 0;
-    const int shorter = int(std::min(now.size(), before.size()));
-    while (prefix < shorter && now[prefix] == before[prefix])
-        ++prefix;
-    int suffix = 0;
-    while (suffix < shorter - prefix && now[now.size() - 1 - suffix] == before[before.size() - 1 - suffix])
-        ++suffix;
-    const TextRange replaced { prefix, int(before.size()) - prefix - suffix };
+    const TextReplacement change = TextReplacement::between(before, now);
     const TextRange old = m_selection;
-    if (!askShouldChangeText(replaced, now.mid(prefix, now.size() - prefix - suffix))) {
+    if (!askShouldChangeText(change.range, change.text)) {
         if (auto *line = qobject_cast<QLineEdit *>(editorWidget())) {
             m_applying = true;
             line->setText(before);
@@ -582,130 +558,34 @@ QPointF TextInputView::textContainerOrigin() const
     return origin - m_offset;
 }
 
-TextRange TextInputView::wholeCharacters(const TextRange &range) const
+TextLayoutGeometry TextInputView::layoutGeometry() const
 {
-    m_document->size(); // lays out what is still pending
-    const int n = m_text.length();
-    int from = std::clamp(range.location, 0, n);
-    int to = std::clamp(range.end(), from, n);
-    const auto snap = [this](int pos, bool forward) {
-        const QTextBlock b = m_document->findBlock(pos);
-        const QTextLayout *layout = b.layout();
-        const int rel = pos - b.position();
-        if (!layout || layout->isValidCursorPosition(rel))
-            return pos;
-        return b.position()
-            + (forward ? layout->nextCursorPosition(rel) : layout->previousCursorPosition(rel));
-    };
-    from = snap(from, false);
-    to = snap(to, true);
-    return { from, to - from };
+    return TextLayoutGeometry(*m_document, textContainerOrigin(), m_text.length());
 }
 
 QRectF TextInputView::caretRect(int position) const
 {
-    m_document->size(); // lays out what is still pending
-    const int pos = wholeCharacters({ position, 0 }).location;
-    const QTextBlock b = m_document->findBlock(pos);
-    const QTextLayout *layout = b.layout();
-    if (!layout || layout->lineCount() == 0)
-        return {};
-    const int rel = pos - b.position();
-    QTextLine line = layout->lineForTextPosition(rel);
-    if (!line.isValid())
-        line = layout->lineAt(layout->lineCount() - 1);
-    const QPointF at = layout->position() + textContainerOrigin();
-    return QRectF(at.x() + line.cursorToX(rel), at.y() + line.y(), kCaretWidth, line.height());
+    return layoutGeometry().caretRect(position);
 }
 
 QList<QRectF> TextInputView::selectionRects(const TextRange &range) const
 {
-    const TextRange r = wholeCharacters(range);
-    QList<QRectF> out;
-    const QPointF origin = textContainerOrigin();
-    forEachLine(*m_document, [&](const QTextBlock &b, const QTextLine &line, const QRectF &rect) {
-        const int start = b.position() + line.textStart(), end = start + line.textLength();
-        if (start >= r.end() && !(r.length == 0 && start == r.location))
-            return start <= r.end();
-        const int a = std::max(r.location, start), z = std::min(r.end(), end);
-        if (a > z || (a == z && r.length > 0))
-            return true;
-        const qreal x1 = line.cursorToX(a - b.position()), x2 = line.cursorToX(z - b.position());
-        out.append(QRectF(rect.left() + std::min(x1, x2), rect.top(), std::abs(x2 - x1), rect.height())
-                       .translated(origin));
-        return true;
-    });
-    return out;
+    return layoutGeometry().selectionRects(range);
 }
 
 QRectF TextInputView::boundingRect(const TextRange &range) const
 {
-    QRectF out;
-    for (const QRectF &r : selectionRects(range))
-        out = out.isNull() ? r : out.united(r);
-    return out;
+    return layoutGeometry().boundingRect(range);
 }
 
 int TextInputView::indexAtPoint(const QPointF &point, qreal *fraction) const
 {
-    if (fraction)
-        *fraction = 0;
-    const QPointF p = point - textContainerOrigin();
-    // The nearest line: the one the point's height falls in, else the first or the last.
-    QTextBlock found;
-    QTextLine foundLine;
-    QRectF foundRect;
-    forEachLine(*m_document, [&](const QTextBlock &b, const QTextLine &line, const QRectF &rect) {
-        if (!foundLine.isValid() || p.y() >= rect.top()) {
-            found = b;
-            foundLine = line;
-            foundRect = rect;
-        }
-        return p.y() >= rect.bottom();
-    });
-    if (!foundLine.isValid())
-        return 0;
-    const QTextLayout *layout = found.layout();
-    const int start = foundLine.textStart(), end = start + foundLine.textLength();
-    int last = start;
-    qreal lastLeft = 0, lastRight = 0;
-    for (int a = start; a < end;) {
-        int z = layout->nextCursorPosition(a);
-        if (z <= a || z > end)
-            z = end;
-        const qreal xa = foundLine.cursorToX(a) + foundRect.left(),
-                    xz = foundLine.cursorToX(z) + foundRect.left();
-        const qreal left = std::min(xa, xz), right = std::max(xa, xz);
-        if (p.x() < right) {
-            if (fraction)
-                *fraction = right > left ? std::clamp((p.x() - left) / (right - left), 0.0, 1.0) : 0;
-            return found.position() + a;
-        }
-        last = a;
-        lastLeft = left;
-        lastRight = right;
-        a = z;
-    }
-    if (fraction && end > start)
-        *fraction = lastRight > lastLeft ? 1 : 0;
-    return found.position() + last;
+    return layoutGeometry().indexAtPoint(point, fraction);
 }
 
 QRectF TextInputView::usedRect() const
 {
-    qreal left = 0, top = 0, right = 0, bottom = 0;
-    bool any = false;
-    forEachLine(*m_document, [&](const QTextBlock &b, const QTextLine &line, const QRectF &rect) {
-        const QRectF natural = line.naturalTextRect().translated(b.layout()->position());
-        const qreal l = natural.left(), r = natural.right(), t = rect.top(), btm = rect.bottom();
-        left = any ? std::min(left, l) : l;
-        right = any ? std::max(right, r) : r;
-        top = any ? std::min(top, t) : t;
-        bottom = any ? std::max(bottom, btm) : btm;
-        any = true;
-        return true;
-    });
-    return QRectF(QPointF(left, top), QPointF(right, bottom));
+    return layoutGeometry().usedRect();
 }
 
 QSizeF TextInputView::textSizeForWidth(qreal width) const
@@ -716,6 +596,11 @@ QSizeF TextInputView::textSizeForWidth(qreal width) const
     copy->setDefaultTextOption(m_document->defaultTextOption());
     copy->setTextWidth(width);
     return { copy->idealWidth(), copy->size().height() };
+}
+
+QSizeF TextInputView::documentSize() const
+{
+    return m_document->size();
 }
 
 // ---- Drawing and touches -----------------------------------------------------------------------
@@ -755,7 +640,7 @@ void TextInputView::touchesEnded(const TouchSet &touches, Event &)
         return;
     qreal fraction = 0;
     const int index = indexAtPoint(at, &fraction);
-    const int caret = fraction > 0.5 ? wholeCharacters({ index, 1 }).end() : index;
+    const int caret = fraction > 0.5 ? layoutGeometry().wholeCharacters({ index, 1 }).end() : index;
     const TextRange kept = m_selection;
     m_selection = { std::min(caret, m_text.length()), 0 };
     if (!becomeFirstResponder())

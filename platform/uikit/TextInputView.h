@@ -17,6 +17,7 @@
 #include "platform/uikit/AttributedString.h"
 #include "platform/uikit/EdgeInsets.h"
 #include "platform/uikit/NativeWidgetView.h"
+#include "platform/uikit/TextLayoutGeometry.h"
 #include "platform/uikit/TextRange.h"
 
 #include <QFont>
@@ -73,7 +74,7 @@ public:
     QWidget *editorWidget() const { return widget(); }
 
     // ---- Geometry (view coordinates) --------------------------------------------------------
-    // The caret before `position` (2 points wide), the line's height.
+    // The caret before `position` (TextLayoutGeometry::kCaretWidth wide), the line's height.
     QRectF caretRect(int position) const;
     // One rectangle per line the range covers.
     QList<QRectF> selectionRects(const TextRange &range) const;
@@ -121,6 +122,8 @@ protected:
     // The laid-out text's natural width and height at a layout width (negative: unlimited),
     // measured on a copy so the shown layout stays.
     QSizeF textSizeForWidth(qreal width) const;
+    // The shown layout's size (at layoutWidth()).
+    QSizeF documentSize() const;
     // Secure entry: a line edit editor and bullets instead of the characters.
     bool isSecure() const { return m_secure; }
     void setSecure(bool secure);
@@ -148,8 +151,8 @@ private:
     void noteSelectionSoon();
     TextRange editorSelection() const;
     void setEditorSelection(const TextRange &range);
-    // Widens a range to whole characters.
-    TextRange wholeCharacters(const TextRange &range) const;
+    // The geometry of the shown layout, in view coordinates.
+    TextLayoutGeometry layoutGeometry() const;
     QString shownText() const;
 
     const bool m_singleLine;

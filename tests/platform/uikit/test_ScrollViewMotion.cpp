@@ -161,29 +161,39 @@ TEST(ScrollViewMotion, WheelBurstsAreDrags)
         int count;
         bool momentum; // the system's coasting follows
         bool consumed;
+        std::optional<QPointF> retarget; // the delegate's answer to will-end-dragging
         QPointF end;
         QStringList calls;
+        QPointF endVelocity; // what will-end-dragging hears
     };
+    const QStringList quiet { "willBeginDragging", "willEndDragging", "didEndDragging(NO)" };
+    const QStringList quietSettled = quiet + QStringList { "didEndScrollingAnimation" };
+    const QStringList coasting = kDragDecel;
+    // 40 pt every 20 ms: 2,000 pt/s; the momentum bursts report it as the end velocity.
     const Case cases[] = {
         { "a burst begins at its first event and ends 0.15 s after the last", false, { 0, 1000 }, { 0, -40 },
-            3, false, true, { 0, 1120 }, { "willBeginDragging", "didEndDragging(NO)" } },
+            3, false, true, {}, { 0, 1120 }, quiet, {} },
         { "momentum events end it with deceleration, which stands in for them", false, { 0, 1000 },
-            { 0, -40 }, 5, true, true, { 0, 1000 + 200 + 998 },
-            { "willBeginDragging", "didEndDragging(YES)", "willBeginDecelerating", "didEndDecelerating" } },
+            { 0, -40 }, 5, true, true, {}, { 0, 1000 + 200 + 998 }, coasting, { 0, 2000 } },
         { "paging: a burst short of the middle settles back on its page", true, { 1000, 0 }, { -40, 0 }, 5,
-            false, true, { 1000, 0 },
-            { "willBeginDragging", "didEndDragging(NO)", "didEndScrollingAnimation" } },
+            false, true, {}, { 1000, 0 }, quietSettled, {} },
         { "paging: past the middle it settles on the next page", true, { 1000, 0 }, { -40, 0 }, 7, false,
-            true, { 1500, 0 }, { "willBeginDragging", "didEndDragging(NO)", "didEndScrollingAnimation" } },
+            true, {}, { 1500, 0 }, quietSettled, {} },
         { "paging: at the last page's edge there is nothing to scroll and no drag", true, { 4500, 0 },
-            { -40, 0 }, 3, false, false, { 4500, 0 }, {} },
+            { -40, 0 }, 3, false, false, {}, { 4500, 0 }, {}, {} },
+        { "a quiet end the delegate moves goes there by animation", false, { 0, 1000 }, { 0, -40 }, 3, false,
+            true, QPointF(0, 1500), { 0, 1500 }, quietSettled, {} },
+        { "a coasting end the delegate moves decelerates to its place", false, { 0, 1000 }, { 0, -40 }, 5,
+            true, true, QPointF(0, 1300), { 0, 1300 }, coasting, { 0, 2000 } },
+        { "paging with momentum: the delegate's place wins over the page", true, { 1000, 0 }, { -40, 0 }, 5,
+            true, true, QPointF(2000, 0), { 2000, 0 }, coasting, { 2000, 0 } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         Stage s(c.paging ? QSizeF(5000, 400) : QSizeF(5000, 5000));
         s.scroll->setPagingEnabled(c.paging);
         s.scroll->setContentOffset(c.start);
-        // 40 pt every 20 ms: 2,000 pt/s.
+        s.delegate.retarget = c.retarget;
         EXPECT_EQ(
             s.wheel(kFinger, c.delta, c.count, 0.02, c.momentum ? Phase::Changed : Phase::None), c.consumed);
         if (c.count > 1 && c.consumed) {
@@ -199,6 +209,8 @@ TEST(ScrollViewMotion, WheelBurstsAreDrags)
         EXPECT_NEAR(s.scroll->contentOffset().x(), c.end.x(), 1.5);
         EXPECT_NEAR(s.scroll->contentOffset().y(), c.end.y(), 1.5);
         EXPECT_EQ(s.delegate.calls, c.calls);
+        EXPECT_NEAR(s.delegate.endVelocity.x(), c.endVelocity.x(), 1);
+        EXPECT_NEAR(s.delegate.endVelocity.y(), c.endVelocity.y(), 1);
         EXPECT_FALSE(s.scroll->isDragging());
     }
 }

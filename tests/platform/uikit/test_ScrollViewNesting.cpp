@@ -72,13 +72,16 @@ TEST(ScrollViewNesting, WheelGoesToTheInnermostViewThatCanMove)
         QPointF innerStart, delta;
         bool consumed;
         QPointF outer, inner;
-        QString began; // who began a drag
+        QStringList calls; // the whole burst, each call naming its sender
     };
     const Case cases[] = {
-        { "vertical: the list", { 0, 0 }, { 0, -40 }, true, { 0, 0 }, { 0, 40 }, "willBeginDragging:2" },
-        { "sideways: the pager, as the list cannot", { 0, 0 }, { -40, 0 }, true, { 40, 0 }, { 0, 0 },
-            "willBeginDragging:1" },
-        { "vertical at the list's end: nobody", { 0, 1600 }, { 0, -40 }, false, { 0, 0 }, { 0, 1600 }, "" },
+        { "vertical: the list", { 0, 0 }, { 0, -40 }, true, { 0, 0 }, { 0, 40 },
+            { "willBeginDragging:2", "willEndDragging:2", "didEndDragging(NO):2" } },
+        { "sideways: the pager, as the list cannot; it settles back on its page", { 0, 0 }, { -40, 0 }, true,
+            { 40, 0 }, { 0, 0 },
+            { "willBeginDragging:1", "willEndDragging:1", "didEndDragging(NO):1",
+                "didEndScrollingAnimation:1" } },
+        { "vertical at the list's end: nobody", { 0, 1600 }, { 0, -40 }, false, { 0, 0 }, { 0, 1600 }, {} },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -87,7 +90,8 @@ TEST(ScrollViewNesting, WheelGoesToTheInnermostViewThatCanMove)
         EXPECT_EQ(s.wheel(kFinger, c.delta, 1), c.consumed);
         EXPECT_EQ(s.scroll->contentOffset(), c.outer);
         EXPECT_EQ(s.inner->contentOffset(), c.inner);
-        EXPECT_EQ(s.delegate.calls.value(0), c.began);
+        s.settle();
+        EXPECT_EQ(s.delegate.calls, c.calls);
     }
 }
 
