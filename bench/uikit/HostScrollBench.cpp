@@ -114,20 +114,48 @@ void flush(QWidget &topLevel)
     QCoreApplication::sendEvent(&topLevel, &request);
 }
 
+enum class ReuseCells { Yes, No };
+
+// The table under test: filling the shown host window, loaded from the source (not yet synced).
+std::shared_ptr<ui::TableView> showTable(
+    ui::HostWidget &host, ui::TableViewDataSource &rows, int rowHeight, ReuseCells reuse)
+{
+    host.resize(kWindow);
+    host.show();
+    auto table = std::make_shared<ui::TableView>(host.window()->bounds());
+    table->setRowHeight(rowHeight);
+    table->setReusesCells(reuse == ReuseCells::Yes);
+    table->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    table->setDataSource(&rows);
+    host.window()->addSubview(table);
+    table->reloadData();
+    return table;
+}
+
+// The reference list: one item per text at the row height, scrolled per pixel, shown and painted
+// once before the timing starts.
+void showList(QListView &list, QStandardItemModel &model, const QStringList &texts, int rowHeight)
+{
+    for (const QString &text : texts) {
+        auto *item = new QStandardItem(text);
+        item->setSizeHint(QSize(kWindow.width(), rowHeight));
+        model.appendRow(item);
+    }
+    list.setUniformItemSizes(true);
+    list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list.setModel(&model);
+    list.resize(kWindow);
+    list.show();
+    flush(list);
+}
+
 void BM_HostTableScroll(benchmark::State &state)
 {
     const qreal step = qreal(state.range(0));
     const bool popover = state.range(1) != 0;
     Rows rows;
     ui::HostWidget host;
-    host.resize(kWindow);
-    host.show();
-    auto table = std::make_shared<ui::TableView>(host.window()->bounds());
-    table->setRowHeight(kRowHeight);
-    table->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-    table->setDataSource(&rows);
-    host.window()->addSubview(table);
-    table->reloadData();
+    const auto table = showTable(host, rows, kRowHeight, ReuseCells::Yes);
     std::shared_ptr<ui::Popover> pop;
     if (popover) {
         auto content = std::make_shared<ui::Label>(QRectF(0, 0, 280, 160));
@@ -172,19 +200,12 @@ BENCHMARK(BM_HostTableScroll)
 void BM_ListViewScroll(benchmark::State &state)
 {
     const int step = int(state.range(0));
+    QStringList texts;
+    for (int i = 0; i < kRows; ++i)
+        texts << rowText(i);
     QStandardItemModel model;
-    for (int i = 0; i < kRows; ++i) {
-        auto *item = new QStandardItem(rowText(i));
-        item->setSizeHint(QSize(kWindow.width(), kRowHeight));
-        model.appendRow(item);
-    }
     QListView list;
-    list.setUniformItemSizes(true);
-    list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list.setModel(&model);
-    list.resize(kWindow);
-    list.show();
-    flush(list);
+    showList(list, model, texts, kRowHeight);
     QScrollBar *bar = list.verticalScrollBar();
     int offset = 0;
     for (auto _ : state) {
@@ -201,15 +222,7 @@ void BM_HostTableNoReuse(benchmark::State &state)
 {
     HeavyRows rows;
     ui::HostWidget host;
-    host.resize(kWindow);
-    host.show();
-    auto table = std::make_shared<ui::TableView>(host.window()->bounds());
-    table->setRowHeight(kNoReuseRowHeight);
-    table->setReusesCells(false);
-    table->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-    table->setDataSource(&rows);
-    host.window()->addSubview(table);
-    table->reloadData();
+    const auto table = showTable(host, rows, kNoReuseRowHeight, ReuseCells::No);
     host.syncNow();
     flush(host);
     const qreal maxOffset = qreal(kNoReuseRows) * kNoReuseRowHeight - kWindow.height();
@@ -243,22 +256,16 @@ BENCHMARK(BM_HostTableNoReuse)->Unit(benchmark::kMillisecond);
 
 void BM_ListViewNoReuseTexts(benchmark::State &state)
 {
-    QStandardItemModel model;
+    QStringList texts;
     for (int i = 0; i < kNoReuseRows; ++i) {
         QStringList parts;
         for (int part = 0; part < kSubviews / 5; ++part)
             parts << noReuseText(i, part);
-        auto *item = new QStandardItem(parts.join("  "));
-        item->setSizeHint(QSize(kWindow.width(), kNoReuseRowHeight));
-        model.appendRow(item);
+        texts << parts.join("  ");
     }
+    QStandardItemModel model;
     QListView list;
-    list.setUniformItemSizes(true);
-    list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list.setModel(&model);
-    list.resize(kWindow);
-    list.show();
-    flush(list);
+    showList(list, model, texts, kNoReuseRowHeight);
     QScrollBar *bar = list.verticalScrollBar();
     int offset = 0;
     const auto start = std::chrono::steady_clock::now();

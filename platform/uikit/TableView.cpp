@@ -1,17 +1,15 @@
 #include "platform/uikit/TableView.h"
 
 #include "platform/uikit/Control.h"
-#include "platform/uikit/Font.h"
-#include "platform/uikit/Label.h"
 #include "platform/uikit/TableViewDataSource.h"
 #include "platform/uikit/TableViewDelegate.h"
+#include "platform/uikit/TableViewMeasurement.h"
+#include "platform/uikit/TableViewSectionViews.h"
 #include "platform/uikit/TableViewSwipeToDelete.h"
 #include "platform/uikit/TapGestureRecognizer.h"
 #include "platform/uikit/Touch.h"
 
-#include <QFontMetricsF>
 #include <algorithm>
-#include <cmath>
 
 namespace ui {
 
@@ -19,6 +17,7 @@ TableView::TableView(const QRectF &frame, Style style)
     : ScrollView(frame)
     , m_style(style)
     , m_swipe(std::make_unique<TableViewSwipeToDelete>(*this))
+    , m_sectionViews(std::make_unique<TableViewSectionViews>(*this))
 {
     setBackgroundColor(style == Style::Grouped ? m_look.groupedBackground : m_look.plainBackground);
     m_tap = std::make_shared<TapGestureRecognizer>([this](GestureRecognizer &) { handleTap(); });
@@ -34,9 +33,8 @@ TableView::~TableView()
     // call back into it.
     for (const auto &cell : std::as_const(m_visibleCells))
         m_swipe->uninstall(cell.get());
-    for (const auto &pool : std::as_const(m_reusePool))
-        for (const auto &cell : pool)
-            m_swipe->uninstall(cell.get());
+    for (const auto &cell : m_cellPool.cells())
+        m_swipe->uninstall(cell.get());
 }
 
 void TableView::setTableStyle(const TableViewStyle &style)
@@ -116,40 +114,23 @@ void TableView::setSeparatorStyle(SeparatorStyle style)
 
 void TableView::registerCellFactory(const QString &identifier, CellFactory factory)
 {
-    m_factories.insert(identifier, std::move(factory));
+    m_cellPool.registerFactory(identifier, std::move(factory));
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const QString &identifier)
 {
-    auto it = m_reusePool.find(identifier);
-    if (it == m_reusePool.end() || it->isEmpty())
-        return nullptr;
-    std::shared_ptr<TableViewCell> cell = it->takeLast();
-    cell->prepareForReuse();
-    return cell;
+    return m_cellPool.dequeue(identifier);
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const QString &identifier, const IndexPath &)
 {
-    if (auto cell = dequeueReusableCellWithIdentifier(identifier))
-        return cell;
-    auto f = m_factories.constFind(identifier);
-    if (f != m_factories.constEnd() && *f)
-        return (*f)();
-    return std::make_shared<TableViewCell>(TableViewCell::Style::Default, identifier);
+    return m_cellPool.dequeueOrMake(identifier);
 }
 
 void TableView::setReusesCells(bool on)
 {
-    if (on == m_reusesCells)
-        return;
-    m_reusesCells = on;
-    if (!on) {
-        for (const auto &pool : std::as_const(m_reusePool))
-            for (const auto &cell : pool)
-                m_swipe->uninstall(cell.get());
-        m_reusePool.clear();
-    }
+    for (const auto &cell : m_cellPool.setReuses(on))
+        m_swipe->uninstall(cell.get());
 }
 
 void TableView::retireCell(const std::shared_ptr<TableViewCell> &cell)
@@ -157,51 +138,18 @@ void TableView::retireCell(const std::shared_ptr<TableViewCell> &cell)
     if (m_swipe->isShownIn(cell.get()))
         m_swipe->hide(false);
     cell->removeFromSuperview();
-    QList<std::shared_ptr<TableViewCell>> &pool = m_reusePool[cell->reuseIdentifier()];
-    if (m_reusesCells && pool.size() < m_poolLimit) {
-        pool.append(cell);
-        return;
-    }
-    m_swipe->uninstall(cell.get()); // dropped: the cell may live on in the source, never calling back
+    if (!m_cellPool.keep(cell))
+        m_swipe->uninstall(cell.get()); // dropped: the cell may live on in the source, never calling back
 }
 
 // ---- Geometry ------------------------------------------------------------------------------------
 
 void TableView::computeGeometry()
 {
-    m_geometry.clear();
-    const bool grouped = m_style == Style::Grouped;
     qreal y = m_tableHeaderView ? m_tableHeaderView->frame().height() : 0;
-    const int count = m_dataSource ? qMax(0, m_dataSource->numberOfSectionsInTableView(this)) : 0;
-    TableViewDelegate *d = tableDelegate();
-    for (int s = 0; s < count; ++s) {
-        TableViewGeometry::Section sec;
-        sec.top = y;
-        const std::optional<qreal> hh = d ? d->heightForHeaderInSection(this, s) : std::nullopt;
-        const bool hasHeader = (d && d->viewForHeaderInSection(this, s))
-            || !m_dataSource->titleForHeaderInSection(this, s).isEmpty();
-        sec.hasHeaderView = hasHeader || hh.has_value();
-        sec.headerHeight = hh
-            ? qMax<qreal>(0, *hh)
-            : (hasHeader ? m_sectionHeaderHeight : (grouped ? m_look.groupedSectionGap : 0));
-        y += sec.headerHeight;
-        const int rows = qMax(0, m_dataSource->numberOfRowsInSection(this, s));
-        sec.rowTops.clear();
-        sec.rowTops.reserve(size_t(rows) + 1);
-        for (int r = 0; r < rows; ++r) {
-            sec.rowTops.push_back(y);
-            const std::optional<qreal> rh = d ? d->heightForRowAtIndexPath(this, { s, r }) : std::nullopt;
-            y += rh ? qMax<qreal>(0, *rh) : m_rowHeight;
-        }
-        sec.rowTops.push_back(y);
-        const std::optional<qreal> fh = d ? d->heightForFooterInSection(this, s) : std::nullopt;
-        const bool hasFooter = (d && d->viewForFooterInSection(this, s))
-            || !m_dataSource->titleForFooterInSection(this, s).isEmpty();
-        sec.hasFooterView = hasFooter || fh.has_value();
-        sec.footerHeight = fh ? qMax<qreal>(0, *fh) : (hasFooter ? m_sectionFooterHeight : 0);
-        y += sec.footerHeight;
-        m_geometry.append(std::move(sec));
-    }
+    m_geometry.clear();
+    if (m_dataSource)
+        m_geometry = TableViewMeasurement::measure(*this, y, &y);
     if (m_tableFooterView)
         y += m_tableFooterView->frame().height();
     setContentSize(QSizeF(bounds().width(), y));
@@ -220,11 +168,7 @@ void TableView::reloadData()
     for (const auto &cell : std::as_const(m_visibleCells))
         retireCell(cell);
     m_visibleCells.clear();
-    for (auto *views : { &m_visibleHeaders, &m_visibleFooters }) {
-        for (const auto &v : std::as_const(*views))
-            v->removeFromSuperview();
-        views->clear();
-    }
+    m_sectionViews->clear();
     m_selected.clear();
     m_swipe->hide(false);
     computeGeometry();
@@ -335,33 +279,6 @@ void TableView::scrollToRowAtIndexPath(const IndexPath &indexPath, ScrollPositio
 
 // ---- Layout --------------------------------------------------------------------------------------
 
-std::shared_ptr<View> TableView::makeSupplementary(int section, bool header)
-{
-    if (TableViewDelegate *d = tableDelegate())
-        if (auto v
-            = header ? d->viewForHeaderInSection(this, section) : d->viewForFooterInSection(this, section))
-            return v;
-    QString title;
-    if (m_dataSource)
-        title = header ? m_dataSource->titleForHeaderInSection(this, section)
-                       : m_dataSource->titleForFooterInSection(this, section);
-    auto view = std::make_shared<View>();
-    // Plain headers float over rows and need a ground; grouped ones sit on the table's own.
-    view->setBackgroundColor(m_style == Style::Plain ? m_look.headerBackground : QColor(Qt::transparent));
-    view->setOpaque(m_style == Style::Plain);
-    auto label = std::make_shared<Label>();
-    label->setText(title);
-    label->setFont(
-        header ? Font::boldSystemFont(m_look.headerFontSize) : Font::systemFont(m_look.footerFontSize));
-    label->setTextColor(m_look.headerText);
-    label->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-    view->addSubview(label);
-    const qreal height = header ? m_sectionHeaderHeight : m_sectionFooterHeight;
-    label->setFrame(
-        QRectF(m_look.textInset, 0, qMax<qreal>(0, bounds().width() - 2 * m_look.textInset), height));
-    return view;
-}
-
 void TableView::prepareDisplayedCell(TableViewCell *cell, const IndexPath &p)
 {
     cell->setSelected(m_selected.contains(p));
@@ -386,7 +303,7 @@ void TableView::layoutSubviews()
 
     // Rows: retire cells that left the visible area, then fill in the missing ones.
     const QList<IndexPath> wanted = indexPathsForRowsInRect(visible);
-    m_poolLimit = qMax(m_poolLimit, int(wanted.size()));
+    m_cellPool.noteScreenful(int(wanted.size()));
     for (auto it = m_visibleCells.begin(); it != m_visibleCells.end();) {
         if (!wanted.contains(it.key())) {
             const std::shared_ptr<TableViewCell> cell = it.value();
@@ -416,45 +333,7 @@ void TableView::layoutSubviews()
         }
         cell->setFrame(rectForRowAtIndexPath(p));
     }
-    layoutSupplementaries(visible);
-}
-
-void TableView::layoutSupplementaries(const QRectF &visible)
-{
-    const bool plain = m_style == Style::Plain;
-    const qreal width = visible.width();
-    for (int s = 0; s < m_geometry.sectionCount(); ++s) {
-        const TableViewGeometry::Section &sec = m_geometry.section(s);
-        for (const bool header : { true, false }) {
-            QHash<int, std::shared_ptr<View>> &shown = header ? m_visibleHeaders : m_visibleFooters;
-            const qreal height = header ? sec.headerHeight : sec.footerHeight;
-            // Plain headers and footers stay in view while any of their section is.
-            QRectF natural = header ? m_geometry.headerRect(s, width) : m_geometry.footerRect(s, width);
-            if (plain)
-                natural = m_geometry.sectionRect(s, width);
-            const bool show = height > 0 && (header ? sec.hasHeaderView : sec.hasFooterView)
-                && natural.top() < visible.bottom() && natural.bottom() > visible.top();
-            if (!show) {
-                if (auto v = shown.take(s))
-                    v->removeFromSuperview();
-                continue;
-            }
-            std::shared_ptr<View> view = shown.value(s);
-            if (!view) {
-                view = makeSupplementary(s, header);
-                // Above the cells (kept at the bottom), below anything else added to the table.
-                insertSubview(
-                    view, int(m_visibleCells.size() + m_visibleHeaders.size() + m_visibleFooters.size()));
-                shown.insert(s, view);
-            }
-            qreal y = header ? sec.top : sec.rowsEnd();
-            if (plain)
-                y = header
-                    ? qMin(qMax(sec.top, visible.top()), sec.bottom() - sec.headerHeight - sec.footerHeight)
-                    : qMax(qMin(sec.rowsEnd(), visible.bottom() - height), sec.top + sec.headerHeight);
-            view->setFrame(QRectF(0, y, width, height));
-        }
-    }
+    m_sectionViews->layout(m_geometry, visible, int(m_visibleCells.size()));
 }
 
 // ---- Row changes ---------------------------------------------------------------------------------

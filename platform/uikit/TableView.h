@@ -20,6 +20,7 @@
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/TableViewBatch.h"
 #include "platform/uikit/TableViewCell.h"
+#include "platform/uikit/TableViewCellPool.h"
 #include "platform/uikit/TableViewGeometry.h"
 #include "platform/uikit/TableViewStyle.h"
 
@@ -34,6 +35,7 @@ namespace ui {
 class Button;
 class TableViewDataSource;
 class TableViewDelegate;
+class TableViewSectionViews;
 class TableViewSwipeToDelete;
 class TapGestureRecognizer;
 
@@ -44,7 +46,7 @@ public:
     enum class ScrollPosition { None, Top, Middle, Bottom };
     using RowAnimation = TableViewBatch::Animation;
     using SeparatorStyle = TableViewCell::SeparatorStyle;
-    using CellFactory = std::function<std::shared_ptr<TableViewCell>()>;
+    using CellFactory = TableViewCellPool::Factory;
 
     explicit TableView(const QRectF &frame = {}, Style style = Style::Plain);
     ~TableView() override;
@@ -79,7 +81,7 @@ public:
     void registerCellFactory(const QString &identifier, CellFactory factory);
     std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifier(const QString &identifier);
     std::shared_ptr<TableViewCell> dequeueReusableCell(const QString &identifier, const IndexPath &indexPath);
-    bool reusesCells() const { return m_reusesCells; }
+    bool reusesCells() const { return m_cellPool.reuses(); }
     // Off: cells that leave the screen are dropped, and the pool is emptied.
     void setReusesCells(bool on);
 
@@ -146,8 +148,6 @@ private:
     void invalidateGeometry();
     void computeGeometry();
     void ensureGeometry();
-    std::shared_ptr<View> makeSupplementary(int section, bool header);
-    void layoutSupplementaries(const QRectF &visible);
     // A cell that leaves its row: pooled (bounded) when reusing, else dropped.
     void retireCell(const std::shared_ptr<TableViewCell> &cell);
     void prepareDisplayedCell(TableViewCell *cell, const IndexPath &indexPath);
@@ -172,13 +172,8 @@ private:
     TableViewGeometry m_geometry;
     bool m_loaded = false; // m_geometry is current
     bool m_measured = false; // m_geometry was computed at least once (batches compare with it)
-    QHash<QString, CellFactory> m_factories;
-    QHash<QString, QList<std::shared_ptr<TableViewCell>>> m_reusePool;
-    int m_poolLimit = 1; // per identifier: the most cells one screen showed
-    bool m_reusesCells = true;
+    TableViewCellPool m_cellPool;
     QHash<IndexPath, std::shared_ptr<TableViewCell>> m_visibleCells;
-    QHash<int, std::shared_ptr<View>> m_visibleHeaders;
-    QHash<int, std::shared_ptr<View>> m_visibleFooters;
     QList<IndexPath> m_selected;
     bool m_allowsSelection = true;
     bool m_allowsMultipleSelection = false;
@@ -189,6 +184,7 @@ private:
     QHash<IndexPath, RowAnimation> m_pendingEntries; // new rows to animate in as their cells appear
     std::shared_ptr<TapGestureRecognizer> m_tap;
     std::unique_ptr<TableViewSwipeToDelete> m_swipe;
+    std::unique_ptr<TableViewSectionViews> m_sectionViews;
 };
 
 } // namespace ui
