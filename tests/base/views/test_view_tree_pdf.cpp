@@ -9,15 +9,14 @@
 #include "platform/uikit/TableViewCell.h"
 #include "platform/uikit/TableViewDataSource.h"
 #include "platform/uikit/ViewRenderer.h"
+#include "support/PopplerTools.h"
 #include "support/TestHome.h"
 
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,24 +37,11 @@ public:
     QStringList texts { "Table row one", "Table row two", "Table row three" };
 };
 
-// Output of a poppler tool run on the file, or the reason it could not run.
-QString run(const QString &tool, const QStringList &args)
-{
-    const QString exe = QStandardPaths::findExecutable(tool);
-    if (exe.isEmpty())
-        return {};
-    QProcess p;
-    p.start(exe, args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return QStringLiteral("FAILED: ") + QString::fromUtf8(p.readAllStandardError());
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 } // namespace
 
 TEST(ViewTreePdf, TextPictureTableWidgetAndLayersReachThePage)
 {
-    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+    if (!vltest::hasPopplerTools())
         GTEST_SKIP() << "poppler-utils is not installed";
     CvUILabel::setPdfRenderingReader([] { return true; });
     auto root = std::make_shared<ui::View>(QRectF(0, 0, 400, 500));
@@ -110,7 +96,7 @@ TEST(ViewTreePdf, TextPictureTableWidgetAndLayersReachThePage)
     }
     CvUILabel::setPdfRenderingReader(nullptr);
 
-    const QString text = run("pdftotext", { "-layout", pdf, "-" }).simplified();
+    const QString text = vltest::runPopplerTool("pdftotext", { "-layout", pdf, "-" }).simplified();
     const QStringList expected { "Heading above everything", "Body text under the heading", "Table row one",
         "Table row two", "Table row three" };
     qsizetype at = -1;
@@ -120,12 +106,12 @@ TEST(ViewTreePdf, TextPictureTableWidgetAndLayersReachThePage)
         EXPECT_GT(found, at) << "each string, after the one before: " << text.toStdString();
         at = std::max(at, found);
     }
-    const QString fonts = run("pdffonts", { pdf });
+    const QString fonts = vltest::runPopplerTool("pdffonts", { pdf });
     EXPECT_GE(fonts.split('\n', Qt::SkipEmptyParts).size(), 3) << "a header and at least one font:\n"
                                                                << fonts.toStdString();
     // The picture goes in at its own 64 x 48 pixels (not a bitmap of the 128 x 96 view), the
     // native widget as its grab.
-    const QString images = run("pdfimages", { "-list", pdf });
+    const QString images = vltest::runPopplerTool("pdfimages", { "-list", pdf });
     EXPECT_TRUE(images.contains(QRegularExpression("\\s64\\s+48\\s"))) << images.toStdString();
     EXPECT_TRUE(images.contains(QRegularExpression("\\s120\\s+40\\s"))) << images.toStdString();
     // The layer tree's circle is a path: vector, not another image.

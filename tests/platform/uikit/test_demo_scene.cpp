@@ -1,6 +1,7 @@
-// A demo scene on a real X display: labels, buttons, a scroll view with a zoomed image, a table, a
-// pager holding a vertical list, and a popover over a native text field, shown in a host window and
-// grabbed from the screen, so the native widget and the upper plane appear exactly as a user sees
+// A demo scene on a real X display: labels, buttons, a scroll view with a zoomed image, a table in
+// editing with two rows checked, a pager holding a vertical list, a popover over a native text
+// field, and the edit menu over a text field that is being edited, shown in a host window and
+// grabbed from the screen, so the native widgets and the upper plane appear exactly as a user sees
 // them. The picture is written to the test's temporary folder (and to $VL_DEMO_PNG when set) and
 // checked at a few places.
 // Runs under Xvfb (label xvfb); on any other platform it skips.
@@ -9,6 +10,7 @@
 #include "platform/uikit/Image.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
+#include "platform/uikit/MenuController.h"
 #include "platform/uikit/NativeWidgetView.h"
 #include "platform/uikit/Popover.h"
 #include "platform/uikit/ScrollView.h"
@@ -16,6 +18,7 @@
 #include "platform/uikit/TableView.h"
 #include "platform/uikit/TableViewCell.h"
 #include "platform/uikit/TableViewDataSource.h"
+#include "platform/uikit/TextField.h"
 #include "platform/uikit/UpperPlaneWidget.h"
 #include "platform/uikit/Window.h"
 #include "support/TestHome.h"
@@ -70,6 +73,22 @@ struct Rows : TableViewDataSource
     }
 };
 
+// Holds the edited field and takes the edit menu's actions it accepts, as a note editor's owner does.
+struct MenuTarget : View
+{
+    using View::View;
+    QList<Action> accepts { actions::kCopy, "highlight:" };
+    bool canPerformAction(const Action &a, void *) const override { return accepts.contains(a); }
+};
+
+QStringList titles(const QList<MenuController::Item> &items)
+{
+    QStringList out;
+    for (const auto &i : items)
+        out << i.title;
+    return out;
+}
+
 bool near(const QColor &a, const QColor &b, int tolerance = 24)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
@@ -83,6 +102,16 @@ int darkPixels(const QImage &img, const QRect &r)
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x)
             n += qGray(img.pixel(x, y)) < 110;
+    return n;
+}
+
+// Pixels in r clearly lighter than a dark background: light text was drawn there.
+int lightPixels(const QImage &img, const QRect &r)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += qGray(img.pixel(x, y)) > 180;
     return n;
 }
 
@@ -118,7 +147,7 @@ TEST(DemoScene, RendersOnTheDisplayAsItShould)
     title->setTextColor(Qt::black);
     window->addSubview(title);
     auto subtitle = std::make_shared<Label>(QRectF(20, 54, 520, 28));
-    subtitle->setText("Labels, buttons, a zoomed image, a table, a popover");
+    subtitle->setText("Zoom, paging, rows in editing, a popover, an edit menu");
     subtitle->setTextColor(QColor(90, 90, 90));
     window->addSubview(subtitle);
 
@@ -164,6 +193,11 @@ TEST(DemoScene, RendersOnTheDisplayAsItShould)
     table->layer()->setBorderColor(QColor(200, 200, 200));
     window->addSubview(table);
     table->reloadData();
+    // Editing: every row shows its check circle; the second and third are checked.
+    table->setEditing(true, false);
+    const IndexPath checked[] = { { 0, 1 }, { 0, 2 } };
+    for (const IndexPath &row : checked)
+        table->selectRowAtIndexPath(row, false, TableView::ScrollPosition::None);
 
     // A pager of three pages whose first page is a vertical list of stripes, scrolled to its second.
     const QRectF pagerFrame(20, 405, 300, 60);
@@ -197,6 +231,22 @@ TEST(DemoScene, RendersOnTheDisplayAsItShould)
     field->setWidget(edit);
     window->addSubview(field);
 
+    // A field being edited, bottom right, clear of the popover; the edit menu will stand over it.
+    const QRectF editedFrame(560, 548, 220, 34);
+    auto menuTarget = std::make_shared<MenuTarget>(editedFrame);
+    auto edited = std::make_shared<TextField>(menuTarget->bounds());
+    const QString editedText = "Select a word in this field";
+    const TextRange word { int(editedText.indexOf("field")), 5 };
+    const TextRange beside { int(editedText.indexOf("this")), 4 };
+    edited->setText(editedText);
+    edited->setBackgroundColor(Qt::white);
+    edited->setTextInsets({ 0, 6, 0, 6 });
+    edited->layer()->setBorderWidth(1);
+    edited->layer()->setBorderColor(QColor(160, 160, 160));
+    menuTarget->addSubview(edited);
+    window->addSubview(menuTarget);
+    window->makeKeyAndVisible();
+
     host.show();
     ASSERT_TRUE(waitUntilPainted(host));
     ASSERT_EQ(window->bounds().size(), QSizeF(800, 600));
@@ -213,6 +263,22 @@ TEST(DemoScene, RendersOnTheDisplayAsItShould)
     // Presented in the shown window, as the application does (placement uses the window size).
     ASSERT_TRUE(popover->presentFromRect(QRectF(390, 430, 20, 20), window, PopoverArrowDirectionUp, false));
 
+    // Editing with the last word selected; the menu offers what the chain accepts, over the word.
+    ASSERT_TRUE(edited->becomeFirstResponder());
+    edited->setSelectedRange(word);
+    MenuController &menu = MenuController::shared();
+    menu.setMenuItems({ { "Cut", actions::kCut }, { "Copy", actions::kCopy }, { "Highlight", "highlight:" },
+        { "Share", "shareSelection:" } });
+    menu.setTargetRect(edited->boundingRect(word), edited.get());
+    menu.setMenuVisible(true);
+    ASSERT_TRUE(menu.isMenuVisible());
+    EXPECT_EQ(titles(menu.shownItems()), (QStringList { "Copy", "Highlight" }));
+    const QRectF menuFrame = menu.menuFrame();
+    const QRectF wordFrame = edited->convertRectTo(edited->boundingRect(word), nullptr);
+    EXPECT_LE(menuFrame.bottom(), wordFrame.top()) << "above the word: there is room";
+    EXPECT_NEAR(menuFrame.center().x(), wordFrame.center().x(), 1) << "centred over it";
+    EXPECT_TRUE(menuFrame.intersects(fieldFrame)) << "and over the native field above it";
+
     ASSERT_TRUE(waitUntilPainted(host));
     host.syncNow();
     QApplication::processEvents();
@@ -228,6 +294,12 @@ TEST(DemoScene, RendersOnTheDisplayAsItShould)
     }
 
     const QRectF bubble = popover->placement().contentFrame;
+    // A point of a row's check circle below its check mark, in window points.
+    const auto checkCircle = [&](int row) {
+        const QRectF r = table->convertRectTo(table->rectForRowAtIndexPath({ 0, row }), nullptr);
+        const TableViewCellStyle look = table->cellForRowAtIndexPath({ 0, row })->cellStyle();
+        return QPointF(r.left() + look.editingControlWidth / 2 + 4, r.center().y() + 7).toPoint();
+    };
     const QRectF covered = bubble.intersected(fieldFrame);
     ASSERT_FALSE(covered.isEmpty()) << "the scene puts the popover over the field";
     const QPoint sx = scrollFrame.topLeft().toPoint();
@@ -248,6 +320,11 @@ TEST(DemoScene, RendersOnTheDisplayAsItShould)
             kPopoverFill },
         { "native field outside the popover shows its own base", QPoint(60, 520), Qt::white },
         { "popover content below its label", bubble.toRect().bottomLeft() + QPoint(20, -12), kPopoverFill },
+        { "edit menu bar over the native field", menuFrame.toRect().topLeft() + QPoint(10, 4),
+            menu.style().background },
+        { "checked row: a filled check circle", checkCircle(1), table->tintColor() },
+        { "another checked row", checkCircle(2), table->tintColor() },
+        { "unchecked row: an empty ring", checkCircle(0), Qt::white },
     };
     for (const Probe &p : probes) {
         SCOPED_TRACE(p.why);
@@ -266,11 +343,14 @@ TEST(DemoScene, RendersOnTheDisplayAsItShould)
         { "title text", QRect(20, 16, 200, 36), 40 },
         { "popover label over the field", popLabel->convertRectTo(popLabel->bounds(), nullptr).toRect(), 20 },
         { "text of the native field left of the popover", QRect(24, 480, 200, 40), 20 },
+        { "the edited field's text beside the selected word",
+            edited->convertRectTo(edited->boundingRect(beside), nullptr).toRect(), 15 },
     };
     for (const Ink &i : inks) {
         SCOPED_TRACE(i.why);
         EXPECT_GE(darkPixels(shot, i.area), i.atLeast);
     }
+    EXPECT_GE(lightPixels(shot, menuFrame.toRect().adjusted(8, 8, -8, -8)), 20) << "the menu's titles";
     // Every visible table row shows its title.
     const QList<IndexPath> visible = table->indexPathsForVisibleRows();
     ASSERT_GE(visible.size(), 6);
@@ -280,8 +360,11 @@ TEST(DemoScene, RendersOnTheDisplayAsItShould)
             = table->convertRectTo(table->rectForRowAtIndexPath(row), nullptr).intersected(tableFrame);
         if (r.height() < 30)
             continue; // the last, partly shown row
-        EXPECT_GE(
-            darkPixels(shot, QRect(int(r.left()) + 10, int(r.top()) + 8, 120, int(r.height()) - 16)), 15);
+        // The title sits right of the editing control.
+        const int left
+            = int(r.left() + table->cellForRowAtIndexPath(row)->cellStyle().editingControlWidth) + 10;
+        EXPECT_GE(darkPixels(shot, QRect(left, int(r.top()) + 8, 120, int(r.height()) - 16)), 15);
     }
+    menu.setMenuVisible(false);
     popover->dismissPopoverAnimated(false);
 }
