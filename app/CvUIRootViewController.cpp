@@ -1,32 +1,558 @@
 #include "app/CvUIRootViewController.h"
 
+#include "app/CvThemeColors.h"
+#include "app/CvUIProgressDisplay.h"
+#include "app/CvUIRootObserverTable.h"
+#include "app/CvUIWebView.h"
+#include "base/AppServices.h"
 #include "base/CallTrace.h"
+#include "base/InterfaceTheme.h"
+#include "exchange/BonjourPicker.h"
+#include "exchange/BonjourServer.h"
+#include "library/CvUIBookShelfViewController.h"
 #include "model/CvModelTool.h"
+#include "notebook/DigestTableView.h"
+#include "notes/NotePopoverEditor.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UbiquitousKeyValueStore.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/BackgroundMonitor.h"
+#include "platform/uikit/Button.h"
+#include "platform/uikit/Image.h"
+#include "platform/uikit/PanGestureRecognizer.h"
+#include "platform/uikit/TapGestureRecognizer.h"
 #include "platform/uikit/View.h"
+#include "platform/uikit/Window.h"
+#include "reader/EPubWebView.h"
+#include "study/CvUIDetailViewController.h"
+#include "study/CvUIRidovezuzeController.h"
+
+#include <QCoreApplication>
+#include <QIODevice>
+
+const QString CvUIRootViewController::kRootTagLinksKey = QStringLiteral("corvane_roottaglinks");
+const QString CvUIRootViewController::kHiddenBooksKey = QStringLiteral("corvane_hiddenbookmd5s");
+const QString CvUIRootViewController::kAppStartedKey = QStringLiteral("corvane_isappstarted");
 
 namespace {
+
 const QString kBookOpeningKey = QStringLiteral("corvane_bookopening");
-constexpr qreal kStatusHeight = 20;
+const QString kUpdateTagRootLinksName = QStringLiteral("UpdateTagRootLinks");
+const QString kSharingDomain = QStringLiteral("local.");
+const QString kSharingType = QStringLiteral("_dezizidar._tcp.");
+constexpr qreal kToolBarHeight = 44;
+constexpr qreal kSearchBarHeight = 44;
+constexpr qreal kButtonSide = 44;
+// The one-point separators and the home web view's border.
+const RgbaColor kSeparatorGrey { 0.9, 0.9, 0.9, 1 };
+const QRectF kCoverViewFrame(-778, 0, 768, 1024); // off screen, left of the root view
+
+fnd::UserDefaults &defaults()
+{
+    return fnd::UserDefaults::standardUserDefaults();
+}
+
+bool appStarted()
+{
+    const AppServices *services = AppServices::current();
+    return services && services->appStarted();
+}
+
+std::shared_ptr<ui::View> makeView(const QRectF &frame, const RgbaColor &color)
+{
+    auto view = std::make_shared<ui::View>(frame);
+    view->setBackgroundColor(CvThemeColors::toQColor(color));
+    return view;
+}
+
 } // namespace
 
 CvUIRootViewController::CvUIRootViewController()
+    : m_progress(std::make_unique<CvUIProgressDisplay>(
+        [this]() -> ui::View * { return isViewLoaded() ? view()->window() : nullptr; }))
 {
     CallTrace::record(QStringLiteral("CvUIRootViewController::init"));
 }
 
-CvUIRootViewController::~CvUIRootViewController() = default;
+CvUIRootViewController::~CvUIRootViewController()
+{
+    fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
+    for (quint64 id : m_observers)
+        center.removeObserverById(id);
+    fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
+    for (const auto &recognizer : { draggingG, tapG })
+        if (recognizer)
+            recognizer->setDelegate(nullptr);
+}
 
+// The interface file's part: the outlet views, made in code at the file's size.
 void CvUIRootViewController::loadView()
 {
-    auto view = std::make_shared<ui::View>();
-    view->setBackgroundColor(Qt::white);
-    m_statusView = std::make_shared<ui::View>(QRectF(0, 0, 0, kStatusHeight));
-    m_statusView->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
-    m_statusView->setHidden(true); // the library page that shows it is not built yet
-    view->addSubview(m_statusView);
-    setView(view);
+    ViewController::loadView();
+    ui::View *root = view();
+    root->setFrame(m_initialFrame);
+    root->setBackgroundColor(Qt::white);
+    const qreal w = m_initialFrame.width(), h = m_initialFrame.height();
+
+    fTableBackView = std::make_shared<ui::View>(QRectF(0, 0, w, h));
+    fTableBackView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    root->addSubview(fTableBackView);
+    fNoteTableView = std::make_shared<DigestTableView>();
+    fNoteTableView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    root->addSubview(fNoteTableView);
+    fBorderView = std::make_shared<ui::View>();
+    root->addSubview(fBorderView);
+
+    fBooksPane = std::make_shared<ui::View>();
+    fBooksPane->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    fBooksPane->setClipsToBounds(true);
+    root->addSubview(fBooksPane);
+    fShelfBackground = std::make_shared<ui::View>(QRectF(0, 0, w / 2, h));
+    fShelfBackground->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    fBooksPane->addSubview(fShelfBackground);
+    fSearchBar = std::make_shared<ui::View>(QRectF(0, 0, w / 2, kSearchBarHeight));
+    fSearchBar->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+    fBooksPane->addSubview(fSearchBar);
+    fToolBar = std::make_shared<ui::View>(QRectF(0, 0, w / 2, kToolBarHeight));
+    fBooksPane->addSubview(fToolBar);
+    fAddFileBtn = std::make_shared<ui::Button>();
+    fEditShelfBtn = std::make_shared<ui::Button>();
+    fTagsBtn = std::make_shared<ui::Button>();
+    fSettingBtn = std::make_shared<ui::Button>();
+    fHelpBtn = std::make_shared<ui::Button>();
+    fSupportBtn = std::make_shared<ui::Button>();
+    fDropboxBtn = std::make_shared<ui::Button>();
+    // Left to right: add, edit, tags; settings, help, support and Dropbox from the right.
+    qreal x = 0;
+    for (const auto &b : { fAddFileBtn, fEditShelfBtn, fTagsBtn }) {
+        const qreal width = b == fTagsBtn ? 2 * kButtonSide : kButtonSide;
+        b->setFrame(QRectF(x, 0, width, kToolBarHeight));
+        x += width;
+        fToolBar->addSubview(b);
+    }
+    x = w / 2;
+    for (const auto &b : { fSettingBtn, fHelpBtn, fSupportBtn, fDropboxBtn }) {
+        x -= kButtonSide;
+        b->setFrame(QRectF(x, 0, kButtonSide, kToolBarHeight));
+        b->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
+        fToolBar->addSubview(b);
+    }
+
+    // The status strips have no thickness until the root's layout gives them one.
+    fStatusView = std::make_shared<ui::View>(QRectF(0, 0, w, 0));
+    fStatusViewBottom = std::make_shared<ui::View>(QRectF(0, h, w, 0));
+    fStatusViewLeft = std::make_shared<ui::View>(QRectF(0, 0, 0, h));
+    fStatusViewRight = std::make_shared<ui::View>(QRectF(w, 0, 0, h));
+    for (const auto &strip : { fStatusView, fStatusViewBottom, fStatusViewLeft, fStatusViewRight })
+        root->addSubview(strip);
+
+    fWebView = std::make_shared<CvUIWebView>(QRectF(0, 0, w, h));
+    fWebView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    root->addSubview(fWebView);
 }
+
+void CvUIRootViewController::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+    ui::View *root = view();
+    // 1.
+    root->setBackgroundColor(CvThemeColors::toQColor(InterfaceTheme::defaultBackgroundColor()));
+    // 2.
+    topicSetPending.clear();
+    passMap.clear();
+    fWebThumbMap.clear();
+    webSite1.clear();
+    webSite2.clear();
+    webSite3.clear();
+    bonjourData.clear();
+    // 3-5.
+    buildLibraryPage();
+    // 6.
+    thumbtailView = std::make_shared<EPubWebView>(kCoverViewFrame);
+    thumbtailView->setControllerThatObserves([](EPubWebView &, bool success) {
+        CallTrace::record(QStringLiteral("CvUIRootViewController::webView:LoadedWithSuccess:"),
+            { { QStringLiteral("success"), success } });
+    });
+    root->insertSubview(thumbtailView, 0);
+    coverLoadQueue.clear();
+    inLoadingThumbnail = false;
+    // 7. The base class lays out through viewWillLayoutSubviews itself: nothing to call here.
+    // 8.
+    registerObservers();
+    // 9.
+    appStartTime = fnd::Clock::now();
+    // 10-12.
+    styleButtons();
+    fStatusView->setBackgroundColor(CvThemeColors::toQColor(InterfaceTheme::defaultBackgroundColor()));
+    fStatusViewBottom->setBackgroundColor(CvThemeColors::toQColor(InterfaceTheme::defaultBackgroundColor()));
+    fStatusViewLeft->setBackgroundColor(Qt::black);
+    fStatusViewRight->setBackgroundColor(Qt::black);
+    fStatusView->setAutoresizingMask(34);
+    fStatusViewBottom->setAutoresizingMask(10);
+    fStatusViewLeft->setAutoresizingMask(20);
+    fStatusViewRight->setAutoresizingMask(17);
+    fShelfBackground->setBackgroundColor(CvThemeColors::toQColor(InterfaceTheme::defaultBookShelfColor()));
+    fTableBackView->setBackgroundColor(CvThemeColors::toQColor(InterfaceTheme::defaultNotebookColor()));
+    fNoteTableView->setBackgroundColor(CvThemeColors::toQColor(InterfaceTheme::defaultNotebookColor()));
+    // 13.
+    listHomePage = true;
+    if (fShelfController) {
+        fShelfController->view()->setFrame(root->bounds());
+        root->addSubview(fShelfController->sharedView());
+    }
+    // 14.
+    if (!defaults().boolForKey(kAppStartedKey))
+        fnd::DelayedCalls::perform(static_cast<const void *>(this), "logAppStarted", {},
+            kLogAppStartedDelayMs, [this] { logAppStarted(); });
+    // 15.
+    fTagsBtn->setContentEdgeInsets(ui::EdgeInsets { 0, 10, 0, 0 });
+    // 16.
+    auto pan = std::make_shared<ui::PanGestureRecognizer>();
+    pan->addTarget([](ui::GestureRecognizer &) {
+        CallTrace::record(QStringLiteral("CvUIRootViewController::handleDragging:"));
+    });
+    auto tap = std::make_shared<ui::TapGestureRecognizer>();
+    tap->addTarget([](ui::GestureRecognizer &) {
+        CallTrace::record(QStringLiteral("CvUIRootViewController::handleTap:"));
+    });
+    for (const auto &recognizer :
+        { std::shared_ptr<ui::GestureRecognizer>(pan), std::shared_ptr<ui::GestureRecognizer>(tap) }) {
+        recognizer->setDelegate(this);
+        root->addGestureRecognizer(recognizer);
+    }
+    draggingG = pan;
+    tapG = tap;
+    // 17. The search bar is tinted black (every system this runs on is past the old bar style).
+    fSearchBar->setTintColor(Qt::black);
+    // 18. The documents folder watch belongs to the library refresh.
+    CallTrace::record(QStringLiteral("CvUIRootViewController::monitorDocDir"));
+    // 19.
+    server = std::make_shared<BonjourServer>(kSharingDomain, kSharingType, QString(), 0);
+    server->setDelegate(this);
+    server->start();
+    setupForNewGame();
+    ui::BackgroundMonitor::shared().start();
+}
+
+// Provisional layout (the root's layout pass replaces it) and the separators.
+void CvUIRootViewController::buildLibraryPage()
+{
+    const QRectF b = view()->bounds();
+    const qreal w = b.width(), h = b.height();
+    if (h < w) {
+        fBooksPane->setFrame(QRectF(w / 2, 0, w / 2, h));
+        fNoteTableView->setFrame(QRectF(8, 34, w / 2 - 16, h - 42));
+    } else {
+        fBooksPane->setFrame(QRectF(0, h / 2, w, h / 2));
+        fNoteTableView->setFrame(QRectF(8, 34, w - 16, h / 2 - 42));
+    }
+    fWebView->setFrame(fNoteTableView->frame());
+    fWebView->layer()->setBorderWidth(1);
+    fWebView->layer()->setBorderColor(CvThemeColors::toQColor(kSeparatorGrey));
+    fWebView->setScalesPageToFit(true);
+    fWebView->setControllerThatObserves(this);
+
+    const QRectF pane = fBooksPane->bounds();
+    fBorderH = makeView(QRectF(0, 0, pane.width(), 1), kSeparatorGrey);
+    fBorderV = makeView(QRectF(0, 0, 1, pane.height()), kSeparatorGrey);
+    fBooksPane->addSubview(fBorderH);
+    fBooksPane->addSubview(fBorderV);
+    const qreal barHeight = fToolBar->frame().height();
+    fToolBar->setFrame(QRectF(0, pane.height() - barHeight, pane.width(), barHeight));
+    fBorderToolBar = makeView(QRectF(0, 0, fToolBar->frame().width(), 1), kSeparatorGrey);
+    fToolBar->addSubview(fBorderToolBar);
+    fSearchBar->setFrame(QRectF(0, 0, pane.width(), fSearchBar->frame().height()));
+    fSearchBar->setBackgroundColor(CvThemeColors::toQColor(InterfaceTheme::defaultBackgroundColor()));
+    fSearchBar->layer()->setCornerRadius(0);
+}
+
+void CvUIRootViewController::styleButtons()
+{
+    fAddFileBtn->setImage(ui::Image::imageNamed(QStringLiteral("plus50")), ui::ControlStateNormal);
+    fDropboxBtn->setImage(ui::Image::imageNamed(QStringLiteral("dropbox64")), ui::ControlStateNormal);
+    fSettingBtn->setImage(ui::Image::imageNamed(QStringLiteral("settings50")), ui::ControlStateNormal);
+    fHelpBtn->setImage(ui::Image::imageNamed(QStringLiteral("help64")), ui::ControlStateNormal);
+    fSupportBtn->setImage(ui::Image::imageNamed(QStringLiteral("newpost50")), ui::ControlStateNormal);
+    fTagsBtn->setTitle(QCoreApplication::translate("Localizable", "Tags"), ui::ControlStateNormal);
+    fEditShelfBtn->setTitle(QCoreApplication::translate("Localizable", "Edit"), ui::ControlStateNormal);
+    const RgbaColor tint = InterfaceTheme::defaultTintColor();
+    for (const auto &b : { fTagsBtn, fEditShelfBtn }) {
+        b->setTitleColor(CvThemeColors::toQColor(tint), ui::ControlStateNormal);
+        b->setTitleColor(
+            CvThemeColors::toQColor(CvThemeColors::highlighted(tint)), ui::ControlStateHighlighted);
+    }
+    fTagsBtn->setTitleColor(
+        CvThemeColors::toQColor(InterfaceTheme::defaultDisableColor()), ui::ControlStateDisabled);
+}
+
+void CvUIRootViewController::registerObservers()
+{
+    m_observers = CvUIRootObserverTable::registerAll(this);
+    fnd::UbiquitousKeyValueStore::defaultStore().synchronize();
+}
+
+bool CvUIRootViewController::gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer *, ui::Touch *)
+{
+    return draggingView != nullptr;
+}
+
+bool CvUIRootViewController::prefersStatusBarHidden() const
+{
+    if (!fRidovezuzeController || fRidovezuzeController->view()->isHidden())
+        return false;
+    // The reader pane's navigation bar fades out in full-screen reading; it has none yet.
+    return false;
+}
+
+void CvUIRootViewController::willRotateToInterfaceOrientation(int orientation, double duration)
+{
+    NotePopoverEditor::dismiss();
+    if (fDetailController)
+        fDetailController->willRotateToInterfaceOrientation(orientation, duration);
+}
+
+void CvUIRootViewController::willAnimateRotationToInterfaceOrientation(int orientation, double duration)
+{
+    if (fDetailController)
+        fDetailController->willAnimateRotationToInterfaceOrientation(orientation, duration);
+    if (fRidovezuzeController)
+        fRidovezuzeController->willAnimateRotationToInterfaceOrientation(orientation, duration);
+    // The base class lays out itself once the view is marked.
+    view()->setNeedsLayout();
+}
+
+void CvUIRootViewController::logAppStarted()
+{
+    if (!appStarted()) {
+        fnd::DelayedCalls::cancel(static_cast<const void *>(this), "logAppStarted", {});
+        fnd::DelayedCalls::perform(static_cast<const void *>(this), "logAppStarted", {}, kAppStartedPollMs,
+            [this] { logAppStarted(); });
+        return;
+    }
+    defaults().setBool(true, kAppStartedKey);
+    defaults().synchronize();
+}
+
+void CvUIRootViewController::delayUpdateTagRootLinks()
+{
+    if (!appStarted()) {
+        fnd::DelayedCalls::cancel(static_cast<const void *>(this), "delayUpdateTagRootLinks", {});
+        fnd::DelayedCalls::perform(static_cast<const void *>(this), "delayUpdateTagRootLinks", {},
+            kAppStartedPollMs, [this] { delayUpdateTagRootLinks(); });
+        return;
+    }
+    if (fRidovezuzeController && !fRidovezuzeController->view()->isHidden())
+        return; // the workspace shows: the library reads the links when it comes back
+    fnd::NotificationCenter::defaultCenter().post(kUpdateTagRootLinksName, static_cast<const void *>(this));
+}
+
+void CvUIRootViewController::updateKVStoreItems(const fnd::Notification &n)
+{
+    recordHandler("updateKVStoreItems:", n);
+    using Store = fnd::UbiquitousKeyValueStore;
+    Store &store = Store::defaultStore();
+    const QVariant reason = n.value(Store::kChangeReasonKey);
+    if (!reason.isValid())
+        return;
+    if (reason.toInt() == int(Store::ChangeReason::InitialSync)) {
+        const QString links = store.stringForKey(kRootTagLinksKey);
+        if (!links.isEmpty()) {
+            defaults().setObject(links, kRootTagLinksKey);
+            defaults().synchronize();
+            if (appStarted())
+                fnd::NotificationCenter::defaultCenter().post(
+                    kUpdateTagRootLinksName, static_cast<const void *>(this));
+        }
+        const QByteArray hidden = store.dataForKey(kHiddenBooksKey);
+        if (!hidden.isEmpty()) {
+            defaults().setObject(hidden, kHiddenBooksKey);
+            defaults().synchronize();
+        }
+    }
+    const QStringList keys = n.value(Store::kChangedKeysKey).toStringList();
+    for (const QString &key : keys) {
+        if (key == kRootTagLinksKey) {
+            // Copied exactly, an empty or missing cloud value included.
+            defaults().setObject(store.stringForKey(key), key);
+            defaults().synchronize();
+            fnd::DelayedCalls::cancel(static_cast<const void *>(this), "delayUpdateTagRootLinks", {});
+            fnd::DelayedCalls::perform(static_cast<const void *>(this), "delayUpdateTagRootLinks", {},
+                kAppStartedPollMs, [this] { delayUpdateTagRootLinks(); });
+        } else if (key == kHiddenBooksKey) {
+            defaults().setObject(store.dataForKey(key), key);
+            defaults().synchronize();
+        }
+    }
+}
+
+// ---- Sharing ------------------------------------------------------------------------------------
+
+void CvUIRootViewController::setupForNewGame()
+{
+    CallTrace::record(QStringLiteral("CvUIRootViewController::setupForNewGame"));
+    inputStream.reset();
+    outputStream.reset();
+    streamOpenCount = 0;
+}
+
+void CvUIRootViewController::startPicker()
+{
+    CallTrace::record(QStringLiteral("CvUIRootViewController::startPicker"));
+    picker = std::make_shared<BonjourPicker>(
+        kSharingDomain, kSharingType, server ? server->registeredName() : QString());
+}
+
+void CvUIRootViewController::applicationDidEnterBackground(const fnd::Notification &n)
+{
+    recordHandler("applicationDidEnterBackground:", n);
+    if (fRidovezuzeController)
+        fRidovezuzeController->setRecorder(nullptr);
+    if (inputStream)
+        setupForNewGame();
+    if (server)
+        server->stop();
+    if (picker)
+        picker->stop();
+}
+
+void CvUIRootViewController::applicationWillEnterForeground(const fnd::Notification &n)
+{
+    recordHandler("applicationWillEnterForeground:", n);
+    if (!server)
+        return;
+    server->start();
+    if (!server->registeredName().isEmpty())
+        startPicker();
+}
+
+// ---- Handlers with their own behaviour here ----------------------------------------------------
+
+// The name only: user infos carry views and images the trace cannot write.
+void CvUIRootViewController::recordHandler(const char *handler, const fnd::Notification &)
+{
+    CallTrace::record(QStringLiteral("CvUIRootViewController::") + QLatin1String(handler));
+}
+
+void CvUIRootViewController::keyboardWillShow(const fnd::Notification &n)
+{
+    recordHandler("keyboardWillShow:", n);
+    m_keyboardShowing = true;
+}
+
+void CvUIRootViewController::keyboardDidHide(const fnd::Notification &n)
+{
+    recordHandler("keyboardDidHide:", n);
+    m_keyboardShowing = false;
+}
+
+void CvUIRootViewController::refreshStatusBarPos(const fnd::Notification &n)
+{
+    recordHandler("viewWillLayoutSubviews", n);
+    viewWillLayoutSubviews();
+}
+
+void CvUIRootViewController::onMainThread(std::function<void(CvUIRootViewController &)> fn)
+{
+    if (fnd::MainThread::isMainThread()) {
+        fn(*this);
+        return;
+    }
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    fnd::MainThread::async([weak, fn = std::move(fn)] {
+        if (auto self = weak.lock())
+            fn(static_cast<CvUIRootViewController &>(*self));
+    });
+}
+
+void CvUIRootViewController::ShowHUD(const fnd::Notification &n)
+{
+    recordHandler("ShowHUD:", n);
+    onMainThread([info = n.userInfo()](CvUIRootViewController &root) { root.m_progress->ShowHUD(info); });
+}
+
+void CvUIRootViewController::WaitHUD(const fnd::Notification &n)
+{
+    recordHandler("WaitHUD:", n);
+    onMainThread([info = n.userInfo()](CvUIRootViewController &root) { root.m_progress->WaitHUD(info); });
+}
+
+void CvUIRootViewController::StopWaitHUD(const fnd::Notification &n)
+{
+    recordHandler("StopWaitHUD:", n);
+    onMainThread([](CvUIRootViewController &root) { root.m_progress->StopWaitHUD(); });
+}
+
+void CvUIRootViewController::showHUD(const QString &message, const QString &detail, const ui::Image *image,
+    const QRectF &frame, double duration)
+{
+    m_progress->showHUD(message, detail, image, frame, duration);
+}
+
+void CvUIRootViewController::waitHUD(ui::View *view, bool userInteractionEnabled, const QString &text)
+{
+    m_progress->waitHUD(view, userInteractionEnabled, text);
+}
+
+void CvUIRootViewController::stopWaitHUD()
+{
+    m_progress->stopWaitHUD();
+}
+
+bool CvUIRootViewController::disableWaitHUD() const
+{
+    return m_progress->disableWaitHUD();
+}
+
+void CvUIRootViewController::setDisableWaitHUD(bool disable)
+{
+    m_progress->setDisableWaitHUD(disable);
+}
+
+// ---- Handlers whose behaviour other parts of the shell own (recorded until then) ----------------
+
+#define VL_RECORDED_HANDLER(name, label)                                                                     \
+    void CvUIRootViewController::name(const fnd::Notification &n)                                            \
+    {                                                                                                        \
+        recordHandler(label, n);                                                                             \
+    }
+VL_RECORDED_HANDLER(ClearContentsView, "ClearContentsView:")
+VL_RECORDED_HANDLER(UpgradeComments, "UpgradeComments:")
+VL_RECORDED_HANDLER(UpdateHashtags, "UpdateHashtags:")
+VL_RECORDED_HANDLER(createDraggingAtPoint, "createDraggingAtPoint:")
+VL_RECORDED_HANDLER(CloseRichView, "CloseRichView:")
+VL_RECORDED_HANDLER(OpenRichView, "OpenRichView:")
+VL_RECORDED_HANDLER(SetHomeWebViewURL, "SetHomeWebViewURL:")
+VL_RECORDED_HANDLER(RefreshHomeWebView, "RefreshHomeWebView:")
+VL_RECORDED_HANDLER(ShareNotebookWithBonjour, "ShareNotebookWithBonjour:")
+VL_RECORDED_HANDLER(ShareNotebooksWithBonjour, "ShareNotebooksWithBonjour:")
+VL_RECORDED_HANDLER(AppWalkThrough, "AppWalkThrough:")
+VL_RECORDED_HANDLER(DropboxSelect, "DropboxSelect:")
+VL_RECORDED_HANDLER(WebDownload, "WebDownload:")
+VL_RECORDED_HANDLER(StopBookSummary, "StopBookSummary:")
+VL_RECORDED_HANDLER(BookSummary, "BookSummary:")
+VL_RECORDED_HANDLER(StopWebDownload, "StopWebDownload:")
+VL_RECORDED_HANDLER(RefreshTheme, "RefreshTheme:")
+VL_RECORDED_HANDLER(PopulateShelf, "PopulateShelf:")
+VL_RECORDED_HANDLER(SwitchTag, "SwitchTag:")
+VL_RECORDED_HANDLER(ShelfEditTags, "ShelfEditTags:")
+VL_RECORDED_HANDLER(PushDropboxFolderList, "PushDropboxFolderList:")
+VL_RECORDED_HANDLER(PopDropboxFolderList, "PopDropboxFolderList:")
+VL_RECORDED_HANDLER(DropboxExport, "DropboxExport:")
+VL_RECORDED_HANDLER(EvernoteExport, "EvernoteExport:")
+VL_RECORDED_HANDLER(DropboxExportSelect, "DropboxExportSelect:")
+VL_RECORDED_HANDLER(EvernoteExportSelect, "EvernoteExportSelect:")
+VL_RECORDED_HANDLER(BookImportFromEvernote, "BookImportFromEvernote:")
+VL_RECORDED_HANDLER(EvernoteAuthenticated, "EvernoteAuthenticated:")
+VL_RECORDED_HANDLER(EvernoteLogout, "EvernoteLogout:")
+VL_RECORDED_HANDLER(DropboxLogout, "DropboxLogout:")
+VL_RECORDED_HANDLER(RenderRichView, "RenderRichView:")
+VL_RECORDED_HANDLER(updateBooks, "updateBooks:")
+#undef VL_RECORDED_HANDLER
+
+// ---- Library services (recorded until the library is built) ------------------------------------
 
 void CvUIRootViewController::populate()
 {
@@ -67,17 +593,16 @@ void CvUIRootViewController::setting(const void *)
 
 QString CvUIRootViewController::getBookOpening() const
 {
-    return fnd::UserDefaults::standardUserDefaults().stringForKey(kBookOpeningKey);
+    return defaults().stringForKey(kBookOpeningKey);
 }
 
 void CvUIRootViewController::setBookOpening(const QString &bookmd5)
 {
-    fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
     if (bookmd5.isEmpty())
-        defaults.removeObjectForKey(kBookOpeningKey);
+        defaults().removeObjectForKey(kBookOpeningKey);
     else
-        defaults.setObject(bookmd5, kBookOpeningKey);
-    defaults.synchronize();
+        defaults().setObject(bookmd5, kBookOpeningKey);
+    defaults().synchronize();
 }
 
 CvUIDragProcess *CvUIRootViewController::checkDragging(const QVariantMap &)

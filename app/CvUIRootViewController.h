@@ -1,29 +1,79 @@
 #pragma once
-// The root view controller: the library home page under the study workspace, and the place the
-// panes ask to open books, rescan the library or find drop targets. Only what the launch and the
-// delegates call exists so far; each call is recorded (CallTrace) and the library shows nothing.
+// The root view controller: the library home page under the study workspace, the general receiver
+// of the system's notifications (41 observers, CvUIRootObserverTable) and the place the panes ask
+// to open books, rescan the library or find drop targets. It is made once at launch and lives as
+// long as the process.
+//
+// viewDidLoad builds the library page (books pane on one half with the shelf background, tool bar,
+// search bar and one-point separators; the home web view and the notes table on the other), puts
+// the off-screen EPUB cover view at index 0, registers the observers, starts the sharing listener
+// and, on a first start, marks the start once the application delegate reports it started.
+// Handlers whose behaviour other parts of the shell own are registered and record their calls
+// (CallTrace) until those parts exist.
+//
+// Cloud key-value items: corvane_roottaglinks (string) and corvane_hiddenbookmd5s (data) mirror
+// the same user defaults. An initial synchronisation never copies an empty cloud value (local
+// values survive an empty store); a changed key is copied exactly, even when empty.
 //
 // The book-opening mark (corvane_bookopening) is set while a book is being opened; the next
 // launch's crash guard reads it.
-// Thread contract: main thread only.
+// Thread contract: main thread only; the delayed retries run on the main thread's delayed calls.
 #include "base/views/CvUIDragProcess.h"
+#include "platform/uikit/GestureRecognizerDelegate.h"
 #include "platform/uikit/ViewController.h"
 
+#include <QDateTime>
+#include <QPointF>
+#include <QRectF>
+#include <QUrl>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
+#include <vector>
 
+class BonjourPicker;
+class CvUIPopoverController;
+class CvUIProgressDisplay;
+class BonjourServer;
 class CvBookTagViewController;
 class CvUIBookShelfViewController;
 class CvUIDetailViewController;
 class CvUIEvernoteSettingController;
 class CvUIFileImportViewController;
 class CvUIRidovezuzeController;
+class CvUIWebView;
+class DigestTableView;
+class EPubWebView;
+class JDFTooltipView;
+class QIODevice;
+namespace fnd {
+class Notification;
+}
+namespace ui {
+class Button;
+class Image;
+class GestureRecognizer;
+class NavigationController;
+class SplitViewController;
+}
 
-class CvUIRootViewController : public ui::ViewController, public CvUIDragProcess
+class CvUIRootViewController : public ui::ViewController,
+                               public CvUIDragProcess,
+                               private ui::GestureRecognizerDelegate
 {
 public:
+    static const QString kRootTagLinksKey; // "corvane_roottaglinks"
+    static const QString kHiddenBooksKey; // "corvane_hiddenbookmd5s"
+    static const QString kAppStartedKey; // "corvane_isappstarted"
+    static constexpr int kLogAppStartedDelayMs = 1000;
+    static constexpr int kAppStartedPollMs = 200;
+
     CvUIRootViewController();
     ~CvUIRootViewController() override;
+
+    // The frame the view is made with (the interface file's); the window sets the real one. Call
+    // before the view is first used.
+    void setInitialFrame(const QRectF &frame) { m_initialFrame = frame; }
 
     // Rescans the documents folder into the library.
     void populate();
@@ -43,25 +93,181 @@ public:
     // a crash that follows).
     void setBookOpening(const QString &bookmd5);
 
-    // The status bar over the library (its background follows the theme's book header colour).
-    ui::View *statusView() const { return m_statusView.get(); }
+    // The status strip over the library (its background follows the theme's book header colour).
+    ui::View *statusView() const { return fStatusView.get(); }
+
+    // ---- Construction and lifecycle ----------------------------------------------------------
+    void viewDidLoad() override;
+    // Touch-interface status bar rule: wider than tall hides it; otherwise it follows the study
+    // workspace (shown while the workspace is hidden).
+    bool prefersStatusBarHidden() const;
+    bool shouldAutorotate() const { return true; }
+    int supportedInterfaceOrientations() const { return 30; }
+    void willRotateToInterfaceOrientation(int orientation, double duration);
+    void willAnimateRotationToInterfaceOrientation(int orientation, double duration);
+    // Marks the first start once the application delegate reports it started (polled).
+    void logAppStarted();
+    // Posts UpdateTagRootLinks once the application has started, while the library shows.
+    void delayUpdateTagRootLinks();
+
+    // ---- Progress display (CvUIProgressDisplay) ----------------------------------------------
+    // Messages show on the view's window. A post from another thread is handled on the main
+    // thread (the handlers touch views); a post on the main thread is handled before post() returns.
+    void showHUD(const QString &message, const QString &detail, const ui::Image *image, const QRectF &frame,
+        double duration);
+    void waitHUD(ui::View *view, bool userInteractionEnabled, const QString &text);
+    void stopWaitHUD();
+    CvUIProgressDisplay *progressDisplay() const { return m_progress.get(); }
+
+    // ---- Device sharing (the connection itself is the exchange's; recorded until it exists) -
+    void setupForNewGame();
+    void startPicker();
+
+    // ---- Notification handlers, in the order CvUIRootObserverTable registers them -----------
+    void ClearContentsView(const fnd::Notification &n);
+    void UpgradeComments(const fnd::Notification &n);
+    void UpdateHashtags(const fnd::Notification &n);
+    void keyboardWillShow(const fnd::Notification &n);
+    void keyboardDidHide(const fnd::Notification &n);
+    void createDraggingAtPoint(const fnd::Notification &n);
+    void refreshStatusBarPos(const fnd::Notification &n);
+    void ShowHUD(const fnd::Notification &n);
+    void WaitHUD(const fnd::Notification &n);
+    void StopWaitHUD(const fnd::Notification &n);
+    void CloseRichView(const fnd::Notification &n);
+    void OpenRichView(const fnd::Notification &n);
+    void SetHomeWebViewURL(const fnd::Notification &n);
+    void RefreshHomeWebView(const fnd::Notification &n);
+    void applicationDidEnterBackground(const fnd::Notification &n);
+    void applicationWillEnterForeground(const fnd::Notification &n);
+    void ShareNotebookWithBonjour(const fnd::Notification &n);
+    void ShareNotebooksWithBonjour(const fnd::Notification &n);
+    void AppWalkThrough(const fnd::Notification &n);
+    void DropboxSelect(const fnd::Notification &n);
+    void WebDownload(const fnd::Notification &n);
+    void StopBookSummary(const fnd::Notification &n);
+    void BookSummary(const fnd::Notification &n);
+    void StopWebDownload(const fnd::Notification &n);
+    void RefreshTheme(const fnd::Notification &n);
+    void PopulateShelf(const fnd::Notification &n);
+    void SwitchTag(const fnd::Notification &n);
+    void ShelfEditTags(const fnd::Notification &n);
+    void PushDropboxFolderList(const fnd::Notification &n);
+    void PopDropboxFolderList(const fnd::Notification &n);
+    void DropboxExport(const fnd::Notification &n);
+    void EvernoteExport(const fnd::Notification &n);
+    void DropboxExportSelect(const fnd::Notification &n);
+    void EvernoteExportSelect(const fnd::Notification &n);
+    void BookImportFromEvernote(const fnd::Notification &n);
+    void EvernoteAuthenticated(const fnd::Notification &n);
+    void EvernoteLogout(const fnd::Notification &n);
+    void DropboxLogout(const fnd::Notification &n);
+    void RenderRichView(const fnd::Notification &n);
+    void updateBooks(const fnd::Notification &n);
+    // Copies the cloud key-value items into the user defaults (rules at the top of this file).
+    void updateKVStoreItems(const fnd::Notification &n);
 
     // ---- CvUIDragProcess (the library takes no drops yet) -------------------------------------
     CvUIDragProcess *checkDragging(const QVariantMap &info) override;
     void exitDragging(const QVariantMap &info) override;
     bool performDragOperation(const QVariantMap &info) override;
 
-    // The panes, set by the touch delegate's launch.
-    std::shared_ptr<CvUIBookShelfViewController> fShelfController;
-    std::shared_ptr<CvUIEvernoteSettingController> fEvernoteSetting;
-    std::shared_ptr<CvBookTagViewController> fTagsController;
-    std::shared_ptr<CvUIFileImportViewController> fFileImport;
+    // ---- Properties ---------------------------------------------------------------------------
+    // Plain stored values: reading answers what was stored, and no setter does more, except
+    // setCurrentTag (the tag filter, which refreshes the library once the tag shelf exists).
+    bool keyboardShowing() const { return m_keyboardShowing; }
+    // Wait displays are suppressed while set (the sharing receiver sets it during a transfer).
+    bool disableWaitHUD() const;
+    void setDisableWaitHUD(bool disable);
+    QString currentTag() const { return m_currentTag; }
+    void setCurrentTag(const QString &tag) { m_currentTag = tag; }
+
+    // Child controllers (null until made; the launch sets most of them).
     std::shared_ptr<CvUIRidovezuzeController> fRidovezuzeController;
     std::shared_ptr<CvUIDetailViewController> fDetailController;
+    std::shared_ptr<CvUIBookShelfViewController> fShelfController;
+    std::shared_ptr<CvBookTagViewController> fTagsController;
+    std::shared_ptr<CvUIEvernoteSettingController> fEvernoteSetting;
+    std::shared_ptr<CvUIFileImportViewController> fFileImport;
+    std::shared_ptr<ui::ViewController> fHelpController;
+    std::shared_ptr<ui::ViewController> walkThroughViewController;
+    std::shared_ptr<ui::ViewController> webDownloadController;
+    std::shared_ptr<ui::NavigationController> summaryController;
+    std::shared_ptr<ui::SplitViewController> manualController;
+    std::shared_ptr<ui::ViewController> settingController;
+    std::shared_ptr<ui::ViewController> wifiController;
+    std::shared_ptr<ui::ViewController> dropboxSettingController;
+    std::shared_ptr<ui::ViewController> dropboxHomeController;
+    std::shared_ptr<ui::ViewController> dropboxFolderController;
+    std::shared_ptr<ui::ViewController> evernoteSettingController;
+    std::shared_ptr<ui::ViewController> richViewController;
+    // The root's current popover (at most one).
+    std::shared_ptr<CvUIPopoverController> popover;
+
+    // Views of the library page (made by loadView and viewDidLoad).
+    std::shared_ptr<CvUIWebView> fWebView;
+    std::shared_ptr<ui::View> fWebBar;
+    std::shared_ptr<ui::View> fBooksPane, fToolBar, fBorderView, fShelfBackground, fTableBackView;
+    std::shared_ptr<ui::View> fStatusView, fStatusViewBottom, fStatusViewLeft, fStatusViewRight;
+    std::shared_ptr<ui::View> fBorderH, fBorderV, fBorderToolBar;
+    std::shared_ptr<DigestTableView> fNoteTableView;
+    std::shared_ptr<ui::View> fSearchBar;
+    std::shared_ptr<ui::Button> fAddFileBtn, fEditShelfBtn, fSettingBtn, fHelpBtn, fSupportBtn, fDropboxBtn,
+        fTagsBtn;
+    std::shared_ptr<ui::View> grayView;
+    std::shared_ptr<JDFTooltipView> tooltipView;
+    std::shared_ptr<ui::View> draggingView;
+    // The off-screen view EPUB covers are rendered in, and its queue of cover jobs.
+    std::shared_ptr<EPubWebView> thumbtailView;
+    QVariantList coverLoadQueue;
+    bool inLoadingThumbnail = false;
+
+    // Home web sites.
+    QString webSite1, webSite2, webSite3;
+    QString webSite1Prompt, webSite2Prompt, webSite3Prompt;
+    int webSiteIndex = 0;
+    QUrl webViewURL;
+
+    // Device sharing: the listener, the peer finder, the current peer's streams and names.
+    std::shared_ptr<BonjourServer> server;
+    std::shared_ptr<BonjourPicker> picker;
+    std::shared_ptr<QIODevice> inputStream, outputStream;
+    quint64 streamOpenCount = 0;
+    QString friendBonjourName, myBonjourName, bonjourVersion;
+    QByteArray bonjourData;
+    QVariantMap topicSetPending;
+
+    // Library state.
+    bool listHomePage = false;
+    bool inEditing = false;
+    bool lockKeyboard = false;
+    QDateTime appStartTime;
+    QVariantMap passMap; // book file path -> PDF password
+    QVariantMap fWebThumbMap;
+
+    // In-window dragging.
+    CvUIDragProcess *currentDragging = nullptr;
+    bool draggingFromWeb = false;
+    QPointF startDraggingOffset;
+    std::shared_ptr<ui::GestureRecognizer> draggingG, tapG;
 
 protected:
     void loadView() override;
 
 private:
-    std::shared_ptr<ui::View> m_statusView;
+    void buildLibraryPage();
+    void styleButtons();
+    void registerObservers();
+    void recordHandler(const char *handler, const fnd::Notification &n);
+    // Runs `fn` now on the main thread, else queued to it while this controller lives.
+    void onMainThread(std::function<void(CvUIRootViewController &)> fn);
+    // The recognisers take touches only while an in-window drag runs (none can yet).
+    bool gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer *recognizer, ui::Touch *touch) override;
+
+    QRectF m_initialFrame { 0, 0, 1024, 768 };
+    std::unique_ptr<CvUIProgressDisplay> m_progress;
+    QString m_currentTag;
+    bool m_keyboardShowing = false;
+    std::vector<quint64> m_observers;
+    quint64 m_kvObserver = 0;
 };

@@ -5,3 +5,11 @@ if(TARGET vl_app)
     target_link_libraries(bench_app_window PRIVATE vl_app Qt6::Gui benchmark::benchmark)
     target_include_directories(bench_app_window PRIVATE ${PROJECT_SOURCE_DIR})
 endif()
+
+# A 60-row, three-section command menu built, laid out and first painted in a popover, against a
+# QMenu of the same items shown off screen, in one run; the ratio is printed.
+if(TARGET vl_app)
+    add_executable(bench_app_menu ${CMAKE_CURRENT_LIST_DIR}/app/CommandMenuBench.cpp)
+    target_link_libraries(bench_app_menu PRIVATE vl_app Qt6::Widgets benchmark::benchmark)
+    target_include_directories(bench_app_menu PRIVATE ${PROJECT_SOURCE_DIR})
+endif()

@@ -11,8 +11,13 @@ public:
     bool isPlaying() const { return m_playing; }
     // Stand-in state: a tour is on screen.
     void setPlaying(bool playing) { m_playing = playing; }
+    // True for a short while after a coach mark was requested (hints then show without counting).
+    bool tempShowCoachMark() const { return m_tempShow; }
+    // Stand-in state: a coach mark was just requested.
+    void setTempShowCoachMark(bool on) { m_tempShow = on; }
 
 private:
     CvCoachTaskManager() = default;
     bool m_playing = false;
+    bool m_tempShow = false;
 };

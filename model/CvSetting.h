@@ -10,4 +10,7 @@ class CvSetting : public CvRecord
 public:
     QVariantMap uistatus() const { return mapValue(attr::kUistatus); }
     void setUistatus(const QVariantMap &status) { setValue(attr::kUistatus, status); }
+    // Hint name -> {"last_date": date, "prompt_count": int}: how often a limited hint was shown.
+    QVariantMap lastpromptinfo() const { return mapValue(attr::kLastpromptinfo); }
+    void setLastpromptinfo(const QVariantMap &info) { setValue(attr::kLastpromptinfo, info); }
 };

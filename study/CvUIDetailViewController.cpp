@@ -25,3 +25,15 @@ void CvUIDetailViewController::saveBookViewStatus()
 {
     CallTrace::record(QStringLiteral("CvUIDetailViewController::saveBookViewStatus"));
 }
+
+void CvUIDetailViewController::willRotateToInterfaceOrientation(int orientation, double duration)
+{
+    CallTrace::record(QStringLiteral("CvUIDetailViewController::willRotateToInterfaceOrientation"),
+        { { QStringLiteral("orientation"), orientation }, { QStringLiteral("duration"), duration } });
+}
+
+void CvUIDetailViewController::willAnimateRotationToInterfaceOrientation(int orientation, double duration)
+{
+    CallTrace::record(QStringLiteral("CvUIDetailViewController::willAnimateRotationToInterfaceOrientation"),
+        { { QStringLiteral("orientation"), orientation }, { QStringLiteral("duration"), duration } });
+}

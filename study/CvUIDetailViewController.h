@@ -37,6 +37,9 @@ public:
     void saveBookViewStatus();
     // Non-zero while the note line column is shown beside the document.
     int notemode() const { return 0; }
+    // Rotation forwarding from the root (orientation as the touch interface numbers it).
+    void willRotateToInterfaceOrientation(int orientation, double duration);
+    void willAnimateRotationToInterfaceOrientation(int orientation, double duration);
 
     // The controllers the launch hands the pane.
     std::shared_ptr<CvUICloneController> cloneController;

@@ -30,3 +30,9 @@ void CvUIRidovezuzeController::setRecorder(std::nullptr_t)
 {
     CallTrace::record(QStringLiteral("CvUIRidovezuzeController::setRecorder"));
 }
+
+void CvUIRidovezuzeController::willAnimateRotationToInterfaceOrientation(int orientation, double duration)
+{
+    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::willAnimateRotationToInterfaceOrientation"),
+        { { QStringLiteral("orientation"), orientation }, { QStringLiteral("duration"), duration } });
+}

@@ -25,6 +25,8 @@ public:
     void dismissGuidance();
     // Drops the audio recorder (ending a recording); the shell only ever passes none.
     void setRecorder(std::nullptr_t);
+    // Rotation forwarding from the root (orientation as the touch interface numbers it).
+    void willAnimateRotationToInterfaceOrientation(int orientation, double duration);
 
     // The reader pane, set by the launch.
     std::shared_ptr<CvUIDetailViewController> detailController;

@@ -10,14 +10,30 @@
 namespace ui {
 
 namespace {
+
 int g_openCount = 0;
+
+// The cover: inside its bounds except where the owner lets touches through.
+class OverlayCover : public View
+{
+public:
+    using View::View;
+    bool pointInside(const QPointF &point, const Event *event) const override
+    {
+        if (!View::pointInside(point, event))
+            return false;
+        return !passthrough || !passthrough(convertPointTo(point, nullptr));
+    }
+    std::function<bool(const QPointF &)> passthrough;
+};
+
 } // namespace
 
 ModalOverlay::ModalOverlay(Window *window, const QColor &dimming, TapHandler onTapOutside)
 {
     if (!window)
         return;
-    m_view = std::make_shared<View>(window->bounds());
+    m_view = std::make_shared<OverlayCover>(window->bounds());
     m_view->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     m_view->setBackgroundColor(dimming.isValid() ? dimming : QColor(Qt::transparent));
     m_view->setOpaque(false);
@@ -78,6 +94,12 @@ void ModalOverlay::windowClosing()
     close();
     if (handler)
         handler(); // may destroy this overlay: nothing of it is touched afterwards
+}
+
+void ModalOverlay::setPassthroughTest(std::function<bool(const QPointF &windowPoint)> test)
+{
+    if (m_view)
+        static_cast<OverlayCover *>(m_view.get())->passthrough = std::move(test);
 }
 
 int ModalOverlay::openCount()

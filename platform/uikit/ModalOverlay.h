@@ -10,6 +10,7 @@
 #include "platform/uikit/GestureRecognizerDelegate.h"
 
 #include <QColor>
+#include <QPointF>
 #include <functional>
 #include <memory>
 
@@ -41,6 +42,8 @@ public:
     void setWindowClosingHandler(std::function<void()> handler) { m_windowClosing = std::move(handler); }
     // Runs after the window's size changed while the overlay is open (the cover follows by itself).
     void setWindowResizedHandler(std::function<void()> handler) { m_windowResized = std::move(handler); }
+    // Window points where the cover lets touches through to the views below it (true: through).
+    void setPassthroughTest(std::function<bool(const QPointF &windowPoint)> test);
 
     // Overlays open now (alerts, popovers, menus); for tests and for key routing.
     static int openCount();

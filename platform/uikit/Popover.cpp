@@ -91,6 +91,15 @@ bool Popover::present(View *view, const std::function<PopoverPlacement(const QSi
     // The window keeps the anchor and the permitted arrows; only the room around them changes.
     m_overlay->setWindowResizedHandler([this] { applyPlacement(); });
     m_overlay->setWindowClosingHandler([this] { dismissPopoverAnimated(false); });
+    m_overlay->setPassthroughTest([this](const QPointF &windowPoint) {
+        for (const auto &weak : std::as_const(m_passthrough)) {
+            const auto v = weak.lock();
+            if (v && v->window() && !v->isHidden()
+                && v->bounds().contains(v->convertPointFrom(windowPoint, nullptr)))
+                return true;
+        }
+        return false;
+    });
     m_overlay->view()->addSubview(sharedFromThis());
     if (m_content && m_content->superview() != this)
         addSubview(m_content);
@@ -99,7 +108,25 @@ bool Popover::present(View *view, const std::function<PopoverPlacement(const QSi
     applyPlacement();
     if (m_controller)
         m_controller->endAppearanceTransition();
+    if (m_didPresent)
+        m_didPresent();
     return true;
+}
+
+QList<View *> Popover::passthroughViews() const
+{
+    QList<View *> views;
+    for (const auto &weak : m_passthrough)
+        if (auto v = weak.lock())
+            views << v.get();
+    return views;
+}
+
+void Popover::setPassthroughViews(const QList<std::shared_ptr<View>> &views)
+{
+    m_passthrough.clear();
+    for (const auto &v : views)
+        m_passthrough << v;
 }
 
 void Popover::applyPlacement()

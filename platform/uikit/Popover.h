@@ -40,6 +40,11 @@ public:
 
     void setShouldDismissHandler(std::function<bool()> handler) { m_shouldDismiss = std::move(handler); }
     void setDidDismissHandler(std::function<void()> handler) { m_didDismiss = std::move(handler); }
+    // Views that keep taking touches while the popover is open (a tap on them does not dismiss it).
+    QList<View *> passthroughViews() const;
+    void setPassthroughViews(const QList<std::shared_ptr<View>> &views);
+    // Runs once the popover is on screen after a present call that succeeded.
+    void setDidPresentHandler(std::function<void()> handler) { m_didPresent = std::move(handler); }
     QColor bubbleColor() const { return m_style.bubble; }
     void setBubbleColor(const QColor &color);
     const PopoverStyle &style() const { return m_style; }
@@ -62,6 +67,8 @@ private:
     PopoverPlacement m_placement;
     std::function<bool()> m_shouldDismiss;
     std::function<void()> m_didDismiss;
+    std::function<void()> m_didPresent;
+    QList<std::weak_ptr<View>> m_passthrough;
     PopoverStyle m_style;
 };
 

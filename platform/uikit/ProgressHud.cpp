@@ -22,6 +22,8 @@ ProgressHud::ProgressHud(View *view)
     setOpaque(false);
     setBackgroundColor(Qt::transparent);
     setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    // A display must stay visible over web pages and other native widgets it covers.
+    setPaintsAboveNativeWidgets(true);
     m_label = std::make_shared<Label>();
     m_label->setTextAlignment(TextAlignment::Center);
     m_label->setNumberOfLines(0);

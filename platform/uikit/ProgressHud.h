@@ -1,10 +1,11 @@
 #pragma once
 // The progress display: a dark rounded box in the middle of a view with a spinner (indeterminate),
 // a progress ring (determinate), a progress bar, a custom view or text alone, a message and an
-// optional detail line. While shown it covers its view (or the frame it is given inside it) and
-// takes its touches there, unless user interaction is off: then touches pass through to what lies
-// below. It can dim the ground it covers. The spinner turns on the animation clock. Once hidden and
-// removed it runs its was-hidden handler.
+// optional detail line. While shown it covers its view (or the frame it is given inside it),
+// painted above native widgets such as web views, and takes its touches there, unless user
+// interaction is off: then touches pass through to what lies below. It can dim the ground it
+// covers. The spinner turns on the animation clock. Once hidden and removed it runs its was-hidden
+// handler.
 // Thread contract: main thread only.
 #include "platform/uikit/ProgressHudStyle.h"
 #include "platform/uikit/View.h"

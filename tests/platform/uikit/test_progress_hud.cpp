@@ -122,3 +122,17 @@ TEST_F(Hud, WasHiddenRunsOnceAfterItLeft)
         EXPECT_TRUE(removedFirst);
     }
 }
+
+TEST_F(Hud, PaintsAboveNativeWidgetsWhileItLives)
+{
+    auto host = std::make_shared<View>(QRectF(0, 0, 300, 300));
+    ProgressHud *raw = nullptr;
+    {
+        auto hud = ProgressHud::showHUDAddedTo(host.get(), false);
+        raw = hud.get();
+        EXPECT_TRUE(View::viewsPaintingAboveNativeWidgets().contains(raw))
+            << "a web view below cannot hide it";
+        hud->hide(false);
+    }
+    EXPECT_FALSE(View::viewsPaintingAboveNativeWidgets().contains(raw)) << "gone with the display";
+}

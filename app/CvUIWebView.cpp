@@ -1,0 +1,6 @@
+#include "app/CvUIWebView.h"
+
+CvUIWebView::CvUIWebView(const QRectF &frame)
+    : ui::View(frame)
+{
+}

@@ -1,0 +1,6 @@
+#include "notebook/DigestTableView.h"
+
+DigestTableView::DigestTableView(const QRectF &frame)
+    : ui::TableView(frame)
+{
+}

@@ -1,0 +1,401 @@
+// The root view controller in-process: its observer table, the provisional layout, the button
+// colours, the first-start mark and the cloud key-value items on a fake clock, the keyboard state,
+// and background and foreground against the sharing stand-ins (read from the call trace).
+#include "app/CvThemeColors.h"
+#include "app/CvUIRootObserverTable.h"
+#include "app/CvUIRootViewController.h"
+#include "app/CvUIWebView.h"
+#include "base/AppServices.h"
+#include "base/CallTrace.h"
+#include "base/InterfaceTheme.h"
+#include "exchange/BonjourServer.h"
+#include "notebook/DigestTableView.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UbiquitousKeyValueStore.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/BackgroundMonitor.h"
+#include "platform/uikit/Button.h"
+#include "platform/uikit/Keyboard.h"
+#include "reader/EPubWebView.h"
+#include "study/CvUIRidovezuzeController.h"
+
+#include <QBuffer>
+#include <QMutex>
+#include <gtest/gtest.h>
+#include <optional>
+#include <utility>
+
+namespace {
+
+using Store = fnd::UbiquitousKeyValueStore;
+
+fnd::UserDefaults &defaults()
+{
+    return fnd::UserDefaults::standardUserDefaults();
+}
+
+class ManualClock
+{
+public:
+    ManualClock() { fnd::Clock::setManual(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC)); }
+    ~ManualClock() { fnd::Clock::setSystem(); }
+};
+
+// The shell services with a started flag the test moves.
+class FakeServices : public AppServices
+{
+public:
+    FakeServices() { AppServices::setCurrent(this); }
+    ~FakeServices() override { AppServices::setCurrent(nullptr); }
+    QString passwordForFile(const QString &) const override { return {}; }
+    void setPasswordForFile(const QString &, const QString &) override { }
+    double getMainScreenScale() const override { return 1; }
+    double timerIntervalFromLastTouch() const override { return 0; }
+    bool spacePressed() const override { return false; }
+    bool shiftPressed() const override { return false; }
+    bool ctrlPressed() const override { return false; }
+    bool optionPressed() const override { return false; }
+    bool cmdPressed() const override { return false; }
+    bool appStarted() const override { return started; }
+    double marginPanelWidth() const override { return 0; }
+    bool started = false;
+};
+
+class Calls
+{
+public:
+    Calls()
+    {
+        CallTrace::setSink([this](const QString &name, const QVariantMap &) {
+            QMutexLocker locker(&m_lock);
+            m_names << name;
+        });
+    }
+    ~Calls() { CallTrace::setSink({}); }
+    QStringList take()
+    {
+        QMutexLocker locker(&m_lock);
+        return std::exchange(m_names, {});
+    }
+
+private:
+    QMutex m_lock;
+    QStringList m_names;
+};
+
+// Counts UpdateTagRootLinks posts.
+struct TagLinkPosts
+{
+    TagLinkPosts()
+    {
+        id = fnd::NotificationCenter::defaultCenter().addHandler(
+            "UpdateTagRootLinks", nullptr, [this](const fnd::Notification &) { ++count; });
+    }
+    ~TagLinkPosts() { fnd::NotificationCenter::defaultCenter().removeObserverById(id); }
+    quint64 id = 0;
+    int count = 0;
+};
+
+// A root with its view loaded at `size`, a hidden study workspace and a fresh defaults state.
+struct Root
+{
+    explicit Root(const QSizeF &size = { 1200, 800 })
+        : root(std::make_shared<CvUIRootViewController>())
+    {
+        for (const QString &key : { CvUIRootViewController::kAppStartedKey,
+                 CvUIRootViewController::kRootTagLinksKey, CvUIRootViewController::kHiddenBooksKey })
+            defaults().removeObjectForKey(key);
+        root->fRidovezuzeController = std::make_shared<CvUIRidovezuzeController>();
+        root->fRidovezuzeController->view()->setHidden(true);
+        root->setInitialFrame(QRectF(QPointF(0, 0), size));
+        root->view();
+    }
+    std::shared_ptr<CvUIRootViewController> root;
+};
+
+TEST(RootObservers, EachOfTheFortyOneNotificationsReachesItsHandlerInRegistrationOrder)
+{
+    struct Row
+    {
+        QString notification;
+        const char *handler;
+    };
+    const Row expected[] = {
+        { "ClearContentsView", "ClearContentsView:" },
+        { "UpgradeComments", "UpgradeComments:" },
+        { "UpdateHashtags", "UpdateHashtags:" },
+        { ui::Keyboard::kWillShowName, "keyboardWillShow:" },
+        { ui::Keyboard::kDidHideName, "keyboardDidHide:" },
+        { "CreateDraggingAtPoint", "createDraggingAtPoint:" },
+        { "RefreshStatusBarPos", "viewWillLayoutSubviews" },
+        { "ShowHUD", "ShowHUD:" },
+        { "WaitHUD", "WaitHUD:" },
+        { "StopWaitHUD", "StopWaitHUD:" },
+        { "CloseRichView", "CloseRichView:" },
+        { "OpenRichView", "OpenRichView:" },
+        { "SetHomeWebViewURL", "SetHomeWebViewURL:" },
+        { "RefreshHomeWebView", "RefreshHomeWebView:" },
+        { ui::BackgroundMonitor::kDidEnterBackgroundName, "applicationDidEnterBackground:" },
+        { ui::BackgroundMonitor::kWillEnterForegroundName, "applicationWillEnterForeground:" },
+        { "ShareNotebookWithBonjour", "ShareNotebookWithBonjour:" },
+        { "ShareNotebooksWithBonjour", "ShareNotebooksWithBonjour:" },
+        { "AppWalkThrough", "AppWalkThrough:" },
+        { "DropboxSelect", "DropboxSelect:" },
+        { "WebDownload", "WebDownload:" },
+        { "StopBookSummary", "StopBookSummary:" },
+        { "BookSummary", "BookSummary:" },
+        { "StopWebDownload", "StopWebDownload:" },
+        { "RefreshTheme", "RefreshTheme:" },
+        { "PopulateShelf", "PopulateShelf:" },
+        { "SwitchTag", "SwitchTag:" },
+        { "ShelfEditTags", "ShelfEditTags:" },
+        { "PushDropboxFolderList", "PushDropboxFolderList:" },
+        { "PopDropboxFolderList", "PopDropboxFolderList:" },
+        { "DropboxExport", "DropboxExport:" },
+        { "EvernoteExport", "EvernoteExport:" },
+        { "DropboxExportSelect", "DropboxExportSelect:" },
+        { "EvernoteExportSelect", "EvernoteExportSelect:" },
+        { "BookImportFromEvernote", "BookImportFromEvernote:" },
+        { "EvernoteAuthenticated", "EvernoteAuthenticated:" },
+        { "EvernoteLogout", "EvernoteLogout:" },
+        { "DropboxLogout", "DropboxLogout:" },
+        { "RenderRichView", "RenderRichView:" },
+        { "UpdateBooks", "updateBooks:" },
+        { Store::kDidChangeExternallyName, "updateKVStoreItems:" },
+    };
+    const auto &table = CvUIRootObserverTable::rows();
+    ASSERT_EQ(table.size(), std::size(expected));
+    Root r;
+    Calls calls;
+    for (size_t i = 0; i < table.size(); ++i) {
+        SCOPED_TRACE(expected[i].handler);
+        EXPECT_EQ(table[i].notification, expected[i].notification) << "registration order";
+        EXPECT_EQ(table[i].handler, expected[i].handler);
+        const void *sender = table[i].fromKeyValueStore ? &Store::defaultStore() : nullptr;
+        calls.take();
+        fnd::NotificationCenter::defaultCenter().post(expected[i].notification, sender);
+        EXPECT_TRUE(calls.take().contains(QStringLiteral("CvUIRootViewController::") + expected[i].handler));
+    }
+    int otherStore = 0;
+    fnd::NotificationCenter::defaultCenter().post(Store::kDidChangeExternallyName, &otherStore);
+    EXPECT_FALSE(calls.take().contains("CvUIRootViewController::updateKVStoreItems:"))
+        << "only the default store's changes are observed";
+}
+
+TEST(RootConstruction, ProvisionalLayoutFollowsTheLongerSide)
+{
+    struct Case
+    {
+        QSizeF size;
+        QRectF pane, table;
+        const char *why;
+    };
+    const Case cases[] = {
+        { { 1200, 800 }, { 600, 0, 600, 800 }, { 8, 34, 584, 758 },
+            "wider than tall: books pane on the right" },
+        { { 800, 1200 }, { 0, 600, 800, 600 }, { 8, 34, 784, 558 }, "taller than wide: books pane below" },
+        { { 800, 800 }, { 0, 400, 800, 400 }, { 8, 34, 784, 358 }, "square counts as tall" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        Root r(c.size);
+        CvUIRootViewController &root = *r.root;
+        EXPECT_EQ(root.fBooksPane->frame(), c.pane);
+        EXPECT_EQ(root.fNoteTableView->frame(), c.table);
+        EXPECT_EQ(root.fWebView->frame(), c.table) << "the home web view takes the notes table's place";
+        EXPECT_EQ(root.fWebView->layer()->borderWidth(), 1);
+        EXPECT_TRUE(root.fWebView->scalesPageToFit());
+        EXPECT_EQ(root.fBorderH->frame(), QRectF(0, 0, c.pane.width(), 1));
+        EXPECT_EQ(root.fBorderV->frame(), QRectF(0, 0, 1, c.pane.height()));
+        const QRectF bar = root.fToolBar->frame();
+        EXPECT_EQ(bar.bottom(), c.pane.height()) << "the tool bar is docked at the pane's bottom";
+        EXPECT_EQ(bar.width(), c.pane.width());
+        EXPECT_EQ(root.fBorderToolBar->frame(), QRectF(0, 0, bar.width(), 1));
+        ASSERT_FALSE(root.view()->subviews().isEmpty());
+        EXPECT_EQ(root.view()->subviews().first().get(), root.thumbtailView.get())
+            << "the cover view lies at index 0";
+        EXPECT_EQ(root.thumbtailView->frame(), QRectF(-778, 0, 768, 1024));
+        EXPECT_TRUE(root.listHomePage);
+        EXPECT_TRUE(root.webSite1.isNull());
+    }
+}
+
+TEST(RootConstruction, HighlightedTitlesMixThirtyPercentTintWithWhiteKeepingTheTintsAlpha)
+{
+    struct Case
+    {
+        RgbaColor tint, expected;
+        const char *why;
+    };
+    const Case cases[] = {
+        { { 0, 0, 0, 1 }, { 0.7, 0.7, 0.7, 1 }, "black becomes 70 % white" },
+        { { 1, 0.5, 0, 0.4 }, { 1, 0.85, 0.7, 0.4 }, "each channel on its own; alpha kept, not mixed" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        const RgbaColor got = CvThemeColors::highlighted(c.tint);
+        EXPECT_NEAR(got.red, c.expected.red, 1e-9);
+        EXPECT_NEAR(got.green, c.expected.green, 1e-9);
+        EXPECT_NEAR(got.blue, c.expected.blue, 1e-9);
+        EXPECT_EQ(got.alpha, c.expected.alpha);
+    }
+    Root r;
+    const QColor want
+        = CvThemeColors::toQColor(CvThemeColors::highlighted(InterfaceTheme::defaultTintColor()));
+    EXPECT_EQ(r.root->fTagsBtn->titleColorForState(ui::ControlStateHighlighted), want);
+    EXPECT_EQ(r.root->fEditShelfBtn->titleColorForState(ui::ControlStateHighlighted), want);
+}
+
+TEST(RootConstruction, FirstStartIsMarkedOnceAfterOneSecondAndOnlyOnceTheAppStarted)
+{
+    ManualClock clock;
+    FakeServices services;
+    Root r;
+    const void *root = r.root.get();
+    fnd::Clock::advance(999);
+    EXPECT_FALSE(defaults().objectForKey(CvUIRootViewController::kAppStartedKey).isValid());
+    fnd::Clock::advance(1);
+    EXPECT_FALSE(defaults().objectForKey(CvUIRootViewController::kAppStartedKey).isValid())
+        << "not before the application delegate reports its start";
+    fnd::Clock::advance(600);
+    services.started = true;
+    fnd::Clock::advance(199);
+    EXPECT_FALSE(defaults().boolForKey(CvUIRootViewController::kAppStartedKey)) << "polled every 0.2 s";
+    fnd::Clock::advance(1);
+    EXPECT_TRUE(defaults().boolForKey(CvUIRootViewController::kAppStartedKey));
+    EXPECT_EQ(fnd::DelayedCalls::pendingCount(root), 0) << "written once, nothing more scheduled";
+
+    // A second root on a profile that has the mark schedules nothing.
+    auto again = std::make_shared<CvUIRootViewController>();
+    again->view();
+    EXPECT_EQ(fnd::DelayedCalls::pendingCount(again.get()), 0);
+}
+
+TEST(RootKeyboard, ANativeEditorGainingAndLosingTypingSetsAndClearsKeyboardShowing)
+{
+    Root r;
+    int editor = 0;
+    ui::Keyboard::shared().editorBegan(&editor);
+    EXPECT_TRUE(r.root->keyboardShowing());
+    ui::Keyboard::shared().editorEnded(&editor);
+    EXPECT_FALSE(r.root->keyboardShowing());
+}
+
+TEST(RootSharing, BackgroundStopsTheListenerAndEndsOnlyARunningConnection)
+{
+    struct Case
+    {
+        bool peerStream;
+        QStringList expected;
+        const char *why;
+    };
+    const Case cases[] = {
+        { false,
+            { "CvUIRootViewController::applicationDidEnterBackground:",
+                "CvUIRidovezuzeController::setRecorder", "BonjourServer::stop" },
+            "no peer: the connection is not reset, the listener still stops" },
+        { true,
+            { "CvUIRootViewController::applicationDidEnterBackground:",
+                "CvUIRidovezuzeController::setRecorder", "CvUIRootViewController::setupForNewGame",
+                "BonjourServer::stop" },
+            "a peer stream: the connection ends first" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        Root r;
+        if (c.peerStream)
+            r.root->inputStream = std::make_shared<QBuffer>();
+        Calls calls;
+        fnd::NotificationCenter::defaultCenter().post(ui::BackgroundMonitor::kDidEnterBackgroundName);
+        EXPECT_EQ(calls.take(), c.expected);
+        EXPECT_FALSE(r.root->server->isRunning());
+        EXPECT_FALSE(r.root->inputStream);
+    }
+    Root r;
+    r.root->server->setRegisteredName("Ada's Mac");
+    Calls calls;
+    fnd::NotificationCenter::defaultCenter().post(ui::BackgroundMonitor::kWillEnterForegroundName);
+    EXPECT_EQ(calls.take(),
+        QStringList({ "CvUIRootViewController::applicationWillEnterForeground:", "BonjourServer::start",
+            "CvUIRootViewController::startPicker", "BonjourPicker::init" }))
+        << "a registered name starts the peer picker";
+    Calls more;
+    fnd::NotificationCenter::defaultCenter().post(ui::BackgroundMonitor::kDidEnterBackgroundName);
+    EXPECT_TRUE(more.take().contains("BonjourPicker::stop")) << "the picker stops with the listener";
+}
+
+TEST(RootKeyValueItems, InitialSyncKeepsLocalValuesOverEmptyCloudValuesAndChangedKeysCopyExactly)
+{
+    ManualClock clock;
+    FakeServices services;
+    services.started = true;
+    Store &store = Store::defaultStore();
+    const QString links = CvUIRootViewController::kRootTagLinksKey;
+    const QString hidden = CvUIRootViewController::kHiddenBooksKey;
+    struct Case
+    {
+        std::optional<Store::ChangeReason> reason;
+        QStringList keys;
+        QString cloudLinks; // null: removed from the store
+        QByteArray cloudHidden;
+        QVariant wantLinks, wantHidden; // the defaults afterwards (local: "local", "L")
+        int posts; // UpdateTagRootLinks at once
+        const char *why;
+    };
+    const Case cases[] = {
+        { Store::ChangeReason::InitialSync, {}, "", {}, "local", QByteArray("L"), 0,
+            "an empty cloud store copies and posts nothing" },
+        { Store::ChangeReason::InitialSync, {}, "t1,t2", "H", "t1,t2", QByteArray("H"), 1,
+            "an initial value is copied and announced at once" },
+        { Store::ChangeReason::ServerChange, { links, hidden }, "", {}, "", QByteArray(), 0,
+            "a changed key is copied even when empty" },
+        { Store::ChangeReason::ServerChange, { "other" }, "t9", "X", "local", QByteArray("L"), 0,
+            "other keys are ignored" },
+        { std::nullopt, { links }, "t9", {}, "local", QByteArray("L"), 0, "no reason: nothing happens" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        Root r;
+        defaults().setObject("local", links);
+        defaults().setObject(QByteArray("L"), hidden);
+        c.cloudLinks.isNull() ? store.removeObjectForKey(links) : store.setString(c.cloudLinks, links);
+        store.setData(c.cloudHidden, hidden);
+        TagLinkPosts posts;
+        if (c.reason)
+            store.postExternalChange(*c.reason, c.keys);
+        else
+            store.postExternalChangeWithoutReason(c.keys);
+        EXPECT_EQ(defaults().objectForKey(links), c.wantLinks);
+        EXPECT_EQ(defaults().objectForKey(hidden), c.wantHidden);
+        EXPECT_EQ(posts.count, c.posts);
+    }
+}
+
+TEST(RootKeyValueItems, ChangedRootTagsAreAnnouncedAfterTheStartAndOnlyWhileTheLibraryShows)
+{
+    ManualClock clock;
+    FakeServices services;
+    Root r;
+    Store::defaultStore().setString("t1", CvUIRootViewController::kRootTagLinksKey);
+    TagLinkPosts posts;
+    Store::defaultStore().postExternalChange(
+        Store::ChangeReason::ServerChange, { CvUIRootViewController::kRootTagLinksKey });
+    EXPECT_EQ(defaults().stringForKey(CvUIRootViewController::kRootTagLinksKey), "t1");
+    fnd::Clock::advance(1000);
+    EXPECT_EQ(posts.count, 0) << "not before the application started";
+    services.started = true;
+    fnd::Clock::advance(199);
+    EXPECT_EQ(posts.count, 0) << "polled every 0.2 s";
+    fnd::Clock::advance(1);
+    EXPECT_EQ(posts.count, 1);
+
+    r.root->fRidovezuzeController->view()->setHidden(false);
+    Store::defaultStore().postExternalChange(
+        Store::ChangeReason::ServerChange, { CvUIRootViewController::kRootTagLinksKey });
+    fnd::Clock::advance(1000);
+    EXPECT_EQ(posts.count, 1) << "the study workspace shows: the default changes, nothing is posted";
+}
+
+} // namespace
