@@ -184,6 +184,7 @@ void RovudozevAppDelegate::buildPanes()
     // 4.
     m_rootController = make<CvUIRootViewController>();
     CvUIRootViewController *root = m_rootController.get();
+    root->setInitialFrame(m_window->bounds()); // the provisional layout is made at the window's size
     auto shelf = make<CvUIBookShelfViewController>();
     root->fShelfController = shelf;
     shelf->fBooksController = make<CvUITopicSwitchController>();

@@ -1,9 +1,10 @@
-// Building, laying out and first painting a 60-row command menu in three sections inside a popover
-// over a 1200 x 800 window, against a QMenu of the same 60 items in three sections made, shown off
-// screen and painted once, in the same run. The run prints the ratio; the goal is within 3x.
+// Building, laying out and first painting (the popover's picture) a 60-row command menu in three
+// sections inside a popover over a 1200 x 800 window, against a QMenu of the same 60 items in three sections
+// made, shown off screen and painted once, in the same run. The run prints the ratio; the goal is within 3x.
 #include "app/CvUIMenuController.h"
 #include "app/CvUIPopoverController.h"
 #include "platform/uikit/AnimationClock.h"
+#include "platform/uikit/Popover.h"
 #include "platform/uikit/PopoverPlacement.h"
 #include "platform/uikit/TableView.h"
 #include "platform/uikit/ViewRenderer.h"
@@ -61,7 +62,8 @@ void BM_CommandMenuInPopover(benchmark::State &state)
             QRectF(600, 760, 40, 40), window.get(), ui::PopoverArrowDirectionAny, false);
         window->layoutIfNeeded();
         menu->menuTableView->layoutIfNeeded();
-        QImage image = renderer.renderToImage(*window, 1);
+        // The popover's own picture, as the QMenu's grab is the menu's alone.
+        QImage image = renderer.renderToImage(*popover.popover(), 1);
         benchmark::DoNotOptimize(image);
         popover.dismissPopoverAnimated(false);
     }
@@ -94,12 +96,16 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
                 perIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
+                cpuPerIteration[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> perIteration;
+    // CPU time too: on a shared machine the wall time also counts waiting for a core.
+    std::map<std::string, double> cpuPerIteration;
 };
 
 } // namespace
@@ -111,9 +117,12 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double qmenu = reporter.perIteration["BM_QMenu"];
     const double ours = reporter.perIteration["BM_CommandMenuInPopover"];
-    if (qmenu > 0 && ours > 0)
-        std::printf("command menu in a popover / QMenu, 60 rows in 3 sections: %.3fx (goal within 3x)\n",
-            ours / qmenu);
+    const double qmenuCpu = reporter.cpuPerIteration["BM_QMenu"];
+    const double oursCpu = reporter.cpuPerIteration["BM_CommandMenuInPopover"];
+    if (qmenu > 0 && ours > 0 && qmenuCpu > 0)
+        std::printf("command menu in a popover / QMenu, 60 rows in 3 sections: %.3fx wall, %.3fx CPU "
+                    "(goal within 3x)\n",
+            ours / qmenu, oursCpu / qmenuCpu);
     benchmark::Shutdown();
     return 0;
 }

@@ -74,6 +74,9 @@ Image Image::imageNamed(const QString &name)
         for (const QString &ext : exts) {
             const QString file
                 = scale == 1 ? base + u'.' + ext : base + QStringLiteral("@%1x.").arg(scale) + ext;
+            // A missing file is skipped before QImage: probing it would load every image plugin.
+            if (!QFileInfo::exists(dir.filePath(file)))
+                continue;
             QImage img(dir.filePath(file));
             if (!img.isNull()) {
                 found = Image(img, scale);

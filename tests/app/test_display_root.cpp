@@ -99,8 +99,8 @@ TEST(DisplayRoot, AFreshStartShowsTheLibrarySkeletonAndAMessageAndMenuOverIt)
     ASSERT_TRUE(over.save(png));
     std::cout << "message and menu: " << png.toStdString() << std::endl;
 
-    // The message box: dark in the middle of its frame.
-    const QColor box = over.pixelColor(300, 330);
+    // The message box: dark, centred in its frame (300, 400), beside its text.
+    const QColor box = over.pixelColor(200, 372);
     EXPECT_LT(box.lightness(), 80) << "the message's dark box";
     // The menu: rows in the bubble, the header bands light grey over white, the rows white.
     ui::TableView *table = menu->menuTableView.get();

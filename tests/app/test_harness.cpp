@@ -22,7 +22,7 @@ bool isUniform(const QImage &image, QRgb colour)
 
 } // namespace
 
-TEST(Harness, FreshProfileShowsAWhiteWindowAndQuitsOnCtrlQ)
+TEST(Harness, FreshProfileShowsTheLibraryPageAndQuitsOnCtrlQ)
 {
     vltest::AppRun app;
     const QString png = app.outputPath("window.png");
@@ -34,7 +34,11 @@ TEST(Harness, FreshProfileShowsAWhiteWindowAndQuitsOnCtrlQ)
     const QImage shot(png);
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.size(), QSize(1200, 800));
-    EXPECT_TRUE(isUniform(shot.convertToFormat(QImage::Format_RGB32), qRgb(255, 255, 255)));
+    // The library page: the books pane's one-point grey separator at the middle of the window.
+    EXPECT_FALSE(isUniform(shot.convertToFormat(QImage::Format_RGB32), qRgb(255, 255, 255)));
+    const QColor separator = shot.pixelColor(600, 400);
+    EXPECT_NEAR(separator.redF(), 0.9, 0.03);
+    EXPECT_NEAR(separator.blueF(), 0.9, 0.03);
 }
 
 TEST(Harness, ScriptFaultsEndTheRunWithTheirLine)

@@ -49,7 +49,9 @@ int bookRows(const QString &storePath)
 TEST(Launch, FreshProfileRunsTheStepsInOrderAndQuitsCleanly)
 {
     vltest::AppRun app;
-    const auto result = app.run({}, "wait 1300\nkey Ctrl+Q\n");
+    // The successor prompt is answered: delayed calls wait while it is open, and the library scan
+    // may come due only after it opened when building the library page takes a while.
+    const auto result = app.run({}, "wait 600\ntap Not Now\nwait 700\nkey Ctrl+Q\n");
     ASSERT_FALSE(result.timedOut);
     ASSERT_EQ(result.exitCode, 0) << result.stderrText.toStdString();
 
