@@ -2,13 +2,13 @@
 
 #include "app/CvUIKitView.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/pasteboard/LazyMimeData.h"
 
 #include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -26,29 +26,13 @@ QFont selectionFont(int size)
     return font;
 }
 
-// Pasteboard data made when a receiver asks for a type, from the selection as it is then.
-class LazySelectionData : public QMimeData
+// Each type made when a receiver asks for it, from the selection as it is then.
+ui::HostWidget::DragDataProvider providerFor(CvDragSourceView::SelectionSource source)
 {
-public:
-    explicit LazySelectionData(CvDragSourceView::SelectionSource source)
-        : m_source(std::move(source))
-    {
-    }
-    QStringList formats() const override { return { kPlainText, kTiff, kPng }; }
-    bool hasFormat(const QString &type) const override { return formats().contains(type); }
-
-protected:
-    QVariant retrieveData(const QString &type, QMetaType) const override
-    {
-        if (!m_source)
-            return {};
-        const QByteArray bytes = CvDragSourceView::dataForType(m_source(), type);
-        return bytes.isEmpty() ? QVariant() : QVariant(bytes);
-    }
-
-private:
-    CvDragSourceView::SelectionSource m_source;
-};
+    return [source = std::move(source)](const QString &type) {
+        return source ? CvDragSourceView::dataForType(source(), type) : QByteArray();
+    };
+}
 
 } // namespace
 
@@ -133,7 +117,7 @@ QByteArray CvDragSourceView::dataForType(const QVariantMap &selection, const QSt
 
 QMimeData *CvDragSourceView::makeMimeData(SelectionSource source)
 {
-    return new LazySelectionData(std::move(source));
+    return new ui::LazyMimeData({ kPlainText, kTiff, kPng }, providerFor(std::move(source)));
 }
 
 void CvDragSourceView::startDraggingPdfSelection(const QPointF &draggingPosition)
@@ -144,12 +128,8 @@ void CvDragSourceView::startDraggingPdfSelection(const QPointF &draggingPosition
     const qreal scale = m_host->devicePixelRatioF();
     // The 100 x 100 frame is centred on the position: the pointer holds the image's centre.
     const QPoint hotSpot(qRound(kImageSize / 2), qRound(kImageSize / 2));
-    m_host->startDrag(
-        makeMimeData(m_selection), dragImage(selection, scale), hotSpot, Qt::CopyAction, Qt::CopyAction);
+    // The host ends the touch that began the drag once the drag is over.
+    m_host->startDrag({ kPlainText, kTiff, kPng }, providerFor(m_selection), dragImage(selection, scale),
+        hotSpot, Qt::CopyAction, Qt::CopyAction);
     Q_UNUSED(draggingPosition);
-    // The drag swallowed the release of the press that began it: end that touch now.
-    const QPointF at = m_host->lastMouseDownPosition().value_or(QPointF());
-    QMouseEvent release(QEvent::MouseButtonRelease, at, m_host->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-        Qt::NoModifier);
-    QCoreApplication::sendEvent(m_host, &release);
 }

@@ -3,7 +3,7 @@
 // StartDraggingPdfSelection {"draggingPosition": QPointF in this view}. The drag carries plain
 // text, TIFF and PNG, each made only when a receiver asks for it, from the selection as it is at
 // that moment; its image is a 100 x 100 point picture of the selection. When the drag ends, the
-// host view gets the mouse release the drag swallowed, so the touch that began it ends.
+// host view ends the touch that began it.
 //
 // A missing selection gives an empty drag image and no data.
 // Thread contract: main thread only.

@@ -11,6 +11,7 @@
 CvUIKitView::CvUIKitView(QWidget *parent)
     : ui::HostWidget(parent, std::make_shared<CvWindow>())
 {
+    setDropHandler([this](DropPhase phase, const QVariantMap &info) { return routeDrag(phase, info); });
 }
 
 CvUIKitView::~CvUIKitView() = default;
@@ -43,73 +44,46 @@ void CvUIKitView::mousePressEvent(QMouseEvent *event)
     m_lastMouseDown = event->position();
 }
 
-QVariantMap CvUIKitView::dragInfoFromSender(
-    const QMimeData *mime, const QPointF &position, Qt::DropActions allowed, QObject *source) const
+QVariantMap CvUIKitView::dragInfoFromSender(const QDropEvent *event) const
 {
-    const bool fromSelection = source && m_dragSource && source == m_dragSource.data();
+    QVariantMap info = ui::HostWidget::dragInfo(event);
+    const bool fromSelection
+        = event && event->source() && m_dragSource && event->source() == m_dragSource.data();
     // The in-app browser and the EPUB pages, the other sources of these flags, are not built yet.
-    return {
-        { QStringLiteral("draggingSourceOperationMask"), int(allowed) },
-        { QStringLiteral("draggingPasteboard"),
-            QVariant::fromValue(static_cast<QObject *>(const_cast<QMimeData *>(mime))) },
-        { QStringLiteral("draggingLocation"), position },
-        { QStringLiteral("draggingFromSelection"), fromSelection },
-        { QStringLiteral("draggingFromWeb"), false },
-    };
+    info.insert(QStringLiteral("draggingFromSelection"), fromSelection);
+    info.insert(QStringLiteral("draggingFromWeb"), false);
+    return info;
 }
 
-void CvUIKitView::dragChanged(QDragMoveEvent *event)
+QVariantMap CvUIKitView::dragInfo(const QDropEvent *event) const
 {
-    const QVariantMap info
-        = dragInfoFromSender(event->mimeData(), event->position(), event->possibleActions(), event->source());
-    CvUIDragProcess *handler = dragHandler();
-    CvUIDragProcess *target = handler ? handler->checkDragging(info) : nullptr;
-    if (target != m_draggingTarget) {
+    return dragInfoFromSender(event);
+}
+
+bool CvUIKitView::routeDrag(DropPhase phase, const QVariantMap &info)
+{
+    switch (phase) {
+    case DropPhase::Enter:
+    case DropPhase::Move: {
+        CvUIDragProcess *handler = dragHandler();
+        CvUIDragProcess *target = handler ? handler->checkDragging(info) : nullptr;
+        if (target != m_draggingTarget) {
+            if (m_draggingTarget)
+                m_draggingTarget->exitDragging(info);
+            m_draggingTarget = target;
+        }
+        return target != nullptr;
+    }
+    case DropPhase::Leave:
         if (m_draggingTarget)
             m_draggingTarget->exitDragging(info);
-        m_draggingTarget = target;
+        m_draggingTarget = nullptr;
+        return false;
+    case DropPhase::Drop: {
+        CvUIDragProcess *target = m_draggingTarget;
+        m_draggingTarget = nullptr;
+        return target && target->performDragOperation(info);
     }
-    if (target && (event->possibleActions() & Qt::CopyAction)) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->setDropAction(Qt::IgnoreAction);
-        event->ignore();
     }
-}
-
-void CvUIKitView::dragEnterEvent(QDragEnterEvent *event)
-{
-    // Accepted whenever a target might take it later: the target under the drag changes as it
-    // moves, and an ignored enter ends the drag for this view. A drag that cannot be copied never
-    // finds a taker.
-    dragChanged(event);
-    event->setAccepted(event->possibleActions() & Qt::CopyAction);
-}
-
-void CvUIKitView::dragMoveEvent(QDragMoveEvent *event)
-{
-    dragChanged(event);
-}
-
-void CvUIKitView::dragLeaveEvent(QDragLeaveEvent *)
-{
-    if (m_draggingTarget)
-        m_draggingTarget->exitDragging({});
-    m_draggingTarget = nullptr;
-}
-
-void CvUIKitView::dropEvent(QDropEvent *event)
-{
-    const QVariantMap info
-        = dragInfoFromSender(event->mimeData(), event->position(), event->possibleActions(), event->source());
-    const bool taken = m_draggingTarget && (event->possibleActions() & Qt::CopyAction)
-        && m_draggingTarget->performDragOperation(info);
-    m_draggingTarget = nullptr;
-    if (taken) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    return false;
 }

@@ -6,7 +6,8 @@
 //
 // Drag targets: a drag is offered to the target the handler's checkDragging() answers; when the
 // answer changes, the old target is told the drag left (exitDragging) before the new one takes
-// over. A drag whose source does not allow copying is refused everywhere.
+// over. A drag whose source does not allow copying is refused everywhere (the host widget never
+// offers it).
 // Thread contract: main thread only.
 #include "platform/uikit/HostWidget.h"
 #include "platform/uikit/KeyCommand.h"
@@ -47,21 +48,18 @@ public:
     // The view drags of the reader's selection start from (those drags count as from the selection).
     void setDragSourceView(QWidget *source) { m_dragSource = source; }
 
-    // The drag info of one drag event (see CvUIDragProcess).
-    QVariantMap dragInfoFromSender(
-        const QMimeData *mime, const QPointF &position, Qt::DropActions allowed, QObject *source) const;
+    // The drag info of one drag event (see CvUIDragProcess): the host's, with where in our
+    // panes the drag began.
+    QVariantMap dragInfoFromSender(const QDropEvent *event) const;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
-    void dragLeaveEvent(QDragLeaveEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
+    QVariantMap dragInfo(const QDropEvent *event) const override;
 
 private:
-    void dragChanged(QDragMoveEvent *event);
+    bool routeDrag(DropPhase phase, const QVariantMap &info);
 
     ui::KeyModifierFlags m_flags = 0;
     std::optional<QPointF> m_lastMouseDown;

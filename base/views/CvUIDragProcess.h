@@ -3,8 +3,10 @@
 // under them). Drags into the window carry a drag info dictionary built anew for every drag
 // event:
 //   "draggingSourceOperationMask"  int: the operations the source allows (Qt::DropActions)
-//   "draggingPasteboard"           QObject* of the drag's QMimeData (valid during the call only)
+//   "draggingPasteboard"           std::shared_ptr<ui::Pasteboard> over the drag's data (valid during
+//                                  the call only; ui::DragInfo::pasteboard reads it)
 //   "draggingLocation"             QPointF: the drag location in the host view's coordinates
+//   "draggingFromThisProcess"      bool: the drag began in a window of this program
 //   "draggingFromSelection"        bool: the drag is the reader's selection dragged out
 //   "draggingFromWeb"              bool: the drag comes from the in-app browser's web view
 // Thread contract: main thread only.

@@ -1,6 +1,8 @@
 #include "platform/uikit/HostWidget.h"
 
 #include "platform/foundation/DelayedCalls.h"
+#include "platform/pasteboard/DragInfo.h"
+#include "platform/pasteboard/LazyMimeData.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/NativeWidgetView.h"
 #include "platform/uikit/Palette.h"
@@ -492,39 +494,83 @@ Qt::DropAction HostWidget::startDrag(QMimeData *data, const QImage &image, const
         drag->setPixmap(QPixmap::fromImage(image));
         drag->setHotSpot(hotSpot);
     }
-    // Qt timers keep firing inside the drag's nested loop; the calls armed before it must not.
-    fnd::DelayedCalls::Suspension suspended;
-    return drag->exec(actions, defaultAction);
+    Qt::DropAction action;
+    {
+        // Qt timers keep firing inside the drag's nested loop; the calls armed before it must not.
+        fnd::DelayedCalls::Suspension suspended;
+        action = drag->exec(actions, defaultAction);
+    }
+    // The release of the press that began the drag went to the drag: that touch ends here. A
+    // release that still comes later finds no touch and is dropped.
+    if (m_mouseTouch) {
+        m_window->cancelTouch(m_mouseTouch, inputTime());
+        m_mouseTouch = 0;
+    }
+    if (m_penTouch) {
+        m_window->cancelTouch(m_penTouch, inputTime());
+        m_penTouch = 0;
+    }
+    return action;
+}
+
+Qt::DropAction HostWidget::startDrag(const QStringList &mimeTypes, DragDataProvider provider,
+    const QImage &image, const QPoint &hotSpot, Qt::DropActions actions, Qt::DropAction defaultAction)
+{
+    return startDrag(
+        new LazyMimeData(mimeTypes, std::move(provider)), image, hotSpot, actions, defaultAction);
+}
+
+QVariantMap HostWidget::dragInfo(const QDropEvent *event) const
+{
+    return DragInfo::fromEvent(event);
 }
 
 void HostWidget::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (m_dropHandler && m_dropHandler(DropPhase::Enter, event->mimeData(), event->position()))
-        event->acceptProposedAction();
-    else
+    if (m_dragInside && m_dropHandler)
+        m_dropHandler(DropPhase::Leave, {}); // the last drag never said it left
+    m_dragInside = false;
+    if (!m_dropHandler || !(event->possibleActions() & Qt::CopyAction)) {
         event->ignore();
+        return;
+    }
+    m_dragInside = true;
+    // Accepted even when nothing takes the drag here: the target under it changes as it moves,
+    // and an ignored enter ends the drag for this widget.
+    const bool taken = m_dropHandler(DropPhase::Enter, dragInfo(event));
+    event->setDropAction(taken ? Qt::CopyAction : Qt::IgnoreAction);
+    event->accept();
 }
 
 void HostWidget::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (m_dropHandler && m_dropHandler(DropPhase::Move, event->mimeData(), event->position()))
-        event->acceptProposedAction();
-    else
+    if (m_dragInside && m_dropHandler && m_dropHandler(DropPhase::Move, dragInfo(event))) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->setDropAction(Qt::IgnoreAction);
         event->ignore();
+    }
 }
 
 void HostWidget::dragLeaveEvent(QDragLeaveEvent *)
 {
-    if (m_dropHandler)
-        m_dropHandler(DropPhase::Leave, nullptr, {});
+    if (m_dragInside && m_dropHandler)
+        m_dropHandler(DropPhase::Leave, {});
+    m_dragInside = false;
 }
 
 void HostWidget::dropEvent(QDropEvent *event)
 {
-    if (m_dropHandler && m_dropHandler(DropPhase::Drop, event->mimeData(), event->position()))
-        event->acceptProposedAction();
-    else
+    const bool inside = m_dragInside;
+    m_dragInside = false;
+    if (inside && m_dropHandler && (event->possibleActions() & Qt::CopyAction)
+        && m_dropHandler(DropPhase::Drop, dragInfo(event))) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
         event->ignore();
+    }
 }
 
 } // namespace ui

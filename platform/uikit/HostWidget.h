@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QMimeData>
 #include <QNativeGestureEvent>
+#include <QVariantMap>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -42,17 +43,25 @@ public:
     bool isDarkAppearance() const { return m_dark; }
     void setBackgroundColor(const QColor &c);
 
-    // Drag and drop into the window: the handler gets the mime data and the window point and
-    // answers whether it takes the drop; a null handler refuses every drag.
+    // Drag and drop into the window: the handler gets each phase with the drag info of the event
+    // (ui::DragInfo; empty for Leave) and answers whether it takes the drag there (a copy). A
+    // source that does not allow copying is refused without asking the handler; a null handler
+    // refuses every drag. The handler always hears Leave before a new drag's Enter.
     enum class DropPhase { Enter, Move, Leave, Drop };
-    using DropHandler = std::function<bool(DropPhase, const QMimeData *, const QPointF &)>;
+    using DropHandler = std::function<bool(DropPhase, const QVariantMap &info)>;
     void setDropHandler(DropHandler handler);
     // Runs a drag out of this window (QDrag::exec, a nested event loop) with the data (taken over)
     // and a drag image whose hot spot sits under the pointer (a null image: the platform's
-    // default). Delayed calls wait until the drag ends, as they do for alerts and menus. Answers
-    // the action the drop target took (IgnoreAction when the drag was cancelled).
+    // default). Delayed calls wait until the drag ends, as they do for alerts and menus. The drag
+    // swallows the release of the press that began it, so that touch ends when the drag does, with
+    // one touches-cancelled. Answers the action the drop target took (IgnoreAction when the drag
+    // was cancelled).
     Qt::DropAction startDrag(QMimeData *data, const QImage &image, const QPoint &hotSpot,
         Qt::DropActions actions, Qt::DropAction defaultAction = Qt::IgnoreAction);
+    // The same with data of `mimeTypes` made by `provider` only when a drop target asks for it.
+    using DragDataProvider = std::function<QByteArray(const QString &mimeType)>;
+    Qt::DropAction startDrag(const QStringList &mimeTypes, DragDataProvider provider, const QImage &image,
+        const QPoint &hotSpot, Qt::DropActions actions, Qt::DropAction defaultAction = Qt::IgnoreAction);
 
     // Places native widgets over their views and paints pending damage now (tests call it; the
     // widget also runs it from its event loop).
@@ -85,6 +94,8 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The drag info handed to the drop handler; applications add keys of their own.
+    virtual QVariantMap dragInfo(const QDropEvent *event) const;
 
 private:
     friend class UpperPlaneWidget;
@@ -101,6 +112,7 @@ private:
     bool m_dark = false;
     QColor m_background;
     DropHandler m_dropHandler;
+    bool m_dragInside = false; // the handler heard Enter and not yet Leave or Drop
     bool m_syncScheduled = false;
     int m_mouseTouch = 0;
     int m_penTouch = 0;

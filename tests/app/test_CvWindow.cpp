@@ -9,13 +9,18 @@
 #include "guides/CvCoachTaskManager.h"
 #include "notebook/NoteSearchViewController.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/pasteboard/DragInfo.h"
 #include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/View.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -339,4 +344,68 @@ TEST(CvDragSourceView, DataIsMadeOnlyWhenAReceiverAsks)
     EXPECT_EQ(asked, 2) << "asked again for every type, as the selection is then";
     EXPECT_TRUE(CvDragSourceView::dataForType({ { "selectionText", "x" } }, "image/png").isEmpty())
         << "an absent form gives nothing";
+}
+
+TEST(CvUIKitView, TargetsReadTheDropThroughThePasteboardOfTheDragInfo)
+{
+    CvUIKitView host;
+    host.resize(400, 300);
+    struct Reader : CvUIDragProcess
+    {
+        QList<ui::Pasteboard::File> files;
+        QVariantMap info;
+        CvUIDragProcess *checkDragging(const QVariantMap &) override { return this; }
+        void exitDragging(const QVariantMap &) override { }
+        bool performDragOperation(const QVariantMap &i) override
+        {
+            info = i;
+            files = ui::DragInfo::pasteboard(i)->files(); // the data lives during the call
+            return true;
+        }
+    } reader;
+    host.setDragHandlerSource([&reader] { return &reader; });
+    const QString path = QDir::temp().filePath("a b;$(rm x).pdf");
+    QMimeData mime;
+    mime.setUrls({ QUrl::fromLocalFile(path) });
+    QDragEnterEvent enter(QPoint(20, 30), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&host, &enter);
+    QDropEvent drop(QPointF(20, 30), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&host, &drop);
+    ASSERT_TRUE(drop.isAccepted());
+    ASSERT_EQ(reader.files.size(), 1);
+    EXPECT_EQ(reader.files[0].path, path) << "a dropped path stays the path, whatever it holds";
+    EXPECT_EQ(reader.info.value("draggingLocation").toPointF(), QPointF(20, 30));
+    EXPECT_FALSE(reader.info.value("draggingFromSelection").toBool());
+    EXPECT_FALSE(reader.info.value("draggingFromWeb").toBool());
+    EXPECT_FALSE(reader.info.value("draggingFromThisProcess").toBool());
+}
+
+TEST(CvDragSourceView, ADragOfTheSelectionEndsTheTouchThatBeganItOnce)
+{
+    CvUIKitView host;
+    host.resize(300, 300);
+    struct Probe : ui::View
+    {
+        using View::View;
+        int ended = 0, cancelled = 0;
+        void touchesEnded(const ui::TouchSet &, ui::Event &) override { ++ended; }
+        void touchesCancelled(const ui::TouchSet &, ui::Event &) override { ++cancelled; }
+    };
+    auto probe = std::make_shared<Probe>(QRectF(0, 0, 300, 300));
+    host.window()->addSubview(probe);
+    CvDragSourceView source(&host);
+    int asked = 0;
+    source.setSelectionSource([&asked]() -> QVariantMap {
+        ++asked;
+        return { { "selectionText", "words" } };
+    });
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(40, 40), QPointF(40, 40), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&host, &press);
+    // Off screen the drag is over at once, with no receiver asking for data.
+    fnd::NotificationCenter::defaultCenter().post(
+        "StartDraggingPdfSelection", nullptr, QVariantMap { { "draggingPosition", QPointF(40, 40) } });
+    EXPECT_EQ(probe->cancelled, 1);
+    EXPECT_EQ(probe->ended, 0);
+    EXPECT_EQ(asked, 1) << "read once for the drag image; no data made unasked";
 }
