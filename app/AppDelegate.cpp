@@ -13,6 +13,8 @@
 #include "model/DropboxSyncManager.h"
 #include "model/EverNoteSyncManager.h"
 #include "model/Version170Update.h"
+#include "pdf/PdfEngine.h"
+#include "pdf/view/PdfObjCAPI.h"
 #include "platform/foundation/ArchiveCodec.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -171,6 +173,8 @@ void AppDelegate::applicationDidFinishLaunching()
         qApp->installEventFilter(this);
     step(QStringLiteral("keyMonitor"));
     registerObservers();
+    // A PDF that cannot be opened is announced as "PdfLoadError" to whoever shows it.
+    PdfEngine::SetLoadErrorHook(PdfObjCAPI::postLoadError);
     m_lastMediaClearMs = fnd::Clock::now().toMSecsSinceEpoch();
     // The menu bar, reachability monitoring, remote notifications and the reminders' delegate
     // belong to services not built yet; their places in the order are kept.

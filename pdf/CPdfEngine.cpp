@@ -12,6 +12,7 @@
 #include "pdf/PdfRunCache.h"
 #include "pdf/WideText.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -120,10 +121,14 @@ char *dupString(const std::string &s)
     return copy;
 }
 
+// Gives each engine its own annotation numbers (see m_annotSerial).
+std::atomic<quint64> g_engineSerial { 0 };
+
 } // namespace
 
 CPdfEngine::CPdfEngine()
     : m_runCache(std::make_unique<PdfRunCache>(this))
+    , m_annotSerial(++g_engineSerial & 0xFFFFFFFFu)
 {
 }
 

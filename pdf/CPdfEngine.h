@@ -77,6 +77,10 @@ public:
     void DropBuffer(PdfBuffer *buffer) override;
     const unsigned char *BufferData(PdfBuffer *buffer, size_t *length) override;
     pdf_obj *GetPageObject(int pageNo) override;
+    QVariant ObjectValues(pdf_obj *obj, QSet<quintptr> *visited) override;
+    std::vector<PdfAnnotValues> GetPageAnnotValues(int pageNo) override;
+    bool GetAnnotValues(quint64 annot, PdfAnnotValues *values) override;
+    pdf_annot *ResolveAnnot(quint64 annot) override;
     bool Load(const char16_t *path, PasswordUI *passwordUI) override;
 
     // Not part of the interface: used by the engine's helpers and tests.
@@ -104,6 +108,12 @@ private:
         int smooth, void *userData, float zoom, const DRect *pageRect, int target);
     bool isImagePage(int pageNo, fz_page *page);
     void dropPage(fz_page *page);
+    // The annotation this thread asked RenderBitmap to draw alone (SetRenderAnnot), or null.
+    pdf_annot *renderAnnot() const;
+    // Page lock held: the number that names a record (given on first sight).
+    quint64 annotNumber(pdf_annot *annot);
+    // Document lock held: the values of one record.
+    bool readAnnotValues(fz_context *ctx, pdf_annot *annot, int pageNo, PdfAnnotValues *values);
     // Page lock held: marks a table page most recently used, unloading the least recently used
     // pages past the budget.
     void touchPage(int pageNo);
@@ -164,6 +174,14 @@ private:
     std::unique_ptr<PdfRunCache> m_runCache;
     std::unique_ptr<PdfOutline> m_outline; // between GetToc and ReleaseTocData
     pdf_obj *m_info = nullptr;
-    pdf_annot *m_renderAnnot = nullptr;
+    // Records handed out by number (page lock): number = m_annotSerial << 32 | index + 1. The
+    // serial is unique per engine, so a number of another engine names nothing here.
+    struct AnnotSlot
+    {
+        pdf_annot *annot;
+        int pageNo;
+    };
+    std::vector<AnnotSlot> m_annots;
+    const quint64 m_annotSerial;
     double m_crop[4] = { 0, 0, 1, 1 };
 };

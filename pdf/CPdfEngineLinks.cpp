@@ -163,11 +163,6 @@ std::vector<pdf_annot *> CPdfEngine::GetPageAnnots(int pageNo)
     return annots;
 }
 
-void CPdfEngine::SetRenderAnnot(pdf_annot *annot)
-{
-    m_renderAnnot = annot;
-}
-
 int CPdfEngine::PageNoFromDest(pdf_obj *dest)
 {
     fz_context *ctx = MuContext::Get();

@@ -411,7 +411,7 @@ int CPdfEngine::playPage(int pageNo, fz_page *page, fz_device *dev, int target, 
     fz_context *ctx = MuContext::Get();
     if (!ctx || !dev)
         return 1;
-    pdf_annot *annot = m_renderAnnot;
+    pdf_annot *annot = renderAnnot();
     if (target == 0 && !annot) {
         if (PdfRunCache::PageRun *run = m_runCache->Get(pageNo, page, build)) {
             int code;
@@ -493,7 +493,7 @@ RenderedBitmap *CPdfEngine::renderPage(fz_page *page, RenderImageCallback *callb
         return nullptr;
     }
     g_pixmapBytes += bytes;
-    if (m_renderAnnot)
+    if (renderAnnot())
         fz_clear_pixmap(ctx, pix);
     else
         fz_clear_pixmap_with_value(ctx, pix, 255);

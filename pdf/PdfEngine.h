@@ -8,6 +8,10 @@
 #pragma once
 
 #include "pdf/BaseEngine.h"
+#include "pdf/PdfAnnotValues.h"
+
+#include <QSet>
+#include <QVariant>
 
 #include <vector>
 
@@ -60,7 +64,9 @@ public:
     virtual char *GetDecryptionKey() = 0;
     // Ages the library's object store by one step, dropping items unused for three steps.
     virtual void RunGC() = 0;
-    // While set, RenderBitmap draws only this annotation on a transparent background.
+    // While set, RenderBitmap calls on the thread that set it draw only this annotation on a
+    // transparent background (renders on other threads, such as the render thread's pages, are
+    // not affected); null ends it.
     virtual void SetRenderAnnot(pdf_annot *annot) = 0;
     // Fractions of the page box, from its lower-left corner; stored unchecked.
     virtual void SetCropRect(double x, double y, double width, double height) = 0;
@@ -72,5 +78,19 @@ public:
     // The bytes of a buffer from LoadStream.
     virtual const unsigned char *BufferData(PdfBuffer *buffer, size_t *length) = 0;
     virtual pdf_obj *GetPageObject(int pageNo) = 0;
+
+    // --- values for the reader (no library object leaves the engine through these) ---------
+    // An object of this engine as values (PdfObjectValues), read under the document lock;
+    // `visited` carries what was converted so far. Nothing for a null object.
+    virtual QVariant ObjectValues(pdf_obj * /*obj*/, QSet<quintptr> * /*visited*/) { return {}; }
+    // The values of each of the page's annotations that GetPageAnnots answers, in its order;
+    // an annotation whose dictionary gives no values is left out.
+    virtual std::vector<PdfAnnotValues> GetPageAnnotValues(int /*pageNo*/) { return {}; }
+    // The values of an annotation by its number from GetPageAnnotValues; false for any other
+    // number (also one of another engine).
+    virtual bool GetAnnotValues(quint64 /*annot*/, PdfAnnotValues * /*values*/) { return false; }
+    // The record of an annotation number, to be given back to SetRenderAnnot only; null for
+    // an unknown number.
+    virtual pdf_annot *ResolveAnnot(quint64 /*annot*/) { return nullptr; }
     virtual bool Load(const char16_t *path, PasswordUI *passwordUI) = 0;
 };

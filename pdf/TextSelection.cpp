@@ -189,7 +189,7 @@ void TextSelection::SelectUpTo(int pageNo, int glyph, bool wholeWord)
     clearResult();
 
     // The selection runs from (firstPage, *fromGlyph) to (lastPage, *toGlyph).
-    const bool startFirst = startPage < endPage || (startPage == endPage && startGlyph <= endGlyph);
+    const bool startFirst = startsFirst();
     const int firstPage = startFirst ? startPage : endPage;
     const int lastPage = startFirst ? endPage : startPage;
     int *fromGlyph = startFirst ? &startGlyph : &endGlyph;
@@ -222,7 +222,8 @@ void TextSelection::SelectUpTo(int pageNo, int glyph, bool wholeWord)
     }
 }
 
-void TextSelection::addResultRects(int pageNo, int from, int to)
+void TextSelection::forEachRun(
+    int pageNo, int from, int to, const std::function<void(int runStart, int runEnd, const IRect &)> &fn)
 {
     PageData &data = loadPage(pageNo);
     if (!data.boxes)
@@ -253,16 +254,58 @@ void TextSelection::addResultRects(int pageNo, int from, int to)
             if (nextX > x0 && nextX < x1)
                 x1 = nextX;
         }
-        IRect rect { x0, y0, x1 - x0, y1 - y0 };
+        fn(runStart, i, IRect { x0, y0, x1 - x0, y1 - y0 });
+    }
+}
+
+void TextSelection::addResultRects(int pageNo, int from, int to)
+{
+    forEachRun(pageNo, from, to, [&](int, int, const IRect &rect) {
         if (resultCount > 0 && resultPages.back() == pageNo && resultRects.back().y == rect.y
             && rect.x - (resultRects.back().x + resultRects.back().width) < kJoinDistance) {
             resultRects.back() = unite(resultRects.back(), rect);
-            continue;
+            return;
         }
         resultPages.push_back(pageNo);
         resultRects.push_back(rect);
         ++resultCount;
+    });
+}
+
+bool TextSelection::startsFirst() const
+{
+    return startPage < endPage || (startPage == endPage && startGlyph <= endGlyph);
+}
+
+void TextSelection::selectedRange(int *firstPage, int *fromGlyph, int *lastPage, int *toGlyph) const
+{
+    const bool startFirst = startsFirst();
+    *firstPage = startFirst ? startPage : endPage;
+    *lastPage = startFirst ? endPage : startPage;
+    *fromGlyph = startFirst ? startGlyph : endGlyph;
+    *toGlyph = startFirst ? endGlyph : startGlyph;
+}
+
+std::vector<std::u16string> TextSelection::SelectedLines()
+{
+    std::vector<std::u16string> lines;
+    if (startPage < 0 || endPage < 0 || startGlyph < 0 || endGlyph < 0)
+        return lines;
+    int firstPage, fromGlyph, lastPage, toGlyph;
+    selectedRange(&firstPage, &fromGlyph, &lastPage, &toGlyph);
+    for (int page = firstPage; page <= lastPage; ++page) {
+        if (!validPage(page))
+            continue;
+        const PageData &data = loadPage(page);
+        const int from = page == firstPage ? fromGlyph : 0;
+        const int to = page == lastPage ? std::min(toGlyph, data.length) : data.length;
+        if (to <= from)
+            continue;
+        forEachRun(page, from, to, [&](int runStart, int runEnd, const IRect &) {
+            lines.emplace_back(data.text + runStart, size_t(runEnd - runStart));
+        });
     }
+    return lines;
 }
 
 std::vector<SelectionPiece> TextSelection::GetSelectionList() const

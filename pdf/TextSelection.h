@@ -8,6 +8,8 @@
 #include "pdf/PdfGeometry.h"
 #include "pdf/SelectionPiece.h"
 
+#include <functional>
+#include <string>
 #include <vector>
 
 class BaseEngine;
@@ -30,6 +32,9 @@ public:
     void Reset();
     // One piece per result rectangle, from the last result to the first.
     std::vector<SelectionPiece> GetSelectionList() const;
+    // The text of each run of selected glyphs that gives a result rectangle (the units from
+    // its first to its last glyph), in reading order of the selection; empty without one.
+    std::vector<std::u16string> SelectedLines();
 
     // Page data on demand (loaded with the separator "\n"); null/0 for a page out of range.
     const char16_t *PageText(int pageNo, int *length);
@@ -67,6 +72,15 @@ protected:
     void clearResult();
     // Appends the result rectangles of glyphs from..to-1 of a page.
     void addResultRects(int pageNo, int from, int to);
+    // Each run of consecutive boxed glyphs in from..to-1 of a page whose rectangle (the union
+    // of its first and last box, clipped to the page box and cut where the next glyph starts)
+    // is not empty: runEnd is one past its last glyph.
+    void forEachRun(
+        int pageNo, int from, int to, const std::function<void(int runStart, int runEnd, const IRect &)> &fn);
+    // True when the start comes before the end (or is the end).
+    bool startsFirst() const;
+    // The selected range: first and last page and the glyphs there (start and end ordered).
+    void selectedRange(int *firstPage, int *fromGlyph, int *lastPage, int *toGlyph) const;
     const std::vector<WordRange> &wordsOf(int pageNo);
 
     BaseEngine *m_engine;

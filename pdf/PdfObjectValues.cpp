@@ -1,0 +1,115 @@
+#include "pdf/PdfObjectValues.h"
+
+#include <QStringDecoder>
+
+#include <cstring>
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+namespace {
+
+bool isContainer(fz_context *ctx, pdf_obj *resolved)
+{
+    return pdf_is_array(ctx, resolved) || pdf_is_dict(ctx, resolved);
+}
+
+// True when the element resolves to a container already converted (it is then left out).
+bool seen(fz_context *ctx, pdf_obj *element, const QSet<quintptr> &visited)
+{
+    pdf_obj *resolved = pdf_resolve_indirect(ctx, element);
+    return resolved && isContainer(ctx, resolved) && visited.contains(quintptr(resolved));
+}
+
+QVariant utf8Value(const char *bytes, size_t length)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(QByteArrayView(bytes, qsizetype(length)));
+    if (decoder.hasError())
+        return {};
+    return text;
+}
+
+QVariant utf16Value(const unsigned char *bytes, size_t length, bool bigEndian)
+{
+    QString text;
+    text.reserve(qsizetype(length / 2));
+    for (size_t i = 2; i + 1 < length; i += 2) {
+        const char16_t unit
+            = bigEndian ? char16_t(bytes[i] << 8 | bytes[i + 1]) : char16_t(bytes[i + 1] << 8 | bytes[i]);
+        text.append(QChar(unit));
+    }
+    return text;
+}
+
+} // namespace
+
+QVariant PdfObjectValues::StringValue(const char *bytes, size_t length)
+{
+    const auto *u = reinterpret_cast<const unsigned char *>(bytes);
+    if (length >= 2 && u[0] == 0xFE && u[1] == 0xFF)
+        return utf16Value(u, length, true);
+    if (length >= 2 && u[0] == 0xFF && u[1] == 0xFE)
+        return utf16Value(u, length, false);
+    return utf8Value(bytes, length);
+}
+
+QVariant PdfObjectValues::Convert(fz_context *ctx, pdf_obj *obj, QSet<quintptr> *visited)
+{
+    if (!ctx || !obj || !visited)
+        return {};
+    if (pdf_is_indirect(ctx, obj)) {
+        QVariantMap map;
+        map.insert(QStringLiteral("Numgen"), QVariantList { pdf_to_num(ctx, obj), pdf_to_gen(ctx, obj) });
+        const QVariant target = Convert(ctx, pdf_resolve_indirect(ctx, obj), visited);
+        if (target.isValid())
+            map.insert(QStringLiteral("Indirect"), target);
+        return map;
+    }
+    if (pdf_is_bool(ctx, obj))
+        return bool(pdf_to_bool(ctx, obj));
+    if (pdf_is_int(ctx, obj))
+        return pdf_to_int(ctx, obj);
+    if (pdf_is_real(ctx, obj))
+        return pdf_to_real(ctx, obj);
+    if (pdf_is_name(ctx, obj)) {
+        const char *name = pdf_to_name(ctx, obj);
+        return utf8Value(name, strlen(name));
+    }
+    if (pdf_is_string(ctx, obj))
+        return StringValue(pdf_to_str_buf(ctx, obj), pdf_to_str_len(ctx, obj));
+    if (pdf_is_array(ctx, obj)) {
+        visited->insert(quintptr(obj));
+        QVariantList list;
+        const int n = pdf_array_len(ctx, obj);
+        for (int i = 0; i < n; ++i) {
+            pdf_obj *element = pdf_array_get(ctx, obj, i);
+            if (seen(ctx, element, *visited))
+                continue;
+            QVariant value = Convert(ctx, element, visited);
+            if (value.isValid())
+                list.append(std::move(value));
+        }
+        return list;
+    }
+    if (pdf_is_dict(ctx, obj)) {
+        visited->insert(quintptr(obj));
+        QVariantMap map;
+        const int n = pdf_dict_len(ctx, obj);
+        for (int i = 0; i < n; ++i) {
+            pdf_obj *key = pdf_dict_get_key(ctx, obj, i);
+            if (!pdf_is_name(ctx, key) || pdf_name_eq(ctx, key, PDF_NAME(Parent)))
+                continue;
+            pdf_obj *element = pdf_dict_get_val(ctx, obj, i);
+            if (seen(ctx, element, *visited))
+                continue;
+            QVariant value = Convert(ctx, element, visited);
+            if (value.isValid())
+                map.insert(QString::fromUtf8(pdf_to_name(ctx, key)), std::move(value));
+        }
+        return map;
+    }
+    return {};
+}
