@@ -1,0 +1,7 @@
+#include "platform/services/ReminderPresenter.h"
+
+namespace services {
+
+ReminderPresenter::~ReminderPresenter() = default;
+
+} // namespace services
