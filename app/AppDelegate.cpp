@@ -7,6 +7,7 @@
 #include "app/RovudozevAppDelegate.h"
 #include "base/InterfaceTheme.h"
 #include "base/media/MediaImageSources.h"
+#include "library/CvUIBookShelfViewController.h"
 #include "model/AppStoreServices.h"
 #include "model/AsyncTaskManager.h"
 #include "model/CvModelTool.h"
@@ -20,10 +21,14 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StandardFolders.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/DBusReminderPresenter.h"
+#include "platform/services/NetworkReachability.h"
+#include "platform/services/ReminderCenter.h"
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/HostWidget.h"
 #include "platform/uikit/KeyCommand.h"
 #include "platform/uikit/View.h"
+#include "review/CvUIHomeNotesController.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "sync/iCloudSyncManager.h"
@@ -35,6 +40,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -57,6 +63,7 @@ constexpr int kMenuRefreshDelayMs = 1000;
 constexpr double kPromptDelaySeconds = 0.2;
 constexpr double kSettingDelaySeconds = 0.2;
 constexpr qint64 kMediaClearIntervalMs = 30 * 1000;
+const QString kRepetitionType = QStringLiteral("repetition");
 
 QString localized(const QString &key)
 {
@@ -118,6 +125,8 @@ AppDelegate::AppDelegate(QWidget *nswindow, ui::HostWidget *host, const QString 
     m_engineFactory.dropbox = [] { return std::make_unique<DropboxSyncManager>(); };
     m_engineFactory.icloud = [] { return std::make_unique<iCloudSyncManager>(); };
     m_openUrl = [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); };
+    m_serviceFactory.reachability = [] { return std::make_unique<services::NetworkReachability>(); };
+    m_serviceFactory.reminderPresenter = [] { return std::make_unique<services::DBusReminderPresenter>(); };
     if (m_nswindow)
         m_nswindow->installEventFilter(this);
 }
@@ -134,6 +143,8 @@ AppDelegate::~AppDelegate()
     MediaImageSources::setBookFile({});
     MediaImageSources::setBlendColor({});
     m_rovudozevApp.reset();
+    m_reminders.reset();
+    m_reachability.reset();
     if (AppServices::current() == this)
         AppServices::setCurrent(nullptr);
     // The task thread runs its queued blocks as it ends; they may still ask the engines.
@@ -176,11 +187,16 @@ void AppDelegate::applicationDidFinishLaunching()
     // A PDF that cannot be opened is announced as "PdfLoadError" to whoever shows it.
     PdfEngine::SetLoadErrorHook(PdfObjCAPI::postLoadError);
     m_lastMediaClearMs = fnd::Clock::now().toMSecsSinceEpoch();
-    // The menu bar, reachability monitoring, remote notifications and the reminders' delegate
-    // belong to services not built yet; their places in the order are kept.
+    // The menu bar and remote notifications belong to services not built yet; their places in
+    // the order are kept.
     step(QStringLiteral("translateMenu"));
+    m_reachability = m_serviceFactory.reachability();
+    m_reachability->startNotifier();
     step(QStringLiteral("reachability"));
     step(QStringLiteral("remoteNotifications"));
+    m_reminders = std::make_unique<services::ReminderCenter>(m_serviceFactory.reminderPresenter());
+    m_reminders->setActivationHandler(
+        [this](const QVariantMap &userInfo) { userNotificationCenterDidActivate(userInfo); });
     step(QStringLiteral("userNotificationCenter"));
     step(QStringLiteral("passMap"));
     seedDefaults();
@@ -262,8 +278,12 @@ void AppDelegate::installStoreHooks()
 void AppDelegate::registerObservers()
 {
     fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
+    m_observers.push_back(center.addObserver(
+        this, QStringLiteral("UpdateUserNotifications"), nullptr, [this](const fnd::Notification &n) {
+            updateUserNotifications(n.value(QStringLiteral("notifyMap")).toMap());
+        }));
     // Observers whose targets are not built yet are registered so the order stays as it will be.
-    for (const char *name : { "UpdateUserNotifications", "OpenMultipleFiles", "RefreshQuickDialog" })
+    for (const char *name : { "OpenMultipleFiles", "RefreshQuickDialog" })
         m_observers.push_back(
             center.addObserver(this, QString::fromLatin1(name), nullptr, [](const auto &) {}));
     m_observers.push_back(center.addObserver(
@@ -398,6 +418,50 @@ void AppDelegate::refreshTheme()
 {
     if (m_rovudozevNSView)
         m_rovudozevNSView->setDarkAppearance(InterfaceTheme::usesDarkAppearance());
+}
+
+void AppDelegate::updateUserNotifications(const QVariantMap &notifyMap)
+{
+    if (!m_reminders)
+        return;
+    m_reminders->removeAllPending();
+    // The sound the reminders name; we ship none playable, so the desktop's own plays.
+    const QString sound = QStandardPaths::locate(QStandardPaths::AppDataLocation, QStringLiteral("beep.caf"));
+    for (auto it = notifyMap.constBegin(); it != notifyMap.constEnd(); ++it) {
+        const QDateTime due = QDateTime::fromString(it.key(), Qt::ISODateWithMs);
+        if (!due.isValid()) {
+            qWarning("AppDelegate: a reminder date \"%s\" is no date; skipped", qPrintable(it.key()));
+            continue;
+        }
+        const QStringList notes = it.value().toStringList();
+        services::Reminder reminder;
+        reminder.identifier = kRepetitionType + QLatin1Char(':') + it.key();
+        reminder.due = due;
+        reminder.title = localized(QStringLiteral("You have %d note cards due for review"))
+                             .replace(QLatin1String("%d"), QString::number(notes.size()));
+        reminder.soundFile = sound;
+        reminder.userInfo
+            = { { QStringLiteral("notes"), notes }, { QStringLiteral("type"), kRepetitionType } };
+        m_reminders->schedule(reminder);
+    }
+    step(QStringLiteral("updateUserNotifications"));
+}
+
+void AppDelegate::userNotificationCenterDidActivate(const QVariantMap &userInfo)
+{
+    if (!m_appStarted || userInfo.value(QStringLiteral("type")).toString() != kRepetitionType)
+        return;
+    const int count = int(userInfo.value(QStringLiteral("notes")).toList().size());
+    const QString message = localized(QStringLiteral("Would you like to review it now?"))
+                                .replace(QLatin1String("%d"), QString::number(count));
+    showAlert({}, message, QStringLiteral("YesButton"), { QStringLiteral("NoButton") }, [this](int index) {
+        if (index != 0)
+            return;
+        goRootHome();
+        CvUIRootViewController *root = m_rovudozevApp ? m_rovudozevApp->rootController() : nullptr;
+        if (root && root->fShelfController && root->fShelfController->fNotesController)
+            root->fShelfController->fNotesController->repetition();
+    });
 }
 
 void AppDelegate::applicationWillResignActive()

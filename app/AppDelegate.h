@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -32,6 +33,11 @@ class EverNoteSyncManager;
 class LocalizableTranslator;
 class QWidget;
 class iCloudSyncManager;
+namespace services {
+class Reachability;
+class ReminderCenter;
+class ReminderPresenter;
+}
 namespace ui {
 class AlertController;
 class HostWidget;
@@ -65,6 +71,15 @@ public:
         std::function<std::unique_ptr<iCloudSyncManager>()> icloud;
     };
     void setEngineFactory(EngineFactory factory) { m_engineFactory = std::move(factory); }
+    // The platform services the launch starts (steps 5 and 7). By default the system's: network
+    // information and desktop notifications on the session bus; tests put fakes in place before
+    // the launch.
+    struct ServiceFactory
+    {
+        std::function<std::unique_ptr<services::Reachability>()> reachability;
+        std::function<std::unique_ptr<services::ReminderPresenter>()> reminderPresenter;
+    };
+    void setServiceFactory(ServiceFactory factory) { m_serviceFactory = std::move(factory); }
     // Opens an outside address (the successor's store page); the desktop's browser by default.
     void setUrlOpener(std::function<void(const QString &url)> opener) { m_openUrl = std::move(opener); }
 
@@ -79,6 +94,19 @@ public:
     void requestQuit();
 
     AppStoreServices *storeServices() const { return m_store.get(); }
+    // The internet reachability monitor started at launch (step 5); null before.
+    services::Reachability *reachability() const { return m_reachability.get(); }
+    // The review reminders' schedule, whose activations this delegate answers (step 7); null before.
+    services::ReminderCenter *reminderCenter() const { return m_reminders.get(); }
+
+    // UpdateUserNotifications: every scheduled reminder is removed, then one is scheduled per entry
+    // of `notifyMap`: key a delivery date (ISO 8601 text; local time when it names no offset),
+    // value the list of note ids due that day. Keys that are no date are skipped.
+    void updateUserNotifications(const QVariantMap &notifyMap);
+    // The user clicked a reminder: ignored before the touch interface started and for reminders
+    // that are not review reminders; else asks whether to review now, and "Yes" goes home (when
+    // the study workspace shows) and starts the review of the notes list.
+    void userNotificationCenterDidActivate(const QVariantMap &userInfo);
     EverNoteSyncManager *evernoteSyncManager() const { return m_evernote.get(); }
     DropboxSyncManager *dropboxSyncManager() const { return m_dropbox.get(); }
     iCloudSyncManager *icloudSyncManager() const { return m_icloud.get(); }
@@ -149,6 +177,9 @@ private:
     std::unique_ptr<AppStoreServices> m_store;
     std::unique_ptr<RovudozevAppDelegate> m_rovudozevApp;
     EngineFactory m_engineFactory;
+    ServiceFactory m_serviceFactory;
+    std::unique_ptr<services::Reachability> m_reachability;
+    std::unique_ptr<services::ReminderCenter> m_reminders;
     std::function<void(const QString &)> m_openUrl;
     QMutex m_stepLock; // serialises the step observer (the media clean-up reports from its thread)
     std::function<void(const QString &)> m_stepObserver;

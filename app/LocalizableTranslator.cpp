@@ -46,6 +46,8 @@ constexpr Entry kEnglish[] = {
     { "Quit anyway", "Quit anyway" },
     { "Cancel", "Cancel" },
     { "FileDeletionFailed", "The file could not be removed: %@" },
+    { "You have %d note cards due for review", "You have %d note cards due for review" },
+    { "Would you like to review it now?", "%d note cards are due. Would you like to review them now?" },
 };
 
 } // namespace

@@ -6,3 +6,8 @@ CvUIHomeNotesController::CvUIHomeNotesController()
 {
     CallTrace::record(QStringLiteral("CvUIHomeNotesController::init"));
 }
+
+void CvUIHomeNotesController::repetition()
+{
+    CallTrace::record(QStringLiteral("CvUIHomeNotesController::repetition:"));
+}

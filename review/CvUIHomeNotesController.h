@@ -9,4 +9,7 @@ class CvUIHomeNotesController : public ui::ViewController
 {
 public:
     CvUIHomeNotesController();
+
+    // Starts a spaced-repetition review of the due cards of all notebooks (recorded).
+    void repetition();
 };

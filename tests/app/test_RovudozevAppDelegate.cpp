@@ -1,5 +1,6 @@
 // The touch-interface delegate in-process: the crash guard over real files in the documents
-// folder, reopening the last book, and opening a book from a note. Calls into stand-in panes are
+// folder, reopening the last book, opening a book from a note, and the services of the
+// application delegate around it (reachability, review reminders). Calls into stand-in panes are
 // read from the call trace.
 #include "app/AppDelegate.h"
 #include "app/CvUIKitView.h"
@@ -8,8 +9,12 @@
 #include "base/CallTrace.h"
 #include "model/AppStoreServices.h"
 #include "model/CvBookNote.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StandardFolders.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/FakeReachability.h"
+#include "platform/services/FakeReminderPresenter.h"
+#include "platform/services/ReminderCenter.h"
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/View.h"
 #include "study/CvUIDetailViewController.h"
@@ -383,4 +388,161 @@ TEST(DelegateServices, GoingHomeHidesTheWorkspaceOnlyWhenItShows)
     EXPECT_TRUE(calls.names().contains("CvUIRidovezuzeController::goRoot"));
     EXPECT_TRUE(study->view()->isHidden());
     EXPECT_FALSE(defaults().objectForKey("corvane_lastbookmd5").isValid()) << "the last book is forgotten";
+}
+
+namespace {
+
+// Fakes in place of the system's reachability and notification server; the fakes stay owned by
+// the delegate.
+struct FakeServices
+{
+    explicit FakeServices(AppDelegate &delegate)
+    {
+        delegate.setServiceFactory({
+            [this] {
+                auto r = std::make_unique<services::FakeReachability>();
+                reachability = r.get();
+                return r;
+            },
+            [this] {
+                auto p = std::make_unique<services::FakeReminderPresenter>();
+                presenter = p.get();
+                return p;
+            },
+        });
+    }
+    services::FakeReachability *reachability = nullptr;
+    services::FakeReminderPresenter *presenter = nullptr;
+};
+
+QString eightOClock(int daysFromToday)
+{
+    return QDateTime(QDate::currentDate().addDays(daysFromToday), QTime(8, 0), Qt::LocalTime)
+        .toString(Qt::ISODate);
+}
+
+// Run after other tests in one process, a launch may still show the successor prompt (the shared
+// defaults); it would hold delayed calls and cover the reminder's question. "Not Now" closes it.
+void closeLaunchPrompt(AppDelegate &delegate)
+{
+    if (auto alert = delegate.currentAlert())
+        alert->dismissWithButtonIndex(1);
+}
+
+void postNotifyMap(const QVariantMap &map)
+{
+    fnd::NotificationCenter::defaultCenter().post(
+        QStringLiteral("UpdateUserNotifications"), nullptr, { { QStringLiteral("notifyMap"), map } });
+}
+
+} // namespace
+
+TEST(DelegateServices, ReachabilityIsStartedAtLaunchBeforeTheRemindersAnswer)
+{
+    Launched app;
+    FakeServices fakes(app.delegate);
+    QStringList steps;
+    app.delegate.setStepObserver([&steps](const QString &s) { steps << s; });
+    app.launch();
+    ASSERT_EQ(app.delegate.reachability(), fakes.reachability);
+    EXPECT_TRUE(fakes.reachability->isNotifying()) << "its changes are posted from launch on";
+    ASSERT_TRUE(app.delegate.reminderCenter());
+    EXPECT_LT(steps.indexOf("translateMenu"), steps.indexOf("reachability"));
+    EXPECT_LT(steps.indexOf("reachability"), steps.indexOf("userNotificationCenter"));
+    EXPECT_LT(steps.indexOf("userNotificationCenter"), steps.indexOf("passMap"));
+}
+
+TEST(Reminders, EachMapReplacesTheScheduleWithOneReminderPerDayCountingItsNotes)
+{
+    Launched app;
+    FakeServices fakes(app.delegate);
+    app.launch();
+    struct Case
+    {
+        QVariantMap map;
+        QStringList titles; // of the schedule, soonest first
+        const char *why;
+    };
+    const Case cases[] = {
+        { { { eightOClock(2), QStringList { "d" } }, { eightOClock(1), QStringList { "a", "b", "c" } } },
+            { "You have 3 note cards due for review", "You have 1 note cards due for review" },
+            "one reminder per day at 08:00, counting that day's notes" },
+        { { { eightOClock(2), QStringList { "d" } } }, { "You have 1 note cards due for review" },
+            "a map that lost a day removes that day's reminder" },
+        { {}, {}, "an empty map leaves none" },
+        { { { "tomorrow", QStringList { "x" } }, { eightOClock(3), QStringList {} } },
+            { "You have 0 note cards due for review" }, "a key that is no date is skipped" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        postNotifyMap(c.map);
+        QStringList titles;
+        for (const services::Reminder &r : app.delegate.reminderCenter()->pending()) {
+            titles << r.title;
+            EXPECT_EQ(r.due.toLocalTime().time(), QTime(8, 0));
+            EXPECT_EQ(r.userInfo.value("type").toString(), "repetition");
+        }
+        EXPECT_EQ(titles, c.titles);
+    }
+}
+
+TEST(Reminders, AClickAsksAndYesStartsTheReviewFromTheHomeShelf)
+{
+    Calls calls;
+    Launched app;
+    FakeServices fakes(app.delegate);
+    app.launch();
+    closeLaunchPrompt(app.delegate);
+    postNotifyMap({ { eightOClock(1), QStringList { "n1", "n2" } } });
+    ASSERT_EQ(app.delegate.reminderCenter()->pending().size(), 1);
+    // The desktop shows it (the schedule's timing is the reminder center's own test).
+    fakes.presenter->present(app.delegate.reminderCenter()->pending()[0]);
+
+    struct Case
+    {
+        bool studyShows;
+        int answer;
+        bool goesHome;
+        bool reviews;
+        const char *why;
+    };
+    const Case cases[] = {
+        { false, 1, false, false, "No leaves everything as it was" },
+        { false, 0, false, true, "Yes from the library starts the review" },
+        { true, 0, true, true, "Yes while the study workspace shows goes home first" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        app.delegate.rovudozevApp()->ridovezuzeController()->view()->setHidden(!c.studyShows);
+        const int before = calls.names().size();
+        fakes.presenter->activate(0);
+        auto alert = app.delegate.currentAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_TRUE(alert->message().contains("2 note cards")) << alert->message().toStdString();
+        alert->dismissWithButtonIndex(c.answer);
+        const QStringList after = calls.names().mid(before);
+        EXPECT_EQ(after.contains("CvUIRidovezuzeController::goRoot"), c.goesHome);
+        EXPECT_EQ(after.contains("CvUIHomeNotesController::repetition:"), c.reviews);
+        if (c.goesHome && c.reviews) {
+            EXPECT_LT(after.indexOf("CvUIRidovezuzeController::goRoot"),
+                after.indexOf("CvUIHomeNotesController::repetition:"));
+        }
+    }
+}
+
+TEST(Reminders, OnlyReviewRemindersOfAStartedApplicationAreAnswered)
+{
+    Launched app;
+    FakeServices fakes(app.delegate);
+    const QVariantMap review = { { "type", "repetition" }, { "notes", QStringList { "n1" } } };
+    app.delegate.userNotificationCenterDidActivate(review);
+    EXPECT_FALSE(app.delegate.currentAlert()) << "before the launch a click is ignored";
+    app.launch();
+    closeLaunchPrompt(app.delegate);
+    app.delegate.userNotificationCenterDidActivate(
+        { { "type", "other" }, { "notes", QStringList { "n1" } } });
+    EXPECT_FALSE(app.delegate.currentAlert()) << "a reminder of another kind is not a review";
+    app.delegate.userNotificationCenterDidActivate(review);
+    ASSERT_TRUE(app.delegate.currentAlert());
+    EXPECT_TRUE(app.delegate.currentAlert()->message().contains("1 note cards"));
 }
