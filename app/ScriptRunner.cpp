@@ -76,18 +76,20 @@ ScriptRunner::ScriptRunner(QWidget *topWindow, ui::HostWidget *host, QObject *pa
     , m_top(topWindow)
     , m_host(host)
 {
-    // Posts may come from any thread; counting happens on ours.
     m_observer = fnd::NotificationCenter::defaultCenter().addHandler(
-        QString(), nullptr, [guard = QPointer<ScriptRunner>(this)](const fnd::Notification &n) {
-            const QString name = n.name();
-            QMetaObject::invokeMethod(
-                guard.data(),
-                [guard, name] {
-                    if (guard)
-                        guard->notificationPosted(name);
-                },
-                Qt::AutoConnection);
-        });
+        QString(), nullptr, [this](const fnd::Notification &n) { eventHappened(n.name()); });
+}
+
+void ScriptRunner::eventHappened(const QString &name)
+{
+    // Events may come from any thread; counting happens on ours.
+    QMetaObject::invokeMethod(
+        this,
+        [guard = QPointer<ScriptRunner>(this), name] {
+            if (guard)
+                guard->notificationPosted(name);
+        },
+        Qt::AutoConnection);
 }
 
 ScriptRunner::~ScriptRunner()

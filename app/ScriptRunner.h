@@ -2,8 +2,10 @@
 // Replays a `--script FILE` of the end-to-end harness as Qt input events into the host widget,
 // one line at a time, after launch. Lines (blank lines and lines starting with '#' are skipped):
 //   wait MS                      pause
-//   waitfor NOTIFICATION [MS]    until that notification is posted (default 5000 ms); each line
-//                                takes one post, and posts since the script started count
+//   waitfor NAME [MS]            until a notification of that name is posted, or a launch step
+//                                or stand-in call of that name is recorded (default 5000 ms);
+//                                each line takes one event, and events since the runner was
+//                                made count
 //   click X Y | dblclick X Y     left button at a point of the host widget
 //   drag X1 Y1 X2 Y2             press, ten moves, release
 //   wheel X Y DY [MODS]          vertical wheel turn (DY in Qt angle units, 120 a notch);
@@ -48,6 +50,9 @@ public:
     void setFailureHandler(std::function<void(int status)> handler) { m_fail = std::move(handler); }
     // Runs the lines from the event loop.
     void start();
+    // A launch step or stand-in call of that name happened; `waitfor` sees it like a post.
+    // Any thread.
+    void eventHappened(const QString &name);
 
 private:
     enum class Outcome { Next, Waiting, Stop };

@@ -178,11 +178,27 @@ int main(int argc, char **argv)
         const auto book = reader ? reader->fBookViewController() : nullptr;
         return book ? book->selectionData() : QVariantMap();
     });
-    if (trace) {
-        delegate.setStepObserver(
-            [&trace](const QString &step) { trace->record(QStringLiteral("launch"), step); });
-        CallTrace::setSink([&trace](const QString &name, const QVariantMap &info) {
-            trace->record(QStringLiteral("call"), name, info);
+    // The script runner exists before launch so that `waitfor` also sees the launch steps and
+    // stand-in calls; it starts replaying once the window is up.
+    std::unique_ptr<ScriptRunner> script;
+    if (!options.script.isEmpty()) {
+        script = std::make_unique<ScriptRunner>(&window, host);
+        if (!script->load(options.script))
+            return 2;
+    }
+    if (trace || script) {
+        ScriptRunner *runner = script.get();
+        delegate.setStepObserver([&trace, runner](const QString &step) {
+            if (trace)
+                trace->record(QStringLiteral("launch"), step);
+            if (runner)
+                runner->eventHappened(step);
+        });
+        CallTrace::setSink([&trace, runner](const QString &name, const QVariantMap &info) {
+            if (trace)
+                trace->record(QStringLiteral("call"), name, info);
+            if (runner)
+                runner->eventHappened(name);
         });
     }
     QObject::connect(
@@ -221,11 +237,7 @@ int main(int argc, char **argv)
         openItems(items, delegate);
     });
 
-    std::unique_ptr<ScriptRunner> script;
-    if (!options.script.isEmpty()) {
-        script = std::make_unique<ScriptRunner>(&window, host);
-        if (!script->load(options.script))
-            return 2;
+    if (script) {
         script->setQuitHandler([quitAction] { quitAction->trigger(); });
         script->setFailureHandler([&exitStatus](int status) {
             exitStatus = status;

@@ -49,9 +49,11 @@ int bookRows(const QString &storePath)
 TEST(Launch, FreshProfileRunsTheStepsInOrderAndQuitsCleanly)
 {
     vltest::AppRun app;
-    // The successor prompt is answered: delayed calls wait while it is open, and the library scan
-    // may come due only after it opened when building the library page takes a while.
-    const auto result = app.run({}, "wait 600\ntap Not Now\nwait 700\nkey Ctrl+Q\n");
+    // The successor prompt is answered: delayed calls wait while it is open. Then the run waits
+    // for the menu refresh and the library scan, however late a loaded machine runs their timers.
+    const auto result = app.run({},
+        "tap Not Now\nwaitfor refreshMenuItems 30000\nwaitfor CvUIRootViewController::delayPopulate 30000\n"
+        "key Ctrl+Q\n");
     ASSERT_FALSE(result.timedOut);
     ASSERT_EQ(result.exitCode, 0) << result.stderrText.toStdString();
 
@@ -69,8 +71,7 @@ TEST(Launch, FreshProfileRunsTheStepsInOrderAndQuitsCleanly)
         "CvUIHashtagViewController::init", "CvUIBookStyleController::init", "CvUIBookSwitchController::init",
         "CvInputSuggestionController::init", "CvUIUserSwitchController::init",
         "RovudozevAppDelegate::checkImportSampleNotebooks", "UpgradeComments", "AppWalkThrough",
-        "CvUIRootViewController::delayPopulate", "refreshMenuItems", "shouldTerminate", "willTerminate",
-        "iCloudSyncManager::saveStatus" };
+        "refreshMenuItems", "shouldTerminate", "willTerminate", "iCloudSyncManager::saveStatus" };
     int previous = -1;
     for (const char *name : ordered) {
         SCOPED_TRACE(name);
@@ -79,6 +80,11 @@ TEST(Launch, FreshProfileRunsTheStepsInOrderAndQuitsCleanly)
         EXPECT_GT(at, previous);
         previous = at;
     }
+    // The library populates after the touch launch and before quit; against the menu refresh, timed
+    // from the title on its own, its order depends on how late a loaded machine runs the timers.
+    const int populate = traceIndex(result, "CvUIRootViewController::delayPopulate");
+    EXPECT_GT(populate, traceIndex(result, "AppWalkThrough"));
+    EXPECT_LT(populate, traceIndex(result, "shouldTerminate"));
     // The touch interface starts 0.1 s after the title was posted, the menu refresh 1 s after.
     EXPECT_GE(traceTime(result, "touchLaunch") - traceTime(result, "UpdateTopicTitle"), 90);
     EXPECT_GE(traceTime(result, "refreshMenuItems") - traceTime(result, "UpdateTopicTitle"), 990);
