@@ -209,9 +209,23 @@ ScriptRunner::Outcome ScriptRunner::runLine(const QString &line)
         return Outcome::Next;
     }
     if (command == QLatin1String("tap")) {
-        if (rest.isEmpty() || !tap(rest))
+        if (rest.isEmpty())
+            return fail(QStringLiteral("usage: tap TEXT"));
+        if (tap(rest)) {
+            m_tapStarted.invalidate();
+            return Outcome::Next;
+        }
+        // What is to be tapped may still be on its way (an alert shown after a delay on a
+        // loaded machine): look again until kTapPatienceMs have passed since the first try.
+        if (!m_tapStarted.isValid())
+            m_tapStarted.start();
+        if (m_tapStarted.elapsed() >= kTapPatienceMs) {
+            m_tapStarted.invalidate();
             return fail(QStringLiteral("no visible control shows \"%1\"").arg(rest));
-        return Outcome::Next;
+        }
+        --m_next; // the same line again
+        QTimer::singleShot(kTapRetryMs, this, &ScriptRunner::step);
+        return Outcome::Waiting;
     }
     if (command == QLatin1String("drop")) {
         const QPointF pos(number(1), number(2));

@@ -13,7 +13,8 @@
 //   key SEQ                      one key sequence ("Ctrl+Q", "Space", "Return"): a shortcut of
 //                                the window's actions when one matches, else a key press/release
 //   type TEXT                    the rest of the line typed character by character
-//   tap TEXT                     click the centre of the visible label showing exactly TEXT
+//   tap TEXT                     click the centre of the visible label showing exactly TEXT;
+//                                waits up to 5 s for such a label to show
 //   drop FILE X Y                drag enter, move and drop of the file's URL
 //   shot FILE.png                the window as shown, saved as PNG
 //   quit                         the same quit request as the menu's Quit
@@ -21,6 +22,7 @@
 // cannot be saved stops the script, is reported on stderr with its line number and ends the run
 // through the failure handler with status 3.
 // Thread contract: main thread only.
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -40,6 +42,8 @@ class ScriptRunner : public QObject
     Q_OBJECT
 public:
     static constexpr int kFailureStatus = 3;
+    static constexpr int kTapPatienceMs = 5000;
+    static constexpr int kTapRetryMs = 50;
 
     ScriptRunner(QWidget *topWindow, ui::HostWidget *host, QObject *parent = nullptr);
     ~ScriptRunner() override;
@@ -75,6 +79,7 @@ private:
     QPointer<ui::HostWidget> m_host;
     QStringList m_lines;
     int m_next = 0;
+    QElapsedTimer m_tapStarted; // valid while a `tap` line waits for its label
     bool m_running = false;
     // waitfor state: posts seen and not yet taken, the awaited name and the serial of its timer.
     QHash<QString, int> m_seen;
