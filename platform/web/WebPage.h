@@ -2,8 +2,12 @@
 // The engine page of a web view: hands each navigation to the view's decision and opens no
 // windows of its own (a page asking for a new window gets none).
 // Thread contract: main thread.
+#include "platform/web/WebDownloadCandidate.h"
+
 #include <QWebEnginePage>
 #include <functional>
+
+class QWebEngineDownloadRequest;
 
 namespace ui {
 
@@ -16,6 +20,12 @@ public:
     WebPage(QWebEngineProfile *profile, QObject *parent);
     void setDecision(Decision decision) { m_decision = std::move(decision); }
 
+    using DownloadHandler = std::function<void(const WebDownloadCandidate &candidate)>;
+    void setDownloadHandler(DownloadHandler handler) { m_downloadHandler = std::move(handler); }
+    // Called by the profile for a response of this page the engine would save; the engine's own
+    // request is cancelled afterwards whatever the handler does.
+    void offerDownload(QWebEngineDownloadRequest *request);
+
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage *createWindow(WebWindowType type) override;
@@ -24,6 +34,7 @@ protected:
 
 private:
     Decision m_decision;
+    DownloadHandler m_downloadHandler;
 };
 
 } // namespace ui

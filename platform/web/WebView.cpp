@@ -6,6 +6,7 @@
 #include "platform/web/CorvaneSchemeHandler.h"
 #include "platform/web/GuardedWait.h"
 #include "platform/web/WebInputRouter.h"
+#include "platform/web/WebDownload.h"
 #include "platform/web/WebPage.h"
 #include "platform/web/WebProfile.h"
 #include "platform/web/WebRequestGuard.h"
@@ -120,6 +121,14 @@ WebView::WebView(const QRectF &frame)
     m_page->scripts().insert(bootstrapScript());
     m_guard = new WebRequestGuard(m_page);
     m_page->setUrlRequestInterceptor(m_guard);
+    // PDF files are books for our reader, never pages: the engine offers them as downloads.
+    m_page->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    m_page->setDownloadHandler([this](const WebDownloadCandidate &candidate) {
+        deliverLater([this, candidate] {
+            if (m_delegate)
+                m_delegate->webViewOffersDownload(this, candidate);
+        });
+    });
 
     m_bridge = new WebBridge;
     m_channel = new QWebChannel;
@@ -175,6 +184,7 @@ WebView::~WebView()
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
     m_bridge->setReceiver(nullptr);
     m_page->setDecision(nullptr);
+    m_page->setDownloadHandler(nullptr);
     if (m_engineView)
         QObject::disconnect(m_page, nullptr, m_engineView, nullptr);
     dropSitesBut(QString());
@@ -359,6 +369,13 @@ bool WebView::isOurPage() const
 {
     const QUrl current = m_page->url();
     return current.scheme() == QLatin1String("corvane") && m_siteTokens.contains(current.host());
+}
+
+std::unique_ptr<WebDownload> WebView::takeDownload(const WebDownloadCandidate &candidate) const
+{
+    auto download = std::make_unique<WebDownload>(candidate);
+    download->setCookies(WebProfile::cookies());
+    return download;
 }
 
 void WebView::setGroundColor(const QColor &color)

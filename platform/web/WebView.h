@@ -27,6 +27,7 @@
 #include "platform/uikit/NativeWidgetView.h"
 #include "platform/web/GuardedWait.h"
 #include "platform/web/WebBridge.h"
+#include "platform/web/WebDownloadCandidate.h"
 #include "platform/web/WebNavigationType.h"
 #include "platform/web/WebRestriction.h"
 
@@ -52,6 +53,7 @@ class QWebEngineView;
 namespace ui {
 
 class WebInputRouter;
+class WebDownload;
 class WebPage;
 class WebRequestGuard;
 class WebViewDelegate;
@@ -88,6 +90,12 @@ public:
     QString title() const;
     // The token of the page shown now when it is one of ours; empty otherwise.
     QString loadToken() const;
+
+    // ---- Downloads -------------------------------------------------------------------------
+    // A transfer of an offered candidate (WebViewDelegate::webViewOffersDownload()) outside the
+    // engine, with the profile's cookies and the credential this page was answered with for the
+    // candidate's host. Not started: the caller connects to it and starts it into a folder.
+    std::unique_ptr<WebDownload> takeDownload(const WebDownloadCandidate &candidate) const;
 
     // ---- Appearance ------------------------------------------------------------------------
     // The colour under the page (transparent for off-screen renders over other content).

@@ -1,6 +1,7 @@
 #pragma once
 // What a web view asks and tells its owner. Every call comes on the main thread, from the view's
 // own event handling; loads the delegate starts from inside a call run a turn later.
+#include "platform/web/WebDownloadCandidate.h"
 #include "platform/web/WebNavigationType.h"
 
 #include <QRectF>
@@ -29,6 +30,9 @@ public:
     // A right click or the end of a selection would show the edit menu over `target` (view
     // coordinates); answer false to show none.
     virtual bool webViewMenuWillShow(WebView *view, const QRectF &target) { return true; }
+    // A response of the page that the page cannot show. Nothing is written unless the delegate
+    // takes it (WebView::takeDownload()); the page stays as it was.
+    virtual void webViewOffersDownload(WebView *view, const WebDownloadCandidate &candidate) { }
 };
 
 } // namespace ui
