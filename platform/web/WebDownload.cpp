@@ -1,5 +1,6 @@
 #include "platform/web/WebDownload.h"
 
+#include "platform/web/CertificateExceptions.h"
 #include "platform/web/DownloadFileName.h"
 
 #include <QAuthenticator>
@@ -8,6 +9,8 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QSslError>
 #include <QTimer>
 
 namespace ui {
@@ -106,6 +109,21 @@ bool WebDownload::start(const QString &folder)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     m_reply = m_network->get(request);
+    QObject::connect(m_reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError> &errors) {
+        // Only the exception the user confirmed for this host and this certificate lets an
+        // untrusted server through; any other error ends the transfer.
+        if (!m_reply)
+            return;
+        const QSslCertificate leaf = m_reply->sslConfiguration().peerCertificate();
+        if (!CertificateExceptions::contains(
+                m_candidate.url.host().toLower(), CertificateExceptions::fingerprint(leaf)))
+            return;
+        for (const QSslError &error : errors) {
+            if (!error.certificate().isNull() && error.certificate() != leaf)
+                return; // an error about another certificate of the chain
+        }
+        m_reply->ignoreSslErrors(errors);
+    });
     QObject::connect(m_reply, &QNetworkReply::readyRead, this, [this] { onReadyRead(); });
     QObject::connect(m_reply, &QNetworkReply::finished, this, [this] { onFinished(); });
     QObject::connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {

@@ -2,11 +2,13 @@
 
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/uikit/MenuController.h"
+#include "platform/web/CertificateExceptions.h"
 #include "platform/web/CorvanePath.h"
 #include "platform/web/CorvaneSchemeHandler.h"
 #include "platform/web/GuardedWait.h"
-#include "platform/web/WebInputRouter.h"
+#include "platform/web/WebCredentials.h"
 #include "platform/web/WebDownload.h"
+#include "platform/web/WebInputRouter.h"
 #include "platform/web/WebPage.h"
 #include "platform/web/WebProfile.h"
 #include "platform/web/WebRequestGuard.h"
@@ -14,11 +16,14 @@
 #include "platform/web/WebSetup.h"
 #include "platform/web/WebViewDelegate.h"
 
+#include <QAuthenticator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QSslCertificate>
 #include <QWebChannel>
+#include <QWebEngineCertificateError>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineScript>
@@ -150,6 +155,8 @@ WebView::WebView(const QRectF &frame)
                 m_page->setZoomFactor(1); // each page is measured at its own size
             if (status == QWebEngineLoadingInfo::LoadSucceededStatus)
                 fitPage();
+            if (m_loading)
+                m_challengeAnswers.clear();
             const QString error = info.errorString();
             deliverLater([this, status, error] {
                 if (!m_delegate)
@@ -170,6 +177,16 @@ WebView::WebView(const QRectF &frame)
     });
     QObject::connect(m_page, &QWebEnginePage::contentsSizeChanged, m_engineView, [this] { fitPage(); });
     m_inputRouter = new WebInputRouter(this, m_engineView);
+    QObject::connect(m_page, &QWebEnginePage::authenticationRequired, m_engineView,
+        [this](const QUrl &url, QAuthenticator *authenticator) {
+            answerChallenge(url, authenticator, QString());
+        });
+    QObject::connect(m_page, &QWebEnginePage::proxyAuthenticationRequired, m_engineView,
+        [this](const QUrl &url, QAuthenticator *authenticator, const QString &proxyHost) {
+            answerChallenge(url, authenticator, proxyHost);
+        });
+    QObject::connect(m_page, &QWebEnginePage::certificateError, m_engineView,
+        [this](const QWebEngineCertificateError &error) { onCertificateError(error); });
     // A zero timer, not a posted event: the engine's own work is posted, and a guarded wait run
     // from inside a posted event would not see what the engine posts meanwhile.
     m_deliveryTimer.setSingleShot(true);
@@ -189,6 +206,11 @@ WebView::~WebView()
         QObject::disconnect(m_page, nullptr, m_engineView, nullptr);
     dropSitesBut(QString());
     finishMirrorWaits();
+    for (auto &errors : m_pendingCertificates) {
+        for (QWebEngineCertificateError &error : errors)
+            error.rejectCertificate();
+    }
+    m_pendingCertificates.clear();
     m_page->triggerAction(QWebEnginePage::Stop);
     m_page->deleteLater();
     m_channel->deleteLater();
@@ -375,7 +397,115 @@ std::unique_ptr<WebDownload> WebView::takeDownload(const WebDownloadCandidate &c
 {
     auto download = std::make_unique<WebDownload>(candidate);
     download->setCookies(WebProfile::cookies());
+    const QUrl &url = candidate.url;
+    const int port = url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+    for (const Answered &answered : m_answered) {
+        if (!answered.space.proxy && answered.space.host == url.host().toLower()
+            && answered.space.port == port && answered.space.scheme == url.scheme()) {
+            download->setCredential(answered.credential.user, answered.credential.password);
+            break;
+        }
+    }
     return download;
+}
+
+void WebView::answerChallenge(const QUrl &url, QAuthenticator *authenticator, const QString &proxyHost)
+{
+    WebProtectionSpace space;
+    space.proxy = !proxyHost.isEmpty();
+    space.scheme = url.scheme();
+    space.host = space.proxy ? proxyHost.toLower() : url.host().toLower();
+    space.port = space.proxy ? -1 : url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+    space.realm = authenticator->realm();
+    const QString key = space.key();
+    const int failures = m_challengeAnswers.value(key);
+
+    std::optional<WebCredential> credential;
+    if (failures == 0) {
+        credential = WebCredentials::find(space);
+    } else {
+        WebCredentials::forgetForSession(space); // refused: the user is asked again
+        m_answered.remove(key);
+    }
+    if (!credential && m_delegate) {
+        std::shared_ptr<bool> alive = m_alive;
+        ++m_decisionDepth; // loads the delegate starts run a turn later
+        credential = m_delegate->webViewNeedsCredential(this, { space, failures });
+        if (!*alive)
+            return; // closed while asking: the engine cancels with the page
+        --m_decisionDepth;
+        if (credential)
+            WebCredentials::keep(space, *credential);
+    }
+    if (!credential || credential->user.isEmpty()) {
+        *authenticator = QAuthenticator(); // a null answer cancels the challenge
+        return;
+    }
+    m_challengeAnswers.insert(key, failures + 1);
+    m_answered.insert(key, { space, *credential });
+    authenticator->setUser(credential->user);
+    authenticator->setPassword(credential->password);
+}
+
+void WebView::onCertificateError(const QWebEngineCertificateError &error)
+{
+    const QUrl url = error.url();
+    const QString host = url.host().toLower();
+    const QList<QSslCertificate> chain = error.certificateChain();
+    const QSslCertificate leaf = chain.value(0);
+    const QByteArray fingerprint = CertificateExceptions::fingerprint(leaf);
+    QWebEngineCertificateError held = error;
+    if (CertificateExceptions::contains(host, fingerprint)) {
+        held.acceptCertificate();
+        return;
+    }
+    if (!error.isOverridable() || fingerprint.isEmpty() || !m_delegate) {
+        held.rejectCertificate();
+        return;
+    }
+    held.defer();
+    const QString key = host + QLatin1Char('|') + QString::fromLatin1(fingerprint.toHex());
+    const bool asking = m_pendingCertificates.contains(key);
+    m_pendingCertificates[key].append(held);
+    if (asking)
+        return; // one question per host and certificate
+
+    WebCertificateProblem problem;
+    problem.host = host;
+    problem.port = url.port(443);
+    problem.description = error.description();
+    problem.subject = leaf.subjectInfo(QSslCertificate::CommonName).join(QStringLiteral(", "));
+    problem.issuer = leaf.issuerInfo(QSslCertificate::CommonName).join(QStringLiteral(", "));
+    problem.fingerprint = fingerprint;
+    // Asked a turn later: the engine's call is no place for the delegate's alert.
+    deliverLater([this, problem, key] {
+        if (!m_delegate) {
+            settleCertificate(key, false);
+            return;
+        }
+        std::shared_ptr<bool> alive = m_alive;
+        auto answered = std::make_shared<bool>(false);
+        m_delegate->webViewCertificateProblem(
+            this, problem, [this, alive, answered, problem, key](bool trust) {
+                if (!*alive || *answered)
+                    return;
+                *answered = true;
+                if (trust)
+                    CertificateExceptions::add(problem.host, problem.fingerprint);
+                settleCertificate(key, trust);
+            });
+    });
+}
+
+void WebView::settleCertificate(const QString &key, bool trust)
+{
+    QList<QWebEngineCertificateError> errors = m_pendingCertificates.take(key);
+    for (QWebEngineCertificateError &error : errors) {
+        if (trust)
+            error.acceptCertificate();
+        else
+            error.rejectCertificate();
+    }
 }
 
 void WebView::setGroundColor(const QColor &color)

@@ -27,8 +27,10 @@
 #include "platform/uikit/NativeWidgetView.h"
 #include "platform/web/GuardedWait.h"
 #include "platform/web/WebBridge.h"
+#include "platform/web/WebCredential.h"
 #include "platform/web/WebDownloadCandidate.h"
 #include "platform/web/WebNavigationType.h"
+#include "platform/web/WebProtectionSpace.h"
 #include "platform/web/WebRestriction.h"
 
 #include <QColor>
@@ -47,7 +49,9 @@
 #include <optional>
 #include <vector>
 
+class QAuthenticator;
 class QWebChannel;
+class QWebEngineCertificateError;
 class QWebEngineView;
 
 namespace ui {
@@ -173,6 +177,9 @@ private:
     // Applies a load's restriction (none for our own pages and network pages) before it starts.
     void restrict(const std::optional<WebRestriction> &restriction);
     void loadRestricted(const QByteArray &page, const QString &baseFile, const WebRestriction &restriction);
+    void answerChallenge(const QUrl &url, QAuthenticator *authenticator, const QString &proxyHost);
+    void onCertificateError(const QWebEngineCertificateError &error);
+    void settleCertificate(const QString &key, bool trust);
     void dropSitesBut(const QString &keep);
 
     WebViewDelegate *m_delegate = nullptr;
@@ -204,6 +211,17 @@ private:
     std::vector<GuardedWait::Finish> m_mirrorWaits;
     std::deque<std::function<void()>> m_deliveries;
     QTimer m_deliveryTimer;
+    // Answers given per protection space during the current load: a further challenge means the
+    // last answer was refused.
+    QHash<QString, int> m_challengeAnswers;
+    struct Answered
+    {
+        WebProtectionSpace space;
+        WebCredential credential;
+    };
+    QHash<QString, Answered> m_answered; // the page's credentials, by space, for its downloads
+    // Certificate errors waiting for the delegate's answer, by host and fingerprint.
+    QHash<QString, QList<QWebEngineCertificateError>> m_pendingCertificates;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
