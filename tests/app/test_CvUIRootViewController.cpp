@@ -20,6 +20,7 @@
 #include "platform/uikit/Keyboard.h"
 #include "reader/EPubWebView.h"
 #include "study/CvUIRidovezuzeController.h"
+#include "support/FakeAppServices.h"
 
 #include <QBuffer>
 #include <QMutex>
@@ -43,24 +44,10 @@ public:
     ~ManualClock() { fnd::Clock::setSystem(); }
 };
 
-// The shell services with a started flag the test moves.
-class FakeServices : public AppServices
+// The shell services, not started until the test says so.
+struct FakeServices : vltest::FakeAppServices
 {
-public:
-    FakeServices() { AppServices::setCurrent(this); }
-    ~FakeServices() override { AppServices::setCurrent(nullptr); }
-    QString passwordForFile(const QString &) const override { return {}; }
-    void setPasswordForFile(const QString &, const QString &) override { }
-    double getMainScreenScale() const override { return 1; }
-    double timerIntervalFromLastTouch() const override { return 0; }
-    bool spacePressed() const override { return false; }
-    bool shiftPressed() const override { return false; }
-    bool ctrlPressed() const override { return false; }
-    bool optionPressed() const override { return false; }
-    bool cmdPressed() const override { return false; }
-    bool appStarted() const override { return started; }
-    double marginPanelWidth() const override { return 0; }
-    bool started = false;
+    FakeServices() { started = false; }
 };
 
 class Calls

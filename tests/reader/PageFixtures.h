@@ -1,9 +1,15 @@
 #pragma once
 // Small PDF pages made in the tests, MuPDF's own picture of a page (mutool draw) to compare
 // against, and the colour checks the page picture tests share.
+#include "base/InterfaceTheme.h"
+#include "platform/foundation/UserDefaults.h"
+#include "support/FakeAppServices.h"
+
+#include <QColor>
 #include <QImage>
 #include <QString>
 
+#include <gtest/gtest.h>
 #include <string>
 
 namespace vltest {
@@ -31,5 +37,24 @@ double meanDifference(const QImage &a, const QImage &b);
 
 // Whether every pixel of `area` is within `tolerance` of `colour` in each channel.
 bool allNear(const QImage &image, const QRect &area, const QColor &colour, int tolerance = 2);
+
+// The Sepia theme's page colour.
+inline const QColor kSepiaPage(245, 239, 220);
+
+// Page picture tests: the Default theme before and after each test, a theme to switch to, and the
+// shell's services (password map, screen scale) installed.
+class ThemedPageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { useTheme("Default"); }
+    void TearDown() override { useTheme("Default"); }
+    static void useTheme(const char *name)
+    {
+        fnd::UserDefaults::standardUserDefaults().setObject(
+            QString::fromLatin1(name), InterfaceTheme::kThemeKey);
+    }
+
+    FakeAppServices services;
+};
 
 } // namespace vltest

@@ -2,9 +2,9 @@
 // operations on a worker queue sharing one document, others opening their own files, while tiles
 // of a tiled page view draw on the pool and the main thread takes the deliveries.
 #include "reader/CGPdfTiledView.h"
-#include "reader/FakeAppServices.h"
 #include "reader/PDFRenderOperation.h"
 #include "reader/PageFixtures.h"
+#include "support/FakeAppServices.h"
 
 #include "platform/foundation/OperationQueue.h"
 #include "platform/pdfkit/PdfDocument.h"

@@ -5,8 +5,8 @@
 #include "reader/CGPdfTileSource.h"
 #include "reader/CGPdfTiledView.h"
 #include "reader/CGPdfView.h"
-#include "reader/FakeAppServices.h"
 #include "reader/PageFixtures.h"
+#include "support/FakeAppServices.h"
 
 #include "base/InterfaceTheme.h"
 #include "platform/foundation/UserDefaults.h"
@@ -24,21 +24,7 @@ using namespace vltest;
 
 namespace {
 
-const QColor kSepiaPage(245, 239, 220);
-
-class PageViewsTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { useTheme("Default"); }
-    void TearDown() override { useTheme("Default"); }
-    static void useTheme(const char *name)
-    {
-        fnd::UserDefaults::standardUserDefaults().setObject(
-            QString::fromLatin1(name), InterfaceTheme::kThemeKey);
-    }
-
-    FakeAppServices services;
-};
+using PageViewsTest = ThemedPageTest;
 
 std::shared_ptr<pdfkit::PdfDocument> openShared(const QString &path)
 {

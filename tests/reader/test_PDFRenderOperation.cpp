@@ -1,9 +1,9 @@
 // The page render operation: the page area that fills the image (missing boxes, rotation, crop
 // fractions), the theme's tint, passwords from the application, delivery on the main thread, the
 // match with MuPDF's own picture, and bad input that still delivers a blank page.
-#include "reader/FakeAppServices.h"
 #include "reader/PDFRenderOperation.h"
 #include "reader/PageFixtures.h"
+#include "support/FakeAppServices.h"
 
 #include "base/InterfaceTheme.h"
 #include "platform/foundation/OperationQueue.h"
@@ -23,21 +23,7 @@ using namespace vltest;
 
 namespace {
 
-const QColor kSepiaPage(245, 239, 220);
-
-class RenderOperationTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { useTheme("Default"); }
-    void TearDown() override { useTheme("Default"); }
-    static void useTheme(const char *name)
-    {
-        fnd::UserDefaults::standardUserDefaults().setObject(
-            QString::fromLatin1(name), InterfaceTheme::kThemeKey);
-    }
-
-    FakeAppServices services;
-};
+using RenderOperationTest = ThemedPageTest;
 
 struct Delivery
 {

@@ -1,6 +1,6 @@
 #pragma once
-// The shell's services as the reader's tests need them: a password map and a screen scale.
-// Installed for the life of the object.
+// The shell's services as tests need them: a password map, a screen scale and a started flag the
+// test moves. Installed for the life of the object.
 #include "base/AppServices.h"
 
 #include <QHash>
@@ -36,10 +36,11 @@ public:
     bool ctrlPressed() const override { return false; }
     bool optionPressed() const override { return false; }
     bool cmdPressed() const override { return false; }
-    bool appStarted() const override { return true; }
+    bool appStarted() const override { return started; }
     double marginPanelWidth() const override { return 0; }
 
     double scale = 1;
+    bool started = true;
 
 private:
     mutable QMutex m_mutex;
