@@ -5,6 +5,7 @@
 // Each iteration runs both passes back to back (their order alternates), so both see the same
 // machine load; the reported time is the engine's, "mupdf_ms" the reference's and "ratio" the
 // engine over MuPDF. Goals: render ratio within 1.1, text ratio within 1.2.
+#include "bench/AgainstReference.h"
 #include "pdf/PdfEngine.h"
 #include "pdf/RenderImageCallback.h"
 
@@ -72,13 +73,6 @@ std::unique_ptr<PdfEngine> openBook()
         PdfEngine::CreateFromFile(std::u16string(path.begin(), path.end()).c_str(), nullptr));
 }
 
-double seconds(const std::function<void()> &work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void engineRender()
 {
     auto engine = openBook();
@@ -128,24 +122,7 @@ void againstMuPdf(benchmark::State &state, void (*engine)(), void (*reference)()
         state.SkipWithError("gnuplot.pdf is missing or unreadable: run scripts/install-deps (gnuplot-doc)");
         return;
     }
-    double mine = 0, theirs = 0;
-    long passes = 0;
-    for (auto _ : state) {
-        double e, r;
-        if (passes % 2 == 0) {
-            r = seconds(reference);
-            e = seconds(engine);
-        } else {
-            e = seconds(engine);
-            r = seconds(reference);
-        }
-        state.SetIterationTime(e);
-        mine += e;
-        theirs += r;
-        ++passes;
-    }
-    state.counters["mupdf_ms"] = passes ? 1000 * theirs / double(passes) : 0;
-    state.counters["ratio"] = theirs > 0 ? mine / theirs : 0;
+    vlbench::againstReference(state, engine, reference, "mupdf_ms");
 }
 
 void BM_RenderBookPages(benchmark::State &state)

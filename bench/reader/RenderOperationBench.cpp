@@ -4,6 +4,7 @@
 // every page; both passes run back to back in each iteration (order alternating) so they see the
 // same machine load. The reported time is the operation's; "mupdf_ms" is the reference and
 // "ratio" the operation over MuPDF. Goal: ratio within 1.3.
+#include "bench/AgainstReference.h"
 #include "reader/PDFRenderOperation.h"
 
 #include "platform/pdfkit/PdfDocument.h"
@@ -74,13 +75,6 @@ const QString &bookPath()
     return path;
 }
 
-double seconds(const std::function<void()> &work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void operationPass()
 {
     auto document = std::shared_ptr<pdfkit::PdfDocument>(pdfkit::PdfDocument::open(bookPath()));
@@ -115,24 +109,7 @@ void BM_RenderOperationTextPages(benchmark::State &state)
         state.SkipWithError("the generated text PDF could not be written or opened");
         return;
     }
-    double mine = 0, theirs = 0;
-    long passes = 0;
-    for (auto _ : state) {
-        double e, r;
-        if (passes % 2 == 0) {
-            r = seconds(mupdfPass);
-            e = seconds(operationPass);
-        } else {
-            e = seconds(operationPass);
-            r = seconds(mupdfPass);
-        }
-        state.SetIterationTime(e);
-        mine += e;
-        theirs += r;
-        ++passes;
-    }
-    state.counters["mupdf_ms"] = passes ? 1000 * theirs / double(passes) : 0;
-    state.counters["ratio"] = theirs > 0 ? mine / theirs : 0;
+    vlbench::againstReference(state, operationPass, mupdfPass, "mupdf_ms");
 }
 
 } // namespace
