@@ -248,5 +248,6 @@ int main(int argc, char **argv)
     const int status = app.exec();
     delegate.applicationWillTerminate(); // no-op after a quit that already ran it
     CallTrace::setSink({});
+    delegate.setStepObserver({}); // the script runner goes before the delegate
     return status ? status : exitStatus;
 }
