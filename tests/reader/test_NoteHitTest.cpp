@@ -136,4 +136,30 @@ TEST_F(NoteHitTestTest, DragPoints)
     }
 }
 
+TEST_F(NoteHitTestTest, DragPointsOnATurnedPageAreTheCornersAsDisplayed)
+{
+    // A 600 x 800 page turned by 90 shows 800 x 600; at half size its view is 400 x 300. Piece
+    // (100, 400, 200, 100) shows as view rectangle (200, 50, 50, 100).
+    OpenDocument turned(notePagesDocument(1, 600, 800, "/Rotate 90"));
+    const NotePtr n = listed("n", { piece(1, { 100, 400, 200, 100 }) });
+    NoteHitTest::Page p = page({ n });
+    p.viewSize = QSizeF(400, 300);
+    p.selection = turned.context();
+    const struct
+    {
+        const char *why;
+        QPointF touch;
+        QPointF expected;
+    } cases[] = {
+        { "the start is the displayed top-left corner", { 200, 60 }, { 200, 50 } },
+        { "the end is the displayed bottom-right corner", { 250, 140 }, { 250, 150 } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const QPointF got = NoteHitTest::getSelectionDragPoint(c.touch, n.get(), p);
+        EXPECT_NEAR(got.x(), c.expected.x(), 1e-9);
+        EXPECT_NEAR(got.y(), c.expected.y(), 1e-9);
+    }
+}
+
 } // namespace

@@ -214,6 +214,16 @@ TEST_F(NoteSelectionListTest, PrintedPicturesShowTheAreaAndOnlyTheLassoInside)
     EXPECT_TRUE(isRed(pixel(lasso.image, 0.1, 0.9))) << "inside the polygon";
     EXPECT_EQ(pixel(lasso.image, 0.9, 0.1).alpha(), 0) << "outside it stays transparent";
 
+    // A page turned by 90 shows its bottom-left corner top-left: the square lies at displayed
+    // x and y 50..250 of the area (50, 50, 400, 750), whose displayed width 750 becomes 1120.
+    OpenDocument turned(notePagesDocument(1, 600, 800, "/Rotate 90"));
+    const auto shown = NoteSelectionList::printPDFToImage(
+        turned.document.get(), 1, { 50, 50, 400, 750 }, {}, turned.bridge.handle);
+    ASSERT_EQ(shown.image.size(), QSize(1120, 598));
+    EXPECT_TRUE(isRed(shown.image.pixelColor(224, 224)));
+    EXPECT_EQ(shown.image.pixelColor(224, 500), QColor(Qt::white)) << "below the square";
+    EXPECT_EQ(shown.image.pixelColor(600, 224), QColor(Qt::white)) << "right of it";
+
     // Beside the square the page is white, inside a lasso as without one.
     const QRectF beside(320, 100, 100, 100);
     const QPolygonF all { { 320, 100 }, { 420, 100 }, { 420, 200 }, { 320, 200 } };
