@@ -45,21 +45,17 @@ QPolygonF polygonOf(const QVariant &path)
     return polygon;
 }
 
-// Every piece whose page has a lasso polygon carries it under "path"; unchanged when none does.
-QVariantList withPaths(const QVariantList &list, const QHash<int, QPolygonF> &polygons, bool *changed)
+// Every piece whose page has a lasso polygon carries it under "path".
+QVariantList withPaths(const QVariantList &list, const QHash<int, QPolygonF> &polygons)
 {
     QVariantList out;
     out.reserve(list.size());
     for (const QVariant &value : list) {
         QVariantMap piece = value.toMap();
         const auto found = polygons.constFind(piece.value(kPageNo).toInt());
-        if (found == polygons.cend()) {
-            out.append(value);
-            continue;
-        }
-        piece.insert(kPath, pathValue(*found));
+        if (found != polygons.cend())
+            piece.insert(kPath, pathValue(*found));
         out.append(piece);
-        *changed = true;
     }
     return out;
 }
@@ -158,12 +154,8 @@ void NoteSelectionList::calcSelList(CvBookNote &note, const Context &context)
     selection.endPage = endPage;
     selection.endCVTPoint = endPoint;
     QVariantList list = api.selectTextRect(selection, textMode, note.wholeWord());
-    if (!polygons.isEmpty()) {
-        bool changed = false;
-        const QVariantList lasso = withPaths(list, polygons, &changed);
-        if (changed)
-            list = lasso;
-    }
+    if (!polygons.isEmpty())
+        list = withPaths(list, polygons);
     userData.insert(kSelLst, list);
     userData.insert(kTexSelMode, textMode);
     note.setUserData(userData);
