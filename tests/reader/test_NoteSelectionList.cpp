@@ -100,6 +100,32 @@ TEST_F(NoteSelectionListTest, SelectionListsOfNotes)
     }
 }
 
+TEST_F(NoteSelectionListTest, TextProbesReachTwoPointsAroundThePoint)
+{
+    // The engine finds the first line's text from x 72 and below y 758 at this fixture's fonts.
+    struct Case
+    {
+        const char *why;
+        int page;
+        QPointF point;
+        bool engineAlone;
+        bool probed;
+    };
+    const Case cases[] = {
+        { "over a glyph", 1, { 100, 744 }, true, true },
+        { "1.5 left of the first glyph: the probe to the right reaches it", 1, { 70.5, 744 }, false, true },
+        { "2.5 left of it is too far", 1, { 69.5, 744 }, false, false },
+        { "1 above the line: the probe below reaches it", 1, { 100, 759 }, false, true },
+        { "2.5 above is too far", 1, { 100, 760.5 }, false, false },
+        { "a page the document does not have", 9, { 100, 744 }, false, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(doc.bridge->isOverText(c.page, c.point.x(), c.point.y()), c.engineAlone);
+        EXPECT_EQ(NoteSelectionList::isOverText(*doc.bridge.api, c.page, c.point.x(), c.point.y()), c.probed);
+    }
+}
+
 TEST_F(NoteSelectionListTest, AStoredModeIsTakenAndTheListIsMadeOnce)
 {
     auto n = note("1", 1, "80,744", 1, "150,708");
