@@ -41,7 +41,8 @@ public:
     {
         // The page view's engine handle: the selection, the text probes and the excerpt text.
         PdfModel *pdfViewHandle = nullptr;
-        // The reader's engine handle and platform document (may be null): composing pictures.
+        // The reader's engine handle and platform document (may be null): composing pictures;
+        // the handle also turns selection corners in the hit test's drag handles.
         PdfModel *pdfHandle = nullptr;
         pdfkit::PdfDocument *pdfDocument = nullptr;
         // Where a composed picture is stored; null: CvModelTool::sharedInstance().
