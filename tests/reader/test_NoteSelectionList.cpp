@@ -182,6 +182,8 @@ TEST_F(NoteSelectionListTest, LassoPolygonsAreReadFromTheStartPosition)
             { { 3, QPolygonF { { 1, 1 } } }, { 4, QPolygonF { { 7, 7 }, { 8, 8 } } } } },
         { "a later group of a page replaces the earlier", "10,20,3,1,1,1,3,1,9,9",
             { { 3, QPolygonF { { 9, 9 } } } } },
+        { "a negative count reads no points, the rest is the next group", "10,20,3,-1,4,1,7,7",
+            { { 3, QPolygonF() }, { 4, QPolygonF { { 7, 7 } } } } },
         { "four numbers are no lasso", "10,20,3,4", {} },
         { "a plain point", "10,20", {} },
     };
