@@ -1,7 +1,10 @@
 #include "platform/uikit/GraphicsContext.h"
 
+#include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace ui {
@@ -23,6 +26,58 @@ bool GraphicsContext::writesPdf(const QPainter &painter)
 {
     const QPaintEngine *engine = painter.paintEngine();
     return engine && engine->type() == QPaintEngine::Pdf;
+}
+
+QImage GraphicsContext::maskCoverage(const QImage &mask)
+{
+    if (mask.isNull())
+        return {};
+    if (mask.hasAlphaChannel())
+        return mask.convertToFormat(QImage::Format_Alpha8);
+    // A grey mask: the grey level becomes the alpha, byte for byte.
+    const QImage grey = mask.convertToFormat(QImage::Format_Grayscale8);
+    QImage alpha(grey.size(), QImage::Format_Alpha8);
+    for (int y = 0; y < grey.height(); ++y)
+        std::memcpy(alpha.scanLine(y), grey.constScanLine(y), size_t(grey.width()));
+    return alpha;
+}
+
+void GraphicsContext::drawClippedToMask(
+    QPainter &painter, const QRectF &rect, const QImage &mask, const std::function<void(QPainter &)> &draw)
+{
+    if (rect.isEmpty() || mask.isNull())
+        return;
+    const QTransform world = painter.worldTransform();
+    QRect target = world.mapRect(rect).toAlignedRect();
+    if (painter.hasClipping())
+        target = target.intersected(world.mapRect(painter.clipBoundingRect()).toAlignedRect());
+    if (target.isEmpty())
+        return;
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    QImage layer((QSizeF(target.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    {
+        QPainter lp(&layer);
+        lp.setRenderHints(painter.renderHints());
+        const QTransform toLayer = world * QTransform::fromTranslate(-target.x(), -target.y());
+        lp.setTransform(toLayer);
+        lp.setClipRect(rect);
+        {
+            Scope scope(&lp);
+            draw(lp);
+        }
+        // Keep the layer only where the mask covers it: destination-in with the mask's alpha.
+        lp.setClipping(false);
+        lp.setTransform(toLayer);
+        lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        lp.setRenderHint(QPainter::SmoothPixmapTransform);
+        lp.drawImage(rect, maskCoverage(mask));
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(target.topLeft(), layer);
+    painter.restore();
 }
 
 GraphicsContext::Scope::Scope(QPainter *painter)

@@ -3,7 +3,10 @@
 // current graphics context): set while drawRect runs and while an image context is open.
 // Thread contract: main thread only (tile drawing on workers passes its painter explicitly).
 #include <QImage>
+#include <QRectF>
 #include <QSizeF>
+
+#include <functional>
 
 class QPainter;
 
@@ -16,6 +19,17 @@ public:
     static QPainter *current();
     // Whether the painter writes a PDF (vector output: text should stay text there).
     static bool writesPdf(const QPainter &painter);
+
+    // Clipping to a mask image, which QPainter cannot do: `draw` paints into a layer image of the
+    // painter's device area under `rect` (same coordinates as the painter, which is current
+    // meanwhile), the layer keeps only what the mask lets through, and the layer is composed onto
+    // the painter in its composition mode. The mask is stretched over `rect`; its coverage is its
+    // alpha, or for a mask without alpha its grey level (white shows, black hides). Nothing is
+    // drawn outside `rect`, nor for an empty rectangle or a null mask.
+    static void drawClippedToMask(QPainter &painter, const QRectF &rect, const QImage &mask,
+        const std::function<void(QPainter &)> &draw);
+    // The coverage of a mask as an alpha image of its size (see drawClippedToMask).
+    static QImage maskCoverage(const QImage &mask);
 
     // Makes a painter current for the life of the scope.
     class Scope

@@ -119,6 +119,7 @@ VL_LAYER_SETTER(BorderColor, m_borderColor, const QColor &)
 VL_LAYER_SETTER(ShadowColor, m_shadowColor, const QColor &)
 VL_LAYER_SETTER(ShadowRadius, m_shadowRadius, qreal)
 VL_LAYER_SETTER(ShadowPath, m_shadowPath, const QPainterPath &)
+VL_LAYER_SETTER(CompositingFilter, m_compositingFilter, CompositingFilter)
 #undef VL_LAYER_SETTER
 
 // A view's shadow opacity and offset animate inside view animation blocks, as its alpha does.

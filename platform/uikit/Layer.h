@@ -28,6 +28,12 @@ using LayerPtr = std::shared_ptr<Layer>;
 class Layer : public std::enable_shared_from_this<Layer>
 {
 public:
+    // How a view's own content (background, contents, drawRect) meets what lies beneath it: as it
+    // is, or multiplied onto it (white leaves the backdrop, black darkens it fully). The content is
+    // first composed on its own, so overlapping marks of one view never multiply each other.
+    // Subviews and free-standing sublayers are composed normally.
+    enum class CompositingFilter { None, Multiply };
+
     // Properties a view animation can move; each animates independently.
     enum class Property { Position, Bounds, Opacity, Transform, ShadowOpacity, ShadowOffset };
 
@@ -82,6 +88,8 @@ public:
     // Contents image, stretched over the bounds (contents gravity "resize").
     QImage contents() const { return m_contents; }
     void setContents(const QImage &image);
+    CompositingFilter compositingFilter() const { return m_compositingFilter; }
+    void setCompositingFilter(CompositingFilter filter);
 
     // Layer tree. A view's layer has the layers of the view's subviews out of this list: those are
     // drawn by the view tree; sublayers here are free-standing layers drawn above the view's own
@@ -153,6 +161,7 @@ private:
     qreal m_shadowRadius = 3;
     QPainterPath m_shadowPath;
     QImage m_contents;
+    CompositingFilter m_compositingFilter = CompositingFilter::None;
 
     Layer *m_superlayer = nullptr;
     QList<LayerPtr> m_sublayers;

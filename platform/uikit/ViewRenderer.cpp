@@ -169,15 +169,10 @@ void ViewRenderer::paintView(View &view, QPainter &p, const QRectF &dirty, bool 
     }
     const QRectF area = layer.masksToBounds() ? dirty.intersected(b) : dirty;
     if (drawOwn) {
-        if (layer.backgroundColor().isValid() && layer.backgroundColor().alpha() > 0) {
-            if (layer.cornerRadius() > 0)
-                p.fillPath(roundedPath(b, layer.cornerRadius()), layer.backgroundColor());
-            else
-                p.fillRect(b, layer.backgroundColor());
-        }
-        if (!layer.contents().isNull())
-            p.drawImage(b, layer.contents());
-        paintViewContent(view, p, b, dirty);
+        if (layer.compositingFilter() == Layer::CompositingFilter::Multiply)
+            paintMultiplied(view, p, b, area);
+        else
+            paintOwnContent(view, p, b, dirty);
         layer.drawInContext(p);
         paintSublayers(layer, p);
     }
@@ -244,6 +239,64 @@ void ViewRenderer::paintView(View &view, QPainter &p, const QRectF &dirty, bool 
             p.drawRect(r);
         p.restore();
     }
+}
+
+// Background, contents image and drawRect content of one view, in its bounds coordinates.
+void ViewRenderer::paintOwnContent(View &view, QPainter &p, const QRectF &b, const QRectF &dirty)
+{
+    const Layer &layer = *view.layer();
+    if (layer.backgroundColor().isValid() && layer.backgroundColor().alpha() > 0) {
+        if (layer.cornerRadius() > 0)
+            p.fillPath(roundedPath(b, layer.cornerRadius()), layer.backgroundColor());
+        else
+            p.fillRect(b, layer.backgroundColor());
+    }
+    if (!layer.contents().isNull())
+        p.drawImage(b, layer.contents());
+    paintViewContent(view, p, b, dirty);
+}
+
+// The view's own content multiplied onto what is painted beneath it. A view that shows only its
+// backing image is one image draw, multiplied as it is; anything else (a view drawing straight
+// into the painter, a background or contents under the drawing) is first composed alone in a
+// layer image of the damaged area, so its marks overlap normally, and that image is multiplied.
+// A PDF being written gets the content as it is, as layers rendered into a document lose their
+// compositing filters in the touch interface.
+void ViewRenderer::paintMultiplied(View &view, QPainter &p, const QRectF &b, const QRectF &area)
+{
+    if (GraphicsContext::writesPdf(p)) {
+        paintOwnContent(view, p, b, area);
+        return;
+    }
+    const Layer &layer = *view.layer();
+    const bool lookOnly = (!layer.backgroundColor().isValid() || layer.backgroundColor().alpha() == 0)
+        && layer.contents().isNull();
+    p.save();
+    p.setCompositionMode(QPainter::CompositionMode_Multiply);
+    if (lookOnly && !view.paintsDirectly(m_scale)) {
+        paintOwnContent(view, p, b, area);
+        p.restore();
+        return;
+    }
+    const QTransform world = p.worldTransform();
+    QRect target = world.mapRect(area.intersected(b)).toAlignedRect();
+    if (p.hasClipping())
+        target = target.intersected(world.mapRect(p.clipBoundingRect()).toAlignedRect());
+    if (!target.isEmpty()) {
+        const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1;
+        QImage tmp((QSizeF(target.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        tmp.setDevicePixelRatio(dpr);
+        tmp.fill(Qt::transparent);
+        {
+            QPainter tp(&tmp);
+            tp.setRenderHints(p.renderHints());
+            tp.setTransform(world * QTransform::fromTranslate(-target.x(), -target.y()));
+            paintOwnContent(view, tp, b, area);
+        }
+        p.resetTransform();
+        p.drawImage(target.topLeft(), tmp);
+    }
+    p.restore();
 }
 
 void ViewRenderer::paintViewContent(View &view, QPainter &p, const QRectF &bounds, const QRectF &dirty)

@@ -1,9 +1,9 @@
 #pragma once
 // Paints a view tree with QPainter: per view its shadow, background, border and corner clipping
-// from the layer, its contents image, its cached drawRect image, its sublayers, then its subviews
-// by z position. Uses presentation values, so what is painted is what animations show.
-// Views marked to paint above native widgets are left out of the lower plane and painted alone on
-// the upper plane. Thread contract: main thread only.
+// from the layer, its contents image, its cached drawRect image (multiplied onto the backdrop when
+// the layer's compositing filter asks), its sublayers, then its subviews by z position. Uses presentation
+// values, so what is painted is what animations show. Views marked to paint above native widgets are left out
+// of the lower plane and painted alone on the upper plane. Thread contract: main thread only.
 #include <QImage>
 #include <QList>
 #include <QRectF>
@@ -52,6 +52,8 @@ private:
         View &view, QPainter &painter, const QRectF &dirtyInParent, bool upperOnly, bool insideUpper);
     void paintLayerLook(Layer &layer, QPainter &painter, const QRectF &bounds);
     void paintSublayers(Layer &layer, QPainter &painter);
+    void paintOwnContent(View &view, QPainter &painter, const QRectF &bounds, const QRectF &dirty);
+    void paintMultiplied(View &view, QPainter &painter, const QRectF &bounds, const QRectF &area);
     void paintViewContent(View &view, QPainter &painter, const QRectF &bounds, const QRectF &dirty);
     void paintScreenContent(View &view, QPainter &painter, const QRectF &bounds, const QRectF &dirty);
 
