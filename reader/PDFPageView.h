@@ -1,0 +1,211 @@
+#pragma once
+// PDFPageView: the view of one page of an open PDF book, sized to the page as displayed. It shows
+// the page picture from three stacked sources (a picture carried over from the view it replaces,
+// its own page bitmap rendered once at screen resolution, and above zoom 1 a tiled view that stays
+// sharp), keeps the page's notes and the current selection and has its selection view draw them,
+// converts positions, and answers which note lies under a point. The reader owns the gestures and
+// calls in; the page view never decides what a touch means.
+//
+// Subviews, bottom to top. Normal mode: thumbImageView, backImageView, cgpdfTiledView (hidden at
+// zoom 1 or less), selView (hidden while there is nothing to draw), containerView (hidden),
+// highlightsView. When the reader draws the book into a PDF file (its synchronous mode):
+// cgpdfView, selView (shown), containerView, highlightsView.
+//
+// Notes are handed to the hit test in the page's order with focused notes first, so a tie between
+// equal scores always goes to the same note.
+//
+// Thread contract: main thread only. The page bitmap renders on the reader's queue and arrives
+// through a weak guard: a view that is gone never receives it.
+#include "platform/uikit/Image.h"
+#include "platform/uikit/View.h"
+#include "reader/NoteHitTest.h"
+#include "reader/NoteSelectionList.h"
+#include "reader/PDFSelViewDelegate.h"
+
+#include <QImage>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <memory>
+
+class BookViewController;
+class CGPdfTiledView;
+class CGPdfView;
+class CvBookNote;
+class PDFSelView;
+class PdfModel;
+class PdfObjCAPI;
+
+namespace pdfkit {
+class PdfDocument;
+}
+namespace ui {
+class ImageView;
+}
+
+class PDFPageView : public ui::View, public PDFSelViewDelegate
+{
+public:
+    using NoteList = QList<std::shared_ptr<CvBookNote>>;
+
+    // Page (1-based), the engine handle of the open document (a use count is held while the view
+    // lives), the page size as displayed, and the reader (not owned). Queues the page bitmap, or
+    // in synchronous mode opens the page for the plain page view.
+    PDFPageView(qint64 pageNo, PdfModel *pdfView, const QSizeF &size,
+        const std::shared_ptr<BookViewController> &bookViewController);
+    ~PDFPageView() override;
+
+    qint64 pageNo() const { return m_pageNo; }
+    PdfModel *pdfViewHandle() const { return m_pdfViewHandle; }
+    BookViewController *bookViewController() const;
+
+    // ---- Page pictures -------------------------------------------------------------------
+    // The bitmap of backImageView, else the carried-over picture, else a null image.
+    ui::Image cachedImage() const;
+    // Shows a picture carried over from another view of this page until the bitmap arrives.
+    void setCachedImage(const ui::Image &image);
+    // The render callback: {"param": the image view to fill, "image": QImage}. The bitmap for
+    // backImageView hides the carried-over picture.
+    void setPageImage(const QVariantMap &result);
+    // Drops the carried-over picture (memory warnings).
+    void freeThumbImage();
+    float currZoom() const { return m_currZoom; }
+    // The tiled view shows exactly above zoom 1.
+    void setCurrZoom(float zoom);
+    void refreshCGTiles();
+
+    // ---- Notes and selection ---------------------------------------------------------------
+    const QVariantList &selList() const { return m_selList; }
+    void setSelList(const QVariantList &list);
+    // Redraws only `rect` (page view coordinates) when given, else the whole selection view.
+    void setSelList(const QVariantList &list, const QRectF &rect);
+    bool selTextMode() const { return m_selTextMode; }
+    void setSelTextMode(bool textMode) { m_selTextMode = textMode; }
+    bool selTempMode() const { return m_selTempMode; }
+    void setSelTempMode(bool tempMode) { m_selTempMode = tempMode; }
+    const NoteList &bookNotes() const { return m_bookNotes; }
+    void setBookNotes(const NoteList &notes) { m_bookNotes = notes; }
+    // Drops deleted notes (no noteid) from bookNotes.
+    void refreshBookNotes();
+    // Recomputes the notes' selection lists and redraws; hides the selection view when there is
+    // no selection, note or search hit on the page.
+    void refreshUserLayer();
+
+    // Draws the page's marks: notes (focused on top), the focused note's handles, the selection,
+    // search hits. `layerBounds` are the selection view's bounds (100 points beyond the page).
+    void drawSelLayer(QPainter &context, const QRectF &layerBounds) override;
+    void drawSelList(QPainter &context, const QVariantList &list, const QColor &penColor,
+        const QColor &fillColor, int type, bool texSelMode, bool drawStartEnd, bool readOnly,
+        bool startEndOnly = false);
+
+    // ---- Selection lists and pictures of notes (forwards) -----------------------------------
+    void calcSelList(CvBookNote &note);
+    static bool isOverText(PdfObjCAPI &api, qint64 pageNo, double x, double y);
+    static NoteSelectionList::Picture copyPDFImage(const QVariantList &selLst, PdfObjCAPI &api,
+        const QVariantList &highlights, QVariantList &newLst, PdfModel *pdf, pdfkit::PdfDocument *doc);
+    static NoteSelectionList::Picture printPDFToImage(
+        pdfkit::PdfDocument *doc, qint64 pageNo, const QRectF &rect, const QPolygonF &path, PdfModel *pdf);
+
+    // ---- Hit tests (page coordinates unless said) -----------------------------------------
+    std::shared_ptr<CvBookNote> hitNote(const QPointF &point, bool forceRect);
+    std::shared_ptr<CvBookNote> hitNoteWithRect(const QRectF &rect, bool forceRect);
+    // View coordinates in and out; a null note works on the current selection.
+    QPointF getSelectionDragPoint(const QPointF &point, const CvBookNote *note);
+    // {"image": QImage of the list's area on this page, on the page colour; "rect": QRectF where
+    // it lies in the view}.
+    QVariantMap previewSelection(const QVariantList &list, bool textSelMode);
+
+    // ---- Coordinates of this page ---------------------------------------------------------
+    QPointF cvtToView(const QPointF &point) const;
+    QPointF viewToCvt(const QPointF &point) const;
+    QRectF cvtRectToView(const QRectF &rect) const;
+    QRectF viewRectToCvt(const QRectF &rect) const;
+    QRectF mediaRect() const;
+
+    // ---- Views ---------------------------------------------------------------------------
+    ui::View *containerView() const { return m_containerView.get(); }
+    ui::View *highlightsView() const { return m_highlightsView.get(); }
+    CGPdfView *cgpdfView() const { return m_cgpdfView.get(); }
+    CGPdfTiledView *cgpdfTiledView() const { return m_cgpdfTiledView.get(); }
+    PDFSelView *selView() const { return m_selView.get(); }
+    ui::ImageView *backImageView() const { return m_backImageView.get(); }
+    ui::ImageView *thumbImageView() const { return m_thumbImageView.get(); }
+    // A descendant that gets hit tests first (a drawing being moved).
+    ui::View *hitView() const;
+    void setHitView(const ui::ViewPtr &view) { m_hitView = view; }
+    ui::View *focusNoteView() const { return m_focusNoteView.get(); }
+    void setFocusNoteView(const ui::ViewPtr &view) { m_focusNoteView = view; }
+
+    // ---- Page state read and written by the reader ------------------------------------------
+    const QVariantList &highlightsHide() const { return m_highlightsHide; }
+    void setHighlightsHide(const QVariantList &items) { m_highlightsHide = items; }
+    const QVariantList &pdfLinks() const { return m_pdfLinks; }
+    void setPdfLinks(const QVariantList &links) { m_pdfLinks = links; }
+    qint64 annotCount() const { return m_annotCount; }
+    bool linkGenDisabled() const { return m_linkGenDisabled; }
+    const QImage &blurImage() const { return m_blurImage; }
+    void setBlurImage(const QImage &image) { m_blurImage = image; }
+    // The highlight layer of the engine tile mode; null until that mode places its first tile.
+    ui::Layer *userLayer() const { return m_userLayer.get(); }
+
+    // ---- Magnifier: called during long presses and pans; nothing is ever shown. ------------
+    void startMagnify(const QPointF &) { }
+    void endMagnify() { }
+    void updateMagnifyingGlassAtPoint(const QPointF &, bool) { }
+    void waitingOver() { }
+    void removeMagnifyingGlass() { }
+
+    // ---- View ----------------------------------------------------------------------------
+    // Only hitView (when it is a descendant) may answer a descendant; otherwise the page view
+    // itself inside its bounds, nothing outside (not even in the selection view's margin).
+    ui::View *hitTest(const QPointF &point, const ui::Event *event) override;
+    // Hands the click to the reader as rightClickAtPoint with the point in this view.
+    bool rightMouseDown(ui::Event &event) override;
+    // Stops the link scan, drops the tile layers and the highlight layer.
+    void removeFromSuperview() override;
+
+private:
+    void buildNormalMode(const QSizeF &size, BookViewController *reader);
+    void buildSyncMode(const QSizeF &size, BookViewController &reader);
+    std::shared_ptr<PDFSelView> makeSelView(const QSizeF &size, bool shown, bool multiply);
+    void requestPageImage(const QSizeF &size, BookViewController &reader);
+    // Hooks of modes that arrive later: the page's link scan, the blur cover made from the page
+    // bitmap and drawn under the highlights.
+    void scheduleLinkScan() { }
+    void startBlurCover(const QImage &) { }
+    void drawBlurCover(QPainter &) { }
+    // Redraws the marks: the selection view (shown, or hidden when `hideWhenEmpty` holds), or the
+    // engine tile mode's highlight layer while the tile container shows.
+    void redrawMarks(bool nothingToDraw, const QRectF *rect);
+    // What the hit test is lent: the notes in page order with focused notes first (its tie
+    // order), the current selection, and what calcSelList needs of the reader.
+    NoteHitTest::Page hitTestPage() const;
+    NoteSelectionList::Context selectionContext() const;
+    bool blurCoverShown() const;
+
+    qint64 m_pageNo;
+    PdfModel *m_pdfViewHandle;
+    std::weak_ptr<BookViewController> m_reader;
+    ui::LayerPtr m_userLayer;
+    QVariantList m_selList;
+    NoteList m_bookNotes;
+    qint64 m_annotCount = 0;
+    bool m_linkGenDisabled = false;
+    bool m_selTextMode = false;
+    bool m_selTempMode = false;
+    float m_currZoom = 1;
+    QVariantList m_highlightsHide;
+    QVariantList m_pdfLinks;
+    QImage m_blurImage;
+    std::weak_ptr<ui::View> m_hitView;
+    ui::ViewPtr m_containerView;
+    ui::ViewPtr m_highlightsView;
+    std::shared_ptr<CGPdfView> m_cgpdfView;
+    std::shared_ptr<CGPdfTiledView> m_cgpdfTiledView;
+    std::shared_ptr<PDFSelView> m_selView;
+    std::shared_ptr<ui::ImageView> m_backImageView;
+    std::shared_ptr<ui::ImageView> m_thumbImageView;
+    ui::ViewPtr m_focusNoteView;
+    // Dies with the view: the render callback checks it before touching the view.
+    std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
+};
