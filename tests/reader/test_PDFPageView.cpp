@@ -264,7 +264,8 @@ TEST_F(PageViewTest, NoteFillsAndLinesOverThePageByFillType)
 
 TEST_F(PageViewTest, DrawingsOnlyNoteKeepsNoFillAndBlurModeLightensFills)
 {
-    const QColor c = colourOfStyleIndex(12);
+    // Drawn over grey, so that a white fill (colour 12, the drawings-only style's) shows too.
+    const QColor grey(128, 128, 128);
     const QVariantList drawings { QVariantMap { { QStringLiteral("paint"), QStringLiteral("d41d8cd9") } } };
     struct Case
     {
@@ -277,23 +278,31 @@ TEST_F(PageViewTest, DrawingsOnlyNoteKeepsNoFillAndBlurModeLightensFills)
         { "a fill-type-1 note with drawings shows only its drawings", "tarnel-annotation1c", drawings, false,
             0 },
         { "without drawings it is filled", "tarnel-annotation1c", {}, false, 0.5 },
-        { "only exactly that style loses its fill", "tarnel-annotation0c", drawings, false, 0.5 },
-        { "blur mode fills at 0.2", "tarnel-annotation1c", {}, true, 0.2 },
+        { "only exactly that style loses its fill", "tarnel-annotation1b", drawings, false, 0.5 },
+        { "blur mode fills at 0.2", "tarnel-annotation1b", {}, true, 0.2 },
+        { "and at 0.5 otherwise", "tarnel-annotation1b", {}, false, 0.5 },
     };
     for (const auto &cs : cases) {
         SCOPED_TRACE(cs.why);
         reader->setBlurMode(cs.blur);
         auto view = pageView();
-        view->setBookNotes({ note({ piece(1, QRectF(100, 600, 100, 50)) }, false, cs.style, false,
-            { { QStringLiteral("highlights"), cs.highlights } }) });
+        auto n = note({ piece(1, QRectF(100, 600, 100, 50)) }, false, cs.style, false,
+            { { QStringLiteral("highlights"), cs.highlights } });
+        view->setBookNotes({ n });
         QImage layer(800, 1000, QImage::Format_ARGB32_Premultiplied);
-        layer.fill(Qt::white);
+        layer.fill(grey);
         {
             QPainter p(&layer);
             view->drawSelLayer(p, view->selView()->bounds());
         }
+        const QColor c = colourOfStyleIndex(HighlightStyle::colorIndexOfStyle(n->highlight_style()));
+        const auto over
+            = [&](int back, int front) { return int(std::lround(back * (1 - cs.alpha) + front * cs.alpha)); };
+        const QColor expected(
+            over(grey.red(), c.red()), over(grey.green(), c.green()), over(grey.blue(), c.blue()));
         // View (100, 150, 100, 50), in the layer moved by the 100-point margin.
-        EXPECT_LE(distance(layer.pixelColor(250, 275), multiplied(Qt::white, c, cs.alpha)), 2);
+        EXPECT_LE(distance(layer.pixelColor(250, 275), expected), 2)
+            << qPrintable(layer.pixelColor(250, 275).name());
     }
 }
 

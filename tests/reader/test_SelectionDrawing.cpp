@@ -13,10 +13,12 @@ using namespace vltest;
 
 namespace {
 
-const QColor kC = [] {
+// Colour 12 under the current theme (read in the test: the theme lives in the test's home).
+QColor colour12()
+{
     const RgbaColor c = HighlightStyle::colorFromIndex(12);
     return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue));
-}();
+}
 
 QColor at(const QColor &c, double alpha)
 {
@@ -47,6 +49,7 @@ TEST_F(SelectionDrawingTest, NoteColoursFollowTheFillType)
 {
     const QVariantList drawings { QVariantMap { { QStringLiteral("paint"), QStringLiteral("ab") } } };
     const QColor none(Qt::transparent);
+    const QColor kC = colour12();
     struct Case
     {
         const char *why;
