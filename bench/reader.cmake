@@ -1,5 +1,8 @@
-# The page render operation against MuPDF's own page-to-pixmap call on a generated text PDF.
+# The page render operation against MuPDF's own page-to-pixmap call on a generated text PDF; the
+# page view's marks of 300 notes against the same fills drawn straight with QPainter.
 if(TARGET vl_reader)
     vl_add_bench(NAME bench_reader SOURCES ${CMAKE_CURRENT_LIST_DIR}/reader/RenderOperationBench.cpp
                  LIBS vl_reader vl_test_pdf vl::mupdf)
+    vl_add_bench(NAME bench_pageview SOURCES ${CMAKE_CURRENT_LIST_DIR}/reader/PageViewBench.cpp
+                 LIBS vl_reader vl_test_pdf)
 endif()
