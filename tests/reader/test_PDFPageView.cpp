@@ -360,3 +360,33 @@ TEST_F(PageViewTest, LeavingTheSuperviewStopsTheLinkScanAndForgetsTileLayers)
     EXPECT_TRUE(view->containerView()->layer()->sublayers().isEmpty());
     EXPECT_EQ(view->superview(), nullptr);
 }
+
+TEST_F(PageViewTest, PreviewShowsThePageOnlyUnderTheSelectedPieces)
+{
+    auto view = pageView();
+    deliverPageImages();
+    // View (250, 350, 100, 100): its lower-left quarter lies on the page's black square.
+    const QVariantList list { piece(1, QRectF(250, 350, 100, 100)), piece(2, QRectF(0, 0, 600, 800)) };
+    const QVariantMap preview = view->previewSelection(list, false);
+    EXPECT_EQ(preview.value("rect").toRectF(), QRectF(240, 340, 120, 120))
+        << "the page's pieces and 10 around";
+    const QImage image = preview.value("image").value<QImage>();
+    ASSERT_EQ(image.size(), QSize(120, 120));
+    const RgbaColor pageColour = InterfaceTheme::defaultBookPageColor();
+    const QColor paper
+        = QColor::fromRgbF(float(pageColour.red), float(pageColour.green), float(pageColour.blue));
+    struct Sample
+    {
+        const char *why;
+        QPoint at; // view point
+        QColor expected;
+    } samples[] = {
+        { "inside the piece over the square: the page", { 260, 440 }, Qt::black },
+        { "inside the piece over white: the page", { 340, 360 }, Qt::white },
+        { "the margin over the square: page colour, not the page", { 245, 445 }, paper },
+    };
+    for (const auto &s : samples) {
+        SCOPED_TRACE(s.why);
+        EXPECT_LE(distance(image.pixelColor(s.at - QPoint(240, 340)), s.expected), 2);
+    }
+}
