@@ -329,11 +329,22 @@ void AppDelegate::showLaunchPrompts()
     AsyncTaskManager *tasks = m_store->asyncTaskManager();
     if (!started) {
         step(QStringLiteral("prompt:successorFirstStart"));
-        tasks->performBlock([this] { showSuccessorPrompt(true); }, kPromptDelaySeconds);
+        // The delayed call cannot be cancelled: a delegate gone before it runs drops the prompt.
+        tasks->performBlock(
+            [self = QPointer<AppDelegate>(this)] {
+                if (self)
+                    self->showSuccessorPrompt(true);
+            },
+            kPromptDelaySeconds);
     } else if (d.boolForKey(kIsAppStartedKey) && d.boolForKey(kNewCloudModeKey)
         && !d.boolForKey(kShowSuccessorKey)) {
         step(QStringLiteral("prompt:successor"));
-        tasks->performBlock([this] { showSuccessorPrompt(false); }, kPromptDelaySeconds);
+        tasks->performBlock(
+            [self = QPointer<AppDelegate>(this)] {
+                if (self)
+                    self->showSuccessorPrompt(false);
+            },
+            kPromptDelaySeconds);
     } else if (d.boolForKey(kIsAppStartedKey) && !cloudModeSet) {
         step(QStringLiteral("prompt:icloud"));
         showICloudPrompt();

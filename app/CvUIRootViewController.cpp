@@ -1,12 +1,19 @@
 #include "app/CvUIRootViewController.h"
 
+#include "app/CvRootLayout.h"
+#include "app/CvTempStorageCleaner.h"
 #include "app/CvThemeColors.h"
+#include "app/CvUIMenuController.h"
+#include "app/CvUIPopoverController.h"
 #include "app/CvUIProgressDisplay.h"
 #include "app/CvUIRootObserverTable.h"
+#include "app/CvUIUserGuides.h"
 #include "app/CvUIWebView.h"
+#include "app/CvUIWindowDragging.h"
 #include "base/AppServices.h"
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
+#include "base/views/JDFTooltipView.h"
 #include "exchange/BonjourPicker.h"
 #include "exchange/BonjourServer.h"
 #include "library/CvUIBookShelfViewController.h"
@@ -17,13 +24,16 @@
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/StandardFolders.h"
 #include "platform/foundation/UbiquitousKeyValueStore.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/AlertController.h"
 #include "platform/uikit/BackgroundMonitor.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Image.h"
-#include "platform/uikit/PanGestureRecognizer.h"
-#include "platform/uikit/TapGestureRecognizer.h"
+#include "platform/uikit/NavigationController.h"
+#include "platform/uikit/PopoverPlacement.h"
+#include "platform/uikit/SplitViewController.h"
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
 #include "reader/EPubWebView.h"
@@ -73,6 +83,7 @@ std::shared_ptr<ui::View> makeView(const QRectF &frame, const RgbaColor &color)
 CvUIRootViewController::CvUIRootViewController()
     : m_progress(std::make_unique<CvUIProgressDisplay>(
         [this]() -> ui::View * { return isViewLoaded() ? view()->window() : nullptr; }))
+    , m_dragging(std::make_unique<CvUIWindowDragging>(*this))
 {
     CallTrace::record(QStringLiteral("CvUIRootViewController::init"));
 }
@@ -83,9 +94,6 @@ CvUIRootViewController::~CvUIRootViewController()
     for (quint64 id : m_observers)
         center.removeObserverById(id);
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
-    for (const auto &recognizer : { draggingG, tapG })
-        if (recognizer)
-            recognizer->setDelegate(nullptr);
 }
 
 // The interface file's part: the outlet views, made in code at the file's size.
@@ -210,21 +218,7 @@ void CvUIRootViewController::viewDidLoad()
     // 15.
     fTagsBtn->setContentEdgeInsets(ui::EdgeInsets { 0, 10, 0, 0 });
     // 16.
-    auto pan = std::make_shared<ui::PanGestureRecognizer>();
-    pan->addTarget([](ui::GestureRecognizer &) {
-        CallTrace::record(QStringLiteral("CvUIRootViewController::handleDragging:"));
-    });
-    auto tap = std::make_shared<ui::TapGestureRecognizer>();
-    tap->addTarget([](ui::GestureRecognizer &) {
-        CallTrace::record(QStringLiteral("CvUIRootViewController::handleTap:"));
-    });
-    for (const auto &recognizer :
-        { std::shared_ptr<ui::GestureRecognizer>(pan), std::shared_ptr<ui::GestureRecognizer>(tap) }) {
-        recognizer->setDelegate(this);
-        root->addGestureRecognizer(recognizer);
-    }
-    draggingG = pan;
-    tapG = tap;
+    m_dragging->installRecognizers();
     // 17. The search bar is tinted black (every system this runs on is past the old bar style).
     fSearchBar->setTintColor(Qt::black);
     // 18. The documents folder watch belongs to the library refresh.
@@ -292,11 +286,6 @@ void CvUIRootViewController::registerObservers()
 {
     m_observers = CvUIRootObserverTable::registerAll(this);
     fnd::UbiquitousKeyValueStore::defaultStore().synchronize();
-}
-
-bool CvUIRootViewController::gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer *, ui::Touch *)
-{
-    return draggingView != nullptr;
 }
 
 bool CvUIRootViewController::prefersStatusBarHidden() const
@@ -521,7 +510,6 @@ void CvUIRootViewController::setDisableWaitHUD(bool disable)
 VL_RECORDED_HANDLER(ClearContentsView, "ClearContentsView:")
 VL_RECORDED_HANDLER(UpgradeComments, "UpgradeComments:")
 VL_RECORDED_HANDLER(UpdateHashtags, "UpdateHashtags:")
-VL_RECORDED_HANDLER(createDraggingAtPoint, "createDraggingAtPoint:")
 VL_RECORDED_HANDLER(CloseRichView, "CloseRichView:")
 VL_RECORDED_HANDLER(OpenRichView, "OpenRichView:")
 VL_RECORDED_HANDLER(SetHomeWebViewURL, "SetHomeWebViewURL:")
@@ -534,7 +522,6 @@ VL_RECORDED_HANDLER(WebDownload, "WebDownload:")
 VL_RECORDED_HANDLER(StopBookSummary, "StopBookSummary:")
 VL_RECORDED_HANDLER(BookSummary, "BookSummary:")
 VL_RECORDED_HANDLER(StopWebDownload, "StopWebDownload:")
-VL_RECORDED_HANDLER(RefreshTheme, "RefreshTheme:")
 VL_RECORDED_HANDLER(PopulateShelf, "PopulateShelf:")
 VL_RECORDED_HANDLER(SwitchTag, "SwitchTag:")
 VL_RECORDED_HANDLER(ShelfEditTags, "ShelfEditTags:")
@@ -605,10 +592,92 @@ void CvUIRootViewController::setBookOpening(const QString &bookmd5)
     defaults().synchronize();
 }
 
-CvUIDragProcess *CvUIRootViewController::checkDragging(const QVariantMap &)
+// ---- Theme, layout and drag routing -------------------------------------------------------------
+
+void CvUIRootViewController::RefreshTheme(const fnd::Notification &n)
 {
-    CallTrace::record(QStringLiteral("CvUIRootViewController::checkDragging"));
-    return nullptr;
+    recordHandler("RefreshTheme:", n);
+    if (!isViewLoaded())
+        return;
+    const QColor background = CvThemeColors::toQColor(InterfaceTheme::defaultBackgroundColor());
+    ui::ViewController *reader = fDetailController.get();
+    if (!reader || !reader->isViewLoaded() || reader->view()->isHidden()) {
+        fStatusView->setBackgroundColor(background);
+        fStatusViewBottom->setBackgroundColor(background);
+    } else {
+        // The workspace paints the strips while the reader shows.
+        fnd::NotificationCenter::defaultCenter().post(
+            QStringLiteral("RefreshStatusView"), static_cast<const void *>(this));
+    }
+    view()->setBackgroundColor(background);
+    fSearchBar->setBackgroundColor(background);
+    fSearchBar->layer()->setCornerRadius(0);
+    fShelfBackground->setBackgroundColor(CvThemeColors::toQColor(InterfaceTheme::defaultBookShelfColor()));
+    const QColor notebook = CvThemeColors::toQColor(InterfaceTheme::defaultNotebookColor());
+    fTableBackView->setBackgroundColor(notebook);
+    fNoteTableView->setBackgroundColor(notebook);
+    fSupportBtn->setImage(ui::Image::imageNamed(QStringLiteral("newpost50")), ui::ControlStateNormal);
+}
+
+void CvUIRootViewController::viewWillLayoutSubviews()
+{
+    ui::View *root = view();
+    const QRectF bounds = root->bounds();
+    const qreal w = bounds.width(), h = bounds.height();
+    for (const auto &pane : { wifiController, std::shared_ptr<ui::ViewController>(fRidovezuzeController),
+             std::shared_ptr<ui::ViewController>(fShelfController) })
+        if (pane)
+            pane->view()->setFrame(bounds);
+
+    const CvRootLayout::Library l = CvRootLayout::library(w, h);
+    if (grayView)
+        grayView->setFrame(l.grayView);
+    fBooksPane->setFrame(l.booksPane);
+    fNoteTableView->setFrame(l.noteTable);
+    fTableBackView->setFrame(l.tableBack);
+    fWebView->setFrame(l.webView);
+    fBorderV->setFrame(l.borderV);
+    fBorderH->setFrame(l.borderH);
+    fBorderV->setHidden(!l.wide);
+    fBorderH->setHidden(l.wide);
+    const qreal rightEdge = l.wide ? w / 2 : w;
+    if (fWebBar) {
+        QRectF bar = fWebBar->frame();
+        bar.setWidth(rightEdge - bar.x());
+        fWebBar->setFrame(bar);
+    }
+    QRectF border = fBorderView->frame();
+    border.setWidth(rightEdge);
+    fBorderView->setFrame(border);
+
+    // The pane's own coordinates: the shelf background over the docked tool bar.
+    const QSizeF pane = fBooksPane->bounds().size();
+    const qreal barHeight = fToolBar->frame().height();
+    fShelfBackground->setFrame(QRectF(0, 0, pane.width(), pane.height() - barHeight));
+    fToolBar->setFrame(QRectF(0, pane.height() - barHeight, pane.width(), barHeight));
+    fBorderToolBar->setFrame(QRectF(0, 0, fToolBar->frame().width(), 1));
+    QRectF search = fSearchBar->frame();
+    search.setWidth(300);
+    fSearchBar->setFrame(search);
+    if (walkThroughViewController)
+        walkThroughViewController->view()->setFrame(CvRootLayout::walkThrough(w, h));
+
+    if (fRidovezuzeController) {
+        const int panel = CvRootLayout::boardPanelWidth(fRidovezuzeController->boardPanelRatio(), w);
+        if (fRidovezuzeController->boardPanelWidth() != panel) {
+            fRidovezuzeController->setBoardPanelWidth(panel);
+            fRidovezuzeController->viewWillLayoutSubviews();
+        }
+    }
+}
+
+CvUIDragProcess *CvUIRootViewController::checkDragging(const QVariantMap &info)
+{
+    if (fRidovezuzeController && !fRidovezuzeController->view()->isHidden()) {
+        if (CvUIDragProcess *target = fRidovezuzeController->checkDragging(info))
+            return target;
+    }
+    return fShelfController ? fShelfController->checkDragging(info) : nullptr;
 }
 
 void CvUIRootViewController::exitDragging(const QVariantMap &) { }
@@ -616,4 +685,109 @@ void CvUIRootViewController::exitDragging(const QVariantMap &) { }
 bool CvUIRootViewController::performDragOperation(const QVariantMap &)
 {
     return false;
+}
+
+// ---- In-window dragging ---------------------------------------------------------------------------
+
+void CvUIRootViewController::createDraggingAtPoint(const fnd::Notification &n)
+{
+    recordHandler("createDraggingAtPoint:", n);
+    const QVariant point = n.value(QStringLiteral("point"));
+    if (!isViewLoaded() || !point.canConvert<QPointF>())
+        return; // the point is required: a post without one shows nothing
+    m_dragging->createDraggingAtPoint(point.toPointF(), n.value(QStringLiteral("fromWeb")).toBool());
+}
+
+void CvUIRootViewController::removeDragging()
+{
+    m_dragging->removeDragging();
+}
+
+// ---- User guides --------------------------------------------------------------------------------
+
+void CvUIRootViewController::userManual(const void *)
+{
+    userGuide();
+}
+
+void CvUIRootViewController::userGuide()
+{
+    CallTrace::record(QStringLiteral("CvUIRootViewController::userGuide"));
+    if (tooltipView) {
+        tooltipView->hideAnimated(false);
+        tooltipView.reset();
+    }
+    if (popover)
+        popover->dismissPopoverAnimated(false);
+    popover.reset();
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto self = [weak] { return std::static_pointer_cast<CvUIRootViewController>(weak.lock()); };
+    CvUIUserGuides::Menu menu = CvUIUserGuides::makeMenu(
+        [self] {
+            if (auto root = self())
+                root->videoUserGuide();
+        },
+        [self] {
+            if (auto root = self(); root && root->popover)
+                root->popover->dismissPopoverAnimated(true);
+        });
+    popover = menu.popover;
+    popover->presentPopoverFromRect(QRectF(), view(), ui::PopoverArrowDirectionAny, true);
+}
+
+void CvUIRootViewController::videoUserGuide()
+{
+    CallTrace::record(QStringLiteral("CvUIRootViewController::videoUserGuide"));
+    if (popover)
+        popover->dismissPopoverAnimated(false);
+    popover.reset();
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto sheet = CvUIUserGuides::makeVideoGuide(view()->bounds().size(), [weak] {
+        if (auto root = weak.lock())
+            root->dismissViewController(true);
+    });
+    manualController = sheet;
+    presentViewController(sheet, true);
+}
+
+void CvUIRootViewController::startWalkThrough()
+{
+    CallTrace::record(QStringLiteral("CvUIRootViewController::startWalkThrough"));
+}
+
+void CvUIRootViewController::stopLaucher() { }
+
+// ---- Temporary storage clean-up -----------------------------------------------------------------
+
+QString CvUIRootViewController::applicationLibraryDirectory()
+{
+    return fnd::StandardFolders::dataFolder();
+}
+
+void CvUIRootViewController::clearTempStorage()
+{
+    CallTrace::record(QStringLiteral("CvUIRootViewController::clearTempStorage"));
+    CvTempStorageCleaner::Places places;
+    places.cacheFolder = fnd::StandardFolders::cacheFolder();
+    places.temporaryFolder = [] { return fnd::StandardFolders::temporaryFolder(); };
+    places.documentsFolder = fnd::StandardFolders::documentsFolder();
+    places.storeFile = applicationLibraryDirectory() + QStringLiteral("/Vellorances.sqlite");
+    CvTempStorageCleaner::Media media;
+    iCloudSyncManager *icloud = m_icloud;
+    media.busy = [icloud] { return CvTempStorageCleaner::iCloudKeepsMedia(icloud); };
+    media.clearUnused = [] {
+        if (CvModelTool *model = CvModelTool::sharedInstance())
+            model->clearUnusedMedias();
+    };
+    const qint64 freed = CvTempStorageCleaner(places, media).clean();
+    const QString message = QCoreApplication::translate("Localizable", "FreeSpaceNotify")
+                                .replace(QStringLiteral("%@"), CvTempStorageCleaner::freedText(freed));
+    CallTrace::record(QStringLiteral("CvUIRootViewController::clearTempStorage:freed"),
+        { { QStringLiteral("bytes"), freed }, { QStringLiteral("message"), message } });
+    if (!isViewLoaded() || !view()->window())
+        return;
+    auto alert = ui::AlertController::alertControllerWithTitle(QString(), message);
+    alert->addAction({ QCoreApplication::translate("Localizable", "OKButton"),
+        ui::AlertController::ActionStyle::Cancel, {} });
+    alert->showInWindow(view()->window());
 }

@@ -19,7 +19,6 @@
 // launch's crash guard reads it.
 // Thread contract: main thread only; the delayed retries run on the main thread's delayed calls.
 #include "base/views/CvUIDragProcess.h"
-#include "platform/uikit/GestureRecognizerDelegate.h"
 #include "platform/uikit/ViewController.h"
 
 #include <QDateTime>
@@ -33,6 +32,7 @@
 
 class BonjourPicker;
 class CvUIPopoverController;
+class CvUIWindowDragging;
 class CvUIProgressDisplay;
 class BonjourServer;
 class CvBookTagViewController;
@@ -46,6 +46,7 @@ class DigestTableView;
 class EPubWebView;
 class JDFTooltipView;
 class QIODevice;
+class iCloudSyncManager;
 namespace fnd {
 class Notification;
 }
@@ -57,9 +58,7 @@ class NavigationController;
 class SplitViewController;
 }
 
-class CvUIRootViewController : public ui::ViewController,
-                               public CvUIDragProcess,
-                               private ui::GestureRecognizerDelegate
+class CvUIRootViewController : public ui::ViewController, public CvUIDragProcess
 {
 public:
     static const QString kRootTagLinksKey; // "corvane_roottaglinks"
@@ -167,10 +166,44 @@ public:
     // Copies the cloud key-value items into the user defaults (rules at the top of this file).
     void updateKVStoreItems(const fnd::Notification &n);
 
-    // ---- CvUIDragProcess (the library takes no drops yet) -------------------------------------
+    // ---- Layout, theme and drag routing ---------------------------------------------------------
+    // Lays out the library page for a wide (W > H) or tall window (CvRootLayout) and gives the
+    // study workspace its notebook-pane width, asking it to lay out again only when the width
+    // changed.
+    void viewWillLayoutSubviews() override;
+    // Top of the drop-target chain: the study workspace's answer while its view shows, else the
+    // shelf's. The root itself takes no drops.
     CvUIDragProcess *checkDragging(const QVariantMap &info) override;
     void exitDragging(const QVariantMap &info) override;
     bool performDragOperation(const QVariantMap &info) override;
+
+    // ---- In-window dragging (CvUIWindowDragging) -------------------------------------------------
+    CvUIWindowDragging &windowDragging() { return *m_dragging; }
+    void removeDragging();
+
+    // ---- User guides --------------------------------------------------------------------------
+    // The help button's action and the menu's "UserGuide" command: opens the user guide menu.
+    void userManual(const void *sender);
+    // The user guide menu: five coach-mark tours and the video guide ("Tips"), as a dialog popover
+    // that replaces the root's popover and any tooltip.
+    void userGuide();
+    // The video guide list beside its player, in a form sheet of the root's aspect ratio.
+    void videoUserGuide();
+    // The walk-through's start: the application delegate imports the quick guide (recorded until
+    // that import exists).
+    void startWalkThrough();
+    void stopLaucher();
+
+    // ---- Temporary storage clean-up (CvTempStorageCleaner) -----------------------------------
+    // Deletes our caches, our temporary files, package and export files of the library folder and
+    // what waits in its Inbox, drops unused media while iCloud is idle, and tells the user how many
+    // whole MiB were freed. Blocks the main thread for the walk.
+    void clearTempStorage();
+    // The folder that holds the store.
+    static QString applicationLibraryDirectory();
+    // The iCloud engine whose activity keeps the media during a clean-up (not owned; it outlives
+    // the root). Unset: nothing syncs, so the clean-up drops unused media.
+    void setICloudSyncManager(iCloudSyncManager *engine) { m_icloud = engine; }
 
     // ---- Properties ---------------------------------------------------------------------------
     // Plain stored values: reading answers what was stored, and no setter does more, except
@@ -216,7 +249,6 @@ public:
         fTagsBtn;
     std::shared_ptr<ui::View> grayView;
     std::shared_ptr<JDFTooltipView> tooltipView;
-    std::shared_ptr<ui::View> draggingView;
     // The off-screen view EPUB covers are rendered in, and its queue of cover jobs.
     std::shared_ptr<EPubWebView> thumbtailView;
     QVariantList coverLoadQueue;
@@ -245,12 +277,6 @@ public:
     QVariantMap passMap; // book file path -> PDF password
     QVariantMap fWebThumbMap;
 
-    // In-window dragging.
-    CvUIDragProcess *currentDragging = nullptr;
-    bool draggingFromWeb = false;
-    QPointF startDraggingOffset;
-    std::shared_ptr<ui::GestureRecognizer> draggingG, tapG;
-
 protected:
     void loadView() override;
 
@@ -261,8 +287,9 @@ private:
     void recordHandler(const char *handler, const fnd::Notification &n);
     // Runs `fn` now on the main thread, else queued to it while this controller lives.
     void onMainThread(std::function<void(CvUIRootViewController &)> fn);
-    // The recognisers take touches only while an in-window drag runs (none can yet).
-    bool gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer *recognizer, ui::Touch *touch) override;
+    // Navigation bars of the video guide: header colour, light tint and title.
+    std::shared_ptr<ui::NavigationController> videoGuideNavigation(
+        const std::shared_ptr<ui::ViewController> &top);
 
     QRectF m_initialFrame { 0, 0, 1024, 768 };
     std::unique_ptr<CvUIProgressDisplay> m_progress;
@@ -270,4 +297,6 @@ private:
     bool m_keyboardShowing = false;
     std::vector<quint64> m_observers;
     quint64 m_kvObserver = 0;
+    std::unique_ptr<CvUIWindowDragging> m_dragging;
+    iCloudSyncManager *m_icloud = nullptr;
 };

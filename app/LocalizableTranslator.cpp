@@ -48,6 +48,16 @@ constexpr Entry kEnglish[] = {
     { "FileDeletionFailed", "The file could not be removed: %@" },
     { "You have %d note cards due for review", "You have %d note cards due for review" },
     { "Would you like to review it now?", "%d note cards are due. Would you like to review them now?" },
+    { "FreeSpaceNotify", "%@ MB of storage space was freed." },
+    { "WebDragPrompt2", "Drop it on a notebook, a note or the shelf." },
+    { "UserGuide", "User Guide" },
+    { "Close", "Close" },
+    { "Import book and Open", "Import a book and open it" },
+    { "Make highlights and Notaking on margin", "Make highlights and take notes in the margin" },
+    { "Edit note as Flashcard", "Edit a note as a flashcard" },
+    { "Organize in Outline and Mindmap", "Organize in an outline and a mind map" },
+    { "Review via Flashcards", "Review with flashcards" },
+    { "Tips", "Tips" },
 };
 
 } // namespace

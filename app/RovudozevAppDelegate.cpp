@@ -192,6 +192,8 @@ void RovudozevAppDelegate::buildPanes()
     shelf->fNotesController = make<CvUIHomeNotesController>();
     shelf->fTagsController = make<CvBookTagViewController>();
     shelf->fTagsController->view();
+    if (m_appDelegate)
+        root->setICloudSyncManager(m_appDelegate->icloudSyncManager());
     root->fEvernoteSetting = make<CvUIEvernoteSettingController>();
     root->fTagsController = make<CvBookTagViewController>();
     root->fFileImport = make<CvUIFileImportViewController>();

@@ -1,7 +1,34 @@
 #include "guides/CvCoachTaskManager.h"
 
+#include "base/CallTrace.h"
+
 CvCoachTaskManager &CvCoachTaskManager::sharedInstance()
 {
     static CvCoachTaskManager manager;
     return manager;
+}
+
+void CvCoachTaskManager::showCoachMarkImportBookAndOpen()
+{
+    CallTrace::record(QStringLiteral("CvCoachTaskManager::showCoachMarkImportBookAndOpen"));
+}
+
+void CvCoachTaskManager::showCoachMarkHighlightAndVellorance()
+{
+    CallTrace::record(QStringLiteral("CvCoachTaskManager::showCoachMarkHighlightAndVellorance"));
+}
+
+void CvCoachTaskManager::showCoachMarkEditCard()
+{
+    CallTrace::record(QStringLiteral("CvCoachTaskManager::showCoachMarkEditCard"));
+}
+
+void CvCoachTaskManager::showCoachMarkOutlineAndMindmap()
+{
+    CallTrace::record(QStringLiteral("CvCoachTaskManager::showCoachMarkOutlineAndMindmap"));
+}
+
+void CvCoachTaskManager::showCoachMarkFlashcards()
+{
+    CallTrace::record(QStringLiteral("CvCoachTaskManager::showCoachMarkFlashcards"));
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The coach-mark tours. A stand-in until the guides are built: no tour ever plays unless a test
-// says one does.
+// says one does, and a tour asked for is recorded (CallTrace) instead of played.
 // Thread contract: main thread only.
 class CvCoachTaskManager
 {
@@ -15,6 +15,13 @@ public:
     bool tempShowCoachMark() const { return m_tempShow; }
     // Stand-in state: a coach mark was just requested.
     void setTempShowCoachMark(bool on) { m_tempShow = on; }
+
+    // The five tours of the user guide menu; each plays one coach-mark tour.
+    void showCoachMarkImportBookAndOpen();
+    void showCoachMarkHighlightAndVellorance();
+    void showCoachMarkEditCard();
+    void showCoachMarkOutlineAndMindmap();
+    void showCoachMarkFlashcards();
 
 private:
     CvCoachTaskManager() = default;

@@ -3,8 +3,10 @@
 // tag tree. A stand-in until the shelf is built: it holds the panes the launch gives it, records
 // its creation (CallTrace) and shows nothing.
 // Thread contract: main thread only.
+#include "base/views/CvUIDragProcess.h"
 #include "platform/uikit/ViewController.h"
 
+#include <functional>
 #include <memory>
 
 class CvBookTagViewController;
@@ -12,14 +14,27 @@ class CvUIHomeNotesController;
 class CvUITopicSelectController;
 class CvUITopicSwitchController;
 
-class CvUIBookShelfViewController : public ui::ViewController
+class CvUIBookShelfViewController : public ui::ViewController, public CvUIDragProcess
 {
 public:
     CvUIBookShelfViewController();
+
+    // ---- CvUIDragProcess: the shelf list under the pointer that takes the drop -----------------
+    // Stand-in state: who accepts a drag at a given drag info (none when unset).
+    void setDragAnswer(std::function<CvUIDragProcess *(const QVariantMap &info)> answer)
+    {
+        m_dragAnswer = std::move(answer);
+    }
+    CvUIDragProcess *checkDragging(const QVariantMap &info) override;
+    void exitDragging(const QVariantMap &info) override;
+    bool performDragOperation(const QVariantMap &info) override;
 
     // The panes of the shelf, set by the launch.
     std::shared_ptr<CvUITopicSwitchController> fBooksController;
     std::shared_ptr<CvUITopicSelectController> fTopicsController;
     std::shared_ptr<CvUIHomeNotesController> fNotesController;
     std::shared_ptr<CvBookTagViewController> fTagsController;
+
+private:
+    std::function<CvUIDragProcess *(const QVariantMap &)> m_dragAnswer;
 };

@@ -36,7 +36,9 @@ public:
     // Saves the current notebook's reader layout into the UI status.
     void saveBookViewStatus();
     // Non-zero while the note line column is shown beside the document.
-    int notemode() const { return 0; }
+    int notemode() const { return m_notemode; }
+    // Stand-in state: the note line column shown (non-zero) or not.
+    void setNotemode(int mode) { m_notemode = mode; }
     // Rotation forwarding from the root (orientation as the touch interface numbers it).
     void willRotateToInterfaceOrientation(int orientation, double duration);
     void willAnimateRotationToInterfaceOrientation(int orientation, double duration);
@@ -58,4 +60,5 @@ public:
 
 private:
     std::shared_ptr<BookViewController> m_bookViewController;
+    int m_notemode = 0;
 };

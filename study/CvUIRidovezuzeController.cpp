@@ -36,3 +36,31 @@ void CvUIRidovezuzeController::willAnimateRotationToInterfaceOrientation(int ori
     CallTrace::record(QStringLiteral("CvUIRidovezuzeController::willAnimateRotationToInterfaceOrientation"),
         { { QStringLiteral("orientation"), orientation }, { QStringLiteral("duration"), duration } });
 }
+
+void CvUIRidovezuzeController::popupGuidance()
+{
+    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::popupGuidance"));
+}
+
+void CvUIRidovezuzeController::viewWillLayoutSubviews()
+{
+    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::viewWillLayoutSubviews"),
+        { { QStringLiteral("boardPanelWidth"), m_boardPanelWidth } });
+}
+
+CvUIDragProcess *CvUIRidovezuzeController::checkDragging(const QVariantMap &info)
+{
+    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::checkDragging"));
+    return m_dragAnswer ? m_dragAnswer(info) : nullptr;
+}
+
+void CvUIRidovezuzeController::exitDragging(const QVariantMap &)
+{
+    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::exitDragging"));
+}
+
+bool CvUIRidovezuzeController::performDragOperation(const QVariantMap &)
+{
+    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::performDragOperation"));
+    return false;
+}

@@ -4,14 +4,16 @@
 // the workspace is built: it holds its panes, records the calls the shell makes (CallTrace) and
 // shows nothing.
 // Thread contract: main thread only.
+#include "base/views/CvUIDragProcess.h"
 #include "platform/uikit/ViewController.h"
 
+#include <functional>
 #include <memory>
 
 class CvUIDetailViewController;
 class NoteSearchViewController;
 
-class CvUIRidovezuzeController : public ui::ViewController
+class CvUIRidovezuzeController : public ui::ViewController, public CvUIDragProcess
 {
 public:
     CvUIRidovezuzeController();
@@ -27,6 +29,27 @@ public:
     void setRecorder(std::nullptr_t);
     // Rotation forwarding from the root (orientation as the touch interface numbers it).
     void willAnimateRotationToInterfaceOrientation(int orientation, double duration);
+    // Shows the board panel (the notebook chooser beside the workspace).
+    void popupGuidance();
+
+    // The notebook pane's share of the workspace width, and the width the root last gave it.
+    double boardPanelRatio() const { return m_boardPanelRatio; }
+    // Stand-in state: the share the user left the notebook pane at.
+    void setBoardPanelRatio(double ratio) { m_boardPanelRatio = ratio; }
+    int boardPanelWidth() const { return m_boardPanelWidth; }
+    void setBoardPanelWidth(int width) { m_boardPanelWidth = width; }
+    // The root asks for a relayout after changing the panel width (recorded).
+    void viewWillLayoutSubviews() override;
+
+    // ---- CvUIDragProcess: the pane under the pointer that takes the drop ------------------------
+    // Stand-in state: who accepts a drag at a given drag info (none when unset).
+    void setDragAnswer(std::function<CvUIDragProcess *(const QVariantMap &info)> answer)
+    {
+        m_dragAnswer = std::move(answer);
+    }
+    CvUIDragProcess *checkDragging(const QVariantMap &info) override;
+    void exitDragging(const QVariantMap &info) override;
+    bool performDragOperation(const QVariantMap &info) override;
 
     // The reader pane, set by the launch.
     std::shared_ptr<CvUIDetailViewController> detailController;
@@ -35,4 +58,7 @@ public:
 
 private:
     int m_displayMode = 1;
+    double m_boardPanelRatio = 0.382;
+    int m_boardPanelWidth = 450;
+    std::function<CvUIDragProcess *(const QVariantMap &)> m_dragAnswer;
 };

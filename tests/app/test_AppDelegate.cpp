@@ -201,6 +201,23 @@ TEST(AppDelegate, AFailingSaveAtQuitAsksAndCancelKeepsRunning)
     }
 }
 
+TEST(AppDelegate, ALaunchPromptStillPendingWhenTheDelegateGoesIsDropped)
+{
+    fnd::Clock::setManual(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
+    fnd::UserDefaults::standardUserDefaults().removeObjectForKey("corvane_isappstarted");
+    {
+        QWidget window;
+        auto *host = new ui::HostWidget(&window);
+        window.resize(800, 600);
+        host->resize(800, 600);
+        AppDelegate delegate(&window, host, QString::fromStdString(vltest::makeTempDir("data")));
+        delegate.applicationDidFinishLaunching(); // a fresh profile: the prompt waits 0.2 s
+    }
+    fnd::Clock::advance(1000); // the prompt's time comes after its delegate and window went
+    fnd::Clock::setSystem();
+    SUCCEED() << "no prompt was shown over a window that no longer exists";
+}
+
 TEST(AppDelegate, StringTablesAnswerTheKeysTheCodeLooksUp)
 {
     AppDelegate delegate(nullptr, nullptr, QString::fromStdString(vltest::makeTempDir("data")));

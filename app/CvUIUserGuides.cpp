@@ -1,0 +1,113 @@
+#include "app/CvUIUserGuides.h"
+
+#include "app/CvRootLayout.h"
+#include "app/CvThemeColors.h"
+#include "app/CvUIMenuController.h"
+#include "app/CvUIPopoverController.h"
+#include "base/InterfaceTheme.h"
+#include "guides/CvCoachTaskManager.h"
+#include "guides/CvUIVideoGuideController.h"
+#include "guides/CvUIVideoPlayerController.h"
+#include "platform/uikit/BarButtonItem.h"
+#include "platform/uikit/NavigationController.h"
+#include "platform/uikit/NavigationItem.h"
+#include "platform/uikit/SplitViewController.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QString localized(const char *key)
+{
+    return QCoreApplication::translate("Localizable", key);
+}
+
+using Selector = CvUIMenuController::Selector;
+
+QVariantMap row(const char *titleKey, void *receiver, Selector selector)
+{
+    return { { QStringLiteral("title"), localized(titleKey) },
+        { QStringLiteral("object"), QVariant::fromValue(receiver) },
+        { QStringLiteral("selector"), QVariant::fromValue(std::move(selector)) } };
+}
+
+std::shared_ptr<ui::BarButtonItem> closeItem(const std::function<void()> &close)
+{
+    return ui::BarButtonItem::withTitle(
+        localized("Close"), ui::BarButtonItem::Style::Plain, [close](ui::BarButtonItem &) {
+            if (close)
+                close();
+        });
+}
+
+} // namespace
+
+QVariantList CvUIUserGuides::menuCommands(const std::function<void()> &videoGuide)
+{
+    CvCoachTaskManager *coach = &CvCoachTaskManager::sharedInstance();
+    using Tour = void (CvCoachTaskManager::*)();
+    auto tour = [coach](Tour play) -> Selector {
+        return [coach, play](const QVariant &, const QVariant &) { (coach->*play)(); };
+    };
+    QVariantList rows {
+        row("Import book and Open", coach, tour(&CvCoachTaskManager::showCoachMarkImportBookAndOpen)),
+        row("Make highlights and Notaking on margin", coach,
+            tour(&CvCoachTaskManager::showCoachMarkHighlightAndVellorance)),
+        row("Edit note as Flashcard", coach, tour(&CvCoachTaskManager::showCoachMarkEditCard)),
+        row("Organize in Outline and Mindmap", coach,
+            tour(&CvCoachTaskManager::showCoachMarkOutlineAndMindmap)),
+        row("Review via Flashcards", coach, tour(&CvCoachTaskManager::showCoachMarkFlashcards)),
+    };
+    QVariantMap tips = row("Tips", nullptr, [videoGuide](const QVariant &, const QVariant &) {
+        if (videoGuide)
+            videoGuide();
+    });
+    tips.insert(QStringLiteral("bold"), true);
+    rows << tips;
+    return rows;
+}
+
+CvUIUserGuides::Menu CvUIUserGuides::makeMenu(
+    const std::function<void()> &videoGuide, const std::function<void()> &close)
+{
+    Menu m;
+    m.menu = std::make_shared<CvUIMenuController>();
+    m.menu->setTitle(localized("UserGuide"));
+    const CvRootLayout::GuideMenu size = CvRootLayout::guideMenu();
+    m.menu->fontSize = size.fontSize;
+    m.menu->rowHeight = size.rowHeight;
+    m.menu->commandTable = menuCommands(videoGuide);
+    m.menu->view()->setBackgroundColor(CvThemeColors::toQColor(InterfaceTheme::defaultBackgroundColor()));
+    m.navigation = std::make_shared<ui::NavigationController>(m.menu);
+    m.menu->navigationItem()->setLeftBarButtonItem(closeItem(close));
+    m.popover = std::make_shared<CvUIPopoverController>(m.navigation, CvUIPopoverController::Mode::Package);
+    m.popover->setPreferDialogPresent(true);
+    m.popover->setPopoverPreferContentSize(CvRootLayout::guideMenuSize(int(m.menu->commandTable.size())));
+    return m;
+}
+
+std::shared_ptr<ui::NavigationController> CvUIUserGuides::videoNavigation(
+    const std::shared_ptr<ui::ViewController> &top)
+{
+    auto navigation = std::make_shared<ui::NavigationController>(top);
+    ui::NavigationBar *bar = navigation->navigationBar();
+    ui::NavigationBarStyle style = bar->style();
+    style.background = CvThemeColors::toQColor(InterfaceTheme::defaultBookHeaderColor());
+    style.title = CvThemeColors::toQColor(InterfaceTheme::defaultTintColorForDarkBackground());
+    bar->setStyle(style);
+    bar->setTintColor(CvThemeColors::toQColor(InterfaceTheme::defaultTintColorForDarkBackground()));
+    return navigation;
+}
+
+std::shared_ptr<ui::SplitViewController> CvUIUserGuides::makeVideoGuide(
+    const QSizeF &rootSize, const std::function<void()> &close)
+{
+    auto list = std::make_shared<CvUIVideoGuideController>();
+    list->navigationItem()->setLeftBarButtonItem(closeItem(close));
+    auto split = std::make_shared<ui::SplitViewController>();
+    split->setViewControllers(
+        videoNavigation(list), videoNavigation(std::make_shared<CvUIVideoPlayerController>()));
+    split->setModalPresentationStyle(ui::ModalPresentationStyle::FormSheet);
+    split->setPreferredContentSize(CvRootLayout::videoGuideSize(rootSize.width(), rootSize.height()));
+    return split;
+}
