@@ -16,13 +16,20 @@ inline double seconds(const std::function<void()> &work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// `referenceName` names the reference's counter ("mupdf_ms").
+// `referenceName` names the reference's counter ("mupdf_ms"). `prepare`, when given, runs before
+// each pair untimed (work that consumes its input, such as deleting files, gets a fresh copy).
 inline void againstReference(benchmark::State &state, const std::function<void()> &ours,
-    const std::function<void()> &reference, const char *referenceName)
+    const std::function<void()> &reference, const char *referenceName,
+    const std::function<void()> &prepare = {})
 {
     double mine = 0, theirs = 0;
     long passes = 0;
     for (auto _ : state) {
+        if (prepare) {
+            state.PauseTiming();
+            prepare();
+            state.ResumeTiming();
+        }
         double e, r;
         if (passes % 2 == 0) {
             r = seconds(reference);

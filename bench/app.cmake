@@ -13,3 +13,11 @@ if(TARGET vl_app)
     target_link_libraries(bench_app_menu PRIVATE vl_app Qt6::Widgets benchmark::benchmark)
     target_include_directories(bench_app_menu PRIVATE ${PROJECT_SOURCE_DIR})
 endif()
+
+# The temporary storage clean-up over 20,000 files in nested folders against
+# std::filesystem::remove_all of a copy, in one run; the ratio is printed.
+if(TARGET vl_app)
+    add_executable(bench_app_clean ${CMAKE_CURRENT_LIST_DIR}/app/TempStorageBench.cpp)
+    target_link_libraries(bench_app_clean PRIVATE vl_app benchmark::benchmark)
+    target_include_directories(bench_app_clean PRIVATE ${PROJECT_SOURCE_DIR})
+endif()
