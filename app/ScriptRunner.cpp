@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -202,6 +203,13 @@ ScriptRunner::Outcome ScriptRunner::runLine(const QString &line)
     if (command == QLatin1String("key")) {
         if (args.size() != 1 || !key(args.at(0)))
             return fail(QStringLiteral("usage: key SEQ (one key with its modifiers)"));
+        return Outcome::Next;
+    }
+    if (command == QLatin1String("menu")) {
+        if (rest.isEmpty())
+            return fail(QStringLiteral("usage: menu TEXT"));
+        if (!menuItem(rest))
+            return fail(QStringLiteral("no enabled menu item shows \"%1\"").arg(rest));
         return Outcome::Next;
     }
     if (command == QLatin1String("type")) {
@@ -417,6 +425,27 @@ void ScriptRunner::drop(const QString &file, const QPointF &pos)
     }
     QDropEvent dropEvent(pos, actions, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(m_host, &dropEvent);
+}
+
+bool ScriptRunner::menuItem(const QString &text)
+{
+    if (!m_top)
+        return false;
+    for (QAction *action : m_top->findChildren<QAction *>()) {
+        if (action->isSeparator() || action->menu()
+            || QString(action->text()).remove(QLatin1Char('&')) != text)
+            continue;
+        // As when the user opens the item's menu: the menus bring their items' states up to date.
+        for (QObject *owner : action->associatedObjects()) {
+            if (auto *menu = qobject_cast<QMenu *>(owner))
+                emit menu->aboutToShow();
+        }
+        if (!action->isEnabled())
+            return false;
+        action->trigger();
+        return true;
+    }
+    return false;
 }
 
 bool ScriptRunner::shot(const QString &file)

@@ -16,9 +16,11 @@
 //   tap TEXT                     click the centre of the visible label showing exactly TEXT;
 //                                waits up to 5 s for such a label to show
 //   drop FILE X Y                drag enter, move and drop of the file's URL
+//   menu TEXT                    choose the enabled menu item showing exactly TEXT (its menu is
+//                                validated first, as when it opens)
 //   shot FILE.png                the window as shown, saved as PNG
 //   quit                         the same quit request as the menu's Quit
-// A malformed line, a `waitfor` that times out, a `tap` that finds nothing or a `shot` that
+// A malformed line, a `waitfor` that times out, a `tap` or `menu` that finds nothing or a `shot` that
 // cannot be saved stops the script, is reported on stderr with its line number and ends the run
 // through the failure handler with status 3.
 // Thread contract: main thread only.
@@ -73,6 +75,7 @@ private:
     void typeText(const QString &text);
     bool tap(const QString &text);
     void drop(const QString &file, const QPointF &pos);
+    bool menuItem(const QString &text);
     bool shot(const QString &file);
 
     QPointer<QWidget> m_top;
