@@ -2,14 +2,17 @@
 // its drop-target routing, and the user guide menu and video guide it presents, in-process with
 // the workspace and shelf stand-ins (their calls read from the call trace).
 #include "app/CvRootLayout.h"
+#include "app/CvThemeColors.h"
 #include "app/CvUIMenuController.h"
 #include "app/CvUIPopoverController.h"
 #include "app/CvUIRootViewController.h"
 #include "app/CvUIWebView.h"
 #include "app/LocalizableTranslator.h"
 #include "base/CallTrace.h"
+#include "base/InterfaceTheme.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "notebook/DigestTableView.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/BarButtonItem.h"
 #include "platform/uikit/Control.h"
@@ -18,6 +21,7 @@
 #include "platform/uikit/Popover.h"
 #include "platform/uikit/SplitViewController.h"
 #include "platform/uikit/Window.h"
+#include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "support/FakeAppServices.h"
 
@@ -298,5 +302,42 @@ TEST(RootGuides, TheVideoGuideIsAFormSheetOfTheRootsAspectRatio100PointsLower)
         close->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
         s.settle();
         EXPECT_EQ(s.root->presentedViewController(), nullptr) << "Close dismisses the sheet";
+    }
+}
+
+TEST(RootTheme, ARefreshRepaintsTheLibraryAndLeavesTheStatusStripsToAShownReader)
+{
+    struct Case
+    {
+        bool readerShown;
+        const char *why;
+    };
+    const Case cases[] = {
+        { false, "with the library showing, the root paints its status strips" },
+        { true, "with the reader showing, the workspace is asked to paint them" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        Stage s;
+        auto reader = std::make_shared<CvUIDetailViewController>();
+        reader->view()->setHidden(!c.readerShown);
+        s.root->fDetailController = reader;
+        const QColor before = s.root->statusView()->backgroundColor();
+        int statusPosts = 0;
+        const auto id = fnd::NotificationCenter::defaultCenter().addHandler(
+            "RefreshStatusView", nullptr, [&](const fnd::Notification &) { ++statusPosts; });
+        InterfaceTheme::setCurrentTheme("Gray", nullptr);
+        fnd::NotificationCenter::defaultCenter().removeObserverById(id);
+        const QColor background = CvThemeColors::toQColor(InterfaceTheme::defaultBackgroundColor());
+        const QColor notebook = CvThemeColors::toQColor(InterfaceTheme::defaultNotebookColor());
+        ASSERT_NE(before, background) << "the test theme differs from the default";
+        EXPECT_EQ(s.root->view()->backgroundColor(), background);
+        EXPECT_EQ(s.root->fSearchBar->backgroundColor(), background);
+        EXPECT_EQ(s.root->fShelfBackground->backgroundColor(), background) << "the shelf colour of the theme";
+        EXPECT_EQ(s.root->fTableBackView->backgroundColor(), notebook);
+        EXPECT_EQ(s.root->fNoteTableView->backgroundColor(), notebook);
+        EXPECT_EQ(s.root->statusView()->backgroundColor(), c.readerShown ? before : background);
+        EXPECT_EQ(statusPosts, c.readerShown ? 1 : 0);
+        InterfaceTheme::setCurrentTheme("Default", nullptr);
     }
 }

@@ -7,8 +7,10 @@
 #include "app/LocalizableTranslator.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/pasteboard/DragInfo.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Window.h"
+#include "reader/BookViewController.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "support/FakeAppServices.h"
@@ -229,4 +231,38 @@ TEST(WindowDragging, AClickBesideTheIndicatorKeepsItAndAClickOnItRemovesIt)
     EXPECT_EQ(s.indicator(), nullptr) << "a click on the indicator removes it";
     s.click({ 310, 290 });
     SUCCEED() << "with no indicator a click is left alone";
+}
+
+TEST(WindowDragging, DragInfoIsBuiltPerEventFromTheReadersSelectionAndTheBrowser)
+{
+    struct Case
+    {
+        bool selection, browserOnScreen, fromWeb;
+        bool fromSelection;
+        const char *why;
+    };
+    const Case cases[] = {
+        { true, false, false, true, "a reader selection drags from the selection" },
+        { false, false, false, false, "no selection: not from the selection" },
+        { true, true, true, false, "over the in-app browser the drag is the page's, not the reader's" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        Stage s;
+        auto reader = std::make_shared<BookViewController>();
+        if (c.selection)
+            reader->setSelectionData({ { "selectionText", "mitochondria" } });
+        s.reader->setBookViewController(reader);
+        if (c.browserOnScreen) {
+            s.root->webDownloadController = std::make_shared<ui::ViewController>();
+            s.root->view()->addSubview(s.root->webDownloadController->sharedView());
+        }
+        s.create({ 300, 300 }, c.fromWeb);
+        const QVariantMap info = s.root->windowDragging().dragInfo({ 120, 80 });
+        EXPECT_EQ(info.value("draggingFromSelection").toBool(), c.fromSelection);
+        EXPECT_EQ(info.value("draggingFromWeb").toBool(), c.fromWeb);
+        EXPECT_EQ(info.value("draggingLinkType").toInt(), 2);
+        EXPECT_EQ(info.value("draggingLocation").toPointF(), QPointF(120, 80)) << "in window coordinates";
+        EXPECT_TRUE(ui::DragInfo::pasteboard(info)) << "the general pasteboard";
+    }
 }
