@@ -162,15 +162,22 @@ TEST(TempStorageClean, LinksAreRemovedAsLinksAndTheirTargetsKept)
     EXPECT_TRUE(QFileInfo::exists(outside + "/dir/inner.txt")) << "a folder a link points at is not walked";
 }
 
-TEST(TempStorageClean, MissingFoldersAndUnreadableEntriesFinishWithWhatWasRead)
+TEST(TempStorageClean, MissingFoldersFinishWithNothingFreed)
 {
     CvTempStorageCleaner::Places missing;
     missing.cacheFolder = "/nonexistent-vellorance-cache";
     missing.temporaryFolder = [] { return QString(); };
     missing.documentsFolder = "/nonexistent-vellorance-library";
     missing.storeFile = "/nonexistent-vellorance-library/Vellorances.sqlite";
-    EXPECT_EQ(CvTempStorageCleaner(missing, {}).clean(), 0) << "missing folders are skipped";
+    int cleared = 0;
+    CvTempStorageCleaner::Media media;
+    media.clearUnused = [&] { ++cleared; };
+    EXPECT_EQ(CvTempStorageCleaner(missing, media).clean(), 0) << "missing folders are skipped";
+    EXPECT_EQ(cleared, 1) << "and the media step still runs";
+}
 
+TEST(TempStorageClean, UnreadableEntriesAreLeftAndOnlyWhatWasReadCounts)
+{
     if (::geteuid() == 0)
         GTEST_SKIP() << "permissions do not stop the superuser";
     const QString cache = scratch();
