@@ -79,6 +79,8 @@ CvUIUserGuides::Menu CvUIUserGuides::makeMenu(
     m.menu->commandTable = menuCommands(videoGuide);
     m.menu->view()->setBackgroundColor(CvThemeColors::toQColor(InterfaceTheme::defaultBackgroundColor()));
     m.navigation = std::make_shared<ui::NavigationController>(m.menu);
+    // The menu's rows start under the bar: the popover is exactly the bar and the six rows high.
+    m.navigation->navigationBar()->setTranslucent(false);
     m.menu->navigationItem()->setLeftBarButtonItem(closeItem(close));
     m.popover = std::make_shared<CvUIPopoverController>(m.navigation, CvUIPopoverController::Mode::Package);
     m.popover->setPreferDialogPresent(true);
@@ -95,6 +97,7 @@ std::shared_ptr<ui::NavigationController> CvUIUserGuides::videoNavigation(
     style.background = CvThemeColors::toQColor(InterfaceTheme::defaultBookHeaderColor());
     style.title = CvThemeColors::toQColor(InterfaceTheme::defaultTintColorForDarkBackground());
     bar->setStyle(style);
+    bar->setTranslucent(false); // the list's first row and the player's top stay visible
     bar->setTintColor(CvThemeColors::toQColor(InterfaceTheme::defaultTintColorForDarkBackground()));
     return navigation;
 }
