@@ -17,6 +17,7 @@
 #include "exchange/BonjourPicker.h"
 #include "exchange/BonjourServer.h"
 #include "library/CvUIBookShelfViewController.h"
+#include "model/CorvaneSchema.h"
 #include "model/CvModelTool.h"
 #include "notebook/DigestTableView.h"
 #include "notes/NotePopoverEditor.h"
@@ -771,7 +772,7 @@ void CvUIRootViewController::clearTempStorage()
     places.cacheFolder = fnd::StandardFolders::cacheFolder();
     places.temporaryFolder = [] { return fnd::StandardFolders::temporaryFolder(); };
     places.documentsFolder = fnd::StandardFolders::documentsFolder();
-    places.storeFile = applicationLibraryDirectory() + QStringLiteral("/Vellorances.sqlite");
+    places.storeFile = applicationLibraryDirectory() + QLatin1Char('/') + CorvaneSchema::kStoreFileName;
     CvTempStorageCleaner::Media media;
     iCloudSyncManager *icloud = m_icloud;
     media.busy = [icloud] { return CvTempStorageCleaner::iCloudKeepsMedia(icloud); };

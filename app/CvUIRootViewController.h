@@ -287,9 +287,6 @@ private:
     void recordHandler(const char *handler, const fnd::Notification &n);
     // Runs `fn` now on the main thread, else queued to it while this controller lives.
     void onMainThread(std::function<void(CvUIRootViewController &)> fn);
-    // Navigation bars of the video guide: header colour, light tint and title.
-    std::shared_ptr<ui::NavigationController> videoGuideNavigation(
-        const std::shared_ptr<ui::ViewController> &top);
 
     QRectF m_initialFrame { 0, 0, 1024, 768 };
     std::unique_ptr<CvUIProgressDisplay> m_progress;

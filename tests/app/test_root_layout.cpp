@@ -264,6 +264,9 @@ TEST(RootGuides, TheGuideMenuIsASixRowDialogOf500By524ThatReplacesTheRootsPopove
         menu->didSelectRowAtIndexPath(nullptr, ui::IndexPath { 0, i });
         EXPECT_EQ(calls.count(rows[i].call), 1) << "the row plays its tour or opens the video guide";
     }
+    // The video guide the last row opened comes down before the root goes.
+    s.root->dismissViewController(false);
+    s.settle();
     QCoreApplication::removeTranslator(&strings);
 }
 
