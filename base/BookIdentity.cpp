@@ -65,6 +65,20 @@ bool openRegularFile(const QString &path, QFile *file)
     return true;
 }
 
+// An identity names cache files, covers and sync records, so a sidecar is trusted only when it
+// holds what BookFileMD5 writes: exactly 64 lower-case hex characters. Anything else (a path
+// piece, upper case, a line end, a planted name) is recomputed.
+bool isIdentityText(const QByteArray &text)
+{
+    if (text.size() != kIdentityLength)
+        return false;
+    for (const char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString FileHeadMD5HexFromHandle(QIODevice &device, int chunk, qint64 limit)
@@ -147,9 +161,9 @@ QString BookMD5UsingSidecar(const QString &bookPath, const QDateTime &now)
         if (bookDate.isValid() && bookDate <= sidecar.lastModified()) {
             QFile file(sidecarPath);
             if (file.open(QIODevice::ReadOnly)) {
-                const QString text = QString::fromUtf8(file.read(kIdentityLength * 4 + 1));
-                if (text.size() == kIdentityLength)
-                    return text;
+                const QByteArray text = file.read(kIdentityLength + 1);
+                if (isIdentityText(text))
+                    return QString::fromLatin1(text);
             }
         }
     }

@@ -41,10 +41,10 @@ bool isEqualToMd5(const QString &a, const QString &b);
 QString identitySidecarPath(const QString &bookPath);
 
 // The identity of a book through its sidecar. The sidecar is trusted when it holds exactly 64
-// characters and is not older than the book (the book's modification date, or its creation date
-// when the modification date lies after `now`). Otherwise the identity is computed and the
-// sidecar rewritten atomically; a failed write only means the next call computes again.
-// Null when the sidecar is untrusted and the book is unreadable (no sidecar is written then).
+// lower-case hex characters and is not older than the book (the book's modification date, or its creation
+// date when the modification date lies after `now`). Otherwise the identity is computed and the sidecar
+// rewritten atomically; a failed write only means the next call computes again. Null when the sidecar is
+// untrusted and the book is unreadable (no sidecar is written then).
 QString BookMD5UsingSidecar(const QString &bookPath, const QDateTime &now);
 
 // Called by code that places a new file under a book's name, so the next scan recomputes.

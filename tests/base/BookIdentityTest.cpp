@@ -250,6 +250,46 @@ TEST(BookIdentity, SidecarTrustRule)
     EXPECT_FALSE(QFile::exists(sidecar));
 }
 
+TEST(BookIdentity, SidecarTrustedOnlyAsLowerCaseHex)
+{
+    const QString dir = tempDir();
+    const QString book = writeFile(dir, "book.pdf", content(70000));
+    const QString real = BookFileMD5(book);
+    const QDateTime now = QDateTime::currentDateTime().addSecs(10);
+    QFile bookFile(book);
+    bookFile.open(QIODevice::ReadWrite);
+    bookFile.setFileTime(now.addSecs(-3600), QFileDevice::FileModificationTime);
+    bookFile.close();
+    struct Case
+    {
+        QByteArray text;
+        const char *why;
+    };
+    const Case cases[] = {
+        { QByteArray(64, 'A'), "upper-case hex is not what the identity writes" },
+        { QByteArray("../../") + QByteArray(58, 'a'), "a path piece would name files outside caches" },
+        { QByteArray(63, 'a') + '\n', "a line end makes 64 characters without being an identity" },
+        { QByteArray(63, 'a') + 'g', "one non-hex character" },
+        { QByteArray(64, 'a') + '\n', "65 bytes: longer than an identity" },
+        { QString(QStringLiteral("\u00e9")).repeated(32).toUtf8(), "64 bytes of non-ASCII text" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString sidecar = identitySidecarPath(book);
+        {
+            QFile f(sidecar);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.text);
+            f.flush();
+            f.setFileTime(now.addSecs(-60), QFileDevice::FileModificationTime);
+        }
+        EXPECT_EQ(BookMD5UsingSidecar(book, now), real);
+        QFile f(sidecar);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), real.toLatin1()) << "the untrusted sidecar is rewritten";
+    }
+}
+
 TEST(MD5Additions, RawAndHexAndDescription)
 {
     const QByteArray raw = stringMD5(QStringLiteral("héllo"));

@@ -1,0 +1,54 @@
+#pragma once
+// Unpacks a zip archive (an EPUB book, a downloaded package) into one folder, treating the archive
+// as hostile input: it decides only what is written inside that folder, never where else.
+//
+// Per entry, in archive order:
+//   - refused (skipped, named in Result::refused): an absolute name ("/x", "\x", "C:x"), a name
+//     with a ".." component or a NUL, a symbolic link (Unix mode bits of the entry), an encrypted
+//     entry, and an entry whose declared or actual size passes Limits::maxEntryBytes (a partly
+//     written file is removed);
+//   - written: a file through O_NOFOLLOW into a parent folder whose canonical path lies inside the
+//     destination, so a link already standing in the folder cannot redirect it; an existing file
+//     of the same name is overwritten.
+// The whole run stops (Status other than Ok) when the archive cannot be read, holds more than
+// Limits::maxEntries entries (checked before anything is written), or the bytes written together
+// pass Limits::maxTotalBytes. What was written before a stop stays; nothing is ever written
+// outside the destination.
+//
+// Thread contract: reentrant; no shared state. The caller keeps others from writing into the
+// destination meanwhile.
+#include <QString>
+#include <QStringList>
+
+class ZipExtractor
+{
+public:
+    struct Limits
+    {
+        qint64 maxEntryBytes = 256ll * 1024 * 1024;
+        qint64 maxTotalBytes = 1024ll * 1024 * 1024;
+        int maxEntries = 20000;
+    };
+    enum class Status {
+        Ok,
+        CannotOpenArchive, // missing, unreadable or not a zip archive
+        BadDestination, // the folder cannot be made or resolved
+        TooManyEntries,
+        TooLarge, // the total cap was reached
+        ReadError, // a corrupt entry ended the run
+        WriteError,
+    };
+    struct Result
+    {
+        Status status = Status::Ok;
+        int filesWritten = 0;
+        QStringList refused; // entry names as stored in the archive
+    };
+
+    // Unpacks `archivePath` into `destination`, which is made (with parents) when missing.
+    static Result extract(const QString &archivePath, const QString &destination, const Limits &limits);
+    static Result extract(const QString &archivePath, const QString &destination)
+    {
+        return extract(archivePath, destination, Limits());
+    }
+};
