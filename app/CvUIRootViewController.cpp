@@ -16,8 +16,14 @@
 #include "base/views/JDFTooltipView.h"
 #include "exchange/BonjourPicker.h"
 #include "exchange/BonjourServer.h"
+#include "guides/CvCoachTaskManager.h"
 #include "library/CvUIBookShelfViewController.h"
+#include "library/LibraryPopulate.h"
+#include "library/LibraryRefresh.h"
+#include "model/AppStoreServices.h"
+#include "model/AsyncTaskManager.h"
 #include "model/CorvaneSchema.h"
+#include "model/CvBook.h"
 #include "model/CvModelTool.h"
 #include "notebook/DigestTableView.h"
 #include "notes/NotePopoverEditor.h"
@@ -28,6 +34,7 @@
 #include "platform/foundation/StandardFolders.h"
 #include "platform/foundation/UbiquitousKeyValueStore.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/FolderWatch.h"
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/BackgroundMonitor.h"
 #include "platform/uikit/Button.h"
@@ -37,6 +44,7 @@
 #include "platform/uikit/SplitViewController.h"
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
+#include "reader/BookViewController.h"
 #include "reader/EPubWebView.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
@@ -54,6 +62,8 @@ const QString kBookOpeningKey = QStringLiteral("corvane_bookopening");
 const QString kUpdateTagRootLinksName = QStringLiteral("UpdateTagRootLinks");
 const QString kSharingDomain = QStringLiteral("local.");
 const QString kSharingType = QStringLiteral("_dezizidar._tcp.");
+constexpr int kRefreshWebViewDelayMs = 50;
+constexpr int kRepairSaveDelayMs = 200; // a repaired book's notebook is saved this much later
 constexpr qreal kToolBarHeight = 44;
 constexpr qreal kSearchBarHeight = 44;
 constexpr qreal kButtonSide = 44;
@@ -87,6 +97,16 @@ CvUIRootViewController::CvUIRootViewController()
     , m_dragging(std::make_unique<CvUIWindowDragging>(*this))
 {
     CallTrace::record(QStringLiteral("CvUIRootViewController::init"));
+    LibraryRefresh::Hooks hooks;
+    hooks.populate = [this](bool inBackground) { populate(inBackground); };
+    hooks.savedbWaiting = [this] { savedb_waiting(); };
+    hooks.libraryShows
+        = [this] { return !fRidovezuzeController || fRidovezuzeController->view()->isHidden(); };
+    hooks.showWait = [this] {
+        if (isViewLoaded())
+            waitHUD(view(), false, QString());
+    };
+    m_libraryRefresh = std::make_unique<LibraryRefresh>(static_cast<const void *>(this), std::move(hooks));
 }
 
 CvUIRootViewController::~CvUIRootViewController()
@@ -222,8 +242,8 @@ void CvUIRootViewController::viewDidLoad()
     m_dragging->installRecognizers();
     // 17. The search bar is tinted black (every system this runs on is past the old bar style).
     fSearchBar->setTintColor(Qt::black);
-    // 18. The documents folder watch belongs to the library refresh.
-    CallTrace::record(QStringLiteral("CvUIRootViewController::monitorDocDir"));
+    // 18.
+    monitorDocDir();
     // 19.
     server = std::make_shared<BonjourServer>(kSharingDomain, kSharingType, QString(), 0);
     server->setDelegate(this);
@@ -514,7 +534,6 @@ VL_RECORDED_HANDLER(UpdateHashtags, "UpdateHashtags:")
 VL_RECORDED_HANDLER(CloseRichView, "CloseRichView:")
 VL_RECORDED_HANDLER(OpenRichView, "OpenRichView:")
 VL_RECORDED_HANDLER(SetHomeWebViewURL, "SetHomeWebViewURL:")
-VL_RECORDED_HANDLER(RefreshHomeWebView, "RefreshHomeWebView:")
 VL_RECORDED_HANDLER(ShareNotebookWithBonjour, "ShareNotebookWithBonjour:")
 VL_RECORDED_HANDLER(ShareNotebooksWithBonjour, "ShareNotebooksWithBonjour:")
 VL_RECORDED_HANDLER(AppWalkThrough, "AppWalkThrough:")
@@ -523,7 +542,6 @@ VL_RECORDED_HANDLER(WebDownload, "WebDownload:")
 VL_RECORDED_HANDLER(StopBookSummary, "StopBookSummary:")
 VL_RECORDED_HANDLER(BookSummary, "BookSummary:")
 VL_RECORDED_HANDLER(StopWebDownload, "StopWebDownload:")
-VL_RECORDED_HANDLER(PopulateShelf, "PopulateShelf:")
 VL_RECORDED_HANDLER(SwitchTag, "SwitchTag:")
 VL_RECORDED_HANDLER(ShelfEditTags, "ShelfEditTags:")
 VL_RECORDED_HANDLER(PushDropboxFolderList, "PushDropboxFolderList:")
@@ -537,20 +555,117 @@ VL_RECORDED_HANDLER(EvernoteAuthenticated, "EvernoteAuthenticated:")
 VL_RECORDED_HANDLER(EvernoteLogout, "EvernoteLogout:")
 VL_RECORDED_HANDLER(DropboxLogout, "DropboxLogout:")
 VL_RECORDED_HANDLER(RenderRichView, "RenderRichView:")
-VL_RECORDED_HANDLER(updateBooks, "updateBooks:")
 #undef VL_RECORDED_HANDLER
 
 // ---- Library services (recorded until the library is built) ------------------------------------
 
 void CvUIRootViewController::populate()
 {
-    CallTrace::record(QStringLiteral("CvUIRootViewController::populate"));
+    populate(false);
+}
+
+void CvUIRootViewController::populate(bool inBackground)
+{
+    CallTrace::record(QStringLiteral("CvUIRootViewController::populate"),
+        { { QStringLiteral("background"), inBackground } });
+    LibraryPopulate::Request request { fnd::StandardFolders::documentsFolder(), m_currentTag };
+    // The hooks never wait for another thread: a pass may hold the pass lock while the main
+    // thread waits for it.
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    LibraryPopulate::Hooks hooks;
+    hooks.fetchPendingTopicId = [weak](const QString &identity) {
+        auto self = weak.lock();
+        return self ? static_cast<CvUIRootViewController &>(*self).fetchPendingTopicId(identity) : QString();
+    };
+    hooks.fileAdded = [] {
+        fnd::MainThread::runOrPost([] {
+            CvCoachTaskManager &coach = CvCoachTaskManager::sharedInstance();
+            coach.setTaskAddFileCount(coach.taskAddFileCount() + 1);
+        });
+    };
+    hooks.scheduleSave = [] {
+        fnd::DelayedCalls::after(kRepairSaveDelayMs, [] { CvModelTool::sharedInstance()->savedb(); });
+    };
+
+    AppStoreServices *store = AppStoreServices::current();
+    AsyncTaskManager *tasks = store ? store->asyncTaskManager() : nullptr;
+    if (!inBackground || !tasks) {
+        const LibraryPopulate::Outcome outcome = LibraryPopulate::run(request, hooks);
+        if (outcome.scanned)
+            populateDidFinish(outcome.bookInfoRequest);
+        return;
+    }
+    // The background context reads the store file: what the main thread changed must be in it.
+    savedb();
+    tasks->performBlock([tasks, weak, request, hooks] {
+        const LibraryPopulate::Outcome outcome = LibraryPopulate::run(request, hooks);
+        if (!outcome.scanned)
+            return;
+        tasks->performBlockOnMain([weak, jobs = outcome.bookInfoRequest] {
+            if (auto self = weak.lock())
+                static_cast<CvUIRootViewController &>(*self).populateDidFinish(jobs);
+        });
+    });
+}
+
+void CvUIRootViewController::populateDidFinish(const QVariantList &bookInfoRequest)
+{
+    // 1. A reader showing a book that had no record attaches to the new one.
+    if (fDetailController) {
+        if (const auto reader = fDetailController->fBookViewController()) {
+            if (!reader->currentBookMd5().isEmpty() && !reader->currBook()) {
+                if (const auto book = CvModelTool::sharedInstance()->getBookFromMd5(reader->currentBookMd5()))
+                    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ChangeCurrentTopic"),
+                        static_cast<const void *>(this),
+                        { { QStringLiteral("topicid"), reader->currTopicId() },
+                            { QStringLiteral("bookmd5"), book->md5real() } });
+            }
+        }
+    }
+    // 2-4.
+    CallTrace::record(QStringLiteral("CvUIRootViewController::populateDidFinish"),
+        { { QStringLiteral("jobs"), bookInfoRequest.size() } });
+    refreshWebView();
+    if (!bookInfoRequest.isEmpty()) {
+        savedb();
+        fnd::NotificationCenter::defaultCenter().post(
+            QStringLiteral("RefreshHomeWebView"), static_cast<const void *>(this));
+    }
+}
+
+void CvUIRootViewController::monitorDocDir()
+{
+    CallTrace::record(QStringLiteral("CvUIRootViewController::monitorDocDir"));
+    m_libraryRefresh->setAppStartTime(appStartTime);
+    const QString folder = fnd::StandardFolders::documentsFolder();
+    qInfo("%s", qUtf8Printable(folder));
+    _kqRef = std::make_unique<services::FolderWatch>(folder);
+    _kqRef->setHandler([this](const services::FolderWatch::Change &) { m_libraryRefresh->folderChanged(); });
+}
+
+void CvUIRootViewController::savedb_waiting()
+{
+    savedb();
+    stopWaitHUD();
+}
+
+void CvUIRootViewController::updateBooks(const fnd::Notification &n)
+{
+    recordHandler("updateBooks:", n);
+    onMainThread([](CvUIRootViewController &root) { root.m_libraryRefresh->updateBooks(); });
+}
+
+void CvUIRootViewController::PopulateShelf(const fnd::Notification &n)
+{
+    recordHandler("PopulateShelf:", n);
+    onMainThread(
+        [info = n.userInfo()](CvUIRootViewController &root) { root.m_libraryRefresh->populateShelf(info); });
 }
 
 void CvUIRootViewController::delayPopulate()
 {
     CallTrace::record(QStringLiteral("CvUIRootViewController::delayPopulate"));
-    populate();
+    populate(true);
 }
 
 void CvUIRootViewController::delayOpenBook(const QVariantMap &info)
@@ -566,6 +681,24 @@ void CvUIRootViewController::startLauncher()
 void CvUIRootViewController::refreshWebView()
 {
     CallTrace::record(QStringLiteral("CvUIRootViewController::refreshWebView"));
+    fnd::DelayedCalls::cancel(static_cast<const void *>(this), "delayRefreshWebView", {});
+    fnd::DelayedCalls::perform(static_cast<const void *>(this), "delayRefreshWebView", {},
+        kRefreshWebViewDelayMs, [this] { delayRefreshWebView(); });
+}
+
+void CvUIRootViewController::delayRefreshWebView()
+{
+    // The home web view loads webViewURL here once it shows pages; until then the call is recorded.
+    CallTrace::record(QStringLiteral("CvUIRootViewController::delayRefreshWebView"),
+        { { QStringLiteral("shown"), fWebView && !fWebView->isHidden() } });
+    if (fShelfController)
+        fShelfController->refreshHome();
+}
+
+void CvUIRootViewController::RefreshHomeWebView(const fnd::Notification &n)
+{
+    recordHandler("RefreshHomeWebView:", n);
+    onMainThread([](CvUIRootViewController &root) { root.refreshWebView(); });
 }
 
 void CvUIRootViewController::savedb()

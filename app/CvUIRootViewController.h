@@ -19,6 +19,7 @@
 // launch's crash guard reads it.
 // Thread contract: main thread only; the delayed retries run on the main thread's delayed calls.
 #include "base/views/CvUIDragProcess.h"
+#include "library/PendingNotebookTable.h"
 #include "platform/uikit/ViewController.h"
 
 #include <QDateTime>
@@ -45,10 +46,14 @@ class CvUIWebView;
 class DigestTableView;
 class EPubWebView;
 class JDFTooltipView;
+class LibraryRefresh;
 class QIODevice;
 class iCloudSyncManager;
 namespace fnd {
 class Notification;
+}
+namespace services {
+class FolderWatch;
 }
 namespace ui {
 class Button;
@@ -74,14 +79,30 @@ public:
     // before the view is first used.
     void setInitialFrame(const QRectF &frame) { m_initialFrame = frame; }
 
-    // Rescans the documents folder into the library.
+    // Rescans the documents folder into the library: populate(false).
     void populate();
-    // The populate that launch and folder changes schedule (after a delay, cancellable).
+    // false: a pass now on this (the main) thread. true: saves the store, then runs the pass on
+    // the background task thread and returns at once; the completion comes back to the main thread.
+    void populate(bool inBackground);
+    // The populate that launch and folder changes schedule (after a delay, cancellable): a
+    // background pass.
     void delayPopulate();
+    // The pending notebook of a book identity, taken from topicSetPending; null when none.
+    QString fetchPendingTopicId(const QString &bookmd5)
+    {
+        return topicSetPending.fetchPendingTopicId(bookmd5);
+    }
     // Opens a book from an open-book dictionary {"bookmd5", "topicid", "noteid", "page", ...}.
     void delayOpenBook(const QVariantMap &info);
     void startLauncher();
+    // Watches the documents folder: a change rebuilds the library after a quiet 5 s.
+    void monitorDocDir();
+    // Saves the store, then hides the wait display the folder watch showed.
+    void savedb_waiting();
+    LibraryRefresh *libraryRefresh() const { return m_libraryRefresh.get(); }
+    // Reloads the home page 0.05 s later; requests within that time reload once.
     void refreshWebView();
+    void delayRefreshWebView();
     // Saves the store.
     void savedb();
     // Opens the preferences window.
@@ -267,7 +288,7 @@ public:
     quint64 streamOpenCount = 0;
     QString friendBonjourName, myBonjourName, bonjourVersion;
     QByteArray bonjourData;
-    QVariantMap topicSetPending;
+    PendingNotebookTable topicSetPending;
 
     // Library state.
     bool listHomePage = false;
@@ -285,11 +306,16 @@ private:
     void styleButtons();
     void registerObservers();
     void recordHandler(const char *handler, const fnd::Notification &n);
+    // The main-thread end of a populate pass: the reader's record, the book-info loader, the
+    // home page.
+    void populateDidFinish(const QVariantList &bookInfoRequest);
     // Runs `fn` now on the main thread, else queued to it while this controller lives.
     void onMainThread(std::function<void(CvUIRootViewController &)> fn);
 
     QRectF m_initialFrame { 0, 0, 1024, 768 };
     std::unique_ptr<CvUIProgressDisplay> m_progress;
+    std::unique_ptr<LibraryRefresh> m_libraryRefresh;
+    std::unique_ptr<services::FolderWatch> _kqRef; // the documents folder watch
     QString m_currentTag;
     bool m_keyboardShowing = false;
     std::vector<quint64> m_observers;

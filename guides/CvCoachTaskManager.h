@@ -15,6 +15,9 @@ public:
     bool tempShowCoachMark() const { return m_tempShow; }
     // Stand-in state: a coach mark was just requested.
     void setTempShowCoachMark(bool on) { m_tempShow = on; }
+    // The counter of files added to the library (the import tour reads it).
+    int taskAddFileCount() const { return m_addFileCount; }
+    void setTaskAddFileCount(int count) { m_addFileCount = count; }
 
     // The five tours of the user guide menu; each plays one coach-mark tour.
     void showCoachMarkImportBookAndOpen();
@@ -27,4 +30,5 @@ private:
     CvCoachTaskManager() = default;
     bool m_playing = false;
     bool m_tempShow = false;
+    int m_addFileCount = 0;
 };

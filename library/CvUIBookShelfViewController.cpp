@@ -23,3 +23,8 @@ bool CvUIBookShelfViewController::performDragOperation(const QVariantMap &)
     CallTrace::record(QStringLiteral("CvUIBookShelfViewController::performDragOperation"));
     return false;
 }
+
+void CvUIBookShelfViewController::refreshHome()
+{
+    CallTrace::record(QStringLiteral("CvUIBookShelfViewController::refreshHome"));
+}

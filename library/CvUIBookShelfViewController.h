@@ -28,6 +28,8 @@ public:
     CvUIDragProcess *checkDragging(const QVariantMap &info) override;
     void exitDragging(const QVariantMap &info) override;
     bool performDragOperation(const QVariantMap &info) override;
+    // Redraws the library lists (recorded until the shelf is built).
+    void refreshHome();
 
     // The panes of the shelf, set by the launch.
     std::shared_ptr<CvUITopicSwitchController> fBooksController;

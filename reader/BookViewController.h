@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class CvBook;
 class CvBookNote;
 class PdfModel;
 
@@ -33,6 +34,18 @@ public:
     QVariantMap selectionData() const;
     // Stand-in state: the selection the reader would have.
     void setSelectionData(const QVariantMap &data) { m_selectionData = data; }
+
+    // The identity of the document shown (null when none) and the notebook it is read in. Stand-in
+    // state: what a test opens.
+    QString currentBookMd5() const { return m_currentBookMd5; }
+    QString currTopicId() const { return m_currTopicId; }
+    void setCurrentBook(const QString &bookmd5, const QString &topicId)
+    {
+        m_currentBookMd5 = bookmd5;
+        m_currTopicId = topicId;
+    }
+    // The shown document's Book record; null while it has none (the stand-in never holds one).
+    std::shared_ptr<CvBook> currBook() const { return m_currBook; }
 
     // ---- The open PDF --------------------------------------------------------------------
     // File URL of the open PDF.
@@ -81,6 +94,9 @@ public:
 
 private:
     QVariantMap m_selectionData;
+    QString m_currentBookMd5;
+    QString m_currTopicId;
+    std::shared_ptr<CvBook> m_currBook;
     QUrl m_pdfDocumentURL;
     PdfModel *m_pdfHandle = nullptr;
     std::shared_ptr<pdfkit::PdfDocument> m_pdfDocument;

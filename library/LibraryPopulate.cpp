@@ -1,0 +1,270 @@
+#include "library/LibraryPopulate.h"
+
+#include "base/BookIdentity.h"
+#include "library/EpubCache.h"
+#include "model/CorvaneSchema.h"
+#include "model/CvBook.h"
+#include "model/CvBookConfig.h"
+#include "model/CvModelTool.h"
+#include "model/CvSetting.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/store/FetchRequest.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMap>
+#include <QMutex>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+
+namespace {
+
+using BookPtr = std::shared_ptr<CvBook>;
+
+constexpr int kShortIdentity = 32;
+const QString kUncategorized = QStringLiteral("Uncategorized");
+const QString kDelBooks = QStringLiteral("delbooks");
+
+// Passes one at a time (see the header); held for a whole pass.
+QMutex &passLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+struct Listing
+{
+    bool opened = false;
+    QStringList names; // sorted, so which of two equal files names an identity is stable
+};
+
+// One level of the folder, with the directory reader so the failure keeps its errno.
+Listing listFolder(const QString &folder)
+{
+    Listing out;
+    const QByteArray native = QFile::encodeName(folder);
+    DIR *dir = ::opendir(native.constData());
+    if (!dir) {
+        const int error = errno;
+        qWarning("open dir %s error!, errno=%d : %s", native.constData(), error, std::strerror(error));
+        return out;
+    }
+    out.opened = true;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name.startsWith(QLatin1Char('.')))
+            continue;
+        const QString suffix = QFileInfo(name).suffix();
+        if (suffix.compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0
+            || suffix.compare(QLatin1String("epub"), Qt::CaseInsensitive) == 0)
+            out.names << name;
+    }
+    ::closedir(dir);
+    out.names.sort();
+    return out;
+}
+
+QString joinPath(const QString &a, const QString &b)
+{
+    if (a.isEmpty())
+        return b;
+    if (b.isEmpty())
+        return a;
+    return QDir::cleanPath(a + QLatin1Char('/') + b);
+}
+
+QVariantMap bookInfoJob(const CvBook &book)
+{
+    return { { QStringLiteral("file"), joinPath(book.path(), book.file()) },
+        { QStringLiteral("md5"), book.md5real() }, { QStringLiteral("bookurl"), book.bookurl() } };
+}
+
+bool hasThumbnail(const CvBook &book)
+{
+    return !book.isNil(attr::kThumbnail);
+}
+
+// The "delbooks" entries of a book that came back leave the settings row's list.
+void forgetDeletion(CvModelTool &tool, const QString &md5real)
+{
+    const auto setting = tool.getSetting();
+    if (!setting)
+        return;
+    QVariantMap status = setting->uistatus();
+    const QVariantList deleted = status.value(kDelBooks).toList();
+    QVariantList kept;
+    for (const QVariant &entry : deleted) {
+        if (entry.toMap().value(QStringLiteral("md5")).toString().compare(md5real, Qt::CaseInsensitive) != 0)
+            kept << entry;
+    }
+    if (kept.size() == deleted.size())
+        return;
+    status.insert(kDelBooks, kept);
+    setting->setUistatus(status);
+}
+
+} // namespace
+
+bool LibraryPopulate::isSampleBook(const QString &md5, const QString &md5real)
+{
+    static const char *const kByMd5[] = { "40280353b2c98ce1165d38df035a5d01",
+        "dda6ec2cc2a8014baf5172b2fddc906e", "554682b66caddea76a2f1ea91943774f" };
+    static const char *const kByMd5Real[]
+        = { "dffdfb7158cdba0f75bde4faf6db456b", "2df105d0ae44361a9727c28d1854d1f3" };
+    for (const char *sample : kByMd5) {
+        if (isEqualToMd5(md5, QLatin1String(sample)))
+            return true;
+    }
+    for (const char *sample : kByMd5Real) {
+        if (isEqualToMd5(md5real, QLatin1String(sample)))
+            return true;
+    }
+    return false;
+}
+
+LibraryPopulate::Outcome LibraryPopulate::run(const Request &request, const Hooks &hooks)
+{
+    QMutexLocker passGuard(&passLock());
+    Outcome outcome;
+    CvModelTool &tool = *CvModelTool::sharedInstance();
+    const bool offMain = !fnd::MainThread::isMainThread();
+    const auto context = tool.managedObjectContext();
+    if (!context)
+        return outcome;
+    // 1. A background context may hold records another pass or thread has changed since.
+    if (offMain)
+        context->reset();
+
+    // 2-4. Identity table: identity -> file name.
+    const Listing listing = listFolder(request.documentsFolder);
+    if (!listing.opened)
+        return outcome;
+    outcome.scanned = true;
+    const QDateTime now = fnd::Clock::now();
+    QMap<QString, QString> identities;
+    for (const QString &name : listing.names) {
+        const QString identity = BookMD5UsingSidecar(joinPath(request.documentsFolder, name), now);
+        if (!identity.isNull())
+            identities.insert(identity, name);
+    }
+
+    // 5. Records by file name; of two sharing one md5long the later goes.
+    QList<BookPtr> books;
+    for (const auto &record : context->fetchObjects(store::FetchRequest(entity::kBook))) {
+        if (auto book = store::recordCast<CvBook>(record))
+            books << book;
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(books.begin(), books.end(),
+        [&](const BookPtr &a, const BookPtr &b) { return collator.compare(a->file(), b->file()) < 0; });
+    QHash<QString, BookPtr> byIdentity;
+    QList<BookPtr> kept;
+    for (const BookPtr &book : books) {
+        byIdentity.insert(book->md5(), book);
+        if (!book->isNil(attr::kMd5long)) {
+            if (byIdentity.contains(book->md5long())) {
+                context->deleteObject(book);
+                continue;
+            }
+            byIdentity.insert(book->md5long(), book);
+        }
+        kept << book;
+    }
+    books = kept;
+
+    // 6. Match each identity to a record, or make one.
+    const QString tag = request.currentTag.compare(kUncategorized, Qt::CaseInsensitive) == 0
+        ? QString()
+        : request.currentTag;
+    for (auto it = identities.cbegin(); it != identities.cend(); ++it) {
+        const QString &identity = it.key();
+        const QString &name = it.value();
+        BookPtr book = byIdentity.value(identity);
+        if (!book && identity.size() > kShortIdentity) {
+            const BookPtr shortOne = byIdentity.value(identity.left(kShortIdentity));
+            if (shortOne && shortOne->isNil(attr::kMd5long)) {
+                shortOne->setMd5long(identity);
+                byIdentity.insert(identity, shortOne);
+                book = shortOne;
+            }
+        }
+        if (book) {
+            if (!tool.getTopicFromId(book->string(attr::kCurrenttopicid))
+                && tool.getTopicsOfBook(book->md5()).isEmpty()) {
+                book->setString(attr::kCurrenttopicid, tool.getMyTopicOfBook(book));
+                if (hooks.scheduleSave)
+                    hooks.scheduleSave();
+            }
+            if (book->bookurl().isEmpty())
+                book->setBookurl(joinPath(joinPath(request.documentsFolder, book->path()), book->file()));
+            if (!hasThumbnail(*book))
+                outcome.bookInfoRequest << bookInfoJob(*book);
+            continue;
+        }
+
+        book = store::recordCast<CvBook>(context->insertNewObject(entity::kBook));
+        if (!book)
+            continue;
+        book->setString(attr::kAuthor, QStringLiteral(""));
+        if (identity.size() == kShortIdentity) {
+            book->setMd5(identity);
+        } else {
+            book->setMd5(identity.left(kShortIdentity));
+            book->setMd5long(identity);
+        }
+        book->setFile(name);
+        book->setString(attr::kPath, QStringLiteral(""));
+        book->setBookurl(joinPath(request.documentsFolder, name));
+        book->setValue(attr::kLastvisit, now);
+        const auto config = tool.getConfigOfBook(book);
+        const QString pending = hooks.fetchPendingTopicId ? hooks.fetchPendingTopicId(identity) : QString();
+        if (!pending.isNull()) {
+            book->setString(attr::kCurrenttopicid, pending);
+            tool.getMyTopicOfBook(book); // makes the book's own notebook too
+        } else {
+            book->setString(attr::kCurrenttopicid, tool.getMyTopicOfBook(book));
+        }
+        if (config && config->isNil(attr::kTaglist) && !tag.isEmpty())
+            config->setString(attr::kTaglist, tag);
+        byIdentity.insert(book->md5(), book);
+        if (!book->isNil(attr::kMd5long))
+            byIdentity.insert(book->md5long(), book);
+        books << book;
+        if (!isSampleBook(book->md5(), book->md5real()) && hooks.fileAdded)
+            hooks.fileAdded();
+        forgetDeletion(tool, book->md5real());
+        outcome.bookInfoRequest << bookInfoJob(*book);
+    }
+
+    // 7. Records whose file is gone, last first.
+    for (qsizetype i = books.size() - 1; i >= 0; --i) {
+        const BookPtr book = books.at(i);
+        if (identities.contains(book->md5()) || identities.contains(book->md5real())) {
+            if (offMain)
+                tool.savedb();
+            continue;
+        }
+        const QFileInfo file(book->bookurl());
+        if (!book->bookurl().isEmpty() && file.exists() && !file.isDir()) {
+            if (!hasThumbnail(*book))
+                outcome.bookInfoRequest << bookInfoJob(*book);
+            continue;
+        }
+        EpubCache::removeEntriesOf(book->file());
+        byIdentity.remove(book->md5());
+        byIdentity.remove(book->md5real());
+        context->deleteObject(book);
+        books.removeAt(i);
+        if (offMain)
+            tool.savedb();
+    }
+    return outcome;
+}
