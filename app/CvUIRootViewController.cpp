@@ -17,6 +17,7 @@
 #include "exchange/BonjourPicker.h"
 #include "exchange/BonjourServer.h"
 #include "guides/CvCoachTaskManager.h"
+#include "library/BookInfoLoader.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "library/LibraryPopulate.h"
 #include "library/LibraryRefresh.h"
@@ -43,6 +44,7 @@
 #include "platform/uikit/PopoverPlacement.h"
 #include "platform/uikit/SplitViewController.h"
 #include "platform/uikit/View.h"
+#include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/Window.h"
 #include "reader/BookViewController.h"
 #include "reader/EPubWebView.h"
@@ -51,6 +53,7 @@
 
 #include <QCoreApplication>
 #include <QIODevice>
+#include <QPainter>
 
 const QString CvUIRootViewController::kRootTagLinksKey = QStringLiteral("corvane_roottaglinks");
 const QString CvUIRootViewController::kHiddenBooksKey = QStringLiteral("corvane_hiddenbookmd5s");
@@ -63,6 +66,9 @@ const QString kUpdateTagRootLinksName = QStringLiteral("UpdateTagRootLinks");
 const QString kSharingDomain = QStringLiteral("local.");
 const QString kSharingType = QStringLiteral("_dezizidar._tcp.");
 constexpr int kRefreshWebViewDelayMs = 50;
+constexpr int kCoverQueueStepMs = 100;
+constexpr int kCoverDrawDelayMs = 500;
+const QSize kEpubCoverSize(116, 160);
 constexpr int kRepairSaveDelayMs = 200; // a repaired book's notebook is saved this much later
 constexpr qreal kToolBarHeight = 44;
 constexpr qreal kSearchBarHeight = 44;
@@ -201,9 +207,10 @@ void CvUIRootViewController::viewDidLoad()
     buildLibraryPage();
     // 6.
     thumbtailView = std::make_shared<EPubWebView>(kCoverViewFrame);
-    thumbtailView->setControllerThatObserves([](EPubWebView &, bool success) {
+    thumbtailView->setControllerThatObserves([this](EPubWebView &, bool success) {
         CallTrace::record(QStringLiteral("CvUIRootViewController::webView:LoadedWithSuccess:"),
             { { QStringLiteral("success"), success } });
+        webViewLoadedWithSuccess(success);
     });
     root->insertSubview(thumbtailView, 0);
     coverLoadQueue.clear();
@@ -622,11 +629,17 @@ void CvUIRootViewController::populateDidFinish(const QVariantList &bookInfoReque
             }
         }
     }
-    // 2-4.
     CallTrace::record(QStringLiteral("CvUIRootViewController::populateDidFinish"),
         { { QStringLiteral("jobs"), bookInfoRequest.size() } });
+    // 2.
+    if (asyncBookInfoThread) {
+        asyncBookInfoThread->cancel();
+        asyncBookInfoThread.reset();
+    }
+    // 3-4.
     refreshWebView();
     if (!bookInfoRequest.isEmpty()) {
+        asyncLoadBookInfo(bookInfoRequest);
         savedb();
         fnd::NotificationCenter::defaultCenter().post(
             QStringLiteral("RefreshHomeWebView"), static_cast<const void *>(this));
@@ -660,6 +673,89 @@ void CvUIRootViewController::PopulateShelf(const fnd::Notification &n)
     recordHandler("PopulateShelf:", n);
     onMainThread(
         [info = n.userInfo()](CvUIRootViewController &root) { root.m_libraryRefresh->populateShelf(info); });
+}
+
+void CvUIRootViewController::asyncLoadBookInfo(const QVariantList &jobs)
+{
+    if (asyncBookInfoThread)
+        asyncBookInfoThread->cancel();
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    const auto withRoot = [weak](auto fn) {
+        return [weak, fn](auto &&...args) {
+            if (auto self = weak.lock())
+                fn(static_cast<CvUIRootViewController &>(*self), args...);
+        };
+    };
+    BookInfoLoader::Hooks hooks;
+    hooks.setBookOpening
+        = withRoot([](CvUIRootViewController &root, const QString &md5) { root.setBookOpening(md5); });
+    hooks.loadPdfInfo
+        = withRoot([](CvUIRootViewController &root, const QVariantMap &result) { root.loadPdfInfo(result); });
+    hooks.loadEpubInfo = withRoot(
+        [](CvUIRootViewController &root, const QVariantMap &result) { root.loadEpubInfo(result); });
+    // The list ends itself only while it is the current one (a newer list has replaced it else).
+    const quint64 generation = ++m_bookInfoGeneration;
+    hooks.finished = [weak, generation] {
+        if (auto self = weak.lock())
+            static_cast<CvUIRootViewController &>(*self).closeAsyncLoadBookInfo(generation);
+    };
+    asyncBookInfoThread = std::make_unique<BookInfoLoader>(jobs, passMap, std::move(hooks));
+    asyncBookInfoThread->start();
+}
+
+void CvUIRootViewController::closeAsyncLoadBookInfo(quint64 generation)
+{
+    if (asyncBookInfoThread && generation == m_bookInfoGeneration)
+        asyncBookInfoThread.reset();
+}
+
+void CvUIRootViewController::loadPdfInfo(const QVariantMap &result)
+{
+    BookInfoLoader::storeResult(result,
+        BookInfoLoader::halfSize(result.value(QStringLiteral("image")).value<QImage>()),
+        static_cast<const void *>(this));
+}
+
+void CvUIRootViewController::loadEpubInfo(const QVariantMap &result)
+{
+    coverLoadQueue << result;
+    fnd::DelayedCalls::perform(static_cast<const void *>(this), "refreshLoadingTimer", {}, kCoverQueueStepMs,
+        [this] { refreshLoadingTimer(); });
+}
+
+void CvUIRootViewController::refreshLoadingTimer()
+{
+    if (inLoadingThumbnail || coverLoadQueue.isEmpty() || !thumbtailView)
+        return;
+    thumbtailView->clear();
+    thumbtailView->loadUrl(coverLoadQueue.first().toMap().value(QStringLiteral("cover")).toString(), 1);
+    inLoadingThumbnail = true;
+}
+
+void CvUIRootViewController::webViewLoadedWithSuccess(bool)
+{
+    fnd::DelayedCalls::perform(static_cast<const void *>(this), "finishLoadingThumbnail", {},
+        kCoverDrawDelayMs, [this] { finishLoadingThumbnail(); });
+}
+
+void CvUIRootViewController::finishLoadingThumbnail()
+{
+    if (!coverLoadQueue.isEmpty() && thumbtailView) {
+        const QSizeF viewSize = thumbtailView->bounds().size();
+        QImage cover(kEpubCoverSize, QImage::Format_ARGB32_Premultiplied);
+        cover.fill(Qt::white);
+        if (!viewSize.isEmpty()) {
+            const QImage page = ui::ViewRenderer().renderToImage(*thumbtailView);
+            QPainter painter(&cover);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QRectF(QPointF(0, 0), QSizeF(kEpubCoverSize)), page);
+        }
+        BookInfoLoader::storeResult(
+            coverLoadQueue.takeFirst().toMap(), cover, static_cast<const void *>(this));
+    }
+    inLoadingThumbnail = false;
+    fnd::DelayedCalls::perform(static_cast<const void *>(this), "refreshLoadingTimer", {}, kCoverQueueStepMs,
+        [this] { refreshLoadingTimer(); });
 }
 
 void CvUIRootViewController::delayPopulate()

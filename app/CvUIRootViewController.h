@@ -45,6 +45,7 @@ class CvUIRidovezuzeController;
 class CvUIWebView;
 class DigestTableView;
 class EPubWebView;
+class BookInfoLoader;
 class JDFTooltipView;
 class LibraryRefresh;
 class QIODevice;
@@ -107,6 +108,19 @@ public:
     void savedb();
     // Opens the preferences window.
     void setting(const void *sender);
+
+    // ---- Book information (covers, titles, authors of new books) ------------------------------
+    // Starts loading the info of `jobs` on the book-info thread, cancelling a running list.
+    void asyncLoadBookInfo(const QVariantList &jobs);
+    // Ends the running list when the list numbered `generation` is still the current one.
+    void closeAsyncLoadBookInfo(quint64 generation);
+    void loadPdfInfo(const QVariantMap &result);
+    void loadEpubInfo(const QVariantMap &result);
+    // The EPUB cover queue: load the first entry's page off screen, draw it 0.5 s after it loaded.
+    void refreshLoadingTimer();
+    void webViewLoadedWithSuccess(bool success);
+    void finishLoadingThumbnail();
+    std::unique_ptr<BookInfoLoader> asyncBookInfoThread;
 
     QString getBookOpening() const;
     // An empty identity clears the mark. The defaults are written at once (the mark must survive
@@ -315,6 +329,7 @@ private:
     QRectF m_initialFrame { 0, 0, 1024, 768 };
     std::unique_ptr<CvUIProgressDisplay> m_progress;
     std::unique_ptr<LibraryRefresh> m_libraryRefresh;
+    quint64 m_bookInfoGeneration = 0; // of the list in asyncBookInfoThread
     std::unique_ptr<services::FolderWatch> _kqRef; // the documents folder watch
     QString m_currentTag;
     bool m_keyboardShowing = false;

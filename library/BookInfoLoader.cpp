@@ -3,12 +3,19 @@
 #include "base/ZipExtractor.h"
 #include "epub/EpubPackage.h"
 #include "library/EpubCache.h"
+#include "model/CorvaneSchema.h"
+#include "model/CvBook.h"
+#include "model/CvBookConfig.h"
+#include "model/CvModelTool.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PngImage.h"
 #include "platform/foundation/WorkerThread.h"
 #include "platform/pdfkit/BitmapContext.h"
 #include "platform/pdfkit/PdfDocument.h"
 #include "platform/pdfkit/PdfPage.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
@@ -219,4 +226,26 @@ QImage BookInfoLoader::halfSize(const QImage &image)
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(QRectF(0, 0, w, h), image);
     return out;
+}
+
+void BookInfoLoader::storeResult(const QVariantMap &result, const QImage &cover, const void *sender)
+{
+    CvModelTool &tool = *CvModelTool::sharedInstance();
+    const QString md5 = result.value(QStringLiteral("md5")).toString();
+    const auto book = tool.getBookFromMd5(md5);
+    if (!book)
+        return;
+    if (!cover.isNull()) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (cover.save(&buffer, "PNG"))
+            book->setValue(attr::kThumbnail, QVariant::fromValue(fnd::PngImage(png)));
+    }
+    if (const auto config = tool.getBookConfigFromMd5(md5))
+        config->setTitle(result.value(QStringLiteral("title")).toString());
+    if (result.contains(QStringLiteral("author")))
+        book->setString(attr::kAuthor, result.value(QStringLiteral("author")).toString());
+    tool.getMyTopicOfBook(book);
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("RefreshBookThumbmails"), sender);
 }

@@ -58,6 +58,10 @@ public:
     static QSizeF coverSize(const QRectF &crop, int degrees);
     // Half the pixel size, each side rounded down to an even number.
     static QImage halfSize(const QImage &image);
+    // Main thread: stores a result on the book of its "md5" (cover, the settings' title, the
+    // author when the result has one), makes sure the book has its own notebook and posts
+    // RefreshBookThumbmails from `sender`. Nothing when no book has that identity.
+    static void storeResult(const QVariantMap &result, const QImage &cover, const void *sender);
 
     struct State; // shared by the loader and its list on the thread
 

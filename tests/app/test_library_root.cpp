@@ -1,0 +1,175 @@
+// The root's library services over a real store and documents folder: populate now and on the
+// background task thread with covers filled in by the book-info thread, the coalesced home page
+// refresh, the delayed save of a repaired notebook, and a real folder change.
+#include "app/CvUIRootViewController.h"
+#include "base/CallTrace.h"
+#include "library/CvUIBookShelfViewController.h"
+#include "library/LibraryRefresh.h"
+#include "model/AppStoreServices.h"
+#include "model/CorvaneSchema.h"
+#include "model/CvBook.h"
+#include "model/CvModelTool.h"
+#include "model/CvTopic.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PngImage.h"
+#include "platform/foundation/StandardFolders.h"
+#include "study/CvUIRidovezuzeController.h"
+#include "support/PdfBuilder.h"
+#include "support/TestHome.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QMutex>
+#include <gtest/gtest.h>
+
+namespace {
+
+void pumpUntil(const std::function<bool()> &done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+}
+
+class LibraryRoot : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_docs = fnd::StandardFolders::documentsFolder();
+        QDir(m_docs).removeRecursively();
+        QDir().mkpath(m_docs);
+        m_services = std::make_unique<AppStoreServices>(
+            QString::fromStdString(vltest::makeTempDir("libroot")) + "/Tessaly.VelloranceMac");
+        AppStoreServices::setCurrent(m_services.get());
+        m_services->applicationDidFinishLaunching();
+        CallTrace::setSink([this](const QString &name, const QVariantMap &) {
+            QMutexLocker lock(&m_lock);
+            m_calls << name;
+        });
+        m_thumbsObserver = fnd::NotificationCenter::defaultCenter().addHandler(
+            "RefreshBookThumbmails", nullptr, [this](const fnd::Notification &) { ++m_thumbs; });
+        root = std::make_shared<CvUIRootViewController>();
+        root->fRidovezuzeController = std::make_shared<CvUIRidovezuzeController>();
+        root->fRidovezuzeController->view()->setHidden(true);
+        root->fShelfController = std::make_shared<CvUIBookShelfViewController>();
+        root->view();
+    }
+    void TearDown() override
+    {
+        root.reset();
+        fnd::NotificationCenter::defaultCenter().removeObserverById(m_thumbsObserver);
+        CallTrace::setSink({});
+        m_services.reset();
+        AppStoreServices::setCurrent(nullptr);
+        fnd::Clock::setSystem();
+    }
+    void writePdf(const QString &name, int w = 612, int h = 792)
+    {
+        ASSERT_TRUE(vltest::PdfBuilder::writeFile(
+            (m_docs + "/" + name).toStdString(), vltest::PdfBuilder::simpleDocument(1, w, h)));
+    }
+    int calls(const QString &name)
+    {
+        QMutexLocker lock(&m_lock);
+        return int(m_calls.count(name));
+    }
+    QList<std::shared_ptr<CvBook>> books() { return CvModelTool::sharedInstance()->getBooks(); }
+
+    QString m_docs;
+    std::unique_ptr<AppStoreServices> m_services;
+    std::shared_ptr<CvUIRootViewController> root;
+    QMutex m_lock;
+    QStringList m_calls;
+    quint64 m_thumbsObserver = 0;
+    int m_thumbs = 0;
+};
+
+} // namespace
+
+TEST_F(LibraryRoot, PopulateMakesRecordsAndTheBookInfoThreadStoresHalfSizeCovers)
+{
+    writePdf("a.pdf");
+    writePdf("b.pdf", 600, 800);
+    root->populate();
+    ASSERT_EQ(books().size(), 2) << "the pass ran at once on the main thread";
+    EXPECT_TRUE(root->asyncBookInfoThread) << "two books need covers";
+    pumpUntil([&] { return m_thumbs == 2 && !root->asyncBookInfoThread; });
+    EXPECT_TRUE(root->getBookOpening().isEmpty()) << "the mark is cleared after the last book";
+    QMap<QString, QSize> sizes;
+    for (const auto &book : books()) {
+        QImage cover;
+        cover.loadFromData(book->value(attr::kThumbnail).value<fnd::PngImage>().png(), "PNG");
+        sizes.insert(book->file(), cover.size());
+        EXPECT_EQ(book->string(attr::kAuthor), "") << "no author in these files";
+    }
+    EXPECT_EQ(sizes.value("a.pdf"), QSize(116, 150)) << "232 x 300.2 drawn, half stored";
+    EXPECT_EQ(sizes.value("b.pdf"), QSize(116, 154)) << "232 x 309.3 drawn, half stored";
+
+    // A second pass finds every cover: no list starts, but the home page still refreshes.
+    const int refreshes = calls("CvUIRootViewController::refreshWebView");
+    root->populate();
+    EXPECT_FALSE(root->asyncBookInfoThread);
+    EXPECT_EQ(calls("CvUIRootViewController::refreshWebView"), refreshes + 1);
+}
+
+TEST_F(LibraryRoot, BackgroundPopulateRunsOnTheTaskThreadAndFinishesOnMain)
+{
+    writePdf("bg.pdf");
+    root->populate(true);
+    EXPECT_TRUE(books().isEmpty()) << "returned at once";
+    pumpUntil([&] { return calls("CvUIRootViewController::populateDidFinish") == 1; });
+    ASSERT_EQ(books().size(), 1) << "the task thread's saves merged into the main context";
+    EXPECT_EQ(books().first()->file(), "bg.pdf");
+    pumpUntil([&] { return m_thumbs == 1 && !root->asyncBookInfoThread; });
+}
+
+TEST_F(LibraryRoot, TenRefreshRequestsWithinFiftyMillisecondsReloadOnce)
+{
+    fnd::Clock::setManual(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
+    for (int i = 0; i < 10; ++i) {
+        fnd::NotificationCenter::defaultCenter().post("RefreshHomeWebView", nullptr);
+        fnd::Clock::advance(4);
+    }
+    fnd::Clock::advance(49);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls("CvUIRootViewController::delayRefreshWebView"), 1);
+    EXPECT_EQ(calls("CvUIBookShelfViewController::refreshHome"), 1);
+}
+
+TEST_F(LibraryRoot, ARepairedNotebookIsSavedAFifthOfASecondLater)
+{
+    fnd::Clock::setManual(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
+    writePdf("lost.pdf");
+    root->populate();
+    pumpUntil([&] { return m_thumbs == 1 && !root->asyncBookInfoThread; });
+    CvModelTool &tool = *CvModelTool::sharedInstance();
+    const auto book = books().first();
+    for (const auto &topic : tool.getTopicsOfBook(book->md5()))
+        tool.managedObjectContext()->deleteObject(topic);
+    ASSERT_TRUE(tool.savedb());
+
+    root->populate();
+    EXPECT_TRUE(tool.managedObjectContext()->hasChanges()) << "the new notebook waits for its save";
+    fnd::Clock::advance(199);
+    EXPECT_TRUE(tool.managedObjectContext()->hasChanges());
+    fnd::Clock::advance(1);
+    EXPECT_FALSE(tool.managedObjectContext()->hasChanges()) << "saved 0.2 s after the pass";
+    EXPECT_TRUE(tool.getTopicFromId(book->string(attr::kCurrenttopicid)));
+}
+
+TEST_F(LibraryRoot, AFileCopiedIntoTheFolderIsWatched)
+{
+    fnd::Clock::setManual(QDateTime::currentDateTimeUtc().addSecs(60)); // past the quiet start
+    writePdf("new.pdf");
+    // The watch reports on the event loop; the debounced populate then waits for the clock.
+    for (int i = 0; i < 50 && books().isEmpty(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        fnd::Clock::advance(LibraryRefresh::kPopulateDelayMs / 10);
+    }
+    pumpUntil([&] { return !books().isEmpty(); });
+    EXPECT_EQ(books().first()->file(), "new.pdf");
+}
