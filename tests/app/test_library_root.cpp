@@ -8,6 +8,7 @@
 #include "model/AppStoreServices.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
+#include "model/CvBookConfig.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
 #include "platform/foundation/Clock.h"
@@ -172,4 +173,43 @@ TEST_F(LibraryRoot, AFileCopiedIntoTheFolderIsWatched)
     }
     pumpUntil([&] { return !books().isEmpty(); });
     EXPECT_EQ(books().first()->file(), "new.pdf");
+}
+
+TEST_F(LibraryRoot, EpubCoversQueueThroughTheOffScreenViewOneAtATime)
+{
+    QFile junk(m_docs + "/e.epub");
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a zip");
+    junk.close();
+    root->populate();
+    pumpUntil([&] { return !root->asyncBookInfoThread; });
+    EXPECT_EQ(m_thumbs, 0) << "an EPUB that does not unpack gets no cover";
+    const auto book = books().first();
+    EXPECT_TRUE(book->isNil(attr::kThumbnail));
+
+    fnd::Clock::setManual(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
+    const QVariantMap result { { "title", "T" }, { "author", "A" }, { "cover", m_docs + "/cover.xhtml" },
+        { "md5", book->md5real() } };
+    root->loadEpubInfo(result);
+    root->loadEpubInfo(result);
+    EXPECT_EQ(calls("EPubWebView::loadUrl"), 0);
+    fnd::Clock::advance(100);
+    QCoreApplication::processEvents(); // the stand-in reports its load one turn later
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls("EPubWebView::loadUrl"), 1) << "one cover loads at a time";
+    fnd::Clock::advance(499);
+    EXPECT_EQ(m_thumbs, 0) << "drawn only 0.5 s after its page loaded";
+    fnd::Clock::advance(1);
+    EXPECT_EQ(m_thumbs, 1);
+    QImage cover;
+    cover.loadFromData(book->value(attr::kThumbnail).value<fnd::PngImage>().png(), "PNG");
+    EXPECT_EQ(cover.size(), QSize(116, 160));
+    EXPECT_EQ(book->string(attr::kAuthor), "A");
+    EXPECT_EQ(CvModelTool::sharedInstance()->getBookConfigFromMd5(book->md5real())->title(), "T");
+    fnd::Clock::advance(100);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    fnd::Clock::advance(500);
+    EXPECT_EQ(m_thumbs, 2) << "the second entry follows";
+    EXPECT_TRUE(root->coverLoadQueue.isEmpty());
 }
