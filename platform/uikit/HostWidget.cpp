@@ -8,6 +8,7 @@
 #include "platform/uikit/Palette.h"
 #include "platform/uikit/UpperPlaneWidget.h"
 #include "platform/uikit/ViewRenderer.h"
+#include "platform/uikit/WheelInput.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,8 +32,6 @@ namespace ui {
 
 namespace {
 const QString kFramesFile = QStringLiteral("windowframes.json");
-// Points a notched wheel moves per notch (120 units of angle delta).
-constexpr qreal kWheelPointsPerNotch = 40;
 // Quiet time after the last move or resize before the frame is written.
 constexpr int kFrameSaveDelayMs = 500;
 
@@ -361,28 +360,9 @@ void HostWidget::tabletEvent(QTabletEvent *event)
 
 void HostWidget::wheelEvent(QWheelEvent *event)
 {
-    const bool precise = !event->pixelDelta().isNull();
-    const QPointF delta = precise ? QPointF(event->pixelDelta())
-                                  : QPointF(event->angleDelta()) / 120.0 * kWheelPointsPerNotch;
-    Event::ScrollPhase phase = Event::ScrollPhase::None;
-    switch (event->phase()) {
-    case Qt::ScrollBegin:
-        phase = Event::ScrollPhase::Began;
-        break;
-    case Qt::ScrollUpdate:
-        phase = Event::ScrollPhase::Changed;
-        break;
-    case Qt::ScrollEnd:
-        phase = Event::ScrollPhase::Ended;
-        break;
-    case Qt::ScrollMomentum:
-        phase = Event::ScrollPhase::Momentum;
-        break;
-    case Qt::NoScrollPhase:
-        break;
-    }
-    const bool used = m_window->sendScrollWheel(
-        event->position(), delta, precise, inputTime(), KeyCommand::flagsFromQt(event->modifiers()), phase);
+    const bool used = m_window->sendScrollWheel(event->position(), WheelInput::delta(*event),
+        WheelInput::isPrecise(*event), inputTime(), KeyCommand::flagsFromQt(event->modifiers()),
+        WheelInput::phase(*event));
     event->setAccepted(used);
 }
 

@@ -213,8 +213,11 @@ void ScrollView::scrollRectToVisible(const QRectF &rect, bool animated)
 
 void ScrollView::setScrollEnabled(bool enabled)
 {
+    if (enabled == m_scrollEnabled)
+        return;
     m_scrollEnabled = enabled;
     m_pan->setEnabled(enabled);
+    scrollSettingsDidChange();
 }
 
 void ScrollView::setShowsVerticalScrollIndicator(bool on)
@@ -223,6 +226,7 @@ void ScrollView::setShowsVerticalScrollIndicator(bool on)
         return;
     m_showsVertical = on;
     m_indicators->update();
+    scrollSettingsDidChange();
 }
 
 void ScrollView::setShowsHorizontalScrollIndicator(bool on)
@@ -231,6 +235,7 @@ void ScrollView::setShowsHorizontalScrollIndicator(bool on)
         return;
     m_showsHorizontal = on;
     m_indicators->update();
+    scrollSettingsDidChange();
 }
 
 void ScrollView::flashScrollIndicators()

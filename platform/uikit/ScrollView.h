@@ -145,6 +145,8 @@ protected:
     void boundsSizeChanged(const QSizeF &oldSize) override;
     // Called after every offset change, before the delegate hears of it.
     virtual void contentOffsetDidChange() { }
+    // Called after scrolling was turned on or off or an indicator was shown or hidden.
+    virtual void scrollSettingsDidChange() { }
 
 private:
     class RecognizerDelegate;

@@ -1,12 +1,16 @@
 #include "platform/web/WebInputRouter.h"
 
 #include "platform/uikit/AnimationClock.h"
+#include "platform/uikit/KeyCommand.h"
+#include "platform/uikit/ScrollView.h"
+#include "platform/uikit/WheelInput.h"
 #include "platform/uikit/Window.h"
 #include "platform/web/WebView.h"
 
 #include <QApplication>
 #include <QChildEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWidget>
 
 namespace ui {
@@ -55,6 +59,10 @@ bool WebInputRouter::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonRelease:
         if (auto *w = qobject_cast<QWidget *>(watched))
             return mouseEvent(w, static_cast<QMouseEvent *>(event));
+        return false;
+    case QEvent::Wheel:
+        if (auto *w = qobject_cast<QWidget *>(watched))
+            return wheelEvent(w, static_cast<QWheelEvent *>(event));
         return false;
     case QEvent::ContextMenu:
         return true; // asked through the menu hook at the right press instead
@@ -118,6 +126,35 @@ bool WebInputRouter::mouseEvent(QWidget *target, QMouseEvent *event)
     default:
         return false;
     }
+}
+
+bool WebInputRouter::wheelEvent(QWidget *target, QWheelEvent *event)
+{
+    // The page's document scrolls through its scroll view, so its delegate hears of the drag and
+    // paging settles the way they do everywhere; what the view tree leaves unused (a document
+    // that cannot move that way, nothing around it that can) goes on to the engine, which may
+    // scroll an element inside the page. With scrolling off the page gets nothing.
+    const QPointF local = viewPoint(target, event->position());
+    const double time = AnimationClock::shared().now();
+    bool used = false;
+    if (Window *window = m_view->window()) {
+        used = window->sendScrollWheel(m_view->transformToWindow().map(local), WheelInput::delta(*event),
+            WheelInput::isPrecise(*event), time, KeyCommand::flagsFromQt(event->modifiers()),
+            WheelInput::phase(*event));
+    } else {
+        Event e(Event::Type::Scroll, time);
+        e.setLocationInWindow(local);
+        e.setScrollDelta(WheelInput::delta(*event));
+        e.setHasPreciseDelta(WheelInput::isPrecise(*event));
+        e.setModifierFlags(KeyCommand::flagsFromQt(event->modifiers()));
+        e.setScrollPhase(WheelInput::phase(*event));
+        used = m_view->scrollWheel(e);
+    }
+    if (used || !m_view->innerScrollView()->isScrollEnabled()) {
+        event->accept();
+        return true;
+    }
+    return false;
 }
 
 } // namespace ui

@@ -2,8 +2,9 @@
 // Routes the mouse input a web view's engine widget receives through the view tree first, as a
 // touch of the window (so the window's touch entry, the view's recognisers and its ancestors'
 // see every click), then to the page unless a recogniser that cancels touches in view took the
-// sequence over. There is no engine context menu: a right click, and a left release that leaves
-// a selection, ask the menu-will-show hook instead (WebView::menuWillShow).
+// sequence over. The wheel goes through the tree too (see wheelEvent()). There is no engine context menu: a
+// right click, and a left release that leaves a selection, ask the menu-will-show hook instead
+// (WebView::menuWillShow).
 //
 // States of one left-button sequence: idle -> pressed (touch begun) -> idle (ended or cancelled).
 // Once cancelled, the page sees no more moves and its release lands outside the page, so no
@@ -13,6 +14,7 @@
 #include <QPointF>
 
 class QMouseEvent;
+class QWheelEvent;
 class QWidget;
 
 namespace ui {
@@ -33,6 +35,7 @@ protected:
 private:
     void watch(QObject *object);
     bool mouseEvent(QWidget *target, QMouseEvent *event);
+    bool wheelEvent(QWidget *target, QWheelEvent *event);
     QPointF viewPoint(QWidget *target, const QPointF &position) const;
 
     WebView *m_view;

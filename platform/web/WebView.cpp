@@ -13,6 +13,7 @@
 #include "platform/web/WebProfile.h"
 #include "platform/web/WebRequestGuard.h"
 #include "platform/web/WebScriptCall.h"
+#include "platform/web/WebScrollProxy.h"
 #include "platform/web/WebSetup.h"
 #include "platform/web/WebViewDelegate.h"
 
@@ -51,11 +52,28 @@ const char kBootstrap[] = R"JS(
     else bridge.linkClicked(a, token);
   }
   function json(value) { return JSON.stringify(value === undefined ? null : value); }
+  // The window's size and scroll offset are mirrored as they change, and before a setter is
+  // acknowledged, so a read after a setter that scrolled sees where it scrolled to.
+  var sent = {};
+  function metric(name, value) {
+    var text = json(value);
+    if (sent[name] === text) return;
+    sent[name] = text;
+    send('mirror', name, text);
+  }
+  function metrics() {
+    metric('windowSize', [window.innerWidth | 0, window.innerHeight | 0]);
+    metric('scrollOffset', [window.pageXOffset | 0, window.pageYOffset | 0]);
+  }
+  window.addEventListener('resize', metrics);
+  window.addEventListener('scroll', metrics, { passive: true });
+  window.addEventListener('DOMContentLoaded', metrics);
+  window.addEventListener('load', metrics);
   Object.defineProperty(window, 'vellorance', { value: Object.freeze({
     token: token,
     post: function (name) { send('post', String(name), json(Array.prototype.slice.call(arguments, 1))); },
     mirror: function (name, value) { send('mirror', String(name), json(value)); },
-    applied: function (sequence) { send('applied', String(sequence)); }
+    applied: function (sequence) { metrics(); send('applied', String(sequence)); }
   }) });
   new QWebChannel(qt.webChannelTransport, function (channel) {
     bridge = channel.objects.vellorance;
@@ -153,8 +171,10 @@ WebView::WebView(const QRectF &frame)
             m_loading = status == QWebEngineLoadingInfo::LoadStartedStatus;
             if (m_scalesPageToFit && status == QWebEngineLoadingInfo::LoadStartedStatus)
                 m_page->setZoomFactor(1); // each page is measured at its own size
-            if (status == QWebEngineLoadingInfo::LoadSucceededStatus)
+            if (status == QWebEngineLoadingInfo::LoadSucceededStatus) {
                 fitPage();
+                m_scrollProxy->pageLoaded();
+            }
             if (m_loading)
                 m_challengeAnswers.clear();
             const QString error = info.errorString();
@@ -176,6 +196,8 @@ WebView::WebView(const QRectF &frame)
         dropSitesBut(token);
     });
     QObject::connect(m_page, &QWebEnginePage::contentsSizeChanged, m_engineView, [this] { fitPage(); });
+    m_scrollProxy = std::make_shared<WebScrollProxy>(m_page);
+    m_scrollProxy->setViewportSize(frame.size());
     m_inputRouter = new WebInputRouter(this, m_engineView);
     QObject::connect(m_page, &QWebEnginePage::authenticationRequired, m_engineView,
         [this](const QUrl &url, QAuthenticator *authenticator) {
@@ -533,6 +555,8 @@ void WebView::setScalesPageToFit(bool on)
 
 void WebView::pageSizeChanged()
 {
+    if (m_engineView)
+        m_scrollProxy->setViewportSize(m_engineView->size());
     if (!m_scalesPageToFit || !m_engineView || m_engineView->width() == m_fitWidth)
         return;
     // A wider view may fit the page at a larger zoom: measure again from the page's own size.
@@ -616,6 +640,16 @@ void WebView::touchesCancelled(const TouchSet &, Event &)
 {
     if (m_inputRouter)
         m_inputRouter->touchesCancelled();
+}
+
+ScrollView *WebView::innerScrollView() const
+{
+    return m_scrollProxy.get();
+}
+
+bool WebView::scrollWheel(Event &event)
+{
+    return m_scrollProxy->scrollWheel(event) || NativeWidgetView::scrollWheel(event);
 }
 
 void WebView::selectionMayHaveEnded()
@@ -810,6 +844,28 @@ QJsonValue WebView::mirrorValue(const QString &name)
             return {}; // deleted by an event the wait ran
     }
     return m_mirror.value(name);
+}
+
+QSize WebView::windowSize()
+{
+    const QJsonArray mirrored = mirrorValue(QStringLiteral("windowSize")).toArray();
+    if (mirrored.size() == 2)
+        return { mirrored[0].toInt(), mirrored[1].toInt() };
+    // Pages that do not mirror (network pages, our pages before their first post): the engine's
+    // viewport in CSS pixels.
+    if (m_page->url().isEmpty() || !m_engineView)
+        return { 0, 0 };
+    const qreal zoom = m_page->zoomFactor() > 0 ? m_page->zoomFactor() : 1;
+    return { int(m_engineView->width() / zoom), int(m_engineView->height() / zoom) };
+}
+
+QPoint WebView::scrollOffset()
+{
+    const QJsonArray mirrored = mirrorValue(QStringLiteral("scrollOffset")).toArray();
+    if (mirrored.size() == 2)
+        return { mirrored[0].toInt(), mirrored[1].toInt() };
+    const QPointF position = m_page->scrollPosition();
+    return { int(position.x()), int(position.y()) };
 }
 
 void WebView::onLinkClicked(const QUrl &url)

@@ -39,7 +39,9 @@
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QPageLayout>
+#include <QPoint>
 #include <QPointer>
+#include <QSize>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
@@ -60,6 +62,8 @@ class WebInputRouter;
 class WebDownload;
 class WebPage;
 class WebRequestGuard;
+class WebScrollProxy;
+class ScrollView;
 class WebViewDelegate;
 
 class WebView : public NativeWidgetView
@@ -135,10 +139,19 @@ public:
         const QString &function, const QJsonArray &args = {}, int timeoutMs = GuardedWait::kDefaultTimeoutMs);
     // The page's last mirrored value of `name` (null when it never sent one on this load).
     QJsonValue mirrorValue(const QString &name);
+    // The page's window.innerWidth/innerHeight and window.pageXOffset/pageYOffset as integers,
+    // read from the mirror (our pages post them as they change) or, for pages that do not, from
+    // the engine. (0, 0) without a page. Like mirrorValue(), a read after callSetter() waits for it.
+    QSize windowSize();
+    QPoint scrollOffset();
 
     using MessageHandler = std::function<void(const QJsonArray &args)>;
     // Declares a message and the JSON types of its arguments; a null handler withdraws it.
     void declareMessage(const QString &name, const QList<QJsonValue::Type> &types, MessageHandler handler);
+
+    // The page's scroll position and size as a scroll view (WebScrollProxy): not in the view
+    // tree; lives as long as this view.
+    ScrollView *innerScrollView() const;
 
     WebPage *page() const { return m_page; }
     QWebEngineView *engineView() const;
@@ -148,6 +161,8 @@ public:
     void touchesMoved(const TouchSet &touches, Event &event) override;
     void touchesEnded(const TouchSet &touches, Event &event) override;
     void touchesCancelled(const TouchSet &touches, Event &event) override;
+    // The wheel moves the page's scroll view first, then what encloses this view.
+    bool scrollWheel(Event &event) override;
 
 private:
     friend class WebInputRouter;
@@ -197,6 +212,7 @@ private:
     bool m_scalesPageToFit = false;
     int m_fitWidth = -1; // the widget width the zoom was last fitted to
     QPointer<WebInputRouter> m_inputRouter; // owned by the engine view
+    std::shared_ptr<WebScrollProxy> m_scrollProxy;
 
     struct DeclaredMessage
     {
