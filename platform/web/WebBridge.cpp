@@ -31,4 +31,10 @@ void WebBridge::applied(const QString &sequence, const QString &token)
         m_receiver({ QStringLiteral("applied"), sequence, QString(), token });
 }
 
+void WebBridge::editing(const QString &state, const QString &token)
+{
+    if (m_receiver)
+        m_receiver({ QStringLiteral("editing"), state, QString(), token });
+}
+
 } // namespace ui

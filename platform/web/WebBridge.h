@@ -16,7 +16,7 @@ class WebBridge : public QObject
 public:
     struct Call
     {
-        QString kind; // "post", "link", "mirror" or "applied"
+        QString kind; // "post", "link", "mirror", "applied" or "editing"
         QString name;
         QString json;
         QString token;
@@ -34,6 +34,8 @@ public:
     Q_INVOKABLE void mirror(const QString &name, const QString &json, const QString &token);
     // The page ran the setter with this sequence number (and mirrored what it changed before).
     Q_INVOKABLE void applied(const QString &sequence, const QString &token);
+    // An editable element of the page took ("1") or gave up ("0") the page's focus.
+    Q_INVOKABLE void editing(const QString &state, const QString &token);
 
 private:
     Receiver m_receiver;

@@ -1,6 +1,7 @@
 #include "platform/web/WebView.h"
 
 #include "platform/foundation/DelayedCalls.h"
+#include "platform/uikit/Keyboard.h"
 #include "platform/uikit/MenuController.h"
 #include "platform/web/CertificateExceptions.h"
 #include "platform/web/CorvanePath.h"
@@ -49,6 +50,7 @@ const char kBootstrap[] = R"JS(
     if (kind === 'post') bridge.post(a, b, token);
     else if (kind === 'mirror') bridge.mirror(a, b, token);
     else if (kind === 'applied') bridge.applied(a, token);
+    else if (kind === 'editing') bridge.editing(a, token);
     else bridge.linkClicked(a, token);
   }
   function json(value) { return JSON.stringify(value === undefined ? null : value); }
@@ -65,6 +67,34 @@ const char kBootstrap[] = R"JS(
     metric('windowSize', [window.innerWidth | 0, window.innerHeight | 0]);
     metric('scrollOffset', [window.pageXOffset | 0, window.pageYOffset | 0]);
   }
+  // Whether typing goes into the page: an editable element (or a frame of the page showing one)
+  // has the focus while the page itself has it. Focus moving between two editable elements
+  // reports nothing, as the keyboard stays up.
+  function editable(el) {
+    if (!el) return false;
+    if (el.isContentEditable) return true;
+    var tag = el.tagName;
+    if (tag === 'TEXTAREA') return !el.readOnly && !el.disabled;
+    if (tag === 'INPUT')
+      return !el.readOnly && !el.disabled && /^(text|search|email|url|tel|password|number)$/.test((el.type || 'text').toLowerCase());
+    if (tag === 'IFRAME' || tag === 'FRAME') {
+      try {
+        var d = el.contentDocument;
+        return !!d && (d.designMode === 'on' || editable(d.activeElement));
+      } catch (e) { return false; }
+    }
+    return false;
+  }
+  var editing = false;
+  function setEditing(on) {
+    if (on === editing) return;
+    editing = on;
+    send('editing', on ? '1' : '0');
+  }
+  document.addEventListener('focusin', function (e) { setEditing(editable(e.target)); }, true);
+  document.addEventListener('focusout', function (e) { if (!editable(e.relatedTarget)) setEditing(false); }, true);
+  window.addEventListener('blur', function (e) { if (e.target === window) setEditing(false); });
+  window.addEventListener('focus', function (e) { if (e.target === window) setEditing(editable(document.activeElement)); });
   window.addEventListener('resize', metrics);
   window.addEventListener('scroll', metrics, { passive: true });
   window.addEventListener('DOMContentLoaded', metrics);
@@ -219,6 +249,7 @@ WebView::WebView(const QRectF &frame)
 WebView::~WebView()
 {
     *m_alive = false;
+    Keyboard::shared().editorEnded(this);
     delete m_inputRouter.data(); // its filters go with it
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
     m_bridge->setReceiver(nullptr);
@@ -752,6 +783,8 @@ void WebView::receiveFromPage(const WebBridge::Call &call)
             finishMirrorWaits();
     } else if (call.kind == QLatin1String("post")) {
         deliverMessage(call.name, call.json);
+    } else if (call.kind == QLatin1String("editing")) {
+        setEditing(call.name == QLatin1String("1"));
     }
 }
 
@@ -783,8 +816,25 @@ void WebView::declareMessage(
         m_messages.remove(name);
 }
 
+void WebView::setEditing(bool editing)
+{
+    // Typed into like a native editor, so observers of the keyboard see the same notices.
+    if (editing && window())
+        Keyboard::shared().editorBegan(this);
+    else
+        Keyboard::shared().editorEnded(this);
+}
+
+void WebView::didMoveToWindow()
+{
+    NativeWidgetView::didMoveToWindow();
+    if (!window())
+        setEditing(false); // out of sight, nothing is typed into it
+}
+
 void WebView::resetMirror(const QString &token)
 {
+    setEditing(false); // the document that had the focus is gone
     m_mirrorToken = token;
     m_mirror.clear();
     // Setters sent to the old page will never be acknowledged by the new one.

@@ -16,6 +16,8 @@
 // Messages (`vellorance.post(name, args...)`) count only from our page under its current token,
 // for a declared name, with arguments of the declared JSON types; others are dropped.
 //
+// Typing: while an editable element of our page has the focus (in a window), the view counts as
+// a native editor for ui::Keyboard, which posts its show and hide notices.
 // Input: clicks on the page pass the window first, as touches of this view (WebInputRouter); the
 // page gets them unless a recogniser that cancels touches in view took them. There is no engine
 // context menu: a right click or the end of a selection asks the delegate (webViewMenuWillShow)
@@ -163,6 +165,7 @@ public:
     void touchesCancelled(const TouchSet &touches, Event &event) override;
     // The wheel moves the page's scroll view first, then what encloses this view.
     bool scrollWheel(Event &event) override;
+    void didMoveToWindow() override;
 
 private:
     friend class WebInputRouter;
@@ -180,6 +183,7 @@ private:
     void deliverMessage(const QString &name, const QString &json);
     void runScript(const QString &script, const QString &function, ScriptResult done);
     void resetMirror(const QString &token);
+    void setEditing(bool editing);
     void finishMirrorWaits();
     void onLinkClicked(const QUrl &url);
     // Runs `fn` now, or a turn later when called from inside a delegate decision.
