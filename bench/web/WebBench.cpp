@@ -1,0 +1,187 @@
+// Script results of a web view, each kind against the guarded wait it replaces, in one run:
+//   MirrorReads:  1,000 reads of a mirrored page value, against 1,000 guarded waits for the same
+//                 value asked of the page;
+//   BatchedCall:  one call answering 1,000 values as one list, against 1,000 guarded waits of one
+//                 value each.
+// Both must be at least 50 times faster than the waits (ratio at most 0.02); the program prints
+// the speed-ups and whether they hold. Then formula pages (MathJax) rendered off screen:
+//   FormulaRender: renders in the shared pool, whose views are reused, against the same render in
+//                 a pool of its own made for it (a fresh view each time).
+#include "bench/AgainstReference.h"
+#include "platform/web/WebRenderPool.h"
+#include "platform/web/WebSetup.h"
+#include "platform/web/WebView.h"
+#include "platform/web/WebViewDelegate.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kCount = 1000;
+
+const char kPage[] = R"HTML(<html><body><script>
+function setPercent(p) { window.percent = p; vellorance.mirror('percent', p); }
+function percent() { return window.percent; }
+function values(n) { var out = []; for (var i = 0; i < n; ++i) out.push(i * 0.5); return out; }
+</script></body></html>)HTML";
+
+bool waitUntil(const std::function<bool()> &done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+struct Loaded : ui::WebViewDelegate
+{
+    bool finished = false;
+    void webViewDidFinishLoad(ui::WebView *) override { finished = true; }
+};
+
+QTemporaryDir &benchDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+std::unique_ptr<ui::WebView> g_view;
+
+// One view with the page loaded and a value mirrored, kept for the whole run.
+ui::WebView &pageView()
+{
+    static Loaded loaded;
+    static ui::WebView *view = [] {
+        g_view = std::make_unique<ui::WebView>(QRectF(0, 0, 300, 200));
+        ui::WebView *v = g_view.get();
+        v->setDelegate(&loaded);
+        v->loadHtmlString(QString::fromUtf8(kPage), benchDir().filePath("p.html"));
+        waitUntil([] { return loaded.finished; }, 60000);
+        v->callSetter("setPercent", { 0.25 });
+        v->mirrorValue("percent"); // waits for the setter: the value is mirrored from here on
+        return v;
+    }();
+    return *view;
+}
+
+std::map<std::string, double> g_ratios;
+
+void guardedWaits()
+{
+    ui::WebView &view = pageView();
+    for (int i = 0; i < kCount; ++i)
+        benchmark::DoNotOptimize(view.callAndWait("percent"));
+}
+
+void BM_MirrorReads(benchmark::State &state)
+{
+    ui::WebView &view = pageView();
+    vlbench::againstReference(
+        state,
+        [&] {
+            for (int i = 0; i < kCount; ++i)
+                benchmark::DoNotOptimize(view.mirrorValue("percent"));
+        },
+        guardedWaits, "waits_ms");
+    g_ratios["MirrorReads"] = state.counters["ratio"];
+}
+
+void BM_BatchedCall(benchmark::State &state)
+{
+    ui::WebView &view = pageView();
+    vlbench::againstReference(
+        state,
+        [&] {
+            const QString list = view.callAndWait("values", { kCount });
+            if (list.isEmpty())
+                state.SkipWithError("the batched call gave nothing");
+        },
+        guardedWaits, "waits_ms");
+    g_ratios["BatchedCall"] = state.counters["ratio"];
+}
+
+ui::WebRenderRequest formulaRequest()
+{
+    ui::WebRenderRequest r;
+    r.html = QStringLiteral(
+        "<html><head><script type='text/x-mathjax-config'>"
+        "MathJax.Hub.Queue(function () { location.href = 'MathJax/End'; });</script>"
+        "<script src='/corvane-assets/MathJax/MathJax.js?config=TeX-AMS_HTML'></script></head>"
+        "<body style='margin:0;font-size:30px'><span class='math-tex'>\\(\\sum_{i=1}^n x_i^2\\)</span>"
+        "</body></html>");
+    r.baseFile = benchDir().filePath("f.html");
+    r.size = QSizeF(240, 80);
+    r.formulas = true;
+    return r;
+}
+
+void render(ui::WebRenderPool &pool, benchmark::State &state)
+{
+    bool done = false;
+    QImage picture;
+    pool.renderPicture(formulaRequest(), [&](const QImage &image) {
+        picture = image;
+        done = true;
+    });
+    waitUntil([&] { return done; }, 30000);
+    if (picture.isNull())
+        state.SkipWithError("no picture");
+}
+
+void BM_FormulaRender(benchmark::State &state)
+{
+    if (!QFileInfo::exists("/usr/share/javascript/mathjax/MathJax.js")) {
+        state.SkipWithError("libjs-mathjax is not installed");
+        return;
+    }
+    ui::WebRenderPool pooled(1);
+    render(pooled, state); // the pool's view exists from here on, as it does in the application
+    vlbench::againstReference(
+        state, [&] { render(pooled, state); },
+        [&] {
+            ui::WebRenderPool fresh(1);
+            render(fresh, state);
+        },
+        "fresh_ms");
+}
+
+BENCHMARK(BM_MirrorReads)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchedCall)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormulaRender)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ui::WebSetup::prepareProcess();
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // Views hand their pages over for deletion a turn later; the profile must outlive them.
+    g_view.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    bool held = true;
+    for (const auto &[name, ratio] : g_ratios) {
+        const double speedup = ratio > 0 ? 1 / ratio : 0;
+        const bool ok = ratio > 0 && ratio <= 1.0 / 50;
+        held = held && ok;
+        std::printf("%s: %.0fx faster than 1,000 guarded waits (goal 50x): %s\n", name.c_str(), speedup,
+            ok ? "held" : "MISSED");
+    }
+    return held ? 0 : 1;
+}
