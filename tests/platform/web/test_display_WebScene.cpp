@@ -1,0 +1,201 @@
+// A web view in a view tree on a real X display, grabbed from the screen as a user sees it: it
+// follows its scrolled and animated ancestor, is clipped by it, shows its picture while scaled,
+// and lies under a popover; clicks on it reach a tap recogniser and the window's entry. The
+// picture is written to the test's temporary folder (and to $VL_WEB_SCENE_PNG when set) and
+// checked at sample points.
+// Runs under Xvfb (label xvfb); on any other platform it skips.
+#include "WebTestSupport.h"
+#include "platform/uikit/AnimationClock.h"
+#include "platform/uikit/HostWidget.h"
+#include "platform/uikit/Popover.h"
+#include "platform/uikit/ScrollView.h"
+#include "platform/uikit/TapGestureRecognizer.h"
+#include "platform/uikit/Window.h"
+#include "platform/web/WebView.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWebEngineView>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+using namespace webtest;
+
+namespace {
+
+const QColor kRed(255, 0, 0), kGreen(0, 255, 0), kBlue(0, 0, 255), kGrey(128, 128, 128);
+const QColor kPopoverFill(255, 236, 170);
+
+// Red on the left 200 points, green on the right 200, 150 high.
+const char kHalves[] = R"HTML(<html><body style="margin:0;overflow:hidden">
+<div style="position:absolute;left:0;top:0;width:200px;height:150px;background:#ff0000"></div>
+<div style="position:absolute;left:200px;top:0;width:200px;height:150px;background:#00ff00"></div>
+</body></html>)HTML";
+
+const char kBlueBox[]
+    = R"HTML(<html><body style="margin:0;overflow:hidden;background:#0000ff"></body></html>)HTML";
+
+class CountingWindow : public ui::Window
+{
+public:
+    using ui::Window::Window;
+    int events = 0;
+
+protected:
+    void sendEvent(ui::Event &event) override
+    {
+        ++events;
+        ui::Window::sendEvent(event);
+    }
+};
+
+bool near(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) <= 8 && qAbs(a.green() - b.green()) <= 8 && qAbs(a.blue() - b.blue()) <= 8;
+}
+
+void settle(int rounds = 10)
+{
+    for (int i = 0; i < rounds; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+} // namespace
+
+TEST(WebScene, FollowsItsAncestorsIsClippedScaledCoveredAndClicked)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display (xvfb label), platform is "
+                     << QGuiApplication::platformName().toStdString();
+    QTemporaryDir dir;
+    auto window = std::make_shared<CountingWindow>();
+    ui::HostWidget host(nullptr, window);
+    host.resize(600, 400);
+    window->setBackgroundColor(Qt::white);
+
+    // A scroll view scrolled down by 100; in it a grey holder that clips, at (40, 160) of the
+    // content; in the holder a web view wider than it.
+    auto outer = std::make_shared<ui::ScrollView>(QRectF(0, 0, 600, 400));
+    outer->setContentSize(QSizeF(600, 1000));
+    outer->setBackgroundColor(Qt::white);
+    window->addSubview(outer);
+    auto holder = std::make_shared<ui::View>(QRectF(40, 160, 300, 200));
+    holder->setBackgroundColor(kGrey);
+    holder->setClipsToBounds(true);
+    outer->addSubview(holder);
+    auto web = std::make_shared<ui::WebView>(QRectF(0, 0, 400, 150));
+    holder->addSubview(web);
+    // A second web view elsewhere, to be scaled.
+    auto scaled = std::make_shared<ui::WebView>(QRectF(420, 300, 160, 100));
+    outer->addSubview(scaled);
+    outer->setContentOffset({ 0, 100 });
+
+    host.show();
+    ASSERT_TRUE(waitUntil([&] { return host.windowHandle() && host.windowHandle()->isExposed(); }, 5000));
+    host.syncNow();
+    RecordingDelegate d, e;
+    web->setDelegate(&d);
+    scaled->setDelegate(&e);
+    ASSERT_TRUE(loadAndWait(
+        *web, d, [&] { web->loadHtmlString(QString::fromUtf8(kHalves), dir.filePath("h.html")); }));
+    ASSERT_TRUE(loadAndWait(
+        *scaled, e, [&] { scaled->loadHtmlString(QString::fromUtf8(kBlueBox), dir.filePath("b.html")); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return web->engineView()->focusProxy() && scaled->engineView()->focusProxy(); }));
+    settle();
+
+    // The holder moves right by 60 points over 0.3 s on the manual clock: the page moves with it,
+    // frame by frame.
+    ui::AnimationClock &clock = ui::AnimationClock::shared();
+    clock.setManual(true);
+    double time = 500;
+    clock.advanceTo(time);
+    ui::View::animate(0.3, [&] { holder->setFrame(QRectF(100, 160, 300, 200)); });
+    time += 0.15;
+    clock.advanceTo(time);
+    host.syncNow();
+    const int midX = web->engineView()->mapTo(&host, QPoint(0, 0)).x();
+    EXPECT_GT(midX, 40) << "half way the page has left its first place";
+    EXPECT_LT(midX, 100) << "and not reached its last";
+    time += 0.3;
+    clock.advanceTo(time);
+    clock.setManual(false);
+    host.syncNow();
+    EXPECT_EQ(web->engineView()->mapTo(&host, QPoint(0, 0)), QPoint(100, 60)) << "scrolled up by 100";
+
+    // Clicks on the page reach the tap recogniser and the window's entry (press and release).
+    int taps = 0;
+    web->addGestureRecognizer(
+        std::make_shared<ui::TapGestureRecognizer>([&](ui::GestureRecognizer &) { ++taps; }));
+    window->events = 0;
+    QWidget *input = web->engineView()->focusProxy();
+    const QPointF at(50, 50);
+    QMouseEvent press(
+        QEvent::MouseButtonPress, at, input->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(input, &press);
+    QMouseEvent release(
+        QEvent::MouseButtonRelease, at, input->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(input, &release);
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(window->events, 2);
+
+    // The second view at half size about its centre: its picture stands in for it.
+    scaled->setTransform(QTransform::fromScale(0.5, 0.5));
+    // A popover hanging over the page.
+    auto content = std::make_shared<ui::View>(QRectF(0, 0, 120, 50));
+    content->setBackgroundColor(kPopoverFill);
+    auto popover = std::make_shared<ui::Popover>(content);
+    popover->setBubbleColor(kPopoverFill);
+    ASSERT_TRUE(
+        popover->presentFromRect(QRectF(200, 90, 10, 10), window.get(), ui::PopoverArrowDirectionUp, false));
+    const QRectF bubble = popover->placement().contentFrame;
+    ASSERT_TRUE(bubble.intersects(QRectF(100, 60, 300, 150))) << "over the page";
+    host.syncNow();
+    settle(20);
+
+    QImage shot;
+    const auto sample = [&](int x, int y) { return shot.pixelColor(x, y); };
+    const QString png = QString::fromStdString(vltest::makeTempDir("webscene")) + "/scene.png";
+    // The engine paints in its own process: take grabs until the page shows where it should.
+    waitUntil(
+        [&] {
+            host.syncNow();
+            shot = host.screen()->grabWindow(host.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            shot = shot.scaled(host.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            return near(sample(120, 190), kRed) && near(sample(350, 150), kGreen)
+                && near(sample(500, 250), kBlue);
+        },
+        10000);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(png));
+    if (const QByteArray out = qgetenv("VL_WEB_SCENE_PNG"); !out.isEmpty())
+        shot.save(QString::fromLocal8Bit(out));
+
+    struct Point
+    {
+        int x, y;
+        QColor color;
+        const char *why;
+    };
+    const QPoint bubbleMiddle = bubble.center().toPoint();
+    const Point points[] = {
+        { 120, 190, kRed, "the page's left half, moved with the holder and scrolled up" },
+        { 350, 150, kGreen, "its right half, inside the holder" },
+        { 450, 150, Qt::white, "the page past the holder's edge is clipped away" },
+        { 200, 240, kGrey, "the holder below the page" },
+        { 500, 250, kBlue, "the scaled view's picture at its centre" },
+        { 430, 210, Qt::white, "outside the scaled picture: the view no longer covers its frame" },
+        { bubbleMiddle.x(), bubbleMiddle.y(), kPopoverFill, "the popover over the page" },
+    };
+    for (const Point &p : points) {
+        SCOPED_TRACE(p.why);
+        EXPECT_TRUE(near(sample(p.x, p.y), p.color)) << sample(p.x, p.y).name().toStdString() << " at " << p.x
+                                                     << "," << p.y << " in " << png.toStdString();
+    }
+    popover->dismissPopoverAnimated(false);
+    web->setDelegate(nullptr);
+    scaled->setDelegate(nullptr);
+}
