@@ -4,6 +4,7 @@
 #include "WebTestSupport.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/ScrollStage.h"
+#include "platform/web/WebRestriction.h"
 #include "platform/web/WebView.h"
 
 #include <QApplication>
@@ -101,6 +102,21 @@ TEST(WebScrollProxy, ColumnsPageIsOneScrollViewFiveViewsWide)
     p.scroll->setContentOffset({ 4000, 0 });
     EXPECT_TRUE(waitUntil([&] { return p.scroll->contentOffset() == QPointF(2000, 0); }))
         << p.scroll->contentOffset().x();
+}
+
+TEST(WebScrollProxy, PagesWithoutScriptsScrollToo)
+{
+    // Outside HTML shown with its scripts off (notes, book pages) has a scroll view like any page.
+    ColumnsPage p;
+    ASSERT_TRUE(p.loaded);
+    ASSERT_TRUE(loadAndWait(p.view, p.d, [&] {
+        p.view.loadRestrictedHtml(QString::fromUtf8(kColumns), p.dir.filePath("r.html"), ui::WebRestriction());
+    }));
+    EXPECT_TRUE(waitUntil([&] { return p.scroll->contentSize().width() == 2500; }));
+    p.scroll->setContentOffset({ 1000, 0 });
+    EXPECT_TRUE(p.shows(kThirdColumn));
+    EXPECT_TRUE(waitUntil([&] { return p.view.page()->scrollPosition() == QPointF(1000, 0); }));
+    EXPECT_EQ(p.scroll->contentOffset(), QPointF(1000, 0));
 }
 
 TEST(WebScrollProxy, WheelBurstEndsOnceOnAColumnEdge)
