@@ -114,9 +114,8 @@ void WebScrollProxy::pageLoaded()
         applyPageStyle(); // a new document has its own style
 }
 
-void WebScrollProxy::pageResized(const QSizeF &cssSize)
+void WebScrollProxy::pageResized(const QSizeF &size)
 {
-    const QSizeF size = cssSize * zoom();
     if (size == contentSize())
         return;
     m_following = true;
@@ -124,9 +123,8 @@ void WebScrollProxy::pageResized(const QSizeF &cssSize)
     m_following = false;
 }
 
-void WebScrollProxy::pageScrolled(const QPointF &cssPosition)
+void WebScrollProxy::pageScrolled(const QPointF &offset)
 {
-    const QPointF offset = cssPosition * zoom();
     if (m_held) {
         if (!samePosition(offset, *m_held))
             return; // from before our offset reached the page
@@ -169,7 +167,7 @@ void WebScrollProxy::contentOffsetDidChange()
             m_held = reached;
             if (!samePosition(reached, contentOffset()))
                 followPage(reached);
-            if (samePosition(m_page->scrollPosition() * z, reached))
+            if (samePosition(m_page->scrollPosition(), reached))
                 m_held.reset(); // already reported (or never moved)
         });
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The scroll view of a web page (WebView::innerScrollView()): a ScrollView that is not in the
 // view tree and draws nothing, whose offset and content size stand for the page's scroll position
-// and contents size (QWebEnginePage::scrollPosition(), contentsSize(), CSS pixels times the zoom).
+// and contents size (QWebEnginePage::scrollPosition(), contentsSize(), which the engine gives in
+// view points: CSS pixels times the zoom; scripts work in CSS pixels).
 // Code reads and sets it as it would any scroll view; the delegate hears every scroll of the page,
 // whoever made it (our offsets, the page's own scripts, keys, the scroll bar).
 //
@@ -45,8 +46,9 @@ protected:
 
 private:
     qreal zoom() const;
-    void pageScrolled(const QPointF &cssPosition);
-    void pageResized(const QSizeF &cssSize);
+    // As the engine reports them, in view points.
+    void pageScrolled(const QPointF &offset);
+    void pageResized(const QSizeF &size);
     void followPage(const QPointF &offset);
     void applyPageStyle();
     bool showsScrollBars() const;

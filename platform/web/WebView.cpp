@@ -914,7 +914,9 @@ QPoint WebView::scrollOffset()
     const QJsonArray mirrored = mirrorValue(QStringLiteral("scrollOffset")).toArray();
     if (mirrored.size() == 2)
         return { mirrored[0].toInt(), mirrored[1].toInt() };
-    const QPointF position = m_page->scrollPosition();
+    // The engine reports the position in view points; the page's offsets are CSS pixels.
+    const qreal zoom = m_page->zoomFactor() > 0 ? m_page->zoomFactor() : 1;
+    const QPointF position = m_page->scrollPosition() / zoom;
     return { int(position.x()), int(position.y()) };
 }
 

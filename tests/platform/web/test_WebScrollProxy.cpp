@@ -110,7 +110,8 @@ TEST(WebScrollProxy, PagesWithoutScriptsScrollToo)
     ColumnsPage p;
     ASSERT_TRUE(p.loaded);
     ASSERT_TRUE(loadAndWait(p.view, p.d, [&] {
-        p.view.loadRestrictedHtml(QString::fromUtf8(kColumns), p.dir.filePath("r.html"), ui::WebRestriction());
+        p.view.loadRestrictedHtml(
+            QString::fromUtf8(kColumns), p.dir.filePath("r.html"), ui::WebRestriction());
     }));
     EXPECT_TRUE(waitUntil([&] { return p.scroll->contentSize().width() == 2500; }));
     p.scroll->setContentOffset({ 1000, 0 });
@@ -195,4 +196,18 @@ TEST(WebScrollProxy, IndicatorsOffHideTheScrollBarsOfTheShownPage)
     EXPECT_TRUE(waitUntil([&] { return barWidth() == 0; })) << "gone without a reload";
     p.scroll->setShowsHorizontalScrollIndicator(true);
     EXPECT_TRUE(waitUntil([&] { return barWidth() > 0; })) << "and back";
+}
+
+TEST(WebScrollProxy, ZoomedPagesCountInViewPoints)
+{
+    // At half size the five columns cover 1,250 points of the view; 500 points in is the third.
+    ColumnsPage p;
+    ASSERT_TRUE(p.loaded);
+    p.view.page()->setZoomFactor(0.5);
+    EXPECT_TRUE(waitUntil([&] { return p.scroll->contentSize().width() == 1250; }))
+        << p.scroll->contentSize().width();
+    p.scroll->setContentOffset({ 500, 0 });
+    EXPECT_TRUE(waitUntil([&] { return p.pageX() == 1000; })) << p.pageX();
+    EXPECT_TRUE(waitUntil([&] { return p.view.page()->scrollPosition() == QPointF(500, 0); }));
+    EXPECT_EQ(p.scroll->contentOffset(), QPointF(500, 0));
 }
