@@ -1,5 +1,6 @@
 #include "platform/web/WebScrollProxy.h"
 
+#include <QTimer>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -56,6 +57,9 @@ const char kPageStyle[] = R"JS(
   else d.style.removeProperty('overflow');
 })(%1, %2)
 )JS";
+
+// How long a position the page answered with is held at most for its report.
+constexpr int kHoldLimitMs = 500;
 
 // Page positions are fractional; a position within this of the held one is that position.
 constexpr qreal kSamePosition = 0.5;
@@ -167,8 +171,18 @@ void WebScrollProxy::contentOffsetDidChange()
             m_held = reached;
             if (!samePosition(reached, contentOffset()))
                 followPage(reached);
-            if (samePosition(m_page->scrollPosition(), reached))
+            if (samePosition(m_page->scrollPosition(), reached)) {
                 m_held.reset(); // already reported (or never moved)
+                return;
+            }
+            // Defensive: a page that moves on within the same frame may never report `reached`
+            // itself; the proxy then takes whatever the page reports last.
+            QTimer::singleShot(kHoldLimitMs, m_page, [this, sequence, alive = std::weak_ptr<bool>(m_alive)] {
+                if (alive.expired() || sequence != m_pushSequence || !m_held)
+                    return;
+                m_held.reset();
+                followPage(m_page->scrollPosition());
+            });
         });
 }
 
