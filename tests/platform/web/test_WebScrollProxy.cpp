@@ -65,11 +65,11 @@ struct ColumnsPage
     bool loaded = false;
 };
 
-void wheel(QWidget *target, const QPoint &delta)
+// A touch pad move of `delta` pixels.
+void wheel(QWidget *target, const QPoint &delta, Qt::ScrollPhase phase = Qt::NoScrollPhase)
 {
     const QPointF at(250, 150);
-    QWheelEvent e(
-        at, target->mapToGlobal(at), delta, QPoint(), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent e(at, target->mapToGlobal(at), delta, QPoint(), Qt::NoButton, Qt::NoModifier, phase, false);
     QApplication::sendEvent(target, &e);
 }
 
@@ -122,38 +122,60 @@ TEST(WebScrollProxy, PagesWithoutScriptsScrollToo)
 
 TEST(WebScrollProxy, WheelBurstEndsOnceOnAColumnEdge)
 {
-    ColumnsPage p;
-    ASSERT_TRUE(p.loaded);
-    ASSERT_TRUE(waitUntil([&] { return p.scroll->contentSize().width() == 2500; }));
-    ASSERT_TRUE(waitUntil([&] { return p.view.engineView()->focusProxy() != nullptr; }));
-    p.scroll->setPagingEnabled(true);
-    p.scroll->setContentOffset({ 1000, 0 });
-    ASSERT_TRUE(waitUntil([&] { return p.pageX() == 1000; }));
+    struct Case
+    {
+        const char *why;
+        bool momentum; // the touch pad's coasting follows the burst
+        QStringList calls;
+    };
+    const Case cases[] = {
+        { "a quiet end: one drag, then one settle on the nearest edge", false,
+            { "willBeginDragging", "willEndDragging", "didEndDragging(NO)", "didEndScrollingAnimation" } },
+        { "a flick: one drag, then one deceleration that stops on the next edge", true,
+            { "willBeginDragging", "willEndDragging", "didEndDragging(YES)", "willBeginDecelerating",
+                "didEndDecelerating" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        ColumnsPage p;
+        ASSERT_TRUE(p.loaded);
+        ASSERT_TRUE(waitUntil([&] { return p.scroll->contentSize().width() == 2500; }));
+        ASSERT_TRUE(waitUntil([&] { return p.view.engineView()->focusProxy() != nullptr; }));
+        p.scroll->setPagingEnabled(true);
+        p.scroll->setContentOffset({ 1000, 0 });
+        ASSERT_TRUE(waitUntil([&] { return p.pageX() == 1000; }));
 
-    ui::AnimationClock &clock = ui::AnimationClock::shared();
-    clock.setManual(true);
-    double time = 1000;
-    clock.advanceTo(time);
-    // Seven touch pad moves of 40 points to the left, 20 ms apart: 280 points, past the middle
-    // of the third column.
-    for (int i = 0; i < 7; ++i) {
-        time += 0.02;
+        ui::AnimationClock &clock = ui::AnimationClock::shared();
+        clock.setManual(true);
+        double time = 1000;
         clock.advanceTo(time);
-        wheel(p.view.engineView()->focusProxy(), QPoint(-40, 0));
+        QWidget *input = p.view.engineView()->focusProxy();
+        // Seven touch pad moves of 40 points to the left, 20 ms apart: 280 points, past the middle
+        // of the third column.
+        for (int i = 0; i < 7; ++i) {
+            time += 0.02;
+            clock.advanceTo(time);
+            wheel(input, QPoint(-40, 0), c.momentum ? Qt::ScrollUpdate : Qt::NoScrollPhase);
+        }
+        EXPECT_TRUE(p.scroll->isDragging());
+        EXPECT_EQ(p.scroll->contentOffset(), QPointF(1280, 0))
+            << "the wheel moved the scroll view, not the page";
+        if (c.momentum) {
+            for (int i = 0; i < 4; ++i) {
+                time += 0.016;
+                clock.advanceTo(time);
+                wheel(input, QPoint(-20, 0), Qt::ScrollMomentum);
+            }
+        }
+        for (int i = 0; i < 200; ++i) {
+            time += 0.016;
+            clock.advanceTo(time);
+        }
+        clock.setManual(false);
+        EXPECT_EQ(p.recorder.calls, c.calls);
+        EXPECT_EQ(p.scroll->contentOffset(), QPointF(1500, 0)) << "on the edge of the fourth column";
+        EXPECT_TRUE(waitUntil([&] { return p.pageX() == 1500; })) << p.pageX();
     }
-    EXPECT_TRUE(p.scroll->isDragging());
-    EXPECT_EQ(p.scroll->contentOffset(), QPointF(1280, 0)) << "the wheel moved the scroll view, not the page";
-    for (int i = 0; i < 60; ++i) {
-        time += 0.016;
-        clock.advanceTo(time);
-    }
-    clock.setManual(false);
-    EXPECT_EQ(p.recorder.calls,
-        QStringList(
-            { "willBeginDragging", "willEndDragging", "didEndDragging(NO)", "didEndScrollingAnimation" }))
-        << "one drag, one settle";
-    EXPECT_EQ(p.scroll->contentOffset(), QPointF(1500, 0)) << "on the edge of the fourth column";
-    EXPECT_TRUE(waitUntil([&] { return p.pageX() == 1500; })) << p.pageX();
 }
 
 TEST(WebScrollProxy, ScrollingOffKeepsTheWheelAndTheUserOutButNotCode)
