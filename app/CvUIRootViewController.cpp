@@ -196,7 +196,7 @@ void CvUIRootViewController::viewDidLoad()
     // 1.
     root->setBackgroundColor(CvThemeColors::toQColor(InterfaceTheme::defaultBackgroundColor()));
     // 2.
-    topicSetPending.clear();
+    topicSetPending->clear();
     passMap.clear();
     fWebThumbMap.clear();
     webSite1.clear();
@@ -580,9 +580,8 @@ void CvUIRootViewController::populate(bool inBackground)
     // thread waits for it.
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     LibraryPopulate::Hooks hooks;
-    hooks.fetchPendingTopicId = [weak](const QString &identity) {
-        auto self = weak.lock();
-        return self ? static_cast<CvUIRootViewController &>(*self).fetchPendingTopicId(identity) : QString();
+    hooks.fetchPendingTopicId = [pending = topicSetPending](const QString &identity) {
+        return pending->fetchPendingTopicId(identity);
     };
     hooks.fileAdded = [] {
         fnd::MainThread::runOrPost([] {

@@ -91,7 +91,7 @@ public:
     // The pending notebook of a book identity, taken from topicSetPending; null when none.
     QString fetchPendingTopicId(const QString &bookmd5)
     {
-        return topicSetPending.fetchPendingTopicId(bookmd5);
+        return topicSetPending->fetchPendingTopicId(bookmd5);
     }
     // Opens a book from an open-book dictionary {"bookmd5", "topicid", "noteid", "page", ...}.
     void delayOpenBook(const QVariantMap &info);
@@ -302,7 +302,9 @@ public:
     quint64 streamOpenCount = 0;
     QString friendBonjourName, myBonjourName, bonjourVersion;
     QByteArray bonjourData;
-    PendingNotebookTable topicSetPending;
+    // Shared with populate passes on the background task thread, which may outlive a lookup of
+    // the root.
+    std::shared_ptr<PendingNotebookTable> topicSetPending = std::make_shared<PendingNotebookTable>();
 
     // Library state.
     bool listHomePage = false;

@@ -16,9 +16,11 @@
 #include "platform/pdfkit/PdfPage.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
+#include <QSemaphore>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -34,13 +36,50 @@ namespace {
 
 constexpr double kPriorityLevel = 0.2;
 
-// The one book-information thread. It is never destroyed: a list being cancelled may be waiting
-// for the main thread, which therefore must never wait for this thread.
+constexpr int kWaitSliceMs = 20;
+
+// The one book-information thread, made by the first start() (main thread). A list may be waiting
+// for the main thread, so the main thread never waits for the thread while the application runs;
+// when the application object goes, the lists stop before their next book and stop waiting for a
+// main thread that runs no more queued work, and the thread is ended before the libraries it
+// parses with are torn down.
+std::atomic<bool> g_shuttingDown { false };
+fnd::WorkerThread *g_thread = nullptr;
+
+void stopInfoThread()
+{
+    g_shuttingDown = true;
+    if (g_thread) {
+        g_thread->stop();
+        delete g_thread;
+        g_thread = nullptr;
+    }
+}
+
 fnd::WorkerThread &infoThread()
 {
-    static auto *thread = new fnd::WorkerThread(
-        QStringLiteral("BookInfo"), fnd::WorkerThread::priorityForLevel(kPriorityLevel));
-    return *thread;
+    if (!g_thread) {
+        g_shuttingDown = false;
+        g_thread = new fnd::WorkerThread(
+            QStringLiteral("BookInfo"), fnd::WorkerThread::priorityForLevel(kPriorityLevel));
+        qAddPostRoutine(stopInfoThread);
+    }
+    return *g_thread;
+}
+
+// Runs `fn` on the main thread and waits for it, unless the application is shutting down. `fn`
+// holds copies only: an abandoned wait leaves it queued.
+void runOnMainAndWait(std::function<void()> fn)
+{
+    auto done = std::make_shared<QSemaphore>();
+    fnd::MainThread::async([fn = std::move(fn), done] {
+        fn();
+        done->release();
+    });
+    while (!done->tryAcquire(1, kWaitSliceMs)) {
+        if (g_shuttingDown.load())
+            return;
+    }
 }
 
 int normalizedRotation(int degrees)
@@ -61,16 +100,17 @@ QString strictUtf8(const QByteArray &bytes)
 
 void runList(const std::shared_ptr<BookInfoLoader::State> &state)
 {
-    const auto onMain = [&](auto fn) { fnd::MainThread::sync(fn); };
-    for (const QVariant &value : state->jobs) {
-        if (state->cancelled.load())
-            break;
-        const QVariantMap job = value.toMap();
-        const QString md5 = job.value(QStringLiteral("md5")).toString();
-        onMain([&] {
+    const auto setMark = [&state](const QString &md5) {
+        runOnMainAndWait([state, md5] {
             if (state->hooks.setBookOpening)
                 state->hooks.setBookOpening(md5);
         });
+    };
+    for (const QVariant &value : state->jobs) {
+        if (state->cancelled.load() || g_shuttingDown.load())
+            break;
+        const QVariantMap job = value.toMap();
+        setMark(job.value(QStringLiteral("md5")).toString());
         const QString suffix = QFileInfo(job.value(QStringLiteral("file")).toString()).suffix();
         if (suffix.compare(QLatin1String("epub"), Qt::CaseInsensitive) == 0) {
             const QVariantMap result = BookInfoLoader::calcEpubInfo(job);
@@ -89,10 +129,7 @@ void runList(const std::shared_ptr<BookInfoLoader::State> &state)
                         state->hooks.loadPdfInfo(result);
                 });
         }
-        onMain([&] {
-            if (state->hooks.setBookOpening)
-                state->hooks.setBookOpening(QString());
-        });
+        setMark(QString());
     }
     fnd::MainThread::async([state] {
         if (state->hooks.finished)

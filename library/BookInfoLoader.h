@@ -5,11 +5,11 @@
 // their package read for title, author and cover page (the owner renders that page).
 //
 // One job list at a time: start() cancels the previous list, which stops before its next book;
-// all lists run on one low-priority thread (priority level 0.2) that lives as long as the process,
-// so no caller ever waits for it to end. Per book, in order: the book-opening mark is set on the
-// main thread (the worker waits, so the mark is stored before parsing starts), the book is
-// parsed, the mark is cleared the same way; a cancel is checked before each book. When the list
-// ends (also after a cancel) `finished` is posted to the main thread.
+// all lists run on one low-priority thread (priority level 0.2) that lives as long as the
+// application object, so no caller ever waits for it to end (it is ended when that object goes). Per book, in
+// order: the book-opening mark is set on the main thread (the worker waits, so the mark is stored before
+// parsing starts), the book is parsed, the mark is cleared the same way; a cancel is checked before each
+// book. When the list ends (also after a cancel) `finished` is posted to the main thread.
 //
 // Results cross to the main thread as maps of plain values (strings and a QImage), never as store
 // records; the worker touches no store.

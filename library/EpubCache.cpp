@@ -44,4 +44,5 @@ void EpubCache::removeEntriesOf(const QString &file)
     const QString base = folder() + QLatin1Char('/');
     removeEntry(base + file);
     removeEntry(base + file + QStringLiteral(".2"));
+    removeEntry(base + folderNameFor(file)); // the unpack folder of a long name is cut
 }

@@ -17,6 +17,7 @@ public:
     // The unpack folder name of the book at `bookPath`: its last path component followed by ".2",
     // cut to kMaxFolderName characters. Empty when the path names no file.
     static QString folderNameFor(const QString &bookPath);
-    // Removes the entries `file` and `file` + ".2" (folders or files); failures are ignored.
+    // Removes the entries `file`, `file` + ".2" and folderNameFor(file) (folders or files);
+    // failures are ignored.
     static void removeEntriesOf(const QString &file);
 };

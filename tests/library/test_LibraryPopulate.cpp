@@ -240,7 +240,13 @@ TEST_F(Populate, VanishedFileTakesItsRecordAndEpubCacheButOutsideFileStays)
     insert(entity::kBook,
         { { attr::kMd5, QString(32, 'c') }, { attr::kFile, "../victim" },
             { attr::kBookurl, m_docs + "/../victim" } });
+    const QString longName = QString(249, 'x') + ".epub";
+    insert(entity::kBook,
+        { { attr::kMd5, QString(32, 'd') }, { attr::kFile, longName },
+            { attr::kBookurl, m_docs + "/" + longName } });
     ASSERT_TRUE(tool()->savedb());
+    const QString cutFolder = EpubCache::folder() + "/" + (longName + ".2").left(250);
+    ASSERT_TRUE(QDir().mkpath(cutFolder));
     for (const QString &entry :
         { EpubCache::folder() + "/gone.epub.2/OEBPS", EpubCache::folder() + "/gone.epub",
             EpubCache::folder() + "/keep.epub.2", EpubCache::folder() + "/../victim.2" })
@@ -250,6 +256,7 @@ TEST_F(Populate, VanishedFileTakesItsRecordAndEpubCacheButOutsideFileStays)
     EXPECT_TRUE(outcome.bookInfoRequest.isEmpty()) << "far.pdf has its cover";
     EXPECT_FALSE(QFileInfo::exists(EpubCache::folder() + "/gone.epub.2"));
     EXPECT_FALSE(QFileInfo::exists(EpubCache::folder() + "/gone.epub"));
+    EXPECT_FALSE(QFileInfo::exists(cutFolder)) << "a long name's unpack folder is cut to 250 characters";
     EXPECT_TRUE(QFileInfo::exists(EpubCache::folder() + "/keep.epub.2"));
     EXPECT_TRUE(QFileInfo::exists(EpubCache::folder() + "/../victim.2"))
         << "a path in a record names nothing";
