@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/AppMenuBar.h"
 #include "app/CvUIKitView.h"
 #include "app/CvUIRootViewController.h"
 #include "app/CvWindow.h"
@@ -39,6 +40,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMainWindow>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
@@ -129,6 +131,9 @@ AppDelegate::AppDelegate(QWidget *nswindow, ui::HostWidget *host, const QString 
     m_serviceFactory.reminderPresenter = [] { return std::make_unique<services::DBusReminderPresenter>(); };
     if (m_nswindow)
         m_nswindow->installEventFilter(this);
+    // The menu bar exists before the launch, as an interface file's would; the launch translates it.
+    if (auto *mainWindow = qobject_cast<QMainWindow *>(nswindow))
+        m_menu = std::make_unique<AppMenuBar>(*this, mainWindow);
 }
 
 AppDelegate::~AppDelegate()
@@ -187,8 +192,9 @@ void AppDelegate::applicationDidFinishLaunching()
     // A PDF that cannot be opened is announced as "PdfLoadError" to whoever shows it.
     PdfEngine::SetLoadErrorHook(PdfObjCAPI::postLoadError);
     m_lastMediaClearMs = fnd::Clock::now().toMSecsSinceEpoch();
-    // The menu bar and remote notifications belong to services not built yet; their places in
-    // the order are kept.
+    // Remote notifications belong to a service not built yet; its place in the order is kept.
+    if (m_menu)
+        m_menu->translateMenuBar();
     step(QStringLiteral("translateMenu"));
     m_reachability = m_serviceFactory.reachability();
     m_reachability->startNotifier();
@@ -234,8 +240,14 @@ void AppDelegate::applicationDidFinishLaunching()
         m_nswindow->setPalette(palette);
     }
     fnd::NotificationCenter::defaultCenter().post(QStringLiteral("UpdateTopicTitle"), this);
+    if (m_menu)
+        m_menu->updateProductNames();
     step(QStringLiteral("updateProductNames"));
-    QTimer::singleShot(kMenuRefreshDelayMs, this, [this] { step(QStringLiteral("refreshMenuItems")); });
+    QTimer::singleShot(kMenuRefreshDelayMs, this, [this] {
+        if (m_menu)
+            m_menu->refreshMenuItems();
+        step(QStringLiteral("refreshMenuItems"));
+    });
 }
 
 void AppDelegate::installStoreHooks()
@@ -283,9 +295,13 @@ void AppDelegate::registerObservers()
             updateUserNotifications(n.value(QStringLiteral("notifyMap")).toMap());
         }));
     // Observers whose targets are not built yet are registered so the order stays as it will be.
-    for (const char *name : { "OpenMultipleFiles", "RefreshQuickDialog" })
-        m_observers.push_back(
-            center.addObserver(this, QString::fromLatin1(name), nullptr, [](const auto &) {}));
+    m_observers.push_back(
+        center.addObserver(this, QStringLiteral("OpenMultipleFiles"), nullptr, [](const auto &) {}));
+    m_observers.push_back(center.addObserver(
+        this, QStringLiteral("RefreshQuickDialog"), nullptr, [this](const fnd::Notification &n) {
+            if (m_menu)
+                m_menu->refreshQuickDialog(n.userInfo());
+        }));
     m_observers.push_back(center.addObserver(
         this, QStringLiteral("UpdateTopicTitle"), nullptr, [this](const fnd::Notification &n) {
             updateTopicTitle(n.value(QStringLiteral("title")).toString());
@@ -327,11 +343,13 @@ void AppDelegate::showLaunchPrompts()
     const bool started = d.objectForKey(kIsAppStartedKey).isValid();
     const bool cloudModeSet = d.objectForKey(kNewCloudModeKey).isValid();
     AsyncTaskManager *tasks = m_store->asyncTaskManager();
+    // The delayed prompts are main-thread calls that outlive nothing: a delegate gone before they
+    // come due (a quit within 0.2 s of launch) drops them.
+    QPointer<AppDelegate> self(this);
     if (!started) {
         step(QStringLiteral("prompt:successorFirstStart"));
-        // The delayed call cannot be cancelled: a delegate gone before it runs drops the prompt.
         tasks->performBlock(
-            [self = QPointer<AppDelegate>(this)] {
+            [self] {
                 if (self)
                     self->showSuccessorPrompt(true);
             },
@@ -340,7 +358,7 @@ void AppDelegate::showLaunchPrompts()
         && !d.boolForKey(kShowSuccessorKey)) {
         step(QStringLiteral("prompt:successor"));
         tasks->performBlock(
-            [self = QPointer<AppDelegate>(this)] {
+            [self] {
                 if (self)
                     self->showSuccessorPrompt(false);
             },
@@ -362,8 +380,11 @@ void AppDelegate::showSuccessorPrompt(bool firstStart)
             }
             if (!firstStart)
                 defaults().setBool(true, kShowSuccessorKey);
-            else
-                step(QStringLiteral("userManual")); // the user guide is the menu bar's (not built yet)
+            else {
+                step(QStringLiteral("userManual"));
+                if (m_menu)
+                    m_menu->userManual();
+            }
         });
 }
 
@@ -374,10 +395,12 @@ void AppDelegate::showICloudPrompt()
             if (index != 1)
                 return;
             m_store->asyncTaskManager()->performBlock(
-                [this] {
-                    step(QStringLiteral("setting"));
-                    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("RefreshQuickDialog"), this,
-                        { { QStringLiteral("index"), QStringLiteral("cloudSetting") } });
+                [self = QPointer<AppDelegate>(this)] {
+                    if (!self)
+                        return;
+                    self->step(QStringLiteral("setting"));
+                    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("RefreshQuickDialog"),
+                        self.data(), { { QStringLiteral("index"), QStringLiteral("cloudSetting") } });
                 },
                 kSettingDelaySeconds);
         });
@@ -422,6 +445,8 @@ void AppDelegate::updateTopicTitle(const QString &title)
     if (m_nswindow)
         m_nswindow->setWindowTitle(
             title.isEmpty() ? kBundleName : QStringLiteral("%1 - %2").arg(kBundleName, title));
+    if (m_menu)
+        m_menu->updateProductNames();
     refreshTheme();
 }
 

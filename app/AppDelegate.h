@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+class AppMenuBar;
 class AppStoreServices;
 class CvUIKitView;
 class CvWindow;
@@ -82,6 +83,9 @@ public:
     void setServiceFactory(ServiceFactory factory) { m_serviceFactory = std::move(factory); }
     // Opens an outside address (the successor's store page); the desktop's browser by default.
     void setUrlOpener(std::function<void(const QString &url)> opener) { m_openUrl = std::move(opener); }
+    void openUrl(const QString &url) const { m_openUrl(url); }
+    // The main window's menu bar (made with the delegate when the window is a main window), or null.
+    AppMenuBar *menuBar() const { return m_menu.get(); }
 
     void applicationWillFinishLaunching();
     void applicationDidFinishLaunching();
@@ -169,6 +173,7 @@ private:
     QPointer<QWidget> m_nswindow;
     QPointer<ui::HostWidget> m_rovudozevNSView;
     std::unique_ptr<LocalizableTranslator> m_strings;
+    std::unique_ptr<AppMenuBar> m_menu;
     // Engines before the store: the store's task thread runs its last blocks, which may ask the
     // engines, when it goes (the destructor resets the store first).
     std::unique_ptr<EverNoteSyncManager> m_evernote;

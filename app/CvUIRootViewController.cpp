@@ -10,6 +10,7 @@
 #include "app/CvUIUserGuides.h"
 #include "app/CvUIWebView.h"
 #include "app/CvUIWindowDragging.h"
+#include "app/KeyCommandDispatcher.h"
 #include "base/AppServices.h"
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
@@ -100,6 +101,7 @@ std::shared_ptr<ui::View> makeView(const QRectF &frame, const RgbaColor &color)
 CvUIRootViewController::CvUIRootViewController()
     : m_progress(std::make_unique<CvUIProgressDisplay>(
         [this]() -> ui::View * { return isViewLoaded() ? view()->window() : nullptr; }))
+    , m_keys(std::make_unique<KeyCommandDispatcher>(*this))
     , m_dragging(std::make_unique<CvUIWindowDragging>(*this))
 {
     CallTrace::record(QStringLiteral("CvUIRootViewController::init"));
@@ -819,6 +821,28 @@ void CvUIRootViewController::setBookOpening(const QString &bookmd5)
     else
         defaults().setObject(bookmd5, kBookOpeningKey);
     defaults().synchronize();
+}
+
+// ---- Key commands -------------------------------------------------------------------------------
+
+QList<ui::KeyCommand> CvUIRootViewController::keyCommands() const
+{
+    return m_keys->keyCommands();
+}
+
+void CvUIRootViewController::keyDown(const QString &command, unsigned flags)
+{
+    m_keys->keyDown(command, flags);
+}
+
+bool CvUIRootViewController::canProcessKeyDown(const QString &command, unsigned flags, bool *checked) const
+{
+    return m_keys->canProcessKeyDown(command, flags, checked);
+}
+
+void CvUIRootViewController::delayUnlockKeyboard()
+{
+    m_keys->delayUnlockKeyboard();
 }
 
 // ---- Theme, layout and drag routing -------------------------------------------------------------

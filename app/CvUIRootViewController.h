@@ -48,6 +48,7 @@ class EPubWebView;
 class BookInfoLoader;
 class JDFTooltipView;
 class LibraryRefresh;
+class KeyCommandDispatcher;
 class QIODevice;
 class iCloudSyncManager;
 namespace fnd {
@@ -201,6 +202,16 @@ public:
     // Copies the cloud key-value items into the user defaults (rules at the top of this file).
     void updateKVStoreItems(const fnd::Notification &n);
 
+    // ---- Key commands and command dispatch (KeyCommandDispatcher) -----------------------------
+    // The window's key commands, made anew on every key (they follow the editing state).
+    QList<ui::KeyCommand> keyCommands() const override;
+    // Runs a key with its modifier flags, or a menu command with flags 0.
+    void keyDown(const QString &command, unsigned flags);
+    // Whether the key or command can run now; `checked` (may be null) is passed on to the panes,
+    // which may set it for a menu item's check mark.
+    bool canProcessKeyDown(const QString &command, unsigned flags, bool *checked) const;
+    void delayUnlockKeyboard();
+
     // ---- Layout, theme and drag routing ---------------------------------------------------------
     // Lays out the library page for a wide (W > H) or tall window (CvRootLayout) and gives the
     // study workspace its notebook-pane width, asking it to lay out again only when the width
@@ -271,6 +282,8 @@ public:
     std::shared_ptr<ui::ViewController> richViewController;
     // The root's current popover (at most one).
     std::shared_ptr<CvUIPopoverController> popover;
+    // The iCloud engine, set by the launch (null: signed out).
+    iCloudSyncManager *icloudSyncManager = nullptr;
 
     // Views of the library page (made by loadView and viewDidLoad).
     std::shared_ptr<CvUIWebView> fWebView;
@@ -333,6 +346,7 @@ private:
     std::unique_ptr<LibraryRefresh> m_libraryRefresh;
     quint64 m_bookInfoGeneration = 0; // of the list in asyncBookInfoThread
     std::unique_ptr<services::FolderWatch> _kqRef; // the documents folder watch
+    std::unique_ptr<KeyCommandDispatcher> m_keys;
     QString m_currentTag;
     bool m_keyboardShowing = false;
     std::vector<quint64> m_observers;

@@ -342,8 +342,15 @@ bool ScriptRunner::key(const QString &sequence)
     if (seq.count() != 1 || seq[0].key() == Qt::Key_unknown)
         return false;
     // Synthetic key events do not pass the platform's shortcut map, so the window's shortcuts
-    // (the menu's actions) are matched here, as that map would.
-    if (m_top) {
+    // (the menu's actions) are matched here, as that map would: the focus is offered the key
+    // first (a text field keeps its editing keys), and the override lets the menu bar bring its
+    // items' enabled states up to date.
+    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : m_host.data();
+    QKeyEvent override(QEvent::ShortcutOverride, int(seq[0].key()), seq[0].keyboardModifiers());
+    override.ignore();
+    if (focus)
+        QApplication::sendEvent(focus, &override);
+    if (m_top && !override.isAccepted()) {
         for (QAction *action : m_top->findChildren<QAction *>()) {
             if (action->isEnabled() && action->shortcuts().contains(seq)) {
                 action->trigger();
@@ -451,5 +458,6 @@ bool ScriptRunner::menuItem(const QString &text)
 bool ScriptRunner::shot(const QString &file)
 {
     m_host->syncNow();
-    return m_top->grab().save(file, "PNG");
+    // The touch interface's window, without the menu bar above it.
+    return m_host->grab().save(file, "PNG");
 }

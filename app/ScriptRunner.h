@@ -18,7 +18,8 @@
 //   drop FILE X Y                drag enter, move and drop of the file's URL
 //   menu TEXT                    choose the enabled menu item showing exactly TEXT (its menu is
 //                                validated first, as when it opens)
-//   shot FILE.png                the window as shown, saved as PNG
+//   shot FILE.png                the touch interface as shown (the host view, without the
+//                                menu bar), saved as PNG
 //   quit                         the same quit request as the menu's Quit
 // A malformed line, a `waitfor` that times out, a `tap` or `menu` that finds nothing or a `shot` that
 // cannot be saved stops the script, is reported on stderr with its line number and ends the run

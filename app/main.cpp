@@ -167,6 +167,9 @@ int main(int argc, char **argv)
     window.resize(1200, 800);
 
     AppDelegate delegate(&window, host);
+    // The menu bar (Quit is its Ctrl+Q) sits above the host view, which keeps its 1200 x 800.
+    if (QWidget *bar = window.menuWidget())
+        window.resize(1200, 800 + bar->sizeHint().height());
     // The drag source is an invisible view of the window: drags of the reader's selection start
     // from it.
     auto *dragSource = new CvDragSourceView(host, &window);
@@ -216,13 +219,6 @@ int main(int argc, char **argv)
         [&delegate] { delegate.applicationWillTerminate(); });
 
     int exitStatus = 0;
-    auto *quitAction = new QAction(QObject::tr("Quit"), &window);
-    // The platform's Quit binding can be empty (the offscreen platform has none); Ctrl+Q is the
-    // desktop's convention everywhere we run.
-    quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    quitAction->setShortcutContext(Qt::ApplicationShortcut);
-    QObject::connect(quitAction, &QAction::triggered, &delegate, [&delegate] { delegate.requestQuit(); });
-    window.addAction(quitAction);
 
     delegate.applicationWillFinishLaunching();
     window.show();
@@ -238,7 +234,7 @@ int main(int argc, char **argv)
     });
 
     if (script) {
-        script->setQuitHandler([quitAction] { quitAction->trigger(); });
+        script->setQuitHandler([&delegate] { delegate.requestQuit(); });
         script->setFailureHandler([&exitStatus](int status) {
             exitStatus = status;
             QCoreApplication::exit(status);

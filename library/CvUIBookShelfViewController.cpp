@@ -3,6 +3,7 @@
 #include "base/CallTrace.h"
 
 CvUIBookShelfViewController::CvUIBookShelfViewController()
+    : m_keyAnswers(QStringLiteral("CvUIBookShelfViewController"))
 {
     CallTrace::record(QStringLiteral("CvUIBookShelfViewController::init"));
 }
@@ -27,4 +28,15 @@ bool CvUIBookShelfViewController::performDragOperation(const QVariantMap &)
 void CvUIBookShelfViewController::refreshHome()
 {
     CallTrace::record(QStringLiteral("CvUIBookShelfViewController::refreshHome"));
+}
+
+bool CvUIBookShelfViewController::canProcessKeyDown(
+    const QString &command, unsigned flags, bool *checked) const
+{
+    return m_keyAnswers.canProcess(command, flags, checked);
+}
+
+void CvUIBookShelfViewController::keyDown(const QString &command, unsigned flags)
+{
+    m_keyAnswers.keyDown(command, flags);
 }

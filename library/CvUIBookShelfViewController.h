@@ -4,6 +4,7 @@
 // its creation (CallTrace) and shows nothing.
 // Thread contract: main thread only.
 #include "base/views/CvUIDragProcess.h"
+#include "base/StandInKeyAnswers.h"
 #include "platform/uikit/ViewController.h"
 
 #include <functional>
@@ -30,6 +31,11 @@ public:
     bool performDragOperation(const QVariantMap &info) override;
     // Redraws the library lists (recorded until the shelf is built).
     void refreshHome();
+    // Key commands, as the study workspace's: the stand-in accepts none until keyAnswers() is
+    // told otherwise, and records every command it runs.
+    bool canProcessKeyDown(const QString &command, unsigned flags, bool *checked) const;
+    void keyDown(const QString &command, unsigned flags);
+    StandInKeyAnswers &keyAnswers() { return m_keyAnswers; }
 
     // The panes of the shelf, set by the launch.
     std::shared_ptr<CvUITopicSwitchController> fBooksController;
@@ -39,4 +45,5 @@ public:
 
 private:
     std::function<CvUIDragProcess *(const QVariantMap &)> m_dragAnswer;
+    StandInKeyAnswers m_keyAnswers;
 };

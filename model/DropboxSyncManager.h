@@ -4,6 +4,8 @@
 // with the Dropbox sync and overrides them.
 //
 // Thread contract: called on the main thread; the engine queues its work and returns at once.
+#include "base/CallTrace.h"
+
 #include <QString>
 
 class DropboxSyncManager
@@ -14,4 +16,8 @@ public:
     virtual void refreshSyncMode(const QString &topicId) { Q_UNUSED(topicId); }
     // Start a sync pass now, as asked for by the user.
     virtual void checkSync() { }
+    // Starts the account's sign-in (the engine links the account); signs it out. Until the engine is built
+    // both are recorded calls (CallTrace).
+    virtual void authenticate() { CallTrace::record(QStringLiteral("DropboxSyncManager::authenticate")); }
+    virtual void logout() { CallTrace::record(QStringLiteral("DropboxSyncManager::logout")); }
 };

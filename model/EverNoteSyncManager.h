@@ -3,6 +3,8 @@
 // request for a sync pass. Until the engine is built no account is ever signed in.
 //
 // Thread contract: called on the main thread.
+#include "base/CallTrace.h"
+
 #include <QVariantMap>
 
 #include <optional>
@@ -16,4 +18,8 @@ public:
     virtual std::optional<QVariantMap> userInfo() const { return std::nullopt; }
     // Look for changes when automatic sync is on and cloud sync is off.
     virtual void checkSync() { }
+    // Starts the account's sign-in (the engine signs in); signs it out. Until the engine is built
+    // both are recorded calls (CallTrace).
+    virtual void authenticate() { CallTrace::record(QStringLiteral("EverNoteSyncManager::authenticate")); }
+    virtual void logout() { CallTrace::record(QStringLiteral("EverNoteSyncManager::logout")); }
 };

@@ -1,6 +1,6 @@
 #pragma once
-// The outline table of a notebook. A stand-in until the outline is built: a plain table view that
-// is never typed into.
+// The outline table of a notebook. A stand-in until the outline is built: a plain table view whose
+// typing state is stand-in state that tests set.
 // Thread contract: main thread only.
 #include "platform/uikit/TableView.h"
 
@@ -10,5 +10,10 @@ public:
     explicit DigestTableView(const QRectF &frame = {});
 
     // True while text is being typed in the outline.
-    bool writing() const { return false; }
+    bool writing() const { return m_writing; }
+    // Stand-in state.
+    void setWriting(bool writing) { m_writing = writing; }
+
+private:
+    bool m_writing = false;
 };

@@ -1,9 +1,13 @@
 #include "notebook/NoteSearchViewController.h"
 
 #include "base/CallTrace.h"
+#include "notebook/DigestTableView.h"
+#include "notebook/MindMapCanvas.h"
 #include "platform/uikit/View.h"
 
 NoteSearchViewController::NoteSearchViewController()
+    : noteTableView(std::make_shared<DigestTableView>())
+    , mindmapView(std::make_shared<MindMapCanvas>())
 {
     CallTrace::record(QStringLiteral("NoteSearchViewController::init"));
 }

@@ -7,6 +7,9 @@
 
 #include <memory>
 
+class DigestTableView;
+class MindMapCanvas;
+
 class NoteSearchViewController : public ui::ViewController
 {
 public:
@@ -18,7 +21,16 @@ public:
     void setBookToolTip(const ui::ViewPtr &tips) { m_bookToolTip = tips; }
     // Hides the book tips view.
     void dismissBookTips();
+    // True while the pane is in multi-edit mode.
+    bool isEditing() const { return m_editing; }
+    // Stand-in state.
+    void setEditing(bool editing) { m_editing = editing; }
+
+    // The outline table and the mind-map canvas (never null).
+    std::shared_ptr<DigestTableView> noteTableView;
+    std::shared_ptr<MindMapCanvas> mindmapView;
 
 private:
     std::weak_ptr<ui::View> m_bookToolTip;
+    bool m_editing = false;
 };

@@ -1,10 +1,12 @@
 #include "study/CvUIDetailViewController.h"
 
 #include "base/CallTrace.h"
+#include "notes/NoteLineViewController.h"
 #include "platform/uikit/View.h"
 #include "reader/BookViewController.h"
 
 CvUIDetailViewController::CvUIDetailViewController()
+    : fNoteLineController(std::make_shared<NoteLineViewController>())
 {
     CallTrace::record(QStringLiteral("CvUIDetailViewController::init"));
 }

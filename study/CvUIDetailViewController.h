@@ -21,6 +21,7 @@ class CvUITopicSwitchController;
 class CvUIUserSwitchController;
 class ExportAnkiViewController;
 class ExportPDFViewController;
+class NoteLineViewController;
 
 class CvUIDetailViewController : public ui::ViewController
 {
@@ -42,6 +43,9 @@ public:
     // Rotation forwarding from the root (orientation as the touch interface numbers it).
     void willRotateToInterfaceOrientation(int orientation, double duration);
     void willAnimateRotationToInterfaceOrientation(int orientation, double duration);
+
+    // The note line beside the page (never null).
+    std::shared_ptr<NoteLineViewController> fNoteLineController;
 
     // The controllers the launch hands the pane.
     std::shared_ptr<CvUICloneController> cloneController;

@@ -3,8 +3,21 @@
 #include "base/CallTrace.h"
 #include "notebook/NoteSearchViewController.h"
 
+namespace {
+// The display commands, which a workspace with a notebook always runs.
+QHash<QString, bool> displayCommands()
+{
+    QHash<QString, bool> out;
+    for (const char *name : { "BookMode", "SideNotesMode", "FullNotesMode", "FlashcardsMode", "SpeechMode",
+             "OutlineMode", "MindmapMode", "HybridMode", "MiscMode", "SnippetMode" })
+        out.insert(QString::fromLatin1(name), false);
+    return out;
+}
+} // namespace
+
 CvUIRidovezuzeController::CvUIRidovezuzeController()
     : fSearchViewController(std::make_shared<NoteSearchViewController>())
+    , m_keyAnswers(QStringLiteral("CvUIRidovezuzeController"), displayCommands())
 {
     CallTrace::record(QStringLiteral("CvUIRidovezuzeController::init"));
 }
@@ -19,6 +32,36 @@ void CvUIRidovezuzeController::setDisplayMode(int mode)
 void CvUIRidovezuzeController::goRoot()
 {
     CallTrace::record(QStringLiteral("CvUIRidovezuzeController::goRoot"));
+}
+
+void CvUIRidovezuzeController::goRoot(const void *)
+{
+    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::goRoot:"));
+}
+
+void CvUIRidovezuzeController::popupGuidance()
+{
+    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::popupGuidance"));
+}
+
+void CvUIRidovezuzeController::undo(const void *)
+{
+    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::undo:"));
+}
+
+void CvUIRidovezuzeController::redo(const void *)
+{
+    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::redo:"));
+}
+
+bool CvUIRidovezuzeController::canProcessKeyDown(const QString &command, unsigned flags, bool *checked) const
+{
+    return m_keyAnswers.canProcess(command, flags, checked);
+}
+
+void CvUIRidovezuzeController::keyDown(const QString &command, unsigned flags)
+{
+    m_keyAnswers.keyDown(command, flags);
 }
 
 void CvUIRidovezuzeController::dismissGuidance()

@@ -5,6 +5,7 @@
 // shows nothing.
 // Thread contract: main thread only.
 #include "base/views/CvUIDragProcess.h"
+#include "base/StandInKeyAnswers.h"
 #include "platform/uikit/ViewController.h"
 
 #include <functional>
@@ -23,8 +24,23 @@ public:
     void setDisplayMode(int mode);
     // Leaves the workspace for the library.
     void goRoot();
-    // Hides the board panel.
+    // Returns from the workspace to the library through the application delegate (sender may be
+    // null).
+    void goRoot(const void *sender);
+    // Shows and hides the board panel.
+    void popupGuidance();
     void dismissGuidance();
+    // Undo and redo of the last note edit group.
+    void undo(const void *sender);
+    void redo(const void *sender);
+
+    // Key commands: whether the workspace runs the command now (it may set `*checked` for a menu
+    // item's check mark), and running it. The stand-in accepts the ten display commands
+    // (BookMode ... SnippetMode, unchecked) until keyAnswers() is told otherwise, and records every
+    // command it runs.
+    bool canProcessKeyDown(const QString &command, unsigned flags, bool *checked) const;
+    void keyDown(const QString &command, unsigned flags);
+    StandInKeyAnswers &keyAnswers() { return m_keyAnswers; }
     // Drops the audio recorder (ending a recording); the shell only ever passes none.
     void setRecorder(std::nullptr_t);
     // Rotation forwarding from the root (orientation as the touch interface numbers it).
@@ -57,6 +73,7 @@ public:
     std::shared_ptr<NoteSearchViewController> fSearchViewController;
 
 private:
+    StandInKeyAnswers m_keyAnswers;
     int m_displayMode = 1;
     double m_boardPanelRatio = 0.382;
     int m_boardPanelWidth = 450;

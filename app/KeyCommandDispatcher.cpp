@@ -1,0 +1,297 @@
+#include "app/KeyCommandDispatcher.h"
+
+#include "app/CvUIPopoverController.h"
+#include "app/CvUIRootViewController.h"
+#include "app/CvWindow.h"
+#include "library/CvUIBookShelfViewController.h"
+#include "library/CvUIUserSwitchController.h"
+#include "notebook/DigestTableView.h"
+#include "notebook/MindMapCanvas.h"
+#include "notebook/NoteSearchViewController.h"
+#include "notes/NoteLineViewController.h"
+#include "notes/NotePopoverEditor.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/NavigationController.h"
+#include "platform/uikit/View.h"
+#include "study/CvUIDetailViewController.h"
+#include "study/CvUIRidovezuzeController.h"
+#include "sync/iCloudSyncManager.h"
+
+const QString KeyCommandDispatcher::kUseICloudSyncKey = QStringLiteral("corvane_useicloudsync");
+
+namespace {
+
+using ui::KeyCommand;
+constexpr unsigned kCommand = ui::KeyModifierCommand;
+constexpr unsigned kOption = ui::KeyModifierAlternate;
+constexpr unsigned kControl = ui::KeyModifierControl;
+constexpr unsigned kShift = ui::KeyModifierShift;
+
+const QString kReturn = QStringLiteral("\r");
+const QString kNewSiblingNote = QStringLiteral("NewSiblingNote");
+const QString kEditStopComment = QStringLiteral("EditStopComment");
+
+bool isEscape(const QString &command, unsigned flags)
+{
+    return command == KeyCommand::kInputEscape && flags == 0;
+}
+
+bool is(const QString &command, const char *name)
+{
+    return command == QLatin1String(name);
+}
+
+void post(const QString &name, const CvUIRootViewController &root)
+{
+    fnd::NotificationCenter::defaultCenter().post(name, static_cast<const void *>(&root));
+}
+
+} // namespace
+
+KeyCommandDispatcher::KeyCommandDispatcher(CvUIRootViewController &root)
+    : m_root(root)
+{
+}
+
+KeyCommandDispatcher::~KeyCommandDispatcher()
+{
+    fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
+}
+
+QList<ui::KeyCommand> KeyCommandDispatcher::keyCommands() const
+{
+    struct Offer
+    {
+        QString input;
+        unsigned flags;
+        bool whileWriting; // offered while text is being typed
+    };
+    const QString arrows[] = { KeyCommand::kInputLeftArrow, KeyCommand::kInputRightArrow,
+        KeyCommand::kInputUpArrow, KeyCommand::kInputDownArrow };
+    QList<Offer> offers;
+    offers.append({ QStringLiteral("z"), kCommand, true });
+    offers.append({ QStringLiteral("z"), kCommand | kShift, true });
+    for (unsigned flags : { kCommand, kOption, kControl, kShift })
+        for (const QString &arrow : arrows)
+            offers.append({ arrow, flags, true });
+    for (const QString &arrow : arrows)
+        offers.append({ arrow, 0, false });
+    offers.append({ QStringLiteral("="), 0, false });
+    offers.append({ QStringLiteral("-"), 0, false });
+    offers.append({ QStringLiteral("="), kCommand, false });
+    offers.append({ QStringLiteral("-"), kCommand, false });
+    offers.append({ KeyCommand::kInputEscape, 0, true });
+    offers.append({ QStringLiteral("\t"), 0, true });
+    offers.append({ QStringLiteral("\t"), kShift, true });
+    offers.append({ kReturn, 0, true });
+    for (const char *input : { ".", "1", "2", "3", " " })
+        offers.append({ QString::fromLatin1(input), 0, true });
+
+    const bool writing = !noTextBeingWritten();
+    QList<KeyCommand> out;
+    out.reserve(offers.size());
+    CvUIRootViewController *root = &m_root;
+    for (const Offer &o : offers) {
+        if (writing && !o.whileWriting)
+            continue;
+        out.append(KeyCommand(
+            o.input, o.flags, [root](const KeyCommand &c) { root->keyDown(c.input(), c.modifierFlags()); }));
+    }
+    for (qsizetype i = out.size() - 1; i >= 0; --i) {
+        if (!canProcessKeyDown(out.at(i).input(), out.at(i).modifierFlags(), nullptr))
+            out.removeAt(i);
+    }
+    return out;
+}
+
+void KeyCommandDispatcher::keyDown(const QString &input, unsigned inputFlags)
+{
+    QString command = input;
+    unsigned flags = inputFlags;
+    // 1. The idle time the sync engines wait on counts keys too, ignored ones included.
+    if (auto *window = m_root.isViewLoaded() ? dynamic_cast<CvWindow *>(m_root.view()->window()) : nullptr)
+        window->setLastTouchDate(fnd::Clock::now());
+    // 2.
+    if (m_root.lockKeyboard)
+        return;
+    // 3. Return accepts the note-service export once its dialog is past the first page; the key
+    // then goes on as the new sibling note.
+    if (m_root.popover && (command == kReturn || command == kNewSiblingNote) && exportDialogPastFirstPage())
+        post(QStringLiteral("AcceptNotebookExport"), m_root);
+    // 4. The comment stop skips the keyboard block and the translation.
+    if (isCommentStop(command, flags)) {
+        m_root.lockKeyboard = true;
+        fnd::DelayedCalls::perform(static_cast<const void *>(this), "delayUnlockKeyboard", {},
+            kCommentStopLockMs, [this] { delayUnlockKeyboard(); });
+        command = kEditStopComment;
+        flags = 0;
+    } else {
+        // 5. Escape still passes: the panes end editing on it.
+        if (m_root.keyboardShowing() && !isEscape(command, flags))
+            return;
+        // 6.
+        const auto key = KeyCommandTranslator::translate({ command, flags }, paneState());
+        command = key.command;
+        flags = key.flags;
+    }
+    // 7.
+    if (!runRootCommand(command, flags))
+        return;
+    // 8 and 9: the shelf is asked whatever the workspace did.
+    if (CvUIRidovezuzeController *study = m_root.fRidovezuzeController.get()) {
+        if (study->canProcessKeyDown(command, flags, nullptr))
+            study->keyDown(command, flags);
+    }
+    if (CvUIBookShelfViewController *shelf = m_root.fShelfController.get()) {
+        if (shelf->canProcessKeyDown(command, flags, nullptr))
+            shelf->keyDown(command, flags);
+    }
+}
+
+bool KeyCommandDispatcher::runRootCommand(const QString &command, unsigned flags)
+{
+    if (is(command, "ClearTemp")) {
+        m_root.clearTempStorage();
+    } else if (is(command, "GoLibrary")) {
+        if (m_root.fRidovezuzeController)
+            m_root.fRidovezuzeController->goRoot(nullptr);
+    } else if (is(command, "ImportEvernote")) {
+        post(QStringLiteral("BookImportFromEvernote"), m_root);
+    } else if (is(command, "GoiCloud")) {
+        // The setting alone: the menu offers it only when signed in, but a sign-out since then
+        // is the iCloud pane's to report.
+        if (fnd::UserDefaults::standardUserDefaults().boolForKey(kUseICloudSyncKey))
+            post(QStringLiteral("iCloudManage"), m_root);
+    } else if (isEscape(command, flags)) {
+        if (m_root.popover) {
+            m_root.popover->dismissPopoverAnimated(true);
+            m_root.popover.reset();
+            return false;
+        }
+        if (m_root.presentedViewController())
+            m_root.dismissViewController(false);
+        post(QStringLiteral("EscapeCommand"), m_root);
+    } else if (is(command, "ImportFromDropbox")) {
+        post(QStringLiteral("DropboxSelect"), m_root);
+    } else if (is(command, "StudyResearch")) {
+        CvUIRidovezuzeController *study = m_root.fRidovezuzeController.get();
+        CvUIDetailViewController *reader = study ? study->detailController.get() : nullptr;
+        // The browser opens beside the document: a document-only layout without the note line
+        // makes room for it.
+        if (study && study->displayMode() == 2 && reader && reader->notemode() == 0)
+            study->setDisplayMode(1);
+        post(QStringLiteral("WebDownload"), m_root);
+    }
+    return true;
+}
+
+bool KeyCommandDispatcher::canProcessKeyDown(const QString &input, unsigned inputFlags, bool *checked) const
+{
+    QString command = input;
+    unsigned flags = inputFlags;
+    // 1.
+    if (isCommentStop(command, flags)) {
+        command = kEditStopComment;
+        flags = 0;
+    } else {
+        // 2. Escape still passes, as in the dispatcher.
+        if (m_root.keyboardShowing() && !isEscape(command, flags))
+            return false;
+        // 3.
+        const auto key = KeyCommandTranslator::translate({ command, flags }, paneState());
+        command = key.command;
+        flags = key.flags;
+    }
+    // 4.
+    if (isEscape(command, flags))
+        return true;
+    // 5.
+    if (m_root.popover)
+        return command == kNewSiblingNote && exportDialogPastFirstPage();
+    // 6.
+    if (is(command, "ImportEvernote") || is(command, "GoLibrary") || is(command, "ClearTemp"))
+        return true;
+    // 7.
+    if (is(command, "GoiCloud")) {
+        return fnd::UserDefaults::standardUserDefaults().boolForKey(kUseICloudSyncKey)
+            && m_root.icloudSyncManager && m_root.icloudSyncManager->isAuthenticated();
+    }
+    CvUIRidovezuzeController *study = m_root.fRidovezuzeController.get();
+    CvUIDetailViewController *reader = study ? study->detailController.get() : nullptr;
+    NoteLineViewController *noteLine = reader ? reader->fNoteLineController.get() : nullptr;
+    // 8.
+    if ((!noteLine || !noteLine->reviewMode())
+        && (is(command, "ImportFromDropbox") || is(command, "StudyResearch")))
+        return true;
+    // 9. The account switcher on screen takes the keys.
+    if (reader && reader->fUserSwitchController && reader->fUserSwitchController->isViewLoaded()
+        && reader->fUserSwitchController->view()->window())
+        return false;
+    // 10.
+    if (study && study->canProcessKeyDown(command, flags, checked))
+        return true;
+    return m_root.fShelfController && m_root.fShelfController->canProcessKeyDown(command, flags, checked);
+}
+
+void KeyCommandDispatcher::delayUnlockKeyboard()
+{
+    m_root.lockKeyboard = false;
+}
+
+bool KeyCommandDispatcher::isCommentStop(const QString &command, unsigned flags) const
+{
+    return flags == kCommand && (command == kReturn || command == QLatin1String("n")) && commentBeingEdited();
+}
+
+bool KeyCommandDispatcher::commentBeingEdited() const
+{
+    if (NotePopoverEditor::editing())
+        return true;
+    CvUIRidovezuzeController *study = m_root.fRidovezuzeController.get();
+    CvUIDetailViewController *reader = study ? study->detailController.get() : nullptr;
+    return reader && reader->fNoteLineController->noteEditView()->isCommenting();
+}
+
+bool KeyCommandDispatcher::exportDialogPastFirstPage() const
+{
+    ui::ViewController *dialog = m_root.evernoteSettingController.get();
+    if (!dialog)
+        return false;
+    auto *nav = dynamic_cast<ui::NavigationController *>(dialog);
+    if (!nav)
+        nav = dialog->navigationController();
+    return nav && nav->viewControllers().size() >= 2;
+}
+
+bool KeyCommandDispatcher::noTextBeingWritten() const
+{
+    CvUIRidovezuzeController *study = m_root.fRidovezuzeController.get();
+    if (!study)
+        return true;
+    if (CvUIDetailViewController *reader = study->detailController.get()) {
+        const NoteLineViewController &noteLine = *reader->fNoteLineController;
+        if (noteLine.editingFootNoteView() || noteLine.noteEditView()->writing())
+            return false;
+    }
+    const NoteSearchViewController &notebook = *study->fSearchViewController;
+    return !notebook.mindmapView->writing() && !notebook.noteTableView->writing();
+}
+
+KeyCommandTranslator::PaneState KeyCommandDispatcher::paneState() const
+{
+    KeyCommandTranslator::PaneState state;
+    CvUIRidovezuzeController *study = m_root.fRidovezuzeController.get();
+    if (!study)
+        return state;
+    state.displayMode = study->displayMode();
+    state.multiEditing = study->fSearchViewController->isEditing();
+    if (CvUIDetailViewController *reader = study->detailController.get()) {
+        const NoteEditView &editor = *reader->fNoteLineController->noteEditView();
+        state.studyQuestion = editor.studyQuestion();
+        state.studyAnswer = editor.studyAnswer();
+    }
+    return state;
+}

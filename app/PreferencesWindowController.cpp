@@ -1,0 +1,65 @@
+#include "app/PreferencesWindowController.h"
+
+#include "app/PreferencePane.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMainWindow>
+#include <QStackedWidget>
+#include <QToolBar>
+
+PreferencesWindowController::PreferencesWindowController(const QString &title, QObject *parent)
+    : QObject(parent)
+    , m_window(new QMainWindow)
+{
+    m_window->setWindowTitle(title);
+    m_window->setObjectName(QStringLiteral("Preferences"));
+    m_toolBar = m_window->addToolBar(title);
+    m_toolBar->setMovable(false);
+    m_toolBar->setFloatable(false);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_stack = new QStackedWidget(m_window);
+    m_window->setCentralWidget(m_stack);
+    m_buttons = new QActionGroup(this);
+    m_buttons->setExclusive(true);
+}
+
+PreferencesWindowController::~PreferencesWindowController()
+{
+    delete m_window.data();
+}
+
+void PreferencesWindowController::addPane(PreferencePane *pane)
+{
+    const int index = int(m_panes.size());
+    m_panes.push_back(pane);
+    m_stack->addWidget(pane);
+    QAction *button = m_toolBar->addAction(pane->icon(), pane->label());
+    button->setObjectName(pane->identifier());
+    button->setCheckable(true);
+    m_buttons->addAction(button);
+    connect(button, &QAction::triggered, this, [this, index] { selectPaneAtIndex(index); });
+    if (m_selected < 0)
+        selectPaneAtIndex(0);
+}
+
+PreferencePane *PreferencesWindowController::paneAt(int index) const
+{
+    return index >= 0 && index < paneCount() ? m_panes[size_t(index)] : nullptr;
+}
+
+void PreferencesWindowController::selectPaneAtIndex(int index)
+{
+    if (!paneAt(index) || index == m_selected)
+        return;
+    m_selected = index;
+    m_stack->setCurrentIndex(index);
+    m_buttons->actions().at(index)->setChecked(true);
+}
+
+void PreferencesWindowController::showWindow()
+{
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}

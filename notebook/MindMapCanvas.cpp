@@ -1,0 +1,6 @@
+#include "notebook/MindMapCanvas.h"
+
+MindMapCanvas::MindMapCanvas(const QRectF &frame)
+    : ui::View(frame)
+{
+}

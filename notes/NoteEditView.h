@@ -1,0 +1,28 @@
+#pragma once
+// The note editor of the note line. A stand-in until note editing is built: it shows nothing and
+// answers the editing state the shell reads before it runs a key (whether text or a comment is
+// being typed, which side of a flashcard shows); tests and the end-to-end harness set that state.
+// Thread contract: main thread only.
+class NoteEditView
+{
+public:
+    // The card side the editor shows while the note line reviews flashcards.
+    enum class StudySide { None, Question, Answer };
+
+    // True while a comment editor of the note line is open.
+    bool isCommenting() const { return m_commenting; }
+    // True while text is being typed in the editor.
+    bool writing() const { return m_writing; }
+    bool studyQuestion() const { return m_side == StudySide::Question; }
+    bool studyAnswer() const { return m_side == StudySide::Answer; }
+
+    // Stand-in state.
+    void setCommenting(bool commenting) { m_commenting = commenting; }
+    void setWriting(bool writing) { m_writing = writing; }
+    void setStudySide(StudySide side) { m_side = side; }
+
+private:
+    bool m_commenting = false;
+    bool m_writing = false;
+    StudySide m_side = StudySide::None;
+};

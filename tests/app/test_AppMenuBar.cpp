@@ -1,0 +1,318 @@
+// The menu bar in-process: translation of its titles, validation of items against the root's
+// availability answer (enabled, check marks, Undo and the Edit items with a focused field), the
+// Edit actions, shortcuts that run a command once, the preferences window's panes and the quick
+// dialog refresh, and closing the main window through the termination check.
+#include "app/AppDelegate.h"
+#include "app/AppMenuBar.h"
+#include "app/CvMenuItem.h"
+#include "app/CvUIRootViewController.h"
+#include "app/CvWindow.h"
+#include "app/PreferencePane.h"
+#include "app/PreferencesWindowController.h"
+#include "base/CallTrace.h"
+#include "library/CvUIBookShelfViewController.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/HostWidget.h"
+#include "study/CvUIDetailViewController.h"
+#include "study/CvUIRidovezuzeController.h"
+#include "support/QtPrinters.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMutex>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+#include <utility>
+
+namespace {
+
+// The calls the stand-in panes and the root record, in order.
+class Calls
+{
+public:
+    Calls()
+    {
+        CallTrace::setSink([this](const QString &name, const QVariantMap &info) {
+            QMutexLocker locker(&m_lock);
+            const QString command = info.value("command").toString();
+            m_names << (command.isEmpty() ? name : name + ' ' + command);
+        });
+    }
+    ~Calls() { CallTrace::setSink({}); }
+    QStringList take()
+    {
+        QMutexLocker locker(&m_lock);
+        return std::exchange(m_names, {});
+    }
+
+private:
+    QMutex m_lock;
+    QStringList m_names;
+};
+
+// A main window with the menu bar over a touch window whose root has a workspace and a shelf.
+struct Menu
+{
+    Menu()
+    {
+        root->fRidovezuzeController = study;
+        study->detailController = std::make_shared<CvUIDetailViewController>();
+        root->fShelfController = shelf;
+        study->keyAnswers().setAccepted({});
+        root->setInitialFrame(touch->bounds());
+        touch->setRootViewController(root);
+        host = new ui::HostWidget(&window, touch);
+        window.setCentralWidget(host);
+        menu.setRootSource([this] { return root.get(); });
+        menu.translateMenuBar();
+        window.resize(800, 600);
+        calls.take(); // the panes' creation
+    }
+    CvMenuItem *item(const char *command) const
+    {
+        CvMenuItem *i = menu.itemWithCommand(QString::fromLatin1(command));
+        EXPECT_TRUE(i) << command;
+        return i;
+    }
+    void show()
+    {
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    AppDelegate delegate { nullptr, nullptr, QString::fromStdString(vltest::makeTempDir("data")) };
+    QMainWindow window;
+    std::shared_ptr<CvWindow> touch = std::make_shared<CvWindow>(QRectF(0, 0, 800, 560));
+    std::shared_ptr<CvUIRootViewController> root = std::make_shared<CvUIRootViewController>();
+    std::shared_ptr<CvUIRidovezuzeController> study = std::make_shared<CvUIRidovezuzeController>();
+    std::shared_ptr<CvUIBookShelfViewController> shelf = std::make_shared<CvUIBookShelfViewController>();
+    ui::HostWidget *host = nullptr;
+    AppMenuBar menu { delegate, &window };
+    Calls calls;
+};
+
+QStringList menuTitles(const QMenuBar &bar)
+{
+    QStringList out;
+    for (QAction *a : bar.actions())
+        out << a->text();
+    return out;
+}
+
+} // namespace
+
+TEST(AppMenuBar, AutoTranslatedTitlesComeFromTheStringTableAndProductTitlesKeepTheirOwn)
+{
+    Menu m;
+    EXPECT_EQ(menuTitles(*m.menu.menuBar()),
+        (QStringList { "Vellorance", "File", "Edit", "View", "Study", "Help" }));
+    struct Case
+    {
+        const char *command;
+        const char *title;
+        const char *why;
+    };
+    const Case cases[] = {
+        { "BookMode", "Book", "the key MenuBookMode is replaced by its text" },
+        { "EditCopy", "Copy", "Edit items too" },
+        { "UserGuide", "User Guide", "Help items too" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(m.item(c.command)->text(), c.title);
+    }
+    // The sync submenu's own title is translated with its item.
+    QMenu *sync = nullptr;
+    for (QMenu *sub : m.menu.menuBar()->findChildren<QMenu *>())
+        if (sub->title() == "Accounts")
+            sync = sub;
+    ASSERT_TRUE(sync) << "the sync submenu is titled from the table";
+    EXPECT_EQ(sync->actions().size(), 4);
+    EXPECT_EQ(m.menu.aboutItemTitle(), "About Vellorance") << "not auto-translated: the product format";
+    EXPECT_EQ(m.menu.quitItemTitle(), "Quit Vellorance");
+
+    // Translating again changes nothing: a title that is no key answers itself.
+    m.menu.translateMenuBar();
+    EXPECT_EQ(m.item("BookMode")->text(), "Book");
+}
+
+TEST(AppMenuBar, ItemsFollowTheRootsAnswerWithCheckMarks)
+{
+    Menu m;
+    struct Case
+    {
+        QHash<QString, bool> workspace;
+        bool enabled;
+        bool checked;
+        const char *why;
+    };
+    const Case cases[] = {
+        { {}, false, false, "a command no pane runs is disabled" },
+        { { { "OutlineMode", false } }, true, false, "accepted without a mark" },
+        { { { "OutlineMode", true } }, true, true, "the mark follows the answer" },
+        { { { "OutlineMode", false } }, true, false, "...and goes when the answer drops it" },
+    };
+    CvMenuItem *outline = m.item("OutlineMode");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        m.study->keyAnswers().setAccepted(c.workspace);
+        EXPECT_EQ(m.menu.validateMenuItem(outline), c.enabled);
+        EXPECT_EQ(outline->isEnabled(), c.enabled);
+        EXPECT_EQ(outline->isChecked(), c.checked);
+    }
+    EXPECT_TRUE(m.menu.validateMenuItem(m.item("GoLibrary"))) << "a root command";
+    EXPECT_TRUE(m.menu.validateMenuItem(m.item("UserGuide"))) << "Help runs in the menu bar";
+    m.menu.setRootSource([] { return nullptr; });
+    EXPECT_FALSE(m.menu.validateMenuItem(m.item("GoLibrary"))) << "before the touch interface started";
+}
+
+TEST(AppMenuBar, UndoAndTheEditItemsServeAFocusedFieldFirst)
+{
+    Menu m;
+    m.show();
+    m.study->keyAnswers().setAccepted({ { "EditCopy", false } });
+    QAction *undo = m.menu.undoItem();
+    EXPECT_FALSE(m.menu.validateMenuItem(undo)) << "nothing to undo anywhere";
+    m.study->keyAnswers().setAccepted({ { "EditCopy", false }, { "z", false } });
+    EXPECT_TRUE(m.menu.validateMenuItem(undo)) << "the root can process Ctrl+Z with no field focused";
+
+    // Elsewhere Copy runs the command; Undo reaches the workspace.
+    m.menu.copy();
+    m.menu.undo();
+    EXPECT_EQ(m.calls.take(),
+        (QStringList { "CvUIRidovezuzeController::keyDown:modifierFlags: EditCopy",
+            "CvUIRidovezuzeController::undo:" }));
+
+    // A focused field takes Copy and Undo, and enables them whatever the root says.
+    auto *field = new QLineEdit(QStringLiteral("field text"), m.host);
+    field->show();
+    field->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    field->selectAll();
+    m.study->keyAnswers().setAccepted({});
+    EXPECT_TRUE(m.menu.validateMenuItem(undo));
+    EXPECT_TRUE(m.menu.validateMenuItem(m.item("EditCopy")));
+    QApplication::clipboard()->clear();
+    m.menu.copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), "field text");
+    EXPECT_EQ(m.calls.take(), QStringList()) << "the command did not run";
+}
+
+TEST(AppMenuBar, AShortcutThatIsAlsoAKeyCommandRunsOnce)
+{
+    Menu m;
+    m.show();
+    m.host->setFocus();
+    m.study->keyAnswers().setAccepted({ { "z", false } });
+    QTest::keyClick(m.host, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(m.calls.take(), QStringList { "CvUIRidovezuzeController::undo:" })
+        << "the Undo item ran, the window's Ctrl+Z key command did not";
+    // The item was disabled when last validated; the workspace accepts it now.
+    m.menu.validateMenuItem(m.item("BookMode"));
+    ASSERT_FALSE(m.item("BookMode")->isEnabled());
+    m.study->keyAnswers().setAccepted({ { "z", false }, { "BookMode", false } });
+    QTest::keyClick(m.host, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(m.calls.take(), QStringList { "CvUIRidovezuzeController::keyDown:modifierFlags: BookMode" })
+        << "validated before the shortcut: the item came on as the workspace accepts it";
+    m.item("OutlineMode")->setEnabled(true); // a stale state from before the workspace changed
+    QTest::keyClick(m.host, Qt::Key_6, Qt::ControlModifier);
+    EXPECT_EQ(m.calls.take(), QStringList()) << "validated before the shortcut: disabled, it does not run";
+}
+
+TEST(AppMenuBar, ThePreferencesWindowIsMadeOnceWithTwoPanesAndFollowsQuickDialogRefreshes)
+{
+    Menu m;
+    m.menu.refreshQuickDialog({ { "index", "cloudSetting" } });
+    PreferencesWindowController *prefs = m.menu.preferencesWindowController();
+    EXPECT_EQ(prefs->selectedIndex(), 0) << "a refresh before the window existed did nothing";
+    EXPECT_EQ(m.menu.preferencesWindowController(), prefs) << "made once";
+    ASSERT_EQ(prefs->paneCount(), 2);
+    EXPECT_EQ(prefs->paneAt(0)->identifier(), "GeneralPreference");
+    EXPECT_EQ(prefs->paneAt(1)->identifier(), "CloudPreference");
+    EXPECT_FALSE(prefs->paneAt(0)->icon().isNull()) << "a theme icon or the style's";
+    const QList<QAction *> buttons = prefs->toolBar()->actions();
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_EQ(buttons.at(1)->text(), "Cloud");
+    EXPECT_EQ(prefs->window()->windowTitle(), "Preferences");
+
+    struct Case
+    {
+        const char *index;
+        int selected;
+        const char *why;
+    };
+    const Case cases[] = {
+        { "cloudSetting", 1, "the cloud pane" },
+        { "somethingElse", 1, "an unknown index changes nothing" },
+        { "noteStyle", 0, "the general pane" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        m.menu.refreshQuickDialog({ { "index", c.index } });
+        EXPECT_EQ(prefs->selectedIndex(), c.selected);
+    }
+    buttons.at(1)->trigger();
+    EXPECT_EQ(prefs->selectedIndex(), 1) << "the tool bar selects too";
+    prefs->selectPaneAtIndex(5);
+    EXPECT_EQ(prefs->selectedIndex(), 1) << "an index outside the panes does nothing";
+}
+
+TEST(AppMenuBar, HelpAndAccountItemsReachTheirServices)
+{
+    Menu m;
+    QStringList opened;
+    m.delegate.setUrlOpener([&opened](const QString &url) { opened << url; });
+    m.item("SendFeedback")->trigger();
+    m.item("ManualHelp")->trigger();
+    EXPECT_EQ(opened, (QStringList { AppMenuBar::kFeedbackUrl, AppMenuBar::kManualUrl }));
+    m.item("UserGuide")->trigger();
+    m.item("GoLibrary")->trigger();
+    m.menu.goRoot();
+    EXPECT_EQ(m.calls.take(),
+        (QStringList { "CvUIRootViewController::userManual:", "CvUIRidovezuzeController::goRoot:",
+            "CvUIRidovezuzeController::popupGuidance" }));
+}
+
+TEST(AppMenuBar, ClosingTheMainWindowQuitsThroughTheTerminationCheck)
+{
+    // A profile past the first-start prompts: none is scheduled to outlive this delegate.
+    fnd::UserDefaults &d = fnd::UserDefaults::standardUserDefaults();
+    const char *seen[] = { "corvane_isappstarted", "corvane_newcloudmodeset0", "corvane_showvl3" };
+    for (const char *key : seen)
+        d.setBool(true, key);
+    QMainWindow window;
+    auto *host = new ui::HostWidget(&window);
+    window.setCentralWidget(host);
+    AppDelegate delegate(&window, host, QString::fromStdString(vltest::makeTempDir("data")));
+    ASSERT_TRUE(delegate.menuBar()) << "a main window gets the menu bar";
+    QStringList steps;
+    delegate.setStepObserver([&steps](const QString &s) {
+        if (s == "shouldTerminate" || s == "willTerminate")
+            steps << s;
+    });
+    delegate.applicationDidFinishLaunching();
+    // The account items reach the engines the launch made.
+    Calls calls;
+    for (const char *title :
+        { "Sign In to Dropbox", "Sign Out of Dropbox", "Sign In to Evernote", "Sign Out of Evernote" }) {
+        for (QAction *a : delegate.menuBar()->menuBar()->findChildren<QAction *>())
+            if (a->text() == title)
+                a->trigger();
+    }
+    EXPECT_EQ(calls.take(),
+        (QStringList { "DropboxSyncManager::authenticate", "DropboxSyncManager::logout",
+            "EverNoteSyncManager::authenticate", "EverNoteSyncManager::logout" }));
+    window.show();
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(steps, (QStringList { "shouldTerminate", "willTerminate" }));
+    delegate.setStepObserver({});
+    for (const char *key : seen)
+        d.removeObjectForKey(key);
+}
