@@ -343,13 +343,11 @@ void AppDelegate::showLaunchPrompts()
     const bool started = d.objectForKey(kIsAppStartedKey).isValid();
     const bool cloudModeSet = d.objectForKey(kNewCloudModeKey).isValid();
     AsyncTaskManager *tasks = m_store->asyncTaskManager();
-    // The delayed prompts are main-thread calls that outlive nothing: a delegate gone before they
-    // come due (a quit within 0.2 s of launch) drops them.
-    QPointer<AppDelegate> self(this);
     if (!started) {
         step(QStringLiteral("prompt:successorFirstStart"));
+        // The delayed call cannot be cancelled: a delegate gone before it runs drops the prompt.
         tasks->performBlock(
-            [self] {
+            [self = QPointer<AppDelegate>(this)] {
                 if (self)
                     self->showSuccessorPrompt(true);
             },
@@ -358,7 +356,7 @@ void AppDelegate::showLaunchPrompts()
         && !d.boolForKey(kShowSuccessorKey)) {
         step(QStringLiteral("prompt:successor"));
         tasks->performBlock(
-            [self] {
+            [self = QPointer<AppDelegate>(this)] {
                 if (self)
                     self->showSuccessorPrompt(false);
             },

@@ -250,6 +250,7 @@ public:
     // The iCloud engine whose activity keeps the media during a clean-up (not owned; it outlives
     // the root). Unset: nothing syncs, so the clean-up drops unused media.
     void setICloudSyncManager(iCloudSyncManager *engine) { m_icloud = engine; }
+    iCloudSyncManager *icloudSyncManager() const { return m_icloud; }
 
     // ---- Properties ---------------------------------------------------------------------------
     // Plain stored values: reading answers what was stored, and no setter does more, except
@@ -282,8 +283,6 @@ public:
     std::shared_ptr<ui::ViewController> richViewController;
     // The root's current popover (at most one).
     std::shared_ptr<CvUIPopoverController> popover;
-    // The iCloud engine, set by the launch (null: signed out).
-    iCloudSyncManager *icloudSyncManager = nullptr;
 
     // Views of the library page (made by loadView and viewDidLoad).
     std::shared_ptr<CvUIWebView> fWebView;

@@ -217,7 +217,7 @@ bool KeyCommandDispatcher::canProcessKeyDown(const QString &input, unsigned inpu
     // 7.
     if (is(command, "GoiCloud")) {
         return fnd::UserDefaults::standardUserDefaults().boolForKey(kUseICloudSyncKey)
-            && m_root.icloudSyncManager && m_root.icloudSyncManager->isAuthenticated();
+            && m_root.icloudSyncManager() && m_root.icloudSyncManager()->isAuthenticated();
     }
     CvUIRidovezuzeController *study = m_root.fRidovezuzeController.get();
     CvUIDetailViewController *reader = study ? study->detailController.get() : nullptr;

@@ -156,7 +156,6 @@ void RovudozevAppDelegate::applicationDidFinishLaunching()
 
     // 13.
     CvUIRootViewController *root = m_rootController.get();
-    root->icloudSyncManager = m_appDelegate ? m_appDelegate->icloudSyncManager() : nullptr;
     fnd::DelayedCalls::cancel(static_cast<const void *>(root), "delayPopulate", {});
     fnd::DelayedCalls::perform(static_cast<const void *>(root), "delayPopulate", {}, kPopulateDelayMs,
         [root] { root->delayPopulate(); });

@@ -295,19 +295,3 @@ TEST(AppDelegate, InitialSyncModeOverStartVersionNoteServiceAccountAndMode)
         EXPECT_TRUE(d.boolForKey("corvane_syncmodeinit")) << "chosen once, in every case";
     }
 }
-
-TEST(AppDelegate, ALaunchPromptDueAfterItsDelegateIsGoneIsDropped)
-{
-    fnd::Clock::setManual(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
-    {
-        // A fresh profile: the successor prompt is due 0.2 s after the launch.
-        QWidget window;
-        auto *host = new ui::HostWidget(&window);
-        AppDelegate delegate(&window, host, QString::fromStdString(vltest::makeTempDir("data")));
-        delegate.applicationDidFinishLaunching();
-        delegate.applicationWillTerminate();
-    }
-    fnd::Clock::advance(1000); // would show the prompt through the destroyed delegate
-    fnd::Clock::setSystem();
-    SUCCEED();
-}

@@ -114,7 +114,7 @@ struct Keys
         root->fRidovezuzeController = study;
         study->detailController = reader;
         root->fShelfController = shelf;
-        root->icloudSyncManager = &icloud;
+        root->setICloudSyncManager(&icloud);
         root->setInitialFrame(window->bounds());
         window->setRootViewController(root);
         study->keyAnswers().setAccepted({});
