@@ -11,6 +11,7 @@
 #include "app/PreferencesWindowController.h"
 #include "base/CallTrace.h"
 #include "library/CvUIBookShelfViewController.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/HostWidget.h"
 #include "study/CvUIDetailViewController.h"
@@ -280,7 +281,7 @@ TEST(AppMenuBar, HelpAndAccountItemsReachTheirServices)
             "CvUIRidovezuzeController::popupGuidance" }));
 }
 
-TEST(AppMenuBar, ClosingTheMainWindowQuitsThroughTheTerminationCheck)
+TEST(AppMenuBar, TheLaunchedMenuReachesEnginesAndPreferencesAndClosingQuitsThroughTheCheck)
 {
     // A profile past the first-start prompts: none is scheduled to outlive this delegate.
     fnd::UserDefaults &d = fnd::UserDefaults::standardUserDefaults();
@@ -309,6 +310,16 @@ TEST(AppMenuBar, ClosingTheMainWindowQuitsThroughTheTerminationCheck)
     EXPECT_EQ(calls.take(),
         (QStringList { "DropboxSyncManager::authenticate", "DropboxSyncManager::logout",
             "EverNoteSyncManager::authenticate", "EverNoteSyncManager::logout" }));
+    // RefreshQuickDialog reaches the preferences window once it exists.
+    auto refresh = [] {
+        fnd::NotificationCenter::defaultCenter().post(
+            "RefreshQuickDialog", nullptr, { { "index", "cloudSetting" } });
+    };
+    refresh();
+    PreferencesWindowController *prefs = delegate.menuBar()->preferencesWindowController();
+    EXPECT_EQ(prefs->selectedIndex(), 0) << "the post before the window did nothing";
+    refresh();
+    EXPECT_EQ(prefs->selectedIndex(), 1);
     window.show();
     EXPECT_TRUE(window.close());
     EXPECT_EQ(steps, (QStringList { "shouldTerminate", "willTerminate" }));
