@@ -11,7 +11,10 @@
 #include "app/CvUIWebView.h"
 #include "app/CvUIWindowDragging.h"
 #include "app/KeyCommandDispatcher.h"
+#include "app/RootBookOpening.h"
+#include "app/RootTagFilter.h"
 #include "base/AppServices.h"
+#include "base/BookIdentity.h"
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
 #include "base/views/JDFTooltipView.h"
@@ -102,6 +105,8 @@ CvUIRootViewController::CvUIRootViewController()
     : m_progress(std::make_unique<CvUIProgressDisplay>(
         [this]() -> ui::View * { return isViewLoaded() ? view()->window() : nullptr; }))
     , m_keys(std::make_unique<KeyCommandDispatcher>(*this))
+    , m_opening(std::make_unique<RootBookOpening>(*this))
+    , m_tagFilter(std::make_unique<RootTagFilter>(*this))
     , m_dragging(std::make_unique<CvUIWindowDragging>(*this))
 {
     CallTrace::record(QStringLiteral("CvUIRootViewController::init"));
@@ -123,6 +128,8 @@ CvUIRootViewController::~CvUIRootViewController()
     for (quint64 id : m_observers)
         center.removeObserverById(id);
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
+    if (fWebView)
+        fWebView->setControllerThatObserves(nullptr);
 }
 
 // The interface file's part: the outlet views, made in code at the file's size.
@@ -538,8 +545,6 @@ void CvUIRootViewController::setDisableWaitHUD(bool disable)
         recordHandler(label, n);                                                                             \
     }
 VL_RECORDED_HANDLER(ClearContentsView, "ClearContentsView:")
-VL_RECORDED_HANDLER(UpgradeComments, "UpgradeComments:")
-VL_RECORDED_HANDLER(UpdateHashtags, "UpdateHashtags:")
 VL_RECORDED_HANDLER(CloseRichView, "CloseRichView:")
 VL_RECORDED_HANDLER(OpenRichView, "OpenRichView:")
 VL_RECORDED_HANDLER(SetHomeWebViewURL, "SetHomeWebViewURL:")
@@ -551,8 +556,6 @@ VL_RECORDED_HANDLER(WebDownload, "WebDownload:")
 VL_RECORDED_HANDLER(StopBookSummary, "StopBookSummary:")
 VL_RECORDED_HANDLER(BookSummary, "BookSummary:")
 VL_RECORDED_HANDLER(StopWebDownload, "StopWebDownload:")
-VL_RECORDED_HANDLER(SwitchTag, "SwitchTag:")
-VL_RECORDED_HANDLER(ShelfEditTags, "ShelfEditTags:")
 VL_RECORDED_HANDLER(PushDropboxFolderList, "PushDropboxFolderList:")
 VL_RECORDED_HANDLER(PopDropboxFolderList, "PopDropboxFolderList:")
 VL_RECORDED_HANDLER(DropboxExport, "DropboxExport:")
@@ -577,7 +580,7 @@ void CvUIRootViewController::populate(bool inBackground)
 {
     CallTrace::record(QStringLiteral("CvUIRootViewController::populate"),
         { { QStringLiteral("background"), inBackground } });
-    LibraryPopulate::Request request { fnd::StandardFolders::documentsFolder(), m_currentTag };
+    LibraryPopulate::Request request { fnd::StandardFolders::documentsFolder(), currentTag() };
     // The hooks never wait for another thread: a pass may hold the pass lock while the main
     // thread waits for it.
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
@@ -768,6 +771,75 @@ void CvUIRootViewController::delayPopulate()
 void CvUIRootViewController::delayOpenBook(const QVariantMap &info)
 {
     CallTrace::record(QStringLiteral("CvUIRootViewController::delayOpenBook"), info);
+    m_opening->delayOpenBook(info);
+}
+
+void CvUIRootViewController::openBook(const QVariantMap &info)
+{
+    m_opening->openBook(info);
+}
+
+QString CvUIRootViewController::fetchPendingTopicId(const QString &bookmd5)
+{
+    for (auto it = topicSetPending.begin(); it != topicSetPending.end(); ++it) {
+        if (isEqualToMd5(it.key(), bookmd5)) {
+            const QString topicid = it.value().toString();
+            topicSetPending.erase(it);
+            return topicid;
+        }
+    }
+    return {};
+}
+
+// ---- Tag filter and upkeep (RootTagFilter) ------------------------------------------------------
+
+QString CvUIRootViewController::currentTag() const
+{
+    return m_tagFilter->currentTag();
+}
+
+void CvUIRootViewController::setCurrentTag(const QString &tag)
+{
+    m_tagFilter->setCurrentTag(tag);
+}
+
+void CvUIRootViewController::refreshTagButton()
+{
+    m_tagFilter->refreshTagButton();
+}
+
+void CvUIRootViewController::SwitchTag(const fnd::Notification &n)
+{
+    recordHandler("SwitchTag:", n);
+    m_tagFilter->switchTag(n.userInfo());
+}
+
+void CvUIRootViewController::ShelfEditTags(const fnd::Notification &n)
+{
+    recordHandler("ShelfEditTags:", n);
+    m_tagFilter->shelfEditTags(n.userInfo());
+}
+
+void CvUIRootViewController::UpdateHashtags(const fnd::Notification &n)
+{
+    recordHandler("UpdateHashtags:", n);
+    m_tagFilter->updateHashtags();
+}
+
+void CvUIRootViewController::UpgradeComments(const fnd::Notification &n)
+{
+    recordHandler("UpgradeComments:", n);
+    m_tagFilter->upgradeComments();
+}
+
+void CvUIRootViewController::delayUpdateHashTag()
+{
+    m_tagFilter->delayUpdateHashTag();
+}
+
+void CvUIRootViewController::delayUpgradeComments()
+{
+    m_tagFilter->delayUpgradeComments();
 }
 
 void CvUIRootViewController::startLauncher()
@@ -821,6 +893,12 @@ void CvUIRootViewController::setBookOpening(const QString &bookmd5)
     else
         defaults().setObject(bookmd5, kBookOpeningKey);
     defaults().synchronize();
+}
+
+void CvUIRootViewController::webViewDownloadOK(CvUIWebView &, const QString &bookmd5)
+{
+    CallTrace::record(QStringLiteral("CvUIRootViewController::webViewDownloadOK:bookmd5:"),
+        { { QStringLiteral("bookmd5"), bookmd5 } });
 }
 
 // ---- Key commands -------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 // The book-opening mark (corvane_bookopening) is set while a book is being opened; the next
 // launch's crash guard reads it.
 // Thread contract: main thread only; the delayed retries run on the main thread's delayed calls.
+#include "app/CvUIWebViewDelegate.h"
 #include "base/views/CvUIDragProcess.h"
 #include "library/PendingNotebookTable.h"
 #include "platform/uikit/ViewController.h"
@@ -51,6 +52,8 @@ class LibraryRefresh;
 class KeyCommandDispatcher;
 class QIODevice;
 class iCloudSyncManager;
+class RootBookOpening;
+class RootTagFilter;
 namespace fnd {
 class Notification;
 }
@@ -65,7 +68,9 @@ class NavigationController;
 class SplitViewController;
 }
 
-class CvUIRootViewController : public ui::ViewController, public CvUIDragProcess
+class CvUIRootViewController : public ui::ViewController,
+                               public CvUIDragProcess,
+                               public CvUIWebViewDelegate
 {
 public:
     static const QString kRootTagLinksKey; // "corvane_roottaglinks"
@@ -94,8 +99,10 @@ public:
     {
         return topicSetPending->fetchPendingTopicId(bookmd5);
     }
-    // Opens a book from an open-book dictionary {"bookmd5", "topicid", "noteid", "page", ...}.
+    // Opens a book from an open-book dictionary {"bookmd5", "topicid", "noteid", "page", ...}
+    // (RootBookOpening): later, replacing a pending open, or at once.
     void delayOpenBook(const QVariantMap &info);
+    void openBook(const QVariantMap &info);
     void startLauncher();
     // Watches the documents folder: a change rebuilds the library after a quiet 5 s.
     void monitorDocDir();
@@ -202,6 +209,9 @@ public:
     // Copies the cloud key-value items into the user defaults (rules at the top of this file).
     void updateKVStoreItems(const fnd::Notification &n);
 
+    // ---- CvUIWebViewDelegate (the downloaded book is opened by the browser overlay's part) ----
+    void webViewDownloadOK(CvUIWebView &view, const QString &bookmd5) override;
+
     // ---- Key commands and command dispatch (KeyCommandDispatcher) -----------------------------
     // The window's key commands, made anew on every key (they follow the editing state).
     QList<ui::KeyCommand> keyCommands() const override;
@@ -254,13 +264,18 @@ public:
 
     // ---- Properties ---------------------------------------------------------------------------
     // Plain stored values: reading answers what was stored, and no setter does more, except
-    // setCurrentTag (the tag filter, which refreshes the library once the tag shelf exists).
+    // setCurrentTag (the tag filter, which retitles the tags button).
     bool keyboardShowing() const { return m_keyboardShowing; }
     // Wait displays are suppressed while set (the sharing receiver sets it during a transfer).
     bool disableWaitHUD() const;
     void setDisableWaitHUD(bool disable);
-    QString currentTag() const { return m_currentTag; }
-    void setCurrentTag(const QString &tag) { m_currentTag = tag; }
+    // The library's tag filter (RootTagFilter).
+    QString currentTag() const;
+    void setCurrentTag(const QString &tag);
+    void refreshTagButton();
+    // The coalesced upkeep jobs that UpdateHashtags and UpgradeComments schedule.
+    void delayUpdateHashTag();
+    void delayUpgradeComments();
 
     // Child controllers (null until made; the launch sets most of them).
     std::shared_ptr<CvUIRidovezuzeController> fRidovezuzeController;
@@ -305,7 +320,8 @@ public:
     QString webSite1, webSite2, webSite3;
     QString webSite1Prompt, webSite2Prompt, webSite3Prompt;
     int webSiteIndex = 0;
-    QUrl webViewURL;
+    // The page the home web view shows (reloaded on refresh); the home page until it navigates.
+    QUrl webViewURL { QStringLiteral("corvane://corvane/homeindex") };
 
     // Device sharing: the listener, the peer finder, the current peer's streams and names.
     std::shared_ptr<BonjourServer> server;
@@ -346,7 +362,8 @@ private:
     quint64 m_bookInfoGeneration = 0; // of the list in asyncBookInfoThread
     std::unique_ptr<services::FolderWatch> _kqRef; // the documents folder watch
     std::unique_ptr<KeyCommandDispatcher> m_keys;
-    QString m_currentTag;
+    std::unique_ptr<RootBookOpening> m_opening;
+    std::unique_ptr<RootTagFilter> m_tagFilter;
     bool m_keyboardShowing = false;
     std::vector<quint64> m_observers;
     quint64 m_kvObserver = 0;

@@ -4,10 +4,20 @@
 // Thread contract: main thread only.
 #include "platform/uikit/ViewController.h"
 
+#include <memory>
+
+class CvBookTagTableView;
+
 class CvBookTagViewController : public ui::ViewController
 {
 public:
     CvBookTagViewController();
+    ~CvBookTagViewController() override;
     // Shows or hides the edit button.
     void setEditBtn(bool shown);
+    // The tag tree.
+    CvBookTagTableView *tagsView() const { return m_tagsView.get(); }
+
+private:
+    std::shared_ptr<CvBookTagTableView> m_tagsView;
 };

@@ -9,4 +9,8 @@ class CvUITopicSelectController : public ui::ViewController
 {
 public:
     CvUITopicSelectController();
+    // Reloads the notebook list in its sort order.
+    void updateSort();
+    // Retitles the chooser's tags button after the library's tag filter.
+    void refreshTagButton();
 };

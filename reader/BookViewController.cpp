@@ -54,3 +54,8 @@ void BookViewController::rightClickAtPoint(const QPointF &point, ui::View *)
     CallTrace::record(QStringLiteral("BookViewController::rightClickAtPoint"),
         { { QStringLiteral("x"), point.x() }, { QStringLiteral("y"), point.y() } });
 }
+
+void BookViewController::clearAnchorHistory()
+{
+    CallTrace::record(QStringLiteral("BookViewController::clearAnchorHistory"));
+}

@@ -32,6 +32,8 @@ public:
     // The current selection as {"selectionText": string, "selectionImage": QImage}; a key is
     // absent when that form of the selection does not exist.
     QVariantMap selectionData() const;
+    // Empties the back and forward history of positions.
+    void clearAnchorHistory();
     // Stand-in state: the selection the reader would have.
     void setSelectionData(const QVariantMap &data) { m_selectionData = data; }
 

@@ -2,12 +2,15 @@
 
 #include "base/CallTrace.h"
 #include "notes/NoteLineViewController.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/uikit/View.h"
 #include "reader/BookViewController.h"
 
 CvUIDetailViewController::CvUIDetailViewController()
     : fNoteLineController(std::make_shared<NoteLineViewController>())
+    , m_queue(std::make_unique<fnd::OperationQueue>(QStringLiteral("reader pane")))
 {
+    m_queue->setMaxConcurrentOperationCount(1);
     CallTrace::record(QStringLiteral("CvUIDetailViewController::init"));
 }
 
@@ -21,6 +24,17 @@ BookViewController *CvUIDetailViewController::bookViewControllerWithView(ui::Vie
     if (!m_bookViewController || !view || !m_bookViewController->isViewLoaded())
         return nullptr;
     return view->isDescendantOfView(m_bookViewController->view()) ? m_bookViewController.get() : nullptr;
+}
+
+// The queue's destructor cancels what is pending and waits for the running operation.
+CvUIDetailViewController::~CvUIDetailViewController() = default;
+
+bool CvUIDetailViewController::goToItem(const QString &bookmd5, const QString &topicid, const QString &noteid)
+{
+    CallTrace::record(QStringLiteral("CvUIDetailViewController::goToItem:topicid:noteid:"),
+        { { QStringLiteral("bookmd5"), bookmd5 }, { QStringLiteral("topicid"), topicid },
+            { QStringLiteral("noteid"), noteid } });
+    return true;
 }
 
 void CvUIDetailViewController::saveBookViewStatus()

@@ -5,8 +5,12 @@
 // Thread contract: main thread only.
 #include "platform/uikit/ViewController.h"
 
+#include <QString>
 #include <memory>
 
+namespace fnd {
+class OperationQueue;
+}
 class BookViewController;
 class CvInputSuggestionController;
 class CvUIBookStyleController;
@@ -27,6 +31,7 @@ class CvUIDetailViewController : public ui::ViewController
 {
 public:
     CvUIDetailViewController();
+    ~CvUIDetailViewController() override;
 
     // The active document reader, null when no document is open.
     std::shared_ptr<BookViewController> fBookViewController() const { return m_bookViewController; }
@@ -34,6 +39,12 @@ public:
     void setBookViewController(std::shared_ptr<BookViewController> reader);
     // The reader (of up to three) whose view contains `view`, or null.
     BookViewController *bookViewControllerWithView(ui::View *view) const;
+    // Opens `bookmd5` in notebook `topicid`, focusing `noteid` when given; answers whether the
+    // book was handed to a reader (the stand-in always answers true).
+    bool goToItem(const QString &bookmd5, const QString &topicid, const QString &noteid);
+    // The pane's serial queue: background jobs of the pane and of the shell's upkeep run here one
+    // at a time.
+    fnd::OperationQueue &queue() { return *m_queue; }
     // Saves the current notebook's reader layout into the UI status.
     void saveBookViewStatus();
     // Non-zero while the note line column is shown beside the document.
@@ -65,4 +76,5 @@ public:
 private:
     std::shared_ptr<BookViewController> m_bookViewController;
     int m_notemode = 0;
+    std::unique_ptr<fnd::OperationQueue> m_queue;
 };

@@ -107,3 +107,9 @@ bool CvUIRidovezuzeController::performDragOperation(const QVariantMap &)
     CallTrace::record(QStringLiteral("CvUIRidovezuzeController::performDragOperation"));
     return false;
 }
+
+void CvUIRidovezuzeController::loadTopic(const QString &topicid, const QString &bookmd5)
+{
+    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::loadTopic:bookmd5:"),
+        { { QStringLiteral("topicid"), topicid }, { QStringLiteral("bookmd5"), bookmd5 } });
+}

@@ -9,6 +9,7 @@
 #include "platform/uikit/ViewController.h"
 
 #include <functional>
+#include <QString>
 #include <memory>
 
 class CvUIDetailViewController;
@@ -29,6 +30,9 @@ public:
     void goRoot(const void *sender);
     // Shows and hides the board panel.
     void popupGuidance();
+    // Makes a notebook and a book current (either may be empty).
+    void loadTopic(const QString &topicid, const QString &bookmd5);
+    // Hides the board panel.
     void dismissGuidance();
     // Undo and redo of the last note edit group.
     void undo(const void *sender);

@@ -1,0 +1,188 @@
+#include "app/HomePageBuilder.h"
+
+#include "base/MediaCacheFile.h"
+#include "model/AppStoreServices.h"
+#include "model/CorvaneSchema.h"
+#include "model/CvBook.h"
+#include "model/CvModelTool.h"
+#include "model/EverNoteSyncManager.h"
+#include "platform/foundation/PngImage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace {
+
+const QString kLinkBase = QStringLiteral("corvane://corvane/");
+
+QString localized(const char *key)
+{
+    return QCoreApplication::translate("Localizable", key);
+}
+
+QByteArray thumbnailPng(const CvBook &book)
+{
+    const QVariant value = book.value(attr::kThumbnail);
+    const QByteArray bytes
+        = value.canConvert<fnd::PngImage>() ? value.value<fnd::PngImage>().png() : value.toByteArray();
+    return fnd::PngImage::hasPngSignature(bytes) ? bytes : QByteArray();
+}
+
+QString accountName()
+{
+    AppStoreServices *services = AppStoreServices::current();
+    EverNoteSyncManager *engine = services ? services->evernoteSyncManager() : nullptr;
+    const auto info = engine ? engine->userInfo() : std::nullopt;
+    return info ? info->value(QStringLiteral("username")).toString() : QString();
+}
+
+} // namespace
+
+QString HomePageBuilder::escapeHtml(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case '\'':
+            out += QLatin1String("&#39;");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString HomePageBuilder::baseFile(const QString &templateName)
+{
+    return MediaCacheFile::folder() + QLatin1Char('/') + templateName;
+}
+
+QString HomePageBuilder::coverFileName(const QString &md5real)
+{
+    static const QRegularExpression kIdentity(QStringLiteral("^(?:[0-9a-fA-F]{32}|[0-9a-fA-F]{64})$"));
+    if (!kIdentity.match(md5real).hasMatch())
+        return {};
+    return QStringLiteral("bookcover_") + md5real + QStringLiteral(".png");
+}
+
+QString HomePageBuilder::getBookFile(const std::shared_ptr<CvBook> &book)
+{
+    if (!book)
+        return {};
+    const QString name = coverFileName(book->md5real());
+    if (name.isEmpty())
+        return {};
+    const QString path = MediaCacheFile::folder() + QLatin1Char('/') + name;
+    if (!QFile::exists(path)) {
+        const QByteArray png = thumbnailPng(*book);
+        if (!png.isEmpty()) {
+            // Written whole or not at all: the local transfer site reads these files too.
+            QSaveFile file(path);
+            if (file.open(QIODevice::WriteOnly) && file.write(png) == png.size())
+                file.commit();
+        }
+    }
+    return path;
+}
+
+QString HomePageBuilder::getBookListString(
+    const QList<std::shared_ptr<CvBook>> &books, int offset, int maxCnt)
+{
+    QString html
+        = QStringLiteral("<div class=\"mod\"><div class=\"sub-list\"><ul class=\"list-s clearfix\">");
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    const int end = int(qMin<qint64>(books.size(), qint64(qMax(0, offset)) + qMax(0, maxCnt)));
+    for (int i = qMax(0, offset); i < end; ++i) {
+        const std::shared_ptr<CvBook> &book = books[i];
+        const QString md5 = book->md5real();
+        const QString title = escapeHtml(tool ? tool->getBookTitle(book) : book->file());
+        getBookFile(book);
+        const QString cover = coverFileName(md5);
+        html += QStringLiteral("<li><a href=\"%1book/%2\" class=\"cover\"><img width=\"70\" title=\"%3\" "
+                               "alt=\"%3\" src=\"%4\"></a></li>")
+                    .arg(kLinkBase, escapeHtml(md5), title, escapeHtml(cover));
+    }
+    html += QStringLiteral(" </ul></div></div>");
+    return html;
+}
+
+QString HomePageBuilder::deviceRows(const QVariantList &services)
+{
+    QString rows;
+    for (int i = 0; i < services.size(); ++i) {
+        const QString name = escapeHtml(services[i].toMap().value(QStringLiteral("name")).toString());
+        rows += QStringLiteral("<tr><td><a href=\"%1friend/%2\">%3</a></td><td>&nbsp;</td>"
+                               "<td style=\"font-size:9pt;\"></td><td>&nbsp;</td>"
+                               "<td style=\"text-align:right; font-size:9pt;\"></td></tr>"
+                               "<tr><td colspan=\"5\"><hr></td></tr>\n")
+                    .arg(kLinkBase)
+                    .arg(i)
+                    .arg(name);
+    }
+    return rows;
+}
+
+QString HomePageBuilder::templateText(const QString &name)
+{
+    QFile file(QStringLiteral(":/web/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+QString HomePageBuilder::booksPageFrom(const QString &templateName, int maxCount, const QString &notebookList)
+{
+    QString html = templateText(templateName);
+    if (html.isEmpty())
+        return {};
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    const QList<std::shared_ptr<CvBook>> books = tool ? tool->getBooks() : QList<std::shared_ptr<CvBook>>();
+    const QString user = accountName();
+    // The list goes in last: titles may hold text that looks like a placeholder.
+    html.replace(QLatin1String("%HomeLink%"), kLinkBase + QStringLiteral("homeindex"));
+    html.replace(QLatin1String("%BooksViewLink%"), kLinkBase + QStringLiteral("booksview"));
+    html.replace(QLatin1String("%LocalSearchLink%"), kLinkBase + QStringLiteral("localsearch"));
+    html.replace(QLatin1String("%BookCount%"),
+        escapeHtml(localized("BookCount").replace(QLatin1String("%d"), QString::number(books.size()))));
+    html.replace(QLatin1String("%BookHomeUser%"),
+        user.isEmpty() ? QString()
+                       : escapeHtml(localized("BookHomeUser").replace(QLatin1String("%@"), user)));
+    html.replace(QLatin1String("%NotebookList%"), notebookList);
+    html.replace(QLatin1String("%BookList%"), getBookListString(books, 0, maxCount));
+    return html;
+}
+
+QString HomePageBuilder::homePage()
+{
+    return booksPageFrom(QStringLiteral("corvane_home.html"), kHomeBookCount,
+        localized("NoteListHtml").replace(QLatin1String("%@"), QString()));
+}
+
+QString HomePageBuilder::booksPage()
+{
+    return booksPageFrom(QStringLiteral("booksview.html"), kBooksPageCount, QString());
+}
+
+QString HomePageBuilder::friendsPage(const QVariantList &services)
+{
+    QString html = templateText(QStringLiteral("friendsindex.html"));
+    html.replace(QLatin1String("%Bonjours%"), deviceRows(services));
+    return html;
+}

@@ -1,0 +1,143 @@
+#include "app/RootBookOpening.h"
+
+#include "app/CvUIRootViewController.h"
+#include "app/CvUIWebView.h"
+#include "base/CallTrace.h"
+#include "library/CvUIBookShelfViewController.h"
+#include "model/CorvaneSchema.h"
+#include "model/CvBook.h"
+#include "model/CvBookConfig.h"
+#include "model/CvModelTool.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/View.h"
+#include "reader/BookViewController.h"
+#include "study/CvUIDetailViewController.h"
+#include "study/CvUIRidovezuzeController.h"
+
+const QString RootBookOpening::kLastBookKey = QStringLiteral("corvane_lastbookmd5");
+const QString RootBookOpening::kLastTopicKey = QStringLiteral("corvane_lasttopicid");
+
+namespace {
+
+const QString kBookMd5 = QStringLiteral("bookmd5");
+const QString kTopicId = QStringLiteral("topicid");
+const QString kNoteId = QStringLiteral("noteid");
+const QString kPage = QStringLiteral("page");
+const QString kPagePercent = QStringLiteral("pagepercent");
+const QString kPageOff = QStringLiteral("pageoff");
+const QString kClearHis = QStringLiteral("clearhis");
+const QString kDelayTime = QStringLiteral("delaytime");
+
+} // namespace
+
+RootBookOpening::RootBookOpening(CvUIRootViewController &root)
+    : m_root(root)
+{
+}
+
+RootBookOpening::~RootBookOpening()
+{
+    cancelPending();
+}
+
+void RootBookOpening::cancelPending()
+{
+    if (m_pending)
+        fnd::DelayedCalls::cancelById(m_pending);
+    m_pending = 0;
+}
+
+void RootBookOpening::delayOpenBook(const QVariantMap &info)
+{
+    cancelPending();
+    const int delayMs
+        = info.contains(kDelayTime) ? int(info.value(kDelayTime).toDouble() * kDelayUnitMs) : kDefaultDelayMs;
+    m_pending = fnd::DelayedCalls::after(qMax(0, delayMs), [this, info] {
+        m_pending = 0;
+        openBook(info);
+    });
+}
+
+void RootBookOpening::openBook(const QVariantMap &info)
+{
+    const QString bookmd5 = info.value(kBookMd5).toString();
+    CallTrace::record(QStringLiteral("CvUIRootViewController::openBook:"), { { kBookMd5, bookmd5 } });
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    // 1. The settings record is made only for a book the library has: an unknown identity must
+    //    not leave an orphan settings row behind.
+    const std::shared_ptr<CvBook> book = tool ? tool->getBookFromMd5(bookmd5) : nullptr;
+    const std::shared_ptr<CvBookConfig> config = book ? tool->getBookConfigFromMd5(bookmd5) : nullptr;
+
+    // 2. A reserved notebook (sample import) wins unless a note is named: the reservation is kept
+    //    for the request that comes without one.
+    QString topicid = info.value(kTopicId).toString();
+    if (!info.contains(kNoteId)) {
+        const QString reserved = m_root.fetchPendingTopicId(bookmd5);
+        if (!reserved.isEmpty())
+            topicid = reserved;
+    }
+    if (book) {
+        if (!topicid.isEmpty())
+            book->setString(attr::kCurrenttopicid, topicid);
+        else
+            topicid = book->string(attr::kCurrenttopicid);
+    }
+
+    // 3. "pageoff" applies after "pagepercent", which clears it.
+    if (config) {
+        if (info.contains(kPage))
+            config->setValue(attr::kCurrpage, info.value(kPage).toInt());
+        if (info.contains(kPagePercent)) {
+            config->setValue(attr::kCurrpagepercent, info.value(kPagePercent).toDouble());
+            config->clear(attr::kCurrpageoff);
+        }
+        if (info.contains(kPageOff))
+            config->setValue(attr::kCurrpageoff, info.value(kPageOff).toDouble());
+    }
+
+    // 4.
+    if (info.value(kClearHis).toBool() && m_root.fDetailController) {
+        if (auto reader = m_root.fDetailController->fBookViewController())
+            reader->clearAnchorHistory();
+    }
+    // 5.
+    cancelPending();
+    if (m_root.fWebView)
+        m_root.fWebView->stopLoading();
+    // 6.
+    if (m_root.fRidovezuzeController)
+        m_root.fRidovezuzeController->loadTopic(topicid, bookmd5);
+    // 7.
+    m_root.setBookOpening(bookmd5);
+    // 8-9.
+    const QString noteid = info.value(kNoteId).toString();
+    const bool handed
+        = m_root.fDetailController && m_root.fDetailController->goToItem(bookmd5, topicid, noteid);
+    if (handed) {
+        fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
+        defaults.setObject(bookmd5, kLastBookKey);
+        if (topicid.isEmpty())
+            defaults.removeObjectForKey(kLastTopicKey);
+        else
+            defaults.setObject(topicid, kLastTopicKey);
+        defaults.synchronize();
+        if (m_root.fRidovezuzeController && m_root.fRidovezuzeController->view()->isHidden())
+            flipToWorkspace();
+    }
+    // 10.
+    m_root.setBookOpening(QString());
+}
+
+void RootBookOpening::flipToWorkspace()
+{
+    CallTrace::record(QStringLiteral("CvUIRootViewController::flipToWorkspace"));
+    std::weak_ptr<ui::View> study = m_root.fRidovezuzeController->sharedView();
+    std::weak_ptr<ui::View> shelf
+        = m_root.fShelfController ? m_root.fShelfController->sharedView() : std::shared_ptr<ui::View>();
+    ui::View::animate(kFlipDuration, [study, shelf] {
+        if (auto v = study.lock())
+            v->setHidden(false);
+        if (auto v = shelf.lock())
+            v->setClipsToBounds(true);
+    });
+}

@@ -1,0 +1,208 @@
+#include "app/RootTagFilter.h"
+
+#include "app/CvThemeColors.h"
+#include "app/CvUIPopoverController.h"
+#include "app/CvUIRootViewController.h"
+#include "base/CallTrace.h"
+#include "base/InterfaceTheme.h"
+#include "library/CommentTagOperation.h"
+#include "library/CvBookTagTableView.h"
+#include "library/CvBookTagViewController.h"
+#include "library/CvUIBookShelfViewController.h"
+#include "library/CvUITopicSelectController.h"
+#include "library/HashtagUpdateOperation.h"
+#include "model/CvBook.h"
+#include "model/CvBookTag.h"
+#include "model/CvModelTool.h"
+#include "model/CvTopic.h"
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/Button.h"
+#include "platform/uikit/PopoverPlacement.h"
+#include "platform/uikit/View.h"
+#include "study/CvUIDetailViewController.h"
+#include "study/CvUIRidovezuzeController.h"
+
+#include <QCoreApplication>
+
+const QString RootTagFilter::kUncategorized = QStringLiteral("Uncategorized");
+const QString RootTagFilter::kCurrentTagKey = QStringLiteral("corvane_currenttag");
+const QString RootTagFilter::kTagKey = QStringLiteral("tag");
+const QString RootTagFilter::kUncategorizedKey = QStringLiteral("uncategorized");
+const QString RootTagFilter::kBookKey = QStringLiteral("book");
+const QString RootTagFilter::kItemsKey = QStringLiteral("items");
+const QString RootTagFilter::kSenderKey = QStringLiteral("sender");
+
+namespace {
+
+QString localized(const char *key)
+{
+    return QCoreApplication::translate("Localizable", key);
+}
+
+std::shared_ptr<CvBookTag> tagOf(const QVariantMap &info)
+{
+    return std::dynamic_pointer_cast<CvBookTag>(info.value(RootTagFilter::kTagKey).value<store::RecordPtr>());
+}
+
+} // namespace
+
+RootTagFilter::RootTagFilter(CvUIRootViewController &root)
+    : m_root(root)
+{
+}
+
+RootTagFilter::~RootTagFilter()
+{
+    fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
+    if (m_root.popover && m_root.popover->delegate() == this)
+        m_root.popover->setDelegate(nullptr);
+}
+
+void RootTagFilter::setCurrentTag(const QString &tag)
+{
+    m_currentTag = tag;
+    refreshTagButton();
+}
+
+void RootTagFilter::refreshTagButton()
+{
+    if (!m_root.fTagsBtn)
+        return;
+    QString name;
+    if (!m_currentTag.isEmpty() && m_currentTag != kUncategorized) {
+        if (CvModelTool *tool = CvModelTool::sharedInstance())
+            if (const auto tag = tool->getBookTag(m_currentTag))
+                name = tag->tagname();
+    }
+    if (name.isEmpty())
+        name = localized("ViewAllBooks");
+    m_root.fTagsBtn->setTitle(name, ui::ControlStateNormal);
+}
+
+void RootTagFilter::dismissPopover()
+{
+    if (!m_root.popover)
+        return;
+    m_root.popover->setDelegate(nullptr);
+    m_root.popover->dismissPopoverAnimated(false);
+    m_root.popover.reset();
+}
+
+void RootTagFilter::switchTag(const QVariantMap &info)
+{
+    // 1.
+    dismissPopover();
+    // 2. "uncategorized" matters only without a tag.
+    const std::shared_ptr<CvBookTag> tag = tagOf(info);
+    const bool uncategorized = info.value(kUncategorizedKey).toBool();
+    setCurrentTag(tag ? tag->tagid() : (uncategorized ? kUncategorized : QString()));
+    // 3-4.
+    QString display = tag ? tag->tagname() : QString();
+    if (display.isEmpty())
+        display = uncategorized ? localized("Uncategorized") : localized("ViewAllBooks");
+    QRectF frame;
+    if (m_root.isViewLoaded())
+        frame = m_root.view()->convertRectTo(m_root.view()->bounds(), nullptr);
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ShowHUD"),
+        static_cast<const void *>(&m_root),
+        { { QStringLiteral("message"), localized("SwitchTag").replace(QLatin1String("%@"), display) },
+            { QStringLiteral("duration"), kSwitchMessageSeconds }, { QStringLiteral("frame"), frame } });
+    // 5.
+    const bool libraryShows
+        = !m_root.fRidovezuzeController || m_root.fRidovezuzeController->view()->isHidden();
+    // 6.
+    fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
+    if (!m_currentTag.isEmpty()) {
+        defaults.setObject(m_currentTag, kCurrentTagKey);
+        if (libraryShows)
+            m_root.refreshWebView();
+    } else {
+        defaults.removeObjectForKey(kCurrentTagKey);
+        if (libraryShows)
+            m_root.populate();
+    }
+    // 7.
+    CvUIBookShelfViewController *shelf = m_root.fShelfController.get();
+    if (!shelf)
+        return;
+    if (libraryShows) {
+        shelf->refreshHome();
+        if (shelf->fTagsController)
+            shelf->fTagsController->tagsView()->refreshSelection();
+    } else if (shelf->fTopicsController) {
+        shelf->fTopicsController->updateSort();
+        shelf->fTopicsController->refreshTagButton();
+    }
+}
+
+void RootTagFilter::shelfEditTags(const QVariantMap &info)
+{
+    if (!m_root.fTagsController || !m_root.isViewLoaded())
+        return;
+    ui::View *rootView = m_root.view();
+    // 1.
+    auto *sender = info.value(kSenderKey).value<ui::View *>();
+    const QRectF anchor = sender ? sender->convertRectTo(sender->bounds(), rootView) : QRectF();
+    // 2. The styling call of the touch interface has no effect on either popover mode.
+    dismissPopover();
+    m_root.popover = std::make_shared<CvUIPopoverController>(m_root.fTagsController);
+    // 3. `items` wins over `book`; of the items only books and notebooks count.
+    CvBookTagTableView *tree = m_root.fTagsController->tagsView();
+    tree->setTagsSelecting(true);
+    tree->setSelectedBooks(std::nullopt);
+    std::optional<QList<std::shared_ptr<CvRecord>>> selection;
+    if (info.contains(kItemsKey)) {
+        selection.emplace();
+        for (const QVariant &v : info.value(kItemsKey).toList()) {
+            const store::RecordPtr record = v.value<store::RecordPtr>();
+            if (std::dynamic_pointer_cast<CvBook>(record) || std::dynamic_pointer_cast<CvTopic>(record))
+                selection->append(std::static_pointer_cast<CvRecord>(record));
+        }
+    } else if (const auto book
+        = std::dynamic_pointer_cast<CvBook>(info.value(kBookKey).value<store::RecordPtr>())) {
+        selection = QList<std::shared_ptr<CvRecord>> { book };
+    }
+    if (selection)
+        tree->setSelectedBooks(selection);
+    // 4.
+    tree->loadTags();
+    tree->refreshSelection();
+    // 5.
+    const qreal height = kPopoverRowHeight * tree->infoLst().size() + kPopoverExtraHeight;
+    m_root.popover->setPopoverPreferContentSize(QSizeF(kPopoverWidth, height));
+    m_root.popover->setDelegate(this);
+    // 6.
+    m_root.fTagsController->view()->setBackgroundColor(
+        CvThemeColors::toQColor(InterfaceTheme::defaultBookPageColor()));
+    // 7. Any arrow direction.
+    m_root.popover->presentPopoverFromRect(anchor, rootView, ui::PopoverArrowDirectionAny, true);
+}
+
+void RootTagFilter::updateHashtags()
+{
+    fnd::DelayedCalls::cancel(static_cast<const void *>(this), "delayUpdateHashTag", {});
+    fnd::DelayedCalls::perform(static_cast<const void *>(this), "delayUpdateHashTag", {}, kCoalesceMs,
+        [this] { delayUpdateHashTag(); });
+}
+
+void RootTagFilter::upgradeComments()
+{
+    fnd::DelayedCalls::cancel(static_cast<const void *>(this), "delayUpgradeComments", {});
+    fnd::DelayedCalls::perform(static_cast<const void *>(this), "delayUpgradeComments", {}, kCoalesceMs,
+        [this] { delayUpgradeComments(); });
+}
+
+void RootTagFilter::delayUpdateHashTag()
+{
+    if (m_root.fDetailController)
+        m_root.fDetailController->queue().addOperation(std::make_shared<HashtagUpdateOperation>());
+}
+
+void RootTagFilter::delayUpgradeComments()
+{
+    if (m_root.fDetailController)
+        m_root.fDetailController->queue().addOperation(std::make_shared<CommentTagOperation>());
+}

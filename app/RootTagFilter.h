@@ -1,0 +1,61 @@
+#pragma once
+// The library's tag filter and the tag upkeep of the root view controller.
+//
+// The filter (currentTag) is a tagid, the pseudo tag "Uncategorized" (books and notebooks with no
+// tag; no record ever carries it) or empty (everything). It is empty at every start; only
+// switchTag() changes it, and it is written to corvane_currenttag for other readers, never read
+// back.
+//
+// Upkeep: bursts of UpdateHashtags and of UpgradeComments are each coalesced for 0.5 s, then one
+// HashtagUpdateOperation or CommentTagOperation goes onto the reader pane's serial queue, so the
+// two never run at once and never on the main thread.
+// Thread contract: main thread only.
+#include "app/CvUIPopoverControllerDelegate.h"
+
+#include <QString>
+#include <QVariantMap>
+
+class CvUIRootViewController;
+
+class RootTagFilter : public CvUIPopoverControllerDelegate
+{
+public:
+    static const QString kUncategorized; // "Uncategorized"
+    static const QString kCurrentTagKey; // "corvane_currenttag"
+    // userInfo keys of SwitchTag and ShelfEditTags.
+    static const QString kTagKey; // a store::RecordPtr of a BookTag
+    static const QString kUncategorizedKey; // bool
+    static const QString kBookKey; // a store::RecordPtr of a Book
+    static const QString kItemsKey; // a QVariantList of store::RecordPtr
+    static const QString kSenderKey; // a ui::View *
+    static constexpr int kCoalesceMs = 500;
+    static constexpr qreal kPopoverWidth = 300;
+    static constexpr qreal kPopoverRowHeight = 50;
+    static constexpr qreal kPopoverExtraHeight = 94;
+    static constexpr double kSwitchMessageSeconds = 2.0;
+
+    explicit RootTagFilter(CvUIRootViewController &root);
+    ~RootTagFilter() override;
+    RootTagFilter(const RootTagFilter &) = delete;
+    RootTagFilter &operator=(const RootTagFilter &) = delete;
+
+    QString currentTag() const { return m_currentTag; }
+    // Stores the filter and retitles the tags button.
+    void setCurrentTag(const QString &tag);
+    // The tags button shows the filter's tag name, or "ViewAllBooks" for none, "Uncategorized"
+    // and a tag the store does not know.
+    void refreshTagButton();
+
+    void switchTag(const QVariantMap &info);
+    void shelfEditTags(const QVariantMap &info);
+    void updateHashtags();
+    void upgradeComments();
+    void delayUpdateHashTag();
+    void delayUpgradeComments();
+
+private:
+    void dismissPopover();
+
+    CvUIRootViewController &m_root;
+    QString m_currentTag;
+};

@@ -1,0 +1,119 @@
+#pragma once
+// Shared set-up of the in-process root tests: a fake clock, a private store made current, the
+// call trace collected with its arguments, and a root whose study workspace is hidden (the
+// library on screen) with the reader pane and shelf stand-ins attached.
+#include "app/CvUIRootViewController.h"
+#include "app/LocalizableTranslator.h"
+#include "base/CallTrace.h"
+#include "library/CvBookTagViewController.h"
+#include "library/CvUIBookShelfViewController.h"
+#include "library/CvUITopicSelectController.h"
+#include "model/AppStoreServices.h"
+#include "model/CvModelTool.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/store/Context.h"
+#include "platform/uikit/View.h"
+#include "study/CvUIDetailViewController.h"
+#include "study/CvUIRidovezuzeController.h"
+#include "support/FakeAppServices.h"
+#include "support/TestHome.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <gtest/gtest.h>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace roottest {
+
+struct TracedCall
+{
+    QString name;
+    QVariantMap info;
+};
+
+class Trace
+{
+public:
+    Trace()
+    {
+        CallTrace::setSink([this](const QString &name, const QVariantMap &info) {
+            if (onCall)
+                onCall(name, info);
+            QMutexLocker locker(&m_lock);
+            m_calls.push_back({ name, info });
+        });
+    }
+    ~Trace() { CallTrace::setSink({}); }
+    std::vector<TracedCall> named(const QString &name)
+    {
+        QMutexLocker locker(&m_lock);
+        std::vector<TracedCall> out;
+        for (const TracedCall &c : m_calls)
+            if (c.name == name)
+                out.push_back(c);
+        return out;
+    }
+    int count(const QString &name) { return int(named(name).size()); }
+    void clear()
+    {
+        QMutexLocker locker(&m_lock);
+        m_calls.clear();
+    }
+    // Runs on the recording thread before the call is stored (main thread for the shell's calls).
+    std::function<void(const QString &, const QVariantMap &)> onCall;
+
+private:
+    QMutex m_lock;
+    std::vector<TracedCall> m_calls;
+};
+
+class RootFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fnd::Clock::setManual(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
+        QCoreApplication::installTranslator(&m_translator);
+        m_store = std::make_unique<AppStoreServices>(
+            QString::fromStdString(vltest::makeTempDir("root")) + QStringLiteral("/Tessaly.VelloranceMac"));
+        AppStoreServices::setCurrent(m_store.get());
+        root = std::make_shared<CvUIRootViewController>();
+        root->fRidovezuzeController = std::make_shared<CvUIRidovezuzeController>();
+        root->fRidovezuzeController->view()->setHidden(true);
+        root->fDetailController = std::make_shared<CvUIDetailViewController>();
+        root->fShelfController = std::make_shared<CvUIBookShelfViewController>();
+        root->fShelfController->fTagsController = std::make_shared<CvBookTagViewController>();
+        root->fShelfController->fTopicsController = std::make_shared<CvUITopicSelectController>();
+        root->fTagsController = std::make_shared<CvBookTagViewController>();
+        root->setInitialFrame(QRectF(0, 0, 1200, 800));
+        root->view();
+        trace.clear();
+    }
+    void TearDown() override
+    {
+        root.reset();
+        AppStoreServices::setCurrent(nullptr);
+        m_store.reset();
+        fnd::Clock::setSystem();
+        QCoreApplication::removeTranslator(&m_translator);
+    }
+    store::RecordPtr insert(const QString &entity, const QVariantMap &values)
+    {
+        auto record = m_store->managedObjectContext()->insertNewObject(entity);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            EXPECT_TRUE(record->setValue(it.key(), it.value())) << qPrintable(it.key());
+        return record;
+    }
+    static fnd::UserDefaults &defaults() { return fnd::UserDefaults::standardUserDefaults(); }
+
+    LocalizableTranslator m_translator;
+    vltest::FakeAppServices services;
+    Trace trace;
+    std::unique_ptr<AppStoreServices> m_store;
+    std::shared_ptr<CvUIRootViewController> root;
+};
+
+} // namespace roottest

@@ -1,0 +1,163 @@
+// The library's tag filter on the root: what SwitchTag stores, shows and refreshes, the tags
+// button's title, the tag editor popover of ShelfEditTags and the coalesced upkeep operations.
+#include "RootTestSupport.h"
+
+#include "app/CvUIPopoverController.h"
+#include "app/RootTagFilter.h"
+#include "library/CvBookTagTableView.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/uikit/Button.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+using roottest::RootFixture;
+
+class RootTagFilterTest : public RootFixture
+{
+protected:
+    void SetUp() override
+    {
+        RootFixture::SetUp();
+        kAllBooks = QCoreApplication::translate("Localizable", "ViewAllBooks");
+        tag = insert(QStringLiteral("BookTag"), { { "tagid", "tag-1" }, { "tagname", "Physics" } });
+        m_hud = fnd::NotificationCenter::defaultCenter().addHandler(QStringLiteral("ShowHUD"), nullptr,
+            [this](const fnd::Notification &n) { messages << n.value("message").toString(); });
+    }
+    void TearDown() override
+    {
+        fnd::NotificationCenter::defaultCenter().removeObserverById(m_hud);
+        RootFixture::TearDown();
+    }
+    void post(const QString &name, const QVariantMap &info)
+    {
+        fnd::NotificationCenter::defaultCenter().post(name, nullptr, info);
+    }
+    QString kAllBooks; // the translated text, once the fixture installed the tables
+    QString buttonTitle() const { return root->fTagsBtn->titleForState(ui::ControlStateNormal); }
+
+    store::RecordPtr tag;
+    QStringList messages;
+    quint64 m_hud = 0;
+};
+
+TEST_F(RootTagFilterTest, SwitchTagStoresShowsAndRefreshesByTheUncategorizedRules)
+{
+    struct Case
+    {
+        const char *why;
+        QVariantMap info;
+        QString filter; // also the stored default; empty: removed
+        QString shownName;
+        QString button;
+        const char *refresh; // what the library on screen does
+    };
+    const QString uncategorized = QCoreApplication::translate("Localizable", "Uncategorized");
+    const Case kCases[] = {
+        { "uncategorized without a tag filters the untagged", { { "uncategorized", true } }, "Uncategorized",
+            uncategorized, kAllBooks, "CvUIRootViewController::refreshWebView" },
+        { "a tag beats uncategorized", { { "tag", QVariant::fromValue(tag) }, { "uncategorized", true } },
+            "tag-1", "Physics", "Physics", "CvUIRootViewController::refreshWebView" },
+        { "no key clears the filter and rebuilds the library", {}, QString(), kAllBooks, kAllBooks,
+            "CvUIRootViewController::populate" },
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.why);
+        defaults().setObject(QStringLiteral("stale"), RootTagFilter::kCurrentTagKey);
+        trace.clear();
+        messages.clear();
+        post(QStringLiteral("SwitchTag"), c.info);
+        EXPECT_EQ(root->currentTag(), c.filter);
+        EXPECT_EQ(defaults().objectForKey(RootTagFilter::kCurrentTagKey).isValid(), !c.filter.isEmpty());
+        if (!c.filter.isEmpty())
+            EXPECT_EQ(defaults().stringForKey(RootTagFilter::kCurrentTagKey), c.filter);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(c.shownName)) << messages[0].toStdString();
+        EXPECT_EQ(buttonTitle(), c.button);
+        EXPECT_EQ(trace.count(c.refresh), 1);
+        EXPECT_EQ(trace.count("CvUIBookShelfViewController::refreshHome"), 1);
+        EXPECT_EQ(trace.count("CvBookTagTableView::refreshSelection"), 1);
+    }
+}
+
+TEST_F(RootTagFilterTest, WithTheWorkspaceOnScreenOnlyTheNotebookChooserIsRefreshed)
+{
+    root->fRidovezuzeController->view()->setHidden(false);
+    post(QStringLiteral("SwitchTag"), {});
+    EXPECT_EQ(trace.count("CvUIRootViewController::populate"), 0);
+    EXPECT_EQ(trace.count("CvUIBookShelfViewController::refreshHome"), 0);
+    EXPECT_EQ(trace.count("CvUITopicSelectController::updateSort:"), 1);
+    EXPECT_EQ(trace.count("CvUITopicSelectController::refreshTagButton"), 1);
+}
+
+TEST_F(RootTagFilterTest, AnUnknownOrNamelessTagTitlesTheButtonViewAllBooks)
+{
+    insert(QStringLiteral("BookTag"), { { "tagid", "nameless" }, { "tagname", "" } });
+    for (const char *filter : { "no-such-tag", "nameless", "Uncategorized", "" }) {
+        SCOPED_TRACE(filter);
+        root->setCurrentTag(QString::fromLatin1(filter));
+        EXPECT_EQ(buttonTitle(), kAllBooks);
+    }
+    root->setCurrentTag(QStringLiteral("tag-1"));
+    EXPECT_EQ(buttonTitle(), "Physics");
+}
+
+TEST_F(RootTagFilterTest, TheTagEditorEditsTheFilteredItemsInAPopoverSizedByItsRows)
+{
+    const store::RecordPtr book = insert(QStringLiteral("Book"), { { "md5", "b1" } });
+    const store::RecordPtr topic = insert(QStringLiteral("Topic"), { { "topicid", "t1" } });
+    CvBookTagTableView *tree = root->fTagsController->tagsView();
+    tree->setInfoLst({ 1, 2, 3, 4 });
+    struct Case
+    {
+        const char *why;
+        QVariantMap info;
+        int selected; // -1: no selection
+    };
+    const Case kCases[] = {
+        { "items win over book; tags are skipped",
+            { { "book", QVariant::fromValue(book) },
+                { "items",
+                    QVariantList {
+                        QVariant::fromValue(topic), QVariant::fromValue(tag), QVariant::fromValue(book) } } },
+            2 },
+        { "items without books or notebooks select nothing, not nil",
+            { { "items", QVariantList { QVariant::fromValue(tag) } } }, 0 },
+        { "a book alone", { { "book", QVariant::fromValue(book) } }, 1 },
+        { "neither", {}, -1 },
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.why);
+        const std::shared_ptr<CvUIPopoverController> before = root->popover;
+        post(QStringLiteral("ShelfEditTags"), c.info);
+        ASSERT_TRUE(root->popover);
+        EXPECT_NE(root->popover, before) << "a new popover each time";
+        EXPECT_TRUE(tree->tagsSelecting());
+        EXPECT_EQ(tree->selectedBooks().has_value(), c.selected >= 0);
+        if (c.selected >= 0)
+            EXPECT_EQ(int(tree->selectedBooks()->size()), c.selected);
+        EXPECT_EQ(root->popover->popoverPreferContentSize(), QSizeF(300, 294)) << "4 rows";
+    }
+}
+
+TEST_F(RootTagFilterTest, TenHashtagRequestsWithinHalfASecondStartOneOperation)
+{
+    for (int i = 0; i < 10; ++i) {
+        post(QStringLiteral("UpdateHashtags"), {});
+        fnd::Clock::advance(40);
+    }
+    fnd::Clock::advance(459);
+    EXPECT_EQ(trace.count("HashtagUpdateOperation::init"), 0) << "0.5 s after the last request";
+    fnd::Clock::advance(1);
+    EXPECT_EQ(trace.count("HashtagUpdateOperation::init"), 1);
+    post(QStringLiteral("UpgradeComments"), {});
+    fnd::Clock::advance(500);
+    EXPECT_EQ(trace.count("CommentTagOperation::init"), 1);
+    root->fDetailController->queue().waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(trace.count("HashtagUpdateOperation::main"), 1);
+    EXPECT_EQ(trace.count("CommentTagOperation::main"), 1);
+}
+
+} // namespace
