@@ -9,6 +9,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StandardFolders.h"
 #include "platform/uikit/AlertController.h"
+#include "platform/uikit/Layer.h"
 #include "platform/uikit/ProgressHud.h"
 #include "platform/uikit/Window.h"
 #include "platform/web/DownloadFileName.h"
@@ -75,6 +76,12 @@ CvUIWebView::~CvUIWebView()
         TKAURLProtocol::removeDelegatesForRequest(m_mainRequest);
     TKAURLProtocol::unregisterClass();
     setDelegate(nullptr);
+}
+
+QRectF CvUIWebView::widgetRect() const
+{
+    const qreal border = layer()->borderWidth();
+    return bounds().adjusted(border, border, -border, -border);
 }
 
 // ---- Sharing ------------------------------------------------------------------------------------

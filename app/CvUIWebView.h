@@ -85,6 +85,10 @@ public:
     // The message display over the view, null when none.
     ui::ProgressHud *progressDisplay() const { return m_hud.get(); }
 
+protected:
+    // The page stays inside the view's border, which the tree draws around it.
+    QRectF widgetRect() const override;
+
 private:
     void webViewDidStartLoad(ui::WebView *view) override;
     void webViewDidFinishLoad(ui::WebView *view) override;
