@@ -1,39 +1,68 @@
 #include "app/ScreenSaverInhibitor.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusReply>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 
 namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString kPath = QStringLiteral("/org/freedesktop/ScreenSaver");
-// A screen saver that does not answer must not hold up the download that asked.
-constexpr int kCallTimeoutMs = 1000;
+constexpr int kCallTimeoutMs = 5000;
 
 } // namespace
 
-ScreenSaverInhibitor::ScreenSaverInhibitor(const QString &reason)
+struct ScreenSaverInhibitor::State
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    explicit State(const QDBusConnection &connection)
+        : bus(connection)
+    {
+    }
+    QDBusConnection bus;
+    quint32 cookie = 0;
+    bool ended = false;
+
+    void release()
+    {
+        if (!cookie)
+            return;
+        QDBusMessage call
+            = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("UnInhibit"));
+        call << cookie;
+        bus.send(call);
+        cookie = 0;
+    }
+};
+
+ScreenSaverInhibitor::ScreenSaverInhibitor(const QString &reason, const QDBusConnection &bus)
+{
     if (!bus.isConnected())
         return;
-    QDBusInterface saver(kService, kPath, kService, bus);
-    if (!saver.isValid())
-        return;
-    saver.setTimeout(kCallTimeoutMs);
-    const QDBusReply<quint32> reply
-        = saver.call(QStringLiteral("Inhibit"), QCoreApplication::applicationName(), reason);
-    if (reply.isValid())
-        m_cookie = reply.value();
+    m_state = std::make_shared<State>(bus);
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Inhibit"));
+    call << QCoreApplication::applicationName() << reason;
+    auto *watcher = new QDBusPendingCallWatcher(m_state->bus.asyncCall(call, kCallTimeoutMs));
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, watcher, [state = m_state](QDBusPendingCallWatcher *w) {
+            const QDBusPendingReply<quint32> reply = *w;
+            if (reply.isValid())
+                state->cookie = reply.value();
+            if (state->ended)
+                state->release(); // answered after the inhibitor went
+            w->deleteLater();
+        });
 }
 
 ScreenSaverInhibitor::~ScreenSaverInhibitor()
 {
-    if (!m_cookie)
+    if (!m_state)
         return;
-    QDBusInterface saver(kService, kPath, kService, QDBusConnection::sessionBus());
-    if (saver.isValid())
-        saver.call(QDBus::NoBlock, QStringLiteral("UnInhibit"), m_cookie);
+    m_state->ended = true;
+    m_state->release();
+}
+
+bool ScreenSaverInhibitor::isActive() const
+{
+    return m_state && m_state->cookie != 0;
 }

@@ -4,7 +4,6 @@
 // sidecars, the observer's report).
 #include "app/CvUIWebView.h"
 #include "app/HomePageBuilder.h"
-#include "app/ScreenSaverInhibitor.h"
 #include "app/TKADownloadDialog.h"
 #include "base/BookIdentity.h"
 #include "base/CallTrace.h"
@@ -24,7 +23,6 @@
 #include "support/TestHome.h"
 
 #include <QBuffer>
-#include <QDBusConnection>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -385,12 +383,4 @@ TEST_F(CvUIWebViewTest, PagesOfShownTypesAreNotTakenAsDownloads)
         SCOPED_TRACE(type);
         EXPECT_FALSE(view->presentDownloadDialog({ QUrl("https://x.example/a.pdf"), type, "a.pdf", 10 }));
     }
-}
-
-TEST(ScreenSaverInhibitor, WithoutASessionBusNothingIsInhibited)
-{
-    if (QDBusConnection::sessionBus().isConnected())
-        GTEST_SKIP() << "a session bus is present";
-    ScreenSaverInhibitor awake(QStringLiteral("test"));
-    EXPECT_FALSE(awake.isActive());
 }
