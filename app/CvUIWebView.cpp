@@ -62,6 +62,7 @@ CvUIWebView::CvUIWebView(const QRectF &frame)
     observe("BonjourConnectionOpen", &CvUIWebView::BonjourConnectionOpen);
     observe("BonjourConnectionClose", &CvUIWebView::BonjourConnectionClose);
     observe("BonjourServicesUpdate", &CvUIWebView::BonjourServicesUpdate);
+    observe("RefreshBookThumbmails", &CvUIWebView::RefreshBookThumbmails);
 }
 
 CvUIWebView::~CvUIWebView()
@@ -108,6 +109,12 @@ void CvUIWebView::BonjourConnectionClose(const fnd::Notification &)
 void CvUIWebView::BonjourServicesUpdate(const fnd::Notification &n)
 {
     m_services = n.value(QStringLiteral("services")).toList();
+    postRefresh();
+}
+
+// New covers arrive after the library pass that found their books has already refreshed the page.
+void CvUIWebView::RefreshBookThumbmails(const fnd::Notification &)
+{
     postRefresh();
 }
 

@@ -15,6 +15,9 @@
 // (or a script) cannot open books or connect devices. Our pages load as generated pages through the
 // corvane scheme, never from a file URL.
 //
+// Sharing changes and new book covers post RefreshHomeWebView while the view shows (the root
+// reloads the page it last showed).
+//
 // Downloads: a candidate the page cannot show is taken only for a ".pdf" or ".epub" name (any
 // case); it is transferred to the temporary folder with the display kept awake, then copied into
 // the documents folder under a free name (never over a file there), the stale ".md5" sidecar of
@@ -66,6 +69,8 @@ public:
     void BonjourConnectionOpen(const fnd::Notification &n);
     void BonjourConnectionClose(const fnd::Notification &n);
     void BonjourServicesUpdate(const fnd::Notification &n);
+    // New book covers: the page is asked to reload so they show.
+    void RefreshBookThumbmails(const fnd::Notification &n);
 
     // The dispatcher (above); answers whether the navigation may go on.
     bool webViewShouldStartLoad(ui::WebView *view, const QUrl &url, ui::WebNavigationType type) override;

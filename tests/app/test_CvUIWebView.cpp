@@ -384,3 +384,28 @@ TEST_F(CvUIWebViewTest, PagesOfShownTypesAreNotTakenAsDownloads)
         EXPECT_FALSE(view->presentDownloadDialog({ QUrl("https://x.example/a.pdf"), type, "a.pdf", 10 }));
     }
 }
+
+TEST_F(CvUIWebViewTest, SharingChangesAndNewCoversAskForAReloadOnlyWhileTheViewShows)
+{
+    struct Case
+    {
+        const char *why;
+        const char *name;
+        QVariantMap info;
+    };
+    const Case kCases[] = {
+        { "a device connected", "BonjourConnectionOpen", { { "IP", "192.0.2.1" } } },
+        { "a device went", "BonjourConnectionClose", {} },
+        { "the device list changed", "BonjourServicesUpdate", { { "services", QVariantList {} } } },
+        { "new covers", "RefreshBookThumbmails", {} },
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.why);
+        for (bool hidden : { false, true }) {
+            view->setHidden(hidden);
+            Posts posts({ "RefreshHomeWebView" });
+            fnd::NotificationCenter::defaultCenter().post(QString::fromLatin1(c.name), nullptr, c.info);
+            EXPECT_EQ(posts.count("RefreshHomeWebView"), hidden ? 0 : 1);
+        }
+    }
+}
