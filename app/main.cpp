@@ -119,6 +119,8 @@ void openItems(const QList<services::InstanceItem> &items, AppDelegate &delegate
 
 } // namespace
 
+constexpr int kInstanceAcknowledgeTimeoutMs = 5000;
+
 int main(int argc, char **argv)
 {
     ui::WebSetup::prepareProcess(); // before anything starts Qt: WebEngine reads it at start
@@ -146,9 +148,13 @@ int main(int argc, char **argv)
 
     // A later start hands its files and URLs to this instance and ends. This start's own items are
     // queued too, and all are opened once the launch made the touch delegate.
+    // A first instance answers from its main thread, which the web engine's start-up holds for about
+    // a second (longer on a loaded machine): the wait covers that, so a second start does not
+    // give up and start a second application.
     services::InstanceChannel instance;
     switch (instance.start(services::InstanceMessage::itemsFromArguments(
-        openArguments(QCoreApplication::arguments()), QDir::currentPath()))) {
+                               openArguments(QCoreApplication::arguments()), QDir::currentPath()),
+        kInstanceAcknowledgeTimeoutMs)) {
     case services::InstanceChannel::Outcome::Delivered:
         return 0;
     case services::InstanceChannel::Outcome::Failed:
