@@ -35,11 +35,19 @@ namespace {
 constexpr int kNotes = 300;
 constexpr double kW = 600, kH = 800;
 
+// The store and the user defaults live in a temporary home for the run, never the user's own.
 QGuiApplication &application()
 {
     static int argc = 1;
     static char name[] = "bench_pageview";
     static char *argv[] = { name, nullptr };
+    static QTemporaryDir home;
+    static const bool homeSet = [] {
+        for (const char *var : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+            qputenv(var, home.path().toLocal8Bit());
+        return true;
+    }();
+    (void)homeSet;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(argc, argv);
