@@ -1038,6 +1038,7 @@ void CvUIRootViewController::removeDragging()
 
 void CvUIRootViewController::userManual(const void *)
 {
+    CallTrace::record(QStringLiteral("CvUIRootViewController::userManual:"));
     userGuide();
 }
 

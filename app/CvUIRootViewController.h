@@ -68,9 +68,7 @@ class NavigationController;
 class SplitViewController;
 }
 
-class CvUIRootViewController : public ui::ViewController,
-                               public CvUIDragProcess,
-                               public CvUIWebViewDelegate
+class CvUIRootViewController : public ui::ViewController, public CvUIDragProcess, public CvUIWebViewDelegate
 {
 public:
     static const QString kRootTagLinksKey; // "corvane_roottaglinks"

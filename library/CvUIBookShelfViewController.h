@@ -3,8 +3,8 @@
 // tag tree. A stand-in until the shelf is built: it holds the panes the launch gives it, records
 // its creation (CallTrace) and shows nothing.
 // Thread contract: main thread only.
-#include "base/views/CvUIDragProcess.h"
 #include "base/StandInKeyAnswers.h"
+#include "base/views/CvUIDragProcess.h"
 #include "platform/uikit/ViewController.h"
 
 #include <functional>

@@ -85,12 +85,6 @@ void CvUIRidovezuzeController::popupGuidance()
     CallTrace::record(QStringLiteral("CvUIRidovezuzeController::popupGuidance"));
 }
 
-void CvUIRidovezuzeController::viewWillLayoutSubviews()
-{
-    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::viewWillLayoutSubviews"),
-        { { QStringLiteral("boardPanelWidth"), m_boardPanelWidth } });
-}
-
 CvUIDragProcess *CvUIRidovezuzeController::checkDragging(const QVariantMap &info)
 {
     CallTrace::record(QStringLiteral("CvUIRidovezuzeController::checkDragging"));

@@ -4,12 +4,12 @@
 // the workspace is built: it holds its panes, records the calls the shell makes (CallTrace) and
 // shows nothing.
 // Thread contract: main thread only.
-#include "base/views/CvUIDragProcess.h"
 #include "base/StandInKeyAnswers.h"
+#include "base/views/CvUIDragProcess.h"
 #include "platform/uikit/ViewController.h"
 
-#include <functional>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class CvUIDetailViewController;
@@ -58,8 +58,10 @@ public:
     void setBoardPanelRatio(double ratio) { m_boardPanelRatio = ratio; }
     int boardPanelWidth() const { return m_boardPanelWidth; }
     void setBoardPanelWidth(int width) { m_boardPanelWidth = width; }
-    // The root asks for a relayout after changing the panel width (recorded).
-    void viewWillLayoutSubviews() override;
+    // The root asks for a relayout after changing the panel width. The stand-in counts its layout
+    // passes (the root's requests among them) instead of recording them.
+    void viewWillLayoutSubviews() override { ++m_layoutPasses; }
+    int layoutPasses() const { return m_layoutPasses; }
 
     // ---- CvUIDragProcess: the pane under the pointer that takes the drop ------------------------
     // Stand-in state: who accepts a drag at a given drag info (none when unset).
@@ -81,5 +83,6 @@ private:
     int m_displayMode = 1;
     double m_boardPanelRatio = 0.382;
     int m_boardPanelWidth = 450;
+    int m_layoutPasses = 0;
     std::function<CvUIDragProcess *(const QVariantMap &)> m_dragAnswer;
 };

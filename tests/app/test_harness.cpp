@@ -34,9 +34,10 @@ TEST(Harness, FreshProfileShowsTheLibraryPageAndQuitsOnCtrlQ)
     const QImage shot(png);
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.size(), QSize(1200, 800));
-    // The library page: the books pane's one-point grey separator at the middle of the window.
+    // The library page: the books pane's one-point grey separator at the middle of the window,
+    // read above the centre, where a first start's user guide dialog does not cover it.
     EXPECT_FALSE(isUniform(shot.convertToFormat(QImage::Format_RGB32), qRgb(255, 255, 255)));
-    const QColor separator = shot.pixelColor(600, 400);
+    const QColor separator = shot.pixelColor(600, 100);
     EXPECT_NEAR(separator.redF(), 0.9, 0.03);
     EXPECT_NEAR(separator.blueF(), 0.9, 0.03);
 }

@@ -172,18 +172,16 @@ TEST(RootLayout, NotebookPaneWidthSteps8AndLeaves250ForTheDocumentNeverBelowZero
 
 TEST(RootLayout, TheWorkspaceIsLaidOutAgainOnlyWhenItsPanelWidthChanges)
 {
-    Calls calls;
     Stage s({ 1000, 700 });
-    const QString relayout = "CvUIRidovezuzeController::viewWillLayoutSubviews";
     s.workspace->setBoardPanelRatio(0.3);
-    calls.take();
+    int before = s.workspace->layoutPasses();
     s.root->viewWillLayoutSubviews();
     EXPECT_EQ(s.workspace->boardPanelWidth(), 296);
-    EXPECT_EQ(calls.count(relayout), 1) << "a new width asks for one relayout";
-    calls.take();
+    EXPECT_EQ(s.workspace->layoutPasses() - before, 1) << "a new width asks for one relayout";
+    before = s.workspace->layoutPasses();
     s.root->viewWillLayoutSubviews();
     s.root->viewWillLayoutSubviews();
-    EXPECT_EQ(calls.count(relayout), 0) << "an unchanged width asks for none";
+    EXPECT_EQ(s.workspace->layoutPasses() - before, 0) << "an unchanged width asks for none";
 }
 
 TEST(RootDragRouting, TheVisibleWorkspaceAnswersFirstAndTheShelfOtherwise)

@@ -200,8 +200,9 @@ TEST(WindowDragging, MovingBetweenTwoAcceptingPanesTellsTheFirstItLeftBeforeTheS
     s.create({ 300, 400 });
     s.step(1);
     s.drag({ { 300, 400 }, { 450, 400 }, { 900, 400 } }, [&] {
-        if (s.root->windowDragging().currentDragging())
+        if (s.root->windowDragging().currentDragging()) {
             EXPECT_EQ(s.indicator()->alpha(), CvUIWindowDragging::kAcceptedAlpha) << "dimmed over a target";
+        }
     });
     ASSERT_GE(log.size(), 3);
     for (int i = 1; i < log.size(); ++i) {
