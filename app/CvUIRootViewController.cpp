@@ -779,18 +779,6 @@ void CvUIRootViewController::openBook(const QVariantMap &info)
     m_opening->openBook(info);
 }
 
-QString CvUIRootViewController::fetchPendingTopicId(const QString &bookmd5)
-{
-    for (auto it = topicSetPending.begin(); it != topicSetPending.end(); ++it) {
-        if (isEqualToMd5(it.key(), bookmd5)) {
-            const QString topicid = it.value().toString();
-            topicSetPending.erase(it);
-            return topicid;
-        }
-    }
-    return {};
-}
-
 // ---- Tag filter and upkeep (RootTagFilter) ------------------------------------------------------
 
 QString CvUIRootViewController::currentTag() const

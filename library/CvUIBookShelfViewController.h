@@ -19,8 +19,6 @@ class CvUIBookShelfViewController : public ui::ViewController, public CvUIDragPr
 {
 public:
     CvUIBookShelfViewController();
-    // Redraws the library lists.
-    void refreshHome();
 
     // ---- CvUIDragProcess: the shelf list under the pointer that takes the drop -----------------
     // Stand-in state: who accepts a drag at a given drag info (none when unset).

@@ -80,11 +80,6 @@ void CvUIRidovezuzeController::willAnimateRotationToInterfaceOrientation(int ori
         { { QStringLiteral("orientation"), orientation }, { QStringLiteral("duration"), duration } });
 }
 
-void CvUIRidovezuzeController::popupGuidance()
-{
-    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::popupGuidance"));
-}
-
 CvUIDragProcess *CvUIRidovezuzeController::checkDragging(const QVariantMap &info)
 {
     CallTrace::record(QStringLiteral("CvUIRidovezuzeController::checkDragging"));

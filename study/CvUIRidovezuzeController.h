@@ -49,8 +49,6 @@ public:
     void setRecorder(std::nullptr_t);
     // Rotation forwarding from the root (orientation as the touch interface numbers it).
     void willAnimateRotationToInterfaceOrientation(int orientation, double duration);
-    // Shows the board panel (the notebook chooser beside the workspace).
-    void popupGuidance();
 
     // The notebook pane's share of the workspace width, and the width the root last gave it.
     double boardPanelRatio() const { return m_boardPanelRatio; }

@@ -108,7 +108,7 @@ TEST_F(RootBookOpeningTest, PositionsAreStoredAndPagePercentClearsTheOffsetUnles
 
 TEST_F(RootBookOpeningTest, ARequestWithANoteKeepsTheReservedNotebookForTheNextRequestWithout)
 {
-    root->topicSetPending.insert(kMd5A, QStringLiteral("reserved-topic"));
+    root->topicSetPending->insert(kMd5A, QStringLiteral("reserved-topic"));
     root->openBook({ { "bookmd5", kMd5A }, { "topicid", "asked-topic" }, { "noteid", "n1" } });
     root->openBook({ { "bookmd5", kMd5A }, { "topicid", "asked-topic" } });
     root->openBook({ { "bookmd5", kMd5A } });
@@ -117,7 +117,7 @@ TEST_F(RootBookOpeningTest, ARequestWithANoteKeepsTheReservedNotebookForTheNextR
     EXPECT_EQ(handed[0].info.value("topicid"), "asked-topic") << "a note is named: no reservation taken";
     EXPECT_EQ(handed[1].info.value("topicid"), "reserved-topic") << "the reservation replaces the asked one";
     EXPECT_EQ(handed[2].info.value("topicid"), "reserved-topic") << "kept on the book as its notebook";
-    EXPECT_TRUE(root->topicSetPending.isEmpty()) << "a reservation is used once";
+    EXPECT_TRUE(root->topicSetPending->isEmpty()) << "a reservation is used once";
     EXPECT_EQ(defaults().stringForKey(RootBookOpening::kLastTopicKey), "reserved-topic");
     EXPECT_EQ(defaults().stringForKey(RootBookOpening::kLastBookKey), kMd5A);
 }
