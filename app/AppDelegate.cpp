@@ -54,6 +54,7 @@ namespace {
 const QString kForceEnglishKey = QStringLiteral("corvane_forceenglish");
 const QString kLanguagesKey = QStringLiteral("AppleLanguages");
 const QString kAppRunningKey = QStringLiteral("corvane_apprunning");
+const QString kBookOpeningKey = QStringLiteral("corvane_bookopening");
 const QString kIsAppStartedKey = QStringLiteral("corvane_isappstarted");
 const QString kNewCloudModeKey = QStringLiteral("corvane_newcloudmodeset0");
 const QString kShowSuccessorKey = QStringLiteral("corvane_showvl3");
@@ -544,6 +545,10 @@ void AppDelegate::applicationWillTerminate()
     if (m_icloud)
         m_icloud->saveStatus();
     defaults().setBool(false, kAppRunningKey);
+    // A clean end: no book crashed while it was being opened or read for its cover, so the next
+    // launch must not set one aside. The mark can still stand here when the quit came while the
+    // book information thread was inside a book.
+    defaults().removeObjectForKey(kBookOpeningKey);
     defaults().synchronize();
     m_store->applicationWillTerminate();
     for (quint64 id : m_observers)

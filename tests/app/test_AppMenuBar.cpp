@@ -277,8 +277,8 @@ TEST(AppMenuBar, HelpAndAccountItemsReachTheirServices)
     m.item("GoLibrary")->trigger();
     m.menu.goRoot();
     EXPECT_EQ(m.calls.take(),
-        (QStringList { "CvUIRootViewController::userManual:", "CvUIRidovezuzeController::goRoot:",
-            "CvUIRidovezuzeController::popupGuidance" }));
+        (QStringList { "CvUIRootViewController::userManual:", "CvUIRootViewController::userGuide",
+            "CvUIRidovezuzeController::goRoot:", "CvUIRidovezuzeController::popupGuidance" }));
 }
 
 TEST(AppMenuBar, TheLaunchedMenuReachesEnginesAndPreferencesAndClosingQuitsThroughTheCheck)

@@ -49,10 +49,12 @@ int bookRows(const QString &storePath)
 TEST(Launch, FreshProfileRunsTheStepsInOrderAndQuitsCleanly)
 {
     vltest::AppRun app;
-    // The successor prompt is answered: delayed calls wait while it is open. Then the run waits
-    // for the menu refresh and the library scan, however late a loaded machine runs their timers.
+    // The successor prompt is answered and the user guide it leads to closed: delayed calls wait
+    // while either is open. Then the run waits for the menu refresh and the library scan, however
+    // late a loaded machine runs their timers.
     const auto result = app.run({},
-        "tap Not Now\nwaitfor refreshMenuItems 30000\nwaitfor CvUIRootViewController::delayPopulate 30000\n"
+        "tap Not Now\ntap Close\nwaitfor refreshMenuItems 30000\n"
+        "waitfor CvUIRootViewController::delayPopulate 30000\n"
         "key Ctrl+Q\n");
     ASSERT_FALSE(result.timedOut);
     ASSERT_EQ(result.exitCode, 0) << result.stderrText.toStdString();
