@@ -547,7 +547,6 @@ void CvUIRootViewController::setDisableWaitHUD(bool disable)
 VL_RECORDED_HANDLER(ClearContentsView, "ClearContentsView:")
 VL_RECORDED_HANDLER(CloseRichView, "CloseRichView:")
 VL_RECORDED_HANDLER(OpenRichView, "OpenRichView:")
-VL_RECORDED_HANDLER(SetHomeWebViewURL, "SetHomeWebViewURL:")
 VL_RECORDED_HANDLER(ShareNotebookWithBonjour, "ShareNotebookWithBonjour:")
 VL_RECORDED_HANDLER(ShareNotebooksWithBonjour, "ShareNotebooksWithBonjour:")
 VL_RECORDED_HANDLER(AppWalkThrough, "AppWalkThrough:")
@@ -845,11 +844,24 @@ void CvUIRootViewController::refreshWebView()
 
 void CvUIRootViewController::delayRefreshWebView()
 {
-    // The home web view loads webViewURL here once it shows pages; until then the call is recorded.
+    // A hidden view is not reloaded: the way back to the library asks for a refresh again.
+    const bool shown = fWebView && !fWebView->isHidden();
     CallTrace::record(QStringLiteral("CvUIRootViewController::delayRefreshWebView"),
-        { { QStringLiteral("shown"), fWebView && !fWebView->isHidden() } });
+        { { QStringLiteral("shown"), shown } });
+    if (shown && webViewURL.isValid())
+        fWebView->loadRequest(webViewURL);
     if (fShelfController)
         fShelfController->refreshHome();
+}
+
+// Only remembered: the page the view navigated to is already loading.
+void CvUIRootViewController::SetHomeWebViewURL(const fnd::Notification &n)
+{
+    recordHandler("SetHomeWebViewURL:", n);
+    const QUrl url = n.value(QStringLiteral("URL")).toUrl();
+    if (!url.isValid())
+        return;
+    onMainThread([url](CvUIRootViewController &root) { root.webViewURL = url; });
 }
 
 void CvUIRootViewController::RefreshHomeWebView(const fnd::Notification &n)

@@ -2,6 +2,7 @@
 // background task thread with covers filled in by the book-info thread, the coalesced home page
 // refresh, the delayed save of a repaired notebook, and a real folder change.
 #include "app/CvUIRootViewController.h"
+#include "app/CvUIWebView.h"
 #include "base/CallTrace.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "library/LibraryRefresh.h"
@@ -21,10 +22,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QMutex>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -139,6 +142,39 @@ TEST_F(LibraryRoot, TenRefreshRequestsWithinFiftyMillisecondsReloadOnce)
     QCoreApplication::processEvents();
     EXPECT_EQ(calls("CvUIRootViewController::delayRefreshWebView"), 1);
     EXPECT_EQ(calls("CvUIBookShelfViewController::refreshHome"), 1);
+}
+
+TEST_F(LibraryRoot, ARefreshReloadsThePageTheHomeViewLastWentTo)
+{
+    struct Case
+    {
+        const char *why;
+        QString wentTo; // posted by the view before the refresh; empty: nothing
+        QString page; // the generated page the view then shows
+    };
+    const Case kCases[] = {
+        { "the home page until the view goes elsewhere", "", "/corvane_home.html" },
+        { "the books page the view went to", "corvane://corvane/booksview", "/booksview.html" },
+        { "back to the home page", "corvane://corvane/homeindex", "/corvane_home.html" },
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.why);
+        if (!c.wentTo.isEmpty())
+            fnd::NotificationCenter::defaultCenter().post(
+                "SetHomeWebViewURL", nullptr, { { "URL", QUrl(c.wentTo) } });
+        const QUrl before = root->fWebView->url();
+        fnd::NotificationCenter::defaultCenter().post("RefreshHomeWebView", nullptr);
+        QElapsedTimer waited;
+        waited.start();
+        const auto shows = [&] {
+            const QUrl now = root->fWebView->url();
+            return now != before && now.scheme() == "corvane" && now.path().endsWith(c.page)
+                && !root->fWebView->isLoading();
+        };
+        while (!shows() && waited.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        EXPECT_TRUE(shows()) << root->fWebView->url().toString().toStdString();
+    }
 }
 
 TEST_F(LibraryRoot, ARepairedNotebookIsSavedAFifthOfASecondLater)

@@ -1,0 +1,102 @@
+// The library home end to end under a real X server: two PDFs copied into the library folder of a
+// fresh profile (the folder does not exist before the start) while the application runs show on
+// the home page with their covers once the folder watch's quiet time has passed, and a click on a
+// cover opens that book in the workspace. Run with VL_KEEP_TEST_HOME=1 to keep the PNG (its path is
+// printed).
+#include "library/LibraryRefresh.h"
+#include "support/AppRun.h"
+#include "support/PdfBuilder.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QJsonObject>
+#include <QStringList>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace {
+
+// Pixels close to `rgb` inside `area` of the shot.
+int countNear(const QImage &shot, const QRect &area, QRgb rgb)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = shot.pixel(x, y);
+            if (qAbs(qRed(p) - qRed(rgb)) < 40 && qAbs(qGreen(p) - qGreen(rgb)) < 40
+                && qAbs(qBlue(p) - qBlue(rgb)) < 40)
+                ++n;
+        }
+    return n;
+}
+
+// Waits (bounded) until the running application's trace holds `name`: the other process's
+// progress, which no clock of ours can stand in for.
+bool traceShows(const QString &traceFile, const QString &name, int patienceMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < patienceMs) {
+        QFile trace(traceFile);
+        if (trace.open(QIODevice::ReadOnly) && trace.readAll().contains(name.toUtf8()))
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(DisplayHome, CopiedBooksShowWithCoversAfterTheQuietTimeAndAClickOpensOne)
+{
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
+        GTEST_SKIP() << "needs X (ctest runs it under Xvfb with the xvfb label)";
+    vltest::AppRun app;
+    ASSERT_TRUE(app.seedDefaults({ { "corvane_isappstarted", true }, { "corvane_newcloudmodeset0", true },
+        { "corvane_showvl3", true } }));
+    ASSERT_FALSE(QFile::exists(app.documentsFolder())) << "a fresh user has no library folder yet";
+    // One red and one blue page: the covers tell the books apart.
+    const std::string red = vltest::PdfBuilder::onePage("1 0 0 rg 0 0 300 400 re f", 300, 400);
+    const std::string blue = vltest::PdfBuilder::onePage("0 0 1 rg 0 0 300 400 re f", 300, 400);
+    const QString png = app.outputPath("home-books.png");
+    // Both covers drawn, then past the watch's save-and-hide: the identity files the pass writes
+    // next to the books change the folder once more, so the wait display goes 10 s after that.
+    const QString script
+        = QStringList { "waitfor RefreshBookThumbmails 60000", "waitfor RefreshBookThumbmails 60000",
+              "wait 12000", "shot " + png, "click 60 160", "wait 2500", "quit" }
+              .join('\n')
+        + '\n';
+    bool copied = false;
+    const auto result = app.run({}, script, 90000, [&] {
+        if (!traceShows(app.home() + "/trace-1.jsonl", "CvUIRootViewController::monitorDocDir", 30000))
+            return;
+        // The watch ignores changes in its first quiet seconds; the books arrive after them.
+        QThread::msleep(LibraryRefresh::kStartQuietMs + 1000);
+        copied = vltest::PdfBuilder::writeFile((app.documentsFolder() + "/Red Book.pdf").toStdString(), red)
+            && vltest::PdfBuilder::writeFile((app.documentsFolder() + "/Blue Book.pdf").toStdString(), blue);
+    });
+    ASSERT_TRUE(copied) << "the watch started and the books were copied";
+    ASSERT_FALSE(result.timedOut);
+    ASSERT_EQ(result.exitCode, 0) << result.stderrText.toStdString();
+    std::cout << "home page shot: " << png.toStdString() << std::endl;
+
+    const QImage shot(png);
+    ASSERT_FALSE(shot.isNull());
+    const QRect homeView(0, 50, 600, 742);
+    EXPECT_GT(countNear(shot, homeView, qRgb(255, 0, 0)), 500) << "the red book's cover";
+    EXPECT_GT(countNear(shot, homeView, qRgb(0, 0, 255)), 500) << "the blue book's cover";
+
+    QStringList opened;
+    bool flipped = false;
+    for (const QJsonObject &line : result.trace) {
+        const QString name = line.value("name").toString();
+        if (name == "CvUIRootViewController::openBook:")
+            opened << line.value("info").toObject().value("bookmd5").toString();
+        flipped = flipped || name == "CvUIRootViewController::flipToWorkspace";
+    }
+    ASSERT_EQ(opened.size(), 1) << "the click opened one book";
+    EXPECT_EQ(opened[0].size(), 64);
+    EXPECT_TRUE(flipped) << "the library gave way to the workspace";
+}
