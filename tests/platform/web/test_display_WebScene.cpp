@@ -142,7 +142,15 @@ TEST(WebScene, FollowsItsAncestorsIsClippedScaledCoveredAndClicked)
     EXPECT_EQ(taps, 1);
     EXPECT_EQ(window->events, 2);
 
-    // The second view at half size about its centre: its picture stands in for it.
+    // The second view at half size about its centre: its picture, taken when the transform begins,
+    // stands in for it, so the engine must have painted the page by then (a loaded machine paints
+    // late).
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QImage own = scaled->snapshot();
+            return !own.isNull() && near(own.pixelColor(own.width() / 2, own.height() / 2), kBlue);
+        },
+        10000));
     scaled->setTransform(QTransform::fromScale(0.5, 0.5));
     // A popover hanging over the page.
     auto content = std::make_shared<ui::View>(QRectF(0, 0, 120, 50));
