@@ -57,6 +57,16 @@ public:
         return out;
     }
     int count(const QString &name) { return int(named(name).size()); }
+    // The names of the calls so far, in order; the record starts again empty.
+    QStringList takeNames()
+    {
+        QMutexLocker locker(&m_lock);
+        QStringList names;
+        for (const TracedCall &c : m_calls)
+            names << c.name;
+        m_calls.clear();
+        return names;
+    }
     void clear()
     {
         QMutexLocker locker(&m_lock);

@@ -1,6 +1,8 @@
 // The root view controller in-process: its observer table, the provisional layout, the button
 // colours, the first-start mark and the cloud key-value items on a fake clock, the keyboard state,
 // and background and foreground against the sharing stand-ins (read from the call trace).
+#include "RootTestSupport.h"
+
 #include "app/CvThemeColors.h"
 #include "app/CvUIRootObserverTable.h"
 #include "app/CvUIRootViewController.h"
@@ -23,10 +25,8 @@
 #include "support/FakeAppServices.h"
 
 #include <QBuffer>
-#include <QMutex>
 #include <gtest/gtest.h>
 #include <optional>
-#include <utility>
 
 namespace {
 
@@ -48,28 +48,6 @@ public:
 struct FakeServices : vltest::FakeAppServices
 {
     FakeServices() { started = false; }
-};
-
-class Calls
-{
-public:
-    Calls()
-    {
-        CallTrace::setSink([this](const QString &name, const QVariantMap &) {
-            QMutexLocker locker(&m_lock);
-            m_names << name;
-        });
-    }
-    ~Calls() { CallTrace::setSink({}); }
-    QStringList take()
-    {
-        QMutexLocker locker(&m_lock);
-        return std::exchange(m_names, {});
-    }
-
-private:
-    QMutex m_lock;
-    QStringList m_names;
 };
 
 // Counts UpdateTagRootLinks posts.
@@ -155,19 +133,20 @@ TEST(RootObservers, EachOfTheFortyOneNotificationsReachesItsHandlerInRegistratio
     const auto &table = CvUIRootObserverTable::rows();
     ASSERT_EQ(table.size(), std::size(expected));
     Root r;
-    Calls calls;
+    roottest::Trace calls;
     for (size_t i = 0; i < table.size(); ++i) {
         SCOPED_TRACE(expected[i].handler);
         EXPECT_EQ(table[i].notification, expected[i].notification) << "registration order";
         EXPECT_EQ(table[i].handler, expected[i].handler);
         const void *sender = table[i].fromKeyValueStore ? &Store::defaultStore() : nullptr;
-        calls.take();
+        calls.takeNames();
         fnd::NotificationCenter::defaultCenter().post(expected[i].notification, sender);
-        EXPECT_TRUE(calls.take().contains(QStringLiteral("CvUIRootViewController::") + expected[i].handler));
+        EXPECT_TRUE(
+            calls.takeNames().contains(QStringLiteral("CvUIRootViewController::") + expected[i].handler));
     }
     int otherStore = 0;
     fnd::NotificationCenter::defaultCenter().post(Store::kDidChangeExternallyName, &otherStore);
-    EXPECT_FALSE(calls.take().contains("CvUIRootViewController::updateKVStoreItems:"))
+    EXPECT_FALSE(calls.takeNames().contains("CvUIRootViewController::updateKVStoreItems:"))
         << "only the default store's changes are observed";
 }
 
@@ -294,23 +273,23 @@ TEST(RootSharing, BackgroundStopsTheListenerAndEndsOnlyARunningConnection)
         Root r;
         if (c.peerStream)
             r.root->inputStream = std::make_shared<QBuffer>();
-        Calls calls;
+        roottest::Trace calls;
         fnd::NotificationCenter::defaultCenter().post(ui::BackgroundMonitor::kDidEnterBackgroundName);
-        EXPECT_EQ(calls.take(), c.expected);
+        EXPECT_EQ(calls.takeNames(), c.expected);
         EXPECT_FALSE(r.root->server->isRunning());
         EXPECT_FALSE(r.root->inputStream);
     }
     Root r;
     r.root->server->setRegisteredName("Ada's Mac");
-    Calls calls;
+    roottest::Trace calls;
     fnd::NotificationCenter::defaultCenter().post(ui::BackgroundMonitor::kWillEnterForegroundName);
-    EXPECT_EQ(calls.take(),
+    EXPECT_EQ(calls.takeNames(),
         QStringList({ "CvUIRootViewController::applicationWillEnterForeground:", "BonjourServer::start",
             "CvUIRootViewController::startPicker", "BonjourPicker::init" }))
         << "a registered name starts the peer picker";
-    Calls more;
+    roottest::Trace more;
     fnd::NotificationCenter::defaultCenter().post(ui::BackgroundMonitor::kDidEnterBackgroundName);
-    EXPECT_TRUE(more.take().contains("BonjourPicker::stop")) << "the picker stops with the listener";
+    EXPECT_TRUE(more.takeNames().contains("BonjourPicker::stop")) << "the picker stops with the listener";
 }
 
 TEST(RootKeyValueItems, InitialSyncKeepsLocalValuesOverEmptyCloudValuesAndChangedKeysCopyExactly)

@@ -1,10 +1,10 @@
 // Keeping the display awake over a real session bus: this program runs under dbus-run-session,
 // with a screen saver of its own on a second bus connection that records Inhibit and UnInhibit.
 #include "app/ScreenSaverInhibitor.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDeadlineTimer>
 #include <gtest/gtest.h>
 
 class FakeScreenSaver : public QObject
@@ -28,10 +28,7 @@ namespace {
 
 bool waitFor(const std::function<bool()> &done)
 {
-    QDeadlineTimer deadline(10000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return done();
+    return vltest::waitUntil(done, 10000);
 }
 
 class ScreenSaverBusTest : public ::testing::Test

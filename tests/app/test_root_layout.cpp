@@ -1,6 +1,8 @@
 // The root's layout pass (the library page for wide and tall windows, the notebook-pane width),
 // its drop-target routing, and the user guide menu and video guide it presents, in-process with
 // the workspace and shelf stand-ins (their calls read from the call trace).
+#include "RootTestSupport.h"
+
 #include "app/CvRootLayout.h"
 #include "app/CvThemeColors.h"
 #include "app/CvUIMenuController.h"
@@ -26,38 +28,9 @@
 #include "support/FakeAppServices.h"
 
 #include <QCoreApplication>
-#include <QMutex>
 #include <gtest/gtest.h>
-#include <utility>
 
 namespace {
-
-class Calls
-{
-public:
-    Calls()
-    {
-        CallTrace::setSink([this](const QString &name, const QVariantMap &) {
-            QMutexLocker locker(&m_lock);
-            m_names << name;
-        });
-    }
-    ~Calls() { CallTrace::setSink({}); }
-    int count(const QString &name)
-    {
-        QMutexLocker locker(&m_lock);
-        return int(m_names.count(name));
-    }
-    QStringList take()
-    {
-        QMutexLocker locker(&m_lock);
-        return std::exchange(m_names, {});
-    }
-
-private:
-    QMutex m_lock;
-    QStringList m_names;
-};
 
 // A drop target that only says who it is.
 struct Target : CvUIDragProcess
@@ -214,7 +187,7 @@ TEST(RootGuides, TheGuideMenuIsASixRowDialogOf500By524ThatReplacesTheRootsPopove
 {
     LocalizableTranslator strings;
     QCoreApplication::installTranslator(&strings);
-    Calls calls;
+    roottest::Trace calls;
     Stage s;
     s.root->userGuide();
     std::shared_ptr<CvUIPopoverController> first = s.root->popover;
@@ -258,7 +231,7 @@ TEST(RootGuides, TheGuideMenuIsASixRowDialogOf500By524ThatReplacesTheRootsPopove
         const QVariantMap command = menu->commandTable.at(i).toMap();
         EXPECT_EQ(command.value("title").toString(), QString(rows[i].title));
         EXPECT_EQ(command.value("bold").toBool(), rows[i].bold);
-        calls.take();
+        calls.takeNames();
         menu->didSelectRowAtIndexPath(nullptr, ui::IndexPath { 0, i });
         EXPECT_EQ(calls.count(rows[i].call), 1) << "the row plays its tour or opens the video guide";
     }

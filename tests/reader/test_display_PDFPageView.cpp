@@ -3,6 +3,7 @@
 // note under it, whose handles then show. The window is saved as PNG (also to $VL_PAGEVIEW_PNG
 // when set) and checked at sample points. Runs under Xvfb (label xvfb); skips elsewhere.
 #include "reader/PageViewFixture.h"
+#include "support/WaitUntil.h"
 
 #include "model/HighlightStyle.h"
 #include "platform/uikit/HostWidget.h"
@@ -12,7 +13,6 @@
 #include "reader/PDFSelViewStyle.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
@@ -24,11 +24,7 @@ namespace {
 
 bool waitFor(const std::function<bool()> &done)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    return vltest::waitUntil(done, 5000);
 }
 
 QImage shoot(ui::HostWidget &host)

@@ -3,6 +3,7 @@
 // the user's click (ActionInvoked).
 #include "platform/services/DBusReminderPresenter.h"
 #include "platform/services/ReminderCenter.h"
+#include "support/WaitUntil.h"
 
 #include "support/TestHome.h"
 
@@ -10,7 +11,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -48,13 +48,9 @@ Q_SIGNALS:
 
 namespace {
 
-// Runs the event loop until `done` holds; bounded so a lost message fails instead of hanging.
 bool waitFor(const std::function<bool()> &done)
 {
-    QDeadlineTimer deadline(10000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return done();
+    return vltest::waitUntil(done, 10000);
 }
 
 class ReminderBusTest : public ::testing::Test

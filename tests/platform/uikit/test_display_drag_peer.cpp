@@ -5,10 +5,10 @@
 #include "platform/pasteboard/DragInfo.h"
 #include "platform/uikit/HostWidget.h"
 #include "platform/uikit/Window.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDeadlineTimer>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QStandardPaths>
@@ -23,10 +23,7 @@ namespace {
 
 bool waitUntil(const std::function<bool()> &done, int ms = 10000)
 {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    return vltest::waitUntil(done, ms);
 }
 
 struct Touches : View

@@ -4,9 +4,9 @@
 #include "platform/web/WebPage.h"
 #include "platform/web/WebView.h"
 #include "platform/web/WebViewDelegate.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,13 +19,7 @@ namespace webtest {
 // The engine answers from other processes: tests wait for a condition, never for a time.
 inline bool waitUntil(const std::function<bool()> &done, int ms = 15000)
 {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return vltest::waitUntil(done, ms);
 }
 
 inline QVariant evaluate(ui::WebView &view, const QString &script)
