@@ -6,6 +6,7 @@
 // machine load; the reported time is the engine's, "mupdf_ms" the reference's and "ratio" the
 // engine over MuPDF. Goals: render ratio within 1.1, text ratio within 1.2.
 #include "bench/AgainstReference.h"
+#include "bench/MuPdfReference.h"
 #include "pdf/PdfEngine.h"
 #include "pdf/RenderImageCallback.h"
 
@@ -20,7 +21,6 @@ extern "C" {
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace {
@@ -29,28 +29,7 @@ constexpr const char *kBook = "/usr/share/doc/gnuplot/gnuplot.pdf";
 constexpr int kPages = 100;
 constexpr float kZoom = 150.0f / 72.0f;
 
-// The reference context gets lock callbacks like the engine's, as every MuPDF context whose
-// objects are shared between threads must.
-std::mutex g_refLocks[FZ_LOCK_MAX];
-void refLock(void *, int lock)
-{
-    g_refLocks[lock].lock();
-}
-void refUnlock(void *, int lock)
-{
-    g_refLocks[lock].unlock();
-}
-fz_locks_context g_refLocksContext = { nullptr, refLock, refUnlock };
-
-fz_context *referenceContext()
-{
-    static fz_context *ctx = [] {
-        fz_context *c = fz_new_context(nullptr, &g_refLocksContext, FZ_STORE_DEFAULT);
-        fz_register_document_handlers(c);
-        return c;
-    }();
-    return ctx;
-}
+using benchref::referenceContext;
 
 // The reader's side: every page's pixels land in a buffer the reader owns and keeps, as a page
 // bitmap does; nothing is copied.

@@ -5,6 +5,7 @@
 // same machine load. The reported time is the operation's; "mupdf_ms" is the reference and
 // "ratio" the operation over MuPDF. Goal: ratio within 1.3.
 #include "bench/AgainstReference.h"
+#include "bench/MuPdfReference.h"
 #include "reader/PDFRenderOperation.h"
 
 #include "platform/pdfkit/PdfDocument.h"
@@ -25,7 +26,6 @@ extern "C" {
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace {
 
@@ -33,26 +33,7 @@ constexpr int kPages = 100;
 constexpr int kWidth = 1024;
 constexpr int kHeight = 1325;
 
-std::mutex g_refLocks[FZ_LOCK_MAX];
-void refLock(void *, int lock)
-{
-    g_refLocks[lock].lock();
-}
-void refUnlock(void *, int lock)
-{
-    g_refLocks[lock].unlock();
-}
-fz_locks_context g_refLocksContext = { nullptr, refLock, refUnlock };
-
-fz_context *referenceContext()
-{
-    static fz_context *ctx = [] {
-        fz_context *c = fz_new_context(nullptr, &g_refLocksContext, FZ_STORE_DEFAULT);
-        fz_register_document_handlers(c);
-        return c;
-    }();
-    return ctx;
-}
+using benchref::referenceContext;
 
 // The operation delivers on the main thread, which needs an application object.
 QCoreApplication &application()
