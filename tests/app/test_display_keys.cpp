@@ -2,35 +2,20 @@
 // through the menu bar's shortcut and the root's dispatcher, once. A small window manager makes
 // the window active so the X server sends it the keys.
 #include "support/AppRun.h"
+#include "support/WindowManager.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
 #include <gtest/gtest.h>
-
-namespace {
-
-QString activeWindowName()
-{
-    QProcess xdotool;
-    xdotool.start("xdotool", { "getactivewindow", "getwindowname" });
-    xdotool.waitForFinished(2000);
-    return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
-}
-
-} // namespace
 
 TEST(DisplayKeys, CtrlOneFromTheDesktopReachesTheWorkspaceOnce)
 {
     if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
         GTEST_SKIP() << "needs X (ctest runs it under Xvfb with the xvfb label)";
-    const QString wmPath = QStandardPaths::findExecutable("matchbox-window-manager");
-    ASSERT_FALSE(wmPath.isEmpty()) << "scripts/install-deps installs the window manager";
-    QProcess wm;
-    wm.start(wmPath, { "-use_titlebar", "no" });
-    ASSERT_TRUE(wm.waitForStarted());
+    vltest::WindowManager wm;
+    ASSERT_TRUE(wm.start()) << "scripts/install-deps installs the window manager";
 
     vltest::AppRun app;
     // A profile that has seen the first-start prompts: nothing covers the library.
@@ -44,15 +29,15 @@ TEST(DisplayKeys, CtrlOneFromTheDesktopReachesTheWorkspaceOnce)
     const auto result = app.run({}, script, 40000, [&] {
         // The window shows and the shot is written on the application's time, not ours.
         QDeadlineTimer deadline(15000);
-        while (!deadline.hasExpired() && (!QFileInfo::exists(ready) || activeWindowName() != "Vellorance"))
+        while (!deadline.hasExpired()
+            && (!QFileInfo::exists(ready) || vltest::activeWindowName() != "Vellorance"))
             QThread::msleep(100);
         QProcess xdotool;
         xdotool.start("xdotool", { "key", "ctrl+1" });
         xdotool.waitForFinished(5000);
         keyExit = xdotool.exitCode();
     });
-    wm.terminate();
-    wm.waitForFinished(2000);
+    wm.stop();
     EXPECT_EQ(keyExit, 0);
     ASSERT_EQ(result.exitCode, 0) << result.stderrText.toStdString();
     QStringList reached;

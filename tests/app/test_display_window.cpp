@@ -1,10 +1,9 @@
 // The application under a real X server (Xvfb): the desktop sees its window as the active one,
 // named after the product. A small window manager makes the active window known.
 #include "support/AppRun.h"
+#include "support/WindowManager.h"
 
 #include <QDeadlineTimer>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -12,11 +11,8 @@ TEST(Display, TheActiveWindowIsNamedVellorance)
 {
     if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
         GTEST_SKIP() << "needs X (ctest runs it under Xvfb with the xvfb label)";
-    const QString wmPath = QStandardPaths::findExecutable("matchbox-window-manager");
-    ASSERT_FALSE(wmPath.isEmpty()) << "scripts/install-deps installs the window manager";
-    QProcess wm;
-    wm.start(wmPath, { "-use_titlebar", "no" });
-    ASSERT_TRUE(wm.waitForStarted());
+    vltest::WindowManager wm;
+    ASSERT_TRUE(wm.start()) << "scripts/install-deps installs the window manager";
 
     vltest::AppRun app;
     QString name;
@@ -24,16 +20,12 @@ TEST(Display, TheActiveWindowIsNamedVellorance)
         // Asks until the window is up and active, or the deadline passes.
         QDeadlineTimer deadline(10000);
         while (!deadline.hasExpired() && name != "Vellorance") {
-            QProcess xdotool;
-            xdotool.start("xdotool", { "getactivewindow", "getwindowname" });
-            xdotool.waitForFinished(2000);
-            name = QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
+            name = vltest::activeWindowName();
             if (name != "Vellorance")
                 QThread::msleep(200); // the window shows on the X server's time, not ours
         }
     });
-    wm.terminate();
-    wm.waitForFinished(2000);
+    wm.stop();
     EXPECT_EQ(result.exitCode, 0) << result.stderrText.toStdString();
     EXPECT_EQ(name, "Vellorance");
 }
