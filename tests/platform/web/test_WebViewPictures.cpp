@@ -190,8 +190,10 @@ TEST(WebViewPictures, ClicksPassTheWindowAndItsRecognisersBeforeThePage)
         click(p.input(), QPointF(50, 60));
         EXPECT_EQ(p.window->events, 2) << "the press and the release passed the window";
         EXPECT_EQ(taps, 1);
-        // The page's click arrives (or not) once the engine has handled the release.
+        // The page's click arrives (or not) once the engine has handled the release, which a
+        // loaded machine does late.
         evaluate(*p.view, "0");
+        waitUntil([&] { return evaluate(*p.view, "window.clicks || 0").toInt() >= c.pageClicks; }, 5000);
         EXPECT_EQ(evaluate(*p.view, "window.clicks || 0").toInt(), c.pageClicks);
     }
 }
