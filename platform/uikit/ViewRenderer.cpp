@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <functional>
 
 namespace ui {
 
@@ -50,6 +51,28 @@ QList<QRect> paintRects(const QRegion &dirty)
         || area >= kMergeCoverage * qint64(box.width()) * box.height())
         return { box };
     return QList<QRect>(dirty.begin(), dirty.end());
+}
+
+// Paints `paint` alone into a transparent layer image covering `target` (device pixels of `p`)
+// at the device's scale, then composes that image onto `p` with `p`'s opacity and composition
+// mode. An empty target paints nothing.
+void composeInLayer(QPainter &p, const QRect &target, const std::function<void(QPainter &)> &paint)
+{
+    if (target.isEmpty())
+        return;
+    const QTransform world = p.worldTransform();
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1;
+    QImage layer((QSizeF(target.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    {
+        QPainter lp(&layer);
+        lp.setRenderHints(p.renderHints());
+        lp.setTransform(world * QTransform::fromTranslate(-target.x(), -target.y()));
+        paint(lp);
+    }
+    p.resetTransform();
+    p.drawImage(target.topLeft(), layer);
 }
 } // namespace
 
@@ -204,23 +227,10 @@ void ViewRenderer::paintView(View &view, QPainter &p, const QRectF &dirty, bool 
         } else {
             // Group opacity: the subtree is composed alone, then faded as one, so overlapping
             // children do not show through each other.
-            const QTransform world = p.worldTransform();
-            const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1;
-            const QRect target = world.mapRect(extent.intersected(subDirty)).toAlignedRect();
-            if (!target.isEmpty()) {
-                QImage tmp((QSizeF(target.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-                tmp.setDevicePixelRatio(dpr);
-                tmp.fill(Qt::transparent);
-                {
-                    QPainter tp(&tmp);
-                    tp.setRenderHints(p.renderHints());
-                    tp.setTransform(world * QTransform::fromTranslate(-target.x(), -target.y()));
-                    paintView(*sub, tp, subDirty, upperOnly, subInside);
-                }
-                p.resetTransform();
-                p.setOpacity(p.opacity() * alpha);
-                p.drawImage(target.topLeft(), tmp);
-            }
+            const QRect target = p.worldTransform().mapRect(extent.intersected(subDirty)).toAlignedRect();
+            p.setOpacity(p.opacity() * alpha);
+            composeInLayer(
+                p, target, [&](QPainter &lp) { paintView(*sub, lp, subDirty, upperOnly, subInside); });
         }
         p.restore();
     }
@@ -282,20 +292,7 @@ void ViewRenderer::paintMultiplied(View &view, QPainter &p, const QRectF &b, con
     QRect target = world.mapRect(area.intersected(b)).toAlignedRect();
     if (p.hasClipping())
         target = target.intersected(world.mapRect(p.clipBoundingRect()).toAlignedRect());
-    if (!target.isEmpty()) {
-        const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1;
-        QImage tmp((QSizeF(target.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-        tmp.setDevicePixelRatio(dpr);
-        tmp.fill(Qt::transparent);
-        {
-            QPainter tp(&tmp);
-            tp.setRenderHints(p.renderHints());
-            tp.setTransform(world * QTransform::fromTranslate(-target.x(), -target.y()));
-            paintOwnContent(view, tp, b, area);
-        }
-        p.resetTransform();
-        p.drawImage(target.topLeft(), tmp);
-    }
+    composeInLayer(p, target, [&](QPainter &lp) { paintOwnContent(view, lp, b, area); });
     p.restore();
 }
 
