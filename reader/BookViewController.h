@@ -14,6 +14,7 @@
 
 class CvBook;
 class CvBookNote;
+class HighlightViewController;
 class PdfModel;
 
 namespace fnd {
@@ -94,6 +95,14 @@ public:
     // A secondary click at a point of a page view (recorded with the point).
     void rightClickAtPoint(const QPointF &point, ui::View *fromView);
 
+    // ---- Drawings over the pages (page views frame the editor's note) --------------------------
+    // The open drawing editor over the pages, or null. Stand-in state: the editor a test opens.
+    HighlightViewController *highlightViewController() const { return m_highlightViewController.get(); }
+    void setHighlightViewController(std::shared_ptr<HighlightViewController> editor)
+    {
+        m_highlightViewController = std::move(editor);
+    }
+
 private:
     QVariantMap m_selectionData;
     QString m_currentBookMd5;
@@ -110,4 +119,6 @@ private:
     bool m_blurMode = false;
     qint64 m_highlightMode = 0;
     bool m_notesEditable = true;
+    // Drawings over the pages.
+    std::shared_ptr<HighlightViewController> m_highlightViewController;
 };

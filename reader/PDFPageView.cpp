@@ -2,6 +2,9 @@
 
 #include "base/AppServices.h"
 #include "base/InterfaceTheme.h"
+#include "base/media/MediaQueryOperation.h"
+#include "base/views/FlatUIKit.h"
+#include "drawing/HighlightViewController.h"
 #include "model/CvBookNote.h"
 #include "pdf/view/PageCoords.h"
 #include "pdf/view/PdfView.h"
@@ -38,6 +41,19 @@ const QString kParam = QStringLiteral("param");
 const QString kRect = QStringLiteral("rect");
 const QString kPageNo = QStringLiteral("pageNo");
 const QString kGray = QStringLiteral("Gray");
+const QString kData = QStringLiteral("data");
+const QString kPdfPage = QStringLiteral("pdf_page");
+const QString kPdfRect = QStringLiteral("pdf_rect");
+const QString kPaint = QStringLiteral("paint");
+const QString kSize = QStringLiteral("size");
+const QString kType = QStringLiteral("type");
+const QString kPaintNote = QStringLiteral("PaintNote");
+
+// Highlight modes above this are the drawing pens.
+constexpr qint64 kLastSelectionTool = 3;
+// Drawings and marks under the pencil let the strokes being drawn stand out.
+constexpr qreal kPencilAlpha = 0.5;
+constexpr qreal kFocusFrameWidth = 0.5;
 
 constexpr ui::AutoresizingMask kFlexibleSize = ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight;
 
@@ -381,6 +397,112 @@ void PDFPageView::drawSelList(QPainter &context, const QVariantList &list, const
         reader ? reader->highlightMode() : 0 };
     SelectionDrawing::drawSelList(
         context, list, penColor, fillColor, type, texSelMode, drawStartEnd, readOnly, startEndOnly, page);
+}
+
+// ---- Drawings over the page -------------------------------------------------------------------
+
+void PDFPageView::refreshPaintViews()
+{
+    refreshBookNotes();
+    const QList<ui::ViewPtr> placed = m_highlightsView->subviews();
+    for (const ui::ViewPtr &view : placed)
+        if (dynamic_cast<ui::ImageView *>(view.get()))
+            view->removeFromSuperview();
+    if (m_focusNoteView) {
+        m_focusNoteView->removeFromSuperview();
+        m_focusNoteView.reset();
+    }
+
+    const auto reader = m_reader.lock();
+    const qreal alpha = reader && reader->highlightMode() > kLastSelectionTool ? kPencilAlpha : 1.0;
+    if (m_containerView->isHidden() && m_selView)
+        m_selView->setAlpha(alpha);
+    const HighlightViewController *editor = reader ? reader->highlightViewController() : nullptr;
+    const CvBookNote *edited = editor ? editor->note().get() : nullptr;
+
+    const NoteList notes = m_bookNotes;
+    for (const auto &note : notes) {
+        if (edited && note.get() == edited)
+            frameEditedNote(*note);
+        for (const QVariant &item : note->highlights())
+            if (!m_highlightsHide.contains(item))
+                addPaintView(item.toMap(), alpha, reader.get());
+        for (const QVariant &comment : note->notes()) {
+            const QVariantMap item = comment.toMap();
+            if (item.value(kType).toString() == kPaintNote)
+                addPaintView(item, alpha, reader.get());
+        }
+    }
+}
+
+void PDFPageView::frameEditedNote(CvBookNote &note)
+{
+    calcSelList(note);
+    for (const QVariant &value : note.userData().value(kSelLst).toList()) {
+        const QVariantMap piece = value.toMap();
+        if (piece.value(kPageNo).toLongLong() != m_pageNo)
+            continue;
+        m_focusNoteView = std::make_shared<ui::View>(cvtRectToView(piece.value(kRect).toRectF()));
+        m_focusNoteView->setOpaque(false);
+        m_focusNoteView->setUserInteractionEnabled(false);
+        m_focusNoteView->layer()->setBorderWidth(kFocusFrameWidth);
+        m_focusNoteView->layer()->setBorderColor(FlatUIKit::toQColor(InterfaceTheme::defaultTintColor()));
+        addSubview(m_focusNoteView);
+        return;
+    }
+}
+
+void PDFPageView::addPaintView(const QVariantMap &item, qreal alpha, BookViewController *reader)
+{
+    const QVariant page = item.value(kPdfPage);
+    if (page.isValid() && page.toLongLong() != m_pageNo)
+        return;
+    const QVariant rectValue = item.value(kPdfRect);
+    const bool isRect = rectValue.typeId() == QMetaType::QRectF || rectValue.typeId() == QMetaType::QRect;
+    const QRectF rect = rectValue.toRectF().normalized();
+    if (!isRect || rect.isEmpty())
+        return;
+
+    auto view = std::make_shared<ui::ImageView>(cvtRectToView(rect));
+    view->setOpaque(false);
+    view->setUserInteractionEnabled(false);
+    view->setAlpha(alpha);
+    m_highlightsView->addSubview(view);
+    if (!reader)
+        return;
+
+    // The load outlives neither the page view nor the image view: the result is handed on only
+    // while both exist (checked on the main thread, where both die), so a freed view's address can
+    // never be matched by a newer one.
+    std::weak_ptr<const int> alive = m_alive;
+    std::weak_ptr<ui::ImageView> target = view;
+    PDFPageView *self = this;
+    MediaQueryOperation::Receiver receiver = [alive, target, self](const QVariantMap &result) {
+        if (!alive.expired() && !target.expired())
+            self->didLoadPaint2(result);
+    };
+    auto operation = std::make_shared<MediaQueryOperation>(item.value(kPaint).toString(),
+        item.value(kSize).toSizeF(), nullptr, std::move(receiver),
+        QVariant::fromValue(static_cast<void *>(view.get())), MediaQueryOperation::Theme::Ignore);
+    if (reader->syncmode())
+        operation->syncLoad();
+    else
+        reader->queue()->addOperation(operation);
+}
+
+void PDFPageView::didLoadPaint2(const QVariantMap &result)
+{
+    void *param = result.value(kParam).value<void *>();
+    const QImage data = result.value(kData).value<QImage>();
+    if (!param || data.isNull())
+        return;
+    for (const ui::ViewPtr &view : m_highlightsView->subviews()) {
+        if (view.get() != param)
+            continue;
+        if (auto *imageView = dynamic_cast<ui::ImageView *>(view.get()))
+            imageView->setImage(ui::Image(data));
+        return;
+    }
 }
 
 // ---- Selection lists, pictures and hit tests: the page's side of NoteSelectionList and NoteHitTest

@@ -9,7 +9,8 @@
 // Subviews, bottom to top. Normal mode: thumbImageView, backImageView, cgpdfTiledView (hidden at
 // zoom 1 or less), selView (hidden while there is nothing to draw), containerView (hidden),
 // highlightsView. When the reader draws the book into a PDF file (its synchronous mode):
-// cgpdfView, selView (shown), containerView, highlightsView.
+// cgpdfView, selView (shown), containerView, highlightsView. Above them all, the frame of the note
+// open in the drawing editor (focusNoteView) when this page holds a piece of it.
 //
 // Notes are handed to the hit test in the page's order with focused notes first, so a tie between
 // equal scores always goes to the same note.
@@ -136,7 +137,22 @@ public:
     ui::View *focusNoteView() const { return m_focusNoteView.get(); }
     void setFocusNoteView(const ui::ViewPtr &view) { m_focusNoteView = view; }
 
+    // ---- Drawings over the page -------------------------------------------------------------
+    // Rebuilds the drawings' image views in highlightsView and the frame of the note open in the
+    // reader's drawing editor. A drawing item ("pdf_page", "pdf_rect", "paint", "size") shows when
+    // it has a non-empty "pdf_rect" and its "pdf_page" is this page or missing; items of a note's
+    // `highlights` listed in highlightsHide stay hidden, its "PaintNote" comments always show.
+    // With the pencil tool (highlight mode above 3) the drawings, and the selection view unless
+    // the tile container shows, are half transparent. Pictures load on the reader's queue (at
+    // once in its synchronous mode) and arrive through didLoadPaint2.
+    void refreshPaintViews();
+    // The media load's result: {"param": the image view (void *), "data": QImage}. Only an image
+    // view still in highlightsView takes the picture; anything else is dropped.
+    void didLoadPaint2(const QVariantMap &result);
+
     // ---- Page state read and written by the reader ------------------------------------------
+    // Drawing items the drawing editor shows itself, compared by equality; empty: none hidden.
+    // Takes effect at the next refreshPaintViews.
     const QVariantList &highlightsHide() const { return m_highlightsHide; }
     void setHighlightsHide(const QVariantList &items) { m_highlightsHide = items; }
     const QVariantList &pdfLinks() const { return m_pdfLinks; }
@@ -182,6 +198,10 @@ private:
     NoteHitTest::Page hitTestPage() const;
     NoteSelectionList::Context selectionContext() const;
     bool blurCoverShown() const;
+    // refreshPaintViews' parts: the frame around the edited note's first piece on this page, and
+    // one drawing item's image view with its picture load.
+    void frameEditedNote(CvBookNote &note);
+    void addPaintView(const QVariantMap &item, qreal alpha, BookViewController *reader);
 
     qint64 m_pageNo;
     PdfModel *m_pdfViewHandle;
