@@ -95,9 +95,12 @@ public:
     // A secondary click at a point of a page view (recorded with the point).
     void rightClickAtPoint(const QPointF &point, ui::View *fromView);
 
-    // ---- Drawings over the pages (page views frame the editor's note) --------------------------
-    // The open drawing editor over the pages, or null. Stand-in state: the editor a test opens.
-    HighlightViewController *highlightViewController() const { return m_highlightViewController.get(); }
+    // ---- Drawings over the pages: page views frame the note open in the drawing editor --------
+    // The drawing editor open over the pages (null: none). Stand-in state.
+    const std::shared_ptr<HighlightViewController> &highlightViewController() const
+    {
+        return m_highlightViewController;
+    }
     void setHighlightViewController(std::shared_ptr<HighlightViewController> editor)
     {
         m_highlightViewController = std::move(editor);

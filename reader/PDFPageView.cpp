@@ -417,7 +417,7 @@ void PDFPageView::refreshPaintViews()
     const qreal alpha = reader && reader->highlightMode() > kLastSelectionTool ? kPencilAlpha : 1.0;
     if (m_containerView->isHidden() && m_selView)
         m_selView->setAlpha(alpha);
-    const HighlightViewController *editor = reader ? reader->highlightViewController() : nullptr;
+    const HighlightViewController *editor = reader ? reader->highlightViewController().get() : nullptr;
     const CvBookNote *edited = editor ? editor->note().get() : nullptr;
 
     const NoteList notes = m_bookNotes;
@@ -444,7 +444,6 @@ void PDFPageView::frameEditedNote(CvBookNote &note)
             continue;
         m_focusNoteView = std::make_shared<ui::View>(cvtRectToView(piece.value(kRect).toRectF()));
         m_focusNoteView->setOpaque(false);
-        m_focusNoteView->setUserInteractionEnabled(false);
         m_focusNoteView->layer()->setBorderWidth(kFocusFrameWidth);
         m_focusNoteView->layer()->setBorderColor(FlatUIKit::toQColor(InterfaceTheme::defaultTintColor()));
         addSubview(m_focusNoteView);
