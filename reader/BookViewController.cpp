@@ -2,8 +2,12 @@
 
 #include "base/AppServices.h"
 #include "base/CallTrace.h"
+#include "drawing/HighlightViewController.h"
+#include "pdf/view/PdfView.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/pdfkit/PdfDocument.h"
+#include "reader/PDFPageScrollView.h"
+#include "reader/ReaderPane.h"
 
 BookViewController::BookViewController()
     : m_queue(std::make_unique<fnd::OperationQueue>(QStringLiteral("BookViewController")))
@@ -58,4 +62,101 @@ void BookViewController::rightClickAtPoint(const QPointF &point, ui::View *)
 void BookViewController::clearAnchorHistory()
 {
     CallTrace::record(QStringLiteral("BookViewController::clearAnchorHistory"));
+}
+
+// ---- Page interaction ---------------------------------------------------------------------------
+
+void BookViewController::configurePage(const std::shared_ptr<PDFPageScrollView> &view, qint64 index)
+{
+    CallTrace::record(QStringLiteral("BookViewController::configurePage:forIndex:"),
+        { { QStringLiteral("index"), index } });
+    if (!view)
+        return;
+    view->setIndex(quint64(qMax<qint64>(0, index)));
+    view->setBookViewController(std::static_pointer_cast<BookViewController>(weak_from_this().lock()));
+    view->setControllerThatObserves(this);
+    // Forget views that are gone; configure the same view again without listing it twice.
+    m_visiblePages.removeIf([&](const std::weak_ptr<PDFPageScrollView> &w) {
+        const auto live = w.lock();
+        return !live || live == view;
+    });
+    m_visiblePages.append(view);
+    if (!m_pdfHandle)
+        return;
+    double x = 0, y = 0, w = 0, h = 0;
+    PdfViewGetPageMediabox(m_pdfHandle, int(index) + 1, &x, &y, &w, &h);
+    const QSizeF bounds = view->bounds().size();
+    QSizeF size(w, h);
+    if (!size.isEmpty() && !bounds.isEmpty())
+        size.scale(bounds, Qt::KeepAspectRatio);
+    // The new page reports zoom 1 on its way in; the paging zoom to restore is the one before.
+    const float zoom = m_viewmode == 0 ? m_pageZoom : 1;
+    view->displayImage(m_pdfHandle, size);
+    view->setZoomScale(zoom);
+}
+
+QList<std::shared_ptr<PDFPageScrollView>> BookViewController::visiblePages() const
+{
+    QList<std::shared_ptr<PDFPageScrollView>> pages;
+    for (const auto &weak : m_visiblePages)
+        if (auto page = weak.lock(); page && page->superview())
+            pages.append(page);
+    return pages;
+}
+
+BookViewController::SelectionGrab BookViewController::willModifySelection(
+    const QPointF &point, qint64 pageNo, PDFPageView *) const
+{
+    SelectionGrab grab;
+    if (m_handleNote && pageNo == m_handlePageNo && m_handleArea.contains(point)) {
+        grab.ret = 1;
+        grab.note = m_handleNote;
+    }
+    return grab;
+}
+
+void BookViewController::setSelectionHandle(
+    qint64 pageNo, const QRectF &area, std::shared_ptr<CvBookNote> note)
+{
+    m_handlePageNo = pageNo;
+    m_handleArea = area;
+    m_handleNote = std::move(note);
+}
+
+void BookViewController::penHighlight(const QPointF &point)
+{
+    CallTrace::record(QStringLiteral("BookViewController::penHighlight"),
+        { { QStringLiteral("x"), point.x() }, { QStringLiteral("y"), point.y() } });
+}
+
+void BookViewController::didZoom(float zoom)
+{
+    CallTrace::record(QStringLiteral("BookViewController::didZoom"), { { QStringLiteral("zoom"), zoom } });
+    if (m_viewmode == 0)
+        m_pageZoom = zoom;
+}
+
+void BookViewController::didScroll()
+{
+    CallTrace::record(QStringLiteral("BookViewController::didScroll"));
+}
+
+void BookViewController::beginZoom()
+{
+    CallTrace::record(QStringLiteral("BookViewController::beginZoom"));
+}
+
+void BookViewController::endZoom()
+{
+    CallTrace::record(QStringLiteral("BookViewController::endZoom"));
+}
+
+void BookViewController::beginDragging()
+{
+    CallTrace::record(QStringLiteral("BookViewController::beginDragging"));
+}
+
+void BookViewController::endDragging()
+{
+    CallTrace::record(QStringLiteral("BookViewController::endDragging"));
 }

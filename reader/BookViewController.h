@@ -4,7 +4,10 @@
 // documents and answers are what a test gives it.
 // Thread contract: main thread only.
 #include "platform/uikit/ViewController.h"
+#include "reader/PDFPageScrollViewDelegate.h"
 
+#include <QList>
+#include <QPointF>
 #include <QRectF>
 #include <QSet>
 #include <QUrl>
@@ -15,7 +18,10 @@
 class CvBook;
 class CvBookNote;
 class HighlightViewController;
+class PDFPageScrollView;
+class PDFPageView;
 class PdfModel;
+class ReaderPane;
 
 namespace fnd {
 class OperationQueue;
@@ -24,7 +30,7 @@ namespace pdfkit {
 class PdfDocument;
 }
 
-class BookViewController : public ui::ViewController
+class BookViewController : public ui::ViewController, public PDFPageScrollViewDelegate
 {
 public:
     BookViewController();
@@ -95,7 +101,35 @@ public:
     // A secondary click at a point of a page view (recorded with the point).
     void rightClickAtPoint(const QPointF &point, ui::View *fromView);
 
-    // ---- Drawings over the pages: page views frame the note open in the drawing editor --------
+    // ---- Page interaction: the page gestures and the page scroll views ----------------------
+    // The page layout: viewmode 1 is continuous vertical scrolling, 0 horizontal paging;
+    // pageLayout is always its complement. Stand-in state: what the test sets.
+    int viewmode() const { return m_viewmode; }
+    void setViewmode(int mode) { m_viewmode = mode ? 1 : 0; }
+    int pageLayout() const { return m_viewmode ? 0 : 1; }
+    // The zoom of the pages in horizontal paging, kept from the page scroll views' didZoom.
+    float pageZoom() const { return m_pageZoom; }
+    // Sets a page scroll view up for the 0-based page `index`: its page, reader, observer, the
+    // page (fitted into the view's bounds) and its zoom (the page zoom in horizontal paging, else
+    // 1). Stand-in: the frame is the one the caller gave the view; no notes, no page pan.
+    void configurePage(const std::shared_ptr<PDFPageScrollView> &view, qint64 index);
+    // The page scroll views shown: those configured that are still in the view tree.
+    QList<std::shared_ptr<PDFPageScrollView>> visiblePages() const;
+    // What a drag starting at `point` (page view coordinates) on page `pageNo` takes hold of:
+    // ret non-zero when it grabs an end of the current selection or of an editable note's
+    // selection, with that selection list and the note (null for the current selection).
+    struct SelectionGrab
+    {
+        qint64 ret = 0;
+        QVariantList selLst;
+        std::shared_ptr<CvBookNote> note;
+    };
+    SelectionGrab willModifySelection(const QPointF &point, qint64 pageNo, PDFPageView *inView) const;
+    // Stand-in state: the handle area (page view coordinates) of page `pageNo` that grabs `note`.
+    void setSelectionHandle(qint64 pageNo, const QRectF &area, std::shared_ptr<CvBookNote> note);
+    // The note the reader has focused (null: none). Stand-in state.
+    const std::shared_ptr<CvBookNote> &focusNote() const { return m_focusNote; }
+    void setFocusNote(std::shared_ptr<CvBookNote> note) { m_focusNote = std::move(note); }
     // The drawing editor open over the pages (null: none). Stand-in state.
     const std::shared_ptr<HighlightViewController> &highlightViewController() const
     {
@@ -105,6 +139,19 @@ public:
     {
         m_highlightViewController = std::move(editor);
     }
+    // Starts or continues a drawing at a point of the reader's view (recorded with the point).
+    void penHighlight(const QPointF &point);
+    // The pane that holds this reader (null outside one); the pane sets itself when it takes
+    // the reader.
+    std::shared_ptr<ReaderPane> readerPane() const { return m_readerPane.lock(); }
+    void setReaderPane(std::weak_ptr<ReaderPane> pane) { m_readerPane = std::move(pane); }
+    // The page scroll views' observer calls (recorded; didZoom keeps the page zoom in paging).
+    void didZoom(float zoom) override;
+    void didScroll() override;
+    void beginZoom() override;
+    void endZoom() override;
+    void beginDragging() override;
+    void endDragging() override;
 
 private:
     QVariantMap m_selectionData;
@@ -122,6 +169,15 @@ private:
     bool m_blurMode = false;
     qint64 m_highlightMode = 0;
     bool m_notesEditable = true;
-    // Drawings over the pages.
+
+    // Page interaction.
+    int m_viewmode = 0;
+    float m_pageZoom = 1;
+    QList<std::weak_ptr<PDFPageScrollView>> m_visiblePages;
+    qint64 m_handlePageNo = 0;
+    QRectF m_handleArea;
+    std::shared_ptr<CvBookNote> m_handleNote;
+    std::shared_ptr<CvBookNote> m_focusNote;
     std::shared_ptr<HighlightViewController> m_highlightViewController;
+    std::weak_ptr<ReaderPane> m_readerPane;
 };

@@ -17,6 +17,25 @@ CvUIDetailViewController::CvUIDetailViewController()
 void CvUIDetailViewController::setBookViewController(std::shared_ptr<BookViewController> reader)
 {
     m_bookViewController = std::move(reader);
+    if (!m_bookViewController)
+        return;
+    // The pane may be made outside a shared pointer (then the reader simply has no pane).
+    const auto self = std::static_pointer_cast<CvUIDetailViewController>(weak_from_this().lock());
+    m_bookViewController->setReaderPane(std::static_pointer_cast<ReaderPane>(self));
+}
+
+void CvUIDetailViewController::setApplePencilMode(bool on)
+{
+    if (on == m_applePencilMode)
+        return;
+    m_applePencilMode = on;
+    CallTrace::record(
+        QStringLiteral("CvUIDetailViewController::setApplePencilMode:"), { { QStringLiteral("on"), on } });
+}
+
+void CvUIDetailViewController::cancelPalette()
+{
+    CallTrace::record(QStringLiteral("CvUIDetailViewController::cancelPalette"));
 }
 
 BookViewController *CvUIDetailViewController::bookViewControllerWithView(ui::View *view) const

@@ -4,6 +4,7 @@
 // controllers, records the calls the shell makes (CallTrace) and shows nothing.
 // Thread contract: main thread only.
 #include "platform/uikit/ViewController.h"
+#include "reader/ReaderPane.h"
 
 #include <QString>
 #include <memory>
@@ -27,15 +28,15 @@ class ExportAnkiViewController;
 class ExportPDFViewController;
 class NoteLineViewController;
 
-class CvUIDetailViewController : public ui::ViewController
+class CvUIDetailViewController : public ui::ViewController, public ReaderPane
 {
 public:
     CvUIDetailViewController();
     ~CvUIDetailViewController() override;
 
     // The active document reader, null when no document is open.
-    std::shared_ptr<BookViewController> fBookViewController() const { return m_bookViewController; }
-    // Stand-in state: the reader of an open document.
+    std::shared_ptr<BookViewController> fBookViewController() const override { return m_bookViewController; }
+    // Stand-in state: the reader of an open document (the reader learns its pane).
     void setBookViewController(std::shared_ptr<BookViewController> reader);
     // The reader (of up to three) whose view contains `view`, or null.
     BookViewController *bookViewControllerWithView(ui::View *view) const;
@@ -54,6 +55,12 @@ public:
     // Rotation forwarding from the root (orientation as the touch interface numbers it).
     void willRotateToInterfaceOrientation(int orientation, double duration);
     void willAnimateRotationToInterfaceOrientation(int orientation, double duration);
+
+    // ---- Drawing with the pen over the pages (asked by the reader's page gestures) -----------
+    bool applePencilMode() const override { return m_applePencilMode; }
+    void setApplePencilMode(bool on) override;
+    // Stand-in: records the call (there is no pen palette to close yet).
+    void cancelPalette() override;
 
     // The note line beside the page (never null).
     std::shared_ptr<NoteLineViewController> fNoteLineController;
@@ -76,5 +83,6 @@ public:
 private:
     std::shared_ptr<BookViewController> m_bookViewController;
     int m_notemode = 0;
+    bool m_applePencilMode = false;
     std::unique_ptr<fnd::OperationQueue> m_queue;
 };

@@ -1,0 +1,23 @@
+#pragma once
+// What the reader's page gestures and page scroll views ask of the reader pane that holds the
+// reader: its stylus-only drawing mode, its pen palette, and which of its readers is the active
+// one. The pane of the study workspace implements it; the reader holds it weakly (the pane owns
+// the readers, never the other way round), since nothing under study/ may include it.
+// Thread contract: main thread only.
+#include <memory>
+
+class BookViewController;
+
+class ReaderPane
+{
+public:
+    virtual ~ReaderPane() = default;
+
+    // True while only the stylus draws: finger and mouse drags are left to the reader.
+    virtual bool applePencilMode() const = 0;
+    virtual void setApplePencilMode(bool on) = 0;
+    // Closes the pen palette of the tool bar (the user started drawing).
+    virtual void cancelPalette() = 0;
+    // The active document reader, null when no document is open.
+    virtual std::shared_ptr<BookViewController> fBookViewController() const = 0;
+};
