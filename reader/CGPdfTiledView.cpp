@@ -10,6 +10,8 @@
 CGPdfTiledView::CGPdfTiledView(const QRectF &frame)
     : TiledView(frame)
 {
+    // Levels of detail up to 2^5 = 32 times: a page zooms up to 20 times in its scroll view.
+    setLevelsOfDetailBias(kLevelsAboveOne);
     // Tiles keep the colours of the theme of their snapshot: a new theme needs a new snapshot.
     fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
         InterfaceTheme::kRefreshThemeName, nullptr, [this](const fnd::Notification &) { refreshTiles(); });

@@ -23,6 +23,9 @@ class PdfPage;
 class CGPdfTiledView : public ui::TiledView
 {
 public:
+    // Levels of detail above scale 1 (each doubles the scale).
+    static constexpr int kLevelsAboveOne = 5;
+
     explicit CGPdfTiledView(const QRectF &frame = {});
     ~CGPdfTiledView() override;
 

@@ -265,8 +265,12 @@ void PDFPageView::freeThumbImage()
 void PDFPageView::setCurrZoom(float zoom)
 {
     m_currZoom = zoom;
-    if (m_cgpdfTiledView)
-        m_cgpdfTiledView->setHidden(!(zoom > 1));
+    if (!m_cgpdfTiledView)
+        return;
+    m_cgpdfTiledView->setHidden(!(zoom > 1));
+    // Its tiles must be drawn at the level of detail of the zoom on screen, or the zoomed page is
+    // no sharper than the page bitmap; its own transform maps the page box onto the page as shown.
+    m_cgpdfTiledView->setZoomScale(zoom * m_cgpdfTiledView->transform().m11());
 }
 
 void PDFPageView::refreshCGTiles()

@@ -9,6 +9,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Window.h"
+#include "reader/CGPdfTiledView.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
 #include "reader/PageTileRequests.h"
@@ -451,4 +452,28 @@ TEST_F(PageScrollTest, TheObserverHearsZoomScrollAndDragPhasesAndIsHeldWeakly)
     CallTrace::setSink({});
     EXPECT_EQ(calls["BookViewController::didZoom"], 0) << "an observer that is gone hears nothing";
     EXPECT_EQ(view->zoomScale(), 3);
+}
+
+TEST_F(PageScrollTest, ZoomingThePageDrawsItsTiledPageAtTheLevelOfDetailOfTheZoom)
+{
+    auto view = pageScroll(QRectF(0, 0, 800, 600), { 600, 800 });
+    CGPdfTiledView *tiles = view->imageView()->cgpdfTiledView();
+    struct Case
+    {
+        const char *why;
+        qreal zoom;
+        bool shown;
+        int level; // tiles drawn at 2^level
+    } cases[] = {
+        { "at 1 the page bitmap is sharp enough", 1, false, 0 },
+        { "just above 1: twice the detail", 1.01, true, 1 },
+        { "3: four times", 3, true, 2 },
+        { "the largest zoom, 20: 32 times", 20, true, 5 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        view->setZoomScale(c.zoom);
+        EXPECT_EQ(!tiles->isHidden(), c.shown);
+        EXPECT_EQ(tiles->currentLevel(), c.level);
+    }
 }
