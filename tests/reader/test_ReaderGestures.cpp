@@ -10,6 +10,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Event.h"
+#include "platform/uikit/HostWidget.h"
 #include "platform/uikit/ScrollViewDelegate.h"
 #include "platform/uikit/Touch.h"
 #include "platform/uikit/Window.h"
@@ -19,6 +20,11 @@
 #include "reader/PDFPageScrollView.h"
 #include "reader/SelectionPanGesture.h"
 #include "study/CvUIDetailViewController.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QTabletEvent>
 
 using namespace vltest;
 
@@ -243,6 +249,38 @@ TEST_F(DrawPanTest, ATwoFingerTouchNeverReachesTheEditor)
     window->endTouch(b, { 200, 160 }, next());
     window->endTouch(a, { 100, 160 }, next());
     EXPECT_EQ(editor->touchLog(), (QList<QString> { "began", "moved", "ended" }));
+}
+
+TEST_F(DrawPanTest, APenOnADrawingTabletDrawsAndThenTheMouseNoLonger)
+{
+    ui::HostWidget host(nullptr, window);
+    host.resize(int(kW), int(kH));
+    const QPointingDevice pen(QStringLiteral("test pen"), 4711, QInputDevice::DeviceType::Stylus,
+        QPointingDevice::PointerType::Pen,
+        QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 2);
+    const auto tablet = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QTabletEvent event(type, &pen, at, host.mapToGlobal(at), 0.6, 0, 0, 0, 0, 0, Qt::NoModifier,
+            Qt::LeftButton, buttons);
+        QApplication::sendEvent(&host, &event);
+    };
+    const auto mouse = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, host.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&host, &event);
+    };
+
+    tablet(QEvent::TabletPress, { 100, 100 }, Qt::LeftButton);
+    for (int i = 1; i <= 3; ++i)
+        tablet(QEvent::TabletMove, QPointF(100, 100) + QPointF(20, 13) * i, Qt::LeftButton);
+    tablet(QEvent::TabletRelease, { 160, 139 }, Qt::NoButton);
+    EXPECT_TRUE(pane->applePencilMode()) << "the tablet's pen is a stylus touch";
+    EXPECT_EQ(editor->touchLog(), (QList<QString> { "began", "moved", "moved", "moved", "ended" }));
+
+    editor->clearTouchLog();
+    mouse(QEvent::MouseButtonPress, { 100, 300 }, Qt::LeftButton);
+    for (int i = 1; i <= 3; ++i)
+        mouse(QEvent::MouseMove, QPointF(100, 300) + QPointF(20, 13) * i, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, { 160, 339 }, Qt::NoButton);
+    EXPECT_TRUE(editor->touchLog().isEmpty()) << "in stylus mode the mouse is left to the reader";
 }
 
 TEST_F(DrawPanTest, ADrawingToolClosesThePaletteAndStartsThePenAtTheTouch)
