@@ -35,6 +35,12 @@ void BookViewController::setPdfDocumentForRender(std::shared_ptr<pdfkit::PdfDocu
     m_pdfRenderPageSet.clear();
 }
 
+void BookViewController::setPdfDocumentForLink(std::shared_ptr<pdfkit::PdfDocument> doc)
+{
+    m_pdfDocumentForLink = std::move(doc);
+    m_pdfLinkPageSet.clear();
+}
+
 void BookViewController::resetRender()
 {
     CallTrace::record(QStringLiteral("BookViewController::resetRender"));

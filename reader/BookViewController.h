@@ -78,6 +78,16 @@ public:
     // the application keeps for it), giving back what the old one gathered; the page set empties.
     // Without a URL that opens, the reader holds no render document afterwards.
     void resetRender();
+    // ---- Link scans of the page views -------------------------------------------------------
+    // The platform document the page views read their links from, shared by all of them, and the
+    // pages scanned with it. A page scanned a second time makes its view drop the document, which
+    // bounds what it caches. Set, read and cleared on the main thread; a scan running on the
+    // background thread holds its own reference.
+    const std::shared_ptr<pdfkit::PdfDocument> &pdfDocumentForLink() const { return m_pdfDocumentForLink; }
+    // Replaces the link document; the page set empties.
+    void setPdfDocumentForLink(std::shared_ptr<pdfkit::PdfDocument> doc);
+    QSet<qint64> &pdfLinkPageSet() { return m_pdfLinkPageSet; }
+
     // Crop of every page as fractions of the page (0, 0, 1, 1: none).
     QRectF pdfCropRect() const { return m_pdfCropRect; }
     void setPdfCropRect(const QRectF &rect) { m_pdfCropRect = rect; }
@@ -163,6 +173,9 @@ private:
     std::shared_ptr<pdfkit::PdfDocument> m_pdfDocument;
     std::shared_ptr<pdfkit::PdfDocument> m_pdfDocumentForRender;
     QSet<qint64> m_pdfRenderPageSet;
+    // Link scans.
+    std::shared_ptr<pdfkit::PdfDocument> m_pdfDocumentForLink;
+    QSet<qint64> m_pdfLinkPageSet;
     QRectF m_pdfCropRect { 0, 0, 1, 1 };
     std::unique_ptr<fnd::OperationQueue> m_queue;
     bool m_syncmode = false;

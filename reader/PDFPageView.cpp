@@ -5,20 +5,26 @@
 #include "base/media/MediaQueryOperation.h"
 #include "base/views/FlatUIKit.h"
 #include "drawing/HighlightViewController.h"
+#include "model/AppStoreServices.h"
+#include "model/AsyncTaskManager.h"
 #include "model/CvBookNote.h"
 #include "pdf/view/PageCoords.h"
 #include "pdf/view/PdfView.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/pdfkit/PdfDocument.h"
 #include "platform/pdfkit/PdfPage.h"
 #include "platform/uikit/Event.h"
 #include "platform/uikit/GraphicsContext.h"
 #include "platform/uikit/ImageView.h"
+#include "platform/uikit/Window.h"
 #include "reader/BookViewController.h"
 #include "reader/CGPdfTiledView.h"
 #include "reader/CGPdfView.h"
 #include "reader/PDFRenderOperation.h"
 #include "reader/PDFSelView.h"
+#include "reader/PageLinkScan.h"
+#include "reader/PageTileLayers.h"
 #include "reader/SearchHighlightSource.h"
 #include "reader/SelectionDrawing.h"
 
@@ -105,6 +111,7 @@ PDFPageView::PDFPageView(qint64 pageNo, PdfModel *pdfView, const QSizeF &size,
 
 PDFPageView::~PDFPageView()
 {
+    m_linkGenDisabled->store(true);
     if (m_pdfViewHandle)
         PdfViewRelease(m_pdfViewHandle);
 }
@@ -673,6 +680,120 @@ void PDFPageView::removeFromSuperview()
     const QList<ui::LayerPtr> tiles = m_containerView->layer()->sublayers();
     for (const ui::LayerPtr &tile : tiles)
         tile->removeFromSuperlayer();
-    m_linkGenDisabled = true;
+    m_linkGenDisabled->store(true);
     ui::View::removeFromSuperview();
+}
+
+// ---- Links of the page -------------------------------------------------------------------------
+//
+// The scan: 0.5 s after construction on the main thread (a view already out of its window scans
+// nothing), then on the background task thread with the reader's shared link document (or one
+// opened for the scan), then back on the main thread to store the list. The background block
+// touches neither the view nor the reader: it reads the document and the shared stop flag only.
+
+namespace {
+
+const QString kAnnotationFound = QStringLiteral("AnnotationFound");
+
+AsyncTaskManager *backgroundTasks()
+{
+    AppStoreServices *store = AppStoreServices::current();
+    return store ? store->asyncTaskManager() : nullptr;
+}
+
+// The document a scan reads when the reader had none: opened from the file and unlocked with the
+// password the application remembers for it, if any.
+std::shared_ptr<pdfkit::PdfDocument> openLinkDocument(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return nullptr;
+    const QString path = url.toLocalFile();
+    std::shared_ptr<pdfkit::PdfDocument> doc = pdfkit::PdfDocument::open(path);
+    if (doc && doc->isLocked() && AppServices::current()) {
+        const QString password = AppServices::current()->passwordForFile(path);
+        if (!password.isEmpty())
+            doc->unlock(password.toUtf8());
+    }
+    return doc;
+}
+
+} // namespace
+
+void PDFPageView::scheduleLinkScan()
+{
+    const auto reader = m_reader.lock();
+    AsyncTaskManager *tasks = backgroundTasks();
+    if (!reader || !tasks)
+        return;
+    if (reader->pdfDocumentForLink() && reader->pdfLinkPageSet().contains(m_pageNo))
+        reader->setPdfDocumentForLink(nullptr);
+    std::shared_ptr<pdfkit::PdfDocument> kept = reader->pdfDocumentForLink();
+    const QUrl url = reader->pdfDocumentURL();
+    const std::weak_ptr<const int> alive = m_alive;
+    const std::shared_ptr<std::atomic<bool>> stop = m_linkGenDisabled;
+    const int pageNo = int(m_pageNo);
+    PDFPageView *self = this;
+    tasks->performBlock(
+        [alive, self, stop, kept, url, pageNo]() mutable {
+            AsyncTaskManager *tasks = backgroundTasks();
+            if (alive.expired() || !self->window() || stop->load() || !tasks)
+                return; // the kept document is released with this block
+            tasks->performBlock([alive, self, stop, kept = std::move(kept), url, pageNo]() mutable {
+                std::shared_ptr<pdfkit::PdfDocument> doc = kept ? std::move(kept) : openLinkDocument(url);
+                PageLinkScan::Result result;
+                if (doc)
+                    result = PageLinkScan::getPdfLinks(*doc, pageNo, PageLinkScan::kMaxLinks, *stop);
+                AsyncTaskManager *tasks = backgroundTasks();
+                if (!tasks)
+                    return;
+                tasks->performBlockOnMain([alive, self, doc = std::move(doc), url, result]() mutable {
+                    if (!alive.expired())
+                        self->linkScanFinished(std::move(doc), url, result.links, result.annotCount);
+                });
+            });
+        },
+        0.5);
+}
+
+void PDFPageView::linkScanFinished(
+    std::shared_ptr<pdfkit::PdfDocument> doc, const QUrl &url, const QVariantList &links, qint64 annotCount)
+{
+    m_pdfLinks = links;
+    m_annotCount = annotCount;
+    const auto reader = m_reader.lock();
+    if (doc && reader && reader->pdfDocumentURL() == url && !reader->pdfDocumentForLink()) {
+        reader->setPdfDocumentForLink(std::move(doc));
+        reader->pdfLinkPageSet().insert(m_pageNo);
+    }
+    if (m_annotCount > 0)
+        fnd::NotificationCenter::defaultCenter().post(
+            kAnnotationFound, static_cast<const void *>(this), { { QStringLiteral("docURL"), url } });
+}
+
+QVariantMap PDFPageView::goPdfLink(const QPointF &point) const
+{
+    const QPointF onPage = viewToCvt(point);
+    for (const QVariant &entry : m_pdfLinks) {
+        const QVariantMap link = entry.toMap();
+        if (link.value(kRect).toRectF().contains(onPage))
+            return link;
+    }
+    return {};
+}
+
+// ---- Engine tile mode ----------------------------------------------------------------------------
+
+bool PDFPageView::refresh(double scale, const QRectF &visible)
+{
+    return PageTileLayers(*this).refresh(scale, visible);
+}
+
+void PDFPageView::draw(const QRectF &rect, double scale)
+{
+    PageTileLayers(*this).draw(rect, scale);
+}
+
+bool PDFPageView::refreshSubLayerAtTile(const PageTile &tile, double scale)
+{
+    return PageTileLayers(*this).refreshSubLayerAtTile(tile, scale);
 }

@@ -22,11 +22,14 @@
 #include "reader/NoteHitTest.h"
 #include "reader/NoteSelectionList.h"
 #include "reader/PDFSelViewDelegate.h"
+#include "reader/PageTile.h"
 
 #include <QImage>
+#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <atomic>
 #include <memory>
 
 class BookViewController;
@@ -46,6 +49,9 @@ class ImageView;
 
 class PDFPageView : public ui::View, public PDFSelViewDelegate
 {
+    // Places tile layers and makes the highlight layer (m_userLayer).
+    friend class PageTileLayers;
+
 public:
     using NoteList = QList<std::shared_ptr<CvBookNote>>;
 
@@ -158,11 +164,27 @@ public:
     const QVariantList &pdfLinks() const { return m_pdfLinks; }
     void setPdfLinks(const QVariantList &links) { m_pdfLinks = links; }
     qint64 annotCount() const { return m_annotCount; }
-    bool linkGenDisabled() const { return m_linkGenDisabled; }
+    // Set on the main thread when the view leaves its superview or dies; read by the link scan on
+    // the background task thread, which then stops.
+    bool linkGenDisabled() const { return m_linkGenDisabled->load(); }
     const QImage &blurImage() const { return m_blurImage; }
     void setBlurImage(const QImage &image) { m_blurImage = image; }
     // The highlight layer of the engine tile mode; null until that mode places its first tile.
     ui::Layer *userLayer() const { return m_userLayer.get(); }
+
+    // ---- Links of the page (read 0.5 s after construction in normal mode) ---------------------
+    // The first entry of pdfLinks whose rectangle holds the point (page view coordinates), or an
+    // empty map when none does.
+    QVariantMap goPdfLink(const QPointF &point) const;
+
+    // ---- Engine tile mode (PageTileLayers); the reader keeps the container hidden -------------
+    // The page scroll view's poll: asks for the visible tiles at `scale` and answers true while
+    // one of them is not final yet; false at once while the container is hidden.
+    bool refresh(double scale, const QRectF &visible);
+    // Places the tiles of `rect` at `scale`, dropping those no longer needed.
+    void draw(const QRectF &rect, double scale);
+    // Places the engine's bitmap of one tile; true when it is final.
+    bool refreshSubLayerAtTile(const PageTile &tile, double scale);
 
     // ---- Magnifier: called during long presses and pans; nothing is ever shown. ------------
     void startMagnify(const QPointF &) { }
@@ -187,7 +209,11 @@ private:
     void requestPageImage(const QSizeF &size, BookViewController &reader);
     // Hooks of modes that arrive later: the page's link scan, the blur cover made from the page
     // bitmap and drawn under the highlights.
-    void scheduleLinkScan() { }
+    void scheduleLinkScan();
+    // Main thread, after the scan: stores the list and hands the document to the reader when it
+    // is still the reader's file and the reader holds none.
+    void linkScanFinished(std::shared_ptr<pdfkit::PdfDocument> doc, const QUrl &url,
+        const QVariantList &links, qint64 annotCount);
     void startBlurCover(const QImage &) { }
     void drawBlurCover(QPainter &) { }
     // Redraws the marks: the selection view (shown, or hidden when `hideWhenEmpty` holds), or the
@@ -210,7 +236,8 @@ private:
     QVariantList m_selList;
     NoteList m_bookNotes;
     qint64 m_annotCount = 0;
-    bool m_linkGenDisabled = false;
+    // Shared with a running link scan, which may outlive the view.
+    std::shared_ptr<std::atomic<bool>> m_linkGenDisabled = std::make_shared<std::atomic<bool>>(false);
     bool m_selTextMode = false;
     bool m_selTempMode = false;
     float m_currZoom = 1;

@@ -4,6 +4,8 @@
 #include "platform/uikit/View.h"
 #include "platform/uikit/ViewAnimator.h"
 
+#include <algorithm>
+
 namespace ui {
 
 Layer::Layer() = default;
@@ -167,6 +169,33 @@ void Layer::setContents(const QImage &image)
     invalidate();
 }
 
+void Layer::setContentsRect(const QRectF &unitRect)
+{
+    if (m_contentsRect == unitRect)
+        return;
+    m_contentsRect = unitRect;
+    invalidate();
+}
+
+void Layer::setContentsScale(qreal scale)
+{
+    if (!(scale > 0) || m_contentsScale == scale)
+        return;
+    m_contentsScale = scale;
+    invalidate();
+}
+
+QRectF Layer::contentsSourceRect() const
+{
+    if (m_contents.isNull())
+        return {};
+    const QRectF unit = m_contentsRect.normalized() & QRectF(0, 0, 1, 1);
+    if (unit.isEmpty())
+        return {};
+    const qreal w = m_contents.width(), h = m_contents.height();
+    return QRectF(unit.x() * w, unit.y() * h, unit.width() * w, unit.height() * h);
+}
+
 void Layer::addSublayer(const LayerPtr &layer)
 {
     insertSublayer(layer, int(m_sublayers.size()));
@@ -183,6 +212,22 @@ void Layer::insertSublayer(const LayerPtr &layer, int index)
     m_sublayers.insert(index, keep);
     keep->m_superlayer = this;
     invalidate();
+}
+
+void Layer::insertSublayerBelow(const LayerPtr &layer, const Layer *sibling)
+{
+    if (!layer || layer.get() == sibling) {
+        if (layer && !layer->m_superlayer)
+            addSublayer(layer);
+        return;
+    }
+    LayerPtr keep = layer;
+    // Taken out first: when the layer already sits here, the sibling's index moves with it.
+    if (keep->m_superlayer)
+        keep->removeFromSuperlayer();
+    const auto at = std::find_if(m_sublayers.cbegin(), m_sublayers.cend(),
+        [sibling](const LayerPtr &l) { return l.get() == sibling; });
+    insertSublayer(keep, sibling ? int(at - m_sublayers.cbegin()) : int(m_sublayers.size()));
 }
 
 void Layer::removeFromSuperlayer()

@@ -88,6 +88,19 @@ public:
     // Contents image, stretched over the bounds (contents gravity "resize").
     QImage contents() const { return m_contents; }
     void setContents(const QImage &image);
+    // The part of the contents image shown, in unit coordinates of the image (0, 0, 1, 1: all of
+    // it); it is what gets stretched over the bounds. A rectangle reaching outside the unit square
+    // is cut to it; an empty one shows nothing.
+    QRectF contentsRect() const { return m_contentsRect; }
+    void setContentsRect(const QRectF &unitRect);
+    // Pixels of the contents image per point of the bounds. With the "resize" gravity it does not
+    // change what is drawn; it records the screen scale a bitmap was made for, so its owner can
+    // tell a bitmap of the wanted sharpness from a stretched one.
+    qreal contentsScale() const { return m_contentsScale; }
+    void setContentsScale(qreal scale);
+    // The source rectangle of contentsRect() in the contents image's pixels (empty when there is
+    // no image or nothing is shown).
+    QRectF contentsSourceRect() const;
     CompositingFilter compositingFilter() const { return m_compositingFilter; }
     void setCompositingFilter(CompositingFilter filter);
 
@@ -98,6 +111,9 @@ public:
     const QList<LayerPtr> &sublayers() const { return m_sublayers; }
     void addSublayer(const LayerPtr &layer);
     void insertSublayer(const LayerPtr &layer, int index);
+    // Inserts directly below `sibling`, a sublayer of this layer; on top when `sibling` is null or
+    // not a sublayer here (the layer is then placed as addSublayer would).
+    void insertSublayerBelow(const LayerPtr &layer, const Layer *sibling);
     void removeFromSuperlayer();
 
     // The view this layer backs, or null for a free-standing layer.
@@ -161,6 +177,8 @@ private:
     qreal m_shadowRadius = 3;
     QPainterPath m_shadowPath;
     QImage m_contents;
+    QRectF m_contentsRect { 0, 0, 1, 1 };
+    qreal m_contentsScale = 1;
     CompositingFilter m_compositingFilter = CompositingFilter::None;
 
     Layer *m_superlayer = nullptr;

@@ -261,8 +261,8 @@ void ViewRenderer::paintOwnContent(View &view, QPainter &p, const QRectF &b, con
         else
             p.fillRect(b, layer.backgroundColor());
     }
-    if (!layer.contents().isNull())
-        p.drawImage(b, layer.contents());
+    if (const QRectF source = layer.contentsSourceRect(); !source.isEmpty())
+        p.drawImage(b, layer.contents(), source);
     paintViewContent(view, p, b, dirty);
 }
 
@@ -368,8 +368,8 @@ void ViewRenderer::paintLayerLook(Layer &layer, QPainter &p, const QRectF &b)
         p.setClipPath(roundedPath(b, layer.cornerRadius()), Qt::IntersectClip);
     if (layer.backgroundColor().isValid() && layer.backgroundColor().alpha() > 0)
         p.fillPath(roundedPath(b, layer.cornerRadius()), layer.backgroundColor());
-    if (!layer.contents().isNull())
-        p.drawImage(b, layer.contents());
+    if (const QRectF source = layer.contentsSourceRect(); !source.isEmpty())
+        p.drawImage(b, layer.contents(), source);
     {
         GraphicsContext::Scope scope(&p);
         layer.drawInContext(p);

@@ -125,4 +125,32 @@ std::string PdfBuilder::textDocument(int pages, int linesPerPage)
     return pdf.build(pdf.add("<< /Type /Catalog /Pages " + ref(tree) + " >>"));
 }
 
+std::string PdfBuilder::linkDocument(int pages, int linksPerPage)
+{
+    PdfBuilder pdf;
+    const int tree = pdf.reserve();
+    std::vector<int> numbers;
+    for (int p = 0; p < pages; ++p)
+        numbers.push_back(pdf.reserve());
+    std::string kids;
+    for (int p = 0; p < pages; ++p) {
+        std::string annots;
+        for (int i = 0; i < linksPerPage; ++i) {
+            const int x = 20 + 60 * (i % 10), y = 760 - 14 * (i / 10);
+            const std::string rect = "/Rect [" + std::to_string(x) + " " + std::to_string(y - 12) + " "
+                + std::to_string(x + 56) + " " + std::to_string(y) + "]";
+            const std::string target = i % 2 == 0
+                ? "/Dest [" + ref(numbers[std::size_t((p + 1) % pages)]) + " /XYZ 0 792 0]"
+                : "/A << /S /URI /URI (https://example.org/" + std::to_string(p + 1) + "/" + std::to_string(i)
+                    + ") >>";
+            annots += "<< /Type /Annot /Subtype /Link /Border [0 0 0] " + rect + " " + target + " >> ";
+        }
+        pdf.set(numbers[std::size_t(p)],
+            "<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 612 792] /Annots [" + annots + "] >>");
+        kids += ref(numbers[std::size_t(p)]) + " ";
+    }
+    pdf.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    return pdf.build(pdf.add("<< /Type /Catalog /Pages " + ref(tree) + " >>"));
+}
+
 } // namespace vltest

@@ -37,6 +37,10 @@ public:
     // `pages` US-letter pages of `linesPerPage` lines of Times-Roman 11 text each, every line
     // naming its page and line number (text and rendering workloads).
     static std::string textDocument(int pages, int linesPerPage = 54);
+    // `pages` US-letter pages, each with `linksPerPage` link annotations in a grid of 60 x 14
+    // point cells from the top-left (ten a row): even ones jump to the next page (/Dest
+    // [page /XYZ 0 792 0]), odd ones open "https://example.org/<page>/<link>" (URI actions).
+    static std::string linkDocument(int pages, int linksPerPage);
 
     // Writes bytes to path; false when the file cannot be written completely.
     static bool writeFile(const std::string &path, const std::string &bytes);

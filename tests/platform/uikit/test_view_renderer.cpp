@@ -124,6 +124,10 @@ TEST(ViewRenderer, LayerLookAndContentModes)
     };
     QImage half(20, 20, QImage::Format_ARGB32_Premultiplied);
     half.fill(Qt::red);
+    // Left half blue, right half red.
+    QImage halves(20, 10, QImage::Format_ARGB32_Premultiplied);
+    halves.fill(Qt::blue);
+    QPainter(&halves).fillRect(QRect(10, 0, 10, 10), Qt::red);
     auto dashed = [](View &v) {
         auto s = std::make_shared<ShapeLayer>();
         s->setFrame(v.bounds());
@@ -142,6 +146,28 @@ TEST(ViewRenderer, LayerLookAndContentModes)
         { "dash on again", dashed, { 35, 20 }, Qt::black },
         { "contents image stretched over the bounds", [&](View &v) { v.layer()->setContents(half); },
             { 45, 25 }, Qt::red },
+        { "contents rectangle: only the chosen half, stretched over the bounds",
+            [&](View &v) {
+                v.layer()->setContents(halves);
+                v.layer()->setContentsRect(QRectF(0.5, 0, 0.5, 1));
+            },
+            { 12, 15 }, Qt::red },
+        { "contents rectangle on a free-standing layer",
+            [&](View &v) {
+                auto tile = std::make_shared<Layer>();
+                tile->setAnchorPoint(QPointF(0, 0));
+                tile->setFrame(v.bounds());
+                tile->setContents(halves);
+                tile->setContentsRect(QRectF(0, 0, 0.5, 1));
+                v.layer()->addSublayer(tile);
+            },
+            { 48, 15 }, Qt::blue },
+        { "an empty contents rectangle shows nothing",
+            [&](View &v) {
+                v.layer()->setContents(halves);
+                v.layer()->setContentsRect(QRectF(2, 2, 1, 1));
+            },
+            { 30, 20 }, Qt::white },
         { "shadow below the view",
             [](View &v) {
                 v.setBackgroundColor(Qt::white);
