@@ -4,6 +4,7 @@
 #include "base/CallTrace.h"
 #include "drawing/HighlightViewController.h"
 #include "pdf/view/PdfView.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/pdfkit/PdfDocument.h"
 #include "reader/PDFPageScrollView.h"
@@ -13,6 +14,8 @@ BookViewController::BookViewController()
     : m_queue(std::make_unique<fnd::OperationQueue>(QStringLiteral("BookViewController")))
 {
     m_queue->setMaxConcurrentOperationCount(1);
+    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
+        QStringLiteral("RefreshCropBox"), nullptr, [this](const fnd::Notification &n) { refreshCropBox(n); });
     CallTrace::record(QStringLiteral("BookViewController::init"));
 }
 
@@ -20,6 +23,7 @@ BookViewController::BookViewController()
 // results reach their page views through weak guards.
 BookViewController::~BookViewController()
 {
+    fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
     m_queue.reset();
 }
 
@@ -165,4 +169,46 @@ void BookViewController::beginDragging()
 void BookViewController::endDragging()
 {
     CallTrace::record(QStringLiteral("BookViewController::endDragging"));
-}
+    QRectF BookViewController::cropRectForRotation(const QRectF &r, int rotation)
+    {
+        const qreal x = r.x(), y = r.y(), w = r.width(), h = r.height();
+        switch (rotation) {
+        case 0:
+            return { x, 1 - h - y, w, h };
+        case 90:
+            return { y, x, h, w };
+        case 180:
+            return { 1 - w - x, y, w, h };
+        case 270:
+            return { 1 - h - y, 1 - w - x, h, w };
+        default:
+            return r;
+        }
+    }
+
+    QRectF BookViewController::pdfCropRectInView() const
+    {
+        const int rotation = m_pdfHandle ? PdfViewGetPageRotation(m_pdfHandle, m_currPage) : 0;
+        return cropRectForRotation(m_pdfCropRect, rotation);
+    }
+
+    // The stand-in has no pages to lay out again and no book record to keep the crop in: it applies
+    // the crop to the engine and records the change.
+    void BookViewController::refreshCropBox(const fnd::Notification &notification)
+    {
+        if (!m_activeReader)
+            return;
+        const QRectF inView = notification.value(QStringLiteral("cropRect")).toRectF();
+        const int rotation = m_pdfHandle ? PdfViewGetPageRotation(m_pdfHandle, m_currPage) : 0;
+        const QRectF stored = cropRectForRotation(inView, rotation);
+        if (stored == m_pdfCropRect)
+            return;
+        m_pdfCropRect = stored;
+        if (m_pdfHandle) {
+            PdfViewSetCropRect(m_pdfHandle, stored.x(), stored.y(), stored.width(), stored.height());
+            PdfViewSetZoom(m_pdfHandle, 0, -1);
+        }
+        CallTrace::record(QStringLiteral("BookViewController::refreshCropBox"),
+            { { QStringLiteral("x"), stored.x() }, { QStringLiteral("y"), stored.y() },
+                { QStringLiteral("width"), stored.width() }, { QStringLiteral("height"), stored.height() } });
+    }

@@ -24,8 +24,9 @@ class PdfModel;
 class ReaderPane;
 
 namespace fnd {
+class Notification;
 class OperationQueue;
-}
+} // namespace fnd
 namespace pdfkit {
 class PdfDocument;
 }
@@ -162,6 +163,20 @@ public:
     void endZoom() override;
     void beginDragging() override;
     void endDragging() override;
+    // ---- Page crop (served to the crop screen) ------------------------------------------
+    // The current page, 1-based. Stand-in state: the page a test shows.
+    int currPage() const { return m_currPage; }
+    void setCurrPage(int page) { m_currPage = page; }
+    // pdfCropRect turned into the current page's displayed orientation (y from the top), by the
+    // page's rotation in the engine. Each turn is its own inverse: refreshCropBox turns back.
+    QRectF pdfCropRectInView() const;
+    static QRectF cropRectForRotation(const QRectF &rect, int rotation);
+    // RefreshCropBox {"cropRect": fractions of the displayed page}: the active reader takes the
+    // rectangle as its crop, gives it to the engine and lays its pages out again; others ignore it.
+    void refreshCropBox(const fnd::Notification &notification);
+    // Whether this is the reader pane's active reader. Stand-in state: set by the pane.
+    bool isActiveReader() const { return m_activeReader; }
+    void setActiveReader(bool active) { m_activeReader = active; }
 
 private:
     QVariantMap m_selectionData;
@@ -193,4 +208,7 @@ private:
     std::shared_ptr<CvBookNote> m_focusNote;
     std::shared_ptr<HighlightViewController> m_highlightViewController;
     std::weak_ptr<ReaderPane> m_readerPane;
+    // Page crop.
+    int m_currPage = 1;
+    bool m_activeReader = false;
 };

@@ -1,10 +1,16 @@
 #include "study/CvUIDetailViewController.h"
 
 #include "base/CallTrace.h"
+#include "base/InterfaceTheme.h"
+#include "base/views/FlatUIKit.h"
 #include "notes/NoteLineViewController.h"
 #include "platform/foundation/OperationQueue.h"
+#include "platform/uikit/NavigationBar.h"
+#include "platform/uikit/NavigationController.h"
 #include "platform/uikit/View.h"
+#include "platform/uikit/Window.h"
 #include "reader/BookViewController.h"
+#include "reader/PDFDocumentCropViewController.h"
 
 CvUIDetailViewController::CvUIDetailViewController()
     : fNoteLineController(std::make_shared<NoteLineViewController>())
@@ -16,9 +22,12 @@ CvUIDetailViewController::CvUIDetailViewController()
 
 void CvUIDetailViewController::setBookViewController(std::shared_ptr<BookViewController> reader)
 {
+    if (m_bookViewController)
+        m_bookViewController->setActiveReader(false);
     m_bookViewController = std::move(reader);
     if (!m_bookViewController)
         return;
+    m_bookViewController->setActiveReader(true);
     // The pane may be made outside a shared pointer (then the reader simply has no pane).
     const auto self = std::static_pointer_cast<CvUIDetailViewController>(weak_from_this().lock());
     m_bookViewController->setReaderPane(std::static_pointer_cast<ReaderPane>(self));
@@ -71,4 +80,22 @@ void CvUIDetailViewController::willAnimateRotationToInterfaceOrientation(int ori
 {
     CallTrace::record(QStringLiteral("CvUIDetailViewController::willAnimateRotationToInterfaceOrientation"),
         { { QStringLiteral("orientation"), orientation }, { QStringLiteral("duration"), duration } });
+}
+
+void CvUIDetailViewController::cropPdf()
+{
+    ui::Window *window = isViewLoaded() ? view()->window() : nullptr;
+    ui::ViewController *root = window ? window->rootViewController() : nullptr;
+    if (!m_bookViewController || !root)
+        return;
+    auto crop = std::make_shared<PDFDocumentCropViewController>(m_bookViewController);
+    auto navigation = std::make_shared<ui::NavigationController>(crop);
+    ui::NavigationBar *bar = navigation->navigationBar();
+    ui::NavigationBarStyle style = bar->style();
+    style.background = FlatUIKit::toQColor(InterfaceTheme::defaultBookHeaderColor());
+    bar->setStyle(style);
+    bar->setTintColor(FlatUIKit::toQColor(InterfaceTheme::defaultTintColorForDarkBackground()));
+    crop->setPreferredContentSize(root->view()->bounds().size());
+    navigation->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+    root->presentViewController(navigation, true);
 }

@@ -61,6 +61,11 @@ public:
     void setApplePencilMode(bool on) override;
     // Stand-in: records the call (there is no pen palette to close yet).
     void cancelPalette() override;
+    // ---- Page crop ------------------------------------------------------------------------
+    // The header's crop command: presents the page crop screen of the active reader inside a
+    // navigation controller, full screen, animated, from the window's root controller. Nothing
+    // happens without an active reader or outside a window.
+    void cropPdf();
 
     // The note line beside the page (never null).
     std::shared_ptr<NoteLineViewController> fNoteLineController;

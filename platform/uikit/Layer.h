@@ -5,6 +5,7 @@
 // clipsToBounds are this layer's values. Every layer keeps its model values and, while a view
 // animation or a keyed layer animation runs, presentation values that the renderer draws instead.
 // Thread contract: main thread only.
+#include "platform/uikit/Image.h"
 #include "platform/uikit/LayerAnimation.h"
 
 #include <QColor>
@@ -68,6 +69,10 @@ public:
     void setMasksToBounds(bool m);
     QColor backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(const QColor &c);
+    // A picture tiled over the bounds from their top-left corner, above the background colour
+    // (the touch interface's pattern colour); null: none.
+    const Image &backgroundPattern() const { return m_backgroundPattern; }
+    void setBackgroundPattern(const Image &pattern);
     qreal cornerRadius() const { return m_cornerRadius; }
     void setCornerRadius(qreal r);
     qreal borderWidth() const { return m_borderWidth; }
@@ -168,6 +173,7 @@ private:
     bool m_hidden = false;
     bool m_masksToBounds = false;
     QColor m_backgroundColor;
+    Image m_backgroundPattern;
     qreal m_cornerRadius = 0;
     qreal m_borderWidth = 0;
     QColor m_borderColor { Qt::black };

@@ -19,6 +19,7 @@ quint64 dividerKey(ControlState left, ControlState right)
 SegmentedControl::SegmentedControl(const QStringList &items, const QRectF &frame)
     : Control(frame)
     , m_titles(items)
+    , m_images(items.size())
     , m_enabled(items.size(), true)
 {
     setOpaque(false);
@@ -29,6 +30,7 @@ void SegmentedControl::insertSegmentWithTitle(const QString &title, int index)
 {
     index = qBound(0, index, numberOfSegments());
     m_titles.insert(index, title);
+    m_images.insert(index, Image());
     m_enabled.insert(index, true);
     if (m_selected >= index)
         ++m_selected;
@@ -40,6 +42,7 @@ void SegmentedControl::removeSegmentAtIndex(int index)
     if (index < 0 || index >= numberOfSegments())
         return;
     m_titles.removeAt(index);
+    m_images.removeAt(index);
     m_enabled.removeAt(index);
     if (m_selected == index)
         m_selected = kNoSegment;
@@ -51,6 +54,7 @@ void SegmentedControl::removeSegmentAtIndex(int index)
 void SegmentedControl::removeAllSegments()
 {
     m_titles.clear();
+    m_images.clear();
     m_enabled.clear();
     m_selected = kNoSegment;
     setNeedsDisplay();
@@ -67,6 +71,19 @@ void SegmentedControl::setTitle(const QString &title, int segment)
 QString SegmentedControl::titleForSegmentAtIndex(int segment) const
 {
     return m_titles.value(segment);
+}
+
+void SegmentedControl::setImage(const Image &image, int segment)
+{
+    if (segment < 0 || segment >= numberOfSegments())
+        return;
+    m_images[segment] = image;
+    setNeedsDisplay();
+}
+
+Image SegmentedControl::imageForSegmentAtIndex(int segment) const
+{
+    return m_images.value(segment);
 }
 
 void SegmentedControl::setEnabled(bool enabled, int segment)
@@ -199,6 +216,17 @@ void SegmentedControl::drawRect(QPainter &painter, const QRectF &)
             (s & ControlStateSelected) && !images ? m_style.selectedTitle : tint);
         if (s & ControlStateDisabled)
             color.setAlphaF(color.alphaF() * m_style.disabledAlpha);
+        if (const Image &image = m_images[i]; !image.isNull()) {
+            QSizeF size = image.size();
+            if (size.width() > r.width() || size.height() > r.height())
+                size.scale(r.size(), Qt::KeepAspectRatio);
+            QRectF at(QPointF(), size);
+            at.moveCenter(r.center());
+            const bool original = image.renderingMode() == Image::RenderingMode::AlwaysOriginal;
+            (original ? image : image.imageWithRenderingMode(Image::RenderingMode::AlwaysTemplate))
+                .drawInRect(painter, at, color);
+            continue;
+        }
         painter.setFont(a.font.value_or(Font::systemFont(m_style.titleFontSize)));
         painter.setPen(color);
         painter.drawText(r, Qt::AlignCenter, m_titles[i]);

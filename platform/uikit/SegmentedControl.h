@@ -1,6 +1,6 @@
 #pragma once
-// A row of equal-width segments with titles, one of which is selected. Looks come from the per-state
-// background images, the divider images for each pair of neighbouring states and the title text
+// A row of equal-width segments with titles or images, one of which is selected. Looks come from the
+// per-state background images, the divider images for each pair of neighbouring states and the title text
 // attributes per state; without images it draws the tinted default look. A tap on a segment selects
 // it and sends ValueChanged (a momentary control only flashes it).
 // Thread contract: main thread only.
@@ -27,6 +27,10 @@ public:
     void removeAllSegments();
     void setTitle(const QString &title, int segment);
     QString titleForSegmentAtIndex(int segment) const;
+    // A segment with an image shows it centred (shrunk to fit) instead of its title, drawn in the
+    // title's colour for its state unless the image asks to keep its own colours.
+    void setImage(const Image &image, int segment);
+    Image imageForSegmentAtIndex(int segment) const;
     void setEnabled(bool enabled, int segment);
     bool isEnabledForSegmentAtIndex(int segment) const;
     using Control::setEnabled;
@@ -62,6 +66,7 @@ private:
     ControlState segmentState(int segment) const;
 
     QStringList m_titles;
+    QList<Image> m_images; // one per segment, null when the segment shows its title
     SegmentedControlStyle m_style;
     QList<bool> m_enabled;
     int m_selected = kNoSegment;

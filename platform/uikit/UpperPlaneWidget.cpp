@@ -29,7 +29,8 @@ bool drawsItself(View &v)
     const Layer &l = *v.layer();
     const QColor bg = l.backgroundColor();
     return (bg.isValid() && bg.alpha() > 0) || l.shadowOpacity() > 0 || l.borderWidth() > 0
-        || !l.contents().isNull() || !l.sublayers().isEmpty() || (v.drawsContent() && v.overridesDrawRect());
+        || !l.contents().isNull() || !l.backgroundPattern().isNull() || !l.sublayers().isEmpty()
+        || (v.drawsContent() && v.overridesDrawRect());
 }
 
 // What a subtree draws on, in window coordinates: a view that draws itself, or has no subviews,

@@ -110,6 +110,9 @@ public:
     void setOpaque(bool opaque);
     QColor backgroundColor() const { return m_layer->backgroundColor(); }
     void setBackgroundColor(const QColor &c);
+    // A picture tiled over the background (a checkerboard under translucent colours); null: none.
+    const Image &backgroundPattern() const { return m_layer->backgroundPattern(); }
+    void setBackgroundPattern(const Image &pattern) { m_layer->setBackgroundPattern(pattern); }
     bool clipsToBounds() const { return m_layer->masksToBounds(); }
     void setClipsToBounds(bool clips);
     // Invalid means inherited from the superview (the theme's tint at the root).

@@ -251,6 +251,21 @@ void ViewRenderer::paintView(View &view, QPainter &p, const QRectF &dirty, bool 
     }
 }
 
+// The tiles start at the bounds' top-left corner, one image point per point, inside the rounded
+// corners.
+void ViewRenderer::paintBackgroundPattern(const Layer &layer, QPainter &p, const QRectF &b)
+{
+    const Image &pattern = layer.backgroundPattern();
+    if (pattern.isNull())
+        return;
+    QBrush brush(pattern.qimage());
+    QTransform place;
+    place.translate(b.left(), b.top());
+    place.scale(1 / pattern.scale(), 1 / pattern.scale());
+    brush.setTransform(place);
+    p.fillPath(roundedPath(b, layer.cornerRadius()), brush);
+}
+
 // Background, contents image and drawRect content of one view, in its bounds coordinates.
 void ViewRenderer::paintOwnContent(View &view, QPainter &p, const QRectF &b, const QRectF &dirty)
 {
@@ -261,6 +276,7 @@ void ViewRenderer::paintOwnContent(View &view, QPainter &p, const QRectF &b, con
         else
             p.fillRect(b, layer.backgroundColor());
     }
+    paintBackgroundPattern(layer, p, b);
     if (const QRectF source = layer.contentsSourceRect(); !source.isEmpty())
         p.drawImage(b, layer.contents(), source);
     paintViewContent(view, p, b, dirty);
@@ -280,7 +296,7 @@ void ViewRenderer::paintMultiplied(View &view, QPainter &p, const QRectF &b, con
     }
     const Layer &layer = *view.layer();
     const bool lookOnly = (!layer.backgroundColor().isValid() || layer.backgroundColor().alpha() == 0)
-        && layer.contents().isNull();
+        && layer.contents().isNull() && layer.backgroundPattern().isNull();
     p.save();
     p.setCompositionMode(QPainter::CompositionMode_Multiply);
     if (lookOnly && !view.paintsDirectly(m_scale)) {
@@ -368,6 +384,7 @@ void ViewRenderer::paintLayerLook(Layer &layer, QPainter &p, const QRectF &b)
         p.setClipPath(roundedPath(b, layer.cornerRadius()), Qt::IntersectClip);
     if (layer.backgroundColor().isValid() && layer.backgroundColor().alpha() > 0)
         p.fillPath(roundedPath(b, layer.cornerRadius()), layer.backgroundColor());
+    paintBackgroundPattern(layer, p, b);
     if (const QRectF source = layer.contentsSourceRect(); !source.isEmpty())
         p.drawImage(b, layer.contents(), source);
     {

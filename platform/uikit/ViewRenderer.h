@@ -53,6 +53,7 @@ private:
     void paintLayerLook(Layer &layer, QPainter &painter, const QRectF &bounds);
     void paintSublayers(Layer &layer, QPainter &painter);
     void paintOwnContent(View &view, QPainter &painter, const QRectF &bounds, const QRectF &dirty);
+    static void paintBackgroundPattern(const Layer &layer, QPainter &painter, const QRectF &bounds);
     void paintMultiplied(View &view, QPainter &painter, const QRectF &bounds, const QRectF &area);
     void paintViewContent(View &view, QPainter &painter, const QRectF &bounds, const QRectF &dirty);
     void paintScreenContent(View &view, QPainter &painter, const QRectF &bounds, const QRectF &dirty);
