@@ -37,16 +37,17 @@ void NEOColorPickerViewController::loadView()
         [this](ui::Control &, ui::Event *) { changeFillStyle(); }, ui::ControlEventValueChanged);
     root->addSubview(m_segControl);
 
-    m_styleUnderline = std::make_shared<ui::View>(QRectF(100, 322, 120, 2));
-    m_styleUnderline->setAutoresizingMask(AutoresizingFlexibleWidth);
-    m_styleUnderline->setBackgroundColor(Qt::white);
-    root->addSubview(m_styleUnderline);
-
     m_styleLabel = std::make_shared<ui::Label>(QRectF(78, 303, 165, 21));
     m_styleLabel->setAutoresizingMask(AutoresizingFlexibleWidth);
     m_styleLabel->setFont(ui::Font::systemFont(20));
     m_styleLabel->setTextAlignment(ui::TextAlignment::Center);
     root->addSubview(m_styleLabel);
+
+    // Above the sample, whose last two points it shares: the underline must show over its fill.
+    m_styleUnderline = std::make_shared<ui::View>(QRectF(100, 322, 120, 2));
+    m_styleUnderline->setAutoresizingMask(AutoresizingFlexibleWidth);
+    m_styleUnderline->setBackgroundColor(Qt::white);
+    root->addSubview(m_styleUnderline);
 
     m_selectedColorLabel = std::make_shared<ui::Label>(QRectF(24, 25, 102, 21));
     m_selectedColorLabel->setFont(ui::Font::systemFont(17));
