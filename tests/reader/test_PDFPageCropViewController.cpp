@@ -2,6 +2,7 @@
 // proportion, the arithmetic between the overlay's window and the crop both ways, a render at
 // every layout, the reader's crop in and out (its rotation turns, a crop off the page, a layout
 // at no size first) and RefreshCropBox reaching the active reader only.
+#include "pdf/view/BridgeFixture.h"
 #include "reader/PageFixtures.h"
 
 #include "platform/foundation/NotificationCenter.h"
@@ -150,6 +151,22 @@ TEST(BookViewControllerCrop, CropTurnsByThePagesRotationAndBack)
         expectNear(BookViewController::cropRectForRotation(stored, c.rotation), c.inView);
         expectNear(BookViewController::cropRectForRotation(c.inView, c.rotation), stored);
     }
+}
+
+// The turn is the current page's, as the engine reports it; RefreshCropBox turns it back.
+TEST_F(PageCropTest, TheReaderTurnsItsCropByTheEnginesPageRotation)
+{
+    Bridge bridge(writeTextPage("crop-turned", 612, 792, 90).toStdString());
+    BookViewController reader;
+    reader.setPdfHandle(bridge.handle);
+    reader.setCurrPage(1);
+    reader.setActiveReader(true);
+    reader.setPdfCropRect({ 0.1, 0.2, 0.3, 0.4 });
+    expectNear(reader.pdfCropRectInView(), { 0.2, 0.1, 0.4, 0.3 });
+    fnd::NotificationCenter::defaultCenter().post(PDFDocumentCropViewController::kRefreshCropBox, nullptr,
+        { { QStringLiteral("cropRect"), QRectF(0.5, 0, 0.5, 1) } });
+    expectNear(reader.pdfCropRect(), { 0, 0.5, 1, 0.5 });
+    reader.setPdfHandle(nullptr);
 }
 
 class CropScreenTest : public PageCropTest
