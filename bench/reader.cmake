@@ -1,8 +1,11 @@
 # The page render operation against MuPDF's own page-to-pixmap call on a generated text PDF; the
 # page view's marks of 300 notes against the same fills drawn straight with QPainter; the page
-# views' link scan against MuPDF's fz_load_links over a 200-page PDF of links.
+# views' link scan against MuPDF's fz_load_links over a 200-page PDF of links; the book search's
+# page thumbnails against MuPDF's pixmaps written as PNG by Qt.
 if(TARGET vl_reader)
     vl_add_bench(NAME bench_reader SOURCES ${CMAKE_CURRENT_LIST_DIR}/reader/RenderOperationBench.cpp
+                 LIBS vl_reader vl_test_pdf vl::mupdf)
+    vl_add_bench(NAME bench_search SOURCES ${CMAKE_CURRENT_LIST_DIR}/reader/SearchSkimBench.cpp
                  LIBS vl_reader vl_test_pdf vl::mupdf)
     vl_add_bench(NAME bench_pageview SOURCES ${CMAKE_CURRENT_LIST_DIR}/reader/PageViewBench.cpp
                  LIBS vl_reader vl_test_pdf)

@@ -7,7 +7,9 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/pdfkit/PdfDocument.h"
+#include "reader/ActiveReader.h"
 #include "reader/PDFPageScrollView.h"
+#include "reader/PDFSearchQueryOperation.h"
 #include "reader/ReaderPane.h"
 
 BookViewController::BookViewController()
@@ -24,7 +26,29 @@ BookViewController::BookViewController()
 BookViewController::~BookViewController()
 {
     fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
+    ActiveReader::readerGone(this);
+    if (m_currentSearchOpt)
+        m_currentSearchOpt->cancel();
     m_queue.reset();
+}
+
+void BookViewController::setPdfHandle(PdfModel *handle)
+{
+    m_pdfHandle = handle;
+    ActiveReader::readerHandleChanged(this);
+}
+
+void BookViewController::searchText(const QString &text)
+{
+    m_searchText = text;
+    if (m_currentSearchOpt)
+        m_currentSearchOpt->cancel();
+    m_currentSearchOpt.reset();
+    const std::shared_ptr<fnd::OperationQueue> queue = m_searchQueue.lock();
+    if (!m_pdfHandle || !queue)
+        return;
+    m_currentSearchOpt = std::make_shared<PDFSearchQueryOperation>(text, m_pdfHandle);
+    queue->addOperation(m_currentSearchOpt);
 }
 
 QVariantMap BookViewController::selectionData() const
@@ -169,46 +193,53 @@ void BookViewController::beginDragging()
 void BookViewController::endDragging()
 {
     CallTrace::record(QStringLiteral("BookViewController::endDragging"));
-    QRectF BookViewController::cropRectForRotation(const QRectF &r, int rotation)
-    {
-        const qreal x = r.x(), y = r.y(), w = r.width(), h = r.height();
-        switch (rotation) {
-        case 0:
-            return { x, 1 - h - y, w, h };
-        case 90:
-            return { y, x, h, w };
-        case 180:
-            return { 1 - w - x, y, w, h };
-        case 270:
-            return { 1 - h - y, 1 - w - x, h, w };
-        default:
-            return r;
-        }
-    }
+}
 
-    QRectF BookViewController::pdfCropRectInView() const
-    {
-        const int rotation = m_pdfHandle ? PdfViewGetPageRotation(m_pdfHandle, m_currPage) : 0;
-        return cropRectForRotation(m_pdfCropRect, rotation);
+QRectF BookViewController::cropRectForRotation(const QRectF &r, int rotation)
+{
+    const qreal x = r.x(), y = r.y(), w = r.width(), h = r.height();
+    switch (rotation) {
+    case 0:
+        return { x, 1 - h - y, w, h };
+    case 90:
+        return { y, x, h, w };
+    case 180:
+        return { 1 - w - x, y, w, h };
+    case 270:
+        return { 1 - h - y, 1 - w - x, h, w };
+    default:
+        return r;
     }
+}
 
-    // The stand-in has no pages to lay out again and no book record to keep the crop in: it applies
-    // the crop to the engine and records the change.
-    void BookViewController::refreshCropBox(const fnd::Notification &notification)
-    {
-        if (!m_activeReader)
-            return;
-        const QRectF inView = notification.value(QStringLiteral("cropRect")).toRectF();
-        const int rotation = m_pdfHandle ? PdfViewGetPageRotation(m_pdfHandle, m_currPage) : 0;
-        const QRectF stored = cropRectForRotation(inView, rotation);
-        if (stored == m_pdfCropRect)
-            return;
-        m_pdfCropRect = stored;
-        if (m_pdfHandle) {
-            PdfViewSetCropRect(m_pdfHandle, stored.x(), stored.y(), stored.width(), stored.height());
-            PdfViewSetZoom(m_pdfHandle, 0, -1);
-        }
-        CallTrace::record(QStringLiteral("BookViewController::refreshCropBox"),
-            { { QStringLiteral("x"), stored.x() }, { QStringLiteral("y"), stored.y() },
-                { QStringLiteral("width"), stored.width() }, { QStringLiteral("height"), stored.height() } });
+bool BookViewController::isActiveReader() const
+{
+    return ActiveReader::reader().get() == this;
+}
+
+QRectF BookViewController::pdfCropRectInView() const
+{
+    const int rotation = m_pdfHandle ? PdfViewGetPageRotation(m_pdfHandle, static_cast<int>(m_currPage)) : 0;
+    return cropRectForRotation(m_pdfCropRect, rotation);
+}
+
+// The stand-in has no pages to lay out again and no book record to keep the crop in: it applies
+// the crop to the engine and records the change.
+void BookViewController::refreshCropBox(const fnd::Notification &notification)
+{
+    if (!isActiveReader())
+        return;
+    const QRectF inView = notification.value(QStringLiteral("cropRect")).toRectF();
+    const int rotation = m_pdfHandle ? PdfViewGetPageRotation(m_pdfHandle, static_cast<int>(m_currPage)) : 0;
+    const QRectF stored = cropRectForRotation(inView, rotation);
+    if (stored == m_pdfCropRect)
+        return;
+    m_pdfCropRect = stored;
+    if (m_pdfHandle) {
+        PdfViewSetCropRect(m_pdfHandle, stored.x(), stored.y(), stored.width(), stored.height());
+        PdfViewSetZoom(m_pdfHandle, 0, -1);
     }
+    CallTrace::record(QStringLiteral("BookViewController::refreshCropBox"),
+        { { QStringLiteral("x"), stored.x() }, { QStringLiteral("y"), stored.y() },
+            { QStringLiteral("width"), stored.width() }, { QStringLiteral("height"), stored.height() } });
+}

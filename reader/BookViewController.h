@@ -20,6 +20,7 @@ class CvBookNote;
 class HighlightViewController;
 class PDFPageScrollView;
 class PDFPageView;
+class PDFSearchQueryOperation;
 class PdfModel;
 class ReaderPane;
 
@@ -54,8 +55,10 @@ public:
         m_currentBookMd5 = bookmd5;
         m_currTopicId = topicId;
     }
-    // The shown document's Book record; null while it has none (the stand-in never holds one).
+    // The shown document's Book record; null while it has none.
     std::shared_ptr<CvBook> currBook() const { return m_currBook; }
+    // Stand-in state: the Book record of the shown document.
+    void setCurrBook(std::shared_ptr<CvBook> book) { m_currBook = std::move(book); }
 
     // ---- The open PDF --------------------------------------------------------------------
     // File URL of the open PDF.
@@ -63,7 +66,7 @@ public:
     void setPdfDocumentURL(const QUrl &url) { m_pdfDocumentURL = url; }
     // The engine's handle of the open document (not owned here); null when no PDF is open.
     PdfModel *pdfHandle() const { return m_pdfHandle; }
-    void setPdfHandle(PdfModel *handle) { m_pdfHandle = handle; }
+    void setPdfHandle(PdfModel *handle);
     // The platform document for text and selection work (pictures of area notes).
     const std::shared_ptr<pdfkit::PdfDocument> &pdfDocument() const { return m_pdfDocument; }
     void setPdfDocument(std::shared_ptr<pdfkit::PdfDocument> doc) { m_pdfDocument = std::move(doc); }
@@ -94,6 +97,20 @@ public:
     void setPdfCropRect(const QRectF &rect) { m_pdfCropRect = rect; }
     // The serial queue page pictures and media loads run on.
     fnd::OperationQueue *queue() const { return m_queue.get(); }
+
+    // ---- Book search (the background search of the reader pane's result list) ---------------
+    // Cancels the current search, then for an open PDF makes a search operation for `text` on the
+    // view handle, keeps it as currentSearchOpt() and adds it to the search queue. Without a queue
+    // or a PDF no search starts.
+    void searchText(const QString &text);
+    // The text searched last (null before the first search).
+    QString searchText() const { return m_searchText; }
+    const std::shared_ptr<PDFSearchQueryOperation> &currentSearchOpt() const { return m_currentSearchOpt; }
+    // The reader pane's serial search queue; the pane hands it over with the reader.
+    void setSearchQueue(std::weak_ptr<fnd::OperationQueue> queue) { m_searchQueue = std::move(queue); }
+    // The 1-based page shown. Stand-in state: what a test sets.
+    qint64 currPage() const { return m_currPage; }
+    void setCurrPage(qint64 page) { m_currPage = page; }
 
     // ---- Modes ---------------------------------------------------------------------------
     // Set while the book is drawn into a PDF file instead of the screen.
@@ -164,9 +181,6 @@ public:
     void beginDragging() override;
     void endDragging() override;
     // ---- Page crop (served to the crop screen) ------------------------------------------
-    // The current page, 1-based. Stand-in state: the page a test shows.
-    int currPage() const { return m_currPage; }
-    void setCurrPage(int page) { m_currPage = page; }
     // pdfCropRect turned into the current page's displayed orientation (y from the top), by the
     // page's rotation in the engine. Each turn is its own inverse: refreshCropBox turns back.
     QRectF pdfCropRectInView() const;
@@ -174,9 +188,8 @@ public:
     // RefreshCropBox {"cropRect": fractions of the displayed page}: the active reader takes the
     // rectangle as its crop, gives it to the engine and lays its pages out again; others ignore it.
     void refreshCropBox(const fnd::Notification &notification);
-    // Whether this is the reader pane's active reader. Stand-in state: set by the pane.
-    bool isActiveReader() const { return m_activeReader; }
-    void setActiveReader(bool active) { m_activeReader = active; }
+    // Whether this is the reader the workspace shows (the pane names it through ActiveReader).
+    bool isActiveReader() const;
 
 private:
     QVariantMap m_selectionData;
@@ -209,6 +222,9 @@ private:
     std::shared_ptr<HighlightViewController> m_highlightViewController;
     std::weak_ptr<ReaderPane> m_readerPane;
     // Page crop.
-    int m_currPage = 1;
-    bool m_activeReader = false;
+    qint64 m_currPage = 1;
+    // Book search.
+    QString m_searchText;
+    std::shared_ptr<PDFSearchQueryOperation> m_currentSearchOpt;
+    std::weak_ptr<fnd::OperationQueue> m_searchQueue;
 };

@@ -256,8 +256,7 @@ void PDFPageScrollView::scrollViewDidEndZooming(ui::ScrollView *, ui::View *, qr
 bool PDFPageScrollView::isActiveReader() const
 {
     const BookViewController *reader = bookViewController();
-    const std::shared_ptr<ReaderPane> pane = reader ? reader->readerPane() : nullptr;
-    return pane && pane->fBookViewController().get() == reader;
+    return reader && reader->isActiveReader();
 }
 
 void PDFPageScrollView::delayOpenFootBadge()

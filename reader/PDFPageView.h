@@ -24,6 +24,7 @@
 #include "reader/PDFSelViewDelegate.h"
 #include "reader/PageTile.h"
 
+#include <QColor>
 #include <QImage>
 #include <QUrl>
 #include <QVariantList>
@@ -169,6 +170,13 @@ public:
     bool linkGenDisabled() const { return m_linkGenDisabled->load(); }
     const QImage &blurImage() const { return m_blurImage; }
     void setBlurImage(const QImage &image) { m_blurImage = image; }
+
+    // ---- Blur cover of the cover-and-reveal mode (PDFPageViewBlur.cpp) -----------------------
+    // Reveals the whole area of a note (a double tap); a note without noteid reveals nothing.
+    void clearNoteOnBlurImage(CvBookNote &note);
+    // Reveals a stroke through `points` (page view coordinates) of `width` with round ends (a
+    // scratch) and redraws only the area it damaged.
+    void clearPathOnBlurImage(const QList<QPointF> &points, double width);
     // The highlight layer of the engine tile mode; null until that mode places its first tile.
     ui::Layer *userLayer() const { return m_userLayer.get(); }
 
@@ -207,15 +215,17 @@ private:
     void buildSyncMode(const QSizeF &size, BookViewController &reader);
     std::shared_ptr<PDFSelView> makeSelView(const QSizeF &size, bool shown, bool multiply);
     void requestPageImage(const QSizeF &size, BookViewController &reader);
-    // Hooks of modes that arrive later: the page's link scan, the blur cover made from the page
-    // bitmap and drawn under the highlights.
+    // The page's link scan.
     void scheduleLinkScan();
     // Main thread, after the scan: stores the list and hands the document to the reader when it
     // is still the reader's file and the reader holds none.
     void linkScanFinished(std::shared_ptr<pdfkit::PdfDocument> doc, const QUrl &url,
         const QVariantList &links, qint64 annotCount);
-    void startBlurCover(const QImage &) { }
-    void drawBlurCover(QPainter &) { }
+    // Blur cover (PDFPageViewBlur.cpp): made from the page bitmap on the background task thread,
+    // drawn under the highlights inside the notes' areas.
+    void startBlurCover(const QImage &picture);
+    void drawBlurCover(QPainter &context);
+    QColor blurPageColour() const;
     // Redraws the marks: the selection view (shown, or hidden when `hideWhenEmpty` holds), or the
     // engine tile mode's highlight layer while the tile container shows.
     void redrawMarks(bool nothingToDraw, const QRectF *rect);

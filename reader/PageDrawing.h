@@ -5,6 +5,7 @@
 // Thread contract: stateless; any thread (the page serialises on its document).
 #include <QRectF>
 #include <QSizeF>
+#include <QTransform>
 
 class QPainter;
 
@@ -26,6 +27,9 @@ public:
     // by the page's rotation: for 90 and 270 the rectangle's height spans the target's width.
     // Draws nothing for a missing page or an empty rectangle or size (never an infinite scale).
     // The painter's state is unchanged afterwards. False when nothing was drawn.
+    // The transform draw() applies: page coordinates of `mediaRect` onto (0, 0, size), turned by
+    // `rotation` (0, 90, 180 or 270). Marks over the page (search hits) go through it.
+    static QTransform pageTransform(int rotation, const QSizeF &size, const QRectF &mediaRect);
     static bool draw(
         QPainter &painter, const pdfkit::PdfPage *page, const QSizeF &size, const QRectF &mediaRect);
 };

@@ -1,12 +1,9 @@
 #pragma once
-// What the reader's page gestures and page scroll views ask of the reader pane that holds the
-// reader: its stylus-only drawing mode, its pen palette, and which of its readers is the active
-// one. The pane of the study workspace implements it; the reader holds it weakly (the pane owns
-// the readers, never the other way round), since nothing under study/ may include it.
+// What the reader's page gestures ask of the reader pane that holds the reader: its stylus-only
+// drawing mode and its pen palette. The pane of the study workspace implements it; the reader
+// holds it weakly (the pane owns the readers, never the other way round), since nothing under
+// study/ may include it.
 // Thread contract: main thread only.
-#include <memory>
-
-class BookViewController;
 
 class ReaderPane
 {
@@ -18,6 +15,4 @@ public:
     virtual void setApplePencilMode(bool on) = 0;
     // Closes the pen palette of the tool bar (the user started drawing).
     virtual void cancelPalette() = 0;
-    // The active document reader, null when no document is open.
-    virtual std::shared_ptr<BookViewController> fBookViewController() const = 0;
 };

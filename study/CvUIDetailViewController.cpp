@@ -9,25 +9,29 @@
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
+#include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
 #include "reader/PDFDocumentCropViewController.h"
+#include "study/CvUIView.h"
 
 CvUIDetailViewController::CvUIDetailViewController()
     : fNoteLineController(std::make_shared<NoteLineViewController>())
     , m_queue(std::make_unique<fnd::OperationQueue>(QStringLiteral("reader pane")))
+    , m_searchQueue(std::make_shared<fnd::OperationQueue>(QStringLiteral("reader pane search")))
+    , m_skUIView(std::make_shared<CvUIView>())
 {
     m_queue->setMaxConcurrentOperationCount(1);
+    m_searchQueue->setMaxConcurrentOperationCount(1);
     CallTrace::record(QStringLiteral("CvUIDetailViewController::init"));
 }
 
 void CvUIDetailViewController::setBookViewController(std::shared_ptr<BookViewController> reader)
 {
-    if (m_bookViewController)
-        m_bookViewController->setActiveReader(false);
     m_bookViewController = std::move(reader);
+    ActiveReader::setReader(m_bookViewController);
     if (!m_bookViewController)
         return;
-    m_bookViewController->setActiveReader(true);
+    m_bookViewController->setSearchQueue(m_searchQueue);
     // The pane may be made outside a shared pointer (then the reader simply has no pane).
     const auto self = std::static_pointer_cast<CvUIDetailViewController>(weak_from_this().lock());
     m_bookViewController->setReaderPane(std::static_pointer_cast<ReaderPane>(self));
@@ -54,8 +58,12 @@ BookViewController *CvUIDetailViewController::bookViewControllerWithView(ui::Vie
     return view->isDescendantOfView(m_bookViewController->view()) ? m_bookViewController.get() : nullptr;
 }
 
-// The queue's destructor cancels what is pending and waits for the running operation.
-CvUIDetailViewController::~CvUIDetailViewController() = default;
+// The queues' destructors cancel what is pending and wait for the running operation; a search's
+// steps still queued to the main thread hold their operation, not the pane.
+CvUIDetailViewController::~CvUIDetailViewController()
+{
+    m_searchQueue->cancelAllOperations();
+}
 
 bool CvUIDetailViewController::goToItem(const QString &bookmd5, const QString &topicid, const QString &noteid)
 {

@@ -23,6 +23,7 @@ class CvUIHashtagViewController;
 class CvUINotebookShareController;
 class CvUITopicSelectController;
 class CvUITopicSwitchController;
+class CvUIView;
 class CvUIUserSwitchController;
 class ExportAnkiViewController;
 class ExportPDFViewController;
@@ -35,8 +36,9 @@ public:
     ~CvUIDetailViewController() override;
 
     // The active document reader, null when no document is open.
-    std::shared_ptr<BookViewController> fBookViewController() const override { return m_bookViewController; }
-    // Stand-in state: the reader of an open document (the reader learns its pane).
+    std::shared_ptr<BookViewController> fBookViewController() const { return m_bookViewController; }
+    // Stand-in state: the reader of an open document. It becomes the active reader, learns its pane
+    // and gets the pane's search queue.
     void setBookViewController(std::shared_ptr<BookViewController> reader);
     // The reader (of up to three) whose view contains `view`, or null.
     BookViewController *bookViewControllerWithView(ui::View *view) const;
@@ -46,6 +48,11 @@ public:
     // The pane's serial queue: background jobs of the pane and of the shell's upkeep run here one
     // at a time.
     fnd::OperationQueue &queue() { return *m_queue; }
+    // ---- Book search: its serial queue (one search at a time) and the result view ---------------
+    fnd::OperationQueue &queue_search() { return *m_searchQueue; }
+    // The pane's main view: the search's result list and progress bar (never null).
+    const std::shared_ptr<CvUIView> &fSkUIView() const { return m_skUIView; }
+
     // Saves the current notebook's reader layout into the UI status.
     void saveBookViewStatus();
     // Non-zero while the note line column is shown beside the document.
@@ -90,4 +97,7 @@ private:
     int m_notemode = 0;
     bool m_applePencilMode = false;
     std::unique_ptr<fnd::OperationQueue> m_queue;
+    // Book search. The queue is shared with the readers (weakly), which add their searches to it.
+    std::shared_ptr<fnd::OperationQueue> m_searchQueue;
+    std::shared_ptr<CvUIView> m_skUIView;
 };

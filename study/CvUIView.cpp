@@ -1,15 +1,37 @@
 #include "study/CvUIView.h"
 
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/ProgressView.h"
+
 #include <QVariantMap>
 
 CvUIView::CvUIView(const QRectF &frame)
     : ui::View(frame)
+    , m_progress(std::make_shared<ui::ProgressView>(QRectF(0, 0, frame.width(), 2)))
 {
     SearchHighlightSource::setCurrent(this);
+    m_progress->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+    m_progress->setHidden(true);
+    addSubview(m_progress);
+
+    auto &center = fnd::NotificationCenter::defaultCenter();
+    center.addObserver(this, QStringLiteral("InitSearchResult"), nullptr, [this](const fnd::Notification &) {
+        m_results.clear();
+        m_progress->setHidden(false);
+        m_progress->setProgress(0);
+    });
+    center.addObserver(this, QStringLiteral("AppendSearchResult"), nullptr,
+        [this](const fnd::Notification &n) { m_results << n.userInfo(); });
+    center.addObserver(this, QStringLiteral("SearchProgress"), nullptr, [this](const fnd::Notification &n) {
+        m_progress->setProgress(n.userInfo().value(QStringLiteral("progress")).toFloat());
+    });
+    center.addObserver(this, QStringLiteral("SearchOver"), nullptr,
+        [this](const fnd::Notification &) { m_progress->setHidden(true); });
 }
 
 CvUIView::~CvUIView()
 {
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
     if (SearchHighlightSource::current() == this)
         SearchHighlightSource::setCurrent(nullptr);
 }

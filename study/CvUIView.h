@@ -1,9 +1,18 @@
 #pragma once
 // The reader pane's main view. A stand-in until the pane is built: it answers the search hits a
-// test sets, and is the page views' source of search hits while it lives.
+// test sets, and is the page views' source of search hits while it lives. It keeps the result list
+// of the book search and its progress bar: the search posts its steps as notifications on the
+// main thread ("InitSearchResult", "AppendSearchResult", "SearchProgress", "SearchOver"), because
+// the reader folder cannot reach this view.
 // Thread contract: main thread only.
 #include "platform/uikit/View.h"
 #include "reader/SearchHighlightSource.h"
+
+#include <memory>
+
+namespace ui {
+class ProgressView;
+}
 
 class CvUIView : public ui::View, public SearchHighlightSource
 {
@@ -16,6 +25,14 @@ public:
     // Stand-in state: every hit of the current search, on any page.
     void setSearchResults(const QVariantList &hits) { m_hits = hits; }
 
+    // The records of the current book search, in the order posted ({"page", "image": PNG bytes,
+    // and "rect" for a text hit}).
+    const QVariantList &searchResultList() const { return m_results; }
+    // The search's progress bar: shown at 0 when a search starts, hidden when it ends.
+    ui::ProgressView *fProgress() const { return m_progress.get(); }
+
 private:
     QVariantList m_hits;
+    QVariantList m_results;
+    std::shared_ptr<ui::ProgressView> m_progress;
 };

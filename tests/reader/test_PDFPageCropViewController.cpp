@@ -8,6 +8,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/pdfkit/PdfDocument.h"
 #include "platform/uikit/ImageView.h"
+#include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
 #include "reader/PDFDocumentCropOverlayView.h"
 #include "reader/PDFDocumentCropViewController.h"
@@ -157,16 +158,17 @@ TEST(BookViewControllerCrop, CropTurnsByThePagesRotationAndBack)
 TEST_F(PageCropTest, TheReaderTurnsItsCropByTheEnginesPageRotation)
 {
     Bridge bridge(writeTextPage("crop-turned", 612, 792, 90).toStdString());
-    BookViewController reader;
-    reader.setPdfHandle(bridge.handle);
-    reader.setCurrPage(1);
-    reader.setActiveReader(true);
-    reader.setPdfCropRect({ 0.1, 0.2, 0.3, 0.4 });
-    expectNear(reader.pdfCropRectInView(), { 0.2, 0.1, 0.4, 0.3 });
+    auto reader = std::make_shared<BookViewController>();
+    reader->setPdfHandle(bridge.handle);
+    reader->setCurrPage(1);
+    ActiveReader::setReader(reader);
+    reader->setPdfCropRect({ 0.1, 0.2, 0.3, 0.4 });
+    expectNear(reader->pdfCropRectInView(), { 0.2, 0.1, 0.4, 0.3 });
     fnd::NotificationCenter::defaultCenter().post(PDFDocumentCropViewController::kRefreshCropBox, nullptr,
         { { QStringLiteral("cropRect"), QRectF(0.5, 0, 0.5, 1) } });
-    expectNear(reader.pdfCropRect(), { 0, 0.5, 1, 0.5 });
-    reader.setPdfHandle(nullptr);
+    expectNear(reader->pdfCropRect(), { 0, 0.5, 1, 0.5 });
+    reader->setPdfHandle(nullptr);
+    ActiveReader::setReader(nullptr);
 }
 
 class CropScreenTest : public PageCropTest
@@ -178,7 +180,7 @@ protected:
         r->setPdfDocument(pdfkit::PdfDocument::open(writeTextPage("crop-screen", 612, 792, 0)));
         r->setCurrPage(1);
         r->setPdfCropRect(storedCrop);
-        r->setActiveReader(true);
+        ActiveReader::setReader(r);
         return r;
     }
     static std::shared_ptr<PDFDocumentCropViewController> screen(
@@ -234,9 +236,8 @@ TEST_F(CropScreenTest, ALayoutAtNoSizeFirstStillShowsTheReadersCropOnceSized)
 
 TEST_F(CropScreenTest, RefreshCropBoxReachesOnlyTheActiveReaderInItsStoredForm)
 {
-    auto active = reader({ 0, 0, 1, 1 });
     auto other = reader({ 0, 0, 1, 1 });
-    other->setActiveReader(false);
+    auto active = reader({ 0, 0, 1, 1 });
     auto s = screen(active, { 800, 600 });
     PDFPageCropViewController *page = s->pdfPageViewController();
     page->overlay()->knobMoveTo(page->overlay()->leftTopKnob(),

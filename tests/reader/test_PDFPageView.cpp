@@ -298,8 +298,12 @@ TEST_F(PageViewTest, DrawingsOnlyNoteKeepsNoFillAndBlurModeLightensFills)
         const QColor c = colourOfStyleIndex(HighlightStyle::colorIndexOfStyle(n->highlight_style()));
         const auto over
             = [&](int back, int front) { return int(std::lround(back * (1 - cs.alpha) + front * cs.alpha)); };
+        // In blur mode the note lies on its cover, the page colour until the blurred copy exists.
+        const RgbaColor page = InterfaceTheme::defaultBookPageColor();
+        const QColor back
+            = cs.blur ? QColor::fromRgbF(float(page.red), float(page.green), float(page.blue)) : grey;
         const QColor expected(
-            over(grey.red(), c.red()), over(grey.green(), c.green()), over(grey.blue(), c.blue()));
+            over(back.red(), c.red()), over(back.green(), c.green()), over(back.blue(), c.blue()));
         // View (100, 150, 100, 50), in the layer moved by the 100-point margin.
         EXPECT_LE(distance(layer.pixelColor(250, 275), expected), 2)
             << qPrintable(layer.pixelColor(250, 275).name());
