@@ -101,6 +101,17 @@ TEST_F(BlurCoverTest, NotesShowThePageColourUntilTheBlurredCopyArrives)
     EXPECT_EQ(layer.pixelColor(kInB.center().toPoint()).alpha(), 0) << "still nothing outside notes";
 }
 
+TEST_F(BlurCoverTest, NoCoverWhileTheBookIsDrawnIntoAFile)
+{
+    reader->setSyncmode(true);
+    auto view = pageView();
+    window->addSubview(view);
+    view->setBookNotes({ noteA() });
+    EXPECT_LT(layerOf(*view).pixelColor(kInA.center().toPoint()).alpha(), 128) << "only the note's fill";
+    drainTasks();
+    EXPECT_TRUE(view->blurImage().isNull()) << "no cover is made";
+}
+
 TEST_F(BlurCoverTest, ADoubleTapRevealsOneNote)
 {
     auto view = pageView();
