@@ -13,6 +13,7 @@
 #include "support/WaitUntil.h"
 
 #include <QPainter>
+#include <QSemaphore>
 
 #include <gtest/gtest.h>
 
@@ -215,26 +216,23 @@ TEST_F(BlurCoverTest, AViewThatLeftItsWindowNeverGetsItsCover)
 {
     auto kept = pageView(1);
     auto removed = pageView(2);
-    window->addSubview(kept);
-    window->addSubview(removed);
+    auto gone = pageView(3);
+    for (const auto &view : { kept, removed, gone })
+        window->addSubview(view);
+    // The background task thread waits until the views have their bitmaps and two have left, so
+    // no cover can come back early.
+    QSemaphore hold;
+    AppStoreServices::current()->asyncTaskManager()->performBlock([&hold] { hold.acquire(); });
     reader->queue()->waitUntilAllOperationsAreFinished();
-    // The bitmaps arrive and both covers start on the background task thread; one view leaves
-    // before the main thread takes its cover back.
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return !gone->backImageView()->image().isNull(); }, 10000));
     ASSERT_FALSE(removed->backImageView()->image().isNull());
     removed->removeFromSuperview();
+    gone->removeFromSuperview();
+    gone.reset(); // its guard drops the cover; nothing is touched
+    hold.release();
     drainTasks();
     EXPECT_FALSE(kept->blurImage().isNull());
     EXPECT_TRUE(removed->blurImage().isNull());
-
-    // Nor one that is gone.
-    auto gone = pageView(3);
-    window->addSubview(gone);
-    reader->queue()->waitUntilAllOperationsAreFinished();
-    QCoreApplication::processEvents();
-    gone->removeFromSuperview();
-    gone.reset();
-    drainTasks(); // the guard drops the cover; nothing is touched
 }
 
 TEST_F(BlurCoverTest, TheCoverIsBlurredFromACoarseCopy)
