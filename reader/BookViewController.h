@@ -108,9 +108,6 @@ public:
     const std::shared_ptr<PDFSearchQueryOperation> &currentSearchOpt() const { return m_currentSearchOpt; }
     // The reader pane's serial search queue; the pane hands it over with the reader.
     void setSearchQueue(std::weak_ptr<fnd::OperationQueue> queue) { m_searchQueue = std::move(queue); }
-    // The 1-based page shown. Stand-in state: what a test sets.
-    qint64 currPage() const { return m_currPage; }
-    void setCurrPage(qint64 page) { m_currPage = page; }
 
     // ---- Modes ---------------------------------------------------------------------------
     // Set while the book is drawn into a PDF file instead of the screen.
