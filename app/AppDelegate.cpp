@@ -1,11 +1,14 @@
 #include "app/AppDelegate.h"
 
+#include "app/AppHandOff.h"
 #include "app/AppMenuBar.h"
 #include "app/CvUIKitView.h"
 #include "app/CvUIRootViewController.h"
 #include "app/CvWindow.h"
+#include "app/DatabaseMigration.h"
 #include "app/LocalizableTranslator.h"
 #include "app/RovudozevAppDelegate.h"
+#include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
 #include "base/media/MediaImageSources.h"
 #include "library/CvUIBookShelfViewController.h"
@@ -19,6 +22,7 @@
 #include "pdf/view/PdfObjCAPI.h"
 #include "platform/foundation/ArchiveCodec.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StandardFolders.h"
 #include "platform/foundation/UserDefaults.h"
@@ -63,6 +67,8 @@ const QString kBundleName = QStringLiteral("Vellorance");
 const QString kFrameAutosaveName = QStringLiteral("Vellorance Pro");
 constexpr int kTouchLaunchDelayMs = 100;
 constexpr int kMenuRefreshDelayMs = 1000;
+constexpr int kUrlWaitStepMs = 200;
+constexpr int kUrlDeliveryDelayMs = 500;
 constexpr double kPromptDelaySeconds = 0.2;
 constexpr double kSettingDelaySeconds = 0.2;
 constexpr qint64 kMediaClearIntervalMs = 30 * 1000;
@@ -120,6 +126,7 @@ AppDelegate::AppDelegate(QWidget *nswindow, ui::HostWidget *host, const QString 
     , m_rovudozevNSView(host)
     , m_strings(std::make_unique<LocalizableTranslator>())
     , m_store(std::make_unique<AppStoreServices>(dataFolder))
+    , m_handOff(std::make_unique<AppHandOff>(*this))
 {
     QCoreApplication::installTranslator(m_strings.get());
     AppStoreServices::setCurrent(m_store.get());
@@ -128,6 +135,7 @@ AppDelegate::AppDelegate(QWidget *nswindow, ui::HostWidget *host, const QString 
     m_engineFactory.dropbox = [] { return std::make_unique<DropboxSyncManager>(); };
     m_engineFactory.icloud = [] { return std::make_unique<iCloudSyncManager>(); };
     m_openUrl = [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); };
+    m_schemeQuery = &DatabaseMigration::hasSchemeHandler;
     m_serviceFactory.reachability = [] { return std::make_unique<services::NetworkReachability>(); };
     m_serviceFactory.reminderPresenter = [] { return std::make_unique<services::DBusReminderPresenter>(); };
     if (m_nswindow)
@@ -141,6 +149,7 @@ AppDelegate::~AppDelegate()
 {
     for (quint64 id : m_observers)
         fnd::NotificationCenter::defaultCenter().removeObserverById(id);
+    fnd::DelayedCalls::cancelAll(static_cast<QObject *>(this));
     if (qApp)
         qApp->removeEventFilter(this);
     CvModelTool::setReplaceAlert({});
@@ -149,6 +158,7 @@ AppDelegate::~AppDelegate()
     MediaImageSources::setBookFile({});
     MediaImageSources::setBlendColor({});
     m_rovudozevApp.reset();
+    m_handOff.reset();
     m_reminders.reset();
     m_reachability.reset();
     if (AppServices::current() == this)
@@ -231,6 +241,8 @@ void AppDelegate::applicationDidFinishLaunching()
     QTimer::singleShot(kTouchLaunchDelayMs, this, [this] {
         step(QStringLiteral("touchLaunch"));
         m_rovudozevApp->applicationDidFinishLaunching();
+        if (CvUIRidovezuzeController *study = m_rovudozevApp->ridovezuzeController())
+            m_handOff->attach(*study);
     });
     m_appStarted = true;
     if (m_nswindow) {
@@ -309,6 +321,13 @@ void AppDelegate::registerObservers()
         }));
     m_observers.push_back(center.addObserver(
         this, InterfaceTheme::kRefreshThemeName, nullptr, [this](const auto &) { refreshTheme(); }));
+    m_observers.push_back(center.addObserver(
+        this, QStringLiteral("appCallFromUrl"), nullptr, [this](const fnd::Notification &n) {
+            // A QUrl from the outline and the URL receipt; text is taken as it is.
+            const QVariant url = n.value(QStringLiteral("url"));
+            appCallFromUrl(
+                url.metaType() == QMetaType::fromType<QUrl>() ? url.toUrl().toString() : url.toString());
+        }));
     m_observers.push_back(
         center.addObserver(this, QStringLiteral("ResetFirstResponderNS"), nullptr, [this](const auto &) {
             if (m_rovudozevNSView)
@@ -679,6 +698,37 @@ void AppDelegate::goRootHome()
         return;
     study->dismissGuidance();
     m_rovudozevApp->goRootInner();
+}
+
+void AppDelegate::handleGetUrlEvent(const QString &text)
+{
+    fnd::NotificationCenter::defaultCenter().post(
+        QStringLiteral("appCallFromUrl"), this, { { QStringLiteral("url"), QUrl(text) } });
+}
+
+void AppDelegate::appCallFromUrl(const QString &url)
+{
+    CallTrace::record(QStringLiteral("AppDelegate::appCallFromUrl:"), { { QStringLiteral("url"), url } });
+    // The touch delegate is made one step before its launch builds the panes that observe what
+    // the dispatch posts; it counts as there once that launch ran, so nothing is posted to no one.
+    if (m_rovudozevApp && m_rovudozevApp->rootController()) {
+        m_rovudozevApp->appCallFromUrl(url);
+        return;
+    }
+    fnd::DelayedCalls::perform(static_cast<QObject *>(this), "delayCallFromUrl", url, kUrlWaitStepMs,
+        [this, url] { delayCallFromUrl(url); });
+}
+
+void AppDelegate::delayCallFromUrl(const QString &url)
+{
+    if (m_rovudozevApp && m_rovudozevApp->rootController()) {
+        RovudozevAppDelegate *touch = m_rovudozevApp.get();
+        fnd::DelayedCalls::perform(static_cast<QObject *>(touch), "appCallFromUrl", url, kUrlDeliveryDelayMs,
+            [touch, url] { touch->appCallFromUrl(url); });
+        return;
+    }
+    fnd::DelayedCalls::perform(static_cast<QObject *>(this), "delayCallFromUrl", url, kUrlWaitStepMs,
+        [this, url] { delayCallFromUrl(url); });
 }
 
 void AppDelegate::goRootInner()

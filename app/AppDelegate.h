@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+class AppHandOff;
 class AppMenuBar;
 class AppStoreServices;
 class CvUIKitView;
@@ -84,6 +85,25 @@ public:
     // Opens an outside address (the successor's store page); the desktop's browser by default.
     void setUrlOpener(std::function<void(const QString &url)> opener) { m_openUrl = std::move(opener); }
     void openUrl(const QString &url) const { m_openUrl(url); }
+    // ---- Our URLs (revuvivudivud, revuvivudivudmigrate) --------------------------------------
+    // A URL handed to the application (the instance channel, the desktop's scheme handler): posts
+    // appCallFromUrl {url} (a QUrl), which this delegate observes.
+    void handleGetUrlEvent(const QString &text);
+    // Observer of appCallFromUrl: hands the URL to the touch delegate at once when its interface
+    // was launched, else waits for it (delayCallFromUrl).
+    void appCallFromUrl(const QString &url);
+    // Checks every 0.2 s whether the touch interface was launched; once it was, delivers the URL
+    // to it 0.5 s later, once. Timed by fnd::DelayedCalls (so by fnd::Clock in tests).
+    void delayCallFromUrl(const QString &url);
+    // Whether the desktop has a program for URLs of a scheme (asked on a worker thread). By
+    // default xdg-mime's answer (app/DatabaseMigration.h); tests put their own in place.
+    using SchemeQuery = std::function<bool(const QString &scheme)>;
+    void setSchemeQuery(SchemeQuery query) { m_schemeQuery = std::move(query); }
+    SchemeQuery schemeQuery() const { return m_schemeQuery; }
+
+    // ---- Hand-off of the open notebook (app/AppHandOff.h) --------------------------------------
+    AppHandOff &handOff() const { return *m_handOff; }
+
     // The main window's menu bar (made with the delegate when the window is a main window), or null.
     AppMenuBar *menuBar() const { return m_menu.get(); }
 
@@ -181,11 +201,13 @@ private:
     std::unique_ptr<iCloudSyncManager> m_icloud;
     std::unique_ptr<AppStoreServices> m_store;
     std::unique_ptr<RovudozevAppDelegate> m_rovudozevApp;
+    std::unique_ptr<AppHandOff> m_handOff; // hand-off: reset after the touch delegate (its starter)
     EngineFactory m_engineFactory;
     ServiceFactory m_serviceFactory;
     std::unique_ptr<services::Reachability> m_reachability;
     std::unique_ptr<services::ReminderCenter> m_reminders;
     std::function<void(const QString &)> m_openUrl;
+    SchemeQuery m_schemeQuery; // our URLs: is the successor's scheme known
     QMutex m_stepLock; // serialises the step observer (the media clean-up reports from its thread)
     std::function<void(const QString &)> m_stepObserver;
     std::vector<quint64> m_observers;

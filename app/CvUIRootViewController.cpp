@@ -1123,3 +1123,16 @@ void CvUIRootViewController::clearTempStorage()
         ui::AlertController::ActionStyle::Cancel, {} });
     alert->showInWindow(view()->window());
 }
+
+// ---- Device sharing (stand-ins until the transfer site and the sharing receiver exist) -----------
+
+void CvUIRootViewController::startWebServer()
+{
+    CallTrace::record(QStringLiteral("CvUIRootViewController::startWebServer"));
+}
+
+void CvUIRootViewController::processShareNotebook(const QString &messageBody)
+{
+    CallTrace::record(QStringLiteral("CvUIRootViewController::processShareNotebook:"),
+        { { QStringLiteral("messageBody"), messageBody } });
+}

@@ -210,6 +210,13 @@ public:
     // ---- CvUIWebViewDelegate (the downloaded book is opened by the browser overlay's part) ----
     void webViewDownloadOK(CvUIWebView &view, const QString &bookmd5) override;
 
+    // ---- Device sharing, as the hand-off of the open notebook uses it (stand-ins, recorded) -----
+    // Starts the local transfer web site (made once); the stand-in opens no socket.
+    void startWebServer();
+    // Downloads the notebooks of a sharing message (a JSON text) from the peer whose address the
+    // home web view holds; the stand-in records the message.
+    void processShareNotebook(const QString &messageBody);
+
     // ---- Key commands and command dispatch (KeyCommandDispatcher) -----------------------------
     // The window's key commands, made anew on every key (they follow the editing state).
     QList<ui::KeyCommand> keyCommands() const override;

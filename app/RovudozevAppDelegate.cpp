@@ -1,8 +1,10 @@
 #include "app/RovudozevAppDelegate.h"
 
 #include "app/AppDelegate.h"
+#include "app/AppUrl.h"
 #include "app/CvUIRootViewController.h"
 #include "app/CvWindow.h"
+#include "app/DatabaseMigration.h"
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
 #include "exchange/CvUIFileExportViewController.h"
@@ -19,12 +21,16 @@
 #include "library/CvUITopicSelectController.h"
 #include "library/CvUITopicSwitchController.h"
 #include "library/CvUIUserSwitchController.h"
+#include "model/AppStoreServices.h"
+#include "model/AsyncTaskManager.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "model/CvTopic.h"
 #include "notes/CvInputSuggestionController.h"
 #include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StandardFolders.h"
 #include "platform/foundation/UserDefaults.h"
@@ -39,6 +45,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace {
 
@@ -47,6 +54,7 @@ const QString kLastBookKey = QStringLiteral("corvane_lastbookmd5");
 const QString kLastTopicKey = QStringLiteral("corvane_lasttopicid");
 const QString kUpgradedCommentsKey = QStringLiteral("corvane_upgradedcomments");
 const QString kWalkThroughKey = QStringLiteral("corvane_appwalkthrough_2_2_3");
+constexpr int kFocusNoteDelayMs = 1000;
 
 fnd::UserDefaults &defaults()
 {
@@ -376,4 +384,86 @@ void RovudozevAppDelegate::goRootInner()
                 root->savedb();
             }
         });
+}
+
+// ---- Our URLs -------------------------------------------------------------------------------------
+
+void RovudozevAppDelegate::appCallFromUrl(const QString &absoluteString)
+{
+    const AppUrl url = AppUrl::parse(absoluteString);
+    CallTrace::record(QStringLiteral("RovudozevAppDelegate::appCallFromUrl:"),
+        { { QStringLiteral("url"), absoluteString }, { QStringLiteral("kind"), int(url.kind()) } });
+    fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    switch (url.kind()) {
+    case AppUrl::Kind::None:
+        return;
+    case AppUrl::Kind::MigrateDatabase:
+        migrateDatabase();
+        return;
+    case AppUrl::Kind::Notebook: {
+        const auto topic = tool ? tool->getTopicFromId(url.id()) : nullptr;
+        if (!topic)
+            return;
+        QVariantMap info { { QStringLiteral("topicid"), topic->topicid() } };
+        if (!topic->localbookmd5().isEmpty())
+            info.insert(QStringLiteral("bookmd5"), topic->localbookmd5());
+        center.post(QStringLiteral("ChangeCurrentTopic"), static_cast<QObject *>(this), info);
+        return;
+    }
+    case AppUrl::Kind::Note: {
+        const auto note = tool ? tool->getNoteFromId(url.id()) : nullptr;
+        if (!note)
+            return;
+        center.post(QStringLiteral("OpenBookDigestView"), static_cast<QObject *>(this),
+            { { QStringLiteral("noteid"), note->noteid() }, { QStringLiteral("topicid"), note->topicid() },
+                { QStringLiteral("noselect"), false }, { QStringLiteral("NoteClick"), false } });
+        fnd::DelayedCalls::perform(static_cast<QObject *>(this), "delayFocusNote", note->noteid(),
+            kFocusNoteDelayMs, [this, note] { delayFocusNote(note); });
+        return;
+    }
+    }
+}
+
+void RovudozevAppDelegate::delayFocusNote(const std::shared_ptr<CvBookNote> &note)
+{
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("FocusNoteInDigestView"),
+        static_cast<QObject *>(this), { { QStringLiteral("note"), QVariant::fromValue(note) } });
+}
+
+void RovudozevAppDelegate::migrateDatabase()
+{
+    fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
+    center.post(QStringLiteral("WaitHUD"), static_cast<QObject *>(this),
+        { { QStringLiteral("view"), QVariant::fromValue<ui::View *>(m_window.get()) },
+            { QStringLiteral("text"),
+                QCoreApplication::translate("Localizable", "Migrating notes database to Vellorance 3") } });
+    AppStoreServices *store = m_appDelegate ? m_appDelegate->storeServices() : AppStoreServices::current();
+    AsyncTaskManager *tasks = store ? store->asyncTaskManager() : nullptr;
+    QPointer<RovudozevAppDelegate> self(this);
+    // Back on the main thread in every case: the wait display closes whatever the copies did.
+    auto finish = [self](bool successorKnown) {
+        if (!self)
+            return;
+        fnd::NotificationCenter::defaultCenter().post(
+            QStringLiteral("StopWaitHUD"), static_cast<QObject *>(self));
+        if (successorKnown && self->m_appDelegate)
+            self->m_appDelegate->openUrl(DatabaseMigration::kSuccessorUrl);
+    };
+    if (!store || !tasks) {
+        qWarning("Migration: no store to copy");
+        finish(false);
+        return;
+    }
+    const QString storePath = store->storePath();
+    const QString documents = applicationDocumentsDirectory();
+    const QString folder = DatabaseMigration::folder();
+    std::function<bool(const QString &)> schemeQuery = m_appDelegate
+        ? m_appDelegate->schemeQuery()
+        : std::function<bool(const QString &)>(&DatabaseMigration::hasSchemeHandler);
+    tasks->performBlock([storePath, documents, folder, schemeQuery, finish] {
+        DatabaseMigration::copyFiles(storePath, documents, folder);
+        const bool known = schemeQuery(DatabaseMigration::kSuccessorScheme);
+        fnd::MainThread::async([finish, known] { finish(known); });
+    });
 }

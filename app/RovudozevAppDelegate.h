@@ -63,6 +63,17 @@ public:
     // Stores the book-opening mark (empty removes it) and writes the defaults at once.
     void setBookOpening(const QString &bookmd5);
 
+    // ---- Our URLs (app/AppUrl.h) ----------------------------------------------------------------
+    // The dispatch of one URL as given: a note posts OpenBookDigestView and, 1 s later,
+    // FocusNoteInDigestView; a notebook posts ChangeCurrentTopic; the migration form hands the
+    // database over (migrateDatabase). Unknown forms and ids are ignored without a message.
+    void appCallFromUrl(const QString &absoluteString);
+    // Posts FocusNoteInDigestView {note}.
+    void delayFocusNote(const std::shared_ptr<CvBookNote> &note);
+    // WaitHUD, the copies on the background task thread (app/DatabaseMigration.h), then on the
+    // main thread StopWaitHUD and, when the desktop knows the successor's scheme, its opening.
+    void migrateDatabase();
+
     // The full path of the book's file inside our documents folder, or null (no such book, no file
     // name, or a path or name that leads outside the folder).
     static QString getBookFileNameFromMd5(const QString &md5);

@@ -4,6 +4,7 @@
 //   --trace FILE    append a JSON line per posted notification (see app/TraceWriter.h)
 // Both stay with this process: they are never handed to another running instance.
 #include "app/AppDelegate.h"
+#include "app/AppUrl.h"
 #include "app/CvDragSourceView.h"
 #include "app/CvUIKitView.h"
 #include "app/RovudozevAppDelegate.h"
@@ -91,19 +92,16 @@ QStringList openArguments(const QStringList &arguments)
 }
 
 // The items of this start and of every later one: files go to the file opening (and keep the
-// last book from reopening), our URLs are logged until their dispatch exists, anything else is
-// logged and ignored. An item is only ever tested as a file, never run or expanded.
+// last book from reopening), our URLs (both schemes, any case) to the URL dispatch, anything else
+// is logged and ignored. An item is only ever tested as a file, never run or expanded.
 void openItems(const QList<services::InstanceItem> &items, AppDelegate &delegate)
 {
     QStringList files;
     for (const services::InstanceItem &item : items) {
         const bool isFile = item.kind == services::InstanceItem::Kind::File;
-        if (!isFile
-            && (item.text.startsWith(QLatin1String("revuvivudivud:"))
-                || item.text.startsWith(QLatin1String("revuvivudivudmigrate:")))) {
+        if (!isFile && AppUrl::isOurScheme(item.text)) {
             qInfo("vellorance: open url %s", qPrintable(item.text));
-            CallTrace::record(
-                QStringLiteral("AppDelegate::appCallFromUrl:"), { { QStringLiteral("url"), item.text } });
+            delegate.handleGetUrlEvent(item.text);
         } else if (isFile && QFileInfo(item.text).isFile()) {
             files << item.text;
         } else {

@@ -19,3 +19,9 @@ void NoteSearchViewController::dismissBookTips()
         tips->removeFromSuperview();
     m_bookToolTip.reset();
 }
+
+void NoteSearchViewController::loadScrollPos()
+{
+    CallTrace::record(QStringLiteral("NoteSearchViewController::loadScrollPos"),
+        { { QStringLiteral("topicid"), m_currTopic } });
+}

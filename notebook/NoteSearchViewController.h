@@ -5,6 +5,7 @@
 // Thread contract: main thread only.
 #include "platform/uikit/ViewController.h"
 
+#include <QString>
 #include <memory>
 
 class DigestTableView;
@@ -26,6 +27,12 @@ public:
     // Stand-in state.
     void setEditing(bool editing) { m_editing = editing; }
 
+    // The notebook the pane shows (null when none). Stand-in state.
+    QString currTopic() const { return m_currTopic; }
+    void setCurrTopic(const QString &topicid) { m_currTopic = topicid; }
+    // Restores the pane's saved scroll positions of its notebook (recorded).
+    void loadScrollPos();
+
     // The outline table and the mind-map canvas (never null).
     std::shared_ptr<DigestTableView> noteTableView;
     std::shared_ptr<MindMapCanvas> mindmapView;
@@ -33,4 +40,5 @@ public:
 private:
     std::weak_ptr<ui::View> m_bookToolTip;
     bool m_editing = false;
+    QString m_currTopic;
 };

@@ -3,6 +3,8 @@
 // answers the editing state the shell reads before it runs a key (whether text or a comment is
 // being typed, which side of a flashcard shows); tests and the end-to-end harness set that state.
 // Thread contract: main thread only.
+#include <QString>
+
 class NoteEditView
 {
 public:
@@ -16,7 +18,11 @@ public:
     bool studyQuestion() const { return m_side == StudySide::Question; }
     bool studyAnswer() const { return m_side == StudySide::Answer; }
 
+    // The note open in the editor, null when none (the hand-off focuses it on the other device).
+    QString editingNoteId() const { return m_editingNoteId; }
+
     // Stand-in state.
+    void setEditingNoteId(const QString &noteid) { m_editingNoteId = noteid; }
     void setCommenting(bool commenting) { m_commenting = commenting; }
     void setWriting(bool writing) { m_writing = writing; }
     void setStudySide(StudySide side) { m_side = side; }
@@ -25,4 +31,5 @@ private:
     bool m_commenting = false;
     bool m_writing = false;
     StudySide m_side = StudySide::None;
+    QString m_editingNoteId;
 };

@@ -243,3 +243,19 @@ void BookViewController::refreshCropBox(const fnd::Notification &notification)
         { { QStringLiteral("x"), stored.x() }, { QStringLiteral("y"), stored.y() },
             { QStringLiteral("width"), stored.width() }, { QStringLiteral("height"), stored.height() } });
 }
+
+void BookViewController::setPageAtIndex(int index)
+{
+    CallTrace::record(
+        QStringLiteral("BookViewController::setPageAtIndex:"), { { QStringLiteral("index"), index } });
+    m_currPage = index + 1;
+    m_currPagePercent = 0;
+}
+
+void BookViewController::openLinkWithEpubPageNo(int page, double percent)
+{
+    CallTrace::record(QStringLiteral("BookViewController::openLinkWithEpubPageNo:percent:"),
+        { { QStringLiteral("page"), page }, { QStringLiteral("percent"), percent } });
+    m_currPage = page;
+    m_currPagePercent = percent;
+}

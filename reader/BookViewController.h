@@ -187,6 +187,24 @@ public:
     void refreshCropBox(const fnd::Notification &notification);
     // Whether this is the reader the workspace shows (the pane names it through ActiveReader).
     bool isActiveReader() const;
+    // ---- Reading position (read and moved by the hand-off of the open notebook) ----------------
+    // The current 1-based page and the position inside an EPUB page (0 for a PDF).
+    int currPage() const { return m_currPage; }
+    double currPagePercent() const { return m_currPagePercent; }
+    // True while the open book is an EPUB (the reader's EPUB document exists).
+    bool isEpub() const { return m_epub; }
+    // Moves a PDF reader to a 0-based page index (recorded).
+    void setPageAtIndex(int index);
+    // Moves an EPUB reader to a page and a percent inside it (recorded).
+    void openLinkWithEpubPageNo(int page, double percent);
+    // Stand-in state.
+    void setEpub(bool epub) { m_epub = epub; }
+    void setCurrPage(int page) { m_currPage = page; }
+    void setReadingPosition(int page, double percent)
+    {
+        m_currPage = page;
+        m_currPagePercent = percent;
+    }
 
 private:
     QVariantMap m_selectionData;
@@ -218,10 +236,12 @@ private:
     std::shared_ptr<CvBookNote> m_focusNote;
     std::shared_ptr<HighlightViewController> m_highlightViewController;
     std::weak_ptr<ReaderPane> m_readerPane;
-    // Page crop.
-    qint64 m_currPage = 1;
     // Book search.
     QString m_searchText;
     std::shared_ptr<PDFSearchQueryOperation> m_currentSearchOpt;
     std::weak_ptr<fnd::OperationQueue> m_searchQueue;
+    // Reading position.
+    int m_currPage = 1;
+    double m_currPagePercent = 0;
+    bool m_epub = false;
 };

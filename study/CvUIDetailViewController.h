@@ -4,8 +4,10 @@
 // controllers, records the calls the shell makes (CallTrace) and shows nothing.
 // Thread contract: main thread only.
 #include "platform/uikit/ViewController.h"
+#include "reader/BookLocation.h"
 #include "reader/ReaderPane.h"
 
+#include <QHash>
 #include <QString>
 #include <memory>
 
@@ -73,6 +75,9 @@ public:
     // navigation controller, full screen, animated, from the window's root controller. Nothing
     // happens without an active reader or outside a window.
     void cropPdf();
+    // Reading positions handed over from another device, by book identity: the reader uses and
+    // removes an entry when it opens that book.
+    QHash<QString, BookLocation> &handoffBookLocationMap() { return m_handoffBookLocationMap; }
 
     // The note line beside the page (never null).
     std::shared_ptr<NoteLineViewController> fNoteLineController;
@@ -96,6 +101,7 @@ private:
     std::shared_ptr<BookViewController> m_bookViewController;
     int m_notemode = 0;
     bool m_applePencilMode = false;
+    QHash<QString, BookLocation> m_handoffBookLocationMap;
     std::unique_ptr<fnd::OperationQueue> m_queue;
     // Book search. The queue is shared with the readers (weakly), which add their searches to it.
     std::shared_ptr<fnd::OperationQueue> m_searchQueue;

@@ -1,7 +1,18 @@
 #include "study/CvUIRidovezuzeController.h"
 
 #include "base/CallTrace.h"
+#include "model/CvBook.h"
+#include "model/CvBookNote.h"
+#include "model/CvModelTool.h"
+#include "model/CvTopic.h"
 #include "notebook/NoteSearchViewController.h"
+#include "notes/NoteLineViewController.h"
+#include "platform/uikit/View.h"
+#include "reader/BookViewController.h"
+#include "study/CvUIDetailViewController.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace {
 // The display commands, which a workspace with a notebook always runs.
@@ -32,6 +43,8 @@ void CvUIRidovezuzeController::setDisplayMode(int mode)
 void CvUIRidovezuzeController::goRoot()
 {
     CallTrace::record(QStringLiteral("CvUIRidovezuzeController::goRoot"));
+    if (m_userActivityStarter)
+        m_userActivityStarter({}, {}); // the library advertises nothing
 }
 
 void CvUIRidovezuzeController::goRoot(const void *)
@@ -101,4 +114,77 @@ void CvUIRidovezuzeController::loadTopic(const QString &topicid, const QString &
 {
     CallTrace::record(QStringLiteral("CvUIRidovezuzeController::loadTopic:bookmd5:"),
         { { QStringLiteral("topicid"), topicid }, { QStringLiteral("bookmd5"), bookmd5 } });
+    if (topicid.isEmpty())
+        return;
+    const auto topic = CvModelTool::sharedInstance()->getTopicFromId(topicid);
+    QVariantMap info { { QStringLiteral("topicid"), topicid } };
+    if (!bookmd5.isEmpty())
+        info.insert(QStringLiteral("bookmd5"), bookmd5);
+    startUserActivity(info, topic ? topic->title() : QString());
+}
+
+// ---- Hand-off of the open notebook ---------------------------------------------------------------
+
+void CvUIRidovezuzeController::startUserActivity(const QVariantMap &userInfo, const QString &title)
+{
+    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::startUserActivity:title:"),
+        { { QStringLiteral("userInfo"), userInfo }, { QStringLiteral("title"), title } });
+    if (m_userActivityStarter)
+        m_userActivityStarter(userInfo, title);
+}
+
+void CvUIRidovezuzeController::setScrollPosOfTopic(const QString &topicid, const QVariantMap &scrollPos)
+{
+    if (!topicid.isEmpty())
+        m_scrollPos.insert(topicid, scrollPos);
+}
+
+void CvUIRidovezuzeController::updateUserActivityState(QVariantMap &userInfo)
+{
+    auto put = [&userInfo](const QString &key, const QVariant &value) {
+        if (value.isValid() && !value.isNull())
+            userInfo.insert(key, value);
+    };
+    const auto reader = detailController ? detailController->fBookViewController() : nullptr;
+    QString topicid = reader ? reader->currTopicId() : QString();
+    if (topicid.isEmpty() && fSearchViewController)
+        topicid = fSearchViewController->currTopic();
+    put(QStringLiteral("topicid"), topicid);
+    if (reader) {
+        const auto book = reader->currBook();
+        put(QStringLiteral("bookmd5"), book ? book->md5real() : reader->currentBookMd5());
+        put(QStringLiteral("currpage"), reader->currPage());
+        put(QStringLiteral("currpagepercent"), reader->currPagePercent());
+    }
+    put(QStringLiteral("displaymode"), m_displayMode);
+    put(QStringLiteral("narrowdisplay"), view()->bounds().width() < kNarrowWidth);
+    const QVariantMap scrollPos = scrollPosOfTopic(topicid);
+    if (!scrollPos.isEmpty())
+        put(QStringLiteral("scrollpos"),
+            QJsonDocument(QJsonObject::fromVariantMap(scrollPos)).toJson(QJsonDocument::Compact));
+    if (topicid.isEmpty())
+        return;
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    if (const auto note = tool->getNewestNoteFrom(topicid)) {
+        put(QStringLiteral("noteid"), note->noteid());
+        put(QStringLiteral("notehash"), note->hashOfDataCRCNoDate());
+        put(QStringLiteral("notedate"), note->note_date());
+    }
+    if (detailController && detailController->fNoteLineController) {
+        const QString editing = detailController->fNoteLineController->noteEditView()->editingNoteId();
+        if (!editing.isEmpty())
+            put(QStringLiteral("editingnoteid"), editing);
+    }
+    const auto topic = tool->getTopicFromId(topicid);
+    if (!topic)
+        return;
+    put(QStringLiteral("sharetopic"), !topic->string(QStringLiteral("forumid")).isEmpty());
+    QStringList books;
+    const QStringList candidates
+        = QStringList { topic->localbookmd5() } + topic->booklist().split(QLatin1Char('|'));
+    for (const QString &md5 : candidates) {
+        if (!md5.isEmpty() && !books.contains(md5) && tool->getBookFromMd5(md5))
+            books << md5;
+    }
+    put(QStringLiteral("booklist"), books);
 }

@@ -8,7 +8,9 @@
 #include "base/views/CvUIDragProcess.h"
 #include "platform/uikit/ViewController.h"
 
+#include <QHash>
 #include <QString>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 
@@ -71,6 +73,24 @@ public:
     void exitDragging(const QVariantMap &info) override;
     bool performDragOperation(const QVariantMap &info) override;
 
+    // ---- Hand-off of the open notebook ----------------------------------------------------------
+    // Who makes the activity (the application delegate, installed by the launch): called with the
+    // user info and title of a new activity, or with an empty user info to clear the current one.
+    using UserActivityStarter = std::function<void(const QVariantMap &userInfo, const QString &title)>;
+    void setUserActivityStarter(UserActivityStarter starter) { m_userActivityStarter = std::move(starter); }
+    // Advertises the notebook {topicid, bookmd5} under `title` (loadTopic does it).
+    void startUserActivity(const QVariantMap &userInfo, const QString &title);
+    // Adds the state of the open notebook to an activity's user info, leaving out absent values:
+    // topicid, bookmd5, currpage, currpagepercent, displaymode, narrowdisplay, scrollpos (JSON
+    // text), noteid, notehash and notedate of the newest note, editingnoteid, sharetopic and
+    // booklist (the books of the notebook that exist here).
+    void updateUserActivityState(QVariantMap &userInfo);
+    // A notebook's saved scroll positions (empty when none).
+    QVariantMap scrollPosOfTopic(const QString &topicid) const { return m_scrollPos.value(topicid); }
+    void setScrollPosOfTopic(const QString &topicid, const QVariantMap &scrollPos);
+    // Narrower than this, the workspace counts as narrow (one side at a time).
+    static constexpr double kNarrowWidth = 640;
+
     // The reader pane, set by the launch.
     std::shared_ptr<CvUIDetailViewController> detailController;
     // The notebook pane.
@@ -83,4 +103,7 @@ private:
     int m_boardPanelWidth = 450;
     int m_layoutPasses = 0;
     std::function<CvUIDragProcess *(const QVariantMap &)> m_dragAnswer;
+    // Hand-off.
+    UserActivityStarter m_userActivityStarter;
+    QHash<QString, QVariantMap> m_scrollPos;
 };

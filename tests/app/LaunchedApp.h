@@ -1,0 +1,99 @@
+#pragma once
+// Shared set-up of the in-process tests of our URLs and the hand-off: an application delegate
+// without a window, launched on the fake clock, and a recorder of what is posted on the bus.
+#include "app/AppDelegate.h"
+#include "app/RovudozevAppDelegate.h"
+#include "model/AppStoreServices.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/store/Context.h"
+#include "support/TestHome.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace launchedapp {
+
+struct Posted
+{
+    QString name;
+    QVariantMap info;
+};
+
+// Collects the posts of the named notifications, in order (main thread).
+class Bus
+{
+public:
+    explicit Bus(const QStringList &names)
+    {
+        for (const QString &name : names)
+            m_ids.push_back(fnd::NotificationCenter::defaultCenter().addObserver(
+                this, name, nullptr, [this](const fnd::Notification &n) {
+                    posted.push_back({ n.name(), n.userInfo() });
+                }));
+    }
+    ~Bus()
+    {
+        for (auto id : m_ids)
+            fnd::NotificationCenter::defaultCenter().removeObserverById(id);
+    }
+    QStringList names() const
+    {
+        QStringList out;
+        for (const Posted &p : posted)
+            out << p.name;
+        return out;
+    }
+    std::vector<Posted> posted;
+
+private:
+    std::vector<fnd::NotificationCenter::ObserverId> m_ids;
+};
+
+// Runs the event loop until `done` or the (generous) timeout; answers `done`.
+inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+class Fixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fnd::Clock::setManual(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
+        delegate = std::make_unique<AppDelegate>(
+            nullptr, nullptr, QString::fromStdString(vltest::makeTempDir("data")));
+        delegate->applicationDidFinishLaunching();
+    }
+    void TearDown() override
+    {
+        delegate.reset();
+        fnd::Clock::setSystem();
+    }
+    store::Context &context() { return *delegate->storeServices()->managedObjectContext(); }
+    store::RecordPtr insert(const QString &entity, const QVariantMap &values)
+    {
+        auto record = context().insertNewObject(entity);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            EXPECT_TRUE(record->setValue(it.key(), it.value())) << qPrintable(it.key());
+        return record;
+    }
+    void waitForTouchLaunch()
+    {
+        ASSERT_TRUE(waitUntil([this] { return delegate->rovudozevApp()->rootController() != nullptr; }));
+    }
+
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+} // namespace launchedapp
