@@ -175,13 +175,16 @@ TEST_F(UrlFixture, MigrationCopiesTheStoreOnceConsistentlyKeepsBookCopiesAndClos
     struct Case
     {
         bool successorKnown;
+        bool copyFails; // the copy's temporary name is taken by a folder
         const char *why;
     };
     const Case cases[] = {
-        { false, "without a program for the successor's scheme it is not opened" },
-        { true, "a second request with the successor known opens it" },
+        { false, false, "without a program for the successor's scheme it is not opened" },
+        { true, false, "a second request with the successor known opens it" },
+        { true, true, "a failed store copy keeps the earlier one and still closes the wait display" },
     };
     int notes = 0;
+    int copied = 0; // the notes the store copy holds
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         opened.clear();
@@ -193,6 +196,10 @@ TEST_F(UrlFixture, MigrationCopiesTheStoreOnceConsistentlyKeepsBookCopiesAndClos
         insert("BookNote", { { "noteid", QStringLiteral("M-%1").arg(++notes) } });
         context().save();
         ASSERT_TRUE(write(docs + "/a.pdf", QByteArray("pdf changed ") + QByteArray::number(notes)));
+        if (c.copyFails)
+            ASSERT_TRUE(QDir().mkpath(folder + "/Vellorances.sqlite.part/taken"));
+        else
+            copied = notes;
 
         Bus bus(kDispatchPosts);
         delegate->handleGetUrlEvent(QStringLiteral("revuvivudivudmigrate://migrate_database/0"));
@@ -211,8 +218,8 @@ TEST_F(UrlFixture, MigrationCopiesTheStoreOnceConsistentlyKeepsBookCopiesAndClos
             { copy, "PRAGMA integrity_check; SELECT count(*) FROM e_BookNote WHERE noteid LIKE 'M-%'" });
         ASSERT_TRUE(tool.waitForFinished(20000));
         EXPECT_EQ(
-            QString::fromUtf8(tool.readAllStandardOutput()).trimmed(), QStringLiteral("ok\n%1").arg(notes))
-            << "one sound copy of the store as it is now";
+            QString::fromUtf8(tool.readAllStandardOutput()).trimmed(), QStringLiteral("ok\n%1").arg(copied))
+            << "one sound copy of the store as it was at its last successful request";
         EXPECT_FALSE(QFileInfo::exists(copy + "-wal"));
         EXPECT_FALSE(QFileInfo::exists(copy + "-shm"));
         EXPECT_EQ(read(folder + "/a.pdf"), "pdf changed 1") << "a book copied earlier stays";
