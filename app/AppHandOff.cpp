@@ -188,13 +188,14 @@ bool AppHandOff::continueUserActivity(const std::shared_ptr<services::UserActivi
             } else {
                 qWarning("Hand-off: no continuation streams: %s", qPrintable(error));
             }
-            if (output)
-                output->close();
             const QString address = addressFromBytes(bytes);
             fnd::MainThread::async([self, info, title, address] {
                 if (self)
                     self->streamsArrived(info, title, address);
             });
+            // Let go of the pair last: once the other end sees it closed, the decision is queued.
+            if (output)
+                output->close();
         });
     return true;
 }

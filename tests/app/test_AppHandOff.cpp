@@ -11,6 +11,7 @@
 #include "base/views/GetLocalIPAddress.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "notebook/NoteSearchViewController.h"
 #include "notes/NoteLineViewController.h"
 #include "platform/services/ContinuationStream.h"
 #include "platform/services/UserActivity.h"
@@ -397,4 +398,31 @@ TEST_F(HandOffFixture, TheLoadedNotebookIsAdvertisedWithItsStateAndTheSenderWrit
     study->goRoot();
     EXPECT_FALSE(next->isValid());
     EXPECT_FALSE(handOff->userActivity());
+}
+
+TEST_F(HandOffFixture, ScrollPositionsAreKeptForTheNotebookAndTheEditedNoteIsFocused)
+{
+    study->fSearchViewController->setCurrTopic("T1");
+    Calls calls;
+    Bus bus({ "OpenBookDigestView" });
+    Sender sender({ { "topicid", "T1" }, { "scrollpos", QByteArray(R"({"outline":120})") },
+                      { "editingnoteid", "N1" }, { "sharetopic", true } },
+        {});
+    ASSERT_TRUE(continueFrom(sender));
+    EXPECT_EQ(study->scrollPosOfTopic("T1"), (QVariantMap { { "outline", 120 } }));
+    EXPECT_EQ(calls.named("NoteSearchViewController::loadScrollPos").size(), 1)
+        << "the pane showing the notebook reloads its positions";
+    ASSERT_EQ(bus.names(), QStringList { "OpenBookDigestView" });
+    EXPECT_EQ(bus.posted.front().info,
+        (QVariantMap { { "noteid", "N1" }, { "topicid", "T1" }, { "noselect", false }, { "focus", true },
+            { "delay", 0.8 }, { "checkBook", true }, { "NoteClick", true }, { "nomenu", true } }));
+
+    // A note that is not here is not focused; a pane on another notebook keeps its positions.
+    study->fSearchViewController->setCurrTopic("T2");
+    Calls later;
+    Bus none({ "OpenBookDigestView" });
+    Sender other({ { "topicid", "T1" }, { "editingnoteid", "N-missing" }, { "sharetopic", true } }, {});
+    ASSERT_TRUE(continueFrom(other));
+    EXPECT_TRUE(none.names().isEmpty());
+    EXPECT_TRUE(later.named("NoteSearchViewController::loadScrollPos").isEmpty());
 }
