@@ -1,14 +1,18 @@
 #include "app/AppMenuBar.h"
 
 #include "app/AppDelegate.h"
+#include "app/CloudPreferenceController.h"
 #include "app/CvMenuItem.h"
 #include "app/CvUIRootViewController.h"
+#include "app/GeneralPreferenceController.h"
 #include "app/PreferencePane.h"
 #include "app/PreferencesWindowController.h"
 #include "app/RovudozevAppDelegate.h"
 #include "model/DropboxSyncManager.h"
 #include "model/EverNoteSyncManager.h"
 #include "platform/uikit/KeyCommand.h"
+#include "reader/BookViewController.h"
+#include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 
 #include <QApplication>
@@ -526,11 +530,19 @@ void AppMenuBar::evernoteSignOut()
 PreferencesWindowController *AppMenuBar::preferencesWindowController()
 {
     if (!m_preferences) {
-        // The panes' contents are the settings' own; until they exist the slots hold empty panes.
-        auto *general = new PreferencePane(QStringLiteral("GeneralPreference"),
-            QStringLiteral("preferences-system"), QStyle::SP_ComputerIcon, localized("General"));
-        auto *cloud = new PreferencePane(QStringLiteral("CloudPreference"), QStringLiteral("folder-remote"),
-            QStyle::SP_DriveNetIcon, localized("Cloud"));
+        GeneralPreferenceController::Services generalServices;
+        generalServices.activeReader = [this]() -> BookViewController * {
+            RovudozevAppDelegate *touch = m_delegate.rovudozevApp();
+            CvUIDetailViewController *reader = touch ? touch->readerController() : nullptr;
+            return reader ? reader->fBookViewController().get() : nullptr;
+        };
+        generalServices.quit = [this] { m_delegate.requestQuit(); };
+        CloudPreferenceController::Services cloudServices;
+        cloudServices.dropbox = [this] { return m_delegate.dropboxSyncManager(); };
+        cloudServices.evernote = [this] { return m_delegate.evernoteSyncManager(); };
+        cloudServices.quit = [this] { m_delegate.requestQuit(); };
+        auto *general = new GeneralPreferenceController(std::move(generalServices));
+        auto *cloud = new CloudPreferenceController(std::move(cloudServices));
         m_preferences = std::make_unique<PreferencesWindowController>(localized("Preferences"));
         m_preferences->addPane(general);
         m_preferences->addPane(cloud);

@@ -4,6 +4,7 @@
 #include "base/CallTrace.h"
 #include "drawing/HighlightViewController.h"
 #include "pdf/view/PdfView.h"
+#include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/pdfkit/PdfDocument.h"
@@ -29,6 +30,7 @@ BookViewController::~BookViewController()
     ActiveReader::readerGone(this);
     if (m_currentSearchOpt)
         m_currentSearchOpt->cancel();
+    fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
     m_queue.reset();
 }
 
@@ -258,4 +260,14 @@ void BookViewController::openLinkWithEpubPageNo(int page, double percent)
         { { QStringLiteral("page"), page }, { QStringLiteral("percent"), percent } });
     m_currPage = page;
     m_currPagePercent = percent;
+}
+
+void BookViewController::refreshNotelineAsync(const QVariant &param, double delay)
+{
+    CallTrace::record(QStringLiteral("BookViewController::refreshNotelineAsync:afterDelay:"),
+        { { QStringLiteral("delay"), delay } });
+    const void *self = this;
+    fnd::DelayedCalls::cancel(self, "refreshNoteline", param);
+    fnd::DelayedCalls::perform(self, "refreshNoteline", param, int(delay * 1000),
+        [] { CallTrace::record(QStringLiteral("BookViewController::refreshNoteline")); });
 }

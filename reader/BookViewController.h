@@ -205,6 +205,10 @@ public:
         m_currPage = page;
         m_currPagePercent = percent;
     }
+    // ---- Note line refresh (asked for by the General preferences) ----------------------------
+    // Redraws the note line `delay` seconds later; a new request replaces a pending one. The
+    // stand-in records the request and, when it comes due, "BookViewController::refreshNoteline".
+    void refreshNotelineAsync(const QVariant &param, double delay);
 
 private:
     QVariantMap m_selectionData;
