@@ -12,6 +12,7 @@
 #include "app/CvUIWindowDragging.h"
 #include "app/KeyCommandDispatcher.h"
 #include "app/RootBookOpening.h"
+#include "app/RootDialogs.h"
 #include "app/RootTagFilter.h"
 #include "base/AppServices.h"
 #include "base/BookIdentity.h"
@@ -107,6 +108,7 @@ CvUIRootViewController::CvUIRootViewController()
     , m_keys(std::make_unique<KeyCommandDispatcher>(*this))
     , m_opening(std::make_unique<RootBookOpening>(*this))
     , m_tagFilter(std::make_unique<RootTagFilter>(*this))
+    , m_dialogs(std::make_unique<RootDialogs>(*this))
     , m_dragging(std::make_unique<CvUIWindowDragging>(*this))
 {
     CallTrace::record(QStringLiteral("CvUIRootViewController::init"));
@@ -549,24 +551,115 @@ VL_RECORDED_HANDLER(CloseRichView, "CloseRichView:")
 VL_RECORDED_HANDLER(OpenRichView, "OpenRichView:")
 VL_RECORDED_HANDLER(ShareNotebookWithBonjour, "ShareNotebookWithBonjour:")
 VL_RECORDED_HANDLER(ShareNotebooksWithBonjour, "ShareNotebooksWithBonjour:")
-VL_RECORDED_HANDLER(AppWalkThrough, "AppWalkThrough:")
-VL_RECORDED_HANDLER(DropboxSelect, "DropboxSelect:")
 VL_RECORDED_HANDLER(WebDownload, "WebDownload:")
 VL_RECORDED_HANDLER(StopBookSummary, "StopBookSummary:")
 VL_RECORDED_HANDLER(BookSummary, "BookSummary:")
 VL_RECORDED_HANDLER(StopWebDownload, "StopWebDownload:")
-VL_RECORDED_HANDLER(PushDropboxFolderList, "PushDropboxFolderList:")
-VL_RECORDED_HANDLER(PopDropboxFolderList, "PopDropboxFolderList:")
-VL_RECORDED_HANDLER(DropboxExport, "DropboxExport:")
-VL_RECORDED_HANDLER(EvernoteExport, "EvernoteExport:")
-VL_RECORDED_HANDLER(DropboxExportSelect, "DropboxExportSelect:")
-VL_RECORDED_HANDLER(EvernoteExportSelect, "EvernoteExportSelect:")
-VL_RECORDED_HANDLER(BookImportFromEvernote, "BookImportFromEvernote:")
-VL_RECORDED_HANDLER(EvernoteAuthenticated, "EvernoteAuthenticated:")
-VL_RECORDED_HANDLER(EvernoteLogout, "EvernoteLogout:")
-VL_RECORDED_HANDLER(DropboxLogout, "DropboxLogout:")
 VL_RECORDED_HANDLER(RenderRichView, "RenderRichView:")
 #undef VL_RECORDED_HANDLER
+
+// ---- Root dialogs and sync service dialogs (RootDialogs) ----------------------------------------
+
+namespace {
+
+ui::View *senderView(const fnd::Notification &n)
+{
+    return n.userInfo().value(QStringLiteral("sender")).value<ui::View *>();
+}
+
+} // namespace
+
+void CvUIRootViewController::addBook(ui::View *sender)
+{
+    m_dialogs->addBook(sender);
+}
+
+void CvUIRootViewController::dismissModalViewController()
+{
+    m_dialogs->dismissModalViewController();
+}
+
+void CvUIRootViewController::dismissPopover()
+{
+    m_dialogs->dismissPopover();
+}
+
+void CvUIRootViewController::dropboxHome(ui::View *sender)
+{
+    m_dialogs->dropboxHome(sender);
+}
+
+void CvUIRootViewController::AppWalkThrough(const fnd::Notification &n)
+{
+    recordHandler("AppWalkThrough:", n);
+    m_dialogs->appWalkThrough(n.userInfo());
+}
+
+void CvUIRootViewController::DropboxSelect(const fnd::Notification &n)
+{
+    recordHandler("DropboxSelect:", n);
+    m_dialogs->dropboxSelect();
+}
+
+void CvUIRootViewController::PushDropboxFolderList(const fnd::Notification &n)
+{
+    recordHandler("PushDropboxFolderList:", n);
+    m_dialogs->pushDropboxFolderList();
+}
+
+void CvUIRootViewController::PopDropboxFolderList(const fnd::Notification &n)
+{
+    recordHandler("PopDropboxFolderList:", n);
+    m_dialogs->popDropboxFolderList();
+}
+
+void CvUIRootViewController::DropboxExport(const fnd::Notification &n)
+{
+    recordHandler("DropboxExport:", n);
+    m_dialogs->dropboxExport();
+}
+
+void CvUIRootViewController::EvernoteExport(const fnd::Notification &n)
+{
+    recordHandler("EvernoteExport:", n);
+    m_dialogs->evernoteExport();
+}
+
+void CvUIRootViewController::DropboxExportSelect(const fnd::Notification &n)
+{
+    recordHandler("DropboxExportSelect:", n);
+    m_dialogs->dropboxHome(senderView(n));
+}
+
+void CvUIRootViewController::EvernoteExportSelect(const fnd::Notification &n)
+{
+    recordHandler("EvernoteExportSelect:", n);
+    m_dialogs->evernoteExportSelect(senderView(n));
+}
+
+void CvUIRootViewController::BookImportFromEvernote(const fnd::Notification &n)
+{
+    recordHandler("BookImportFromEvernote:", n);
+    m_dialogs->bookImportFromEvernote(senderView(n));
+}
+
+void CvUIRootViewController::EvernoteAuthenticated(const fnd::Notification &n)
+{
+    recordHandler("EvernoteAuthenticated:", n);
+    m_dialogs->accountChanged();
+}
+
+void CvUIRootViewController::EvernoteLogout(const fnd::Notification &n)
+{
+    recordHandler("EvernoteLogout:", n);
+    m_dialogs->accountChanged();
+}
+
+void CvUIRootViewController::DropboxLogout(const fnd::Notification &n)
+{
+    recordHandler("DropboxLogout:", n);
+    m_dialogs->accountChanged();
+}
 
 // ---- Library services (recorded until the library is built) ------------------------------------
 
@@ -879,6 +972,7 @@ void CvUIRootViewController::savedb()
 void CvUIRootViewController::setting(const void *)
 {
     CallTrace::record(QStringLiteral("CvUIRootViewController::setting"));
+    m_dialogs->setting();
 }
 
 QString CvUIRootViewController::getBookOpening() const

@@ -53,6 +53,7 @@ class KeyCommandDispatcher;
 class QIODevice;
 class iCloudSyncManager;
 class RootBookOpening;
+class RootDialogs;
 class RootTagFilter;
 namespace fnd {
 class Notification;
@@ -267,6 +268,17 @@ public:
     void setICloudSyncManager(iCloudSyncManager *engine) { m_icloud = engine; }
     iCloudSyncManager *icloudSyncManager() const { return m_icloud; }
 
+    // ---- Root dialogs and sync service dialogs (RootDialogs) ------------------------------------
+    RootDialogs &dialogs() { return *m_dialogs; }
+    // The import menu in a 240 x 160 popover pointing up at `sender`.
+    void addBook(ui::View *sender);
+    // Clears the dialog fields and dismisses what the root presents; RefreshStatusBarPos follows.
+    void dismissModalViewController();
+    // Dismisses the root's popover without animation and forgets it.
+    void dismissPopover();
+    // The Dropbox home dialog (account screen; folder browser pushed while an account is linked).
+    void dropboxHome(ui::View *sender);
+
     // ---- Properties ---------------------------------------------------------------------------
     // Plain stored values: reading answers what was stored, and no setter does more, except
     // setCurrentTag (the tag filter, which retitles the tags button).
@@ -369,6 +381,7 @@ private:
     std::unique_ptr<KeyCommandDispatcher> m_keys;
     std::unique_ptr<RootBookOpening> m_opening;
     std::unique_ptr<RootTagFilter> m_tagFilter;
+    std::unique_ptr<RootDialogs> m_dialogs; // after the fields it clears: it goes first
     bool m_keyboardShowing = false;
     std::vector<quint64> m_observers;
     quint64 m_kvObserver = 0;

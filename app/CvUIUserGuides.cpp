@@ -4,6 +4,7 @@
 #include "app/CvThemeColors.h"
 #include "app/CvUIMenuController.h"
 #include "app/CvUIPopoverController.h"
+#include "app/ThemedNavigation.h"
 #include "base/InterfaceTheme.h"
 #include "guides/CvCoachTaskManager.h"
 #include "guides/CvUIVideoGuideController.h"
@@ -91,15 +92,8 @@ CvUIUserGuides::Menu CvUIUserGuides::makeMenu(
 std::shared_ptr<ui::NavigationController> CvUIUserGuides::videoNavigation(
     const std::shared_ptr<ui::ViewController> &top)
 {
-    auto navigation = std::make_shared<ui::NavigationController>(top);
-    ui::NavigationBar *bar = navigation->navigationBar();
-    ui::NavigationBarStyle style = bar->style();
-    style.background = CvThemeColors::toQColor(InterfaceTheme::defaultBookHeaderColor());
-    style.title = CvThemeColors::toQColor(InterfaceTheme::defaultTintColorForDarkBackground());
-    bar->setStyle(style);
-    bar->setTranslucent(false); // the list's first row and the player's top stay visible
-    bar->setTintColor(CvThemeColors::toQColor(InterfaceTheme::defaultTintColorForDarkBackground()));
-    return navigation;
+    // The list's first row and the player's top stay visible under the opaque bar.
+    return ThemedNavigation::make(top);
 }
 
 std::shared_ptr<ui::SplitViewController> CvUIUserGuides::makeVideoGuide(

@@ -1,10 +1,12 @@
 #include "app/RovudozevAppDelegate.h"
 
 #include "app/AppDelegate.h"
+#include "app/AppMenuBar.h"
 #include "app/AppUrl.h"
 #include "app/CvUIRootViewController.h"
 #include "app/CvWindow.h"
 #include "app/DatabaseMigration.h"
+#include "app/RootDialogs.h"
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
 #include "exchange/CvUIFileExportViewController.h"
@@ -200,8 +202,19 @@ void RovudozevAppDelegate::buildPanes()
     shelf->fNotesController = make<CvUIHomeNotesController>();
     shelf->fTagsController = make<CvBookTagViewController>();
     shelf->fTagsController->view();
-    if (m_appDelegate)
+    if (m_appDelegate) {
         root->setICloudSyncManager(m_appDelegate->icloudSyncManager());
+        // The root's dialogs reach the engines and the preferences window through the delegate.
+        AppDelegate *app = m_appDelegate;
+        RootDialogs::Services dialogs;
+        dialogs.dropbox = [app] { return app->dropboxSyncManager(); };
+        dialogs.evernote = [app] { return app->evernoteSyncManager(); };
+        dialogs.openPreferences = [app] {
+            if (app->menuBar())
+                app->menuBar()->openPreferences();
+        };
+        root->dialogs().setServices(std::move(dialogs));
+    }
     root->fEvernoteSetting = make<CvUIEvernoteSettingController>();
     root->fTagsController = make<CvBookTagViewController>();
     root->fFileImport = make<CvUIFileImportViewController>();

@@ -1,0 +1,340 @@
+// The root's dialogs in-process over a touch window on manual clocks: the import popover of the
+// add button, the walk-through start, closing presented dialogs, saving with the wait display,
+// the account notices, and the Dropbox and Evernote dialogs with signed-out engines (a test
+// switch links a Dropbox account); then, in a launched application, a sign-out notice switching an
+// open preferences window to its Cloud pane.
+#include "RootTestSupport.h"
+#include "app/AppDelegate.h"
+#include "app/AppMenuBar.h"
+#include "app/CvThemeColors.h"
+#include "app/CvUIPopoverController.h"
+#include "app/CvUIProgressDisplay.h"
+#include "app/PreferencesWindowController.h"
+#include "app/RootDialogs.h"
+#include "app/RovudozevAppDelegate.h"
+#include "base/InterfaceTheme.h"
+#include "exchange/CvUIFileImportViewController.h"
+#include "model/DropboxSyncManager.h"
+#include "model/EverNoteSyncManager.h"
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/AnimationClock.h"
+#include "platform/uikit/BarButtonItem.h"
+#include "platform/uikit/HostWidget.h"
+#include "platform/uikit/NavigationController.h"
+#include "platform/uikit/NavigationItem.h"
+#include "platform/uikit/Popover.h"
+#include "platform/uikit/Window.h"
+#include "support/WaitUntil.h"
+#include "sync/dropbox/DropboxFolderListController.h"
+#include "sync/dropbox/DropboxSettingsController.h"
+#include "sync/evernote/EvernoteSettingsController.h"
+
+#include <QApplication>
+#include <QMainWindow>
+
+namespace {
+
+class RootDialogsTest : public roottest::RootFixture
+{
+protected:
+    void SetUp() override
+    {
+        RootFixture::SetUp();
+        ui::AnimationClock::shared().setManual(true);
+        window = std::make_shared<ui::Window>(QRectF(0, 0, 1200, 800));
+        window->setRootViewController(root);
+        root->view()->setFrame(window->bounds());
+        root->fFileImport = std::make_shared<CvUIFileImportViewController>();
+        RootDialogs::Services s;
+        s.dropbox = [this] { return &dropbox; };
+        s.evernote = [this] { return &evernote; };
+        s.openPreferences = [this] { ++preferencesOpened; };
+        root->dialogs().setServices(s);
+        trace.clear();
+    }
+    void TearDown() override
+    {
+        root->dismissPopover();
+        window.reset();
+        RootFixture::TearDown();
+        ui::AnimationClock::shared().setManual(false);
+    }
+    // Lets animations finish.
+    void settle() { ui::AnimationClock::shared().advanceTo(ui::AnimationClock::shared().now() + 2); }
+    std::shared_ptr<ui::View> senderAt(const QRectF &frame)
+    {
+        auto v = std::make_shared<ui::View>(frame);
+        root->view()->addSubview(v);
+        return v;
+    }
+    ui::NavigationController *home() const
+    {
+        return dynamic_cast<ui::NavigationController *>(root->dropboxHomeController.get());
+    }
+
+    std::shared_ptr<ui::Window> window;
+    DropboxSyncManager dropbox;
+    EverNoteSyncManager evernote;
+    int preferencesOpened = 0;
+};
+
+QColor pageColor()
+{
+    return CvThemeColors::toQColor(InterfaceTheme::defaultBookPageColor());
+}
+
+} // namespace
+
+TEST_F(RootDialogsTest, AddBookTwiceLeavesOnePopoverAtTheSecondSender)
+{
+    auto first = senderAt(QRectF(100, 100, 40, 40));
+    auto second = senderAt(QRectF(600, 100, 40, 40));
+    root->addBook(first.get());
+    std::shared_ptr<CvUIPopoverController> firstPopover = root->popover;
+    ASSERT_TRUE(firstPopover);
+    root->addBook(second.get());
+    ASSERT_TRUE(root->popover);
+    EXPECT_NE(root->popover, firstPopover);
+    EXPECT_FALSE(firstPopover->isPopoverVisible()) << "the first one closed";
+    EXPECT_TRUE(root->popover->isPopoverVisible());
+    EXPECT_EQ(root->popover->popoverPreferContentSize(), QSizeF(240, 160));
+    const ui::PopoverPlacement &placement = root->popover->popover()->placement();
+    EXPECT_EQ(placement.arrowDirection, ui::PopoverArrowDirectionUp);
+    EXPECT_DOUBLE_EQ(placement.arrowTip.x(), 620) << "anchored at the second sender";
+    EXPECT_EQ(root->fFileImport->view()->backgroundColor(), pageColor());
+}
+
+TEST_F(RootDialogsTest, WalkThroughClosesThePopoverAtOnceAndStartsAfterItsDelay)
+{
+    root->addBook(senderAt(QRectF(100, 100, 40, 40)).get());
+    std::shared_ptr<CvUIPopoverController> open = root->popover;
+    // Counted on this root's own pending call: a root another test left behind may hear the post too.
+    const void *dialogs = &root->dialogs();
+    fnd::NotificationCenter::defaultCenter().post("AppWalkThrough", nullptr, { { "delay", 3 } });
+    EXPECT_FALSE(root->popover);
+    EXPECT_FALSE(open->isPopoverVisible());
+    EXPECT_EQ(fnd::DelayedCalls::pendingCount(dialogs), 1);
+    fnd::Clock::advance(2999);
+    EXPECT_EQ(fnd::DelayedCalls::pendingCount(dialogs), 1) << "not before 3 s";
+    EXPECT_EQ(trace.count("CvUIRootViewController::startWalkThrough"), 0);
+    fnd::Clock::advance(1);
+    EXPECT_EQ(fnd::DelayedCalls::pendingCount(dialogs), 0);
+    EXPECT_GE(trace.count("CvUIRootViewController::startWalkThrough"), 1);
+    fnd::NotificationCenter::defaultCenter().post("AppWalkThrough");
+    fnd::Clock::advance(0);
+    EXPECT_EQ(fnd::DelayedCalls::pendingCount(dialogs), 0) << "no delay: at once";
+}
+
+TEST_F(RootDialogsTest, DismissModalClearsTheDialogFieldsAndPostsAfterTheDismissal)
+{
+    root->settingController = std::make_shared<ui::ViewController>();
+    root->dropboxHomeController = std::make_shared<ui::ViewController>();
+    root->dropboxSettingController = std::make_shared<ui::ViewController>();
+    root->dropboxFolderController = std::make_shared<ui::ViewController>();
+    root->evernoteSettingController = std::make_shared<ui::ViewController>();
+    auto dialog = std::make_shared<ui::ViewController>();
+    dialog->setModalPresentationStyle(ui::ModalPresentationStyle::FormSheet);
+    root->presentViewController(dialog, false);
+    int posts = 0;
+    const quint64 id = fnd::NotificationCenter::defaultCenter().addHandler(
+        "RefreshStatusBarPos", root.get(), [&posts](const fnd::Notification &) { ++posts; });
+    root->dismissModalViewController();
+    EXPECT_FALSE(root->settingController || root->dropboxHomeController || root->dropboxSettingController
+        || root->dropboxFolderController || root->evernoteSettingController);
+    EXPECT_EQ(posts, 0) << "not before the dismissal finished";
+    settle();
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(posts, 1);
+    fnd::NotificationCenter::defaultCenter().removeObserverById(id);
+}
+
+TEST_F(RootDialogsTest, SavingWithTheWaitDisplaySavesThenStopsIt)
+{
+    root->waitHUD(root->view(), false, "Updating");
+    ASSERT_TRUE(root->progressDisplay()->HUD());
+    trace.onCall = [this](const QString &name, const QVariantMap &) {
+        if (name == "CvUIRootViewController::savedb") {
+            EXPECT_TRUE(root->progressDisplay()->HUD()) << "the wait display stays during the save";
+        }
+    };
+    root->savedb_waiting();
+    trace.onCall = {};
+    EXPECT_EQ(trace.count("CvUIRootViewController::savedb"), 1);
+    EXPECT_FALSE(root->progressDisplay()->HUD());
+}
+
+TEST_F(RootDialogsTest, AccountNoticesAskForTheCloudPaneAndSettingOpensPreferences)
+{
+    QStringList indexes;
+    const quint64 id = fnd::NotificationCenter::defaultCenter().addHandler("RefreshQuickDialog", root.get(),
+        [&indexes](const fnd::Notification &n) { indexes << n.userInfo().value("index").toString(); });
+    for (const char *notice : { "EvernoteAuthenticated", "EvernoteLogout", "DropboxLogout" })
+        fnd::NotificationCenter::defaultCenter().post(QString::fromLatin1(notice));
+    EXPECT_EQ(indexes, (QStringList { "cloudSetting", "cloudSetting", "cloudSetting" }));
+    fnd::NotificationCenter::defaultCenter().removeObserverById(id);
+    root->setting(nullptr);
+    EXPECT_EQ(preferencesOpened, 1);
+}
+
+TEST_F(RootDialogsTest, DropboxHomeOpensTheAccountScreenAloneOrPushesTheBrowserLater)
+{
+    struct Case
+    {
+        const char *account; // linked account's user name; empty: none
+        int stackAfterDelay;
+        const char *why;
+    };
+    const Case cases[] = {
+        { "", 1, "signed out: the account screen alone" },
+        { "ada", 2, "linked: the folder browser is pushed 0.2 s later" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        dropbox.linkAccountForTesting(c.account);
+        fnd::NotificationCenter::defaultCenter().post("DropboxSelect");
+        ASSERT_TRUE(home());
+        EXPECT_EQ(root->presentedViewController(), home());
+        EXPECT_EQ(home()->modalPresentationStyle(), ui::ModalPresentationStyle::FormSheet);
+        settle();
+        EXPECT_EQ(home()->view()->frame().size(), QSizeF(500, 500));
+        auto *settings = dynamic_cast<DropboxSettingsController *>(root->dropboxSettingController.get());
+        ASSERT_TRUE(settings);
+        EXPECT_EQ(settings->preferredContentSize(), QSizeF(500, 500));
+        ASSERT_EQ(settings->navigationItem()->rightBarButtonItems().size(), 1);
+        EXPECT_EQ(settings->navigationItem()->rightBarButtonItems().at(0)->title(), "Done");
+        fnd::Clock::advance(199);
+        EXPECT_EQ(home()->viewControllers().size(), 1);
+        fnd::Clock::advance(1);
+        settle();
+        EXPECT_EQ(home()->viewControllers().size(), c.stackAfterDelay);
+        if (c.stackAfterDelay == 2) {
+            EXPECT_EQ(home()->topViewController(), root->dropboxFolderController.get());
+            EXPECT_EQ(home()->topViewController()->title(), "Dropbox");
+        }
+        // The Done button closes the dialog.
+        root->dismissModalViewController();
+        settle();
+        EXPECT_EQ(root->presentedViewController(), nullptr);
+        EXPECT_FALSE(root->dropboxHomeController);
+    }
+    dropbox.linkAccountForTesting({});
+}
+
+TEST_F(RootDialogsTest, PushDropboxFolderListNeedsAnAccountAndStartsAgainAtTheRoot)
+{
+    root->dropboxHome(nullptr);
+    settle();
+    fnd::NotificationCenter::defaultCenter().post("PushDropboxFolderList");
+    EXPECT_EQ(home()->viewControllers().size(), 1) << "no account: nothing happens";
+    dropbox.linkAccountForTesting("ada");
+    home()->pushViewController(std::make_shared<DropboxFolderListController>("/Books"), false);
+    home()->pushViewController(std::make_shared<DropboxFolderListController>("/Books/Old"), false);
+    ASSERT_EQ(home()->viewControllers().size(), 3);
+    fnd::NotificationCenter::defaultCenter().post("PushDropboxFolderList");
+    settle();
+    ASSERT_EQ(home()->viewControllers().size(), 2) << "back to the account screen, then a fresh browser";
+    auto *fresh = dynamic_cast<DropboxFolderListController *>(home()->topViewController());
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->path(), "/");
+    EXPECT_EQ(root->dropboxFolderController.get(), fresh);
+    EXPECT_EQ(fresh->preferredContentSize(), QSizeF(500, 500));
+    dropbox.linkAccountForTesting({});
+}
+
+TEST_F(RootDialogsTest, DropboxExportWithoutAPopoverStillClosesTheDialog)
+{
+    root->dropboxHome(nullptr);
+    settle();
+    ASSERT_TRUE(root->presentedViewController());
+    ASSERT_FALSE(root->popover);
+    fnd::NotificationCenter::defaultCenter().post("DropboxExport");
+    settle();
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_FALSE(root->dropboxHomeController);
+}
+
+TEST_F(RootDialogsTest, EvernoteChoosersAreCentredDialogsOnTheAccountScreenWhileSignedOut)
+{
+    struct Case
+    {
+        const char *notification;
+        bool withSender;
+        QSizeF size;
+        bool kept; // in the root's dialog fields
+        bool closeButton;
+        const char *why;
+    };
+    const Case cases[] = {
+        { "EvernoteExportSelect", true, QSizeF(400, 400), true, true, "export: a Close button, fields kept" },
+        { "BookImportFromEvernote", false, QSizeF(500, 500), false, false,
+            "import without sender: zero rect" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        auto sender = senderAt(QRectF(50, 700, 40, 40));
+        QVariantMap info;
+        if (c.withSender)
+            info.insert("sender", QVariant::fromValue(static_cast<ui::View *>(sender.get())));
+        fnd::NotificationCenter::defaultCenter().post(QString::fromLatin1(c.notification), nullptr, info);
+        ASSERT_TRUE(root->popover);
+        EXPECT_EQ(root->popover->mode(), CvUIPopoverController::Mode::Package);
+        EXPECT_TRUE(root->popover->preferDialogPresent());
+        EXPECT_EQ(root->popover->popoverPreferContentSize(), c.size);
+        const ui::PopoverPlacement &placement = root->popover->popover()->placement();
+        EXPECT_EQ(placement.arrowDirection, ui::PopoverArrowDirectionUnknown) << "centred, no arrow";
+        EXPECT_EQ(placement.contentFrame.center(), QPointF(600, 400));
+        auto *navigation = dynamic_cast<ui::NavigationController *>(root->popover->contentViewController());
+        ASSERT_TRUE(navigation);
+        EXPECT_EQ(navigation->view()->backgroundColor(), pageColor());
+        ASSERT_EQ(navigation->viewControllers().size(), 1);
+        auto *settings = dynamic_cast<EvernoteSettingsController *>(navigation->topViewController());
+        ASSERT_TRUE(settings);
+        EXPECT_EQ(bool(root->evernoteSettingController), c.kept);
+        EXPECT_EQ(settings->navigationItem()->leftBarButtonItems().size(), c.closeButton ? 1 : 0);
+        EXPECT_EQ(settings->importBookMode(), !c.kept);
+        fnd::Clock::advance(1000);
+        EXPECT_EQ(trace.count("EvernoteSettingsController::loadChooser"), 0) << "signed out: no chooser";
+        // Closing by a click outside forgets the popover and the dialog fields.
+        CvUIPopoverController *open = root->popover.get();
+        root->dialogs().popoverControllerDidDismissPopover(*open);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(root->popover);
+        EXPECT_FALSE(root->evernoteSettingController || root->dropboxHomeController);
+    }
+    fnd::NotificationCenter::defaultCenter().post("EvernoteExportSelect");
+    fnd::NotificationCenter::defaultCenter().post("EvernoteExport");
+    EXPECT_FALSE(root->popover) << "the export's end closes the chooser";
+}
+
+TEST(RootDialogsLaunched, SigningOutSwitchesAnOpenPreferencesWindowToTheCloudPane)
+{
+    fnd::UserDefaults &d = fnd::UserDefaults::standardUserDefaults();
+    const char *seen[] = { "corvane_isappstarted", "corvane_newcloudmodeset0", "corvane_showvl3" };
+    for (const char *key : seen)
+        d.setBool(true, key);
+    QMainWindow window;
+    auto *host = new ui::HostWidget(&window);
+    window.setCentralWidget(host);
+    AppDelegate delegate(&window, host, QString::fromStdString(vltest::makeTempDir("data")));
+    delegate.applicationDidFinishLaunching();
+    ASSERT_TRUE(vltest::waitUntil(
+        [&delegate] { return delegate.rovudozevApp() && delegate.rovudozevApp()->rootController(); }, 10000));
+    auto preferencesShown = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == "Preferences" && w->isVisible())
+                return true;
+        return false;
+    };
+    fnd::NotificationCenter::defaultCenter().post("DropboxLogout");
+    EXPECT_FALSE(preferencesShown()) << "with no preferences window open nothing shows";
+    delegate.menuBar()->openPreferences();
+    PreferencesWindowController *prefs = delegate.menuBar()->preferencesWindowController();
+    ASSERT_EQ(prefs->selectedIndex(), 0);
+    fnd::NotificationCenter::defaultCenter().post("DropboxLogout");
+    EXPECT_EQ(prefs->selectedIndex(), 1) << "the Cloud pane";
+    EXPECT_TRUE(preferencesShown());
+    delegate.requestQuit();
+    for (const char *key : seen)
+        d.removeObjectForKey(key);
+}
