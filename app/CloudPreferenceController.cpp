@@ -1,5 +1,6 @@
 #include "app/CloudPreferenceController.h"
 
+#include "app/PreferenceSection.h"
 #include "model/DropboxSyncManager.h"
 #include "model/EverNoteSyncManager.h"
 #include "platform/foundation/UserDefaults.h"
@@ -8,7 +9,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -47,9 +47,8 @@ CloudPreferenceController::CloudPreferenceController(Services services, QWidget 
 {
     auto *grid = new QGridLayout(this);
     auto box = [this](const char *name) {
-        auto *b = new QGroupBox(this);
+        auto *b = new PreferenceSection(this);
         b->setObjectName(QString::fromLatin1(name));
-        new QVBoxLayout(b);
         return b;
     };
     m_modeBox = box("modeBox");
@@ -104,6 +103,7 @@ CloudPreferenceController::CloudPreferenceController(Services services, QWidget 
     grid->addWidget(m_intervalBox, 0, 1);
     grid->addWidget(m_booksBox, 1, 0, 1, 2);
     grid->addWidget(m_accountsBox, 2, 0, 1, 2);
+    grid->setRowStretch(3, 1); // a taller window leaves its room below the controls
     viewWillAppear();
 }
 

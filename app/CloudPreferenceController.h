@@ -20,7 +20,7 @@ class DropboxSyncManager;
 class EverNoteSyncManager;
 class QButtonGroup;
 class QCheckBox;
-class QGroupBox;
+class PreferenceSection;
 class QLabel;
 class QMessageBox;
 class QPushButton;
@@ -85,7 +85,8 @@ private:
 
     Services m_services;
     RestartAlert m_restart;
-    QGroupBox *m_modeBox = nullptr, *m_booksBox = nullptr, *m_intervalBox = nullptr, *m_accountsBox = nullptr;
+    PreferenceSection *m_modeBox = nullptr, *m_booksBox = nullptr, *m_intervalBox = nullptr,
+                      *m_accountsBox = nullptr;
     QButtonGroup *m_mode = nullptr, *m_interval = nullptr;
     QCheckBox *m_iCloudBookBtn = nullptr;
     QLabel *m_iCloudBookLabel = nullptr, *m_dropboxLabel = nullptr, *m_evernoteLabel = nullptr;

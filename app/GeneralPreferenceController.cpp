@@ -1,5 +1,6 @@
 #include "app/GeneralPreferenceController.h"
 
+#include "app/PreferenceSection.h"
 #include "base/InterfaceTheme.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -9,7 +10,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
@@ -107,9 +107,8 @@ GeneralPreferenceController::GeneralPreferenceController(Services services, QWid
 {
     auto *grid = new QGridLayout(this);
     auto box = [this](const char *name) {
-        auto *b = new QGroupBox(this);
+        auto *b = new PreferenceSection(this);
         b->setObjectName(QString::fromLatin1(name));
-        new QVBoxLayout(b);
         return b;
     };
     m_themeBox = box("themeBox");
@@ -158,13 +157,14 @@ GeneralPreferenceController::GeneralPreferenceController(Services services, QWid
     grid->addWidget(m_marginBox, 1, 0);
     grid->addWidget(m_speechBox, 1, 1);
     grid->addWidget(m_miscBox, 1, 2);
+    grid->setRowStretch(2, 1); // a taller window leaves its room below the controls
     viewWillAppear();
 }
 
 GeneralPreferenceController::~GeneralPreferenceController() = default;
 
 QButtonGroup *GeneralPreferenceController::addRadioGroup(
-    QGroupBox *box, int count, void (GeneralPreferenceController::*setter)(int))
+    PreferenceSection *box, int count, void (GeneralPreferenceController::*setter)(int))
 {
     auto *group = new QButtonGroup(box);
     for (int i = 0; i < count; ++i) {
@@ -178,7 +178,7 @@ QButtonGroup *GeneralPreferenceController::addRadioGroup(
 }
 
 QCheckBox *GeneralPreferenceController::addCheckBox(
-    QGroupBox *box, void (GeneralPreferenceController::*setter)(bool))
+    PreferenceSection *box, void (GeneralPreferenceController::*setter)(bool))
 {
     auto *check = new QCheckBox(box);
     box->layout()->addWidget(check);

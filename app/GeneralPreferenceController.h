@@ -22,7 +22,7 @@ class BookViewController;
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
-class QGroupBox;
+class PreferenceSection;
 class QLabel;
 class QMessageBox;
 
@@ -89,15 +89,16 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QButtonGroup *addRadioGroup(QGroupBox *box, int count, void (GeneralPreferenceController::*setter)(int));
-    QCheckBox *addCheckBox(QGroupBox *box, void (GeneralPreferenceController::*setter)(bool));
+    QButtonGroup *addRadioGroup(
+        PreferenceSection *box, int count, void (GeneralPreferenceController::*setter)(int));
+    QCheckBox *addCheckBox(PreferenceSection *box, void (GeneralPreferenceController::*setter)(bool));
     // Shows the getters' answers in the controls.
     void showValues();
 
     Services m_services;
     RestartAlert m_restart;
-    QGroupBox *m_themeBox = nullptr, *m_highlightFontBox = nullptr, *m_noteFontBox = nullptr,
-              *m_marginBox = nullptr, *m_speechBox = nullptr, *m_miscBox = nullptr;
+    PreferenceSection *m_themeBox = nullptr, *m_highlightFontBox = nullptr, *m_noteFontBox = nullptr,
+                      *m_marginBox = nullptr, *m_speechBox = nullptr, *m_miscBox = nullptr;
     QButtonGroup *m_theme = nullptr, *m_highlightFont = nullptr, *m_noteFont = nullptr, *m_margin = nullptr,
                  *m_speechSpeed = nullptr;
     QLabel *m_speechLabel = nullptr, *m_miscLabel = nullptr;

@@ -21,3 +21,11 @@ if(TARGET vl_app)
     target_link_libraries(bench_app_clean PRIVATE vl_app benchmark::benchmark)
     target_include_directories(bench_app_clean PRIVATE ${PROJECT_SOURCE_DIR})
 endif()
+
+# The preferences window's first opening (both panes made, texts set, first paint) against a plain
+# QDialog with as many check boxes, radio buttons and labels, in one run; the ratio is printed.
+if(TARGET vl_app)
+    add_executable(bench_app_prefs ${CMAKE_CURRENT_LIST_DIR}/app/PreferencesBench.cpp)
+    target_link_libraries(bench_app_prefs PRIVATE vl_app Qt6::Widgets benchmark::benchmark)
+    target_include_directories(bench_app_prefs PRIVATE ${PROJECT_SOURCE_DIR})
+endif()

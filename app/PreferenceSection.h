@@ -1,0 +1,19 @@
+#pragma once
+// One titled column of controls on a preference pane: a bold title over the controls added to its
+// vertical layout. Lighter than a framed group box (the panes hold several and are painted on
+// every opening of the window); an empty title hides the title row.
+// Thread contract: main thread only.
+#include <QWidget>
+
+class QLabel;
+
+class PreferenceSection : public QWidget
+{
+public:
+    explicit PreferenceSection(QWidget *parent = nullptr);
+    QString title() const;
+    void setTitle(const QString &title);
+
+private:
+    QLabel *m_title = nullptr;
+};
