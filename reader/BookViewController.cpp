@@ -144,7 +144,7 @@ BookViewController::SelectionGrab BookViewController::willModifySelection(
     const QPointF &point, qint64 pageNo, PDFPageView *) const
 {
     SelectionGrab grab;
-    if (m_handleNote && pageNo == m_handlePageNo && m_handleArea.contains(point)) {
+    if (pageNo == m_handlePageNo && m_handleArea.contains(point)) {
         grab.ret = 1;
         grab.note = m_handleNote;
     }

@@ -150,7 +150,8 @@ public:
         std::shared_ptr<CvBookNote> note;
     };
     SelectionGrab willModifySelection(const QPointF &point, qint64 pageNo, PDFPageView *inView) const;
-    // Stand-in state: the handle area (page view coordinates) of page `pageNo` that grabs `note`.
+    // Stand-in state: the handle area (page view coordinates) of page `pageNo` that grabs `note`
+    // (null: the current selection); an empty area grabs nothing.
     void setSelectionHandle(qint64 pageNo, const QRectF &area, std::shared_ptr<CvBookNote> note);
     // The note the reader has focused (null: none). Stand-in state.
     const std::shared_ptr<CvBookNote> &focusNote() const { return m_focusNote; }

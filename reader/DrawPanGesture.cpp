@@ -41,9 +41,8 @@ void DrawPanGesture::switchPaneToStylusMode()
 
 bool DrawPanGesture::hitsFocusedNoteHandle(const BookViewController &reader, const ui::Touch &touch) const
 {
+    // With no note focused, a handle of the current selection (no note) holds the drag too.
     const std::shared_ptr<CvBookNote> focus = reader.focusNote();
-    if (!focus)
-        return false;
     for (const auto &page : reader.visiblePages()) {
         PDFPageView *pageView = page ? page->imageView() : nullptr;
         if (!pageView)

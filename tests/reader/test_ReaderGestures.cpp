@@ -212,6 +212,22 @@ TEST_F(DrawPanTest, WhichStrokesReachTheDrawingEditor)
     }
 }
 
+TEST_F(DrawPanTest, AHandleOfTheSelectionHoldsTheDragOnlyWhileNoNoteIsFocused)
+{
+    const auto focused
+        = note({ piece(1, QRectF(100, 100, 50, 50)) }, false, QStringLiteral("tarnel-annotation3"));
+    reader->setSelectionHandle(1, QRectF(380, 380, 40, 40), nullptr); // the current selection's end
+    drag({ 400, 400 }, ui::Touch::Type::Direct);
+    EXPECT_TRUE(gesture->hitNote());
+    EXPECT_TRUE(editor->touchLog().isEmpty()) << "the drag moves the selection's end";
+
+    reader->setFocusNote(focused);
+    drag({ 400, 400 }, ui::Touch::Type::Direct);
+    EXPECT_FALSE(gesture->hitNote());
+    EXPECT_EQ(editor->touchLog(), (QList<QString> { "began", "moved", "moved", "moved", "ended" }))
+        << "with a note focused only its own handles hold a drag";
+}
+
 TEST_F(DrawPanTest, ATwoFingerTouchNeverReachesTheEditor)
 {
     // Both fingers in one delivery, as a touch screen reports them landing together.
