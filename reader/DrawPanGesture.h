@@ -5,8 +5,9 @@
 //
 // A sequence goes to the editor only when all of these hold: one touch; not a finger or mouse
 // while the pane is in stylus mode; the reader has an editor open and a drawing tool chosen
-// (highlight mode 4 or more); and it did not begin on a handle of the reader's focused note
-// (hitNote), which leaves the whole sequence, its end and cancellation included, to the reader.
+// (highlight mode 4 or more); and it did not begin on a handle of the reader's focused note (with
+// no note focused: of the current selection) (hitNote), which leaves the whole sequence, its end
+// and cancellation included, to the reader.
 //
 // Thread contract: main thread only. The reader is held weakly: a recogniser that outlives its
 // reader hands nothing on.
@@ -29,7 +30,7 @@ public:
     using ui::PanGestureRecognizer::PanGestureRecognizer;
     ~DrawPanGesture() override;
 
-    // This touch sequence began on a handle of the focused note's selection.
+    // This touch sequence began on a handle of the focused note (or of the current selection).
     bool hitNote() const { return m_hitNote; }
     // The sequence's latest began touch is a stylus.
     bool applePencilTouch() const { return m_applePencilTouch; }
