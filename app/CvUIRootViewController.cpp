@@ -12,13 +12,17 @@
 #include "app/CvUIWindowDragging.h"
 #include "app/KeyCommandDispatcher.h"
 #include "app/RootBookOpening.h"
+#include "app/RootBrowserOverlay.h"
+#include "app/RootContentsPanel.h"
 #include "app/RootDialogs.h"
+#include "app/RootRichViews.h"
 #include "app/RootTagFilter.h"
 #include "base/AppServices.h"
 #include "base/BookIdentity.h"
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
 #include "base/views/JDFTooltipView.h"
+#include "epub/CIALBrowserViewController.h"
 #include "exchange/BonjourPicker.h"
 #include "exchange/BonjourServer.h"
 #include "guides/CvCoachTaskManager.h"
@@ -33,6 +37,7 @@
 #include "model/CvModelTool.h"
 #include "notebook/DigestTableView.h"
 #include "notes/NotePopoverEditor.h"
+#include "notes/RichViewController.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/MainThread.h"
@@ -55,6 +60,7 @@
 #include "reader/EPubWebView.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
+#include "study/CvUISummaryController.h"
 
 #include <QCoreApplication>
 #include <QIODevice>
@@ -109,6 +115,9 @@ CvUIRootViewController::CvUIRootViewController()
     , m_opening(std::make_unique<RootBookOpening>(*this))
     , m_tagFilter(std::make_unique<RootTagFilter>(*this))
     , m_dialogs(std::make_unique<RootDialogs>(*this))
+    , m_richViews(std::make_unique<RootRichViews>(*this))
+    , m_browserOverlay(std::make_unique<RootBrowserOverlay>(*this))
+    , m_contentsPanel(std::make_unique<RootContentsPanel>(*this))
     , m_dragging(std::make_unique<CvUIWindowDragging>(*this))
 {
     CallTrace::record(QStringLiteral("CvUIRootViewController::init"));
@@ -546,9 +555,6 @@ void CvUIRootViewController::setDisableWaitHUD(bool disable)
     {                                                                                                        \
         recordHandler(label, n);                                                                             \
     }
-VL_RECORDED_HANDLER(ClearContentsView, "ClearContentsView:")
-VL_RECORDED_HANDLER(CloseRichView, "CloseRichView:")
-VL_RECORDED_HANDLER(OpenRichView, "OpenRichView:")
 VL_RECORDED_HANDLER(ShareNotebookWithBonjour, "ShareNotebookWithBonjour:")
 VL_RECORDED_HANDLER(ShareNotebooksWithBonjour, "ShareNotebooksWithBonjour:")
 VL_RECORDED_HANDLER(WebDownload, "WebDownload:")
@@ -989,10 +995,102 @@ void CvUIRootViewController::setBookOpening(const QString &bookmd5)
     defaults().synchronize();
 }
 
+// ---- Rich views, browser overlay and contents panel ---------------------------------------------
+
+void CvUIRootViewController::OpenRichView(const fnd::Notification &n)
+{
+    recordHandler("OpenRichView:", n);
+    m_richViews->open(n.userInfo());
+}
+
+void CvUIRootViewController::CloseRichView(const fnd::Notification &n)
+{
+    recordHandler("CloseRichView:", n);
+    m_richViews->close();
+}
+
+void CvUIRootViewController::RenderRichView(const fnd::Notification &n)
+{
+    recordHandler("RenderRichView:", n);
+    m_richViews->render(n.userInfo());
+}
+
+void CvUIRootViewController::WebDownload(const fnd::Notification &n)
+{
+    recordHandler("WebDownload:", n);
+    m_browserOverlay->open(n.userInfo());
+}
+
+void CvUIRootViewController::StopWebDownload(const fnd::Notification &n)
+{
+    recordHandler("StopWebDownload:", n);
+    m_browserOverlay->close();
+}
+
+bool CvUIRootViewController::webViewWillDownloadFile(CvUIWebView &view, const QString &bookmd5)
+{
+    return m_browserOverlay->webViewWillDownloadFile(&view == fWebView.get(), bookmd5);
+}
+
 void CvUIRootViewController::webViewDownloadOK(CvUIWebView &, const QString &bookmd5)
 {
     CallTrace::record(QStringLiteral("CvUIRootViewController::webViewDownloadOK:bookmd5:"),
         { { QStringLiteral("bookmd5"), bookmd5 } });
+    m_browserOverlay->webViewDownloadOK(bookmd5);
+}
+
+bool CvUIRootViewController::webViewWillDownloadFile(CIALBrowserViewController &, const QString &bookmd5)
+{
+    return m_browserOverlay->webViewWillDownloadFile(false, bookmd5);
+}
+
+void CvUIRootViewController::webViewDownloadOK(CIALBrowserViewController &, const QString &bookmd5)
+{
+    CallTrace::record(QStringLiteral("CvUIRootViewController::webViewDownloadOK:bookmd5:"),
+        { { QStringLiteral("bookmd5"), bookmd5 } });
+    m_browserOverlay->webViewDownloadOK(bookmd5);
+}
+
+void CvUIRootViewController::showHUDTimer()
+{
+    m_browserOverlay->showHUDTimer();
+}
+
+void CvUIRootViewController::BookSummary(const fnd::Notification &n)
+{
+    recordHandler("BookSummary:", n);
+    const auto controller
+        = n.value(QStringLiteral("summaryController")).value<std::shared_ptr<ui::ViewController>>();
+    m_contentsPanel->show(std::dynamic_pointer_cast<ui::NavigationController>(controller));
+}
+
+void CvUIRootViewController::ExpandSummary()
+{
+    m_contentsPanel->expand();
+}
+
+void CvUIRootViewController::ClearContentsView(const fnd::Notification &n)
+{
+    recordHandler("ClearContentsView:", n);
+    m_contentsPanel->fitToNotebook();
+}
+
+void CvUIRootViewController::StopBookSummary(const fnd::Notification &n)
+{
+    recordHandler("StopBookSummary:", n);
+    m_contentsPanel->stop(n.value(QStringLiteral("force")).toBool());
+}
+
+void CvUIRootViewController::stopBookSummaryFromButton()
+{
+    m_contentsPanel->stop(false);
+}
+
+void CvUIRootViewController::dismissRootPopover()
+{
+    if (popover)
+        popover->dismissPopoverAnimated(false);
+    popover.reset();
 }
 
 // ---- Key commands -------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 // Thread contract: main thread only; the delayed retries run on the main thread's delayed calls.
 #include "app/CvUIWebViewDelegate.h"
 #include "base/views/CvUIDragProcess.h"
+#include "epub/CIALBrowserObserver.h"
 #include "library/PendingNotebookTable.h"
 #include "platform/uikit/ViewController.h"
 
@@ -33,6 +34,7 @@
 #include <vector>
 
 class BonjourPicker;
+class CIALBrowserViewController;
 class CvUIPopoverController;
 class CvUIWindowDragging;
 class CvUIProgressDisplay;
@@ -54,6 +56,10 @@ class QIODevice;
 class iCloudSyncManager;
 class RootBookOpening;
 class RootDialogs;
+class RootBrowserOverlay;
+class RootContentsPanel;
+class RootRichViews;
+class RichViewController;
 class RootTagFilter;
 namespace fnd {
 class Notification;
@@ -69,7 +75,10 @@ class NavigationController;
 class SplitViewController;
 }
 
-class CvUIRootViewController : public ui::ViewController, public CvUIDragProcess, public CvUIWebViewDelegate
+class CvUIRootViewController : public ui::ViewController,
+                               public CvUIDragProcess,
+                               public CvUIWebViewDelegate,
+                               public CIALBrowserObserver
 {
 public:
     static const QString kRootTagLinksKey; // "corvane_roottaglinks"
@@ -208,8 +217,25 @@ public:
     // Copies the cloud key-value items into the user defaults (rules at the top of this file).
     void updateKVStoreItems(const fnd::Notification &n);
 
-    // ---- CvUIWebViewDelegate (the downloaded book is opened by the browser overlay's part) ----
+    // ---- Rich views, browser overlay and contents panel (RootRichViews, RootBrowserOverlay,
+    // RootContentsPanel) ---------------------------------------------------------------------
+    // The home web view's and the browser's download questions and reports (RootBrowserOverlay).
+    bool webViewWillDownloadFile(CvUIWebView &view, const QString &bookmd5) override;
     void webViewDownloadOK(CvUIWebView &view, const QString &bookmd5) override;
+    bool webViewWillDownloadFile(CIALBrowserViewController &browser, const QString &bookmd5) override;
+    void webViewDownloadOK(CIALBrowserViewController &browser, const QString &bookmd5) override;
+    // The message that a book is already in the library.
+    void showHUDTimer();
+    // The contents panel's expand button and close button (the close is never forced).
+    void ExpandSummary();
+    void stopBookSummaryFromButton();
+    // Dismisses the root's popover without animation and lets it go.
+    void dismissRootPopover();
+    RootRichViews &richViews() { return *m_richViews; }
+    RootBrowserOverlay &browserOverlay() { return *m_browserOverlay; }
+    RootContentsPanel &contentsPanel() { return *m_contentsPanel; }
+    // Back to the library through the application delegate (set at launch; unset: nothing).
+    std::function<void()> goRootInner;
 
     // ---- Device sharing, as the hand-off of the open notebook uses it (stand-ins, recorded) -----
     // Starts the local transfer web site (made once); the stand-in opens no socket.
@@ -303,7 +329,7 @@ public:
     std::shared_ptr<CvUIFileImportViewController> fFileImport;
     std::shared_ptr<ui::ViewController> fHelpController;
     std::shared_ptr<ui::ViewController> walkThroughViewController;
-    std::shared_ptr<ui::ViewController> webDownloadController;
+    std::shared_ptr<CIALBrowserViewController> webDownloadController;
     std::shared_ptr<ui::NavigationController> summaryController;
     std::shared_ptr<ui::SplitViewController> manualController;
     std::shared_ptr<ui::ViewController> settingController;
@@ -312,7 +338,7 @@ public:
     std::shared_ptr<ui::ViewController> dropboxHomeController;
     std::shared_ptr<ui::ViewController> dropboxFolderController;
     std::shared_ptr<ui::ViewController> evernoteSettingController;
-    std::shared_ptr<ui::ViewController> richViewController;
+    std::shared_ptr<RichViewController> richViewController;
     // The root's current popover (at most one).
     std::shared_ptr<CvUIPopoverController> popover;
 
@@ -382,6 +408,10 @@ private:
     std::unique_ptr<RootBookOpening> m_opening;
     std::unique_ptr<RootTagFilter> m_tagFilter;
     std::unique_ptr<RootDialogs> m_dialogs; // after the fields it clears: it goes first
+    // The rich views, the browser overlay and the contents panel.
+    std::unique_ptr<RootRichViews> m_richViews;
+    std::unique_ptr<RootBrowserOverlay> m_browserOverlay;
+    std::unique_ptr<RootContentsPanel> m_contentsPanel;
     bool m_keyboardShowing = false;
     std::vector<quint64> m_observers;
     quint64 m_kvObserver = 0;

@@ -3,6 +3,7 @@
 #include "app/CvThemeColors.h"
 #include "app/CvUIRootViewController.h"
 #include "base/InterfaceTheme.h"
+#include "epub/CIALBrowserViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/pasteboard/DragInfo.h"
 #include "platform/uikit/Image.h"

@@ -195,6 +195,8 @@ void RovudozevAppDelegate::buildPanes()
     m_rootController = make<CvUIRootViewController>();
     CvUIRootViewController *root = m_rootController.get();
     root->setInitialFrame(m_window->bounds()); // the provisional layout is made at the window's size
+    // A downloaded book returns the root to the library this way (this delegate owns the root).
+    root->goRootInner = [this] { goRootInner(); };
     auto shelf = make<CvUIBookShelfViewController>();
     root->fShelfController = shelf;
     shelf->fBooksController = make<CvUITopicSwitchController>();

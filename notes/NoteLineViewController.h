@@ -20,6 +20,9 @@ public:
     // The note editor (never null).
     NoteEditView *noteEditView() const { return m_noteEditView.get(); }
 
+    // The note line beside the page (the stand-in's is its view), for the regions of overlays.
+    ui::View *notelineView() { return view(); }
+
     // Stand-in state.
     void setEditingFootNoteView(const std::shared_ptr<ui::View> &card) { m_editingFootNoteView = card; }
     void setReviewMode(bool reviewMode) { m_reviewMode = reviewMode; }

@@ -63,7 +63,10 @@ void WebRender::start(WebView *view, std::function<void()> finished)
     // The page lays out at the asked size in points and draws at the asked scale.
     view->page()->setZoomFactor(scale);
     view->setDelegate(this);
-    view->loadHtmlString(m_request.html, m_request.baseFile);
+    if (m_request.restriction)
+        view->loadRestrictedHtml(m_request.html, m_request.baseFile, *m_request.restriction);
+    else
+        view->loadHtmlString(m_request.html, m_request.baseFile);
 }
 
 bool WebRender::webViewShouldStartLoad(WebView *, const QUrl &url, WebNavigationType)

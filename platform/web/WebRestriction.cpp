@@ -65,6 +65,8 @@ QString WebRestriction::policy(const QString &nonce) const
         scriptSource = QStringLiteral("'nonce-%1'").arg(nonce);
         if (eval == Eval::Allowed)
             scriptSource += QStringLiteral(" 'unsafe-eval'");
+        if (scriptLoads == ScriptLoads::Allowed)
+            scriptSource += QStringLiteral(" 'strict-dynamic'");
     }
     QString pictures = QStringLiteral("'self'");
     if (remotePictures == RemotePictures::Allowed)

@@ -21,10 +21,15 @@ public:
     enum class Scripts { Off, Bundled };
     enum class Eval { Refused, Allowed };
     enum class RemotePictures { Refused, Allowed };
+    // Whether scripts that our bundled scripts insert run too ('strict-dynamic'): libraries that
+    // load their parts on demand (MathJax) need it. The page's own scripts, event attributes and
+    // javascript: URLs still never run; the request guard still refuses the network.
+    enum class ScriptLoads { Refused, Allowed };
 
     Scripts scripts = Scripts::Off;
     Eval eval = Eval::Refused;
     RemotePictures remotePictures = RemotePictures::Refused;
+    ScriptLoads scriptLoads = ScriptLoads::Refused;
     // Our scripts for the page, as URLs relative to it (or under the assets segment), loaded in
     // this order before any of its content; used only with Scripts::Bundled.
     QStringList bundledScripts;

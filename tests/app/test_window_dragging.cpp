@@ -5,6 +5,7 @@
 #include "app/CvUIRootViewController.h"
 #include "app/CvUIWindowDragging.h"
 #include "app/LocalizableTranslator.h"
+#include "epub/CIALBrowserViewController.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/pasteboard/DragInfo.h"
@@ -255,7 +256,7 @@ TEST(WindowDragging, DragInfoIsBuiltPerEventFromTheReadersSelectionAndTheBrowser
             reader->setSelectionData({ { "selectionText", "mitochondria" } });
         s.reader->setBookViewController(reader);
         if (c.browserOnScreen) {
-            s.root->webDownloadController = std::make_shared<ui::ViewController>();
+            s.root->webDownloadController = std::make_shared<CIALBrowserViewController>();
             s.root->view()->addSubview(s.root->webDownloadController->sharedView());
         }
         s.create({ 300, 300 }, c.fromWeb);

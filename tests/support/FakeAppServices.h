@@ -37,10 +37,11 @@ public:
     bool optionPressed() const override { return false; }
     bool cmdPressed() const override { return false; }
     bool appStarted() const override { return started; }
-    double marginPanelWidth() const override { return 0; }
+    double marginPanelWidth() const override { return margin; }
 
     double scale = 1;
     bool started = true;
+    double margin = 0; // the note margin beside the page, in points
 
 private:
     mutable QMutex m_mutex;

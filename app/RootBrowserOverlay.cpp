@@ -1,0 +1,174 @@
+#include "app/RootBrowserOverlay.h"
+
+#include "app/CvUIRootViewController.h"
+#include "base/AppServices.h"
+#include "epub/CIALBrowserViewController.h"
+#include "model/CvModelTool.h"
+#include "notes/NoteLineViewController.h"
+#include "notes/RichViewController.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/Layer.h"
+#include "platform/uikit/View.h"
+#include "reader/BookViewController.h"
+#include "study/CvUIDetailViewController.h"
+#include "study/CvUIRidovezuzeController.h"
+
+#include <QCoreApplication>
+
+const QString RootBrowserOverlay::kDownloadUrlKey = QStringLiteral("corvane_downloadurl");
+const QUrl RootBrowserOverlay::kDefaultStartPage { QStringLiteral("https://duckduckgo.com/") };
+
+namespace {
+
+fnd::UserDefaults &defaults()
+{
+    return fnd::UserDefaults::standardUserDefaults();
+}
+
+bool onScreen(const std::shared_ptr<ui::ViewController> &controller)
+{
+    return controller && controller->isViewLoaded() && controller->view()->window();
+}
+
+} // namespace
+
+RootBrowserOverlay::RootBrowserOverlay(CvUIRootViewController &root)
+    : m_root(root)
+{
+}
+
+RootBrowserOverlay::~RootBrowserOverlay()
+{
+    fnd::DelayedCalls::cancelAll(this);
+}
+
+QUrl RootBrowserOverlay::startAddress(const QVariantMap &info)
+{
+    const QString url = info.value(QStringLiteral("url")).toString();
+    if (!url.isEmpty())
+        return QUrl(url);
+    const QString stored = defaults().stringForKey(kDownloadUrlKey);
+    if (!stored.isEmpty())
+        return QUrl(stored);
+    return kDefaultStartPage;
+}
+
+bool RootBrowserOverlay::workspaceShows() const
+{
+    return m_root.fRidovezuzeController && !m_root.fRidovezuzeController->view()->isHidden();
+}
+
+QRectF RootBrowserOverlay::region(int mode) const
+{
+    ui::View *rootView = m_root.view();
+    CvUIDetailViewController *reader = m_root.fDetailController.get();
+    if (!workspaceShows() || !reader)
+        return rootView->bounds();
+    // The desktop is never the phone idiom, so mode 2 always means the note line.
+    if (mode == 2 && reader->fNoteLineController) {
+        ui::View *line = reader->fNoteLineController->notelineView();
+        return line->convertRectTo(line->bounds(), rootView);
+    }
+    ui::View *pane = reader->view();
+    QRectF r = pane->convertRectTo(pane->bounds(), rootView);
+    if (mode != 1 && reader->notemode() != 0) {
+        const double margin = AppServices::current() ? AppServices::current()->marginPanelWidth() : 0;
+        r.setWidth(qMax(0.0, r.width() - margin));
+    }
+    return r;
+}
+
+void RootBrowserOverlay::open(const QVariantMap &info)
+{
+    if (m_root.webDownloadController && m_root.webDownloadController->isViewLoaded())
+        m_root.webDownloadController->view()->removeFromSuperview();
+    m_root.dismissRootPopover();
+    if (onScreen(m_root.richViewController))
+        return;
+
+    auto browser = std::make_shared<CIALBrowserViewController>();
+    m_root.webDownloadController = browser;
+    browser->setControllerThatObserves(&m_root);
+    browser->setEnableWebDownload(info.value(QStringLiteral("enableFileDownload")).toBool());
+    browser->loadURL(startAddress(info));
+
+    const int mode = info.value(QStringLiteral("mode")).toInt();
+    const QRectF r = region(mode);
+    if (workspaceShows()) {
+        browser->setBrowserMode(mode);
+        ui::Layer *layer = browser->view()->layer();
+        layer->setShadowRadius(5);
+        layer->setShadowOpacity(0.5);
+    }
+    ui::View *view = browser->view();
+    view->setFrame(r.translated(0, r.height()));
+    m_root.view()->addSubview(browser->sharedView());
+    ui::View::beginAnimations(); // the default duration
+    view->setFrame(r);
+    ui::View::commitAnimations();
+    if (workspaceShows())
+        refreshNoteline();
+}
+
+void RootBrowserOverlay::close()
+{
+    std::shared_ptr<CIALBrowserViewController> browser = m_root.webDownloadController;
+    if (!browser)
+        return;
+    const QString address = browser->url().toString();
+    if (!address.isEmpty())
+        defaults().setObject(address, kDownloadUrlKey);
+    ui::View *view = browser->view();
+    ui::View::beginAnimations();
+    view->setFrame(view->frame().translated(0, view->frame().height()));
+    ui::View::commitAnimations();
+    // Each close clears its own browser: no cancellation of an earlier close.
+    fnd::DelayedCalls::perform(this, "delayClearDownload", QVariant(), kClearDelayMs,
+        [this, browser] { delayClearDownload(browser); });
+}
+
+void RootBrowserOverlay::delayClearDownload(const std::shared_ptr<CIALBrowserViewController> &browser)
+{
+    if (browser->isViewLoaded())
+        browser->view()->removeFromSuperview();
+    if (m_root.webDownloadController == browser)
+        m_root.webDownloadController.reset();
+    if (workspaceShows())
+        refreshNoteline();
+}
+
+void RootBrowserOverlay::refreshNoteline()
+{
+    if (!m_root.fDetailController)
+        return;
+    if (const std::shared_ptr<BookViewController> reader = m_root.fDetailController->fBookViewController())
+        reader->refreshNotelineAsync(
+            QVariantMap { { QStringLiteral("NotesDirty"), true } }, kNotelineRefreshDelay);
+}
+
+bool RootBrowserOverlay::webViewWillDownloadFile(bool fromHomeWebView, const QString &bookmd5)
+{
+    m_root.dismissRootPopover();
+    close();
+    if (!fromHomeWebView)
+        return true;
+    if (!CvModelTool::sharedInstance()->getBookFromMd5(bookmd5))
+        return true;
+    fnd::DelayedCalls::perform(
+        this, "showHUDTimer", QVariant(), kBookExistDelayMs, [this] { showHUDTimer(); });
+    return false;
+}
+
+void RootBrowserOverlay::showHUDTimer()
+{
+    m_root.showHUD(QCoreApplication::translate("Localizable", "BookExistPropmt"), QString(), nullptr,
+        m_root.view()->frame(), kBookExistSeconds);
+}
+
+void RootBrowserOverlay::webViewDownloadOK(const QString &bookmd5)
+{
+    if (workspaceShows() && m_root.goRootInner)
+        m_root.goRootInner();
+    m_root.populate(false);
+    m_root.delayOpenBook({ { QStringLiteral("bookmd5"), bookmd5 }, { QStringLiteral("clearhis"), false } });
+}

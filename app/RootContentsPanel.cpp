@@ -1,0 +1,151 @@
+#include "app/RootContentsPanel.h"
+
+#include "app/CvUIRootViewController.h"
+#include "base/InterfaceTheme.h"
+#include "notebook/NoteSearchViewController.h"
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/Notification.h"
+#include "platform/uikit/BarButtonItem.h"
+#include "platform/uikit/Image.h"
+#include "platform/uikit/Layer.h"
+#include "platform/uikit/NavigationBar.h"
+#include "platform/uikit/NavigationController.h"
+#include "platform/uikit/NavigationItem.h"
+#include "platform/uikit/View.h"
+#include "study/CvUIRidovezuzeController.h"
+#include "study/CvUISummaryController.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QColor qcolor(const RgbaColor &c)
+{
+    return QColor::fromRgbF(c.red, c.green, c.blue, c.alpha);
+}
+
+QRectF inRoot(ui::View *view, ui::View *rootView)
+{
+    return view ? view->convertRectTo(view->bounds(), rootView) : QRectF();
+}
+
+} // namespace
+
+RootContentsPanel::RootContentsPanel(CvUIRootViewController &root)
+    : m_root(root)
+{
+}
+
+RootContentsPanel::~RootContentsPanel()
+{
+    fnd::DelayedCalls::cancelAll(this);
+}
+
+QRectF RootContentsPanel::notebookRegion() const
+{
+    CvUIRidovezuzeController *study = m_root.fRidovezuzeController.get();
+    if (!study || !study->fSearchViewController)
+        return QRectF();
+    return inRoot(study->fSearchViewController->view(), m_root.view());
+}
+
+QRectF RootContentsPanel::workspaceRegion() const
+{
+    CvUIRidovezuzeController *study = m_root.fRidovezuzeController.get();
+    return study ? inRoot(study->view(), m_root.view()) : QRectF();
+}
+
+void RootContentsPanel::relayoutWorkspace()
+{
+    if (m_root.fRidovezuzeController)
+        m_root.fRidovezuzeController->viewWillLayoutSubviews();
+}
+
+void RootContentsPanel::show(const std::shared_ptr<ui::NavigationController> &panel)
+{
+    if (m_root.summaryController && m_root.summaryController->isViewLoaded())
+        m_root.summaryController->view()->removeFromSuperview();
+    m_root.dismissRootPopover();
+    m_root.summaryController = panel;
+    if (!panel)
+        return;
+
+    ui::NavigationBar *bar = panel->navigationBar();
+    ui::NavigationBarStyle style = bar->style();
+    style.background = qcolor(InterfaceTheme::defaultBookHeaderColor());
+    style.title = qcolor(InterfaceTheme::defaultTintColorForDarkBackground());
+    bar->setStyle(style);
+    bar->setTintColor(qcolor(InterfaceTheme::defaultTintColorForDarkBackground()));
+    if (ui::ViewController *top = panel->topViewController()) {
+        top->view()->setBackgroundColor(qcolor(InterfaceTheme::defaultBackgroundColor()));
+        CvUIRootViewController *root = &m_root;
+        // The root lives as long as the process; the items live with the panel.
+        top->navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::withTitle(
+            QCoreApplication::translate("Localizable", "Close"), ui::BarButtonItem::Style::Plain,
+            [root](ui::BarButtonItem &) { root->stopBookSummaryFromButton(); }));
+        top->navigationItem()->setRightBarButtonItem(
+            ui::BarButtonItem::withImage(ui::Image::imageNamed(QStringLiteral("expand50")),
+                ui::BarButtonItem::Style::Plain, [root](ui::BarButtonItem &) { root->ExpandSummary(); }));
+    }
+
+    const QRectF region = notebookRegion();
+    ui::View *view = panel->view();
+    view->setFrame(region.translated(0, region.height()));
+    view->layer()->setShadowRadius(5);
+    view->layer()->setShadowOpacity(0.5);
+    view->setClipsToBounds(false);
+    m_root.view()->addSubview(panel->sharedView());
+    ui::View::beginAnimations(); // the default duration
+    view->setFrame(region);
+    ui::View::commitAnimations();
+    relayoutWorkspace();
+}
+
+void RootContentsPanel::expand()
+{
+    const std::shared_ptr<ui::NavigationController> panel = m_root.summaryController;
+    if (!panel)
+        return;
+    const QRectF workspace = workspaceRegion();
+    panel->view()->setFrame(panel->view()->frame() == workspace ? notebookRegion() : workspace);
+}
+
+void RootContentsPanel::fitToNotebook()
+{
+    if (const std::shared_ptr<ui::NavigationController> panel = m_root.summaryController)
+        panel->view()->setFrame(notebookRegion());
+}
+
+void RootContentsPanel::stop(bool force)
+{
+    const std::shared_ptr<ui::NavigationController> panel = m_root.summaryController;
+    if (!panel)
+        return;
+    CvUIRidovezuzeController *study = m_root.fRidovezuzeController.get();
+    const auto *pane = panel->viewControllers().isEmpty()
+        ? nullptr
+        : dynamic_cast<const CvUISummaryController *>(panel->viewControllers().first().get());
+    if (study && pane && study->displayMode() != pane->startDisplayMode())
+        study->setDisplayMode(pane->startDisplayMode());
+
+    ui::View *view = panel->view();
+    const QRectF out = view->frame().translated(0, view->frame().height());
+    if (force) {
+        ui::View::performWithoutAnimation([&] { view->setFrame(out); });
+        delayClearSummary(panel);
+    } else {
+        ui::View::beginAnimations();
+        view->setFrame(out);
+        ui::View::commitAnimations();
+        fnd::DelayedCalls::perform(this, "delayClearSummary", QVariant(), kClearDelayMs,
+            [this, panel] { delayClearSummary(panel); });
+    }
+    m_root.summaryController.reset();
+    relayoutWorkspace();
+}
+
+void RootContentsPanel::delayClearSummary(const std::shared_ptr<ui::NavigationController> &panel)
+{
+    if (panel->isViewLoaded())
+        panel->view()->removeFromSuperview();
+}

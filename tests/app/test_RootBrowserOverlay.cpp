@@ -1,0 +1,217 @@
+// The browser overlay of the root: its start address, where it goes, closing with the address
+// kept, the books it downloads, and the rich viewer that keeps it away.
+#include "RootTestSupport.h"
+
+#include "app/CvUIWebView.h"
+#include "app/RootBrowserOverlay.h"
+#include "epub/CIALBrowserViewController.h"
+#include "notes/NoteLineViewController.h"
+#include "notes/RichViewController.h"
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/AnimationClock.h"
+#include "platform/uikit/ProgressHud.h"
+#include "platform/uikit/Window.h"
+#include "reader/BookViewController.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+using roottest::RootFixture;
+
+const QString kMd5 = QStringLiteral("0123456789abcdef0123456789abcdef");
+const QString kLoad = QStringLiteral("CIALBrowserViewController::loadURL:");
+const QString kRefresh = QStringLiteral("BookViewController::refreshNotelineAsync:afterDelay:");
+
+class RootBrowserOverlayTest : public RootFixture
+{
+protected:
+    void SetUp() override
+    {
+        RootFixture::SetUp();
+        ui::AnimationClock::shared().setManual(true);
+        ui::AnimationClock::shared().setTime(100);
+        defaults().removeObjectForKey(RootBrowserOverlay::kDownloadUrlKey);
+        window = std::make_shared<ui::Window>(QRectF(0, 0, 1200, 800));
+        window->setRootViewController(root);
+        root->view()->setFrame(window->bounds());
+        // The workspace over the root: the reader pane on the left 800 points, its note line the
+        // right 200 of those.
+        ui::View *study = root->fRidovezuzeController->view();
+        study->setFrame(root->view()->bounds());
+        root->view()->addSubview(root->fRidovezuzeController->sharedView());
+        root->fDetailController->view()->setFrame(QRectF(0, 0, 800, 800));
+        study->addSubview(root->fDetailController->sharedView());
+        ui::View *line = root->fDetailController->fNoteLineController->notelineView();
+        line->setFrame(QRectF(600, 0, 200, 800));
+        root->fDetailController->view()->addSubview(
+            root->fDetailController->fNoteLineController->sharedView());
+        reader = std::make_shared<BookViewController>();
+        root->fDetailController->setBookViewController(reader);
+        trace.clear();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        defaults().removeObjectForKey(RootBrowserOverlay::kDownloadUrlKey);
+        RootFixture::TearDown();
+    }
+    void showWorkspace(bool shows) { root->fRidovezuzeController->view()->setHidden(!shows); }
+    void post(const QString &name, const QVariantMap &info = {})
+    {
+        fnd::NotificationCenter::defaultCenter().post(name, nullptr, info);
+    }
+    void advance(qint64 ms)
+    {
+        fnd::Clock::advance(ms);
+        ui::AnimationClock::shared().advanceTo(ui::AnimationClock::shared().now() + ms / 1000.0);
+    }
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<BookViewController> reader;
+};
+
+TEST_F(RootBrowserOverlayTest, TheStartAddressIsTheRequestsThenTheLastClosedThenTheDefaultPage)
+{
+    showWorkspace(false);
+    post("WebDownload");
+    ASSERT_TRUE(root->webDownloadController);
+    EXPECT_EQ(root->webDownloadController->url(), RootBrowserOverlay::kDefaultStartPage) << "first use";
+    EXPECT_EQ(root->webDownloadController->controllerThatObserves(), root.get());
+    EXPECT_FALSE(root->webDownloadController->enableWebDownload()) << "no downloads unless asked";
+
+    root->webDownloadController->loadURL(QUrl("https://example.org/reading"));
+    post("StopWebDownload");
+    post("WebDownload");
+    EXPECT_EQ(root->webDownloadController->url(), QUrl("https://example.org/reading")) << "the last close's";
+
+    post("WebDownload", { { "url", "https://example.org/asked" }, { "enableFileDownload", true } });
+    EXPECT_EQ(root->webDownloadController->url(), QUrl("https://example.org/asked"));
+    EXPECT_TRUE(root->webDownloadController->enableWebDownload());
+}
+
+TEST_F(RootBrowserOverlayTest, TheRegionFollowsTheModeOverTheWorkspaceAndIsTheRootOverTheLibrary)
+{
+    services.margin = 40;
+    struct Case
+    {
+        const char *why;
+        bool workspace;
+        int notemode;
+        QVariant mode;
+        QRectF region;
+    };
+    const Case kCases[] = {
+        { "over the library the whole root, whatever the mode", false, 1, 2, { 0, 0, 1200, 800 } },
+        { "no mode in note mode leaves the margin uncovered", true, 1, {}, { 0, 0, 760, 800 } },
+        { "mode 1 covers the margin too", true, 1, 1, { 0, 0, 800, 800 } },
+        { "no margin shown: the whole reader pane", true, 0, {}, { 0, 0, 800, 800 } },
+        { "mode 2 covers the note line", true, 1, 2, { 600, 0, 200, 800 } },
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.why);
+        showWorkspace(c.workspace);
+        root->fDetailController->setNotemode(c.notemode);
+        QVariantMap info;
+        if (c.mode.isValid())
+            info.insert("mode", c.mode);
+        trace.clear();
+        post("WebDownload", info);
+        ui::View *view = root->webDownloadController->view();
+        EXPECT_EQ(view->frame(), c.region);
+        EXPECT_EQ(view->superview(), root->view());
+        EXPECT_EQ(view->layer()->shadowOpacity(), c.workspace ? 0.5 : 0.0) << "a shadow beside the document";
+        EXPECT_EQ(trace.count(kRefresh), c.workspace ? 1 : 0) << "the note line makes room";
+    }
+}
+
+TEST_F(RootBrowserOverlayTest, ClosingKeepsTheAddressAndClearsOnlyTheBrowserItClosed)
+{
+    showWorkspace(false);
+    post("StopWebDownload"); // nothing open: nothing changes
+    EXPECT_FALSE(defaults().objectForKey(RootBrowserOverlay::kDownloadUrlKey).isValid());
+
+    post("WebDownload", { { "url", "https://example.org/a" } });
+    auto first = root->webDownloadController;
+    post("StopWebDownload");
+    EXPECT_EQ(defaults().stringForKey(RootBrowserOverlay::kDownloadUrlKey), "https://example.org/a");
+    EXPECT_EQ(first->view()->frame(), QRectF(0, 800, 1200, 800)) << "slides down by its height";
+    advance(RootBrowserOverlay::kClearDelayMs - 1);
+    EXPECT_EQ(first->view()->superview(), root->view());
+    post("WebDownload"); // opened during the slide
+    auto second = root->webDownloadController;
+    EXPECT_EQ(first->view()->superview(), nullptr) << "a new browser replaces the old one at once";
+    advance(1);
+    EXPECT_EQ(root->webDownloadController, second) << "the browser opened meanwhile stays";
+    post("StopWebDownload");
+    advance(RootBrowserOverlay::kClearDelayMs);
+    EXPECT_EQ(root->webDownloadController, nullptr);
+    EXPECT_EQ(second->view()->superview(), nullptr);
+}
+
+TEST_F(RootBrowserOverlayTest, WithTheRichViewerOpenNothingShows)
+{
+    showWorkspace(false);
+    post("WebDownload");
+    auto earlier = root->webDownloadController;
+    root->richViewController = std::make_shared<RichViewController>();
+    root->view()->addSubview(root->richViewController->sharedView());
+    trace.clear();
+    post("WebDownload", { { "url", "https://example.org/b" } });
+    EXPECT_EQ(earlier->view()->superview(), nullptr) << "the earlier browser's view went";
+    EXPECT_EQ(root->webDownloadController, earlier) << "no new browser";
+    EXPECT_EQ(trace.count(kLoad), 0);
+}
+
+TEST_F(RootBrowserOverlayTest, AHeldBookIsRefusedToTheHomeViewWithAMessageLaterAndTheBrowserMayGoOn)
+{
+    showWorkspace(false);
+    insert(QStringLiteral("Book"), { { "md5", kMd5 }, { "file", "held.pdf" } });
+    post("WebDownload");
+    CIALBrowserViewController &browser = *root->webDownloadController;
+    EXPECT_TRUE(root->webViewWillDownloadFile(browser, kMd5)) << "the browser's own ask is never refused";
+
+    root->view(); // the home web view exists
+    ASSERT_TRUE(root->fWebView);
+    EXPECT_TRUE(
+        root->webViewWillDownloadFile(*root->fWebView, QStringLiteral("ffffffffffffffffffffffffffffffff")))
+        << "a book the library lacks";
+    EXPECT_FALSE(root->webViewWillDownloadFile(*root->fWebView, kMd5));
+    advance(RootBrowserOverlay::kBookExistDelayMs - 1);
+    EXPECT_FALSE(ui::ProgressHud::HUDForView(window.get()));
+    advance(1);
+    ui::ProgressHud *hud = ui::ProgressHud::HUDForView(window.get());
+    ASSERT_TRUE(hud);
+    EXPECT_EQ(hud->labelText(), QCoreApplication::translate("Localizable", "BookExistPropmt"));
+    advance(1200 + 1000); // its 1.2 s and the fade
+    EXPECT_FALSE(ui::ProgressHud::HUDForView(window.get()));
+}
+
+TEST_F(RootBrowserOverlayTest, AFinishedDownloadGoesToTheLibraryRebuildsItAndOpensTheBookASecondLater)
+{
+    showWorkspace(true);
+    int wentHome = 0;
+    root->goRootInner = [&] {
+        ++wentHome;
+        showWorkspace(false);
+    };
+    post("WebDownload");
+    trace.clear();
+    root->webViewDownloadOK(*root->webDownloadController, kMd5);
+    EXPECT_EQ(wentHome, 1);
+    QStringList names = trace.takeNames();
+    EXPECT_TRUE(names.contains("CvUIRootViewController::populate")) << "the new file gets its record now";
+    EXPECT_FALSE(names.contains("CvUIRootViewController::openBook:"));
+    advance(999);
+    EXPECT_EQ(trace.count("CvUIRootViewController::openBook:"), 0);
+    advance(1);
+    const auto opened = trace.named("CvUIRootViewController::openBook:");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].info.value("bookmd5"), kMd5);
+
+    showWorkspace(false); // the open book showed it again
+    root->webViewDownloadOK(*root->webDownloadController, kMd5); // from the library: no way home
+    EXPECT_EQ(wentHome, 1);
+}
+
+} // namespace

@@ -1,0 +1,167 @@
+// The root's rich viewer and off-screen renderer: the render view's size, the poster's lock, one
+// viewer at a time and never over the browser overlay.
+#include "RootTestSupport.h"
+
+#include "app/RootRichViews.h"
+#include "epub/CIALBrowserViewController.h"
+#include "notes/RichViewController.h"
+#include "platform/foundation/ConditionLock.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/AnimationClock.h"
+#include "platform/uikit/Window.h"
+
+namespace {
+
+using roottest::RootFixture;
+
+const QString kStartInfo = QStringLiteral("RichViewController::setStartInfo:");
+
+class RootRichViewsTest : public RootFixture
+{
+protected:
+    void SetUp() override
+    {
+        RootFixture::SetUp();
+        ui::AnimationClock::shared().setManual(true);
+        ui::AnimationClock::shared().setTime(100);
+        window = std::make_shared<ui::Window>(QRectF(0, 0, 1200, 800));
+        window->setRootViewController(root);
+        root->view()->setFrame(window->bounds());
+        trace.clear();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        RootFixture::TearDown();
+    }
+    void post(const QString &name, const QVariantMap &info = {})
+    {
+        fnd::NotificationCenter::defaultCenter().post(name, nullptr, info);
+    }
+    void animate(double seconds)
+    {
+        ui::AnimationClock::shared().advanceTo(ui::AnimationClock::shared().now() + seconds);
+    }
+    QVariantMap note() const
+    {
+        return { { "html", "<p>note</p>" }, { "medialst", QVariantList() },
+            { "respath", QString::fromStdString(vltest::makeTempDir("respath")) } };
+    }
+    int viewersIn(ui::View *view) const
+    {
+        int n = 0;
+        for (const auto &v : view->subviews())
+            n += (root->richViewController && v == root->richViewController->sharedView()) ? 1 : 0;
+        return n;
+    }
+    std::shared_ptr<ui::Window> window;
+};
+
+TEST_F(RootRichViewsTest, ARenderLaysOutBehindEverythingAtTheAskedSizeAndAnswersItsPosterAtOnce)
+{
+    struct Case
+    {
+        const char *why;
+        QSizeF output;
+        bool fullScreen;
+        QSizeF laidOut;
+    };
+    const Case kCases[] = {
+        { "full screen: 768 wide, height scaled, 50 taller", { 300, 200 }, true, { 768, 562 } },
+        { "otherwise the output size, 50 taller", { 300, 200 }, false, { 300, 250 } },
+        { "a width of 0 counts as 1 full screen", { 0, 2 }, true, { 768, 2 * 768 + 50 } },
+        { "a width of 0 counts as 1", { 0, 200 }, false, { 1, 250 } },
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(RootRichViews::renderViewSize(c.output, c.fullScreen), c.laidOut);
+
+        auto lock = std::make_shared<fnd::ConditionLock>();
+        QRectF frameAtStart;
+        ui::View *front = nullptr;
+        trace.onCall = [&](const QString &name, const QVariantMap &) {
+            if (name == kStartInfo) {
+                front = root->view()->subviews().first().get();
+                frameAtStart = front->frame();
+            }
+        };
+        QVariantMap info = note();
+        info.insert("outputSize", c.output);
+        info.insert("fullScreen", c.fullScreen);
+        info.insert("lock", QVariant::fromValue(lock));
+        info.insert("retImageDic", QVariantMap());
+        trace.clear();
+        post("RenderRichView", info);
+        trace.onCall = {};
+        EXPECT_TRUE(lock->isSignalled()) << "the poster goes on without a picture";
+        EXPECT_EQ(frameAtStart, QRectF(QPointF(0, 0), c.laidOut)) << "at index 0, behind everything";
+        const auto starts = trace.named(kStartInfo);
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_EQ(starts[0].info.value("outputSize").toSizeF(), c.output) << "handed over unchanged";
+        EXPECT_TRUE(starts[0].info.contains("retImageDic"));
+        EXPECT_TRUE(starts[0].info.value("html").toString().contains(
+            QStringLiteral("width=%1, height=%2").arg(int(c.laidOut.width())).arg(int(c.laidOut.height()))))
+            << "the page is built at the laid-out size";
+        EXPECT_EQ(root->richViewController, nullptr) << "a render is never the viewer";
+        for (const auto &v : root->view()->subviews())
+            EXPECT_NE(v.get(), front) << "the render view is gone once answered";
+    }
+}
+
+TEST_F(RootRichViewsTest, ARenderWithoutALockStillLeavesNothingBehind)
+{
+    const qsizetype before = root->view()->subviews().size();
+    QVariantMap info = note();
+    info.insert("outputSize", QSizeF(100, 100));
+    post("RenderRichView", info);
+    EXPECT_EQ(root->view()->subviews().size(), before);
+}
+
+TEST_F(RootRichViewsTest, TwoOpensLeaveOneViewerTheSecondAndTheFirstSlidesOut)
+{
+    post("OpenRichView", note());
+    auto first = root->richViewController;
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->view()->superview(), root->view());
+    EXPECT_EQ(first->view()->frame(), root->view()->bounds()) << "slides up to cover the root view";
+    animate(RootRichViews::kSlideDuration);
+
+    post("OpenRichView", note());
+    auto second = root->richViewController;
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(first->view()->superview(), root->view()) << "the first is still sliding out";
+    EXPECT_EQ(first->view()->frame(), root->view()->bounds().translated(0, 800));
+    animate(RootRichViews::kSlideDuration + 0.01);
+    EXPECT_EQ(first->view()->superview(), nullptr);
+    EXPECT_EQ(root->richViewController, second) << "the viewer opened meanwhile stays";
+    EXPECT_EQ(viewersIn(root->view()), 1);
+    const auto starts = trace.named(kStartInfo);
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_FALSE(starts[1].info.contains("lock")) << "a viewer is no render";
+    EXPECT_TRUE(starts[1].info.value("html").toString().contains("<p>note</p>"));
+
+    post("CloseRichView");
+    animate(RootRichViews::kSlideDuration - 0.05);
+    EXPECT_EQ(root->richViewController, second) << "cleared only when the slide ended";
+    animate(0.1);
+    EXPECT_EQ(root->richViewController, nullptr);
+    EXPECT_EQ(second->view()->superview(), nullptr);
+    post("CloseRichView"); // nothing open: nothing happens
+    EXPECT_EQ(root->richViewController, nullptr);
+}
+
+TEST_F(RootRichViewsTest, NoViewerOpensOverTheBrowser)
+{
+    root->webDownloadController = std::make_shared<CIALBrowserViewController>();
+    root->view()->addSubview(root->webDownloadController->sharedView());
+    post("OpenRichView", note());
+    EXPECT_EQ(root->richViewController, nullptr);
+    EXPECT_EQ(trace.count(kStartInfo), 0);
+
+    root->webDownloadController->view()->removeFromSuperview(); // a browser off screen does not count
+    post("OpenRichView", note());
+    EXPECT_NE(root->richViewController, nullptr);
+}
+
+} // namespace
