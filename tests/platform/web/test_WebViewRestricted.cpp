@@ -87,6 +87,10 @@ TEST(WebRestriction, PolicyAndPlacement)
     EXPECT_FALSE(policy.contains("unsafe-eval")) << "no string evaluation unless asked";
     EXPECT_TRUE(policy.contains("object-src 'none'"));
     EXPECT_FALSE(policy.contains("http:")) << "no remote pictures unless asked";
+    EXPECT_FALSE(policy.contains("strict-dynamic")) << "what our scripts insert runs only when asked";
+    WebRestriction loading = bundled;
+    loading.scriptLoads = WebRestriction::ScriptLoads::Allowed;
+    EXPECT_TRUE(loading.policy("abc").contains("script-src 'nonce-abc' 'strict-dynamic';"));
 
     struct Case
     {
