@@ -164,11 +164,14 @@ TEST(WebViewRestricted, OnlyNoncedScriptsRunAndNothingReachesOutside)
     RestrictedPage p;
     writeFile(p.dir.filePath("book/ours.js"),
         "window.ours = 1; setTimeout('window.timer = 1', 0);"
+        "var inserted = document.createElement('script'); inserted.src = 'inserted.js';"
+        "document.head.appendChild(inserted);"
         "window.fetched = 0;"
         "function tried() { window.fetched += 1; }"
         "fetch("
             + ("'" + loopback.url("f") + "'").toUtf8()
             + ").then(tried, tried); fetch('file:///etc/hostname').then(tried, tried);");
+    writeFile(p.dir.filePath("book/inserted.js"), "window.inserted = 1;");
     writeFile(p.dir.filePath("secret.png"), png());
     const QString page = QStringLiteral("<html><body><p>text</p>"
                                         "<script>window.inline = 1</script>"
@@ -184,6 +187,7 @@ TEST(WebViewRestricted, OnlyNoncedScriptsRunAndNothingReachesOutside)
         bool ours;
         bool timer;
         const char *why;
+        WebRestriction::ScriptLoads loads = WebRestriction::ScriptLoads::Refused;
     };
     const Case cases[] = {
         { WebRestriction::Scripts::Off, WebRestriction::Eval::Refused, false, false,
@@ -191,12 +195,16 @@ TEST(WebViewRestricted, OnlyNoncedScriptsRunAndNothingReachesOutside)
         { WebRestriction::Scripts::Bundled, WebRestriction::Eval::Refused, true, false,
             "ours run, a string timer does not without eval" },
         { WebRestriction::Scripts::Bundled, WebRestriction::Eval::Allowed, true, true, "with eval it does" },
+        { WebRestriction::Scripts::Bundled, WebRestriction::Eval::Refused, true, false,
+            "what ours insert runs too, the page's own still does not",
+            WebRestriction::ScriptLoads::Allowed },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         WebRestriction r;
         r.scripts = c.scripts;
         r.eval = c.eval;
+        r.scriptLoads = c.loads;
         r.bundledScripts = { "ours.js" };
         ASSERT_TRUE(p.load(page, r));
         if (c.ours) {
@@ -208,6 +216,10 @@ TEST(WebViewRestricted, OnlyNoncedScriptsRunAndNothingReachesOutside)
         else
             EXPECT_FALSE(p.value("window.timer").toBool());
         EXPECT_EQ(p.value("window.ours").toBool(), c.ours);
+        if (c.loads == WebRestriction::ScriptLoads::Allowed)
+            EXPECT_TRUE(waitUntil([&] { return p.value("window.inserted").toInt() == 1; }));
+        else
+            EXPECT_FALSE(p.value("window.inserted").toBool()) << "a script ours inserted";
         EXPECT_FALSE(p.value("window.inline").toBool()) << "the page's own script";
         EXPECT_FALSE(p.value("window.onerr").toBool()) << "an event attribute";
         p.view.page()->runJavaScript(
