@@ -23,6 +23,7 @@
 #include "reader/NoteSelectionList.h"
 #include "reader/PDFSelViewDelegate.h"
 #include "reader/PageTile.h"
+#include "reader/PageTileRequests.h"
 
 #include <QColor>
 #include <QImage>
@@ -48,7 +49,7 @@ namespace ui {
 class ImageView;
 }
 
-class PDFPageView : public ui::View, public PDFSelViewDelegate
+class PDFPageView : public ui::View, public PDFSelViewDelegate, public PageTileRequests
 {
     // Places tile layers and makes the highlight layer (m_userLayer).
     friend class PageTileLayers;
@@ -188,9 +189,9 @@ public:
     // ---- Engine tile mode (PageTileLayers); the reader keeps the container hidden -------------
     // The page scroll view's poll: asks for the visible tiles at `scale` and answers true while
     // one of them is not final yet; false at once while the container is hidden.
-    bool refresh(double scale, const QRectF &visible);
+    bool refresh(double scale, const QRectF &visible) override;
     // Places the tiles of `rect` at `scale`, dropping those no longer needed.
-    void draw(const QRectF &rect, double scale);
+    void draw(const QRectF &rect, double scale) override;
     // Places the engine's bitmap of one tile; true when it is final.
     bool refreshSubLayerAtTile(const PageTile &tile, double scale);
 
