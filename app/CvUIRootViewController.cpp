@@ -557,11 +557,6 @@ void CvUIRootViewController::setDisableWaitHUD(bool disable)
     }
 VL_RECORDED_HANDLER(ShareNotebookWithBonjour, "ShareNotebookWithBonjour:")
 VL_RECORDED_HANDLER(ShareNotebooksWithBonjour, "ShareNotebooksWithBonjour:")
-VL_RECORDED_HANDLER(WebDownload, "WebDownload:")
-VL_RECORDED_HANDLER(StopBookSummary, "StopBookSummary:")
-VL_RECORDED_HANDLER(BookSummary, "BookSummary:")
-VL_RECORDED_HANDLER(StopWebDownload, "StopWebDownload:")
-VL_RECORDED_HANDLER(RenderRichView, "RenderRichView:")
 #undef VL_RECORDED_HANDLER
 
 // ---- Root dialogs and sync service dialogs (RootDialogs) ----------------------------------------
