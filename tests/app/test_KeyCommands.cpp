@@ -18,6 +18,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/HostWidget.h"
 #include "platform/uikit/Keyboard.h"
 #include "platform/uikit/NavigationController.h"
@@ -121,7 +122,14 @@ struct Keys
         fnd::UserDefaults::standardUserDefaults().removeObjectForKey(KeyCommandDispatcher::kUseICloudSyncKey);
         NotePopoverEditor::setEditing(false);
     }
-    ~Keys() { NotePopoverEditor::setEditing(false); }
+    // Animations still running (a chooser sliding in, the browser overlay) hold their controllers:
+    // they end here, so the root and its home page go with the test, before the web profile.
+    ~Keys()
+    {
+        NotePopoverEditor::setEditing(false);
+        ui::AnimationClock &clock = ui::AnimationClock::shared();
+        clock.advanceTo(clock.now() + 10);
+    }
 
     NoteEditView &editor() { return *reader->fNoteLineController->noteEditView(); }
     // The inputs and flags the window is offered now ("z+100000").
