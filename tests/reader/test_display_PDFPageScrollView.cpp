@@ -3,7 +3,9 @@
 // Before and after the zoom the window is saved as PNG (also into $VL_PAGESCROLL_PNG_DIR when set)
 // and checked: the corner stays under the pointer, the zoomed text is sharper than the page
 // bitmap blown up to the same size, and the square and the white beside it show no seam where
-// the zoomed tiles meet. Runs under Xvfb (label xvfb); skips elsewhere.
+// the zoomed tiles meet. A tap on a web link of a page finds the link once the page has read its
+// links. Runs under Xvfb (label xvfb); skips elsewhere.
+#include "reader/LinkFixtures.h"
 #include "reader/PageViewFixture.h"
 #include "support/WaitUntil.h"
 
@@ -203,7 +205,56 @@ TEST_F(PageScrollDisplayTest, ControlWheelZoomsAboutThePointerAndTheTilesSharpen
 }
 
 // A tap on a link of the page: the page's link scan is not joined to the page view yet.
+// A web link in the top right of the page: once the page has read its links, a tap on it (after a
+// zoom about another point) lands on the page view and hits the link; a tap beside it hits none.
 TEST_F(PageScrollDisplayTest, ATapOnALinkHitsTheLink)
 {
-    GTEST_SKIP() << "waits for the page link scan (links of a page and goPdfLink)";
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display (xvfb label)";
+    m_services->applicationDidFinishLaunching(); // the background task thread the link scan runs on
+    LinkPdf pdf;
+    const QString path
+        = QString::fromStdString(makeTempDir("pagescroll-links")) + QStringLiteral("/links.pdf");
+    ASSERT_TRUE(PdfBuilder::writeFile(path.toStdString(),
+        pdf.build(LinkPdf::link("/A << /S /URI /URI (www.example.org) >>", "300 700 400 760"))));
+    reader->setPdfHandle(nullptr);
+    m_zoomBridge = std::make_unique<Bridge>(path.toStdString());
+    reader->setPdfDocumentURL(QUrl::fromLocalFile(path));
+    reader->setPdfHandle(m_zoomBridge->handle);
+
+    host = std::make_unique<ui::HostWidget>();
+    host->resize(600, 800);
+    page = std::make_shared<PDFPageScrollView>(QRectF(0, 0, 600, 800));
+    host->window()->addSubview(page);
+    reader->configurePage(page, 0);
+    host->show();
+    ASSERT_TRUE(waitFor([&] { return host->windowHandle() && host->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(waitFor([&] {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !page->imageView()->pdfLinks().isEmpty();
+    })) << "the page read its links half a second after it appeared";
+
+    controlWheel(*host, { 100, 100 }, -1);
+    ASSERT_GT(page->zoomScale(), 1.0);
+    // The link spans x 300-400 and y 40-100 of the page (y down); where it shows now in the window.
+    const QPointF linkCentre = page->imageView()->convertPointTo({ 350, 70 }, nullptr);
+    const struct
+    {
+        const char *why;
+        QPointF tap; // window points
+        QString url;
+    } cases[] = {
+        { "on the link", linkCentre, QStringLiteral("http://www.example.org") },
+        { "beside it", linkCentre + QPointF(0, 120), QString() },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        ui::View *hit = host->window()->hitTest(c.tap, nullptr);
+        while (hit && !dynamic_cast<PDFPageView *>(hit))
+            hit = hit->superview();
+        ASSERT_EQ(hit, page->imageView()) << "the tap lands on the page view";
+        const QVariantMap link
+            = page->imageView()->goPdfLink(page->imageView()->convertPointFrom(c.tap, nullptr));
+        EXPECT_EQ(link.value(QStringLiteral("URL")).toString(), c.url);
+    }
 }
