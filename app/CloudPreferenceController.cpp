@@ -46,11 +46,7 @@ CloudPreferenceController::CloudPreferenceController(Services services, QWidget 
     , m_services(std::move(services))
 {
     auto *grid = new QGridLayout(this);
-    auto box = [this](const char *name) {
-        auto *b = new PreferenceSection(this);
-        b->setObjectName(QString::fromLatin1(name));
-        return b;
-    };
+    auto box = [this](const char *name) { return PreferenceSection::named(this, name); };
     m_modeBox = box("modeBox");
     m_booksBox = box("booksBox");
     m_intervalBox = box("intervalBox");

@@ -106,11 +106,7 @@ GeneralPreferenceController::GeneralPreferenceController(Services services, QWid
     , m_services(std::move(services))
 {
     auto *grid = new QGridLayout(this);
-    auto box = [this](const char *name) {
-        auto *b = new PreferenceSection(this);
-        b->setObjectName(QString::fromLatin1(name));
-        return b;
-    };
+    auto box = [this](const char *name) { return PreferenceSection::named(this, name); };
     m_themeBox = box("themeBox");
     m_highlightFontBox = box("highlightFontBox");
     m_noteFontBox = box("noteFontBox");

@@ -25,3 +25,10 @@ void PreferenceSection::setTitle(const QString &title)
     m_title->setText(title);
     m_title->setVisible(!title.isEmpty());
 }
+
+PreferenceSection *PreferenceSection::named(QWidget *parent, const char *objectName)
+{
+    auto *section = new PreferenceSection(parent);
+    section->setObjectName(QString::fromLatin1(objectName));
+    return section;
+}

@@ -11,6 +11,8 @@ class PreferenceSection : public QWidget
 {
 public:
     explicit PreferenceSection(QWidget *parent = nullptr);
+    // A section of `parent` named `objectName` (the panes' tests find their sections by it).
+    static PreferenceSection *named(QWidget *parent, const char *objectName);
     QString title() const;
     void setTitle(const QString &title);
 

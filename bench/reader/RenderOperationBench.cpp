@@ -6,6 +6,7 @@
 // "ratio" the operation over MuPDF. Goal: ratio within 1.3.
 #include "bench/AgainstReference.h"
 #include "bench/MuPdfReference.h"
+#include "bench/reader/TextBook.h"
 #include "reader/PDFRenderOperation.h"
 
 #include "platform/pdfkit/PdfDocument.h"
@@ -16,10 +17,7 @@ extern "C" {
 #include <mupdf/fitz.h>
 }
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QImage>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -29,36 +27,15 @@ extern "C" {
 
 namespace {
 
-constexpr int kPages = 100;
+constexpr int kPages = vlbench::kTextBookPages;
 constexpr int kWidth = 1024;
 constexpr int kHeight = 1325;
 
 using benchref::referenceContext;
 
-// The operation delivers on the main thread, which needs an application object.
-QCoreApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "bench_reader";
-    static char *argv[] = { name, nullptr };
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
-const QString &bookPath()
-{
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString p = QDir(dir.path()).filePath("text100.pdf");
-        vltest::PdfBuilder::writeFile(p.toStdString(), vltest::PdfBuilder::textDocument(kPages));
-        return p;
-    }();
-    return path;
-}
-
 void operationPass()
 {
-    auto document = std::shared_ptr<pdfkit::PdfDocument>(pdfkit::PdfDocument::open(bookPath()));
+    auto document = std::shared_ptr<pdfkit::PdfDocument>(pdfkit::PdfDocument::open(vlbench::textBookPath()));
     for (int n = 1; document && n <= kPages; ++n) {
         QImage image;
         PDFRenderOperation op(std::shared_ptr<pdfkit::PdfDocument>(document), document->page(n),
@@ -72,7 +49,7 @@ void operationPass()
 void mupdfPass()
 {
     fz_context *ctx = referenceContext();
-    const QByteArray path = bookPath().toLocal8Bit();
+    const QByteArray path = vlbench::textBookPath().toLocal8Bit();
     fz_document *doc = fz_open_document(ctx, path.constData());
     const fz_matrix ctm = fz_scale(kWidth / 612.0f, kHeight / 792.0f);
     for (int page = 0; page < kPages; ++page) {
@@ -85,8 +62,8 @@ void mupdfPass()
 
 void BM_RenderOperationTextPages(benchmark::State &state)
 {
-    application();
-    if (bookPath().isEmpty() || !pdfkit::PdfDocument::open(bookPath())) {
+    vlbench::coreApplication();
+    if (vlbench::textBookPath().isEmpty() || !pdfkit::PdfDocument::open(vlbench::textBookPath())) {
         state.SkipWithError("the generated text PDF could not be written or opened");
         return;
     }

@@ -7,6 +7,7 @@
 // Goal: ratio within 1.5.
 #include "bench/AgainstReference.h"
 #include "bench/MuPdfReference.h"
+#include "bench/reader/TextBook.h"
 #include "support/PdfBuilder.h"
 
 #include "pdf/view/PdfRenderContext.h"
@@ -22,9 +23,7 @@ extern "C" {
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QDir>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <benchmark/benchmark.h>
@@ -33,33 +32,12 @@ extern "C" {
 
 namespace {
 
-constexpr int kPages = 100;
+constexpr int kPages = vlbench::kTextBookPages;
 // The thumbnail of a 612 x 792 page: 256 high.
 constexpr int kThumbHeight = 256;
 constexpr int kThumbWidth = 198; // ceil(612 * 256 / 792)
 
 using benchref::referenceContext;
-
-// The search delivers on the main thread, which needs an application object.
-QCoreApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "bench_search";
-    static char *argv[] = { name, nullptr };
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
-const QString &bookPath()
-{
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString p = QDir(dir.path()).filePath("text100.pdf");
-        vltest::PdfBuilder::writeFile(p.toStdString(), vltest::PdfBuilder::textDocument(kPages));
-        return p;
-    }();
-    return path;
-}
 
 // The reader the search reads its document from, active over an open handle.
 struct OpenBook
@@ -69,11 +47,11 @@ struct OpenBook
 
     OpenBook()
     {
-        const std::u16string wide = bookPath().toStdU16String();
+        const std::u16string wide = vlbench::textBookPath().toStdU16String();
         handle = PdfViewOpen(PdfRenderContextCreate(), wide.c_str(), nullptr, 1, 1, 800, 1000);
         PdfViewSetNoAutoRender(handle, 1);
         reader = std::make_shared<BookViewController>();
-        reader->setPdfDocumentURL(QUrl::fromLocalFile(bookPath()));
+        reader->setPdfDocumentURL(QUrl::fromLocalFile(vlbench::textBookPath()));
         reader->setPdfHandle(handle);
         ActiveReader::setReader(reader);
     }
@@ -97,7 +75,7 @@ void searchPass()
 void mupdfPass()
 {
     fz_context *ctx = referenceContext();
-    const QByteArray path = bookPath().toLocal8Bit();
+    const QByteArray path = vlbench::textBookPath().toLocal8Bit();
     fz_document *doc = fz_open_document(ctx, path.constData());
     const fz_matrix ctm = fz_scale(kThumbWidth / 612.0f, kThumbHeight / 792.0f);
     for (int page = 0; page < kPages; ++page) {
@@ -116,8 +94,8 @@ void mupdfPass()
 
 void BM_SearchSkimThumbnails(benchmark::State &state)
 {
-    application();
-    if (bookPath().isEmpty() || !PdfViewIsOpen(book().handle)) {
+    vlbench::coreApplication();
+    if (vlbench::textBookPath().isEmpty() || !PdfViewIsOpen(book().handle)) {
         state.SkipWithError("the generated text PDF could not be written or opened");
         return;
     }

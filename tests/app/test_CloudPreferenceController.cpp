@@ -2,6 +2,7 @@
 // alert, automatic book upload, the interval kept by both engines (and its saved default), the
 // account texts and buttons through link, unlink and a finished sign-in, and indexes outside their
 // tables. The defaults file is checked with python3's JSON tool after each change.
+#include "DefaultsFileCheck.h"
 #include "app/CloudPreferenceController.h"
 #include "app/LocalizableTranslator.h"
 #include "base/CallTrace.h"
@@ -16,7 +17,6 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -25,16 +25,6 @@ namespace {
 fnd::UserDefaults &defaults()
 {
     return fnd::UserDefaults::standardUserDefaults();
-}
-
-void expectDefaultsFileIsJson()
-{
-    ASSERT_TRUE(defaults().synchronize());
-    QProcess tool;
-    tool.start(QStringLiteral("python3"),
-        { QStringLiteral("-m"), QStringLiteral("json.tool"), defaults().filePath() });
-    ASSERT_TRUE(tool.waitForFinished(30000));
-    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
 }
 
 void clearKeys()
@@ -113,7 +103,7 @@ TEST(CloudPreferenceController, SyncModeStoresItsFlagAndAlwaysShowsTheRestartAle
         }
         EXPECT_EQ(cloud.pane->databaseSyncMode(), c.shown);
         EXPECT_EQ(cloud.pane->cloudModeBtn()->checkedId(), c.shown);
-        expectDefaultsFileIsJson();
+        vltest::expectDefaultsFileIsJson();
         QMessageBox *alert = cloud.pane->restartAlert();
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
@@ -146,7 +136,7 @@ TEST(CloudPreferenceController, IntervalGoesToBothEnginesAndUnknownValuesShowNev
         EXPECT_EQ(defaults().doubleForKey("corvane_syncinterval"), c.kept);
         EXPECT_EQ(cloud.pane->syncInterval(), c.shown);
         EXPECT_EQ(cloud.pane->intervalGroup()->checkedId(), c.shown);
-        expectDefaultsFileIsJson();
+        vltest::expectDefaultsFileIsJson();
     }
     Cloud cloud;
     cloud.evernote.setSyncInterval(900); // set elsewhere
@@ -165,7 +155,7 @@ TEST(CloudPreferenceController, BookUploadIsStoredNegatedAndSaved)
     EXPECT_TRUE(cloud.pane->iCloudBookBtn()->isChecked());
     cloud.pane->iCloudBookBtn()->click();
     EXPECT_TRUE(defaults().boolForKey("corvane_disableautobooksync"));
-    expectDefaultsFileIsJson();
+    vltest::expectDefaultsFileIsJson();
 }
 
 TEST(CloudPreferenceController, AccountTextsFollowLinkUnlinkAndAFinishedSignIn)

@@ -3,6 +3,7 @@
 // outside the tables, the note line refresh of the active reader on a manual clock, and the
 // restart alert of forced English, which quits through the normal termination with the store
 // saved. The defaults file is checked with python3's JSON tool after each change.
+#include "DefaultsFileCheck.h"
 #include "app/AppDelegate.h"
 #include "app/AppMenuBar.h"
 #include "app/GeneralPreferenceController.h"
@@ -27,7 +28,6 @@
 #include <QCoreApplication>
 #include <QMainWindow>
 #include <QMessageBox>
-#include <QProcess>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -36,17 +36,6 @@ namespace {
 fnd::UserDefaults &defaults()
 {
     return fnd::UserDefaults::standardUserDefaults();
-}
-
-// The defaults file as written now is JSON that python3's tool accepts.
-void expectDefaultsFileIsJson()
-{
-    ASSERT_TRUE(defaults().synchronize());
-    QProcess tool;
-    tool.start(QStringLiteral("python3"),
-        { QStringLiteral("-m"), QStringLiteral("json.tool"), defaults().filePath() });
-    ASSERT_TRUE(tool.waitForFinished(30000));
-    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
 }
 
 // Notifications posted by the pane: name, and the user info when it has any.
@@ -157,7 +146,7 @@ TEST(GeneralPreferenceController, EachRowStoresItsFormAndAnnouncesInItsOrder)
         if (c.stored.isValid()) {
             EXPECT_EQ(stored.toString(), c.stored.toString());
         }
-        expectDefaultsFileIsJson();
+        vltest::expectDefaultsFileIsJson();
     }
     clearKeys();
 }
@@ -218,7 +207,7 @@ TEST(GeneralPreferenceController, TheWidthRowShowsNoChoiceAndAClickStoresTheFirs
     EXPECT_EQ(defaults().doubleForKey("corvane_notelinewidth"), 160);
     EXPECT_EQ(posts.take(), QStringList { "SwitchNoteLine refreshmargin=1" });
     EXPECT_EQ(pane.marginGroup()->checkedId(), 0);
-    expectDefaultsFileIsJson();
+    vltest::expectDefaultsFileIsJson();
     // A width changed elsewhere shows the next time the pane is about to show.
     defaults().setDouble(450, "corvane_notelinewidth");
     pane.viewWillAppear();
@@ -265,7 +254,7 @@ TEST(GeneralPreferenceController, ForcedEnglishShowsOneWindowModalAlertWhoseButt
         SCOPED_TRACE(on ? "turned on" : "turned off: the same alert");
         pane->forceEnglishBtn()->click();
         EXPECT_EQ(defaults().boolForKey("corvane_forceenglish"), on);
-        expectDefaultsFileIsJson();
+        vltest::expectDefaultsFileIsJson();
         QMessageBox *alert = pane->restartAlert();
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->windowModality(), Qt::WindowModal);

@@ -7,6 +7,7 @@
 // links. Runs under Xvfb (label xvfb); skips elsewhere.
 #include "reader/LinkFixtures.h"
 #include "reader/PageViewFixture.h"
+#include "support/HostWidgetShot.h"
 #include "support/WaitUntil.h"
 
 #include "platform/uikit/HostWidget.h"
@@ -30,15 +31,6 @@ namespace {
 bool waitFor(const std::function<bool()> &done)
 {
     return vltest::waitUntil(done, 10000);
-}
-
-QImage shoot(ui::HostWidget &host)
-{
-    host.syncNow();
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QImage shot = host.screen()->grabWindow(host.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    return shot.scaled(host.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // One notch of the wheel with Control held; a negative notch turns the wheel towards the user.
@@ -132,7 +124,7 @@ TEST_F(PageScrollDisplayTest, ControlWheelZoomsAboutThePointerAndTheTilesSharpen
         QApplication::processEvents();
         return page->imageView()->thumbImageView()->isHidden();
     })) << "the page bitmap arrived";
-    const QImage before = shoot(*host);
+    const QImage before = shootHost(*host);
     save(before, QStringLiteral("pagescroll-before.png"));
 
     const QPointF corner(400, 400); // the square's top-right corner, in window points
@@ -144,12 +136,12 @@ TEST_F(PageScrollDisplayTest, ControlWheelZoomsAboutThePointerAndTheTilesSharpen
     CGPdfTiledView *tiles = page->imageView()->cgpdfTiledView();
     ASSERT_FALSE(tiles->isHidden()) << "the tiled page shows above zoom 1";
     ASSERT_TRUE(waitFor([&] {
-        shoot(*host); // painting asks for the visible tiles
+        shootHost(*host); // painting asks for the visible tiles
         tiles->waitForTiles();
         QApplication::processEvents();
         return tiles->pendingTiles() == 0;
     }));
-    const QImage after = shoot(*host);
+    const QImage after = shootHost(*host);
     save(after, QStringLiteral("pagescroll-after.png"));
 
     // The corner under the pointer, before and after.

@@ -3,6 +3,7 @@
 // note under it, whose handles then show. The window is saved as PNG (also to $VL_PAGEVIEW_PNG
 // when set) and checked at sample points. Runs under Xvfb (label xvfb); skips elsewhere.
 #include "reader/PageViewFixture.h"
+#include "support/HostWidgetShot.h"
 #include "support/WaitUntil.h"
 
 #include "model/HighlightStyle.h"
@@ -25,15 +26,6 @@ namespace {
 bool waitFor(const std::function<bool()> &done)
 {
     return vltest::waitUntil(done, 5000);
-}
-
-QImage shoot(ui::HostWidget &host)
-{
-    host.syncNow();
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QImage shot = host.screen()->grabWindow(host.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    return shot.scaled(host.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 void tap(ui::HostWidget &host, QPointF at)
@@ -112,7 +104,7 @@ TEST_F(PageViewDisplayTest, TapFocusesTheNoteUnderItAndItsHandlesShow)
     })) << "the page bitmap arrived";
 
     const QPointF startKnob(100 + 350, 50 + 190), endKnob(100 + 550, 50 + 310);
-    const QImage before = shoot(host);
+    const QImage before = shootHost(host);
     const QColor knob = PDFSelViewStyle::standard().handleKnob;
     EXPECT_EQ(before.pixelColor(startKnob.toPoint()), QColor(Qt::white)) << "no handles before the tap";
 
@@ -120,7 +112,7 @@ TEST_F(PageViewDisplayTest, TapFocusesTheNoteUnderItAndItsHandlesShow)
     ASSERT_TRUE(tapped);
     EXPECT_EQ(tapped->noteid(), area->noteid());
 
-    const QImage shot = shoot(host);
+    const QImage shot = shootHost(host);
     const QString dir = QString::fromStdString(makeTempDir("pageview"));
     EXPECT_TRUE(shot.save(dir + "/pageview.png"));
     if (const QByteArray out = qgetenv("VL_PAGEVIEW_PNG"); !out.isEmpty())

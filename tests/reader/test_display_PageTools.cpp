@@ -5,6 +5,7 @@
 // saved as PNG (also to $VL_PICKER_PNG and $VL_CROP_PNG when set) and checked at sample points.
 // Runs under Xvfb (label xvfb); skips elsewhere.
 #include "reader/PageFixtures.h"
+#include "support/HostWidgetShot.h"
 #include "support/TestHome.h"
 #include "support/WaitUntil.h"
 
@@ -44,15 +45,6 @@ namespace {
 bool waitFor(const std::function<bool()> &done)
 {
     return vltest::waitUntil(done, 5000);
-}
-
-QImage shoot(ui::HostWidget &host)
-{
-    host.syncNow();
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QImage shot = host.screen()->grabWindow(host.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    return shot.scaled(host.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 void mouse(ui::HostWidget &host, QEvent::Type type, QPointF at)
@@ -185,7 +177,7 @@ TEST_F(PageToolsDisplayTest, PickerInAPopoverReportsTheTappedColourAndStyle)
     EXPECT_EQ(delegate.reports,
         (QStringList { QStringLiteral("color ") + colours[5].name(), QStringLiteral("style 1") }));
 
-    const QImage shot = shoot(host);
+    const QImage shot = shootHost(host);
     save(shot, "picker.png", "VL_PICKER_PNG");
     const ui::View *large = picker->selectedColorView();
     checkSamples(shot,
@@ -240,7 +232,7 @@ TEST_F(PageToolsDisplayTest, CropScreenFromThePaneTakesADraggedKnobToTheReader)
     drag(host, knob, knob + QPointF(image.width() / 4, 0));
     EXPECT_NEAR(page->cropRect().x(), 0.25, 0.01);
 
-    const QImage shot = shoot(host);
+    const QImage shot = shootHost(host);
     save(shot, "crop.png", "VL_CROP_PNG");
     const ui::View *pageView = page->view();
     const QColor dimmedGrey(102, 102, 102); // the screen's grey under the 0.2 black cover
