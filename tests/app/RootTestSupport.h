@@ -13,7 +13,9 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/Context.h"
+#include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/View.h"
+#include "platform/uikit/Window.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "support/FakeAppServices.h"
@@ -118,6 +120,17 @@ protected:
         return record;
     }
     static fnd::UserDefaults &defaults() { return fnd::UserDefaults::standardUserDefaults(); }
+    // The root in a 1200 x 800 window, with the animation clock in the test's hand at time 100, as
+    // the tests of its dialogs and overlays need.
+    std::shared_ptr<ui::Window> rootInWindow()
+    {
+        ui::AnimationClock::shared().setManual(true);
+        ui::AnimationClock::shared().setTime(100);
+        auto window = std::make_shared<ui::Window>(QRectF(0, 0, 1200, 800));
+        window->setRootViewController(root);
+        root->view()->setFrame(window->bounds());
+        return window;
+    }
 
     LocalizableTranslator m_translator;
     vltest::FakeAppServices services;

@@ -30,12 +30,8 @@ protected:
     void SetUp() override
     {
         RootFixture::SetUp();
-        ui::AnimationClock::shared().setManual(true);
-        ui::AnimationClock::shared().setTime(100);
         defaults().removeObjectForKey(RootBrowserOverlay::kDownloadUrlKey);
-        window = std::make_shared<ui::Window>(QRectF(0, 0, 1200, 800));
-        window->setRootViewController(root);
-        root->view()->setFrame(window->bounds());
+        window = rootInWindow();
         // The workspace over the root: the reader pane on the left 800 points, its note line the
         // right 200 of those.
         ui::View *study = root->fRidovezuzeController->view();

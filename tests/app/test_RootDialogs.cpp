@@ -41,10 +41,7 @@ protected:
     void SetUp() override
     {
         RootFixture::SetUp();
-        ui::AnimationClock::shared().setManual(true);
-        window = std::make_shared<ui::Window>(QRectF(0, 0, 1200, 800));
-        window->setRootViewController(root);
-        root->view()->setFrame(window->bounds());
+        window = rootInWindow();
         root->fFileImport = std::make_shared<CvUIFileImportViewController>();
         RootDialogs::Services s;
         s.dropbox = [this] { return &dropbox; };

@@ -22,11 +22,7 @@ protected:
     void SetUp() override
     {
         RootFixture::SetUp();
-        ui::AnimationClock::shared().setManual(true);
-        ui::AnimationClock::shared().setTime(100);
-        window = std::make_shared<ui::Window>(QRectF(0, 0, 1200, 800));
-        window->setRootViewController(root);
-        root->view()->setFrame(window->bounds());
+        window = rootInWindow();
         trace.clear();
     }
     void TearDown() override

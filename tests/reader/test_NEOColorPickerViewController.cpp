@@ -7,47 +7,14 @@
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/ViewRenderer.h"
+#include "reader/ColorPickerFixture.h"
 #include "reader/NEOColorPickerViewController.h"
 
 #include <gtest/gtest.h>
 
+using namespace vltest;
+
 namespace {
-
-QList<QColor> sixteenColours()
-{
-    QList<QColor> colours;
-    for (int i = 0; i < 16; ++i) {
-        const RgbaColor c = HighlightStyle::colorFromIndex(i);
-        colours.append(QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha)));
-    }
-    return colours;
-}
-
-struct RecordingDelegate : NEOColorPickerViewControllerDelegate
-{
-    void colorPickerViewControllerDidChangeColor(NEOColorPickerBaseViewController *, const QColor &c) override
-    {
-        reports.append(QStringLiteral("color ") + c.name(QColor::HexArgb));
-    }
-    void colorPickerViewControllerDidChangeStyle(NEOColorPickerBaseViewController *, int style) override
-    {
-        reports.append(QStringLiteral("style %1").arg(style));
-    }
-    void colorPickerViewControllerDidSelectColor(NEOColorPickerBaseViewController *, const QColor &c) override
-    {
-        reports.append(QStringLiteral("select ") + c.name(QColor::HexArgb));
-    }
-    void colorPickerViewControllerDidCancel(NEOColorPickerBaseViewController *) override
-    {
-        reports.append(QStringLiteral("cancel"));
-    }
-    QStringList reports;
-};
-
-QString colourReport(const QColor &c)
-{
-    return QStringLiteral("color ") + c.name(QColor::HexArgb);
-}
 
 // A picker opened as the note line opens it: colour, style from a note style, caption, delegate.
 std::shared_ptr<NEOColorPickerViewController> openPicker(

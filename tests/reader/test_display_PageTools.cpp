@@ -4,6 +4,7 @@
 // Done tapped, RefreshCropBox reaching the active reader, the screen taken down). Both screens are
 // saved as PNG (also to $VL_PICKER_PNG and $VL_CROP_PNG when set) and checked at sample points.
 // Runs under Xvfb (label xvfb); skips elsewhere.
+#include "reader/ColorPickerFixture.h"
 #include "reader/PageFixtures.h"
 #include "support/HostWidgetShot.h"
 #include "support/TestHome.h"
@@ -107,33 +108,6 @@ void save(const QImage &shot, const char *name, const char *env)
         EXPECT_TRUE(shot.save(QString::fromLocal8Bit(out))) << out.constData();
 }
 
-QList<QColor> sixteenColours()
-{
-    QList<QColor> colours;
-    for (int i = 0; i < 16; ++i) {
-        const RgbaColor c = HighlightStyle::colorFromIndex(i);
-        colours.append(QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha)));
-    }
-    return colours;
-}
-
-struct RecordingDelegate : NEOColorPickerViewControllerDelegate
-{
-    void colorPickerViewControllerDidChangeColor(NEOColorPickerBaseViewController *, const QColor &c) override
-    {
-        reports.append(QStringLiteral("color ") + c.name());
-    }
-    void colorPickerViewControllerDidChangeStyle(NEOColorPickerBaseViewController *, int style) override
-    {
-        reports.append(QStringLiteral("style %1").arg(style));
-    }
-    void colorPickerViewControllerDidSelectColor(NEOColorPickerBaseViewController *, const QColor &) override
-    {
-    }
-    void colorPickerViewControllerDidCancel(NEOColorPickerBaseViewController *) override { }
-    QStringList reports;
-};
-
 bool onX()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb");
@@ -174,8 +148,7 @@ TEST_F(PageToolsDisplayTest, PickerInAPopoverReportsTheTappedColourAndStyle)
     tap(host, inWindow(grid, { 86 + 35, 56 + 20 })); // the sixth swatch
     FUISegmentedControl *seg = picker->segControl();
     tap(host, inWindow(seg, seg->rectForSegmentAtIndex(1).center()));
-    EXPECT_EQ(delegate.reports,
-        (QStringList { QStringLiteral("color ") + colours[5].name(), QStringLiteral("style 1") }));
+    EXPECT_EQ(delegate.reports, (QStringList { colourReport(colours[5]), QStringLiteral("style 1") }));
 
     const QImage shot = shootHost(host);
     save(shot, "picker.png", "VL_PICKER_PNG");
