@@ -6,11 +6,11 @@
 #include "model/AppStoreServices.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/store/Context.h"
 #include "support/TestHome.h"
+#include "support/WaitUntil.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
@@ -55,15 +55,29 @@ private:
     std::vector<fnd::NotificationCenter::ObserverId> m_ids;
 };
 
-// Runs the event loop until `done` or the (generous) timeout; answers `done`.
-inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000)
+// A profile past the first-start prompts while it lives: no prompt covers the library or is
+// scheduled to outlive the delegate of a test. The marks go again with it.
+class FirstStartPromptsSeen
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+public:
+    FirstStartPromptsSeen()
+    {
+        for (const char *key : kKeys)
+            fnd::UserDefaults::standardUserDefaults().setBool(true, key);
+    }
+    ~FirstStartPromptsSeen()
+    {
+        for (const char *key : kKeys)
+            fnd::UserDefaults::standardUserDefaults().removeObjectForKey(key);
+    }
+
+private:
+    static constexpr const char *kKeys[]
+        = { "corvane_isappstarted", "corvane_newcloudmodeset0", "corvane_showvl3" };
+};
+
+// Waits on the event loop are generous: a loaded machine answers late, never not at all.
+inline constexpr int kWaitMs = 10000;
 
 class Fixture : public ::testing::Test
 {
@@ -90,7 +104,8 @@ protected:
     }
     void waitForTouchLaunch()
     {
-        ASSERT_TRUE(waitUntil([this] { return delegate->rovudozevApp()->rootController() != nullptr; }));
+        ASSERT_TRUE(vltest::waitUntil(
+            [this] { return delegate->rovudozevApp()->rootController() != nullptr; }, kWaitMs));
     }
 
     std::unique_ptr<AppDelegate> delegate;

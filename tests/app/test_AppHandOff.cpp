@@ -28,7 +28,7 @@
 namespace {
 
 using launchedapp::Bus;
-using launchedapp::waitUntil;
+using launchedapp::kWaitMs;
 using services::ContinuationStream;
 using services::UserActivity;
 
@@ -124,7 +124,7 @@ protected:
     {
         const bool accepted = handOff->continueUserActivity(UserActivity::continuation(sender.activity));
         if (accepted) {
-            EXPECT_TRUE(waitUntil([&sender] { return sender.finished(); }));
+            EXPECT_TRUE(vltest::waitUntil([&sender] { return sender.finished(); }, kWaitMs));
             QCoreApplication::processEvents(); // the decision, sent back to the main thread
         }
         return accepted;

@@ -2,6 +2,7 @@
 // availability answer (enabled, check marks, Undo and the Edit items with a focused field), the
 // Edit actions, shortcuts that run a command once, the preferences window's panes and the quick
 // dialog refresh, and closing the main window through the termination check.
+#include "LaunchedApp.h"
 #include "app/AppDelegate.h"
 #include "app/AppMenuBar.h"
 #include "app/CvMenuItem.h"
@@ -283,11 +284,7 @@ TEST(AppMenuBar, HelpAndAccountItemsReachTheirServices)
 
 TEST(AppMenuBar, TheLaunchedMenuReachesEnginesAndPreferencesAndClosingQuitsThroughTheCheck)
 {
-    // A profile past the first-start prompts: none is scheduled to outlive this delegate.
-    fnd::UserDefaults &d = fnd::UserDefaults::standardUserDefaults();
-    const char *seen[] = { "corvane_isappstarted", "corvane_newcloudmodeset0", "corvane_showvl3" };
-    for (const char *key : seen)
-        d.setBool(true, key);
+    const launchedapp::FirstStartPromptsSeen promptsSeen;
     QMainWindow window;
     auto *host = new ui::HostWidget(&window);
     window.setCentralWidget(host);
@@ -324,6 +321,4 @@ TEST(AppMenuBar, TheLaunchedMenuReachesEnginesAndPreferencesAndClosingQuitsThrou
     EXPECT_TRUE(window.close());
     EXPECT_EQ(steps, (QStringList { "shouldTerminate", "willTerminate" }));
     delegate.setStepObserver({});
-    for (const char *key : seen)
-        d.removeObjectForKey(key);
 }

@@ -4,6 +4,7 @@
 // restart alert of forced English, which quits through the normal termination with the store
 // saved. The defaults file is checked with python3's JSON tool after each change.
 #include "DefaultsFileCheck.h"
+#include "LaunchedApp.h"
 #include "app/AppDelegate.h"
 #include "app/AppMenuBar.h"
 #include "app/GeneralPreferenceController.h"
@@ -272,10 +273,7 @@ TEST(GeneralPreferenceController, ForcedEnglishShowsOneWindowModalAlertWhoseButt
 
 TEST(GeneralPreferenceController, TheForcedEnglishButtonQuitsWithTheStoreSavedAndARunMarkedClean)
 {
-    // A profile past the first-start prompts: none is scheduled to outlive the delegate.
-    const char *seen[] = { "corvane_isappstarted", "corvane_newcloudmodeset0", "corvane_showvl3" };
-    for (const char *key : seen)
-        defaults().setBool(true, key);
+    const launchedapp::FirstStartPromptsSeen promptsSeen;
     const QString data = QString::fromStdString(vltest::makeTempDir("data"));
     {
         QMainWindow window;
@@ -307,8 +305,6 @@ TEST(GeneralPreferenceController, TheForcedEnglishButtonQuitsWithTheStoreSavedAn
     ASSERT_TRUE(vltest::waitUntil([] { return defaults().boolForKey("corvane_apprunning"); }, 10000));
     EXPECT_TRUE(CvModelTool::sharedInstance()->getTopicFromId("T-pending"));
     delegate.requestQuit();
-    for (const char *key : seen)
-        defaults().removeObjectForKey(key);
     defaults().removeObjectForKey("corvane_forceenglish");
     AppDelegate::applyLanguageOverride();
 }

@@ -3,6 +3,7 @@
 // the account notices, and the Dropbox and Evernote dialogs with signed-out engines (a test
 // switch links a Dropbox account); then, in a launched application, a sign-out notice switching an
 // open preferences window to its Cloud pane.
+#include "LaunchedApp.h"
 #include "RootTestSupport.h"
 #include "app/AppDelegate.h"
 #include "app/AppMenuBar.h"
@@ -306,10 +307,7 @@ TEST_F(RootDialogsTest, EvernoteChoosersAreCentredDialogsOnTheAccountScreenWhile
 
 TEST(RootDialogsLaunched, SigningOutSwitchesAnOpenPreferencesWindowToTheCloudPane)
 {
-    fnd::UserDefaults &d = fnd::UserDefaults::standardUserDefaults();
-    const char *seen[] = { "corvane_isappstarted", "corvane_newcloudmodeset0", "corvane_showvl3" };
-    for (const char *key : seen)
-        d.setBool(true, key);
+    const launchedapp::FirstStartPromptsSeen promptsSeen;
     QMainWindow window;
     auto *host = new ui::HostWidget(&window);
     window.setCentralWidget(host);
@@ -332,6 +330,4 @@ TEST(RootDialogsLaunched, SigningOutSwitchesAnOpenPreferencesWindowToTheCloudPan
     EXPECT_EQ(prefs->selectedIndex(), 1) << "the Cloud pane";
     EXPECT_TRUE(preferencesShown());
     delegate.requestQuit();
-    for (const char *key : seen)
-        d.removeObjectForKey(key);
 }

@@ -17,7 +17,7 @@
 namespace {
 
 using launchedapp::Bus;
-using launchedapp::waitUntil;
+using launchedapp::kWaitMs;
 
 const QStringList kDispatchPosts
     = { "OpenBookDigestView", "FocusNoteInDigestView", "ChangeCurrentTopic", "WaitHUD", "StopWaitHUD" };
@@ -207,7 +207,7 @@ TEST_F(UrlFixture, MigrationCopiesTheStoreOnceConsistentlyKeepsBookCopiesAndClos
         EXPECT_EQ(bus.posted.front().name, "WaitHUD");
         EXPECT_EQ(
             bus.posted.front().info.value("text").toString(), "Migrating notes database to Vellorance 3");
-        ASSERT_TRUE(waitUntil([&bus] { return bus.names().contains("StopWaitHUD"); }));
+        ASSERT_TRUE(vltest::waitUntil([&bus] { return bus.names().contains("StopWaitHUD"); }, kWaitMs));
         EXPECT_EQ(bus.names(), (QStringList { "WaitHUD", "StopWaitHUD" }));
         EXPECT_EQ(
             opened, c.successorKnown ? QStringList { "vellorance3app://migrate_database/0" } : QStringList());
