@@ -1,11 +1,17 @@
 #pragma once
-// The document reader of one open book. A stand-in until the reader is built: it records the
-// calls the shell and the page views make (CallTrace) and shows nothing; its selection, modes,
-// documents and answers are what a test gives it.
+// The document reader of one open book, PDF or EPUB: its state, the opening and closing of books,
+// the page layout and its page containers, scrolling and zooming, and the small services other
+// panes ask of it. Its sources are split by concern: BookViewController.cpp (set-up, teardown,
+// services), BookViewControllerOpen.cpp (opening and closing), BookViewControllerLayout.cpp
+// (layout and tiling), BookViewControllerScroll.cpp (scrolling, zooming, slider and bars) and
+// BookViewControllerRender.cpp (render documents, insets). Members still marked "stand-in" record
+// their calls (CallTrace) until the work they serve is built.
 // Thread contract: main thread only.
 #include "platform/uikit/ViewController.h"
+#include "reader/BookLocation.h"
 #include "reader/PDFPageScrollViewDelegate.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
@@ -14,15 +20,22 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <optional>
 
 class CvBook;
+class CvBookConfig;
 class CvBookNote;
+class CvUIBookScrollView;
+class HighlightPanGesture;
 class HighlightViewController;
+class LassoView;
 class PDFPageScrollView;
 class PDFPageView;
 class PDFSearchQueryOperation;
 class PdfModel;
 class ReaderPane;
+class ScratchView;
+class SelectionPanGesture;
 
 namespace fnd {
 class Notification;
@@ -31,6 +44,17 @@ class OperationQueue;
 namespace pdfkit {
 class PdfDocument;
 }
+namespace ui {
+class AlertController;
+class Label;
+class LongPressGestureRecognizer;
+class PinchGestureRecognizer;
+class Popover;
+class ProgressView;
+class Slider;
+class TableView;
+class TapGestureRecognizer;
+} // namespace ui
 
 class BookViewController : public ui::ViewController, public PDFPageScrollViewDelegate
 {
@@ -206,6 +230,21 @@ public:
         m_currPage = page;
         m_currPagePercent = percent;
     }
+    // ---- Set-up, teardown and services ---------------------------------------------------------
+    // (set-up block)
+
+    // ---- Opening and closing -------------------------------------------------------------------
+    // (opening block)
+
+    // ---- Layout, tiling and page containers ----------------------------------------------------
+    // (layout block)
+
+    // ---- Scrolling, zooming, slider and bars ---------------------------------------------------
+    // (scrolling block)
+
+    // ---- Render documents, insets and small services -------------------------------------------
+    // (render block)
+
     // ---- Note line refresh (asked for by the General preferences) ----------------------------
     // Redraws the note line `delay` seconds later; a new request replaces a pending one. The
     // stand-in records the request and, when it comes due, "BookViewController::refreshNoteline".
@@ -249,4 +288,86 @@ private:
     int m_currPage = 1;
     double m_currPagePercent = 0;
     bool m_epub = false;
+
+    // ---- Reader state: read and written by every source of the reader ------------------------
+    // Views and page containers.
+    std::shared_ptr<CvUIBookScrollView> m_pagingScrollView;
+    std::shared_ptr<ui::View> m_verticalZoomView;
+    QList<std::shared_ptr<PDFPageScrollView>> m_recycledPages;
+    std::shared_ptr<ui::TableView> m_tocView;
+    std::shared_ptr<ui::Slider> m_fSlider;
+    std::shared_ptr<ui::Label> m_sliderLabel;
+    std::shared_ptr<ui::ProgressView> m_progressView;
+    std::shared_ptr<ui::Label> m_progressInfo;
+    std::shared_ptr<LassoView> m_lassoView;
+    std::shared_ptr<ScratchView> m_scratchView;
+    // Layout (m_viewmode above; pageLayout is its complement).
+    double m_verticalPageRatio = 4.0 / 3.0;
+    int m_firstVisiblePageIndexBeforeRotation = 0;
+    double m_percentScrolledIntoFirstVisiblePage = 0;
+    float m_pdfZoomScale = 1;
+    bool m_lockLayout = false;
+    bool m_lockTilePages = false;
+    bool m_lockSlider = false;
+    bool m_lockScrollDelegate = false;
+    bool m_inDragging = false;
+    bool m_inZooming = false;
+    double m_backMaxZoom = 1;
+    double m_backMinZoom = 1;
+    bool m_keyboardShowing = false;
+    bool m_lowMemoryMode = false;
+    QPointF m_focusPdfPoint;
+    // Open book (m_currBook, m_currentBookMd5, m_currTopicId above).
+    std::shared_ptr<CvBookConfig> m_currBookCfg;
+    std::optional<BookLocation> m_currBookLocation;
+    bool m_currTopicIsForum = false;
+    bool m_forumMode = false;
+    bool m_iCloudSyncChecked = false;
+    bool m_annotationImportPrompted = false;
+    // PDF (handle, URL, documents and crop above).
+    std::shared_ptr<pdfkit::PdfDocument> m_pdfDocumentForRenderBack;
+    QVariantList m_toc;
+    QVariantList m_tocAll;
+    QString m_tempPass;
+    std::shared_ptr<ui::AlertController> m_pdfPassAlert;
+    // EPUB (m_epub above until the EPUB document is built).
+    int m_epubFontSize = 116;
+    QString m_epubFontName = QStringLiteral("Helvetica Neue");
+    bool m_disableRefreshEpubPages = false;
+    int m_lastFocusEpubPage = 0;
+    QVariantMap m_pageLoadingMap;
+    // Navigation, tools and modes (highlight and blur mode above).
+    QVariantList m_bookAnchorBack;
+    QVariantList m_bookAnchorForward;
+    double m_blurWidth = 20;
+    bool m_autoDictionaryMode = false;
+    QString m_lastPenMode;
+    // Gesture recognisers (made with the view).
+    std::shared_ptr<ui::TapGestureRecognizer> m_tapG;
+    std::shared_ptr<ui::LongPressGestureRecognizer> m_longG;
+    std::shared_ptr<ui::PinchGestureRecognizer> m_pinchG;
+    std::shared_ptr<SelectionPanGesture> m_panG;
+    std::shared_ptr<HighlightPanGesture> m_panHighlightG;
+    std::shared_ptr<HighlightPanGesture> m_panScissorG;
+    std::shared_ptr<HighlightPanGesture> m_panScratchG;
+    std::shared_ptr<ui::TapGestureRecognizer> m_oneFingerDoubleClickGestureRecognizer;
+    std::shared_ptr<ui::TapGestureRecognizer> m_twoFingersClickGestureRecognizer;
+    // Other state.
+    QVariantMap m_waitingMap;
+    std::shared_ptr<ui::Popover> m_popover;
+    QVariantList m_filtedUserIdLst;
+    QVariantList m_filteredNoteList;
+    QDateTime m_lastGCDate;
+    QDateTime m_lastTOCRefreshDate;
+
+    // ---- Private members of each source (one block per source) --------------------------------
+    // (set-up members)
+
+    // (opening members)
+
+    // (layout members)
+
+    // (scrolling members)
+
+    // (render members)
 };
