@@ -7,6 +7,7 @@
 // BookViewControllerRender.cpp (render documents, insets). Members still marked "stand-in" record
 // their calls (CallTrace) until the work they serve is built.
 // Thread contract: main thread only.
+#include "platform/uikit/ScrollViewDelegate.h"
 #include "platform/uikit/ViewController.h"
 #include "reader/BookLocation.h"
 #include "reader/PDFPageScrollViewDelegate.h"
@@ -56,7 +57,9 @@ class TableView;
 class TapGestureRecognizer;
 } // namespace ui
 
-class BookViewController : public ui::ViewController, public PDFPageScrollViewDelegate
+class BookViewController : public ui::ViewController,
+                           public PDFPageScrollViewDelegate,
+                           public ui::ScrollViewDelegate
 {
 public:
     BookViewController();
@@ -232,18 +235,53 @@ public:
     }
     // ---- Set-up, teardown and services ---------------------------------------------------------
     // (set-up block)
+    // The page container under a point of the reader's view; between two pages, the current one.
+    std::shared_ptr<PDFPageScrollView> currPageViewOfPoint(const QPointF &point) const;
+    // The container of the current page (null when it is not placed).
+    std::shared_ptr<PDFPageScrollView> currPageView() const;
 
     // ---- Opening and closing -------------------------------------------------------------------
     // (opening block)
+    // Opens a book of the notebook `topicid` (closing what was open) at the note `noteid`, the
+    // location or the stored position; false when nothing opened.
+    bool openBook(std::shared_ptr<CvBook> book, const QString &topicid, const QString &noteid,
+        const std::optional<BookLocation> &location);
+    // Closes whatever is open; safe with nothing open.
+    void closeBook();
+    // Moves the engine to a 1-based page (nothing while no page is known).
+    void pdfGotoPage(int page);
+    // Zoom of PDF pages; setting it stores and applies it.
+    float pdfZoomScale() const { return m_pdfZoomScale; }
+    void setPdfZoomScale(float scale);
 
     // ---- Layout, tiling and page containers ----------------------------------------------------
     // (layout block)
+    // The tiling pass: places the page containers the visible area needs and recycles the rest.
+    void tilePages();
+    // Frame of the paging scroll view (screenOnly: without the bars' room) and its content size.
+    QRectF frameForPagingScrollView(bool screenOnly) const;
+    QSizeF contentSizeForPagingScrollView() const;
+    // Pages of the open book (0 when none).
+    int imageCount() const;
+    // Lays the pages out again for the current frame (force: even when it did not change).
+    void reLayout(bool force = false);
+    // RefreshTheme observer (null: called directly).
+    void RefreshTheme(const fnd::Notification *notification);
 
     // ---- Scrolling, zooming, slider and bars ---------------------------------------------------
     // (scrolling block)
+    // Slider value from the current page, and its label while it moves.
+    void refreshSlider();
+    void refreshSliderLabel();
 
     // ---- Render documents, insets and small services -------------------------------------------
     // (render block)
+    // Prepares a spare render document (now: at once, else after a short delay).
+    void delayResetRender(bool now);
+    // Centres zoomed-out pages in the paging scroll view.
+    void delayResetInset();
+    // CloseAllFootBadge observer (null: called directly).
+    void closeAllFootBadge(const fnd::Notification *notification);
 
     // ---- Note line refresh (asked for by the General preferences) ----------------------------
     // Redraws the note line `delay` seconds later; a new request replaces a pending one. The
