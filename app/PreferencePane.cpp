@@ -1,6 +1,7 @@
 #include "app/PreferencePane.h"
 
 #include <QApplication>
+#include <QHash>
 
 PreferencePane::PreferencePane(const QString &identifier, const QString &themeIcon,
     QStyle::StandardPixmap fallbackIcon, const QString &label, QWidget *parent)
@@ -13,7 +14,14 @@ PreferencePane::PreferencePane(const QString &identifier, const QString &themeIc
     setObjectName(identifier);
 }
 
+// Kept for the process: an icon renders its pixmaps once per instance, and the preferences window
+// is made anew each time it opens.
 QIcon PreferencePane::icon() const
 {
-    return QIcon::fromTheme(m_themeIcon, QApplication::style()->standardIcon(m_fallbackIcon));
+    static QHash<QString, QIcon> icons;
+    auto found = icons.constFind(m_themeIcon);
+    if (found == icons.constEnd())
+        found = icons.insert(
+            m_themeIcon, QIcon::fromTheme(m_themeIcon, QApplication::style()->standardIcon(m_fallbackIcon)));
+    return *found;
 }
