@@ -11,6 +11,7 @@
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
 #include "base/media/MediaImageSources.h"
+#include "exchange/SampleNotebookImport.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "model/AppStoreServices.h"
 #include "model/AsyncTaskManager.h"
@@ -670,6 +671,11 @@ CvWindow *AppDelegate::window() const
 CvUIKitView *AppDelegate::rovudozevNSView() const
 {
     return qobject_cast<CvUIKitView *>(m_rovudozevNSView.data());
+}
+
+void AppDelegate::importQuickGuide()
+{
+    SampleNotebookImport::importQuickGuide();
 }
 
 double AppDelegate::marginPanelWidth() const

@@ -171,6 +171,7 @@ public:
     bool cmdPressed() const override;
     bool appStarted() const override { return m_appStarted; }
     double marginPanelWidth() const override;
+    void importQuickGuide() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1272,6 +1272,8 @@ void CvUIRootViewController::videoUserGuide()
 void CvUIRootViewController::startWalkThrough()
 {
     CallTrace::record(QStringLiteral("CvUIRootViewController::startWalkThrough"));
+    if (AppServices *services = AppServices::current())
+        services->importQuickGuide();
 }
 
 void CvUIRootViewController::stopLaucher() { }

@@ -33,6 +33,8 @@ public:
     virtual bool appStarted() const = 0;
     // Width in points of the note margin beside the page (0 while the margin is disabled).
     virtual double marginPanelWidth() const = 0;
+    // Imports the quick-guide notebook (the first-run walk-through asks for it).
+    virtual void importQuickGuide() = 0;
 
 private:
     static inline AppServices *s_current = nullptr;

@@ -8,3 +8,8 @@ void SampleNotebookImport::checkImportSampleNotebooks()
 {
     CallTrace::record(QStringLiteral("RovudozevAppDelegate::checkImportSampleNotebooks"));
 }
+
+void SampleNotebookImport::importQuickGuide()
+{
+    CallTrace::record(QStringLiteral("RovudozevAppDelegate::importQuickGuide"));
+}

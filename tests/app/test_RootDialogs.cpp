@@ -119,6 +119,7 @@ TEST_F(RootDialogsTest, WalkThroughClosesThePopoverAtOnceAndStartsAfterItsDelay)
     fnd::Clock::advance(1);
     EXPECT_EQ(fnd::DelayedCalls::pendingCount(dialogs), 0);
     EXPECT_GE(trace.count("CvUIRootViewController::startWalkThrough"), 1);
+    EXPECT_GE(services.quickGuideImports, 1) << "the walk-through imports the quick guide";
     fnd::NotificationCenter::defaultCenter().post("AppWalkThrough");
     fnd::Clock::advance(0);
     EXPECT_EQ(fnd::DelayedCalls::pendingCount(dialogs), 0) << "no delay: at once";

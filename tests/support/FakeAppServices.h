@@ -38,10 +38,12 @@ public:
     bool cmdPressed() const override { return false; }
     bool appStarted() const override { return started; }
     double marginPanelWidth() const override { return margin; }
+    void importQuickGuide() override { ++quickGuideImports; }
 
     double scale = 1;
     bool started = true;
     double margin = 0; // the note margin beside the page, in points
+    int quickGuideImports = 0;
 
 private:
     mutable QMutex m_mutex;
