@@ -2,6 +2,7 @@
 
 #include "app/AppHandOff.h"
 #include "app/AppMenuBar.h"
+#include "app/AppReaderHost.h"
 #include "app/CvUIKitView.h"
 #include "app/CvUIRootViewController.h"
 #include "app/CvWindow.h"
@@ -31,6 +32,7 @@
 #include "platform/services/NetworkReachability.h"
 #include "platform/services/ReminderCenter.h"
 #include "platform/uikit/AlertController.h"
+#include "platform/uikit/BackgroundMonitor.h"
 #include "platform/uikit/HostWidget.h"
 #include "platform/uikit/KeyCommand.h"
 #include "platform/uikit/View.h"
@@ -128,10 +130,12 @@ AppDelegate::AppDelegate(QWidget *nswindow, ui::HostWidget *host, const QString 
     , m_strings(std::make_unique<LocalizableTranslator>())
     , m_store(std::make_unique<AppStoreServices>(dataFolder))
     , m_handOff(std::make_unique<AppHandOff>(*this))
+    , m_readerHost(std::make_unique<AppReaderHost>(*this))
 {
     QCoreApplication::installTranslator(m_strings.get());
     AppStoreServices::setCurrent(m_store.get());
     AppServices::setCurrent(this);
+    ReaderHost::setCurrent(m_readerHost.get());
     m_engineFactory.evernote = [] { return std::make_unique<EverNoteSyncManager>(); };
     m_engineFactory.dropbox = [] { return std::make_unique<DropboxSyncManager>(); };
     m_engineFactory.icloud = [] { return std::make_unique<iCloudSyncManager>(); };
@@ -164,6 +168,8 @@ AppDelegate::~AppDelegate()
     m_reachability.reset();
     if (AppServices::current() == this)
         AppServices::setCurrent(nullptr);
+    if (ReaderHost::current() == m_readerHost.get())
+        ReaderHost::setCurrent(nullptr);
     // The task thread runs its queued blocks as it ends; they may still ask the engines.
     if (AppStoreServices::current() == m_store.get())
         AppStoreServices::setCurrent(nullptr);
@@ -528,6 +534,8 @@ void AppDelegate::applicationWillResignActive()
     if (!m_appStarted)
         return;
     fnd::NotificationCenter::defaultCenter().post(QStringLiteral("UpdateRepetitionNotifications"), this);
+    // The readers save their layout and the store (the touch interface's resign-active).
+    fnd::NotificationCenter::defaultCenter().post(ui::BackgroundMonitor::kWillResignActiveName);
     if (AsyncTaskManager *tasks = m_store->asyncTaskManager())
         tasks->performBlock([this] { clearUnusedMediaIfDue(); });
 }

@@ -26,6 +26,7 @@
 
 class AppHandOff;
 class AppMenuBar;
+class AppReaderHost;
 class AppStoreServices;
 class CvUIKitView;
 class CvWindow;
@@ -203,6 +204,8 @@ private:
     std::unique_ptr<AppStoreServices> m_store;
     std::unique_ptr<RovudozevAppDelegate> m_rovudozevApp;
     std::unique_ptr<AppHandOff> m_handOff; // hand-off: reset after the touch delegate (its starter)
+    // What the readers ask of the panes around them; installed for the delegate's life.
+    std::unique_ptr<AppReaderHost> m_readerHost;
     EngineFactory m_engineFactory;
     ServiceFactory m_serviceFactory;
     std::unique_ptr<services::Reachability> m_reachability;

@@ -142,8 +142,10 @@ bool AppHandOff::continueUserActivity(const std::shared_ptr<services::UserActivi
     postOpenEditedNote(info);
 
     const QString bookmd5 = info.value(kBookMd5).toString();
-    const BookLocation location { info.value(QStringLiteral("currpage")),
-        info.value(QStringLiteral("currpagepercent")) };
+    // The other device sends no column page.
+    const BookLocation location { .currpage = info.value(QStringLiteral("currpage")),
+        .currpageoff = QVariant(),
+        .currpagepercent = info.value(QStringLiteral("currpagepercent")) };
     if (pane && !bookmd5.isEmpty())
         pane->handoffBookLocationMap().insert(bookmd5, location);
     const auto reader = pane ? pane->fBookViewController() : nullptr;

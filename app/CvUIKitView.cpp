@@ -2,6 +2,8 @@
 
 #include "app/CvWindow.h"
 #include "base/views/CvUIDragProcess.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/Window.h"
 
 #include <QDragEnterEvent>
 #include <QKeyEvent>
@@ -40,6 +42,15 @@ void CvUIKitView::keyReleaseEvent(QKeyEvent *event)
 
 void CvUIKitView::mousePressEvent(QMouseEvent *event)
 {
+    const Qt::KeyboardModifiers quickLook = Qt::ControlModifier | Qt::AltModifier;
+    if (event->button() == Qt::LeftButton && (event->modifiers() & quickLook) == quickLook) {
+        // The host view and the window share their coordinates.
+        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("QuickLookFromWindow"),
+            static_cast<const void *>(this),
+            { { QStringLiteral("location"), event->position() },
+                { QStringLiteral("window"), QVariant::fromValue<ui::View *>(window()) } });
+        return;
+    }
     ui::HostWidget::mousePressEvent(event);
     m_lastMouseDown = event->position();
 }

@@ -3,6 +3,9 @@
 // hands drags from other applications, and from the drag source view, to the drop targets of the
 // touch interface (the root answers which target lies under the drag), remembers the modifier
 // keys of the last key event and the last mouse press (a drag out of the window starts there).
+// A Ctrl+Alt click asks for a quick look instead of touching: it posts "QuickLookFromWindow"
+// {"location": the point in window coordinates, "window": the window (ui::View *)} and no touch
+// begins, so no recogniser or view of the window sees it.
 //
 // Drag targets: a drag is offered to the target the handler's checkDragging() answers; when the
 // answer changes, the old target is told the drag left (exitDragging) before the new one takes

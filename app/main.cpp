@@ -12,6 +12,7 @@
 #include "app/TraceWriter.h"
 #include "base/CallTrace.h"
 #include "exchange/FileOpening.h"
+#include "platform/foundation/MemoryPressureWatcher.h"
 #include "platform/services/InstanceChannel.h"
 #include "platform/web/WebSetup.h"
 #include "reader/BookViewController.h"
@@ -227,6 +228,9 @@ int main(int argc, char **argv)
     delegate.applicationWillFinishLaunching();
     window.show();
     delegate.applicationDidFinishLaunching();
+    // Linux sends applications no memory warnings: the kernel's memory pressure stands in for them.
+    fnd::MemoryPressureWatcher memoryPressure;
+    memoryPressure.start();
     instance.setHandler([&trace, &delegate](const QList<services::InstanceItem> &items) {
         for (const services::InstanceItem &item : items) {
             const bool isFile = item.kind == services::InstanceItem::Kind::File;

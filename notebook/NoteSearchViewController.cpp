@@ -25,3 +25,9 @@ void NoteSearchViewController::loadScrollPos()
     CallTrace::record(QStringLiteral("NoteSearchViewController::loadScrollPos"),
         { { QStringLiteral("topicid"), m_currTopic } });
 }
+
+void NoteSearchViewController::hideHighlights(bool hide, bool refresh)
+{
+    CallTrace::record(QStringLiteral("NoteSearchViewController::hideHighlights:refresh:"),
+        { { QStringLiteral("hide"), hide }, { QStringLiteral("refresh"), refresh } });
+}

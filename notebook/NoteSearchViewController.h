@@ -32,6 +32,8 @@ public:
     void setCurrTopic(const QString &topicid) { m_currTopic = topicid; }
     // Restores the pane's saved scroll positions of its notebook (recorded).
     void loadScrollPos();
+    // Hides (or shows) the bare highlights of the notebook, refreshing when asked (recorded).
+    void hideHighlights(bool hide, bool refresh);
 
     // The outline table and the mind-map canvas (never null).
     std::shared_ptr<DigestTableView> noteTableView;

@@ -12,6 +12,11 @@ void NotePopoverEditor::dismiss()
     s_editing = false;
 }
 
+void NotePopoverEditor::layout()
+{
+    CallTrace::record(QStringLiteral("NotePopoverEditor::layout"));
+}
+
 bool NotePopoverEditor::editing()
 {
     return s_editing;

@@ -8,6 +8,8 @@ class NotePopoverEditor
 public:
     // Closes whatever the popover editor shows.
     static void dismiss();
+    // Lays the open editor out again (the page under it moved; recorded).
+    static void layout();
     // True while the popover comment editor is open.
     static bool editing();
     // Stand-in state.

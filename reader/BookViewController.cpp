@@ -1,37 +1,471 @@
+// The reader's set-up and teardown, its memory warnings, the window's smart-zoom and quick-look
+// requests, resigning active, and the small services other panes ask of it (editability, edit
+// author, going to a page, the page container look-ups).
 #include "reader/BookViewController.h"
 
 #include "base/AppServices.h"
 #include "base/CallTrace.h"
 #include "drawing/HighlightViewController.h"
+#include "model/CvBookNote.h"
+#include "model/CvModelTool.h"
+#include "pdf/view/PdfObjCAPI.h"
 #include "pdf/view/PdfView.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/MemoryPressureWatcher.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/pdfkit/PdfDocument.h"
+#include "platform/uikit/BackgroundMonitor.h"
+#include "platform/uikit/Keyboard.h"
+#include "platform/uikit/LongPressGestureRecognizer.h"
+#include "platform/uikit/PinchGestureRecognizer.h"
+#include "platform/uikit/TapGestureRecognizer.h"
+#include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
+#include "reader/CvUIBookScrollView.h"
+#include "reader/HighlightPanGesture.h"
 #include "reader/PDFPageScrollView.h"
+#include "reader/PDFPageView.h"
 #include "reader/PDFSearchQueryOperation.h"
+#include "reader/ReaderHost.h"
 #include "reader/ReaderPane.h"
+#include "reader/SelectionPanGesture.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+
+const QByteArray kDelayResetLowMemMode = QByteArrayLiteral("delayResetLowMemMode");
+const QByteArray kFreeThumbImage = QByteArrayLiteral("freeThumbImage");
+const QString kStoreObservers[] = { QStringLiteral("openLinkWithNote"),
+    QStringLiteral("RefreshAfterDBChange"), QStringLiteral("ReloadDigestNotes") };
+
+// Without a host the reader stands beside a workspace that shows the document only.
+int studyDisplayMode()
+{
+    const ReaderHost *host = ReaderHost::current();
+    return host ? host->studyDisplayMode() : 2;
+}
+
+// The window a request names ("window", a ui::View *), null when it names none.
+ui::View *windowOf(const fnd::Notification &notification)
+{
+    return notification.value(QStringLiteral("window")).value<ui::View *>();
+}
+
+void recordCall(const char *name)
+{
+    CallTrace::record(QString::fromLatin1(name));
+}
+
+} // namespace
+
+// The queue exists from construction on: page views made before the view loads queue on it. Its
+// width is set again in loadView (one operation until a book has opened).
 BookViewController::BookViewController()
     : m_queue(std::make_unique<fnd::OperationQueue>(QStringLiteral("BookViewController")))
 {
     m_queue->setMaxConcurrentOperationCount(1);
-    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
-        QStringLiteral("RefreshCropBox"), nullptr, [this](const fnd::Notification &n) { refreshCropBox(n); });
     CallTrace::record(QStringLiteral("BookViewController::init"));
 }
 
-// The queue goes first: its destructor cancels what is pending and waits for what runs, whose
-// results reach their page views through weak guards.
+// Observers and delayed calls go first, so nothing reaches a reader half torn down; then the
+// recognisers leave the paging scroll view (which a pane may still hold) with no delegate. The
+// queue goes last: its destructor cancels what is pending and waits for what runs, whose results
+// reach their page views through weak guards. The engine's view handle belongs to the opening
+// and closing of books, which gives it back (closeBook).
 BookViewController::~BookViewController()
 {
+    stopobserver();
     fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
+    fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
     ActiveReader::readerGone(this);
     if (m_currentSearchOpt)
         m_currentSearchOpt->cancel();
-    fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
+    const std::shared_ptr<ui::GestureRecognizer> recognizers[]
+        = { m_tapG, m_longG, m_pinchG, m_panG, m_panHighlightG, m_panScissorG, m_panScratchG,
+              m_oneFingerDoubleClickGestureRecognizer, m_twoFingersClickGestureRecognizer };
+    for (const auto &recognizer : recognizers) {
+        if (!recognizer)
+            continue;
+        recognizer->setDelegate(nullptr);
+        if (m_pagingScrollView)
+            m_pagingScrollView->removeGestureRecognizer(recognizer.get());
+    }
+    if (m_pagingScrollView && m_pagingScrollView->delegate() == this)
+        m_pagingScrollView->setDelegate(nullptr);
     m_queue.reset();
+}
+
+PdfRenderContext *BookViewController::renderContext()
+{
+    static PdfRenderContext *const context = PdfRenderContextCreate();
+    return context;
+}
+
+void BookViewController::observe(
+    const QString &name, void (BookViewController::*handler)(const fnd::Notification &))
+{
+    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this), name, nullptr,
+        [this, handler](const fnd::Notification &n) { (this->*handler)(n); });
+}
+
+void BookViewController::loadView()
+{
+    // 1. Plain state: the members start at these values (the header's initialisers) and are not
+    // set again here, so a book opened before the view was first asked for stays open.
+    // 2. One operation at a time until a book has opened.
+    m_queue->setMaxConcurrentOperationCount(1);
+    // 3, 4.
+    fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
+    m_autoDictionaryMode = defaults.boolForKey(QStringLiteral("corvane_autodictionary"));
+    m_pageLoadingMap.clear();
+    // 5. Any non-zero layout value is the vertical layout (2 and -1 too).
+    const std::optional<QVariantMap> uiStatus = CvModelTool::sharedInstance()->getUiStatus();
+    m_viewmode = uiStatus && uiStatus->value(QStringLiteral("bookviewmode")).toInt() != 0 ? 1 : 0;
+    // 6.
+    setHighlightMode(0);
+    m_bookAnchorBack.clear();
+    m_bookAnchorForward.clear();
+    // 7. The paging scroll view becomes the reader's view.
+    m_pagingScrollView = std::make_shared<CvUIBookScrollView>(frameForPagingScrollView(true));
+    if (const auto self = std::static_pointer_cast<BookViewController>(weak_from_this().lock()))
+        m_pagingScrollView->setController(self);
+    m_pagingScrollView->setPagingEnabled(true);
+    m_pagingScrollView->setBouncesZoom(true);
+    m_pagingScrollView->setBackgroundColor(Qt::transparent);
+    m_pagingScrollView->setShowsVerticalScrollIndicator(pageLayout() == 0);
+    m_pagingScrollView->setShowsHorizontalScrollIndicator(false);
+    m_pagingScrollView->setContentSize(contentSizeForPagingScrollView());
+    m_pagingScrollView->setDelegate(this);
+    m_pagingScrollView->setDecelerationRate(ui::ScrollView::kDecelerationRateNormal);
+    setView(m_pagingScrollView);
+    // 8.
+    m_verticalZoomView = std::make_shared<ui::View>(QRectF(QPointF(), m_pagingScrollView->contentSize()));
+    m_pagingScrollView->addSubview(m_verticalZoomView);
+    m_verticalZoomView->setClipsToBounds(false);
+    m_verticalZoomView->setHidden(true);
+    m_pagingScrollView->setMinimumZoomScale(1);
+    m_pagingScrollView->setMaximumZoomScale(1);
+    // 9. The recognisers; the PDF open enables those that start disabled.
+    auto action = [this](void (BookViewController::*handler)(ui::GestureRecognizer &)) {
+        return [this, handler](ui::GestureRecognizer &recognizer) { (this->*handler)(recognizer); };
+    };
+    m_tapG = std::make_shared<ui::TapGestureRecognizer>(action(&BookViewController::handleDTapGesture));
+    m_tapG->setNumberOfTapsRequired(1);
+    m_tapG->setDelegate(this);
+    m_pagingScrollView->addGestureRecognizer(m_tapG);
+    m_longG = std::make_shared<ui::LongPressGestureRecognizer>(
+        action(&BookViewController::handleLongPressGesture));
+    m_longG->setEnabled(false);
+    m_longG->setMinimumPressDuration(0.8);
+    m_longG->setDelegate(this);
+    m_pagingScrollView->addGestureRecognizer(m_longG);
+    m_pinchG = std::make_shared<ui::PinchGestureRecognizer>(action(&BookViewController::handleScaleGesture));
+    m_pagingScrollView->addGestureRecognizer(m_pinchG);
+    m_panG = std::make_shared<SelectionPanGesture>(action(&BookViewController::handlePanGesture));
+    m_panG->setEnabled(false);
+    m_panG->setDelegate(this);
+    m_pagingScrollView->addGestureRecognizer(m_panG);
+    auto highlightPan = [&](void (BookViewController::*handler)(ui::GestureRecognizer &)) {
+        auto pan = std::make_shared<HighlightPanGesture>(action(handler));
+        pan->setMaximumNumberOfTouches(1);
+        pan->setEnabled(false);
+        pan->setDelegate(this);
+        m_pagingScrollView->addGestureRecognizer(pan);
+        return pan;
+    };
+    m_panHighlightG = highlightPan(&BookViewController::handleLongPressGesture);
+    m_panScissorG = highlightPan(&BookViewController::handleLassoGesture);
+    m_panScratchG = highlightPan(&BookViewController::handleScratchGesture);
+    m_oneFingerDoubleClickGestureRecognizer
+        = std::make_shared<ui::TapGestureRecognizer>(action(&BookViewController::handleOneFingerDoubleClick));
+    m_oneFingerDoubleClickGestureRecognizer->setNumberOfTapsRequired(2);
+    m_oneFingerDoubleClickGestureRecognizer->setNumberOfTouchesRequired(1);
+    m_oneFingerDoubleClickGestureRecognizer->setDelegate(this);
+    m_pagingScrollView->addGestureRecognizer(m_oneFingerDoubleClickGestureRecognizer);
+    // Made but attached to no view.
+    m_twoFingersClickGestureRecognizer
+        = std::make_shared<ui::TapGestureRecognizer>(action(&BookViewController::handleTwoFingerDoubleClick));
+    m_twoFingersClickGestureRecognizer->setNumberOfTapsRequired(2);
+    m_twoFingersClickGestureRecognizer->setNumberOfTouchesRequired(2);
+    m_twoFingersClickGestureRecognizer->setDelegate(this);
+    // 10.
+    m_pagingScrollView->setMinimumZoomScale(pageLayout() == 1 ? 1 : 0.5);
+    m_pagingScrollView->setMaximumZoomScale(pageLayout() == 1 ? 1 : 20);
+    // 11.
+    m_recycledPages.clear();
+    m_visiblePages.clear();
+    tilePages();
+    // 12.
+    m_lastPenMode = defaults.stringForKey(QStringLiteral("corvane_lastpenmode"));
+    if (m_lastPenMode.isNull())
+        m_lastPenMode = QStringLiteral("pen");
+    // 13. The observers, in this order.
+    observe(QStringLiteral("ApplePencilDraw"), &BookViewController::applePencilDraw);
+    observe(QStringLiteral("EscapeCommand"), &BookViewController::EscapeCommand);
+    observe(QStringLiteral("AnnotationFound"), &BookViewController::annotationFound);
+    observe(QStringLiteral("UpdateResearch"), &BookViewController::updateResearch);
+    observe(QStringLiteral("PdfLoadError"), &BookViewController::pdfLoadError);
+    observe(QStringLiteral("RefreshCropBox"), &BookViewController::refreshCropBox);
+    observe(ui::Keyboard::kWillShowName, &BookViewController::keyboardWillShow);
+    observe(ui::Keyboard::kDidHideName, &BookViewController::keyboardDidHide);
+    observe(QStringLiteral("DragToNote"), &BookViewController::dragToNote);
+    observe(QStringLiteral("UpdateColorQueueMenu"), &BookViewController::updateColorQueueMenu);
+    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
+        QStringLiteral("CloseAllFootBadge"), nullptr,
+        [this](const fnd::Notification &n) { closeAllFootBadge(&n); });
+    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
+        fnd::MemoryPressureWatcher::kMemoryWarningName, nullptr,
+        [this](const fnd::Notification &n) { didReceiveMemoryWarning(&n); });
+    observe(QStringLiteral("goBackAnchorHistory"), &BookViewController::goBackAnchorHistory);
+    observe(QStringLiteral("goForwardAnchorHistory"), &BookViewController::goForwardAnchorHistory);
+    observe(QStringLiteral("ShareNote"), &BookViewController::ShareNote);
+    observe(ui::BackgroundMonitor::kWillResignActiveName, &BookViewController::ResignActive);
+    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
+        QStringLiteral("RefreshTheme"), nullptr, [this](const fnd::Notification &n) { RefreshTheme(&n); });
+    observe(QStringLiteral("SavePdfFile"), &BookViewController::SavePdfFile);
+    observe(QStringLiteral("RefreshSearchResult"), &BookViewController::RefreshSearchResult);
+    observe(QStringLiteral("QuickLookFromWindow"), &BookViewController::QuickLookFromWindow);
+    observe(QStringLiteral("SmartZoomFromWindow"), &BookViewController::SmartZoomFromWindow);
+    // 14, 15.
+    startobserver();
+    fnd::NotificationCenter::defaultCenter().post(
+        QStringLiteral("UpdateColorQueueMenu"), static_cast<const void *>(this));
+}
+
+void BookViewController::startobserver()
+{
+    observe(kStoreObservers[0], &BookViewController::openLinkWithNote);
+    observe(kStoreObservers[1], &BookViewController::RefreshAfterDBChange);
+    observe(kStoreObservers[2], &BookViewController::ReloadDigestNotes);
+}
+
+void BookViewController::stopobserver()
+{
+    for (const QString &name : kStoreObservers)
+        fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this), name);
+}
+
+ui::View *BookViewController::readerView() const
+{
+    if (m_pagingScrollView)
+        return m_pagingScrollView.get();
+    // A view installed from outside (setView) instead of the loaded one.
+    return isViewLoaded() ? const_cast<BookViewController *>(this)->view() : nullptr;
+}
+
+void BookViewController::keyboardWillShow(const fnd::Notification &)
+{
+    m_keyboardShowing = true;
+}
+
+void BookViewController::keyboardDidHide(const fnd::Notification &)
+{
+    m_keyboardShowing = false;
+}
+
+std::shared_ptr<pdfkit::PdfDocument> BookViewController::openRenderDocument() const
+{
+    if (!m_pdfDocumentURL.isLocalFile())
+        return nullptr;
+    const QString path = m_pdfDocumentURL.toLocalFile();
+    std::shared_ptr<pdfkit::PdfDocument> document = pdfkit::PdfDocument::open(path);
+    if (document && document->isLocked() && AppServices::current())
+        document->unlock(AppServices::current()->passwordForFile(path).toUtf8());
+    return document;
+}
+
+void BookViewController::didReceiveMemoryWarning(const fnd::Notification *)
+{
+    if (studyDisplayMode() == 0) {
+        // The notebook fills the workspace: the next tiling builds the containers again.
+        for (const auto &page : visiblePages())
+            page->removeFromSuperview();
+        m_visiblePages.clear();
+        return;
+    }
+    if (m_pdfDocumentForRender) {
+        m_pdfDocumentForRender.reset();
+        m_pdfDocumentForRenderBack.reset();
+        m_pdfRenderPageSet.clear();
+        m_pdfDocumentForRender = openRenderDocument();
+        m_pdfDocumentForRenderBack = openRenderDocument();
+    }
+    m_lowMemoryMode = true;
+    const void *self = this;
+    fnd::DelayedCalls::cancel(self, kDelayResetLowMemMode, {});
+    fnd::DelayedCalls::perform(
+        self, kDelayResetLowMemMode, {}, kLowMemoryModeMs, [this] { delayResetLowMemMode(); });
+    tilePages();
+    if (!m_pdfHandle)
+        return;
+    QList<std::weak_ptr<PDFPageScrollView>> pages;
+    for (const auto &page : visiblePages())
+        pages.append(page);
+    fnd::DelayedCalls::perform(self, kFreeThumbImage, {}, 0, [pages] {
+        for (const auto &weak : pages)
+            if (const auto page = weak.lock(); page && page->imageView())
+                page->imageView()->freeThumbImage();
+    });
+}
+
+void BookViewController::delayResetLowMemMode()
+{
+    m_lowMemoryMode = false;
+}
+
+void BookViewController::SmartZoomFromWindow(const fnd::Notification &notification)
+{
+    ui::View *view = readerView();
+    if (!m_pdfHandle || !view)
+        return;
+    const QPointF location = view->convertPointFrom(
+        notification.value(QStringLiteral("location")).toPointF(), windowOf(notification));
+    if (!view->bounds().contains(location) || studyDisplayMode() == 0)
+        return;
+    const std::shared_ptr<PDFPageScrollView> page = currPageViewOfPoint(location);
+    if (pageLayout() == 1) {
+        if (m_pdfZoomScale != 1.0f) {
+            setPdfZoomScale(1);
+            return;
+        }
+        // Defensive: no container, or one without its page view, has nothing to keep in place.
+        if (!page || !page->imageView()) {
+            setPdfZoomScale(kSmartZoomScale);
+            return;
+        }
+        const QPointF inImage = page->imageView()->convertPointFrom(location, view);
+        setPdfZoomScale(kSmartZoomScale);
+        if (PDFPageView *image = page->imageView()) {
+            const QPointF moved = image->convertPointTo(inImage, view);
+            page->setContentOffset(page->contentOffset() + (moved - location));
+        }
+        return;
+    }
+    if (!m_pagingScrollView || !m_verticalZoomView)
+        return;
+    const QPointF offset = m_pagingScrollView->contentOffset();
+    const QPointF inZoomView = m_verticalZoomView->convertPointFrom(location, view);
+    setPdfZoomScale(m_pdfZoomScale != 1.0f ? 1.0f : kSmartZoomScale);
+    const QPointF target = offset + (m_verticalZoomView->convertPointTo(inZoomView, view) - location);
+    m_pagingScrollView->setContentOffset({ qMax<qreal>(0, target.x()), qMax<qreal>(0, target.y()) });
+}
+
+void BookViewController::QuickLookFromWindow(const fnd::Notification &notification)
+{
+    ui::View *view = readerView();
+    if (!m_pdfHandle || !view)
+        return;
+    const QPointF location = view->convertPointFrom(
+        notification.value(QStringLiteral("location")).toPointF(), windowOf(notification));
+    if (!view->bounds().contains(location))
+        return;
+    const std::shared_ptr<PDFPageScrollView> page = currPageViewOfPoint(location);
+    if (!page || !page->imageView())
+        return;
+    PDFPageView *image = page->imageView();
+    const QPointF inPage = image->viewToCvt(image->convertPointFrom(location, view));
+    setPDFSelectionAtPoint(int(page->index()) + 1, inPage);
+    refreshSelection();
+    goDictionary({});
+}
+
+void BookViewController::ResignActive(const fnd::Notification &)
+{
+    ReaderHost *host = ReaderHost::current();
+    if (host && isActiveReader()) {
+        host->saveBookViewStatus();
+        if (CvModelTool::sharedInstance()->isHideHighlightsOfTopic(m_currTopicId))
+            host->hideHighlights(true, true);
+    }
+    dismissReference();
+    if (host && host->hasActionsPlayController())
+        host->stopAudioPlayer();
+    fnd::NotificationCenter::defaultCenter().post(
+        QStringLiteral("saveDatabase"), static_cast<const void *>(this));
+}
+
+void BookViewController::pdfLoadError(const fnd::Notification &notification)
+{
+    if (!isActiveReader())
+        return;
+    const QString name = QFileInfo(notification.value(QStringLiteral("fileName")).toString()).fileName();
+    const QString message
+        = QCoreApplication::translate("Localizable", "PDF load error, can not access the file: %@")
+              .replace(QLatin1String("%@"), name);
+    // The message covers the root view (the window's content).
+    QRectF frame;
+    if (ui::View *view = readerView(); view && view->window()) {
+        ui::Window *window = view->window();
+        ui::View *root = window->rootViewController() ? window->rootViewController()->view() : window;
+        frame = root->convertRectTo(root->bounds(), nullptr);
+    }
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ShowHUD"), static_cast<const void *>(this),
+        { { QStringLiteral("message"), message }, { QStringLiteral("duration"), QVariant::fromValue(2.0f) },
+            { QStringLiteral("frame"), frame } });
+}
+
+ui::View *BookViewController::viewForZoomingInScrollView(ui::ScrollView *scrollView)
+{
+    if (scrollView && scrollView == m_pagingScrollView.get() && m_pdfHandle && m_verticalZoomView
+        && !m_verticalZoomView->isHidden())
+        return m_verticalZoomView.get();
+    return nullptr;
+}
+
+bool BookViewController::isNoteEditable(const CvBookNote *note) const
+{
+    const ReaderHost *host = ReaderHost::current();
+    if (host && host->noteLineReviewMode() != 0)
+        return false;
+    if (!note || !m_currTopicIsForum || note->author().isEmpty())
+        return true;
+    // Nobody signed in: a discussion notebook's authored notes stay read-only.
+    const QString user = host ? host->currentCloudUser() : QString();
+    return !user.isEmpty() && note->author() == user;
+}
+
+QString BookViewController::authorOfEdit(const CvBookNote *note) const
+{
+    const QString user
+        = fnd::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("corvane_icloudcurrentuser"));
+    if (!note || user.isEmpty() || note->author().isEmpty() || note->author() == user)
+        return {};
+    return user;
+}
+
+void BookViewController::gotoPage(int page)
+{
+    const QDateTime now = fnd::Clock::now();
+    if (m_pdfHandle
+        && (!m_lastGCDate.isValid() || m_lastGCDate.msecsTo(now) >= kEngineCollectionIntervalMs)) {
+        PdfObjCAPI(m_pdfHandle).runGC();
+        m_lastGCDate = now;
+    }
+    m_currPage = page;
+    if (m_pdfHandle)
+        pdfGotoPage(page);
+}
+
+std::shared_ptr<PDFPageScrollView> BookViewController::currPageViewOfPoint(const QPointF &point) const
+{
+    ui::View *view = readerView();
+    for (const auto &page : visiblePages())
+        if (page->bounds().contains(page->convertPointFrom(point, view)))
+            return page;
+    return currPageView();
+}
+
+std::shared_ptr<PDFPageScrollView> BookViewController::currPageView() const
+{
+    for (const auto &page : visiblePages())
+        if (page->index() + 1 == quint64(m_currPage))
+            return page;
+    return nullptr;
 }
 
 void BookViewController::setPdfHandle(PdfModel *handle)
@@ -69,11 +503,6 @@ void BookViewController::setPdfDocumentForLink(std::shared_ptr<pdfkit::PdfDocume
 {
     m_pdfDocumentForLink = std::move(doc);
     m_pdfLinkPageSet.clear();
-}
-
-bool BookViewController::isNoteEditable(const CvBookNote *) const
-{
-    return m_notesEditable;
 }
 
 void BookViewController::rightClickAtPoint(const QPointF &point, ui::View *)
@@ -135,15 +564,136 @@ void BookViewController::refreshNotelineAsync(const QVariant &param, double dela
         [] { CallTrace::record(QStringLiteral("BookViewController::refreshNoteline")); });
 }
 
-std::shared_ptr<PDFPageScrollView> BookViewController::currPageViewOfPoint(const QPointF &point) const
+// ---- Handlers of later work: recorded until it lands ---------------------------------------------
+
+void BookViewController::handleDTapGesture(ui::GestureRecognizer &)
 {
-    return currPageView();
+    recordCall("BookViewController::handleDTapGesture:");
 }
 
-std::shared_ptr<PDFPageScrollView> BookViewController::currPageView() const
+void BookViewController::handleLongPressGesture(ui::GestureRecognizer &)
 {
-    for (const auto &page : visiblePages())
-        if (page->index() + 1 == quint64(m_currPage))
-            return page;
-    return nullptr;
+    recordCall("BookViewController::handleLongPressGesture:");
+}
+
+void BookViewController::handleScaleGesture(ui::GestureRecognizer &)
+{
+    recordCall("BookViewController::handleScaleGesture:");
+}
+
+void BookViewController::handlePanGesture(ui::GestureRecognizer &)
+{
+    recordCall("BookViewController::handlePanGesture:");
+}
+
+void BookViewController::handleLassoGesture(ui::GestureRecognizer &)
+{
+    recordCall("BookViewController::handleLassoGesture:");
+}
+
+void BookViewController::handleScratchGesture(ui::GestureRecognizer &)
+{
+    recordCall("BookViewController::handleScratchGesture:");
+}
+
+void BookViewController::handleOneFingerDoubleClick(ui::GestureRecognizer &)
+{
+    recordCall("BookViewController::handleOneFingerDoubleClick:");
+}
+
+void BookViewController::handleTwoFingerDoubleClick(ui::GestureRecognizer &)
+{
+    recordCall("BookViewController::handleTwoFingerDoubleClick:");
+}
+
+void BookViewController::applePencilDraw(const fnd::Notification &)
+{
+    recordCall("BookViewController::applePencilDraw:");
+}
+
+void BookViewController::EscapeCommand(const fnd::Notification &)
+{
+    recordCall("BookViewController::EscapeCommand:");
+}
+
+void BookViewController::annotationFound(const fnd::Notification &)
+{
+    recordCall("BookViewController::annotationFound:");
+}
+
+void BookViewController::updateResearch(const fnd::Notification &)
+{
+    recordCall("BookViewController::updateResearch:");
+}
+
+void BookViewController::dragToNote(const fnd::Notification &)
+{
+    recordCall("BookViewController::dragToNote:");
+}
+
+void BookViewController::updateColorQueueMenu(const fnd::Notification &)
+{
+    recordCall("BookViewController::updateColorQueueMenu:");
+}
+
+void BookViewController::goBackAnchorHistory(const fnd::Notification &)
+{
+    recordCall("BookViewController::goBackAnchorHistory:");
+}
+
+void BookViewController::goForwardAnchorHistory(const fnd::Notification &)
+{
+    recordCall("BookViewController::goForwardAnchorHistory:");
+}
+
+void BookViewController::ShareNote(const fnd::Notification &)
+{
+    recordCall("BookViewController::ShareNote:");
+}
+
+void BookViewController::SavePdfFile(const fnd::Notification &)
+{
+    recordCall("BookViewController::SavePdfFile:");
+}
+
+void BookViewController::RefreshSearchResult(const fnd::Notification &)
+{
+    recordCall("BookViewController::RefreshSearchResult:");
+}
+
+void BookViewController::openLinkWithNote(const fnd::Notification &)
+{
+    recordCall("BookViewController::openLinkWithNote:");
+}
+
+void BookViewController::RefreshAfterDBChange(const fnd::Notification &)
+{
+    recordCall("BookViewController::RefreshAfterDBChange:");
+}
+
+void BookViewController::ReloadDigestNotes(const fnd::Notification &)
+{
+    recordCall("BookViewController::ReloadDigestNotes:");
+}
+
+void BookViewController::setPDFSelectionAtPoint(int page, const QPointF &point)
+{
+    CallTrace::record(QStringLiteral("BookViewController::setPDFSelection:atPoint:"),
+        { { QStringLiteral("page"), page }, { QStringLiteral("x"), point.x() },
+            { QStringLiteral("y"), point.y() } });
+}
+
+void BookViewController::refreshSelection()
+{
+    recordCall("BookViewController::refreshSelection");
+}
+
+void BookViewController::goDictionary(const QVariant &)
+{
+    recordCall("BookViewController::goDictionary:");
+}
+
+void BookViewController::dismissReference()
+{
+    recordCall("BookViewController::dismissReference");
 }

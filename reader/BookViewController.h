@@ -7,6 +7,7 @@
 // BookViewControllerRender.cpp (render documents, insets). Members still marked "stand-in" record
 // their calls (CallTrace) until the work they serve is built.
 // Thread contract: main thread only.
+#include "platform/uikit/GestureRecognizerDelegate.h"
 #include "platform/uikit/ScrollViewDelegate.h"
 #include "platform/uikit/ViewController.h"
 #include "reader/BookLocation.h"
@@ -34,6 +35,7 @@ class PDFPageScrollView;
 class PDFPageView;
 class PDFSearchQueryOperation;
 class PdfModel;
+class PdfRenderContext;
 class ReaderPane;
 class ScratchView;
 class SelectionPanGesture;
@@ -47,6 +49,7 @@ class PdfDocument;
 }
 namespace ui {
 class AlertController;
+class GestureRecognizer;
 class Label;
 class LongPressGestureRecognizer;
 class PinchGestureRecognizer;
@@ -59,7 +62,8 @@ class TapGestureRecognizer;
 
 class BookViewController : public ui::ViewController,
                            public PDFPageScrollViewDelegate,
-                           public ui::ScrollViewDelegate
+                           public ui::ScrollViewDelegate,
+                           public ui::GestureRecognizerDelegate
 {
 public:
     BookViewController();
@@ -146,9 +150,6 @@ public:
     // The highlight tool: 0 select, 1 text, 2 area, 3 lasso; above 3 the drawing pen is on.
     qint64 highlightMode() const { return m_highlightMode; }
     void setHighlightMode(qint64 mode) { m_highlightMode = mode; }
-    // Whether the user may change the note (null: notes in general). Stand-in: what the test set.
-    bool isNoteEditable(const CvBookNote *note) const;
-    void setNotesEditable(bool editable) { m_notesEditable = editable; }
 
     // A secondary click at a point of a page view (recorded with the point).
     void rightClickAtPoint(const QPointF &point, ui::View *fromView);
@@ -235,6 +236,89 @@ public:
     }
     // ---- Set-up, teardown and services ---------------------------------------------------------
     // (set-up block)
+    // The process-wide render context every reader opens its PDFs on, made on first use.
+    static PdfRenderContext *renderContext();
+    // Builds the reader's view: the paging scroll view (the reader's view) with the vertical zoom
+    // view, the recognisers, the zoom range and the first tiling, then the observers. Reads the
+    // layout from the UI status ("bookviewmode": non-zero is the vertical layout) and the tool
+    // defaults (corvane_autodictionary, corvane_lastpenmode).
+    void loadView() override;
+    // The store-change observers (openLinkWithNote, RefreshAfterDBChange, ReloadDigestNotes), on
+    // and off together.
+    void startobserver();
+    void stopobserver();
+    // A keyboard is on screen (the keyboard notifications set it).
+    bool keyboardShowing() const { return m_keyboardShowing; }
+    void keyboardWillShow(const fnd::Notification &notification);
+    void keyboardDidHide(const fnd::Notification &notification);
+    // Memory warning: with only the notebook shown the page containers go; otherwise the render
+    // documents are opened afresh, low-memory mode (visible pages only) holds for 60 s after the
+    // last warning, the pages are tiled again and their thumbnails dropped on the next turn.
+    void didReceiveMemoryWarning(const fnd::Notification *notification);
+    void delayResetLowMemMode();
+    bool lowMemoryMode() const { return m_lowMemoryMode; }
+    static constexpr int kLowMemoryModeMs = 60000;
+    // The window's requests at a point ({"location": window point, "window": ui::View *}): a smart
+    // zoom (1.8 and back to 1, keeping the page point under the pointer) and a quick look (a point
+    // selection and its dictionary look-up). Outside the reader's bounds or with no PDF open
+    // nothing happens; a smart zoom also waits for the workspace to show the document.
+    void SmartZoomFromWindow(const fnd::Notification &notification);
+    void QuickLookFromWindow(const fnd::Notification &notification);
+    static constexpr float kSmartZoomScale = 1.8f;
+    // The application stops being the active one: the active reader saves its layout and hides
+    // bare highlights when its notebook asks to; every reader closes its look-up, stops the note
+    // audio of an action player and asks for the store to be saved.
+    void ResignActive(const fnd::Notification &notification);
+    // PdfLoadError {"fileName"}: the active reader shows a 2 s message naming the file.
+    void pdfLoadError(const fnd::Notification &notification);
+    // The vertical zoom view when the paging scroll view zooms (vertical PDF layout); page
+    // containers zoom themselves.
+    ui::View *viewForZoomingInScrollView(ui::ScrollView *scrollView) override;
+    // Whether the user may change the note (null: notes in general): never while the note line
+    // reviews cards; in a discussion notebook only notes without author or the cloud user's own.
+    bool isNoteEditable(const CvBookNote *note) const;
+    // The name to stamp on an edit of another user's note (corvane_icloudcurrentuser), or null.
+    QString authorOfEdit(const CvBookNote *note) const;
+    // The notebook is a discussion notebook (its record has a forumid); the opening sets it.
+    bool currTopicIsForum() const { return m_currTopicIsForum; }
+    void setCurrTopicIsForum(bool forum) { m_currTopicIsForum = forum; }
+    // Makes a 1-based page current; with a PDF open the engine shrinks its object store first, at
+    // most once every 5 s, and then moves to the page.
+    void gotoPage(int page);
+    static constexpr qint64 kEngineCollectionIntervalMs = 5000;
+    // A render document of the open PDF's file, unlocked with the password the application keeps
+    // for it; null when the file does not open.
+    std::shared_ptr<pdfkit::PdfDocument> openRenderDocument() const;
+    // Handlers of later work, recorded until it lands: the recognisers' actions and the observers
+    // of gestures, menus, selections, links, sharing, rendering and store refreshes.
+    void handleDTapGesture(ui::GestureRecognizer &recognizer);
+    void handleLongPressGesture(ui::GestureRecognizer &recognizer);
+    void handleScaleGesture(ui::GestureRecognizer &recognizer);
+    void handlePanGesture(ui::GestureRecognizer &recognizer);
+    void handleLassoGesture(ui::GestureRecognizer &recognizer);
+    void handleScratchGesture(ui::GestureRecognizer &recognizer);
+    void handleOneFingerDoubleClick(ui::GestureRecognizer &recognizer);
+    void handleTwoFingerDoubleClick(ui::GestureRecognizer &recognizer);
+    void applePencilDraw(const fnd::Notification &notification);
+    void EscapeCommand(const fnd::Notification &notification);
+    void annotationFound(const fnd::Notification &notification);
+    void updateResearch(const fnd::Notification &notification);
+    void dragToNote(const fnd::Notification &notification);
+    void updateColorQueueMenu(const fnd::Notification &notification);
+    void goBackAnchorHistory(const fnd::Notification &notification);
+    void goForwardAnchorHistory(const fnd::Notification &notification);
+    void ShareNote(const fnd::Notification &notification);
+    void SavePdfFile(const fnd::Notification &notification);
+    void RefreshSearchResult(const fnd::Notification &notification);
+    void openLinkWithNote(const fnd::Notification &notification);
+    void RefreshAfterDBChange(const fnd::Notification &notification);
+    void ReloadDigestNotes(const fnd::Notification &notification);
+    // Selection steps of a quick look and the look-up popover, recorded until selection lands: a
+    // point selection on a page (1-based, page coordinates), its redraw, the dictionary look-up.
+    void setPDFSelectionAtPoint(int page, const QPointF &point);
+    void refreshSelection();
+    void goDictionary(const QVariant &sender);
+    void dismissReference();
     // The page container under a point of the reader's view; between two pages, the current one.
     std::shared_ptr<PDFPageScrollView> currPageViewOfPoint(const QPointF &point) const;
     // The container of the current page (null when it is not placed).
@@ -306,7 +390,6 @@ private:
     bool m_syncmode = false;
     bool m_blurMode = false;
     qint64 m_highlightMode = 0;
-    bool m_notesEditable = true;
 
     // Page interaction.
     int m_viewmode = 0;
@@ -400,6 +483,11 @@ private:
 
     // ---- Private members of each source (one block per source) --------------------------------
     // (set-up members)
+    // Registers a handler of the default centre under this reader's identity.
+    void observe(const QString &name, void (BookViewController::*handler)(const fnd::Notification &));
+    // The reader's view (the paging scroll view once loaded, or a view installed from outside),
+    // null before either.
+    ui::View *readerView() const;
 
     // (opening members)
 

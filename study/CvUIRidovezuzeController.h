@@ -22,7 +22,8 @@ class CvUIRidovezuzeController : public ui::ViewController, public CvUIDragProce
 public:
     CvUIRidovezuzeController();
 
-    // 0 notebook pane only, 1 document and notebook side by side, 2 document only.
+    // 0 notebook pane only, 1 document and notebook side by side, 2 document only (the stand-in's
+    // first mode, so that the reader pane's document shows).
     int displayMode() const { return m_displayMode; }
     void setDisplayMode(int mode);
     // Leaves the workspace for the library.
@@ -98,7 +99,7 @@ public:
 
 private:
     StandInKeyAnswers m_keyAnswers;
-    int m_displayMode = 1;
+    int m_displayMode = 2;
     double m_boardPanelRatio = 0.382;
     int m_boardPanelWidth = 450;
     int m_layoutPasses = 0;

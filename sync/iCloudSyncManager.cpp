@@ -12,6 +12,11 @@ bool iCloudSyncManager::isSyncing() const
     return false;
 }
 
+QString iCloudSyncManager::currentUser() const
+{
+    return {};
+}
+
 QString iCloudSyncManager::syncStatus() const
 {
     return {};

@@ -14,6 +14,8 @@ public:
     virtual ~iCloudSyncManager() = default;
 
     virtual bool isAuthenticated() const;
+    // The signed-in user's record name; null before the first account check (always, for now).
+    virtual QString currentUser() const;
     // True while an iCloud pass runs.
     virtual bool isSyncing() const;
     // The status line for the settings dialog; empty when there is nothing to report.

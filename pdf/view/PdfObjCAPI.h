@@ -64,7 +64,10 @@ public:
 
     // --- links, annotations, outline, search, objects ----------------------------------------
     bool isPdfLinksLoaded(int page);
+    // Asks the engine to shrink its object store.
     void runGC();
+    // How many runGC calls this process made (any thread); tests compare it before and after.
+    static quint64 gcRunCount();
     void freePage(int page);
     // The decoded stream of an object; empty when it cannot be loaded.
     QByteArray loadStreamFromNum(qint64 num, qint64 gen);

@@ -14,6 +14,7 @@
 
 #include <QRectF>
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -74,10 +75,20 @@ bool PdfObjCAPI::isPdfLinksLoaded(int page)
     return dm && dm->IsPageLoaded(page);
 }
 
+namespace {
+std::atomic<quint64> s_gcRuns { 0 };
+}
+
 void PdfObjCAPI::runGC()
 {
+    s_gcRuns.fetch_add(1, std::memory_order_relaxed);
     if (DisplayModel *dm = model())
         dm->FreePage(1);
+}
+
+quint64 PdfObjCAPI::gcRunCount()
+{
+    return s_gcRuns.load(std::memory_order_relaxed);
 }
 
 void PdfObjCAPI::freePage(int page)

@@ -10,6 +10,7 @@ namespace ui {
 
 const QString BackgroundMonitor::kDidEnterBackgroundName = QStringLiteral("ApplicationDidEnterBackground");
 const QString BackgroundMonitor::kWillEnterForegroundName = QStringLiteral("ApplicationWillEnterForeground");
+const QString BackgroundMonitor::kWillResignActiveName = QStringLiteral("ApplicationWillResignActive");
 
 namespace {
 

@@ -18,6 +18,9 @@ class BackgroundMonitor : public QObject
 public:
     static const QString kDidEnterBackgroundName; // "ApplicationDidEnterBackground"
     static const QString kWillEnterForegroundName; // "ApplicationWillEnterForeground"
+    // Posted (sender: none) by the application shell when the application stops being the active
+    // one (another program takes the focus); this monitor does not watch for it.
+    static const QString kWillResignActiveName; // "ApplicationWillResignActive"
 
     static BackgroundMonitor &shared();
 

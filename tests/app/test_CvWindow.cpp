@@ -1,9 +1,10 @@
 // The touch window, the host view and the drag source in-process: last touch, popup and book-tip
 // dismissal, tap forwarding on a fake clock, drop routing to stand-in targets, the modifier flags
-// and the drag image and data of a selection dragged out.
+// and the drag image and data of a selection dragged out, and the Ctrl+Alt click's quick look.
 #include "app/CvDragSourceView.h"
 #include "app/CvUIKitView.h"
 #include "app/CvWindow.h"
+#include "base/CallTrace.h"
 #include "base/views/CvUIDragProcess.h"
 #include "base/views/TapDetectingWindowDelegate.h"
 #include "guides/CvCoachTaskManager.h"
@@ -13,6 +14,8 @@
 #include "platform/pasteboard/DragInfo.h"
 #include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/View.h"
+#include "platform/uikit/Window.h"
+#include "reader/BookViewController.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -271,6 +274,54 @@ TEST(CvUIKitView, ModifierFlagsFollowTheLastKeyEventBits17To20)
         EXPECT_EQ(host.ctrlPressed(), c.ctrl);
         EXPECT_EQ(host.optionPressed(), c.option);
         EXPECT_EQ(host.cmdPressed(), c.cmd);
+    }
+}
+
+// A Ctrl+Alt click asks the readers for a quick look at its point and begins no touch, so the
+// reader's recognisers never see it; other clicks touch as usual.
+TEST(CvUIKitView, ACtrlAltClickAsksForAQuickLookInsteadOfTouching)
+{
+    const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+    struct Case
+    {
+        Qt::KeyboardModifiers mods;
+        int looks, taps;
+        const char *why;
+    };
+    const Case cases[] = {
+        { Qt::NoModifier, 0, 1, "a plain click taps the reader" },
+        { ctrlAlt, 1, 0, "Ctrl+Alt asks for a quick look and touches nothing" },
+        { ctrlAlt | Qt::ShiftModifier, 1, 0, "a further modifier changes nothing" },
+        { Qt::ControlModifier, 0, 1, "Ctrl alone is a click" },
+        { Qt::AltModifier, 0, 1, "so is Alt alone" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        CvUIKitView host;
+        host.resize(300, 300);
+        auto reader = std::make_shared<BookViewController>();
+        reader->view()->setFrame(QRectF(0, 0, 300, 300));
+        host.window()->addSubview(reader->sharedView());
+        int taps = 0;
+        CallTrace::setSink([&taps](const QString &name, const QVariantMap &) {
+            taps += name == "BookViewController::handleDTapGesture:";
+        });
+        QList<fnd::Notification> looks;
+        const auto token = fnd::NotificationCenter::defaultCenter().addHandler(
+            "QuickLookFromWindow", nullptr, [&looks](const fnd::Notification &n) { looks << n; });
+        const QPointF point(40, 60);
+        QMouseEvent press(QEvent::MouseButtonPress, point, point, Qt::LeftButton, Qt::LeftButton, c.mods);
+        QCoreApplication::sendEvent(&host, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, point, point, Qt::LeftButton, Qt::NoButton, c.mods);
+        QCoreApplication::sendEvent(&host, &release);
+        fnd::NotificationCenter::defaultCenter().removeObserverById(token);
+        CallTrace::setSink({});
+        EXPECT_EQ(taps, c.taps);
+        ASSERT_EQ(looks.size(), c.looks);
+        if (c.looks) {
+            EXPECT_EQ(looks.first().value("location").toPointF(), point) << "in window coordinates";
+            EXPECT_EQ(looks.first().value("window").value<ui::View *>(), host.window());
+        }
     }
 }
 

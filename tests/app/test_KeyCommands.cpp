@@ -121,6 +121,10 @@ struct Keys
         study->keyAnswers().setAccepted({});
         fnd::UserDefaults::standardUserDefaults().removeObjectForKey(KeyCommandDispatcher::kUseICloudSyncKey);
         NotePopoverEditor::setEditing(false);
+        // Document and notebook side by side, as these tests assume (the workspace starts with the
+        // document alone).
+        study->setDisplayMode(1);
+        heard.take();
     }
     // Animations still running (a chooser sliding in, the browser overlay) hold their controllers:
     // they end here, so the root and its home page go with the test, before the web profile.

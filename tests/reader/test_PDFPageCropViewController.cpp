@@ -159,6 +159,7 @@ TEST_F(PageCropTest, TheReaderTurnsItsCropByTheEnginesPageRotation)
 {
     Bridge bridge(writeTextPage("crop-turned", 612, 792, 90).toStdString());
     auto reader = std::make_shared<BookViewController>();
+    reader->view(); // a reader observes RefreshCropBox once its view is loaded
     reader->setPdfHandle(bridge.handle);
     reader->setCurrPage(1);
     ActiveReader::setReader(reader);
@@ -177,6 +178,7 @@ protected:
     std::shared_ptr<BookViewController> reader(QRectF storedCrop)
     {
         auto r = std::make_shared<BookViewController>();
+        r->view(); // a reader observes RefreshCropBox once its view is loaded
         r->setPdfDocument(pdfkit::PdfDocument::open(writeTextPage("crop-screen", 612, 792, 0)));
         r->setCurrPage(1);
         r->setPdfCropRect(storedCrop);

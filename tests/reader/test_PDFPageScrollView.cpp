@@ -14,6 +14,7 @@
 #include "reader/PDFPageView.h"
 #include "reader/PageTileRequests.h"
 #include "study/CvUIDetailViewController.h"
+#include "support/FakeReaderHost.h"
 
 #include <QTimer>
 
@@ -411,7 +412,8 @@ TEST_F(PageScrollTest, PenTouchesOfADrawingToolGoToTheEditor)
         std::map<QString, int> calls;
         CallTrace::setSink([&](const QString &name, const QVariantMap &) { ++calls[name]; });
         reader->setHighlightMode(c.mode);
-        reader->setNotesEditable(c.editable);
+        FakeReaderHost host;
+        host.reviewMode = c.editable ? 0 : 1;
         reader->setHighlightViewController(c.withEditor ? editor : nullptr);
         editor->clearTouchLog();
         auto view = pageScroll(QRectF(0, 0, 800, 600), { 600, 500 });

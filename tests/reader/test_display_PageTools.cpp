@@ -174,6 +174,7 @@ TEST_F(PageToolsDisplayTest, CropScreenFromThePaneTakesADraggedKnobToTheReader)
     auto pane = std::make_shared<CvUIDetailViewController>();
     host.window()->setRootViewController(pane);
     auto reader = std::make_shared<BookViewController>();
+    reader->view(); // a reader observes RefreshCropBox once its view is loaded
     reader->setPdfDocument(pdfkit::PdfDocument::open(writeTextPage("crop-display", 612, 792, 0)));
     reader->setCurrPage(1);
     pane->setBookViewController(reader);

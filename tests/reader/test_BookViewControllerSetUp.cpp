@@ -1,0 +1,603 @@
+// The reader's set-up, teardown and services: the view the set-up builds (layout from the UI
+// status, recognisers, observers), teardown, memory warnings and low-memory mode on the fake
+// clock, smart zoom and quick look from the window, resigning active, the load-error message,
+// editability and edit author, the engine collection of gotoPage, and the page container look-up.
+#include "reader/PageViewFixture.h"
+
+#include "base/CallTrace.h"
+#include "model/CvModelTool.h"
+#include "pdf/view/PdfObjCAPI.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/MemoryPressureWatcher.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/pdfkit/PdfDocument.h"
+#include "platform/uikit/BackgroundMonitor.h"
+#include "platform/uikit/Keyboard.h"
+#include "platform/uikit/LongPressGestureRecognizer.h"
+#include "platform/uikit/PinchGestureRecognizer.h"
+#include "platform/uikit/TapGestureRecognizer.h"
+#include "platform/uikit/Window.h"
+#include "reader/ActiveReader.h"
+#include "reader/CvUIBookScrollView.h"
+#include "reader/HighlightPanGesture.h"
+#include "reader/PDFPageScrollView.h"
+#include "reader/SelectionPanGesture.h"
+#include "support/FakeReaderHost.h"
+
+#include <functional>
+
+using namespace vltest;
+
+namespace {
+
+// Records the stand-ins' calls by name, with their arguments.
+struct Calls
+{
+    Calls()
+    {
+        CallTrace::setSink([this](const QString &name, const QVariantMap &info) {
+            names << name;
+            infos << info;
+        });
+    }
+    ~Calls() { CallTrace::setSink({}); }
+    int count(const QString &name) const { return int(names.count(name)); }
+    QVariantMap last(const QString &name) const { return infos.value(names.lastIndexOf(name)); }
+    QStringList names;
+    QList<QVariantMap> infos;
+};
+
+// Counts posts of one notification and keeps the last one.
+struct Posts
+{
+    explicit Posts(const QString &name)
+    {
+        token = fnd::NotificationCenter::defaultCenter().addHandler(
+            name, nullptr, [this](const fnd::Notification &n) {
+                ++count;
+                last = n;
+            });
+    }
+    ~Posts() { fnd::NotificationCenter::defaultCenter().removeObserverById(token); }
+    int count = 0;
+    fnd::Notification last;
+    fnd::NotificationCenter::ObserverId token = 0;
+};
+
+void post(const QString &name, const QVariantMap &info = {})
+{
+    fnd::NotificationCenter::defaultCenter().post(name, nullptr, info);
+}
+
+// The recognisers on the reader's view besides the scroll view's own pan and pinch.
+QList<ui::GestureRecognizer *> readersRecognizers(const ui::ScrollView &view)
+{
+    QList<ui::GestureRecognizer *> found;
+    for (const auto &interceptor : view.gestureRecognizers()) {
+        auto *r = dynamic_cast<ui::GestureRecognizer *>(interceptor.get());
+        if (r && r != view.panGestureRecognizer() && r != view.pinchGestureRecognizer())
+            found << r;
+    }
+    return found;
+}
+
+void setLayoutStatus(const QVariant &bookviewmode)
+{
+    QVariantMap status;
+    if (bookviewmode.isValid())
+        status.insert(QStringLiteral("bookviewmode"), bookviewmode);
+    ASSERT_TRUE(CvModelTool::sharedInstance()->setUiStatus(status));
+}
+
+} // namespace
+
+// A reader over the fixture's six 600 x 800 pages, its view loaded, sized and in a window, beside
+// a workspace that shows the document, on the fake clock.
+class ReaderSetUpTest : public PageViewTest
+{
+protected:
+    void SetUp() override
+    {
+        PageViewTest::SetUp();
+        fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
+        setLayoutStatus({});
+    }
+    void TearDown() override
+    {
+        ActiveReader::setReader(nullptr);
+        fnd::UserDefaults::standardUserDefaults().removeObjectForKey(
+            QStringLiteral("corvane_icloudcurrentuser"));
+        reader.reset();
+        window.reset();
+        fnd::Clock::setSystem();
+        PageViewTest::TearDown();
+    }
+    // Loads the reader's view at the window's size.
+    ui::ScrollView *load()
+    {
+        auto *view = dynamic_cast<ui::ScrollView *>(reader->view());
+        view->setFrame(window->bounds());
+        window->addSubview(reader->sharedView());
+        return view;
+    }
+    // Page containers of the first `count` pages. The tiling places those of an open PDF; where it
+    // places none, they are placed as it would, side by side in the paged layout.
+    QList<std::shared_ptr<PDFPageScrollView>> placePages(int count)
+    {
+        reader->tilePages();
+        if (reader->visiblePages().isEmpty()) {
+            for (int i = 0; i < count; ++i) {
+                auto page = std::make_shared<PDFPageScrollView>(QRectF(i * kW, 0, kW, kH));
+                reader->view()->addSubview(page);
+                reader->configurePage(page, i);
+            }
+        }
+        auto pages = reader->visiblePages();
+        std::sort(
+            pages.begin(), pages.end(), [](const auto &a, const auto &b) { return a->index() < b->index(); });
+        return pages;
+    }
+    // The vertical zoom view (the paging scroll view's first subview).
+    ui::View *zoomView() const { return reader->view()->subviews().first().get(); }
+    static QVariantMap at(const QPointF &windowPoint, ui::View *window)
+    {
+        return { { QStringLiteral("location"), windowPoint },
+            { QStringLiteral("window"), QVariant::fromValue<ui::View *>(window) } };
+    }
+
+    FakeReaderHost host;
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(QRectF(0, 0, kW, kH));
+};
+
+TEST_F(ReaderSetUpTest, AnyNonZeroLayoutValueIsTheVerticalLayout)
+{
+    const struct
+    {
+        const char *why;
+        QVariant bookviewmode;
+        int viewmode;
+    } cases[] = {
+        { "no layout stored yet: paged", {}, 0 },
+        { "0 is the paged layout", 0, 0 },
+        { "1 is the vertical layout", 1, 1 },
+        { "2, an unknown layout, reads as vertical", 2, 1 },
+        { "-1 reads as vertical too", -1, 1 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        setLayoutStatus(c.bookviewmode);
+        reader = std::make_shared<BookViewController>();
+        const ui::ScrollView *view = load();
+        EXPECT_EQ(reader->viewmode(), c.viewmode);
+        EXPECT_EQ(reader->pageLayout(), 1 - c.viewmode) << "the page layout is the view mode's complement";
+        EXPECT_EQ(view->minimumZoomScale(), c.viewmode ? 0.5 : 1);
+        EXPECT_EQ(view->maximumZoomScale(), c.viewmode ? 20 : 1);
+        EXPECT_EQ(view->showsVerticalScrollIndicator(), c.viewmode == 1);
+    }
+}
+
+TEST_F(ReaderSetUpTest, TheViewIsAPagingBookScrollViewWithItsRecognisers)
+{
+    fnd::UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("corvane_autodictionary"));
+    ui::ScrollView *view = load();
+    ASSERT_NE(dynamic_cast<CvUIBookScrollView *>(view), nullptr);
+    EXPECT_TRUE(view->isPagingEnabled());
+    EXPECT_FALSE(view->showsHorizontalScrollIndicator());
+    EXPECT_EQ(view->delegate(), static_cast<ui::ScrollViewDelegate *>(reader.get()));
+    EXPECT_TRUE(zoomView()->isHidden()) << "the vertical zoom view waits for a vertical PDF";
+    EXPECT_EQ(reader->viewForZoomingInScrollView(view), nullptr) << "a hidden zoom view does not zoom";
+    EXPECT_EQ(reader->queue()->maxConcurrentOperationCount(), 1) << "one operation until a book opened";
+
+    const QList<ui::GestureRecognizer *> own = readersRecognizers(*view);
+    ASSERT_EQ(own.size(), 8) << "nine recognisers, the two-finger double click on no view";
+    const auto taps = [](int n) {
+        return [n](ui::GestureRecognizer *r) {
+            auto *t = dynamic_cast<ui::TapGestureRecognizer *>(r);
+            return t && t->numberOfTapsRequired() == n && t->isEnabled();
+        };
+    };
+    const struct
+    {
+        const char *why;
+        std::function<bool(ui::GestureRecognizer *)> matches;
+        int count;
+    } kinds[] = {
+        { "the tap and the one-finger double click", taps(1), 1 },
+        { "", taps(2), 1 },
+        { "the long press waits 0.8 s and starts disabled",
+            [](ui::GestureRecognizer *r) {
+                auto *l = dynamic_cast<ui::LongPressGestureRecognizer *>(r);
+                return l && l->minimumPressDuration() == 0.8 && !l->isEnabled();
+            },
+            1 },
+        { "the pinch has no delegate",
+            [](ui::GestureRecognizer *r) {
+                return dynamic_cast<ui::PinchGestureRecognizer *>(r) && !r->delegate();
+            },
+            1 },
+        { "the selection pan starts disabled",
+            [](ui::GestureRecognizer *r) {
+                return dynamic_cast<SelectionPanGesture *>(r) && !r->isEnabled();
+            },
+            1 },
+        { "highlight, lasso and scratch pans: one touch, disabled",
+            [](ui::GestureRecognizer *r) {
+                auto *p = dynamic_cast<HighlightPanGesture *>(r);
+                return p && p->maximumNumberOfTouches() == 1 && !p->isEnabled();
+            },
+            3 },
+    };
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.why);
+        EXPECT_EQ(std::count_if(own.begin(), own.end(), k.matches), k.count);
+    }
+    for (ui::GestureRecognizer *r : own) {
+        if (!dynamic_cast<ui::PinchGestureRecognizer *>(r))
+            EXPECT_EQ(r->delegate(), static_cast<ui::GestureRecognizerDelegate *>(reader.get()));
+    }
+}
+
+TEST_F(ReaderSetUpTest, TheObserversReachTheirHandlers)
+{
+    Calls calls;
+    load();
+    EXPECT_EQ(calls.count("BookViewController::updateColorQueueMenu:"), 1)
+        << "the set-up asks for the colour menu once, through its own observer";
+    const struct
+    {
+        const char *name, *handler;
+    } cases[] = {
+        { "ApplePencilDraw", "BookViewController::applePencilDraw:" },
+        { "EscapeCommand", "BookViewController::EscapeCommand:" },
+        { "AnnotationFound", "BookViewController::annotationFound:" },
+        { "UpdateResearch", "BookViewController::updateResearch:" },
+        { "DragToNote", "BookViewController::dragToNote:" },
+        { "UpdateColorQueueMenu", "BookViewController::updateColorQueueMenu:" },
+        { "goBackAnchorHistory", "BookViewController::goBackAnchorHistory:" },
+        { "goForwardAnchorHistory", "BookViewController::goForwardAnchorHistory:" },
+        { "ShareNote", "BookViewController::ShareNote:" },
+        { "SavePdfFile", "BookViewController::SavePdfFile:" },
+        { "RefreshSearchResult", "BookViewController::RefreshSearchResult:" },
+        { "openLinkWithNote", "BookViewController::openLinkWithNote:" },
+        { "RefreshAfterDBChange", "BookViewController::RefreshAfterDBChange:" },
+        { "ReloadDigestNotes", "BookViewController::ReloadDigestNotes:" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.names.clear();
+        post(QString::fromLatin1(c.name));
+        EXPECT_EQ(calls.count(QString::fromLatin1(c.handler)), 1);
+    }
+
+    post(ui::Keyboard::kWillShowName);
+    EXPECT_TRUE(reader->keyboardShowing());
+    post(ui::Keyboard::kDidHideName);
+    EXPECT_FALSE(reader->keyboardShowing());
+
+    // The store observers go and come back together, never twice.
+    const QString store[] = { "openLinkWithNote", "RefreshAfterDBChange", "ReloadDigestNotes" };
+    reader->stopobserver();
+    calls.names.clear();
+    for (const QString &name : store)
+        post(name);
+    EXPECT_TRUE(calls.names.isEmpty()) << calls.names.join(", ").toStdString();
+    reader->startobserver();
+    for (const QString &name : store)
+        post(name);
+    EXPECT_EQ(calls.names.size(), 3);
+    post("EscapeCommand");
+    EXPECT_EQ(calls.count("BookViewController::EscapeCommand:"), 1) << "other observers stayed";
+}
+
+TEST_F(ReaderSetUpTest, ATornDownReaderHearsNothingAndLeavesNoRecogniserBehind)
+{
+    ui::ScrollView *view = load();
+    const ui::ViewPtr kept = reader->sharedView();
+    const int observers = fnd::NotificationCenter::defaultCenter().observerCount();
+    reader.reset();
+    EXPECT_LE(fnd::NotificationCenter::defaultCenter().observerCount(), observers - 24)
+        << "the twenty-one observers and the three store observers are gone";
+    Calls calls;
+    for (const char *name : { "EscapeCommand", "RefreshAfterDBChange", "SmartZoomFromWindow" })
+        post(QString::fromLatin1(name));
+    fnd::Clock::advance(BookViewController::kLowMemoryModeMs);
+    EXPECT_TRUE(calls.names.isEmpty());
+    EXPECT_TRUE(readersRecognizers(*view).isEmpty())
+        << "only the scroll view's own recognisers stay on a view a pane may still hold";
+    EXPECT_EQ(view->delegate(), nullptr);
+}
+
+TEST_F(ReaderSetUpTest, AMemoryWarningWithOnlyTheNotebookShownDropsThePageContainers)
+{
+    load();
+    const auto pages = placePages(2);
+    ASSERT_FALSE(pages.isEmpty());
+    host.displayMode = 0;
+    post(fnd::MemoryPressureWatcher::kMemoryWarningName);
+    EXPECT_TRUE(reader->visiblePages().isEmpty());
+    for (const auto &page : pages)
+        EXPECT_EQ(page->superview(), nullptr);
+    EXPECT_FALSE(reader->lowMemoryMode()) << "nothing else happens while the document is not shown";
+}
+
+TEST_F(ReaderSetUpTest, LowMemoryModeLastsSixtySecondsAfterTheLastWarning)
+{
+    load();
+    constexpr qint64 kMode = BookViewController::kLowMemoryModeMs;
+    post(fnd::MemoryPressureWatcher::kMemoryWarningName);
+    EXPECT_TRUE(reader->lowMemoryMode());
+    fnd::Clock::advance(kMode - 1000);
+    EXPECT_TRUE(reader->lowMemoryMode());
+    post(fnd::MemoryPressureWatcher::kMemoryWarningName);
+    fnd::Clock::advance(kMode - 1000);
+    EXPECT_TRUE(reader->lowMemoryMode()) << "a second warning starts the 60 s again";
+    fnd::Clock::advance(1000);
+    EXPECT_FALSE(reader->lowMemoryMode());
+}
+
+TEST_F(ReaderSetUpTest, AMemoryWarningOpensTheRenderDocumentAfresh)
+{
+    load();
+    const std::shared_ptr<pdfkit::PdfDocument> before = reader->openRenderDocument();
+    ASSERT_TRUE(before);
+    reader->setPdfDocumentForRender(before);
+    reader->pdfRenderPageSet().insert(3);
+    post(fnd::MemoryPressureWatcher::kMemoryWarningName);
+    ASSERT_TRUE(reader->pdfDocumentForRender());
+    EXPECT_NE(reader->pdfDocumentForRender(), before) << "what the old document gathered is given back";
+    EXPECT_TRUE(reader->pdfRenderPageSet().isEmpty());
+
+    reader->setPdfDocumentForRender(nullptr);
+    post(fnd::MemoryPressureWatcher::kMemoryWarningName);
+    EXPECT_FALSE(reader->pdfDocumentForRender()) << "a reader without a render document opens none";
+}
+
+TEST_F(ReaderSetUpTest, SmartZoomInThePagedLayoutGoesToOnePointEightAndBack)
+{
+    load();
+    placePages(2);
+    const struct
+    {
+        const char *why;
+        float from, to;
+    } cases[] = {
+        { "at 1 the request zooms in", 1.0f, 1.8f },
+        { "at 1.8 it returns", 1.8f, 1.0f },
+        { "a zoom another control set returns to 1", 1.5f, 1.0f },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        reader->setPdfZoomScale(c.from);
+        post(QStringLiteral("SmartZoomFromWindow"), at({ 12, 15 }, window.get()));
+        EXPECT_FLOAT_EQ(reader->pdfZoomScale(), c.to);
+        for (const auto &page : reader->visiblePages()) {
+            EXPECT_GE(page->contentOffset().x(), 0);
+            EXPECT_GE(page->contentOffset().y(), 0);
+        }
+    }
+}
+
+TEST_F(ReaderSetUpTest, SmartZoomInTheVerticalLayoutKeepsThePointAndNeverScrollsBeforeTheStart)
+{
+    setLayoutStatus(1);
+    ui::ScrollView *view = load();
+    zoomView()->setHidden(false); // as a vertical PDF shows it
+    placePages(2);
+    const QPointF pointer(6, 9);
+    for (const float expected : { 1.8f, 1.0f, 1.8f, 1.0f }) {
+        SCOPED_TRACE(expected);
+        const QPointF onPage = zoomView()->convertPointFrom(pointer, nullptr);
+        post(QStringLiteral("SmartZoomFromWindow"), at(pointer, window.get()));
+        EXPECT_FLOAT_EQ(reader->pdfZoomScale(), expected);
+        EXPECT_GE(view->contentOffset().x(), 0);
+        EXPECT_GE(view->contentOffset().y(), 0);
+        const QPointF now = zoomView()->convertPointTo(onPage, nullptr);
+        if (view->contentOffset().x() > 0 && view->contentOffset().y() > 0) {
+            EXPECT_NEAR(now.x(), pointer.x(), 0.01) << "the page point stays under the pointer";
+            EXPECT_NEAR(now.y(), pointer.y(), 0.01);
+        }
+    }
+}
+
+TEST_F(ReaderSetUpTest, SmartZoomAndQuickLookIgnoreRequestsTheyCannotServe)
+{
+    load();
+    placePages(2);
+    Calls calls;
+    const struct
+    {
+        const char *why;
+        QPointF location;
+        int displayMode;
+        bool pdf;
+        bool zooms, looks;
+    } cases[] = {
+        { "inside a page of an open PDF", { 100, 100 }, 2, true, true, true },
+        { "outside the reader's bounds", { 100, kH + 10 }, 2, true, false, false },
+        { "left of the reader", { -5, 100 }, 2, true, false, false },
+        { "no PDF open", { 100, 100 }, 2, false, false, false },
+        { "only the notebook shown: no zoom, the look-up still", { 100, 100 }, 0, true, false, true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        host.displayMode = c.displayMode;
+        reader->setPdfHandle(c.pdf ? m_bridge->handle : nullptr);
+        reader->setPdfZoomScale(1);
+        calls.names.clear();
+        post(QStringLiteral("SmartZoomFromWindow"), at(c.location, window.get()));
+        EXPECT_FLOAT_EQ(reader->pdfZoomScale(), c.zooms ? 1.8f : 1.0f);
+        post(QStringLiteral("QuickLookFromWindow"), at(c.location, window.get()));
+        EXPECT_EQ(calls.count("BookViewController::goDictionary:"), c.looks ? 1 : 0);
+    }
+}
+
+TEST_F(ReaderSetUpTest, AQuickLookSelectsThePagePointUnderThePointerAndLooksItUp)
+{
+    load();
+    const auto pages = placePages(2);
+    ASSERT_FALSE(pages.isEmpty());
+    PDFPageView *image = pages.first()->imageView();
+    ASSERT_NE(image, nullptr);
+    Calls calls;
+    const QPointF pointer(150, 200);
+    post(QStringLiteral("QuickLookFromWindow"), at(pointer, window.get()));
+    ASSERT_EQ(calls.names,
+        QStringList({ "BookViewController::setPDFSelection:atPoint:", "BookViewController::refreshSelection",
+            "BookViewController::goDictionary:" }));
+    const QVariantMap selected = calls.last("BookViewController::setPDFSelection:atPoint:");
+    EXPECT_EQ(selected.value("page").toInt(), int(pages.first()->index()) + 1);
+    const QPointF expected = image->viewToCvt(image->convertPointFrom(pointer, nullptr));
+    EXPECT_DOUBLE_EQ(selected.value("x").toDouble(), expected.x()) << "in page coordinates";
+    EXPECT_DOUBLE_EQ(selected.value("y").toDouble(), expected.y());
+}
+
+TEST_F(ReaderSetUpTest, TheActiveReaderSavesItsLayoutOnResigningActiveAndEveryReaderSavesTheStore)
+{
+    insert(QStringLiteral("Topic"),
+        { { "topicid", "T-hide" }, { "title", "Hidden highlights" },
+            { "forumowner", R"({"HideHighlights":true})" } });
+    insert(QStringLiteral("Topic"), { { "topicid", "T-show" }, { "title", "Shown highlights" } });
+    ASSERT_TRUE(tool()->savedb());
+    load();
+    const struct
+    {
+        const char *why;
+        bool active;
+        const char *topic;
+        bool actionsPlayer;
+        QStringList hostCalls;
+    } cases[] = {
+        { "the active reader of a notebook that hides highlights", true, "T-hide", false,
+            { "saveBookViewStatus", "hideHighlights 1 1" } },
+        { "a notebook that shows them", true, "T-show", false, { "saveBookViewStatus" } },
+        { "another reader only saves the store", false, "T-hide", false, {} },
+        { "an action player's audio stops", false, "T-show", true, { "stopAudioPlayer" } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        ActiveReader::setReader(c.active ? reader : nullptr);
+        reader->setCurrentBook(QStringLiteral("B1"), QString::fromLatin1(c.topic));
+        host.actionsPlayer = c.actionsPlayer;
+        host.calls.clear();
+        Calls calls;
+        Posts saves(QStringLiteral("saveDatabase"));
+        post(ui::BackgroundMonitor::kWillResignActiveName);
+        EXPECT_EQ(host.calls, c.hostCalls);
+        EXPECT_EQ(calls.count("BookViewController::dismissReference"), 1);
+        EXPECT_EQ(saves.count, 1);
+        EXPECT_EQ(saves.last.sender(), reader.get());
+    }
+}
+
+TEST_F(ReaderSetUpTest, OnlyTheActiveReaderShowsALoadError)
+{
+    load();
+    auto other = std::make_shared<BookViewController>();
+    other->view();
+    ActiveReader::setReader(reader);
+    Posts huds(QStringLiteral("ShowHUD"));
+    post(QStringLiteral("PdfLoadError"), { { "fileName", "/books/gone/Lost Book.pdf" } });
+    ASSERT_EQ(huds.count, 1) << "the other reader stays quiet";
+    EXPECT_EQ(huds.last.sender(), reader.get());
+    EXPECT_EQ(
+        huds.last.value("message").toString(), "PDF load error, can not access the file: Lost Book.pdf");
+    EXPECT_EQ(huds.last.value("duration").metaType(), QMetaType::fromType<float>());
+    EXPECT_FLOAT_EQ(huds.last.value("duration").toFloat(), 2.0f);
+    EXPECT_EQ(huds.last.value("frame").toRectF(), window->bounds());
+}
+
+TEST_F(ReaderSetUpTest, EditabilityFollowsReviewModeDiscussionNotebooksAndTheCloudUser)
+{
+    const auto withAuthor = note({}, true, "tarnel-annotation0", false, { { "author", "ada" } });
+    const auto noAuthor = note({}, true, "tarnel-annotation0");
+    const struct
+    {
+        const char *why;
+        int reviewMode;
+        bool forum;
+        const char *cloudUser;
+        const CvBookNote *note;
+        bool editable;
+    } cases[] = {
+        { "review mode refuses nil", 1, false, "", nullptr, false },
+        { "review mode refuses a note of a plain notebook", 2, false, "", noAuthor.get(), false },
+        { "...and the user's own note", 1, true, "ada", withAuthor.get(), false },
+        { "nil is editable", 0, true, "", nullptr, true },
+        { "a plain notebook's notes are editable", 0, false, "bob", withAuthor.get(), true },
+        { "a discussion note without author", 0, true, "", noAuthor.get(), true },
+        { "a discussion note of the signed-in user", 0, true, "ada", withAuthor.get(), true },
+        { "someone else's discussion note", 0, true, "bob", withAuthor.get(), false },
+        { "nobody signed in: authored discussion notes are read-only", 0, true, "", withAuthor.get(), false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        host.reviewMode = c.reviewMode;
+        host.cloudUser = QString::fromLatin1(c.cloudUser);
+        reader->setCurrTopicIsForum(c.forum);
+        EXPECT_EQ(reader->isNoteEditable(c.note), c.editable);
+    }
+}
+
+TEST_F(ReaderSetUpTest, AnEditOfAnotherUsersNoteIsStampedWithTheCloudUser)
+{
+    const auto ada = note({}, true, "tarnel-annotation0", false, { { "author", "ada" } });
+    const auto noAuthor = note({}, true, "tarnel-annotation0");
+    const struct
+    {
+        const char *why;
+        QVariant recordedUser;
+        const CvBookNote *note;
+        QString author;
+    } cases[] = {
+        { "another user's note", "bob", ada.get(), "bob" },
+        { "the user's own note", "ada", ada.get(), {} },
+        { "a note without author", "bob", noAuthor.get(), {} },
+        { "no cloud user ever recorded", {}, ada.get(), {} },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
+        if (c.recordedUser.isValid())
+            defaults.setObject(c.recordedUser, QStringLiteral("corvane_icloudcurrentuser"));
+        else
+            defaults.removeObjectForKey(QStringLiteral("corvane_icloudcurrentuser"));
+        EXPECT_EQ(reader->authorOfEdit(c.note), c.author);
+    }
+}
+
+TEST_F(ReaderSetUpTest, GoingToPagesCollectsTheEnginesStoreAtMostOnceInFiveSeconds)
+{
+    // Start clear of any collection the set-up made.
+    fnd::Clock::advance(BookViewController::kEngineCollectionIntervalMs);
+    const quint64 before = PdfObjCAPI::gcRunCount();
+    reader->gotoPage(2);
+    fnd::Clock::advance(1000);
+    reader->gotoPage(3);
+    EXPECT_EQ(PdfObjCAPI::gcRunCount(), before + 1) << "two pages within 5 s collect once";
+    EXPECT_EQ(reader->currPage(), 3);
+    fnd::Clock::advance(BookViewController::kEngineCollectionIntervalMs - 1000);
+    reader->gotoPage(4);
+    EXPECT_EQ(PdfObjCAPI::gcRunCount(), before + 2) << "5 s after the last collection";
+
+    reader->setPdfHandle(nullptr);
+    fnd::Clock::advance(BookViewController::kEngineCollectionIntervalMs);
+    reader->gotoPage(5);
+    EXPECT_EQ(PdfObjCAPI::gcRunCount(), before + 2) << "without a PDF there is no engine to collect";
+    EXPECT_EQ(reader->currPage(), 5);
+}
+
+TEST_F(ReaderSetUpTest, ThePageUnderAPointOrTheCurrentPageBetweenPages)
+{
+    load();
+    const auto pages = placePages(2);
+    ASSERT_GE(pages.size(), 2);
+    pages[0]->setFrame(QRectF(0, 0, 280, kH));
+    pages[1]->setFrame(QRectF(320, 0, 280, kH));
+    reader->setCurrPage(int(pages[1]->index()) + 1);
+    EXPECT_EQ(reader->currPageViewOfPoint({ 100, 100 }), pages[0]);
+    EXPECT_EQ(reader->currPageViewOfPoint({ 400, 100 }), pages[1]);
+    EXPECT_EQ(reader->currPageViewOfPoint({ 300, 100 }), pages[1]) << "between the pages: the current one";
+    reader->setCurrPage(99);
+    EXPECT_EQ(reader->currPageViewOfPoint({ 300, 100 }), nullptr) << "no current page placed";
+}

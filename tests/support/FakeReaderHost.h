@@ -1,0 +1,41 @@
+#pragma once
+// What the readers ask of the workspace, as tests need it: a display mode, a review mode and a
+// cloud user the test moves, and the calls the readers made, in order. Installed for the life of
+// the object.
+#include "reader/ReaderHost.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace vltest {
+
+class FakeReaderHost : public ReaderHost
+{
+public:
+    FakeReaderHost() { ReaderHost::setCurrent(this); }
+    ~FakeReaderHost() override
+    {
+        if (ReaderHost::current() == this)
+            ReaderHost::setCurrent(nullptr);
+    }
+
+    int studyDisplayMode() const override { return displayMode; }
+    int noteLineReviewMode() const override { return reviewMode; }
+    QString currentCloudUser() const override { return cloudUser; }
+    void saveBookViewStatus() override { calls << QStringLiteral("saveBookViewStatus"); }
+    bool hasActionsPlayController() const override { return actionsPlayer; }
+    void hideHighlights(bool hide, bool refresh) override
+    {
+        calls << QStringLiteral("hideHighlights %1 %2").arg(int(hide)).arg(int(refresh));
+    }
+    void stopAudioPlayer() override { calls << QStringLiteral("stopAudioPlayer"); }
+    void layoutPopoverEditor() override { calls << QStringLiteral("layoutPopoverEditor"); }
+
+    int displayMode = 2;
+    int reviewMode = 0;
+    QString cloudUser;
+    bool actionsPlayer = false;
+    QStringList calls;
+};
+
+} // namespace vltest
