@@ -24,6 +24,9 @@ constexpr Entry kEnglish[] = {
     { "Merge", "Merge" },
     { "CancelButton", "Cancel" },
     { "OKButton", "OK" },
+    // The reader's password prompt for a protected PDF, and the reader pane's layout button.
+    { "InputPass", "This PDF is protected. Enter its password:" },
+    { "Layout", "Layout" },
     { "Settings", "Settings" },
     { "YesButton", "Yes" },
     { "NoButton", "No" },

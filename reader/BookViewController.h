@@ -34,6 +34,7 @@ class LassoView;
 class PDFPageScrollView;
 class PDFPageView;
 class PDFSearchQueryOperation;
+class PdfOpenCallbacks;
 class PdfModel;
 class PdfRenderContext;
 class ReaderPane;
@@ -337,6 +338,50 @@ public:
     // Zoom of PDF pages; setting it stores and applies it.
     float pdfZoomScale() const { return m_pdfZoomScale; }
     void setPdfZoomScale(float scale);
+    // The PDF side of openBook (the suffix was checked): opens the engine handle and the three
+    // platform documents, applies the stored crop, measures the page ratio, goes to the note, the
+    // location or the stored page and restores the zoom. True when the document opened with pages;
+    // a missing, damaged or still locked file leaves an empty reader (slider 1 to 0) and answers
+    // false. A locked file without a known password shows the password alert.
+    bool pdfOpenBook(const std::shared_ptr<CvBook> &book, const QString &noteid,
+        const std::optional<BookLocation> &location);
+    // Contents entries ({"title", "link", "childrenContents"}) flattened depth first, every entry
+    // before its children, each with "level" (0 for top entries) and "childCount" instead of its
+    // children.
+    static QVariantList transTOC(const QVariantList &toc);
+    static void transTOCLevel(QVariantList &result, const QVariantList &toc, int level);
+    // The contents rows shown (levels 0 and 1) and every entry flattened.
+    const QVariantList &toc() const { return m_toc; }
+    const QVariantList &tocAll() const { return m_tocAll; }
+    // Steps a PDF's zoom: exactly 1 -> 1.5, exactly 1.5 -> 2, anything else -> 1.
+    void fontChanged();
+    // Sets the study workspace's display mode (0 notebook only, 1 both, 2 document only).
+    void changeDisplayMode(int mode);
+    // The page slider shown and enabled (its progress bar hidden), or hidden and disabled.
+    void showSlider(bool show);
+    // The page-counting progress bar and its caption shown.
+    void showProgress();
+    // Lets the operation queue run four operations at once (one second after an open).
+    void delayResumeQueue();
+    // The tool bar's controls the pane hands to its active reader; null for a reader that stops
+    // being active. Only the reader holding them drives them.
+    void setToolBarControls(std::shared_ptr<ui::Slider> slider, std::shared_ptr<ui::Label> sliderLabel,
+        std::shared_ptr<ui::ProgressView> progressView, std::shared_ptr<ui::Label> progressInfo);
+    // The open book's configuration record (null when none) and the position it opened at.
+    const std::shared_ptr<CvBookConfig> &currBookCfg() const { return m_currBookCfg; }
+    const std::optional<BookLocation> &currBookLocation() const { return m_currBookLocation; }
+    // Height over width of the pages in the vertical layout (VerticalPageRatio).
+    double verticalPageRatio() const { return m_verticalPageRatio; }
+    // The password alert while it is up (null otherwise).
+    const std::shared_ptr<ui::AlertController> &pdfPassAlert() const { return m_pdfPassAlert; }
+    // Calls of other concerns the open and the reader pane make, declared here until their owners
+    // fill them: the engine's repaint handed to the main thread (layout), and the page change's
+    // scroll buttons and slider label (scrolling).
+    void rePaint();
+    void refreshScrollButton();
+    void showSliderLabel();
+    // Switches between the paged and the vertical layout (layout; the reader pane's layout button).
+    void transLayoutDir();
 
     // ---- Layout, tiling and page containers ----------------------------------------------------
     // (layout block)
@@ -490,6 +535,25 @@ private:
     ui::View *readerView() const;
 
     // (opening members)
+    // The engine callback table of the open document (null while none is open).
+    // (shared: destroyed by the set-up source, which does not know the type).
+    std::shared_ptr<PdfOpenCallbacks> m_openCallbacks;
+    // The engine's password request during PdfViewOpen: the kept password of the file, else the
+    // typed one, else the password alert goes up and the answer is empty.
+    QByteArray passwordForOpen(const QString &fileName);
+    void showPasswordAlert();
+    void showCompatibilityAlert();
+    // The engine's page change: slider value and "page / count" label.
+    void pdfPageChanged(int page);
+    // The paging scroll view back at its origin with the frame and content size of the layout.
+    void resetPagingScrollView();
+    // Engine viewport of the vertical layout: the view's width, that width times the page ratio.
+    void resizeVerticalViewport();
+    // The reader view's size (the engine's viewport) and the screen scale.
+    QSizeF readerViewSize() const;
+    static double screenScale();
+    // Enables or disables the recognisers that act on pages.
+    void setPageRecognisersEnabled(bool enabled);
 
     // (layout members)
 

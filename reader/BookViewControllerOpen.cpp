@@ -1,11 +1,96 @@
 // Opening and closing books: suffix dispatch, the PDF open with its password road, the crop in
 // screen orientation, the vertical page ratio, the contents, the PDF zoom and the page slider.
+//
+// States: closed (no handle, no book, no notebook; page recognisers off), opening (inside openBook
+// only; nothing is shown until the containers are tiled at its end), PDF open (from an open that
+// found the document to the next closeBook; every open begins with one). A failed open leaves the
+// book and notebook set but no pages: the slider runs from 1 to 0 and the open answers false.
 #include "reader/BookViewController.h"
 
+#include "base/AppServices.h"
 #include "base/CallTrace.h"
+#include "model/CorvaneSchema.h"
+#include "model/CvBook.h"
+#include "model/CvBookConfig.h"
+#include "model/CvBookNote.h"
+#include "model/CvModelTool.h"
+#include "model/CvSetting.h"
+#include "model/CvTopic.h"
+#include "pdf/view/PdfObjCAPI.h"
 #include "pdf/view/PdfView.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/Notification.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/pdfkit/PdfDocument.h"
+#include "platform/uikit/AlertController.h"
+#include "platform/uikit/EdgeInsets.h"
+#include "platform/uikit/GestureRecognizer.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/LongPressGestureRecognizer.h"
+#include "platform/uikit/ProgressView.h"
+#include "platform/uikit/Slider.h"
+#include "platform/uikit/TableView.h"
+#include "platform/uikit/View.h"
+#include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
+#include "reader/CvUIBookScrollView.h"
+#include "reader/HighlightPanGesture.h"
+#include "reader/PDFPageScrollView.h"
+#include "reader/PdfOpenCallbacks.h"
+#include "reader/ReaderPane.h"
+#include "reader/SelectionPanGesture.h"
+#include "reader/VerticalPageRatio.h"
+
+#include <QCoreApplication>
+#include <QUrl>
+
+namespace {
+
+const QString kCropMaps = QStringLiteral("cropmaps");
+
+QString localized(const char *key)
+{
+    return QCoreApplication::translate("Localizable", key);
+}
+
+// The process's render context: made on first use, never destroyed (its render thread serves
+// every reader's documents).
+PdfRenderContext *renderContext()
+{
+    static PdfRenderContext *const context = PdfRenderContextCreate();
+    return context;
+}
+
+// The crop kept for a book in the settings record's uistatus, in the page's own orientation.
+std::optional<QRectF> storedCrop(const QString &md5real)
+{
+    if (md5real.isEmpty())
+        return std::nullopt;
+    const auto setting = CvModelTool::sharedInstance()->getSetting();
+    if (!setting)
+        return std::nullopt;
+    const QVariant value = setting->uistatus().value(kCropMaps).toMap().value(md5real);
+    if (!value.canConvert<QRectF>())
+        return std::nullopt;
+    const QRectF rect = value.toRectF();
+    return rect.isValid() ? std::optional<QRectF>(rect) : std::nullopt;
+}
+
+void storeCrop(const QString &md5real, const QRectF &rect)
+{
+    const auto setting = CvModelTool::sharedInstance()->getSetting();
+    if (md5real.isEmpty() || !setting)
+        return;
+    QVariantMap status = setting->uistatus();
+    QVariantMap maps = status.value(kCropMaps).toMap();
+    maps.insert(md5real, rect);
+    status.insert(kCropMaps, maps);
+    setting->setUistatus(status);
+}
+
+} // namespace
 
 QRectF BookViewController::cropRectForRotation(const QRectF &r, int rotation)
 {
@@ -30,8 +115,6 @@ QRectF BookViewController::pdfCropRectInView() const
     return cropRectForRotation(m_pdfCropRect, rotation);
 }
 
-// The stand-in has no pages to lay out again and no book record to keep the crop in: it applies
-// the crop to the engine and records the change.
 void BookViewController::refreshCropBox(const fnd::Notification &notification)
 {
     if (!isActiveReader())
@@ -42,34 +125,529 @@ void BookViewController::refreshCropBox(const fnd::Notification &notification)
     if (stored == m_pdfCropRect)
         return;
     m_pdfCropRect = stored;
-    if (m_pdfHandle) {
-        PdfViewSetCropRect(m_pdfHandle, stored.x(), stored.y(), stored.width(), stored.height());
-        PdfViewSetZoom(m_pdfHandle, 0, -1);
-    }
+    if (m_currBook && !m_currBook->md5real().isEmpty())
+        storeCrop(m_currBook->md5real(), stored);
     CallTrace::record(QStringLiteral("BookViewController::refreshCropBox"),
         { { QStringLiteral("x"), stored.x() }, { QStringLiteral("y"), stored.y() },
             { QStringLiteral("width"), stored.width() }, { QStringLiteral("height"), stored.height() } });
+    if (!m_pdfHandle)
+        return;
+    PdfViewSetCropRect(m_pdfHandle, stored.x(), stored.y(), stored.width(), stored.height());
+    PdfViewSetZoom(m_pdfHandle, 0, -1);
+    m_verticalPageRatio = VerticalPageRatio::measure(m_pdfHandle);
+    if (m_viewmode != 0)
+        resizeVerticalViewport();
+    // A new crop changes every page's picture and size: containers are made again.
+    for (const auto &page : visiblePages())
+        page->removeFromSuperview();
+    m_visiblePages.clear();
+    tilePages();
 }
 
 bool BookViewController::openBook(std::shared_ptr<CvBook> book, const QString &topicid, const QString &noteid,
     const std::optional<BookLocation> &location)
 {
     CallTrace::record(QStringLiteral("BookViewController::openBook:topicid:noteid:bookLocation:"));
-    return false;
+    // The pane names the book before it opens it; the close in between must not lose that.
+    const QString md5 = m_currentBookMd5;
+    closeBook();
+    m_iCloudSyncChecked = false;
+    m_currentBookMd5 = md5;
+
+    resetPagingScrollView();
+    if (m_pagingScrollView)
+        m_pagingScrollView->setDirectionalLockEnabled(true);
+
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    m_currTopicId = topicid;
+    m_currTopicIsForum = !tool->getTopicInfoFromId(topicid, { QString(attr::kForumid) })
+                              .value(QString(attr::kForumid))
+                              .toString()
+                              .isEmpty();
+    m_lowMemoryMode = false;
+    m_forumMode = false;
+
+    const std::shared_ptr<ReaderPane> pane = readerPane();
+    if (!book) {
+        if (pane)
+            pane->toolBarWillAppear();
+        if (const auto topic = tool->getTopicFromId(topicid))
+            topic->setValue(QString(attr::kLastvisit), fnd::Clock::now());
+        m_currBookLocation.reset();
+        return false;
+    }
+
+    if (isActiveReader()) {
+        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("browseHistoryChanged"),
+            static_cast<const void *>(this),
+            { { QStringLiteral("count_back"), m_bookAnchorBack.size() },
+                { QStringLiteral("count_forw"), m_bookAnchorForward.size() } });
+    }
+
+    // EPUB books open in the reader once their pages are built; until then they answer false.
+    bool opened = false;
+    const QString file = book->file();
+    if (file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+        opened = pdfOpenBook(book, noteid, location);
+    } else {
+        m_currBookLocation.reset();
+        if (!file.endsWith(QLatin1String(".epub"), Qt::CaseInsensitive))
+            return false;
+    }
+    if (pane)
+        pane->toolBarWillAppear();
+    return opened;
 }
 
 void BookViewController::closeBook()
 {
     CallTrace::record(QStringLiteral("BookViewController::closeBook"));
+    m_lastGCDate = {};
+    m_currentBookMd5.clear();
+    m_currTopicIsForum = false;
+    m_iCloudSyncChecked = false;
+
+    m_queue->cancelAllOperations();
+    fnd::NotificationCenter::defaultCenter().post(
+        QStringLiteral("StopWaitHUD"), static_cast<const void *>(this));
+    fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
+
+    m_toc.clear();
+    m_tocAll.clear();
+    if (m_tocView)
+        m_tocView->reloadData();
+    m_currBook.reset();
+    m_currBookCfg.reset();
+    m_currBookLocation.reset();
+
+    for (const auto &page : visiblePages())
+        page->removeFromSuperview();
+    m_visiblePages.clear();
+    m_recycledPages.clear();
+    m_focusNote.reset();
+
+    if (m_pdfHandle) {
+        PdfModel *handle = m_pdfHandle;
+        setPdfHandle(nullptr);
+        PdfViewClose(handle);
+    }
+    // After the handle: no engine call may reach a table that is gone.
+    m_openCallbacks.reset();
+    m_pdfDocument.reset();
+    setPdfDocumentForRender(nullptr);
+    m_pdfDocumentForRenderBack.reset();
+    setPdfDocumentForLink(nullptr);
+
+    m_currTopicId.clear();
+    m_pdfDocumentURL = QUrl();
+
+    setPageRecognisersEnabled(false);
+    m_forumMode = false;
+    m_annotationImportPrompted = false;
+    if (m_pagingScrollView)
+        m_pagingScrollView->setDirectionalLockEnabled(false);
+}
+
+bool BookViewController::pdfOpenBook(
+    const std::shared_ptr<CvBook> &book, const QString &noteid, const std::optional<BookLocation> &location)
+{
+    m_lastGCDate = fnd::Clock::now();
+    // A record from a backup, package or sync peer may name anything: only a file inside the
+    // library's documents folder is opened.
+    const QString relative
+        = book->path().isEmpty() ? book->file() : book->path() + QLatin1Char('/') + book->file();
+    const QString path = CvModelTool::libraryFilePath(relative);
+
+    if (!m_keyboardShowing) {
+        fnd::NotificationCenter::defaultCenter().post(
+            QStringLiteral("ResetFirstResponderNS"), static_cast<const void *>(this));
+    }
+    m_annotationImportPrompted = false;
+    m_queue->setMaxConcurrentOperationCount(1);
+    fnd::DelayedCalls::perform(
+        static_cast<const void *>(this), "delayResumeQueue", {}, 1000, [this] { delayResumeQueue(); });
+    m_recycledPages.clear();
+    m_visiblePages.clear();
+
+    const bool paged = pageLayout() == 1;
+    if (m_pagingScrollView) {
+        m_pagingScrollView->setPagingEnabled(paged);
+        const bool zooms = m_verticalZoomView && !paged;
+        m_pagingScrollView->setMinimumZoomScale(zooms ? 0.5 : 1);
+        m_pagingScrollView->setMaximumZoomScale(zooms ? 20 : 1);
+    }
+    if (m_verticalZoomView)
+        m_verticalZoomView->setHidden(paged);
+
+    const QSizeF viewSize = readerViewSize();
+    const double scale = screenScale();
+    m_verticalPageRatio = VerticalPageRatio::kDefaultRatio;
+    const double viewportHeight
+        = paged ? viewSize.height() : viewSize.width() * VerticalPageRatio::kDefaultRatio;
+
+    m_openCallbacks = std::make_shared<PdfOpenCallbacks>(
+        PdfOpenCallbacks::Handlers { [this] { rePaint(); }, [this](int page) { pdfPageChanged(page); },
+            [this](const QString &fileName) { return passwordForOpen(fileName); } });
+    PdfModel *handle = nullptr;
+    if (path.isEmpty()) {
+        // What the engine would say of a file it cannot reach.
+        fnd::NotificationCenter::defaultCenter().post(
+            QStringLiteral("PdfLoadError"), nullptr, { { QStringLiteral("fileName"), book->file() } });
+    } else {
+        const std::u16string wide = path.toStdU16String();
+        handle = PdfViewOpen(renderContext(), wide.c_str(), m_openCallbacks->table(), 1, 0,
+            qMax(1, int(viewSize.width() * scale)), qMax(1, int(viewportHeight * scale)));
+    }
+    setPdfHandle(handle);
+    const bool engineOpen = handle && PdfViewIsOpen(handle);
+
+    if (!engineOpen && !m_pdfPassAlert && m_tempPass.isEmpty() && !path.isEmpty()) {
+        if (pdfkit::PdfDocument::open(path))
+            showCompatibilityAlert();
+    }
+
+    m_pdfCropRect = QRectF(0, 0, 1, 1);
+    if (const auto crop = storedCrop(book->md5real()))
+        m_pdfCropRect = *crop;
+    if (handle) {
+        PdfViewSetCropRect(
+            handle, m_pdfCropRect.x(), m_pdfCropRect.y(), m_pdfCropRect.width(), m_pdfCropRect.height());
+        PdfViewSetZoom(handle, 0, -1);
+    }
+
+    int count = 0;
+    if (engineOpen)
+        PdfViewGetPageCount(handle, &count);
+    m_verticalPageRatio = VerticalPageRatio::measure(engineOpen ? handle : nullptr);
+    if (!paged && m_verticalPageRatio != VerticalPageRatio::kDefaultRatio && engineOpen) {
+        PdfViewSetNoAutoRender(handle, 1);
+        resizeVerticalViewport();
+    }
+
+    if (count != 0 && !m_tempPass.isEmpty() && AppServices::current()) {
+        AppServices::current()->setPasswordForFile(path, m_tempPass);
+        if (!book->value(QString(attr::kThumbnail)).isValid())
+            fnd::NotificationCenter::defaultCenter().post(
+                QStringLiteral("PopulateShelf"), static_cast<const void *>(this));
+    }
+
+    m_pdfDocumentURL = path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
+    const QString password = AppServices::current() && !path.isEmpty()
+        ? AppServices::current()->passwordForFile(path)
+        : QString();
+    auto openDocument = [&]() -> std::shared_ptr<pdfkit::PdfDocument> {
+        if (path.isEmpty())
+            return nullptr;
+        std::shared_ptr<pdfkit::PdfDocument> doc = pdfkit::PdfDocument::open(path);
+        if (doc && doc->isLocked() && !password.isEmpty())
+            doc->unlock(password.toUtf8());
+        return doc;
+    };
+    m_pdfDocument = openDocument();
+    setPdfDocumentForRender(openDocument());
+    m_pdfDocumentForRenderBack = openDocument();
+    setPdfDocumentForLink(nullptr);
+
+    if (engineOpen)
+        PdfViewSetNoAutoRender(handle, 1);
+    m_tempPass.clear();
+
+    if (m_fSlider) {
+        m_fSlider->setMinimumValue(1);
+        m_fSlider->setMaximumValue(count);
+    }
+    showSlider(true);
+
+    m_currBook = book;
+    m_currBookCfg = CvModelTool::sharedInstance()->getBookConfigFromMd5(book->md5real());
+    if (location) {
+        m_currBookLocation = location;
+    } else {
+        BookLocation stored;
+        if (m_currBookCfg) {
+            stored.currpage = m_currBookCfg->value(QString(attr::kCurrpage));
+            stored.currpagepercent = m_currBookCfg->value(QString(attr::kCurrpagepercent));
+        }
+        m_currBookLocation = stored;
+    }
+    const int startPage = qMax(1, m_currBookLocation->currpage.toInt());
+    pdfGotoPage(startPage);
+
+    m_tocAll = engineOpen ? transTOC(PdfObjCAPI(handle).getTOC()) : QVariantList();
+    m_toc.clear();
+    for (QVariant &entry : m_tocAll) {
+        QVariantMap row = entry.toMap();
+        const int level = row.value(QStringLiteral("level")).toInt();
+        if (level > 0 && row.value(QStringLiteral("childCount")).toInt() > 0) {
+            row.insert(QStringLiteral("branchClose"), true);
+            entry = row;
+        }
+        if (level == 0 || level == 1)
+            m_toc.append(row);
+    }
+
+    // Resetting the scroll view's zoom would store 1 through the delegate: keep the stored zoom.
+    const QVariant keptScale = m_currBookCfg ? m_currBookCfg->value(QString(attr::kFontScale)) : QVariant();
+    if (m_lockScrollDelegate && m_pagingScrollView)
+        m_pagingScrollView->setZoomScale(1);
+    m_lockScrollDelegate = false;
+    if (m_currBookCfg)
+        m_currBookCfg->setValue(QString(attr::kFontScale), keptScale);
+
+    if (m_pagingScrollView)
+        m_pagingScrollView->setDelegate(nullptr);
+    resetPagingScrollView();
+    const float storedScale = keptScale.toFloat();
+    setPdfZoomScale(storedScale != 0 ? storedScale : 1.0f);
+    if (m_pagingScrollView)
+        m_pagingScrollView->setDelegate(this);
+
+    if (!paged && m_pdfZoomScale != 1 && m_pagingScrollView) {
+        m_lockScrollDelegate = true;
+        m_pagingScrollView->setZoomScale(m_pdfZoomScale);
+        const QString fontName = m_currBookCfg ? m_currBookCfg->string(QString(attr::kFontName)) : QString();
+        const double fraction = fontName.section(QLatin1Char(';'), 0, 0).toDouble();
+        m_pagingScrollView->setContentOffset(QPointF(
+            fraction * m_pagingScrollView->contentSize().width(), m_pagingScrollView->contentOffset().y()));
+        m_lockScrollDelegate = false;
+    }
+
+    const QDateTime now = fnd::Clock::now();
+    book->setValue(QString(attr::kLastvisit), now);
+    if (const auto topic = CvModelTool::sharedInstance()->getTopicFromId(m_currTopicId))
+        topic->setValue(QString(attr::kLastvisit), now);
+
+    // Going to a note lands on its first page; its exact place and focus follow the link work.
+    const auto note = noteid.isEmpty() ? nullptr : CvModelTool::sharedInstance()->getNoteFromId(noteid);
+    if (note && note->startpage().isValid() && note->startpage().toInt() >= 1)
+        setPageAtIndex(note->startpage().toInt() - 1);
+    else
+        setPageAtIndex(startPage - 1);
+
+    tilePages();
+    if (m_tocView)
+        m_tocView->reloadData();
+    setPageRecognisersEnabled(true);
+    refreshNotelineAsync(QVariantMap { { QStringLiteral("NotesDirty"), true } }, 0.2);
+    return engineOpen && count > 0;
 }
 
 void BookViewController::pdfGotoPage(int page)
 {
     CallTrace::record(
         QStringLiteral("BookViewController::pdfGotoPage:"), { { QStringLiteral("page"), page } });
+    if (imageCount() == 0)
+        return;
+    PdfViewSetPriorityPage(m_pdfHandle, page);
+    PdfViewGoToPage(m_pdfHandle, page);
 }
 
 void BookViewController::setPdfZoomScale(float scale)
 {
     m_pdfZoomScale = scale;
+    if (m_currBookCfg)
+        m_currBookCfg->setValue(QString(attr::kFontScale), double(scale));
+    if (pageLayout() != 1) {
+        if (m_pagingScrollView && m_pagingScrollView->zoomScale() != scale)
+            m_pagingScrollView->setZoomScale(scale);
+        return;
+    }
+    for (const auto &page : visiblePages())
+        if (page->zoomScale() != scale)
+            page->setZoomScale(scale);
+}
+
+QVariantList BookViewController::transTOC(const QVariantList &toc)
+{
+    QVariantList result;
+    transTOCLevel(result, toc, 0);
+    return result;
+}
+
+void BookViewController::transTOCLevel(QVariantList &result, const QVariantList &toc, int level)
+{
+    for (const QVariant &item : toc) {
+        QVariantMap entry = item.toMap();
+        const QVariantList children = entry.take(QStringLiteral("childrenContents")).toList();
+        entry.insert(QStringLiteral("childCount"), int(children.size()));
+        entry.insert(QStringLiteral("level"), level);
+        result.append(entry);
+        transTOCLevel(result, children, level + 1);
+    }
+}
+
+void BookViewController::fontChanged()
+{
+    // The EPUB text size steps with the EPUB reader.
+    if (m_epub)
+        return;
+    const float next = m_pdfZoomScale == 1.0f ? 1.5f : m_pdfZoomScale == 1.5f ? 2.0f : 1.0f;
+    setPdfZoomScale(next);
+}
+
+void BookViewController::changeDisplayMode(int mode)
+{
+    if (const auto pane = readerPane())
+        pane->setStudyDisplayMode(mode);
+}
+
+void BookViewController::showSlider(bool show)
+{
+    if (m_fSlider) {
+        m_fSlider->setEnabled(show);
+        m_fSlider->setAlpha(show ? 1 : 0);
+    }
+    if (m_sliderLabel)
+        m_sliderLabel->setAlpha(show ? 1 : 0);
+    if (show) {
+        if (m_progressView)
+            m_progressView->setHidden(true);
+        if (m_progressInfo)
+            m_progressInfo->setHidden(true);
+    } else if (m_progressView) {
+        m_progressView->setProgress(0);
+    }
+}
+
+void BookViewController::showProgress()
+{
+    if (m_progressView)
+        m_progressView->setHidden(false);
+    if (m_progressInfo)
+        m_progressInfo->setHidden(false);
+}
+
+void BookViewController::delayResumeQueue()
+{
+    m_queue->setMaxConcurrentOperationCount(4);
+}
+
+void BookViewController::setToolBarControls(std::shared_ptr<ui::Slider> slider,
+    std::shared_ptr<ui::Label> sliderLabel, std::shared_ptr<ui::ProgressView> progressView,
+    std::shared_ptr<ui::Label> progressInfo)
+{
+    m_fSlider = std::move(slider);
+    m_sliderLabel = std::move(sliderLabel);
+    m_progressView = std::move(progressView);
+    m_progressInfo = std::move(progressInfo);
+}
+
+void BookViewController::rePaint()
+{
+    CallTrace::record(QStringLiteral("BookViewController::rePaint"));
+}
+
+void BookViewController::refreshScrollButton()
+{
+    CallTrace::record(QStringLiteral("BookViewController::refreshScrollButton"));
+}
+
+void BookViewController::showSliderLabel()
+{
+    CallTrace::record(QStringLiteral("BookViewController::showSliderLabel"));
+}
+
+void BookViewController::transLayoutDir()
+{
+    CallTrace::record(QStringLiteral("BookViewController::transLayoutDir"));
+}
+
+// ---- Private ----------------------------------------------------------------------------------
+
+QByteArray BookViewController::passwordForOpen(const QString &fileName)
+{
+    const QString kept
+        = AppServices::current() ? AppServices::current()->passwordForFile(fileName) : QString();
+    if (!kept.isEmpty())
+        return kept.toUtf8();
+    if (!m_tempPass.isEmpty())
+        return m_tempPass.toUtf8();
+    showPasswordAlert();
+    return {};
+}
+
+// The typed password is kept in tempPass for the reopen the pane runs; it reaches the password
+// map only once a document opened with it.
+void BookViewController::showPasswordAlert()
+{
+    auto alert = ui::AlertController::alertControllerWithTitle({}, localized("InputPass"));
+    alert->addTextField(ui::AlertController::TextFieldStyle::Secure);
+    alert->addAction({ localized("OKButton"), ui::AlertController::ActionStyle::Default, {} });
+    const std::weak_ptr<ui::ViewController> weakSelf = weak_from_this();
+    alert->setTextHandler([this, weakSelf](int, const QStringList &texts) {
+        if (!weakSelf.lock())
+            return;
+        m_tempPass = texts.value(0);
+        m_pdfPassAlert.reset();
+        fnd::DelayedCalls::perform(static_cast<const void *>(this), "reopenAfterPassword", {}, 200, [] {
+            fnd::NotificationCenter::defaultCenter().post(
+                QStringLiteral("RefreshCurrentTopic"), nullptr, { { QStringLiteral("force_reopen"), true } });
+        });
+    });
+    m_pdfPassAlert = alert;
+    if (isViewLoaded() && view()->window())
+        alert->showInWindow(view()->window());
+}
+
+void BookViewController::showCompatibilityAlert()
+{
+    auto alert = ui::AlertController::alertControllerWithTitle({},
+        localized("The PDF has compatibility issues, please use the Preview app on Mac to re-save or convert "
+                  "using other PDF tools."));
+    alert->addAction({ localized("OKButton"), ui::AlertController::ActionStyle::Default, {} });
+    if (isViewLoaded() && view()->window())
+        alert->showInWindow(view()->window());
+}
+
+void BookViewController::pdfPageChanged(int page)
+{
+    if (m_fSlider)
+        m_fSlider->setValue(page);
+    if (m_sliderLabel)
+        m_sliderLabel->setText(QStringLiteral("%1 / %2").arg(page).arg(imageCount()));
+    refreshScrollButton();
+    showSliderLabel();
+}
+
+void BookViewController::resetPagingScrollView()
+{
+    if (!m_pagingScrollView)
+        return;
+    m_pagingScrollView->setContentInset(ui::EdgeInsets {});
+    m_pagingScrollView->setFrame(frameForPagingScrollView(false));
+    const QSizeF content = contentSizeForPagingScrollView();
+    m_pagingScrollView->setContentSize(content);
+    if (m_verticalZoomView)
+        m_verticalZoomView->setFrame(QRectF(QPointF(0, 0), content));
+    m_pagingScrollView->setContentOffset(QPointF(0, 0));
+}
+
+void BookViewController::resizeVerticalViewport()
+{
+    if (!m_pdfHandle)
+        return;
+    const double width = readerViewSize().width();
+    const double scale = screenScale();
+    PdfViewResize(
+        m_pdfHandle, qMax(1, int(width * scale)), qMax(1, int(width * m_verticalPageRatio * scale)));
+}
+
+QSizeF BookViewController::readerViewSize() const
+{
+    return isViewLoaded() ? const_cast<BookViewController *>(this)->view()->bounds().size() : QSizeF();
+}
+
+double BookViewController::screenScale()
+{
+    const double scale = AppServices::current() ? AppServices::current()->getMainScreenScale() : 1;
+    return scale > 0 ? scale : 1;
+}
+
+void BookViewController::setPageRecognisersEnabled(bool enabled)
+{
+    ui::GestureRecognizer *const recognizers[]
+        = { m_longG.get(), m_panG.get(), m_panHighlightG.get(), m_panScissorG.get(), m_panScratchG.get() };
+    for (ui::GestureRecognizer *recognizer : recognizers)
+        if (recognizer)
+            recognizer->setEnabled(enabled);
 }

@@ -1,8 +1,8 @@
 #pragma once
-// What the reader's page gestures ask of the reader pane that holds the reader: its stylus-only
-// drawing mode and its pen palette. The pane of the study workspace implements it; the reader
-// holds it weakly (the pane owns the readers, never the other way round), since nothing under
-// study/ may include it.
+// What the reader asks of the reader pane that holds it: its stylus-only drawing mode and its pen
+// palette (page gestures), its tool bar and the workspace's display mode (opening books). The pane
+// of the study workspace implements it; the reader holds it weakly (the pane owns the readers,
+// never the other way round), since nothing under study/ may include it.
 // Thread contract: main thread only.
 
 class ReaderPane
@@ -15,4 +15,10 @@ public:
     virtual void setApplePencilMode(bool on) = 0;
     // Closes the pen palette of the tool bar (the user started drawing).
     virtual void cancelPalette() = 0;
+
+    // ---- Asked by the reader's opening and closing of books -----------------------------------
+    // The tool bar re-reads the active reader's modes and shows or hides its page controls.
+    virtual void toolBarWillAppear() { }
+    // Switches the study workspace's display mode (0 notebook only, 1 both, 2 document only).
+    virtual void setStudyDisplayMode(int mode) { (void)mode; }
 };

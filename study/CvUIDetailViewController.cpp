@@ -3,15 +3,26 @@
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
 #include "base/views/FlatUIKit.h"
+#include "model/CorvaneSchema.h"
+#include "model/CvBook.h"
+#include "model/CvBookConfig.h"
+#include "model/CvModelTool.h"
 #include "notes/NoteLineViewController.h"
+#include "platform/foundation/Notification.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
+#include "platform/uikit/Autoresizing.h"
+#include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationBar.h"
 #include "platform/uikit/NavigationController.h"
+#include "platform/uikit/ProgressView.h"
+#include "platform/uikit/Slider.h"
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
 #include "reader/PDFDocumentCropViewController.h"
+#include "study/CvUIToolBar.h"
 #include "study/CvUIView.h"
 
 CvUIDetailViewController::CvUIDetailViewController()
@@ -19,22 +30,117 @@ CvUIDetailViewController::CvUIDetailViewController()
     , m_queue(std::make_unique<fnd::OperationQueue>(QStringLiteral("reader pane")))
     , m_searchQueue(std::make_shared<fnd::OperationQueue>(QStringLiteral("reader pane search")))
     , m_skUIView(std::make_shared<CvUIView>())
+    , m_toolBar(std::make_shared<CvUIToolBar>())
 {
     m_queue->setMaxConcurrentOperationCount(1);
     m_searchQueue->setMaxConcurrentOperationCount(1);
+    m_toolBar->setActions({ [this] { sliderChanged(); }, [this] { touchUp(); },
+        [this] {
+            if (m_bookViewController)
+                m_bookViewController->transLayoutDir();
+        } });
+    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
+        QStringLiteral("RefreshCurrentTopic"), nullptr,
+        [this](const fnd::Notification &n) { refreshCurrentTopic(n); });
     CallTrace::record(QStringLiteral("CvUIDetailViewController::init"));
 }
 
 void CvUIDetailViewController::setBookViewController(std::shared_ptr<BookViewController> reader)
 {
+    // Only the active reader drives the tool bar's page controls.
+    if (m_bookViewController && m_bookViewController != reader)
+        m_bookViewController->setToolBarControls(nullptr, nullptr, nullptr, nullptr);
     m_bookViewController = std::move(reader);
     ActiveReader::setReader(m_bookViewController);
     if (!m_bookViewController)
         return;
     m_bookViewController->setSearchQueue(m_searchQueue);
+    m_bookViewController->setToolBarControls(
+        m_toolBar->slider(), m_toolBar->sliderLabel(), m_toolBar->progressView(), m_toolBar->progressInfo());
+    m_bookViewController->showSlider(true);
     // The pane may be made outside a shared pointer (then the reader simply has no pane).
     const auto self = std::static_pointer_cast<CvUIDetailViewController>(weak_from_this().lock());
     m_bookViewController->setReaderPane(std::static_pointer_cast<ReaderPane>(self));
+    if (isViewLoaded())
+        layoutReader();
+}
+
+void CvUIDetailViewController::loadView()
+{
+    auto root = std::make_shared<ui::View>();
+    root->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    setView(root);
+    m_toolBar->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleTopMargin);
+    root->addSubview(m_toolBar);
+    layoutReader();
+}
+
+// Places the reader and the tool bar in the pane's current bounds; afterwards the autoresizing
+// masks keep them there as the pane changes size.
+void CvUIDetailViewController::layoutReader()
+{
+    ui::View *root = view();
+    const QRectF b = root->bounds();
+    m_toolBar->setFrame(QRectF(0, b.height() - CvUIToolBar::kHeight, b.width(), CvUIToolBar::kHeight));
+    m_toolBar->setHidden(!m_barsShown);
+    if (!m_bookViewController)
+        return;
+    ui::View *readerView = m_bookViewController->view();
+    if (readerView->superview() != root)
+        root->insertSubview(m_bookViewController->sharedView(), 0);
+    readerView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    readerView->setFrame(frameForBookViewController(m_bookViewController.get()));
+}
+
+QRectF CvUIDetailViewController::frameForBookViewController(const BookViewController *reader)
+{
+    if (!reader || reader != m_bookViewController.get())
+        return {};
+    const QRectF b = view()->bounds();
+    return m_barsShown ? QRectF(0, 0, b.width(), qMax<qreal>(0, b.height() - CvUIToolBar::kHeight)) : b;
+}
+
+void CvUIDetailViewController::sliderChanged()
+{
+    if (m_bookViewController)
+        m_bookViewController->refreshSliderLabel();
+}
+
+void CvUIDetailViewController::touchUp()
+{
+    if (m_bookViewController) {
+        m_bookViewController->refreshSliderLabel();
+        m_bookViewController->refreshSlider();
+    }
+}
+
+void CvUIDetailViewController::showBar(bool show)
+{
+    CallTrace::record(
+        QStringLiteral("CvUIDetailViewController::showBar:"), { { QStringLiteral("show"), show } });
+    if (show == m_barsShown)
+        return;
+    m_barsShown = show;
+    if (isViewLoaded())
+        layoutReader();
+}
+
+void CvUIDetailViewController::toolBarWillAppear()
+{
+    m_toolBar->willAppear(m_bookViewController.get());
+}
+
+void CvUIDetailViewController::setStudyDisplayMode(int mode)
+{
+    CallTrace::record(QStringLiteral("CvUIDetailViewController::setStudyDisplayMode:"),
+        { { QStringLiteral("mode"), mode } });
+}
+
+void CvUIDetailViewController::refreshCurrentTopic(const fnd::Notification &notification)
+{
+    if (!notification.value(QStringLiteral("force_reopen")).toBool() || m_lastBookMd5.isEmpty())
+        return;
+    goToItem(m_lastBookMd5, m_lastTopicId, {});
 }
 
 void CvUIDetailViewController::setApplePencilMode(bool on)
@@ -62,6 +168,7 @@ BookViewController *CvUIDetailViewController::bookViewControllerWithView(ui::Vie
 // steps still queued to the main thread hold their operation, not the pane.
 CvUIDetailViewController::~CvUIDetailViewController()
 {
+    fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
     m_searchQueue->cancelAllOperations();
 }
 
@@ -70,12 +177,39 @@ bool CvUIDetailViewController::goToItem(const QString &bookmd5, const QString &t
     CallTrace::record(QStringLiteral("CvUIDetailViewController::goToItem:topicid:noteid:"),
         { { QStringLiteral("bookmd5"), bookmd5 }, { QStringLiteral("topicid"), topicid },
             { QStringLiteral("noteid"), noteid } });
+    m_lastBookMd5 = bookmd5;
+    m_lastTopicId = topicid;
+    if (!m_bookViewController)
+        setBookViewController(std::make_shared<BookViewController>());
+    const std::shared_ptr<CvBook> book = CvModelTool::sharedInstance()->getBookFromMd5(bookmd5);
+    std::optional<BookLocation> location;
+    if (book) {
+        if (const auto handed = m_handoffBookLocationMap.find(book->md5real());
+            handed != m_handoffBookLocationMap.end()) {
+            location = *handed;
+            m_handoffBookLocationMap.erase(handed);
+        }
+    }
+    m_bookViewController->setCurrentBook(bookmd5, topicid);
+    m_bookViewController->openBook(book, topicid, noteid, location);
     return true;
 }
 
 void CvUIDetailViewController::saveBookViewStatus()
 {
     CallTrace::record(QStringLiteral("CvUIDetailViewController::saveBookViewStatus"));
+    const std::shared_ptr<BookViewController> reader = m_bookViewController;
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    if (!reader || !tool)
+        return;
+    if (const std::shared_ptr<CvBookConfig> config = reader->currBookCfg()) {
+        config->setValue(attr::kCurrpage, reader->currPage());
+        config->setValue(attr::kCurrpagepercent, reader->currPagePercent());
+    }
+    QVariantMap status = tool->getUiStatus().value_or(QVariantMap());
+    status.insert(QStringLiteral("bookviewmode"), reader->viewmode());
+    tool->setUiStatus(status);
+    tool->savedb();
 }
 
 void CvUIDetailViewController::willRotateToInterfaceOrientation(int orientation, double duration)

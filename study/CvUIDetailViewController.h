@@ -12,8 +12,9 @@
 #include <memory>
 
 namespace fnd {
+class Notification;
 class OperationQueue;
-}
+} // namespace fnd
 class BookViewController;
 class CvInputSuggestionController;
 class CvUIBookStyleController;
@@ -25,6 +26,7 @@ class CvUIHashtagViewController;
 class CvUINotebookShareController;
 class CvUITopicSelectController;
 class CvUITopicSwitchController;
+class CvUIToolBar;
 class CvUIView;
 class CvUIUserSwitchController;
 class ExportAnkiViewController;
@@ -44,8 +46,9 @@ public:
     void setBookViewController(std::shared_ptr<BookViewController> reader);
     // The reader (of up to three) whose view contains `view`, or null.
     BookViewController *bookViewControllerWithView(ui::View *view) const;
-    // Opens `bookmd5` in notebook `topicid`, focusing `noteid` when given; answers whether the
-    // book was handed to a reader (the stand-in always answers true).
+    // Opens `bookmd5` (short or long identity) in notebook `topicid` in the pane's reader (made on
+    // first use), at `noteid` when given, else at a handed-over position or the stored one. The
+    // reader's own answer is not looked at: the book is always handed over, so this answers true.
     bool goToItem(const QString &bookmd5, const QString &topicid, const QString &noteid);
     // The pane's serial queue: background jobs of the pane and of the shell's upkeep run here one
     // at a time.
@@ -55,7 +58,8 @@ public:
     // The pane's main view: the search's result list and progress bar (never null).
     const std::shared_ptr<CvUIView> &fSkUIView() const { return m_skUIView; }
 
-    // Saves the current notebook's reader layout into the UI status.
+    // Saves the reader's position into its book's configuration and its layout into the UI status
+    // (`bookviewmode`), then saves the store.
     void saveBookViewStatus();
     // Non-zero while the note line column is shown beside the document.
     int notemode() const { return m_notemode; }
@@ -79,6 +83,26 @@ public:
     // removes an entry when it opens that book.
     QHash<QString, BookLocation> &handoffBookLocationMap() { return m_handoffBookLocationMap; }
 
+    // ---- Hosting the reader: its frame, the tool bar and the bars ------------------------------
+    // The frame of `reader` inside the pane: the pane's bounds above the tool bar while the bars
+    // show, the whole bounds otherwise.
+    QRectF frameForBookViewController(const BookViewController *reader);
+    // The tool bar under the reader (never null); its page controls belong to the active reader.
+    const std::shared_ptr<CvUIToolBar> &fToolBar() const { return m_toolBar; }
+    // The slider's actions: the active reader's label while it moves, its page when let go.
+    void sliderChanged();
+    void touchUp();
+    // Shows or hides the pane's bars (the tool bar), or toggles them; the reader takes the room.
+    void showBar(bool show);
+    void toggleBar() { showBar(!m_barsShown); }
+    bool barsShown() const { return m_barsShown; }
+    // The drawing editor that replays recorded actions: none in this pane yet.
+    std::shared_ptr<ui::ViewController> fActionsPlayController() const { return nullptr; }
+    // ReaderPane: the tool bar re-reads the active reader; the display mode goes to the workspace
+    // (recorded until the pane reaches it).
+    void toolBarWillAppear() override;
+    void setStudyDisplayMode(int mode) override;
+
     // The note line beside the page (never null).
     std::shared_ptr<NoteLineViewController> fNoteLineController;
 
@@ -98,6 +122,11 @@ public:
     std::shared_ptr<CvUIUserSwitchController> fUserSwitchController;
 
 private:
+    void loadView() override;
+    void layoutReader();
+    // RefreshCurrentTopic {"force_reopen": true}: opens the last book again (a typed password).
+    void refreshCurrentTopic(const fnd::Notification &notification);
+
     std::shared_ptr<BookViewController> m_bookViewController;
     int m_notemode = 0;
     bool m_applePencilMode = false;
@@ -106,4 +135,9 @@ private:
     // Book search. The queue is shared with the readers (weakly), which add their searches to it.
     std::shared_ptr<fnd::OperationQueue> m_searchQueue;
     std::shared_ptr<CvUIView> m_skUIView;
+    // Hosting the reader.
+    std::shared_ptr<CvUIToolBar> m_toolBar;
+    bool m_barsShown = true;
+    QString m_lastBookMd5;
+    QString m_lastTopicId;
 };

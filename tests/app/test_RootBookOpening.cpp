@@ -8,6 +8,7 @@
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
 #include "platform/foundation/DelayedCalls.h"
+#include "reader/BookViewController.h"
 
 namespace {
 
@@ -43,7 +44,9 @@ TEST_F(RootBookOpeningTest, ALaterDelayedOpenReplacesThePendingOne)
     const auto opened = trace.named(kOpen);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].info.value("bookmd5"), kMd5B);
-    EXPECT_EQ(fnd::DelayedCalls::pendingCount(), 0);
+    // The reader's own follow-ups of the open it was handed (queue widening, note line) are its.
+    const auto reader = root->fDetailController->fBookViewController();
+    EXPECT_EQ(fnd::DelayedCalls::pendingCount() - fnd::DelayedCalls::pendingCount(reader.get()), 0);
 }
 
 TEST_F(RootBookOpeningTest, TheDelayIsHalfASecondPerDelaytimeUnitAndOneSecondWithout)

@@ -1,0 +1,76 @@
+#include "study/CvUIToolBar.h"
+
+#include "base/CallTrace.h"
+#include "platform/uikit/Button.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/ProgressView.h"
+#include "platform/uikit/Slider.h"
+#include "reader/BookViewController.h"
+
+#include <QCoreApplication>
+
+namespace {
+constexpr qreal kMargin = 12;
+constexpr qreal kButtonWidth = 44;
+constexpr qreal kLabelWidth = 90;
+constexpr qreal kBarHeight = 4;
+} // namespace
+
+CvUIToolBar::CvUIToolBar(const QRectF &frame)
+    : ui::View(frame)
+    , m_slider(std::make_shared<ui::Slider>())
+    , m_sliderLabel(std::make_shared<ui::Label>())
+    , m_progressView(std::make_shared<ui::ProgressView>())
+    , m_progressInfo(std::make_shared<ui::Label>())
+    , m_layoutButton(ui::Button::buttonWithType(ui::Button::ButtonType::System))
+{
+    m_slider->setContinuous(true);
+    m_slider->addTarget(
+        [this](ui::Control &, ui::Event *) {
+            if (m_actions.sliderChanged)
+                m_actions.sliderChanged();
+        },
+        ui::ControlEventValueChanged);
+    m_slider->addTarget(
+        [this](ui::Control &, ui::Event *) {
+            if (m_actions.touchUp)
+                m_actions.touchUp();
+        },
+        ui::ControlEventTouchUpInside | ui::ControlEventTouchUpOutside);
+    m_layoutButton->setTitle(QCoreApplication::translate("Localizable", "Layout"), ui::ControlStateNormal);
+    m_layoutButton->addTarget(
+        [this](ui::Control &, ui::Event *) {
+            if (m_actions.layoutSwitch)
+                m_actions.layoutSwitch();
+        },
+        ui::ControlEventTouchUpInside);
+    m_progressView->setHidden(true);
+    m_progressInfo->setHidden(true);
+    for (const ui::ViewPtr &child : { ui::ViewPtr(m_slider), ui::ViewPtr(m_sliderLabel),
+             ui::ViewPtr(m_progressView), ui::ViewPtr(m_progressInfo), ui::ViewPtr(m_layoutButton) })
+        addSubview(child);
+}
+
+CvUIToolBar::~CvUIToolBar() = default;
+
+void CvUIToolBar::willAppear(BookViewController *reader)
+{
+    CallTrace::record(QStringLiteral("CvUIToolBar::willAppear"));
+    const bool pages = reader && reader->imageCount() > 0;
+    m_slider->setHidden(!pages);
+    m_sliderLabel->setHidden(!pages);
+    m_layoutButton->setEnabled(pages);
+}
+
+void CvUIToolBar::layoutSubviews()
+{
+    const QRectF b = bounds();
+    const qreal midY = b.height() / 2;
+    m_layoutButton->setFrame(QRectF(b.width() - kButtonWidth, 0, kButtonWidth, b.height()));
+    const qreal right = b.width() - kButtonWidth - kMargin;
+    m_sliderLabel->setFrame(QRectF(right - kLabelWidth, 0, kLabelWidth, b.height()));
+    const qreal trackWidth = qMax<qreal>(0, right - kLabelWidth - 2 * kMargin);
+    m_slider->setFrame(QRectF(kMargin, 0, trackWidth, b.height()));
+    m_progressView->setFrame(QRectF(kMargin, midY - kBarHeight / 2, trackWidth, kBarHeight));
+    m_progressInfo->setFrame(m_sliderLabel->frame());
+}

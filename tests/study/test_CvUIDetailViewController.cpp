@@ -1,0 +1,179 @@
+// The reader pane hosting one reader: books handed to it open in its reader, the tool bar's
+// controls reach the active reader only, the bars give their room to the reader, a password
+// reopen request opens the book again, and the reader's position and layout are saved.
+#include "model/ModelTestSupport.h"
+#include "support/FakeAppServices.h"
+#include "support/PdfBuilder.h"
+
+#include "base/CallTrace.h"
+#include "model/CorvaneSchema.h"
+#include "model/CvBook.h"
+#include "model/CvBookConfig.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/StandardFolders.h"
+#include "platform/store/Record.h"
+#include "platform/uikit/Button.h"
+#include "platform/uikit/Slider.h"
+#include "reader/ActiveReader.h"
+#include "reader/BookViewController.h"
+#include "study/CvUIDetailViewController.h"
+#include "study/CvUIToolBar.h"
+
+#include <QMutex>
+
+namespace {
+
+using vltest::PdfBuilder;
+
+class ReaderPaneTest : public modeltest::StoreTest
+{
+protected:
+    void SetUp() override
+    {
+        modeltest::StoreTest::SetUp();
+        fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
+        CallTrace::setSink([this](const QString &name, const QVariantMap &) {
+            QMutexLocker lock(&m_mutex);
+            m_calls << name;
+        });
+        pane = std::make_shared<CvUIDetailViewController>();
+        pane->view()->setFrame(QRectF(0, 0, 800, 1000));
+    }
+    void TearDown() override
+    {
+        if (const auto reader = pane->fBookViewController())
+            reader->closeBook();
+        pane.reset();
+        ActiveReader::setReader(nullptr);
+        CallTrace::setSink({});
+        fnd::Clock::setSystem();
+        modeltest::StoreTest::TearDown();
+    }
+    std::shared_ptr<CvBook> addBook(const QString &file, int pages)
+    {
+        const QString path = fnd::StandardFolders::documentsFolder() + QLatin1Char('/') + file;
+        EXPECT_TRUE(PdfBuilder::writeFile(path.toStdString(), PdfBuilder::simpleDocument(pages, 400, 600)));
+        const QString md5 = QString::number(++m_books).rightJustified(32, QLatin1Char('b'));
+        return store::recordCast<CvBook>(
+            insert(entity::kBook, { { attr::kMd5, md5 }, { attr::kFile, file } }));
+    }
+    int count(const QString &name)
+    {
+        QMutexLocker lock(&m_mutex);
+        return int(m_calls.count(name));
+    }
+
+    vltest::FakeAppServices services;
+    std::shared_ptr<CvUIDetailViewController> pane;
+    QMutex m_mutex;
+    QStringList m_calls;
+    int m_books = 0;
+};
+
+TEST_F(ReaderPaneTest, GoToItemOpensTheBookInTheActiveReaderAboveTheToolBar)
+{
+    const auto book = addBook(QStringLiteral("pane.pdf"), 3);
+    EXPECT_TRUE(pane->goToItem(book->md5real(), QStringLiteral("T1"), {}));
+    const auto reader = pane->fBookViewController();
+    ASSERT_NE(reader, nullptr) << "the reader is made on first use";
+    EXPECT_EQ(ActiveReader::reader(), reader);
+    EXPECT_EQ(reader->currBook(), book);
+    EXPECT_EQ(reader->currentBookMd5(), book->md5real());
+    EXPECT_EQ(reader->view()->superview(), pane->view());
+    EXPECT_EQ(reader->view()->frame(), QRectF(0, 0, 800, 1000 - CvUIToolBar::kHeight));
+    EXPECT_EQ(pane->fToolBar()->frame(), QRectF(0, 1000 - CvUIToolBar::kHeight, 800, CvUIToolBar::kHeight));
+    EXPECT_EQ(pane->fToolBar()->slider()->maximumValue(), 3) << "the reader drives the pane's slider";
+    EXPECT_TRUE(pane->fToolBar()->slider()->isEnabled());
+    EXPECT_GE(count("CvUIToolBar::willAppear"), 1);
+    EXPECT_EQ(pane->notemode(), 0);
+    EXPECT_EQ(pane->fActionsPlayController(), nullptr);
+
+    EXPECT_TRUE(pane->goToItem(QStringLiteral("unknown"), QStringLiteral("T1"), {}))
+        << "the book is handed over whatever the reader answers";
+    EXPECT_EQ(reader->currBook(), nullptr);
+}
+
+TEST_F(ReaderPaneTest, ToolBarControlsCallTheActiveReader)
+{
+    pane->goToItem(addBook(QStringLiteral("bar.pdf"), 2)->md5real(), QStringLiteral("T1"), {});
+    struct Case
+    {
+        const char *why;
+        std::function<void()> act;
+        const char *call;
+    };
+    const Case cases[] = {
+        { "a moving slider updates the label",
+            [&] { pane->fToolBar()->slider()->sendActionsForControlEvents(ui::ControlEventValueChanged); },
+            "BookViewController::refreshSliderLabel" },
+        { "a slider let go moves the page",
+            [&] { pane->fToolBar()->slider()->sendActionsForControlEvents(ui::ControlEventTouchUpInside); },
+            "BookViewController::refreshSlider" },
+        { "the layout button switches the layout",
+            [&] {
+                pane->fToolBar()->layoutButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+            },
+            "BookViewController::transLayoutDir" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        const int before = count(QString::fromLatin1(c.call));
+        c.act();
+        EXPECT_EQ(count(QString::fromLatin1(c.call)), before + 1);
+    }
+
+    // A reader that stops being active lets go of the controls.
+    const auto first = pane->fBookViewController();
+    pane->setBookViewController(std::make_shared<BookViewController>());
+    first->showSlider(false);
+    EXPECT_TRUE(pane->fToolBar()->slider()->isEnabled()) << "only the active reader drives the slider";
+    first->closeBook();
+}
+
+TEST_F(ReaderPaneTest, HiddenBarsGiveTheirRoomToTheReader)
+{
+    pane->goToItem(addBook(QStringLiteral("bars.pdf"), 1)->md5real(), QStringLiteral("T1"), {});
+    const auto reader = pane->fBookViewController();
+    pane->toggleBar();
+    EXPECT_FALSE(pane->barsShown());
+    EXPECT_TRUE(pane->fToolBar()->isHidden());
+    EXPECT_EQ(reader->view()->frame(), QRectF(0, 0, 800, 1000));
+    pane->showBar(true);
+    EXPECT_FALSE(pane->fToolBar()->isHidden());
+    EXPECT_EQ(reader->view()->frame(), pane->frameForBookViewController(reader.get()));
+    EXPECT_EQ(pane->frameForBookViewController(nullptr), QRectF()) << "not a reader of this pane";
+}
+
+TEST_F(ReaderPaneTest, ForcedRefreshReopensTheLastBook)
+{
+    const auto book = addBook(QStringLiteral("again.pdf"), 1);
+    auto post = [](const QVariantMap &info) {
+        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("RefreshCurrentTopic"), nullptr, info);
+    };
+    post({ { QStringLiteral("force_reopen"), true } });
+    EXPECT_EQ(pane->fBookViewController(), nullptr) << "nothing was opened before";
+    pane->goToItem(book->md5real(), QStringLiteral("T1"), {});
+    const QString open = QStringLiteral("BookViewController::openBook:topicid:noteid:bookLocation:");
+    const int opened = count(open);
+    post({});
+    EXPECT_EQ(count(open), opened) << "only a forced refresh reopens";
+    post({ { QStringLiteral("force_reopen"), true } });
+    EXPECT_EQ(count(open), opened + 1);
+    EXPECT_EQ(pane->fBookViewController()->currBook(), book);
+}
+
+TEST_F(ReaderPaneTest, SavingKeepsThePageAndTheLayout)
+{
+    const auto book = addBook(QStringLiteral("save.pdf"), 4);
+    pane->goToItem(book->md5real(), QStringLiteral("T1"), {});
+    const auto reader = pane->fBookViewController();
+    reader->setPageAtIndex(2);
+    reader->setViewmode(1);
+    pane->saveBookViewStatus();
+    EXPECT_EQ(tool()->getBookConfigFromMd5(book->md5real())->intValue(attr::kCurrpage), 3);
+    EXPECT_EQ(tool()->getUiStatus().value_or(QVariantMap()).value("bookviewmode").toInt(), 1);
+    EXPECT_FALSE(main()->hasChanges()) << "saved to the store";
+}
+
+} // namespace
