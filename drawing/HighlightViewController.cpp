@@ -22,6 +22,11 @@ void HighlightViewController::ccTouchesCancelled(const ui::TouchSet &touches, ui
     record(QStringLiteral("cancelled"), touches);
 }
 
+void HighlightViewController::cacheDrawActionList()
+{
+    CallTrace::record(QStringLiteral("HighlightViewController::cacheDrawActionList"));
+}
+
 void HighlightViewController::record(const QString &phase, const ui::TouchSet &touches)
 {
     m_touchLog.append(phase);

@@ -25,6 +25,9 @@ public:
     const std::shared_ptr<CvBookNote> &note() const { return m_note; }
     void setNote(std::shared_ptr<CvBookNote> note) { m_note = std::move(note); }
 
+    // Keeps the strokes drawn so far before the page under them moves (recorded).
+    void cacheDrawActionList();
+
     // Stand-in record: one entry per call, "began", "moved", "ended" or "cancelled".
     const QList<QString> &touchLog() const { return m_touchLog; }
     void clearTouchLog() { m_touchLog.clear(); }

@@ -18,6 +18,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSet>
+#include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -51,12 +52,14 @@ class PdfDocument;
 namespace ui {
 class AlertController;
 class GestureRecognizer;
+class Button;
 class Label;
 class LongPressGestureRecognizer;
 class PinchGestureRecognizer;
 class Popover;
 class ProgressView;
 class Slider;
+class ScrollView;
 class TableView;
 class TapGestureRecognizer;
 } // namespace ui
@@ -200,7 +203,9 @@ public:
     // the reader.
     std::shared_ptr<ReaderPane> readerPane() const { return m_readerPane.lock(); }
     void setReaderPane(std::weak_ptr<ReaderPane> pane) { m_readerPane = std::move(pane); }
-    // The page scroll views' observer calls (recorded; didZoom keeps the page zoom in paging).
+    // The page containers' observer calls: in the paged layout each page zooms and scrolls by
+    // itself; its zoom becomes the PDF zoom, its moves close the note badges and the book header
+    // as the paging scroll view's do (see the scrolling block). Each call is also recorded.
     void didZoom(float zoom) override;
     void didScroll() override;
     void beginZoom() override;
@@ -399,18 +404,96 @@ public:
 
     // ---- Scrolling, zooming, slider and bars ---------------------------------------------------
     // (scrolling block)
-    // Slider value from the current page, and its label while it moves.
+    // The user let go of the slider: a PDF goes to the slider's page; then the page buttons follow
+    // the value.
     void refreshSlider();
+    // The slider moves: its label shows the page it points at, "page / pages" for a PDF.
     void refreshSliderLabel();
+    // The paging scroll view's delegate calls (the page containers report through didZoom ..
+    // endDragging above). A scroll tiles the pages, keeps the reading position, defers the note
+    // line and throttles the contents focus; a drag or pinch closes the note badges, which the
+    // active reader reopens 0.5 s after the last end; a drag pins the zoom (unless a pinch runs)
+    // and hides the book header until 0.5 s after it ends. All ignored while lockScrollDelegate.
+    void scrollViewDidScroll(ui::ScrollView *scrollView) override;
+    // disableMenu: an EPUB's edit menu hides as well.
+    void scrollViewDidScroll(ui::ScrollView *scrollView, bool disableMenu);
+    void scrollViewDidZoom(ui::ScrollView *scrollView) override;
+    void scrollViewWillBeginDragging(ui::ScrollView *scrollView) override;
+    void scrollViewDidEndDragging(ui::ScrollView *scrollView, bool willDecelerate) override;
+    void scrollViewWillBeginDecelerating(ui::ScrollView *scrollView) override;
+    void scrollViewDidEndDecelerating(ui::ScrollView *scrollView) override;
+    void scrollViewWillBeginZooming(ui::ScrollView *scrollView, ui::View *view) override;
+    void scrollViewDidEndZooming(ui::ScrollView *scrollView, ui::View *view, qreal scale) override;
+    // Stepping in the vertical layout (nothing in the paged one), without animation: a distance in
+    // points up or down, kept inside the content; a page is the reader's height less 100 points.
+    void verticalScrollup(double distance);
+    void verticalScrolldown(double distance);
+    void verticalPageup();
+    void verticalPagedown();
+    // The slider from the scroll position of an EPUB (a PDF's follows the engine's page changes);
+    // always ends by showing the slider and dropping a pending update.
+    void updateSlider();
+    // The page buttons: down disabled at the slider's maximum, up at its minimum.
+    void refreshScrollButton();
+    // Shows the slider label and hides it 2 s after the last call.
+    void showSliderLabel();
+    void delayHideSliderLabel();
+    // Bars: the pane toggles its bars; the bar toggle delay is dropped (nothing schedules it).
+    void toggleShowBar();
+    void clearToggle();
+    void nullTimer();
+    // Scrolling of the paging scroll view back on (an EPUB page change switched it off).
+    void resumeScroll();
+    // The pane's book header shown again after a drag.
+    void delayShowHeader();
+    // Posts OpenAllFootBadge (the badges' delayed return after the page stopped).
+    void delayOpenFootBadge();
+    // The tool bar's slider, its label and the page buttons: the pane hands them to the active
+    // reader and takes them back (null) from the one that stops being active.
+    const std::shared_ptr<ui::Slider> &fSlider() const { return m_fSlider; }
+    void setFSlider(std::shared_ptr<ui::Slider> slider) { m_fSlider = std::move(slider); }
+    const std::shared_ptr<ui::Label> &sliderLabel() const { return m_sliderLabel; }
+    void setSliderLabel(std::shared_ptr<ui::Label> label) { m_sliderLabel = std::move(label); }
+    void setPageupBtn(std::shared_ptr<ui::Button> button) { m_pageupBtn = std::move(button); }
+    void setPagedownBtn(std::shared_ptr<ui::Button> button) { m_pagedownBtn = std::move(button); }
+    // The reader's own scroll view over its pages (null before the view is made). Setting one
+    // makes the reader its delegate; the view set-up makes it, tests hand one in.
+    CvUIBookScrollView *pagingScrollView() const { return m_pagingScrollView.get(); }
+    void setPagingScrollView(std::shared_ptr<CvUIBookScrollView> scrollView);
+    // Calls of concerns not built yet, recorded: closing the drawing editor, the note line entries
+    // of the visible pages (`params` as refreshNotelineAsync takes them), the contents focus row
+    // (which stamps lastTOCRefreshDate) and the slider's shown state.
+    void closeHighlightEdit();
+    void refreshNoteline(const QVariant &params);
+    void refreshFocusOfTOC();
+    void showSlider(bool show);
 
     // ---- Render documents, insets and small services -------------------------------------------
     // (render block)
-    // Prepares a spare render document (now: at once, else after a short delay).
+    // Prepares a spare render document when there is none: now, on this thread; otherwise it is
+    // opened (and unlocked with the password kept for the file) on the background task thread and
+    // taken on the main thread only while the reader still has no spare and shows the same file.
     void delayResetRender(bool now);
-    // Centres zoomed-out pages in the paging scroll view.
+    // The spare render document (null while none is ready).
+    const std::shared_ptr<pdfkit::PdfDocument> &pdfDocumentForRenderBack() const
+    {
+        return m_pdfDocumentForRenderBack;
+    }
+    // Centres zoomed-out pages of the vertical PDF layout: below zoom 1 equal left and right
+    // insets with the column scrolled to the middle between them; at zoom 1 or more no insets.
     void delayResetInset();
-    // CloseAllFootBadge observer (null: called directly).
+    // CloseAllFootBadge observer (null: called directly): the active reader drops its pending note
+    // line refreshes (the note line closes the badges itself).
     void closeAllFootBadge(const fnd::Notification *notification);
+    // The view's layout pass: a shown vertical PDF centres its pages again 0.5 s after the last one.
+    void viewWillLayoutSubviews() override;
+    // The author filter of a shared notebook (user ids); nullopt clears the filtered notes too.
+    const QVariantList &filtedUserIdLst() const { return m_filtedUserIdLst; }
+    const QVariantList &filteredNoteList() const { return m_filteredNoteList; }
+    void setFiltedUserIdLst(const std::optional<QVariantList> &userIds);
+    // The paths of every file below `folder`, sub-folders included, in directory listing order;
+    // symbolic links to folders are not followed.
+    static QStringList arrayOfFoldersInFolder(const QString &folder);
 
     // ---- Note line refresh (asked for by the General preferences) ----------------------------
     // Redraws the note line `delay` seconds later; a new request replaces a pending one. The
@@ -558,6 +641,21 @@ private:
     // (layout members)
 
     // (scrolling members)
+    // The page buttons (the state block lacks them); the tool bar keeps its own, so they stay null
+    // unless a host hands some in.
+    std::shared_ptr<ui::Button> m_pageupBtn;
+    std::shared_ptr<ui::Button> m_pagedownBtn;
+    // Keeps the reading position for the hand-off after a page change (recorded: the hand-off
+    // activity lives in the shell).
+    void readingPositionChanged();
+    // Cancels a pending delayOpenFootBadge and posts CloseAllFootBadge; the active reader only.
+    void closeFootBadges();
+    // Reschedules delayOpenFootBadge 0.5 s from now; the active reader only.
+    void scheduleOpenFootBadge();
+    void hideBookHeader();
+    void scheduleShowHeader();
+    // The reader pane's contents popover is on screen.
+    bool contentsPopoverShown() const;
 
     // (render members)
 };

@@ -1,47 +1,462 @@
 // The reader's scrolling and zooming: the paging scroll view's and the page containers' delegate
 // calls, vertical stepping, the page slider and its label, the bars and the note badges.
+//
+// Deferred work runs on fnd::DelayedCalls with the reader as target and the method's name as
+// action, so a burst of events pushes one pending call back instead of queueing many, and the
+// reader's destructor drops whatever is still pending.
 #include "reader/BookViewController.h"
 
 #include "base/CallTrace.h"
+#include "drawing/HighlightViewController.h"
+#include "model/CorvaneSchema.h"
+#include "model/CvBookConfig.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/Button.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/Slider.h"
+#include "reader/CvUIBookScrollView.h"
+#include "reader/PDFPageScrollView.h"
+#include "reader/PDFPageView.h"
+#include "reader/ReaderPane.h"
+
+#include <cmath>
+
+namespace {
+
+const QByteArray kDelayOpenFootBadge = QByteArrayLiteral("delayOpenFootBadge");
+const QByteArray kDelayShowHeader = QByteArrayLiteral("delayShowHeader");
+const QByteArray kDelayHideSliderLabel = QByteArrayLiteral("delayHideSliderLabel");
+const QByteArray kUpdateSlider = QByteArrayLiteral("updateSlider");
+const QByteArray kResumeScroll = QByteArrayLiteral("resumeScroll");
+const QByteArray kRefreshFocusOfTOC = QByteArrayLiteral("refreshFocusOfTOC");
+const QByteArray kDelayToggle = QByteArrayLiteral("delayToggle");
+
+constexpr int kBadgeDelayMs = 500;
+constexpr int kHeaderDelayMs = 500;
+constexpr int kSliderLabelMs = 2000;
+constexpr int kEpubScrollLockMs = 300;
+constexpr int kTOCRetryMs = 200;
+constexpr qint64 kTOCIntervalMs = 500;
+constexpr double kScrollNotelineDelay = 0.05;
+constexpr double kPageNotelineDelay = 0.2;
+// The horizontal scroll fraction of the vertical layout is written only when it moved this much.
+constexpr double kFractionEpsilon = 0.001;
+// A vertical page step leaves this much of the last screen in view.
+constexpr double kPageOverlap = 100;
+
+QVariant inScrollParams()
+{
+    return QVariantMap { { QStringLiteral("inScroll"), true } };
+}
+
+} // namespace
+
+void BookViewController::setPagingScrollView(std::shared_ptr<CvUIBookScrollView> scrollView)
+{
+    if (m_pagingScrollView && m_pagingScrollView->delegate() == this)
+        m_pagingScrollView->setDelegate(nullptr);
+    m_pagingScrollView = std::move(scrollView);
+    if (m_pagingScrollView) {
+        m_pagingScrollView->setController(
+            std::static_pointer_cast<BookViewController>(weak_from_this().lock()));
+        m_pagingScrollView->setDelegate(this);
+    }
+}
+
+// ---- Stand-ins of other concerns ------------------------------------------------------------
+
+void BookViewController::closeHighlightEdit()
+{
+    CallTrace::record(QStringLiteral("BookViewController::closeHighlightEdit:"));
+}
+
+void BookViewController::refreshNoteline(const QVariant &params)
+{
+    CallTrace::record(
+        QStringLiteral("BookViewController::refreshNoteline"), { { QStringLiteral("params"), params } });
+}
+
+void BookViewController::refreshFocusOfTOC()
+{
+    m_lastTOCRefreshDate = fnd::Clock::now();
+    CallTrace::record(QStringLiteral("BookViewController::refreshFocusOfTOC"));
+}
+
+void BookViewController::showSlider(bool show)
+{
+    CallTrace::record(
+        QStringLiteral("BookViewController::showSlider:"), { { QStringLiteral("show"), show } });
+}
+
+// ---- Helpers ----------------------------------------------------------------------------------
+
+void BookViewController::readingPositionChanged()
+{
+    if (!m_currBookLocation)
+        m_currBookLocation.emplace();
+    m_currBookLocation->currpage = m_currPage;
+    CallTrace::record(QStringLiteral("AppDelegate::userActivity becomeCurrent setNeedsSave:"),
+        { { QStringLiteral("currpage"), m_currPage } });
+}
+
+void BookViewController::closeFootBadges()
+{
+    if (!isActiveReader())
+        return;
+    fnd::DelayedCalls::cancel(static_cast<const void *>(this), kDelayOpenFootBadge, {});
+    fnd::NotificationCenter::defaultCenter().post(
+        QStringLiteral("CloseAllFootBadge"), static_cast<const void *>(this));
+}
+
+void BookViewController::scheduleOpenFootBadge()
+{
+    if (!isActiveReader())
+        return;
+    const void *self = this;
+    fnd::DelayedCalls::cancel(self, kDelayOpenFootBadge, {});
+    fnd::DelayedCalls::perform(
+        self, kDelayOpenFootBadge, {}, kBadgeDelayMs, [this] { delayOpenFootBadge(); });
+}
+
+void BookViewController::hideBookHeader()
+{
+    if (const auto pane = readerPane())
+        if (ui::View *header = pane->bookHeaderView())
+            header->setHidden(true);
+}
+
+void BookViewController::scheduleShowHeader()
+{
+    const void *self = this;
+    fnd::DelayedCalls::cancel(self, kDelayShowHeader, {});
+    fnd::DelayedCalls::perform(self, kDelayShowHeader, {}, kHeaderDelayMs, [this] { delayShowHeader(); });
+}
+
+bool BookViewController::contentsPopoverShown() const
+{
+    const auto pane = readerPane();
+    return pane && pane->summaryShown();
+}
+
+// ---- The paging scroll view's delegate ------------------------------------------------------
+
+void BookViewController::scrollViewDidScroll(ui::ScrollView *scrollView)
+{
+    if (m_lockScrollDelegate)
+        return;
+    scrollViewDidScroll(scrollView, true);
+}
+
+void BookViewController::scrollViewDidScroll(ui::ScrollView *scrollView, bool disableMenu)
+{
+    closeHighlightEdit();
+    if (scrollView && scrollView == m_pagingScrollView.get()) {
+        const ui::ScrollView &s = *scrollView;
+        // The vertical layout keeps its horizontal scroll fraction ahead of the book's font name
+        // ("fraction;..."), the field the paged layout leaves unused for a PDF.
+        if (m_viewmode == 1 && m_currBookCfg && !m_lockTilePages && s.contentSize().width() > 0) {
+            const double r = s.contentOffset().x() / s.contentSize().width();
+            const QString stored = m_currBookCfg->value(attr::kFontName).toString();
+            const double old = stored.section(QLatin1Char(';'), 0, 0).toDouble();
+            if (std::abs(r - old) > kFractionEpsilon)
+                m_currBookCfg->setValue(attr::kFontName, QString::number(r));
+        }
+        const int before = m_currPage;
+        tilePages();
+        if (m_epub && m_currPage != before) {
+            // One fling must not run through several spine pages.
+            m_pagingScrollView->setScrollEnabled(false);
+            const void *self = this;
+            fnd::DelayedCalls::cancel(self, kResumeScroll, {});
+            fnd::DelayedCalls::perform(
+                self, kResumeScroll, {}, kEpubScrollLockMs, [this] { resumeScroll(); });
+        }
+        readingPositionChanged();
+    }
+    // With disableMenu an EPUB hides its edit menu here; EPUB pages are not shown by this reader yet.
+    if (const auto pane = readerPane(); pane && pane->notemode()) {
+        if (m_syncmode)
+            refreshNoteline(inScrollParams());
+        else
+            refreshNotelineAsync(inScrollParams(), kScrollNotelineDelay);
+    }
+    if (contentsPopoverShown()) {
+        const void *self = this;
+        const QDateTime now = fnd::Clock::now();
+        if (!m_lastTOCRefreshDate.isValid() || m_lastTOCRefreshDate.msecsTo(now) > kTOCIntervalMs) {
+            refreshFocusOfTOC();
+        } else {
+            // Once more after the scrolling stops.
+            fnd::DelayedCalls::cancel(self, kRefreshFocusOfTOC, {});
+            fnd::DelayedCalls::perform(
+                self, kRefreshFocusOfTOC, {}, kTOCRetryMs, [this] { refreshFocusOfTOC(); });
+        }
+    }
+}
+
+void BookViewController::scrollViewDidZoom(ui::ScrollView *scrollView)
+{
+    if (m_lockScrollDelegate)
+        return;
+    closeHighlightEdit();
+    if (!m_pdfHandle || !scrollView)
+        return;
+    const qreal zoom = scrollView->zoomScale();
+    if (scrollView == m_pagingScrollView.get() && pageLayout() == 0) {
+        ui::EdgeInsets inset;
+        if (zoom < 1.0) {
+            const qreal d = (scrollView->bounds().width() - scrollView->contentSize().width()) / 2;
+            inset = { 0, d, 0, d };
+        }
+        scrollView->setContentInset(inset);
+        setPdfZoomScale(float(zoom));
+    }
+    for (const auto &page : visiblePages())
+        if (PDFPageView *view = page->imageView())
+            view->setCurrZoom(float(zoom));
+}
+
+void BookViewController::scrollViewWillBeginDragging(ui::ScrollView *scrollView)
+{
+    if (scrollView && scrollView == m_pagingScrollView.get()) {
+        m_backMaxZoom = 0;
+        m_backMinZoom = 0;
+        // No pinch zoom during a drag; a drag that starts inside a pinch keeps the limits.
+        if (!m_inZooming) {
+            m_backMaxZoom = scrollView->maximumZoomScale();
+            m_backMinZoom = scrollView->minimumZoomScale();
+            scrollView->setMinimumZoomScale(scrollView->zoomScale());
+            scrollView->setMaximumZoomScale(scrollView->zoomScale());
+        }
+        m_inDragging = true;
+    }
+    if (!contentsPopoverShown())
+        hideBookHeader();
+    closeFootBadges();
+    if (m_highlightViewController)
+        m_highlightViewController->cacheDrawActionList();
+    if (m_pdfHandle)
+        for (const auto &page : visiblePages())
+            if (PDFPageView *view = page->imageView())
+                view->endMagnify();
+}
+
+void BookViewController::scrollViewDidEndDragging(ui::ScrollView *scrollView, bool)
+{
+    if (scrollView && scrollView == m_pagingScrollView.get()) {
+        m_inDragging = false;
+        if (m_backMaxZoom > 0 && m_backMinZoom > 0) {
+            scrollView->setMaximumZoomScale(m_backMaxZoom);
+            scrollView->setMinimumZoomScale(m_backMinZoom);
+        }
+    }
+    if (!contentsPopoverShown())
+        scheduleShowHeader();
+    scheduleOpenFootBadge();
+}
+
+void BookViewController::scrollViewWillBeginDecelerating(ui::ScrollView *)
+{
+    closeFootBadges();
+}
+
+void BookViewController::scrollViewDidEndDecelerating(ui::ScrollView *)
+{
+    scheduleOpenFootBadge();
+}
+
+void BookViewController::scrollViewWillBeginZooming(ui::ScrollView *scrollView, ui::View *)
+{
+    if (scrollView && scrollView == m_pagingScrollView.get())
+        m_inZooming = true;
+    closeFootBadges();
+    if (m_highlightViewController)
+        m_highlightViewController->cacheDrawActionList();
+}
+
+void BookViewController::scrollViewDidEndZooming(ui::ScrollView *scrollView, ui::View *, qreal)
+{
+    if (scrollView && scrollView == m_pagingScrollView.get())
+        m_inZooming = false;
+    scheduleOpenFootBadge();
+}
+
+// ---- The page containers' calls (paged layout: each page zooms and scrolls by itself) --------
 
 void BookViewController::didZoom(float zoom)
 {
     CallTrace::record(QStringLiteral("BookViewController::didZoom"), { { QStringLiteral("zoom"), zoom } });
-    if (m_viewmode == 0)
+    if (m_lockScrollDelegate)
+        return;
+    closeHighlightEdit();
+    if (m_viewmode == 0) {
         m_pageZoom = zoom;
+        // New pages open at this zoom.
+        setPdfZoomScale(zoom);
+    }
 }
 
 void BookViewController::didScroll()
 {
     CallTrace::record(QStringLiteral("BookViewController::didScroll"));
+    if (m_lockScrollDelegate)
+        return;
+    closeHighlightEdit();
+    refreshNotelineAsync(QVariant(), kPageNotelineDelay);
 }
 
 void BookViewController::beginZoom()
 {
     CallTrace::record(QStringLiteral("BookViewController::beginZoom"));
+    if (m_highlightViewController)
+        m_highlightViewController->cacheDrawActionList();
+    closeFootBadges();
 }
 
 void BookViewController::endZoom()
 {
     CallTrace::record(QStringLiteral("BookViewController::endZoom"));
+    scheduleOpenFootBadge();
 }
 
 void BookViewController::beginDragging()
 {
     CallTrace::record(QStringLiteral("BookViewController::beginDragging"));
+    hideBookHeader();
+    beginZoom();
 }
 
 void BookViewController::endDragging()
 {
     CallTrace::record(QStringLiteral("BookViewController::endDragging"));
+    scheduleShowHeader();
+    scheduleOpenFootBadge();
+}
+
+// ---- Stepping in the vertical layout ----------------------------------------------------------
+
+void BookViewController::verticalScrollup(double distance)
+{
+    // An EPUB steps inside its spine page first; EPUB pages are not shown by this reader yet.
+    if (m_viewmode != 1 || m_epub || !m_pagingScrollView)
+        return;
+    const QPointF offset = m_pagingScrollView->contentOffset();
+    m_pagingScrollView->setContentOffset(QPointF(offset.x(), qMax(0.0, offset.y() - distance)));
+}
+
+void BookViewController::verticalScrolldown(double distance)
+{
+    if (m_viewmode != 1 || m_epub || !m_pagingScrollView)
+        return;
+    const QPointF offset = m_pagingScrollView->contentOffset();
+    const double bottom = m_pagingScrollView->contentSize().height() - m_pagingScrollView->frame().height();
+    m_pagingScrollView->setContentOffset(QPointF(offset.x(), qMax(0.0, qMin(offset.y() + distance, bottom))));
+}
+
+void BookViewController::verticalPageup()
+{
+    verticalScrollup(view()->bounds().height() - kPageOverlap);
+}
+
+void BookViewController::verticalPagedown()
+{
+    verticalScrolldown(view()->bounds().height() - kPageOverlap);
+}
+
+// ---- Slider -----------------------------------------------------------------------------------
+
+void BookViewController::updateSlider()
+{
+    // Only an EPUB whose screen pages are counted moves the slider from its scroll position; EPUB
+    // pages are not shown by this reader yet, so every book takes the last step.
+    showSlider(true);
+    fnd::DelayedCalls::cancel(static_cast<const void *>(this), kUpdateSlider, {});
 }
 
 void BookViewController::refreshSlider()
 {
     CallTrace::record(QStringLiteral("BookViewController::refreshSlider"));
+    if (!m_fSlider)
+        return;
+    if (m_pdfHandle)
+        setPageAtIndex(int(m_fSlider->value()) - 1);
+    refreshScrollButton();
 }
 
 void BookViewController::refreshSliderLabel()
 {
     CallTrace::record(QStringLiteral("BookViewController::refreshSliderLabel"));
+    // An EPUB's label waits for its page count (not built yet): nothing shows.
+    if (!m_fSlider || !m_pdfHandle)
+        return;
+    if (m_sliderLabel)
+        m_sliderLabel->setText(
+            QStringLiteral("%1 / %2").arg(int(m_fSlider->value())).arg(int(m_fSlider->maximumValue())));
+    showSliderLabel();
+}
+
+void BookViewController::refreshScrollButton()
+{
+    if (!m_fSlider)
+        return;
+    if (m_pagedownBtn)
+        m_pagedownBtn->setEnabled(m_fSlider->value() != m_fSlider->maximumValue());
+    if (m_pageupBtn)
+        m_pageupBtn->setEnabled(m_fSlider->value() != m_fSlider->minimumValue());
+}
+
+void BookViewController::showSliderLabel()
+{
+    if (m_sliderLabel)
+        m_sliderLabel->setHidden(false);
+    const void *self = this;
+    fnd::DelayedCalls::cancel(self, kDelayHideSliderLabel, {});
+    fnd::DelayedCalls::perform(
+        self, kDelayHideSliderLabel, {}, kSliderLabelMs, [this] { delayHideSliderLabel(); });
+}
+
+void BookViewController::delayHideSliderLabel()
+{
+    if (m_sliderLabel)
+        m_sliderLabel->setHidden(true);
+}
+
+// ---- Bars and badges --------------------------------------------------------------------------
+
+void BookViewController::toggleShowBar()
+{
+    if (const auto pane = readerPane())
+        pane->toggleBar();
+    clearToggle();
+}
+
+void BookViewController::clearToggle()
+{
+    fnd::DelayedCalls::cancel(static_cast<const void *>(this), kDelayToggle, {});
+}
+
+void BookViewController::nullTimer()
+{
+    clearToggle();
+}
+
+void BookViewController::resumeScroll()
+{
+    if (m_pagingScrollView)
+        m_pagingScrollView->setScrollEnabled(true);
+}
+
+void BookViewController::delayShowHeader()
+{
+    if (const auto pane = readerPane())
+        if (ui::View *header = pane->bookHeaderView())
+            header->setHidden(false);
+}
+
+void BookViewController::delayOpenFootBadge()
+{
+    fnd::NotificationCenter::defaultCenter().post(
+        QStringLiteral("OpenAllFootBadge"), static_cast<const void *>(this));
 }

@@ -5,6 +5,10 @@
 // never the other way round), since nothing under study/ may include it.
 // Thread contract: main thread only.
 
+namespace ui {
+class View;
+}
+
 class ReaderPane
 {
 public:
@@ -21,4 +25,13 @@ public:
     virtual void toolBarWillAppear() { }
     // Switches the study workspace's display mode (0 notebook only, 1 both, 2 document only).
     virtual void setStudyDisplayMode(int mode) { (void)mode; }
+    // ---- What the reader's scrolling asks of its pane; a pane without them answers "none" ----
+    // Non-zero while the note line column is shown beside the documents.
+    virtual int notemode() const { return 0; }
+    // Shows or hides the pane's bars, whichever they are not.
+    virtual void toggleBar() { }
+    // The header above the readers (hidden while a page is dragged); null when the pane has none.
+    virtual ui::View *bookHeaderView() const { return nullptr; }
+    // The contents popover (the summary controller's view) is in a window.
+    virtual bool summaryShown() const { return false; }
 };

@@ -62,7 +62,7 @@ public:
     // (`bookviewmode`), then saves the store.
     void saveBookViewStatus();
     // Non-zero while the note line column is shown beside the document.
-    int notemode() const { return m_notemode; }
+    int notemode() const override { return m_notemode; }
     // Stand-in state: the note line column shown (non-zero) or not.
     void setNotemode(int mode) { m_notemode = mode; }
     // Rotation forwarding from the root (orientation as the touch interface numbers it).

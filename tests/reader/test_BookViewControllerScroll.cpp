@@ -1,0 +1,359 @@
+// The reader's scrolling: the note badges closed while the page moves and reopened 0.5 s after the
+// last end (active reader only), zoom limits pinned during a drag, the book header, the deferred
+// note line and the throttled contents focus, vertical stepping, zoom in the vertical layout, and
+// the slider's label, page and buttons. Time runs on the fake clock.
+#include "reader/ReaderScrollFixture.h"
+
+#include "base/CallTrace.h"
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/uikit/Button.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/Slider.h"
+#include "reader/PDFPageScrollView.h"
+
+#include <map>
+
+using namespace vltest;
+
+namespace {
+
+// Counts the recorded calls by name while it lives.
+struct Calls
+{
+    Calls()
+    {
+        CallTrace::setSink([this](const QString &name, const QVariantMap &) { ++count[name]; });
+    }
+    ~Calls() { CallTrace::setSink({}); }
+    int operator[](const char *name) { return count[QString::fromLatin1(name)]; }
+    std::map<QString, int> count;
+};
+
+// The paging scroll view zooms the reader's page column, which the view set-up provides; here a
+// plain content view stands in for it and every other call goes to the reader.
+struct ColumnZoom : ui::ScrollViewDelegate
+{
+    BookViewController *reader = nullptr;
+    std::shared_ptr<ui::View> column;
+    ui::View *viewForZoomingInScrollView(ui::ScrollView *) override { return column.get(); }
+    void scrollViewDidZoom(ui::ScrollView *s) override { reader->scrollViewDidZoom(s); }
+    void scrollViewDidScroll(ui::ScrollView *s) override { reader->scrollViewDidScroll(s); }
+};
+
+} // namespace
+
+TEST_F(ReaderScrollTest, NoteBadgesCloseWhenThePageMovesAndReopenHalfASecondAfterTheLastEnd)
+{
+    using Step = std::pair<const char *, double>; // event, then seconds of waiting
+    struct Case
+    {
+        const char *why;
+        bool active;
+        std::vector<Step> steps;
+        QStringList posted;
+    } cases[] = {
+        { "not before half a second", true, { { "beginDrag", 0.1 }, { "endDrag", 0.49 } },
+            { "CloseAllFootBadge" } },
+        { "a drag closes at once and reopens 0.5 s after it ends", true,
+            { { "beginDrag", 0.1 }, { "endDrag", 0.5 } }, { "CloseAllFootBadge", "OpenAllFootBadge" } },
+        { "a fling closes again and its end restarts the wait", true,
+            { { "beginDrag", 0 }, { "endDrag", 0.3 }, { "beginDecelerating", 0.3 },
+                { "endDecelerating", 0.5 } },
+            { "CloseAllFootBadge", "CloseAllFootBadge", "OpenAllFootBadge" } },
+        { "each end restarts the half second", true,
+            { { "beginDrag", 0 }, { "endDrag", 0.3 }, { "endDecelerating", 0.3 } }, { "CloseAllFootBadge" } },
+        { "a pinch of the paging view", true, { { "beginZoom", 0.1 }, { "endZoom", 0.5 } },
+            { "CloseAllFootBadge", "OpenAllFootBadge" } },
+        { "a drag of a page container", true, { { "pageBeginDrag", 0.1 }, { "pageEndDrag", 0.5 } },
+            { "CloseAllFootBadge", "OpenAllFootBadge" } },
+        { "a pinch of a page container", true, { { "pageBeginZoom", 0.1 }, { "pageEndZoom", 0.5 } },
+            { "CloseAllFootBadge", "OpenAllFootBadge" } },
+        { "a reader that is not the active one never posts", false,
+            { { "beginDrag", 0.1 }, { "endDrag", 0.3 }, { "pageBeginZoom", 0 }, { "pageEndDrag", 0.6 } },
+            {} },
+    };
+    ui::ScrollView *s = scroll.get();
+    const std::map<std::string, std::function<void()>> events = {
+        { "beginDrag", [&] { reader->scrollViewWillBeginDragging(s); } },
+        { "endDrag", [&] { reader->scrollViewDidEndDragging(s, true); } },
+        { "beginDecelerating", [&] { reader->scrollViewWillBeginDecelerating(s); } },
+        { "endDecelerating", [&] { reader->scrollViewDidEndDecelerating(s); } },
+        { "beginZoom", [&] { reader->scrollViewWillBeginZooming(s, nullptr); } },
+        { "endZoom", [&] { reader->scrollViewDidEndZooming(s, nullptr, 1); } },
+        { "pageBeginDrag", [&] { reader->beginDragging(); } },
+        { "pageEndDrag", [&] { reader->endDragging(); } },
+        { "pageBeginZoom", [&] { reader->beginZoom(); } },
+        { "pageEndZoom", [&] { reader->endZoom(); } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        ActiveReader::setReader(c.active ? reader : nullptr);
+        posted.clear();
+        for (const auto &[event, wait] : c.steps) {
+            events.at(event)();
+            advance(wait);
+        }
+        EXPECT_EQ(posted, c.posted);
+        advance(1); // nothing left pending for the next row
+        fnd::DelayedCalls::cancelAll(static_cast<const void *>(reader.get()));
+    }
+}
+
+TEST_F(ReaderScrollTest, ADragPinsTheZoomLimitsUnlessAPinchRunsAndRestoresThemAfter)
+{
+    struct Case
+    {
+        const char *why;
+        bool pinching;
+        qreal minDuring, maxDuring;
+    } cases[] = {
+        { "no pinch zoom during a drag", false, 1, 1 },
+        { "a drag inside a pinch leaves the limits", true, 0.5, 4 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        scroll->setMinimumZoomScale(0.5);
+        scroll->setMaximumZoomScale(4);
+        if (c.pinching)
+            reader->scrollViewWillBeginZooming(scroll.get(), nullptr);
+        reader->scrollViewWillBeginDragging(scroll.get());
+        EXPECT_EQ(scroll->minimumZoomScale(), c.minDuring);
+        EXPECT_EQ(scroll->maximumZoomScale(), c.maxDuring);
+        reader->scrollViewDidEndDragging(scroll.get(), false);
+        if (c.pinching)
+            reader->scrollViewDidEndZooming(scroll.get(), nullptr, 1);
+        EXPECT_EQ(scroll->minimumZoomScale(), 0.5);
+        EXPECT_EQ(scroll->maximumZoomScale(), 4);
+    }
+}
+
+TEST_F(ReaderScrollTest, TheBookHeaderHidesWhileThePageIsDraggedUnlessTheContentsAreOpen)
+{
+    struct Case
+    {
+        const char *why;
+        bool pageContainer;
+        bool contentsOpen;
+        bool hiddenDuring;
+    } cases[] = {
+        { "a drag of the paging view hides it", false, false, true },
+        { "the contents popover keeps it", false, true, false },
+        { "a page container's drag hides it", true, false, true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        pane->summary = c.contentsOpen;
+        pane->header->setHidden(false);
+        c.pageContainer ? reader->beginDragging() : reader->scrollViewWillBeginDragging(scroll.get());
+        EXPECT_EQ(pane->header->isHidden(), c.hiddenDuring);
+        c.pageContainer ? reader->endDragging() : reader->scrollViewDidEndDragging(scroll.get(), false);
+        advance(0.49);
+        EXPECT_EQ(pane->header->isHidden(), c.hiddenDuring) << "still hidden just after the end";
+        advance(0.01);
+        EXPECT_FALSE(pane->header->isHidden()) << "back 0.5 s after the drag";
+    }
+}
+
+TEST_F(ReaderScrollTest, ScrollingTilesAndRefreshesTheNoteLineOnceItPauses)
+{
+    Calls calls;
+    pane->noteMode = 1;
+    for (int i = 0; i < 3; ++i) {
+        reader->scrollViewDidScroll(scroll.get());
+        advance(0.03);
+    }
+    EXPECT_EQ(calls["BookViewController::tilePages"], 3);
+    EXPECT_EQ(calls["BookViewController::refreshNoteline"], 0) << "each scroll pushes the refresh back";
+    advance(0.02);
+    EXPECT_EQ(calls["BookViewController::refreshNoteline"], 1) << "once 0.05 s after the last scroll";
+
+    reader->setSyncmode(true);
+    reader->scrollViewDidScroll(scroll.get());
+    EXPECT_EQ(calls["BookViewController::refreshNoteline"], 2) << "rendering to PDF refreshes at once";
+    reader->setSyncmode(false);
+
+    pane->noteMode = 0;
+    reader->scrollViewDidScroll(scroll.get());
+    advance(1);
+    EXPECT_EQ(calls["BookViewController::refreshNoteline"], 2) << "no note line shown, no refresh";
+}
+
+TEST_F(ReaderScrollTest, TheContentsFocusFollowsScrollingAtMostEveryHalfSecondAndOnceAfter)
+{
+    Calls calls;
+    pane->summary = true;
+    struct Step
+    {
+        const char *why;
+        double wait; // before the scroll
+        bool scroll;
+        int refreshes;
+    } steps[] = {
+        { "the first scroll refreshes at once", 0, true, 1 },
+        { "0.1 s later it waits", 0.1, true, 1 },
+        { "and waits again", 0.1, true, 1 },
+        { "not yet 0.2 s after the last scroll", 0.19, false, 1 },
+        { "0.2 s after the last scroll", 0.01, false, 2 },
+        { "more than 0.5 s after the last refresh: at once", 0.51, true, 3 },
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.why);
+        advance(s.wait);
+        if (s.scroll)
+            reader->scrollViewDidScroll(scroll.get());
+        EXPECT_EQ(calls["BookViewController::refreshFocusOfTOC"], s.refreshes);
+    }
+    pane->summary = false;
+    reader->scrollViewDidScroll(scroll.get());
+    advance(1);
+    EXPECT_EQ(calls["BookViewController::refreshFocusOfTOC"], 3) << "closed contents are left alone";
+}
+
+TEST_F(ReaderScrollTest, VerticalSteppingStaysInsideTheContentAndOnlyInTheVerticalLayout)
+{
+    reader->setView(std::make_shared<ui::View>(QRectF(0, 0, 800, 700))); // a page step is 600
+    struct Case
+    {
+        const char *why;
+        int viewmode;
+        qreal contentHeight, startY;
+        std::function<void(BookViewController &)> step;
+        qreal endY;
+    } cases[] = {
+        { "up", 1, 3000, 500, [](auto &r) { r.verticalScrollup(200); }, 300 },
+        { "up stops at the top", 1, 3000, 100, [](auto &r) { r.verticalScrollup(200); }, 0 },
+        { "down", 1, 3000, 500, [](auto &r) { r.verticalScrolldown(200); }, 700 },
+        { "down stops at the last screen", 1, 3000, 2300, [](auto &r) { r.verticalScrolldown(200); }, 2400 },
+        { "content shorter than the view stays at the top", 1, 400, 0,
+            [](auto &r) { r.verticalScrolldown(200); }, 0 },
+        { "a page down is the height less 100", 1, 3000, 0, [](auto &r) { r.verticalPagedown(); }, 600 },
+        { "a page up", 1, 3000, 1000, [](auto &r) { r.verticalPageup(); }, 400 },
+        { "the paged layout does not step", 0, 3000, 500, [](auto &r) { r.verticalScrolldown(200); }, 500 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        reader->setViewmode(c.viewmode);
+        scroll->setContentSize(QSizeF(800, c.contentHeight));
+        scroll->setContentOffset(QPointF(0, c.startY));
+        c.step(*reader);
+        EXPECT_EQ(scroll->contentOffset(), QPointF(0, c.endY));
+    }
+}
+
+TEST_F(ReaderScrollTest, ZoomingTheVerticalColumnCentresItBelowOneAndSetsThePdfZoom)
+{
+    ColumnZoom zoom;
+    zoom.reader = reader.get();
+    zoom.column = std::make_shared<ui::View>(QRectF(0, 0, 800, 2400));
+    scroll->addSubview(zoom.column);
+    scroll->setContentSize(QSizeF(800, 2400));
+    scroll->setDelegate(&zoom);
+    scroll->setMinimumZoomScale(0.25);
+    scroll->setMaximumZoomScale(4);
+    auto page = std::make_shared<PDFPageScrollView>(QRectF(0, 0, 800, 600));
+    scroll->addSubview(page);
+    reader->configurePage(page, 0);
+    struct Case
+    {
+        const char *why;
+        int viewmode;
+        qreal zoom;
+        ui::EdgeInsets inset;
+        float pdfZoom;
+    } cases[] = {
+        { "zoomed out: equal side insets", 1, 0.5, { 0, 200, 0, 200 }, 0.5f },
+        { "zoomed in: no insets", 1, 2, {}, 2 },
+        { "back at 1", 1, 1, {}, 1 },
+        { "the paged layout's own view is left alone", 0, 0.5, {}, 1 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        reader->setViewmode(c.viewmode);
+        scroll->setZoomScale(c.zoom);
+        EXPECT_EQ(scroll->contentInset(), c.inset);
+        EXPECT_FLOAT_EQ(reader->pdfZoomScale(), c.pdfZoom);
+        EXPECT_FLOAT_EQ(page->imageView()->currZoom(), float(c.zoom)) << "visible pages follow";
+    }
+    scroll->setDelegate(nullptr);
+    page->removeFromSuperview();
+}
+
+TEST_F(ReaderScrollTest, APageContainersZoomIsThePdfZoomOfThePagedLayoutOnly)
+{
+    reader->setViewmode(0);
+    reader->didZoom(2.5f);
+    EXPECT_FLOAT_EQ(reader->pdfZoomScale(), 2.5f) << "new pages open at this zoom";
+    reader->setViewmode(1);
+    reader->didZoom(3);
+    EXPECT_FLOAT_EQ(reader->pdfZoomScale(), 2.5f) << "vertical pages do not zoom by themselves";
+}
+
+TEST_F(ReaderScrollTest, TheSliderLabelShowsThePageAndHidesTwoSecondsAfterTheLastMove)
+{
+    auto slider = std::make_shared<ui::Slider>(QRectF(0, 0, 300, 30));
+    slider->setMinimumValue(1);
+    slider->setMaximumValue(6);
+    auto label = std::make_shared<ui::Label>(QRectF(0, 0, 100, 20));
+    label->setHidden(true);
+    reader->setFSlider(slider);
+    reader->setSliderLabel(label);
+
+    slider->setValue(3.7f);
+    reader->refreshSliderLabel();
+    EXPECT_EQ(label->text(), QStringLiteral("3 / 6")) << "the value is truncated";
+    EXPECT_FALSE(label->isHidden());
+    advance(1.5);
+    slider->setValue(5);
+    reader->refreshSliderLabel();
+    EXPECT_EQ(label->text(), QStringLiteral("5 / 6"));
+    advance(1.99);
+    EXPECT_FALSE(label->isHidden()) << "each move restarts the 2 s";
+    advance(0.01);
+    EXPECT_TRUE(label->isHidden());
+
+    reader->setPdfHandle(nullptr);
+    slider->setValue(2);
+    reader->refreshSliderLabel();
+    EXPECT_EQ(label->text(), QStringLiteral("5 / 6")) << "no PDF: no page label";
+    EXPECT_TRUE(label->isHidden());
+}
+
+TEST_F(ReaderScrollTest, ReleasingTheSliderGoesToItsPageAndSetsThePageButtons)
+{
+    auto slider = std::make_shared<ui::Slider>(QRectF(0, 0, 300, 30));
+    slider->setMinimumValue(1);
+    slider->setMaximumValue(6);
+    auto up = std::make_shared<ui::Button>();
+    auto down = std::make_shared<ui::Button>();
+    reader->setFSlider(slider);
+    reader->setPageupBtn(up);
+    reader->setPagedownBtn(down);
+    struct Case
+    {
+        const char *why;
+        float value;
+        int page;
+        bool upEnabled, downEnabled;
+    } cases[] = {
+        { "the first page has nothing above", 1, 1, false, true },
+        { "a middle page, value truncated", 3.6f, 3, true, true },
+        { "the last page has nothing below", 6, 6, true, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        slider->setValue(c.value);
+        reader->refreshSlider();
+        EXPECT_EQ(reader->currPage(), c.page);
+        EXPECT_EQ(up->isEnabled(), c.upEnabled);
+        EXPECT_EQ(down->isEnabled(), c.downEnabled);
+    }
+}
+
+TEST_F(ReaderScrollTest, TheBarToggleGoesToThePane)
+{
+    reader->toggleShowBar();
+    EXPECT_EQ(pane->barToggles, 1);
+    reader->setReaderPane({});
+    reader->toggleShowBar();
+    EXPECT_EQ(pane->barToggles, 1) << "a reader outside a pane toggles nothing";
+}
