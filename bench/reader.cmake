@@ -12,3 +12,9 @@ if(TARGET vl_reader)
     vl_add_bench(NAME bench_links SOURCES ${CMAKE_CURRENT_LIST_DIR}/reader/LinkScanBench.cpp
                  LIBS vl_reader vl_test_pdf vl::mupdf)
 endif()
+# Opening a 300-page PDF through the reader until page 1's picture arrives, against MuPDF's own
+# open and render of page 1 at that size.
+if(TARGET vl_reader)
+    vl_add_bench(NAME bench_openbook SOURCES ${CMAKE_CURRENT_LIST_DIR}/reader/OpenBookBench.cpp
+                 LIBS vl_reader vl_test_pdf vl::mupdf)
+endif()
