@@ -30,7 +30,9 @@
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
+#include "notebook/NoteSearchViewController.h"
 #include "notes/CvInputSuggestionController.h"
+#include "notes/NoteLineViewController.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -276,6 +278,14 @@ void RovudozevAppDelegate::buildPanes()
     root->fRidovezuzeController = m_ridovezuzeController;
     root->fDetailController = m_readerController;
     m_window->setNoteSearchViewController(m_ridovezuzeController->fSearchViewController);
+    // The note line lists the notebook the notebook pane shows (the pane shows one at a time).
+    reader->fNoteLineController->setNotebookPane(
+        [pane = std::weak_ptr<NoteSearchViewController>(m_ridovezuzeController->fSearchViewController)] {
+            NoteLineViewController::NotebookChoice choice;
+            if (const auto notebook = pane.lock())
+                choice.currTopic = notebook->currTopic();
+            return choice;
+        });
 
     // 8.
     m_window->setRootViewController(m_rootController);

@@ -52,8 +52,28 @@ std::pair<int, int> scanBracket(QByteArrayView text)
     return { first, second };
 }
 
-// One "/"-part against another. *stop is set when equal bracketed numbers decide the whole path.
-int comparePart(const QByteArray &a, const QByteArray &b, bool *stop)
+int comparePaths(const NotePositionOrder::Key &a, const NotePositionOrder::Key &b)
+{
+    if (int r = threeWay(a.hasThird, b.hasThird))
+        return r;
+    if (a.hasThird) {
+        if (int r = threeWay(a.third, b.third))
+            return r;
+    }
+    const qsizetype common = std::min(a.parts.size(), b.parts.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        bool stop = false;
+        if (int r = NotePositionOrder::comparePathPart(a.parts[i], b.parts[i], &stop))
+            return r;
+        if (stop)
+            return 0;
+    }
+    return threeWay(a.parts.size(), b.parts.size());
+}
+
+} // namespace
+
+int NotePositionOrder::comparePathPart(const QByteArray &a, const QByteArray &b, bool *stop)
 {
     for (qsizetype i = 0;; ++i) {
         if (i >= a.size() && i >= b.size())
@@ -72,27 +92,6 @@ int comparePart(const QByteArray &a, const QByteArray &b, bool *stop)
             return ca < cb ? -1 : 1;
     }
 }
-
-int comparePaths(const NotePositionOrder::Key &a, const NotePositionOrder::Key &b)
-{
-    if (int r = threeWay(a.hasThird, b.hasThird))
-        return r;
-    if (a.hasThird) {
-        if (int r = threeWay(a.third, b.third))
-            return r;
-    }
-    const qsizetype common = std::min(a.parts.size(), b.parts.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        bool stop = false;
-        if (int r = comparePart(a.parts[i], b.parts[i], &stop))
-            return r;
-        if (stop)
-            return 0;
-    }
-    return threeWay(a.parts.size(), b.parts.size());
-}
-
-} // namespace
 
 float NotePositionOrder::leadingFloat(QByteArrayView text)
 {

@@ -50,6 +50,11 @@ public:
     static int compare(const Key &a, const Key &b);
     static bool lessThan(const Key &a, const Key &b) { return compare(a, b) < 0; }
 
+    // One "/"-part of an EPUB path against another, as the order above compares them: negative,
+    // 0 or positive. *stop is set when both reach "[" at the same place and equal bracketed
+    // numbers decide that nothing after them counts.
+    static int comparePathPart(const QByteArray &a, const QByteArray &b, bool *stop);
+
     // The leading number of a text the way "%f" scans it: white space skipped, then the longest
     // number; 0 when there is none or it is not finite.
     static float leadingFloat(QByteArrayView text);

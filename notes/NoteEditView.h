@@ -3,6 +3,8 @@
 // answers the editing state the shell reads before it runs a key (whether text or a comment is
 // being typed, which side of a flashcard shows); tests and the end-to-end harness set that state.
 // Thread contract: main thread only.
+#include "notes/NoteInfo.h"
+
 #include <QString>
 
 class NoteEditView
@@ -27,9 +29,15 @@ public:
     void setWriting(bool writing) { m_writing = writing; }
     void setStudySide(StudySide side) { m_side = side; }
 
+    // ---- The note list the editor pages through --------------------------------------------
+    // The note line hands over each new list while the editor is open. The stand-in keeps it.
+    void refreshNoteList(const NoteInfoList &list) { m_noteList = list; }
+    const NoteInfoList &noteList() const { return m_noteList; }
+
 private:
     bool m_commenting = false;
     bool m_writing = false;
     StudySide m_side = StudySide::None;
     QString m_editingNoteId;
+    NoteInfoList m_noteList;
 };
