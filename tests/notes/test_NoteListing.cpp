@@ -208,6 +208,8 @@ TEST_F(NoteListingTest, ListsInOutlineOrderWithLevels)
 TEST_F(NoteListingTest, RepairsAreWrittenWithoutSavingAndStoredByTheNextSave)
 {
     fnd::Clock::setManual(kNow.addDays(1));
+    NoteListing::listNotesInTopics({ "T1" }, QStringLiteral("pie"));
+    EXPECT_FALSE(main()->hasChanges()) << "children filtered out stay in their parents' lists";
     NoteListing::listNotesInTopics({ "T1" }, {});
     const struct
     {
@@ -239,6 +241,15 @@ TEST_F(NoteListingTest, SeveralNotebooksComeInTheAskedOrder)
 {
     const NoteInfoList list = NoteListing::listNotesInTopics({ "T2", "T1" }, "apple");
     EXPECT_EQ(ids(list), QStringList({ "t2a", "p1", "c1" })) << "by the asked order, then the tree";
+}
+
+TEST_F(NoteListingTest, SeveralNotebooksStopAtAThousandNotes)
+{
+    for (int i = 0; i < NoteListing::kMultiNotebookLimit; ++i)
+        note(QStringLiteral("bulk%1").arg(i), "T2", 30, {});
+    EXPECT_EQ(NoteListing::listNotesInTopics({ "T1", "T2" }, {}).size(), NoteListing::kMultiNotebookLimit);
+    EXPECT_EQ(NoteListing::listNotesInTopics({ "T2" }, {}).size(), NoteListing::kMultiNotebookLimit + 2)
+        << "one notebook has no limit";
 }
 
 TEST_F(NoteListingTest, BookOrder)
