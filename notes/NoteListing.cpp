@@ -27,6 +27,15 @@ NoteInfo *topmost(NoteInfo *entry, qsizetype bound)
     return entry;
 }
 
+// The number of ancestors of an entry, under the same bound.
+int ancestorCount(const NoteInfo &entry, qsizetype bound)
+{
+    int count = 0;
+    for (auto parent = entry.parentNote.lock(); parent && count < bound; parent = parent->parentNote.lock())
+        ++count;
+    return count;
+}
+
 QList<std::shared_ptr<CvBookNote>> fetchNotes(
     const QStringList &topicIds, const NoteListFilter::Conditions &conditions, const CvTopic *topic)
 {
@@ -129,7 +138,7 @@ NoteInfoList NoteListing::listNotesInTopics(const QStringList &topicIds, const Q
         const qsizetype at = topicIds.indexOf(entry->note->topicid());
         if (at >= 0)
             entry->topicIndex = int(at);
-        entry->level = getNoteLevel(entry->note->noteid(), byId);
+        entry->level = ancestorCount(*entry, list.size());
     }
 
     // Each root keeps the entry of its subtree that comes first in book order; of equals, the last.
@@ -152,12 +161,6 @@ NoteInfoList NoteListing::listNotesInTopics(const QStringList &topicIds, const Q
 int NoteListing::getNoteLevel(const QString &noteId, const QHash<QString, std::shared_ptr<NoteInfo>> &noteMap)
 {
     const auto entry = noteMap.value(noteId);
-    if (!entry)
-        return 0;
-    int level = 0;
     // Bounded by the map's size: a map whose parents loop still answers.
-    for (auto parent = entry->parentNote.lock(); parent && level < noteMap.size();
-         parent = parent->parentNote.lock())
-        ++level;
-    return level;
+    return entry ? ancestorCount(*entry, noteMap.size()) : 0;
 }
