@@ -1,13 +1,10 @@
 #include "app/CvThemeColors.h"
 
-namespace {
-constexpr double kTintShare = 0.3;
-} // namespace
+#include "base/views/FlatUIKit.h"
 
 RgbaColor CvThemeColors::highlighted(const RgbaColor &tint)
 {
-    auto channel = [](double c) { return kTintShare * c + (1 - kTintShare); };
-    return { channel(tint.red), channel(tint.green), channel(tint.blue), tint.alpha };
+    return FlatUIKit::pressedTint(tint);
 }
 
 QColor CvThemeColors::toQColor(const RgbaColor &color)

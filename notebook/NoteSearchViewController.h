@@ -6,8 +6,10 @@
 #include "platform/uikit/ViewController.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
+class CvBookNote;
 class DigestTableView;
 class MindMapCanvas;
 
@@ -35,6 +37,14 @@ public:
     // Hides (or shows) the bare highlights of the notebook, refreshing when asked (recorded).
     void hideHighlights(bool hide, bool refresh);
 
+    // ---- What the note line asks of the pane ---------------------------------------------------
+    // The notebooks shown together; empty (nil) while only currTopic is shown. The stand-in shows
+    // one notebook.
+    QStringList topicList() const { return {}; }
+    // The note whose card the note line is editing inline (null: none).
+    const std::shared_ptr<CvBookNote> &editingFootNote() const { return m_editingFootNote; }
+    void setEditingFootNote(std::shared_ptr<CvBookNote> note) { m_editingFootNote = std::move(note); }
+
     // The outline table and the mind-map canvas (never null).
     std::shared_ptr<DigestTableView> noteTableView;
     std::shared_ptr<MindMapCanvas> mindmapView;
@@ -43,4 +53,5 @@ private:
     std::weak_ptr<ui::View> m_bookToolTip;
     bool m_editing = false;
     QString m_currTopic;
+    std::shared_ptr<CvBookNote> m_editingFootNote;
 };

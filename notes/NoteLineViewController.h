@@ -1,7 +1,15 @@
 #pragma once
-// The note line beside the page: the cards of the open notebook and their editor. A stand-in
-// until note editing is built: it holds its editor and answers the typing and review state the
-// shell reads before it runs a key; tests set that state. It shows nothing.
+// The note line beside the page: a column of note cards at the height of their notes, its width
+// steps, its pane switch and its review and mark modes. The active reader hands it the entries of
+// the visible pages (UpdateNoteline); it keeps one card per entry key, reuses cards across
+// updates and lays the visible ones out in one column that does not overlap and fits its height.
+//
+// View tree (loadView): the root (NoteLineFrameView, lets clicks on its empty parts through) holds
+// the pane switch at its left edge and the pane; the pane holds the cards' view and the two status
+// bands above and below it; the cards' view holds the cards and the two width buttons.
+//
+// Sources: NoteLineViewController.cpp (structure, width, modes, placing the cards) and
+// NoteLineViewControllerListing.cpp (the ordered list of the notebook's notes).
 // Thread contract: main thread only.
 #include "notes/NoteEditView.h"
 #include "notes/NoteInfo.h"
@@ -9,6 +17,11 @@
 
 #include <QHash>
 #include <QStringList>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -18,24 +31,144 @@ namespace fnd {
 class Notification;
 }
 
+class CvBookNote;
+class CvPaneSwichButton;
+class FootNoteView;
+class NEOColorPickerBaseViewController;
+class NoteLineHost;
+namespace fnd {
+class Notification;
+}
+namespace ui {
+class Button;
+class LongPressGestureRecognizer;
+class TapGestureRecognizer;
+} // namespace ui
+
 class NoteLineViewController : public ui::ViewController
 {
 public:
-    NoteLineViewController();
+    // Makes the highlight colour and fill-style picker from the 16 highlight colours (the picker
+    // lives with the reader, which this folder cannot include; the reader pane hands the maker in).
+    using ColorPickerMaker
+        = std::function<std::shared_ptr<NEOColorPickerBaseViewController>(const QList<QColor> &colors)>;
 
+    // Width steps of the column, in points, and the user default that keeps the chosen one.
+    static constexpr float kWidthSteps[3] = { 160, 300, 450 };
+    static constexpr float kDefaultWidth = 300;
+    static const QString kNotelineWidthKey; // "corvane_notelinewidth"
+    static const QString kMarkModeKey; // "corvane_flashcardsmarkmode"
+    static const QString kHideLinksKey; // "corvane_hidelinks"
+    // The pane switch's width: the root view is the column's width plus this.
+    static constexpr qreal kPaneSwitchWidth = 24;
+
+    explicit NoteLineViewController(ColorPickerMaker makeColorPicker = {});
+    ~NoteLineViewController() override;
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillLayoutSubviews() override;
+
+    // The reader pane that holds the column (weak; null outside a pane).
+    void setHost(std::weak_ptr<NoteLineHost> host) { m_host = std::move(host); }
+
+    // ---- Views --------------------------------------------------------------------------------
+    ui::View *notelinePane() const { return m_notelinePane.get(); }
+    // The cards' view (the stand-in before loadView answered the root view; it loads the view).
+    ui::View *notelineView();
+    CvPaneSwichButton *paneSwitch() const { return m_paneSwitch.get(); }
+    ui::Button *incWidthBtn() const { return m_incWidthBtn.get(); }
+    ui::Button *decWidthBtn() const { return m_decWidthBtn.get(); }
+    // The bands above and below the pane; the reader pane shows them while its bars are hidden.
+    ui::View *statusView() const { return m_statusView.get(); }
+    ui::View *statusViewBottom() const { return m_statusViewBottom.get(); }
+    NEOColorPickerBaseViewController *colorPickerController() const { return m_colorPickerController.get(); }
+
+    // ---- Width ----------------------------------------------------------------------------------
+    // Enables both width buttons, then disables widen at the widest step and narrow at the
+    // narrowest (the saved width, 300 when none is saved).
+    void refreshButtons();
+    // End inline editing, then step the saved width (300 when none is saved) up or down and ask
+    // the reader pane to re-lay the column. Widen: from [160, 300) to 300, from [300, 450] to 450,
+    // from anything else to 300. Narrow: from [160, 300] to 160, from (300, 450] to 300, from
+    // anything else to 160.
+    void incWidth();
+    void decWidth();
+    // Saves width step 0, 1 or 2 (any other step saves nothing), then always posts SwitchNoteLine
+    // {refreshmargin: 1.0}.
+    void refreshWidth(int step);
+    // The pane switch: posts SwitchNoteLine without user info; the reader pane toggles the column.
+    void switchNoteLine();
+
+    // ---- Observers ------------------------------------------------------------------------------
+    // Drops the cards (an empty UpdateNoteline), closes the editor and the link popup and forgets
+    // the note list and its filter: the book or the notebook changed.
+    void ResetNoteline();
+    // Re-colours the views and makes the colour picker again (its colours follow the theme).
+    void RefreshTheme();
+    // With a card being edited inline: empties its comment field and ends the editing, so nothing
+    // is saved. Otherwise nothing.
+    void EscapeCommand();
+
+    // ---- Modes ----------------------------------------------------------------------------------
+    // Non-zero while a flashcard review runs in the card editor: 1 browsing, 2 studying.
+    int reviewMode() const { return m_reviewMode; }
+    // Starting a review stamps its start and empties the reviewed states; ending one lists the
+    // notes again only when the store changed meanwhile (dbDirtyInReview, which keeps its value).
+    void setReviewMode(int mode);
+    int markMode() const { return m_markMode; }
+    // Kept in the user default corvane_flashcardsmarkmode.
+    void setMarkMode(int mode);
+    QDateTime reviewStartDate() const { return m_reviewStartDate; }
+    QVariantMap &reviewNoteStates() { return m_reviewNoteStates; }
+    bool dbDirtyInReview() const { return m_dbDirtyInReview; }
+    void setDbDirtyInReview(bool dirty) { m_dbDirtyInReview = dirty; }
+    bool reviewFromHome() const { return m_reviewFromHome; }
+    void setReviewFromHome(bool fromHome) { m_reviewFromHome = fromHome; }
+    bool lockDigestPos() const { return m_lockDigestPos; }
+    void setLockDigestPos(bool lock) { m_lockDigestPos = lock; }
+
+    // ---- Cards ----------------------------------------------------------------------------------
+    // One card of the card table and the update that placed it last.
+    struct CardEntry
+    {
+        std::shared_ptr<FootNoteView> footView;
+        int updateTick = 0;
+    };
+    // The card update. `entries`: {"key", "note" or "link", "pos", "xoff"} per note or link of
+    // the visible pages; an entry without key makes no card. `notesDirty`: every card is made
+    // again. Reuses the card of a known key, drops the cards of keys not given, decides the hidden
+    // and focus cards, then lays them out (reLayoutAllFootviews).
+    void UpdateNoteline(const QVariantList &entries, bool notesDirty);
+    void UpdateNoteline(const fnd::Notification &notification);
+    // Lays the visible cards out in one column: sorted by anchor (links first at equal anchors,
+    // then older highlights), shrunk to fit H - 100 when they are taller, pushed down past each
+    // other and pulled up to end at H - 50, numbered from 1; cards more than 500 points from their
+    // anchor give up their content.
+    void reLayoutAllFootviews();
+    // Whether a note card's anchor lies in the visible part of the reader (hidden cards count).
+    bool hasVisibleNotes() const;
+    // The card (hidden or not) of the note with this note's noteid; null when none.
+    FootNoteView *findFootNoteView(const CvBookNote &note) const;
+    // CloseAllFootBadge / OpenAllFootBadge: the page starts and stops moving. Badges open again
+    // only while the reader pane shows the column.
+    void closeAllFootBadge();
+    void openAllFootBadge();
+    bool badgeLock() const { return m_badgeLock; }
+    int updateTick() const { return m_updateTick; }
+    const QHash<QString, CardEntry> &footnoteViewLst() const { return m_footnoteViewLst; }
+    // The key of the note or link whose editor or popup is open (empty: none).
+    QString popupKey() const { return m_popupKey; }
+    void setPopupKey(const QString &key) { m_popupKey = key; }
+
+    // ---- Editing state read by the shell ----------------------------------------------------------
     // The card whose inline comment is being typed, or null.
     ui::View *editingFootNoteView() const { return m_editingFootNoteView.lock().get(); }
-    // True while the note line reviews flashcards.
-    bool reviewMode() const { return m_reviewMode; }
+    // Ends inline editing (null) or starts it on a card. Stand-in: the inline editor is not built;
+    // the card is only remembered.
+    void setEditingFootNoteView(const std::shared_ptr<ui::View> &card) { m_editingFootNoteView = card; }
     // The note editor (never null).
     NoteEditView *noteEditView() const { return m_noteEditView.get(); }
-
-    // The note line beside the page (the stand-in's is its view), for the regions of overlays.
-    ui::View *notelineView() { return view(); }
-
-    // Stand-in state.
-    void setEditingFootNoteView(const std::shared_ptr<ui::View> &card) { m_editingFootNoteView = card; }
-    void setReviewMode(bool reviewMode) { m_reviewMode = reviewMode; }
 
     // ---- Listing the notes (NoteLineViewControllerListing.cpp) ------------------------------
     // What the notebook pane shows: the notebooks shown together (unset when only one) and its
@@ -70,13 +203,21 @@ public:
     // hand a new list to the open card editor.
     void RefreshAfterDBChange(const fnd::Notification &notification);
     void ReloadDigestNotes(const fnd::Notification &notification);
-    bool dbDirtyInReview() const { return m_dbDirtyInReview; }
-    void setDbDirtyInReview(bool dirty) { m_dbDirtyInReview = dirty; }
 
 private:
+    void registerObservers();
+    void colourWidthButtons();
+    void makeColorPicker();
+    float savedWidth() const;
+    QRectF readerRectInRoot() const;
+    bool cardHidden(const FootNoteView &card, bool hideLinks) const;
+    std::shared_ptr<FootNoteView> makeCard(const QVariantMap &entry, float anchorY);
+    void updateCards(const QVariantList &entries, bool notesDirty);
+
+    ColorPickerMaker m_makeColorPicker;
+    std::weak_ptr<NoteLineHost> m_host;
     std::unique_ptr<NoteEditView> m_noteEditView;
     std::weak_ptr<ui::View> m_editingFootNoteView;
-    bool m_reviewMode = false;
 
     // ---- Listing the notes (NoteLineViewControllerListing.cpp) ------------------------------
     void listNotesAndRefreshEditor();
@@ -84,7 +225,35 @@ private:
     std::function<NotebookChoice()> m_notebookPane;
     std::optional<NoteInfoList> m_noteInfoLst;
     QString m_searchFilter;
-    bool m_dbDirtyInReview = false;
     // Ends the store-event registrations when the controller goes.
     std::shared_ptr<void> m_listingObservers;
+
+    // Views (made by loadView).
+    std::shared_ptr<ui::View> m_notelinePane;
+    std::shared_ptr<ui::View> m_notelineView;
+    std::shared_ptr<CvPaneSwichButton> m_paneSwitch;
+    std::shared_ptr<ui::Button> m_incWidthBtn;
+    std::shared_ptr<ui::Button> m_decWidthBtn;
+    std::shared_ptr<ui::View> m_statusView;
+    std::shared_ptr<ui::View> m_statusViewBottom;
+    // The recognisers of the cards' view; their handlers belong to the cards' gestures.
+    std::shared_ptr<ui::TapGestureRecognizer> m_tapG;
+    std::shared_ptr<ui::TapGestureRecognizer> m_dtapG;
+    std::shared_ptr<ui::LongPressGestureRecognizer> m_longG;
+    std::shared_ptr<NEOColorPickerBaseViewController> m_colorPickerController;
+
+    // Cards.
+    int m_updateTick = 0;
+    QHash<QString, CardEntry> m_footnoteViewLst;
+    QString m_popupKey;
+    bool m_badgeLock = false;
+
+    // Modes.
+    int m_reviewMode = 0;
+    int m_markMode = 0;
+    bool m_reviewFromHome = false;
+    bool m_dbDirtyInReview = false;
+    bool m_lockDigestPos = false;
+    QDateTime m_reviewStartDate;
+    QVariantMap m_reviewNoteStates;
 };

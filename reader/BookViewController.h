@@ -495,6 +495,11 @@ public:
     // symbolic links to folders are not followed.
     static QStringList arrayOfFoldersInFolder(const QString &folder);
 
+    // ---- Note line entries of the visible pages ------------------------------------------------
+    // (note line block)
+    // The reader shows a shared notebook's discussion: the note line shows every note's card.
+    bool forumMode() const { return m_forumMode; }
+
     // ---- Note line refresh (asked for by the General preferences) ----------------------------
     // Redraws the note line `delay` seconds later; a new request replaces a pending one. The
     // stand-in records the request and, when it comes due, "BookViewController::refreshNoteline".

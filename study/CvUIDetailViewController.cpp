@@ -1,11 +1,14 @@
 #include "study/CvUIDetailViewController.h"
 
+#include "base/AppServices.h"
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
+#include "base/views/CvPaneSwichButton.h"
 #include "base/views/FlatUIKit.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
+#include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "notes/NoteLineViewController.h"
 #include "platform/foundation/Notification.h"
@@ -21,12 +24,14 @@
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
+#include "reader/NEOColorPickerViewController.h"
 #include "reader/PDFDocumentCropViewController.h"
 #include "study/CvUIToolBar.h"
 #include "study/CvUIView.h"
 
 CvUIDetailViewController::CvUIDetailViewController()
-    : fNoteLineController(std::make_shared<NoteLineViewController>())
+    : fNoteLineController(std::make_shared<NoteLineViewController>(
+        [](const QList<QColor> &colors) { return std::make_shared<NEOColorPickerViewController>(colors); }))
     , m_queue(std::make_unique<fnd::OperationQueue>(QStringLiteral("reader pane")))
     , m_searchQueue(std::make_shared<fnd::OperationQueue>(QStringLiteral("reader pane search")))
     , m_skUIView(std::make_shared<CvUIView>())
@@ -240,4 +245,101 @@ void CvUIDetailViewController::cropPdf()
     crop->setPreferredContentSize(root->view()->bounds().size());
     navigation->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
     root->presentViewController(navigation, true);
+}
+
+// ---- The note line column ------------------------------------------------------------------------
+
+namespace {
+constexpr double kNoteLineRelayoutSeconds = 0.3;
+
+double noteLineWidth()
+{
+    const AppServices *services = AppServices::current();
+    return (services ? services->marginPanelWidth() : double(NoteLineViewController::kDefaultWidth))
+        + NoteLineViewController::kPaneSwitchWidth;
+}
+} // namespace
+
+void CvUIDetailViewController::viewDidLoad()
+{
+    ui::View *line = fNoteLineController->view();
+    line->setFrame(noteLineFrame());
+    line->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleHeight);
+    view()->addSubview(fNoteLineController->sharedView());
+    fNoteLineController->paneSwitch()->setSwitchOpen(m_notemode != 0);
+    if (const auto self = std::dynamic_pointer_cast<CvUIDetailViewController>(weak_from_this().lock()))
+        fNoteLineController->setHost(std::static_pointer_cast<NoteLineHost>(self));
+    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
+        QStringLiteral("SwitchNoteLine"), nullptr, [this](const fnd::Notification &n) { SwitchNoteLine(n); });
+}
+
+QRectF CvUIDetailViewController::noteLineFrame()
+{
+    const QRectF pane = view()->bounds();
+    const double width = noteLineWidth();
+    const double shown = m_notemode ? width : NoteLineViewController::kPaneSwitchWidth;
+    return QRectF(pane.width() - shown, 0, width, pane.height());
+}
+
+void CvUIDetailViewController::SwitchNoteLine(const fnd::Notification &notification)
+{
+    const QVariantMap &info = notification.userInfo();
+    int mode = m_notemode;
+    if (info.contains(QStringLiteral("notemode"))) {
+        mode = info.value(QStringLiteral("notemode")).toInt();
+        if (mode == 1 && m_notemode != 0)
+            return;
+    } else if (!info.contains(QStringLiteral("refreshmargin"))) {
+        mode = m_notemode ? 0 : 1;
+    }
+    const bool closing = m_notemode != 0 && mode == 0;
+    m_notemode = mode;
+
+    NoteLineViewController &line = *fNoteLineController;
+    line.setEditingFootNoteView(nullptr);
+    line.view();
+    line.paneSwitch()->setSwitchOpen(mode != 0);
+    if (closing)
+        fnd::NotificationCenter::defaultCenter().post(
+            QStringLiteral("CloseAllFootBadge"), static_cast<const void *>(this));
+
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    QVariantMap status = tool->getUiStatus().value_or(QVariantMap());
+    status.insert(QStringLiteral("notelinemode"), mode);
+    tool->setUiStatus(status);
+
+    // The column moves with the reader's new frame; a reader drawing into a file moves at once.
+    auto relayout = [this] {
+        if (isViewLoaded())
+            fNoteLineController->view()->setFrame(noteLineFrame());
+        if (m_bookViewController && m_bookViewController->isViewLoaded())
+            m_bookViewController->reLayout();
+    };
+    if (m_bookViewController && m_bookViewController->syncmode())
+        relayout();
+    else
+        ui::View::animate(kNoteLineRelayoutSeconds, relayout);
+    line.refreshButtons();
+}
+
+ui::View *CvUIDetailViewController::noteLineReaderView() const
+{
+    return m_bookViewController && m_bookViewController->isViewLoaded() ? m_bookViewController->view()
+                                                                        : nullptr;
+}
+
+QString CvUIDetailViewController::noteLineFocusNoteId() const
+{
+    const auto &note = m_bookViewController ? m_bookViewController->focusNote() : nullptr;
+    return note ? note->noteid() : QString();
+}
+
+bool CvUIDetailViewController::noteLineForumMode() const
+{
+    return m_bookViewController && m_bookViewController->forumMode();
+}
+
+bool CvUIDetailViewController::noteLineSyncMode() const
+{
+    return m_bookViewController && m_bookViewController->syncmode();
 }

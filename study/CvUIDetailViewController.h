@@ -3,6 +3,7 @@
 // long-lived controllers the launch hands it. A stand-in until the pane is built: it holds those
 // controllers, records the calls the shell makes (CallTrace) and shows nothing.
 // Thread contract: main thread only.
+#include "notes/NoteLineHost.h"
 #include "platform/uikit/ViewController.h"
 #include "reader/BookLocation.h"
 #include "reader/ReaderPane.h"
@@ -33,7 +34,7 @@ class ExportAnkiViewController;
 class ExportPDFViewController;
 class NoteLineViewController;
 
-class CvUIDetailViewController : public ui::ViewController, public ReaderPane
+class CvUIDetailViewController : public ui::ViewController, public ReaderPane, public NoteLineHost
 {
 public:
     CvUIDetailViewController();
@@ -105,6 +106,25 @@ public:
 
     // The note line beside the page (never null).
     std::shared_ptr<NoteLineViewController> fNoteLineController;
+
+    // ---- The note line column (its place at the pane's right edge, opening and closing) ---------
+    // Places the note line's view at the right edge, marginPanelWidth + 24 wide, becomes its host
+    // and observes SwitchNoteLine.
+    void viewDidLoad() override;
+    // SwitchNoteLine: {notemode: 1 or 0} opens or closes the column (opening an open column does
+    // nothing), no user info toggles it, {refreshmargin} re-lays it. Then inline editing ends, the
+    // pane switch shows the state, closing posts CloseAllFootBadge, the UI status keeps
+    // `notelinemode`, the reader is laid out again and the column takes its width.
+    void SwitchNoteLine(const fnd::Notification &notification);
+    // The column's frame in the pane: open, it ends at the right edge; closed, only its pane
+    // switch shows there.
+    QRectF noteLineFrame();
+    // NoteLineHost.
+    ui::View *noteLineReaderView() const override;
+    QString noteLineFocusNoteId() const override;
+    bool noteLineForumMode() const override;
+    bool noteLineSyncMode() const override;
+    int noteLineNotemode() const override { return m_notemode; }
 
     // The controllers the launch hands the pane.
     std::shared_ptr<CvUICloneController> cloneController;

@@ -4,6 +4,13 @@
 #include <QPainterPath>
 #include <cmath>
 
+RgbaColor FlatUIKit::pressedTint(const RgbaColor &tint)
+{
+    constexpr double kTintShare = 0.3;
+    auto channel = [](double c) { return kTintShare * c + (1 - kTintShare); };
+    return { channel(tint.red), channel(tint.green), channel(tint.blue), tint.alpha };
+}
+
 QColor FlatUIKit::mix(const QColor &front, const QColor &back, qreal share)
 {
     return toQColor(RgbaColor::mix(fromQColor(front), fromQColor(back), share));

@@ -17,6 +17,9 @@ public:
     static RgbaColor fromQColor(const QColor &c) { return { c.redF(), c.greenF(), c.blueF(), c.alphaF() }; }
     // p of front plus 1 - p of back in every channel, alpha included.
     static QColor mix(const QColor &front, const QColor &back, qreal share);
+    // The pressed look of a tinted title or glyph: per red, green and blue channel 30 % of `tint`
+    // and 70 % white; the alpha stays the tint's.
+    static RgbaColor pressedTint(const RgbaColor &tint);
 
     // A (2 x radius + 1) points square image of the colour with rounded corners, stretchable with
     // caps of the radius on every side.

@@ -39,10 +39,10 @@ protected:
         root->view()->addSubview(root->fRidovezuzeController->sharedView());
         root->fDetailController->view()->setFrame(QRectF(0, 0, 800, 800));
         study->addSubview(root->fDetailController->sharedView());
-        ui::View *line = root->fDetailController->fNoteLineController->notelineView();
-        line->setFrame(QRectF(600, 0, 200, 800));
+        // The note line's root holds its 24-point pane switch left of the cards' view.
         root->fDetailController->view()->addSubview(
             root->fDetailController->fNoteLineController->sharedView());
+        root->fDetailController->fNoteLineController->view()->setFrame(QRectF(576, 0, 224, 800));
         reader = std::make_shared<BookViewController>();
         root->fDetailController->setBookViewController(reader);
         trace.clear();

@@ -1,7 +1,7 @@
-#include "app/CvPaneSwichButton.h"
+#include "base/views/CvPaneSwichButton.h"
 
-#include "app/CvThemeColors.h"
 #include "base/InterfaceTheme.h"
+#include "base/views/FlatUIKit.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -44,9 +44,9 @@ void CvPaneSwichButton::drawRect(QPainter &painter, const QRectF &)
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(body, CvThemeColors::toQColor(InterfaceTheme::defaultMarginColor()));
+    painter.fillPath(body, FlatUIKit::toQColor(InterfaceTheme::defaultMarginColor()));
     const RgbaColor tint = InterfaceTheme::defaultTintColor();
-    const QColor chevron = CvThemeColors::toQColor(isHighlighted() ? CvThemeColors::highlighted(tint) : tint);
+    const QColor chevron = FlatUIKit::toQColor(isHighlighted() ? FlatUIKit::pressedTint(tint) : tint);
     painter.setPen(QPen(chevron, kChevronWidth));
     painter.setBrush(Qt::NoBrush);
     const qreal tip = x + w - 6, tail = x + w - 12;

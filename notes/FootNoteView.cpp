@@ -1,0 +1,243 @@
+#include "notes/FootNoteView.h"
+
+#include "base/InterfaceTheme.h"
+#include "base/views/FlatUIKit.h"
+#include "model/CvBookNote.h"
+#include "platform/uikit/BadgeView.h"
+#include "platform/uikit/Font.h"
+#include "platform/uikit/Label.h"
+
+namespace {
+constexpr qreal kTitlePadding = 8;
+constexpr qreal kFontSize = 13;
+constexpr int kTitleLines = 4;
+constexpr qreal kMinHeight = 36;
+constexpr qreal kBorderWidth = 1;
+constexpr qreal kFocusBorderWidth = 1.5;
+constexpr qreal kConnectorWidth = 1;
+// The darkening of the focus border: this share of black over the highlight colour.
+constexpr double kFocusDarkening = 0.3;
+const QColor kFrameBorder(160, 160, 160);
+const QColor kFrameFill(255, 255, 255);
+const QColor kConnectorColor(140, 140, 140);
+} // namespace
+
+FootNoteView::FootNoteView(std::shared_ptr<CvBookNote> note, const QRectF &frame)
+    : ui::View(frame)
+    , m_bookNote(std::move(note))
+{
+    setUp(frame);
+}
+
+FootNoteView::FootNoteView(const QVariantMap &link, const QRectF &frame)
+    : ui::View(frame)
+    , m_bookLink(link)
+{
+    setUp(frame);
+}
+
+FootNoteView::~FootNoteView() = default;
+
+void FootNoteView::setUp(const QRectF &frame)
+{
+    setOpaque(false);
+    setBackgroundColor(Qt::transparent);
+    m_noteFrameView = std::make_shared<ui::View>();
+    m_noteFrameView->setBackgroundColor(kFrameFill);
+    m_noteFrameView->layer()->setBorderWidth(kBorderWidth);
+    m_noteFrameView->layer()->setBorderColor(kFrameBorder);
+    m_noteFrameView->layer()->setCornerRadius(4);
+    addSubview(m_noteFrameView);
+
+    const qreal frameWidth = qMax<qreal>(0, frame.width() - kFrameInset - kTitlePadding);
+    ui::Label measure;
+    measure.setFont(ui::Font::systemFont(kFontSize));
+    measure.setNumberOfLines(kTitleLines);
+    measure.setText(titleText());
+    const qreal textHeight = measure.sizeThatFits(QSizeF(frameWidth - 2 * kTitlePadding, 0)).height();
+    m_originHeight = float(qMax(kMinHeight, textHeight + 2 * kTitlePadding));
+    m_noteFrameView->setFrame(QRectF(kFrameInset, kInitialYOff, frameWidth, m_originHeight));
+    fillResource();
+}
+
+void FootNoteView::setOriginHeight(float height)
+{
+    m_originHeight = height;
+    QRectF f = m_noteFrameView->frame();
+    f.setHeight(height);
+    m_noteFrameView->setFrame(f);
+    if (m_titleLabel)
+        m_titleLabel->setFrame(
+            m_noteFrameView->bounds().adjusted(kTitlePadding, kTitlePadding, -kTitlePadding, -kTitlePadding));
+    placeConnector();
+    placeBadges();
+}
+
+QString FootNoteView::titleText() const
+{
+    if (m_bookNote) {
+        const QString title = m_bookNote->notetitle().trimmed();
+        return title.isEmpty() ? m_bookNote->highlight_text().trimmed() : title;
+    }
+    for (const char *key : { "title", "contents", "url" }) {
+        const QString text = m_bookLink.value(QLatin1String(key)).toString().trimmed();
+        if (!text.isEmpty())
+            return text;
+    }
+    return {};
+}
+
+bool FootNoteView::pointInside(const QPointF &point, const ui::Event *) const
+{
+    return m_noteFrameView->frame().contains(point);
+}
+
+bool FootNoteView::loadingOver() const
+{
+    if (m_bookNote)
+        return true;
+    return !(m_bookLink.value(QStringLiteral("type")).toString() == QLatin1String("FootNote")
+        && m_bookLink.value(QStringLiteral("hasFragment")).toBool()
+        && !m_bookLink.contains(QStringLiteral("contents")));
+}
+
+void FootNoteView::fillResource()
+{
+    if (m_hasResource)
+        return;
+    m_hasResource = true;
+    m_titleLabel = std::make_shared<ui::Label>();
+    m_titleLabel->setFont(ui::Font::systemFont(kFontSize));
+    m_titleLabel->setNumberOfLines(kTitleLines);
+    m_titleLabel->setTextColor(Qt::black);
+    m_titleLabel->setText(titleText());
+    m_titleLabel->setFrame(
+        m_noteFrameView->bounds().adjusted(kTitlePadding, kTitlePadding, -kTitlePadding, -kTitlePadding));
+    m_noteFrameView->addSubview(m_titleLabel);
+
+    for (auto &stroke : { &m_connectorAcross, &m_connectorDown }) {
+        *stroke = std::make_shared<ui::View>();
+        (*stroke)->setBackgroundColor(kConnectorColor);
+        (*stroke)->setUserInteractionEnabled(false);
+        insertSubviewBelow(*stroke, m_noteFrameView.get());
+    }
+    for (auto &badge : m_badges) {
+        badge = std::make_shared<ui::BadgeView>(QRectF(0, 0, kBadgeSize, kBadgeSize));
+        badge->setUserInteractionEnabled(false);
+        addSubview(badge);
+    }
+    placeConnector();
+    // The number is written once there is content to write it into.
+    setNumber(m_number);
+}
+
+void FootNoteView::clearResource()
+{
+    if (!m_hasResource)
+        return;
+    m_hasResource = false;
+    for (auto *view :
+        { static_cast<ui::View *>(m_titleLabel.get()), m_connectorAcross.get(), m_connectorDown.get(),
+            static_cast<ui::View *>(m_badges[0].get()), static_cast<ui::View *>(m_badges[1].get()) })
+        view->removeFromSuperview();
+    m_titleLabel.reset();
+    m_connectorAcross.reset();
+    m_connectorDown.reset();
+    m_badges[0].reset();
+    m_badges[1].reset();
+}
+
+void FootNoteView::setFocus(bool focus)
+{
+    m_focus = focus;
+    m_noteFrameView->layer()->setBorderWidth(focus ? kFocusBorderWidth : kBorderWidth);
+    m_noteFrameView->layer()->setBorderColor(focus ? focusBorderColor() : kFrameBorder);
+}
+
+QColor FootNoteView::focusBorderColor() const
+{
+    const RgbaColor tint = InterfaceTheme::defaultTintColor();
+    const RgbaColor colour = m_bookNote ? m_bookNote->highlightColor(tint) : tint;
+    return FlatUIKit::toQColor(RgbaColor::mix(RgbaColor::black(), colour, kFocusDarkening));
+}
+
+void FootNoteView::setXoff(float xoff)
+{
+    m_xoff = xoff;
+    placeConnector();
+}
+
+void FootNoteView::setFrameYOff(float yOff, float maxHeight)
+{
+    m_frameYOff = yOff;
+    m_maxHeight = maxHeight;
+    QRectF f = m_noteFrameView->frame();
+    f.moveTop(yOff);
+    m_noteFrameView->setFrame(f);
+    placeConnector();
+    placeBadges();
+}
+
+// The connector leaves the anchor at the column's left edge (or at xoff when the anchor lies left
+// of the column, as it does beside the page), runs to the middle of the inset and down or up to
+// the frame's top band, 10 points in, where a frame that was not moved starts.
+void FootNoteView::placeConnector()
+{
+    if (!m_connectorAcross)
+        return;
+    const qreal from = qMin<qreal>(0, m_xoff);
+    const qreal bend = kFrameInset / 2;
+    m_connectorAcross->setFrame(QRectF(from, -kConnectorWidth / 2, bend - from, kConnectorWidth));
+    const qreal target = m_frameYOff + (-kInitialYOff);
+    const qreal top = qMin<qreal>(0, target), bottom = qMax<qreal>(0, target);
+    m_connectorDown->setFrame(QRectF(bend - kConnectorWidth / 2, top, kConnectorWidth, bottom - top));
+    placeBadges();
+}
+
+void FootNoteView::placeBadges()
+{
+    if (!m_badges[0])
+        return;
+    const QRectF f = m_noteFrameView->frame();
+    m_badges[0]->setFrame(
+        QRectF(f.left() - kBadgeSize / 2, f.top() - kBadgeSize / 2, kBadgeSize, kBadgeSize));
+    m_badges[1]->setFrame(
+        QRectF(f.right() - kBadgeSize / 2, f.top() - kBadgeSize / 2, kBadgeSize, kBadgeSize));
+}
+
+void FootNoteView::setNumber(int number)
+{
+    m_number = number;
+    if (!m_hasResource)
+        return;
+    for (auto &badge : m_badges) {
+        badge->setText(number > 0 ? QString::number(number) : QString());
+        badge->setFrame(QRectF(badge->frame().topLeft(), QSizeF(kBadgeSize, kBadgeSize)));
+    }
+    placeBadges();
+    if (m_badgeLock && m_badgeLock())
+        closeFootBadge();
+    else
+        openFootBadge();
+}
+
+void FootNoteView::closeFootBadge()
+{
+    for (auto &badge : m_badges) {
+        if (badge)
+            badge->setHidden(true);
+    }
+}
+
+void FootNoteView::openFootBadge()
+{
+    for (auto &badge : m_badges) {
+        if (badge)
+            badge->setHidden(m_number <= 0);
+    }
+}
+
+bool FootNoteView::badgesShown() const
+{
+    return m_hasResource && m_badges[0] && !m_badges[0]->isHidden();
+}

@@ -1,0 +1,106 @@
+#pragma once
+// One card of the note line: a note or a document link shown beside the page, joined to its
+// anchor by a connector line. The card's frame origin is the anchor (its y is the anchor's y, its
+// height 1); the framed card view (noteFrameView) hangs at an offset from it and is not clipped.
+// A stand-in until the cards are built: the content is a framed title (the note's title, else its
+// excerpt; a link's title, else its contents or URL), the natural height follows that title, and
+// the two number badges are plain badges at the frame's top corners.
+// Thread contract: main thread only.
+#include "platform/uikit/View.h"
+
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+class CvBookNote;
+namespace ui {
+class BadgeView;
+class Label;
+} // namespace ui
+
+class FootNoteView : public ui::View
+{
+public:
+    // Horizontal room left of the card frame, where the connector runs down to it.
+    static constexpr qreal kFrameInset = 12;
+    // A new card's frame starts this far above its anchor.
+    static constexpr qreal kInitialYOff = -10;
+    static constexpr qreal kBadgeSize = 20;
+
+    // A note card (initWithNote:frame:) and a link card (initWithLink:frame:); both fill their
+    // content at once. `frame` is (0, anchor y, column width, 1).
+    FootNoteView(std::shared_ptr<CvBookNote> note, const QRectF &frame);
+    FootNoteView(const QVariantMap &link, const QRectF &frame);
+    ~FootNoteView() override;
+
+    // The note of a note card (null for a link card) and the link of a link card.
+    const std::shared_ptr<CvBookNote> &bookNote() const { return m_bookNote; }
+    const QVariantMap &bookLink() const { return m_bookLink; }
+    // The framed card view; its bounds are the card's visible area.
+    ui::View *noteFrameView() const { return m_noteFrameView.get(); }
+    // The natural height of the card frame.
+    float originHeight() const { return m_originHeight; }
+    // Stand-in state: the natural height a real card would measure.
+    void setOriginHeight(float height);
+
+    bool focus() const { return m_focus; }
+    // The focus card carries a 1.5-point border in the note's highlight colour darkened with black.
+    void setFocus(bool focus);
+    // The anchor's horizontal offset (negative: left of the column), where the connector starts.
+    float xoff() const { return m_xoff; }
+    void setXoff(float xoff);
+
+    // The number shown in the badges (0: none yet). The badges show it unless `badgeLock`
+    // answers true (the note line hides badges while the page moves).
+    int number() const { return m_number; }
+    void setNumber(int number);
+    void setBadgeLock(std::function<bool()> badgeLock) { m_badgeLock = std::move(badgeLock); }
+    void closeFootBadge();
+    void openFootBadge();
+    bool badgesShown() const;
+
+    // Moves the card frame to `yOff` from the anchor (negative: above) and redraws the connector.
+    // `maxHeight` is the height budget of the column's layout; the frame is not clipped to it.
+    void setFrameYOff(float yOff, float maxHeight);
+    float frameYOff() const { return m_frameYOff; }
+    float maxHeight() const { return m_maxHeight; }
+
+    // Whether the rendered content (title, connector, badges) exists; fill and drop it. The
+    // natural height is kept while the content is dropped.
+    bool hasResource() const { return m_hasResource; }
+    void fillResource();
+    void clearResource();
+    // False only for a foot-note link still waiting for its text.
+    bool loadingOver() const;
+
+    // The text the stand-in frames.
+    QString titleText() const;
+
+    // The card's own bounds are one point high at its anchor: a click belongs to the card when it
+    // falls on the card frame, wherever the layout moved that frame.
+    bool pointInside(const QPointF &point, const ui::Event *event) const override;
+
+private:
+    void setUp(const QRectF &frame);
+    void placeConnector();
+    void placeBadges();
+    QColor focusBorderColor() const;
+
+    std::shared_ptr<CvBookNote> m_bookNote;
+    QVariantMap m_bookLink;
+    std::shared_ptr<ui::View> m_noteFrameView;
+    std::shared_ptr<ui::Label> m_titleLabel;
+    // The connector: a horizontal stroke from the anchor and a vertical one down to the frame.
+    std::shared_ptr<ui::View> m_connectorAcross;
+    std::shared_ptr<ui::View> m_connectorDown;
+    std::shared_ptr<ui::BadgeView> m_badges[2];
+    std::function<bool()> m_badgeLock;
+    float m_originHeight = 0;
+    float m_frameYOff = float(kInitialYOff);
+    float m_maxHeight = 0;
+    float m_xoff = 0;
+    int m_number = 0;
+    bool m_focus = false;
+    bool m_hasResource = false;
+};

@@ -1,0 +1,146 @@
+#pragma once
+// A note line beside a reader view in one view tree, a reader pane that answers what the column
+// asks of it, notes in a store of the test's own and a recorder of what the column posts.
+//
+// Geometry: the tree is 1124 x 1000 points; the reader's view fills the left 800, the note line's
+// root the rest (x 800, 324 wide: the 24-point pane switch and a 300-point column). Anchors are
+// given in the reader's view, whose origin is the tree's, so an entry's pos is its card's y.
+#include "model/ModelTestSupport.h"
+
+#include "model/CvBookNote.h"
+#include "notes/FootNoteView.h"
+#include "notes/NoteLineHost.h"
+#include "notes/NoteLineViewController.h"
+#include "platform/foundation/Notification.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/store/Context.h"
+#include "platform/store/Record.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <memory>
+#include <utility>
+
+namespace vltest {
+
+class FakeNoteLineHost : public NoteLineHost
+{
+public:
+    ui::View *noteLineReaderView() const override { return reader; }
+    QString noteLineFocusNoteId() const override { return focusId; }
+    bool noteLineForumMode() const override { return forum; }
+    bool noteLineSyncMode() const override { return sync; }
+    int noteLineNotemode() const override { return notemode; }
+
+    ui::View *reader = nullptr;
+    QString focusId;
+    bool forum = false;
+    bool sync = false;
+    int notemode = 1;
+};
+
+// "Name key=value ..." of each notification of the given names, in order.
+class PostRecorder
+{
+public:
+    explicit PostRecorder(const QStringList &names)
+    {
+        for (const QString &name : names) {
+            fnd::NotificationCenter::defaultCenter().addObserver(
+                static_cast<const void *>(this), name, nullptr, [this](const fnd::Notification &n) {
+                    QStringList parts { n.name() };
+                    for (auto it = n.userInfo().cbegin(); it != n.userInfo().cend(); ++it)
+                        parts << it.key() + "=" + it.value().toString();
+                    m_posted << parts.join(' ');
+                });
+        }
+    }
+    ~PostRecorder()
+    {
+        fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
+    }
+    QStringList take() { return std::exchange(m_posted, {}); }
+
+private:
+    QStringList m_posted;
+};
+
+class NoteLineTest : public modeltest::StoreTest
+{
+protected:
+    static constexpr qreal kHeight = 1000;
+
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        for (const QString &key : { NoteLineViewController::kNotelineWidthKey,
+                 NoteLineViewController::kHideLinksKey, NoteLineViewController::kMarkModeKey })
+            defaults().removeObjectForKey(key);
+        tree = std::make_shared<ui::View>(QRectF(0, 0, 1124, kHeight));
+        readerView = std::make_shared<ui::View>(QRectF(0, 0, 800, kHeight));
+        tree->addSubview(readerView);
+        host = std::make_shared<FakeNoteLineHost>();
+        host->reader = readerView.get();
+        makeLine();
+    }
+    void TearDown() override
+    {
+        line.reset();
+        tree.reset();
+        StoreTest::TearDown();
+    }
+
+    void makeLine(NoteLineViewController::ColorPickerMaker maker = {})
+    {
+        if (line)
+            line->view()->removeFromSuperview();
+        line = std::make_shared<NoteLineViewController>(std::move(maker));
+        line->setHost(host);
+        tree->addSubview(line->sharedView());
+        line->view()->setFrame(QRectF(800, 0, 324, kHeight));
+    }
+    // Resizes the tree (and so the reader and the column) to height h.
+    void setHeight(qreal h)
+    {
+        tree->setFrame(QRectF(0, 0, 1124, h));
+        readerView->setFrame(QRectF(0, 0, 800, h));
+        line->view()->setFrame(QRectF(800, 0, 324, h));
+    }
+
+    static fnd::UserDefaults &defaults() { return fnd::UserDefaults::standardUserDefaults(); }
+
+    std::shared_ptr<CvBookNote> note(const QString &noteid, const QString &title = QStringLiteral("A title"),
+        const QDateTime &date = QDateTime::fromSecsSinceEpoch(1'700'000'000))
+    {
+        auto n = store::recordCast<CvBookNote>(main()->insertNewObject(QStringLiteral("BookNote")));
+        n->setNoteid(noteid);
+        n->setNotetitle(title);
+        n->setHighlight_date(date);
+        return n;
+    }
+    static QVariantMap entry(const std::shared_ptr<CvBookNote> &n, double pos, double xoff = -600)
+    {
+        return { { "key", n->noteid() }, { "note", QVariant::fromValue(n) }, { "pos", pos },
+            { "xoff", xoff } };
+    }
+    static QVariantMap linkEntry(
+        const QString &key, double pos, const QString &title = QStringLiteral("Link"))
+    {
+        return { { "key", key }, { "link", QVariantMap { { "type", "LaunchURL" }, { "title", title } } },
+            { "pos", pos }, { "xoff", -300 } };
+    }
+    FootNoteView *card(const QString &key) const
+    {
+        const auto it = line->footnoteViewLst().find(key);
+        return it == line->footnoteViewLst().end() ? nullptr : it->footView.get();
+    }
+
+    std::shared_ptr<ui::View> tree;
+    std::shared_ptr<ui::View> readerView;
+    std::shared_ptr<FakeNoteLineHost> host;
+    std::shared_ptr<NoteLineViewController> line;
+};
+
+} // namespace vltest

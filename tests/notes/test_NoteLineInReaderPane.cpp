@@ -1,0 +1,85 @@
+// The note line column in the reader pane: placed at the pane's right edge, opened, closed,
+// toggled and re-laid by SwitchNoteLine, with the pane switch, the badges and the UI status
+// following.
+#include "NoteLineFixture.h"
+
+#include "base/views/CvPaneSwichButton.h"
+#include "model/CvModelTool.h"
+#include "platform/uikit/Button.h"
+#include "study/CvUIDetailViewController.h"
+#include "support/FakeAppServices.h"
+
+using vltest::FakeAppServices;
+using vltest::PostRecorder;
+
+TEST(NoteLineInReaderPane, SwitchNoteLineOpensClosesTogglesAndRelaysTheColumn)
+{
+    fnd::UserDefaults::standardUserDefaults().removeObjectForKey(NoteLineViewController::kNotelineWidthKey);
+    FakeAppServices services;
+    services.margin = 300;
+    auto pane = std::make_shared<CvUIDetailViewController>();
+    pane->view()->setFrame(QRectF(0, 0, 1000, 800));
+    NoteLineViewController &line = *pane->fNoteLineController;
+    ASSERT_EQ(line.view()->superview(), pane->view());
+    EXPECT_EQ(line.view()->frame(), QRectF(976, 0, 324, 800)) << "closed: only the pane switch shows";
+
+    auto editing = std::make_shared<ui::View>();
+    struct Case
+    {
+        const char *why;
+        QVariantMap info;
+        double margin;
+        int notemode;
+        QRectF frame;
+        QStringList posted;
+        bool editingEnds;
+    };
+    const Case cases[] = {
+        { "no user info toggles the closed column open", {}, 300, 1, { 676, 0, 324, 800 }, {}, true },
+        { "opening an open column does nothing", { { "notemode", 1 } }, 300, 1, { 676, 0, 324, 800 }, {},
+            false },
+        { "closing hides the badges", { { "notemode", 0 } }, 300, 0, { 976, 0, 324, 800 },
+            { "CloseAllFootBadge" }, true },
+        { "notemode 1 opens", { { "notemode", 1 } }, 300, 1, { 676, 0, 324, 800 }, {}, true },
+        { "refreshmargin re-lays the open column at the new width", { { "refreshmargin", 1.0 } }, 160, 1,
+            { 816, 0, 184, 800 }, {}, true },
+        { "no user info toggles the open column closed", {}, 160, 0, { 976, 0, 184, 800 },
+            { "CloseAllFootBadge" }, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        services.margin = c.margin;
+        line.setEditingFootNoteView(editing);
+        PostRecorder posts({ "CloseAllFootBadge" });
+        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("SwitchNoteLine"), &line, c.info);
+        EXPECT_EQ(pane->notemode(), c.notemode);
+        EXPECT_EQ(line.view()->frame(), c.frame);
+        EXPECT_EQ(line.paneSwitch()->switchOpen(), c.notemode != 0);
+        EXPECT_EQ(posts.take(), c.posted);
+        EXPECT_EQ(line.editingFootNoteView() == nullptr, c.editingEnds);
+        if (c.editingEnds) {
+            const auto status = CvModelTool::sharedInstance()->getUiStatus();
+            ASSERT_TRUE(status.has_value());
+            EXPECT_EQ(status->value("notelinemode").toInt(), c.notemode);
+        }
+    }
+}
+
+TEST(NoteLineInReaderPane, AWidthChangeReachesThePaneAndItsButtons)
+{
+    fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
+    defaults.setDouble(300, NoteLineViewController::kNotelineWidthKey);
+    FakeAppServices services;
+    services.margin = 300;
+    auto pane = std::make_shared<CvUIDetailViewController>();
+    pane->setNotemode(1);
+    pane->view()->setFrame(QRectF(0, 0, 1000, 800));
+    NoteLineViewController &line = *pane->fNoteLineController;
+
+    services.margin = 450; // what the shell answers once the wider width is saved
+    line.incWidthBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_EQ(line.view()->frame(), QRectF(1000 - 474, 0, 474, 800));
+    EXPECT_FALSE(line.incWidthBtn()->isEnabled()) << "the pane refreshed the buttons at the widest step";
+    EXPECT_TRUE(line.decWidthBtn()->isEnabled());
+    defaults.removeObjectForKey(NoteLineViewController::kNotelineWidthKey);
+}
