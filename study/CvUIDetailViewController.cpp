@@ -119,6 +119,10 @@ void CvUIDetailViewController::touchUp()
     }
 }
 
+namespace {
+constexpr double kBarSeconds = 0.25;
+}
+
 void CvUIDetailViewController::showBar(bool show)
 {
     CallTrace::record(
@@ -128,6 +132,13 @@ void CvUIDetailViewController::showBar(bool show)
     m_barsShown = show;
     if (isViewLoaded())
         layoutReader();
+    NoteLineViewController &line = *fNoteLineController;
+    line.view();
+    line.paneSwitch()->setHidden(!show);
+    ui::View::animate(kBarSeconds, [&line, show] {
+        line.statusView()->setAlpha(show ? 0 : 1);
+        line.statusViewBottom()->setAlpha(show ? 0 : 1);
+    });
 }
 
 void CvUIDetailViewController::toolBarWillAppear()
@@ -269,8 +280,11 @@ void CvUIDetailViewController::viewDidLoad()
     fNoteLineController->paneSwitch()->setSwitchOpen(m_notemode != 0);
     if (const auto self = std::dynamic_pointer_cast<CvUIDetailViewController>(weak_from_this().lock()))
         fNoteLineController->setHost(std::static_pointer_cast<NoteLineHost>(self));
-    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
-        QStringLiteral("SwitchNoteLine"), nullptr, [this](const fnd::Notification &n) { SwitchNoteLine(n); });
+    auto &center = fnd::NotificationCenter::defaultCenter();
+    center.addObserver(static_cast<const void *>(this), QStringLiteral("SwitchNoteLine"), nullptr,
+        [this](const fnd::Notification &n) { SwitchNoteLine(n); });
+    center.addObserver(static_cast<const void *>(this), QStringLiteral("ShowBar"), nullptr,
+        [this](const fnd::Notification &n) { showBar(n.value(QStringLiteral("show")).toBool()); });
 }
 
 QRectF CvUIDetailViewController::noteLineFrame()

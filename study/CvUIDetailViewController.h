@@ -93,7 +93,9 @@ public:
     // The slider's actions: the active reader's label while it moves, its page when let go.
     void sliderChanged();
     void touchUp();
-    // Shows or hides the pane's bars (the tool bar), or toggles them; the reader takes the room.
+    // Shows or hides the pane's bars (the tool bar), or toggles them; the reader takes the room
+    // (also by ShowBar {show}). While they are hidden the note line's pane switch hides and its
+    // two status bands show in a 0.25 s animation; while they show the bands are clear.
     void showBar(bool show);
     void toggleBar() { showBar(!m_barsShown); }
     bool barsShown() const { return m_barsShown; }

@@ -83,3 +83,39 @@ TEST(NoteLineInReaderPane, AWidthChangeReachesThePaneAndItsButtons)
     EXPECT_TRUE(line.decWidthBtn()->isEnabled());
     defaults.removeObjectForKey(NoteLineViewController::kNotelineWidthKey);
 }
+
+TEST(NoteLineInReaderPane, WhileTheBarsAreHiddenThePaneSwitchHidesAndTheStatusBandsShow)
+{
+    FakeAppServices services;
+    services.margin = 300;
+    auto pane = std::make_shared<CvUIDetailViewController>();
+    pane->view()->setFrame(QRectF(0, 0, 1000, 800));
+    NoteLineViewController &line = *pane->fNoteLineController;
+    struct Case
+    {
+        const char *why;
+        std::function<void()> act;
+        bool barsShown;
+    };
+    const Case cases[] = {
+        { "ShowBar NO hides the bars",
+            [] {
+                fnd::NotificationCenter::defaultCenter().post("ShowBar", nullptr, { { "show", false } });
+            },
+            false },
+        { "ShowBar YES shows them",
+            [] {
+                fnd::NotificationCenter::defaultCenter().post("ShowBar", nullptr, { { "show", true } });
+            },
+            true },
+        { "a toggle hides them again", [&] { pane->toggleBar(); }, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        c.act();
+        EXPECT_EQ(pane->barsShown(), c.barsShown);
+        EXPECT_EQ(line.paneSwitch()->isHidden(), !c.barsShown);
+        EXPECT_EQ(line.statusView()->alpha(), c.barsShown ? 0 : 1);
+        EXPECT_EQ(line.statusViewBottom()->alpha(), c.barsShown ? 0 : 1);
+    }
+}
