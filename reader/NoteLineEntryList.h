@@ -1,0 +1,45 @@
+#pragma once
+// The note line entries of the visible pages, as the reader hands them to the note line: one
+// entry per card note {"note", "key": its noteid, "pos", "xoff"} and one per page link {"link":
+// the link with its "key", "key", "pos", "xoff"}. A note shown twice (over two visible pages, or
+// two members of one merge group) keeps one entry: the one whose pos lies nearer the middle of the
+// reader's view (on a tie the later one). Links are never merged.
+// Positions are in the reader's view: pos the anchor's y, xoff its x minus the view's width.
+// Thread contract: main thread only (it holds notes of the main context).
+#include <QHash>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QVariantList>
+
+#include <memory>
+
+class CvBookNote;
+
+class NoteLineEntryList
+{
+public:
+    // `viewHeight`: the height of the reader view's bounds.
+    explicit NoteLineEntryList(double viewHeight);
+
+    // The card note's entry at an anchor; nothing for a note without noteid.
+    void addNote(const std::shared_ptr<CvBookNote> &cardNote, const QPointF &anchor, double viewWidth);
+    // A link of page `pageNo` ("rect" in page coordinates) anchored at the rectangle's centre.
+    void addLink(const QVariantMap &link, qint64 pageNo, const QPointF &anchor, double viewWidth);
+    // In the order they were added, without the entries that lost to a later one.
+    QVariantList entries() const;
+
+    // "page|x|y|w|h" of a link, each number of the rectangle truncated toward zero.
+    static QString linkKey(qint64 pageNo, const QRectF &rect);
+    // The paged layout's anchor: the point of the current page's view shifted by whole view
+    // widths until it lies in [0, width], a view height up or down for each page before or after.
+    static QPointF pagedAnchor(const QPointF &contentPoint, const QRectF &viewFrame, int currPage);
+
+private:
+    static QVariantMap entry(const QString &key, const QPointF &anchor, double viewWidth);
+
+    double m_middle;
+    QList<QVariantMap> m_entries;
+    QHash<QString, qsizetype> m_noteIndex; // noteid -> index in m_entries
+    QList<bool> m_dropped;
+};
