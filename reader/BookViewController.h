@@ -8,6 +8,8 @@
 // their calls (CallTrace) until the work they serve is built.
 // Thread contract: main thread only.
 #include "platform/uikit/GestureRecognizerDelegate.h"
+#include "base/DictClient.h"
+#include "pdf/view/_PDF_Selection.h"
 #include "platform/uikit/ScrollViewDelegate.h"
 #include "platform/uikit/ViewController.h"
 #include "reader/BookLocation.h"
@@ -29,6 +31,7 @@ class CvBook;
 class CvBookConfig;
 class CvBookNote;
 class CvUIBookScrollView;
+class DictionaryReferenceController;
 class HighlightPanGesture;
 class HighlightViewController;
 class LassoView;
@@ -500,6 +503,42 @@ public:
     // The reader shows a shared notebook's discussion: the note line shows every note's card.
     bool forumMode() const { return m_forumMode; }
 
+    // ---- Selection correction, highlight colours and the dictionary ----------------------------
+    // (selection block)
+    // The request a note keeps of the selection `pieces`: their outer corners, for text nudged
+    // until the engine selects the same first and last rectangles again (SelectionCorrection).
+    // selType 0: a finished selection; 1: the start handle moves (the start never shifts); 2: the
+    // end handle moves (the end never shifts). No open PDF or no pieces: the null request.
+    _PDF_Selection findCorrectSelection(const QVariantList &pieces, bool textSelMode, int selType) const;
+    // Whether the start (x, y + height) or end (x + width, y) corners agree within 0.001.
+    static bool checkRect(const QRectF &a, const QRectF &b, bool start);
+    // The highlight style of a colour index and fill type (-1: none).
+    static QString getHighlightStyleFromColorType(int colorType, int fillType);
+    // UpdateColorQueueMenu observer (null: called directly): the active reader seeds the colour
+    // queue when missing and gives the edit menu's four colour items the swatches of its slots.
+    void updateColorQueueMenu(const fnd::Notification *notification);
+    // Takes colour slot 0-3 of the queue. refreshNote: the focus note takes that colour with its
+    // own fill as one undo step "changeNoteStyle", and its style becomes the default style; else
+    // only the default style takes the colour, keeping its fill. Nothing without a focus note
+    // when refreshNote is set.
+    void setColorType(int slot, bool refreshNote = true);
+    // The focus note takes fill type `fill` with its own colour (undo step "changeNoteStyle"); its
+    // style becomes the default style.
+    void setFillType(int fill);
+    // Shows in a popover, at `rect` of the reader's view, the local dictionary's definitions of
+    // `text` (or that no dictionary is installed); text that is only white space closes the
+    // look-up instead.
+    void presentReference(const QString &text, const QRectF &rect);
+    // Closes the dictionary popover; nothing when none is open.
+    void dismissReference();
+    // The dictionary popover's content while it is open (null otherwise).
+    const std::shared_ptr<DictionaryReferenceController> &referenceController() const { return m_reference; }
+    // The port of the local dictionary server (DictClient::kDefaultPort; tests use a fake's).
+    void setDictionaryPort(int port) { m_dictionaryPort = port; }
+    // The dictionary item of the selection menu. Stand-in until the reader keeps its selection:
+    // records the call.
+    void goDictionary();
+
     // ---- Note line refresh (asked for by the General preferences) ----------------------------
     // Redraws the note line `delay` seconds later; a new request replaces a pending one. The
     // stand-in records the request and, when it comes due, "BookViewController::refreshNoteline".
@@ -663,4 +702,11 @@ private:
     bool contentsPopoverShown() const;
 
     // (render members)
+
+    // (selection members)
+    // The dictionary popover's content (its popover is m_popover while it shows).
+    std::shared_ptr<DictionaryReferenceController> m_reference;
+    int m_dictionaryPort = DictClient::kDefaultPort;
+    // Re-colours or re-fills the focus note to `style` as one undo step, then redraws.
+    void restyleFocusNote(const QString &style);
 };

@@ -34,4 +34,6 @@ public:
     virtual ui::View *bookHeaderView() const { return nullptr; }
     // The contents popover (the summary controller's view) is in a window.
     virtual bool summaryShown() const { return false; }
+    // True when text selections snap to whole words (the pane offers no such setting yet: off).
+    virtual bool wholeWord() const { return false; }
 };
