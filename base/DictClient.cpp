@@ -97,10 +97,6 @@ public:
                 return true;
             }
             m_scanned = m_buffer.size();
-            if (m_received >= DictClient::kMaxResponseBytes) {
-                m_error = QStringLiteral("The dictionary server answered more than can be shown.");
-                return false;
-            }
             if (!wait(POLLIN)) {
                 m_error = QStringLiteral("The dictionary server did not answer in time.");
                 return false;
@@ -113,8 +109,12 @@ public:
                 m_error = QStringLiteral("The dictionary server closed the connection.");
                 return false;
             }
-            m_buffer.append(chunk, n);
             m_received += n;
+            if (m_received > DictClient::kMaxResponseBytes) {
+                m_error = QStringLiteral("The dictionary server answered more than can be shown.");
+                return false;
+            }
+            m_buffer.append(chunk, n);
         }
     }
 

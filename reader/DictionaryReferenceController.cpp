@@ -33,8 +33,9 @@ void DictionaryReferenceController::lookUp(const QString &text)
     const quint64 generation = ++m_generation;
     show(QStringLiteral("Looking up \u201c%1\u201d\u2026").arg(m_word));
 
+    // Owned elsewhere than by a shared pointer the guard is empty and the answer is dropped.
     const std::weak_ptr<DictionaryReferenceController> guard
-        = std::static_pointer_cast<DictionaryReferenceController>(shared_from_this());
+        = std::static_pointer_cast<DictionaryReferenceController>(weak_from_this().lock());
     const int port = m_port;
     const QString word = m_word;
     QThreadPool::globalInstance()->start([guard, generation, port, word] {

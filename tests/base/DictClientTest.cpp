@@ -54,6 +54,10 @@ TEST(DictClient, ReadsTheServersAnswer)
             DictClient::Status::Failed, {}, 0 },
         { "broken off inside a definition", {}, "150 1 definitions retrieved\r\n" + kGcide + "Lexicon\r\n",
             true, DictClient::Status::Failed, {}, 1 },
+        { "an answer past the bound fails instead of growing without end", {},
+            "150 1 definitions retrieved\r\n" + kGcide + QByteArray(DictClient::kMaxResponseBytes + 10, 'a')
+                + "\r\n.\r\n250 ok\r\n",
+            false, DictClient::Status::Failed, {}, 1 },
         { "a 150 followed by no definition is no match", {}, "150 1 definitions retrieved\r\n250 ok\r\n",
             false, DictClient::Status::NoMatch, {}, 2 },
     };
