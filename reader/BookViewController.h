@@ -514,9 +514,9 @@ public:
     static bool checkRect(const QRectF &a, const QRectF &b, bool start);
     // The highlight style of a colour index and fill type (-1: none).
     static QString getHighlightStyleFromColorType(int colorType, int fillType);
-    // UpdateColorQueueMenu observer (null: called directly): the active reader seeds the colour
-    // queue when missing and gives the edit menu's four colour items the swatches of its slots.
-    void updateColorQueueMenu(const fnd::Notification *notification);
+    // UpdateColorQueueMenu observer: the active reader seeds the colour queue when missing and
+    // gives the edit menu's four colour items the swatches of its slots.
+    void updateColorQueueMenu(const fnd::Notification &notification);
     // Takes colour slot 0-3 of the queue. refreshNote: the focus note takes that colour with its
     // own fill as one undo step "changeNoteStyle", and its style becomes the default style; else
     // only the default style takes the colour, keeping its fill. Nothing without a focus note
@@ -535,9 +535,6 @@ public:
     const std::shared_ptr<DictionaryReferenceController> &referenceController() const { return m_reference; }
     // The port of the local dictionary server (DictClient::kDefaultPort; tests use a fake's).
     void setDictionaryPort(int port) { m_dictionaryPort = port; }
-    // The dictionary item of the selection menu. Stand-in until the reader keeps its selection:
-    // records the call.
-    void goDictionary();
 
     // ---- Note line refresh (asked for by the General preferences) ----------------------------
     // Redraws the note line `delay` seconds later; a new request replaces a pending one. The

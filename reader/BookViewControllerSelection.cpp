@@ -2,7 +2,6 @@
 // look-up (see the selection block of BookViewController.h).
 #include "reader/BookViewController.h"
 
-#include "base/CallTrace.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvUndoManager.h"
@@ -47,7 +46,7 @@ QString BookViewController::getHighlightStyleFromColorType(int colorType, int fi
     return HighlightStyle::styleName(colorType, fillType);
 }
 
-void BookViewController::updateColorQueueMenu(const fnd::Notification *)
+void BookViewController::updateColorQueueMenu(const fnd::Notification &)
 {
     if (!isActiveReader())
         return;
@@ -135,9 +134,4 @@ void BookViewController::dismissReference()
     m_popover.reset();
     if (popover)
         popover->dismissPopoverAnimated(false);
-}
-
-void BookViewController::goDictionary()
-{
-    CallTrace::record(QStringLiteral("BookViewController::goDictionary:"));
 }

@@ -6,6 +6,7 @@
 #include "NoteFixture.h"
 #include "model/CvUndoManager.h"
 #include "model/HighlightStyle.h"
+#include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/MenuController.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+const fnd::Notification kUpdate(QStringLiteral("UpdateColorQueueMenu"));
 
 fnd::UserDefaults &defaults()
 {
@@ -183,18 +186,18 @@ TEST_F(HighlightColors, OnlyTheActiveReaderGivesTheMenuItsSwatchesFromTheQueue)
     for (int s = 0; s < HighlightColorQueue::kSlots; ++s)
         menu.setImageForTitle(HighlightColorQueue::menuItemTitle(s), {});
 
-    reader.updateColorQueueMenu(nullptr);
+    reader.updateColorQueueMenu(kUpdate);
     EXPECT_FALSE(defaults().objectForKey(HighlightColorQueue::kQueueKey).isValid())
         << "not the active reader";
     EXPECT_TRUE(menu.imageForTitle(QStringLiteral("HighlightType1")).isNull());
 
     auto active = std::make_shared<BookViewController>();
     ActiveReader::setReader(active);
-    active->updateColorQueueMenu(nullptr);
+    active->updateColorQueueMenu(kUpdate);
     EXPECT_EQ(defaults().arrayForKey(HighlightColorQueue::kQueueKey), (QVariantList { 0, 1, 2, 3 }));
 
     defaults().setObject(QVariantList { 5, 0, 2, 9 }, HighlightColorQueue::kQueueKey);
-    active->updateColorQueueMenu(nullptr);
+    active->updateColorQueueMenu(kUpdate);
     const int expected[] = { 5, 0, 2, 9 };
     for (int s = 0; s < HighlightColorQueue::kSlots; ++s) {
         SCOPED_TRACE(s);
