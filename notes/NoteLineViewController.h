@@ -15,12 +15,11 @@
 #include "notes/NoteInfo.h"
 #include "platform/uikit/ViewController.h"
 
-#include <QHash>
-#include <QStringList>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <functional>

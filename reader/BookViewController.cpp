@@ -268,15 +268,22 @@ void BookViewController::keyboardDidHide(const fnd::Notification &)
     m_keyboardShowing = false;
 }
 
+std::shared_ptr<pdfkit::PdfDocument> BookViewController::openDocumentAt(
+    const QString &path, const QString &password)
+{
+    std::shared_ptr<pdfkit::PdfDocument> document = pdfkit::PdfDocument::open(path);
+    if (document && document->isLocked() && !password.isEmpty())
+        document->unlock(password.toUtf8());
+    return document;
+}
+
 std::shared_ptr<pdfkit::PdfDocument> BookViewController::openRenderDocument() const
 {
     if (!m_pdfDocumentURL.isLocalFile())
         return nullptr;
     const QString path = m_pdfDocumentURL.toLocalFile();
-    std::shared_ptr<pdfkit::PdfDocument> document = pdfkit::PdfDocument::open(path);
-    if (document && document->isLocked() && AppServices::current())
-        document->unlock(AppServices::current()->passwordForFile(path).toUtf8());
-    return document;
+    return openDocumentAt(
+        path, AppServices::current() ? AppServices::current()->passwordForFile(path) : QString());
 }
 
 void BookViewController::didReceiveMemoryWarning(const fnd::Notification *)
@@ -631,11 +638,6 @@ void BookViewController::dragToNote(const fnd::Notification &)
     recordCall("BookViewController::dragToNote:");
 }
 
-void BookViewController::updateColorQueueMenu(const fnd::Notification &)
-{
-    recordCall("BookViewController::updateColorQueueMenu:");
-}
-
 void BookViewController::goBackAnchorHistory(const fnd::Notification &)
 {
     recordCall("BookViewController::goBackAnchorHistory:");
@@ -691,9 +693,4 @@ void BookViewController::refreshSelection()
 void BookViewController::goDictionary(const QVariant &)
 {
     recordCall("BookViewController::goDictionary:");
-}
-
-void BookViewController::dismissReference()
-{
-    recordCall("BookViewController::dismissReference");
 }

@@ -3,13 +3,15 @@
 // the page layout and its page containers, scrolling and zooming, and the small services other
 // panes ask of it. Its sources are split by concern: BookViewController.cpp (set-up, teardown,
 // services), BookViewControllerOpen.cpp (opening and closing), BookViewControllerLayout.cpp
-// (layout and tiling), BookViewControllerScroll.cpp (scrolling, zooming, slider and bars) and
-// BookViewControllerRender.cpp (render documents, insets). Members still marked "stand-in" record
-// their calls (CallTrace) until the work they serve is built.
+// (layout and tiling), BookViewControllerScroll.cpp (scrolling, zooming, slider and bars),
+// BookViewControllerRender.cpp (render documents, insets), BookViewControllerNoteline.cpp (note
+// line entries) and BookViewControllerSelection.cpp (selection correction, highlight colours, the
+// dictionary). Members still marked "stand-in" record their calls (CallTrace) until the work they
+// serve is built.
 // Thread contract: main thread only.
-#include "platform/uikit/GestureRecognizerDelegate.h"
 #include "base/DictClient.h"
 #include "pdf/view/_PDF_Selection.h"
+#include "platform/uikit/GestureRecognizerDelegate.h"
 #include "platform/uikit/ScrollViewDelegate.h"
 #include "platform/uikit/ViewController.h"
 #include "reader/BookLocation.h"
@@ -298,6 +300,9 @@ public:
     // A render document of the open PDF's file, unlocked with the password the application keeps
     // for it; null when the file does not open.
     std::shared_ptr<pdfkit::PdfDocument> openRenderDocument() const;
+    // The document of a file, unlocked with `password` when it is locked; null when it does not
+    // open. Any thread: a document is used by one thread at a time.
+    static std::shared_ptr<pdfkit::PdfDocument> openDocumentAt(const QString &path, const QString &password);
     // Handlers of later work, recorded until it lands: the recognisers' actions and the observers
     // of gestures, menus, selections, links, sharing, rendering and store refreshes.
     void handleDTapGesture(ui::GestureRecognizer &recognizer);
@@ -313,7 +318,6 @@ public:
     void annotationFound(const fnd::Notification &notification);
     void updateResearch(const fnd::Notification &notification);
     void dragToNote(const fnd::Notification &notification);
-    void updateColorQueueMenu(const fnd::Notification &notification);
     void goBackAnchorHistory(const fnd::Notification &notification);
     void goForwardAnchorHistory(const fnd::Notification &notification);
     void ShareNote(const fnd::Notification &notification);
@@ -327,7 +331,6 @@ public:
     void setPDFSelectionAtPoint(int page, const QPointF &point);
     void refreshSelection();
     void goDictionary(const QVariant &sender);
-    void dismissReference();
     // The page container under a point of the reader's view; between two pages, the current one.
     std::shared_ptr<PDFPageScrollView> currPageViewOfPoint(const QPointF &point) const;
     // The container of the current page (null when it is not placed).
@@ -383,11 +386,8 @@ public:
     // The password alert while it is up (null otherwise).
     const std::shared_ptr<ui::AlertController> &pdfPassAlert() const { return m_pdfPassAlert; }
     // Calls of other concerns the open and the reader pane make, declared here until their owners
-    // fill them: the engine's repaint handed to the main thread (layout), and the page change's
-    // scroll buttons and slider label (scrolling).
+    // fill them: the engine's repaint handed to the main thread (layout).
     void rePaint();
-    void refreshScrollButton();
-    void showSliderLabel();
     // Switches between the paged and the vertical layout (layout; the reader pane's layout button).
     void transLayoutDir();
 
@@ -465,11 +465,10 @@ public:
     void setPagingScrollView(std::shared_ptr<CvUIBookScrollView> scrollView);
     // Calls of concerns not built yet, recorded: closing the drawing editor, the note line entries
     // of the visible pages (`params` as refreshNotelineAsync takes them), the contents focus row
-    // (which stamps lastTOCRefreshDate) and the slider's shown state.
+    // (which stamps lastTOCRefreshDate).
     void closeHighlightEdit();
     void refreshNoteline(const QVariant &params);
     void refreshFocusOfTOC();
-    void showSlider(bool show);
 
     // ---- Render documents, insets and small services -------------------------------------------
     // (render block)

@@ -336,12 +336,7 @@ bool BookViewController::pdfOpenBook(
         ? AppServices::current()->passwordForFile(path)
         : QString();
     auto openDocument = [&]() -> std::shared_ptr<pdfkit::PdfDocument> {
-        if (path.isEmpty())
-            return nullptr;
-        std::shared_ptr<pdfkit::PdfDocument> doc = pdfkit::PdfDocument::open(path);
-        if (doc && doc->isLocked() && !password.isEmpty())
-            doc->unlock(password.toUtf8());
-        return doc;
+        return path.isEmpty() ? nullptr : openDocumentAt(path, password);
     };
     m_pdfDocument = openDocument();
     setPdfDocumentForRender(openDocument());
@@ -535,16 +530,6 @@ void BookViewController::setToolBarControls(std::shared_ptr<ui::Slider> slider,
 void BookViewController::rePaint()
 {
     CallTrace::record(QStringLiteral("BookViewController::rePaint"));
-}
-
-void BookViewController::refreshScrollButton()
-{
-    CallTrace::record(QStringLiteral("BookViewController::refreshScrollButton"));
-}
-
-void BookViewController::showSliderLabel()
-{
-    CallTrace::record(QStringLiteral("BookViewController::showSliderLabel"));
 }
 
 void BookViewController::transLayoutDir()

@@ -30,16 +30,6 @@ const QByteArray kRefreshNoteline = QByteArrayLiteral("refreshNoteline");
 constexpr int kNextSpareMs = 200;
 constexpr int kInsetDelayMs = 500;
 
-// Opens the file and unlocks it with the password kept for it; null when it does not open. Any
-// thread (the password map is thread-safe, a document is used by one thread at a time here).
-std::shared_ptr<pdfkit::PdfDocument> openRenderDocument(const QString &path, const QString &password)
-{
-    std::shared_ptr<pdfkit::PdfDocument> doc = pdfkit::PdfDocument::open(path);
-    if (doc && doc->isLocked() && !password.isEmpty())
-        doc->unlock(password.toUtf8());
-    return doc;
-}
-
 QString passwordFor(const QString &path)
 {
     AppServices *services = AppServices::current();
@@ -74,12 +64,12 @@ void BookViewController::delayResetRender(bool now)
     AppStoreServices *store = AppStoreServices::current();
     AsyncTaskManager *tasks = store ? store->asyncTaskManager() : nullptr;
     if (now || !tasks) {
-        m_pdfDocumentForRenderBack = openRenderDocument(path, password);
+        m_pdfDocumentForRenderBack = openDocumentAt(path, password);
         return;
     }
     const std::weak_ptr<ui::ViewController> guard = weak_from_this();
     tasks->performBlock([tasks, guard, url, path, password] {
-        std::shared_ptr<pdfkit::PdfDocument> doc = openRenderDocument(path, password);
+        std::shared_ptr<pdfkit::PdfDocument> doc = openDocumentAt(path, password);
         tasks->performBlockOnMain([guard, url, doc]() mutable {
             const auto reader = std::static_pointer_cast<BookViewController>(guard.lock());
             if (reader && !reader->m_pdfDocumentForRenderBack && reader->m_pdfDocumentURL == url)

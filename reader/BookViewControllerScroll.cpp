@@ -84,12 +84,6 @@ void BookViewController::refreshFocusOfTOC()
     CallTrace::record(QStringLiteral("BookViewController::refreshFocusOfTOC"));
 }
 
-void BookViewController::showSlider(bool show)
-{
-    CallTrace::record(
-        QStringLiteral("BookViewController::showSlider:"), { { QStringLiteral("show"), show } });
-}
-
 // ---- Helpers ----------------------------------------------------------------------------------
 
 void BookViewController::readingPositionChanged()
