@@ -153,12 +153,11 @@ public:
     // Set while the book is drawn into a PDF file instead of the screen.
     bool syncmode() const { return m_syncmode; }
     void setSyncmode(bool on) { m_syncmode = on; }
-    // The cover-and-reveal study mode.
+    // The cover-and-reveal study mode (set with the layout's setBlurMode).
     bool blurMode() const { return m_blurMode; }
-    void setBlurMode(bool on) { m_blurMode = on; }
-    // The highlight tool: 0 select, 1 text, 2 area, 3 lasso; above 3 the drawing pen is on.
+    // The highlight tool: 0 select, 1 text, 2 area, 3 lasso; above 3 the drawing pen is on (set with
+    // the layout's setHighlightMode).
     qint64 highlightMode() const { return m_highlightMode; }
-    void setHighlightMode(qint64 mode) { m_highlightMode = mode; }
 
     // A secondary click at a point of a page view (recorded with the point).
     void rightClickAtPoint(const QPointF &point, ui::View *fromView);
@@ -171,11 +170,10 @@ public:
     int pageLayout() const { return m_viewmode ? 0 : 1; }
     // The zoom of the pages in horizontal paging, kept from the page scroll views' didZoom.
     float pageZoom() const { return m_pageZoom; }
-    // Sets a page scroll view up for the 0-based page `index`: its page, reader, observer, the
-    // page (fitted into the view's bounds) and its zoom (the page zoom in horizontal paging, else
-    // 1). Stand-in: the frame is the one the caller gave the view; no notes, no page pan.
+    // Sets a page container up for the 0-based page `index` (see the layout block) and lists it
+    // among the visible pages.
     void configurePage(const std::shared_ptr<PDFPageScrollView> &view, qint64 index);
-    // The page scroll views shown: those configured that are still in the view tree.
+    // The page containers placed now that are still in the view tree, in the order they were placed.
     QList<std::shared_ptr<PDFPageScrollView>> visiblePages() const;
     // What a drag starting at `point` (page view coordinates) on page `pageNo` takes hold of:
     // ret non-zero when it grabs an end of the current selection or of an editable note's
@@ -233,7 +231,7 @@ public:
     double currPagePercent() const { return m_currPagePercent; }
     // True while the open book is an EPUB (the reader's EPUB document exists).
     bool isEpub() const { return m_epub; }
-    // Moves a PDF reader to a 0-based page index (recorded).
+    // Scrolls to the slot of a 0-based page index (negative: 0) and tiles when that moved.
     void setPageAtIndex(int index);
     // Moves an EPUB reader to a page and a percent inside it (recorded).
     void openLinkWithEpubPageNo(int page, double percent);
@@ -402,8 +400,63 @@ public:
     int imageCount() const;
     // Lays the pages out again for the current frame (force: even when it did not change).
     void reLayout(bool force = false);
-    // RefreshTheme observer (null: called directly).
+    // RefreshTheme observer (null: called directly): every container is made again in the theme's
+    // colours, the engine's cached bitmaps dropped first.
     void RefreshTheme(const fnd::Notification *notification);
+    // Slot of a 0-based page: side by side in the paged layout, one under another in the vertical
+    // layout (in verticalZoomView coordinates, unzoomed, for a PDF). Slots abut and share one size.
+    QRectF frameForPageAtIndex(int index) const;
+    // A container recycled and not yet reused, or null (a tiling pass empties the recycled set, so
+    // every page entering the visible range gets a new container).
+    std::shared_ptr<PDFPageScrollView> dequeueRecycledPage();
+    // Whether a visible container shows the 0-based page (false with no book open).
+    bool isDisplayingPageForIndex(int index) const;
+    // Takes every visible container out of the view tree and forgets it (the next tiling pass
+    // makes them again).
+    void clearVisiblePages();
+    // The position kept across a new frame or layout: preLayout records the first visible slot and
+    // how far into it the view is; reLayout(force) lays the slots out for the pane's frame and
+    // scrolls back there. Without force, a frame that did not change or is narrower than 200
+    // points does nothing (and while the layout is locked only the frame is taken).
+    void preLayout();
+    void layoutBookView(bool force);
+    void willRotateToInterfaceOrientation(int orientation, double duration);
+    void willAnimateRotationToInterfaceOrientation(int orientation, double duration);
+    bool shouldAutorotateToInterfaceOrientation(int orientation) const;
+    // Switches between the paged and the vertical layout, keeping the page. The choice is stored
+    // under "bookviewmode" in the UI status only while the pane shows this reader alone.
+    void transLayoutDir();
+    // Asks every visible page for its tiles again.
+    void rePaint();
+    // Device pixels per view point (the main screen's scale; 1 without the shell's services).
+    float getPdfScale() const;
+    // Size in view points of a 0-based page as the engine lays it out now.
+    QSizeF getPDFScreenSize(int index) const;
+    // The notes of notebook `topicid` on a 1-based page of a book, from the calling thread's store.
+    // A 32-character identity matches every note whose book identity begins with it; a longer one
+    // matches the note stored under it or under its first 32 characters. Empty when the fetch fails.
+    QList<std::shared_ptr<CvBookNote>> getBookNotes(
+        const QString &bookmd5, const QString &topicid, int pageNo) const;
+    // The visible EPUB page containers; empty while no EPUB is open.
+    QList<std::shared_ptr<ui::View>> getVisbleViewSet() const;
+    // Highlight tool (see highlightMode): a change cancels a running lasso; switching the drawing pen
+    // on or off also tells the pane and redraws the visible pages' notes and drawings. Every call
+    // posts highlightModeChanged (object: the reader).
+    void setHighlightMode(qint64 mode);
+    // The cover-and-reveal mode: a change rebuilds the pages with or without covers.
+    void setBlurMode(bool on);
+    // Width in points of the strokes that reveal the cover (20 at load).
+    double blurWidth() const { return m_blurWidth; }
+    void setBlurWidth(double width);
+    // The recognisers need nothing from a mode change; kept as the one place to hook that.
+    void refreshPanGestures();
+    // Calls of other concerns the layout makes, not declared by their owners yet (stub bodies in
+    // BookViewControllerLayout.cpp): the current page, the selection drawn on a new page, a running
+    // lasso, and the note line beside the visible pages refreshed at once.
+    void gotoPage(int page);
+    void refreshSelection(PDFPageScrollView *container);
+    void cancelLasso();
+    void refreshNoteline(const QVariant &params);
 
     // ---- Scrolling, zooming, slider and bars ---------------------------------------------------
     // (scrolling block)
@@ -562,7 +615,6 @@ private:
     // Page interaction.
     int m_viewmode = 0;
     float m_pageZoom = 1;
-    QList<std::weak_ptr<PDFPageScrollView>> m_visiblePages;
     qint64 m_handlePageNo = 0;
     QRectF m_handleArea;
     std::shared_ptr<CvBookNote> m_handleNote;
@@ -679,6 +731,21 @@ private:
     void setPageRecognisersEnabled(bool enabled);
 
     // (layout members)
+    // The page containers placed by tiling (or handed to configurePage), in the order placed.
+    QList<std::shared_ptr<PDFPageScrollView>> m_visiblePages;
+    // The vertical layout with a PDF open: slots are W x verticalPageRatio high inside
+    // verticalZoomView. Otherwise slots fill the paging scroll view's bounds.
+    bool pdfVerticalSlots() const;
+    // Where new containers go: verticalZoomView in the vertical PDF layout, else the paging view.
+    ui::View *pageContainerParent() const;
+    // The horizontal scroll position of the vertical PDF layout, kept in the book configuration's
+    // fontName before its first ';' as a fraction of the content width (0 when none).
+    double verticalHorizontalRatio() const;
+    // The note line refresh after a layout change: at once while drawing into a PDF file, else
+    // 0.2 s later.
+    void refreshNotelineAfterLayout(const QVariant &params);
+    // The shared popover comment editor lays itself out again (the page under it moved).
+    void layoutPopoverEditor();
 
     // (scrolling members)
     // The page buttons (the state block lacks them); the tool bar keeps its own, so they stay null

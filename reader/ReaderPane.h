@@ -4,6 +4,9 @@
 // of the study workspace implements it; the reader holds it weakly (the pane owns the readers,
 // never the other way round), since nothing under study/ may include it.
 // Thread contract: main thread only.
+#include <QRectF>
+
+class BookViewController;
 
 namespace ui {
 class View;
@@ -36,4 +39,15 @@ public:
     virtual bool summaryShown() const { return false; }
     // True when text selections snap to whole words (the pane offers no such setting yet: off).
     virtual bool wholeWord() const { return false; }
+    // ---- What the reader's page layout asks of its pane -----------------------------------------
+    // The defaults describe a pane that holds one reader, shows no note line and has not placed
+    // the reader yet.
+    // Where the pane places `reader` (null: nowhere yet).
+    virtual QRectF frameForBookViewController(const BookViewController *reader) { return {}; }
+    // How many readers the pane shows side by side (one to three).
+    virtual int bookViewControllerCount() const { return 1; }
+    // The drawing pen went on (true) or off: the note line ends inline comment editing and its pane
+    // switch fades out while drawing, and the book header fades out with it (back to the navigation
+    // bar's alpha when the pen goes off).
+    virtual void drawingPenChanged(bool drawing) { }
 };

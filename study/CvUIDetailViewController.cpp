@@ -99,7 +99,8 @@ void CvUIDetailViewController::layoutReader()
 
 QRectF CvUIDetailViewController::frameForBookViewController(const BookViewController *reader)
 {
-    if (!reader || reader != m_bookViewController.get())
+    // Null before the view exists; a reader the pane does not host has no place in it.
+    if (!reader || !isViewLoaded() || (m_bookViewController && reader != m_bookViewController.get()))
         return {};
     const QRectF b = view()->bounds();
     return m_barsShown ? QRectF(0, 0, b.width(), qMax<qreal>(0, b.height() - CvUIToolBar::kHeight)) : b;
@@ -171,6 +172,14 @@ void CvUIDetailViewController::setApplePencilMode(bool on)
 void CvUIDetailViewController::cancelPalette()
 {
     CallTrace::record(QStringLiteral("CvUIDetailViewController::cancelPalette"));
+}
+
+void CvUIDetailViewController::drawingPenChanged(bool drawing)
+{
+    if (fNoteLineController->editingFootNoteView())
+        fNoteLineController->setEditingFootNoteView(nullptr);
+    CallTrace::record(QStringLiteral("CvUIDetailViewController::drawingPenChanged"),
+        { { QStringLiteral("drawing"), drawing } });
 }
 
 BookViewController *CvUIDetailViewController::bookViewControllerWithView(ui::View *view) const

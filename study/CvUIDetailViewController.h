@@ -87,7 +87,7 @@ public:
     // ---- Hosting the reader: its frame, the tool bar and the bars ------------------------------
     // The frame of `reader` inside the pane: the pane's bounds above the tool bar while the bars
     // show, the whole bounds otherwise.
-    QRectF frameForBookViewController(const BookViewController *reader);
+    QRectF frameForBookViewController(const BookViewController *reader) override;
     // The tool bar under the reader (never null); its page controls belong to the active reader.
     const std::shared_ptr<CvUIToolBar> &fToolBar() const { return m_toolBar; }
     // The slider's actions: the active reader's label while it moves, its page when let go.
@@ -105,6 +105,10 @@ public:
     // (recorded until the pane reaches it).
     void toolBarWillAppear() override;
     void setStudyDisplayMode(int mode) override;
+    // ---- Asked by the reader's page layout (the stand-in hosts one reader) -------------------
+    // Ends inline comment editing on the note line when the pen goes on or off (recorded: the pane
+    // switch and the book header are not built yet).
+    void drawingPenChanged(bool drawing) override;
 
     // The note line beside the page (never null).
     std::shared_ptr<NoteLineViewController> fNoteLineController;

@@ -98,6 +98,14 @@ protected:
         m_zoomBridge.reset();
         PageViewTest::TearDown();
     }
+    // Page 1 in `page` at 600 x 800 points, observed by the reader. The reader's own relayout would
+    // size it from the engine's layout; these tests want it at exactly 1:1.
+    void showPage()
+    {
+        page->setBookViewController(reader);
+        page->displayImage(m_zoomBridge->handle, { 600, 800 });
+        page->setControllerThatObserves(reader.get());
+    }
 
     std::unique_ptr<ui::HostWidget> host;
     std::shared_ptr<PDFPageScrollView> page;
@@ -114,7 +122,7 @@ TEST_F(PageScrollDisplayTest, ControlWheelZoomsAboutThePointerAndTheTilesSharpen
     host->resize(600, 800);
     page = std::make_shared<PDFPageScrollView>(QRectF(0, 0, 600, 800));
     host->window()->addSubview(page);
-    reader->configurePage(page, 0);
+    showPage();
     ASSERT_EQ(page->imageView()->frame(), QRectF(0, 0, 600, 800)) << "the page fills the window at 1:1";
 
     host->show();
@@ -218,7 +226,7 @@ TEST_F(PageScrollDisplayTest, ATapOnALinkHitsTheLink)
     host->resize(600, 800);
     page = std::make_shared<PDFPageScrollView>(QRectF(0, 0, 600, 800));
     host->window()->addSubview(page);
-    reader->configurePage(page, 0);
+    showPage();
     host->show();
     ASSERT_TRUE(waitFor([&] { return host->windowHandle() && host->windowHandle()->isExposed(); }));
     ASSERT_TRUE(waitFor([&] {
