@@ -85,6 +85,7 @@ protected:
     void SetUp() override
     {
         PageViewTest::SetUp();
+        tool()->setUiStatus({}); // the paged layout, whatever an earlier test switched to
         pane = std::make_shared<FakePane>();
         reader->setReaderPane(pane);
         if (!dynamic_cast<CvUIBookScrollView *>(reader->view()))
