@@ -161,6 +161,7 @@ QList<std::shared_ptr<PDFPageScrollView>> BookViewController::visiblePages() con
 // the user looks at starts rendering first; the centre page becomes current.
 void BookViewController::tilePages()
 {
+    CallTrace::record(QStringLiteral("BookViewController::tilePages"));
     if (m_lockTilePages || !m_pagingScrollView)
         return;
     const bool vertical = m_viewmode != 0;
