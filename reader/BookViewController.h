@@ -383,11 +383,6 @@ public:
     double verticalPageRatio() const { return m_verticalPageRatio; }
     // The password alert while it is up (null otherwise).
     const std::shared_ptr<ui::AlertController> &pdfPassAlert() const { return m_pdfPassAlert; }
-    // Calls of other concerns the open and the reader pane make, declared here until their owners
-    // fill them: the engine's repaint handed to the main thread (layout).
-    void rePaint();
-    // Switches between the paged and the vertical layout (layout; the reader pane's layout button).
-    void transLayoutDir();
 
     // ---- Layout, tiling and page containers ----------------------------------------------------
     // (layout block)
@@ -450,13 +445,10 @@ public:
     void setBlurWidth(double width);
     // The recognisers need nothing from a mode change; kept as the one place to hook that.
     void refreshPanGestures();
-    // Calls of other concerns the layout makes, not declared by their owners yet (stub bodies in
-    // BookViewControllerLayout.cpp): the current page, the selection drawn on a new page, a running
-    // lasso, and the note line beside the visible pages refreshed at once.
-    void gotoPage(int page);
+    // Calls of later work the layout makes (stub bodies in BookViewControllerLayout.cpp): the
+    // selection drawn on a new page and a running lasso.
     void refreshSelection(PDFPageScrollView *container);
     void cancelLasso();
-    void refreshNoteline(const QVariant &params);
 
     // ---- Scrolling, zooming, slider and bars ---------------------------------------------------
     // (scrolling block)

@@ -21,6 +21,7 @@
 #include "reader/CvUIBookScrollView.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
+#include "reader/ReaderHost.h"
 #include "reader/ReaderPane.h"
 #include "reader/SelectionPanGesture.h"
 
@@ -534,11 +535,6 @@ void BookViewController::refreshPanGestures() { }
 
 // ---- Stubs of calls other concerns own -------------------------------------------------------------
 
-void BookViewController::gotoPage(int page)
-{
-    m_currPage = page;
-}
-
 void BookViewController::refreshSelection(PDFPageScrollView *)
 {
     CallTrace::record(QStringLiteral("BookViewController::refreshSelection:"));
@@ -551,10 +547,6 @@ void BookViewController::cancelLasso()
 
 void BookViewController::layoutPopoverEditor()
 {
-    CallTrace::record(QStringLiteral("NotePopoverEditor::layout"));
-}
-
-void BookViewController::refreshNoteline(const QVariant &)
-{
-    CallTrace::record(QStringLiteral("BookViewController::refreshNoteline"));
+    if (ReaderHost *host = ReaderHost::current())
+        host->layoutPopoverEditor();
 }

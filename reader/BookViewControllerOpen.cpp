@@ -527,16 +527,6 @@ void BookViewController::setToolBarControls(std::shared_ptr<ui::Slider> slider,
     m_progressInfo = std::move(progressInfo);
 }
 
-void BookViewController::rePaint()
-{
-    CallTrace::record(QStringLiteral("BookViewController::rePaint"));
-}
-
-void BookViewController::transLayoutDir()
-{
-    CallTrace::record(QStringLiteral("BookViewController::transLayoutDir"));
-}
-
 // ---- Private ----------------------------------------------------------------------------------
 
 QByteArray BookViewController::passwordForOpen(const QString &fileName)
