@@ -9,6 +9,9 @@
 #include "base/CallTrace.h"
 #include "model/AppStoreServices.h"
 #include "model/CvBookNote.h"
+#include "model/DropboxSyncManager.h"
+#include "model/EverNoteSyncManager.h"
+#include "notes/NoteLineViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StandardFolders.h"
 #include "platform/foundation/UserDefaults.h"
@@ -17,9 +20,11 @@
 #include "platform/services/ReminderCenter.h"
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/View.h"
+#include "reader/ReaderHost.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "support/TestHome.h"
+#include "sync/iCloudSyncManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -352,6 +357,47 @@ TEST(DelegateServices, TheNoteMarginFollowsTheDocumentsShareOfTheWorkspace)
     }
     app.delegate.setDisableMargin(false);
     defaults().removeObjectForKey("corvane_notelinewidth");
+}
+
+// The readers reach the workspace, the note line, the notebook pane, the cloud user and the notes'
+// shared tools through the host the delegate installs for its life.
+TEST(DelegateServices, TheReadersAskThePanesAroundThemThroughTheInstalledHost)
+{
+    struct SignedInCloud : iCloudSyncManager
+    {
+        QString currentUser() const override { return QStringLiteral("ada"); }
+    };
+    {
+        Launched app;
+        app.delegate.setEngineFactory({ [] { return std::make_unique<EverNoteSyncManager>(); },
+            [] { return std::make_unique<DropboxSyncManager>(); },
+            [] { return std::make_unique<SignedInCloud>(); } });
+        app.launch();
+        ReaderHost *host = ReaderHost::current();
+        ASSERT_NE(host, nullptr);
+        RovudozevAppDelegate *touch = app.delegate.rovudozevApp();
+        EXPECT_EQ(host->studyDisplayMode(), 2) << "the workspace starts with the document alone";
+        touch->ridovezuzeController()->setDisplayMode(0);
+        EXPECT_EQ(host->studyDisplayMode(), 0);
+        EXPECT_EQ(host->noteLineReviewMode(), 0);
+        touch->readerController()->fNoteLineController->setReviewMode(true);
+        EXPECT_NE(host->noteLineReviewMode(), 0);
+        EXPECT_EQ(host->currentCloudUser(), "ada");
+        EXPECT_FALSE(host->hasActionsPlayController());
+
+        Calls calls;
+        host->saveBookViewStatus();
+        host->hideHighlights(true, false);
+        host->stopAudioPlayer();
+        host->layoutPopoverEditor();
+        EXPECT_EQ(calls.names(),
+            (QStringList { "CvUIDetailViewController::saveBookViewStatus",
+                "NoteSearchViewController::hideHighlights:refresh:", "CvAudioPlayer::stopPlay",
+                "NotePopoverEditor::layout" }));
+        EXPECT_EQ(calls.infoOf("NoteSearchViewController::hideHighlights:refresh:"),
+            (QVariantMap { { "hide", true }, { "refresh", false } }));
+    }
+    EXPECT_EQ(ReaderHost::current(), nullptr) << "no host outlives the delegate";
 }
 
 TEST(DelegateServices, IdleTimeIsReadFromAnyThread)
