@@ -561,16 +561,6 @@ void BookViewController::openLinkWithEpubPageNo(int page, double percent)
     m_currPagePercent = percent;
 }
 
-void BookViewController::refreshNotelineAsync(const QVariant &param, double delay)
-{
-    CallTrace::record(QStringLiteral("BookViewController::refreshNotelineAsync:afterDelay:"),
-        { { QStringLiteral("delay"), delay } });
-    const void *self = this;
-    fnd::DelayedCalls::cancel(self, "refreshNoteline", param);
-    fnd::DelayedCalls::perform(self, "refreshNoteline", param, int(delay * 1000),
-        [] { CallTrace::record(QStringLiteral("BookViewController::refreshNoteline")); });
-}
-
 // ---- Handlers of later work: recorded until it lands ---------------------------------------------
 
 void BookViewController::handleDTapGesture(ui::GestureRecognizer &)

@@ -508,11 +508,9 @@ public:
     // makes the reader its delegate; the view set-up makes it, tests hand one in.
     CvUIBookScrollView *pagingScrollView() const { return m_pagingScrollView.get(); }
     void setPagingScrollView(std::shared_ptr<CvUIBookScrollView> scrollView);
-    // Calls of concerns not built yet, recorded: closing the drawing editor, the note line entries
-    // of the visible pages (`params` as refreshNotelineAsync takes them), the contents focus row
-    // (which stamps lastTOCRefreshDate).
+    // Calls of concerns not built yet, recorded: closing the drawing editor and the contents focus
+    // row (which stamps lastTOCRefreshDate).
     void closeHighlightEdit();
-    void refreshNoteline(const QVariant &params);
     void refreshFocusOfTOC();
 
     // ---- Render documents, insets and small services -------------------------------------------
@@ -580,10 +578,20 @@ public:
     // The port of the local dictionary server (DictClient::kDefaultPort; tests use a fake's).
     void setDictionaryPort(int port) { m_dictionaryPort = port; }
 
-    // ---- Note line refresh (asked for by the General preferences) ----------------------------
-    // Redraws the note line `delay` seconds later; a new request replaces a pending one. The
-    // stand-in records the request and, when it comes due, "BookViewController::refreshNoteline".
+    // ---- Note line refresh (BookViewControllerNoteline.cpp) -----------------------------------
+    // Works the note line entries out `delay` seconds later (at once for 0), only while the pane
+    // shows the note line. Deferred requests carry "asyncUpdate" in their parameters, and one with
+    // parameters equal to a pending one replaces it; requests that differ run separately.
     void refreshNotelineAsync(const QVariant &param, double delay);
+    // Posts UpdateNoteline {noteline: the entries of the visible pages, params: `param` when
+    // given}, object the reader. Nothing while the undo manager spins its loop, outside the active
+    // reader or while the pane hides the note line.
+    void refreshNoteline(const QVariant &param);
+    // Where the selection menu of a list of selection pieces anchors, in the paging scroll view's
+    // content coordinates (the reader's view when there is none); *atTop tells whether it is the
+    // top of the selection. (-1, -1) for an empty list or pages not shown. Owned by the selection
+    // concern; declared here until it lands.
+    QPointF getContextPoint(const QVariantList &pieces, bool *atTop) const;
 
 private:
     QVariantMap m_selectionData;

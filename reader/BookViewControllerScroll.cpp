@@ -72,12 +72,6 @@ void BookViewController::closeHighlightEdit()
     CallTrace::record(QStringLiteral("BookViewController::closeHighlightEdit:"));
 }
 
-void BookViewController::refreshNoteline(const QVariant &params)
-{
-    CallTrace::record(
-        QStringLiteral("BookViewController::refreshNoteline"), { { QStringLiteral("params"), params } });
-}
-
 void BookViewController::refreshFocusOfTOC()
 {
     m_lastTOCRefreshDate = fnd::Clock::now();

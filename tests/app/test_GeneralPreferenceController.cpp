@@ -20,6 +20,7 @@
 #include "platform/store/Context.h"
 #include "platform/uikit/HostWidget.h"
 #include "reader/BookViewController.h"
+#include "study/CvUIDetailViewController.h"
 #include "support/TestHome.h"
 #include "support/WaitUntil.h"
 
@@ -222,6 +223,10 @@ TEST(GeneralPreferenceController, TheActiveReaderRefreshesItsNoteLineLaterAndNam
     fnd::Clock::setManual(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
     BookViewController reader;
     reader.setCurrentBook("md5-a", "T-1");
+    // The reader refreshes its note line only while its pane shows the column.
+    auto readerPane = std::make_shared<CvUIDetailViewController>();
+    readerPane->setNotemode(1);
+    reader.setReaderPane(readerPane);
     GeneralPreferenceController::Services services;
     services.activeReader = [&reader] { return &reader; };
     GeneralPreferenceController pane(services);

@@ -1,0 +1,153 @@
+// The reader's note line entries: for the pages on screen, one entry per card note and per page
+// link, anchored in the reader's coordinates, posted to the note line (UpdateNoteline). EPUB pages
+// work out their own entries and are not handled here yet.
+#include "reader/BookViewController.h"
+
+#include "base/CallTrace.h"
+#include "model/CvBookNote.h"
+#include "model/CvModelTool.h"
+#include "model/CvUndoManager.h"
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "reader/CvUIBookScrollView.h"
+#include "reader/NoteLineEntryList.h"
+#include "reader/PDFPageScrollView.h"
+#include "reader/PDFPageView.h"
+#include "reader/ReaderPane.h"
+
+namespace {
+// Room the selection menu needs beside a selection before it anchors above or below it.
+constexpr qreal kMenuRoom = 50;
+
+bool showsNoteLine(const BookViewController &reader)
+{
+    const std::shared_ptr<ReaderPane> pane = reader.readerPane();
+    return pane && pane->notemode() != 0;
+}
+} // namespace
+
+void BookViewController::refreshNotelineAsync(const QVariant &param, double delay)
+{
+    CallTrace::record(QStringLiteral("BookViewController::refreshNotelineAsync:afterDelay:"),
+        { { QStringLiteral("delay"), delay } });
+    if (!showsNoteLine(*this))
+        return;
+    QVariantMap deferred = param.toMap();
+    deferred.insert(QStringLiteral("asyncUpdate"), true);
+    const void *self = this;
+    fnd::DelayedCalls::cancel(self, "refreshNoteline", deferred);
+    if (delay != 0) {
+        // The destructor cancels this reader's delayed calls, so `this` outlives the call.
+        fnd::DelayedCalls::perform(self, "refreshNoteline", deferred, int(delay * 1000),
+            [this, deferred] { refreshNoteline(deferred); });
+    } else {
+        refreshNoteline(param);
+    }
+}
+
+void BookViewController::refreshNoteline(const QVariant &param)
+{
+    CallTrace::record(QStringLiteral("BookViewController::refreshNoteline"));
+    // Inside an undo group's close the notes may be half changed: the next refresh reads them.
+    if (CvUndoManager::sharedInstance()->inRunloop() || !isActiveReader() || !showsNoteLine(*this))
+        return;
+    if (m_epub)
+        return;
+
+    ui::View *content = m_pagingScrollView ? static_cast<ui::View *>(m_pagingScrollView.get()) : view();
+    const QRectF frame = view()->frame();
+    NoteLineEntryList list(view()->bounds().height());
+    // The layout's adjustment of a point of the content (step 3 of the anchor).
+    auto adjusted = [&](const QPointF &point) {
+        if (pageLayout())
+            return NoteLineEntryList::pagedAnchor(point, frame, m_currPage);
+        ui::View *outer = view()->superview();
+        return outer ? content->convertPointTo(point, outer) - frame.topLeft() : point;
+    };
+    for (const std::shared_ptr<PDFPageScrollView> &container : visiblePages()) {
+        PDFPageView *page = container->imageView();
+        if (!page)
+            continue;
+        auto pagePoint = [&](const QPointF &p) { return page->convertPointTo(page->cvtToView(p), content); };
+        for (const std::shared_ptr<CvBookNote> &note : page->bookNotes()) {
+            if (!note || note->noteid().isEmpty())
+                continue;
+            bool atTop = false;
+            QPointF anchor
+                = getContextPoint(note->userData().value(QStringLiteral("selLst")).toList(), &atTop);
+            // A point note anchors at its own position.
+            if (note->startpos() == note->endpos() && note->startpage() == note->endpage()) {
+                const QStringList xy = note->startpos().split(QLatin1Char(','));
+                if (xy.size() >= 2)
+                    anchor = pagePoint(QPointF(xy.at(0).toDouble(), xy.at(1).toDouble()));
+            }
+            // A merged note shows on its leader's card; a leader that is gone leaves its own.
+            std::shared_ptr<CvBookNote> card = note;
+            if (const QString leader = note->groupnoteid(); !leader.isEmpty()) {
+                if (auto found = CvModelTool::sharedInstance()->getNoteFromId(leader))
+                    card = found;
+            }
+            list.addNote(card, adjusted(anchor), frame.width());
+        }
+        for (const QVariant &item : page->pdfLinks()) {
+            const QVariantMap link = item.toMap();
+            const QRectF rect = link.value(QStringLiteral("rect")).toRectF();
+            list.addLink(link, page->pageNo(), adjusted(pagePoint(rect.center())), frame.width());
+        }
+    }
+    QVariantMap info { { QStringLiteral("noteline"), list.entries() } };
+    if (param.isValid())
+        info.insert(QStringLiteral("params"), param);
+    fnd::NotificationCenter::defaultCenter().post(
+        QStringLiteral("UpdateNoteline"), static_cast<const void *>(this), info);
+}
+
+QPointF BookViewController::getContextPoint(const QVariantList &pieces, bool *atTop) const
+{
+    if (atTop)
+        *atTop = false;
+    const QPointF none(-1, -1);
+    if (pieces.isEmpty() || !isViewLoaded())
+        return none;
+    auto pageOf
+        = [](const QVariant &piece) { return piece.toMap().value(QStringLiteral("pageNo")).toLongLong(); };
+    QVariantList used;
+    for (const QVariant &piece : pieces) {
+        if (pageOf(piece) == m_currPage)
+            used.append(piece);
+    }
+    std::shared_ptr<PDFPageScrollView> container = used.isEmpty() ? nullptr : currPageView();
+    if (!container) {
+        used = pieces;
+        for (const auto &page : visiblePages()) {
+            const qint64 no = qint64(page->index()) + 1;
+            if (no == pageOf(pieces.first()) || no == pageOf(pieces.last())) {
+                container = page;
+                break;
+            }
+        }
+    }
+    PDFPageView *page = container ? container->imageView() : nullptr;
+    if (!page)
+        return none;
+    const ui::View *content = m_pagingScrollView ? static_cast<ui::View *>(m_pagingScrollView.get())
+                                                 : const_cast<BookViewController *>(this)->view();
+    const QRectF first = used.first().toMap().value(QStringLiteral("rect")).toRectF();
+    const QRectF last = used.last().toMap().value(QStringLiteral("rect")).toRectF();
+    const QPointF top
+        = page->convertPointTo(page->cvtToView(QPointF(first.x(), first.y() + first.height())), content);
+    const QPointF bottom
+        = page->convertPointTo(page->cvtToView(QPointF(last.x() + last.width(), last.y())), content);
+    const QRectF bounds = content->bounds();
+    const qreal above = top.y() - bounds.y();
+    const qreal below = bounds.height() - (bottom.y() - bounds.y());
+    if (qMax(above, below) > kMenuRoom) {
+        if (above > below) {
+            if (atTop)
+                *atTop = true;
+            return top;
+        }
+        return bottom;
+    }
+    return bounds.center();
+}
