@@ -6,6 +6,7 @@
 
 #include "base/CallTrace.h"
 #include "model/CvModelTool.h"
+#include "platform/foundation/MemoryPressureWatcher.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "reader/CvUIBookScrollView.h"
 #include "reader/PDFPageScrollView.h"
@@ -88,8 +89,6 @@ protected:
         tool()->setUiStatus({}); // the paged layout, whatever an earlier test switched to
         pane = std::make_shared<FakePane>();
         reader->setReaderPane(pane);
-        if (!dynamic_cast<CvUIBookScrollView *>(reader->view()))
-            GTEST_SKIP() << "the reader's view set-up (its paging scroll view) has not landed yet";
     }
     void TearDown() override
     {
@@ -130,8 +129,7 @@ TEST_F(LayoutTest, TilingKeepsHalfASlotEitherSideAndMakesTheCentrePageCurrent)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         if (c.lowMemory)
-            fnd::NotificationCenter::defaultCenter().post(
-                QStringLiteral("ApplicationDidReceiveMemoryWarning"));
+            fnd::NotificationCenter::defaultCenter().post(fnd::MemoryPressureWatcher::kMemoryWarningName);
         reader->clearVisiblePages();
         Calls calls;
         scroll.setContentOffset({ c.offset, 0 });
