@@ -2,12 +2,14 @@
 // it to the open card editor. Building the list is NoteListing's.
 #include "notes/NoteLineViewController.h"
 
+#include "base/CallTrace.h"
 #include "notes/NoteListing.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
 
 void NoteLineViewController::listNotes()
 {
+    CallTrace::record(QStringLiteral("NoteLineViewController::listNotes"));
     const NotebookChoice choice = m_notebookPane ? m_notebookPane() : NotebookChoice {};
     QStringList topicIds;
     if (choice.topicList)
@@ -39,6 +41,7 @@ void NoteLineViewController::setNoteInfoLst(std::optional<NoteInfoList> list)
 
 void NoteLineViewController::forgetNoteList()
 {
+    CallTrace::record(QStringLiteral("NoteLineViewController::forgetNoteList"));
     setNoteInfoLst(std::nullopt);
     m_searchFilter = QString();
 }

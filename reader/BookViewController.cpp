@@ -348,8 +348,9 @@ void BookViewController::SmartZoomFromWindow(const fnd::Notification &notificati
         const QPointF inImage = page->imageView()->convertPointFrom(location, view);
         setPdfZoomScale(kSmartZoomScale);
         if (PDFPageView *image = page->imageView()) {
-            const QPointF moved = image->convertPointTo(inImage, view);
-            page->setContentOffset(page->contentOffset() + (moved - location));
+            // A page narrower than its container sits at its left edge: never scroll before it.
+            const QPointF target = page->contentOffset() + (image->convertPointTo(inImage, view) - location);
+            page->setContentOffset({ qMax<qreal>(0, target.x()), qMax<qreal>(0, target.y()) });
         }
         return;
     }

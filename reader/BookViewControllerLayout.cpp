@@ -407,6 +407,7 @@ bool BookViewController::shouldAutorotateToInterfaceOrientation(int) const
 
 void BookViewController::transLayoutDir()
 {
+    CallTrace::record(QStringLiteral("BookViewController::transLayoutDir"));
     preLayout();
     m_viewmode = m_viewmode ? 0 : 1;
     const bool vertical = m_viewmode != 0;

@@ -116,11 +116,15 @@ void BookViewController::closeAllFootBadge(const fnd::Notification *)
     CallTrace::record(QStringLiteral("BookViewController::closeAllFootBadge:"));
     if (!isActiveReader())
         return;
-    // The note line refreshes that scrolling, page loads and note changes left pending.
+    // The plain, scrolling and note-change refreshes left pending; a deferred refresh carries
+    // asyncUpdate in its parameters, so that is the form they are pending under.
     const void *self = this;
-    fnd::DelayedCalls::cancel(self, kRefreshNoteline, QVariant());
-    fnd::DelayedCalls::cancel(self, kRefreshNoteline, QVariantMap { { QStringLiteral("inScroll"), true } });
-    fnd::DelayedCalls::cancel(self, kRefreshNoteline, QVariantMap { { QStringLiteral("NotesDirty"), true } });
+    const QString async = QStringLiteral("asyncUpdate");
+    fnd::DelayedCalls::cancel(self, kRefreshNoteline, QVariantMap { { async, true } });
+    fnd::DelayedCalls::cancel(
+        self, kRefreshNoteline, QVariantMap { { QStringLiteral("inScroll"), true }, { async, true } });
+    fnd::DelayedCalls::cancel(
+        self, kRefreshNoteline, QVariantMap { { QStringLiteral("NotesDirty"), true }, { async, true } });
 }
 
 void BookViewController::setFiltedUserIdLst(const std::optional<QVariantList> &userIds)

@@ -161,6 +161,7 @@ TEST_F(ReaderScrollTest, ClosingTheBadgesDropsTheActiveReadersPendingNoteLineRef
         QVariantMap { { QStringLiteral("NotesDirty"), true } },
         QVariantMap { { QStringLiteral("pageLoaded"), true } } };
     const void *self = reader.get();
+    pane->noteMode = 1; // refreshes are scheduled only while the note line shows
     struct Case
     {
         const char *why;
