@@ -131,9 +131,13 @@ struct Library
     }
 };
 
-Library &library()
+// Made for a run and let go at its end: the engine's process-wide state is gone by the time
+// static objects are destroyed, so nothing of the reader may outlive the run.
+std::unique_ptr<Library> &library()
 {
-    static Library l;
+    static std::unique_ptr<Library> l;
+    if (!l)
+        l = std::make_unique<Library>();
     return l;
 }
 
@@ -155,9 +159,10 @@ void mupdfPass(const QString &path, const QSize &pixels)
 void BM_OpenBookToFirstPagePicture(benchmark::State &state)
 {
     application();
-    Library &lib = library();
+    Library &lib = *library();
     if (!lib.openUntilFirstPicture()) {
         state.SkipWithError("the reader did not show page 1 of the generated 300-page PDF");
+        library().reset();
         return;
     }
     bool failed = false;
@@ -168,6 +173,7 @@ void BM_OpenBookToFirstPagePicture(benchmark::State &state)
     state.counters["height_px"] = lib.pixels.height();
     if (failed)
         state.SkipWithError("a pass did not show page 1");
+    library().reset();
 }
 
 } // namespace
