@@ -7,6 +7,7 @@
 //             word, the notebook, no merge leader, not hidden), reading every column.
 // Goal: the list within 3x of the reference (counter "ratio").
 #include "bench/AgainstReference.h"
+#include "bench/SqliteRows.h"
 #include "model/AppStoreServices.h"
 #include "model/CvModelTool.h"
 #include "notes/NoteListing.h"
@@ -102,19 +103,7 @@ void BM_NoteList(benchmark::State &state)
         sqlite3_bind_text(stmt, 1, "T", -1, SQLITE_STATIC);
         sqlite3_bind_text(stmt, 2, "%needle%", -1, SQLITE_STATIC);
         sqlite3_bind_text(stmt, 3, "%thread%", -1, SQLITE_STATIC);
-        QList<QVariantList> rows;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            QVariantList row;
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-                if (sqlite3_column_type(stmt, c) == SQLITE_TEXT)
-                    row.append(
-                        QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c))));
-                else
-                    row.append(sqlite3_column_int64(stmt, c));
-            }
-            rows.append(row);
-        }
-        sqlite3_reset(stmt);
+        const QList<QVariantList> rows = vlbench::readRows(stmt);
         wrong = wrong || rows.size() != kMatching;
         benchmark::DoNotOptimize(rows);
     };

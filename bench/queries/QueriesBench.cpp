@@ -3,6 +3,7 @@
 //           case-insensitive substring search written as SQL (LIKE over the four text fields),
 //           reading the same columns. Goal: the facade within 2x of raw SQLite.
 //   Roots:  sortTopicNotesByPage() over a notebook of 10,000 root notes on PDF positions.
+#include "bench/SqliteRows.h"
 #include "model/AppStoreServices.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -95,19 +96,7 @@ void BM_SearchNote_RawSqlite(benchmark::State &state)
     for (auto _ : state) {
         sqlite3_bind_text(stmt, 1, "%needle%", -1, SQLITE_STATIC);
         sqlite3_bind_text(stmt, 2, "S", -1, SQLITE_STATIC);
-        QList<QVariantList> rows;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            QVariantList row;
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-                if (sqlite3_column_type(stmt, c) == SQLITE_TEXT)
-                    row.append(
-                        QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c))));
-                else
-                    row.append(sqlite3_column_int64(stmt, c));
-            }
-            rows.append(row);
-        }
-        sqlite3_reset(stmt);
+        const QList<QVariantList> rows = vlbench::readRows(stmt);
         if (rows.size() != kNotes / 100)
             state.SkipWithError("wrong result");
         benchmark::DoNotOptimize(rows);

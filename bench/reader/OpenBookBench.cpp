@@ -9,6 +9,7 @@
 // "mupdf_ms" is the reference and "ratio" ours over it. Goal: ratio within 2.
 #include "bench/AgainstReference.h"
 #include "bench/MuPdfReference.h"
+#include "bench/TemporaryHome.h"
 #include "support/FakeAppServices.h"
 #include "support/PdfBuilder.h"
 
@@ -32,7 +33,6 @@ extern "C" {
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -46,21 +46,7 @@ constexpr int kWaitMs = 30000;
 // The store, the user defaults and the documents folder live in a temporary home for the run.
 QGuiApplication &application()
 {
-    static int argc = 1;
-    static char name[] = "bench_openbook";
-    static char *argv[] = { name, nullptr };
-    static QTemporaryDir home;
-    static const bool homeSet = [] {
-        for (const char *var : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
-            qputenv(var, home.path().toLocal8Bit());
-        qputenv("XDG_DOCUMENTS_DIR", QDir(home.path()).filePath("Documents").toLocal8Bit());
-        return true;
-    }();
-    (void)homeSet;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
-    return app;
+    return vlbench::guiApplicationInTemporaryHome("bench_openbook");
 }
 
 struct Library

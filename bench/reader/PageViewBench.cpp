@@ -6,6 +6,7 @@
 // alternating). "qpainter_ms" is the reference and "ratio" ours over it. Goal: ratio within 1.5.
 // A second benchmark times one hit test at the page's centre over the same notes.
 #include "bench/AgainstReference.h"
+#include "bench/TemporaryHome.h"
 #include "support/PdfBuilder.h"
 
 #include "model/AppStoreServices.h"
@@ -38,20 +39,7 @@ constexpr double kW = 600, kH = 800;
 // The store and the user defaults live in a temporary home for the run, never the user's own.
 QGuiApplication &application()
 {
-    static int argc = 1;
-    static char name[] = "bench_pageview";
-    static char *argv[] = { name, nullptr };
-    static QTemporaryDir home;
-    static const bool homeSet = [] {
-        for (const char *var : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
-            qputenv(var, home.path().toLocal8Bit());
-        return true;
-    }();
-    (void)homeSet;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
-    return app;
+    return vlbench::guiApplicationInTemporaryHome("bench_pageview");
 }
 
 // One note as the reference draws it: view geometry and colours worked out beforehand.
