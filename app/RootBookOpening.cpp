@@ -134,6 +134,10 @@ void RootBookOpening::flipToWorkspace()
     std::weak_ptr<ui::View> study = m_root.fRidovezuzeController->sharedView();
     std::weak_ptr<ui::View> shelf
         = m_root.fShelfController ? m_root.fShelfController->sharedView() : std::shared_ptr<ui::View>();
+    // The home web view is a native widget, which shows above every view drawn by the tree: the
+    // workspace covers it only once it is hidden.
+    if (m_root.fWebView)
+        m_root.fWebView->setHidden(true);
     ui::View::animate(kFlipDuration, [study, shelf] {
         if (auto v = study.lock())
             v->setHidden(false);

@@ -273,6 +273,9 @@ void RovudozevAppDelegate::buildPanes()
     reader->view()->setFrame(m_window->bounds());
     m_ridovezuzeController->view()->setAutoresizingMask(
         ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    // The reader pane fills the workspace, which shows the document only so far.
+    reader->view()->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    m_ridovezuzeController->view()->insertSubview(m_readerController->sharedView(), 0);
     root->view()->addSubview(m_ridovezuzeController->sharedView());
     m_ridovezuzeController->view()->setHidden(true);
     root->fRidovezuzeController = m_ridovezuzeController;
