@@ -583,6 +583,8 @@ public:
     // shows the note line. Deferred requests carry "asyncUpdate" in their parameters, and one with
     // parameters equal to a pending one replaces it; requests that differ run separately.
     void refreshNotelineAsync(const QVariant &param, double delay);
+    // Cancels a pending deferred refresh asked for with `param` (nothing when none is pending).
+    void cancelNotelineRefresh(const QVariant &param);
     // Posts UpdateNoteline {noteline: the entries of the visible pages, params: `param` when
     // given}, object the reader. Nothing while the undo manager spins its loop, outside the active
     // reader or while the pane hides the note line.

@@ -19,6 +19,16 @@ namespace {
 // Room the selection menu needs beside a selection before it anchors above or below it.
 constexpr qreal kMenuRoom = 50;
 
+const QByteArray kRefreshNoteline = QByteArrayLiteral("refreshNoteline");
+
+// A deferred refresh carries asyncUpdate in its parameters: it is pending under that form.
+QVariantMap deferredNotelineParams(const QVariant &param)
+{
+    QVariantMap deferred = param.toMap();
+    deferred.insert(QStringLiteral("asyncUpdate"), true);
+    return deferred;
+}
+
 bool showsNoteLine(const BookViewController &reader)
 {
     const std::shared_ptr<ReaderPane> pane = reader.readerPane();
@@ -32,17 +42,22 @@ void BookViewController::refreshNotelineAsync(const QVariant &param, double dela
         { { QStringLiteral("delay"), delay } });
     if (!showsNoteLine(*this))
         return;
-    QVariantMap deferred = param.toMap();
-    deferred.insert(QStringLiteral("asyncUpdate"), true);
+    const QVariantMap deferred = deferredNotelineParams(param);
     const void *self = this;
-    fnd::DelayedCalls::cancel(self, "refreshNoteline", deferred);
+    fnd::DelayedCalls::cancel(self, kRefreshNoteline, deferred);
     if (delay != 0) {
         // The destructor cancels this reader's delayed calls, so `this` outlives the call.
-        fnd::DelayedCalls::perform(self, "refreshNoteline", deferred, int(delay * 1000),
+        fnd::DelayedCalls::perform(self, kRefreshNoteline, deferred, int(delay * 1000),
             [this, deferred] { refreshNoteline(deferred); });
     } else {
         refreshNoteline(param);
     }
+}
+
+void BookViewController::cancelNotelineRefresh(const QVariant &param)
+{
+    fnd::DelayedCalls::cancel(
+        static_cast<const void *>(this), kRefreshNoteline, deferredNotelineParams(param));
 }
 
 void BookViewController::refreshNoteline(const QVariant &param)

@@ -25,7 +25,6 @@ namespace {
 
 const QByteArray kDelayResetRender = QByteArrayLiteral("delayResetRender");
 const QByteArray kDelayResetInset = QByteArrayLiteral("delayResetInset");
-const QByteArray kRefreshNoteline = QByteArrayLiteral("refreshNoteline");
 
 constexpr int kNextSpareMs = 200;
 constexpr int kInsetDelayMs = 500;
@@ -116,15 +115,10 @@ void BookViewController::closeAllFootBadge(const fnd::Notification *)
     CallTrace::record(QStringLiteral("BookViewController::closeAllFootBadge:"));
     if (!isActiveReader())
         return;
-    // The plain, scrolling and note-change refreshes left pending; a deferred refresh carries
-    // asyncUpdate in its parameters, so that is the form they are pending under.
-    const void *self = this;
-    const QString async = QStringLiteral("asyncUpdate");
-    fnd::DelayedCalls::cancel(self, kRefreshNoteline, QVariantMap { { async, true } });
-    fnd::DelayedCalls::cancel(
-        self, kRefreshNoteline, QVariantMap { { QStringLiteral("inScroll"), true }, { async, true } });
-    fnd::DelayedCalls::cancel(
-        self, kRefreshNoteline, QVariantMap { { QStringLiteral("NotesDirty"), true }, { async, true } });
+    // The plain, scrolling and note-change refreshes left pending.
+    cancelNotelineRefresh(QVariant());
+    cancelNotelineRefresh(QVariantMap { { QStringLiteral("inScroll"), true } });
+    cancelNotelineRefresh(QVariantMap { { QStringLiteral("NotesDirty"), true } });
 }
 
 void BookViewController::setFiltedUserIdLst(const std::optional<QVariantList> &userIds)

@@ -63,8 +63,7 @@ TEST(DisplayGioOpen, ANoteLinkOpenedByTheDesktopReachesTheRunningInstancesDispat
         note->setValue("topicid", "T-e2e");
         ASSERT_TRUE(context->save());
     }
-    ASSERT_TRUE(app.seedDefaults({ { "corvane_isappstarted", true }, { "corvane_newcloudmodeset0", true },
-        { "corvane_showvl3", true } }));
+    ASSERT_TRUE(app.seedDefaults(vltest::AppRun::promptsSeen()));
 
     // `vellorance` on PATH is this build's binary; the desktop entry names it so.
     QProcessEnvironment env = app.environment();

@@ -13,8 +13,7 @@ TEST(DisplayGuides, HelpUserGuideShowsTheSixRowGuideMenuAsACentredDialog)
         GTEST_SKIP() << "needs X (ctest runs it under Xvfb with the xvfb label)";
     vltest::AppRun app;
     // This profile has seen the first-start prompts, so nothing else covers the page.
-    ASSERT_TRUE(app.seedDefaults({ { "corvane_isappstarted", true }, { "corvane_newcloudmodeset0", true },
-        { "corvane_showvl3", true } }));
+    ASSERT_TRUE(app.seedDefaults(vltest::AppRun::promptsSeen()));
     const QString png = app.outputPath("guide-menu.png");
     const auto result = app.run({},
         "wait 800\nmenu User Guide\nwaitfor CvUIRootViewController::userGuide\nwait 800\nshot " + png

@@ -54,8 +54,7 @@ TEST(DisplayHome, CopiedBooksShowWithCoversAfterTheQuietTimeAndAClickOpensOne)
     if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
         GTEST_SKIP() << "needs X (ctest runs it under Xvfb with the xvfb label)";
     vltest::AppRun app;
-    ASSERT_TRUE(app.seedDefaults({ { "corvane_isappstarted", true }, { "corvane_newcloudmodeset0", true },
-        { "corvane_showvl3", true } }));
+    ASSERT_TRUE(app.seedDefaults(vltest::AppRun::promptsSeen()));
     ASSERT_FALSE(QFile::exists(app.documentsFolder())) << "a fresh user has no library folder yet";
     // One red and one blue page: the covers tell the books apart.
     const std::string red = vltest::PdfBuilder::onePage("1 0 0 rg 0 0 300 400 re f", 300, 400);

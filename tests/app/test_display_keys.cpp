@@ -19,8 +19,7 @@ TEST(DisplayKeys, CtrlOneFromTheDesktopReachesTheWorkspaceOnce)
 
     vltest::AppRun app;
     // A profile that has seen the first-start prompts: nothing covers the library.
-    ASSERT_TRUE(app.seedDefaults({ { "corvane_isappstarted", true }, { "corvane_newcloudmodeset0", true },
-        { "corvane_showvl3", true } }));
+    ASSERT_TRUE(app.seedDefaults(vltest::AppRun::promptsSeen()));
     // The shot tells the test the touch interface is up; the key comes from outside the process.
     const QString ready = app.outputPath("ready.png");
     const QString script = "waitfor touchLaunch 10000\nwait 300\nshot " + ready

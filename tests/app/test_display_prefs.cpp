@@ -93,8 +93,7 @@ TEST(DisplayPrefs, PreferencesFromTheDesktopAndAClickOnGrayRepaintTheLibraryGray
     vltest::WindowManager wm;
     ASSERT_TRUE(wm.start()) << "scripts/install-deps installs the window manager";
     vltest::AppRun app;
-    ASSERT_TRUE(app.seedDefaults({ { "corvane_isappstarted", true }, { "corvane_newcloudmodeset0", true },
-        { "corvane_showvl3", true } }));
+    ASSERT_TRUE(app.seedDefaults(vltest::AppRun::promptsSeen()));
     const QString ready = app.outputPath("prefs-ready.png");
     const QString library = app.outputPath("prefs-library-gray.png");
     const QString general = app.outputPath("prefs-general.png");

@@ -97,8 +97,7 @@ TEST(DisplayReader, ABookReopensInTheReaderPaneAtItsPageZoomAndCrop)
     // The library names a file by its content identity: the record carries it as the scan makes it.
     const QString md5real = BookFileMD5(bookPath);
     ASSERT_EQ(md5real.size(), 64);
-    ASSERT_TRUE(app.seedDefaults({ { "corvane_isappstarted", true }, { "corvane_newcloudmodeset0", true },
-        { "corvane_showvl3", true }, { "corvane_lastbookmd5", md5real } }));
+    ASSERT_TRUE(app.seedDefaults(vltest::AppRun::promptsSeen({ { "corvane_lastbookmd5", md5real } })));
     withStore(app.dataFolder(), [&](CvModelTool &tool) {
         auto book = store::recordCast<CvBook>(tool.managedObjectContext()->insertNewObject(entity::kBook));
         ASSERT_TRUE(book);

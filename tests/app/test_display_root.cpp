@@ -38,8 +38,7 @@ QColor theme(const RgbaColor &c)
 QImage freshStartShot(vltest::AppRun &app)
 {
     // This profile has seen the first-start prompts, so nothing covers the page.
-    EXPECT_TRUE(app.seedDefaults({ { "corvane_isappstarted", true }, { "corvane_newcloudmodeset0", true },
-        { "corvane_showvl3", true } }));
+    EXPECT_TRUE(app.seedDefaults(vltest::AppRun::promptsSeen()));
     const QString png = app.outputPath("library.png");
     const auto result = app.run({}, "wait 800\nshot " + png + "\nquit\n");
     EXPECT_EQ(result.exitCode, 0) << result.stderrText.toStdString();

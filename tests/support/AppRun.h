@@ -46,6 +46,15 @@ public:
     // Stores these values in the defaults file (through the application's own defaults store,
     // so the file has its format); other keys already there stay. False when it cannot be written.
     bool seedDefaults(const QVariantMap &values) const;
+    // The defaults of a profile that has seen the first-start prompts (nothing covers the
+    // library), with `more` added.
+    static QVariantMap promptsSeen(const QVariantMap &more = {})
+    {
+        QVariantMap values = more;
+        for (const char *key : { "corvane_isappstarted", "corvane_newcloudmodeset0", "corvane_showvl3" })
+            values.insert(QString::fromLatin1(key), true);
+        return values;
+    }
     // The defaults the application left (empty when there is no readable file).
     QVariantMap readDefaults() const;
 
