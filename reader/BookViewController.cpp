@@ -56,11 +56,6 @@ ui::View *windowOf(const fnd::Notification &notification)
     return notification.value(QStringLiteral("window")).value<ui::View *>();
 }
 
-void recordCall(const char *name)
-{
-    CallTrace::record(QString::fromLatin1(name));
-}
-
 } // namespace
 
 // The queue exists from construction on: page views made before the view loads queue on it. Its
@@ -513,42 +508,6 @@ void BookViewController::setPdfDocumentForLink(std::shared_ptr<pdfkit::PdfDocume
     m_pdfLinkPageSet.clear();
 }
 
-void BookViewController::rightClickAtPoint(const QPointF &point, ui::View *)
-{
-    CallTrace::record(QStringLiteral("BookViewController::rightClickAtPoint"),
-        { { QStringLiteral("x"), point.x() }, { QStringLiteral("y"), point.y() } });
-}
-
-void BookViewController::clearAnchorHistory()
-{
-    CallTrace::record(QStringLiteral("BookViewController::clearAnchorHistory"));
-}
-
-BookViewController::SelectionGrab BookViewController::willModifySelection(
-    const QPointF &point, qint64 pageNo, PDFPageView *) const
-{
-    SelectionGrab grab;
-    if (pageNo == m_handlePageNo && m_handleArea.contains(point)) {
-        grab.ret = 1;
-        grab.note = m_handleNote;
-    }
-    return grab;
-}
-
-void BookViewController::setSelectionHandle(
-    qint64 pageNo, const QRectF &area, std::shared_ptr<CvBookNote> note)
-{
-    m_handlePageNo = pageNo;
-    m_handleArea = area;
-    m_handleNote = std::move(note);
-}
-
-void BookViewController::penHighlight(const QPointF &point)
-{
-    CallTrace::record(QStringLiteral("BookViewController::penHighlight"),
-        { { QStringLiteral("x"), point.x() }, { QStringLiteral("y"), point.y() } });
-}
-
 bool BookViewController::isActiveReader() const
 {
     return ActiveReader::reader().get() == this;
@@ -560,128 +519,4 @@ void BookViewController::openLinkWithEpubPageNo(int page, double percent)
         { { QStringLiteral("page"), page }, { QStringLiteral("percent"), percent } });
     m_currPage = page;
     m_currPagePercent = percent;
-}
-
-// ---- Handlers of later work: recorded until it lands ---------------------------------------------
-
-void BookViewController::handleDTapGesture(ui::GestureRecognizer &)
-{
-    recordCall("BookViewController::handleDTapGesture:");
-}
-
-void BookViewController::handleLongPressGesture(ui::GestureRecognizer &)
-{
-    recordCall("BookViewController::handleLongPressGesture:");
-}
-
-void BookViewController::handleScaleGesture(ui::GestureRecognizer &)
-{
-    recordCall("BookViewController::handleScaleGesture:");
-}
-
-void BookViewController::handlePanGesture(ui::GestureRecognizer &)
-{
-    recordCall("BookViewController::handlePanGesture:");
-}
-
-void BookViewController::handleLassoGesture(ui::GestureRecognizer &)
-{
-    recordCall("BookViewController::handleLassoGesture:");
-}
-
-void BookViewController::handleScratchGesture(ui::GestureRecognizer &)
-{
-    recordCall("BookViewController::handleScratchGesture:");
-}
-
-void BookViewController::handleOneFingerDoubleClick(ui::GestureRecognizer &)
-{
-    recordCall("BookViewController::handleOneFingerDoubleClick:");
-}
-
-void BookViewController::handleTwoFingerDoubleClick(ui::GestureRecognizer &)
-{
-    recordCall("BookViewController::handleTwoFingerDoubleClick:");
-}
-
-void BookViewController::applePencilDraw(const fnd::Notification &)
-{
-    recordCall("BookViewController::applePencilDraw:");
-}
-
-void BookViewController::EscapeCommand(const fnd::Notification &)
-{
-    recordCall("BookViewController::EscapeCommand:");
-}
-
-void BookViewController::annotationFound(const fnd::Notification &)
-{
-    recordCall("BookViewController::annotationFound:");
-}
-
-void BookViewController::updateResearch(const fnd::Notification &)
-{
-    recordCall("BookViewController::updateResearch:");
-}
-
-void BookViewController::dragToNote(const fnd::Notification &)
-{
-    recordCall("BookViewController::dragToNote:");
-}
-
-void BookViewController::goBackAnchorHistory(const fnd::Notification &)
-{
-    recordCall("BookViewController::goBackAnchorHistory:");
-}
-
-void BookViewController::goForwardAnchorHistory(const fnd::Notification &)
-{
-    recordCall("BookViewController::goForwardAnchorHistory:");
-}
-
-void BookViewController::ShareNote(const fnd::Notification &)
-{
-    recordCall("BookViewController::ShareNote:");
-}
-
-void BookViewController::SavePdfFile(const fnd::Notification &)
-{
-    recordCall("BookViewController::SavePdfFile:");
-}
-
-void BookViewController::RefreshSearchResult(const fnd::Notification &)
-{
-    recordCall("BookViewController::RefreshSearchResult:");
-}
-
-void BookViewController::openLinkWithNote(const fnd::Notification &)
-{
-    recordCall("BookViewController::openLinkWithNote:");
-}
-
-void BookViewController::RefreshAfterDBChange(const fnd::Notification &)
-{
-    recordCall("BookViewController::RefreshAfterDBChange:");
-}
-
-void BookViewController::ReloadDigestNotes(const fnd::Notification &)
-{
-    recordCall("BookViewController::ReloadDigestNotes:");
-}
-
-void BookViewController::setPDFSelectionAtPoint(int page, const QPointF &point)
-{
-    CallTrace::record(QStringLiteral("BookViewController::setPDFSelection:atPoint:"),
-        { { QStringLiteral("page"), page }, { QStringLiteral("x"), point.x() },
-            { QStringLiteral("y"), point.y() } });
-}
-
-void BookViewController::refreshSelection()
-{
-    recordCall("BookViewController::refreshSelection");
-}
-
-void BookViewController::goDictionary(const QVariant &)
-{
-    recordCall("BookViewController::goDictionary:");
 }

@@ -1,13 +1,11 @@
 #pragma once
 // The document reader of one open book, PDF or EPUB: its state, the opening and closing of books,
 // the page layout and its page containers, scrolling and zooming, and the small services other
-// panes ask of it. Its sources are split by concern: BookViewController.cpp (set-up, teardown,
-// services), BookViewControllerOpen.cpp (opening and closing), BookViewControllerLayout.cpp
-// (layout and tiling), BookViewControllerScroll.cpp (scrolling, zooming, slider and bars),
-// BookViewControllerRender.cpp (render documents, insets), BookViewControllerNoteline.cpp (note
-// line entries) and BookViewControllerSelection.cpp (selection correction, highlight colours, the
-// dictionary). Members still marked "stand-in" record their calls (CallTrace) until the work they
-// serve is built.
+// panes ask of it. Its sources are split by concern, one block of this header each (set-up,
+// opening, layout, scrolling, render, note line, selection, text selection, gestures, highlight,
+// focus, selection menu, note menu, refresh, history, contents): BookViewController.cpp is the
+// set-up, BookViewController<Concern>.cpp the others. BookViewControllerPending.cpp holds the
+// recorded stubs (CallTrace) of concerns not built yet.
 // Thread contract: main thread only.
 #include "base/DictClient.h"
 #include "pdf/view/_PDF_Selection.h"
@@ -16,6 +14,7 @@
 #include "platform/uikit/ViewController.h"
 #include "reader/BookLocation.h"
 #include "reader/PDFPageScrollViewDelegate.h"
+#include "reader/SelectState.h"
 
 #include <QDateTime>
 #include <QList>
@@ -67,6 +66,8 @@ class Slider;
 class ScrollView;
 class TableView;
 class TapGestureRecognizer;
+class Touch;
+class View;
 } // namespace ui
 
 class BookViewController : public ui::ViewController,
@@ -324,11 +325,6 @@ public:
     void openLinkWithNote(const fnd::Notification &notification);
     void RefreshAfterDBChange(const fnd::Notification &notification);
     void ReloadDigestNotes(const fnd::Notification &notification);
-    // Selection steps of a quick look and the look-up popover, recorded until selection lands: a
-    // point selection on a page (1-based, page coordinates), its redraw, the dictionary look-up.
-    void setPDFSelectionAtPoint(int page, const QPointF &point);
-    void refreshSelection();
-    void goDictionary(const QVariant &sender);
     // The page container under a point of the reader's view; between two pages, the current one.
     std::shared_ptr<PDFPageScrollView> currPageViewOfPoint(const QPointF &point) const;
     // The container of the current page (null when it is not placed).
@@ -445,8 +441,8 @@ public:
     void setBlurWidth(double width);
     // The recognisers need nothing from a mode change; kept as the one place to hook that.
     void refreshPanGestures();
-    // Calls of later work the layout makes (stub bodies in BookViewControllerLayout.cpp): the
-    // selection drawn on a new page and a running lasso.
+    // The selection drawn on a new page and a running lasso dropped (owned by the text selection
+    // and the lasso).
     void refreshSelection(PDFPageScrollView *container);
     void cancelLasso();
 
@@ -577,6 +573,119 @@ public:
     const std::shared_ptr<DictionaryReferenceController> &referenceController() const { return m_reference; }
     // The port of the local dictionary server (DictClient::kDefaultPort; tests use a fake's).
     void setDictionaryPort(int port) { m_dictionaryPort = port; }
+
+    // ---- Text selection on PDF pages (BookViewControllerTextSelection.cpp) --------------------
+    // (text selection block)
+    // The selection pieces from start to end ({"pageNo", "rect" in page coordinates}); nullopt when
+    // there is no selection (an empty list is a selection that found nothing).
+    const std::optional<QVariantList> &pdfSelectionLst() const { return m_pdfSelectionLst; }
+    // The request that made the list (see the selection source for its keys).
+    const QVariantMap &pdfSelectionParams() const { return m_pdfSelectionParams; }
+    // A text selection (pieces follow the lines) rather than an area selection.
+    bool pdfSelectionTexMode() const { return m_pdfSelectionTexMode; }
+    const _SelectState &selState() const { return m_selState; }
+    // The reader's selection handed to every visible page view (refreshSelection(container) in
+    // the layout block hands it to one).
+    void refreshSelection();
+    // A new selection at a point of a 1-based page (page coordinates): the word there, else a
+    // square of 10 view points.
+    void setPDFSelectionAtPoint(int page, const QPointF &point);
+    // selState.sel from the corrected corners of the reader's own list (nothing when it is empty).
+    void updateSelState();
+    // Makes the selection of a request (null: clears it); wholeWord widens text to whole words.
+    void setPDFSelection(const _PDF_Selection *sel, bool texSelMode, bool wholeWord = true);
+    // 0, 1 (the touch grabs the start) or 2 (the end) of the list `selList`.
+    int willModifySelection(
+        const QPointF &point, qint64 pageNo, PDFPageView *inView, const QVariantList &selList) const;
+    // Whether the engine reports text at any corner of a 4-unit square around a page point.
+    bool isOverText(int pageNo, const QPointF &point) const;
+    // The corner of `rect` farthest from `point` (a later corner wins only when strictly farther).
+    static QPointF getFarestPoint(const QPointF &point, const QRectF &rect);
+    // The gestures drive these: a start on the selection drags it out of the window (true: the
+    // gesture does nothing else until its next start); the selection pan grabs and moves an end;
+    // the long press and the highlight pan press and sweep.
+    bool checkDraggingSelection(ui::GestureRecognizer &recognizer);
+    void selectionPanBegan(ui::GestureRecognizer &recognizer);
+    void selectionPanChanged(ui::GestureRecognizer &recognizer);
+    void selectionPanEnded(ui::GestureRecognizer &recognizer);
+    void sweepBegan(ui::GestureRecognizer &recognizer);
+    void sweepChanged(ui::GestureRecognizer &recognizer);
+    void sweepEnded(ui::GestureRecognizer &recognizer);
+    void sweepCancelled(ui::GestureRecognizer &recognizer);
+
+    // ---- Reader gestures (BookViewControllerGestures.cpp) --------------------------------------
+    // (gesture block)
+    bool gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer) override;
+    bool gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer *recognizer, ui::Touch *touch) override;
+    // A tap at the left or right edge of the reader's view turns the page; true when the point lies
+    // in a turning zone (onlyTest: only answer).
+    bool checkScroll(const QPointF &point, bool onlyTest = false);
+
+    // ---- Creating highlight notes (BookViewControllerHighlight.cpp) ----------------------------
+    // (highlight block)
+    // Creates a note from the current selection with all its follow-ups (sender: the gesture or
+    // command, may be null).
+    void highlight(const QVariant &sender);
+    // A picture highlight of one rectangle (page coordinates) on one page; the new focus note or null.
+    std::shared_ptr<CvBookNote> highlightWithRect(const QRectF &rect, int pageNo);
+    // The note a selection dragged into a note makes (no merge check); null when none was made.
+    std::shared_ptr<CvBookNote> highlightFromSelection();
+    // The creation core (the emphasis command calls it directly).
+    void highlightInner();
+
+    // ---- Focus notes and the drawing editor (BookViewControllerFocus.cpp) ----------------------
+    // (focus block)
+    // The PDF focus note (the same as focusNote() while a PDF is open).
+    const std::shared_ptr<CvBookNote> &pdfFocusNote() const { return m_focusNote; }
+    void setPdfFocusNote(std::shared_ptr<CvBookNote> note);
+    void setPdfFocusNoteAndOpenContextMenu(std::shared_ptr<CvBookNote> note);
+    // The note under the whole selection, or null.
+    std::shared_ptr<CvBookNote> noteFromSelection() const;
+    // Opens the drawing editor over a note (null: a new drawing).
+    void editHighlight(std::shared_ptr<CvBookNote> note);
+
+    // ---- Selection menu and look-ups (BookViewControllerMenu.cpp) ------------------------------
+    // (selection menu block)
+    // Opens the selection menu at a point of the reader's view, above (atTop) or below it.
+    void openContextualMenuAt(const QPointF &point, bool atTop);
+    // The allow rule of the selection menu's actions.
+    bool canPerformAction(const QString &action, const QVariant &sender) const;
+    // Makes the engine's current selection match pdfSelectionParams again.
+    void refreshPdfSelectionParams();
+    // The dictionary look-up of the selection.
+    void goDictionary(const QVariant &sender);
+
+    // ---- Note menu (BookViewControllerNoteMenu.cpp) --------------------------------------------
+    // (note menu block)
+    void openNoteEditContextMenu(std::shared_ptr<CvBookNote> note);
+    void closeNoteEditContextMenu();
+    // Hides (false) or shows (true) the open note menus.
+    void showContextMenu(bool show);
+    // The focus note when its menu point is on screen, else null.
+    std::shared_ptr<CvBookNote> visibleFocusNote() const;
+    // Runs an edit command of the reader pane's key commands.
+    void doCommand(const QString &command);
+
+    // ---- Refresh after store changes (BookViewControllerRefresh.cpp) ---------------------------
+    // (refresh block)
+    // Reloads the notes of every visible page, then checkFocus (the argument is ignored).
+    void RefreshHighlights(const QVariant &sender);
+    // Drops a PDF focus note that no visible page shows.
+    void checkFocus();
+    // The page view of the visible container showing 1-based page `pageNo`, or null.
+    PDFPageView *getPageViewByNo(int pageNo) const;
+    bool isPdf() const { return m_pdfHandle != nullptr; }
+
+    // ---- Position history and note links (BookViewControllerHistory.cpp) ----------------------
+    // (history block)
+    // Records the current position before a jump (forward list emptied).
+    void addCurrToAnchorHistory();
+    // Goes to a 1-based page; a rectangle (page coordinates) is scrolled into view in the vertical
+    // layout.
+    void openLinkWithPdfPageNo(int pageNo, const std::optional<QRectF> &rect = std::nullopt);
+
+    // ---- Contents pane (BookViewControllerContents.cpp) ----------------------------------------
+    // (contents block)
 
     // ---- Note line refresh (BookViewControllerNoteline.cpp) -----------------------------------
     // Works the note line entries out `delay` seconds later (at once for 0), only while the pane
@@ -767,6 +876,36 @@ private:
     bool contentsPopoverShown() const;
 
     // (render members)
+
+    // (text selection members)
+    std::optional<QVariantList> m_pdfSelectionLst;
+    QVariantMap m_pdfSelectionParams;
+    bool m_pdfSelectionTexMode = false;
+    bool m_pdfSelectionTempMode = false;
+    bool m_pdfSelectionDraggingMode = false;
+    bool m_directDragSelection = false;
+    bool m_longpressChanged = false;
+    QString m_longpressStartText;
+    std::optional<QPointF> m_currentTapPoint;
+    _SelectState m_selState;
+
+    // (gesture members)
+
+    // (highlight members)
+
+    // (focus members)
+
+    // (selection menu members)
+
+    // (note menu members)
+    // The note menu views open on the pages.
+    QList<std::shared_ptr<ui::View>> m_contextMenuLst;
+
+    // (refresh members)
+
+    // (history members)
+
+    // (contents members)
 
     // (selection members)
     // The dictionary popover's content (its popover is m_popover while it shows).

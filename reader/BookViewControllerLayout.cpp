@@ -534,17 +534,7 @@ void BookViewController::setBlurWidth(double width)
 
 void BookViewController::refreshPanGestures() { }
 
-// ---- Stubs of calls other concerns own -------------------------------------------------------------
-
-void BookViewController::refreshSelection(PDFPageScrollView *)
-{
-    CallTrace::record(QStringLiteral("BookViewController::refreshSelection:"));
-}
-
-void BookViewController::cancelLasso()
-{
-    CallTrace::record(QStringLiteral("BookViewController::cancelLasso"));
-}
+// ---- The popover editor ---------------------------------------------------------------------------
 
 void BookViewController::layoutPopoverEditor()
 {

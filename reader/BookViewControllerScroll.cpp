@@ -65,19 +65,6 @@ void BookViewController::setPagingScrollView(std::shared_ptr<CvUIBookScrollView>
     }
 }
 
-// ---- Stand-ins of other concerns ------------------------------------------------------------
-
-void BookViewController::closeHighlightEdit()
-{
-    CallTrace::record(QStringLiteral("BookViewController::closeHighlightEdit:"));
-}
-
-void BookViewController::refreshFocusOfTOC()
-{
-    m_lastTOCRefreshDate = fnd::Clock::now();
-    CallTrace::record(QStringLiteral("BookViewController::refreshFocusOfTOC"));
-}
-
 // ---- Helpers ----------------------------------------------------------------------------------
 
 void BookViewController::readingPositionChanged()

@@ -1,0 +1,409 @@
+// Calls of reader concerns not built yet. Each records its call (CallTrace) and does the least
+// its callers need; the source of the concern replaces its stub here when it lands.
+#include "reader/BookViewController.h"
+
+#include "base/CallTrace.h"
+#include "model/CvBookNote.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Notification.h"
+
+namespace {
+
+void recordCall(const char *name)
+{
+    CallTrace::record(QString::fromLatin1(name));
+}
+
+} // namespace
+
+// ---- Recorded handlers and stand-in state ------------------------------------------------------
+
+void BookViewController::rightClickAtPoint(const QPointF &point, ui::View *)
+{
+    CallTrace::record(QStringLiteral("BookViewController::rightClickAtPoint"),
+        { { QStringLiteral("x"), point.x() }, { QStringLiteral("y"), point.y() } });
+}
+
+void BookViewController::clearAnchorHistory()
+{
+    CallTrace::record(QStringLiteral("BookViewController::clearAnchorHistory"));
+}
+
+BookViewController::SelectionGrab BookViewController::willModifySelection(
+    const QPointF &point, qint64 pageNo, PDFPageView *) const
+{
+    SelectionGrab grab;
+    if (pageNo == m_handlePageNo && m_handleArea.contains(point)) {
+        grab.ret = 1;
+        grab.note = m_handleNote;
+    }
+    return grab;
+}
+
+void BookViewController::setSelectionHandle(
+    qint64 pageNo, const QRectF &area, std::shared_ptr<CvBookNote> note)
+{
+    m_handlePageNo = pageNo;
+    m_handleArea = area;
+    m_handleNote = std::move(note);
+}
+
+void BookViewController::penHighlight(const QPointF &point)
+{
+    CallTrace::record(QStringLiteral("BookViewController::penHighlight"),
+        { { QStringLiteral("x"), point.x() }, { QStringLiteral("y"), point.y() } });
+}
+
+void BookViewController::handleDTapGesture(ui::GestureRecognizer &)
+{
+    recordCall("BookViewController::handleDTapGesture:");
+}
+
+void BookViewController::handleLongPressGesture(ui::GestureRecognizer &)
+{
+    recordCall("BookViewController::handleLongPressGesture:");
+}
+
+void BookViewController::handleScaleGesture(ui::GestureRecognizer &)
+{
+    recordCall("BookViewController::handleScaleGesture:");
+}
+
+void BookViewController::handlePanGesture(ui::GestureRecognizer &)
+{
+    recordCall("BookViewController::handlePanGesture:");
+}
+
+void BookViewController::handleLassoGesture(ui::GestureRecognizer &)
+{
+    recordCall("BookViewController::handleLassoGesture:");
+}
+
+void BookViewController::handleScratchGesture(ui::GestureRecognizer &)
+{
+    recordCall("BookViewController::handleScratchGesture:");
+}
+
+void BookViewController::handleOneFingerDoubleClick(ui::GestureRecognizer &)
+{
+    recordCall("BookViewController::handleOneFingerDoubleClick:");
+}
+
+void BookViewController::handleTwoFingerDoubleClick(ui::GestureRecognizer &)
+{
+    recordCall("BookViewController::handleTwoFingerDoubleClick:");
+}
+
+void BookViewController::applePencilDraw(const fnd::Notification &)
+{
+    recordCall("BookViewController::applePencilDraw:");
+}
+
+void BookViewController::EscapeCommand(const fnd::Notification &)
+{
+    recordCall("BookViewController::EscapeCommand:");
+}
+
+void BookViewController::annotationFound(const fnd::Notification &)
+{
+    recordCall("BookViewController::annotationFound:");
+}
+
+void BookViewController::updateResearch(const fnd::Notification &)
+{
+    recordCall("BookViewController::updateResearch:");
+}
+
+void BookViewController::dragToNote(const fnd::Notification &)
+{
+    recordCall("BookViewController::dragToNote:");
+}
+
+void BookViewController::goBackAnchorHistory(const fnd::Notification &)
+{
+    recordCall("BookViewController::goBackAnchorHistory:");
+}
+
+void BookViewController::goForwardAnchorHistory(const fnd::Notification &)
+{
+    recordCall("BookViewController::goForwardAnchorHistory:");
+}
+
+void BookViewController::ShareNote(const fnd::Notification &)
+{
+    recordCall("BookViewController::ShareNote:");
+}
+
+void BookViewController::SavePdfFile(const fnd::Notification &)
+{
+    recordCall("BookViewController::SavePdfFile:");
+}
+
+void BookViewController::RefreshSearchResult(const fnd::Notification &)
+{
+    recordCall("BookViewController::RefreshSearchResult:");
+}
+
+void BookViewController::openLinkWithNote(const fnd::Notification &)
+{
+    recordCall("BookViewController::openLinkWithNote:");
+}
+
+void BookViewController::RefreshAfterDBChange(const fnd::Notification &)
+{
+    recordCall("BookViewController::RefreshAfterDBChange:");
+}
+
+void BookViewController::ReloadDigestNotes(const fnd::Notification &)
+{
+    recordCall("BookViewController::ReloadDigestNotes:");
+}
+
+void BookViewController::setPDFSelectionAtPoint(int page, const QPointF &point)
+{
+    CallTrace::record(QStringLiteral("BookViewController::setPDFSelection:atPoint:"),
+        { { QStringLiteral("page"), page }, { QStringLiteral("x"), point.x() },
+            { QStringLiteral("y"), point.y() } });
+}
+
+void BookViewController::refreshSelection()
+{
+    recordCall("BookViewController::refreshSelection");
+}
+
+void BookViewController::goDictionary(const QVariant &)
+{
+    recordCall("BookViewController::goDictionary:");
+}
+
+void BookViewController::refreshSelection(PDFPageScrollView *)
+{
+    CallTrace::record(QStringLiteral("BookViewController::refreshSelection:"));
+}
+
+void BookViewController::cancelLasso()
+{
+    CallTrace::record(QStringLiteral("BookViewController::cancelLasso"));
+}
+
+void BookViewController::closeHighlightEdit()
+{
+    CallTrace::record(QStringLiteral("BookViewController::closeHighlightEdit:"));
+}
+
+void BookViewController::refreshFocusOfTOC()
+{
+    m_lastTOCRefreshDate = fnd::Clock::now();
+    CallTrace::record(QStringLiteral("BookViewController::refreshFocusOfTOC"));
+}
+
+// ---- Text selection --------------------------------------------------------------------------
+
+void BookViewController::updateSelState()
+{
+    recordCall("BookViewController::updateSelState");
+}
+
+void BookViewController::setPDFSelection(const _PDF_Selection *, bool, bool)
+{
+    recordCall("BookViewController::setPDFSelection:texSelMode:wholeWord:");
+}
+
+int BookViewController::willModifySelection(
+    const QPointF &, qint64, PDFPageView *, const QVariantList &) const
+{
+    return 0;
+}
+
+bool BookViewController::isOverText(int, const QPointF &) const
+{
+    return false;
+}
+
+QPointF BookViewController::getFarestPoint(const QPointF &, const QRectF &rect)
+{
+    return rect.topLeft();
+}
+
+bool BookViewController::checkDraggingSelection(ui::GestureRecognizer &)
+{
+    return false;
+}
+
+void BookViewController::selectionPanBegan(ui::GestureRecognizer &)
+{
+    recordCall("BookViewController::selectionPanBegan");
+}
+
+void BookViewController::selectionPanChanged(ui::GestureRecognizer &)
+{
+    recordCall("BookViewController::selectionPanChanged");
+}
+
+void BookViewController::selectionPanEnded(ui::GestureRecognizer &)
+{
+    recordCall("BookViewController::selectionPanEnded");
+}
+
+void BookViewController::sweepBegan(ui::GestureRecognizer &)
+{
+    recordCall("BookViewController::sweepBegan");
+}
+
+void BookViewController::sweepChanged(ui::GestureRecognizer &)
+{
+    recordCall("BookViewController::sweepChanged");
+}
+
+void BookViewController::sweepEnded(ui::GestureRecognizer &)
+{
+    recordCall("BookViewController::sweepEnded");
+}
+
+void BookViewController::sweepCancelled(ui::GestureRecognizer &)
+{
+    recordCall("BookViewController::sweepCancelled");
+}
+
+// ---- Gestures --------------------------------------------------------------------------------
+
+bool BookViewController::gestureRecognizerShouldBegin(ui::GestureRecognizer *)
+{
+    return true;
+}
+
+bool BookViewController::gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer *, ui::Touch *)
+{
+    return true;
+}
+
+bool BookViewController::checkScroll(const QPointF &, bool)
+{
+    return false;
+}
+
+// ---- Highlight creation ----------------------------------------------------------------------
+
+void BookViewController::highlight(const QVariant &)
+{
+    recordCall("BookViewController::highlight:");
+}
+
+std::shared_ptr<CvBookNote> BookViewController::highlightWithRect(const QRectF &, int)
+{
+    recordCall("BookViewController::highlightWithRect:pageNo:");
+    return nullptr;
+}
+
+std::shared_ptr<CvBookNote> BookViewController::highlightFromSelection()
+{
+    recordCall("BookViewController::highlightFromSelection");
+    return nullptr;
+}
+
+void BookViewController::highlightInner()
+{
+    recordCall("BookViewController::highlightInner");
+}
+
+// ---- Focus notes and the drawing editor -------------------------------------------------------
+
+void BookViewController::setPdfFocusNote(std::shared_ptr<CvBookNote> note)
+{
+    recordCall("BookViewController::setPdfFocusNote:");
+    m_focusNote = std::move(note);
+}
+
+void BookViewController::setPdfFocusNoteAndOpenContextMenu(std::shared_ptr<CvBookNote> note)
+{
+    setPdfFocusNote(note);
+    openNoteEditContextMenu(std::move(note));
+}
+
+std::shared_ptr<CvBookNote> BookViewController::noteFromSelection() const
+{
+    return nullptr;
+}
+
+void BookViewController::editHighlight(std::shared_ptr<CvBookNote>)
+{
+    recordCall("BookViewController::editHighlight:");
+}
+
+// ---- Selection menu ----------------------------------------------------------------------------
+
+void BookViewController::openContextualMenuAt(const QPointF &point, bool atTop)
+{
+    CallTrace::record(QStringLiteral("BookViewController::openContextualMenuAt:atTop:"),
+        { { QStringLiteral("x"), point.x() }, { QStringLiteral("y"), point.y() },
+            { QStringLiteral("atTop"), atTop } });
+}
+
+bool BookViewController::canPerformAction(const QString &, const QVariant &) const
+{
+    return false;
+}
+
+void BookViewController::refreshPdfSelectionParams()
+{
+    recordCall("BookViewController::refreshPdfSelectionParams");
+}
+
+// ---- Note menu ---------------------------------------------------------------------------------
+
+void BookViewController::openNoteEditContextMenu(std::shared_ptr<CvBookNote>)
+{
+    recordCall("BookViewController::openNoteEditContextMenu:");
+}
+
+void BookViewController::closeNoteEditContextMenu()
+{
+    recordCall("BookViewController::closeNoteEditContextMenu");
+}
+
+void BookViewController::showContextMenu(bool show)
+{
+    CallTrace::record(
+        QStringLiteral("BookViewController::showContextMenu:"), { { QStringLiteral("show"), show } });
+}
+
+std::shared_ptr<CvBookNote> BookViewController::visibleFocusNote() const
+{
+    return nullptr;
+}
+
+void BookViewController::doCommand(const QString &command)
+{
+    CallTrace::record(
+        QStringLiteral("BookViewController::doCommand:"), { { QStringLiteral("command"), command } });
+}
+
+// ---- Refresh after store changes ---------------------------------------------------------------
+
+void BookViewController::RefreshHighlights(const QVariant &)
+{
+    recordCall("BookViewController::RefreshHighlights:");
+}
+
+void BookViewController::checkFocus()
+{
+    recordCall("BookViewController::checkFocus");
+}
+
+PDFPageView *BookViewController::getPageViewByNo(int) const
+{
+    return nullptr;
+}
+
+// ---- Position history --------------------------------------------------------------------------
+
+void BookViewController::addCurrToAnchorHistory()
+{
+    recordCall("BookViewController::addCurrToAnchorHistory");
+}
+
+void BookViewController::openLinkWithPdfPageNo(int pageNo, const std::optional<QRectF> &)
+{
+    CallTrace::record(QStringLiteral("BookViewController::openLinkWithPdfPageNo:rect:"),
+        { { QStringLiteral("pageNo"), pageNo } });
+}
