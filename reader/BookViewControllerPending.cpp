@@ -120,24 +120,9 @@ void BookViewController::SavePdfFile(const fnd::Notification &)
     recordCall("BookViewController::SavePdfFile:");
 }
 
-void BookViewController::RefreshSearchResult(const fnd::Notification &)
-{
-    recordCall("BookViewController::RefreshSearchResult:");
-}
-
 void BookViewController::openLinkWithNote(const fnd::Notification &)
 {
     recordCall("BookViewController::openLinkWithNote:");
-}
-
-void BookViewController::RefreshAfterDBChange(const fnd::Notification &)
-{
-    recordCall("BookViewController::RefreshAfterDBChange:");
-}
-
-void BookViewController::ReloadDigestNotes(const fnd::Notification &)
-{
-    recordCall("BookViewController::ReloadDigestNotes:");
 }
 
 void BookViewController::goDictionary(const QVariant &)
@@ -272,23 +257,6 @@ void BookViewController::doCommand(const QString &command)
 {
     CallTrace::record(
         QStringLiteral("BookViewController::doCommand:"), { { QStringLiteral("command"), command } });
-}
-
-// ---- Refresh after store changes ---------------------------------------------------------------
-
-void BookViewController::RefreshHighlights(const QVariant &)
-{
-    recordCall("BookViewController::RefreshHighlights:");
-}
-
-void BookViewController::checkFocus()
-{
-    recordCall("BookViewController::checkFocus");
-}
-
-PDFPageView *BookViewController::getPageViewByNo(int) const
-{
-    return nullptr;
 }
 
 // ---- Position history --------------------------------------------------------------------------
