@@ -68,10 +68,11 @@ BookViewController::BookViewController()
 }
 
 // Observers and delayed calls go first, so nothing reaches a reader half torn down; then the
-// recognisers leave the paging scroll view (which a pane may still hold) with no delegate. The
-// queue goes last: its destructor cancels what is pending and waits for what runs, whose results
-// reach their page views through weak guards. The engine's view handle belongs to the opening
-// and closing of books, which gives it back (closeBook).
+// recognisers leave the paging scroll view (which a pane may still hold) with no delegate, and a
+// book still open is given back: its containers leave that view and the handle this reader opened
+// is closed (a handle handed in from outside stays with its owner). The queue goes last: its
+// destructor cancels what is pending and waits for what runs, whose results reach their page
+// views through weak guards.
 BookViewController::~BookViewController()
 {
     stopobserver();
@@ -92,6 +93,7 @@ BookViewController::~BookViewController()
     }
     if (m_pagingScrollView && m_pagingScrollView->delegate() == this)
         m_pagingScrollView->setDelegate(nullptr);
+    releaseOpenedDocument();
     m_queue.reset();
 }
 

@@ -824,6 +824,15 @@ private:
     // The engine callback table of the open document (null while none is open).
     // (shared: destroyed by the set-up source, which does not know the type).
     std::shared_ptr<PdfOpenCallbacks> m_openCallbacks;
+    // The handle the PDF open made (null when none is open or the handle came from setPdfHandle).
+    // Its use count is the reader's to give back: closeBook does, or the destructor when the
+    // reader goes with a book still open.
+    PdfModel *m_openedPdfHandle = nullptr;
+    // Teardown of an open book: the page containers leave the view tree (a pane may still hold
+    // the reader's view, and the containers with it) and the handle the reader opened is closed.
+    // Page views hold their own use counts, so a container kept elsewhere never draws from a
+    // freed handle.
+    void releaseOpenedDocument();
     // The engine's password request during PdfViewOpen: the kept password of the file, else the
     // typed one, else the password alert goes up and the answer is empty.
     QByteArray passwordForOpen(const QString &fileName);
@@ -857,6 +866,13 @@ private:
     void refreshNotelineAfterLayout(const QVariant &params);
     // The shared popover comment editor lays itself out again (the page under it moved).
     void layoutPopoverEditor();
+    // The paging scroll view's zoom in the vertical layout (1 in the paged layout): slots are
+    // unzoomed, content offsets are not.
+    double columnZoom() const;
+    // The vertical zoom view over the paging scroll view's content size `content`: its bounds stay
+    // unzoomed and its centre in the middle of the content, whatever its scale (a frame set on a
+    // scaled view would take the zoomed size as its own).
+    void placeVerticalZoomView(const QSizeF &content);
 
     // (scrolling members)
     // The page buttons (the state block lacks them); the tool bar keeps its own, so they stay null

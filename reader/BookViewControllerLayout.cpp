@@ -286,12 +286,15 @@ void BookViewController::setPageAtIndex(int index)
 
 // ---- Relayout -----------------------------------------------------------------------------------
 
+// Slots are unzoomed while the content offset is not: in the vertical layout the anchor is taken
+// in slots as the zoomed column shows them, so a switch or a relayout lands on the same page
+// whatever the zoom.
 void BookViewController::preLayout()
 {
     if (!m_pagingScrollView)
         return;
     const QRectF slot = frameForPageAtIndex(0);
-    const double length = m_viewmode == 0 ? slot.width() : slot.height();
+    const double length = m_viewmode == 0 ? slot.width() : slot.height() * columnZoom();
     const QPointF offset = m_pagingScrollView->contentOffset();
     const double o = m_viewmode == 0 ? offset.x() : offset.y();
     if (o < 0) {
@@ -351,8 +354,7 @@ void BookViewController::reLayout(bool force)
     }
     const QSizeF content = contentSizeForPagingScrollView();
     m_pagingScrollView->setContentSize(content);
-    if (m_verticalZoomView)
-        m_verticalZoomView->setFrame(QRectF(QPointF(), content));
+    placeVerticalZoomView(content);
     m_lockTilePages = false;
 
     if (m_pdfHandle) {
@@ -370,7 +372,7 @@ void BookViewController::reLayout(bool force)
     }
 
     const QRectF slot = frameForPageAtIndex(0);
-    const double length = m_viewmode == 0 ? slot.width() : slot.height();
+    const double length = m_viewmode == 0 ? slot.width() : slot.height() * columnZoom();
     double offset
         = length * m_percentScrolledIntoFirstVisiblePage + m_firstVisiblePageIndexBeforeRotation * length;
     if (std::isnan(offset))
@@ -382,6 +384,24 @@ void BookViewController::reLayout(bool force)
 
     layoutPopoverEditor();
     refreshNotelineAfterLayout(notesDirty());
+}
+
+double BookViewController::columnZoom() const
+{
+    if (m_viewmode == 0 || !m_pagingScrollView)
+        return 1;
+    const double zoom = m_pagingScrollView->zoomScale();
+    return zoom > 0 ? zoom : 1;
+}
+
+void BookViewController::placeVerticalZoomView(const QSizeF &content)
+{
+    if (!m_verticalZoomView)
+        return;
+    const qreal scale = m_verticalZoomView->transform().m11();
+    const qreal s = scale > 0 ? scale : 1;
+    m_verticalZoomView->setBounds(QRectF(QPointF(), QSizeF(content.width() / s, content.height() / s)));
+    m_verticalZoomView->setCenter(QPointF(content.width() / 2, content.height() / 2));
 }
 
 void BookViewController::layoutBookView(bool force)
@@ -426,12 +446,23 @@ void BookViewController::transLayoutDir()
     }
     if (m_pdfHandle && m_pagingScrollView) {
         m_pagingScrollView->setPagingEnabled(!vertical);
+        const bool zooms = m_verticalZoomView && vertical;
+        // The column's zoom is undone while its zoom view still zooms: hidden, it is no zooming
+        // view, and the old scale would stay on the scroll view and the page pictures of the paged
+        // layout. The delegate stays out of it: the book's zoom (pdfZoomScale, kept as fontScale)
+        // is what the paged containers open at, not the column's to reset.
+        m_lockScrollDelegate = true;
+        m_pagingScrollView->setMinimumZoomScale(1);
+        m_pagingScrollView->setMaximumZoomScale(1);
+        m_pagingScrollView->setZoomScale(1);
         if (m_verticalZoomView)
             m_verticalZoomView->setHidden(!vertical);
-        const bool zooms = m_verticalZoomView && vertical;
         m_pagingScrollView->setMinimumZoomScale(zooms ? kVerticalMinimumZoom : 1);
         m_pagingScrollView->setMaximumZoomScale(zooms ? kVerticalMaximumZoom : 1);
-        m_pagingScrollView->setZoomScale(1);
+        // The column takes the book's zoom, laid out by the relayout below.
+        if (zooms)
+            m_pagingScrollView->setZoomScale(m_pdfZoomScale);
+        m_lockScrollDelegate = false;
         m_pagingScrollView->setContentInset({});
     }
     // A paging view's anchor is the first visible page itself.
@@ -440,6 +471,9 @@ void BookViewController::transLayoutDir()
     reLayout(true);
     clearVisiblePages();
     tilePages();
+    // A column zoomed out below 1 sits in the middle of the view.
+    if (vertical)
+        delayResetInset();
     refreshNotelineAfterLayout(QVariant());
 }
 

@@ -229,6 +229,8 @@ void BookViewController::closeBook()
     if (m_pdfHandle) {
         PdfModel *handle = m_pdfHandle;
         setPdfHandle(nullptr);
+        if (handle == m_openedPdfHandle)
+            m_openedPdfHandle = nullptr;
         PdfViewClose(handle);
     }
     // After the handle: no engine call may reach a table that is gone.
@@ -299,6 +301,7 @@ bool BookViewController::pdfOpenBook(
             qMax(1, int(viewSize.width() * scale)), qMax(1, int(viewportHeight * scale)));
     }
     setPdfHandle(handle);
+    m_openedPdfHandle = handle;
     const bool engineOpen = handle && PdfViewIsOpen(handle);
 
     if (!engineOpen && !m_pdfPassAlert && m_tempPass.isEmpty() && !path.isEmpty()) {
@@ -529,6 +532,25 @@ void BookViewController::setToolBarControls(std::shared_ptr<ui::Slider> slider,
 
 // ---- Private ----------------------------------------------------------------------------------
 
+// Runs from the destructor: no notification is posted and no reader state beyond the containers,
+// the handle and its callback table is touched. A handle handed in from outside stays with its
+// owner.
+void BookViewController::releaseOpenedDocument()
+{
+    for (const auto &page : std::as_const(m_visiblePages))
+        page->removeFromSuperview();
+    m_visiblePages.clear();
+    m_recycledPages.clear();
+    if (PdfModel *handle = m_openedPdfHandle) {
+        m_openedPdfHandle = nullptr;
+        if (m_pdfHandle == handle)
+            m_pdfHandle = nullptr;
+        PdfViewClose(handle);
+    }
+    // After the handle: no engine call may reach a table that is gone.
+    m_openCallbacks.reset();
+}
+
 QByteArray BookViewController::passwordForOpen(const QString &fileName)
 {
     const QString kept
@@ -592,8 +614,7 @@ void BookViewController::resetPagingScrollView()
     m_pagingScrollView->setFrame(frameForPagingScrollView(false));
     const QSizeF content = contentSizeForPagingScrollView();
     m_pagingScrollView->setContentSize(content);
-    if (m_verticalZoomView)
-        m_verticalZoomView->setFrame(QRectF(QPointF(0, 0), content));
+    placeVerticalZoomView(content);
     m_pagingScrollView->setContentOffset(QPointF(0, 0));
 }
 

@@ -3,6 +3,7 @@
 #include "base/AppServices.h"
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
+#include "base/RgbaColor.h"
 #include "base/views/CvPaneSwichButton.h"
 #include "base/views/FlatUIKit.h"
 #include "model/CorvaneSchema.h"
@@ -47,6 +48,8 @@ CvUIDetailViewController::CvUIDetailViewController()
     fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
         QStringLiteral("RefreshCurrentTopic"), nullptr,
         [this](const fnd::Notification &n) { refreshCurrentTopic(n); });
+    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
+        QStringLiteral("RefreshTheme"), nullptr, [this](const fnd::Notification &) { applyColors(); });
     CallTrace::record(QStringLiteral("CvUIDetailViewController::init"));
 }
 
@@ -88,13 +91,31 @@ void CvUIDetailViewController::layoutReader()
     const QRectF b = root->bounds();
     m_toolBar->setFrame(QRectF(0, b.height() - CvUIToolBar::kHeight, b.width(), CvUIToolBar::kHeight));
     m_toolBar->setHidden(!m_barsShown);
-    if (!m_bookViewController)
+    if (m_bookViewController) {
+        ui::View *readerView = m_bookViewController->view();
+        if (readerView->superview() != root)
+            root->insertSubview(m_bookViewController->sharedView(), 0);
+        readerView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+        readerView->setFrame(frameForBookViewController(m_bookViewController.get()));
+    }
+    applyColors();
+}
+
+// The pane's view takes the page colour while the bars are hidden, the background colour while
+// they show; the tool bar is the two half and half; the reader is black under the dark theme.
+void CvUIDetailViewController::applyColors()
+{
+    if (!isViewLoaded())
         return;
-    ui::View *readerView = m_bookViewController->view();
-    if (readerView->superview() != root)
-        root->insertSubview(m_bookViewController->sharedView(), 0);
-    readerView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-    readerView->setFrame(frameForBookViewController(m_bookViewController.get()));
+    const RgbaColor background = InterfaceTheme::defaultBackgroundColor();
+    const RgbaColor page = InterfaceTheme::defaultBookPageColor();
+    view()->setBackgroundColor(FlatUIKit::toQColor(m_barsShown ? background : page));
+    m_toolBar->setBackgroundColor(FlatUIKit::toQColor(RgbaColor::mix(background, page, 0.5)));
+    if (m_bookViewController && m_bookViewController->isViewLoaded()) {
+        const bool dark = InterfaceTheme::currentTheme() == QLatin1String("Gray");
+        m_bookViewController->view()->setBackgroundColor(
+            dark ? QColor(Qt::black) : FlatUIKit::toQColor(background));
+    }
 }
 
 QRectF CvUIDetailViewController::frameForBookViewController(const BookViewController *reader)

@@ -150,6 +150,10 @@ public:
 private:
     void loadView() override;
     void layoutReader();
+    // ---- The pane's colours (its view, the tool bar, the reader's view), from the theme ---------
+    // Opaque: the workspace lies over the library, whose bars must not show through the pane.
+    // Applied with every layout of the reader and on RefreshTheme.
+    void applyColors();
     // RefreshCurrentTopic {"force_reopen": true}: opens the last book again (a typed password).
     void refreshCurrentTopic(const fnd::Notification &notification);
 

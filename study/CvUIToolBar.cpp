@@ -11,7 +11,10 @@
 
 namespace {
 constexpr qreal kMargin = 12;
+// The layout button is at least this wide, and wider when its title needs it (with this much room
+// on either side), so no translation of the title is cut short.
 constexpr qreal kButtonWidth = 44;
+constexpr qreal kTitlePadding = 8;
 constexpr qreal kLabelWidth = 90;
 constexpr qreal kBarHeight = 4;
 } // namespace
@@ -66,8 +69,10 @@ void CvUIToolBar::layoutSubviews()
 {
     const QRectF b = bounds();
     const qreal midY = b.height() / 2;
-    m_layoutButton->setFrame(QRectF(b.width() - kButtonWidth, 0, kButtonWidth, b.height()));
-    const qreal right = b.width() - kButtonWidth - kMargin;
+    const qreal buttonWidth
+        = qMax(kButtonWidth, m_layoutButton->sizeThatFits(b.size()).width() + 2 * kTitlePadding);
+    m_layoutButton->setFrame(QRectF(b.width() - buttonWidth, 0, buttonWidth, b.height()));
+    const qreal right = b.width() - buttonWidth - kMargin;
     m_sliderLabel->setFrame(QRectF(right - kLabelWidth, 0, kLabelWidth, b.height()));
     const qreal trackWidth = qMax<qreal>(0, right - kLabelWidth - 2 * kMargin);
     m_slider->setFrame(QRectF(kMargin, 0, trackWidth, b.height()));

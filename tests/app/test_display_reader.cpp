@@ -1,8 +1,9 @@
 // The reader end to end under a real X server: a fresh profile whose library holds one PDF with a
 // stored page, zoom and crop reopens that book at launch in the reader pane; a script moves the
-// slider, scrolls, switches the layout and zooms, and its shot shows the page. After quitting and
-// starting again the page, zoom and crop the first run left are back (read with sqlite3 and
-// through the store). Run with VL_KEEP_TEST_HOME=1 to keep the PNGs (their paths are printed).
+// slider, scrolls, zooms, switches the layout and zooms again, and its shots show the page in both
+// layouts. After quitting and starting again the page, zoom and crop the first run left are back
+// (read with sqlite3 and through the store). Run with VL_KEEP_TEST_HOME=1 to keep the PNGs (their paths are
+// printed).
 #include "support/AppRun.h"
 #include "support/PdfBuilder.h"
 
@@ -117,31 +118,41 @@ TEST(DisplayReader, ABookReopensInTheReaderPaneAtItsPageZoomAndCrop)
 
     const QString opened = app.outputPath("reader-opened.png");
     const QString moved = app.outputPath("reader-moved.png");
-    // The slider's thumb goes from the stored page to the last, the wheel scrolls, and the layout
-    // button switches from the vertical layout to pages side by side.
+    const QString paged = app.outputPath("reader-paged.png");
+    const QString zoomed = app.outputPath("reader-paged-zoomed.png");
+    // The slider's thumb goes from the stored page to the last, the wheel scrolls, Ctrl with the
+    // wheel zooms the column a step in, the layout button switches from the vertical layout to
+    // pages side by side, and Ctrl with the wheel zooms the page a step in.
     const QString script = QStringList { "waitfor " + kOpen + " 30000", "wait 2500", "shot " + opened,
         QStringLiteral("drag %1 %2 1040 %2").arg(thumbCentreX(kStoredPage)).arg(kBarY), "wait 800",
-        "wheel 600 400 -360", "wait 1500", "shot " + moved, "tap Layout", "wait 1500", "quit" }
+        "wheel 600 400 -360", "wait 1500", "shot " + moved, "wheel 600 400 -120 Ctrl", "wait 800",
+        "tap Layout", "wait 1500", "shot " + paged, "wheel 600 400 -120 Ctrl", "wait 1500", "shot " + zoomed,
+        "quit" }
                                .join('\n')
         + '\n';
     const auto first = app.run({}, script, 90000);
     ASSERT_FALSE(first.timedOut);
     ASSERT_EQ(first.exitCode, 0) << first.stderrText.toStdString();
-    std::cout << "reader shots: " << opened.toStdString() << " " << moved.toStdString() << std::endl;
+    std::cout << "reader shots: " << opened.toStdString() << " " << moved.toStdString() << " "
+              << paged.toStdString() << " " << zoomed.toStdString() << std::endl;
     ASSERT_FALSE(pagesGoneTo(first).isEmpty());
     EXPECT_EQ(pagesGoneTo(first).first(), kStoredPage) << "opened at the stored page";
 
     const QImage shot(opened);
     ASSERT_FALSE(shot.isNull());
     // The page fills the reader's height; its lower-left quarter is black.
-    EXPECT_GT(darkPixels(shot, QRect(0, 0, 1200, 756)), 20000) << "the page's black square shows";
-    EXPECT_GT(darkPixels(QImage(moved), QRect(0, 0, 1200, 756)), 2000) << "a page shows after the moves";
+    const QRect readerArea(0, 0, 1200, 756);
+    EXPECT_GT(darkPixels(shot, readerArea), 20000) << "the page's black square shows";
+    EXPECT_GT(darkPixels(QImage(moved), readerArea), 2000) << "a page shows after the moves";
+    EXPECT_GT(darkPixels(QImage(paged), readerArea), 20000) << "the page shows after the layout switch";
+    EXPECT_GT(darkPixels(QImage(zoomed), readerArea), 20000) << "and after zooming it";
 
     const QString afterFirst = storedPosition(app.dataFolder(), md5real);
     const QStringList values = afterFirst.split('|');
     ASSERT_EQ(values.size(), 2) << afterFirst.toStdString();
     EXPECT_EQ(values[0].toInt(), kPages) << "the slider went to the last page";
-    EXPECT_DOUBLE_EQ(values[1].toDouble(), kStoredZoom) << "the stored zoom is kept through the run";
+    // Each Ctrl-wheel step zooms in by 1 / 0.7, in either layout; the switch keeps the zoom.
+    EXPECT_NEAR(values[1].toDouble(), kStoredZoom / 0.7 / 0.7, 1e-3) << "both zoom steps are stored";
     withStore(app.dataFolder(), [](CvModelTool &tool) {
         EXPECT_EQ(tool.getUiStatus().value_or(QVariantMap()).value("bookviewmode").toInt(), 0)
             << "the layout switched from vertical to pages side by side";

@@ -237,6 +237,75 @@ TEST_F(LayoutTest, TheLayoutSwitchKeepsThePageAndIsStoredOnlyForAReaderAlone)
     }
 }
 
+// The vertical column zooms as a whole while its slots stay unzoomed; a switch must count the
+// page in slots as the zoomed column shows them, and undo the column's zoom while its zoom view
+// can still zoom.
+TEST_F(LayoutTest, SwitchingLayoutsAtAnyZoomLandsOnTheSamePageAndKeepsTheBooksZoom)
+{
+    const struct
+    {
+        const char *why;
+        float zoom;
+        int page;
+    } cases[] = {
+        { "unzoomed", 1, 3 },
+        { "zoomed in: counted in unzoomed slots the offset would point past the last page", 1.5f, 5 },
+        { "zoomed out: paged pages do not go below 1, the book keeps its zoom", 0.5f, 4 },
+        { "the last page at twice the size", 2, 6 },
+    };
+    CvUIBookScrollView &scroll = load();
+    const double h = 800 * 4.0 / 3.0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        if (reader->viewmode() == 0)
+            reader->transLayoutDir();
+        reader->setPdfZoomScale(c.zoom);
+        ASSERT_DOUBLE_EQ(scroll.zoomScale(), c.zoom);
+        reader->setPageAtIndex(c.page - 1);
+        ASSERT_EQ(reader->currPage(), c.page);
+
+        reader->transLayoutDir();
+        ASSERT_EQ(reader->viewmode(), 0);
+        EXPECT_DOUBLE_EQ(scroll.zoomScale(), 1) << "the column's zoom is undone";
+        EXPECT_EQ(scroll.contentOffset(), QPointF(800.0 * (c.page - 1), 0));
+        EXPECT_EQ(reader->currPage(), c.page);
+        const auto paged = reader->currPageView();
+        ASSERT_TRUE(paged) << "the page has its container";
+        EXPECT_EQ(paged->frame(), scroll.bounds()) << "and it fills the view";
+        EXPECT_FLOAT_EQ(reader->pdfZoomScale(), c.zoom) << "the book's zoom is kept";
+        EXPECT_DOUBLE_EQ(paged->zoomScale(), qMax(1.0, double(c.zoom))) << "the page opens at it";
+
+        reader->transLayoutDir();
+        ASSERT_EQ(reader->viewmode(), 1);
+        EXPECT_DOUBLE_EQ(scroll.zoomScale(), c.zoom) << "the column takes the book's zoom again";
+        EXPECT_DOUBLE_EQ(scroll.contentOffset().y(), (c.page - 1) * h * c.zoom);
+        EXPECT_EQ(reader->currPage(), c.page);
+        const auto column = reader->currPageView();
+        ASSERT_TRUE(column);
+        EXPECT_DOUBLE_EQ(column->convertRectTo(column->bounds(), &scroll).top(), scroll.bounds().top())
+            << "the page's top is at the top of the view";
+    }
+}
+
+TEST_F(LayoutTest, AVerticalRelayoutAtZoomKeepsThePageInView)
+{
+    CvUIBookScrollView &scroll = load();
+    reader->transLayoutDir();
+    reader->setPdfZoomScale(2);
+    reader->setPageAtIndex(3);
+    pane->frame = { 0, 0, 1000, 600 };
+    reader->layoutBookView(false);
+    reader->tilePages();
+    EXPECT_EQ(reader->currPage(), 4);
+    const double h = 1000 * 4.0 / 3.0;
+    EXPECT_DOUBLE_EQ(scroll.contentOffset().y(), 3 * h * 2) << "page 4's top, zoomed";
+    EXPECT_EQ(scroll.contentSize(), QSizeF(2000, 6 * h * 2));
+    const auto page = reader->currPageView();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->convertRectTo(page->bounds(), &scroll), QRectF(0, 3 * h * 2, 2000, h * 2))
+        << "the slot drawn where the offset points, at the column's scale";
+}
+
 TEST_F(PageViewTest, TheReaderFindsTheNotesOfAPageByEitherLengthOfBookIdentity)
 {
     const QString short1 = QString(32, QLatin1Char('a'));

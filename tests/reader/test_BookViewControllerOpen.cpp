@@ -13,6 +13,7 @@
 #include "model/CvSetting.h"
 #include "model/CvTopic.h"
 #include "pdf/PdfEngine.h"
+#include "pdf/view/PdfModel.h"
 #include "pdf/view/PdfObjCAPI.h"
 #include "pdf/view/PdfView.h"
 #include "platform/foundation/Clock.h"
@@ -28,6 +29,7 @@
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
+#include "reader/PDFPageScrollView.h"
 #include "reader/VerticalPageRatio.h"
 
 #include <QCoreApplication>
@@ -194,6 +196,36 @@ TEST_F(BookOpenTest, OpeningAgainClosesFirstAndKeepsTheBookIdentityThePaneSet)
     EXPECT_TRUE(reader->currentBookMd5().isEmpty());
     EXPECT_EQ(reader->pdfDocument(), nullptr);
     EXPECT_EQ(reader->currBook(), nullptr);
+}
+
+// Use counts read from the engine's handle: the test holds one of its own so it can read them
+// after the reader is gone.
+TEST_F(BookOpenTest, AReaderGoingWithABookOpenGivesBackOnlyTheHandleItOpened)
+{
+    ASSERT_TRUE(open(addPdf(QStringLiteral("teardown.pdf"), { { 400, 600 }, { 400, 600 } })));
+    PdfModel *handle = reader->pdfHandle();
+    PdfViewRetain(handle);
+    // A pane may keep the reader's view, and a container may be held elsewhere.
+    const std::shared_ptr<ui::View> paneKeeps = reader->sharedView();
+    ASSERT_FALSE(reader->visiblePages().isEmpty());
+    std::shared_ptr<PDFPageScrollView> held = reader->visiblePages().first();
+    window->setRootViewController(nullptr);
+    ActiveReader::setReader(nullptr);
+    reader.reset();
+    EXPECT_EQ(held->superview(), nullptr) << "the containers left the view the pane keeps";
+    for (const auto &child : paneKeeps->subviews())
+        EXPECT_EQ(dynamic_cast<PDFPageScrollView *>(child.get()), nullptr);
+    EXPECT_EQ(handle->UseCount(), 2) << "the test's count and the held container's page view";
+    held.reset();
+    EXPECT_EQ(handle->UseCount(), 1) << "nothing of the reader's is left";
+
+    // A handle handed in from outside stays with its owner.
+    auto other = std::make_shared<BookViewController>();
+    other->setPdfHandle(handle);
+    other.reset();
+    EXPECT_EQ(handle->UseCount(), 1);
+    PdfViewRelease(handle);
+    reader = std::make_shared<BookViewController>(); // for the fixture's teardown
 }
 
 TEST_F(BookOpenTest, VerticalPageRatioIsTheUpperMedianOfTheFirstTenPages)

@@ -1,7 +1,8 @@
 // The reader's scrolling: the note badges closed while the page moves and reopened 0.5 s after the
 // last end (active reader only), zoom limits pinned during a drag, the book header, the deferred
 // note line and the throttled contents focus, vertical stepping, zoom in the vertical layout, and
-// the slider's label, page and buttons. Time runs on the fake clock.
+// the slider's label, page and buttons, and the zoom input the window gives the reader. Time runs
+// on the fake clock.
 #include "reader/ReaderScrollFixture.h"
 
 #include "base/CallTrace.h"
@@ -9,6 +10,7 @@
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/Slider.h"
+#include "platform/uikit/Window.h"
 #include "reader/PDFPageScrollView.h"
 
 #include <map>
@@ -38,6 +40,39 @@ struct ColumnZoom : ui::ScrollViewDelegate
     ui::View *viewForZoomingInScrollView(ui::ScrollView *) override { return column.get(); }
     void scrollViewDidZoom(ui::ScrollView *s) override { reader->scrollViewDidZoom(s); }
     void scrollViewDidScroll(ui::ScrollView *s) override { reader->scrollViewDidScroll(s); }
+};
+
+// A pane that gives its reader the window's whole 800 x 600.
+struct WholeWindowPane : ReaderPane
+{
+    bool applePencilMode() const override { return false; }
+    void setApplePencilMode(bool) override { }
+    void cancelPalette() override { }
+    QRectF frameForBookViewController(const BookViewController *) override { return { 0, 0, 800, 600 }; }
+};
+
+// A reader with its own view set-up (its recognisers among them) filling a window.
+class ReaderZoomInputTest : public PageViewTest
+{
+protected:
+    void SetUp() override
+    {
+        PageViewTest::SetUp();
+        tool()->setUiStatus({}); // the paged layout
+        pane = std::make_shared<WholeWindowPane>();
+        reader->setReaderPane(pane);
+        window = std::make_shared<ui::Window>(QRectF(0, 0, 800, 600));
+        window->setRootViewController(reader);
+        reader->layoutBookView(true);
+    }
+    void TearDown() override
+    {
+        window->setRootViewController(nullptr);
+        window.reset();
+        PageViewTest::TearDown();
+    }
+    std::shared_ptr<WholeWindowPane> pane;
+    std::shared_ptr<ui::Window> window;
 };
 
 } // namespace
@@ -237,6 +272,51 @@ TEST_F(ReaderScrollTest, VerticalSteppingStaysInsideTheContentAndOnlyInTheVertic
         scroll->setContentOffset(QPointF(0, c.startY));
         c.step(*reader);
         EXPECT_EQ(scroll->contentOffset(), QPointF(0, c.endY));
+    }
+}
+
+// The platform's zoom input: a touch pad pinch becomes two touches at the pointer for the pinch
+// recognisers there, and Ctrl with the wheel (the Command-wheel) zooms a step about the pointer.
+// The vertical column zooms as a whole, in the paged layout the page under the pointer; either way
+// it becomes the book's zoom. The reader's own pinch recogniser (which has no effect) must not
+// take the pinch from the scroll views.
+TEST_F(ReaderZoomInputTest, PinchAndCommandWheelZoomTheReaderInBothLayouts)
+{
+    enum class Input { Pinch, CommandWheel };
+    const struct
+    {
+        const char *why;
+        bool vertical;
+        Input input;
+    } cases[] = {
+        { "vertical, pinch: the column's own pinch", true, Input::Pinch },
+        { "vertical, Command-wheel: the column steps", true, Input::CommandWheel },
+        { "paged, pinch: the page container under the pointer", false, Input::Pinch },
+        { "paged, Command-wheel: the page container steps", false, Input::CommandWheel },
+    };
+    const QPointF pointer(400, 300);
+    double time = 100;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        if ((reader->viewmode() != 0) != c.vertical)
+            reader->transLayoutDir();
+        reader->setPdfZoomScale(1);
+        ASSERT_FALSE(reader->visiblePages().isEmpty());
+        if (c.input == Input::Pinch) {
+            EXPECT_TRUE(window->sendPinch(ui::Window::PinchPhase::Began, pointer, 1, time));
+            window->sendPinch(ui::Window::PinchPhase::Changed, pointer, 1.2, time += 0.05);
+            window->sendPinch(ui::Window::PinchPhase::Changed, pointer, 1.6, time += 0.05);
+            window->sendPinch(ui::Window::PinchPhase::Ended, pointer, 1.6, time += 0.05);
+        } else {
+            EXPECT_TRUE(window->sendScrollWheel(pointer, QPointF(0, -10), false, time += 1,
+                ui::KeyModifierCommand, ui::Event::ScrollPhase::None));
+        }
+        time += 1;
+        EXPECT_GT(reader->pdfZoomScale(), 1.2f) << "the book's zoom follows";
+        if (c.vertical)
+            EXPECT_DOUBLE_EQ(reader->pagingScrollView()->zoomScale(), reader->pdfZoomScale());
+        else
+            EXPECT_DOUBLE_EQ(reader->currPageView()->zoomScale(), reader->pdfZoomScale());
     }
 }
 

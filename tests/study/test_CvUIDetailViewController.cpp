@@ -15,6 +15,7 @@
 #include "platform/store/Record.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Slider.h"
+#include "platform/uikit/ViewRenderer.h"
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
 #include "study/CvUIDetailViewController.h"
@@ -174,6 +175,37 @@ TEST_F(ReaderPaneTest, SavingKeepsThePageAndTheLayout)
     EXPECT_EQ(tool()->getBookConfigFromMd5(book->md5real())->intValue(attr::kCurrpage), 3);
     EXPECT_EQ(tool()->getUiStatus().value_or(QVariantMap()).value("bookviewmode").toInt(), 1);
     EXPECT_FALSE(main()->hasChanges()) << "saved to the store";
+}
+
+// The workspace lies over the library: whatever the library shows along its lower edge (its own
+// tool bar) must not show through the pane, with the bars shown or hidden.
+TEST_F(ReaderPaneTest, ThePaneCoversWhatLiesUnderItAndTheLayoutButtonFitsItsTitle)
+{
+    pane->goToItem(addBook(QStringLiteral("cover.pdf"), 1)->md5real(), QStringLiteral("T1"), {});
+    const auto under = std::make_shared<ui::View>(QRectF(0, 0, 800, 1000));
+    auto strip = std::make_shared<ui::View>(QRectF(0, 1000 - 44, 800, 44));
+    strip->setBackgroundColor(Qt::red);
+    under->addSubview(strip);
+    under->addSubview(pane->sharedView());
+    const auto redPixels = [&under] {
+        const QImage shot = ui::ViewRenderer().renderToImage(*under);
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                n += shot.pixelColor(x, y) == QColor(Qt::red);
+        return n;
+    };
+    for (const bool shown : { true, false }) {
+        SCOPED_TRACE(shown ? "bars shown" : "bars hidden");
+        pane->showBar(shown);
+        EXPECT_EQ(redPixels(), 0);
+    }
+    pane->showBar(true);
+    pane->fToolBar()->layoutIfNeeded();
+    const ui::Button &layout = *pane->fToolBar()->layoutButton();
+    EXPECT_GT(layout.frame().width(), layout.sizeThatFits({}).width()) << "the title is not cut short";
+    EXPECT_EQ(layout.frame().right(), 800);
+    pane->view()->removeFromSuperview();
 }
 
 } // namespace
