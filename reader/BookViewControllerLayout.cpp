@@ -451,6 +451,7 @@ void BookViewController::transLayoutDir()
         // view, and the old scale would stay on the scroll view and the page pictures of the paged
         // layout. The delegate stays out of it: the book's zoom (pdfZoomScale, kept as fontScale)
         // is what the paged containers open at, not the column's to reset.
+        const bool wasLocked = m_lockScrollDelegate;
         m_lockScrollDelegate = true;
         m_pagingScrollView->setMinimumZoomScale(1);
         m_pagingScrollView->setMaximumZoomScale(1);
@@ -462,7 +463,7 @@ void BookViewController::transLayoutDir()
         // The column takes the book's zoom, laid out by the relayout below.
         if (zooms)
             m_pagingScrollView->setZoomScale(m_pdfZoomScale);
-        m_lockScrollDelegate = false;
+        m_lockScrollDelegate = wasLocked;
         m_pagingScrollView->setContentInset({});
     }
     // A paging view's anchor is the first visible page itself.

@@ -274,6 +274,8 @@ TEST_F(LayoutTest, SwitchingLayoutsAtAnyZoomLandsOnTheSamePageAndKeepsTheBooksZo
         EXPECT_EQ(paged->frame(), scroll.bounds()) << "and it fills the view";
         EXPECT_FLOAT_EQ(reader->pdfZoomScale(), c.zoom) << "the book's zoom is kept";
         EXPECT_DOUBLE_EQ(paged->zoomScale(), qMax(1.0, double(c.zoom))) << "the page opens at it";
+        EXPECT_FLOAT_EQ(paged->imageView()->currZoom(), float(paged->zoomScale()))
+            << "its picture is not scaled by the column's old zoom as well";
 
         reader->transLayoutDir();
         ASSERT_EQ(reader->viewmode(), 1);
