@@ -75,15 +75,21 @@ bool parseSuffix(const std::u16string &suffix, std::vector<std::pair<int, int>> 
     return true;
 }
 
-// Reads a small file whole; false when it is too large or cannot be read completely.
-bool readSmallFile(std::FILE *f, long size, std::vector<unsigned char> *data)
+// Reads a small file whole straight into a MuPDF buffer (one copy of its bytes); null when it is
+// too large or cannot be read completely.
+fz_buffer *readSmallFile(fz_context *ctx, std::FILE *f, long size)
 {
-    if (size < 0 || size > kMaxMemoryFile)
-        return false;
-    data->resize(size_t(size));
-    if (std::fseek(f, 0, SEEK_SET) != 0)
-        return false;
-    return size == 0 || std::fread(data->data(), 1, size_t(size), f) == size_t(size);
+    if (size < 0 || size > kMaxMemoryFile || std::fseek(f, 0, SEEK_SET) != 0)
+        return nullptr;
+    fz_buffer *buffer = mu::newBuffer(ctx, size_t(size));
+    if (!buffer)
+        return nullptr;
+    if (size > 0 && std::fread(buffer->data, 1, size_t(size), f) != size_t(size)) {
+        fz_drop_buffer(ctx, buffer);
+        return nullptr;
+    }
+    buffer->len = size_t(size);
+    return buffer;
 }
 
 std::string hexEncode(const unsigned char *bytes, size_t n)
@@ -269,9 +275,7 @@ bool CPdfEngine::Load(const char16_t *path, PasswordUI *passwordUI)
         long size = -1;
         if (std::fseek(f, 0, SEEK_END) == 0)
             size = std::ftell(f);
-        std::vector<unsigned char> bytes;
-        if (readSmallFile(f, size, &bytes))
-            m_fileBuffer = mu::newBufferFromBytes(ctx, bytes.data(), bytes.size());
+        m_fileBuffer = readSmallFile(ctx, f, size);
         std::fclose(f);
         stream = m_fileBuffer ? mu::openBuffer(ctx, m_fileBuffer) : mu::openFile(ctx, m_streamPath.c_str());
     }

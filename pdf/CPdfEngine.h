@@ -133,6 +133,17 @@ private:
     void postProcessLinks(int pageNo, fz_page *page);
     // The page box of a page dictionary (MediaBox with CropBox, rounded); false when invalid.
     bool pageBox(int pageNo, fz_rect *box);
+    // What the geometry answers read of one page dictionary.
+    struct PageGeometry
+    {
+        fz_rect box; // the page box, valid only with boxValid
+        bool boxValid;
+        int rotation; // /Rotate as stored, 0 when missing
+    };
+    // Document lock held: the geometry of a page (1..PageCount), null outside. The first call
+    // reads every page's in one walk of the page tree (see PdfPageTree) and keeps them until the
+    // page table starts over; nothing here writes the boxes or rotations of a page dictionary.
+    const PageGeometry *pageGeometry(int pageNo);
     // The box a loaded page renders on: its page box, or when that is invalid the box MuPDF
     // itself draws such a page on (US Letter for an empty MediaBox, the CropBox alone when it
     // misses the MediaBox), so that every page MuPDF renders renders; false when neither is
@@ -168,6 +179,7 @@ private:
     std::string m_streamPath;
     RecursiveLock m_pageLock;
     std::vector<PageSlot> m_pages;
+    std::vector<PageGeometry> m_geometry; // document lock; empty until first asked, then one a page
     bool m_repairFollowed = false; // page lock; the table was made after MuPDF's one repair
     std::vector<int> m_loadedOrder; // pages in the table, least recently used first
     std::vector<fz_page *> m_pinned; // one reference each, dropped with the document

@@ -4,6 +4,7 @@
 #include "pdf/MuCalls.h"
 #include "pdf/MuContext.h"
 #include "pdf/PdfDrawDevice.h"
+#include "pdf/PdfPageTree.h"
 #include "pdf/PdfRunCache.h"
 #include "pdf/RenderImageCallback.h"
 
@@ -98,6 +99,35 @@ IRect glyphBox(const fz_quad &q, const fz_matrix &m)
     return { ix0, iy0, std::max(0, ix1 - ix0), std::max(0, iy1 - iy0) };
 }
 
+// The page box of a page dictionary: its MediaBox (US Letter when that has no width) met with its
+// CropBox, rounded outwards to whole points; false when the box has no area.
+bool readPageBox(fz_context *ctx, pdf_obj *obj, fz_rect *out)
+{
+    auto rounded = [](fz_rect r) {
+        return fz_make_rect(roundDown(r.x0), roundDown(r.y0), roundUp(r.x1), roundUp(r.y1));
+    };
+    fz_rect box = rounded(mu::readRect(ctx, mu::inheritable(ctx, obj, PDF_NAME(MediaBox))));
+    if (box.x0 == box.x1) {
+        fz_warn(ctx, "cannot find page bounds, guessing page bounds.");
+        box = fz_make_rect(0, 0, 612, 792);
+    }
+    pdf_obj *cropObj = mu::inheritable(ctx, obj, PDF_NAME(CropBox));
+    if (pdf_is_array(ctx, cropObj)) {
+        const fz_rect crop = rounded(mu::readRect(ctx, cropObj));
+        const bool empty = crop.x0 >= crop.x1 || crop.y0 >= crop.y1 || box.x0 >= box.x1 || box.y0 >= box.y1;
+        const fz_rect meet = fz_make_rect(std::max(box.x0, crop.x0), std::max(box.y0, crop.y0),
+            std::min(box.x1, crop.x1), std::min(box.y1, crop.y1));
+        box = (empty || meet.x0 >= meet.x1 || meet.y0 >= meet.y1) ? fz_make_rect(0, 0, 0, 0) : meet;
+    }
+    *out = fz_make_rect(std::min(box.x0, box.x1), std::min(box.y0, box.y1), std::max(box.x0, box.x1),
+        std::max(box.y0, box.y1));
+    if (out->x1 - out->x0 < 1 || out->y1 - out->y0 < 1) {
+        fz_warn(ctx, "pdf_get_mediabox: invalid page size");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // --- page table -----------------------------------------------------------------------------
@@ -178,6 +208,9 @@ void CPdfEngine::resetPageTable(int count)
     m_pages.clear();
     m_loadedOrder.clear();
     m_pages.resize(size_t(std::max(count, 0)));
+    // A repaired document may hold other page dictionaries.
+    ScopedRecursiveLock docGuard(m_docLock);
+    m_geometry.clear();
 }
 
 bool CPdfEngine::followRepair()
@@ -266,48 +299,46 @@ bool CPdfEngine::renderBox(int pageNo, fz_page *page, fz_rect *out)
     return true;
 }
 
-bool CPdfEngine::pageBox(int pageNo, fz_rect *out)
+const CPdfEngine::PageGeometry *CPdfEngine::pageGeometry(int pageNo)
 {
     fz_context *ctx = MuContext::Get();
-    if (pageNo < 1 || pageNo > PageCount() || !ctx)
-        return false;
+    const int count = PageCount();
+    if (pageNo < 1 || pageNo > count || !ctx || !m_doc)
+        return nullptr;
+    if (m_geometry.size() != size_t(count)) {
+        std::vector<pdf_obj *> objects;
+        const bool repaired = pdf_was_repaired(ctx, m_doc) != 0;
+        // A repair during the walk may have dropped the objects it answered.
+        const bool walked = PdfPageTree::pageObjects(ctx, m_doc, count, &objects)
+            && (pdf_was_repaired(ctx, m_doc) != 0) == repaired;
+        std::vector<PageGeometry> geometry(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            // A tree the walk does not trust is asked page by page, as MuPDF itself would.
+            pdf_obj *obj = walked ? objects[size_t(i)] : mu::lookupPageObj(ctx, m_doc, i);
+            PageGeometry &g = geometry[size_t(i)];
+            g.boxValid = obj && readPageBox(ctx, obj, &g.box);
+            g.rotation = obj ? pdf_to_int(ctx, mu::inheritable(ctx, obj, PDF_NAME(Rotate))) : 0;
+        }
+        m_geometry = std::move(geometry);
+    }
+    return &m_geometry[size_t(pageNo - 1)];
+}
+
+bool CPdfEngine::pageBox(int pageNo, fz_rect *out)
+{
     ScopedRecursiveLock docGuard(m_docLock);
-    pdf_obj *obj = mu::lookupPageObj(ctx, m_doc, pageNo - 1);
-    if (!obj)
+    const PageGeometry *g = pageGeometry(pageNo);
+    if (!g || !g->boxValid)
         return false;
-    auto rounded = [](fz_rect r) {
-        return fz_make_rect(roundDown(r.x0), roundDown(r.y0), roundUp(r.x1), roundUp(r.y1));
-    };
-    fz_rect box = rounded(mu::readRect(ctx, mu::inheritable(ctx, obj, PDF_NAME(MediaBox))));
-    if (box.x0 == box.x1) {
-        fz_warn(ctx, "cannot find page bounds, guessing page bounds.");
-        box = fz_make_rect(0, 0, 612, 792);
-    }
-    pdf_obj *cropObj = mu::inheritable(ctx, obj, PDF_NAME(CropBox));
-    if (pdf_is_array(ctx, cropObj)) {
-        const fz_rect crop = rounded(mu::readRect(ctx, cropObj));
-        const bool empty = crop.x0 >= crop.x1 || crop.y0 >= crop.y1 || box.x0 >= box.x1 || box.y0 >= box.y1;
-        const fz_rect meet = fz_make_rect(std::max(box.x0, crop.x0), std::max(box.y0, crop.y0),
-            std::min(box.x1, crop.x1), std::min(box.y1, crop.y1));
-        box = (empty || meet.x0 >= meet.x1 || meet.y0 >= meet.y1) ? fz_make_rect(0, 0, 0, 0) : meet;
-    }
-    *out = fz_make_rect(std::min(box.x0, box.x1), std::min(box.y0, box.y1), std::max(box.x0, box.x1),
-        std::max(box.y0, box.y1));
-    if (out->x1 - out->x0 < 1 || out->y1 - out->y0 < 1) {
-        fz_warn(ctx, "pdf_get_mediabox: invalid page size");
-        return false;
-    }
+    *out = g->box;
     return true;
 }
 
 int CPdfEngine::PageRotation(int pageNo)
 {
-    fz_context *ctx = MuContext::Get();
-    if (pageNo < 1 || pageNo > PageCount() || !ctx)
-        return 0;
     ScopedRecursiveLock docGuard(m_docLock);
-    pdf_obj *obj = mu::lookupPageObj(ctx, m_doc, pageNo - 1);
-    return obj ? pdf_to_int(ctx, mu::inheritable(ctx, obj, PDF_NAME(Rotate))) : 0;
+    const PageGeometry *g = pageGeometry(pageNo);
+    return g ? g->rotation : 0;
 }
 
 DRect CPdfEngine::PageMediabox(int pageNo)

@@ -113,9 +113,9 @@ fz_stream *openBuffer(fz_context *ctx, fz_buffer *buffer)
     return trapped(ctx, nullptr, [&] { return fz_open_buffer(ctx, buffer); });
 }
 
-fz_buffer *newBufferFromBytes(fz_context *ctx, const unsigned char *data, size_t length)
+fz_buffer *newBuffer(fz_context *ctx, size_t capacity)
 {
-    return trapped(ctx, nullptr, [&] { return fz_new_buffer_from_copied_data(ctx, data, length); });
+    return trapped(ctx, nullptr, [&] { return fz_new_buffer(ctx, capacity); });
 }
 
 fz_buffer *readAll(fz_context *ctx, fz_stream *stream)

@@ -29,7 +29,9 @@ bool boundPage(fz_context *ctx, fz_page *page, fz_rect *bounds);
 
 fz_stream *openFile(fz_context *ctx, const char *path);
 fz_stream *openBuffer(fz_context *ctx, fz_buffer *buffer);
-fz_buffer *newBufferFromBytes(fz_context *ctx, const unsigned char *data, size_t length);
+// An empty buffer with room for at least `capacity` bytes (its data may be filled up to there and
+// its len set).
+fz_buffer *newBuffer(fz_context *ctx, size_t capacity);
 // Reads a whole stream (the stream is dropped in every case); null on failure.
 fz_buffer *readAll(fz_context *ctx, fz_stream *stream);
 // The decoded stream of an object, or null (not a stream, unreadable).

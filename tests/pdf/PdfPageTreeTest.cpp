@@ -1,0 +1,92 @@
+// The one-walk reading of a page tree against MuPDF's lookup of each page by number, and the page
+// geometry the engine answers from it, for sound and damaged trees.
+#include "PdfFixture.h"
+
+#include "pdf/CPdfEngine.h"
+#include "pdf/MuCalls.h"
+#include "pdf/MuContext.h"
+#include "pdf/PdfPageTree.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace pdftest;
+
+TEST(PdfPageTree, WalkAnswersWhatTheLookupByNumberAnswersOrStepsAside)
+{
+    // Object 1 is the catalog, 2 the root of the page tree; widths name the pages (0: no page).
+    const std::string catalog = "<< /Type /Catalog /Pages 2 0 R >>";
+    const struct
+    {
+        const char *why;
+        std::vector<std::string> objects;
+        bool walks;
+        std::vector<double> widths;
+        std::vector<int> rotations;
+    } cases[] = {
+        { "a flat tree in its /Kids order",
+            { catalog, "<< /Type /Pages /Kids [5 0 R 3 0 R 4 0 R] /Count 3 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Rotate 270 >>" },
+            true, { 300, 100, 200 }, { 270, 0, 0 } },
+        { "a nested tree: pages inherit the box and rotation of their nodes",
+            { catalog, "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 3 /MediaBox [0 0 500 100] >>",
+                "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 /Rotate 90 >>",
+                "<< /Type /Page /Parent 3 0 R >>", "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 100 100] >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>" },
+            true, { 500, 100, 200 }, { 90, 90, 0 } },
+        { "a node without /Type but with /Kids is a node",
+            { catalog, "<< /Type /Pages /Kids [3 0 R] /Count 2 >>", "<< /Kids [4 0 R 5 0 R] /Count 2 >>",
+                "<< /Type /Page /MediaBox [0 0 100 100] >>", "<< /Type /Page /MediaBox [0 0 200 100] >>" },
+            true, { 100, 200 }, { 0, 0 } },
+        { "something that is not a page still takes a page's place",
+            { catalog, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                "<< /Type /Page /MediaBox [0 0 100 100] >>", "<< /Type /Font /Subtype /Type1 >>" },
+            true, { 100, 612 }, { 0, 0 } },
+        { "a node counting fewer pages than it holds: the lookup skips by its count",
+            { catalog, "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 3 >>",
+                "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 1 >>",
+                "<< /Type /Page /MediaBox [0 0 100 100] >>", "<< /Type /Page /MediaBox [0 0 200 100] >>",
+                "<< /Type /Page /MediaBox [0 0 300 100] >>" },
+            false, { 100, 300, 0 }, { 0, 0, 0 } },
+        { "more pages than the root counts: the last are never reached",
+            { catalog, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 2 >>",
+                "<< /Type /Page /MediaBox [0 0 100 100] >>", "<< /Type /Page /MediaBox [0 0 200 100] >>",
+                "<< /Type /Page /MediaBox [0 0 300 100] >>" },
+            false, { 100, 200 }, { 0, 0 } },
+        { "a node below itself finds no page",
+            { catalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 4 0 R] /Count 1 >>",
+                "<< /Type /Page /MediaBox [0 0 100 100] >>" },
+            false, { 0 }, { 0 } },
+    };
+    fz_context *ctx = MuContext::Get();
+    ASSERT_NE(ctx, nullptr);
+    int fileNo = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::string path = writeTemp("tree" + std::to_string(++fileNo) + ".pdf", buildPdf(c.objects));
+        std::unique_ptr<PdfEngine> engine(PdfEngine::CreateFromFile(u16(path).c_str(), nullptr));
+        ASSERT_NE(engine, nullptr);
+        const int count = engine->PageCount();
+        ASSERT_EQ(count, int(c.widths.size()));
+
+        pdf_document *doc = static_cast<CPdfEngine *>(engine.get())->document();
+        std::vector<pdf_obj *> pages;
+        EXPECT_EQ(PdfPageTree::pageObjects(ctx, doc, count, &pages), c.walks);
+        if (c.walks) {
+            ASSERT_EQ(pages.size(), size_t(count));
+            for (int i = 0; i < count; ++i)
+                EXPECT_EQ(pages[size_t(i)], mu::lookupPageObj(ctx, doc, i)) << "page " << i + 1;
+        } else {
+            EXPECT_TRUE(pages.empty());
+        }
+
+        for (int p = 1; p <= count; ++p) {
+            EXPECT_EQ(engine->PageMediabox(p).width, c.widths[size_t(p - 1)]) << "page " << p;
+            EXPECT_EQ(engine->PageRotation(p), c.rotations[size_t(p - 1)]) << "page " << p;
+        }
+    }
+}
