@@ -18,3 +18,9 @@ if(TARGET vl_reader)
     vl_add_bench(NAME bench_openbook SOURCES ${CMAKE_CURRENT_LIST_DIR}/reader/OpenBookBench.cpp
                  LIBS vl_reader vl_test_pdf vl::mupdf)
 endif()
+# One step of dragging a note's end on a dense page (re-selection, the page's notes reloaded and
+# redrawn) against one engine selection of that range and one paint of the page's highlight layer.
+if(TARGET vl_reader)
+    vl_add_bench(NAME bench_selectiondrag SOURCES ${CMAKE_CURRENT_LIST_DIR}/reader/SelectionDragBench.cpp
+                 LIBS vl_reader vl_test_pdf)
+endif()

@@ -177,8 +177,9 @@ public:
     // The page containers placed now that are still in the view tree, in the order they were placed.
     QList<std::shared_ptr<PDFPageScrollView>> visiblePages() const;
     // What a drag starting at `point` (page view coordinates) on page `pageNo` takes hold of:
-    // ret non-zero when it grabs an end of the current selection or of an editable note's
-    // selection, with that selection list and the note (null for the current selection).
+    // ret 1 (the start) or 2 (the end) when it grabs an end of the current selection or, failing
+    // that, of the focus note's selection while that note may be edited, with that selection list
+    // and the note (null for the current selection); ret 0 grabs nothing.
     struct SelectionGrab
     {
         qint64 ret = 0;
@@ -186,9 +187,6 @@ public:
         std::shared_ptr<CvBookNote> note;
     };
     SelectionGrab willModifySelection(const QPointF &point, qint64 pageNo, PDFPageView *inView) const;
-    // Stand-in state: the handle area (page view coordinates) of page `pageNo` that grabs `note`
-    // (null: the current selection); an empty area grabs nothing.
-    void setSelectionHandle(qint64 pageNo, const QRectF &area, std::shared_ptr<CvBookNote> note);
     // The note the reader has focused (null: none). Stand-in state.
     const std::shared_ptr<CvBookNote> &focusNote() const { return m_focusNote; }
     void setFocusNote(std::shared_ptr<CvBookNote> note) { m_focusNote = std::move(note); }
@@ -576,6 +574,11 @@ public:
 
     // ---- Text selection on PDF pages (BookViewControllerTextSelection.cpp) --------------------
     // (text selection block)
+    // Where the selection menu of a list of selection pieces anchors, in the reader's view (the
+    // paging scroll view's content); *atTop tells whether it is the top of the selection. With 50
+    // points or less on both sides: the tapped point, else the middle of the view. (-1, -1) for an
+    // empty list or when no visible page holds it.
+    QPointF getContextPoint(const QVariantList &pieces, bool *atTop) const;
     // The selection pieces from start to end ({"pageNo", "rect" in page coordinates}); nullopt when
     // there is no selection (an empty list is a selection that found nothing).
     const std::optional<QVariantList> &pdfSelectionLst() const { return m_pdfSelectionLst; }
@@ -698,11 +701,6 @@ public:
     // given}, object the reader. Nothing while the undo manager spins its loop, outside the active
     // reader or while the pane hides the note line.
     void refreshNoteline(const QVariant &param);
-    // Where the selection menu of a list of selection pieces anchors, in the paging scroll view's
-    // content coordinates (the reader's view when there is none); *atTop tells whether it is the
-    // top of the selection. (-1, -1) for an empty list or pages not shown. Owned by the selection
-    // concern; declared here until it lands.
-    QPointF getContextPoint(const QVariantList &pieces, bool *atTop) const;
 
 private:
     QVariantMap m_selectionData;
@@ -726,9 +724,6 @@ private:
     // Page interaction.
     int m_viewmode = 0;
     float m_pageZoom = 1;
-    qint64 m_handlePageNo = 0;
-    QRectF m_handleArea;
-    std::shared_ptr<CvBookNote> m_handleNote;
     std::shared_ptr<CvBookNote> m_focusNote;
     std::shared_ptr<HighlightViewController> m_highlightViewController;
     std::weak_ptr<ReaderPane> m_readerPane;
@@ -904,6 +899,28 @@ private:
     QString m_longpressStartText;
     std::optional<QPointF> m_currentTapPoint;
     _SelectState m_selState;
+    // Hands the selection to every visible page view (refreshSelection without its record).
+    void showSelectionOnPages();
+    // Where a gesture touches the pages: the visible page view under the touch, its 1-based page
+    // and the touch in its coordinates. Start: where the gesture began (the selection pan's start
+    // point, the highlight pan's startPos); Current: where the touches are now. Null page when no
+    // page view lies there.
+    enum class TouchPoint { Start, Current };
+    struct PageTouch
+    {
+        PDFPageView *page = nullptr;
+        int pageNo = 0;
+        QPointF point;
+    };
+    PageTouch pageTouch(const ui::GestureRecognizer &recognizer, TouchPoint which) const;
+    bool isPageOfDocument(int page) const;
+    bool wholeWordSetting() const;
+    // Every visible page view takes its notes from the store again and redraws them.
+    void reloadVisibleNotes();
+    // The selection menu at the selection's context point; none when no visible page holds it.
+    void openSelectionMenu();
+    // The end of a note's handle drag: its new range as one undo step (see the source).
+    void commitNoteRange(const std::shared_ptr<CvBookNote> &note);
 
     // (gesture members)
 

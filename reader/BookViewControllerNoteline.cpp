@@ -16,9 +16,6 @@
 #include "reader/ReaderPane.h"
 
 namespace {
-// Room the selection menu needs beside a selection before it anchors above or below it.
-constexpr qreal kMenuRoom = 50;
-
 const QByteArray kRefreshNoteline = QByteArrayLiteral("refreshNoteline");
 
 // A deferred refresh carries asyncUpdate in its parameters: it is pending under that form.
@@ -115,54 +112,4 @@ void BookViewController::refreshNoteline(const QVariant &param)
         info.insert(QStringLiteral("params"), param);
     fnd::NotificationCenter::defaultCenter().post(
         QStringLiteral("UpdateNoteline"), static_cast<const void *>(this), info);
-}
-
-QPointF BookViewController::getContextPoint(const QVariantList &pieces, bool *atTop) const
-{
-    if (atTop)
-        *atTop = false;
-    const QPointF none(-1, -1);
-    if (pieces.isEmpty() || !isViewLoaded())
-        return none;
-    auto pageOf
-        = [](const QVariant &piece) { return piece.toMap().value(QStringLiteral("pageNo")).toLongLong(); };
-    QVariantList used;
-    for (const QVariant &piece : pieces) {
-        if (pageOf(piece) == m_currPage)
-            used.append(piece);
-    }
-    std::shared_ptr<PDFPageScrollView> container = used.isEmpty() ? nullptr : currPageView();
-    if (!container) {
-        used = pieces;
-        for (const auto &page : visiblePages()) {
-            const qint64 no = qint64(page->index()) + 1;
-            if (no == pageOf(pieces.first()) || no == pageOf(pieces.last())) {
-                container = page;
-                break;
-            }
-        }
-    }
-    PDFPageView *page = container ? container->imageView() : nullptr;
-    if (!page)
-        return none;
-    const ui::View *content = m_pagingScrollView ? static_cast<ui::View *>(m_pagingScrollView.get())
-                                                 : const_cast<BookViewController *>(this)->view();
-    const QRectF first = used.first().toMap().value(QStringLiteral("rect")).toRectF();
-    const QRectF last = used.last().toMap().value(QStringLiteral("rect")).toRectF();
-    const QPointF top
-        = page->convertPointTo(page->cvtToView(QPointF(first.x(), first.y() + first.height())), content);
-    const QPointF bottom
-        = page->convertPointTo(page->cvtToView(QPointF(last.x() + last.width(), last.y())), content);
-    const QRectF bounds = content->bounds();
-    const qreal above = top.y() - bounds.y();
-    const qreal below = bounds.height() - (bottom.y() - bounds.y());
-    if (qMax(above, below) > kMenuRoom) {
-        if (above > below) {
-            if (atTop)
-                *atTop = true;
-            return top;
-        }
-        return bottom;
-    }
-    return bounds.center();
 }

@@ -29,25 +29,6 @@ void BookViewController::clearAnchorHistory()
     CallTrace::record(QStringLiteral("BookViewController::clearAnchorHistory"));
 }
 
-BookViewController::SelectionGrab BookViewController::willModifySelection(
-    const QPointF &point, qint64 pageNo, PDFPageView *) const
-{
-    SelectionGrab grab;
-    if (pageNo == m_handlePageNo && m_handleArea.contains(point)) {
-        grab.ret = 1;
-        grab.note = m_handleNote;
-    }
-    return grab;
-}
-
-void BookViewController::setSelectionHandle(
-    qint64 pageNo, const QRectF &area, std::shared_ptr<CvBookNote> note)
-{
-    m_handlePageNo = pageNo;
-    m_handleArea = area;
-    m_handleNote = std::move(note);
-}
-
 void BookViewController::penHighlight(const QPointF &point)
 {
     CallTrace::record(QStringLiteral("BookViewController::penHighlight"),
@@ -159,26 +140,9 @@ void BookViewController::ReloadDigestNotes(const fnd::Notification &)
     recordCall("BookViewController::ReloadDigestNotes:");
 }
 
-void BookViewController::setPDFSelectionAtPoint(int page, const QPointF &point)
-{
-    CallTrace::record(QStringLiteral("BookViewController::setPDFSelection:atPoint:"),
-        { { QStringLiteral("page"), page }, { QStringLiteral("x"), point.x() },
-            { QStringLiteral("y"), point.y() } });
-}
-
-void BookViewController::refreshSelection()
-{
-    recordCall("BookViewController::refreshSelection");
-}
-
 void BookViewController::goDictionary(const QVariant &)
 {
     recordCall("BookViewController::goDictionary:");
-}
-
-void BookViewController::refreshSelection(PDFPageScrollView *)
-{
-    CallTrace::record(QStringLiteral("BookViewController::refreshSelection:"));
 }
 
 void BookViewController::cancelLasso()
@@ -195,74 +159,6 @@ void BookViewController::refreshFocusOfTOC()
 {
     m_lastTOCRefreshDate = fnd::Clock::now();
     CallTrace::record(QStringLiteral("BookViewController::refreshFocusOfTOC"));
-}
-
-// ---- Text selection --------------------------------------------------------------------------
-
-void BookViewController::updateSelState()
-{
-    recordCall("BookViewController::updateSelState");
-}
-
-void BookViewController::setPDFSelection(const _PDF_Selection *, bool, bool)
-{
-    recordCall("BookViewController::setPDFSelection:texSelMode:wholeWord:");
-}
-
-int BookViewController::willModifySelection(
-    const QPointF &, qint64, PDFPageView *, const QVariantList &) const
-{
-    return 0;
-}
-
-bool BookViewController::isOverText(int, const QPointF &) const
-{
-    return false;
-}
-
-QPointF BookViewController::getFarestPoint(const QPointF &, const QRectF &rect)
-{
-    return rect.topLeft();
-}
-
-bool BookViewController::checkDraggingSelection(ui::GestureRecognizer &)
-{
-    return false;
-}
-
-void BookViewController::selectionPanBegan(ui::GestureRecognizer &)
-{
-    recordCall("BookViewController::selectionPanBegan");
-}
-
-void BookViewController::selectionPanChanged(ui::GestureRecognizer &)
-{
-    recordCall("BookViewController::selectionPanChanged");
-}
-
-void BookViewController::selectionPanEnded(ui::GestureRecognizer &)
-{
-    recordCall("BookViewController::selectionPanEnded");
-}
-
-void BookViewController::sweepBegan(ui::GestureRecognizer &)
-{
-    recordCall("BookViewController::sweepBegan");
-}
-
-void BookViewController::sweepChanged(ui::GestureRecognizer &)
-{
-    recordCall("BookViewController::sweepChanged");
-}
-
-void BookViewController::sweepEnded(ui::GestureRecognizer &)
-{
-    recordCall("BookViewController::sweepEnded");
-}
-
-void BookViewController::sweepCancelled(ui::GestureRecognizer &)
-{
-    recordCall("BookViewController::sweepCancelled");
 }
 
 // ---- Gestures --------------------------------------------------------------------------------

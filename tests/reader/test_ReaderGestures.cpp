@@ -116,6 +116,14 @@ protected:
         ui::AnimationClock::shared().advanceTo(m_time);
         return m_time;
     }
+    // A rectangle of page 1 (page coordinates) whose end handle, 5 points below its bottom-right
+    // corner on screen, lies at `handle` of the window.
+    QRectF endingAt(QPointF handle) const
+    {
+        PDFPageView *view = page->imageView();
+        const QPointF corner = view->convertPointFrom(handle, nullptr) - QPointF(0, 5);
+        return view->viewRectToCvt(QRectF(corner - QPointF(50, 15), corner));
+    }
 
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(QRectF(0, 0, kW, kH));
     std::shared_ptr<CvUIDetailViewController> pane;
@@ -159,19 +167,18 @@ TEST_F(DrawPanTest, FingerTouchesLeaveThePaneAsItIs)
 
 TEST_F(DrawPanTest, WhichStrokesReachTheDrawingEditor)
 {
-    const auto focused
-        = note({ piece(1, QRectF(100, 100, 50, 50)) }, false, QStringLiteral("tarnel-annotation3"));
-    const auto other
-        = note({ piece(1, QRectF(300, 300, 50, 50)) }, false, QStringLiteral("tarnel-annotation3"));
+    // Both notes' end handles lie at (400, 400) of the window.
+    const QVariantList endsAtHandle { piece(1, endingAt({ 400, 400 })) };
+    const auto focused = note(endsAtHandle, false, QStringLiteral("tarnel-annotation3"));
+    const auto other = note(endsAtHandle, false, QStringLiteral("tarnel-annotation3"));
     const QList<QString> all { "began", "moved", "moved", "moved", "ended" };
-    const QRectF handle(380, 380, 40, 40); // on page 1, page view coordinates
     struct Case
     {
         const char *why;
         bool stylusMode;
         ui::Touch::Type type;
         QPointF from;
-        std::shared_ptr<CvBookNote> handleNote; // the note whose handle lies at `handle`
+        std::shared_ptr<CvBookNote> handleNote; // the page's note, its end handle at (400, 400)
         qint64 mode;
         bool withEditor;
         End end;
@@ -202,7 +209,8 @@ TEST_F(DrawPanTest, WhichStrokesReachTheDrawingEditor)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         pane->setApplePencilMode(c.stylusMode);
-        reader->setSelectionHandle(1, handle, c.handleNote);
+        page->imageView()->setBookNotes(
+            c.handleNote ? PDFPageView::NoteList { c.handleNote } : PDFPageView::NoteList {});
         reader->setHighlightMode(c.mode);
         reader->setHighlightViewController(c.withEditor ? editor : nullptr);
         editor->clearTouchLog();
@@ -216,7 +224,10 @@ TEST_F(DrawPanTest, AHandleOfTheSelectionHoldsTheDragOnlyWhileNoNoteIsFocused)
 {
     const auto focused
         = note({ piece(1, QRectF(100, 100, 50, 50)) }, false, QStringLiteral("tarnel-annotation3"));
-    reader->setSelectionHandle(1, QRectF(380, 380, 40, 40), nullptr); // the current selection's end
+    // The current selection's end handle at (400, 400).
+    const QRectF area = endingAt({ 400, 400 });
+    const _PDF_Selection sel = selection(1, area.topLeft(), 1, area.bottomRight());
+    reader->setPDFSelection(&sel, false, false);
     drag({ 400, 400 }, ui::Touch::Type::Direct);
     EXPECT_TRUE(gesture->hitNote());
     EXPECT_TRUE(editor->touchLog().isEmpty()) << "the drag moves the selection's end";

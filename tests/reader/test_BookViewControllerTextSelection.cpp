@@ -1,0 +1,607 @@
+// The reader's selection on PDF pages: which end a touch grabs, the word or the square at a point,
+// press-and-sweep with its dead zone, where the selection menu anchors, dragging the selection out,
+// the focus note's handle drag as one undo step, and requests the reader cannot serve.
+//
+// The pages are six 600 x 800 pages with five lines of text near the top (x 72.., baselines
+// 740, 722, ..) and a red square without text (100..300 on both axes); a page view shows its page
+// at 600 x 800 points at the window's origin, so window, view and page units agree (y flipped).
+#include "reader/NoteFixture.h"
+#include "reader/PageViewFixture.h"
+
+#include "base/CallTrace.h"
+#include "model/CvBook.h"
+#include "model/CvModelTool.h"
+#include "model/CvUndoManager.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/AnimationClock.h"
+#include "platform/uikit/Window.h"
+#include "reader/HighlightPanGesture.h"
+#include "reader/PDFPageScrollView.h"
+#include "reader/ReaderPane.h"
+#include "reader/SelectionPanGesture.h"
+#include "support/FakeReaderHost.h"
+
+#include <QLineF>
+
+#include <cmath>
+
+using namespace vltest;
+
+namespace {
+
+constexpr char kBook[] = "0123456789abcdef0123456789abcdef";
+
+// Records the calls of concerns not built here, with their arguments.
+struct Calls
+{
+    Calls()
+    {
+        CallTrace::setSink([this](const QString &name, const QVariantMap &info) {
+            names << name;
+            infos << info;
+        });
+    }
+    ~Calls() { CallTrace::setSink({}); }
+    int count(const char *name) const { return int(names.count(QString::fromLatin1(name))); }
+    QVariantMap last(const char *name) const
+    {
+        return infos.value(names.lastIndexOf(QString::fromLatin1(name)));
+    }
+    QStringList names;
+    QList<QVariantMap> infos;
+};
+
+// Keeps the posts of one notification.
+struct Posts
+{
+    explicit Posts(const char *name)
+    {
+        token = fnd::NotificationCenter::defaultCenter().addHandler(
+            QString::fromLatin1(name), nullptr, [this](const fnd::Notification &n) { posted << n; });
+    }
+    ~Posts() { fnd::NotificationCenter::defaultCenter().removeObserverById(token); }
+    QList<fnd::Notification> posted;
+    fnd::NotificationCenter::ObserverId token = 0;
+};
+
+struct Pane : ReaderPane
+{
+    bool applePencilMode() const override { return false; }
+    void setApplePencilMode(bool) override { }
+    void cancelPalette() override { }
+    bool wholeWord() const override { return whole; }
+    bool whole = false;
+};
+
+QRectF rectOf(const QVariant &piece)
+{
+    return piece.toMap().value(QStringLiteral("rect")).toRectF();
+}
+
+} // namespace
+
+class TextSelectionTest : public PageViewTest
+{
+protected:
+    void SetUp() override
+    {
+        PageViewTest::SetUp();
+        fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
+        ui::AnimationClock::shared().setManual(true);
+        openDocument(notePagesDocument(6));
+        reader->setReaderPane(pane);
+        book = store::recordCast<CvBook>(insert(QStringLiteral("Book"), { { "md5", kBook } }));
+        reader->setCurrBook(book);
+        reader->setCurrentBook(QString::fromLatin1(kBook), QStringLiteral("T1"));
+        readerView = std::make_shared<ui::View>(QRectF(0, 0, kW, kH));
+        reader->setView(readerView);
+        window->addSubview(readerView);
+    }
+    void TearDown() override
+    {
+        for (const auto &page : reader->visiblePages())
+            page->removeFromSuperview();
+        readerView.reset();
+        window.reset();
+        reader.reset();
+        ui::AnimationClock::shared().setManual(false);
+        fnd::Clock::setSystem();
+        PageViewTest::TearDown();
+    }
+    // The reader's document becomes `bytes` (its earlier page views must be gone).
+    void openDocument(const std::string &bytes)
+    {
+        m_path
+            = QString::fromStdString(makeTempDir("selection")) + QStringLiteral("/book%1.pdf").arg(++m_docs);
+        ASSERT_TRUE(PdfBuilder::writeFile(m_path.toStdString(), bytes));
+        reader->setPdfHandle(nullptr);
+        // The reader's own render callbacks: pictures of area notes are PageBitmaps.
+        const PdfViewCallbacks callbacks = pageBitmapCallbacks();
+        m_bridge = std::make_unique<Bridge>(m_path.toStdString(), &callbacks);
+        reader->setPdfDocumentURL(QUrl::fromLocalFile(m_path));
+        reader->setPdfHandle(m_bridge->handle);
+    }
+    // The container of 1-based page `pageNo` at the reader view's origin, its page view `size`
+    // points large, with the page's notes of the store.
+    PDFPageView *place(int pageNo, QSizeF size = { kW, kH })
+    {
+        auto container = std::make_shared<PDFPageScrollView>(QRectF(QPointF(0, 0), size));
+        // Touches go past the container to the reader's view and its recognisers.
+        container->setUserInteractionEnabled(false);
+        readerView->addSubview(container);
+        reader->configurePage(container, pageNo - 1);
+        container->displayImage(m_bridge->handle, size);
+        PDFPageView *page = container->imageView();
+        page->setBookNotes(reader->getBookNotes(QString::fromLatin1(kBook), QStringLiteral("T1"), pageNo));
+        page->refreshUserLayer();
+        return page;
+    }
+    // A note of the store on the book, its range as given.
+    std::shared_ptr<CvBookNote> storedNote(const QVariantMap &values)
+    {
+        QVariantMap v = values;
+        v.insert(QStringLiteral("noteid"), QStringLiteral("S%1").arg(++m_count));
+        v.insert(QStringLiteral("topicid"), QStringLiteral("T1"));
+        v.insert(QStringLiteral("bookmd5"), QString::fromLatin1(kBook));
+        v.insert(QStringLiteral("highlight_style"), QStringLiteral("tarnel-annotation3"));
+        return store::recordCast<CvBookNote>(insert(QStringLiteral("BookNote"), v));
+    }
+    // The pan drives the selection the way the reader's pan handler does.
+    std::shared_ptr<SelectionPanGesture> selectionPan()
+    {
+        auto pan = std::make_shared<SelectionPanGesture>([this](ui::GestureRecognizer &g) {
+            switch (g.state()) {
+            case ui::GestureRecognizer::State::Began:
+                reader->selectionPanBegan(g);
+                break;
+            case ui::GestureRecognizer::State::Changed:
+                reader->selectionPanChanged(g);
+                break;
+            case ui::GestureRecognizer::State::Ended:
+                reader->selectionPanEnded(g);
+                break;
+            default:
+                break;
+            }
+        });
+        readerView->addGestureRecognizer(pan);
+        return pan;
+    }
+    // The highlight pan drives a press-and-sweep the way the reader's handler does.
+    std::shared_ptr<HighlightPanGesture> sweepPan()
+    {
+        auto pan = std::make_shared<HighlightPanGesture>([this](ui::GestureRecognizer &g) {
+            switch (g.state()) {
+            case ui::GestureRecognizer::State::Began:
+                reader->sweepBegan(g);
+                break;
+            case ui::GestureRecognizer::State::Changed:
+                reader->sweepChanged(g);
+                break;
+            case ui::GestureRecognizer::State::Ended:
+                reader->sweepEnded(g);
+                break;
+            case ui::GestureRecognizer::State::Cancelled:
+                reader->sweepCancelled(g);
+                break;
+            default:
+                break;
+            }
+        });
+        readerView->addGestureRecognizer(pan);
+        return pan;
+    }
+    // One finger from `from` through `points` (window coordinates), lifted at the last one.
+    void drag(QPointF from, const QList<QPointF> &points)
+    {
+        const int id = window->beginTouch(from, next());
+        for (const QPointF &p : points)
+            window->moveTouch(id, p, next());
+        window->endTouch(id, points.isEmpty() ? from : points.last(), next());
+    }
+    double next()
+    {
+        m_time += 0.02;
+        ui::AnimationClock::shared().advanceTo(m_time);
+        return m_time;
+    }
+    QString textOf(const QVariantList &pieces) const { return m_bridge->api->copySelToText(pieces, true); }
+    // The one piece is a square of 10 view points around `point` (page coordinates).
+    static void expectSquare(const PDFPageView &view, const QVariantList &list, QPointF point)
+    {
+        const QRectF inView = view.cvtRectToView(rectOf(list.first()));
+        EXPECT_NEAR(inView.width(), 10, 0.01);
+        EXPECT_NEAR(inView.height(), 10, 0.01);
+        EXPECT_NEAR(inView.center().x(), view.cvtToView(point).x(), 0.01);
+        EXPECT_NEAR(inView.center().y(), view.cvtToView(point).y(), 0.01);
+    }
+
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(QRectF(0, 0, kW, kH));
+    ui::ViewPtr readerView;
+    std::shared_ptr<Pane> pane = std::make_shared<Pane>();
+    std::shared_ptr<CvBook> book;
+    double m_time = 10;
+    int m_docs = 0;
+};
+
+TEST_F(TextSelectionTest, ATouchGrabsTheNearerHandleWithinReachAndATieTakesTheEnd)
+{
+    PDFPageView *view = place(1);
+    // Two lines of one selection: the first piece's left edge lines up with the last piece's right
+    // edge, so both handle points share x and a point level with their middle is exactly as far
+    // from either.
+    const QRectF first = view->viewRectToCvt(QRectF(200, 100, 100, 14));
+    const QRectF last = view->viewRectToCvt(QRectF(100, 110, 100, 14));
+    const QVariantList twoLines { piece(1, first), piece(1, last) };
+    const QPointF start(200, 95), end(200, 129); // the handle points, 34 apart
+    ASSERT_EQ(view->cvtRectToView(first).topLeft() - QPointF(0, 5), start);
+    ASSERT_EQ(view->cvtRectToView(last).bottomRight() + QPointF(0, 5), end);
+    const qreal middle = (start.y() + end.y()) / 2;
+    const qreal tie = std::sqrt(21.0 * 21.0 - 17.0 * 17.0);
+    const QVariantList threePages { piece(3, first), piece(4, first), piece(5, last) };
+    struct Case
+    {
+        const char *why;
+        QVariantList list;
+        qint64 pageNo;
+        QPointF touch;
+        int grabbed;
+    } cases[] = {
+        { "21 points from both handles: a tie takes the end", twoLines, 1, { start.x() + tie, middle }, 2 },
+        { "the same on the other side", twoLines, 1, { start.x() - tie, middle }, 2 },
+        { "both in reach, the start nearer", twoLines, 1, { start.x() + 5, middle - 2 }, 1 },
+        { "both in reach, the end nearer", twoLines, 1, { start.x() + 5, middle + 2 }, 2 },
+        { "only the end in reach", twoLines, 1, end + QPointF(0, 10), 2 },
+        { "22 points is out of reach", twoLines, 1, start + QPointF(-22, 0), 0 },
+        { "neither in reach", twoLines, 1, { start.x() + 30, middle }, 0 },
+        { "pages 3 to 5 touched on page 4 grab nothing", threePages, 4, start, 0 },
+        { "and touched at page 4's own end point", threePages, 4, end, 0 },
+        { "on the first page of them only the start", threePages, 3, start, 1 },
+        { "and on the last only the end", threePages, 5, end, 2 },
+        { "an empty list grabs nothing", {}, 1, start, 0 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(reader->willModifySelection(c.touch, c.pageNo, view, c.list), c.grabbed);
+    }
+}
+
+TEST_F(TextSelectionTest, OnlyTheFocusNotesEndsAreGrabbedAndOnlyWhileItMayBeEdited)
+{
+    FakeReaderHost host;
+    PDFPageView *view = place(1);
+    const QVariantList list { piece(1, view->viewRectToCvt(QRectF(100, 300, 80, 14))) };
+    const QPointF end(180, 319);
+    const auto focus = note(list, true, QStringLiteral("tarnel-annotation3"));
+    const auto other = note(list, true, QStringLiteral("tarnel-annotation3"));
+    view->setBookNotes({ focus, other });
+    struct Case
+    {
+        const char *why;
+        std::shared_ptr<CvBookNote> focused;
+        int reviewMode;
+        qint64 ret;
+        std::shared_ptr<CvBookNote> grabbed;
+    } cases[] = {
+        { "the focus note's end", focus, 0, 2, focus },
+        { "a note that is not focused is never grabbed", nullptr, 0, 0, nullptr },
+        { "the other note focused: its own end, found from the last note", other, 0, 2, other },
+        { "while the note line reviews cards no note may change", focus, 1, 0, nullptr },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        reader->setFocusNote(c.focused);
+        host.reviewMode = c.reviewMode;
+        const BookViewController::SelectionGrab grab = reader->willModifySelection(end, 1, view);
+        EXPECT_EQ(grab.ret, c.ret);
+        EXPECT_EQ(grab.note, c.grabbed);
+        EXPECT_EQ(grab.selLst, c.ret ? list : QVariantList());
+    }
+
+    // The reader's own selection comes first, and with it no note.
+    reader->setFocusNote(focus);
+    host.reviewMode = 0;
+    _PDF_Selection area = selection(1, view->viewToCvt({ 100, 300 }), 1, view->viewToCvt({ 180, 314 }));
+    reader->setPDFSelection(&area, false, false);
+    const BookViewController::SelectionGrab grab = reader->willModifySelection(end, 1, view);
+    EXPECT_EQ(grab.ret, 2);
+    EXPECT_EQ(grab.note, nullptr);
+    EXPECT_EQ(grab.selLst, *reader->pdfSelectionLst());
+}
+
+TEST_F(TextSelectionTest, APressSelectsTheWordThereElseATenPointSquareAsAnArea)
+{
+    struct Case
+    {
+        const char *why;
+        QSizeF viewSize;
+        qint64 tool;
+        QPointF point; // page coordinates
+        bool word;
+    } cases[] = {
+        { "a word under the select tool", { kW, kH }, 0, { 80, 745 }, true },
+        { "the text tool takes the word too", { kW, kH }, 1, { 80, 745 }, true },
+        { "the lasso tool selects an area even over text", { kW, kH }, 3, { 80, 745 }, false },
+        { "an empty margin: a square", { kW, kH }, 0, { 500, 500 }, false },
+        { "the text tool finds no word in the margin: a square", { kW, kH }, 1, { 500, 500 }, false },
+        { "a page shown at half size: 10 view points are 20 page units", { kW / 2, kH / 2 }, 0, { 500, 500 },
+            false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        for (const auto &page : reader->visiblePages())
+            page->removeFromSuperview();
+        PDFPageView *view = place(1, c.viewSize);
+        reader->setHighlightMode(c.tool);
+        reader->setPDFSelectionAtPoint(1, c.point);
+        ASSERT_TRUE(reader->pdfSelectionLst().has_value());
+        const QVariantList list = *reader->pdfSelectionLst();
+        ASSERT_EQ(list.size(), 1);
+        EXPECT_EQ(reader->pdfSelectionTexMode(), c.word);
+        EXPECT_EQ(view->selList(), list) << "the page view shows it";
+        const QVariantMap params = reader->pdfSelectionParams();
+        if (c.word) {
+            EXPECT_EQ(textOf(list), QStringLiteral("Line"));
+            EXPECT_EQ(params.value("pageNo").toInt(), 1);
+            EXPECT_EQ(params.value("wordpos").toPointF(), c.point);
+            continue;
+        }
+        expectSquare(*view, list, c.point);
+        EXPECT_FALSE(params.value("textMode").toBool());
+        EXPECT_EQ(params.value("startPage").toInt(), 1);
+        EXPECT_EQ(params.value("endPage").toInt(), 1);
+    }
+}
+
+TEST_F(TextSelectionTest, AQuarterTurnedPageMeasuresItsSquareWithItsHeightAcrossTheView)
+{
+    openDocument(notePagesDocument(1, int(kW), int(kH), "/Rotate 90"));
+    PDFPageView *view = place(1, { kH / 2, kW / 2 }); // shown 800 x 600 at half size
+    reader->setPDFSelectionAtPoint(1, { 500, 400 });
+    ASSERT_TRUE(reader->pdfSelectionLst().has_value());
+    ASSERT_EQ(reader->pdfSelectionLst()->size(), 1);
+    EXPECT_FALSE(reader->pdfSelectionTexMode());
+    expectSquare(*view, *reader->pdfSelectionLst(), { 500, 400 });
+}
+
+TEST_F(TextSelectionTest, ASweepThatChangesNothingOpensTheMenuAndOneThatDoesMakesANote)
+{
+    FakeReaderHost host;
+    place(1);
+    const auto pan = sweepPan();
+    // "Line" of line 1 spans about x 72 to 97 at baseline 740: view y 60 (a word's middle 55).
+    const QPointF press(73, 55);
+    struct Case
+    {
+        const char *why;
+        qint64 tool;
+        bool wholeWord;
+        int reviewMode;
+        QList<QPointF> path;
+        bool note;
+    } cases[] = {
+        { "within 16 units of the press", 0, false, 0, { press + QPointF(12, 0), press + QPointF(14, 2) },
+            false },
+        { "past 16 units but still the same word", 0, true, 0,
+            { press + QPointF(12, 0), press + QPointF(17, 0) }, false },
+        { "the same path without whole words selects less than the word", 0, false, 0,
+            { press + QPointF(12, 0), press + QPointF(17, 0) }, true },
+        { "down to the next line", 0, false, 0, { press + QPointF(0, 12), press + QPointF(40, 20) }, true },
+        { "the text tool turns any change into a note", 1, false, 0,
+            { press + QPointF(12, 0), press + QPointF(40, 20) }, true },
+        { "no note while the note line reviews cards: the menu instead", 1, false, 1,
+            { press + QPointF(12, 0), press + QPointF(40, 20) }, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        reader->setHighlightMode(c.tool);
+        pane->whole = c.wholeWord;
+        host.reviewMode = c.reviewMode;
+        Calls calls;
+        drag(press, c.path);
+        EXPECT_EQ(calls.count("BookViewController::highlight:"), c.note ? 1 : 0);
+        EXPECT_EQ(calls.count("BookViewController::openContextualMenuAt:atTop:"), c.note ? 0 : 1);
+        EXPECT_EQ(calls.count("BookViewController::showContextMenu:"), c.note ? 0 : 1);
+        ASSERT_TRUE(reader->pdfSelectionLst().has_value());
+        EXPECT_FALSE(reader->pdfSelectionLst()->isEmpty());
+    }
+}
+
+TEST_F(TextSelectionTest, TheSelectionMenuOpensOnTheRoomierSide)
+{
+    PDFPageView *view = place(1);
+    auto at = [&](QRectF inView) { return QVariantList { piece(1, view->viewRectToCvt(inView)) }; };
+    struct Case
+    {
+        const char *why;
+        QVariantList pieces;
+        QPointF anchor;
+        bool atTop;
+    } cases[] = {
+        { "near the top: below it", at({ 100, 10, 200, 14 }), { 300, 24 }, false },
+        { "near the bottom: above it", at({ 100, 700, 200, 14 }), { 100, 700 }, true },
+        { "50 points or less either side: the middle of the view", at({ 50, 40, 500, 720 }),
+            { kW / 2, kH / 2 }, false },
+        { "on a page that is not shown", { piece(4, QRectF(100, 100, 50, 14)) }, { -1, -1 }, false },
+        { "no pieces", {}, { -1, -1 }, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        bool atTop = !c.atTop;
+        const QPointF anchor = reader->getContextPoint(c.pieces, &atTop);
+        EXPECT_NEAR(anchor.x(), c.anchor.x(), 1e-9);
+        EXPECT_NEAR(anchor.y(), c.anchor.y(), 1e-9);
+        EXPECT_EQ(atTop, c.atTop);
+    }
+}
+
+TEST_F(TextSelectionTest, APressOnTheSelectionDragsItOutOfTheWindow)
+{
+    readerView->setFrame(QRectF(0, 0, kW, kH));
+    PDFPageView *view = place(1);
+    _PDF_Selection area = selection(1, view->viewToCvt({ 100, 300 }), 1, view->viewToCvt({ 180, 320 }));
+    reader->setPDFSelection(&area, false, false);
+    SelectionPanGesture pan;
+    struct Case
+    {
+        const char *why;
+        QPointF start; // window = view coordinates
+        bool drags;
+    } cases[] = {
+        { "inside the selection", { 140, 310 }, true },
+        { "4 points beside it", { 184, 310 }, true },
+        { "7 points beside it", { 187, 310 }, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        Posts posts("StartDraggingPdfSelection");
+        pan.setPanStartWindow(c.start);
+        EXPECT_EQ(reader->checkDraggingSelection(pan), c.drags);
+        ASSERT_EQ(posts.posted.size(), c.drags ? 1 : 0);
+        if (c.drags) {
+            EXPECT_EQ(posts.posted.first().sender(), static_cast<const void *>(reader.get()));
+            EXPECT_EQ(posts.posted.first().value("draggingPosition").toPointF(), c.start);
+        }
+    }
+}
+
+TEST_F(TextSelectionTest, ADragFromAWordTakesItsEndAlongTheLines)
+{
+    place(1);
+    const auto pan = selectionPan();
+    Calls calls;
+    drag({ 80, 55 }, { { 80, 67 }, { 120, 74 } });
+    ASSERT_TRUE(reader->pdfSelectionLst().has_value());
+    EXPECT_EQ(reader->selState().selType, 2) << "the word's end";
+    EXPECT_TRUE(reader->pdfSelectionTexMode());
+    const QString text = textOf(*reader->pdfSelectionLst());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Line 1 of page 1"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Line 2"))) << text.toStdString();
+    EXPECT_EQ(calls.count("BookViewController::openContextualMenuAt:atTop:"), 1);
+}
+
+TEST_F(TextSelectionTest, DraggingTheFocusNotesEndIsOneUndoStepAndItsPageDrawingsFollowIt)
+{
+    // "Line 1" at baseline 740: its end dragged onto line 2 (baseline 722).
+    const QVariantMap placed { { "type", "PaintNote" }, { "paint", "p1" },
+        { "pdf_rect", QRectF(50, 50, 20, 20) }, { "pdf_page", 1 }, { "paintPdfAll", QRectF(0, 0, 600, 800) },
+        { "sizePdfAll", QSizeF(600, 800) } };
+    const QVariantMap loose { { "type", "PaintNote" }, { "paint", "p2" } };
+    const QVariantMap text { { "type", "TextNote" }, { "text", "a comment" } };
+    const auto focus = storedNote({ { "startpage", 1 }, { "endpage", 1 },
+        { "startpos", "73.000000,745.000000" }, { "endpos", "100.000000,745.000000" },
+        { "highlight_text", "Line 1" }, { "notes", QVariantList { text, placed, loose } } });
+    ASSERT_TRUE(tool()->savedb());
+    PDFPageView *view = place(1);
+    ASSERT_TRUE(view->bookNotes().contains(focus));
+    const QVariantList before = focus->userData().value("selLst").toList();
+    ASSERT_FALSE(before.isEmpty());
+    reader->setFocusNote(focus);
+    const auto pan = selectionPan();
+    Posts reloads("ReloadDigestNotes");
+    Calls calls;
+
+    const QRectF last = view->cvtRectToView(rectOf(before.last()));
+    const QPointF handle = last.bottomRight() + QPointF(-2, 5);
+    drag(handle, { handle + QPointF(0, 12), handle + QPointF(0, 14) });
+
+    EXPECT_GT(focus->startpos().section(',', 1, 1).toDouble(), 740) << "the start stays on line 1";
+    EXPECT_EQ(focus->endpage().toInt(), 1);
+    const double endY = focus->endpos().section(',', 1, 1).toDouble();
+    EXPECT_TRUE(endY > 719 && endY < 733) << "on line 2: " << endY;
+    EXPECT_TRUE(focus->highlight_text().startsWith(QStringLiteral("Line 1 of page 1 says hello.\r\nLine")))
+        << "the page view took the new excerpt, into line 2";
+    EXPECT_EQ(focus->highlights(),
+        (QVariantList {
+            QVariantMap { { "paint", "p1" }, { "pdf_rect", QRectF(50, 50, 20, 20) }, { "pdf_page", 1 } } }))
+        << "the drawing placed on the page follows the note";
+    EXPECT_EQ(focus->notes(), (QVariantList { text, loose }));
+    ASSERT_EQ(reloads.posted.size(), 1);
+    EXPECT_EQ(reloads.posted.first().value("command").toString(), "modify");
+    EXPECT_EQ(calls.count("BookViewController::openNoteEditContextMenu:"), 1);
+    EXPECT_EQ(calls.count("BookViewController::RefreshHighlights:"), 0);
+    fnd::Clock::advance(100);
+    EXPECT_EQ(calls.count("BookViewController::RefreshHighlights:"), 1) << "0.1 s later";
+
+    CvUndoManager *undo = CvUndoManager::sharedInstance();
+    ASSERT_TRUE(undo->canUndo());
+    undo->undo();
+    EXPECT_EQ(focus->startpos(), "73.000000,745.000000");
+    EXPECT_EQ(focus->endpos(), "100.000000,745.000000");
+    EXPECT_EQ(focus->notes(), (QVariantList { text, placed, loose }));
+    EXPECT_TRUE(focus->highlights().isEmpty());
+    EXPECT_FALSE(undo->canUndo()) << "one step";
+}
+
+TEST_F(TextSelectionTest, ARedrawnPicturesOldMediaStaysUntilNoNoteNamesIt)
+{
+    const QByteArray bytes("old picture");
+    const QString md5 = QStringLiteral("0cc175b9c0f1b6a831c399e269772661");
+    tool()->setMedia(bytes, md5);
+    const auto area = storedNote({ { "startpage", 1 }, { "endpage", 1 },
+        { "startpos", "100.000000,300.000000" }, { "endpos", "200.000000,200.000000" },
+        { "highlight_pic", QVariantMap { { "paint", md5 }, { "size", QSizeF(100, 100) } } } });
+    area->updateMediaList();
+    ASSERT_TRUE(tool()->savedb());
+    PDFPageView *view = place(1);
+    reader->setFocusNote(area);
+    const auto pan = selectionPan();
+    const QRectF last = view->cvtRectToView(rectOf(area->userData().value("selLst").toList().last()));
+    const QPointF handle = last.bottomRight() + QPointF(0, 5);
+    drag(handle, { handle + QPointF(12, 0), handle + QPointF(30, 0) });
+
+    EXPECT_NEAR(area->endpos().section(',', 0, 0).toDouble(), 230, 0.5) << "the area grew";
+    EXPECT_TRUE(tool()->hasMedia(md5)) << "undo may want the old picture back";
+    ASSERT_TRUE(tool()->savedb());
+    tool()->clearUnusedMedias();
+    EXPECT_FALSE(tool()->hasMedia(md5)) << "no note names it any more";
+}
+
+TEST_F(TextSelectionTest, RequestsTheReaderCannotServeChangeNothing)
+{
+    openDocument(PdfBuilder::simpleDocument(6, int(kW), int(kH))); // pages without text
+    PDFPageView *view = place(1);
+    const auto pan = selectionPan();
+    reader->setPDFSelectionAtPoint(1, { 80, 745 });
+    const QVariantList word = *reader->pdfSelectionLst(); // a square: there is no word
+    ASSERT_FALSE(word.isEmpty());
+
+    Calls calls;
+    reader->setPDFSelectionAtPoint(7, { 80, 745 });
+    EXPECT_EQ(*reader->pdfSelectionLst(), word) << "a page the document lacks";
+    reader->setPDFSelectionAtPoint(0, { 80, 745 });
+    EXPECT_EQ(*reader->pdfSelectionLst(), word);
+    _PDF_Selection beyond = selection(1, { 80, 745 }, 9, { 80, 600 });
+    reader->setPDFSelection(&beyond, true);
+    EXPECT_EQ(*reader->pdfSelectionLst(), word);
+
+    // Text asked for on a page without any: the engine answers no pieces; the end opens no menu.
+    _PDF_Selection blank = selection(1, { 120, 280 }, 1, { 280, 120 });
+    reader->setPDFSelection(&blank, true);
+    ASSERT_TRUE(reader->pdfSelectionLst().has_value());
+    EXPECT_TRUE(reader->pdfSelectionLst()->isEmpty());
+    EXPECT_TRUE(view->selList().isEmpty());
+    reader->selectionPanEnded(*pan);
+    EXPECT_EQ(calls.count("BookViewController::openContextualMenuAt:atTop:"), 0);
+
+    // No PDF open: no selection is made, shown or moved, nothing is posted.
+    reader->setPDFSelection(nullptr, false);
+    reader->setPdfHandle(nullptr);
+    Posts drags("StartDraggingPdfSelection");
+    calls.names.clear();
+    reader->setPDFSelectionAtPoint(1, { 80, 745 });
+    reader->setPDFSelection(&blank, true);
+    EXPECT_FALSE(reader->pdfSelectionLst().has_value());
+    drag({ 80, 55 }, { { 80, 67 }, { 120, 74 } });
+    const auto sweep = sweepPan();
+    drag({ 80, 55 }, { { 80, 67 }, { 120, 74 } });
+    EXPECT_FALSE(reader->checkDraggingSelection(*pan));
+    EXPECT_FALSE(reader->pdfSelectionLst().has_value());
+    EXPECT_FALSE(reader->isOverText(1, { 80, 745 }));
+    for (const char *other :
+        { "BookViewController::highlight:", "BookViewController::openContextualMenuAt:atTop:",
+            "BookViewController::showContextMenu:", "BookViewController::setPdfFocusNote:" })
+        EXPECT_EQ(calls.count(other), 0) << other;
+    EXPECT_TRUE(drags.posted.isEmpty());
+}
