@@ -372,6 +372,8 @@ TEST_F(TextSelectionTest, ASweepThatChangesNothingOpensTheMenuAndOneThatDoesMake
     const auto pan = sweepPan();
     // "Line" of line 1 spans about x 72 to 97 at baseline 740: view y 60 (a word's middle 55).
     const QPointF press(73, 55);
+    const QList<QPointF> sameWord { press + QPointF(12, 0), press + QPointF(17, 0) };
+    const QList<QPointF> nextLine { press + QPointF(12, 0), press + QPointF(40, 20) };
     struct Case
     {
         const char *why;
@@ -380,18 +382,16 @@ TEST_F(TextSelectionTest, ASweepThatChangesNothingOpensTheMenuAndOneThatDoesMake
         int reviewMode;
         QList<QPointF> path;
         bool note;
+        bool text;
     } cases[] = {
         { "within 16 units of the press", 0, false, 0, { press + QPointF(12, 0), press + QPointF(14, 2) },
-            false },
-        { "past 16 units but still the same word", 0, true, 0,
-            { press + QPointF(12, 0), press + QPointF(17, 0) }, false },
-        { "the same path without whole words selects less than the word", 0, false, 0,
-            { press + QPointF(12, 0), press + QPointF(17, 0) }, true },
-        { "down to the next line", 0, false, 0, { press + QPointF(0, 12), press + QPointF(40, 20) }, true },
-        { "the text tool turns any change into a note", 1, false, 0,
-            { press + QPointF(12, 0), press + QPointF(40, 20) }, true },
-        { "no note while the note line reviews cards: the menu instead", 1, false, 1,
-            { press + QPointF(12, 0), press + QPointF(40, 20) }, false },
+            false, true },
+        { "past 16 units but still the same word", 0, true, 0, sameWord, false, true },
+        { "the same path without whole words selects less than the word", 0, false, 0, sameWord, true, true },
+        { "down to the next line", 0, false, 0, nextLine, true, true },
+        { "the text tool turns any change into a note", 1, false, 0, nextLine, true, true },
+        { "no note while the note line reviews cards: the menu instead", 1, false, 1, nextLine, false, true },
+        { "the lasso tool sweeps an area even over text", 3, false, 0, nextLine, true, false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
@@ -405,6 +405,7 @@ TEST_F(TextSelectionTest, ASweepThatChangesNothingOpensTheMenuAndOneThatDoesMake
         EXPECT_EQ(calls.count("BookViewController::showContextMenu:"), c.note ? 0 : 1);
         ASSERT_TRUE(reader->pdfSelectionLst().has_value());
         EXPECT_FALSE(reader->pdfSelectionLst()->isEmpty());
+        EXPECT_EQ(reader->pdfSelectionTexMode(), c.text);
     }
 }
 
@@ -483,15 +484,20 @@ TEST_F(TextSelectionTest, ADragFromAWordTakesItsEndAlongTheLines)
 
 TEST_F(TextSelectionTest, DraggingTheFocusNotesEndIsOneUndoStepAndItsPageDrawingsFollowIt)
 {
-    // "Line 1" at baseline 740: its end dragged onto line 2 (baseline 722).
+    // "Line 1" at baseline 740: its end dragged onto line 2 (baseline 722). The note is merged into
+    // a leader, whose copy of its excerpt follows in an undo step of its own.
     const QVariantMap placed { { "type", "PaintNote" }, { "paint", "p1" },
         { "pdf_rect", QRectF(50, 50, 20, 20) }, { "pdf_page", 1 }, { "paintPdfAll", QRectF(0, 0, 600, 800) },
         { "sizePdfAll", QSizeF(600, 800) } };
     const QVariantMap loose { { "type", "PaintNote" }, { "paint", "p2" } };
     const QVariantMap text { { "type", "TextNote" }, { "text", "a comment" } };
-    const auto focus = storedNote({ { "startpage", 1 }, { "endpage", 1 },
-        { "startpos", "73.000000,745.000000" }, { "endpos", "100.000000,745.000000" },
-        { "highlight_text", "Line 1" }, { "notes", QVariantList { text, placed, loose } } });
+    const auto focus
+        = storedNote({ { "startpage", 1 }, { "endpage", 1 }, { "startpos", "73.000000,745.000000" },
+            { "endpos", "100.000000,745.000000" }, { "highlight_text", "Line 1" },
+            { "notes", QVariantList { text, placed, loose } }, { "groupnoteid", "L1" } });
+    const QVariantMap link { { "type", "LinkNote" }, { "noteid", focus->noteid() }, { "q_htext", "Line 1" } };
+    const auto leader = store::recordCast<CvBookNote>(insert(QStringLiteral("BookNote"),
+        { { "noteid", "L1" }, { "topicid", "T1" }, { "notes", QVariantList { link } } }));
     ASSERT_TRUE(tool()->savedb());
     PDFPageView *view = place(1);
     ASSERT_TRUE(view->bookNotes().contains(focus));
@@ -500,6 +506,7 @@ TEST_F(TextSelectionTest, DraggingTheFocusNotesEndIsOneUndoStepAndItsPageDrawing
     reader->setFocusNote(focus);
     const auto pan = selectionPan();
     Posts reloads("ReloadDigestNotes");
+    Posts undone("RefreshAfterUndoRedo");
     Calls calls;
 
     const QRectF last = view->cvtRectToView(rectOf(before.last()));
@@ -517,7 +524,9 @@ TEST_F(TextSelectionTest, DraggingTheFocusNotesEndIsOneUndoStepAndItsPageDrawing
             QVariantMap { { "paint", "p1" }, { "pdf_rect", QRectF(50, 50, 20, 20) }, { "pdf_page", 1 } } }))
         << "the drawing placed on the page follows the note";
     EXPECT_EQ(focus->notes(), (QVariantList { text, loose }));
+    EXPECT_EQ(leader->notes().value(0).toMap().value("q_htext"), focus->highlight_text());
     ASSERT_EQ(reloads.posted.size(), 1);
+    EXPECT_EQ(reloads.posted.first().sender(), static_cast<const void *>(reader.get()));
     EXPECT_EQ(reloads.posted.first().value("command").toString(), "modify");
     EXPECT_EQ(calls.count("BookViewController::openNoteEditContextMenu:"), 1);
     EXPECT_EQ(calls.count("BookViewController::RefreshHighlights:"), 0);
@@ -527,6 +536,14 @@ TEST_F(TextSelectionTest, DraggingTheFocusNotesEndIsOneUndoStepAndItsPageDrawing
     CvUndoManager *undo = CvUndoManager::sharedInstance();
     ASSERT_TRUE(undo->canUndo());
     undo->undo();
+    ASSERT_EQ(undone.posted.size(), 1);
+    EXPECT_EQ(undone.posted.last().value("action").toString(), "refreshNotelinks");
+    EXPECT_EQ(undone.posted.last().value("noteid").toString(), "L1");
+    EXPECT_EQ(leader->notes().value(0).toMap().value("q_htext").toString(), "Line 1");
+    EXPECT_NE(focus->endpos(), "100.000000,745.000000") << "the range is a step of its own";
+    undo->undo();
+    ASSERT_EQ(undone.posted.size(), 2);
+    EXPECT_EQ(undone.posted.last().value("action").toString(), "changeHighlightRange");
     EXPECT_EQ(focus->startpos(), "73.000000,745.000000");
     EXPECT_EQ(focus->endpos(), "100.000000,745.000000");
     EXPECT_EQ(focus->notes(), (QVariantList { text, placed, loose }));
