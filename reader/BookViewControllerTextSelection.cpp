@@ -1,8 +1,9 @@
 // The reader's selection on the pages of a PDF book: a word or a small square at a point, the
-// selection of a request, showing it on the page views, grabbing an end of it (or of the focus
-// note's selection) and moving it, press-and-sweep, dragging it out of the window, and where the
-// selection menu anchors. The gestures drive these; highlight creation, the menus and the
-// selection actions read the result (see the text selection block of BookViewController.h).
+// selection of a request, showing it on the page views, which end of it (or of the focus note's
+// selection) a touch takes, dragging it out of the window, and where the selection menu anchors.
+// The gestures drive these, the drags through BookViewControllerSelectionDrag.cpp; highlight
+// creation, the menus and the selection actions read the result (see the text selection block of
+// BookViewController.h).
 //
 // Two coordinate systems meet here: view coordinates of a page view (y downward) and page
 // coordinates of one page (y upward, the page rotation applied). Everything kept in the selection
@@ -16,17 +17,11 @@
 #include "reader/BookViewController.h"
 
 #include "base/CallTrace.h"
-#include "model/CvBook.h"
 #include "model/CvBookNote.h"
-#include "model/CvModelTool.h"
-#include "model/CvUndoManager.h"
 #include "pdf/view/PdfObjCAPI.h"
 #include "pdf/view/PdfView.h"
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/GestureRecognizer.h"
-#include "platform/uikit/MenuController.h"
 #include "reader/HighlightPanGesture.h"
 #include "reader/NoteSelectionList.h"
 #include "reader/PDFPageScrollView.h"
@@ -48,15 +43,8 @@ constexpr qreal kNoHandle = 100;
 constexpr qreal kSquareHalf = 5;
 // A touch this near (view points) a piece of the selection drags the selection out.
 constexpr qreal kDragOutMargin = 5;
-// A sweep changes nothing until it leaves a square of this half-size (page units) around the press.
-constexpr qreal kSweepDeadZone = 16;
-// A sweep onto a later page counts its point this many page units further down per page.
-constexpr qreal kPageStride = 1000;
 // The menu anchors above or below a selection only with more room than this (view points).
 constexpr qreal kMenuRoom = 50;
-constexpr int kRefreshHighlightsDelayMs = 100;
-
-const QByteArray kRefreshHighlights = QByteArrayLiteral("RefreshHighlights");
 
 int pageOf(const QVariant &piece)
 {
@@ -68,25 +56,6 @@ QRectF rectOf(const QVariant &piece)
     return piece.toMap().value(QStringLiteral("rect")).toRectF();
 }
 
-// A stored position "x,y[,...]" as its first two numbers; (0, 0) when it has fewer.
-QPointF firstPoint(const QString &pos)
-{
-    const QStringList parts = pos.split(QLatin1Char(','));
-    if (parts.size() < 2)
-        return {};
-    return { parts.at(0).trimmed().toDouble(), parts.at(1).trimmed().toDouble() };
-}
-
-QString formatPoint(const QPointF &point)
-{
-    return QString::asprintf("%f,%f", point.x(), point.y());
-}
-
-// A note whose excerpt is text (not a picture): what its handle drag selects.
-bool isTextNote(const CvBookNote &note)
-{
-    return !note.highlight_text().isEmpty() && note.highlight_pic().isEmpty();
-}
 } // namespace
 
 // ---- Showing the selection ---------------------------------------------------------------------
@@ -344,301 +313,6 @@ bool BookViewController::checkDraggingSelection(ui::GestureRecognizer &recognize
         break;
     }
     return m_pdfSelectionDraggingMode;
-}
-
-// ---- Handle drag -------------------------------------------------------------------------------
-
-void BookViewController::selectionPanBegan(ui::GestureRecognizer &recognizer)
-{
-    CallTrace::record(QStringLiteral("BookViewController::selectionPanBegan"));
-    if (!m_pdfHandle)
-        return;
-    const PageTouch touch = pageTouch(recognizer, TouchPoint::Start);
-    if (!touch.page)
-        return;
-    // The note of an earlier drag is let go: End must not commit it again.
-    m_selState.note.reset();
-    SelectionGrab info = willModifySelection(touch.point, touch.pageNo, touch.page);
-    m_directDragSelection = false;
-    if (info.ret == 0) {
-        // Away from any end: the word under the touch, whose end the drag then takes.
-        setPdfFocusNote(nullptr);
-        const QPointF c = touch.page->viewToCvt(touch.point);
-        m_selState.sel = { touch.pageNo, c, touch.pageNo, c };
-        m_selState.selType = 0;
-        setPDFSelectionAtPoint(touch.pageNo, c);
-        m_selState.startRect = QRectF(c, QSizeF());
-        if (!m_pdfSelectionLst || m_pdfSelectionLst->isEmpty())
-            return;
-        const QRectF first = rectOf(m_pdfSelectionLst->first());
-        const QPointF corner = touch.page->cvtToView({ first.x() + first.width(), first.y() });
-        info = willModifySelection(corner, touch.pageNo, touch.page);
-        if (info.ret == 0)
-            return;
-        m_directDragSelection = true;
-    }
-
-    const std::shared_ptr<CvBookNote> note = info.note;
-    m_selState.selType = int(info.ret);
-    m_selState.note = note;
-    const bool texMode = note ? isTextNote(*note) : m_pdfSelectionTexMode;
-    m_selState.sel = findCorrectSelection(info.selLst, texMode, m_selState.selType);
-    m_selState.overText = texMode;
-    if (note) {
-        m_selState.backup_spage = note->startpage().toInt();
-        m_selState.backup_epage = note->endpage().toInt();
-        m_selState.backup_spos = firstPoint(note->startpos());
-        m_selState.backup_epos = firstPoint(note->endpos());
-        QVariantMap userData = note->userData();
-        userData.insert(QStringLiteral("texSelMode"), texMode);
-        note->setUserData(userData);
-        if (m_pdfSelectionLst)
-            setPDFSelection(nullptr, false);
-        setPdfFocusNote(note);
-    }
-    if (m_selState.selType == 0 || m_directDragSelection) {
-        m_selState.off_x = m_selState.off_y = 0;
-    } else {
-        const QPointF grabbed
-            = m_selState.selType == 1 ? m_selState.sel.startCVTPoint : m_selState.sel.endCVTPoint;
-        const QPointF offset = touch.page->viewToCvt(touch.point) - grabbed;
-        m_selState.off_x = offset.x();
-        m_selState.off_y = offset.y();
-    }
-    showContextMenu(false);
-    ui::MenuController::shared().setMenuVisible(false, true);
-}
-
-void BookViewController::selectionPanChanged(ui::GestureRecognizer &recognizer)
-{
-    CallTrace::record(QStringLiteral("BookViewController::selectionPanChanged"));
-    if (!m_pdfHandle || m_selState.selType == 0 || recognizer.numberOfTouches() < 1)
-        return;
-    const PageTouch touch = pageTouch(recognizer, TouchPoint::Current);
-    if (!touch.page)
-        return;
-    const QPointF c = touch.page->viewToCvt(touch.point) - QPointF(m_selState.off_x, m_selState.off_y);
-    if (m_selState.selType == 2) {
-        m_selState.sel.endPage = touch.pageNo;
-        m_selState.sel.endCVTPoint = c;
-    } else {
-        m_selState.sel.startPage = touch.pageNo;
-        m_selState.sel.startCVTPoint = c;
-    }
-    const std::shared_ptr<CvBookNote> note = m_selState.note;
-    if (!note) {
-        setPDFSelection(&m_selState.sel, m_pdfSelectionTexMode, wholeWordSetting());
-        return;
-    }
-    QVariantMap userData = note->userData();
-    userData.insert(QStringLiteral("texSelMode"), m_selState.overText);
-    const QVariantList list
-        = PdfObjCAPI(m_pdfHandle).selectTextRect(m_selState.sel, m_selState.overText, wholeWordSetting());
-    // An empty answer leaves the note's range as it was for this move.
-    if (!list.isEmpty()) {
-        userData.insert(QStringLiteral("selLst"), list);
-        const QString postFix = note->startposPostFix();
-        note->setStartpage(m_selState.sel.startPage);
-        note->setEndpage(m_selState.sel.endPage);
-        note->setStartpos(formatPoint(m_selState.sel.startCVTPoint) + postFix);
-        note->setEndpos(formatPoint(m_selState.sel.endCVTPoint));
-    }
-    note->setUserData(userData);
-    reloadVisibleNotes();
-}
-
-void BookViewController::selectionPanEnded(ui::GestureRecognizer &)
-{
-    CallTrace::record(QStringLiteral("BookViewController::selectionPanEnded"));
-    if (!m_pdfHandle)
-        return;
-    if (m_pdfSelectionLst)
-        openSelectionMenu();
-    else if (const std::shared_ptr<CvBookNote> note = m_selState.note)
-        commitNoteRange(note);
-    if (m_focusNote)
-        openNoteEditContextMenu(m_focusNote);
-}
-
-void BookViewController::commitNoteRange(const std::shared_ptr<CvBookNote> &note)
-{
-    QVariantMap userData = note->userData();
-    userData.remove(QStringLiteral("selLst"));
-    note->setUserData(userData);
-    const bool newTexMode = userData.value(QStringLiteral("texSelMode")).toBool();
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ReloadDigestNotes"),
-        static_cast<const void *>(this),
-        { { QStringLiteral("note"), QVariant::fromValue(note) },
-            { QStringLiteral("command"), QStringLiteral("modify") } });
-
-    // The moves changed the note outside any undo group. Put the old range back, then set the new
-    // one inside the group, so that undo returns to the old range. The excerpt is cleared outside
-    // the group: the page view makes it again from whichever range the note has when drawn.
-    const QVariant startpage = note->startpage();
-    const QVariant endpage = note->endpage();
-    const QString startpos = note->startpos();
-    const QString endpos = note->endpos();
-    const QString postFix = note->startposPostFix();
-    note->setStartpage(m_selState.backup_spage);
-    note->setEndpage(m_selState.backup_epage);
-    note->setStartpos(formatPoint(m_selState.backup_spos) + postFix);
-    note->setEndpos(formatPoint(m_selState.backup_epos));
-    note->setHighlight_pic({});
-    note->setHighlight_text(QString());
-
-    CvUndoManager *undo = CvUndoManager::sharedInstance();
-    undo->beginUndoGroup(QStringLiteral("changeHighlightRange"),
-        { { QStringLiteral("noteid"), note->noteid() }, { QStringLiteral("topicid"), note->topicid() },
-            { QStringLiteral("oldTexMode"), m_selState.overText },
-            { QStringLiteral("newTexMode"), newTexMode } });
-    note->setStartpage(startpage);
-    note->setEndpage(endpage);
-    note->setStartpos(startpos);
-    note->setEndpos(endpos);
-    if (newTexMode)
-        note->setWholeWord(wholeWordSetting());
-    // Drawings placed on the page as comments become the note's own drawings, which follow it.
-    QVariantList highlights = note->highlights();
-    QVariantList comments = note->notes();
-    for (qsizetype i = comments.size() - 1; i >= 0; --i) {
-        QVariantMap item = comments.at(i).toMap();
-        if (item.value(QStringLiteral("type")).toString() != CvBookNote::kPaintNote
-            || !item.contains(QStringLiteral("pdf_rect")))
-            continue;
-        item.remove(QStringLiteral("type"));
-        item.remove(QStringLiteral("paintPdfAll"));
-        item.remove(QStringLiteral("sizePdfAll"));
-        highlights.append(item);
-        comments.removeAt(i);
-    }
-    if (!highlights.isEmpty()) {
-        note->setHighlights(highlights);
-        note->setNotes(comments); // updateMediaList below turns an empty list into nil
-        const void *self = this;
-        fnd::DelayedCalls::cancel(self, kRefreshHighlights, {});
-        // The destructor cancels this reader's delayed calls, so `this` outlives the call.
-        fnd::DelayedCalls::perform(
-            self, kRefreshHighlights, {}, kRefreshHighlightsDelayMs, [this] { RefreshHighlights({}); });
-    }
-    note->setNote_date(fnd::Clock::now());
-    note->updateMediaList();
-    undo->endUndoGroup();
-
-    // The old picture's media stays: undo may bring the old picture back, and clearUnusedMedias
-    // removes media no note names.
-    CvModelTool::sharedInstance()->setTopicDirty(m_currTopicId);
-    reloadVisibleNotes();
-
-    if (const QString leaderId = note->groupnoteid(); !leaderId.isEmpty()) {
-        if (const auto leader = CvModelTool::sharedInstance()->getNoteFromId(leaderId)) {
-            undo->beginUndoGroup(QStringLiteral("refreshNotelinks"),
-                { { QStringLiteral("noteid"), leader->noteid() },
-                    { QStringLiteral("topicid"), leader->topicid() } });
-            leader->refreshNotelinks();
-            undo->endUndoGroup();
-        }
-    }
-}
-
-void BookViewController::reloadVisibleNotes()
-{
-    const QString bookmd5 = m_currBook ? m_currBook->md5real() : QString();
-    for (const auto &container : visiblePages()) {
-        PDFPageView *page = container->imageView();
-        if (!page)
-            continue;
-        page->setBookNotes(getBookNotes(bookmd5, m_currTopicId, int(container->index()) + 1));
-        page->refreshUserLayer();
-    }
-}
-
-// ---- Press and sweep ---------------------------------------------------------------------------
-
-void BookViewController::sweepBegan(ui::GestureRecognizer &recognizer)
-{
-    CallTrace::record(QStringLiteral("BookViewController::sweepBegan"));
-    if (!m_pdfHandle)
-        return;
-    if (m_focusNote)
-        setPdfFocusNote(nullptr);
-    const PageTouch touch = pageTouch(recognizer, TouchPoint::Start);
-    if (!touch.page)
-        return;
-    const QPointF c = touch.page->viewToCvt(touch.point);
-    m_selState.sel = { touch.pageNo, c, touch.pageNo, c };
-    m_selState.selType = 0;
-    m_longpressChanged = false;
-    if (recognizer.numberOfTouches() != 1)
-        return;
-    setPDFSelectionAtPoint(touch.pageNo, c);
-    m_selState.startRect = QRectF(c, QSizeF());
-    m_longpressStartText.clear();
-    if (m_pdfSelectionLst && !m_pdfSelectionLst->isEmpty() && m_pdfSelectionTexMode)
-        m_longpressStartText = PdfObjCAPI(m_pdfHandle).copySelToText(*m_pdfSelectionLst, true);
-}
-
-void BookViewController::sweepChanged(ui::GestureRecognizer &recognizer)
-{
-    CallTrace::record(QStringLiteral("BookViewController::sweepChanged"));
-    if (!m_pdfHandle)
-        return;
-    const PageTouch touch = pageTouch(recognizer, TouchPoint::Current);
-    if (!touch.page)
-        return;
-    const QPointF c = touch.page->viewToCvt(touch.point);
-    _PDF_Selection &sel = m_selState.sel;
-    QPointF r = sel.startCVTPoint;
-    const QPointF pressed = m_selState.startRect.topLeft();
-    if (sel.endCVTPoint != sel.startCVTPoint && pressed.x() != 0 && pressed.y() != 0)
-        r = pressed;
-    if (!m_longpressChanged && std::abs(c.x() - r.x()) <= kSweepDeadZone
-        && std::abs(c.y() - r.y()) <= kSweepDeadZone)
-        return;
-
-    sel.endPage = touch.pageNo;
-    sel.endCVTPoint = c;
-    sel.startCVTPoint = getFarestPoint(
-        { c.x(), c.y() - kPageStride * (touch.pageNo - sel.startPage) }, m_selState.startRect);
-    const bool texMode = m_highlightMode == 0
-        ? isOverText(sel.startPage, sel.startCVTPoint) && isOverText(sel.endPage, sel.endCVTPoint)
-        : m_highlightMode == 1;
-    setPDFSelection(&sel, texMode, wholeWordSetting());
-
-    // Over text with the select tool, a sweep that still selects what the press selected has not
-    // changed anything yet (the press may have grown a word sideways).
-    bool unchanged = false;
-    if (m_pdfSelectionTexMode && !m_longpressStartText.isEmpty() && m_highlightMode == 0) {
-        unchanged = (m_longpressChanged && m_pdfSelectionTempMode)
-            || (m_pdfSelectionLst
-                && PdfObjCAPI(m_pdfHandle).copySelToText(*m_pdfSelectionLst, true) == m_longpressStartText);
-    }
-    if (!unchanged) {
-        m_longpressChanged = true;
-        m_pdfSelectionTempMode = true;
-    }
-    showSelectionOnPages();
-}
-
-void BookViewController::sweepEnded(ui::GestureRecognizer &recognizer)
-{
-    CallTrace::record(QStringLiteral("BookViewController::sweepEnded"));
-    if (!m_pdfHandle)
-        return;
-    m_pdfSelectionTempMode = false;
-    if (!m_pdfSelectionLst)
-        return;
-    if (m_longpressChanged && isNoteEditable(nullptr)) {
-        highlight(QVariant::fromValue(&recognizer));
-        return;
-    }
-    showSelectionOnPages();
-    openSelectionMenu();
-}
-
-void BookViewController::sweepCancelled(ui::GestureRecognizer &)
-{
-    CallTrace::record(QStringLiteral("BookViewController::sweepCancelled"));
-    m_pdfSelectionTempMode = false;
 }
 
 // ---- The selection menu's anchor ---------------------------------------------------------------

@@ -409,6 +409,30 @@ TEST_F(TextSelectionTest, ASweepThatChangesNothingOpensTheMenuAndOneThatDoesMake
     }
 }
 
+TEST(TextSelectionHelpers, TheFarthestCornerOfARectangleFromAPoint)
+{
+    const QRectF rect(10, 20, 100, 50);
+    struct Case
+    {
+        const char *why;
+        QRectF rect;
+        QPointF point;
+        QPointF corner;
+    } cases[] = {
+        { "beside the first corner: the opposite one", rect, { 9, 19 }, { 110, 70 } },
+        { "beside the last corner: the first", rect, { 111, 71 }, { 10, 20 } },
+        { "the middle, all four equally far: the first wins", rect, { 60, 45 }, { 10, 20 } },
+        { "level with the middle on the left: the right corners tie, the earlier wins", rect, { 0, 45 },
+            { 110, 20 } },
+        { "a press point (no size) is its own farthest corner", QRectF(10, 20, 0, 0), { 500, -3 },
+            { 10, 20 } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(BookViewController::getFarestPoint(c.point, c.rect), c.corner);
+    }
+}
+
 TEST_F(TextSelectionTest, TheSelectionMenuOpensOnTheRoomierSide)
 {
     PDFPageView *view = place(1);
