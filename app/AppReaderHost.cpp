@@ -75,6 +75,11 @@ void AppReaderHost::stopAudioPlayer()
     CvAudioPlayer::sharedInstance().stopPlay();
 }
 
+void AppReaderHost::playStopAudioList(const QStringList &audios, const std::shared_ptr<CvBookNote> &note)
+{
+    CvAudioPlayer::sharedInstance().playStopAudioList(audios, note);
+}
+
 void AppReaderHost::layoutPopoverEditor()
 {
     NotePopoverEditor::layout();

@@ -22,6 +22,7 @@ public:
     void hideHighlights(bool hide, bool refresh) override;
     void stopAudioPlayer() override;
     void layoutPopoverEditor() override;
+    void playStopAudioList(const QStringList &audios, const std::shared_ptr<CvBookNote> &note) override;
 
 private:
     const AppDelegate &m_delegate;

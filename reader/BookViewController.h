@@ -620,9 +620,34 @@ public:
     // (gesture block)
     bool gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer) override;
     bool gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer *recognizer, ui::Touch *touch) override;
+    // The paging scroll view's own pan waits until the reader's pans (selection, sweep, lasso,
+    // scratch) have failed: a drag the begin rules give the reader never scrolls the pages.
+    bool gestureRecognizerShouldBeRequiredToFailBy(
+        ui::GestureRecognizer *recognizer, ui::GestureRecognizer *other) override;
     // A tap at the left or right edge of the reader's view turns the page; true when the point lies
-    // in a turning zone (onlyTest: only answer).
+    // in a turning zone (onlyTest: only answer). Only in horizontal paging.
     bool checkScroll(const QPointF &point, bool onlyTest = false);
+    // Width of each page-turning zone: a fifth of the reader view's frame width.
+    double scrollMarginWidth() const;
+    // A tap on the pages makes the reader the first responder (its key commands and edit actions).
+    bool canBecomeFirstResponder() const override { return true; }
+    // A drag of the reader's content to another application is running (its drag source sets
+    // them); no long press begins meanwhile.
+    void setDraggingSessions(bool session0, bool session1)
+    {
+        m_draggingSession0 = session0;
+        m_draggingSession1 = session1;
+    }
+    // Set (by a double click) to stop a running render of the book into a PDF file; the render
+    // reads it between pages.
+    bool cancelPdfExport() const { return m_cancelPdfExport; }
+    void setCancelPdfExport(bool cancel) { m_cancelPdfExport = cancel; }
+    // The point-by-point and free-hand lasso: starts its overlay at a point of the reader's view;
+    // ends it, turning it into a note (recorded until the lasso's note making lands).
+    void beginLasso(const QPointF &point);
+    void endLasso();
+    // The focused note's card editor opens for its text (recorded until the note menu lands).
+    void noteHighlight(ui::GestureRecognizer &sender);
 
     // ---- Creating highlight notes (BookViewControllerHighlight.cpp) ----------------------------
     // (highlight block)
@@ -923,6 +948,23 @@ private:
     void commitNoteRange(const std::shared_ptr<CvBookNote> &note);
 
     // (gesture members)
+    bool m_draggingSession0 = false;
+    bool m_draggingSession1 = false;
+    bool m_cancelPdfExport = false;
+    // Asks the pane to make this reader the active one, unless it is already.
+    void activateReader();
+    // The touch point of a handler: the first touch while the recogniser has touches, else its
+    // location; in `view`'s coordinates.
+    static QPointF gesturePoint(const ui::GestureRecognizer &recognizer, const ui::View *view);
+    // Whether a point of the reader's view lies on one of the open note menus.
+    bool pointOnContextMenu(const QPointF &point) const;
+    // Whether the one touch of `recognizer` grabs an end of the focus note's selection (of the
+    // current selection while no note is focused) on a visible page.
+    bool grabsFocusNoteEnd(ui::GestureRecognizer *recognizer) const;
+    // Follows a page link ("LaunchURL" or "ScrollTo"); false for anything else.
+    bool followPdfLink(const QVariantMap &link);
+    // The tap's steps on a page once no lasso took it.
+    void tapOnPage(const QPointF &point);
 
     // (highlight members)
 

@@ -18,12 +18,6 @@ void recordCall(const char *name)
 
 // ---- Recorded handlers and stand-in state ------------------------------------------------------
 
-void BookViewController::rightClickAtPoint(const QPointF &point, ui::View *)
-{
-    CallTrace::record(QStringLiteral("BookViewController::rightClickAtPoint"),
-        { { QStringLiteral("x"), point.x() }, { QStringLiteral("y"), point.y() } });
-}
-
 void BookViewController::clearAnchorHistory()
 {
     CallTrace::record(QStringLiteral("BookViewController::clearAnchorHistory"));
@@ -35,26 +29,6 @@ void BookViewController::penHighlight(const QPointF &point)
         { { QStringLiteral("x"), point.x() }, { QStringLiteral("y"), point.y() } });
 }
 
-void BookViewController::handleDTapGesture(ui::GestureRecognizer &)
-{
-    recordCall("BookViewController::handleDTapGesture:");
-}
-
-void BookViewController::handleLongPressGesture(ui::GestureRecognizer &)
-{
-    recordCall("BookViewController::handleLongPressGesture:");
-}
-
-void BookViewController::handleScaleGesture(ui::GestureRecognizer &)
-{
-    recordCall("BookViewController::handleScaleGesture:");
-}
-
-void BookViewController::handlePanGesture(ui::GestureRecognizer &)
-{
-    recordCall("BookViewController::handlePanGesture:");
-}
-
 void BookViewController::handleLassoGesture(ui::GestureRecognizer &)
 {
     recordCall("BookViewController::handleLassoGesture:");
@@ -63,21 +37,6 @@ void BookViewController::handleLassoGesture(ui::GestureRecognizer &)
 void BookViewController::handleScratchGesture(ui::GestureRecognizer &)
 {
     recordCall("BookViewController::handleScratchGesture:");
-}
-
-void BookViewController::handleOneFingerDoubleClick(ui::GestureRecognizer &)
-{
-    recordCall("BookViewController::handleOneFingerDoubleClick:");
-}
-
-void BookViewController::handleTwoFingerDoubleClick(ui::GestureRecognizer &)
-{
-    recordCall("BookViewController::handleTwoFingerDoubleClick:");
-}
-
-void BookViewController::applePencilDraw(const fnd::Notification &)
-{
-    recordCall("BookViewController::applePencilDraw:");
 }
 
 void BookViewController::EscapeCommand(const fnd::Notification &)
@@ -159,23 +118,6 @@ void BookViewController::refreshFocusOfTOC()
 {
     m_lastTOCRefreshDate = fnd::Clock::now();
     CallTrace::record(QStringLiteral("BookViewController::refreshFocusOfTOC"));
-}
-
-// ---- Gestures --------------------------------------------------------------------------------
-
-bool BookViewController::gestureRecognizerShouldBegin(ui::GestureRecognizer *)
-{
-    return true;
-}
-
-bool BookViewController::gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer *, ui::Touch *)
-{
-    return true;
-}
-
-bool BookViewController::checkScroll(const QPointF &, bool)
-{
-    return false;
 }
 
 // ---- Highlight creation ----------------------------------------------------------------------

@@ -8,6 +8,11 @@
 // With none installed the reader acts as beside a workspace that shows the document only, with no
 // note line in review and nobody signed in to the cloud, and asks nothing of the others.
 // Thread contract: main thread only.
+#include <QStringList>
+
+#include <memory>
+
+class CvBookNote;
 class QString;
 
 class ReaderHost
@@ -36,6 +41,13 @@ public:
     virtual void stopAudioPlayer() = 0;
     // The shared popover comment editor lays itself out again (the page under it moved).
     virtual void layoutPopoverEditor() = 0;
+    // A tap on a note with audio: the note audio player plays that list, or stops when it is
+    // already playing it.
+    virtual void playStopAudioList(const QStringList &audios, const std::shared_ptr<CvBookNote> &note)
+    {
+        (void)audios;
+        (void)note;
+    }
 
 private:
     static inline ReaderHost *s_current = nullptr;

@@ -50,4 +50,12 @@ public:
     // switch fades out while drawing, and the book header fades out with it (back to the navigation
     // bar's alpha when the pen goes off).
     virtual void drawingPenChanged(bool drawing) { }
+    // ---- What the reader's page gestures ask of its pane ----------------------------------------
+    // Shows (true) or hides the pane's bars.
+    virtual void showBar(bool show) { (void)show; }
+    // The drawing pen goes on for every reader showing a PDF, or off again for every reader.
+    virtual void pencilHighlight() { }
+    virtual void doneDraw() { }
+    // Ends inline comment editing on the note line (nothing when no card is being edited).
+    virtual void endNoteLineEditing() { }
 };
