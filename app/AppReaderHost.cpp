@@ -2,6 +2,9 @@
 
 #include "app/AppDelegate.h"
 #include "app/RovudozevAppDelegate.h"
+#include "guides/CvCoachTaskManager.h"
+#include "model/CvBookNote.h"
+#include "notebook/MindMapCanvas.h"
 #include "notebook/NoteSearchViewController.h"
 #include "notes/CvAudioPlayer.h"
 #include "notes/NoteLineViewController.h"
@@ -83,4 +86,52 @@ void AppReaderHost::playStopAudioList(const QStringList &audios, const std::shar
 void AppReaderHost::layoutPopoverEditor()
 {
     NotePopoverEditor::layout();
+}
+
+std::shared_ptr<CvBookNote> AppReaderHost::notebookVisibleFocusNote() const
+{
+    const CvUIRidovezuzeController *study = workspaceOf(m_delegate);
+    return study && study->fSearchViewController ? study->fSearchViewController->visibleFocusNote() : nullptr;
+}
+
+// The map's bounds in its canvas; the stand-in pane shows no map yet.
+QRectF AppReaderHost::noteMindMapVisibleRect() const
+{
+    const CvUIRidovezuzeController *study = workspaceOf(m_delegate);
+    if (!study || !study->fSearchViewController)
+        return {};
+    ui::View *map = study->fSearchViewController->noteMindMap();
+    ui::View *canvas = study->fSearchViewController->mindmapView.get();
+    if (!map || !canvas || !map->window())
+        return {};
+    return map->convertRectTo(map->bounds(), canvas);
+}
+
+bool AppReaderHost::iCloudAuthenticated() const
+{
+    const iCloudSyncManager *icloud = m_delegate.icloudSyncManager();
+    return icloud && icloud->isAuthenticated();
+}
+
+void AppReaderHost::iCloudSyncBook(const std::shared_ptr<CvBook> &book)
+{
+    if (iCloudSyncManager *icloud = m_delegate.icloudSyncManager())
+        icloud->syncBook(book);
+}
+
+void AppReaderHost::raiseTaskPDFHighlightCount()
+{
+    CvCoachTaskManager &coach = CvCoachTaskManager::sharedInstance();
+    coach.setTaskPDFHighlightCount(coach.taskPDFHighlightCount() + 1);
+}
+
+void AppReaderHost::raiseTaskHighlightSketchCount()
+{
+    CvCoachTaskManager &coach = CvCoachTaskManager::sharedInstance();
+    coach.setTaskHighlightSketchCount(coach.taskHighlightSketchCount() + 1);
+}
+
+void AppReaderHost::refreshAudioActionList()
+{
+    CvAudioPlayer::sharedInstance().refreshActionList();
 }

@@ -14,9 +14,14 @@ void CvAudioPlayer::stopPlay()
     CallTrace::record(QStringLiteral("CvAudioPlayer::stopPlay"));
 }
 
-void CvAudioPlayer::playStopAudioList(const QStringList &audios, const std::shared_ptr<CvBookNote> &note)
+void CvAudioPlayer::playStopAudioList(const QStringList &audioLst, const std::shared_ptr<CvBookNote> &note)
 {
     CallTrace::record(QStringLiteral("CvAudioPlayer::playStopAudioList:note:"),
-        { { QStringLiteral("audios"), audios },
+        { { QStringLiteral("audioLst"), audioLst },
             { QStringLiteral("noteid"), note ? note->noteid() : QString() } });
+}
+
+void CvAudioPlayer::refreshActionList()
+{
+    CallTrace::record(QStringLiteral("CvAudioPlayer::refreshActionList"));
 }

@@ -15,8 +15,11 @@ public:
 
     // Stops playback and drops the action list and the note.
     void stopPlay();
-    // Plays the audio files of a note in order, or stops when that note's list is playing.
-    void playStopAudioList(const QStringList &audios, const std::shared_ptr<CvBookNote> &note);
+    // Toggles the list when it is the one playing, else keeps the list and the note and starts its
+    // first item (recorded with the list).
+    void playStopAudioList(const QStringList &audioLst, const std::shared_ptr<CvBookNote> &note);
+    // Refreshes the recorded drawing actions being replayed (recorded).
+    void refreshActionList();
 
 private:
     CvAudioPlayer() = default;

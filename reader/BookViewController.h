@@ -35,6 +35,7 @@ class CvUIBookScrollView;
 class DictionaryReferenceController;
 class HighlightPanGesture;
 class HighlightViewController;
+struct HighlightObject;
 class LassoView;
 class PDFPageScrollView;
 class PDFPageView;
@@ -52,6 +53,9 @@ class OperationQueue;
 } // namespace fnd
 namespace pdfkit {
 class PdfDocument;
+}
+namespace store {
+struct StoreError;
 }
 namespace ui {
 class AlertController;
@@ -660,6 +664,27 @@ public:
     std::shared_ptr<CvBookNote> highlightFromSelection();
     // The creation core (the emphasis command calls it directly).
     void highlightInner();
+    // Colour slot 0-3 of the colour queue becomes the default style of new highlights, then
+    // highlight(sender).
+    void highlightType1(const QVariant &sender);
+    void highlightType2(const QVariant &sender);
+    void highlightType3(const QVariant &sender);
+    void highlightType4(const QVariant &sender);
+    // Makes `pieces` ({"pageNo", "rect"} in page coordinates) the reader's selection as they are,
+    // with no request behind them, and selState the corrected corners of them.
+    void setPdfSelectionPieces(const QVariantList &pieces, bool texSelMode);
+    // Gives a new note its mind-map place a little left of and below the middle of the notebook
+    // pane's visible map, only while the workspace shows document and notebook side by side.
+    void initMindmapPosition(const std::shared_ptr<CvBookNote> &note);
+    // The follow-ups of a creation (run later on the main thread): the merge of the new note
+    // into the bare title focused in the notebook pane ({new note, focused note}), the once per
+    // opened book upload check of its file, and the start of editing its card in the note line.
+    void delayCheckMergeToFocusNote(const QList<std::shared_ptr<CvBookNote>> &notes);
+    void delayCheckiCloudSyncing();
+    void delayAutoStartMarginEditing();
+    bool iCloudSyncChecked() const { return m_iCloudSyncChecked; }
+    // The alert the last creation raised (an empty selection, a failed save) while it is up.
+    const std::shared_ptr<ui::AlertController> &highlightAlert() const { return m_highlightAlert; }
 
     // ---- Focus notes and the drawing editor (BookViewControllerFocus.cpp) ----------------------
     // (focus block)
@@ -671,6 +696,35 @@ public:
     std::shared_ptr<CvBookNote> noteFromSelection() const;
     // Opens the drawing editor over a note (null: a new drawing).
     void editHighlight(std::shared_ptr<CvBookNote> note);
+    // Closes the drawing editor, storing what was drawn (the sender is not read); closing with
+    // nothing open stores nothing. The argument-less closeHighlightEdit is this with no sender.
+    void closeHighlightEdit(const QVariant &sender);
+    // Opens the drawing editor again over the focus note (while a sketch is recorded).
+    void reopenHighlightView();
+    // The replayed action list of the audio player is refreshed; lastRequestActionRefreshDate
+    // cleared.
+    void refreshActionList();
+    const QDateTime &lastRequestActionRefreshDate() const { return m_lastRequestActionRefreshDate; }
+    // Posts ActiveBookViewController {controller: std::weak_ptr<BookViewController> to this reader}.
+    void delayActiveBookViewController();
+    // A bare highlight (no title, comment or child) hides itself in a notebook that hides
+    // highlights, as the undo step "hideMultiNotes".
+    void hideNote(const std::shared_ptr<CvBookNote> &note);
+    // Posts RefreshAfterDBChange {topicid} with the reader as object.
+    void delayRefreshDBForHide();
+    // The first open note menu on a page, or the one that holds `view`; null when none.
+    std::shared_ptr<ui::View> getContextMenuOfPage(int pageNo) const;
+    std::shared_ptr<ui::View> getContextMenuOfSender(ui::View *view) const;
+    // A new UUID string (new note ids).
+    static QString GetUUID();
+    // While set, a focus change does not redraw the pages (the caller redraws later).
+    bool lockRefreshUserLayer() const { return m_lockRefreshUserLayer; }
+    void setLockRefreshUserLayer(bool lock) { m_lockRefreshUserLayer = lock; }
+    // Marks the current notebook dirty for the sync engines.
+    void setSyncDirty();
+    // Drops an empty focus note when the focus moves on; the removed note or null. Recorded and
+    // answering null until note removal lands.
+    std::shared_ptr<CvBookNote> removeNullNote();
 
     // ---- Selection menu and look-ups (BookViewControllerMenu.cpp) ------------------------------
     // (selection menu block)
@@ -967,8 +1021,34 @@ private:
     void tapOnPage(const QPointF &point);
 
     // (highlight members)
+    // True only while highlightFromSelection runs: no merge check then.
+    bool m_inHighlightFromSelection = false;
+    std::shared_ptr<ui::AlertController> m_highlightAlert;
+    void showHighlightAlert(const QString &message);
+    // The runs of highlight() and highlightWithRect() after the creation core.
+    void scheduleHighlightFollowUps();
+    // After the creation core saved: a failed save is reported; a save that dropped the note
+    // takes it off the pages and the focus and cancels its announcement.
+    void checkNewNoteSaved(
+        const std::shared_ptr<CvBookNote> &note, bool saved, const store::StoreError &error);
 
     // (focus members)
+    bool m_lockRefreshUserLayer = false;
+    QDateTime m_lastRequestActionRefreshDate;
+    // Every visible page view redraws its notes.
+    void refreshVisibleUserLayers();
+    // The page paint objects of the visible pages for a drawing editor over `note` (null: none)
+    // whose view lies in `root`; the note's drawings on those pages are hidden on the pages.
+    QList<HighlightObject> highlightObjectsForEditor(
+        const HighlightViewController &editor, ui::View *root, CvBookNote *note);
+    // closeHighlightEdit's storing of one page paint into the note shown by `page` (null: not
+    // visible). The first paint opens the undo group and, for a new drawing, makes the note.
+    // False when that note could not be made (nothing stored, no group open).
+    bool storePagePaint(const HighlightObject &object, PDFPageView *page, std::shared_ptr<CvBookNote> &note,
+        QVariantList &pieces, bool &groupOpened);
+    // closeHighlightEdit's new range and picture of a redrawn note.
+    void updateRangeAndPicture(
+        const std::shared_ptr<CvBookNote> &note, const QVariantList &pieces, const QString &postfix);
 
     // (selection menu members)
 

@@ -109,63 +109,10 @@ void BookViewController::cancelLasso()
     CallTrace::record(QStringLiteral("BookViewController::cancelLasso"));
 }
 
-void BookViewController::closeHighlightEdit()
-{
-    CallTrace::record(QStringLiteral("BookViewController::closeHighlightEdit:"));
-}
-
 void BookViewController::refreshFocusOfTOC()
 {
     m_lastTOCRefreshDate = fnd::Clock::now();
     CallTrace::record(QStringLiteral("BookViewController::refreshFocusOfTOC"));
-}
-
-// ---- Highlight creation ----------------------------------------------------------------------
-
-void BookViewController::highlight(const QVariant &)
-{
-    recordCall("BookViewController::highlight:");
-}
-
-std::shared_ptr<CvBookNote> BookViewController::highlightWithRect(const QRectF &, int)
-{
-    recordCall("BookViewController::highlightWithRect:pageNo:");
-    return nullptr;
-}
-
-std::shared_ptr<CvBookNote> BookViewController::highlightFromSelection()
-{
-    recordCall("BookViewController::highlightFromSelection");
-    return nullptr;
-}
-
-void BookViewController::highlightInner()
-{
-    recordCall("BookViewController::highlightInner");
-}
-
-// ---- Focus notes and the drawing editor -------------------------------------------------------
-
-void BookViewController::setPdfFocusNote(std::shared_ptr<CvBookNote> note)
-{
-    recordCall("BookViewController::setPdfFocusNote:");
-    m_focusNote = std::move(note);
-}
-
-void BookViewController::setPdfFocusNoteAndOpenContextMenu(std::shared_ptr<CvBookNote> note)
-{
-    setPdfFocusNote(note);
-    openNoteEditContextMenu(std::move(note));
-}
-
-std::shared_ptr<CvBookNote> BookViewController::noteFromSelection() const
-{
-    return nullptr;
-}
-
-void BookViewController::editHighlight(std::shared_ptr<CvBookNote>)
-{
-    recordCall("BookViewController::editHighlight:");
 }
 
 // ---- Selection menu ----------------------------------------------------------------------------

@@ -8,10 +8,13 @@
 // With none installed the reader acts as beside a workspace that shows the document only, with no
 // note line in review and nobody signed in to the cloud, and asks nothing of the others.
 // Thread contract: main thread only.
+#include <QRectF>
 #include <QStringList>
+#include <QVariantList>
 
 #include <memory>
 
+class CvBook;
 class CvBookNote;
 class QString;
 
@@ -48,6 +51,28 @@ public:
         (void)audios;
         (void)note;
     }
+
+    // ---- Asked by highlight creation, focus notes and the drawing editor -----------------------
+    // Hosts without them answer "none" and record nothing.
+    // The note focused in the notebook pane (null: none).
+    virtual std::shared_ptr<CvBookNote> notebookVisibleFocusNote() const { return nullptr; }
+    // The visible area of the notebook pane's mind map in its canvas coordinates while the map is in
+    // a window; a null rectangle while the pane shows none.
+    virtual QRectF noteMindMapVisibleRect() const { return {}; }
+    // The iCloud engine: whether the user is signed in, and the upload of a book's file.
+    virtual bool iCloudAuthenticated() const { return false; }
+    virtual void iCloudSyncBook(const std::shared_ptr<CvBook> &book) { (void)book; }
+    // The coaching counters of highlights made in PDF books and of sketch highlights, each raised
+    // by one.
+    virtual void raiseTaskPDFHighlightCount() { }
+    virtual void raiseTaskHighlightSketchCount() { }
+    // The note audio player refreshes the recorded drawing actions it replays.
+    virtual void refreshAudioActionList() { }
+    // The workspace's recorder: whether it records a sketch with audio now, its recorded drawing
+    // actions, and taking the actions of a closed drawing editor.
+    virtual bool recordingSketch() const { return false; }
+    virtual QVariantList recordedDrawActionList() const { return {}; }
+    virtual void appendDrawActionList(const QVariantList &actions) { (void)actions; }
 
 private:
     static inline ReaderHost *s_current = nullptr;

@@ -5,8 +5,12 @@
 // never the other way round), since nothing under study/ may include it.
 // Thread contract: main thread only.
 #include <QRectF>
+#include <QString>
+
+#include <memory>
 
 class BookViewController;
+class CvBookNote;
 
 namespace ui {
 class View;
@@ -56,6 +60,10 @@ public:
     // The drawing pen goes on for every reader showing a PDF, or off again for every reader.
     virtual void pencilHighlight() { }
     virtual void doneDraw() { }
-    // Ends inline comment editing on the note line (nothing when no card is being edited).
+    // ---- What the reader's focus notes and new highlights ask of the note line -----------------
+    // The note id of the card the note line edits inline (null: none), and ending that editing.
+    virtual QString noteLineEditingNoteId() const { return {}; }
     virtual void endNoteLineEditing() { }
+    // The note line starts editing the card of a note just made (only while it shows).
+    virtual void checkNewNoteEditing(const std::shared_ptr<CvBookNote> &note) { (void)note; }
 };

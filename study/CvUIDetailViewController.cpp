@@ -11,6 +11,7 @@
 #include "model/CvBookConfig.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "notes/FootNoteView.h"
 #include "notes/NoteLineViewController.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -228,6 +229,12 @@ void CvUIDetailViewController::doneDraw()
     m_bookViewController->setHighlightMode(m_bookViewController->highlightMode() & 3);
 }
 
+QString CvUIDetailViewController::noteLineEditingNoteId() const
+{
+    const auto *card = dynamic_cast<FootNoteView *>(fNoteLineController->editingFootNoteView());
+    return card && card->bookNote() ? card->bookNote()->noteid() : QString();
+}
+
 void CvUIDetailViewController::endNoteLineEditing()
 {
     if (fNoteLineController->editingFootNoteView())
@@ -240,6 +247,12 @@ void CvUIDetailViewController::selectTopicOnRect(
     CallTrace::record(QStringLiteral("CvUIDetailViewController::selectTopicOnRect:topicid:notes:"),
         { { QStringLiteral("rect"), rect }, { QStringLiteral("topicid"), topicid },
             { QStringLiteral("notes"), notes } });
+}
+
+void CvUIDetailViewController::checkNewNoteEditing(const std::shared_ptr<CvBookNote> &note)
+{
+    CallTrace::record(QStringLiteral("NoteLineViewController::checkNewNoteEditing:"),
+        { { QStringLiteral("noteid"), note ? note->noteid() : QString() } });
 }
 
 BookViewController *CvUIDetailViewController::bookViewControllerWithView(ui::View *view) const

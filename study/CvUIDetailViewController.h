@@ -110,6 +110,12 @@ public:
     // Ends inline comment editing on the note line when the pen goes on or off (recorded: the pane
     // switch and the book header are not built yet).
     void drawingPenChanged(bool drawing) override;
+    // ---- Asked by the reader's focus notes and new highlights (the note line's inline editing) ---
+    // The note of the card edited inline, and ending that editing.
+    QString noteLineEditingNoteId() const override;
+    void endNoteLineEditing() override;
+    // Recorded: the note line's inline editor is not built yet.
+    void checkNewNoteEditing(const std::shared_ptr<CvBookNote> &note) override;
 
     // ---- Highlight tools and drawing (the tool bar's tool buttons; the reader's gestures) ------
     // A tool button: the reader closes its drawing editor and takes the tool (0 select, 1 text,
@@ -120,8 +126,6 @@ public:
     // its tool. Both are recorded.
     void pencilHighlight() override;
     void doneDraw() override;
-    // ReaderPane: ends the note line's inline comment editing.
-    void endNoteLineEditing() override;
     // Opens the notebook chooser to clone `notes` into another notebook (recorded: there is no
     // chooser in this pane yet).
     void selectTopicOnRect(const QRectF &rect, const QString &topicid, const QVariantList &notes);
