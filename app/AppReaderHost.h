@@ -1,9 +1,10 @@
 #pragma once
 // The application's answers to what the readers ask of the workspace around them (ReaderHost):
 // the study workspace's display mode, the note line's review mode and the reader pane's layout
-// saving through the touch interface's panes, the cloud user through the iCloud engine, and the
+// saving through the touch interface's panes, the cloud user through the iCloud engine, the
 // notes' shared audio player and popover editor, the notebook pane's focus note and mind map, the
-// iCloud upload of a book and the coaching counters. Made and installed by AppDelegate for its life;
+// iCloud upload of a book, the coaching counters, and what the reader's menus need of the root,
+// the workspace, the note line and the language guess. Made and installed by AppDelegate for its life;
 // before the touch interface has its panes it answers as the interface does without them.
 // Thread contract: main thread only.
 #include "reader/ReaderHost.h"
@@ -31,6 +32,17 @@ public:
     void raiseTaskPDFHighlightCount() override;
     void raiseTaskHighlightSketchCount() override;
     void refreshAudioActionList() override;
+    // The menus' questions: the workspace's and the root's views, the in-app browser, the note
+    // line's editors, the language guess and the coaching counter of titles.
+    ui::View *workspaceView() const override;
+    ui::View *rootView() const override;
+    bool webBrowserShown() const override;
+    bool notePopupShown() const override;
+    std::shared_ptr<CvBookNote> noteLineEditingNote() const override;
+    void appendToNoteLineComment(const QString &text) override;
+    QString bestLanguage(const QString &text) const override;
+    QString preferredLanguage() const override;
+    void noteTitleEntered() override;
 
 private:
     const AppDelegate &m_delegate;

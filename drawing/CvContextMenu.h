@@ -1,10 +1,11 @@
 #pragma once
-// A note menu view shown on a page (the pen palette and the note commands). A stand-in until the
-// menus are drawn: it knows its page and its opener's data, and records when its open option is
-// closed (CallTrace).
+// The pen strip a reader places over a page view beside a picture note: its buttons choose the pen
+// the drawing editor starts with. The strip remembers its page and, for each of its buttons, what
+// the button stands for ({"note", "pageNo", "command"}), set by whoever fills it.
 // Thread contract: main thread only.
 #include "platform/uikit/View.h"
 
+#include <QHash>
 #include <QVariantMap>
 
 class CvContextMenu : public ui::View
@@ -14,12 +15,13 @@ public:
 
     int pageNo() const { return m_pageNo; }
     void setPageNo(int pageNo) { m_pageNo = pageNo; }
-    // What the opener keeps with the menu.
-    QVariantMap &contextUserData() { return m_contextUserData; }
-    // Closes the option panel the menu has open and unselects its option buttons (recorded).
+    // What each button of the strip stands for; compared by address, never dereferenced.
+    QHash<const ui::View *, QVariantMap> &contextUserData() { return m_contextUserData; }
+    const QHash<const ui::View *, QVariantMap> &contextUserData() const { return m_contextUserData; }
+    // Closes the option panel the strip has open and unselects its option buttons (recorded).
     void closeOption();
 
 private:
     int m_pageNo = 0;
-    QVariantMap m_contextUserData;
+    QHash<const ui::View *, QVariantMap> m_contextUserData;
 };

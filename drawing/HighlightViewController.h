@@ -78,6 +78,11 @@ public:
     // Keeps the strokes drawn so far before the page under them moves (recorded).
     void cacheDrawActionList();
 
+    // Set while an editor opened before any touch waits for its first one (the reader's pen tool
+    // opens it so); the reader clears it once a touch re-opened the editor on the note under it.
+    bool nonTouched() const { return m_nonTouched; }
+    void setNonTouched(bool nonTouched) { m_nonTouched = nonTouched; }
+
     // Stand-in record: one entry per call, "began", "moved", "ended" or "cancelled".
     const QList<QString> &touchLog() const { return m_touchLog; }
     void clearTouchLog() { m_touchLog.clear(); }
@@ -94,4 +99,5 @@ private:
     QString m_pen;
     QVariantList m_drawActionList;
     QList<QString> m_touchLog;
+    bool m_nonTouched = false;
 };

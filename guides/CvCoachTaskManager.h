@@ -32,6 +32,10 @@ public:
     void showCoachMarkOutlineAndMindmap();
     void showCoachMarkFlashcards();
 
+    // Titles the user gave notes (the reader's title command raises it).
+    int taskNoteTitleCount() const { return m_noteTitleCount; }
+    void setTaskNoteTitleCount(int count) { m_noteTitleCount = count; }
+
 private:
     CvCoachTaskManager() = default;
     bool m_playing = false;
@@ -39,4 +43,5 @@ private:
     int m_addFileCount = 0;
     int m_pdfHighlightCount = 0;
     int m_highlightSketchCount = 0;
+    int m_noteTitleCount = 0;
 };

@@ -13,6 +13,7 @@
 #include "platform/uikit/ScrollViewDelegate.h"
 #include "platform/uikit/ViewController.h"
 #include "reader/BookLocation.h"
+#include "reader/NoteMenuItems.h"
 #include "reader/PDFPageScrollViewDelegate.h"
 #include "reader/SelectState.h"
 
@@ -25,12 +26,14 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class CvBook;
 class CvBookConfig;
 class CvBookNote;
+class CvContextMenu;
 class CvUIBookScrollView;
 class DictionaryReferenceController;
 class HighlightPanGesture;
@@ -65,6 +68,7 @@ class Label;
 class LongPressGestureRecognizer;
 class PinchGestureRecognizer;
 class Popover;
+class PopupMenu;
 class ProgressView;
 class Slider;
 class ScrollView;
@@ -736,17 +740,127 @@ public:
     void refreshPdfSelectionParams();
     // The dictionary look-up of the selection.
     void goDictionary(const QVariant &sender);
+    // Installs the selection menu's sixteen items in the edit menu, in menu order (titles,
+    // actions, tinted images; the four colour items titled "HighlightType1".."4" with a black
+    // swatch), then posts UpdateColorQueueMenu so that the active reader paints the recent colours.
+    // Runs before the first menu opens and again whenever another editor replaced the items.
+    static void resetMenuForBookSelect();
+    // Runs a menu action by its selector ("goWiki:", "copy:", "highStyleColor2:" ...) as a menu
+    // item does, allowed or not; false for an action the reader does not know.
+    bool performMenuAction(const QString &action, const QVariant &sender);
+    // The 10 x 10 square, in the study workspace view's coordinates (the reader's view without
+    // one), around the point the last selection or note menu pointed at; null before the first.
+    QRectF lastContextMenuRect() const { return m_lastContextMenuRect; }
+    // The web look-up of the selection, or of the focus note's excerpt when it has one. A new
+    // look-up posts ResearchOnWeb {text, lan, view, rect, browserMode 2}; update posts
+    // UpdateResearchOnWeb {text, lan}, only for a non-empty text. lan: the first two letters of
+    // the host's language guess, else of its preferred interface language.
+    void goWiki(const QVariant &sender);
+    void goWiki(const QVariant &sender, bool update);
+    // The text of the selection becomes the title of the note the note line edits, else of the note
+    // under the selection.
+    void setTitleHighlight(const QVariant &sender);
+    // Sets a note's title as one undo step "changeTitle": line breaks dropped, trimmed, at most
+    // kMaxTitleLength characters. A title equal to the current one changes nothing.
+    void setNoteTitle(const QString &text, const std::shared_ptr<CvBookNote> &note);
+    static constexpr int kMaxTitleLength = 250;
+    // A new highlight of the selection merged into the note under it, with its text emphasised in
+    // that note's excerpt (undo step "changeTitle").
+    void setEmphasisHighlight(const QVariant &sender);
+    // The emphasis once the new highlight exists: `member` merges into `note`, every occurrence of
+    // the member's trimmed excerpt in the note's excerpt is wrapped in "**" exactly once, and the
+    // member takes colour 9 (11 when the note has colour 11) with fill 0. Nothing for a null note or
+    // member, or a member that is the note.
+    void emphasizeInNote(const std::shared_ptr<CvBookNote> &note, const std::shared_ptr<CvBookNote> &member);
+    // Appends the selection's text to the note line's inline comment while one is edited.
+    void setCommentHighlight(const QVariant &sender);
+    // Actions of the selection and note menus whose work is built later: each is allowed by the
+    // allow rule, is recorded and does nothing yet.
+    void copySelection(const QVariant &sender); // "copy:"
+    void speechText(const QVariant &sender);
+    void textHighlight(const QVariant &sender);
+    void audioHighlight(const QVariant &sender);
+    void dragDrop(const QVariant &sender);
+    void copyHighlight(const QVariant &sender);
+    void pasteHighlight(const QVariant &sender);
+    void shareSelection(const QVariant &sender);
+    void delHighlight(const QVariant &sender);
+    void showHighlight(const QVariant &sender);
+    // The colour items: colour slot 0-3 becomes the default style, then the selection is highlighted.
+    // Owned by the highlight concern; declared here until it lands.
+    void highlightType1(const QVariant &sender);
+    void highlightType2(const QVariant &sender);
+    void highlightType3(const QVariant &sender);
+    void highlightType4(const QVariant &sender);
 
     // ---- Note menu (BookViewControllerNoteMenu.cpp) --------------------------------------------
     // (note menu block)
+    // Opens the note menu of a note beside its selection, above it when the selection's top is the
+    // roomier side. Nothing for a null note, a point note (same page and position at both ends) or a
+    // note not on the visible pages; nothing shown within kNoteMenuInterval of the last opening, nor
+    // while the note line shows its card editor (that still counts as an opening).
     void openNoteEditContextMenu(std::shared_ptr<CvBookNote> note);
+    static constexpr qint64 kNoteMenuInterval = 500; // ms
+    // The note menu of a note (image items, the reader as target); opening it with the in-app
+    // browser on screen also refreshes the browser's look-up.
+    std::shared_ptr<ui::PopupMenu> createMenuForNote(const std::shared_ptr<CvBookNote> &note);
+    // The items that menu offers the note now, in order (see NoteMenuItems).
+    QList<NoteMenuItems::Item> noteMenuItems(const std::shared_ptr<CvBookNote> &note) const;
+    // Closes the drawing editor when pen strips are open and takes the strips off the pages.
     void closeNoteEditContextMenu();
-    // Hides (false) or shows (true) the open note menus.
+    // Hides (false) or shows (true) the open pen strips.
     void showContextMenu(bool show);
+    // The pen strips placed over page views.
+    const QList<std::shared_ptr<ui::View>> &contextMenuLst() const { return m_contextMenuLst; }
     // The focus note when its menu point is on screen, else null.
     std::shared_ptr<CvBookNote> visibleFocusNote() const;
-    // Runs an edit command of the reader pane's key commands.
+    // Runs an edit command of the reader pane's key commands on the focus note: "EditDeleteNote",
+    // "EditCloneNote", "EditTagNote", "EditColorNote"; "EditAddTitle", "EditAddText",
+    // "EditAddPicture", "EditAddVoice" and "EditAddEvernote" open the card editor and post
+    // NoteEditCommand {command} for it. Other commands do nothing.
     void doCommand(const QString &command);
+    // The note menu's commands, each on the focus note and nothing without one. The colour items
+    // take colour slot 0-3, the fill items fill type 0-2 (see setColorType and setFillType).
+    void highStyleColor0(const QVariant &sender);
+    void highStyleColor1(const QVariant &sender);
+    void highStyleColor2(const QVariant &sender);
+    void highStyleColor3(const QVariant &sender);
+    void setFillType0(const QVariant &sender);
+    void setFillType1(const QVariant &sender);
+    void setFillType2(const QVariant &sender);
+    // Closes the drawing editor and posts PopupEditNote {note, hasNoteLine, autoAddText} for the
+    // note line's card editor; autoAddText when the sender is the one-finger double-click
+    // recogniser (a ui::GestureRecognizer * held as void *).
+    void noteHighlight(const QVariant &sender);
+    // A new comment under the focus note in the note line (built with the note line's comments;
+    // recorded until then).
+    void appendHighlight(const QVariant &sender);
+    // Shows the pane's bars, opens the drawing editor (penHighlight) and turns the drawing pen on.
+    void editPenHighlight(const QVariant &sender);
+    // Opens the drawing editor, unless one is open and has been touched: on the visible focus note,
+    // else (for a point of the reader's view) on the editable picture note under the point, else
+    // for a new drawing. A point marks the editor touched.
+    void penHighlight(const std::optional<QPointF> &point);
+    // EditTagOfNote {note, sender, rect}: the hashtag editor, at lastContextMenuRect in the root view.
+    void editHashtags(const QVariant &sender);
+    // GoMindMap {notes: [focus note]}.
+    void goMindMap(const QVariant &sender);
+    // ChangeNoteColor {rect, notes, view}: the colour picker, at lastContextMenuRect in the root view.
+    void goPalette(const QVariant &sender);
+    // AddForumComment {note}: the focus note joins the notebook's discussion.
+    void forumHighlight(const QVariant &sender);
+    // The focus note's cut item goes on the general pasteboard and CreateDraggingAtPoint {point:
+    // the menu point in window coordinates, cut: true} starts dragging it.
+    void dragHighlight(const QVariant &sender);
+    // Turns corvane_quickstyles over and opens the note menu again (subject to the interval).
+    void toggleShortcut(const QVariant &sender);
+    // The pane asks for the notebook to clone the focus note into.
+    void copyNoteTo(const QVariant &sender);
+    // A pen strip for a picture note on a page (CvContextMenu, 282 x 44): four pen buttons for a
+    // note without a text excerpt, each opening the drawing editor; none for a text note.
+    std::shared_ptr<CvContextMenu> getContextMenuOfNote(const std::shared_ptr<CvBookNote> &note, int pageNo);
+    // The reader's popover went away by itself: the reader forgets it.
+    void popoverControllerDidDismissPopover();
 
     // ---- Refresh after store changes (BookViewControllerRefresh.cpp) ---------------------------
     // (refresh block)
@@ -1051,10 +1165,30 @@ private:
         const std::shared_ptr<CvBookNote> &note, const QVariantList &pieces, const QString &postfix);
 
     // (selection menu members)
+    QRectF m_lastContextMenuRect;
+    // The selection's text as the look-ups read it (an area selection reads inside its pieces);
+    // null without a PDF or a selection.
+    QString selectionText() const;
+    // The view menus anchor in: the host's workspace view while it is in a window, else the
+    // reader's own view.
+    ui::View *menuAnchorView() const;
+    // Shows `menu` pointing at `point` of the reader's view, above it (atTop) or below it, and keeps
+    // lastContextMenuRect; false when there is nothing to show it in.
+    bool showMenuAt(const std::shared_ptr<ui::PopupMenu> &menu, const QPointF &point, bool atTop);
+    // A menu item that runs `action` on this reader, if the reader still exists when it is chosen.
+    std::function<void()> menuAction(const QString &action);
+    // Posts ActiveBookViewController {controller} unless this is the active reader.
+    void activateReader();
 
     // (note menu members)
     // The note menu views open on the pages.
     QList<std::shared_ptr<ui::View>> m_contextMenuLst;
+    // When the note menu was last opened (invalid before the first).
+    QDateTime m_lastShowQBMenu;
+    // The focus note for a command, recording the command; null (and nothing to do) without one.
+    std::shared_ptr<CvBookNote> commandNote(const char *command) const;
+    // lastContextMenuRect in the root view's coordinates (the window's without a root view).
+    QRectF lastContextMenuRectInRoot() const;
 
     // (refresh members)
 

@@ -23,12 +23,6 @@ void BookViewController::clearAnchorHistory()
     CallTrace::record(QStringLiteral("BookViewController::clearAnchorHistory"));
 }
 
-void BookViewController::penHighlight(const QPointF &point)
-{
-    CallTrace::record(QStringLiteral("BookViewController::penHighlight"),
-        { { QStringLiteral("x"), point.x() }, { QStringLiteral("y"), point.y() } });
-}
-
 void BookViewController::handleLassoGesture(ui::GestureRecognizer &)
 {
     recordCall("BookViewController::handleLassoGesture:");
@@ -47,11 +41,6 @@ void BookViewController::EscapeCommand(const fnd::Notification &)
 void BookViewController::annotationFound(const fnd::Notification &)
 {
     recordCall("BookViewController::annotationFound:");
-}
-
-void BookViewController::updateResearch(const fnd::Notification &)
-{
-    recordCall("BookViewController::updateResearch:");
 }
 
 void BookViewController::dragToNote(const fnd::Notification &)
@@ -99,11 +88,6 @@ void BookViewController::ReloadDigestNotes(const fnd::Notification &)
     recordCall("BookViewController::ReloadDigestNotes:");
 }
 
-void BookViewController::goDictionary(const QVariant &)
-{
-    recordCall("BookViewController::goDictionary:");
-}
-
 void BookViewController::cancelLasso()
 {
     CallTrace::record(QStringLiteral("BookViewController::cancelLasso"));
@@ -113,54 +97,6 @@ void BookViewController::refreshFocusOfTOC()
 {
     m_lastTOCRefreshDate = fnd::Clock::now();
     CallTrace::record(QStringLiteral("BookViewController::refreshFocusOfTOC"));
-}
-
-// ---- Selection menu ----------------------------------------------------------------------------
-
-void BookViewController::openContextualMenuAt(const QPointF &point, bool atTop)
-{
-    CallTrace::record(QStringLiteral("BookViewController::openContextualMenuAt:atTop:"),
-        { { QStringLiteral("x"), point.x() }, { QStringLiteral("y"), point.y() },
-            { QStringLiteral("atTop"), atTop } });
-}
-
-bool BookViewController::canPerformAction(const QString &, const QVariant &) const
-{
-    return false;
-}
-
-void BookViewController::refreshPdfSelectionParams()
-{
-    recordCall("BookViewController::refreshPdfSelectionParams");
-}
-
-// ---- Note menu ---------------------------------------------------------------------------------
-
-void BookViewController::openNoteEditContextMenu(std::shared_ptr<CvBookNote>)
-{
-    recordCall("BookViewController::openNoteEditContextMenu:");
-}
-
-void BookViewController::closeNoteEditContextMenu()
-{
-    recordCall("BookViewController::closeNoteEditContextMenu");
-}
-
-void BookViewController::showContextMenu(bool show)
-{
-    CallTrace::record(
-        QStringLiteral("BookViewController::showContextMenu:"), { { QStringLiteral("show"), show } });
-}
-
-std::shared_ptr<CvBookNote> BookViewController::visibleFocusNote() const
-{
-    return nullptr;
-}
-
-void BookViewController::doCommand(const QString &command)
-{
-    CallTrace::record(
-        QStringLiteral("BookViewController::doCommand:"), { { QStringLiteral("command"), command } });
 }
 
 // ---- Refresh after store changes ---------------------------------------------------------------

@@ -2,13 +2,16 @@
 // What the reader asks of the workspace and the shell around it, which the reader folder may not
 // include: the study workspace's display mode, the note line's review mode, the signed-in cloud
 // user, the reader pane's layout saving and its action player, the notebook pane's hiding of bare
-// highlights, the note audio player and the popover comment editor. The application installs the
-// one implementation (app/AppReaderHost); tests install their own. Forward declarations only.
+// highlights, the note audio player and the popover comment editor, and what the reader's menus
+// ask of the shell (the views they anchor in, the in-app browser, the note line's editor and the
+// language guess). The application installs the one implementation (app/AppReaderHost); tests
+// install their own. Forward declarations only.
 //
 // With none installed the reader acts as beside a workspace that shows the document only, with no
 // note line in review and nobody signed in to the cloud, and asks nothing of the others.
 // Thread contract: main thread only.
 #include <QRectF>
+#include <QString>
 #include <QStringList>
 #include <QVariantList>
 
@@ -16,7 +19,10 @@
 
 class CvBook;
 class CvBookNote;
-class QString;
+
+namespace ui {
+class View;
+}
 
 class ReaderHost
 {
@@ -73,6 +79,30 @@ public:
     virtual bool recordingSketch() const { return false; }
     virtual QVariantList recordedDrawActionList() const { return {}; }
     virtual void appendDrawActionList(const QVariantList &actions) { (void)actions; }
+
+    // ---- What the selection menu and the note menu ask -----------------------------------------
+    // The defaults answer as a shell without a workspace, browser or note line would, so a host
+    // that does not care about menus need not implement them.
+    // The study workspace's view, where the menus anchor (null: the reader's own view serves).
+    virtual ui::View *workspaceView() const { return nullptr; }
+    // The root view, where the hashtag editor and the colour picker open (null: none).
+    virtual ui::View *rootView() const { return nullptr; }
+    // The in-app web browser is on screen: the reader then allows no menu action.
+    virtual bool webBrowserShown() const { return false; }
+    // The note line shows its card editor.
+    virtual bool notePopupShown() const { return false; }
+    // The note of the card whose inline comment the note line edits (null: none).
+    virtual std::shared_ptr<CvBookNote> noteLineEditingNote() const { return nullptr; }
+    // Appends text to that inline comment and gives the field the keyboard.
+    virtual void appendToNoteLineComment(const QString &text) { }
+    // The language a text is written in (a BCP 47 code), "" when the text does not tell.
+    virtual QString bestLanguage(const QString &text) const { return {}; }
+    // The first of the user's interface languages (systemLanguage() unless the shell knows better).
+    virtual QString preferredLanguage() const { return systemLanguage(); }
+    // The system's first interface language, "en" when it names none.
+    static QString systemLanguage();
+    // A note without a title got one (the coaching counter of titles entered rises).
+    virtual void noteTitleEntered() { }
 
 private:
     static inline ReaderHost *s_current = nullptr;

@@ -4,6 +4,7 @@
 // of the study workspace implements it; the reader holds it weakly (the pane owns the readers,
 // never the other way round), since nothing under study/ may include it.
 // Thread contract: main thread only.
+#include <QList>
 #include <QRectF>
 #include <QString>
 
@@ -55,7 +56,7 @@ public:
     // bar's alpha when the pen goes off).
     virtual void drawingPenChanged(bool drawing) { }
     // ---- What the reader's page gestures ask of its pane ----------------------------------------
-    // Shows (true) or hides the pane's bars.
+    // Shows (true) or hides the pane's bars (the drawing commands need the tool bar).
     virtual void showBar(bool show) { (void)show; }
     // The drawing pen goes on for every reader showing a PDF, or off again for every reader.
     virtual void pencilHighlight() { }
@@ -66,4 +67,11 @@ public:
     virtual void endNoteLineEditing() { }
     // The note line starts editing the card of a note just made (only while it shows).
     virtual void checkNewNoteEditing(const std::shared_ptr<CvBookNote> &note) { (void)note; }
+    // ---- What the reader's note menu asks of its pane -------------------------------------------
+    // Lets the user choose a notebook to clone `notes` into, at `rect` of the pane's view (null:
+    // wherever the pane likes); `topicid` is the notebook the notes are read in.
+    virtual void selectTopicOnRect(
+        const QRectF &rect, const QString &topicid, const QList<std::shared_ptr<CvBookNote>> &notes)
+    {
+    }
 };

@@ -242,11 +242,14 @@ void CvUIDetailViewController::endNoteLineEditing()
 }
 
 void CvUIDetailViewController::selectTopicOnRect(
-    const QRectF &rect, const QString &topicid, const QVariantList &notes)
+    const QRectF &rect, const QString &topicid, const QList<std::shared_ptr<CvBookNote>> &notes)
 {
+    QStringList noteids;
+    for (const std::shared_ptr<CvBookNote> &note : notes)
+        noteids << (note ? note->noteid() : QString());
     CallTrace::record(QStringLiteral("CvUIDetailViewController::selectTopicOnRect:topicid:notes:"),
         { { QStringLiteral("rect"), rect }, { QStringLiteral("topicid"), topicid },
-            { QStringLiteral("notes"), notes } });
+            { QStringLiteral("notes"), noteids } });
 }
 
 void CvUIDetailViewController::checkNewNoteEditing(const std::shared_ptr<CvBookNote> &note)
