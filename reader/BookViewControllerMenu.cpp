@@ -549,22 +549,26 @@ void BookViewController::showHighlight(const QVariant &)
     record("BookViewController::showHighlight:");
 }
 
-void BookViewController::highlightType1(const QVariant &)
+void BookViewController::highlightType1(const QVariant &sender)
 {
-    record("BookViewController::highlightType1:");
+    setColorType(0, false);
+    highlight(sender);
 }
 
-void BookViewController::highlightType2(const QVariant &)
+void BookViewController::highlightType2(const QVariant &sender)
 {
-    record("BookViewController::highlightType2:");
+    setColorType(1, false);
+    highlight(sender);
 }
 
-void BookViewController::highlightType3(const QVariant &)
+void BookViewController::highlightType3(const QVariant &sender)
 {
-    record("BookViewController::highlightType3:");
+    setColorType(2, false);
+    highlight(sender);
 }
 
-void BookViewController::highlightType4(const QVariant &)
+void BookViewController::highlightType4(const QVariant &sender)
 {
-    record("BookViewController::highlightType4:");
+    setColorType(3, false);
+    highlight(sender);
 }

@@ -15,11 +15,13 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
+#include "reader/HighlightColorQueue.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
 
@@ -116,6 +118,7 @@ protected:
     void SetUp() override
     {
         StoreTest::SetUp();
+        clearDefaults();
         fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
         ui::AnimationClock::shared().setManual(true);
         m_path = QString::fromStdString(makeTempDir("menus")) + QStringLiteral("/book.pdf");
@@ -148,7 +151,16 @@ protected:
         m_bridge.reset();
         ui::AnimationClock::shared().setManual(false);
         fnd::Clock::setSystem();
+        clearDefaults();
         StoreTest::TearDown();
+    }
+    // The menus' user defaults: the colour queue, the default style and the quick styles switch.
+    static void clearDefaults()
+    {
+        fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
+        for (const QString &key : { HighlightColorQueue::kQueueKey, HighlightColorQueue::kDefaultStyleKey,
+                 QStringLiteral("corvane_quickstyles") })
+            defaults.removeObjectForKey(key);
     }
 
     // A note of notebook T1 in the store.

@@ -4,7 +4,6 @@
 
 #include "model/CvUndoManager.h"
 #include "platform/uikit/MenuController.h"
-#include "reader/HighlightColorQueue.h"
 #include "reader/SelectionMenuText.h"
 
 #include <gtest/gtest.h>
@@ -252,4 +251,16 @@ TEST_F(SelectionMenuTest, CommandsWithoutAPdfOrASelectionDoNothing)
     EXPECT_TRUE(host.comments.isEmpty());
     EXPECT_EQ(reader->referenceController(), nullptr);
     EXPECT_FALSE(reader->performMenuAction("noSuchAction:", {}));
+}
+
+TEST_F(SelectionMenuTest, AColourItemMakesItsQueueColourTheDefaultKeepingTheFill)
+{
+    fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
+    defaults.setObject(QVariantList { 5, 0, 2, 9 }, HighlightColorQueue::kQueueKey);
+    defaults.setObject(QStringLiteral("tarnel-annotation14"), HighlightColorQueue::kDefaultStyleKey);
+    auto existing = storedNote("N1", { { "highlight_style", "tarnel-annotation2c" } });
+    reader->setFocusNote(existing);
+    EXPECT_TRUE(reader->performMenuAction("highlightType4:", {}));
+    EXPECT_EQ(HighlightColorQueue::defaultStyle(), "tarnel-annotation19");
+    EXPECT_EQ(existing->highlight_style(), "tarnel-annotation2c") << "the focus note keeps its colour";
 }

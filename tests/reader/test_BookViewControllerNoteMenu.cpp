@@ -5,10 +5,8 @@
 
 #include "drawing/CvContextMenu.h"
 #include "drawing/HighlightViewController.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/uikit/Button.h"
-#include "reader/HighlightColorQueue.h"
 #include "reader/NoteMenuItems.h"
 #include "study/CvUIDetailViewController.h"
 
@@ -34,16 +32,6 @@ QList<int> numbers(const QList<NoteMenuItems::Item> &items)
 class NoteMenuTest : public MenuTest
 {
 protected:
-    void SetUp() override
-    {
-        MenuTest::SetUp();
-        fnd::UserDefaults::standardUserDefaults().removeObjectForKey(kQuickStyles);
-    }
-    void TearDown() override
-    {
-        fnd::UserDefaults::standardUserDefaults().removeObjectForKey(kQuickStyles);
-        MenuTest::TearDown();
-    }
     // A highlight on page 1 whose selection is one line near the top of the page (page coordinates).
     std::shared_ptr<CvBookNote> highlightNote(const QString &noteid, const QVariantMap &values = {})
     {
