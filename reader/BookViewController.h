@@ -30,6 +30,8 @@
 #include <memory>
 #include <optional>
 
+class QImage;
+
 class CvBook;
 class CvBookConfig;
 class CvBookNote;
@@ -69,6 +71,7 @@ class LongPressGestureRecognizer;
 class PinchGestureRecognizer;
 class Popover;
 class PopupMenu;
+class ProgressHud;
 class ProgressView;
 class Slider;
 class ScrollView;
@@ -872,6 +875,23 @@ public:
     // The page view of the visible container showing 1-based page `pageNo`, or null.
     PDFPageView *getPageViewByNo(int pageNo) const;
     bool isPdf() const { return m_pdfHandle != nullptr; }
+    // The page ranges of an open EPUB (one per spine page: screen pages before it, its screen
+    // pages). nullopt for a PDF; EPUB books have no paged document yet, so nullopt for them too.
+    std::optional<QVariantList> pageRangeLst() const;
+    // The popover comment editor set a note picture: the visible pages reload their notes 0.1 s
+    // later. The arguments are not used.
+    void setCurrentNoteImage(const QImage &image, const QString &noteId, int currentIndex);
+    // Closing callback of the full-window PDF preview the reader presented: the preview goes
+    // (animated), the pages are tiled again and the note line entries follow 0.05 s later.
+    void dismissReaderViewController(ui::ViewController *preview);
+    // The progress display the reader shows (null when none). Setting one makes the reader its
+    // delegate: once it has hidden, hudWasHidden removes it and clears the field.
+    const std::shared_ptr<ui::ProgressHud> &HUD() const { return m_HUD; }
+    void setHUD(std::shared_ptr<ui::ProgressHud> hud);
+    void hudWasHidden(ui::ProgressHud &hud);
+    // Whether a notification's poster (an address only, never dereferenced) is a reader that
+    // exists now; any reader, this one included.
+    static bool isReader(const void *sender);
 
     // ---- Position history and note links (BookViewControllerHistory.cpp) ----------------------
     // (history block)
@@ -1192,6 +1212,13 @@ private:
     QRectF lastContextMenuRectInRoot() const;
 
     // (refresh members)
+    std::shared_ptr<ui::ProgressHud> m_HUD;
+    // Keeps this reader's address among the live readers (isReader) for as long as it exists.
+    static std::shared_ptr<void> registerLiveReader(const BookViewController *reader);
+    std::shared_ptr<void> m_liveReader = registerLiveReader(this);
+    // True when the poster is the reader's own view or a view inside it: posters pass a view as
+    // static_cast<const void *>(ui::View *). Only addresses are compared.
+    bool isOwnView(const void *sender) const;
 
     // (history members)
 

@@ -68,24 +68,9 @@ void BookViewController::SavePdfFile(const fnd::Notification &)
     recordCall("BookViewController::SavePdfFile:");
 }
 
-void BookViewController::RefreshSearchResult(const fnd::Notification &)
-{
-    recordCall("BookViewController::RefreshSearchResult:");
-}
-
 void BookViewController::openLinkWithNote(const fnd::Notification &)
 {
     recordCall("BookViewController::openLinkWithNote:");
-}
-
-void BookViewController::RefreshAfterDBChange(const fnd::Notification &)
-{
-    recordCall("BookViewController::RefreshAfterDBChange:");
-}
-
-void BookViewController::ReloadDigestNotes(const fnd::Notification &)
-{
-    recordCall("BookViewController::ReloadDigestNotes:");
 }
 
 void BookViewController::cancelLasso()
@@ -97,23 +82,6 @@ void BookViewController::refreshFocusOfTOC()
 {
     m_lastTOCRefreshDate = fnd::Clock::now();
     CallTrace::record(QStringLiteral("BookViewController::refreshFocusOfTOC"));
-}
-
-// ---- Refresh after store changes ---------------------------------------------------------------
-
-void BookViewController::RefreshHighlights(const QVariant &)
-{
-    recordCall("BookViewController::RefreshHighlights:");
-}
-
-void BookViewController::checkFocus()
-{
-    recordCall("BookViewController::checkFocus");
-}
-
-PDFPageView *BookViewController::getPageViewByNo(int) const
-{
-    return nullptr;
 }
 
 // ---- Position history --------------------------------------------------------------------------

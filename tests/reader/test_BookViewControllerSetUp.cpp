@@ -285,7 +285,10 @@ TEST_F(ReaderSetUpTest, TheObserversReachTheirHandlers)
     reader->startobserver();
     for (const QString &name : store)
         post(name);
-    EXPECT_EQ(calls.names.size(), 3);
+    EXPECT_EQ(calls.count("BookViewController::openLinkWithNote:")
+            + calls.count("BookViewController::RefreshAfterDBChange:")
+            + calls.count("BookViewController::ReloadDigestNotes:"),
+        3);
     post("EscapeCommand");
     EXPECT_EQ(calls.count("BookViewController::EscapeCommand:"), 1) << "other observers stayed";
 }

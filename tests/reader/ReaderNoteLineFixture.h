@@ -1,0 +1,112 @@
+#pragma once
+// The reader's store refresh and note line tests: a reader over six 600 x 800 pages of notebook
+// T1's book (a stored Book record), the active one, loaded and laid out on page 1 in a pane that
+// gives it 800 x 600 points and shows the note line; every UpdateNoteline is kept. The fake clock
+// runs the delays; a fake host answers the workspace's display mode.
+#include "reader/PageViewFixture.h"
+
+#include "base/CallTrace.h"
+#include "model/CvBook.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "reader/ActiveReader.h"
+#include "reader/ReaderPane.h"
+#include "support/FakeReaderHost.h"
+
+namespace vltest {
+
+// A pane that shows the note line (unless told otherwise) and gives its reader 800 x 600 points.
+struct NoteLinePane : ReaderPane
+{
+    bool applePencilMode() const override { return false; }
+    void setApplePencilMode(bool) override { }
+    void cancelPalette() override { }
+    int notemode() const override { return noteMode; }
+    QRectF frameForBookViewController(const BookViewController *) override { return { 0, 0, 800, 600 }; }
+    int noteMode = 1;
+};
+
+// Counts the reader's reloads of its pages' notes while it lives.
+struct Reloads
+{
+    Reloads()
+    {
+        CallTrace::setSink([this](const QString &name, const QVariantMap &) {
+            count += name == QLatin1String("BookViewController::RefreshHighlights:");
+        });
+    }
+    ~Reloads() { CallTrace::setSink({}); }
+    int count = 0;
+};
+
+class ReaderNoteLineTest : public PageViewTest
+{
+protected:
+    inline static const QString kBook = QString(32, QLatin1Char('a'));
+
+    void SetUp() override
+    {
+        PageViewTest::SetUp();
+        fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
+        tool()->setUiStatus({});
+        pane = std::make_shared<NoteLinePane>();
+        reader->setReaderPane(pane);
+        reader->setCurrBook(store::recordCast<CvBook>(insert(QStringLiteral("Book"), { { "md5", kBook } })));
+        reader->setCurrentBook(kBook, QStringLiteral("T1"));
+        ActiveReader::setReader(reader);
+        reader->view();
+        reader->layoutBookView(true);
+        m_observer = fnd::NotificationCenter::defaultCenter().addHandler(QStringLiteral("UpdateNoteline"),
+            nullptr, [this](const fnd::Notification &n) { updates << n.userInfo(); });
+        advance(1); // the note line refresh the layout asked for
+        updates.clear();
+    }
+    void TearDown() override
+    {
+        fnd::NotificationCenter::defaultCenter().removeObserverById(m_observer);
+        ActiveReader::setReader(nullptr);
+        pane.reset();
+        PageViewTest::TearDown();
+        fnd::Clock::setSystem();
+    }
+    static void advance(double seconds) { fnd::Clock::advance(qint64(seconds * 1000 + 0.5)); }
+    static void post(const char *name, const void *sender, const QVariantMap &info = {})
+    {
+        fnd::NotificationCenter::defaultCenter().post(QString::fromLatin1(name), sender, info);
+    }
+    // A stored note of the book on a page.
+    std::shared_ptr<CvBookNote> bookNote(const QString &id, int page,
+        const QString &topic = QStringLiteral("T1"), const QVariantMap &more = {})
+    {
+        QVariantMap values { { "noteid", id }, { "bookmd5", kBook }, { "topicid", topic },
+            { "startpage", page }, { "endpage", page } };
+        values.insert(more);
+        return store::recordCast<CvBookNote>(insert(QStringLiteral("BookNote"), values));
+    }
+    PDFPageView *page1() const { return reader->getPageViewByNo(1); }
+    // The ids of the notes page 1 shows.
+    QStringList shown() const
+    {
+        QStringList ids;
+        for (const auto &note : page1()->bookNotes())
+            ids << note->noteid();
+        return ids;
+    }
+    // The params of every UpdateNoteline so far.
+    QList<QVariantMap> params() const
+    {
+        QList<QVariantMap> out;
+        for (const QVariantMap &info : updates)
+            out << info.value(QStringLiteral("params")).toMap();
+        return out;
+    }
+
+    FakeReaderHost host;
+    std::shared_ptr<NoteLinePane> pane;
+    QList<QVariantMap> updates;
+
+private:
+    fnd::NotificationCenter::ObserverId m_observer = 0;
+};
+
+} // namespace vltest

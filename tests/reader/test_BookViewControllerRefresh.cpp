@@ -1,0 +1,230 @@
+// The reader's refresh after store changes: which changes reload the notes of the visible pages
+// and when, the changes the reader made itself, the notebook-only display, a focus note deleted
+// elsewhere, other notebooks' changes, and the small callbacks (search hits, note pictures, the
+// preview, the progress display). Time runs on the fake clock.
+#include "reader/ReaderNoteLineFixture.h"
+
+#include "platform/uikit/AnimationClock.h"
+#include "platform/uikit/ProgressHud.h"
+#include "platform/uikit/Window.h"
+#include "reader/PDFPageScrollView.h"
+
+#include <QImage>
+
+using namespace vltest;
+
+using RefreshTest = ReaderNoteLineTest;
+
+TEST_F(RefreshTest, ChangesOfAnotherReaderReloadOnceASecondAfterTheLastAndOthersNotAtAll)
+{
+    const auto other = std::make_shared<BookViewController>();
+    const auto elsewhere = std::make_shared<ui::View>();
+    int made = 0;
+    const struct
+    {
+        const char *why;
+        const void *sender;
+        QString topic; // of the note posted; null: a note without notebook
+        int reloads;
+    } cases[] = {
+        { "another reader, this notebook", other.get(), "T1", 1 },
+        { "another reader, a note without notebook", other.get(), QString(), 1 },
+        { "another reader, another notebook", other.get(), "T2", 0 },
+        { "this reader redraws its own changes", reader.get(), "T1", 0 },
+        { "a poster that is no reader", elsewhere.get(), "T1", 0 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto note = bookNote(QStringLiteral("R%1").arg(++made), 3, c.topic);
+        const QVariantMap info { { "note", QVariant::fromValue(note) }, { "command", "modify" } };
+        Reloads reloads;
+        post("ReloadDigestNotes", c.sender, info);
+        advance(0.5);
+        post("ReloadDigestNotes", c.sender, info);
+        advance(0.99);
+        EXPECT_EQ(reloads.count, 0) << "the second change restarted the second";
+        advance(0.01);
+        EXPECT_EQ(reloads.count, c.reloads);
+        advance(2);
+        EXPECT_EQ(reloads.count, c.reloads) << "a burst gives one reload";
+    }
+    bookNote("N1", 1);
+    post("ReloadDigestNotes", other.get());
+    EXPECT_TRUE(shown().isEmpty());
+    advance(1);
+    EXPECT_EQ(shown(), QStringList { "N1" }) << "the reload reads the store";
+}
+
+TEST_F(RefreshTest, EveryReloadDigestNotesRefreshesTheShownNoteLineOnce)
+{
+    const auto other = std::make_shared<BookViewController>();
+    for (const void *sender : { static_cast<const void *>(reader.get()),
+             static_cast<const void *>(other.get()), static_cast<const void *>(nullptr) }) {
+        updates.clear();
+        post("ReloadDigestNotes", sender);
+        post("ReloadDigestNotes", sender);
+        advance(0.05);
+        EXPECT_EQ(params(), (QList<QVariantMap> { { { "NotesDirty", true }, { "asyncUpdate", true } } }));
+    }
+    pane->noteMode = 0;
+    updates.clear();
+    post("ReloadDigestNotes", other.get());
+    advance(1);
+    EXPECT_TRUE(updates.isEmpty()) << "a hidden column is not refreshed";
+}
+
+TEST_F(RefreshTest, AChangeFromOneOfTheReadersOwnViewsChangesNothing)
+{
+    host.displayMode = 0;
+    bookNote("N1", 1);
+    const auto pagesBefore = reader->visiblePages();
+    Reloads reloads;
+    for (const ui::View *own : std::initializer_list<const ui::View *> { reader->view(), page1() }) {
+        post("RefreshAfterDBChange", own, { { "topicid", "T1" } });
+        advance(0.2);
+    }
+    EXPECT_EQ(reloads.count, 0);
+    EXPECT_TRUE(shown().isEmpty()) << "the page keeps the notes it had";
+    EXPECT_EQ(reader->visiblePages(), pagesBefore) << "not even the notebook-only display clears them";
+    EXPECT_TRUE(updates.isEmpty()) << "not even the note line";
+
+    const auto outside = std::make_shared<ui::View>();
+    post("RefreshAfterDBChange", outside.get(), { { "topicid", "T1" } });
+    advance(0.05);
+    EXPECT_EQ(updates.size(), 1) << "a view that is not the reader's is any other poster";
+}
+
+TEST_F(RefreshTest, WithOnlyTheNotebookShownAStoreChangeEmptiesTheVisiblePages)
+{
+    ASSERT_FALSE(reader->visiblePages().isEmpty());
+    host.displayMode = 1;
+    post("RefreshAfterDBChange", nullptr, { { "topicid", "T1" } });
+    EXPECT_FALSE(reader->visiblePages().isEmpty()) << "both panes shown: the pages stay";
+    host.displayMode = 0;
+    const auto kept = reader->visiblePages();
+    post("RefreshAfterDBChange", nullptr, { { "topicid", "T1" } });
+    EXPECT_TRUE(reader->visiblePages().isEmpty());
+    for (const auto &container : kept)
+        EXPECT_EQ(container->superview(), nullptr) << "the containers left the view tree";
+}
+
+TEST_F(RefreshTest, AFocusNoteDeletedElsewhereLeavesThePageAndTheFocus)
+{
+    const auto kept = bookNote("N1", 1);
+    const auto gone = bookNote("N2", 1);
+    reader->RefreshHighlights({});
+    reader->setFocusNote(gone);
+    ASSERT_EQ(shown().size(), 2);
+
+    main()->deleteObject(gone);
+    ASSERT_TRUE(main()->save());
+    post("RefreshAfterDBChange", nullptr, { { "topicid", "T1" } });
+    EXPECT_EQ(shown(), QStringList { "N1" });
+    EXPECT_EQ(reader->pdfFocusNote(), nullptr);
+
+    reader->setFocusNote(kept);
+    post("RefreshAfterDBChange", nullptr, {});
+    EXPECT_EQ(reader->pdfFocusNote(), kept) << "a change without notebook reloads too; the shown focus stays";
+}
+
+TEST_F(RefreshTest, AnotherNotebooksChangeReloadsNothingYetRefreshesTheNoteLine)
+{
+    bookNote("N1", 1);
+    Reloads reloads;
+    post("RefreshAfterDBChange", nullptr, { { "topicid", "T2" } });
+    EXPECT_EQ(reloads.count, 0);
+    EXPECT_TRUE(shown().isEmpty());
+    advance(0.04);
+    EXPECT_TRUE(updates.isEmpty()) << "the note line waits 0.05 s";
+    advance(0.01);
+    EXPECT_EQ(params(), (QList<QVariantMap> { { { "NotesDirty", true }, { "asyncUpdate", true } } }));
+}
+
+TEST_F(RefreshTest, TheFocusCheckKeepsANoteShownOnAnyVisiblePage)
+{
+    const auto onPage2 = bookNote("N2", 2);
+    const auto onPage5 = bookNote("N5", 5);
+    reader->RefreshHighlights({});
+    const struct
+    {
+        const char *why;
+        std::shared_ptr<CvBookNote> focus;
+        bool kept;
+    } cases[] = {
+        { "a note of the second placed page", onPage2, true },
+        { "a note of a page not placed", onPage5, false },
+        { "an equal note that is another object", std::make_shared<CvBookNote>(), false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        reader->setFocusNote(c.focus);
+        reader->checkFocus();
+        EXPECT_EQ(reader->pdfFocusNote() != nullptr, c.kept);
+    }
+}
+
+TEST_F(RefreshTest, SearchHitsAndNotePicturesRedrawThePages)
+{
+    bookNote("N1", 1);
+    post("RefreshSearchResult", nullptr);
+    EXPECT_TRUE(shown().isEmpty()) << "search hits redraw the user layer; the notes stay";
+
+    Reloads reloads;
+    reader->setCurrentNoteImage(QImage(), QStringLiteral("N1"), 0);
+    advance(0.09);
+    EXPECT_EQ(reloads.count, 0);
+    advance(0.01);
+    EXPECT_EQ(reloads.count, 1);
+    EXPECT_EQ(shown(), QStringList { "N1" });
+}
+
+TEST_F(RefreshTest, ClosingThePreviewRetilesAndRefreshesTheNoteLine)
+{
+    ui::AnimationClock &clock = ui::AnimationClock::shared();
+    clock.setManual(true);
+    clock.advanceTo(10);
+    const auto window = std::make_shared<ui::Window>(QRectF(0, 0, 800, 600));
+    window->setRootViewController(reader);
+    const auto preview = std::make_shared<ui::ViewController>();
+    reader->presentViewController(preview, false);
+    ASSERT_EQ(reader->presentedViewController(), preview.get());
+    reader->clearVisiblePages();
+
+    reader->dismissReaderViewController(preview.get());
+    EXPECT_FALSE(reader->visiblePages().isEmpty()) << "the pages are tiled again";
+    clock.advanceTo(20);
+    EXPECT_EQ(reader->presentedViewController(), nullptr) << "the preview slid away";
+    advance(0.05);
+    EXPECT_EQ(params(), (QList<QVariantMap> { { { "asyncUpdate", true } } }));
+    clock.setManual(false);
+}
+
+TEST_F(RefreshTest, TheProgressDisplayLeavesTheReaderOnceHidden)
+{
+    const auto ground = std::make_shared<ui::View>(QRectF(0, 0, 400, 300));
+    const auto hud = ui::ProgressHud::showHUDAddedTo(ground.get(), false);
+    reader->setHUD(hud);
+    hud->hide(false);
+    EXPECT_EQ(reader->HUD(), nullptr);
+    EXPECT_EQ(hud->superview(), nullptr);
+
+    const auto outlived = ui::ProgressHud::showHUDAddedTo(ground.get(), false);
+    reader->setHUD(outlived);
+    reader.reset();
+    outlived->hide(false); // the reader is gone: nobody is told
+    EXPECT_EQ(outlived->superview(), nullptr);
+}
+
+TEST_F(RefreshTest, TheReaderRegistryKnowsLiveReadersOnly)
+{
+    const void *address = nullptr;
+    {
+        const auto other = std::make_shared<BookViewController>();
+        address = other.get();
+        EXPECT_TRUE(BookViewController::isReader(address));
+    }
+    EXPECT_FALSE(BookViewController::isReader(address)) << "a destroyed reader is forgotten";
+    EXPECT_FALSE(BookViewController::isReader(nullptr));
+    EXPECT_EQ(reader->pageRangeLst(), std::nullopt) << "a PDF has no page ranges";
+    EXPECT_EQ(reader->getPageViewByNo(6), nullptr) << "page 6 is not placed";
+}
