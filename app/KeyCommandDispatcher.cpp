@@ -252,7 +252,8 @@ bool KeyCommandDispatcher::commentBeingEdited() const
         return true;
     CvUIRidovezuzeController *study = m_root.fRidovezuzeController.get();
     CvUIDetailViewController *reader = study ? study->detailController.get() : nullptr;
-    return reader && reader->fNoteLineController->noteEditView()->isCommenting();
+    const NoteEditView *editor = reader ? reader->fNoteLineController->noteEditView() : nullptr;
+    return editor && editor->isCommenting();
 }
 
 bool KeyCommandDispatcher::exportDialogPastFirstPage() const
@@ -273,7 +274,7 @@ bool KeyCommandDispatcher::noTextBeingWritten() const
         return true;
     if (CvUIDetailViewController *reader = study->detailController.get()) {
         const NoteLineViewController &noteLine = *reader->fNoteLineController;
-        if (noteLine.editingFootNoteView() || noteLine.noteEditView()->writing())
+        if (noteLine.editingFootNoteView() || (noteLine.noteEditView() && noteLine.noteEditView()->writing()))
             return false;
     }
     const NoteSearchViewController &notebook = *study->fSearchViewController;
@@ -289,9 +290,10 @@ KeyCommandTranslator::PaneState KeyCommandDispatcher::paneState() const
     state.displayMode = study->displayMode();
     state.multiEditing = study->fSearchViewController->isEditing();
     if (CvUIDetailViewController *reader = study->detailController.get()) {
-        const NoteEditView &editor = *reader->fNoteLineController->noteEditView();
-        state.studyQuestion = editor.studyQuestion();
-        state.studyAnswer = editor.studyAnswer();
+        if (const NoteEditView *editor = reader->fNoteLineController->noteEditView()) {
+            state.studyQuestion = editor->studyQuestion();
+            state.studyAnswer = editor->studyAnswer();
+        }
     }
     return state;
 }

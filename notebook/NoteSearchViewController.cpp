@@ -3,6 +3,7 @@
 #include "base/CallTrace.h"
 #include "notebook/DigestTableView.h"
 #include "notebook/MindMapCanvas.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/View.h"
 
 NoteSearchViewController::NoteSearchViewController()
@@ -10,6 +11,16 @@ NoteSearchViewController::NoteSearchViewController()
     , mindmapView(std::make_shared<MindMapCanvas>())
 {
     CallTrace::record(QStringLiteral("NoteSearchViewController::init"));
+    // The card editor asks for the search to be cleared when the filter hides the note it opens.
+    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
+        QStringLiteral("ClearSearch"), nullptr, [](const fnd::Notification &) {
+            CallTrace::record(QStringLiteral("NoteSearchViewController::ClearSearch:"));
+        });
+}
+
+NoteSearchViewController::~NoteSearchViewController()
+{
+    fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
 }
 
 void NoteSearchViewController::dismissBookTips()

@@ -17,6 +17,7 @@ class NoteSearchViewController : public ui::ViewController
 {
 public:
     NoteSearchViewController();
+    ~NoteSearchViewController() override;
 
     // The book tips view while it is shown, else null.
     ui::View *bookToolTip() const { return m_bookToolTip.lock().get(); }

@@ -11,6 +11,7 @@
 #include "notes/NoteLineFrameView.h"
 #include "notes/NoteLineHost.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -79,7 +80,6 @@ struct Placement
 
 NoteLineViewController::NoteLineViewController(ColorPickerMaker makeColorPicker)
     : m_makeColorPicker(std::move(makeColorPicker))
-    , m_noteEditView(std::make_unique<NoteEditView>())
 {
     m_footnoteViewLst.reserve(kCardTableCapacity);
     this->makeColorPicker();
@@ -88,6 +88,8 @@ NoteLineViewController::NoteLineViewController(ColorPickerMaker makeColorPicker)
 NoteLineViewController::~NoteLineViewController()
 {
     center().removeObserver(static_cast<const void *>(this));
+    // The editor's delayed commands and the edit menu's hiding.
+    fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
 }
 
 void NoteLineViewController::makeColorPicker()
@@ -224,8 +226,8 @@ void NoteLineViewController::colourWidthButtons()
 
 void NoteLineViewController::registerObservers()
 {
-    // Of the column's observers, the card editor's and link popups', the input suggestions', the
-    // recolouring's and the note list's register with their own work.
+    // Of the column's observers, the input suggestions', the recolouring's and the note list's
+    // register with their own work.
     const void *self = this;
     auto observe = [&](const char *name, std::function<void(const fnd::Notification &)> handler) {
         center().addObserver(self, QString::fromLatin1(name), nullptr, std::move(handler));
@@ -236,6 +238,7 @@ void NoteLineViewController::registerObservers()
     observe("RefreshTheme", [this](const fnd::Notification &) { RefreshTheme(); });
     observe("ResetNoteline", [this](const fnd::Notification &) { ResetNoteline(); });
     observe("EscapeCommand", [this](const fnd::Notification &) { EscapeCommand(); });
+    registerEditorObservers();
 }
 
 // ---- Width --------------------------------------------------------------------------------------
@@ -463,7 +466,7 @@ void NoteLineViewController::updateCards(const QVariantList &entries, bool notes
     }
 
     reLayoutAllFootviews();
-    // The card editor's arrow follows its card once the card editor is built.
+    followPopupCard();
 }
 
 QRectF NoteLineViewController::readerRectInRoot() const

@@ -8,8 +8,9 @@
 // the pane switch at its left edge and the pane; the pane holds the cards' view and the two status
 // bands above and below it; the cards' view holds the cards and the two width buttons.
 //
-// Sources: NoteLineViewController.cpp (structure, width, modes, placing the cards) and
-// NoteLineViewControllerListing.cpp (the ordered list of the notebook's notes).
+// Sources: NoteLineViewController.cpp (structure, width, modes, placing the cards),
+// NoteLineViewControllerListing.cpp (the ordered list of the notebook's notes) and
+// NoteLineViewControllerPopup.cpp (opening and closing the card editor and the link popups).
 // Thread contract: main thread only.
 #include "notes/NoteEditView.h"
 #include "notes/NoteInfo.h"
@@ -33,6 +34,7 @@ class Notification;
 class CvBookNote;
 class CvPaneSwichButton;
 class FootNoteView;
+class LinkPopupView;
 class NEOColorPickerBaseViewController;
 class NoteLineHost;
 namespace fnd {
@@ -166,8 +168,41 @@ public:
     // Ends inline editing (null) or starts it on a card. Stand-in: the inline editor is not built;
     // the card is only remembered.
     void setEditingFootNoteView(const std::shared_ptr<ui::View> &card) { m_editingFootNoteView = card; }
-    // The note editor (never null).
+    // The open card editor, null when none.
     NoteEditView *noteEditView() const { return m_noteEditView.get(); }
+
+    // ---- The card editor and link popups (NoteLineViewControllerPopup.cpp) --------------------
+    // At most one of them is open; other panes open and close them only by notification
+    // (PopupEditNote, CancelEditNote, PopupLink, CancelPopupLink, NoteEditCommand).
+    // PopupEditNote {note (may be absent: the first listed note), hasNoteLine, lockDigestPos,
+    // FromNotebook, needsFlip, autoAddText}: shows the reader's bars, ends inline editing, picks the
+    // note (a merged note's leader; clears a filter that hides it) and opens the editor on it.
+    // Nothing opens while no note can be listed.
+    void PopupEditNote(const QVariantMap &info);
+    struct EditorRequest
+    {
+        bool hasNoteLine = false;
+        bool fromNotebook = false;
+        bool needsFlip = false;
+        bool autoAddText = false;
+    };
+    // Makes the editor on the note of `key` in the reader pane's view, replacing an open editor
+    // (ended, without a slide-in) or link popup; gives it the note list.
+    void delayPopupEditNote(const QString &key, const EditorRequest &request);
+    // Ends the editor's editing and slides it out; posts NoteEditCancelled, also with none open.
+    void CancelEditNote();
+    // PopupLink {linkKey}: opens the popup of a link card; the column moves into it.
+    void PopupLink(const QVariantMap &info);
+    void delayPopupLink(const QString &key);
+    void CancelPopupLink();
+    // NoteEditCommand {command, nodelay}: the command reaches the open editor 0.5 s later (at
+    // once with nodelay).
+    void NoteEditCommand(const QVariantMap &info);
+    void delayProcessCommand(const QString &command);
+    // Hides the shared edit menu now and 15 more times, every 0.1 s (a menu that shows while an
+    // editor opens goes away again).
+    void CloseContext(int n);
+    LinkPopupView *linkPopupView() const { return m_linkPopupView.get(); }
 
     // ---- Listing the notes (NoteLineViewControllerListing.cpp) ------------------------------
     // What the notebook pane shows: the notebooks shown together (unset when only one) and its
@@ -215,8 +250,19 @@ private:
 
     ColorPickerMaker m_makeColorPicker;
     std::weak_ptr<NoteLineHost> m_host;
-    std::unique_ptr<NoteEditView> m_noteEditView;
     std::weak_ptr<ui::View> m_editingFootNoteView;
+
+    // ---- The card editor and link popups (NoteLineViewControllerPopup.cpp) --------------------
+    void registerEditorObservers();
+    // The reader pane's view: the parent of the column's root.
+    ui::View *readerPaneView() const;
+    // The column back into its pane after a link popup took it.
+    void restoreNotelineView();
+    void slideOut(const std::shared_ptr<ui::View> &view, ui::View *cardFrame);
+    // Points the open editor's arrow at the card of popupKey (0 when it has none).
+    void followPopupCard();
+    std::shared_ptr<NoteEditView> m_noteEditView;
+    std::shared_ptr<LinkPopupView> m_linkPopupView;
 
     // ---- Listing the notes (NoteLineViewControllerListing.cpp) ------------------------------
     void listNotesAndRefreshEditor();

@@ -1,10 +1,48 @@
 #include "notes/NotePopoverEditor.h"
 
 #include "base/CallTrace.h"
+#include "model/CvBookNote.h"
+#include "notes/NoteEditViewController.h"
+#include "platform/foundation/Notification.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include <QRegularExpression>
 
 namespace {
-bool s_editing = false; // main thread only
+// Main thread only.
+bool s_editing = false;
+NoteEditViewController *s_textEditController = nullptr;
+// The comment being edited: its note and index (-1: a new one).
+std::weak_ptr<CvBookNote> s_note;
+int s_index = -1;
+
+void saveTextNote(const fnd::Notification &n)
+{
+    const std::shared_ptr<CvBookNote> note = s_note.lock();
+    QVariantMap info = n.userInfo();
+    info.insert(QStringLiteral("noteid"), note ? note->noteid() : QString());
+    info.insert(QStringLiteral("index"), s_index);
+    CallTrace::record(QStringLiteral("NotePopoverEditor::SaveTextNote"), info);
+    if (note && s_index < 0) {
+        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("CreateSubNote"), nullptr,
+            { { QStringLiteral("note"), QVariant::fromValue(note) },
+                { QStringLiteral("type"), QStringLiteral("text") } });
+    }
+    s_note.reset();
+    s_index = -1;
 }
+
+void observeSaving()
+{
+    static const int token = 0;
+    static bool observing = false;
+    if (observing)
+        return;
+    observing = true;
+    fnd::NotificationCenter::defaultCenter().addObserver(
+        &token, QStringLiteral("SaveTextNote"), nullptr, [](const fnd::Notification &n) { saveTextNote(n); });
+}
+} // namespace
 
 void NotePopoverEditor::dismiss()
 {
@@ -25,4 +63,37 @@ bool NotePopoverEditor::editing()
 void NotePopoverEditor::setEditing(bool editing)
 {
     s_editing = editing;
+}
+
+void NotePopoverEditor::setTextEditController(NoteEditViewController *controller)
+{
+    s_textEditController = controller;
+}
+
+NoteEditViewController *NotePopoverEditor::textEditController()
+{
+    return s_textEditController;
+}
+
+void NotePopoverEditor::noteHighlight(const std::shared_ptr<CvBookNote> &note, int index)
+{
+    CallTrace::record(QStringLiteral("NotePopoverEditor::noteHighlight"),
+        { { QStringLiteral("noteid"), note ? note->noteid() : QString() },
+            { QStringLiteral("index"), index } });
+    if (!note || !s_textEditController)
+        return; // the popover of its own is not built
+    observeSaving();
+    const QVariantList items = note->notes();
+    const bool existing = index >= 0 && index < items.size();
+    s_note = note;
+    s_index = existing ? index : -1;
+    if (!existing)
+        return;
+    const QVariantMap item = items.at(index).toMap();
+    QString text = item.value(QStringLiteral("html")).toString();
+    if (text.isEmpty()) {
+        static const QRegularExpression lineBreak(QStringLiteral("<br/>"));
+        text = item.value(QStringLiteral("text")).toString().replace(lineBreak, QStringLiteral("\n"));
+    }
+    s_textEditController->setEditText(text);
 }

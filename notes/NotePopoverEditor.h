@@ -2,7 +2,20 @@
 // The popover comment editor of notes. A stand-in until note editing is built: it shows nothing
 // and records the calls the shell makes (CallTrace); whether it is open is stand-in state that
 // tests set.
+//
+// Comment editing lent to another editor: while a text-edit controller is set, opening a text
+// comment loads the comment's text into that controller (its "html", else its "text" with each
+// "<br/>" as a newline; nothing for a new comment) instead of showing a popover. The comment stays
+// the open one until SaveTextNote {"text", "html", "size"} arrives: the stand-in records it
+// (nothing is stored yet) and, for a new comment, posts CreateSubNote {"note", "type": "text"}.
 // Thread contract: main thread only.
+#include <QString>
+
+#include <memory>
+
+class CvBookNote;
+class NoteEditViewController;
+
 class NotePopoverEditor
 {
 public:
@@ -14,4 +27,10 @@ public:
     static bool editing();
     // Stand-in state.
     static void setEditing(bool editing);
+
+    // The controller that comment texts load into; null: none (not owned).
+    static void setTextEditController(NoteEditViewController *controller);
+    static NoteEditViewController *textEditController();
+    // Opens comment `index` of the note (negative or past the end: a new comment).
+    static void noteHighlight(const std::shared_ptr<CvBookNote> &note, int index);
 };

@@ -170,8 +170,11 @@ void CvUIRidovezuzeController::updateUserActivityState(QVariantMap &userInfo)
         put(QStringLiteral("notehash"), note->hashOfDataCRCNoDate());
         put(QStringLiteral("notedate"), note->note_date());
     }
-    if (detailController && detailController->fNoteLineController) {
-        const QString editing = detailController->fNoteLineController->noteEditView()->editingNoteId();
+    const NoteEditView *editor = detailController && detailController->fNoteLineController
+        ? detailController->fNoteLineController->noteEditView()
+        : nullptr;
+    if (editor) {
+        const QString editing = editor->editingNoteId();
         if (!editing.isEmpty())
             put(QStringLiteral("editingnoteid"), editing);
     }

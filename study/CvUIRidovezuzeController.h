@@ -7,6 +7,7 @@
 #include "base/StandInKeyAnswers.h"
 #include "base/views/CvUIDragProcess.h"
 #include "platform/uikit/ViewController.h"
+#include "study/StudyNoteEditHost.h"
 
 #include <QHash>
 #include <QString>
@@ -107,4 +108,6 @@ private:
     // Hand-off.
     UserActivityStarter m_userActivityStarter;
     QHash<QString, QVariantMap> m_scrollPos;
+    // The card editor's questions to the workspace (the current NoteEditHost while it lives).
+    std::unique_ptr<StudyNoteEditHost> m_noteEditHost = std::make_unique<StudyNoteEditHost>(*this);
 };

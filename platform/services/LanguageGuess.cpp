@@ -1,8 +1,8 @@
 #include "platform/services/LanguageGuess.h"
 
+#include "platform/foundation/PreferredLanguages.h"
 #include "platform/services/TextCatClassifier.h"
 
-#include <QLocale>
 #include <QStandardPaths>
 
 namespace services {
@@ -103,7 +103,7 @@ QString LanguageGuess::languageOf(const QString &text)
 
 QString LanguageGuess::preferredLanguage()
 {
-    const QStringList languages = QLocale().uiLanguages();
+    const QStringList languages = fnd::PreferredLanguages::list();
     return languages.isEmpty() ? QStringLiteral("en") : languages.first();
 }
 

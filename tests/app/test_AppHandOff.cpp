@@ -12,7 +12,9 @@
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "notebook/NoteSearchViewController.h"
+#include "notes/NoteEditView.h"
 #include "notes/NoteLineViewController.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/services/ContinuationStream.h"
 #include "platform/services/UserActivity.h"
 #include "platform/uikit/View.h"
@@ -348,7 +350,10 @@ TEST_F(HandOffFixture, TheLoadedNotebookIsAdvertisedWithItsStateAndTheSenderWrit
 {
     auto reader = openReader(kBook, "T1");
     reader->setReadingPosition(12, 0);
-    pane->fNoteLineController->noteEditView()->setEditingNoteId("N1");
+    study->fSearchViewController->setCurrTopic("T1");
+    fnd::NotificationCenter::defaultCenter().post(
+        "PopupEditNote", nullptr, { { "note", QVariant::fromValue(note) } });
+    ASSERT_TRUE(pane->fNoteLineController->noteEditView());
     study->setScrollPosOfTopic("T1", { { "outline", 340 } });
     setStudyWidth(600);
     study->setDisplayMode(2);

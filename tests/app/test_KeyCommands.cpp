@@ -10,14 +10,20 @@
 #include "base/CallTrace.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "library/CvUIUserSwitchController.h"
+#include "model/AppStoreServices.h"
+#include "model/CvBookNote.h"
 #include "notebook/DigestTableView.h"
 #include "notebook/MindMapCanvas.h"
 #include "notebook/NoteSearchViewController.h"
+#include "notes/NoteEditView.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/NotePopoverEditor.h"
+#include "outline/DigestView.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/store/Context.h"
+#include "platform/store/Record.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/HostWidget.h"
 #include "platform/uikit/Keyboard.h"
@@ -27,6 +33,7 @@
 #include "study/CvUIRidovezuzeController.h"
 #include "support/FakeAppServices.h"
 #include "support/QtPrinters.h"
+#include "support/TestHome.h"
 #include "sync/iCloudSyncManager.h"
 
 #include <QMutex>
@@ -131,11 +138,39 @@ struct Keys
     ~Keys()
     {
         NotePopoverEditor::setEditing(false);
+        if (store) {
+            fnd::NotificationCenter::defaultCenter().post("CancelEditNote");
+            reader->fNoteLineController->forgetNoteList();
+            AppStoreServices::setCurrent(nullptr);
+        }
         ui::AnimationClock &clock = ui::AnimationClock::shared();
         clock.advanceTo(clock.now() + 10);
     }
 
-    NoteEditView &editor() { return *reader->fNoteLineController->noteEditView(); }
+    // The card editor, opened on a note of a notebook in a store of the test's own on first use.
+    NoteEditView &editor()
+    {
+        NoteLineViewController &line = *reader->fNoteLineController;
+        if (!line.noteEditView()) {
+            const QString folder
+                = QString::fromStdString(vltest::makeTempDir("keys")) + "/Tessaly.VelloranceMac";
+            store = std::make_unique<AppStoreServices>(folder);
+            AppStoreServices::setCurrent(store.get());
+            auto context = store->managedObjectContext();
+            context->insertNewObject("Topic")->setValue("topicid", "T1");
+            auto note = context->insertNewObject("BookNote");
+            note->setValue("noteid", "N1");
+            note->setValue("topicid", "T1");
+            note->setValue("notetitle", "cells");
+            line.setNotebookPane([] {
+                return NoteLineViewController::NotebookChoice { {}, QStringLiteral("T1") };
+            });
+            line.view();
+            fnd::NotificationCenter::defaultCenter().post("PopupEditNote", nullptr,
+                { { "note", QVariant::fromValue(store::recordCast<CvBookNote>(note)) } });
+        }
+        return *line.noteEditView();
+    }
     // The inputs and flags the window is offered now ("z+100000").
     QStringList offered() const
     {
@@ -153,6 +188,8 @@ struct Keys
         return nav;
     }
 
+    // The card editor's store (made by editor()); it goes after everything that holds its notes.
+    std::unique_ptr<AppStoreServices> store;
     vltest::FakeAppServices services;
     std::shared_ptr<CvWindow> window = std::make_shared<CvWindow>(QRectF(0, 0, 1200, 800));
     std::shared_ptr<CvUIRootViewController> root = std::make_shared<CvUIRootViewController>();
@@ -300,7 +337,7 @@ TEST(KeyCommands, ArrowsAndZoomKeysAreOfferedOnlyWhileNothingIsWritten)
     const Case cases[] = {
         { "an inline comment of a card",
             [&](bool on) { k.reader->fNoteLineController->setEditingFootNoteView(on ? card : nullptr); } },
-        { "the note editor", [&](bool on) { k.editor().setWriting(on); } },
+        { "the note editor's card", [&](bool on) { k.editor().noteEditor()->setWriting(on); } },
         { "the mind-map canvas",
             [&](bool on) { k.study->fSearchViewController->mindmapView->setWriting(on); } },
         { "the outline", [&](bool on) { k.study->fSearchViewController->noteTableView->setWriting(on); } },
@@ -330,7 +367,7 @@ TEST(KeyCommands, ACommentStopLocksTheKeyboardForHalfASecondWhileTouchesStillCou
         std::function<void(Keys &)> open;
     };
     const Case cases[] = {
-        { "Command-N in the note editor's comment", "n", [](Keys &k) { k.editor().setCommenting(true); } },
+        { "Command-N in the note editor's comment", "n", [](Keys &k) { k.editor().startNoteEditMode({}); } },
         { "Command-Return in the popover editor", "\r", [](Keys &) { NotePopoverEditor::setEditing(true); } },
     };
     for (const Case &c : cases) {

@@ -7,6 +7,7 @@
 #include "model/CvActivity.h"
 #include "model/CvBookNote.h"
 #include "model/CvTopic.h"
+#include "notes/NoteEditView.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/NoteListOrder.h"
 #include "notes/NoteListing.h"
@@ -304,7 +305,7 @@ protected:
     void SetUp() override
     {
         NoteListingTest::SetUp();
-        line = std::make_unique<NoteLineViewController>();
+        line = std::make_shared<NoteLineViewController>();
         line->setNotebookPane([this] { return choice; });
         choice.currTopic = QStringLiteral("T1");
     }
@@ -323,7 +324,7 @@ protected:
     }
 
     NoteLineViewController::NotebookChoice choice;
-    std::unique_ptr<NoteLineViewController> line;
+    std::shared_ptr<NoteLineViewController> line;
 };
 
 TEST_F(NoteLineListingTest, NothingIsListedBeforeTheListIsAskedFor)
@@ -354,10 +355,15 @@ TEST_F(NoteLineListingTest, TheFilterIsKeptAcrossANotebookReload)
     line->setSearchFilter(QStringLiteral("pear"));
     const auto oldChild = line->noteInfoLst()->at(1);
     ASSERT_FALSE(oldChild->parentNote.expired());
+    // The card editor opens over the reader pane that holds the column.
+    auto pane = std::make_shared<ui::View>(QRectF(0, 0, 1000, 800));
+    pane->addSubview(line->sharedView());
+    post("PopupEditNote");
+    ASSERT_TRUE(line->noteEditView());
     note("p3", "T1", 20, { { "startpage", 20 }, { "startpos", "1,1" }, { "notetitle", "pear two" } });
     post("ReloadDigestNotes");
     EXPECT_EQ(listed(), QStringList({ "p3", "p2", "c3" }));
-    EXPECT_EQ(ids(line->noteEditView()->noteList()), listed()) << "the open editor gets the new list";
+    EXPECT_EQ(ids(line->noteEditView()->noteInfoLst()), listed()) << "the open editor gets the new list";
     EXPECT_TRUE(oldChild->parentNote.expired()) << "entries of the old list lose their links";
 
     line->forgetNoteList();

@@ -1,0 +1,157 @@
+#include "notes/AudioButton.h"
+
+#include "base/InterfaceTheme.h"
+#include "base/views/FlatUIKit.h"
+#include "platform/uikit/ImageView.h"
+#include "platform/uikit/Layer.h"
+#include "platform/uikit/LayerAnimation.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <algorithm>
+#include <cmath>
+
+const QColor AudioButton::kRingColor = QColor::fromRgbF(0.1f, 1.0f, 0.1f, 1.0f);
+
+namespace {
+constexpr qreal kInnerInset = 3;
+// The ring's clip runs from 1 point inside the outer circle to 9 points inside it.
+constexpr qreal kRingOuterInset = 1;
+constexpr qreal kRingInnerInset = 9;
+constexpr double kSpinSeconds = 2.0;
+constexpr double kRaise = 0.5;
+const QString kSpinKey = QStringLiteral("rotationAnimation");
+} // namespace
+
+AudioButton::AudioButton(const QRectF &frame)
+    : ui::Button(ui::Button::ButtonType::Custom, frame)
+{
+    setOpaque(false);
+    setHidden(false);
+    setAlpha(1);
+    setBackgroundColor(Qt::transparent);
+    m_image = ui::Image::imageNamed(QStringLiteral("play60.png"))
+                  .imageWithTintColor(FlatUIKit::toQColor(InterfaceTheme::defaultTintColor()));
+}
+
+AudioButton::~AudioButton()
+{
+    if (m_loadingView)
+        m_loadingView->layer()->removeAllAnimations();
+}
+
+void AudioButton::setProgress(double progress)
+{
+    m_progress = progress;
+    setNeedsDisplay();
+}
+
+void AudioButton::setColour(double r, double g, double b, double a)
+{
+    m_ring = QColor::fromRgbF(float(r), float(g), float(b), float(a));
+    setNeedsDisplay();
+}
+
+void AudioButton::setImage(const ui::Image &image)
+{
+    m_image = image;
+    setNeedsDisplay();
+}
+
+void AudioButton::drawRect(QPainter &painter, const QRectF &rect)
+{
+    ui::Button::drawRect(painter, rect);
+    if (!m_image.isNull())
+        m_image.drawInRect(painter, rect);
+
+    const QSizeF size = bounds().size();
+    const int f = int(std::min(size.width(), size.height()));
+    m_outerCircleRect = QRectF((int(size.width()) - f) / 2, (int(size.height()) - f) / 2, f, f);
+    m_innerCircleRect = m_outerCircleRect.adjusted(kInnerInset, kInnerInset, -kInnerInset, -kInnerInset);
+    const QPointF c = m_outerCircleRect.center();
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The sector of the ring played so far. Angles grow clockwise on screen from 12 o'clock; Qt's
+    // arcs grow counter-clockwise, hence the negative sweeps.
+    const double sweep = m_progress * 360.0;
+    const qreal outer = f / 2.0 - kRingOuterInset, inner = f / 2.0 - kRingInnerInset;
+    QPainterPath sector;
+    sector.moveTo(c.x(), m_outerCircleRect.top() + kRingOuterInset);
+    sector.arcTo(QRectF(c.x() - outer, c.y() - outer, 2 * outer, 2 * outer), 90, -sweep);
+    sector.arcTo(QRectF(c.x() - inner, c.y() - inner, 2 * inner, 2 * inner), 90 - sweep, sweep);
+    sector.closeSubpath();
+    if (m_progress > 0) {
+        painter.setClipPath(sector);
+
+        // The gradient runs between the inner circle's radius and the outer one and draws nothing
+        // beyond them (no extension), so its fill is limited to that band.
+        auto raise = [](double v) { return std::min(1.0, v + kRaise); };
+        const QColor middle = QColor::fromRgbF(float(raise(m_ring.redF())), float(raise(m_ring.greenF())),
+            float(raise(m_ring.blueF())), float(raise(m_ring.alphaF())));
+        const qreal startRadius = m_innerCircleRect.width() / 2, endRadius = f / 2.0;
+        QRadialGradient gradient(c, endRadius, c, startRadius);
+        gradient.setColorAt(0, m_ring);
+        gradient.setColorAt(0.5, middle);
+        gradient.setColorAt(1, m_ring);
+        QPainterPath band;
+        band.addEllipse(c, endRadius, endRadius);
+        band.addEllipse(c, startRadius, startRadius);
+        band.setFillRule(Qt::OddEvenFill);
+        painter.fillPath(band, gradient);
+
+        painter.setPen(QPen(m_ring, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(m_outerCircleRect);
+        painter.drawEllipse(m_innerCircleRect);
+    }
+    painter.restore();
+}
+
+bool AudioButton::isSpinning() const
+{
+    return m_loadingView && !m_loadingView->isHidden();
+}
+
+void AudioButton::startSpin()
+{
+    if (!m_loadingView) {
+        const QRectF b = bounds();
+        m_loadingView = std::make_shared<ui::ImageView>(
+            QRectF(kInnerInset, kInnerInset, b.width() - 2 * kInnerInset, b.height() - 2 * kInnerInset));
+        m_loadingView->setImage(ui::Image::imageNamed(QStringLiteral("loading")));
+        addSubview(m_loadingView);
+    }
+    m_loadingView->setHidden(false);
+    setColour(0, 0, 0, 0);
+
+    ui::LayerAnimation turn;
+    turn.keyPath = ui::LayerAnimation::KeyPath::RotationZ;
+    turn.from = 0.0;
+    turn.to = 6.2831855;
+    turn.duration = kSpinSeconds;
+    std::weak_ptr<ui::View> self = weak_from_this();
+    turn.didStop = [self](bool finished) {
+        if (auto button = std::static_pointer_cast<AudioButton>(self.lock()))
+            button->animationDidStop(finished);
+    };
+    m_loadingView->layer()->addAnimation(turn, kSpinKey);
+}
+
+void AudioButton::animationDidStop(bool finished)
+{
+    if (finished)
+        startSpin();
+}
+
+void AudioButton::stopSpin()
+{
+    if (m_loadingView) {
+        m_loadingView->layer()->removeAllAnimations();
+        m_loadingView->setHidden(true);
+    }
+    m_ring = kRingColor;
+    setNeedsDisplay();
+}

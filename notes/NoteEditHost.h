@@ -1,0 +1,44 @@
+#pragma once
+// What the card editor and its opening ask of the study workspace and its reader pane, which this
+// folder cannot include: the display mode, the workspace's navigation bar and participants, the
+// root's width, and of the active reader whether notes may be edited, its forum mode, its bars,
+// its own editors and its note line refresh. The workspace installs itself (setCurrent); tests
+// install a fake. Without a host the editor answers as if no document were open: nothing is
+// editable, the display mode is 0 and nothing else is asked.
+// Thread contract: main thread only.
+#include <QVariantMap>
+
+class CvBookNote;
+
+class NoteEditHost
+{
+public:
+    virtual ~NoteEditHost() = default;
+
+    static NoteEditHost *current() { return s_current; }
+    static void setCurrent(NoteEditHost *host) { s_current = host; }
+
+    // 0 notebook pane only, 1 document and notebook side by side, 2 document only.
+    virtual int displayMode() const = 0;
+    virtual void setDisplayMode(int mode) = 0;
+    // The height of the workspace's navigation bar: the editor starts below it.
+    virtual qreal studyNavigationBarHeight() const = 0;
+    // Author id -> {"name": display name, ...} of the current shared notebook's participants.
+    virtual QVariantMap userGroupMap() const = 0;
+    // The width of the root view controller's view.
+    virtual qreal rootViewWidth() const = 0;
+
+    // The active reader: whether a note (null: notes in general) may be edited.
+    virtual bool isNoteEditable(const CvBookNote *note) const = 0;
+    // The active reader shows the notebook's discussion.
+    virtual bool readerForumMode() const = 0;
+    // The reader pane shows its bars.
+    virtual void showReaderBars() = 0;
+    // The active reader closes its drawing editor and its reference look-up.
+    virtual void closeReaderEditors() = 0;
+    // The active reader refreshes its note line half a second later.
+    virtual void refreshNotelineAsync() = 0;
+
+private:
+    static inline NoteEditHost *s_current = nullptr;
+};

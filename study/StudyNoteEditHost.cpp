@@ -1,0 +1,90 @@
+#include "study/StudyNoteEditHost.h"
+
+#include "base/CallTrace.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/View.h"
+#include "platform/uikit/Window.h"
+#include "reader/BookViewController.h"
+#include "study/CvUIDetailViewController.h"
+#include "study/CvUIRidovezuzeController.h"
+
+namespace {
+constexpr double kNotelineRefreshDelay = 0.5;
+}
+
+StudyNoteEditHost::StudyNoteEditHost(CvUIRidovezuzeController &workspace)
+    : m_workspace(workspace)
+{
+    setCurrent(this);
+    auto &center = fnd::NotificationCenter::defaultCenter();
+    const void *self = this;
+    // The workspace hides its resize bar while a card editor is open.
+    for (const char *name : { "NoteEditPopup", "NoteEditCancelled" }) {
+        const QString recorded = QStringLiteral("CvUIRidovezuzeController::%1:").arg(QLatin1String(name));
+        center.addObserver(self, QString::fromLatin1(name), nullptr,
+            [recorded](const fnd::Notification &) { CallTrace::record(recorded); });
+    }
+}
+
+StudyNoteEditHost::~StudyNoteEditHost()
+{
+    fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
+    if (current() == this)
+        setCurrent(nullptr);
+}
+
+int StudyNoteEditHost::displayMode() const
+{
+    return m_workspace.displayMode();
+}
+
+void StudyNoteEditHost::setDisplayMode(int mode)
+{
+    m_workspace.setDisplayMode(mode);
+}
+
+qreal StudyNoteEditHost::rootViewWidth() const
+{
+    const ui::View *view = m_workspace.isViewLoaded() ? m_workspace.view() : nullptr;
+    if (!view)
+        return 0;
+    if (const ui::Window *window = view->window())
+        return window->bounds().width();
+    return view->bounds().width();
+}
+
+bool StudyNoteEditHost::isNoteEditable(const CvBookNote *note) const
+{
+    const auto &pane = m_workspace.detailController;
+    const std::shared_ptr<BookViewController> reader = pane ? pane->fBookViewController() : nullptr;
+    return reader && reader->isNoteEditable(note);
+}
+
+bool StudyNoteEditHost::readerForumMode() const
+{
+    const auto &pane = m_workspace.detailController;
+    const std::shared_ptr<BookViewController> reader = pane ? pane->fBookViewController() : nullptr;
+    return reader && reader->forumMode();
+}
+
+void StudyNoteEditHost::showReaderBars()
+{
+    if (m_workspace.detailController)
+        m_workspace.detailController->showBar(true);
+}
+
+void StudyNoteEditHost::closeReaderEditors()
+{
+    const auto &pane = m_workspace.detailController;
+    if (const std::shared_ptr<BookViewController> reader = pane ? pane->fBookViewController() : nullptr) {
+        reader->closeHighlightEdit();
+        reader->dismissReference();
+    }
+}
+
+void StudyNoteEditHost::refreshNotelineAsync()
+{
+    const auto &pane = m_workspace.detailController;
+    if (const std::shared_ptr<BookViewController> reader = pane ? pane->fBookViewController() : nullptr)
+        reader->refreshNotelineAsync(QVariant(), kNotelineRefreshDelay);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The study workspace's answers to the card editor (NoteEditHost): its display mode, its
+// navigation bar and participants, the root's width, and the reader pane's active reader. While
+// it lives it is the current host (the newest workspace's, when tests make several).
+// The workspace is a stand-in: it has no navigation bar (height 0) and no shared notebook (no
+// participants); the workspace's answers to the editor opening and closing are recorded.
+// Thread contract: main thread only.
+#include "notes/NoteEditHost.h"
+
+class CvUIRidovezuzeController;
+
+class StudyNoteEditHost : public NoteEditHost
+{
+public:
+    explicit StudyNoteEditHost(CvUIRidovezuzeController &workspace);
+    ~StudyNoteEditHost() override;
+
+    int displayMode() const override;
+    void setDisplayMode(int mode) override;
+    qreal studyNavigationBarHeight() const override { return 0; }
+    QVariantMap userGroupMap() const override { return {}; }
+    qreal rootViewWidth() const override;
+    bool isNoteEditable(const CvBookNote *note) const override;
+    bool readerForumMode() const override;
+    void showReaderBars() override;
+    void closeReaderEditors() override;
+    void refreshNotelineAsync() override;
+
+private:
+    CvUIRidovezuzeController &m_workspace;
+};

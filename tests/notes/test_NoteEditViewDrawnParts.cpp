@@ -1,0 +1,143 @@
+// The audio button and the note arrow, checked at their pixels: the ring's square and circles,
+// the played sector, the ring's gradient, the spin, and where the arrow's base sits.
+#include "NoteEditFixture.h"
+
+#include "base/InterfaceTheme.h"
+#include "base/views/FlatUIKit.h"
+#include "notes/AudioButton.h"
+#include "notes/NoteArrow.h"
+#include "platform/uikit/ImageView.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+
+using vltest::NoteEditTest;
+
+namespace {
+constexpr qreal kScale = 4;
+
+// Colours equal but for the rounding of blending.
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3
+        && std::abs(a.blue() - b.blue()) <= 3 && std::abs(a.alpha() - b.alpha()) <= 3;
+}
+
+QImage render(ui::View &view)
+{
+    QImage image((view.bounds().size() * kScale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.scale(kScale, kScale);
+    view.drawRect(painter, view.bounds());
+    return image;
+}
+
+QColor pixelAt(const QImage &image, QPointF point)
+{
+    return image.pixelColor(QPoint(int(point.x() * kScale), int(point.y() * kScale)));
+}
+
+// A point of the ring at `radius` from the centre, `degrees` clockwise from 12 o'clock.
+QPointF onRing(QPointF centre, qreal radius, qreal degrees)
+{
+    const qreal a = degrees * M_PI / 180;
+    return centre + QPointF(radius * std::sin(a), -radius * std::cos(a));
+}
+} // namespace
+
+TEST_F(NoteEditTest, TheAudioButtonDrawsItsRingInTheCentredSquare)
+{
+    auto button = std::make_shared<AudioButton>(QRectF(0, 0, 50, 40));
+    render(*button);
+    EXPECT_EQ(button->outerCircleRect(), QRectF(5, 0, 40, 40));
+    EXPECT_EQ(button->innerCircleRect(), QRectF(8, 3, 34, 34));
+}
+
+TEST_F(NoteEditTest, ProgressFillsTheRingClockwiseFromTwelveInItsGradient)
+{
+    auto button = std::make_shared<AudioButton>(QRectF(0, 0, 50, 40));
+    button->setColour(0.8, 0.2, 0.2, 1);
+    button->setProgress(0.25);
+    const QImage image = render(*button);
+    const QPointF c(25, 20);
+    // The gradient's middle lies half-way between the inner circle (radius 17) and the outer (20).
+    const QColor middle = pixelAt(image, onRing(c, 18.5, 45));
+    EXPECT_NEAR(middle.redF(), 1.0, 0.05);
+    EXPECT_NEAR(middle.greenF(), 0.7, 0.06);
+    EXPECT_NEAR(middle.blueF(), 0.7, 0.06);
+    EXPECT_NEAR(middle.alphaF(), 1.0, 0.02);
+    struct Case
+    {
+        const char *why;
+        qreal degrees;
+        bool filled;
+    };
+    const Case cases[] = {
+        { "just past 12 o'clock", 10, true },
+        { "just before 3 o'clock", 80, true },
+        { "past 3 o'clock", 100, false },
+        { "6 o'clock", 180, false },
+        { "just before 12 o'clock", 350, false },
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.why);
+        EXPECT_EQ(pixelAt(image, onRing(c, 18.5, k.degrees)).alpha() > 200, k.filled);
+    }
+    button->setProgress(0);
+    EXPECT_EQ(pixelAt(render(*button), onRing(c, 18.5, 45)).alpha(), 0) << "no progress, no ring";
+}
+
+TEST_F(NoteEditTest, TheSpinTurnsUntilStoppedAndLeavesTheRingGreen)
+{
+    auto button = std::make_shared<AudioButton>(QRectF(0, 0, 50, 40));
+    ui::AnimationClock &clock = ui::AnimationClock::shared();
+    button->startSpin();
+    ASSERT_TRUE(button->loadingView());
+    EXPECT_EQ(button->loadingView()->frame(), QRectF(3, 3, 44, 34));
+    EXPECT_EQ(button->ringColor(), QColor::fromRgbF(0, 0, 0, 0));
+    clock.advanceTo(clock.now() + 2.5);
+    EXPECT_TRUE(button->isSpinning()) << "a finished turn starts the next";
+
+    button->startSpin();
+    button->stopSpin();
+    clock.advanceTo(clock.now() + 5);
+    EXPECT_FALSE(button->isSpinning());
+    EXPECT_TRUE(button->loadingView()->isHidden());
+    EXPECT_EQ(button->ringColor(), AudioButton::kRingColor);
+}
+
+TEST_F(NoteEditTest, TheArrowsBaseSlidesInProportionToTheTipsDistanceFromTheCardsCentre)
+{
+    // An editor 800 points high beside the column: the card is 600 high, its centre at 400.
+    auto editor = std::make_shared<NoteEditView>(QRectF(0, 0, 1124, 800),
+        NoteEditView::Placement::BesideNoteLine, NoteEditView::FlipStart::None, line);
+    NoteArrow &arrow = *editor->editFrameArrow();
+    const QColor page = FlatUIKit::toQColor(InterfaceTheme::defaultBookPageColor());
+    struct Case
+    {
+        const char *why;
+        float tip;
+        qreal base;
+    };
+    const Case cases[] = {
+        { "a tip at the card's centre", 400, 400 },
+        { "a tip 100 above it: 500 * -100 / 800", 300, 337.5 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        editor->setYOff(c.tip);
+        EXPECT_DOUBLE_EQ(arrow.baseCentreY(), c.base);
+        const QImage image = render(arrow);
+        EXPECT_TRUE(near(pixelAt(image, QPointF(0.5, c.base - 25)), page)) << "inside the base";
+        EXPECT_TRUE(near(pixelAt(image, QPointF(0.5, c.base + 25)), page));
+        EXPECT_EQ(pixelAt(image, QPointF(0.5, c.base - 33)).alpha(), 0) << "above the base";
+        EXPECT_EQ(pixelAt(image, QPointF(0.5, c.base + 33)).alpha(), 0);
+        // Three fifths of the way to the tip the wedge is 24 points high about its middle line.
+        const qreal middle = c.base + (c.tip - c.base) * 15 / 25;
+        EXPECT_TRUE(near(pixelAt(image, QPointF(15, middle)), page)) << "towards the tip";
+        EXPECT_EQ(pixelAt(image, QPointF(15, middle - 14)).alpha(), 0);
+    }
+}
