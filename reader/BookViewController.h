@@ -657,8 +657,6 @@ public:
     // ends it, turning it into a note (recorded until the lasso's note making lands).
     void beginLasso(const QPointF &point);
     void endLasso();
-    // The focused note's card editor opens for its text (recorded until the note menu lands).
-    void noteHighlight(ui::GestureRecognizer &sender);
 
     // ---- Creating highlight notes (BookViewControllerHighlight.cpp) ----------------------------
     // (highlight block)
@@ -1198,8 +1196,6 @@ private:
     bool showMenuAt(const std::shared_ptr<ui::PopupMenu> &menu, const QPointF &point, bool atTop);
     // A menu item that runs `action` on this reader, if the reader still exists when it is chosen.
     std::function<void()> menuAction(const QString &action);
-    // Posts ActiveBookViewController {controller} unless this is the active reader.
-    void activateReader();
 
     // (note menu members)
     // The note menu views open on the pages.

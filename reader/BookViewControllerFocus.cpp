@@ -566,7 +566,7 @@ void BookViewController::updateRangeAndPicture(
 
 void BookViewController::reopenHighlightView()
 {
-    penHighlight(QPointF());
+    penHighlight(std::nullopt);
 }
 
 void BookViewController::refreshActionList()

@@ -316,13 +316,8 @@ bool BookViewController::followPdfLink(const QVariantMap &link)
 
 void BookViewController::activateReader()
 {
-    if (isActiveReader())
-        return;
-    QVariantMap info;
-    if (const auto self = std::static_pointer_cast<BookViewController>(weak_from_this().lock()))
-        info.insert(QStringLiteral("controller"), QVariant::fromValue(self));
-    fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("ActiveBookViewController"), static_cast<const void *>(this), info);
+    if (!isActiveReader())
+        delayActiveBookViewController();
 }
 
 // ---- Long press, highlight pan and selection pan -------------------------------------------------
@@ -416,7 +411,7 @@ void BookViewController::handleOneFingerDoubleClick(ui::GestureRecognizer &g)
                 || !piece.value(QStringLiteral("rect")).toRectF().contains(c))
                 continue;
             setPdfFocusNoteAndOpenContextMenu(note);
-            noteHighlight(g);
+            noteHighlight(QVariant());
             return;
         }
     }
@@ -513,9 +508,4 @@ void BookViewController::endLasso()
     if (m_lassoView)
         m_lassoView->removeFromSuperview();
     m_lassoView.reset();
-}
-
-void BookViewController::noteHighlight(ui::GestureRecognizer &)
-{
-    CallTrace::record(QStringLiteral("BookViewController::noteHighlight:"));
 }

@@ -293,15 +293,6 @@ std::function<void()> BookViewController::menuAction(const QString &action)
     };
 }
 
-void BookViewController::activateReader()
-{
-    if (isActiveReader())
-        return;
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ActiveBookViewController"),
-        static_cast<const void *>(this),
-        { { QStringLiteral("controller"), QVariant::fromValue(static_cast<void *>(this)) } });
-}
-
 // ---- Reading the selection --------------------------------------------------------------------
 
 void BookViewController::refreshPdfSelectionParams()
