@@ -787,13 +787,6 @@ public:
     void shareSelection(const QVariant &sender);
     void delHighlight(const QVariant &sender);
     void showHighlight(const QVariant &sender);
-    // The colour items: colour slot 0-3 becomes the default style of new highlights (existing notes
-    // keep theirs), then the selection is highlighted. Owned by the highlight concern; declared
-    // here until it lands.
-    void highlightType1(const QVariant &sender);
-    void highlightType2(const QVariant &sender);
-    void highlightType3(const QVariant &sender);
-    void highlightType4(const QVariant &sender);
 
     // ---- Note menu (BookViewControllerNoteMenu.cpp) --------------------------------------------
     // (note menu block)

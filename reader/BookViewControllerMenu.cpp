@@ -539,27 +539,3 @@ void BookViewController::showHighlight(const QVariant &)
 {
     record("BookViewController::showHighlight:");
 }
-
-void BookViewController::highlightType1(const QVariant &sender)
-{
-    setColorType(0, false);
-    highlight(sender);
-}
-
-void BookViewController::highlightType2(const QVariant &sender)
-{
-    setColorType(1, false);
-    highlight(sender);
-}
-
-void BookViewController::highlightType3(const QVariant &sender)
-{
-    setColorType(2, false);
-    highlight(sender);
-}
-
-void BookViewController::highlightType4(const QVariant &sender)
-{
-    setColorType(3, false);
-    highlight(sender);
-}

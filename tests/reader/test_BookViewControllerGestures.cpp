@@ -281,10 +281,26 @@ TEST_F(GestureTest, BeginRulesDecideInOrderWhichRecogniserMayBegin)
         const std::shared_ptr<CvBookNote> handleNote = c.handle == FocusHandle ? focused
             : c.handle == OtherHandle                                          ? other
                                                                                : nullptr;
-        const QPointF onPage = currentPage().convertPointFrom(c.at, nullptr);
-        reader->setSelectionHandle(c.handle == NoHandle ? 0 : c.page,
-            QRectF(onPage - QPointF(50, 50), QSizeF(100, 100)), handleNote);
+        // A selection or note piece whose end handle (5 points below its bottom-right corner on
+        // screen) lies at the touch.
+        const QPointF corner = currentPage().convertPointFrom(c.at, nullptr) - QPointF(0, 5);
+        const QRectF ending = currentPage().viewRectToCvt(QRectF(corner - QPointF(50, 15), corner));
+        const _PDF_Selection sel { c.page, ending.topLeft(), c.page, ending.bottomRight() };
+        reader->setPDFSelection(c.handle == SelectionHandle ? &sel : nullptr, false, false);
+        const PDFPageView::NoteList notesBefore = currentPage().bookNotes();
+        QVariantMap userDataBefore;
+        if (handleNote) {
+            userDataBefore = handleNote->userData();
+            QVariantMap data = userDataBefore;
+            data.insert(QStringLiteral("selLst"), QVariantList { piece(c.page, ending) });
+            handleNote->setUserData(data);
+            currentPage().setBookNotes(notesBefore + PDFPageView::NoteList { handleNote });
+        }
         EXPECT_EQ(beginning(c.at), QString::fromLatin1(c.begin));
+        if (handleNote) {
+            handleNote->setUserData(userDataBefore);
+            currentPage().setBookNotes(notesBefore);
+        }
     }
 }
 
