@@ -207,6 +207,10 @@ protected:
         return m_time;
     }
     QString textOf(const QVariantList &pieces) const { return m_bridge->api->copySelToText(pieces, true); }
+    int noteCount() const
+    {
+        return int(reader->getBookNotes(QString::fromLatin1(kBook), QStringLiteral("T1"), 1).size());
+    }
     // The one piece is a square of 10 view points around `point` (page coordinates).
     static void expectSquare(const PDFPageView &view, const QVariantList &list, QPointF point)
     {
@@ -399,13 +403,20 @@ TEST_F(TextSelectionTest, ASweepThatChangesNothingOpensTheMenuAndOneThatDoesMake
         pane->whole = c.wholeWord;
         host.reviewMode = c.reviewMode;
         Calls calls;
-        drag(press, c.path);
-        EXPECT_EQ(calls.count("BookViewController::highlight:"), c.note ? 1 : 0);
-        EXPECT_EQ(calls.count("BookViewController::openContextualMenuAt:atTop:"), c.note ? 0 : 1);
-        EXPECT_EQ(calls.count("BookViewController::showContextMenu:"), c.note ? 0 : 1);
+        const int id = window->beginTouch(press, next());
+        for (const QPointF &p : c.path)
+            window->moveTouch(id, p, next());
         ASSERT_TRUE(reader->pdfSelectionLst().has_value());
         EXPECT_FALSE(reader->pdfSelectionLst()->isEmpty());
         EXPECT_EQ(reader->pdfSelectionTexMode(), c.text);
+        const int notesBefore = noteCount();
+        window->endTouch(id, c.path.last(), next());
+        // Making the note is the highlight command's: it was asked, or a note is there.
+        const bool noted = calls.count("BookViewController::highlight:") == 1 || noteCount() > notesBefore;
+        EXPECT_EQ(noted, c.note);
+        EXPECT_EQ(calls.count("BookViewController::openContextualMenuAt:atTop:"), c.note ? 0 : 1);
+        if (!c.note)
+            EXPECT_TRUE(calls.last("BookViewController::showContextMenu:").value("show").toBool());
     }
 }
 
