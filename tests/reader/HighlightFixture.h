@@ -55,11 +55,15 @@ struct HighlightHost : FakeReaderHost
     void raiseTaskHighlightSketchCount() override { ++sketches; }
     void refreshAudioActionList() override { ++actionListRefreshes; }
     bool recordingSketch() const override { return recording; }
+    QVariantList recordedDrawActionList() const override { return recorded; }
+    void appendDrawActionList(const QVariantList &actions) override { appended << actions; }
 
     std::shared_ptr<CvBookNote> paneFocus;
     QRectF mindMapRect;
     bool signedIn = true;
     bool recording = false;
+    QVariantList recorded;
+    QList<QVariantList> appended;
     int uploads = 0;
     int pdfHighlights = 0;
     int sketches = 0;
@@ -76,9 +80,10 @@ protected:
         PageViewTest::SetUp();
         fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
         CallTrace::setSink([this](const QString &name, const QVariantMap &) { calls << name; });
-        for (const char *key : { "default_highlightStyle", "corvane_nomenuonnewhighlight",
-                 "corvane_mergetotitle", "corvane_insertafterfocus", "corvane_useicloudsync",
-                 "corvane_disableautobooksync", "corvane_lastpenmode", "corvane_lasterasermode" })
+        for (const char *key :
+            { "default_highlightStyle", "corvane_nomenuonnewhighlight", "corvane_mergetotitle",
+                "corvane_insertafterfocus", "corvane_useicloudsync", "corvane_disableautobooksync",
+                "corvane_lastpenmode", "corvane_lasterasermode", "corvane_colorqueue" })
             defaults().removeObjectForKey(QString::fromLatin1(key));
         defaults().setBool(true, QStringLiteral("corvane_useicloudsync"));
         tool()->setUiStatus({}); // the paged layout

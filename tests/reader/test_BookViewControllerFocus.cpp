@@ -14,11 +14,6 @@ using namespace vltest;
 
 namespace {
 
-QVariantMap piece(int page, const QRectF &rect)
-{
-    return { { QStringLiteral("pageNo"), page }, { QStringLiteral("rect"), rect } };
-}
-
 QImage filled(const QSize &size, Qt::GlobalColor color)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -344,8 +339,9 @@ TEST_F(FocusTest, OpeningOverANoteHidesItsDrawingsOnThePageUntilClosed)
     for (const HighlightObject &object : reader->highlightViewController()->highlightObjectList()) {
         SCOPED_TRACE(object.pdfPageNo);
         EXPECT_EQ(object.paintNote.isEmpty(), object.pdfPageNo != 3);
-        if (object.pdfPageNo == 3)
+        if (object.pdfPageNo == 3) {
             EXPECT_EQ(object.paintNote.value(QStringLiteral("pdf_rect")).toRectF(), QRectF(200, 300, 40, 20));
+        }
     }
     reader->closeHighlightEdit();
     EXPECT_TRUE(pageView(3)->highlightsHide().isEmpty());
@@ -375,4 +371,34 @@ TEST_F(FocusTest, WithoutAPdfTheEditorNeitherOpensNorStores)
     EXPECT_FALSE(reader->highlightViewController());
     reader->closeHighlightEdit();
     EXPECT_FALSE(CvUndoManager::sharedInstance()->canUndo());
+}
+
+// Strokes recorded with audio: the editor always starts a new drawing, replays the recording before
+// it takes touches, and each close hands the strokes to the recorder instead of storing them.
+TEST_F(FocusTest, WhileASketchIsRecordedTheEditorReplaysAndClosingHandsTheStrokesOn)
+{
+    showPages();
+    host.recording = true;
+    host.recorded = { QVariantMap { { "t", 1 } }, QVariantMap { { "t", 2 } } };
+    const auto note = storedNote(3, 1);
+    reader->editHighlight(note);
+    const auto editor = reader->highlightViewController();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->note(), nullptr) << "a new drawing";
+    EXPECT_TRUE(editor->loading()) << "touches wait for the replay";
+    EXPECT_EQ(callCount(QStringLiteral("HighlightViewController::delayLoadImageFromNote")), 0);
+    advance(0.1);
+    EXPECT_EQ(callCount(QStringLiteral("HighlightViewController::playDrawActionList:timestamp:")), 1);
+    EXPECT_FALSE(editor->loading());
+
+    const qint64 before = main()->count(store::FetchRequest(QStringLiteral("BookNote")));
+    editor->setDrawActionList({ QVariantMap { { "t", 3 } } });
+    drawAndClose({ paintOn(3, QRectF(200, 300, 40, 20)) });
+    ASSERT_EQ(host.appended.size(), 1);
+    EXPECT_EQ(host.appended[0].size(), 1);
+    EXPECT_EQ(main()->count(store::FetchRequest(QStringLiteral("BookNote"))), before) << "nothing stored";
+    advance(0.19);
+    EXPECT_EQ(callCount(QStringLiteral("BookViewController::penHighlight")), 0);
+    advance(0.01);
+    EXPECT_EQ(callCount(QStringLiteral("BookViewController::penHighlight")), 1) << "the editor reopens";
 }

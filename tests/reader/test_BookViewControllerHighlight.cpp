@@ -7,6 +7,7 @@
 #include "platform/store/Context.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/StoreCoordinator.h"
+#include "reader/HighlightColorQueue.h"
 
 #include <sqlite3.h>
 
@@ -15,11 +16,6 @@ using namespace vltest;
 namespace {
 
 const QRectF kArea(100, 400, 200, 100); // page coordinates, y upwards
-
-QVariantMap piece(int page, const QRectF &rect)
-{
-    return { { QStringLiteral("pageNo"), page }, { QStringLiteral("rect"), rect } };
-}
 
 } // namespace
 
@@ -81,6 +77,32 @@ TEST_F(CreationTest, ARectangleHighlightWritesTheFieldsOfTheNewNote)
     EXPECT_EQ(host.pdfHighlights, 3);
 }
 
+TEST_F(CreationTest, TheFourHighlightCommandsTakeTheirColourSlotAsTheNewDefault)
+{
+    defaults().setObject(QVariantList { 5, 9, 12, 3 }, HighlightColorQueue::kQueueKey);
+    defaults().setObject(QStringLiteral("tarnel-annotation17"), HighlightColorQueue::kDefaultStyleKey);
+    const struct
+    {
+        void (BookViewController::*command)(const QVariant &);
+        const char *style;
+    } cases[] = {
+        { &BookViewController::highlightType1, "tarnel-annotation15" },
+        { &BookViewController::highlightType2, "tarnel-annotation19" },
+        { &BookViewController::highlightType3, "tarnel-annotation1c" },
+        { &BookViewController::highlightType4, "tarnel-annotation13" },
+    };
+    showPages();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.style);
+        reader->setPdfSelectionPieces({ piece(3, kArea) }, false);
+        (reader.get()->*c.command)({});
+        ASSERT_TRUE(reader->pdfFocusNote());
+        EXPECT_EQ(reader->pdfFocusNote()->highlight_style(), QString::fromLatin1(c.style))
+            << "the fill is kept";
+        EXPECT_EQ(HighlightColorQueue::defaultStyle(), QString::fromLatin1(c.style));
+    }
+}
+
 TEST_F(CreationTest, ZLevelCountsEveryVisiblePageAndOnlyTheNotesPagesShowIt)
 {
     storedNote(2, 4);
@@ -101,6 +123,32 @@ TEST_F(CreationTest, ZLevelCountsEveryVisiblePageAndOnlyTheNotesPagesShowIt)
     EXPECT_EQ(pageView(3)->bookNotes().last(), note);
     EXPECT_EQ(pageView(4)->bookNotes().last(), note);
     EXPECT_EQ(pageView(2)->bookNotes().size(), before2) << "page 2 counts but does not show it";
+}
+
+TEST_F(CreationTest, TheNewNoteJoinsTheNotebookLastOrRightAfterTheNotebooksFocusNote)
+{
+    const struct
+    {
+        const char *why;
+        bool afterFocus;
+        QStringList order; // "new" stands for the new note
+    } cases[] = {
+        { "appended to the notebook's root list", false, { "A", "B", "new" } },
+        { "corvane_insertafterfocus: right after the pane's focus note", true, { "A", "new", "B" } },
+    };
+    showPages();
+    host.paneFocus = storedNote(5, 1, { { "noteid", "A" } });
+    storedNote(5, 1, { { "noteid", "B" } });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        topic->setValue(attr::kMindlinks, QStringLiteral("A|B"));
+        defaults().setBool(c.afterFocus, QStringLiteral("corvane_insertafterfocus"));
+        const auto note = reader->highlightWithRect(kArea, 3);
+        ASSERT_TRUE(note);
+        QStringList expected = c.order;
+        expected.replaceInStrings(QStringLiteral("new"), note->noteid());
+        EXPECT_EQ(topic->stringValue(attr::kMindlinks), expected.join(QLatin1Char('|')));
+    }
 }
 
 TEST_F(CreationTest, WithNoVisibleNotesTheZLevelIsOne)
@@ -337,8 +385,9 @@ TEST_F(CreationTest, ANewNoteTakesAMindMapPlaceOnlyBesideTheDocument)
         ASSERT_TRUE(note);
         const auto point = note->pointValueFromMindpos();
         EXPECT_EQ(point.has_value(), c.placed);
-        if (point)
+        if (point) {
             EXPECT_EQ(*point, QPointF(500000 + 500 - 250, 500000 + 300 + 100));
+        }
     }
 }
 
