@@ -205,7 +205,7 @@ QString AppReaderHost::preferredLanguage() const
     return services::LanguageGuess::preferredLanguage();
 }
 
-void AppReaderHost::noteTitleEntered()
+void AppReaderHost::raiseTaskNoteTitleCount()
 {
     CvCoachTaskManager &coach = CvCoachTaskManager::sharedInstance();
     coach.setTaskNoteTitleCount(coach.taskNoteTitleCount() + 1);

@@ -42,7 +42,7 @@ public:
     void appendToNoteLineComment(const QString &text) override;
     QString bestLanguage(const QString &text) const override;
     QString preferredLanguage() const override;
-    void noteTitleEntered() override;
+    void raiseTaskNoteTitleCount() override;
 
 private:
     const AppDelegate &m_delegate;

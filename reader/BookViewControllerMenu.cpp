@@ -424,7 +424,7 @@ void BookViewController::setNoteTitle(const QString &text, const std::shared_ptr
         return;
     if (old.isEmpty())
         if (ReaderHost *host = ReaderHost::current())
-            host->noteTitleEntered();
+            host->raiseTaskNoteTitleCount();
 
     const QString noteid = note->noteid();
     const QString topicid = note->topicid();

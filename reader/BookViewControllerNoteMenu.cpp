@@ -387,7 +387,7 @@ void BookViewController::copyNoteTo(const QVariant &)
     const std::shared_ptr<CvBookNote> note = commandNote("copyNoteTo:");
     const std::shared_ptr<ReaderPane> pane = readerPane();
     if (note && pane)
-        pane->selectTopicOnRect(QRectF(), m_currTopicId, { note });
+        pane->selectTopicOnRect(QRectF(), m_currTopicId, { noteValue(note) });
 }
 
 // ---- Pen strips and popovers ------------------------------------------------------------------

@@ -5,7 +5,7 @@
 // highlights, the note audio player and the popover comment editor, and what the reader's menus
 // ask of the shell (the views they anchor in, the in-app browser, the note line's editor and the
 // language guess). The application installs the one implementation (app/AppReaderHost); tests
-// install their own. Forward declarations only.
+// install their own. Forward declarations only, besides QString and shared_ptr.
 //
 // With none installed the reader acts as beside a workspace that shows the document only, with no
 // note line in review and nobody signed in to the cloud, and asks nothing of the others.
@@ -101,8 +101,8 @@ public:
     virtual QString preferredLanguage() const { return systemLanguage(); }
     // The system's first interface language, "en" when it names none.
     static QString systemLanguage();
-    // A note without a title got one (the coaching counter of titles entered rises).
-    virtual void noteTitleEntered() { }
+    // A note without a title got one: the coaching counter of titles entered rises by one.
+    virtual void raiseTaskNoteTitleCount() { }
 
 private:
     static inline ReaderHost *s_current = nullptr;

@@ -4,14 +4,11 @@
 // of the study workspace implements it; the reader holds it weakly (the pane owns the readers,
 // never the other way round), since nothing under study/ may include it.
 // Thread contract: main thread only.
-#include <QList>
 #include <QRectF>
 #include <QString>
-
-#include <memory>
+#include <QVariantList>
 
 class BookViewController;
-class CvBookNote;
 
 namespace ui {
 class View;
@@ -68,10 +65,13 @@ public:
     // The note line starts editing the card of a note just made (only while it shows).
     virtual void checkNewNoteEditing(const std::shared_ptr<CvBookNote> &note) { (void)note; }
     // ---- What the reader's note menu asks of its pane -------------------------------------------
-    // Lets the user choose a notebook to clone `notes` into, at `rect` of the pane's view (null:
-    // wherever the pane likes); `topicid` is the notebook the notes are read in.
-    virtual void selectTopicOnRect(
-        const QRectF &rect, const QString &topicid, const QList<std::shared_ptr<CvBookNote>> &notes)
+    // Lets the user choose a notebook to clone `notes` (std::shared_ptr<CvBookNote> values) into, at
+    // `rect` of the pane's view (null: wherever the pane likes); `topicid` is the notebook the
+    // notes are read in.
+    virtual void selectTopicOnRect(const QRectF &rect, const QString &topicid, const QVariantList &notes)
     {
+        (void)rect;
+        (void)topicid;
+        (void)notes;
     }
 };

@@ -242,14 +242,11 @@ void CvUIDetailViewController::endNoteLineEditing()
 }
 
 void CvUIDetailViewController::selectTopicOnRect(
-    const QRectF &rect, const QString &topicid, const QList<std::shared_ptr<CvBookNote>> &notes)
+    const QRectF &rect, const QString &topicid, const QVariantList &notes)
 {
-    QStringList noteids;
-    for (const std::shared_ptr<CvBookNote> &note : notes)
-        noteids << (note ? note->noteid() : QString());
     CallTrace::record(QStringLiteral("CvUIDetailViewController::selectTopicOnRect:topicid:notes:"),
         { { QStringLiteral("rect"), rect }, { QStringLiteral("topicid"), topicid },
-            { QStringLiteral("notes"), noteids } });
+            { QStringLiteral("notes"), notes } });
 }
 
 void CvUIDetailViewController::checkNewNoteEditing(const std::shared_ptr<CvBookNote> &note)

@@ -49,7 +49,7 @@ public:
                                                                           : QString();
     }
     QString preferredLanguage() const override { return QStringLiteral("pp-QQ"); }
-    void noteTitleEntered() override { ++titlesEntered; }
+    void raiseTaskNoteTitleCount() override { ++titlesEntered; }
 
     ui::View *workspace = nullptr;
     ui::View *root = nullptr;
