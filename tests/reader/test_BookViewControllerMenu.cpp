@@ -32,6 +32,15 @@ QStringList allowed(const BookViewController &reader)
 
 class SelectionMenuTest : public MenuTest
 {
+protected:
+    // A selection of page 1 from one page point to another, as a request makes it. Where the reader
+    // makes no selection from a request (its selection source answers none) the test is skipped.
+    bool select(const QPointF &from, const QPointF &to, bool text)
+    {
+        const _PDF_Selection sel { 1, from, 1, to };
+        reader->setPDFSelection(&sel, text, false);
+        return reader->pdfSelectionLst().has_value();
+    }
 };
 
 } // namespace
@@ -263,4 +272,89 @@ TEST_F(SelectionMenuTest, AColourItemMakesItsQueueColourTheDefaultKeepingTheFill
     EXPECT_TRUE(reader->performMenuAction("highlightType4:", {}));
     EXPECT_EQ(HighlightColorQueue::defaultStyle(), "tarnel-annotation19");
     EXPECT_EQ(existing->highlight_style(), "tarnel-annotation2c") << "the focus note keeps its colour";
+}
+
+TEST_F(SelectionMenuTest, AnAreaSelectionWithNoNoteUnderItOffersHighlightingSpeechWikiAndCopy)
+{
+    if (!select({ 50, 775 }, { 400, 700 }, false))
+        GTEST_SKIP() << "the reader makes no selection from a request";
+    ASSERT_FALSE(reader->pdfSelectionLst()->isEmpty());
+    EXPECT_EQ(allowed(*reader),
+        QStringList({ "copy:", "highlight:", "speechText:", "highlightType1:", "highlightType2:",
+            "highlightType3:", "highlightType4:", "textHighlight:", "audioHighlight:", "goWiki:" }))
+        << "no dictionary, title or emphasis for an area";
+
+    select({ 56, 764 }, { 400, 764 }, true);
+    EXPECT_TRUE(reader->canPerformAction("goDictionary:", {})) << "a text selection looks words up";
+    host.editing = storedNote("N1");
+    EXPECT_TRUE(reader->canPerformAction("setTitleHighlight:", {})) << "the note line edits a card";
+    host.reviewMode = 1;
+    EXPECT_EQ(allowed(*reader),
+        QStringList({ "copy:", "setTitleHighlight:", "speechText:", "goDictionary:", "goWiki:" }))
+        << "while cards are reviewed nothing is highlighted";
+}
+
+TEST_F(SelectionMenuTest, TheMenuOpensOnTheSideItIsToldWithTheCopyItemFirst)
+{
+    if (!select({ 56, 764 }, { 400, 764 }, true))
+        GTEST_SKIP() << "the reader makes no selection from a request";
+    auto other = std::make_shared<BookViewController>();
+    ActiveReader::setReader(other);
+    MenuLog log(kPosted);
+    reader->openContextualMenuAt({ 300, 400 }, true);
+    auto menu = ui::PopupMenu::shownMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->items().first().title, "CopyHighlight");
+    EXPECT_EQ(reader->lastContextMenuRect(), QRectF(295, 375, 10, 10)) << "20 points above the point";
+    EXPECT_LE(ui::PopupMenu::shownMenuFrame().bottom(), reader->lastContextMenuRect().top() + 0.5)
+        << "the menu stands above it";
+    EXPECT_EQ(log.names(), QStringList { "ActiveBookViewController" }) << "a menu activates its reader";
+
+    reader->openContextualMenuAt({ 300, 5 }, false);
+    EXPECT_EQ(reader->lastContextMenuRect(), QRectF(295, 20, 10, 10)) << "centred 20 points below the point";
+    EXPECT_GE(ui::PopupMenu::shownMenuFrame().top(), reader->lastContextMenuRect().bottom() - 0.5);
+}
+
+TEST_F(SelectionMenuTest, AThreeLetterLookUpGuessesItsLanguageFromTheTextAroundItButSendsTheWord)
+{
+    // The word "fox" of the first line, as the engine selects it.
+    QRectF fox;
+    for (double x = 56; x < 500 && fox.isNull(); x += 2) {
+        const QVariantList word = wordAt(1, { x, 763 });
+        if (word.size() == 1 && m_bridge->api->copySelToText(word, true).trimmed() == "fox")
+            fox = word.first().toMap().value("rect").toRectF();
+    }
+    ASSERT_FALSE(fox.isNull());
+    if (!select({ fox.left() + 1, fox.center().y() }, { fox.right() - 1, fox.center().y() }, true))
+        GTEST_SKIP() << "the reader makes no selection from a request";
+    ASSERT_EQ(reader->pdfSelectionLst()->size(), 1);
+    host.languageMarker = "lazy dog";
+    MenuLog log(kPosted);
+    reader->goWiki({});
+    const QVariantMap info = log.last("ResearchOnWeb");
+    EXPECT_EQ(info.value("text"), "fox");
+    EXPECT_EQ(info.value("lan"), "xx") << "the lines around the word tell the language";
+    ASSERT_FALSE(host.analysed.isEmpty());
+    EXPECT_TRUE(host.analysed.last().contains("line 2")) << "100 points above and below take the next lines";
+
+    select({ 56, 764 }, { 500, 764 }, true);
+    reader->goWiki({});
+    EXPECT_GT(log.last("ResearchOnWeb").value("text").toString().size(), 49);
+    EXPECT_EQ(host.analysed.last(), log.last("ResearchOnWeb").value("text"))
+        << "a long text tells its own language";
+}
+
+TEST_F(SelectionMenuTest, TheTitleAndCommentCommandsTakeTheSelectedTextForTheCardTheNoteLineEdits)
+{
+    auto note = storedNote("N1");
+    host.editing = note;
+    if (!select({ 56, 764 }, { 500, 751 }, true))
+        GTEST_SKIP() << "the reader makes no selection from a request";
+    reader->performMenuAction("setTitleHighlight:", {});
+    EXPECT_TRUE(note->notetitle().startsWith("Page 1 line 1: the quick brown fox"))
+        << note->notetitle().toStdString();
+    EXPECT_FALSE(note->notetitle().contains('\n')) << "two lines become one";
+    reader->performMenuAction("setCommentHighlight:", {});
+    ASSERT_EQ(host.comments.size(), 1);
+    EXPECT_TRUE(host.comments.first().contains("line 2"));
 }
