@@ -4,3 +4,11 @@ if(TARGET vl_notes)
     vl_add_bench(NAME bench_notelist SOURCES ${CMAKE_CURRENT_LIST_DIR}/notes/NoteListBench.cpp
                  LIBS vl_notes SQLite::SQLite3 Qt6::Core)
 endif()
+
+# Opening the comment editor on a 20 KB rich comment against a bare web view loading the same page
+# with the content set by one script. Its own main: the web set-up runs first.
+if(TARGET vl_notes AND TARGET vl_platform_web)
+    add_executable(bench_comment_editor ${CMAKE_CURRENT_LIST_DIR}/notes/CommentEditorBench.cpp)
+    target_link_libraries(bench_comment_editor PRIVATE vl_notes vl_platform_web Qt6::Widgets benchmark::benchmark)
+    target_include_directories(bench_comment_editor PRIVATE ${PROJECT_SOURCE_DIR})
+endif()

@@ -156,7 +156,8 @@ void NoteEditView::tilepages()
     const int count = int(m_noteInfoLst.size());
     const QRectF B = m_pagesView->bounds();
     const qreal pageWidth = frameForPageAtIndex(m_noteInfoIndex).width();
-    int first = 0, last = -1;
+    // An editor not laid out yet (no width) shows the first page.
+    int first = 0, last = 0;
     if (pageWidth > 0) {
         first = int(std::floor(B.x() / pageWidth));
         last = int(std::floor((B.x() + B.width() - 1) / pageWidth));

@@ -350,6 +350,8 @@ TEST_F(HandOffFixture, TheLoadedNotebookIsAdvertisedWithItsStateAndTheSenderWrit
 {
     auto reader = openReader(kBook, "T1");
     reader->setReadingPosition(12, 0);
+    // The card editor shows N1, listed in the notebook the notebook pane shows.
+    note->setValue("zindex", 0);
     study->fSearchViewController->setCurrTopic("T1");
     fnd::NotificationCenter::defaultCenter().post(
         "PopupEditNote", nullptr, { { "note", QVariant::fromValue(note) } });
@@ -407,6 +409,8 @@ TEST_F(HandOffFixture, TheLoadedNotebookIsAdvertisedWithItsStateAndTheSenderWrit
 
 TEST_F(HandOffFixture, ScrollPositionsAreKeptForTheNotebookAndTheEditedNoteIsFocused)
 {
+    // The card editor shows N1, listed in the notebook the notebook pane shows.
+    note->setValue("zindex", 0);
     study->fSearchViewController->setCurrTopic("T1");
     Calls calls;
     Bus bus({ "OpenBookDigestView" });

@@ -162,10 +162,11 @@ struct Keys
             note->setValue("noteid", "N1");
             note->setValue("topicid", "T1");
             note->setValue("notetitle", "cells");
+            note->setValue("zindex", 0); // listed: neither hidden nor merged
             line.setNotebookPane([] {
                 return NoteLineViewController::NotebookChoice { {}, QStringLiteral("T1") };
             });
-            line.view();
+            reader->view()->setFrame(QRectF(0, 0, 1000, 800)); // the pane holds the column
             fnd::NotificationCenter::defaultCenter().post("PopupEditNote", nullptr,
                 { { "note", QVariant::fromValue(store::recordCast<CvBookNote>(note)) } });
         }

@@ -222,3 +222,22 @@ TEST_F(NoteEditTest, ClosingGivesTheColumnBackAfterALinkPopupTookIt)
     EXPECT_EQ(column->superview(), line->notelinePane());
     EXPECT_EQ(column->frame(), QRectF(0, home.y(), home.width(), home.height()));
 }
+
+TEST_F(NoteEditTest, TheShownNoteDeletedWhileOpenGivesWayToAListedOne)
+{
+    makeNotebook(3);
+    line->listNotes();
+    const QString second = line->noteInfoLst()->at(1)->note->noteid();
+    post("PopupEditNote", { { "note", QVariant::fromValue(tool()->getNoteFromId(second)) } });
+    NoteEditView *editor = line->noteEditView();
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->editingNoteId(), second);
+
+    main()->deleteObject(tool()->getNoteFromId(second));
+    ASSERT_TRUE(tool()->savedb());
+    post("RefreshAfterDBChange");
+    ASSERT_EQ(line->noteInfoLst()->size(), 2);
+    EXPECT_EQ(line->noteEditView(), editor) << "the editor stays open";
+    EXPECT_EQ(editor->noteInfoIndex(), 1) << "at the same offset";
+    EXPECT_EQ(editor->editingNoteId(), line->noteInfoLst()->at(1)->note->noteid());
+}

@@ -1,0 +1,153 @@
+// Comment editing in the card editor with the real editor page: the comment button, what
+// SaveTextNote carries, the note line's delayed add text and the closing after it.
+#include "NoteEditFixture.h"
+
+#include "base/CallTrace.h"
+#include "notes/NoteEditViewController.h"
+#include "platform/uikit/Button.h"
+#include "platform/web/WebView.h"
+#include "support/WaitUntil.h"
+
+using vltest::NoteEditTest;
+
+namespace {
+constexpr int kWaitMs = 20000;
+
+// The user info of each notification of the given names, in order.
+class Heard
+{
+public:
+    explicit Heard(const QStringList &names)
+    {
+        for (const QString &name : names) {
+            fnd::NotificationCenter::defaultCenter().addObserver(
+                this, name, nullptr, [this](const fnd::Notification &n) {
+                    posted.append({ n.name(), n.userInfo() });
+                });
+        }
+    }
+    ~Heard() { fnd::NotificationCenter::defaultCenter().removeObserver(this); }
+    QStringList names() const
+    {
+        QStringList out;
+        for (const auto &p : posted)
+            out << p.first;
+        return out;
+    }
+    QList<std::pair<QString, QVariantMap>> posted;
+};
+
+bool pageReady(NoteEditView &editor)
+{
+    NoteEditViewController *web = editor.commentController();
+    return web && web->webEditor() && web->webEditor()->mirrorValue(QStringLiteral("editorData")).isString();
+}
+} // namespace
+
+class NoteEditCommentTest : public NoteEditTest
+{
+protected:
+    NoteEditView &openOn(const QString &noteid)
+    {
+        post("PopupEditNote",
+            { { "note", QVariant::fromValue(tool()->getNoteFromId(noteid)) }, { "hasNoteLine", true } });
+        settle();
+        return *line->noteEditView();
+    }
+    // Opens a new text comment with the comment button and waits for its page.
+    void startComment(NoteEditView &editor)
+    {
+        editor.commentButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        fnd::Clock::advance(0);
+        ASSERT_TRUE(editor.isCommenting());
+        ASSERT_TRUE(vltest::waitUntil([&] { return pageReady(editor); }, kWaitMs));
+    }
+    void type(NoteEditView &editor, const char *function, const QString &text)
+    {
+        ui::WebView *web = editor.commentController()->webEditor();
+        const QString before = web->mirrorValue(QStringLiteral("editorData")).toString();
+        web->call(QString::fromLatin1(function), { text });
+        ASSERT_TRUE(vltest::waitUntil(
+            [&] { return web->mirrorValue(QStringLiteral("editorData")).toString() != before; }, kWaitMs));
+    }
+};
+
+TEST_F(NoteEditCommentTest, TheCommentButtonOpensANewTextAndDoneSavesItsHtml)
+{
+    makeNotebook(1);
+    NoteEditView &editor = openOn("n1");
+    Heard heard({ "SaveTextNote", "CreateSubNote", "ShowHUD" });
+    startComment(editor);
+    settle();
+    const QRectF card = editor.editFrameView()->frame();
+    EXPECT_EQ(
+        editor.commentController()->view()->frame(), QRectF(0, card.height() - 40 - 300, card.width(), 300));
+    EXPECT_EQ(editor.commentButton()->titleForState(ui::ControlStateNormal), "Done");
+    EXPECT_TRUE(editor.moreButton()->isHidden());
+    EXPECT_FALSE(editor.zoomEditButton()->isHidden());
+    EXPECT_TRUE(editor.writing());
+
+    type(editor, "CKEDITOR.instances.editor1.insertHtml", "<b>bold</b> word");
+    editor.commentButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_FALSE(editor.isCommenting());
+    ASSERT_EQ(heard.names(), QStringList({ "ShowHUD", "SaveTextNote", "CreateSubNote" }));
+    const QVariantMap saved = heard.posted.at(1).second;
+    EXPECT_EQ(saved.value("text").toString(), "bold word");
+    EXPECT_TRUE(saved.value("html").toString().contains("bold</strong> word"))
+        << saved.value("html").toString().toStdString();
+    EXPECT_GT(saved.value("size").toSizeF().height(), 40);
+    EXPECT_EQ(heard.posted.at(2).second.value("type").toString(), "text") << "a new comment";
+}
+
+TEST_F(NoteEditCommentTest, UntouchedTextIsNotSavedAndLineBreaksAloneArePlain)
+{
+    makeNotebook(1);
+    NoteEditView &editor = openOn("n1");
+    Heard heard({ "SaveTextNote" });
+    startComment(editor);
+    editor.endNoteEditMode(true);
+    EXPECT_FALSE(editor.isCommenting()) << "closed all the same";
+    EXPECT_EQ(heard.names(), QStringList {}) << "nothing changed, nothing saved";
+
+    fnd::Clock::advance(500);
+    startComment(editor);
+    type(editor, "CKEDITOR.instances.editor1.insertText", "a line");
+    editor.endNoteEditMode(true);
+    ASSERT_EQ(heard.names(), QStringList { "SaveTextNote" });
+    EXPECT_EQ(heard.posted.first().second, (QVariantMap { { "text", "a line" } })) << "no html, no size";
+}
+
+TEST_F(NoteEditCommentTest, AddTextRunsOnceAndDoneThenClosesTheCardASecondAfterTheComment)
+{
+    makeNotebook(1);
+    NoteEditView &editor = openOn("n1");
+    QStringList trace;
+    CallTrace::setSink([&trace](const QString &name, const QVariantMap &) { trace << name; });
+
+    editHost.editable = false;
+    editor.addText();
+    fnd::Clock::advance(600);
+    EXPECT_FALSE(editor.isCommenting()) << "a note that may not be edited";
+
+    editHost.editable = true;
+    editor.addText();
+    fnd::Clock::advance(300);
+    editor.addText();
+    fnd::Clock::advance(499);
+    EXPECT_FALSE(editor.isCommenting());
+    fnd::Clock::advance(1);
+    EXPECT_TRUE(editor.isCommenting());
+    EXPECT_EQ(trace.count("DigestView::addText:"), 1) << "two calls within half a second run once";
+    CallTrace::setSink({});
+
+    ASSERT_TRUE(vltest::waitUntil([&] { return pageReady(editor); }, kWaitMs));
+    type(editor, "CKEDITOR.instances.editor1.insertText", "done");
+    Heard heard({ "CancelEditNote", "CreateSubNote" });
+    editor.commentButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_EQ(heard.names(), QStringList { "CreateSubNote" });
+    fnd::Clock::advance(999);
+    EXPECT_TRUE(line->noteEditView());
+    fnd::Clock::advance(1);
+    EXPECT_EQ(heard.names(), QStringList({ "CreateSubNote", "CancelEditNote" }));
+    EXPECT_EQ(line->noteEditView(), nullptr) << "the card closed itself";
+}
