@@ -9,6 +9,7 @@
 #include "pdf/PasswordUI.h"
 #include "pdf/PdfLinkRecord.h"
 #include "pdf/PdfOutline.h"
+#include "pdf/PdfPageTree.h"
 #include "pdf/PdfRunCache.h"
 #include "pdf/WideText.h"
 

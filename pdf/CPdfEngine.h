@@ -29,6 +29,7 @@ struct pdf_document;
 class PdfRunCache;
 struct PdfLinkRecord;
 class PdfOutline;
+class PdfPageTree;
 
 class CPdfEngine : public PdfEngine
 {
@@ -136,13 +137,14 @@ private:
     // What the geometry answers read of one page dictionary.
     struct PageGeometry
     {
-        fz_rect box; // the page box, valid only with boxValid
-        bool boxValid;
-        int rotation; // /Rotate as stored, 0 when missing
+        bool known = false; // read from the page dictionary
+        bool boxValid = false;
+        fz_rect box {}; // the page box, valid only with boxValid
+        int rotation = 0; // /Rotate as stored, 0 when missing
     };
-    // Document lock held: the geometry of a page (1..PageCount), null outside. The first call
-    // reads every page's in one walk of the page tree (see PdfPageTree) and keeps them until the
-    // page table starts over; nothing here writes the boxes or rotations of a page dictionary.
+    // Document lock held: the geometry of a page (1..PageCount), null outside. Read on first use
+    // and kept until the page table starts over or MuPDF repairs the document; nothing here
+    // writes the boxes or rotations of a page dictionary.
     const PageGeometry *pageGeometry(int pageNo);
     // The box a loaded page renders on: its page box, or when that is invalid the box MuPDF
     // itself draws such a page on (US Letter for an empty MediaBox, the CropBox alone when it
@@ -179,7 +181,11 @@ private:
     std::string m_streamPath;
     RecursiveLock m_pageLock;
     std::vector<PageSlot> m_pages;
-    std::vector<PageGeometry> m_geometry; // document lock; empty until first asked, then one a page
+    // Document lock: one entry a page, and the page tree walker that finds their dictionaries;
+    // both start over when the page table does or MuPDF repaired the document meanwhile.
+    std::vector<PageGeometry> m_geometry;
+    std::unique_ptr<PdfPageTree> m_pageTree;
+    bool m_geometryRepaired = false; // pdf_was_repaired when m_pageTree was made
     bool m_repairFollowed = false; // page lock; the table was made after MuPDF's one repair
     std::vector<int> m_loadedOrder; // pages in the table, least recently used first
     std::vector<fz_page *> m_pinned; // one reference each, dropped with the document

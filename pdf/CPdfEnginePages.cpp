@@ -211,6 +211,7 @@ void CPdfEngine::resetPageTable(int count)
     // A repaired document may hold other page dictionaries.
     ScopedRecursiveLock docGuard(m_docLock);
     m_geometry.clear();
+    m_pageTree.reset();
 }
 
 bool CPdfEngine::followRepair()
@@ -305,23 +306,23 @@ const CPdfEngine::PageGeometry *CPdfEngine::pageGeometry(int pageNo)
     const int count = PageCount();
     if (pageNo < 1 || pageNo > count || !ctx || !m_doc)
         return nullptr;
-    if (m_geometry.size() != size_t(count)) {
-        std::vector<pdf_obj *> objects;
-        const bool repaired = pdf_was_repaired(ctx, m_doc) != 0;
-        // A repair during the walk may have dropped the objects it answered.
-        const bool walked = PdfPageTree::pageObjects(ctx, m_doc, count, &objects)
-            && (pdf_was_repaired(ctx, m_doc) != 0) == repaired;
-        std::vector<PageGeometry> geometry(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i) {
-            // A tree the walk does not trust is asked page by page, as MuPDF itself would.
-            pdf_obj *obj = walked ? objects[size_t(i)] : mu::lookupPageObj(ctx, m_doc, i);
-            PageGeometry &g = geometry[size_t(i)];
-            g.boxValid = obj && readPageBox(ctx, obj, &g.box);
-            g.rotation = obj ? pdf_to_int(ctx, mu::inheritable(ctx, obj, PDF_NAME(Rotate))) : 0;
-        }
-        m_geometry = std::move(geometry);
+    const bool repaired = pdf_was_repaired(ctx, m_doc) != 0;
+    if (!m_pageTree || m_geometry.size() != size_t(count) || repaired != m_geometryRepaired) {
+        m_geometry.assign(size_t(count), PageGeometry {});
+        m_pageTree = std::make_unique<PdfPageTree>(m_doc, count);
+        m_geometryRepaired = repaired;
     }
-    return &m_geometry[size_t(pageNo - 1)];
+    PageGeometry &g = m_geometry[size_t(pageNo - 1)];
+    if (!g.known) {
+        // Where the walk cannot vouch for the tree, MuPDF's own lookup answers.
+        pdf_obj *obj = m_pageTree->pageObject(ctx, pageNo - 1);
+        if (!obj)
+            obj = mu::lookupPageObj(ctx, m_doc, pageNo - 1);
+        g.boxValid = obj && readPageBox(ctx, obj, &g.box);
+        g.rotation = obj ? pdf_to_int(ctx, mu::inheritable(ctx, obj, PDF_NAME(Rotate))) : 0;
+        g.known = true;
+    }
+    return &g;
 }
 
 bool CPdfEngine::pageBox(int pageNo, fz_rect *out)

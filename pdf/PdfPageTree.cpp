@@ -1,6 +1,9 @@
 #include "pdf/PdfPageTree.h"
 
-#include <unordered_set>
+#include "pdf/MuContext.h"
+
+// The accessors used here resolve references and report a broken object as missing instead of
+// throwing, and keeping or dropping a reference never throws, so the walk needs no error trap.
 
 namespace {
 
@@ -13,64 +16,86 @@ bool isNode(fz_context *ctx, pdf_obj *kid)
     return pdf_dict_get(ctx, kid, PDF_NAME(Kids)) && !pdf_dict_get(ctx, kid, PDF_NAME(MediaBox));
 }
 
-// One inner node on the path from the root to the kid being read.
-struct Frame
-{
-    pdf_obj *kids;
-    int next; // the next kid to read
-    int length;
-    size_t pagesBefore; // pages found before this node
-    int count; // the node's /Count (the root's: the document's page count)
-    int number; // the node's object number, 0 for a direct object
-};
-
 } // namespace
 
-// The accessors used here resolve references and report a broken object as missing instead of
-// throwing, so the walk needs no error trap of its own.
-bool PdfPageTree::pageObjects(fz_context *ctx, pdf_document *doc, int count, std::vector<pdf_obj *> *pages)
+PdfPageTree::PdfPageTree(pdf_document *doc, int count)
+    : m_doc(doc)
+    , m_count(count)
 {
-    pages->clear();
-    if (!ctx || !doc || count <= 0)
-        return false;
-    pdf_obj *root
-        = pdf_dict_get(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root)), PDF_NAME(Pages));
-    if (!root)
-        return false;
-    pages->reserve(size_t(count));
+}
 
-    std::vector<Frame> path;
-    std::unordered_set<int> onPath; // object numbers of the nodes in `path`
-    auto enter = [&](pdf_obj *node, int nodeCount) {
-        const int number = pdf_is_indirect(ctx, node) ? pdf_to_num(ctx, node) : 0;
-        if (number > 0 && !onPath.insert(number).second)
-            return false; // a node below itself
-        pdf_obj *kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
-        path.push_back({ kids, 0, pdf_array_len(ctx, kids), pages->size(), nodeCount, number });
-        return true;
-    };
+PdfPageTree::~PdfPageTree()
+{
+    fz_context *ctx = MuContext::Get();
+    if (!ctx)
+        return;
+    for (pdf_obj *page : m_pages)
+        pdf_drop_obj(ctx, page);
+    for (const Frame &frame : m_path)
+        pdf_drop_obj(ctx, frame.kids);
+}
 
-    bool sound = enter(root, count);
-    while (sound && !path.empty()) {
-        Frame &top = path.back();
+pdf_obj *PdfPageTree::pageObject(fz_context *ctx, int index)
+{
+    if (!ctx || !m_doc || index < 0 || index >= m_count)
+        return nullptr;
+    if (!m_started) {
+        m_started = true;
+        m_pages.reserve(size_t(m_count));
+        pdf_obj *root
+            = pdf_dict_get(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, m_doc), PDF_NAME(Root)), PDF_NAME(Pages));
+        m_broken = !root || !enter(ctx, root, m_count);
+    }
+    while (size_t(index) >= m_pages.size())
+        if (!findNextPage(ctx))
+            return nullptr;
+    return m_pages[size_t(index)];
+}
+
+bool PdfPageTree::enter(fz_context *ctx, pdf_obj *node, int count)
+{
+    const int number = pdf_is_indirect(ctx, node) ? pdf_to_num(ctx, node) : 0;
+    if (number > 0 && !m_onPath.insert(number).second)
+        return false; // a node below itself
+    pdf_obj *kids = pdf_keep_obj(ctx, pdf_dict_get(ctx, node, PDF_NAME(Kids)));
+    m_path.push_back({ kids, 0, pdf_array_len(ctx, kids), m_pages.size(), count, number });
+    return true;
+}
+
+void PdfPageTree::leave(fz_context *ctx)
+{
+    const Frame &top = m_path.back();
+    if (top.number > 0)
+        m_onPath.erase(top.number);
+    pdf_drop_obj(ctx, top.kids);
+    m_path.pop_back();
+}
+
+bool PdfPageTree::findNextPage(fz_context *ctx)
+{
+    while (!m_broken && !m_path.empty()) {
+        Frame &top = m_path.back();
         if (top.next == top.length) {
-            sound = pages->size() - top.pagesBefore == size_t(top.count);
-            if (top.number > 0)
-                onPath.erase(top.number);
-            path.pop_back();
+            // A subtree passed completely: the lookup skips it by its /Count.
+            m_broken = m_pages.size() - top.pagesBefore != size_t(top.count);
+            leave(ctx);
             continue;
         }
         pdf_obj *kid = pdf_array_get(ctx, top.kids, top.next++);
-        if (isNode(ctx, kid))
-            sound = enter(kid, pdf_dict_get_int(ctx, kid, PDF_NAME(Count)));
-        else if (pages->size() < size_t(count))
-            pages->push_back(kid);
-        else
-            sound = false; // more pages than the root's count
+        if (isNode(ctx, kid)) {
+            m_broken = !enter(ctx, kid, pdf_dict_get_int(ctx, kid, PDF_NAME(Count)));
+            continue;
+        }
+        // The lookup finds this page inside every node on the path only if each counts more
+        // pages than come before it there (the root: the document's page count).
+        for (const Frame &frame : m_path)
+            if (m_pages.size() - frame.pagesBefore >= size_t(frame.count) || frame.count < 0)
+                m_broken = true;
+        if (m_broken)
+            break;
+        m_pages.push_back(pdf_keep_obj(ctx, kid));
+        return true;
     }
-    if (!sound || pages->size() != size_t(count)) {
-        pages->clear();
-        return false;
-    }
-    return true;
+    m_broken = true; // the walk ended short of the pages counted, or broke
+    return false;
 }

@@ -123,16 +123,11 @@ bool DisplayModel::Load(int mode, int start, ISize area)
     displayMode = mode;
     rightToLeft = (layout & 0x10) != 0;
 
+    // The pages' sizes and rotations are read from the engine when first used (SizedInfo).
     pageInfos.reset(new (std::nothrow) PageInfo[size_t(pageCount)]);
-    if (!pageInfos)
+    sizeRead.reset(new (std::nothrow) bool[size_t(pageCount)]());
+    if (!pageInfos || !sizeRead)
         return false;
-    for (int p = 1; p <= pageCount; ++p) {
-        PageInfo &info = pageInfos[p - 1];
-        const DRect box = engine->PageMediabox(p);
-        info.pageWidth = box.width;
-        info.pageHeight = box.height;
-        info.pageRotation = engine->PageRotation(p);
-    }
     SetShownRow(startPage);
 
     textSelection = new TextSelection(engine);
@@ -161,7 +156,25 @@ bool DisplayModel::ShowsFirstPageAlone() const
 
 PageInfo *DisplayModel::PageInfoOf(int pageNo) const
 {
+    return (pageInfos && ValidPage(pageNo)) ? &SizedInfo(pageNo) : nullptr;
+}
+
+const PageInfo *DisplayModel::PlacedInfoOf(int pageNo) const
+{
     return (pageInfos && ValidPage(pageNo)) ? &pageInfos[pageNo - 1] : nullptr;
+}
+
+PageInfo &DisplayModel::SizedInfo(int pageNo) const
+{
+    PageInfo &info = pageInfos[pageNo - 1];
+    if (!sizeRead[pageNo - 1]) {
+        const DRect box = engine->PageMediabox(pageNo);
+        info.pageWidth = box.width;
+        info.pageHeight = box.height;
+        info.pageRotation = engine->PageRotation(pageNo);
+        sizeRead[pageNo - 1] = true;
+    }
+    return info;
 }
 
 int DisplayModel::RowStart(int p) const
@@ -186,7 +199,7 @@ void DisplayModel::SetShownRow(int firstPage)
 
 bool DisplayModel::RotatedSideways(int pageNo) const
 {
-    const int r = normalisedRotation((rotation < 0 ? 0 : rotation) + pageInfos[pageNo - 1].pageRotation);
+    const int r = normalisedRotation((rotation < 0 ? 0 : rotation) + SizedInfo(pageNo).pageRotation);
     return r % 180 != 0;
 }
 
@@ -200,7 +213,7 @@ const IRect &DisplayModel::ContentBox(int pageNo) const
 
 DSize DisplayModel::RotatedSize(int pageNo, bool contentOnly) const
 {
-    const PageInfo &info = pageInfos[pageNo - 1];
+    const PageInfo &info = SizedInfo(pageNo);
     DSize size { info.pageWidth, info.pageHeight };
     if (contentOnly) {
         const IRect &box = ContentBox(pageNo);
@@ -239,7 +252,7 @@ float DisplayModel::FitZoomForPage(float v, int p) const
             height = std::max(height, RotatedSize(q, true).height);
         }
         auto blank = [this](int q, bool leftSide) {
-            const PageInfo &info = pageInfos[q - 1];
+            const PageInfo &info = SizedInfo(q);
             const IRect &c = ContentBox(q);
             const DRect m = engine->PageMediabox(q);
             if (!RotatedSideways(q))
@@ -613,12 +626,10 @@ void DisplayModel::ApplyCropRect(double x, double y, double width, double height
     if (pdfEngine->GetCropRect() == wanted)
         return;
     pdfEngine->SetCropRect(x, y, width, height);
+    // Sizes and content boxes were measured in the old crop; each is read again on next use.
     for (int p = 1; p <= pageCount; ++p) {
-        PageInfo &info = pageInfos[p - 1];
-        const DRect box = engine->PageMediabox(p);
-        info.pageWidth = box.width;
-        info.pageHeight = box.height;
-        info.contentBox = {}; // measured in the old crop; read again on next use
+        sizeRead[p - 1] = false;
+        pageInfos[p - 1].contentBox = {};
     }
 }
 

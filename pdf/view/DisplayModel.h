@@ -52,7 +52,12 @@ public:
 
     int PageCount() const { return pageCount; }
     bool ValidPage(int pageNo) const { return pageNo >= 1 && pageNo <= pageCount; }
+    // The page's info, its size and rotation read from the engine on first use (a document of
+    // many pages opens without reading them all); null for a page outside 1..count. Not for the
+    // render thread, which reads the placed fields through PlacedInfoOf.
     PageInfo *PageInfoOf(int pageNo) const;
+    // (rt) The page's info as the last layout left it, without reading its size.
+    const PageInfo *PlacedInfoOf(int pageNo) const;
 
     void LayoutPages(float zoomVirtual, int rotation);
     void SetDrawAreaSize(int width, int height);
@@ -112,6 +117,8 @@ public:
 private:
     DisplayModel(BaseEngine *engine, DisplayModelCallback *callback, RenderImageCallback *renderCallback);
     bool Load(int displayMode, int startPage, ISize drawAreaSize);
+    // The page's info with its size and rotation read; pageNo is valid.
+    PageInfo &SizedInfo(int pageNo) const;
     void SetShownRow(int firstPage);
     int RowStart(int pageNo) const;
     DSize RotatedSize(int pageNo, bool contentOnly) const;
@@ -122,4 +129,5 @@ private:
     int pageCount = 0;
     int lastFirstVisible = 0; // the first visible page when renders were last queued
     std::unique_ptr<PageInfo[]> pageInfos; // (rt: visibleRatio only)
+    std::unique_ptr<bool[]> sizeRead; // per page: pageWidth, pageHeight and pageRotation are read
 };

@@ -100,7 +100,7 @@ DRect PdfRenderContext::TileRect(BaseEngine *engine, int page, int rotation, flo
 bool PdfRenderContext::TileOffScreen(const PageRenderRequest &q) const
 {
     DisplayModel *model = q.displayModel;
-    const PageInfo *info = model->PageInfoOf(q.page);
+    const PageInfo *info = model->PlacedInfoOf(q.page);
     if (!info)
         return true;
     const DRect pageRect = TileRect(model->engine, q.page, q.rotation, q.zoom, q.tile);

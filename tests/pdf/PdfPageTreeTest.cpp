@@ -1,5 +1,5 @@
-// The one-walk reading of a page tree against MuPDF's lookup of each page by number, and the page
-// geometry the engine answers from it, for sound and damaged trees.
+// The walk of a page tree against MuPDF's lookup of each page by number, and the page geometry the
+// engine answers from the two, for sound and damaged trees.
 #include "PdfFixture.h"
 
 #include "pdf/CPdfEngine.h"
@@ -13,7 +13,7 @@
 
 using namespace pdftest;
 
-TEST(PdfPageTree, WalkAnswersWhatTheLookupByNumberAnswersOrStepsAside)
+TEST(PdfPageTree, WalkAnswersWhatTheLookupByNumberAnswersUntilTheTreeFailsACheck)
 {
     // Object 1 is the catalog, 2 the root of the page tree; widths name the pages (0: no page).
     const std::string catalog = "<< /Type /Catalog /Pages 2 0 R >>";
@@ -21,7 +21,7 @@ TEST(PdfPageTree, WalkAnswersWhatTheLookupByNumberAnswersOrStepsAside)
     {
         const char *why;
         std::vector<std::string> objects;
-        bool walks;
+        int answered; // pages the walk answers; the lookup answers the rest
         std::vector<double> widths;
         std::vector<int> rotations;
     } cases[] = {
@@ -30,37 +30,37 @@ TEST(PdfPageTree, WalkAnswersWhatTheLookupByNumberAnswersOrStepsAside)
                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>",
                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Rotate 270 >>" },
-            true, { 300, 100, 200 }, { 270, 0, 0 } },
+            3, { 300, 100, 200 }, { 270, 0, 0 } },
         { "a nested tree: pages inherit the box and rotation of their nodes",
             { catalog, "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 3 /MediaBox [0 0 500 100] >>",
                 "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 /Rotate 90 >>",
                 "<< /Type /Page /Parent 3 0 R >>", "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 100 100] >>",
                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>" },
-            true, { 500, 100, 200 }, { 90, 90, 0 } },
+            3, { 500, 100, 200 }, { 90, 90, 0 } },
         { "a node without /Type but with /Kids is a node",
             { catalog, "<< /Type /Pages /Kids [3 0 R] /Count 2 >>", "<< /Kids [4 0 R 5 0 R] /Count 2 >>",
                 "<< /Type /Page /MediaBox [0 0 100 100] >>", "<< /Type /Page /MediaBox [0 0 200 100] >>" },
-            true, { 100, 200 }, { 0, 0 } },
+            2, { 100, 200 }, { 0, 0 } },
         { "something that is not a page still takes a page's place",
             { catalog, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
                 "<< /Type /Page /MediaBox [0 0 100 100] >>", "<< /Type /Font /Subtype /Type1 >>" },
-            true, { 100, 612 }, { 0, 0 } },
+            2, { 100, 612 }, { 0, 0 } },
         { "a node counting fewer pages than it holds: the lookup skips by its count",
             { catalog, "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 3 >>",
                 "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 1 >>",
                 "<< /Type /Page /MediaBox [0 0 100 100] >>", "<< /Type /Page /MediaBox [0 0 200 100] >>",
                 "<< /Type /Page /MediaBox [0 0 300 100] >>" },
-            false, { 100, 300, 0 }, { 0, 0, 0 } },
-        { "more pages than the root counts: the last are never reached",
+            1, { 100, 300, 0 }, { 0, 0, 0 } },
+        { "more pages than the root counts: the last is never reached",
             { catalog, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 2 >>",
                 "<< /Type /Page /MediaBox [0 0 100 100] >>", "<< /Type /Page /MediaBox [0 0 200 100] >>",
                 "<< /Type /Page /MediaBox [0 0 300 100] >>" },
-            false, { 100, 200 }, { 0, 0 } },
+            2, { 100, 200 }, { 0, 0 } },
         { "a node below itself finds no page",
             { catalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                 "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 4 0 R] /Count 1 >>",
                 "<< /Type /Page /MediaBox [0 0 100 100] >>" },
-            false, { 0 }, { 0 } },
+            0, { 0 }, { 0 } },
     };
     fz_context *ctx = MuContext::Get();
     ASSERT_NE(ctx, nullptr);
@@ -74,14 +74,20 @@ TEST(PdfPageTree, WalkAnswersWhatTheLookupByNumberAnswersOrStepsAside)
         ASSERT_EQ(count, int(c.widths.size()));
 
         pdf_document *doc = static_cast<CPdfEngine *>(engine.get())->document();
-        std::vector<pdf_obj *> pages;
-        EXPECT_EQ(PdfPageTree::pageObjects(ctx, doc, count, &pages), c.walks);
-        if (c.walks) {
-            ASSERT_EQ(pages.size(), size_t(count));
-            for (int i = 0; i < count; ++i)
-                EXPECT_EQ(pages[size_t(i)], mu::lookupPageObj(ctx, doc, i)) << "page " << i + 1;
-        } else {
-            EXPECT_TRUE(pages.empty());
+        {
+            PdfPageTree inOrder(doc, count);
+            for (int i = 0; i < count; ++i) {
+                pdf_obj *walked = inOrder.pageObject(ctx, i);
+                if (i < c.answered)
+                    EXPECT_EQ(walked, mu::lookupPageObj(ctx, doc, i)) << "page " << i + 1;
+                else
+                    EXPECT_EQ(walked, nullptr) << "page " << i + 1;
+            }
+            // Asked from the back, the walk goes the whole way first and answers the same.
+            PdfPageTree fromTheBack(doc, count);
+            for (int i = count - 1; i >= 0; --i)
+                EXPECT_EQ(fromTheBack.pageObject(ctx, i), inOrder.pageObject(ctx, i)) << "page " << i + 1;
+            EXPECT_EQ(inOrder.pageObject(ctx, count), nullptr) << "no page after the last";
         }
 
         for (int p = 1; p <= count; ++p) {

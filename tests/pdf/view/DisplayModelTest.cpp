@@ -289,6 +289,32 @@ TEST(DisplayModel, ScreenPointsRoundTripAtEveryRotation)
     }
 }
 
+TEST(DisplayModel, PageSizesAreReadWhenFirstUsed)
+{
+    const struct
+    {
+        const char *why;
+        int mode;
+        int readByLayout;
+    } cases[] = {
+        { "single page: the shown page alone", 1, 1 },
+        { "facing: the two pages of the shown row", 2, 2 },
+        { "continuous: every page takes part", 4, 300 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        Doc d(300, c.mode, { 800, 1000 });
+        EXPECT_EQ(d.engine->mediaboxReads, 0) << "opening reads no page size";
+        d.m().LayoutPages(-1, 0);
+        EXPECT_EQ(d.engine->mediaboxReads, c.readByLayout);
+        d.m().LayoutPages(-2, 0);
+        EXPECT_EQ(d.engine->mediaboxReads, c.readByLayout) << "a size is read once";
+        d.m().ApplyCropRect(0.1, 0.2, 0.5, 0.5);
+        EXPECT_EQ(d.engine->mediaboxReads, c.readByLayout) << "a new crop reads nothing at once";
+        EXPECT_DOUBLE_EQ(d.info(300).pageWidth, 306) << "but the next use sees the cropped size";
+    }
+}
+
 TEST(DisplayModel, CropChangesPageSizesOnlyWhenNew)
 {
     Doc d(2, 1, { 800, 1000 });

@@ -88,6 +88,7 @@ public:
     RenderGate *gate = nullptr;
     std::atomic<int> renders { 0 };
     std::atomic<int> gcRuns { 0 };
+    std::atomic<int> mediaboxReads { 0 };
 
     // --- geometry, as the real engine does it ----------------------------------------------
     bool valid(int p) const { return p >= 1 && p <= int(m_pages.size()); }
@@ -95,6 +96,7 @@ public:
     int PageRotation(int p) override { return valid(p) ? m_pages[size_t(p - 1)].rotate : 0; }
     DRect PageMediabox(int p) override
     {
+        ++mediaboxReads;
         if (!valid(p))
             return {};
         const FakePage &pg = m_pages[size_t(p - 1)];
