@@ -128,8 +128,7 @@ public:
     void doneDraw() override;
     // Opens the notebook chooser to clone `notes` into another notebook (recorded: there is no
     // chooser in this pane yet).
-    void selectTopicOnRect(
-        const QRectF &rect, const QString &topicid, const QList<std::shared_ptr<CvBookNote>> &notes) override;
+    void selectTopicOnRect(const QRectF &rect, const QString &topicid, const QVariantList &notes) override;
 
     // The note line beside the page (never null).
     std::shared_ptr<NoteLineViewController> fNoteLineController;

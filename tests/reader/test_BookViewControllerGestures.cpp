@@ -419,7 +419,8 @@ TEST_F(GestureTest, ATapAwayFromNotesDoesTheFirstThingThatApplies)
         ASSERT_EQ(activations.posts.size(), c.activations);
         if (c.activations) {
             EXPECT_EQ(activations.posts[0].sender(), reader.get());
-            EXPECT_EQ(activations.posts[0].value("controller").value<std::weak_ptr<BookViewController>>().lock(),
+            EXPECT_EQ(
+                activations.posts[0].value("controller").value<std::weak_ptr<BookViewController>>().lock(),
                 reader);
         }
     }
