@@ -63,15 +63,6 @@ const QString kUiImage = QStringLiteral("uiImage");
 const QString kPaint = QStringLiteral("paint");
 const QString kSize = QStringLiteral("size");
 
-// The page view of a visible container showing `pageNo`, or null.
-PDFPageView *visiblePageView(const QList<std::shared_ptr<PDFPageScrollView>> &pages, int pageNo)
-{
-    for (const auto &container : pages)
-        if (PDFPageView *page = container->imageView(); page && page->pageNo() == pageNo)
-            return page;
-    return nullptr;
-}
-
 // The first two numbers of an "x,y[,...]" position, at single precision; nullopt when malformed.
 std::optional<QPointF> positionPoint(const QString &pos)
 {
@@ -111,9 +102,10 @@ void BookViewController::setPdfFocusNote(std::shared_ptr<CvBookNote> note)
     const void *self = static_cast<const void *>(this);
     if (note && note != old) {
         removeNullNote();
+        const ReaderHost *host = ReaderHost::current();
+        const std::shared_ptr<CvBookNote> editing = host ? host->noteLineEditingNote() : nullptr;
         const std::shared_ptr<ReaderPane> pane = readerPane();
-        const QString editing = pane ? pane->noteLineEditingNoteId() : QString();
-        if (!editing.isEmpty() && editing != note->noteid())
+        if (pane && editing && editing->noteid() != note->noteid())
             pane->endNoteLineEditing();
     }
     if (old && old != note && !old->hidden()) {
@@ -201,12 +193,11 @@ std::shared_ptr<CvBookNote> BookViewController::noteFromSelection() const
 {
     if (!m_pdfHandle || !m_pdfSelectionLst || !m_pdfSelectionTexMode)
         return nullptr;
-    const QList<std::shared_ptr<PDFPageScrollView>> pages = visiblePages();
     std::shared_ptr<CvBookNote> found;
     bool bare = false;
     for (const QVariant &value : *m_pdfSelectionLst) {
         const QVariantMap piece = value.toMap();
-        PDFPageView *page = visiblePageView(pages, piece.value(QStringLiteral("pageNo")).toInt());
+        PDFPageView *page = getPageViewByNo(piece.value(QStringLiteral("pageNo")).toInt());
         if (!page)
             continue;
         std::shared_ptr<CvBookNote> hit
@@ -415,9 +406,8 @@ void BookViewController::closeHighlightEdit(const QVariant &)
 
     QVariantList pieces = note ? note->userData().value(kSelLst).toList() : QVariantList();
     bool groupOpened = false;
-    const QList<std::shared_ptr<PDFPageScrollView>> pages = visiblePages();
     for (const HighlightObject &object : objects) {
-        PDFPageView *page = visiblePageView(pages, object.pdfPageNo);
+        PDFPageView *page = getPageViewByNo(object.pdfPageNo);
         const bool hadHidden = page && !page->highlightsHide().isEmpty();
         if (changed && (!object.paintNote.isEmpty() || hadHidden)) {
             if (!storePagePaint(object, page, note, pieces, groupOpened))

@@ -126,7 +126,7 @@ void BookViewController::setPdfSelectionPieces(const QVariantList &pieces, bool 
 {
     m_pdfSelectionLst = pieces;
     m_pdfSelectionTexMode = texSelMode;
-    m_selState.sel = findCorrectSelection(pieces, texSelMode, 0);
+    updateSelState();
 }
 
 void BookViewController::highlightInner()

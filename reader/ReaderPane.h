@@ -8,7 +8,10 @@
 #include <QString>
 #include <QVariantList>
 
+#include <memory>
+
 class BookViewController;
+class CvBookNote;
 
 namespace ui {
 class View;
@@ -59,8 +62,7 @@ public:
     virtual void pencilHighlight() { }
     virtual void doneDraw() { }
     // ---- What the reader's focus notes and new highlights ask of the note line -----------------
-    // The note id of the card the note line edits inline (null: none), and ending that editing.
-    virtual QString noteLineEditingNoteId() const { return {}; }
+    // Ends the note line's inline editing of a card (ReaderHost::noteLineEditingNote names it).
     virtual void endNoteLineEditing() { }
     // The note line starts editing the card of a note just made (only while it shows).
     virtual void checkNewNoteEditing(const std::shared_ptr<CvBookNote> &note) { (void)note; }

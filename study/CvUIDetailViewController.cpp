@@ -229,12 +229,6 @@ void CvUIDetailViewController::doneDraw()
     m_bookViewController->setHighlightMode(m_bookViewController->highlightMode() & 3);
 }
 
-QString CvUIDetailViewController::noteLineEditingNoteId() const
-{
-    const auto *card = dynamic_cast<FootNoteView *>(fNoteLineController->editingFootNoteView());
-    return card && card->bookNote() ? card->bookNote()->noteid() : QString();
-}
-
 void CvUIDetailViewController::endNoteLineEditing()
 {
     if (fNoteLineController->editingFootNoteView())

@@ -112,7 +112,6 @@ public:
     void drawingPenChanged(bool drawing) override;
     // ---- Asked by the reader's focus notes and new highlights (the note line's inline editing) ---
     // The note of the card edited inline, and ending that editing.
-    QString noteLineEditingNoteId() const override;
     void endNoteLineEditing() override;
     // Recorded: the note line's inline editor is not built yet.
     void checkNewNoteEditing(const std::shared_ptr<CvBookNote> &note) override;

@@ -34,13 +34,12 @@ struct HighlightPane : ReaderPane
     QRectF frameForBookViewController(const BookViewController *) override { return { 0, 0, 800, 600 }; }
     bool wholeWord() const override { return wholeWords; }
     int notemode() const override { return noteMode; }
-    QString noteLineEditingNoteId() const override { return editingNoteId; }
-    void endNoteLineEditing() override { editingNoteId.clear(); }
+    void endNoteLineEditing() override { ++editingEnded; }
     void checkNewNoteEditing(const std::shared_ptr<CvBookNote> &note) override { editingStarted << note; }
 
     bool wholeWords = true;
     int noteMode = 0;
-    QString editingNoteId;
+    int editingEnded = 0;
     QList<std::shared_ptr<CvBookNote>> editingStarted;
 };
 
@@ -57,8 +56,10 @@ struct HighlightHost : FakeReaderHost
     bool recordingSketch() const override { return recording; }
     QVariantList recordedDrawActionList() const override { return recorded; }
     void appendDrawActionList(const QVariantList &actions) override { appended << actions; }
+    std::shared_ptr<CvBookNote> noteLineEditingNote() const override { return editing; }
 
     std::shared_ptr<CvBookNote> paneFocus;
+    std::shared_ptr<CvBookNote> editing; // the note line's inline card
     QRectF mindMapRect;
     bool signedIn = true;
     bool recording = false;

@@ -133,22 +133,25 @@ TEST_F(FocusTest, TheFocusMarkMovesAndAnInactiveReaderAsksToBecomeActive)
 TEST_F(FocusTest, FocusingAnotherNoteEndsInlineEditingOfAnotherCard)
 {
     const auto note = storedNote(3, 1);
+    const auto other = storedNote(3, 2);
     struct Case
     {
         const char *why;
-        QString editing;
-        QString after;
+        std::shared_ptr<CvBookNote> editing;
+        int ended;
     };
     const Case cases[] = {
-        { "another note's card stops editing", QStringLiteral("other"), QString() },
-        { "the focused note's own card keeps editing", note->noteid(), note->noteid() },
+        { "another note's card stops editing", other, 1 },
+        { "the focused note's own card keeps editing", note, 0 },
+        { "no card is edited: nothing to end", nullptr, 0 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         reader->setPdfFocusNote(nullptr);
-        pane->editingNoteId = c.editing;
+        host.editing = c.editing;
+        pane->editingEnded = 0;
         reader->setPdfFocusNote(note);
-        EXPECT_EQ(pane->editingNoteId, c.after);
+        EXPECT_EQ(pane->editingEnded, c.ended);
     }
 }
 
@@ -397,8 +400,11 @@ TEST_F(FocusTest, WhileASketchIsRecordedTheEditorReplaysAndClosingHandsTheStroke
     ASSERT_EQ(host.appended.size(), 1);
     EXPECT_EQ(host.appended[0].size(), 1);
     EXPECT_EQ(main()->count(store::FetchRequest(QStringLiteral("BookNote"))), before) << "nothing stored";
+    EXPECT_EQ(reader->highlightViewController(), nullptr);
     advance(0.19);
-    EXPECT_EQ(callCount(QStringLiteral("BookViewController::penHighlight")), 0);
+    EXPECT_EQ(reader->highlightViewController(), nullptr);
     advance(0.01);
-    EXPECT_EQ(callCount(QStringLiteral("BookViewController::penHighlight")), 1) << "the editor reopens";
+    ASSERT_NE(reader->highlightViewController(), nullptr) << "the editor reopens";
+    EXPECT_NE(reader->highlightViewController(), editor);
+    EXPECT_EQ(reader->highlightViewController()->note(), nullptr) << "on a new drawing again";
 }

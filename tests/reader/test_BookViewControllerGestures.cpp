@@ -11,6 +11,7 @@
 #include "platform/uikit/Event.h"
 #include "platform/uikit/LongPressGestureRecognizer.h"
 #include "platform/uikit/PinchGestureRecognizer.h"
+#include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/TapGestureRecognizer.h"
 #include "platform/uikit/Touch.h"
 #include "platform/uikit/Window.h"
@@ -459,6 +460,7 @@ TEST_F(GestureTest, ATapOnTheFocusNoteOverALinkFollowsTheLink)
         web.posts.clear();
         digest.posts.clear();
         host.calls.clear();
+        ui::PopupMenu::dismissShownMenu(false); // a menu shown holds the taps and the delayed calls
         Calls calls;
         tapAt(onNote);
         EXPECT_EQ(calls.count("BookViewController::openLinkWithPdfPageNo:rect:"), c.jumps);
@@ -502,33 +504,39 @@ TEST_F(GestureTest, DoubleClicksFocusANoteCancelARenderOrSwitchTheDrawingPen)
         bool rendering;
         QPointF at;
         const char *calls; // of interest, in order
+        bool focused; // the note is the focus note afterwards
         bool cancelled;
         const char *asked; // of the pane, 0.2 s later
     };
     const Case cases[] = {
         { "on a note: focus, menu and its card editor", 0, false, onNote,
-            "setPdfFocusNote: openNoteEditContextMenu: noteHighlight:", false, "" },
+            "openNoteEditContextMenu: noteHighlight: PopupEditNote", true, false, "" },
         { "away from notes: a secondary click there", 0, false, away,
-            "rightClickAtPoint setPdfFocusNote: cancelLasso setPDFSelection:atPoint: "
-            "setPDFSelection:texSelMode:wholeWord:",
-            false, "" },
-        { "while rendering to PDF it only cancels the render", 0, true, onNote, "", true, "" },
-        { "with the drawing pen it ends drawing", 4, false, onNote, "", false, "doneDraw" },
+            "rightClickAtPoint cancelLasso setPDFSelection:atPoint: setPDFSelection:texSelMode:wholeWord:",
+            false, false, "" },
+        { "while rendering to PDF it only cancels the render", 0, true, onNote, "", false, true, "" },
+        { "with the drawing pen it ends drawing", 4, false, onNote, "", false, false, "doneDraw" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         reader->setHighlightMode(c.tool);
         reader->setSyncmode(c.rendering);
         reader->setCancelPdfExport(false);
+        reader->setFocusNote(nullptr);
         pane->asked.clear();
         Calls calls;
         reader->handleOneFingerDoubleClick(holding(c.at));
+        ui::PopupMenu::dismissShownMenu(false); // a menu shown holds the delayed calls
         fnd::Clock::advance(200);
+        const QStringList interesting { "openNoteEditContextMenu:", "noteHighlight:", "PopupEditNote",
+            "rightClickAtPoint", "cancelLasso",
+            "setPDFSelection:atPoint:", "setPDFSelection:texSelMode:wholeWord:" };
         QStringList seen;
         for (const QString &name : calls.names)
-            if (name != "BookViewController::setHighlightMode:" && name.startsWith("BookViewController::"))
+            if (name.startsWith("BookViewController::") && interesting.contains(name.mid(20)))
                 seen << name.mid(20);
         EXPECT_EQ(seen.join(' '), QString::fromLatin1(c.calls));
+        EXPECT_EQ(reader->focusNote(), c.focused ? n : nullptr);
         EXPECT_EQ(reader->cancelPdfExport(), c.cancelled);
         EXPECT_EQ(pane->asked.join(' '), QString::fromLatin1(c.asked));
     }
@@ -594,6 +602,9 @@ TEST_F(GestureTest, PressesAndDragsDriveTheSelectionAndOnlyDragsNoToolTakesScrol
     const QPointF at(300, 400);
     // A drag of five 12-point steps, lifted; the calls it made whose names hold `filter`.
     const auto drag = [&](const char *filter) {
+        ui::PopupMenu::dismissShownMenu(false); // a menu shown holds the touches
+        reader->setPDFSelection(nullptr, false);
+        reader->setPdfFocusNote(nullptr); // the note the last drag made
         Calls calls;
         const int id = window->beginTouch(at, next());
         for (int i = 1; i <= 5; ++i)
@@ -615,7 +626,10 @@ TEST_F(GestureTest, PressesAndDragsDriveTheSelectionAndOnlyDragsNoToolTakesScrol
         bool scrolled;
     } cases[] = {
         { "the select tool: the drag is the selection pan's, not the pages'", 0, 0, "selectionPan",
-            "selectionPanBegan selectionPanEnded", false },
+            "selectionPanBegan selectionPanChanged selectionPanChanged selectionPanChanged "
+            "selectionPanChanged "
+            "selectionPanEnded",
+            false },
         { "the text tool sweeps", 1, 0, "sweep",
             "sweepBegan sweepChanged sweepChanged sweepChanged sweepChanged sweepEnded", false },
         { "the lasso tool: the lasso pan", 3, 0, "Lasso",
@@ -638,6 +652,9 @@ TEST_F(GestureTest, PressesAndDragsDriveTheSelectionAndOnlyDragsNoToolTakesScrol
     scroll->panGestureRecognizer()->removeTarget(target);
 
     // A press held (nudged, as a hand is never quite still) past 0.8 s, then swept and lifted.
+    ui::PopupMenu::dismissShownMenu(false);
+    reader->setPDFSelection(nullptr, false);
+    reader->setPdfFocusNote(nullptr);
     reader->setHighlightMode(0);
     host.reviewMode = 0;
     Calls calls;

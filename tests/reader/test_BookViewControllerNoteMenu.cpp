@@ -194,23 +194,28 @@ TEST_F(NoteMenuTest, KeyCommandsRunTheNoteCommandsOrHandTheCardEditorTheirComman
         const char *command;
         QStringList posted;
         const char *call; // a stand-in call it makes, or null
+        bool closesEditor; // the card editor takes over from an open drawing editor
     } cases[] = {
-        { "EditDeleteNote", {}, "BookViewController::delHighlight:" },
-        { "EditCloneNote", {}, "BookViewController::copyNoteTo:" },
-        { "EditTagNote", { "EditTagOfNote" }, nullptr },
-        { "EditColorNote", { "ChangeNoteColor" }, nullptr },
-        { "EditAddText", { "PopupEditNote", "NoteEditCommand" }, "BookViewController::closeHighlightEdit:" },
-        { "EditAddEvernote", { "PopupEditNote", "NoteEditCommand" }, nullptr },
-        { "EditSomethingElse", {}, nullptr },
+        { "EditDeleteNote", {}, "BookViewController::delHighlight:", false },
+        { "EditCloneNote", {}, "BookViewController::copyNoteTo:", false },
+        { "EditTagNote", { "EditTagOfNote" }, nullptr, false },
+        { "EditColorNote", { "ChangeNoteColor" }, nullptr, false },
+        { "EditAddText", { "PopupEditNote", "NoteEditCommand" }, nullptr, true },
+        { "EditAddEvernote", { "PopupEditNote", "NoteEditCommand" }, nullptr, true },
+        { "EditSomethingElse", {}, nullptr, false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.command);
+        reader->setHighlightViewController(std::make_shared<HighlightViewController>());
         MenuLog log(kPosted);
         reader->doCommand(QString::fromLatin1(c.command));
         EXPECT_EQ(log.names(), c.posted);
         if (c.call) {
             EXPECT_TRUE(log.calls.contains(QString::fromLatin1(c.call)))
                 << log.calls.join(", ").toStdString();
+        }
+        if (c.closesEditor) {
+            EXPECT_EQ(reader->highlightViewController(), nullptr) << "the drawing editor is closed first";
         }
         if (c.posted.contains("NoteEditCommand")) {
             EXPECT_EQ(log.last("NoteEditCommand").value("command"), c.command);
@@ -249,12 +254,13 @@ TEST_F(NoteMenuTest, ThePenOpensTheEditorOnTheVisibleFocusNoteOrThePictureNoteUn
         const char *why;
         bool editor, touched, focus, point;
         bool opens;
+        bool onPicture; // the editor opened draws on the picture note, else a new drawing
     } cases[] = {
-        { "an editor that has been touched: nothing", true, true, true, true, false },
-        { "no editor, the visible focus note", false, false, true, false, true },
-        { "an untouched editor and a picture note under the point", true, false, false, true, true },
-        { "an untouched editor and no note: it stays as it is", true, false, false, false, false },
-        { "no editor and no note: a new drawing", false, false, false, false, true },
+        { "an editor that has been touched: nothing", true, true, true, true, false, false },
+        { "no editor, the visible focus note", false, false, true, false, true, true },
+        { "an untouched editor and a picture note under the point", true, false, false, true, true, true },
+        { "an untouched editor and no note: it stays as it is", true, false, false, false, false, false },
+        { "no editor and no note: a new drawing", false, false, false, false, true, false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
@@ -268,11 +274,18 @@ TEST_F(NoteMenuTest, ThePenOpensTheEditorOnTheVisibleFocusNoteOrThePictureNoteUn
             reader->penHighlight(onScreen);
         else
             reader->penHighlight(std::nullopt);
-        EXPECT_EQ(log.calls.contains("BookViewController::editHighlight:"), c.opens)
-            << log.calls.join(", ").toStdString();
-        if (editor && c.point) {
-            EXPECT_FALSE(editor->nonTouched()) << "a point marks the editor touched";
+        const std::shared_ptr<HighlightViewController> shown = reader->highlightViewController();
+        if (c.opens) {
+            ASSERT_NE(shown, nullptr);
+            EXPECT_NE(shown, editor) << "a drawing editor of its own opens";
+            EXPECT_EQ(shown->note(), c.onPicture ? picture : nullptr);
+        } else {
+            EXPECT_EQ(shown, editor) << "the editor there stays";
         }
+        if (shown && c.point) {
+            EXPECT_FALSE(shown->nonTouched()) << "a point marks the editor touched";
+        }
+        reader->closeHighlightEdit();
     }
 }
 
