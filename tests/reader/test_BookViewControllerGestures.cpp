@@ -3,10 +3,13 @@
 // the bars), the double clicks, the secondary click, stylus strokes, and gestures with no PDF.
 #include "reader/PageViewFixture.h"
 
+#include "reader/NoteFixture.h"
+
 #include "base/CallTrace.h"
 #include "model/CvModelTool.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/AlertController.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Event.h"
 #include "platform/uikit/LongPressGestureRecognizer.h"
@@ -88,6 +91,12 @@ protected:
     void SetUp() override
     {
         PageViewTest::SetUp();
+        // The reader's own render callbacks: the pictures of the area notes a sweep makes are
+        // PageBitmaps.
+        const PdfViewCallbacks callbacks = pageBitmapCallbacks();
+        reader->setPdfHandle(nullptr);
+        m_bridge = std::make_unique<Bridge>(m_path.toStdString(), &callbacks);
+        reader->setPdfHandle(m_bridge->handle);
         fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
         ui::AnimationClock::shared().setManual(true);
         ASSERT_TRUE(CvModelTool::sharedInstance()->setUiStatus({}));
@@ -604,7 +613,11 @@ TEST_F(GestureTest, PressesAndDragsDriveTheSelectionAndOnlyDragsNoToolTakesScrol
     const auto drag = [&](const char *filter) {
         ui::PopupMenu::dismissShownMenu(false); // a menu shown holds the touches
         reader->setPDFSelection(nullptr, false);
-        reader->setPdfFocusNote(nullptr); // the note the last drag made
+        reader->setPdfFocusNote(nullptr); // the note the last drag made, and its menu over the page
+        reader->closeNoteEditContextMenu();
+        // The text tool's sweep over the bare middle of a page selects nothing, which an alert says.
+        if (const auto alert = reader->highlightAlert())
+            alert->dismissWithButtonIndex(0);
         Calls calls;
         const int id = window->beginTouch(at, next());
         for (int i = 1; i <= 5; ++i)
@@ -652,9 +665,6 @@ TEST_F(GestureTest, PressesAndDragsDriveTheSelectionAndOnlyDragsNoToolTakesScrol
     scroll->panGestureRecognizer()->removeTarget(target);
 
     // A press held (nudged, as a hand is never quite still) past 0.8 s, then swept and lifted.
-    ui::PopupMenu::dismissShownMenu(false);
-    reader->setPDFSelection(nullptr, false);
-    reader->setPdfFocusNote(nullptr);
     reader->setHighlightMode(0);
     host.reviewMode = 0;
     Calls calls;
