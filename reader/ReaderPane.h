@@ -7,8 +7,10 @@
 #include <QRectF>
 #include <QString>
 #include <QVariantList>
+#include <memory>
 
 class BookViewController;
+class CvBookNote;
 
 namespace ui {
 class View;
