@@ -339,7 +339,7 @@ protected:
 
 } // namespace
 
-TEST_F(DisplayHighlight, DISABLED_ASweepWithTheTextToolHighlightsTheLineAndStoresItsText)
+TEST_F(DisplayHighlight, ASweepWithTheTextToolHighlightsTheLineAndStoresItsText)
 {
     const QString plain = app.outputPath("highlight-before.png");
     const QString highlighted = app.outputPath("highlight-after.png");
