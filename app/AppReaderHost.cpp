@@ -174,11 +174,13 @@ bool AppReaderHost::webBrowserShown() const
     return browser && browser->isViewLoaded() && browser->view()->window();
 }
 
-// The card editor is a stand-in: it is open while it names the note it edits.
+// The card editor is a stand-in: it is open while it names the note it edits. The note line
+// makes its editor only when a card opens and drops it when the card closes, so often there is none.
 bool AppReaderHost::notePopupShown() const
 {
     const NoteLineViewController *line = noteLineOf(m_delegate);
-    return line && !line->noteEditView()->editingNoteId().isEmpty();
+    const NoteEditView *editor = line ? line->noteEditView() : nullptr;
+    return editor && !editor->editingNoteId().isEmpty();
 }
 
 std::shared_ptr<CvBookNote> AppReaderHost::noteLineEditingNote() const

@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QString>
 #include <QVariantList>
+#include <memory>
 
 #include <memory>
 

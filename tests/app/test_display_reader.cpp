@@ -339,7 +339,7 @@ protected:
 
 } // namespace
 
-TEST_F(DisplayHighlight, DISABLED_ASweepWithTheTextToolHighlightsTheLineAndStoresItsText)
+TEST_F(DisplayHighlight, ASweepWithTheTextToolHighlightsTheLineAndStoresItsText)
 {
     const QString plain = app.outputPath("highlight-before.png");
     const QString highlighted = app.outputPath("highlight-after.png");
@@ -365,7 +365,7 @@ TEST_F(DisplayHighlight, DISABLED_ASweepWithTheTextToolHighlightsTheLineAndStore
     EXPECT_EQ(texts.first().simplified(), extracted.first()) << "the excerpt is the swept line";
 }
 
-TEST_F(DisplayHighlight, DISABLED_TheNewHighlightsCardStandsInTheNoteLineBesideIt)
+TEST_F(DisplayHighlight, TheNewHighlightsCardStandsInTheNoteLineBesideIt)
 {
     // The column opens with its pane switch at the reader pane's right edge.
     const QStringList openColumn { "click 1188 378", "waitfor SwitchNoteLine", "wait 1000" };
@@ -378,7 +378,11 @@ TEST_F(DisplayHighlight, DISABLED_TheNewHighlightsCardStandsInTheNoteLineBesideI
     const QString card = app.outputPath("noteline-card.png");
     const QString scrolled = app.outputPath("noteline-scrolled.png");
     const QString narrowed = app.outputPath("noteline-narrowed.png");
-    run(QStringList(openColumn) << "tool 1" << sweep(line) << "waitfor UpdateNoteline"
+    // The new highlight's menu holds the reader's delayed work while it is open: a click beside it
+    // closes it first.
+    run(QStringList(openColumn) << "tool 1" << sweep(line) << "wait 500"
+                                << "click 300 650"
+                                << "waitfor UpdateNoteline"
                                 << "wait 1500"
                                 << "shot " + card << "wheel 400 400 -240"
                                 << "wait 1500"
@@ -396,4 +400,21 @@ TEST_F(DisplayHighlight, DISABLED_TheNewHighlightsCardStandsInTheNoteLineBesideI
         for (int x = column.left(); x <= column.right(); ++x)
             changed += before.pixel(x, y) != withCard.pixel(x, y);
     EXPECT_GT(changed, 500) << "a card appears in the column beside the highlight";
+
+    // Scrolling moves the card with its line: the first dark row of the card's text and the line's
+    // band shift alike.
+    auto firstDarkRow = [](const QImage &shot, int left) {
+        for (int y = 0; y < kReaderBottom; ++y)
+            for (int x = left + 16; x < kHostW - 16; ++x)
+                if (qGray(shot.pixel(x, y)) < 90)
+                    return y;
+        return -1;
+    };
+    const QImage afterScroll(scrolled);
+    ASSERT_FALSE(afterScroll.isNull());
+    const QRect scrolledLine = textBands(afterScroll, readerRight).value(0);
+    const int lineShift = line.bottom() - scrolledLine.bottom();
+    EXPECT_GT(lineShift, 20) << "the wheel scrolled the page";
+    EXPECT_NEAR(firstDarkRow(withCard, readerRight) - firstDarkRow(afterScroll, readerRight), lineShift, 3)
+        << "the card follows its line";
 }
