@@ -370,6 +370,7 @@ void BookViewController::closeHighlightEdit()
 
 void BookViewController::closeHighlightEdit(const QVariant &)
 {
+    CallTrace::record(QStringLiteral("BookViewController::closeHighlightEdit:"));
     if (!m_pdfHandle)
         return;
     const void *self = static_cast<const void *>(this);

@@ -125,6 +125,9 @@ protected:
         ASSERT_TRUE(PdfBuilder::writeFile(m_path.toStdString(), PdfBuilder::textDocument(2, 20)));
         m_bridge = std::make_unique<Bridge>(m_path.toStdString());
         reader = std::make_shared<BookViewController>();
+        // As on the class's first use in the application: the selection menu's items are in place
+        // before any test opens a menu, whichever test runs first.
+        BookViewController::resetMenuForBookSelect();
         reader->setPdfDocumentURL(QUrl::fromLocalFile(m_path));
         reader->setPdfHandle(m_bridge->handle);
         reader->setCurrentBook(QStringLiteral("B1"), QStringLiteral("T1"));
