@@ -1,11 +1,21 @@
 #include "app/AppReaderHost.h"
 
 #include "app/AppDelegate.h"
+#include "app/CvUIRootViewController.h"
 #include "app/RovudozevAppDelegate.h"
+#include "base/CallTrace.h"
+#include "epub/CIALBrowserViewController.h"
+#include "guides/CvCoachTaskManager.h"
+#include "model/CvBookNote.h"
+#include "notebook/MindMapCanvas.h"
 #include "notebook/NoteSearchViewController.h"
 #include "notes/CvAudioPlayer.h"
+#include "notes/FootNoteView.h"
+#include "notes/NoteEditView.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/NotePopoverEditor.h"
+#include "platform/services/LanguageGuess.h"
+#include "platform/uikit/View.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "sync/iCloudSyncManager.h"
@@ -24,6 +34,18 @@ CvUIDetailViewController *readerPaneOf(const AppDelegate &delegate)
 {
     RovudozevAppDelegate *touch = delegate.rovudozevApp();
     return touch ? touch->readerController() : nullptr;
+}
+
+CvUIRootViewController *rootOf(const AppDelegate &delegate)
+{
+    RovudozevAppDelegate *touch = delegate.rovudozevApp();
+    return touch ? touch->rootViewController() : nullptr;
+}
+
+NoteLineViewController *noteLineOf(const AppDelegate &delegate)
+{
+    CvUIDetailViewController *pane = readerPaneOf(delegate);
+    return pane ? pane->fNoteLineController.get() : nullptr;
 }
 
 } // namespace
@@ -75,7 +97,118 @@ void AppReaderHost::stopAudioPlayer()
     CvAudioPlayer::sharedInstance().stopPlay();
 }
 
+void AppReaderHost::playStopAudioList(const QStringList &audios, const std::shared_ptr<CvBookNote> &note)
+{
+    CvAudioPlayer::sharedInstance().playStopAudioList(audios, note);
+}
+
 void AppReaderHost::layoutPopoverEditor()
 {
     NotePopoverEditor::layout();
+}
+
+std::shared_ptr<CvBookNote> AppReaderHost::notebookVisibleFocusNote() const
+{
+    const CvUIRidovezuzeController *study = workspaceOf(m_delegate);
+    return study && study->fSearchViewController ? study->fSearchViewController->visibleFocusNote() : nullptr;
+}
+
+// The map's bounds in its canvas; the stand-in pane shows no map yet.
+QRectF AppReaderHost::noteMindMapVisibleRect() const
+{
+    const CvUIRidovezuzeController *study = workspaceOf(m_delegate);
+    if (!study || !study->fSearchViewController)
+        return {};
+    ui::View *map = study->fSearchViewController->noteMindMap();
+    ui::View *canvas = study->fSearchViewController->mindmapView.get();
+    if (!map || !canvas || !map->window())
+        return {};
+    return map->convertRectTo(map->bounds(), canvas);
+}
+
+bool AppReaderHost::iCloudAuthenticated() const
+{
+    const iCloudSyncManager *icloud = m_delegate.icloudSyncManager();
+    return icloud && icloud->isAuthenticated();
+}
+
+void AppReaderHost::iCloudSyncBook(const std::shared_ptr<CvBook> &book)
+{
+    if (iCloudSyncManager *icloud = m_delegate.icloudSyncManager())
+        icloud->syncBook(book);
+}
+
+void AppReaderHost::raiseTaskPDFHighlightCount()
+{
+    CvCoachTaskManager &coach = CvCoachTaskManager::sharedInstance();
+    coach.setTaskPDFHighlightCount(coach.taskPDFHighlightCount() + 1);
+}
+
+void AppReaderHost::raiseTaskHighlightSketchCount()
+{
+    CvCoachTaskManager &coach = CvCoachTaskManager::sharedInstance();
+    coach.setTaskHighlightSketchCount(coach.taskHighlightSketchCount() + 1);
+}
+
+void AppReaderHost::refreshAudioActionList()
+{
+    CvAudioPlayer::sharedInstance().refreshActionList();
+}
+
+ui::View *AppReaderHost::workspaceView() const
+{
+    CvUIRidovezuzeController *study = workspaceOf(m_delegate);
+    return study && study->isViewLoaded() ? study->view() : nullptr;
+}
+
+ui::View *AppReaderHost::rootView() const
+{
+    CvUIRootViewController *root = rootOf(m_delegate);
+    return root && root->isViewLoaded() ? root->view() : nullptr;
+}
+
+bool AppReaderHost::webBrowserShown() const
+{
+    const CvUIRootViewController *root = rootOf(m_delegate);
+    const std::shared_ptr<CIALBrowserViewController> browser = root ? root->webDownloadController : nullptr;
+    return browser && browser->isViewLoaded() && browser->view()->window();
+}
+
+// The card editor is a stand-in: it is open while it names the note it edits. The note line
+// makes its editor only when a card opens and drops it when the card closes, so often there is none.
+bool AppReaderHost::notePopupShown() const
+{
+    const NoteLineViewController *line = noteLineOf(m_delegate);
+    const NoteEditView *editor = line ? line->noteEditView() : nullptr;
+    return editor && !editor->editingNoteId().isEmpty();
+}
+
+std::shared_ptr<CvBookNote> AppReaderHost::noteLineEditingNote() const
+{
+    const NoteLineViewController *line = noteLineOf(m_delegate);
+    const auto *card = line ? dynamic_cast<const FootNoteView *>(line->editingFootNoteView()) : nullptr;
+    return card ? card->bookNote() : nullptr;
+}
+
+// The inline comment editor is a stand-in that keeps no text yet: the hand-over is recorded.
+void AppReaderHost::appendToNoteLineComment(const QString &text)
+{
+    CallTrace::record(QStringLiteral("NoteLineViewController::appendToCommentInputField"),
+        { { QStringLiteral("text"), text } });
+}
+
+QString AppReaderHost::bestLanguage(const QString &text) const
+{
+    return services::LanguageGuess::bestLanguage(text);
+}
+
+QString AppReaderHost::preferredLanguage() const
+{
+    return services::LanguageGuess::preferredLanguage();
+}
+
+void AppReaderHost::raiseTaskNoteTitleCount()
+{
+    CvCoachTaskManager &coach = CvCoachTaskManager::sharedInstance();
+    coach.setTaskNoteTitleCount(coach.taskNoteTitleCount() + 1);
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The application's answers to what the readers ask of the workspace around them (ReaderHost):
 // the study workspace's display mode, the note line's review mode and the reader pane's layout
-// saving through the touch interface's panes, the cloud user through the iCloud engine, and the
-// notes' shared audio player and popover editor. Made and installed by AppDelegate for its life;
+// saving through the touch interface's panes, the cloud user through the iCloud engine, the
+// notes' shared audio player and popover editor, the notebook pane's focus note and mind map, the
+// iCloud upload of a book, the coaching counters, and what the reader's menus need of the root,
+// the workspace, the note line and the language guess. Made and installed by AppDelegate for its life;
 // before the touch interface has its panes it answers as the interface does without them.
 // Thread contract: main thread only.
 #include "reader/ReaderHost.h"
@@ -22,6 +24,25 @@ public:
     void hideHighlights(bool hide, bool refresh) override;
     void stopAudioPlayer() override;
     void layoutPopoverEditor() override;
+    void playStopAudioList(const QStringList &audios, const std::shared_ptr<CvBookNote> &note) override;
+    std::shared_ptr<CvBookNote> notebookVisibleFocusNote() const override;
+    QRectF noteMindMapVisibleRect() const override;
+    bool iCloudAuthenticated() const override;
+    void iCloudSyncBook(const std::shared_ptr<CvBook> &book) override;
+    void raiseTaskPDFHighlightCount() override;
+    void raiseTaskHighlightSketchCount() override;
+    void refreshAudioActionList() override;
+    // The menus' questions: the workspace's and the root's views, the in-app browser, the note
+    // line's editors, the language guess and the coaching counter of titles.
+    ui::View *workspaceView() const override;
+    ui::View *rootView() const override;
+    bool webBrowserShown() const override;
+    bool notePopupShown() const override;
+    std::shared_ptr<CvBookNote> noteLineEditingNote() const override;
+    void appendToNoteLineComment(const QString &text) override;
+    QString bestLanguage(const QString &text) const override;
+    QString preferredLanguage() const override;
+    void raiseTaskNoteTitleCount() override;
 
 private:
     const AppDelegate &m_delegate;

@@ -212,6 +212,14 @@ ScriptRunner::Outcome ScriptRunner::runLine(const QString &line)
             return fail(QStringLiteral("no enabled menu item shows \"%1\"").arg(rest));
         return Outcome::Next;
     }
+    if (command == QLatin1String("tool")) {
+        const int tool = int(number(0));
+        if (!ok || args.size() != 1 || tool < 0 || tool > 3)
+            return fail(QStringLiteral("usage: tool N (0 select, 1 text, 2 area, 3 lasso)"));
+        if (!m_tool || !m_tool(tool))
+            return fail(QStringLiteral("no reader pane takes the tool"));
+        return Outcome::Next;
+    }
     if (command == QLatin1String("type")) {
         typeText(rest);
         return Outcome::Next;

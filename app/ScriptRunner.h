@@ -20,6 +20,8 @@
 //                                validated first, as when it opens)
 //   shot FILE.png                the touch interface as shown (the host view, without the
 //                                menu bar), saved as PNG
+//   tool N                       the reader pane's highlight tool N (0 select, 1 text, 2 area,
+//                                3 lasso), as its tool buttons choose it
 //   quit                         the same quit request as the menu's Quit
 // A malformed line, a `waitfor` that times out, a `tap` or `menu` that finds nothing or a `shot` that
 // cannot be saved stops the script, is reported on stderr with its line number and ends the run
@@ -55,6 +57,8 @@ public:
     bool load(const QString &path);
     void setQuitHandler(std::function<void()> handler) { m_quit = std::move(handler); }
     void setFailureHandler(std::function<void(int status)> handler) { m_fail = std::move(handler); }
+    // Chooses a highlight tool; false when there is no reader pane to take it.
+    void setToolHandler(std::function<bool(int tool)> handler) { m_tool = std::move(handler); }
     // Runs the lines from the event loop.
     void start();
     // A launch step or stand-in call of that name happened; `waitfor` sees it like a post.
@@ -92,4 +96,5 @@ private:
     fnd::NotificationCenter::ObserverId m_observer = 0;
     std::function<void()> m_quit;
     std::function<void(int)> m_fail;
+    std::function<bool(int)> m_tool;
 };

@@ -243,6 +243,13 @@ int main(int argc, char **argv)
 
     if (script) {
         script->setQuitHandler([&delegate] { delegate.requestQuit(); });
+        script->setToolHandler([&delegate](int tool) {
+            RovudozevAppDelegate *touch = delegate.rovudozevApp();
+            CvUIDetailViewController *reader = touch ? touch->readerController() : nullptr;
+            if (reader)
+                reader->setHighlightTool(tool);
+            return reader != nullptr;
+        });
         script->setFailureHandler([&exitStatus](int status) {
             exitStatus = status;
             QCoreApplication::exit(status);

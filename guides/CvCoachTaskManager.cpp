@@ -32,3 +32,17 @@ void CvCoachTaskManager::showCoachMarkFlashcards()
 {
     CallTrace::record(QStringLiteral("CvCoachTaskManager::showCoachMarkFlashcards"));
 }
+
+void CvCoachTaskManager::setTaskPDFHighlightCount(int count)
+{
+    m_pdfHighlightCount = count;
+    CallTrace::record(QStringLiteral("CvCoachTaskManager::setTaskPDFHighlightCount:"),
+        { { QStringLiteral("count"), count } });
+}
+
+void CvCoachTaskManager::setTaskHighlightSketchCount(int count)
+{
+    m_highlightSketchCount = count;
+    CallTrace::record(QStringLiteral("CvCoachTaskManager::setTaskHighlightSketchCount:"),
+        { { QStringLiteral("count"), count } });
+}

@@ -18,6 +18,12 @@ public:
     // The counter of files added to the library (the import tour reads it).
     int taskAddFileCount() const { return m_addFileCount; }
     void setTaskAddFileCount(int count) { m_addFileCount = count; }
+    // The counters of highlights made in PDF books and of sketch highlights (kept in memory by
+    // the stand-in; each setting is recorded).
+    int taskPDFHighlightCount() const { return m_pdfHighlightCount; }
+    void setTaskPDFHighlightCount(int count);
+    int taskHighlightSketchCount() const { return m_highlightSketchCount; }
+    void setTaskHighlightSketchCount(int count);
 
     // The five tours of the user guide menu; each plays one coach-mark tour.
     void showCoachMarkImportBookAndOpen();
@@ -26,9 +32,16 @@ public:
     void showCoachMarkOutlineAndMindmap();
     void showCoachMarkFlashcards();
 
+    // Titles the user gave notes (the reader's title command raises it).
+    int taskNoteTitleCount() const { return m_noteTitleCount; }
+    void setTaskNoteTitleCount(int count) { m_noteTitleCount = count; }
+
 private:
     CvCoachTaskManager() = default;
     bool m_playing = false;
     bool m_tempShow = false;
     int m_addFileCount = 0;
+    int m_pdfHighlightCount = 0;
+    int m_highlightSketchCount = 0;
+    int m_noteTitleCount = 0;
 };

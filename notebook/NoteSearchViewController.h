@@ -38,6 +38,12 @@ public:
     // Hides (or shows) the bare highlights of the notebook, refreshing when asked (recorded).
     void hideHighlights(bool hide, bool refresh);
 
+    // ---- What the reader's new highlights ask of the pane ------------------------------------
+    // The note focused in the pane; the stand-in focuses none.
+    std::shared_ptr<CvBookNote> visibleFocusNote() const { return nullptr; }
+    // The pane's mind map while it is shown; the stand-in shows none.
+    ui::View *noteMindMap() const { return nullptr; }
+
     // ---- What the note line asks of the pane ---------------------------------------------------
     // The notebooks shown together; empty (nil) while only currTopic is shown. The stand-in shows
     // one notebook.

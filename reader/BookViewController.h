@@ -13,6 +13,7 @@
 #include "platform/uikit/ScrollViewDelegate.h"
 #include "platform/uikit/ViewController.h"
 #include "reader/BookLocation.h"
+#include "reader/NoteMenuItems.h"
 #include "reader/PDFPageScrollViewDelegate.h"
 #include "reader/SelectState.h"
 
@@ -25,6 +26,7 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -33,10 +35,12 @@ class QImage;
 class CvBook;
 class CvBookConfig;
 class CvBookNote;
+class CvContextMenu;
 class CvUIBookScrollView;
 class DictionaryReferenceController;
 class HighlightPanGesture;
 class HighlightViewController;
+struct HighlightObject;
 class LassoView;
 class PDFPageScrollView;
 class PDFPageView;
@@ -55,6 +59,9 @@ class OperationQueue;
 namespace pdfkit {
 class PdfDocument;
 }
+namespace store {
+struct StoreError;
+}
 namespace ui {
 class AlertController;
 class GestureRecognizer;
@@ -63,6 +70,7 @@ class Label;
 class LongPressGestureRecognizer;
 class PinchGestureRecognizer;
 class Popover;
+class PopupMenu;
 class ProgressHud;
 class ProgressView;
 class Slider;
@@ -623,9 +631,32 @@ public:
     // (gesture block)
     bool gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer) override;
     bool gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer *recognizer, ui::Touch *touch) override;
+    // The paging scroll view's own pan waits until the reader's pans (selection, sweep, lasso,
+    // scratch) have failed: a drag the begin rules give the reader never scrolls the pages.
+    bool gestureRecognizerShouldBeRequiredToFailBy(
+        ui::GestureRecognizer *recognizer, ui::GestureRecognizer *other) override;
     // A tap at the left or right edge of the reader's view turns the page; true when the point lies
-    // in a turning zone (onlyTest: only answer).
+    // in a turning zone (onlyTest: only answer). Only in horizontal paging.
     bool checkScroll(const QPointF &point, bool onlyTest = false);
+    // Width of each page-turning zone: a fifth of the reader view's frame width.
+    double scrollMarginWidth() const;
+    // A tap on the pages makes the reader the first responder (its key commands and edit actions).
+    bool canBecomeFirstResponder() const override { return true; }
+    // A drag of the reader's content to another application is running (its drag source sets
+    // them); no long press begins meanwhile.
+    void setDraggingSessions(bool session0, bool session1)
+    {
+        m_draggingSession0 = session0;
+        m_draggingSession1 = session1;
+    }
+    // Set (by a double click) to stop a running render of the book into a PDF file; the render
+    // reads it between pages.
+    bool cancelPdfExport() const { return m_cancelPdfExport; }
+    void setCancelPdfExport(bool cancel) { m_cancelPdfExport = cancel; }
+    // The point-by-point and free-hand lasso: starts its overlay at a point of the reader's view;
+    // ends it, turning it into a note (recorded until the lasso's note making lands).
+    void beginLasso(const QPointF &point);
+    void endLasso();
 
     // ---- Creating highlight notes (BookViewControllerHighlight.cpp) ----------------------------
     // (highlight block)
@@ -638,6 +669,27 @@ public:
     std::shared_ptr<CvBookNote> highlightFromSelection();
     // The creation core (the emphasis command calls it directly).
     void highlightInner();
+    // Colour slot 0-3 of the colour queue becomes the default style of new highlights, then
+    // highlight(sender).
+    void highlightType1(const QVariant &sender);
+    void highlightType2(const QVariant &sender);
+    void highlightType3(const QVariant &sender);
+    void highlightType4(const QVariant &sender);
+    // Makes `pieces` ({"pageNo", "rect"} in page coordinates) the reader's selection as they are,
+    // with no request behind them, and selState the corrected corners of them.
+    void setPdfSelectionPieces(const QVariantList &pieces, bool texSelMode);
+    // Gives a new note its mind-map place a little left of and below the middle of the notebook
+    // pane's visible map, only while the workspace shows document and notebook side by side.
+    void initMindmapPosition(const std::shared_ptr<CvBookNote> &note);
+    // The follow-ups of a creation (run later on the main thread): the merge of the new note
+    // into the bare title focused in the notebook pane ({new note, focused note}), the once per
+    // opened book upload check of its file, and the start of editing its card in the note line.
+    void delayCheckMergeToFocusNote(const QList<std::shared_ptr<CvBookNote>> &notes);
+    void delayCheckiCloudSyncing();
+    void delayAutoStartMarginEditing();
+    bool iCloudSyncChecked() const { return m_iCloudSyncChecked; }
+    // The alert the last creation raised (an empty selection, a failed save) while it is up.
+    const std::shared_ptr<ui::AlertController> &highlightAlert() const { return m_highlightAlert; }
 
     // ---- Focus notes and the drawing editor (BookViewControllerFocus.cpp) ----------------------
     // (focus block)
@@ -649,6 +701,35 @@ public:
     std::shared_ptr<CvBookNote> noteFromSelection() const;
     // Opens the drawing editor over a note (null: a new drawing).
     void editHighlight(std::shared_ptr<CvBookNote> note);
+    // Closes the drawing editor, storing what was drawn (the sender is not read); closing with
+    // nothing open stores nothing. The argument-less closeHighlightEdit is this with no sender.
+    void closeHighlightEdit(const QVariant &sender);
+    // Opens the drawing editor again over the focus note (while a sketch is recorded).
+    void reopenHighlightView();
+    // The replayed action list of the audio player is refreshed; lastRequestActionRefreshDate
+    // cleared.
+    void refreshActionList();
+    const QDateTime &lastRequestActionRefreshDate() const { return m_lastRequestActionRefreshDate; }
+    // Posts ActiveBookViewController {controller: std::weak_ptr<BookViewController> to this reader}.
+    void delayActiveBookViewController();
+    // A bare highlight (no title, comment or child) hides itself in a notebook that hides
+    // highlights, as the undo step "hideMultiNotes".
+    void hideNote(const std::shared_ptr<CvBookNote> &note);
+    // Posts RefreshAfterDBChange {topicid} with the reader as object.
+    void delayRefreshDBForHide();
+    // The first open note menu on a page, or the one that holds `view`; null when none.
+    std::shared_ptr<ui::View> getContextMenuOfPage(int pageNo) const;
+    std::shared_ptr<ui::View> getContextMenuOfSender(ui::View *view) const;
+    // A new UUID string (new note ids).
+    static QString GetUUID();
+    // While set, a focus change does not redraw the pages (the caller redraws later).
+    bool lockRefreshUserLayer() const { return m_lockRefreshUserLayer; }
+    void setLockRefreshUserLayer(bool lock) { m_lockRefreshUserLayer = lock; }
+    // Marks the current notebook dirty for the sync engines.
+    void setSyncDirty();
+    // Drops an empty focus note when the focus moves on; the removed note or null. Recorded and
+    // answering null until note removal lands.
+    std::shared_ptr<CvBookNote> removeNullNote();
 
     // ---- Selection menu and look-ups (BookViewControllerMenu.cpp) ------------------------------
     // (selection menu block)
@@ -660,17 +741,121 @@ public:
     void refreshPdfSelectionParams();
     // The dictionary look-up of the selection.
     void goDictionary(const QVariant &sender);
+    // Installs the selection menu's sixteen items in the edit menu, in menu order (titles,
+    // actions, tinted images; the four colour items titled "HighlightType1".."4" with a black
+    // swatch), then posts UpdateColorQueueMenu so that the active reader paints the recent colours.
+    // Runs before the first menu opens and again whenever another editor replaced the items.
+    static void resetMenuForBookSelect();
+    // Runs a menu action by its selector ("goWiki:", "copy:", "highStyleColor2:" ...) as a menu
+    // item does, allowed or not; false for an action the reader does not know.
+    bool performMenuAction(const QString &action, const QVariant &sender);
+    // The 10 x 10 square, in the study workspace view's coordinates (the reader's view without
+    // one), around the point the last selection or note menu pointed at; null before the first.
+    QRectF lastContextMenuRect() const { return m_lastContextMenuRect; }
+    // The web look-up of the selection, or of the focus note's excerpt when it has one. A new
+    // look-up posts ResearchOnWeb {text, lan, view, rect, browserMode 2}; update posts
+    // UpdateResearchOnWeb {text, lan}, only for a non-empty text. lan: the first two letters of
+    // the host's language guess, else of its preferred interface language.
+    void goWiki(const QVariant &sender);
+    void goWiki(const QVariant &sender, bool update);
+    // The text of the selection becomes the title of the note the note line edits, else of the note
+    // under the selection.
+    void setTitleHighlight(const QVariant &sender);
+    // Sets a note's title as one undo step "changeTitle": line breaks dropped, trimmed, at most
+    // kMaxTitleLength characters. A title equal to the current one changes nothing.
+    void setNoteTitle(const QString &text, const std::shared_ptr<CvBookNote> &note);
+    static constexpr int kMaxTitleLength = 250;
+    // A new highlight of the selection merged into the note under it, with its text emphasised in
+    // that note's excerpt (undo step "changeTitle").
+    void setEmphasisHighlight(const QVariant &sender);
+    // The emphasis once the new highlight exists: `member` merges into `note`, every occurrence of
+    // the member's trimmed excerpt in the note's excerpt is wrapped in "**" exactly once, and the
+    // member takes colour 9 (11 when the note has colour 11) with fill 0. Nothing for a null note or
+    // member, or a member that is the note.
+    void emphasizeInNote(const std::shared_ptr<CvBookNote> &note, const std::shared_ptr<CvBookNote> &member);
+    // Appends the selection's text to the note line's inline comment while one is edited.
+    void setCommentHighlight(const QVariant &sender);
+    // Actions of the selection and note menus whose work is built later: each is allowed by the
+    // allow rule, is recorded and does nothing yet.
+    void copySelection(const QVariant &sender); // "copy:"
+    void speechText(const QVariant &sender);
+    void textHighlight(const QVariant &sender);
+    void audioHighlight(const QVariant &sender);
+    void dragDrop(const QVariant &sender);
+    void copyHighlight(const QVariant &sender);
+    void pasteHighlight(const QVariant &sender);
+    void shareSelection(const QVariant &sender);
+    void delHighlight(const QVariant &sender);
+    void showHighlight(const QVariant &sender);
 
     // ---- Note menu (BookViewControllerNoteMenu.cpp) --------------------------------------------
     // (note menu block)
+    // Opens the note menu of a note beside its selection, above it when the selection's top is the
+    // roomier side. Nothing for a null note, a point note (same page and position at both ends) or a
+    // note not on the visible pages; nothing shown within kNoteMenuInterval of the last opening, nor
+    // while the note line shows its card editor (that still counts as an opening).
     void openNoteEditContextMenu(std::shared_ptr<CvBookNote> note);
+    static constexpr qint64 kNoteMenuInterval = 500; // ms
+    // The note menu of a note (image items, the reader as target); opening it with the in-app
+    // browser on screen also refreshes the browser's look-up.
+    std::shared_ptr<ui::PopupMenu> createMenuForNote(const std::shared_ptr<CvBookNote> &note);
+    // The items that menu offers the note now, in order (see NoteMenuItems).
+    QList<NoteMenuItems::Item> noteMenuItems(const std::shared_ptr<CvBookNote> &note) const;
+    // Closes the drawing editor when pen strips are open and takes the strips off the pages.
     void closeNoteEditContextMenu();
-    // Hides (false) or shows (true) the open note menus.
+    // Hides (false) or shows (true) the open pen strips.
     void showContextMenu(bool show);
+    // The pen strips placed over page views.
+    const QList<std::shared_ptr<ui::View>> &contextMenuLst() const { return m_contextMenuLst; }
     // The focus note when its menu point is on screen, else null.
     std::shared_ptr<CvBookNote> visibleFocusNote() const;
-    // Runs an edit command of the reader pane's key commands.
+    // Runs an edit command of the reader pane's key commands on the focus note: "EditDeleteNote",
+    // "EditCloneNote", "EditTagNote", "EditColorNote"; "EditAddTitle", "EditAddText",
+    // "EditAddPicture", "EditAddVoice" and "EditAddEvernote" open the card editor and post
+    // NoteEditCommand {command} for it. Other commands do nothing.
     void doCommand(const QString &command);
+    // The note menu's commands, each on the focus note and nothing without one. The colour items
+    // take colour slot 0-3, the fill items fill type 0-2 (see setColorType and setFillType).
+    void highStyleColor0(const QVariant &sender);
+    void highStyleColor1(const QVariant &sender);
+    void highStyleColor2(const QVariant &sender);
+    void highStyleColor3(const QVariant &sender);
+    void setFillType0(const QVariant &sender);
+    void setFillType1(const QVariant &sender);
+    void setFillType2(const QVariant &sender);
+    // Closes the drawing editor and posts PopupEditNote {note, hasNoteLine, autoAddText} for the
+    // note line's card editor; autoAddText when the sender is the one-finger double-click
+    // recogniser (a ui::GestureRecognizer * held as void *).
+    void noteHighlight(const QVariant &sender);
+    // A new comment under the focus note in the note line (built with the note line's comments;
+    // recorded until then).
+    void appendHighlight(const QVariant &sender);
+    // Shows the pane's bars, opens the drawing editor (penHighlight) and turns the drawing pen on.
+    void editPenHighlight(const QVariant &sender);
+    // Opens the drawing editor, unless one is open and has been touched: on the visible focus note,
+    // else (for a point of the reader's view) on the editable picture note under the point, else
+    // for a new drawing. A point marks the editor touched.
+    void penHighlight(const std::optional<QPointF> &point);
+    // EditTagOfNote {note, sender, rect}: the hashtag editor, at lastContextMenuRect in the root view.
+    void editHashtags(const QVariant &sender);
+    // GoMindMap {notes: [focus note]}.
+    void goMindMap(const QVariant &sender);
+    // ChangeNoteColor {rect, notes, view}: the colour picker, at lastContextMenuRect in the root view.
+    void goPalette(const QVariant &sender);
+    // AddForumComment {note}: the focus note joins the notebook's discussion.
+    void forumHighlight(const QVariant &sender);
+    // The focus note's cut item goes on the general pasteboard and CreateDraggingAtPoint {point:
+    // the menu point in window coordinates, cut: true} starts dragging it.
+    void dragHighlight(const QVariant &sender);
+    // Turns corvane_quickstyles over and opens the note menu again (subject to the interval).
+    void toggleShortcut(const QVariant &sender);
+    // The pane asks for the notebook to clone the focus note into.
+    void copyNoteTo(const QVariant &sender);
+    // A pen strip for a picture note on a page (CvContextMenu, 282 x 44): four pen buttons for a
+    // note without a text excerpt, each opening the drawing editor; none for a text note.
+    std::shared_ptr<CvContextMenu> getContextMenuOfNote(const std::shared_ptr<CvBookNote> &note, int pageNo);
+    // The reader's popover went away by itself: the reader forgets it.
+    void popoverControllerDidDismissPopover();
 
     // ---- Refresh after store changes (BookViewControllerRefresh.cpp) ---------------------------
     // (refresh block)
@@ -943,16 +1128,77 @@ private:
     void commitNoteRange(const std::shared_ptr<CvBookNote> &note);
 
     // (gesture members)
+    bool m_draggingSession0 = false;
+    bool m_draggingSession1 = false;
+    bool m_cancelPdfExport = false;
+    // Asks the pane to make this reader the active one, unless it is already.
+    void activateReader();
+    // The touch point of a handler: the first touch while the recogniser has touches, else its
+    // location; in `view`'s coordinates.
+    static QPointF gesturePoint(const ui::GestureRecognizer &recognizer, const ui::View *view);
+    // Whether a point of the reader's view lies on one of the open note menus.
+    bool pointOnContextMenu(const QPointF &point) const;
+    // Whether the one touch of `recognizer` grabs an end of the focus note's selection (of the
+    // current selection while no note is focused) on a visible page.
+    bool grabsFocusNoteEnd(ui::GestureRecognizer *recognizer) const;
+    // Follows a page link ("LaunchURL" or "ScrollTo"); false for anything else.
+    bool followPdfLink(const QVariantMap &link);
+    // The tap's steps on a page once no lasso took it.
+    void tapOnPage(const QPointF &point);
 
     // (highlight members)
+    // True only while highlightFromSelection runs: no merge check then.
+    bool m_inHighlightFromSelection = false;
+    std::shared_ptr<ui::AlertController> m_highlightAlert;
+    void showHighlightAlert(const QString &message);
+    // The runs of highlight() and highlightWithRect() after the creation core.
+    void scheduleHighlightFollowUps();
+    // After the creation core saved: a failed save is reported; a save that dropped the note
+    // takes it off the pages and the focus and cancels its announcement.
+    void checkNewNoteSaved(
+        const std::shared_ptr<CvBookNote> &note, bool saved, const store::StoreError &error);
 
     // (focus members)
+    bool m_lockRefreshUserLayer = false;
+    QDateTime m_lastRequestActionRefreshDate;
+    // Every visible page view redraws its notes.
+    void refreshVisibleUserLayers();
+    // The page paint objects of the visible pages for a drawing editor over `note` (null: none)
+    // whose view lies in `root`; the note's drawings on those pages are hidden on the pages.
+    QList<HighlightObject> highlightObjectsForEditor(
+        const HighlightViewController &editor, ui::View *root, CvBookNote *note);
+    // closeHighlightEdit's storing of one page paint into the note shown by `page` (null: not
+    // visible). The first paint opens the undo group and, for a new drawing, makes the note.
+    // False when that note could not be made (nothing stored, no group open).
+    bool storePagePaint(const HighlightObject &object, PDFPageView *page, std::shared_ptr<CvBookNote> &note,
+        QVariantList &pieces, bool &groupOpened);
+    // closeHighlightEdit's new range and picture of a redrawn note.
+    void updateRangeAndPicture(
+        const std::shared_ptr<CvBookNote> &note, const QVariantList &pieces, const QString &postfix);
 
     // (selection menu members)
+    QRectF m_lastContextMenuRect;
+    // The selection's text as the look-ups read it (an area selection reads inside its pieces);
+    // null without a PDF or a selection.
+    QString selectionText() const;
+    // The view menus anchor in: the host's workspace view while it is in a window, else the
+    // reader's own view.
+    ui::View *menuAnchorView() const;
+    // Shows `menu` pointing at `point` of the reader's view, above it (atTop) or below it, and keeps
+    // lastContextMenuRect; false when there is nothing to show it in.
+    bool showMenuAt(const std::shared_ptr<ui::PopupMenu> &menu, const QPointF &point, bool atTop);
+    // A menu item that runs `action` on this reader, if the reader still exists when it is chosen.
+    std::function<void()> menuAction(const QString &action);
 
     // (note menu members)
     // The note menu views open on the pages.
     QList<std::shared_ptr<ui::View>> m_contextMenuLst;
+    // When the note menu was last opened (invalid before the first).
+    QDateTime m_lastShowQBMenu;
+    // The focus note for a command, recording the command; null (and nothing to do) without one.
+    std::shared_ptr<CvBookNote> commandNote(const char *command) const;
+    // lastContextMenuRect in the root view's coordinates (the window's without a root view).
+    QRectF lastContextMenuRectInRoot() const;
 
     // (refresh members)
     std::shared_ptr<ui::ProgressHud> m_HUD;

@@ -18,41 +18,9 @@ void recordCall(const char *name)
 
 // ---- Recorded handlers and stand-in state ------------------------------------------------------
 
-void BookViewController::rightClickAtPoint(const QPointF &point, ui::View *)
-{
-    CallTrace::record(QStringLiteral("BookViewController::rightClickAtPoint"),
-        { { QStringLiteral("x"), point.x() }, { QStringLiteral("y"), point.y() } });
-}
-
 void BookViewController::clearAnchorHistory()
 {
     CallTrace::record(QStringLiteral("BookViewController::clearAnchorHistory"));
-}
-
-void BookViewController::penHighlight(const QPointF &point)
-{
-    CallTrace::record(QStringLiteral("BookViewController::penHighlight"),
-        { { QStringLiteral("x"), point.x() }, { QStringLiteral("y"), point.y() } });
-}
-
-void BookViewController::handleDTapGesture(ui::GestureRecognizer &)
-{
-    recordCall("BookViewController::handleDTapGesture:");
-}
-
-void BookViewController::handleLongPressGesture(ui::GestureRecognizer &)
-{
-    recordCall("BookViewController::handleLongPressGesture:");
-}
-
-void BookViewController::handleScaleGesture(ui::GestureRecognizer &)
-{
-    recordCall("BookViewController::handleScaleGesture:");
-}
-
-void BookViewController::handlePanGesture(ui::GestureRecognizer &)
-{
-    recordCall("BookViewController::handlePanGesture:");
 }
 
 void BookViewController::handleLassoGesture(ui::GestureRecognizer &)
@@ -65,21 +33,6 @@ void BookViewController::handleScratchGesture(ui::GestureRecognizer &)
     recordCall("BookViewController::handleScratchGesture:");
 }
 
-void BookViewController::handleOneFingerDoubleClick(ui::GestureRecognizer &)
-{
-    recordCall("BookViewController::handleOneFingerDoubleClick:");
-}
-
-void BookViewController::handleTwoFingerDoubleClick(ui::GestureRecognizer &)
-{
-    recordCall("BookViewController::handleTwoFingerDoubleClick:");
-}
-
-void BookViewController::applePencilDraw(const fnd::Notification &)
-{
-    recordCall("BookViewController::applePencilDraw:");
-}
-
 void BookViewController::EscapeCommand(const fnd::Notification &)
 {
     recordCall("BookViewController::EscapeCommand:");
@@ -88,11 +41,6 @@ void BookViewController::EscapeCommand(const fnd::Notification &)
 void BookViewController::annotationFound(const fnd::Notification &)
 {
     recordCall("BookViewController::annotationFound:");
-}
-
-void BookViewController::updateResearch(const fnd::Notification &)
-{
-    recordCall("BookViewController::updateResearch:");
 }
 
 void BookViewController::dragToNote(const fnd::Notification &)
@@ -125,138 +73,15 @@ void BookViewController::openLinkWithNote(const fnd::Notification &)
     recordCall("BookViewController::openLinkWithNote:");
 }
 
-void BookViewController::goDictionary(const QVariant &)
-{
-    recordCall("BookViewController::goDictionary:");
-}
-
 void BookViewController::cancelLasso()
 {
     CallTrace::record(QStringLiteral("BookViewController::cancelLasso"));
-}
-
-void BookViewController::closeHighlightEdit()
-{
-    CallTrace::record(QStringLiteral("BookViewController::closeHighlightEdit:"));
 }
 
 void BookViewController::refreshFocusOfTOC()
 {
     m_lastTOCRefreshDate = fnd::Clock::now();
     CallTrace::record(QStringLiteral("BookViewController::refreshFocusOfTOC"));
-}
-
-// ---- Gestures --------------------------------------------------------------------------------
-
-bool BookViewController::gestureRecognizerShouldBegin(ui::GestureRecognizer *)
-{
-    return true;
-}
-
-bool BookViewController::gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer *, ui::Touch *)
-{
-    return true;
-}
-
-bool BookViewController::checkScroll(const QPointF &, bool)
-{
-    return false;
-}
-
-// ---- Highlight creation ----------------------------------------------------------------------
-
-void BookViewController::highlight(const QVariant &)
-{
-    recordCall("BookViewController::highlight:");
-}
-
-std::shared_ptr<CvBookNote> BookViewController::highlightWithRect(const QRectF &, int)
-{
-    recordCall("BookViewController::highlightWithRect:pageNo:");
-    return nullptr;
-}
-
-std::shared_ptr<CvBookNote> BookViewController::highlightFromSelection()
-{
-    recordCall("BookViewController::highlightFromSelection");
-    return nullptr;
-}
-
-void BookViewController::highlightInner()
-{
-    recordCall("BookViewController::highlightInner");
-}
-
-// ---- Focus notes and the drawing editor -------------------------------------------------------
-
-void BookViewController::setPdfFocusNote(std::shared_ptr<CvBookNote> note)
-{
-    recordCall("BookViewController::setPdfFocusNote:");
-    m_focusNote = std::move(note);
-}
-
-void BookViewController::setPdfFocusNoteAndOpenContextMenu(std::shared_ptr<CvBookNote> note)
-{
-    setPdfFocusNote(note);
-    openNoteEditContextMenu(std::move(note));
-}
-
-std::shared_ptr<CvBookNote> BookViewController::noteFromSelection() const
-{
-    return nullptr;
-}
-
-void BookViewController::editHighlight(std::shared_ptr<CvBookNote>)
-{
-    recordCall("BookViewController::editHighlight:");
-}
-
-// ---- Selection menu ----------------------------------------------------------------------------
-
-void BookViewController::openContextualMenuAt(const QPointF &point, bool atTop)
-{
-    CallTrace::record(QStringLiteral("BookViewController::openContextualMenuAt:atTop:"),
-        { { QStringLiteral("x"), point.x() }, { QStringLiteral("y"), point.y() },
-            { QStringLiteral("atTop"), atTop } });
-}
-
-bool BookViewController::canPerformAction(const QString &, const QVariant &) const
-{
-    return false;
-}
-
-void BookViewController::refreshPdfSelectionParams()
-{
-    recordCall("BookViewController::refreshPdfSelectionParams");
-}
-
-// ---- Note menu ---------------------------------------------------------------------------------
-
-void BookViewController::openNoteEditContextMenu(std::shared_ptr<CvBookNote>)
-{
-    recordCall("BookViewController::openNoteEditContextMenu:");
-}
-
-void BookViewController::closeNoteEditContextMenu()
-{
-    recordCall("BookViewController::closeNoteEditContextMenu");
-}
-
-void BookViewController::showContextMenu(bool show)
-{
-    CallTrace::record(
-        QStringLiteral("BookViewController::showContextMenu:"), { { QStringLiteral("show"), show } });
-}
-
-std::shared_ptr<CvBookNote> BookViewController::visibleFocusNote() const
-{
-    return nullptr;
-}
-
-void BookViewController::doCommand(const QString &command)
-{
-    CallTrace::record(
-        QStringLiteral("BookViewController::doCommand:"), { { QStringLiteral("command"), command } });
 }
 
 // ---- Position history --------------------------------------------------------------------------

@@ -176,15 +176,28 @@ void NoteSelectionList::calcSelList(CvBookNote &note, const Context &context)
         = copyPDFImage(list, api, note.highlights(), drawn, context.pdfHandle, context.pdfDocument);
     // Nothing could be drawn (no piece, or no page): a picture of nothing would be an empty media
     // item that every view of the note fails to load, so the note stays without one.
+    storePicture(note, picture, drawn, context.modelTool);
+}
+
+QString NoteSelectionList::storeMediaImage(const QImage &image, CvModelTool *tool)
+{
+    if (image.isNull())
+        return {};
+    const QByteArray png = pngData(image);
+    const QString key = DataMD5Hex(png);
+    (tool ? tool : CvModelTool::sharedInstance())->setMedia(png, key);
+    return key;
+}
+
+void NoteSelectionList::storePicture(
+    CvBookNote &note, const Picture &picture, const QVariantList &drawn, CvModelTool *tool)
+{
     if (picture.isNull())
         return;
-    const QByteArray png = pngData(picture.image);
-    const QString key = DataMD5Hex(png);
+    const QString key = storeMediaImage(picture.image, tool);
     note.setHighlight_pic(
         { { QStringLiteral("paint"), key }, { QStringLiteral("size"), picture.size }, { kSelLst, drawn } });
     note.updateMediaList();
-    CvModelTool *tool = context.modelTool ? context.modelTool : CvModelTool::sharedInstance();
-    tool->setMedia(png, key);
 }
 
 bool NoteSelectionList::isOverText(PdfObjCAPI &api, int pageNo, double x, double y)

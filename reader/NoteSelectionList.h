@@ -69,6 +69,14 @@ public:
     // nothing when the note already has a list, is a point note or has malformed positions.
     static void calcSelList(CvBookNote &note, const Context &context);
 
+    // Stores the image's PNG bytes as media under their MD5 (in `tool`; null: the shared one) and
+    // answers that key; nothing is stored for a null image (empty key).
+    static QString storeMediaImage(const QImage &image, CvModelTool *tool = nullptr);
+    // Makes a composed picture the note's excerpt picture {"paint", "size", "selLst": `drawn`},
+    // with its media stored and the derived fields recomputed. A null picture changes nothing.
+    static void storePicture(
+        CvBookNote &note, const Picture &picture, const QVariantList &drawn, CvModelTool *tool = nullptr);
+
     // True when the engine finds text at (x + 2, y + 2), (x + 2, y - 2), (x - 2, y + 2) or
     // (x - 2, y - 2), probed in that order; the first hit answers.
     static bool isOverText(PdfObjCAPI &api, int pageNo, double x, double y);

@@ -5,8 +5,14 @@
 // never the other way round), since nothing under study/ may include it.
 // Thread contract: main thread only.
 #include <QRectF>
+#include <QString>
+#include <QVariantList>
+#include <memory>
+
+#include <memory>
 
 class BookViewController;
+class CvBookNote;
 
 namespace ui {
 class View;
@@ -50,4 +56,25 @@ public:
     // switch fades out while drawing, and the book header fades out with it (back to the navigation
     // bar's alpha when the pen goes off).
     virtual void drawingPenChanged(bool drawing) { }
+    // ---- What the reader's page gestures ask of its pane ----------------------------------------
+    // Shows (true) or hides the pane's bars (the drawing commands need the tool bar).
+    virtual void showBar(bool show) { (void)show; }
+    // The drawing pen goes on for every reader showing a PDF, or off again for every reader.
+    virtual void pencilHighlight() { }
+    virtual void doneDraw() { }
+    // ---- What the reader's focus notes and new highlights ask of the note line -----------------
+    // Ends the note line's inline editing of a card (ReaderHost::noteLineEditingNote names it).
+    virtual void endNoteLineEditing() { }
+    // The note line starts editing the card of a note just made (only while it shows).
+    virtual void checkNewNoteEditing(const std::shared_ptr<CvBookNote> &note) { (void)note; }
+    // ---- What the reader's note menu asks of its pane -------------------------------------------
+    // Lets the user choose a notebook to clone `notes` (std::shared_ptr<CvBookNote> values) into, at
+    // `rect` of the pane's view (null: wherever the pane likes); `topicid` is the notebook the
+    // notes are read in.
+    virtual void selectTopicOnRect(const QRectF &rect, const QString &topicid, const QVariantList &notes)
+    {
+        (void)rect;
+        (void)topicid;
+        (void)notes;
+    }
 };

@@ -11,6 +11,7 @@
 #include "model/CvBookConfig.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "notes/FootNoteView.h"
 #include "notes/NoteLineViewController.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -197,10 +198,55 @@ void CvUIDetailViewController::cancelPalette()
 
 void CvUIDetailViewController::drawingPenChanged(bool drawing)
 {
-    if (fNoteLineController->editingFootNoteView())
-        fNoteLineController->setEditingFootNoteView(nullptr);
+    endNoteLineEditing();
     CallTrace::record(QStringLiteral("CvUIDetailViewController::drawingPenChanged"),
         { { QStringLiteral("drawing"), drawing } });
+}
+
+void CvUIDetailViewController::setHighlightTool(qint64 mode)
+{
+    if (!m_bookViewController)
+        return;
+    m_bookViewController->closeHighlightEdit();
+    m_bookViewController->setHighlightMode(mode);
+}
+
+void CvUIDetailViewController::pencilHighlight()
+{
+    CallTrace::record(QStringLiteral("CvUIDetailViewController::pencilHighlight:"));
+    if (!m_bookViewController || !m_bookViewController->pdfHandle())
+        return;
+    m_bookViewController->setPdfFocusNote(nullptr);
+    m_bookViewController->setHighlightMode(m_bookViewController->highlightMode() | 4);
+}
+
+void CvUIDetailViewController::doneDraw()
+{
+    CallTrace::record(QStringLiteral("CvUIDetailViewController::doneDraw:"));
+    if (!m_bookViewController)
+        return;
+    m_bookViewController->closeHighlightEdit();
+    m_bookViewController->setHighlightMode(m_bookViewController->highlightMode() & 3);
+}
+
+void CvUIDetailViewController::endNoteLineEditing()
+{
+    if (fNoteLineController->editingFootNoteView())
+        fNoteLineController->setEditingFootNoteView(nullptr);
+}
+
+void CvUIDetailViewController::selectTopicOnRect(
+    const QRectF &rect, const QString &topicid, const QVariantList &notes)
+{
+    CallTrace::record(QStringLiteral("CvUIDetailViewController::selectTopicOnRect:topicid:notes:"),
+        { { QStringLiteral("rect"), rect }, { QStringLiteral("topicid"), topicid },
+            { QStringLiteral("notes"), notes } });
+}
+
+void CvUIDetailViewController::checkNewNoteEditing(const std::shared_ptr<CvBookNote> &note)
+{
+    CallTrace::record(QStringLiteral("NoteLineViewController::checkNewNoteEditing:"),
+        { { QStringLiteral("noteid"), note ? note->noteid() : QString() } });
 }
 
 BookViewController *CvUIDetailViewController::bookViewControllerWithView(ui::View *view) const

@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QVariantList>
 #include <memory>
 
 namespace fnd {
@@ -96,8 +97,8 @@ public:
     // Shows or hides the pane's bars (the tool bar), or toggles them; the reader takes the room
     // (also by ShowBar {show}). While they are hidden the note line's pane switch hides and its
     // two status bands show in a 0.25 s animation; while they show the bands are clear.
-    void showBar(bool show);
-    void toggleBar() { showBar(!m_barsShown); }
+    void showBar(bool show) override;
+    void toggleBar() override { showBar(!m_barsShown); }
     bool barsShown() const { return m_barsShown; }
     // The drawing editor that replays recorded actions: none in this pane yet.
     std::shared_ptr<ui::ViewController> fActionsPlayController() const { return nullptr; }
@@ -109,6 +110,24 @@ public:
     // Ends inline comment editing on the note line when the pen goes on or off (recorded: the pane
     // switch and the book header are not built yet).
     void drawingPenChanged(bool drawing) override;
+    // ---- Asked by the reader's focus notes and new highlights (the note line's inline editing) ---
+    // The note of the card edited inline, and ending that editing.
+    void endNoteLineEditing() override;
+    // Recorded: the note line's inline editor is not built yet.
+    void checkNewNoteEditing(const std::shared_ptr<CvBookNote> &note) override;
+
+    // ---- Highlight tools and drawing (the tool bar's tool buttons; the reader's gestures) ------
+    // A tool button: the reader closes its drawing editor and takes the tool (0 select, 1 text,
+    // 2 area, 3 lasso); a tool without the drawing bit also ends drawing.
+    void setHighlightTool(qint64 mode);
+    // Drawing on: a reader showing a PDF loses its focus note and keeps its tool with the drawing
+    // bit added. Drawing off: the reader closes its drawing editor and keeps the low two bits of
+    // its tool. Both are recorded.
+    void pencilHighlight() override;
+    void doneDraw() override;
+    // Opens the notebook chooser to clone `notes` into another notebook (recorded: there is no
+    // chooser in this pane yet).
+    void selectTopicOnRect(const QRectF &rect, const QString &topicid, const QVariantList &notes) override;
 
     // The note line beside the page (never null).
     std::shared_ptr<NoteLineViewController> fNoteLineController;

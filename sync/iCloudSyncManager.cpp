@@ -39,3 +39,9 @@ void iCloudSyncManager::fetchRecordChangesWithCompletionHandler(std::function<vo
     if (completion)
         completion();
 }
+
+void iCloudSyncManager::syncBook(const std::shared_ptr<CvBook> &book)
+{
+    CallTrace::record(
+        QStringLiteral("iCloudSyncManager::syncBook:"), { { QStringLiteral("hasBook"), book != nullptr } });
+}

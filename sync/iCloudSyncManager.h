@@ -7,6 +7,9 @@
 #include <QString>
 #include <QVariantList>
 #include <functional>
+#include <memory>
+
+class CvBook;
 
 class iCloudSyncManager
 {
@@ -14,6 +17,8 @@ public:
     virtual ~iCloudSyncManager() = default;
 
     virtual bool isAuthenticated() const;
+    // Uploads the book's file to iCloud Drive when it is neither there nor uploading (recorded).
+    virtual void syncBook(const std::shared_ptr<CvBook> &book);
     // The signed-in user's record name; null before the first account check (always, for now).
     virtual QString currentUser() const;
     // True while an iCloud pass runs.

@@ -19,11 +19,13 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRect>
 #include <QRectF>
 #include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <string>
 
 namespace {
 
@@ -169,4 +171,250 @@ TEST(DisplayReader, ABookReopensInTheReaderPaneAtItsPageZoomAndCrop)
         EXPECT_EQ(tool.getSetting()->uistatus().value("cropmaps").toMap().value(md5real).toRectF(), kCrop)
             << "the crop read back";
     });
+}
+
+namespace {
+
+const QString kHighlightFile = QStringLiteral("Highlight Book.pdf");
+const QString kTopic = QStringLiteral("E2E-NOTEBOOK-1");
+// The reader pane's 44-point tool bar runs along the 1200 x 800 host view's lower edge.
+constexpr int kHostW = 1200;
+constexpr int kReaderBottom = 800 - 44;
+const char *const kLines[]
+    = { "Vellum quinces judge the foxes", "Second line waits below", "A third line closes the page" };
+
+// Two pages of 600 x 800 points, three lines of 28-point Times-Roman near the top of each.
+std::string textPages()
+{
+    vltest::PdfBuilder pdf;
+    const int tree = pdf.reserve();
+    const int font
+        = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>");
+    std::string kids;
+    for (int p = 1; p <= 2; ++p) {
+        std::string content = "BT /F1 28 Tf 60 700 Td 60 TL\n";
+        for (const char *line : kLines)
+            content += std::string("(") + line + ") Tj T*\n";
+        content += "ET";
+        const int contents = pdf.add(vltest::PdfBuilder::stream("", content));
+        kids += vltest::PdfBuilder::ref(pdf.add("<< /Type /Page /Parent " + vltest::PdfBuilder::ref(tree)
+                    + " /MediaBox [0 0 600 800] /Resources << /Font << /F1 " + vltest::PdfBuilder::ref(font)
+                    + " >> >> /Contents " + vltest::PdfBuilder::ref(contents) + " >>"))
+            + " ";
+    }
+    pdf.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count 2 >>");
+    return pdf.build(pdf.add("<< /Type /Catalog /Pages " + vltest::PdfBuilder::ref(tree) + " >>"));
+}
+
+// A fresh profile whose library holds the book, read in its notebook and opened at launch in the
+// vertical layout.
+QString seedProfile(vltest::AppRun &app)
+{
+    const QString bookPath = app.documentsFolder() + "/" + kHighlightFile;
+    EXPECT_TRUE(app.writeFile(bookPath, QByteArray::fromStdString(textPages())));
+    const QString md5real = BookFileMD5(bookPath);
+    EXPECT_TRUE(app.seedDefaults(vltest::AppRun::promptsSeen(
+        { { "corvane_lastbookmd5", md5real }, { "corvane_lasttopicid", kTopic } })));
+    AppStoreServices services(app.dataFolder());
+    AppStoreServices::setCurrent(&services);
+    CvModelTool &tool = *CvModelTool::sharedInstance();
+    auto topic = tool.managedObjectContext()->insertNewObject(entity::kTopic);
+    topic->setValue(attr::kTopicid, kTopic);
+    topic->setValue(attr::kTitle, QStringLiteral("Highlights"));
+    topic->setValue(QStringLiteral("localbookmd5"), md5real);
+    auto book = store::recordCast<CvBook>(tool.managedObjectContext()->insertNewObject(entity::kBook));
+    book->setMd5(md5real.left(32));
+    book->setMd5long(md5real);
+    book->setFile(kHighlightFile);
+    book->setString(attr::kPath, QStringLiteral(""));
+    book->setBookurl(bookPath);
+    book->setString(attr::kCurrenttopicid, kTopic);
+    tool.getSetting()->setUistatus({ { "bookviewmode", 1 } }); // pages one under another
+    EXPECT_TRUE(tool.savedb());
+    AppStoreServices::setCurrent(nullptr);
+    return bookPath;
+}
+
+// Rows of the shot's reader area (x below `right`) that hold dark text pixels, grouped into bands;
+// each band is a line of text with its horizontal extent.
+QList<QRect> textBands(const QImage &shot, int right)
+{
+    QList<QRect> bands;
+    QRect current;
+    for (int y = 0; y < kReaderBottom; ++y) {
+        int left = -1, last = -1;
+        for (int x = 0; x < right; ++x) {
+            if (qGray(shot.pixel(x, y)) < 90) {
+                left = left < 0 ? x : left;
+                last = x;
+            }
+        }
+        if (left >= 0) {
+            const QRect row(left, y, last - left + 1, 1);
+            current = current.isNull() ? row : current.united(row);
+        } else if (!current.isNull()) {
+            if (current.height() > 6)
+                bands << current;
+            current = QRect();
+        }
+    }
+    return bands;
+}
+
+// Pixels of `area` with a clear colour (not white, grey or black): the highlight's tint.
+int tintedPixels(const QImage &shot, const QRect &area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            n += c.hsvSaturation() > 60 && c.value() > 80;
+        }
+    return n;
+}
+
+// One column of sqlite3's answer over the profile's store (the query is the test's own text).
+QStringList sqliteRows(const QString &dataFolder, const QString &query)
+{
+    QProcess sqlite;
+    sqlite.start("sqlite3", { dataFolder + "/Vellorances.sqlite", query });
+    EXPECT_TRUE(sqlite.waitForFinished(20000));
+    return QString::fromUtf8(sqlite.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// The lines of page 1 as MuPDF's own text extraction reads them.
+QStringList mutoolLines(const QString &pdf)
+{
+    QProcess mutool;
+    mutool.start("mutool", { "draw", "-q", "-F", "txt", "-o", "-", pdf, "1" });
+    EXPECT_TRUE(mutool.waitForFinished(20000));
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(mutool.readAllStandardOutput()).split('\n'))
+        if (!line.trimmed().isEmpty())
+            lines << line.simplified();
+    return lines;
+}
+
+QString scriptOf(const QStringList &lines)
+{
+    return lines.join('\n') + '\n';
+}
+
+class DisplayHighlight : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
+            GTEST_SKIP() << "needs X (ctest runs it under Xvfb with the xvfb label)";
+        bookPath = seedProfile(app);
+    }
+    // Runs the application once: it opens the book, `steps` follow, then it quits.
+    vltest::AppRun::Result run(const QStringList &steps)
+    {
+        QStringList lines { "waitfor " + kOpen + " 30000", "wait 2500" };
+        lines << steps << "wait 1500"
+              << "quit";
+        const auto result = app.run({}, scriptOf(lines), 90000);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitCode, 0) << result.stderrText.toStdString();
+        return result;
+    }
+    // The first line's band in a shot of the reader (`right`: where the reader area ends).
+    QRect firstLine(const QString &shot, int right)
+    {
+        const QList<QRect> bands = textBands(QImage(shot), right);
+        EXPECT_GE(bands.size(), 3) << "the three lines of the page show";
+        return bands.value(0);
+    }
+    QString sweep(const QRect &line) const
+    {
+        const int y = line.center().y();
+        return QStringLiteral("drag %1 %2 %3 %2").arg(line.left() + 2).arg(y).arg(line.right() - 2);
+    }
+
+    vltest::AppRun app;
+    QString bookPath;
+};
+
+} // namespace
+
+TEST_F(DisplayHighlight, ASweepWithTheTextToolHighlightsTheLineAndStoresItsText)
+{
+    const QString plain = app.outputPath("highlight-before.png");
+    const QString highlighted = app.outputPath("highlight-after.png");
+    run({ "shot " + plain });
+    const QRect line = firstLine(plain, kHostW);
+    ASSERT_FALSE(line.isNull());
+
+    run({ "tool 1", sweep(line), "wait 1500", "shot " + highlighted });
+    std::cout << "highlight shots: " << plain.toStdString() << " " << highlighted.toStdString() << std::endl;
+    const QImage after(highlighted);
+    ASSERT_FALSE(after.isNull());
+    const QRect band = line.adjusted(0, -4, 0, 4);
+    EXPECT_EQ(tintedPixels(QImage(plain), band), 0) << "no colour over the line before";
+    EXPECT_GT(tintedPixels(after, band), band.width() * band.height() / 3)
+        << "the highlight colour covers it";
+    const QRect below(band.left(), band.bottom() + 30, band.width(), band.height());
+    EXPECT_LT(tintedPixels(after, below), band.width() * band.height() / 20) << "the next line stays plain";
+
+    const QStringList texts = sqliteRows(app.dataFolder(), "SELECT highlight_text FROM e_BookNote");
+    ASSERT_EQ(texts.size(), 1) << "one note";
+    const QStringList extracted = mutoolLines(bookPath);
+    ASSERT_FALSE(extracted.isEmpty());
+    EXPECT_EQ(texts.first().simplified(), extracted.first()) << "the excerpt is the swept line";
+}
+
+TEST_F(DisplayHighlight, TheNewHighlightsCardStandsInTheNoteLineBesideIt)
+{
+    // The column opens with its pane switch at the reader pane's right edge.
+    const QStringList openColumn { "click 1188 378", "waitfor SwitchNoteLine", "wait 1000" };
+    const QString plain = app.outputPath("noteline-before.png");
+    run(QStringList(openColumn) << "shot " + plain);
+    const int readerRight = kHostW - 324;
+    const QRect line = firstLine(plain, readerRight);
+    ASSERT_FALSE(line.isNull());
+
+    const QString card = app.outputPath("noteline-card.png");
+    const QString scrolled = app.outputPath("noteline-scrolled.png");
+    const QString narrowed = app.outputPath("noteline-narrowed.png");
+    // The new highlight's menu holds the reader's delayed work while it is open: a click beside it
+    // closes it first.
+    run(QStringList(openColumn) << "tool 1" << sweep(line) << "wait 500"
+                                << "click 300 650"
+                                << "waitfor UpdateNoteline"
+                                << "wait 1500"
+                                << "shot " + card << "wheel 400 400 -240"
+                                << "wait 1500"
+                                << "shot " + scrolled << "tap W-"
+                                << "wait 1500"
+                                << "shot " + narrowed);
+    std::cout << "note line shots: " << plain.toStdString() << " " << card.toStdString() << " "
+              << scrolled.toStdString() << " " << narrowed.toStdString() << std::endl;
+    const QImage before(plain), withCard(card);
+    ASSERT_FALSE(withCard.isNull());
+    // The card beside the line: something new in the column at the line's height.
+    const QRect column(readerRight, line.top() - 40, 300, line.height() + 120);
+    int changed = 0;
+    for (int y = column.top(); y <= column.bottom(); ++y)
+        for (int x = column.left(); x <= column.right(); ++x)
+            changed += before.pixel(x, y) != withCard.pixel(x, y);
+    EXPECT_GT(changed, 500) << "a card appears in the column beside the highlight";
+
+    // Scrolling moves the card with its line: the first dark row of the card's text and the line's
+    // band shift alike.
+    auto firstDarkRow = [](const QImage &shot, int left) {
+        for (int y = 0; y < kReaderBottom; ++y)
+            for (int x = left + 16; x < kHostW - 16; ++x)
+                if (qGray(shot.pixel(x, y)) < 90)
+                    return y;
+        return -1;
+    };
+    const QImage afterScroll(scrolled);
+    ASSERT_FALSE(afterScroll.isNull());
+    const QRect scrolledLine = textBands(afterScroll, readerRight).value(0);
+    const int lineShift = line.bottom() - scrolledLine.bottom();
+    EXPECT_GT(lineShift, 20) << "the wheel scrolled the page";
+    EXPECT_NEAR(firstDarkRow(withCard, readerRight) - firstDarkRow(afterScroll, readerRight), lineShift, 3)
+        << "the card follows its line";
 }

@@ -15,6 +15,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/AnimationClock.h"
+#include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/Window.h"
 #include "reader/HighlightPanGesture.h"
 #include "reader/PDFPageScrollView.h"
@@ -399,6 +400,8 @@ TEST_F(TextSelectionTest, ASweepThatChangesNothingOpensTheMenuAndOneThatDoesMake
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
+        ui::PopupMenu::dismissShownMenu(false); // the previous row's menu
+        reader->setPdfFocusNote(nullptr);
         reader->setHighlightMode(c.tool);
         pane->whole = c.wholeWord;
         host.reviewMode = c.reviewMode;
@@ -565,6 +568,7 @@ TEST_F(TextSelectionTest, DraggingTheFocusNotesEndIsOneUndoStepAndItsPageDrawing
     EXPECT_EQ(reloads.posted.first().value("command").toString(), "modify");
     EXPECT_EQ(calls.count("BookViewController::openNoteEditContextMenu:"), 1);
     EXPECT_EQ(calls.count("BookViewController::RefreshHighlights:"), 0);
+    ui::PopupMenu::dismissShownMenu(false); // the note menu shown holds the delayed calls
     fnd::Clock::advance(100);
     EXPECT_EQ(calls.count("BookViewController::RefreshHighlights:"), 1) << "0.1 s later";
 

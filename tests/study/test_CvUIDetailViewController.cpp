@@ -1,6 +1,7 @@
 // The reader pane hosting one reader: books handed to it open in its reader, the tool bar's
 // controls reach the active reader only, the bars give their room to the reader, a password
-// reopen request opens the book again, and the reader's position and layout are saved.
+// reopen request opens the book again, the reader's position and layout are saved, and the tool
+// buttons and the drawing switch set the reader's highlight tool.
 #include "model/ModelTestSupport.h"
 #include "support/FakeAppServices.h"
 #include "support/PdfBuilder.h"
@@ -9,6 +10,7 @@
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
+#include "model/CvBookNote.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StandardFolders.h"
@@ -209,3 +211,39 @@ TEST_F(ReaderPaneTest, ThePaneCoversWhatLiesUnderItAndTheLayoutButtonFitsItsTitl
 }
 
 } // namespace
+
+TEST_F(ReaderPaneTest, ToolButtonsAndTheDrawingSwitchSetTheReadersTool)
+{
+    pane->goToItem(addBook(QStringLiteral("tools.pdf"), 2)->md5real(), QStringLiteral("T1"), {});
+    const auto reader = pane->fBookViewController();
+    const struct
+    {
+        const char *why;
+        std::function<void()> act;
+        qint64 before, after;
+        int closes; // of the drawing editor
+    } cases[] = {
+        { "a tool button closes the drawing editor and takes its tool", [&] { pane->setHighlightTool(3); }, 0,
+            3, 1 },
+        { "drawing on adds the pen to the tool", [&] { pane->pencilHighlight(); }, 2, 6, 0 },
+        { "drawing off keeps the tool under the pen", [&] { pane->doneDraw(); }, 7, 3, 1 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        reader->setHighlightMode(c.before);
+        const int closes = count(QStringLiteral("BookViewController::closeHighlightEdit:"));
+        c.act();
+        EXPECT_EQ(reader->highlightMode(), c.after);
+        EXPECT_EQ(count(QStringLiteral("BookViewController::closeHighlightEdit:")) - closes, c.closes);
+    }
+
+    reader->setHighlightMode(1);
+    reader->setFocusNote(
+        store::recordCast<CvBookNote>(insert(entity::kBookNote, { { attr::kNoteid, "N1" } })));
+    pane->pencilHighlight();
+    EXPECT_EQ(reader->focusNote(), nullptr) << "the pen starts with no note focused";
+    reader->closeBook();
+    reader->setHighlightMode(1);
+    pane->pencilHighlight();
+    EXPECT_EQ(reader->highlightMode(), 1) << "a reader showing no PDF keeps its tool";
+}

@@ -30,6 +30,10 @@ public:
     }
     void stopAudioPlayer() override { calls << QStringLiteral("stopAudioPlayer"); }
     void layoutPopoverEditor() override { calls << QStringLiteral("layoutPopoverEditor"); }
+    void playStopAudioList(const QStringList &audios, const std::shared_ptr<CvBookNote> &) override
+    {
+        calls << QStringLiteral("playStopAudioList ") + audios.join(QLatin1Char(','));
+    }
 
     int displayMode = 2;
     int reviewMode = 0;

@@ -1,0 +1,568 @@
+// The reader's focus note and the drawing editor over the pages (see the focus block of
+// BookViewController.h): focus changes, the hiding of bare highlights that lose the focus, the
+// note under the selection, and opening and closing the drawing editor with what closing stores.
+//
+// Deferred work runs on fnd::DelayedCalls with the reader as target and the method's name as
+// action; the reader cancels all of them when it closes its book or dies.
+#include "reader/BookViewController.h"
+
+#include "base/CallTrace.h"
+#include "base/media/MediaImages.h"
+#include "drawing/CvContextMenu.h"
+#include "drawing/HighlightObject.h"
+#include "drawing/HighlightViewController.h"
+#include "model/CvBookNote.h"
+#include "model/CvModelTool.h"
+#include "model/CvUndoManager.h"
+#include "pdf/view/PdfObjCAPI.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Uuid.h"
+#include "platform/uikit/View.h"
+#include "platform/uikit/ViewController.h"
+#include "platform/uikit/Window.h"
+#include "reader/ActiveReader.h"
+#include "reader/NoteSelectionList.h"
+#include "reader/PDFPageScrollView.h"
+#include "reader/PDFPageView.h"
+#include "reader/ReaderHost.h"
+#include "reader/ReaderPane.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+const QByteArray kHideNote = QByteArrayLiteral("hideNote");
+const QByteArray kDelayRefreshDBForHide = QByteArrayLiteral("delayRefreshDBForHide");
+const QByteArray kDelayActiveBookViewController = QByteArrayLiteral("delayActiveBookViewController");
+const QByteArray kRefreshActionList = QByteArrayLiteral("refreshActionList");
+const QByteArray kReopenHighlightView = QByteArrayLiteral("reopenHighlightView");
+const QByteArray kRefreshHighlights = QByteArrayLiteral("RefreshHighlights");
+const QByteArray kEndReplay = QByteArrayLiteral("endDrawActionReplay");
+constexpr int kHideNoteMs = 100;
+constexpr int kRefreshDBForHideMs = 100;
+constexpr int kActivateMs = 200;
+constexpr int kActionRefreshMs = 100;
+constexpr qint64 kActionRefreshMaxWaitMs = 500;
+constexpr int kReopenMs = 200;
+constexpr int kRefreshHighlightsMs = 100;
+constexpr int kReplayMs = 100;
+// Replaying recorded actions up to this many seconds replays all of them.
+constexpr double kReplayAllSeconds = 10000;
+// A first drawing's note reaches this fraction of the page width beyond the strokes on each side.
+constexpr double kNewDrawingMargin = 1.0 / 40;
+
+const QString kSelLst = QStringLiteral("selLst");
+const QString kIsFocus = QStringLiteral("isFocus");
+const QString kPdfRect = QStringLiteral("pdf_rect");
+const QString kPdfPage = QStringLiteral("pdf_page");
+const QString kUiImage = QStringLiteral("uiImage");
+const QString kPaint = QStringLiteral("paint");
+const QString kSize = QStringLiteral("size");
+
+// The first two numbers of an "x,y[,...]" position, at single precision; nullopt when malformed.
+std::optional<QPointF> positionPoint(const QString &pos)
+{
+    const QStringList parts = pos.split(QLatin1Char(','));
+    if (parts.size() < 2)
+        return std::nullopt;
+    bool okX = false, okY = false;
+    const float x = parts[0].toFloat(&okX);
+    const float y = parts[1].toFloat(&okY);
+    if (!okX || !okY)
+        return std::nullopt;
+    return QPointF(x, y);
+}
+
+bool samePoint(const std::optional<QPointF> &stored, const QPointF &point)
+{
+    return stored && float(stored->x()) == float(point.x()) && float(stored->y()) == float(point.y());
+}
+
+// The notebook option `key` of its options JSON (kept in `forumowner`); false when unreadable.
+bool topicOptionOn(const QString &topicId, const QString &key)
+{
+    const QVariantMap info
+        = CvModelTool::sharedInstance()->getTopicInfoFromId(topicId, { QStringLiteral("forumowner") });
+    const QJsonDocument json
+        = QJsonDocument::fromJson(info.value(QStringLiteral("forumowner")).toString().toUtf8());
+    return json.isObject() && json.object().value(key).toBool();
+}
+
+} // namespace
+
+// ---- Focus -----------------------------------------------------------------------------------
+
+void BookViewController::setPdfFocusNote(std::shared_ptr<CvBookNote> note)
+{
+    const std::shared_ptr<CvBookNote> old = m_focusNote;
+    const void *self = static_cast<const void *>(this);
+    if (note && note != old) {
+        removeNullNote();
+        const ReaderHost *host = ReaderHost::current();
+        const std::shared_ptr<CvBookNote> editing = host ? host->noteLineEditingNote() : nullptr;
+        const std::shared_ptr<ReaderPane> pane = readerPane();
+        if (pane && editing && editing->noteid() != note->noteid())
+            pane->endNoteLineEditing();
+    }
+    if (old && old != note && !old->hidden()) {
+        fnd::DelayedCalls::perform(
+            self, kHideNote, old->noteid(), kHideNoteMs, [this, old] { hideNote(old); });
+    }
+    if (note && !isActiveReader()) {
+        fnd::DelayedCalls::perform(self, kDelayActiveBookViewController, {}, kActivateMs,
+            [this] { delayActiveBookViewController(); });
+    }
+    if (old) {
+        QVariantMap data = old->userData();
+        data.remove(kIsFocus);
+        old->setUserData(data);
+    }
+    m_focusNote = note;
+    if (note) {
+        QVariantMap data = note->userData();
+        data.insert(kIsFocus, true);
+        note->setUserData(data);
+        if (!m_lockRefreshUserLayer)
+            refreshVisibleUserLayers();
+    } else {
+        refreshVisibleUserLayers();
+        closeNoteEditContextMenu();
+    }
+}
+
+void BookViewController::setPdfFocusNoteAndOpenContextMenu(std::shared_ptr<CvBookNote> note)
+{
+    setPdfFocusNote(note);
+    openNoteEditContextMenu(std::move(note));
+}
+
+void BookViewController::refreshVisibleUserLayers()
+{
+    for (const auto &container : visiblePages())
+        if (PDFPageView *page = container->imageView())
+            page->refreshUserLayer();
+}
+
+// The reader goes out weakly: a notification kept by an observer never keeps a reader alive.
+void BookViewController::delayActiveBookViewController()
+{
+    const std::weak_ptr<BookViewController> controller
+        = std::static_pointer_cast<BookViewController>(shared_from_this());
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ActiveBookViewController"),
+        static_cast<const void *>(this),
+        { { QStringLiteral("controller"), QVariant::fromValue(controller) } });
+}
+
+void BookViewController::hideNote(const std::shared_ptr<CvBookNote> &note)
+{
+    if (!note || note->isDeleted() || note->noteid().isEmpty())
+        return;
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    if (!tool->isHideHighlightsOfTopic(m_currTopicId))
+        return;
+    if (!note->notetitle().isEmpty() || !note->notes().isEmpty() || !note->mindlinks().isEmpty())
+        return;
+    const std::shared_ptr<BookViewController> active = ActiveReader::reader();
+    CvUndoManager *undo = CvUndoManager::sharedInstance();
+    undo->beginUndoGroup(QStringLiteral("hideMultiNotes"),
+        { { QStringLiteral("topicid"), active ? active->currTopicId() : m_currTopicId } });
+    note->setHidden(true);
+    note->setNote_date(fnd::Clock::now());
+    tool->setTopicDirty(m_currTopicId);
+    undo->endUndoGroup();
+    const void *self = static_cast<const void *>(this);
+    fnd::DelayedCalls::cancel(self, kDelayRefreshDBForHide, {});
+    fnd::DelayedCalls::perform(
+        self, kDelayRefreshDBForHide, {}, kRefreshDBForHideMs, [this] { delayRefreshDBForHide(); });
+}
+
+void BookViewController::delayRefreshDBForHide()
+{
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("RefreshAfterDBChange"),
+        static_cast<const void *>(this), { { QStringLiteral("topicid"), m_currTopicId } });
+}
+
+// Only a text selection can lie on a note. A piece on bare page next to pieces on a note makes
+// the answer none: the commands that ask change the note they get, and a selection reaching
+// beyond a note is not that note.
+std::shared_ptr<CvBookNote> BookViewController::noteFromSelection() const
+{
+    if (!m_pdfHandle || !m_pdfSelectionLst || !m_pdfSelectionTexMode)
+        return nullptr;
+    std::shared_ptr<CvBookNote> found;
+    bool bare = false;
+    for (const QVariant &value : *m_pdfSelectionLst) {
+        const QVariantMap piece = value.toMap();
+        PDFPageView *page = getPageViewByNo(piece.value(QStringLiteral("pageNo")).toInt());
+        if (!page)
+            continue;
+        std::shared_ptr<CvBookNote> hit
+            = page->hitNoteWithRect(piece.value(QStringLiteral("rect")).toRectF(), false);
+        if (hit && !hit->groupnoteid().isEmpty() && hit->groupnoteid() != hit->noteid())
+            hit = CvModelTool::sharedInstance()->getNoteFromId(hit->groupnoteid());
+        if (!hit) {
+            bare = true;
+            continue;
+        }
+        if (found && found->noteid() != hit->noteid())
+            return nullptr;
+        found = hit;
+    }
+    return bare ? nullptr : found;
+}
+
+std::shared_ptr<ui::View> BookViewController::getContextMenuOfPage(int pageNo) const
+{
+    for (const auto &menu : m_contextMenuLst)
+        if (const auto *shown = dynamic_cast<const CvContextMenu *>(menu.get());
+            shown && shown->pageNo() == pageNo)
+            return menu;
+    return nullptr;
+}
+
+std::shared_ptr<ui::View> BookViewController::getContextMenuOfSender(ui::View *view) const
+{
+    if (!view)
+        return nullptr;
+    for (const auto &menu : m_contextMenuLst)
+        if (menu && view->isDescendantOfView(menu.get()))
+            return menu;
+    return nullptr;
+}
+
+QString BookViewController::GetUUID()
+{
+    return fnd::Uuid::createString();
+}
+
+void BookViewController::setSyncDirty()
+{
+    CvModelTool::sharedInstance()->setTopicDirty(m_currTopicId);
+}
+
+std::shared_ptr<CvBookNote> BookViewController::removeNullNote()
+{
+    CallTrace::record(QStringLiteral("BookViewController::removeNullNote"));
+    return nullptr;
+}
+
+// ---- The drawing editor ---------------------------------------------------------------------
+
+void BookViewController::editHighlight(std::shared_ptr<CvBookNote> note)
+{
+    if (!m_pdfHandle)
+        return;
+    ReaderHost *host = ReaderHost::current();
+    const bool recording = host && host->recordingSketch();
+    if (recording)
+        note.reset(); // strokes recorded with audio always make a new drawing
+    closeHighlightEdit();
+
+    fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
+    m_lastPenMode = defaults.stringForKey(QStringLiteral("corvane_lastpenmode"));
+    if (m_lastPenMode.isEmpty())
+        m_lastPenMode = QStringLiteral("pen");
+
+    auto editor = std::make_shared<HighlightViewController>();
+    m_highlightViewController = editor;
+    if (recording) {
+        editor->beginDelayLoading();
+        const std::weak_ptr<HighlightViewController> weakEditor = editor;
+        const QVariantList actions = host->recordedDrawActionList();
+        fnd::DelayedCalls::perform(
+            static_cast<const void *>(this), kEndReplay, {}, kReplayMs, [this, weakEditor, actions] {
+                const std::shared_ptr<HighlightViewController> shown = weakEditor.lock();
+                if (!shown || shown != m_highlightViewController)
+                    return;
+                shown->playDrawActionList(actions, kReplayAllSeconds);
+                shown->stopPlayDrawActionList();
+                shown->endDelayLoading();
+            });
+    }
+
+    // The editor covers the reader, in the coordinates of the window's root view when there is one.
+    ui::View *reader = readerView();
+    ui::Window *window = reader ? reader->window() : nullptr;
+    ui::View *root
+        = window ? (window->rootViewController() ? window->rootViewController()->view() : window) : reader;
+    const QRectF frame = reader && root ? reader->convertRectTo(reader->bounds(), root) : QRectF();
+    editor->view()->setFrame(frame);
+    editor->view()->setUserInteractionEnabled(false);
+    editor->setNote(note);
+    editor->setHighlightObjectList(highlightObjectsForEditor(*editor, root, note.get()));
+    if (root)
+        root->addSubview(editor->view());
+
+    if (defaults.boolForKey(QStringLiteral("corvane_lasterasermode")))
+        editor->eraserMode();
+    else if (m_lastPenMode == QLatin1String("straight"))
+        editor->straightMode();
+    else if (m_lastPenMode == QLatin1String("brush"))
+        editor->brushMode();
+    else
+        editor->penMode();
+    if (!recording)
+        editor->delayLoadImageFromNote();
+}
+
+QList<HighlightObject> BookViewController::highlightObjectsForEditor(
+    const HighlightViewController &editor, ui::View *root, CvBookNote *note)
+{
+    QList<HighlightObject> objects;
+    const QRectF frame = editor.view()->frame();
+    for (const auto &container : visiblePages()) {
+        PDFPageView *page = container->imageView();
+        if (!page)
+            continue;
+        HighlightObject object;
+        object.pdfPageNo = int(page->pageNo());
+        const QRectF inPage = root ? page->convertRectFrom(frame, root) : frame;
+        const QPointF p1 = page->viewToCvt(inPage.topLeft());
+        const QPointF p2 = page->viewToCvt(inPage.bottomRight());
+        object.pdfPaintRect = QRectF(p1.x(), p2.y(), p2.x() - p1.x(), p1.y() - p2.y());
+        QRectF clip = (root ? container->convertRectTo(container->bounds(), root) : container->frame())
+                          .translated(-frame.topLeft());
+        if (pageLayout() == 0)
+            clip.setWidth(frame.width() - clip.x());
+        object.pageClipRect = clip;
+
+        if (note) {
+            const QVariantMap pic = note->highlight_pic();
+            const QVariantList pieces = pic.contains(kSelLst) ? pic.value(kSelLst).toList()
+                                                              : note->userData().value(kSelLst).toList();
+            bool onPage = false;
+            for (const QVariant &piece : pieces)
+                onPage = onPage || piece.toMap().value(QStringLiteral("pageNo")).toInt() == object.pdfPageNo;
+            if (onPage) {
+                QVariantMap combined;
+                QVariantList hidden;
+                for (const QVariant &value : note->highlights()) {
+                    const QVariantMap item = value.toMap();
+                    if (item.value(kPdfPage).toInt() != object.pdfPageNo)
+                        continue;
+                    const QSizeF size = item.value(kSize).toSizeF();
+                    const QVariantMap paint { { kUiImage,
+                                                  LoadMediaImageEx(item.value(kPaint).toString(), false,
+                                                      size.width(), size.height()) },
+                        { kPdfRect, item.value(kPdfRect) }, { kPdfPage, item.value(kPdfPage) } };
+                    combined
+                        = combined.isEmpty() ? paint : HighlightViewController::combineImage(combined, paint);
+                    hidden.append(value);
+                }
+                page->setHighlightsHide(hidden);
+                page->refreshPaintViews();
+                object.paintNote = combined;
+            }
+        }
+        objects.append(object);
+    }
+    return objects;
+}
+
+void BookViewController::closeHighlightEdit()
+{
+    closeHighlightEdit(QVariant());
+}
+
+void BookViewController::closeHighlightEdit(const QVariant &)
+{
+    CallTrace::record(QStringLiteral("BookViewController::closeHighlightEdit:"));
+    if (!m_pdfHandle)
+        return;
+    const void *self = static_cast<const void *>(this);
+    ReaderHost *host = ReaderHost::current();
+    // While recorded actions are replayed, closes in quick succession refresh the replay list once,
+    // yet never more than 0.5 s after the first of them asked.
+    if (host && host->hasActionsPlayController()) {
+        fnd::DelayedCalls::cancel(self, kRefreshActionList, {});
+        const QDateTime now = fnd::Clock::now();
+        if (m_lastRequestActionRefreshDate.isValid()
+            && m_lastRequestActionRefreshDate.msecsTo(now) > kActionRefreshMaxWaitMs) {
+            refreshActionList();
+        } else {
+            if (!m_lastRequestActionRefreshDate.isValid())
+                m_lastRequestActionRefreshDate = now;
+            fnd::DelayedCalls::perform(
+                self, kRefreshActionList, {}, kActionRefreshMs, [this] { refreshActionList(); });
+        }
+    }
+
+    const std::shared_ptr<HighlightViewController> editor = m_highlightViewController;
+    std::shared_ptr<CvBookNote> note = editor ? editor->note() : nullptr;
+    const QString postfix = note ? note->startposPostFix() : QString();
+    bool changed = false;
+    const QList<HighlightObject> objects
+        = editor ? editor->fetchPaintNotes(&changed) : QList<HighlightObject>();
+    if (editor && host && host->recordingSketch()) {
+        host->appendDrawActionList(editor->drawActionList());
+        changed = false;
+        fnd::DelayedCalls::cancel(self, kReopenHighlightView, {});
+        fnd::DelayedCalls::perform(
+            self, kReopenHighlightView, {}, kReopenMs, [this] { reopenHighlightView(); });
+    }
+
+    QVariantList pieces = note ? note->userData().value(kSelLst).toList() : QVariantList();
+    bool groupOpened = false;
+    for (const HighlightObject &object : objects) {
+        PDFPageView *page = getPageViewByNo(object.pdfPageNo);
+        const bool hadHidden = page && !page->highlightsHide().isEmpty();
+        if (changed && (!object.paintNote.isEmpty() || hadHidden)) {
+            if (!storePagePaint(object, page, note, pieces, groupOpened))
+                changed = false; // the new drawing's note could not be made: nothing more to store
+        }
+        if (page) {
+            page->setHighlightsHide({});
+            page->refreshPaintViews();
+        }
+    }
+
+    if (groupOpened) {
+        if (changed && note)
+            updateRangeAndPicture(note, pieces, postfix);
+        CvUndoManager::sharedInstance()->endUndoGroup();
+        if (changed && note) {
+            CvModelTool::sharedInstance()->savedb();
+            fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ReloadDigestNotes"), self,
+                { { QStringLiteral("note"), QVariant::fromValue(note) },
+                    { QStringLiteral("command"), QStringLiteral("modify") } });
+            fnd::DelayedCalls::perform(
+                self, kRefreshHighlights, {}, kRefreshHighlightsMs, [this] { RefreshHighlights({}); });
+        }
+    }
+
+    if (editor) {
+        editor->view()->removeFromSuperview();
+        m_highlightViewController.reset();
+    }
+    for (const auto &menu : m_contextMenuLst)
+        if (auto *shown = dynamic_cast<CvContextMenu *>(menu.get()))
+            shown->closeOption();
+}
+
+bool BookViewController::storePagePaint(const HighlightObject &object, PDFPageView *page,
+    std::shared_ptr<CvBookNote> &note, QVariantList &pieces, bool &groupOpened)
+{
+    const QVariantMap &paint = object.paintNote;
+    const bool hasPaint = !paint.isEmpty();
+    QRectF rect;
+    if (hasPaint) {
+        rect = paint.value(kPdfRect).toRectF();
+        if (!note && page) {
+            const double grow = page->mediaRect().width() * kNewDrawingMargin;
+            rect.adjust(-grow, -grow, grow, grow);
+        }
+        pieces.append(QVariantMap {
+            { QStringLiteral("rect"), rect }, { QStringLiteral("pageNo"), paint.value(kPdfPage) } });
+    }
+    if (!groupOpened) {
+        CvUndoManager *undo = CvUndoManager::sharedInstance();
+        if (note) {
+            undo->beginUndoGroup(QStringLiteral("changeHighlightRange"),
+                { { QStringLiteral("noteid"), note->noteid() },
+                    { QStringLiteral("topicid"), note->topicid() }, { QStringLiteral("oldTexMode"), false },
+                    { QStringLiteral("newTexMode"), false } });
+        } else {
+            undo->beginUndoGroup(
+                QStringLiteral("newPencilHighlight"), { { QStringLiteral("topicid"), m_currTopicId } });
+            note = hasPaint ? highlightWithRect(rect, paint.value(kPdfPage).toInt()) : nullptr;
+            if (!note) {
+                undo->endUndoGroup();
+                return false;
+            }
+            if (topicOptionOn(m_currTopicId, QStringLiteral("HideScribble")))
+                note->setHidden(true);
+            note->setHighlight_style(QStringLiteral("tarnel-annotation1c"));
+            if (m_highlightViewController)
+                m_highlightViewController->setNote(note);
+        }
+        groupOpened = true;
+    }
+    if (ReaderHost *host = ReaderHost::current())
+        host->raiseTaskHighlightSketchCount();
+
+    QVariantList drawings;
+    const QVariantList hidden = page ? page->highlightsHide() : QVariantList();
+    for (const QVariant &item : note->highlights())
+        if (!hidden.contains(item))
+            drawings.append(item);
+    if (hasPaint) {
+        const QImage image = paint.value(kUiImage).value<QImage>();
+        QVariantMap stored = paint;
+        stored.remove(kUiImage);
+        stored.insert(kSize, QSizeF(image.size()) / image.devicePixelRatio());
+        stored.insert(kPaint, NoteSelectionList::storeMediaImage(image));
+        drawings.append(stored);
+    }
+    note->setHighlights(drawings);
+    note->setNote_date(fnd::Clock::now());
+    setSyncDirty();
+    return true;
+}
+
+// The old picture's media is not removed here: the store's clean-up (clearUnusedMedias) drops it
+// once no note names it, while undoing this step can still show it.
+void BookViewController::updateRangeAndPicture(
+    const std::shared_ptr<CvBookNote> &note, const QVariantList &pieces, const QString &postfix)
+{
+    PdfObjCAPI api(m_pdfHandle);
+    const _PDF_Selection range = api.rectFromSelection(pieces);
+    const bool same = note->startpage().toInt() == range.startPage && note->endpage().toInt() == range.endPage
+        && samePoint(positionPoint(note->startpos()), range.startCVTPoint)
+        && samePoint(positionPoint(note->endpos()), range.endCVTPoint);
+    bool rangeChanged = false;
+    if (!same && range.startPage > 0) {
+        note->setStartpage(range.startPage);
+        note->setEndpage(range.endPage);
+        note->setStartpos(
+            QString::asprintf("%f,%f", range.startCVTPoint.x(), range.startCVTPoint.y()) + postfix);
+        note->setEndpos(QString::asprintf("%f,%f", range.endCVTPoint.x(), range.endCVTPoint.y()));
+        QVariantMap data = note->userData();
+        if (!postfix.isEmpty()) {
+            // A lasso note keeps its path blocks; its pieces are worked out again when drawn.
+            data.remove(kSelLst);
+            note->setUserData(data);
+            refreshVisibleUserLayers();
+            rangeChanged = true;
+        } else {
+            const QVariantList selected = api.selectTextRect(range, false, true);
+            if (!selected.isEmpty()) {
+                data.insert(kSelLst, selected);
+                note->setUserData(data);
+                rangeChanged = true;
+            }
+        }
+    }
+
+    const QVariantMap oldPicture = note->highlight_pic();
+    QVariantList source = rangeChanged || !oldPicture.contains(kSelLst)
+        ? note->userData().value(kSelLst).toList()
+        : oldPicture.value(kSelLst).toList();
+    // Defensive: pieces no page view has worked out yet fall back to what was drawn.
+    if (source.isEmpty())
+        source = pieces;
+    QVariantList drawn;
+    const NoteSelectionList::Picture picture
+        = PDFPageView::copyPDFImage(source, api, note->highlights(), drawn, m_pdfHandle, m_pdfDocument.get());
+    NoteSelectionList::storePicture(*note, picture, drawn);
+
+    const QString leaderId = note->groupnoteid();
+    if (!leaderId.isEmpty() && leaderId != note->noteid())
+        if (const auto leader = CvModelTool::sharedInstance()->getNoteFromId(leaderId))
+            leader->refreshNotelinks();
+}
+
+void BookViewController::reopenHighlightView()
+{
+    penHighlight(std::nullopt);
+}
+
+void BookViewController::refreshActionList()
+{
+    if (ReaderHost *host = ReaderHost::current())
+        host->refreshAudioActionList();
+    m_lastRequestActionRefreshDate = QDateTime();
+}

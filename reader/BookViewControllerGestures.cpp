@@ -1,0 +1,511 @@
+// The reader's gestures: which recogniser may begin when (the begin rules, in the order they are
+// tested), which touches the highlight and lasso pans take in stylus mode, and what the tap, the
+// long press, the pans, the double clicks and the secondary click do on the pages. The selection
+// they drive is the text selection concern's; notes, menus and the lasso's note belong to theirs.
+// Thread contract: main thread only, like the recognisers that call in.
+#include "reader/BookViewController.h"
+
+#include "base/CallTrace.h"
+#include "model/CvBookNote.h"
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/Notification.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/GestureRecognizer.h"
+#include "platform/uikit/LongPressGestureRecognizer.h"
+#include "platform/uikit/PinchGestureRecognizer.h"
+#include "platform/uikit/TapGestureRecognizer.h"
+#include "platform/uikit/Touch.h"
+#include "platform/uikit/View.h"
+#include "platform/uikit/Window.h"
+#include "reader/CvUIBookScrollView.h"
+#include "reader/HighlightPanGesture.h"
+#include "reader/LassoView.h"
+#include "reader/PDFPageScrollView.h"
+#include "reader/PDFPageView.h"
+#include "reader/ReaderHost.h"
+#include "reader/ReaderPane.h"
+#include "reader/SelectionPanGesture.h"
+
+namespace {
+
+using State = ui::GestureRecognizer::State;
+
+// The rightmost strip of the reader's view where no pan or long press begins (the note line's
+// edge and the window's resize border lie there).
+constexpr double kRightEdgeStrip = 10;
+// The pane's drawing switches wait for the double click's own touch handling to end.
+constexpr int kDrawSwitchDelayMs = 200;
+constexpr double kNotelineDelay = 0.2;
+
+const QString kLinkType = QStringLiteral("type");
+
+bool isRunning(State state)
+{
+    return state == State::Began || state == State::Changed || state == State::Ended;
+}
+
+// The selection pieces a note is drawn with: those of its picture, else those its page views
+// computed into its user data.
+QVariantList notePieces(const CvBookNote &note)
+{
+    const QVariantMap pic = note.highlight_pic();
+    if (pic.contains(QStringLiteral("selLst")))
+        return pic.value(QStringLiteral("selLst")).toList();
+    return note.userData().value(QStringLiteral("selLst")).toList();
+}
+
+} // namespace
+
+// ---- Begin rules -------------------------------------------------------------------------------
+
+bool BookViewController::gestureRecognizerShouldBegin(ui::GestureRecognizer *g)
+{
+    if (!g)
+        return false;
+    ui::View *view = readerView();
+    const bool isTap = g == m_tapG.get();
+    const bool isLong = g == m_longG.get();
+    const bool isPan = g == m_panG.get();
+    const bool isHighlightPan = g == m_panHighlightG.get();
+    const bool isLassoPan = g == m_panScissorG.get();
+    const bool isOneFingerDoubleClick = g == m_oneFingerDoubleClickGestureRecognizer.get();
+    const QPointF point = view ? gesturePoint(*g, view) : QPointF();
+
+    // 1. Reviewing cards or reading under the blur cover: only the tap (and the scratch that
+    // reveals the cover) may act on the pages.
+    if (!isNoteEditable(nullptr) || m_blurMode) {
+        if (m_blurMode && g == m_panScratchG.get())
+            return true;
+        if (!isTap)
+            return false;
+    }
+    // 2.
+    if (isLong && (m_draggingSession0 || m_draggingSession1))
+        return false;
+    // 3.
+    if (g == m_panScratchG.get())
+        return false;
+    // 4. A double click in a turning zone would turn the page under the user's hand.
+    if (isOneFingerDoubleClick && (m_highlightMode == 3 || checkScroll(point, true)))
+        return false;
+    // 5.
+    if ((isHighlightPan || isLassoPan || isLong || isPan) && view
+        && point.x() > view->bounds().x() + view->bounds().width() - kRightEdgeStrip)
+        return false;
+    // 6.
+    if (isHighlightPan || isLassoPan) {
+        if (!isPdf())
+            return false;
+        if (isHighlightPan && m_highlightMode != 1 && m_highlightMode != 2)
+            return false;
+        if (isLassoPan && m_highlightMode != 3)
+            return false;
+    }
+    // 7.
+    if ((isTap || isLong) && m_highlightMode > 3)
+        return false;
+    if (isTap && isEpub())
+        return false;
+    // 8.
+    if ((isTap || isLong || isOneFingerDoubleClick || isHighlightPan) && pointOnContextMenu(point))
+        return false;
+    // 9.
+    if (!isPan && !isLong && !isHighlightPan)
+        return true;
+    // 10. Sweeping over the focus note would make a second note over it.
+    if (isHighlightPan && m_focusNote) {
+        if (const auto container = currPageViewOfPoint(point)) {
+            PDFPageView *page = container->imageView();
+            if (page
+                && page->hitNote(page->viewToCvt(page->convertPointFrom(point, view)), false) == m_focusNote)
+                return false;
+        }
+    }
+    // 11. Not while the user may be pinching.
+    const ui::PinchGestureRecognizer *pinch
+        = m_pagingScrollView ? m_pagingScrollView->pinchGestureRecognizer() : nullptr;
+    if ((pinch && pinch->state() != State::Failed) || g->numberOfTouches() > 1)
+        return false;
+    // 12, 13.
+    if (isPan && m_highlightMode == 0)
+        return !(m_longG && isRunning(m_longG->state()));
+    if (isPan && m_panHighlightG && m_panHighlightG->state() == State::Began)
+        return false;
+    // 14. A touch on an end of the focus note moves that end instead of sweeping.
+    if (g->numberOfTouches() == 1 && isPdf() && grabsFocusNoteEnd(g))
+        return isPan;
+    // 15.
+    return !isPan;
+}
+
+bool BookViewController::gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer *g, ui::Touch *touch)
+{
+    if (g != m_panHighlightG.get() && g != m_panScissorG.get())
+        return true;
+    const std::shared_ptr<ReaderPane> pane = readerPane();
+    if (!pane || !pane->applePencilMode())
+        return true;
+    return !touch || touch->type() == ui::Touch::Type::Stylus;
+}
+
+bool BookViewController::gestureRecognizerShouldBeRequiredToFailBy(
+    ui::GestureRecognizer *g, ui::GestureRecognizer *other)
+{
+    // Mouse drags are one-finger pans here, so the scroll view's pan would otherwise take every
+    // sweep and selection drag the moment it moves, before the reader's pans are asked.
+    if (!m_pagingScrollView || other != m_pagingScrollView->panGestureRecognizer())
+        return false;
+    return g == m_panG.get() || g == m_panHighlightG.get() || g == m_panScissorG.get()
+        || g == m_panScratchG.get();
+}
+
+bool BookViewController::grabsFocusNoteEnd(ui::GestureRecognizer *g) const
+{
+    const auto *selectionPan = dynamic_cast<const SelectionPanGesture *>(g);
+    for (const auto &container : visiblePages()) {
+        PDFPageView *page = container->imageView();
+        if (!page)
+            continue;
+        const QPointF at = selectionPan ? selectionPan->panStartInView(page) : gesturePoint(*g, page);
+        const SelectionGrab grab = willModifySelection(at, page->pageNo(), page);
+        if (grab.ret != 0 && grab.note == m_focusNote)
+            return true;
+    }
+    return false;
+}
+
+bool BookViewController::pointOnContextMenu(const QPointF &point) const
+{
+    ui::View *view = readerView();
+    for (const auto &menu : m_contextMenuLst) {
+        if (menu && menu->convertRectTo(menu->bounds(), view).contains(point))
+            return true;
+    }
+    return false;
+}
+
+QPointF BookViewController::gesturePoint(const ui::GestureRecognizer &g, const ui::View *view)
+{
+    return g.numberOfTouches() > 0 ? g.locationOfTouch(0, view) : g.locationInView(view);
+}
+
+// ---- Turning zones -----------------------------------------------------------------------------
+
+double BookViewController::scrollMarginWidth() const
+{
+    const ui::View *view = readerView();
+    return view ? view->frame().width() * 0.2 : 0;
+}
+
+bool BookViewController::checkScroll(const QPointF &point, bool onlyTest)
+{
+    const ui::View *view = readerView();
+    if (m_viewmode != 0 || !view)
+        return false;
+    const QRectF bounds = view->bounds();
+    const double margin = scrollMarginWidth();
+    if (point.x() < bounds.x() + margin && m_currPage > 1) {
+        if (!onlyTest)
+            setPageAtIndex(m_currPage - 2);
+        return true;
+    }
+    if (point.x() > bounds.x() + bounds.width() - margin && m_currPage < imageCount()) {
+        if (!onlyTest)
+            setPageAtIndex(m_currPage);
+        return true;
+    }
+    return false;
+}
+
+// ---- Tap ---------------------------------------------------------------------------------------
+
+void BookViewController::handleDTapGesture(ui::GestureRecognizer &g)
+{
+    CallTrace::record(QStringLiteral("BookViewController::handleDTapGesture:"));
+    dismissReference();
+    if (!isPdf()) {
+        if (const auto pane = readerPane())
+            pane->toggleBar();
+        return;
+    }
+    // Lasso taps make a picture note: only while notes may be edited (not during a review).
+    const bool lassoTaps = m_highlightMode == 3 && !m_blurMode && isNoteEditable(nullptr);
+    if (lassoTaps && m_lassoView && m_lassoView->pointCount() > 0) {
+        if (m_lassoView->tapPoint(gesturePoint(g, m_lassoView.get())) == LassoView::Tap::Closed)
+            endLasso();
+        return;
+    }
+    becomeFirstResponder();
+    tapOnPage(gesturePoint(g, readerView()));
+}
+
+void BookViewController::tapOnPage(const QPointF &point)
+{
+    const auto container = currPageViewOfPoint(point);
+    PDFPageView *page = container ? container->imageView() : nullptr;
+    const QPointF inPage = page ? page->convertPointFrom(point, readerView()) : QPointF();
+    const std::shared_ptr<CvBookNote> hit = page ? page->hitNote(page->viewToCvt(inPage), false) : nullptr;
+    const QVariantMap link = page ? page->goPdfLink(inPage) : QVariantMap();
+
+    if (hit) {
+        // A link inside the focus note is what a second tap on it is meant for.
+        if (hit == m_focusNote && followPdfLink(link))
+            return;
+        m_currentTapPoint = point;
+        if (m_pdfSelectionLst)
+            setPDFSelection(nullptr, false);
+        setPdfFocusNoteAndOpenContextMenu(hit);
+        if (m_blurMode)
+            page->clearNoteOnBlurImage(*hit);
+        const QStringList audios = hit->getAudioLst();
+        if (!audios.isEmpty()) {
+            if (ReaderHost *host = ReaderHost::current())
+                host->playStopAudioList(audios, hit);
+        }
+        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("FocusNoteInDigestView"),
+            static_cast<const void *>(this), { { QStringLiteral("note"), QVariant::fromValue(hit) } });
+        refreshNotelineAsync(QVariant(), kNotelineDelay);
+        m_currentTapPoint.reset();
+        return;
+    }
+    if (followPdfLink(link))
+        return;
+    closeHighlightEdit();
+    if (m_highlightMode == 3 && !m_lassoView && !m_blurMode && isNoteEditable(nullptr)) {
+        activateReader();
+        beginLasso(point);
+        return;
+    }
+    if (m_pdfSelectionLst) {
+        setPDFSelection(nullptr, false);
+        return;
+    }
+    if (const auto pane = readerPane())
+        pane->endNoteLineEditing();
+    if (m_focusNote) {
+        setPdfFocusNote(nullptr);
+        refreshNotelineAsync(QVariant(), kNotelineDelay);
+        return;
+    }
+    if (!isActiveReader()) {
+        activateReader();
+        return;
+    }
+    if (checkScroll(point))
+        return;
+    if (const auto pane = readerPane())
+        pane->toggleBar();
+}
+
+bool BookViewController::followPdfLink(const QVariantMap &link)
+{
+    const QString type = link.value(kLinkType).toString();
+    if (type == QLatin1String("LaunchURL")) {
+        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("WebDownload"),
+            static_cast<const void *>(this),
+            { { QStringLiteral("url"), link.value(QStringLiteral("URL")) } });
+        return true;
+    }
+    if (type == QLatin1String("ScrollTo")) {
+        // The jump records the position it leaves in the history itself.
+        openLinkWithPdfPageNo(link.value(QStringLiteral("pageNo")).toInt());
+        return true;
+    }
+    return false;
+}
+
+void BookViewController::activateReader()
+{
+    if (!isActiveReader())
+        delayActiveBookViewController();
+}
+
+// ---- Long press, highlight pan and selection pan -------------------------------------------------
+
+void BookViewController::handleLongPressGesture(ui::GestureRecognizer &g)
+{
+    if (g.state() == State::Began && isPdf())
+        checkDraggingSelection(g);
+    if (m_pdfSelectionDraggingMode || !isPdf())
+        return;
+    switch (g.state()) {
+    case State::Began:
+        sweepBegan(g);
+        break;
+    case State::Changed:
+        sweepChanged(g);
+        break;
+    case State::Ended:
+        sweepEnded(g);
+        break;
+    case State::Cancelled:
+    case State::Failed:
+        sweepCancelled(g);
+        break;
+    case State::Possible:
+        break;
+    }
+}
+
+void BookViewController::handlePanGesture(ui::GestureRecognizer &g)
+{
+    // The select tool's pan may begin with no PDF open; there is nothing to select then.
+    if (!isPdf())
+        return;
+    if (g.state() == State::Began && m_highlightMode == 0)
+        checkDraggingSelection(g);
+    if (m_pdfSelectionDraggingMode)
+        return;
+    switch (g.state()) {
+    case State::Began:
+        if (g.numberOfTouches() > 0)
+            selectionPanBegan(g);
+        break;
+    case State::Changed:
+        if (m_selState.selType != 0 && g.numberOfTouches() > 0)
+            selectionPanChanged(g);
+        break;
+    case State::Ended:
+        selectionPanEnded(g);
+        break;
+    default:
+        break;
+    }
+}
+
+void BookViewController::handleScaleGesture(ui::GestureRecognizer &)
+{
+    // The scroll view zooms by its own pinch; this one only takes part in the begin rules.
+}
+
+// ---- Double clicks and the secondary click -------------------------------------------------------
+
+void BookViewController::handleOneFingerDoubleClick(ui::GestureRecognizer &g)
+{
+    if (!isPdf())
+        return;
+    if (m_highlightMode > 3) {
+        fnd::DelayedCalls::after(kDrawSwitchDelayMs, [pane = m_readerPane] {
+            if (const auto p = pane.lock())
+                p->doneDraw();
+        });
+        return;
+    }
+    if (m_syncmode) {
+        m_cancelPdfExport = true;
+        return;
+    }
+    const QPointF point = gesturePoint(g, readerView());
+    const auto container = currPageViewOfPoint(point);
+    PDFPageView *page = container ? container->imageView() : nullptr;
+    if (!page)
+        return;
+    const QPointF inPage = page->convertPointFrom(point, readerView());
+    const QPointF c = page->viewToCvt(inPage);
+    for (const auto &note : page->bookNotes()) {
+        if (!note || note->noteid().isEmpty())
+            continue;
+        for (const QVariant &value : notePieces(*note)) {
+            const QVariantMap piece = value.toMap();
+            if (piece.value(QStringLiteral("pageNo")).toLongLong() != page->pageNo()
+                || !piece.value(QStringLiteral("rect")).toRectF().contains(c))
+                continue;
+            setPdfFocusNoteAndOpenContextMenu(note);
+            noteHighlight(QVariant());
+            return;
+        }
+    }
+    rightClickAtPoint(inPage, page);
+}
+
+void BookViewController::handleTwoFingerDoubleClick(ui::GestureRecognizer &)
+{
+    const bool drawing = m_highlightMode > 3;
+    if (!drawing) {
+        if (const auto pane = readerPane())
+            pane->showBar(true);
+        activateReader();
+    }
+    fnd::DelayedCalls::after(kDrawSwitchDelayMs, [pane = m_readerPane, drawing] {
+        if (const auto p = pane.lock()) {
+            if (drawing)
+                p->doneDraw();
+            else
+                p->pencilHighlight();
+        }
+    });
+}
+
+void BookViewController::rightClickAtPoint(const QPointF &point, ui::View *fromView)
+{
+    CallTrace::record(QStringLiteral("BookViewController::rightClickAtPoint"),
+        { { QStringLiteral("x"), point.x() }, { QStringLiteral("y"), point.y() } });
+    auto *page = dynamic_cast<PDFPageView *>(fromView);
+    if (!page || !isPdf())
+        return;
+    setPdfFocusNote(nullptr);
+    cancelLasso();
+    const int pageNo = int(page->pageNo());
+    const QPointF c = page->viewToCvt(point);
+    m_selState.sel = { pageNo, c, pageNo, c };
+    m_selState.selType = 0;
+    const bool over = isOverText(pageNo, c);
+    setPDFSelectionAtPoint(pageNo, c);
+    if (over && m_pdfSelectionTexMode && (m_highlightMode == 0 || m_highlightMode == 1)) {
+        m_selState.startRect = QRectF(c, QSizeF());
+        refreshSelection();
+        bool atTop = false;
+        const QPointF anchor = getContextPoint(m_pdfSelectionLst.value_or(QVariantList()), &atTop);
+        openContextualMenuAt(anchor, atTop);
+        showContextMenu(true);
+        return;
+    }
+    setPDFSelection(nullptr, false);
+}
+
+// ---- Stylus strokes ----------------------------------------------------------------------------
+
+void BookViewController::applePencilDraw(const fnd::Notification &notification)
+{
+    CallTrace::record(QStringLiteral("BookViewController::applePencilDraw:"));
+    if (!isPdf() || !m_pagingScrollView)
+        return;
+    std::optional<bool> enable;
+    if (notification.value(QStringLiteral("start")).toBool())
+        enable = false;
+    else if (notification.value(QStringLiteral("end")).toBool())
+        enable = true;
+    if (!enable)
+        return;
+    m_pagingScrollView->setScrollEnabled(*enable);
+    if (pageLayout() == 1) {
+        if (const auto page = currPageView())
+            page->setScrollEnabled(*enable);
+    }
+}
+
+// ---- Calls of later concerns -------------------------------------------------------------------
+
+void BookViewController::beginLasso(const QPointF &point)
+{
+    CallTrace::record(QStringLiteral("BookViewController::beginLasso"),
+        { { QStringLiteral("x"), point.x() }, { QStringLiteral("y"), point.y() } });
+    ui::View *view = readerView();
+    ui::View *root = view ? view->window() : nullptr;
+    if (!root)
+        return;
+    // The overlay lies over the whole reader so that a lasso may cross pages; it never takes
+    // touches: the recognisers of the reader's view drive it.
+    m_lassoView = std::make_shared<LassoView>(view->convertRectTo(view->bounds(), nullptr));
+    m_lassoView->setUserInteractionEnabled(false);
+    root->addSubview(m_lassoView);
+    m_lassoView->beginScribble(m_lassoView->convertPointFrom(point, view));
+}
+
+void BookViewController::endLasso()
+{
+    CallTrace::record(QStringLiteral("BookViewController::endLasso"));
+    if (m_lassoView)
+        m_lassoView->removeFromSuperview();
+    m_lassoView.reset();
+}

@@ -1,0 +1,357 @@
+// Creating highlight notes from the reader's PDF selection (see the highlight block of
+// BookViewController.h): the creation core, its callers, and the follow-ups that run after a new
+// note exists (note menu, merge into a bare title, the book's upload check, note line editing).
+//
+// Deferred work runs on fnd::DelayedCalls with the reader as target and the method's name as
+// action; the reader cancels all of them when it closes its book or dies.
+#include "reader/BookViewController.h"
+
+#include "model/CvBook.h"
+#include "model/CvBookNote.h"
+#include "model/CvModelTool.h"
+#include "model/CvTopic.h"
+#include "model/CvUndoManager.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/store/Context.h"
+#include "platform/store/Record.h"
+#include "platform/store/StoreError.h"
+#include "platform/uikit/AlertController.h"
+#include "platform/uikit/Window.h"
+#include "reader/PDFPageScrollView.h"
+#include "reader/PDFPageView.h"
+#include "reader/ReaderHost.h"
+#include "reader/ReaderPane.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+const QByteArray kDelayReloadDigestNotes = QByteArrayLiteral("delayReloadDigestNotes");
+const QByteArray kDelayCheckMerge = QByteArrayLiteral("delayCheckMergeToFocusNote");
+const QByteArray kDelayCheckiCloud = QByteArrayLiteral("delayCheckiCloudSyncing");
+const QByteArray kDelayAutoStartMarginEditing = QByteArrayLiteral("delayAutoStartMarginEditing");
+constexpr int kReloadDigestNotesMs = 200;
+constexpr int kMergeCheckMs = 10;
+constexpr int kICloudCheckMs = 500;
+constexpr int kMarginEditingMs = 500;
+
+const QString kDefaultStyle = QStringLiteral("tarnel-annotation0");
+// A new note lands this far left of and below the middle of the visible mind map.
+constexpr double kMindmapLeft = 250;
+constexpr double kMindmapBelow = 100;
+
+QString localized(const char *key)
+{
+    return QCoreApplication::translate("Localizable", key);
+}
+
+bool boolDefault(const char *key)
+{
+    return fnd::UserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(key));
+}
+
+QString pointText(const QPointF &point)
+{
+    return QString::asprintf("%f,%f", point.x(), point.y());
+}
+
+} // namespace
+
+void BookViewController::highlight(const QVariant &)
+{
+    if (m_pdfSelectionLst && !m_pdfSelectionLst->isEmpty())
+        if (ReaderHost *host = ReaderHost::current())
+            host->raiseTaskPDFHighlightCount();
+    highlightInner();
+    if (m_focusNote && !boolDefault("corvane_nomenuonnewhighlight"))
+        openNoteEditContextMenu(m_focusNote);
+    scheduleHighlightFollowUps();
+}
+
+void BookViewController::highlightType1(const QVariant &sender)
+{
+    setColorType(0, false);
+    highlight(sender);
+}
+
+void BookViewController::highlightType2(const QVariant &sender)
+{
+    setColorType(1, false);
+    highlight(sender);
+}
+
+void BookViewController::highlightType3(const QVariant &sender)
+{
+    setColorType(2, false);
+    highlight(sender);
+}
+
+void BookViewController::highlightType4(const QVariant &sender)
+{
+    setColorType(3, false);
+    highlight(sender);
+}
+
+std::shared_ptr<CvBookNote> BookViewController::highlightWithRect(const QRectF &rect, int pageNo)
+{
+    // A page the document does not have, or no document at all, makes nothing.
+    if (!m_pdfHandle || pageNo < 1 || pageNo > imageCount())
+        return nullptr;
+    m_pdfSelectionParams.clear();
+    setPdfSelectionPieces({ QVariantMap { { QStringLiteral("pageNo"), pageNo },
+                              { QStringLiteral("rect"), rect.normalized() } } },
+        false);
+    if (ReaderHost *host = ReaderHost::current())
+        host->raiseTaskPDFHighlightCount();
+    highlightInner();
+    scheduleHighlightFollowUps();
+    return m_focusNote;
+}
+
+std::shared_ptr<CvBookNote> BookViewController::highlightFromSelection()
+{
+    // EPUB pages make their own highlights; EPUB books do not open in this reader yet.
+    if (m_epub)
+        return nullptr;
+    m_inHighlightFromSelection = true;
+    highlight({});
+    m_inHighlightFromSelection = false;
+    return m_focusNote;
+}
+
+void BookViewController::setPdfSelectionPieces(const QVariantList &pieces, bool texSelMode)
+{
+    m_pdfSelectionLst = pieces;
+    m_pdfSelectionTexMode = texSelMode;
+    updateSelState();
+}
+
+void BookViewController::highlightInner()
+{
+    if (!m_pdfSelectionLst || !m_pdfHandle)
+        return;
+    if (m_pdfSelectionLst->isEmpty()) {
+        showHighlightAlert(localized("SelectionEmpty"));
+        return;
+    }
+    const _PDF_Selection sel = m_selState.sel;
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    const std::shared_ptr<store::Context> context = tool->managedObjectContext();
+    if (!context)
+        return;
+    const QString bookmd5 = m_currBook ? m_currBook->md5real() : m_currentBookMd5;
+    tool->addBook(bookmd5, m_currTopicId);
+
+    // The note is inserted inside the undo group, so undoing "newNote" removes it again.
+    const QString noteid = GetUUID();
+    CvUndoManager *undo = CvUndoManager::sharedInstance();
+    undo->beginUndoGroup(QStringLiteral("newNote"),
+        { { QStringLiteral("noteid"), noteid }, { QStringLiteral("topicid"), m_currTopicId } });
+    const auto note = store::recordCast<CvBookNote>(context->insertNewObject(QStringLiteral("BookNote")));
+    if (!note) {
+        undo->endUndoGroup();
+        return;
+    }
+    const QDateTime now = fnd::Clock::now();
+    note->setBookmd5(bookmd5);
+    note->setNoteid(noteid);
+    note->setTopicid(m_currTopicId);
+    note->setStartpage(sel.startPage);
+    note->setEndpage(sel.endPage);
+    note->setHighlight_date(now);
+    note->setNote_date(now);
+    QVariantMap userData = note->userData();
+    userData.insert(QStringLiteral("texSelMode"), m_pdfSelectionTexMode);
+    note->setUserData(userData);
+
+    const QVariantMap announcement { { QStringLiteral("note"), QVariant::fromValue(note) },
+        { QStringLiteral("command"), QStringLiteral("new") } };
+    fnd::DelayedCalls::perform(static_cast<const void *>(this), kDelayReloadDigestNotes, noteid,
+        kReloadDigestNotesMs, [this, announcement] {
+            fnd::NotificationCenter::defaultCenter().post(
+                QStringLiteral("ReloadDigestNotes"), static_cast<const void *>(this), announcement);
+        });
+
+    note->setStartpos(pointText(sel.startCVTPoint));
+    note->setEndpos(pointText(sel.endCVTPoint));
+    const QString style
+        = fnd::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("default_highlightStyle"));
+    note->setHighlight_style(style.isEmpty() ? kDefaultStyle : style);
+    const std::shared_ptr<ReaderPane> pane = readerPane();
+    note->setWholeWord(pane && pane->wholeWord());
+
+    // One above every note shown on the visible pages; only the note's own pages show it.
+    int zLevel = 1;
+    for (const auto &container : visiblePages()) {
+        PDFPageView *page = container->imageView();
+        if (!page)
+            continue;
+        for (const auto &shown : page->bookNotes())
+            if (shown && !shown->noteid().isEmpty() && shown->zLevel() >= zLevel)
+                zLevel = shown->zLevel() + 1;
+        if (page->pageNo() >= sel.startPage && page->pageNo() <= sel.endPage) {
+            PDFPageView::NoteList notes = page->bookNotes();
+            notes.append(note);
+            page->setBookNotes(notes);
+        }
+    }
+    note->setZLevel(zLevel);
+
+    initMindmapPosition(note);
+    tool->updateTopicMindlinks(m_currTopicId, note);
+    if (boolDefault("corvane_insertafterfocus"))
+        if (ReaderHost *host = ReaderHost::current())
+            tool->insertNewNote(note, host->notebookVisibleFocusNote());
+
+    m_pdfSelectionLst.reset();
+    refreshSelection();
+    setPdfFocusNote(note);
+    undo->endUndoGroup();
+
+    tool->setTopicDirty(m_currTopicId);
+    store::StoreError error;
+    const bool saved = tool->savedb(&error);
+    checkNewNoteSaved(note, saved, error);
+}
+
+// A busy or locked store keeps the note pending for the next save: it stays, announced. Any
+// other failure rolled the context back, so the note no longer exists: nothing may show it, and
+// its announcement would name a note the store lacks.
+void BookViewController::checkNewNoteSaved(
+    const std::shared_ptr<CvBookNote> &note, bool saved, const store::StoreError &error)
+{
+    if (saved)
+        return;
+    if (error.isBusy()) {
+        showHighlightAlert(localized("The highlight could not be saved yet: the notes are in use "
+                                     "elsewhere. It will be saved with the next change."));
+        return;
+    }
+    showHighlightAlert(localized("The highlight could not be saved.") + QLatin1Char(' ') + error.message);
+    fnd::DelayedCalls::cancel(static_cast<const void *>(this), kDelayReloadDigestNotes, note->noteid());
+    for (const auto &container : visiblePages())
+        if (PDFPageView *page = container->imageView()) {
+            PDFPageView::NoteList notes = page->bookNotes();
+            if (notes.removeAll(note) > 0)
+                page->setBookNotes(notes);
+        }
+    if (m_focusNote == note)
+        setPdfFocusNote(nullptr);
+}
+
+void BookViewController::showHighlightAlert(const QString &message)
+{
+    auto alert = ui::AlertController::alertControllerWithTitle({}, message);
+    alert->addAction({ localized("OKButton"), ui::AlertController::ActionStyle::Default, {} });
+    const std::weak_ptr<ui::ViewController> weakSelf = weak_from_this();
+    const std::weak_ptr<ui::AlertController> shown = alert;
+    alert->setTapHandler([this, weakSelf, shown](int) {
+        if (weakSelf.lock() && m_highlightAlert == shown.lock())
+            m_highlightAlert.reset();
+    });
+    ui::View *host = readerView();
+    if (!host || !host->window() || !alert->showInWindow(host->window())) {
+        qWarning("%s", qPrintable(message)); // no window to say it in
+        return;
+    }
+    m_highlightAlert = alert;
+}
+
+void BookViewController::scheduleHighlightFollowUps()
+{
+    const void *self = static_cast<const void *>(this);
+    if (!m_inHighlightFromSelection) {
+        ReaderHost *host = ReaderHost::current();
+        const std::shared_ptr<CvBookNote> paneFocus = host ? host->notebookVisibleFocusNote() : nullptr;
+        if (paneFocus && m_focusNote) {
+            const QList<std::shared_ptr<CvBookNote>> notes { m_focusNote, paneFocus };
+            fnd::DelayedCalls::perform(self, kDelayCheckMerge, {}, kMergeCheckMs,
+                [this, notes] { delayCheckMergeToFocusNote(notes); });
+        }
+    }
+    if (!m_iCloudSyncChecked)
+        fnd::DelayedCalls::perform(
+            self, kDelayCheckiCloud, {}, kICloudCheckMs, [this] { delayCheckiCloudSyncing(); });
+    fnd::DelayedCalls::cancel(self, kDelayAutoStartMarginEditing, {});
+    fnd::DelayedCalls::perform(
+        self, kDelayAutoStartMarginEditing, {}, kMarginEditingMs, [this] { delayAutoStartMarginEditing(); });
+}
+
+void BookViewController::initMindmapPosition(const std::shared_ptr<CvBookNote> &note)
+{
+    ReaderHost *host = ReaderHost::current();
+    if (!note || !host || host->studyDisplayMode() != 1)
+        return;
+    const QRectF visible = host->noteMindMapVisibleRect();
+    if (visible.isNull())
+        return;
+    note->setMindposByPoint(visible.center() + QPointF(-kMindmapLeft, kMindmapBelow));
+}
+
+void BookViewController::delayCheckMergeToFocusNote(const QList<std::shared_ptr<CvBookNote>> &notes)
+{
+    if (!boolDefault("corvane_mergetotitle"))
+        return;
+    ReaderHost *host = ReaderHost::current();
+    const int mode = host ? host->studyDisplayMode() : 2;
+    const std::shared_ptr<ReaderPane> pane = readerPane();
+    if (mode != 1 && !(mode == 2 && pane && pane->notemode() != 0))
+        return;
+    if (notes.size() < 2 || !notes[0] || !notes[1])
+        return;
+    const std::shared_ptr<CvBookNote> &note = notes[0];
+    const std::shared_ptr<CvBookNote> &focused = notes[1];
+    // Defensive: a note never merges into itself, and a note gone from the store takes nothing.
+    if (note->noteid() == focused->noteid() || note->isDeleted() || focused->isDeleted())
+        return;
+    for (const QVariant &item : focused->notes())
+        if (item.toMap().value(QStringLiteral("type")).toString() == CvBookNote::kLinkNote)
+            return;
+    if (!focused->highlight_pic().isEmpty() || !focused->highlight_text().isEmpty())
+        return;
+
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    CvUndoManager *undo = CvUndoManager::sharedInstance();
+    undo->beginUndoGroup(QStringLiteral("AppendHighlight"),
+        { { QStringLiteral("noteid"), focused->noteid() },
+            { QStringLiteral("topicid"), focused->topicid() } });
+    note->setMindpos(focused->mindpos());
+    note->setNotetitle(focused->notetitle());
+    note->setMindlinks(focused->mindlinks());
+    focused->setMindlinks(QString());
+    note->setNotesAndUpdateMediaList(focused->notes());
+    focused->setNotesAndUpdateMediaList({});
+    tool->replaceAllMindLinkers(focused->noteid(), note->noteid());
+    tool->deleteBookNote(focused->noteid());
+    undo->endUndoGroup();
+
+    if (note->qaPartCount() > 1)
+        tool->checkStudyOfNote(note->noteid(), note->topicid());
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("RefreshAfterDBChange"),
+        static_cast<const void *>(this), { { QStringLiteral("topicid"), m_currTopicId } });
+}
+
+void BookViewController::delayCheckiCloudSyncing()
+{
+    if (m_iCloudSyncChecked)
+        return;
+    m_iCloudSyncChecked = true;
+    if (!m_currBook || !boolDefault("corvane_useicloudsync") || boolDefault("corvane_disableautobooksync"))
+        return;
+    const std::shared_ptr<CvTopic> topic = CvModelTool::sharedInstance()->getTopicFromId(m_currTopicId);
+    if (topic && topic->syncmode().toInt() == 1)
+        return;
+    ReaderHost *host = ReaderHost::current();
+    if (host && host->iCloudAuthenticated())
+        host->iCloudSyncBook(m_currBook);
+}
+
+void BookViewController::delayAutoStartMarginEditing()
+{
+    const std::shared_ptr<ReaderPane> pane = readerPane();
+    if (m_focusNote && pane && pane->notemode() != 0)
+        pane->checkNewNoteEditing(m_focusNote);
+}

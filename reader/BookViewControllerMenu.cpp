@@ -1,0 +1,541 @@
+// The reader's selection menu: the sixteen edit-menu items it shows beside a finished PDF selection,
+// the rule that allows each, the popup that offers the allowed ones, and the commands built here:
+// the web and dictionary look-ups and the title, emphasis and comment commands (see the selection
+// menu block of BookViewController.h). Commands of later work are recorded and do nothing.
+#include "reader/BookViewController.h"
+
+#include "base/CallTrace.h"
+#include "base/InterfaceTheme.h"
+#include "base/views/FlatUIKit.h"
+#include "model/CvBookNote.h"
+#include "model/CvModelTool.h"
+#include "model/CvUndoManager.h"
+#include "pdf/view/PdfObjCAPI.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Notification.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/Image.h"
+#include "platform/uikit/MenuController.h"
+#include "platform/uikit/PopupMenu.h"
+#include "reader/HighlightColorQueue.h"
+#include "reader/HighlightSwatchImages.h"
+#include "reader/ReaderHost.h"
+#include "reader/ReaderPane.h"
+#include "reader/SelectionMenuText.h"
+
+#include <QCoreApplication>
+#include <QHash>
+
+namespace {
+
+using Command = void (BookViewController::*)(const QVariant &);
+
+// The selection menu in menu order: localisation key (the colour items' titles are literal) or
+// colour slot, image name, selector.
+struct MenuEntry
+{
+    const char *title;
+    int colorSlot; // -1: not a colour item
+    const char *image; // null: no image
+    const char *action;
+};
+constexpr MenuEntry kSelectionMenu[] = {
+    { "SetTitleHighlight", -1, nullptr, "setTitleHighlight:" },
+    { "SetEmphasisHighlight", -1, nullptr, "setEmphasisHighlight:" },
+    { "SetCommentHighlight", -1, nullptr, "setCommentHighlight:" },
+    { "Drag", -1, "drag50", "dragDrop:" },
+    { "Speech", -1, "speaker50", "speechText:" },
+    { nullptr, 0, nullptr, "highlightType1:" },
+    { nullptr, 1, nullptr, "highlightType2:" },
+    { nullptr, 2, nullptr, "highlightType3:" },
+    { nullptr, 3, nullptr, "highlightType4:" },
+    { "TextHighlight", -1, "comment50", "textHighlight:" },
+    { "AudioHighlight", -1, "micro50w", "audioHighlight:" },
+    { "Dictionary", -1, "cbz50", "goDictionary:" },
+    { "CopyHighlight", -1, nullptr, "copyHighlight:" },
+    { "PasteHighlight", -1, nullptr, "pasteHighlight:" },
+    { "Wiki", -1, "google50", "goWiki:" },
+    { "Share", -1, "upload50", "shareSelection:" },
+};
+
+// Every action a menu item of the reader may send, by selector.
+const QHash<QString, Command> &commands()
+{
+    using B = BookViewController;
+    static const QHash<QString, Command> table {
+        { QStringLiteral("copy:"), &B::copySelection },
+        { QStringLiteral("setTitleHighlight:"), &B::setTitleHighlight },
+        { QStringLiteral("setEmphasisHighlight:"), &B::setEmphasisHighlight },
+        { QStringLiteral("setCommentHighlight:"), &B::setCommentHighlight },
+        { QStringLiteral("dragDrop:"), &B::dragDrop },
+        { QStringLiteral("speechText:"), &B::speechText },
+        { QStringLiteral("highlight:"), &B::highlight },
+        { QStringLiteral("highlightType1:"), &B::highlightType1 },
+        { QStringLiteral("highlightType2:"), &B::highlightType2 },
+        { QStringLiteral("highlightType3:"), &B::highlightType3 },
+        { QStringLiteral("highlightType4:"), &B::highlightType4 },
+        { QStringLiteral("textHighlight:"), &B::textHighlight },
+        { QStringLiteral("audioHighlight:"), &B::audioHighlight },
+        { QStringLiteral("goDictionary:"), &B::goDictionary },
+        { QStringLiteral("copyHighlight:"), &B::copyHighlight },
+        { QStringLiteral("pasteHighlight:"), &B::pasteHighlight },
+        { QStringLiteral("goWiki:"), static_cast<Command>(&B::goWiki) },
+        { QStringLiteral("shareSelection:"), &B::shareSelection },
+        { QStringLiteral("delHighlight:"), &B::delHighlight },
+        { QStringLiteral("showHighlight:"), &B::showHighlight },
+        { QStringLiteral("appendHighlight:"), &B::appendHighlight },
+        { QStringLiteral("editPenHighlight:"), &B::editPenHighlight },
+        { QStringLiteral("noteHighlight:"), &B::noteHighlight },
+        { QStringLiteral("forumHighlight:"), &B::forumHighlight },
+        { QStringLiteral("goPalette:"), &B::goPalette },
+        { QStringLiteral("editHashtags:"), &B::editHashtags },
+        { QStringLiteral("goMindMap:"), &B::goMindMap },
+        { QStringLiteral("dragHighlight:"), &B::dragHighlight },
+        { QStringLiteral("highStyleColor0:"), &B::highStyleColor0 },
+        { QStringLiteral("highStyleColor1:"), &B::highStyleColor1 },
+        { QStringLiteral("highStyleColor2:"), &B::highStyleColor2 },
+        { QStringLiteral("highStyleColor3:"), &B::highStyleColor3 },
+        { QStringLiteral("setFillType0:"), &B::setFillType0 },
+        { QStringLiteral("setFillType1:"), &B::setFillType1 },
+        { QStringLiteral("setFillType2:"), &B::setFillType2 },
+        { QStringLiteral("toggleShortcut:"), &B::toggleShortcut },
+        { QStringLiteral("copyNoteTo:"), &B::copyNoteTo },
+    };
+    return table;
+}
+
+QString localized(const char *key)
+{
+    return QCoreApplication::translate("Localizable", key);
+}
+
+QString menuTitle(const MenuEntry &entry)
+{
+    return entry.colorSlot >= 0 ? HighlightColorQueue::menuItemTitle(entry.colorSlot)
+                                : localized(entry.title);
+}
+
+// Whether the edit menu holds the selection menu's items (another editor may have replaced them).
+bool selectionMenuInstalled()
+{
+    const QList<ui::MenuController::Item> &items = ui::MenuController::shared().menuItems();
+    if (items.size() != qsizetype(std::size(kSelectionMenu)))
+        return false;
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (items.at(i).action != kSelectionMenu[i].action)
+            return false;
+    return true;
+}
+
+bool isColorAction(const QString &action)
+{
+    return action.startsWith(QLatin1String("highlightType")) && action.size() == 15;
+}
+
+// The selection piece grown by these margins on each side gives a short look-up's language.
+constexpr qreal kContextGrowX = 300;
+constexpr qreal kContextGrowY = 100;
+// How far a menu stands from the point it points at.
+constexpr qreal kMenuOffset = 20;
+
+void record(const char *name)
+{
+    CallTrace::record(QString::fromLatin1(name));
+}
+
+} // namespace
+
+// ---- The items --------------------------------------------------------------------------------
+
+void BookViewController::resetMenuForBookSelect()
+{
+    ui::MenuController &menu = ui::MenuController::shared();
+    const QColor tint = FlatUIKit::toQColor(InterfaceTheme::defaultHighlightBlendColor());
+    const QImage black = HighlightSwatchImages::getColorImage(RgbaColor { 0, 0, 0, 1 }, false).qimage();
+    QList<ui::MenuController::Item> items;
+    for (const MenuEntry &entry : kSelectionMenu) {
+        const QString title = menuTitle(entry);
+        items.append({ title, QByteArray(entry.action) });
+        QImage image;
+        if (entry.colorSlot >= 0)
+            image = black;
+        else if (entry.image)
+            image = ui::Image::imageNamed(QString::fromLatin1(entry.image)).imageWithTintColor(tint).qimage();
+        // A title without an image shows as text (a null image clears an earlier one).
+        menu.setImageForTitle(title, image);
+    }
+    menu.setMenuItems(items);
+    // The class posts it: whichever reader is active paints the recent colours.
+    static const char kMenuSender = 0;
+    fnd::NotificationCenter::defaultCenter().post(
+        QStringLiteral("UpdateColorQueueMenu"), static_cast<const void *>(&kMenuSender));
+}
+
+bool BookViewController::performMenuAction(const QString &action, const QVariant &sender)
+{
+    const auto found = commands().constFind(action);
+    if (found == commands().cend())
+        return false;
+    (this->*found.value())(sender);
+    return true;
+}
+
+// ---- The allow rule ---------------------------------------------------------------------------
+
+bool BookViewController::canPerformAction(const QString &action, const QVariant &) const
+{
+    const ReaderHost *host = ReaderHost::current();
+    if (!m_pdfHandle || (host && host->webBrowserShown()))
+        return false;
+    if (!m_pdfSelectionLst)
+        return action == QLatin1String("noteHighlight:") || action == QLatin1String("delHighlight:");
+    if (m_pdfSelectionLst->isEmpty())
+        return false;
+    if (action == QLatin1String("highlight:") || isColorAction(action)
+        || action == QLatin1String("audioHighlight:") || action == QLatin1String("textHighlight:"))
+        return isNoteEditable(nullptr);
+    if (action == QLatin1String("copy:") || action == QLatin1String("goWiki:"))
+        return true;
+    if (action == QLatin1String("speechText:"))
+        return !selectionText().isEmpty();
+    if (action == QLatin1String("setEmphasisHighlight:")) {
+        if (selectionText().isEmpty() || !m_pdfSelectionTexMode)
+            return false;
+        const std::shared_ptr<CvBookNote> under = noteFromSelection();
+        if (!isNoteEditable(under.get()))
+            return false;
+        if (under)
+            return true;
+    }
+    if (action == QLatin1String("setTitleHighlight:")) {
+        if (selectionText().isEmpty())
+            return false;
+        if (host && host->noteLineEditingNote())
+            return true;
+        const std::shared_ptr<CvBookNote> under = noteFromSelection();
+        if (!isNoteEditable(under.get()))
+            return false;
+        if (under)
+            return true;
+    }
+    if (m_autoDictionaryMode)
+        return false;
+    return action == QLatin1String("goDictionary:") && m_pdfSelectionTexMode;
+}
+
+// ---- The popup --------------------------------------------------------------------------------
+
+void BookViewController::openContextualMenuAt(const QPointF &point, bool atTop)
+{
+    CallTrace::record(QStringLiteral("BookViewController::openContextualMenuAt:atTop:"),
+        { { QStringLiteral("x"), point.x() }, { QStringLiteral("y"), point.y() },
+            { QStringLiteral("atTop"), atTop } });
+    ui::View *own = readerView();
+    if (!own || own->isHidden())
+        return;
+    ui::MenuController &editMenu = ui::MenuController::shared();
+    if (!selectionMenuInstalled())
+        resetMenuForBookSelect();
+
+    const double scale = screenScale();
+    QList<ui::PopupMenu::Item> items;
+    if (canPerformAction(QStringLiteral("copy:"), {}))
+        items.append({ localized("CopyHighlight"), menuAction(QStringLiteral("copy:")) });
+    for (const ui::MenuController::Item &item : editMenu.menuItems()) {
+        const QString action = QString::fromLatin1(item.action);
+        if (!canPerformAction(action, {}))
+            continue;
+        const QImage image = editMenu.imageForTitle(item.title);
+        if (image.isNull())
+            items.append({ item.title, menuAction(action) });
+        else
+            items.append(ui::PopupMenu::Item::imageItem(ui::Image(image, scale), menuAction(action)));
+    }
+    const ReaderHost *host = ReaderHost::current();
+    if (host && host->webBrowserShown())
+        goWiki({}, true);
+    if (items.isEmpty())
+        return;
+    auto menu = std::make_shared<ui::PopupMenu>(items);
+    menu->setMenuTag(this);
+    if (showMenuAt(menu, point, atTop))
+        activateReader();
+}
+
+bool BookViewController::showMenuAt(
+    const std::shared_ptr<ui::PopupMenu> &menu, const QPointF &point, bool atTop)
+{
+    ui::View *own = readerView();
+    ui::View *anchor = menuAnchorView();
+    if (!own || !anchor)
+        return false;
+    const QPointF moved = point + QPointF(0, atTop ? -kMenuOffset : kMenuOffset);
+    const QPointF p = own->convertPointTo(moved, anchor);
+    m_lastContextMenuRect = QRectF(p.x() - 5, p.y() - 5, 10, 10);
+    // The popup stands in the window over everything, so anchoring it in the workspace's view
+    // places it where the reader pane's view would while the pane's contents popover is up.
+    return menu->showFromRect(
+        m_lastContextMenuRect, anchor, atTop ? ui::PopoverArrowDirectionDown : ui::PopoverArrowDirectionUp);
+}
+
+ui::View *BookViewController::menuAnchorView() const
+{
+    const ReaderHost *host = ReaderHost::current();
+    ui::View *workspace = host ? host->workspaceView() : nullptr;
+    return workspace && workspace->window() ? workspace : readerView();
+}
+
+std::function<void()> BookViewController::menuAction(const QString &action)
+{
+    return [reader = weak_from_this(), action] {
+        if (const auto self = std::static_pointer_cast<BookViewController>(reader.lock()))
+            self->performMenuAction(action, {});
+    };
+}
+
+// ---- Reading the selection --------------------------------------------------------------------
+
+void BookViewController::refreshPdfSelectionParams()
+{
+    if (!m_pdfHandle || m_pdfSelectionParams.isEmpty())
+        return;
+    const QVariantMap &p = m_pdfSelectionParams;
+    PdfObjCAPI api(m_pdfHandle);
+    if (p.contains(QStringLiteral("wordpos"))) {
+        const QPointF at = p.value(QStringLiteral("wordpos")).toPointF();
+        api.selectWord(p.value(QStringLiteral("pageNo")).toInt(), at.x(), at.y());
+        return;
+    }
+    _PDF_Selection sel;
+    sel.startPage = p.value(QStringLiteral("startPage")).toInt();
+    sel.startCVTPoint = p.value(QStringLiteral("startPos")).toPointF();
+    sel.endPage = p.value(QStringLiteral("endPage")).toInt();
+    sel.endCVTPoint = p.value(QStringLiteral("endPos")).toPointF();
+    api.selectTextRect(
+        sel, p.value(QStringLiteral("textMode")).toBool(), p.value(QStringLiteral("wholeWord")).toBool());
+}
+
+QString BookViewController::selectionText() const
+{
+    if (!m_pdfHandle || !m_pdfSelectionLst || m_pdfSelectionLst->isEmpty())
+        return {};
+    PdfObjCAPI api(m_pdfHandle);
+    return api.copySelToText(*m_pdfSelectionLst, !m_pdfSelectionTexMode);
+}
+
+// ---- Look-ups ---------------------------------------------------------------------------------
+
+void BookViewController::goWiki(const QVariant &sender)
+{
+    goWiki(sender, false);
+}
+
+void BookViewController::goWiki(const QVariant &, bool update)
+{
+    dismissReference();
+    QString text;
+    if (m_pdfSelectionLst) {
+        refreshPdfSelectionParams();
+        text = selectionText();
+    }
+    if (m_focusNote && !m_focusNote->highlight_text().isEmpty())
+        text = m_focusNote->highlight_text();
+    text = SelectionMenuText::trimmedForLookUp(text);
+
+    // A few words tell little about their language: the text around a one-piece selection does.
+    QString analysed = text;
+    if (text.size() <= SelectionMenuText::kShortLookUp && m_pdfHandle && m_pdfSelectionLst
+        && m_pdfSelectionLst->size() == 1) {
+        QVariantMap piece = m_pdfSelectionLst->first().toMap();
+        const QRectF rect = piece.value(QStringLiteral("rect")).toRectF();
+        piece.insert(QStringLiteral("rect"),
+            rect.adjusted(-kContextGrowX, -kContextGrowY, kContextGrowX, kContextGrowY));
+        PdfObjCAPI api(m_pdfHandle);
+        analysed = api.copySelToText({ piece }, true);
+    }
+    const ReaderHost *host = ReaderHost::current();
+    QString language = host ? host->bestLanguage(analysed) : QString();
+    if (language.isEmpty())
+        language = host ? host->preferredLanguage() : ReaderHost::systemLanguage();
+    language = SelectionMenuText::languageFamily(language);
+
+    fnd::NotificationCenter &centre = fnd::NotificationCenter::defaultCenter();
+    if (update) {
+        if (text.isEmpty())
+            return;
+        const QVariantMap info { { QStringLiteral("text"), text }, { QStringLiteral("lan"), language } };
+        CallTrace::record(QStringLiteral("BookViewController::UpdateResearchOnWeb"), info);
+        centre.post(QStringLiteral("UpdateResearchOnWeb"), static_cast<const void *>(this), info);
+        return;
+    }
+    const QVariantMap info { { QStringLiteral("text"), text }, { QStringLiteral("lan"), language },
+        { QStringLiteral("view"), QVariant::fromValue(static_cast<void *>(menuAnchorView())) },
+        { QStringLiteral("rect"), m_lastContextMenuRect }, { QStringLiteral("browserMode"), 2 } };
+    CallTrace::record(QStringLiteral("BookViewController::ResearchOnWeb"),
+        { { QStringLiteral("text"), text }, { QStringLiteral("lan"), language } });
+    centre.post(QStringLiteral("ResearchOnWeb"), static_cast<const void *>(this), info);
+}
+
+void BookViewController::updateResearch(const fnd::Notification &)
+{
+    record("BookViewController::updateResearch:");
+    // An EPUB page view looks its own selection up; EPUB books are not shown yet.
+    if (isActiveReader() && m_pdfHandle)
+        goWiki({}, true);
+}
+
+void BookViewController::goDictionary(const QVariant &)
+{
+    record("BookViewController::goDictionary:");
+    if (!m_pdfSelectionLst || m_pdfSelectionLst->isEmpty() || !m_pdfSelectionTexMode)
+        return;
+    refreshPdfSelectionParams();
+    const QString text = selectionText();
+    if (text.isEmpty())
+        return;
+    const QPointF at = getContextPoint(*m_pdfSelectionLst, nullptr);
+    presentReference(text, QRectF(at - QPointF(10, 10), QSizeF(20, 20)));
+}
+
+// ---- Title, emphasis and comment --------------------------------------------------------------
+
+void BookViewController::setTitleHighlight(const QVariant &)
+{
+    if (!m_pdfSelectionLst || m_pdfSelectionLst->isEmpty())
+        return;
+    const ReaderHost *host = ReaderHost::current();
+    std::shared_ptr<CvBookNote> note = host ? host->noteLineEditingNote() : nullptr;
+    if (!note)
+        note = noteFromSelection();
+    if (!note)
+        return;
+    refreshPdfSelectionParams();
+    setNoteTitle(selectionText(), note);
+}
+
+void BookViewController::setNoteTitle(const QString &text, const std::shared_ptr<CvBookNote> &note)
+{
+    if (!note)
+        return;
+    // Compared once cleaned, so that choosing the same passage again adds no undo step.
+    const QString title = SelectionMenuText::noteTitle(text, kMaxTitleLength);
+    const QString old = note->notetitle();
+    if (title == old || (old.isEmpty() && title.isEmpty()))
+        return;
+    if (old.isEmpty())
+        if (ReaderHost *host = ReaderHost::current())
+            host->raiseTaskNoteTitleCount();
+
+    const QString noteid = note->noteid();
+    const QString topicid = note->topicid();
+    CvUndoManager *undo = CvUndoManager::sharedInstance();
+    undo->beginUndoGroup(QStringLiteral("changeTitle"),
+        { { QStringLiteral("noteid"), noteid }, { QStringLiteral("topicid"), topicid } });
+    note->setNotetitle(title.isEmpty() ? QString() : title);
+    note->setNote_date(fnd::Clock::now());
+    if (note->qaPartCount() > 1)
+        CvModelTool::sharedInstance()->checkStudyOfNote(noteid, topicid);
+    undo->endUndoGroup();
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("RefreshAfterDBChange"),
+        static_cast<const void *>(this), { { QStringLiteral("topicid"), topicid } });
+}
+
+void BookViewController::setEmphasisHighlight(const QVariant &)
+{
+    const std::shared_ptr<CvBookNote> note = noteFromSelection();
+    if (!note)
+        return;
+    CvUndoManager *undo = CvUndoManager::sharedInstance();
+    undo->beginUndoGroup(QStringLiteral("changeTitle"),
+        { { QStringLiteral("noteid"), note->noteid() }, { QStringLiteral("topicid"), note->topicid() } });
+    const std::shared_ptr<CvBookNote> before = m_focusNote;
+    highlightInner();
+    // No new focus note: the highlight was not made (nothing to merge).
+    if (m_focusNote != before)
+        emphasizeInNote(note, m_focusNote);
+    undo->endUndoGroup();
+}
+
+void BookViewController::emphasizeInNote(
+    const std::shared_ptr<CvBookNote> &note, const std::shared_ptr<CvBookNote> &member)
+{
+    if (!note || !member || note == member)
+        return;
+    const QString phrase = SelectionMenuText::trimmedForLookUp(member->highlight_text());
+    CvUndoManager *undo = CvUndoManager::sharedInstance();
+    undo->beginUndoGroup(QStringLiteral("changeTitle"),
+        { { QStringLiteral("noteid"), note->noteid() }, { QStringLiteral("topicid"), note->topicid() } });
+    note->addNoteLink(member);
+    const QString excerpt = note->highlight_text();
+    if (!excerpt.isEmpty() && !phrase.isEmpty()) {
+        note->setHighlight_text(SelectionMenuText::emphasize(excerpt, phrase));
+        // The member's colour stands apart from the note's.
+        const int color = note->highStyleColorType() == 11 ? 9 : 11;
+        member->setHighlight_style(getHighlightStyleFromColorType(color, 0));
+    }
+    if (note->qaPartCount() > 1)
+        CvModelTool::sharedInstance()->checkStudyOfNote(note->noteid(), note->topicid());
+    CvModelTool::sharedInstance()->setTopicDirty(m_currTopicId);
+    undo->endUndoGroup();
+}
+
+void BookViewController::setCommentHighlight(const QVariant &)
+{
+    ReaderHost *host = ReaderHost::current();
+    if (!host || !host->noteLineEditingNote() || !m_pdfHandle || !m_pdfSelectionLst)
+        return;
+    PdfObjCAPI api(m_pdfHandle);
+    host->appendToNoteLineComment(api.copySelToText(*m_pdfSelectionLst, true));
+}
+
+// ---- Commands of later work -------------------------------------------------------------------
+
+void BookViewController::copySelection(const QVariant &)
+{
+    record("BookViewController::copy:");
+}
+
+void BookViewController::speechText(const QVariant &)
+{
+    record("BookViewController::speechText:");
+}
+
+void BookViewController::textHighlight(const QVariant &)
+{
+    record("BookViewController::textHighlight:");
+}
+
+void BookViewController::audioHighlight(const QVariant &)
+{
+    record("BookViewController::audioHighlight:");
+}
+
+void BookViewController::dragDrop(const QVariant &)
+{
+    record("BookViewController::dragDrop:");
+}
+
+void BookViewController::copyHighlight(const QVariant &)
+{
+    record("BookViewController::copyHighlight:");
+}
+
+void BookViewController::pasteHighlight(const QVariant &)
+{
+    record("BookViewController::pasteHighlight:");
+}
+
+void BookViewController::shareSelection(const QVariant &)
+{
+    record("BookViewController::shareSelection:");
+}
+
+void BookViewController::delHighlight(const QVariant &)
+{
+    record("BookViewController::delHighlight:");
+}
+
+void BookViewController::showHighlight(const QVariant &)
+{
+    record("BookViewController::showHighlight:");
+}

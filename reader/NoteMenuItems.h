@@ -1,0 +1,42 @@
+#pragma once
+// Which items the note menu of a note offers, in order: the nineteen candidates, each shown only
+// when its condition holds. The reader gathers the conditions (the note, the workspace, the user
+// defaults) and turns the answer into popup items; the rules read here without any of those.
+// Thread contract: reentrant, no state.
+#include <QList>
+#include <QString>
+
+class NoteMenuItems
+{
+public:
+    struct Conditions
+    {
+        bool hasPicture = false; // the note has an excerpt picture
+        bool hasText = false; // its highlight_text is not empty
+        bool hidden = false; // hidden from the notebook
+        bool editable = true; // isNoteEditable of the note
+        bool forumMode = false; // the notebook is a discussion notebook
+        int displayMode = 2; // the study workspace's: 0 notebook, 1 both, 2 document
+        bool wide = false; // a workspace view at least kWideWidth points wide
+        bool roomy = false; // a workspace view more than kRoomyWidth points wide
+        bool quickStyles = false; // corvane_quickstyles: the colour and fill items show
+    };
+    struct Item
+    {
+        int number = 0; // 1 to 19 in the order of the full list
+        QString image; // the named picture; empty for a colour swatch
+        QString action; // the selector it sends
+        int colorSlot = -1; // items 12 to 15: the colour queue slot their swatch shows
+        bool palette = false; // item 5: the palette picture instead of a named one
+        // Shown as text when the named picture is missing (a localisation key).
+        QString title;
+    };
+
+    static constexpr double kWideWidth = 640;
+    static constexpr double kRoomyWidth = 500;
+
+    static QList<Item> items(const Conditions &c);
+
+private:
+    NoteMenuItems() = delete;
+};

@@ -1,0 +1,196 @@
+#pragma once
+// The reader's menus under test: a text document (PdfBuilder::textDocument, US-letter pages of
+// Times-Roman lines) open in the engine, a reader whose view sits in a workspace view of a window
+// with page 1 placed, a store for notes, a host that answers the menus' questions as each test
+// sets them, and a log of the notifications and stand-in calls the menus cause.
+#include "model/ModelTestSupport.h"
+#include "pdf/view/BridgeFixture.h"
+#include "support/FakeAppServices.h"
+#include "support/FakeReaderHost.h"
+#include "support/PdfBuilder.h"
+#include "support/TestHome.h"
+
+#include "base/CallTrace.h"
+#include "model/CvBookNote.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Notification.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/AnimationClock.h"
+#include "platform/uikit/PopupMenu.h"
+#include "platform/uikit/Window.h"
+#include "reader/ActiveReader.h"
+#include "reader/BookViewController.h"
+#include "reader/HighlightColorQueue.h"
+#include "reader/PDFPageScrollView.h"
+#include "reader/PDFPageView.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <QUrl>
+
+namespace vltest {
+
+// The menus' questions, answered by fields the test sets; the language guess names a language only
+// for text holding `languageMarker` and logs what it was asked.
+class MenuHost : public FakeReaderHost
+{
+public:
+    ui::View *workspaceView() const override { return workspace; }
+    ui::View *rootView() const override { return root; }
+    bool webBrowserShown() const override { return browser; }
+    bool notePopupShown() const override { return notePopup; }
+    std::shared_ptr<CvBookNote> noteLineEditingNote() const override { return editing; }
+    void appendToNoteLineComment(const QString &text) override { comments << text; }
+    QString bestLanguage(const QString &text) const override
+    {
+        analysed << text;
+        return !languageMarker.isEmpty() && text.contains(languageMarker) ? QStringLiteral("xx-YY")
+                                                                          : QString();
+    }
+    QString preferredLanguage() const override { return QStringLiteral("pp-QQ"); }
+    void raiseTaskNoteTitleCount() override { ++titlesEntered; }
+
+    ui::View *workspace = nullptr;
+    ui::View *root = nullptr;
+    bool browser = false;
+    bool notePopup = false;
+    std::shared_ptr<CvBookNote> editing;
+    QString languageMarker;
+    mutable QStringList analysed;
+    QStringList comments;
+    int titlesEntered = 0;
+};
+
+// Notifications the menus post, in order, and the stand-in calls they make.
+struct MenuLog
+{
+    struct Post
+    {
+        QString name;
+        QVariantMap info;
+        const void *sender;
+    };
+    explicit MenuLog(const QStringList &names)
+    {
+        for (const QString &name : names)
+            tokens << fnd::NotificationCenter::defaultCenter().addHandler(
+                name, nullptr, [this, name](const fnd::Notification &n) {
+                    posts.append({ name, n.userInfo(), n.sender() });
+                });
+        CallTrace::setSink([this](const QString &name, const QVariantMap &) { calls << name; });
+    }
+    ~MenuLog()
+    {
+        CallTrace::setSink({});
+        for (auto token : tokens)
+            fnd::NotificationCenter::defaultCenter().removeObserverById(token);
+    }
+    QStringList names() const
+    {
+        QStringList list;
+        for (const Post &p : posts)
+            list << p.name;
+        return list;
+    }
+    QVariantMap last(const QString &name) const
+    {
+        for (auto it = posts.crbegin(); it != posts.crend(); ++it)
+            if (it->name == name)
+                return it->info;
+        return {};
+    }
+    void clear()
+    {
+        posts.clear();
+        calls.clear();
+    }
+    QList<Post> posts;
+    QStringList calls;
+    QList<fnd::NotificationCenter::ObserverId> tokens;
+};
+
+class MenuTest : public modeltest::StoreTest
+{
+protected:
+    static constexpr double kW = 1000, kH = 800;
+
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        clearDefaults();
+        fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
+        ui::AnimationClock::shared().setManual(true);
+        m_path = QString::fromStdString(makeTempDir("menus")) + QStringLiteral("/book.pdf");
+        ASSERT_TRUE(PdfBuilder::writeFile(m_path.toStdString(), PdfBuilder::textDocument(2, 20)));
+        m_bridge = std::make_unique<Bridge>(m_path.toStdString());
+        reader = std::make_shared<BookViewController>();
+        // As on the class's first use in the application: the selection menu's items are in place
+        // before any test opens a menu, whichever test runs first.
+        BookViewController::resetMenuForBookSelect();
+        reader->setPdfDocumentURL(QUrl::fromLocalFile(m_path));
+        reader->setPdfHandle(m_bridge->handle);
+        reader->setCurrentBook(QStringLiteral("B1"), QStringLiteral("T1"));
+        workspace = std::make_shared<ui::View>(QRectF(0, 0, kW, kH));
+        window->addSubview(workspace);
+        readerView = std::make_shared<ui::View>(QRectF(0, 0, kW, kH));
+        workspace->addSubview(readerView);
+        reader->setView(readerView);
+        page = std::make_shared<PDFPageScrollView>(QRectF(0, 0, kW, kH));
+        readerView->addSubview(page);
+        reader->configurePage(page, 0);
+        host.workspace = workspace.get();
+        host.root = window.get();
+        ActiveReader::setReader(reader);
+    }
+    void TearDown() override
+    {
+        ui::PopupMenu::dismissShownMenu(false);
+        ActiveReader::setReader(nullptr);
+        // Page views hold the document's engine handle: they go before the document closes.
+        page->removeFromSuperview();
+        page.reset();
+        reader.reset();
+        m_bridge.reset();
+        ui::AnimationClock::shared().setManual(false);
+        fnd::Clock::setSystem();
+        clearDefaults();
+        StoreTest::TearDown();
+    }
+    // The menus' user defaults: the colour queue, the default style and the quick styles switch.
+    static void clearDefaults()
+    {
+        fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
+        for (const QString &key : { HighlightColorQueue::kQueueKey, HighlightColorQueue::kDefaultStyleKey,
+                 QStringLiteral("corvane_quickstyles") })
+            defaults.removeObjectForKey(key);
+    }
+
+    // A note of notebook T1 in the store.
+    std::shared_ptr<CvBookNote> storedNote(const QString &noteid, const QVariantMap &values = {})
+    {
+        QVariantMap v = values;
+        v.insert(QStringLiteral("noteid"), noteid);
+        v.insert(QStringLiteral("topicid"), QStringLiteral("T1"));
+        v.insert(QStringLiteral("bookmd5"), QStringLiteral("B1"));
+        return store::recordCast<CvBookNote>(insert(QStringLiteral("BookNote"), v));
+    }
+    // The piece the engine selects for the word at a page point.
+    QVariantList wordAt(int pageNo, const QPointF &point)
+    {
+        return m_bridge->api->selectWord(pageNo, point.x(), point.y());
+    }
+    PDFPageView *pageView() const { return page->imageView(); }
+
+    FakeAppServices services;
+    MenuHost host;
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(QRectF(0, 0, kW, kH));
+    ui::ViewPtr workspace;
+    ui::ViewPtr readerView;
+    std::shared_ptr<PDFPageScrollView> page;
+    std::shared_ptr<BookViewController> reader;
+    QString m_path;
+    std::unique_ptr<Bridge> m_bridge;
+};
+
+} // namespace vltest
