@@ -3,8 +3,8 @@
 // script, in one run. Goal: within 1.3 times the bare view (ratio at most 1.3); the program prints
 // the ratio and whether it holds. Its own main: the web set-up runs before the QApplication exists.
 #include "bench/AgainstReference.h"
+#include "bench/WebBenchRun.h"
 #include "notes/NoteEditViewController.h"
-#include "platform/web/WebSetup.h"
 #include "platform/web/WebView.h"
 #include "platform/web/WebViewDelegate.h"
 
@@ -101,14 +101,7 @@ BENCHMARK(BM_OpenCommentEditor)->UseManualTime()->Iterations(6)->Unit(benchmark:
 
 int main(int argc, char **argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    ui::WebSetup::prepareProcess();
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // Views hand their pages over for deletion a turn later; the profile must outlive them.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    vlbench::runWebBenchmarks(argc, argv);
     const bool held = g_ratio > 0 && g_ratio <= kGoal;
     std::printf("OpenCommentEditor: %.2f times the bare view (goal %.1f): %s\n", g_ratio, kGoal,
         held ? "held" : "MISSED");

@@ -8,8 +8,8 @@
 //   FormulaRender: renders in the shared pool, whose views are reused, against the same render in
 //                 a pool of its own made for it (a fresh view each time).
 #include "bench/AgainstReference.h"
+#include "bench/WebBenchRun.h"
 #include "platform/web/WebRenderPool.h"
-#include "platform/web/WebSetup.h"
 #include "platform/web/WebView.h"
 #include "platform/web/WebViewDelegate.h"
 
@@ -166,15 +166,8 @@ BENCHMARK(BM_FormulaRender)->UseManualTime()->Iterations(5)->Unit(benchmark::kMi
 
 int main(int argc, char **argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    ui::WebSetup::prepareProcess();
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     // Views hand their pages over for deletion a turn later; the profile must outlive them.
-    g_view.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    vlbench::runWebBenchmarks(argc, argv, [] { g_view.reset(); });
     bool held = true;
     for (const auto &[name, ratio] : g_ratios) {
         const double speedup = ratio > 0 ? 1 / ratio : 0;
