@@ -93,6 +93,23 @@ void DigestView::addPaint(ui::View *)
     CallTrace::record(QStringLiteral("DigestView::addPaint:"), { { "noteid", noteId(firstNote()) } });
 }
 
+void DigestView::setNoteTitle(const QString &text, const std::shared_ptr<CvBookNote> &note)
+{
+    CallTrace::record(
+        QStringLiteral("DigestView::setNoteTitle:note:"), { { "text", text }, { "noteid", noteId(note) } });
+}
+
+void DigestView::setNoteHighlight(const QString &text, const std::shared_ptr<CvBookNote> &note)
+{
+    CallTrace::record(QStringLiteral("DigestView::setNoteHighlight:note:"),
+        { { "text", text }, { "noteid", noteId(note) } });
+}
+
+void DigestView::editOver()
+{
+    CallTrace::record(QStringLiteral("DigestView::editOver"));
+}
+
 void DigestView::setTextCommentHandler(TextCommentHandler handler)
 {
     textCommentHandler() = std::move(handler);

@@ -52,6 +52,12 @@ public:
     void addImage(ui::View *anchor);
     void addPaint(ui::View *anchor);
 
+    // What an in-place title editor hands back (recorded with the text): the retyped title or
+    // excerpt of `note`, then the end of that editing.
+    void setNoteTitle(const QString &text, const std::shared_ptr<CvBookNote> &note);
+    void setNoteHighlight(const QString &text, const std::shared_ptr<CvBookNote> &note);
+    void editOver();
+
     using TextCommentHandler = std::function<void(const std::shared_ptr<CvBookNote> &note, int index)>;
     static void setTextCommentHandler(TextCommentHandler handler);
 

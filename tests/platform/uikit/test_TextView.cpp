@@ -7,6 +7,7 @@
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/TextView.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/Typing.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -20,6 +21,9 @@
 #include <gtest/gtest.h>
 
 using namespace ui;
+using vltest::click;
+using vltest::key;
+using vltest::type;
 
 namespace {
 
@@ -72,29 +76,6 @@ struct Recorder : TextViewDelegate, TextFieldDelegate
         return true;
     }
 };
-
-void key(QWidget *w, int k, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = {})
-{
-    QKeyEvent press(QEvent::KeyPress, k, mods, text);
-    QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, k, mods, text);
-    QApplication::sendEvent(w, &release);
-    QCoreApplication::processEvents(); // selection moves are told after the editor's event
-}
-
-void type(QWidget *w, const QString &text)
-{
-    for (const QChar c : text)
-        key(w, c == '\n' ? int(Qt::Key_Return) : int(Qt::Key_unknown), Qt::NoModifier, QString(c));
-}
-
-void click(HostWidget &host, const QPointF &at)
-{
-    QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&host, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(&host, &release);
-}
 
 // A root that offers Escape as a key command ending editing, as the application's root does.
 struct Root : View

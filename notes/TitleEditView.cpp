@@ -1,0 +1,83 @@
+#include "notes/TitleEditView.h"
+
+#include "model/CvBookNote.h"
+#include "outline/DigestView.h"
+#include "platform/uikit/AlertController.h"
+#include "platform/uikit/Layer.h"
+#include "platform/uikit/TextView.h"
+#include "platform/uikit/Window.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QString localized(const char *key)
+{
+    return QCoreApplication::translate("Localizable", key);
+}
+
+} // namespace
+
+TitleEditView::TitleEditView(const QRectF &frame, const QRectF &boxRect, std::shared_ptr<CvBookNote> note,
+    std::shared_ptr<DigestView> editor, bool highlightMode)
+    : ui::View(frame)
+    , m_textView(std::make_shared<ui::TextView>(boxRect))
+    , m_note(std::move(note))
+    , m_editor(std::move(editor))
+    , m_highlightMode(highlightMode)
+{
+    m_textView->layer()->setCornerRadius(6);
+    m_textView->layer()->setBorderWidth(1);
+    m_textView->layer()->setBorderColor(QColor(170, 170, 170));
+    m_textView->setDelegate(this);
+    addSubview(m_textView);
+}
+
+TitleEditView::~TitleEditView()
+{
+    m_textView->setDelegate(nullptr);
+}
+
+bool TitleEditView::textViewShouldChangeTextInRange(
+    ui::TextView *textView, const ui::TextRange &range, const QString &text)
+{
+    if (m_highlightMode)
+        return true;
+    if (text == QLatin1String("\n")) {
+        textView->resignFirstResponder();
+        return false;
+    }
+    const qsizetype length = textView->text().size() - range.length + text.size();
+    if (length <= kMaxTitleLength)
+        return true;
+    showLengthAlert();
+    return false;
+}
+
+void TitleEditView::showLengthAlert()
+{
+    m_lengthAlert = ui::AlertController::alertControllerWithTitle({}, localized("TitleLengthPrompt"));
+    m_lengthAlert->addAction({ localized("OKButton"), ui::AlertController::ActionStyle::Default, {} });
+    if (!window() || !m_lengthAlert->showInWindow(window()))
+        qWarning("%s", qPrintable(localized("TitleLengthPrompt"))); // no window to say it in
+}
+
+void TitleEditView::textViewDidEndEditing(ui::TextView *textView)
+{
+    // The owner may drop this overlay while it stores the text; stay alive until done.
+    const auto keep = shared_from_this();
+    if (m_editor) {
+        if (m_highlightMode)
+            m_editor->setNoteHighlight(textView->text(), m_note);
+        else
+            m_editor->setNoteTitle(textView->text(), m_note);
+        m_editor->editOver();
+    }
+    removeFromSuperview();
+}
+
+void TitleEditView::touchesEnded(const ui::TouchSet &, ui::Event &)
+{
+    // Touches inside the box go to the box; one ending on the overlay ends editing.
+    m_textView->resignFirstResponder();
+}

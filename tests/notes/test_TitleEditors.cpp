@@ -1,0 +1,257 @@
+// Retyping a title or excerpt in place: the card's overlay with its 250-character title limit, and
+// the outline's overlay that follows its label, keeps the caret in view and hands editing on to
+// the clicked row.
+#include "base/CallTrace.h"
+#include "model/CvBookNote.h"
+#include "notebook/DigestTableView.h"
+#include "notes/NoteTitleEditView.h"
+#include "notes/TitleEditView.h"
+#include "outline/DigestView.h"
+#include "platform/foundation/Clock.h"
+#include "platform/uikit/AlertController.h"
+#include "platform/uikit/HostWidget.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/TextView.h"
+#include "platform/uikit/Window.h"
+#include "tests/support/Typing.h"
+
+#include <QClipboard>
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+namespace {
+
+using vltest::key;
+using vltest::type;
+
+struct Trace
+{
+    Trace()
+    {
+        CallTrace::setSink([this](const QString &name, const QVariantMap &info) {
+            names << name;
+            infos << info;
+        });
+    }
+    ~Trace() { CallTrace::setSink({}); }
+    QVariantMap last(const QString &name) const { return infos.value(names.lastIndexOf(name)); }
+    QStringList names;
+    QList<QVariantMap> infos;
+};
+
+void paste(QWidget *editor, const QString &text)
+{
+    QApplication::clipboard()->setText(text);
+    key(editor, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+}
+
+void mouse(QWidget &host, QEvent::Type type, const QPointF &at)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(
+        type, at, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(&host, &event);
+}
+
+// A card's title overlay over a 400 x 300 pane, its box at (20, 20, 300, 40), editing.
+struct CardOverlay
+{
+    explicit CardOverlay(bool highlightMode, const QString &text)
+    {
+        host.resize(400, 300);
+        overlay = std::make_shared<TitleEditView>(QRectF(0, 0, 400, 300), QRectF(20, 20, 300, 40),
+            std::make_shared<CvBookNote>(), card, highlightMode);
+        host.window()->addSubview(overlay);
+        overlay->textView()->setText(text);
+        EXPECT_TRUE(overlay->textView()->becomeFirstResponder());
+        overlay->textView()->setSelectedRange({ int(text.size()), 0 });
+    }
+    QWidget *editor() const { return overlay->textView()->editorWidget(); }
+    ui::HostWidget host;
+    std::shared_ptr<DigestView> card = std::make_shared<DigestView>(QRectF(0, 0, 300, 200), true);
+    std::shared_ptr<TitleEditView> overlay;
+};
+
+TEST(TitleEditView, ATitleTakesAtMost250CharactersByNetGrowth)
+{
+    const QString full(250, QLatin1Char('t'));
+    struct Case
+    {
+        const char *why;
+        QString start;
+        ui::TextRange selection;
+        std::function<void(QWidget *)> act;
+        QString after;
+        bool alert;
+    };
+    const Case cases[] = {
+        { "a full title accepts no further character", full, { 250, 0 }, [](QWidget *e) { type(e, "x"); },
+            full, true },
+        { "a paste passing 250 is refused whole", QString(249, QLatin1Char('t')), { 249, 0 },
+            [](QWidget *e) { paste(e, "ab"); }, QString(249, QLatin1Char('t')), true },
+        { "replacing a selection counts only the net growth", full, { 0, 2 },
+            [](QWidget *e) { paste(e, "xy"); }, "xy" + full.mid(2), false },
+        { "a short title grows freely", "ab", { 2, 0 }, [](QWidget *e) { type(e, "c"); }, "abc", false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        CardOverlay o(false, c.start);
+        o.overlay->textView()->setSelectedRange(c.selection);
+        c.act(o.editor());
+        EXPECT_EQ(o.overlay->textView()->text(), c.after);
+        EXPECT_EQ(o.overlay->lengthAlert() != nullptr, c.alert);
+        if (c.alert)
+            EXPECT_EQ(o.overlay->lengthAlert()->message(), QStringLiteral("TitleLengthPrompt"));
+    }
+}
+
+TEST(TitleEditView, AnExcerptTakesLineBreaksAndAnyLength)
+{
+    CardOverlay o(true, QString(300, QLatin1Char('e')));
+    type(o.editor(), "\nmore");
+    EXPECT_EQ(o.overlay->textView()->text(), QString(300, QLatin1Char('e')) + "\nmore");
+    EXPECT_TRUE(o.overlay->textView()->isEditing());
+    EXPECT_EQ(o.overlay->lengthAlert(), nullptr);
+}
+
+TEST(TitleEditView, EndingHandsTheTextToTheCardAndRemovesTheOverlay)
+{
+    struct Case
+    {
+        const char *why;
+        bool highlightMode;
+        std::function<void(CardOverlay &)> end;
+        const char *stored;
+    };
+    const Case cases[] = {
+        { "Return ends a title without typing the line break", false,
+            [](CardOverlay &o) { type(o.editor(), "\n"); }, "DigestView::setNoteTitle:note:" },
+        { "a click on the overlay outside the box ends an excerpt", true,
+            [](CardOverlay &o) { vltest::click(o.host, QPointF(350, 250)); },
+            "DigestView::setNoteHighlight:note:" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        CardOverlay o(c.highlightMode, QStringLiteral("Chapter"));
+        Trace trace;
+        c.end(o);
+        const int stored = int(trace.names.indexOf(QString::fromLatin1(c.stored)));
+        ASSERT_GE(stored, 0);
+        EXPECT_EQ(trace.infos[stored].value("text").toString(), QStringLiteral("Chapter"));
+        EXPECT_GT(trace.names.indexOf("DigestView::editOver"), stored) << "editOver comes after the text";
+        EXPECT_EQ(o.overlay->superview(), nullptr);
+    }
+}
+
+// An outline 400 x 300 whose label at (40, 100) is edited by an overlay over it, its box glued to
+// the label: a 200 x 30 container.
+struct OutlineOverlay
+{
+    OutlineOverlay()
+    {
+        fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1'800'000'000));
+        host.resize(400, 300);
+        host.window()->addSubview(outline);
+        outline->setContentSize(QSizeF(400, 3000));
+        label->setText(QStringLiteral("Row title"));
+        outline->addSubview(label);
+        overlay = std::make_shared<NoteTitleEditView>(QRectF(0, 0, 400, 300), QRectF(40, 100, 200, 30),
+            std::make_shared<CvBookNote>(), outline.get(), label, 2);
+        overlay->setInputFrame(QRectF(0, 0, 400, 300));
+        outline->setTitleEditingView(overlay);
+        host.window()->addSubview(overlay);
+        overlay->textView()->setText(QStringLiteral("Row title"));
+    }
+    ~OutlineOverlay() { fnd::Clock::setSystem(); }
+    QWidget *editor() const { return overlay->textView()->editorWidget(); }
+    ui::HostWidget host;
+    std::shared_ptr<DigestTableView> outline = std::make_shared<DigestTableView>(QRectF(0, 0, 400, 300));
+    std::shared_ptr<ui::Label> label = std::make_shared<ui::Label>(QRectF(40, 100, 200, 30));
+    std::shared_ptr<NoteTitleEditView> overlay;
+};
+
+TEST(NoteTitleEditView, AClickMovesEditingToItsRowAndADragOnlyEndsIt)
+{
+    struct Case
+    {
+        const char *why;
+        QPointF moveTo;
+        bool startsElsewhere;
+    };
+    const Case cases[] = {
+        { "a click that wandered 10 points still moves editing", { 310, 250 }, true },
+        { "a drag of 17 points only ends editing", { 317, 250 }, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        OutlineOverlay o;
+        ASSERT_TRUE(o.overlay->textView()->becomeFirstResponder());
+        Trace trace;
+        mouse(o.host, QEvent::MouseButtonPress, QPointF(300, 250));
+        mouse(o.host, QEvent::MouseMove, c.moveTo);
+        mouse(o.host, QEvent::MouseButtonRelease, c.moveTo);
+        EXPECT_EQ(trace.names.contains("DigestTableView::startEditAtPoint:"), c.startsElsewhere);
+        const QVariantMap stored = trace.last("DigestTableView::setNoteTitle:note:subIndex:");
+        EXPECT_EQ(stored.value("text"), QStringLiteral("Row title"));
+        EXPECT_EQ(stored.value("subIndex"), 2);
+        EXPECT_EQ(o.overlay->superview(), nullptr);
+        EXPECT_EQ(o.outline->titleEditingView(), nullptr);
+        EXPECT_EQ(o.overlay->editor(), nullptr);
+        EXPECT_FALSE(o.overlay->frameCheckRunning());
+    }
+}
+
+TEST(NoteTitleEditView, ReturnEndsEditingUnlessReturnIsSupported)
+{
+    for (const bool supportReturn : { false, true }) {
+        SCOPED_TRACE(supportReturn ? "supportReturn: a line break" : "plain: Return ends editing");
+        OutlineOverlay o;
+        o.overlay->setSupportReturn(supportReturn);
+        ASSERT_TRUE(o.overlay->textView()->becomeFirstResponder());
+        o.overlay->textView()->setSelectedRange({ 3, 0 });
+        type(o.editor(), "\n");
+        EXPECT_EQ(o.overlay->textView()->text(), supportReturn ? "Row\n title" : "Row title");
+        EXPECT_EQ(o.overlay->textView()->isEditing(), supportReturn);
+    }
+}
+
+TEST(NoteTitleEditView, TheCaretStaysFiftyPointsAboveTheVisibleBottom)
+{
+    OutlineOverlay o;
+    o.overlay->setSupportReturn(true);
+    o.overlay->setInputFrame(QRectF(0, 0, 400, 200));
+    ASSERT_TRUE(o.overlay->textView()->becomeFirstResponder());
+    o.overlay->textView()->setSelectedRange({ 9, 0 });
+    for (int line = 0; line < 6; ++line)
+        type(o.editor(), "\nline");
+    ui::TextView *box = o.overlay->textView();
+    const QRectF caret = box->convertRectTo(box->caretRect(box->selectedRange().location), o.overlay.get());
+    EXPECT_GT(o.outline->contentOffset().y(), 0) << "the outline scrolled down";
+    EXPECT_NEAR(caret.bottom() + NoteTitleEditView::kCaretMargin, 200, 1);
+    EXPECT_NEAR(o.overlay->container()->frame().y(), 100 - o.outline->contentOffset().y(), 0.5)
+        << "the box moved up by what the outline scrolled";
+
+    // Back at the start, above the visible top: the outline scrolls back.
+    o.overlay->setInputFrame(QRectF(0, 150, 400, 150));
+    key(o.editor(), Qt::Key_Home, Qt::ControlModifier);
+    const QRectF top = box->convertRectTo(box->caretRect(0), o.overlay.get());
+    EXPECT_NEAR(top.top(), 150, 1);
+}
+
+TEST(NoteTitleEditView, TheBoxFollowsItsLabelWithinAFifthOfASecond)
+{
+    OutlineOverlay o;
+    ASSERT_TRUE(o.overlay->textView()->becomeFirstResponder());
+    EXPECT_TRUE(o.overlay->frameCheckRunning());
+    o.outline->setContentOffset(QPointF(0, 40)); // the label scrolls up 40 points
+    fnd::Clock::advance(199);
+    EXPECT_EQ(o.overlay->container()->frame().topLeft(), QPointF(40, 100)) << "not yet";
+    fnd::Clock::advance(1);
+    EXPECT_EQ(o.overlay->container()->frame().topLeft(), QPointF(40, 60));
+    EXPECT_EQ(o.overlay->container()->frame().size(), QSizeF(200, 30)) << "the size is kept";
+    o.outline->setContentOffset(QPointF(0, 70));
+    fnd::Clock::advance(200);
+    EXPECT_EQ(o.overlay->container()->frame().topLeft(), QPointF(40, 30)) << "the check repeats";
+}
+
+} // namespace
