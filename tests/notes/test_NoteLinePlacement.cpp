@@ -2,8 +2,7 @@
 // focus card, the column layout (order, shrinking, the forward and backward passes), numbering,
 // content dropped far from the anchor, and the badges while the page moves.
 #include "NoteLineFixture.h"
-
-#include "base/CallTrace.h"
+#include "support/CallRecorder.h"
 
 using vltest::NoteLineTest;
 
@@ -233,21 +232,19 @@ TEST_F(NoteLineTest, BadgesStayHiddenWhileThePageMovesAndOpenOnlyInNoteMode)
 
 TEST_F(NoteLineTest, InlineEditingHoldsTheCardsUntilItsNoteIsDeleted)
 {
-    QStringList calls;
-    CallTrace::setSink([&](const QString &name, const QVariantMap &) { calls << name; });
+    vltest::CallRecorder calls;
     const auto n1 = note("N1");
     line->UpdateNoteline({ entry(n1, 100), entry(note("N2"), 400) }, false);
     line->setEditingFootNoteView(card("N1")->sharedFromThis());
 
     line->UpdateNoteline({}, false);
     EXPECT_EQ(line->footnoteViewLst().size(), 2) << "the cards are not touched during inline editing";
-    EXPECT_TRUE(calls.contains("NoteLineViewController::refreshEditingFootNoteView"));
+    EXPECT_TRUE(calls.names().contains("NoteLineViewController::refreshEditingFootNoteView"));
 
     n1->setNoteid(QString()); // the note was deleted
     line->UpdateNoteline({}, false);
     EXPECT_EQ(line->editingFootNoteView(), nullptr);
     EXPECT_TRUE(line->footnoteViewLst().isEmpty());
-    CallTrace::setSink({});
 }
 
 TEST_F(NoteLineTest, VisibleNotesAndFindingACardByNote)

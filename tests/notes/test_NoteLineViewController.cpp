@@ -3,13 +3,13 @@
 // picker made again on a theme change, review and mark modes and Escape.
 #include "NoteLineFixture.h"
 
-#include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
 #include "base/views/CvPaneSwichButton.h"
 #include "base/views/FlatUIKit.h"
 #include "base/views/NEOColorPickerBaseViewController.h"
 #include "platform/foundation/Clock.h"
 #include "platform/uikit/Button.h"
+#include "support/CallRecorder.h"
 
 #include <optional>
 
@@ -192,8 +192,7 @@ TEST_F(NoteLineTest, AThemeChangeRecoloursTheColumnAndMakesThePickerAgain)
 
 TEST_F(NoteLineTest, EndingAReviewRelistsOnlyAfterStoreChanges)
 {
-    QStringList calls;
-    CallTrace::setSink([&](const QString &name, const QVariantMap &) { calls << name; });
+    vltest::CallRecorder calls;
     fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1'800'000'000));
     struct Case
     {
@@ -221,7 +220,6 @@ TEST_F(NoteLineTest, EndingAReviewRelistsOnlyAfterStoreChanges)
         EXPECT_EQ(line->dbDirtyInReview(), c.dirty) << "the flag keeps its value";
     }
     fnd::Clock::setSystem();
-    CallTrace::setSink({});
 }
 
 TEST_F(NoteLineTest, TheMarkModeIsKeptForTheNextColumn)
@@ -253,13 +251,11 @@ TEST_F(NoteLineTest, EscapeWithNothingEditedInlineDoesNothing)
 
 TEST_F(NoteLineTest, AResetDropsTheCardsClosesTheEditorsAndForgetsTheList)
 {
-    QStringList calls;
-    CallTrace::setSink([&](const QString &name, const QVariantMap &) { calls << name; });
+    vltest::CallRecorder calls;
     line->UpdateNoteline({ entry(note("N1"), 300), entry(note("N2"), 500) }, false);
     PostRecorder posts({ "CancelEditNote", "CancelPopupLink" });
     fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ResetNoteline"));
     EXPECT_TRUE(line->footnoteViewLst().isEmpty());
     EXPECT_EQ(posts.take(), (QStringList { "CancelEditNote", "CancelPopupLink" }));
-    EXPECT_TRUE(calls.contains("NoteLineViewController::forgetNoteList"));
-    CallTrace::setSink({});
+    EXPECT_TRUE(calls.names().contains("NoteLineViewController::forgetNoteList"));
 }

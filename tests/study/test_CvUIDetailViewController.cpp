@@ -3,10 +3,10 @@
 // reopen request opens the book again, the reader's position and layout are saved, and the tool
 // buttons and the drawing switch set the reader's highlight tool.
 #include "model/ModelTestSupport.h"
+#include "support/CallRecorder.h"
 #include "support/FakeAppServices.h"
 #include "support/PdfBuilder.h"
 
-#include "base/CallTrace.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
@@ -23,7 +23,7 @@
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIToolBar.h"
 
-#include <QMutex>
+#include <optional>
 
 namespace {
 
@@ -36,10 +36,7 @@ protected:
     {
         modeltest::StoreTest::SetUp();
         fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
-        CallTrace::setSink([this](const QString &name, const QVariantMap &) {
-            QMutexLocker lock(&m_mutex);
-            m_calls << name;
-        });
+        m_trace.emplace();
         pane = std::make_shared<CvUIDetailViewController>();
         pane->view()->setFrame(QRectF(0, 0, 800, 1000));
     }
@@ -49,7 +46,7 @@ protected:
             reader->closeBook();
         pane.reset();
         ActiveReader::setReader(nullptr);
-        CallTrace::setSink({});
+        m_trace.reset();
         fnd::Clock::setSystem();
         modeltest::StoreTest::TearDown();
     }
@@ -61,16 +58,11 @@ protected:
         return store::recordCast<CvBook>(
             insert(entity::kBook, { { attr::kMd5, md5 }, { attr::kFile, file } }));
     }
-    int count(const QString &name)
-    {
-        QMutexLocker lock(&m_mutex);
-        return int(m_calls.count(name));
-    }
+    int count(const QString &name) { return m_trace->count(name); }
 
     vltest::FakeAppServices services;
     std::shared_ptr<CvUIDetailViewController> pane;
-    QMutex m_mutex;
-    QStringList m_calls;
+    std::optional<vltest::CallRecorder> m_trace;
     int m_books = 0;
 };
 
