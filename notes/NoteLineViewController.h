@@ -256,6 +256,15 @@ private:
     void registerEditorObservers();
     // The reader pane's view: the parent of the column's root.
     ui::View *readerPaneView() const;
+    // What both openings begin with: downloads stop, `key` becomes popupKey, and the reader pane
+    // and the card of `key` are found. Without a pane nothing can open.
+    struct PopupPlace
+    {
+        ui::View *pane = nullptr;
+        FootNoteView *card = nullptr; // null when the key has no card
+        float cardYOff = 0; // the top of the card's frame in the column (far above without a card)
+    };
+    PopupPlace beginPopup(const QString &key);
     // The column back into its pane after a link popup took it.
     void restoreNotelineView();
     void slideOut(const std::shared_ptr<ui::View> &view, ui::View *cardFrame);

@@ -74,6 +74,21 @@ ui::View *NoteLineViewController::readerPaneView() const
     return root ? root->superview() : nullptr;
 }
 
+NoteLineViewController::PopupPlace NoteLineViewController::beginPopup(const QString &key)
+{
+    center().post(QStringLiteral("StopWebDownload"), static_cast<const void *>(this));
+    m_popupKey = key;
+    PopupPlace place;
+    place.pane = readerPaneView();
+    if (!place.pane)
+        return place; // defensive: the column is always inside the reader pane once loaded
+    const auto cardEntry = m_footnoteViewLst.find(key);
+    place.card = cardEntry == m_footnoteViewLst.end() ? nullptr : cardEntry->footView.get();
+    place.cardYOff
+        = place.card ? float(place.card->frame().y() + place.card->noteFrameView()->frame().y()) : kNoCard;
+    return place;
+}
+
 void NoteLineViewController::CloseContext(int n)
 {
     ui::MenuController::shared().setMenuVisible(false, false);
@@ -151,16 +166,11 @@ void NoteLineViewController::PopupEditNote(const QVariantMap &info)
 
 void NoteLineViewController::delayPopupEditNote(const QString &key, const EditorRequest &request)
 {
-    const void *self = this;
-    center().post(QStringLiteral("StopWebDownload"), self);
-    m_popupKey = key;
-    ui::View *pane = readerPaneView();
-    if (!pane)
-        return; // defensive: the column is always inside the reader pane once loaded
-    const QRectF P = pane->frame();
-    const auto cardEntry = m_footnoteViewLst.find(key);
-    FootNoteView *card = cardEntry == m_footnoteViewLst.end() ? nullptr : cardEntry->footView.get();
-    std::shared_ptr<CvBookNote> note = card ? card->bookNote() : nullptr;
+    const PopupPlace place = beginPopup(key);
+    if (!place.pane)
+        return;
+    const QRectF P = place.pane->frame();
+    std::shared_ptr<CvBookNote> note = place.card ? place.card->bookNote() : nullptr;
     if (!note) {
         if (CvModelTool *tool = CvModelTool::sharedInstance())
             note = tool->getNoteFromId(key);
@@ -187,13 +197,13 @@ void NoteLineViewController::delayPopupEditNote(const QString &key, const Editor
         request.needsFlip ? NoteEditView::FlipStart::Flip : NoteEditView::FlipStart::None,
         std::static_pointer_cast<NoteLineViewController>(shared_from_this()));
     m_noteEditView = editor;
-    editor->setYOff(card ? float(card->frame().y() + card->noteFrameView()->frame().y()) : kNoCard);
+    editor->setYOff(place.cardYOff);
     editor->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     editor->setBackgroundColor(backdrop());
     editor->noteEditor()->setNotes({ note });
     editor->setFromNotebook(request.fromNotebook);
     editor->editFrameView()->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBookPageColor()));
-    pane->addSubview(editor);
+    place.pane->addSubview(editor);
     if (!wasOpen)
         slideIn(*editor->editFrameView());
 
@@ -205,7 +215,7 @@ void NoteLineViewController::delayPopupEditNote(const QString &key, const Editor
 
     m_incWidthBtn->setHidden(true);
     m_decWidthBtn->setHidden(true);
-    center().post(QStringLiteral("NoteEditPopup"), self);
+    center().post(QStringLiteral("NoteEditPopup"), static_cast<const void *>(this));
 }
 
 void NoteLineViewController::restoreNotelineView()
@@ -300,14 +310,10 @@ void NoteLineViewController::PopupLink(const QVariantMap &info)
 
 void NoteLineViewController::delayPopupLink(const QString &key)
 {
-    center().post(QStringLiteral("StopWebDownload"), static_cast<const void *>(this));
-    m_popupKey = key;
-    ui::View *pane = readerPaneView();
-    if (!pane)
-        return; // defensive: the column is always inside the reader pane once loaded
-    const QRectF P = pane->frame();
-    const auto cardEntry = m_footnoteViewLst.find(key);
-    const FootNoteView *card = cardEntry == m_footnoteViewLst.end() ? nullptr : cardEntry->footView.get();
+    const PopupPlace place = beginPopup(key);
+    if (!place.pane)
+        return;
+    const QRectF P = place.pane->frame();
 
     const bool wasOpen = m_linkPopupView != nullptr;
     if (m_noteEditView) {
@@ -322,7 +328,7 @@ void NoteLineViewController::delayPopupLink(const QString &key)
     const bool open = m_paneSwitch && m_paneSwitch->switchOpen();
     auto popup = std::make_shared<LinkPopupView>(QRectF(0, 0, P.width(), P.height()), open);
     m_linkPopupView = popup;
-    popup->setYOff(card ? float(card->frame().y() + card->noteFrameView()->frame().y()) : kNoCard);
+    popup->setYOff(place.cardYOff);
     popup->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     popup->setBackgroundColor(backdrop());
     if (open) {
@@ -339,7 +345,7 @@ void NoteLineViewController::delayPopupLink(const QString &key)
     popup->editFrameView()->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBookPageColor()));
     if (!wasOpen)
         slideIn(*popup->editFrameView());
-    pane->addSubview(popup);
+    place.pane->addSubview(popup);
     m_incWidthBtn->setHidden(true);
     m_decWidthBtn->setHidden(true);
 }
