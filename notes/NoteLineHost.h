@@ -1,6 +1,6 @@
 #pragma once
 // What the note line asks of the reader pane that holds it: the active reader's view (the cards'
-// anchors are given in it), the reader's focus note, its forum and sync modes, and whether the
+// anchors are given in it), the reader's focus note, its forum, sync and drawing modes, and whether the
 // pane shows the column. The reader pane of the study workspace implements it; the note line holds
 // it weakly (the pane owns the note line), since nothing under study/ may include it.
 // Thread contract: main thread only.
@@ -25,4 +25,7 @@ public:
     virtual bool noteLineSyncMode() const = 0;
     // Non-zero while the pane shows the note line column (its note mode).
     virtual int noteLineNotemode() const = 0;
+    // The reader draws with a pen (its drawing editor takes the strokes): the column's gestures
+    // wait.
+    virtual bool noteLineDrawingMode() const = 0;
 };

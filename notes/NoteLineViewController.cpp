@@ -44,6 +44,8 @@ constexpr float kFocusWeight = 8, kNoteWeight = 4, kLinkWeight = 1;
 constexpr float kFarAbove = -500, kFarBelowBeyondHeight = 100;
 constexpr qreal kStatusBandHeight = 50;
 constexpr qreal kButtonFontSize = 15;
+// Narrower than this the column counts as closed.
+constexpr qreal kClosedColumnWidth = 50;
 
 fnd::NotificationCenter &center()
 {
@@ -87,6 +89,11 @@ NoteLineViewController::NoteLineViewController(ColorPickerMaker makeColorPicker)
 
 NoteLineViewController::~NoteLineViewController()
 {
+    // The recognisers may outlive the controller in a view someone still holds.
+    for (ui::GestureRecognizer *recognizer : columnRecognizers()) {
+        if (recognizer)
+            recognizer->setDelegate(nullptr);
+    }
     center().removeObserver(static_cast<const void *>(this));
     // The editor's delayed commands and the edit menu's hiding.
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
@@ -194,6 +201,8 @@ void NoteLineViewController::viewDidLoad()
     m_notelineView->addGestureRecognizer(m_tapG);
     m_notelineView->addGestureRecognizer(m_dtapG);
     m_notelineView->addGestureRecognizer(m_longG);
+    for (ui::GestureRecognizer *recognizer : columnRecognizers())
+        recognizer->setDelegate(this);
 
     colourWidthButtons();
     // The width buttons show on every desktop window (never the phone idiom).
@@ -212,6 +221,43 @@ ui::View *NoteLineViewController::notelineView()
 {
     view();
     return m_notelineView.get();
+}
+
+std::array<ui::GestureRecognizer *, 3> NoteLineViewController::columnRecognizers() const
+{
+    return { m_tapG.get(), m_dtapG.get(), m_longG.get() };
+}
+
+bool NoteLineViewController::gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer)
+{
+    if (editingFootNoteView())
+        return false;
+    const std::shared_ptr<NoteLineHost> host = m_host.lock();
+    if (host && host->noteLineDrawingMode())
+        return false;
+    const bool tap = recognizer == m_tapG.get();
+    const bool twoTapsOrLong = recognizer == m_dtapG.get() || recognizer == m_longG.get();
+    if (!tap && !twoTapsOrLong)
+        return true;
+    // A closed column shows only its pane switch: no page note can be made there.
+    if (twoTapsOrLong && m_notelineView->bounds().width() < kClosedColumnWidth)
+        return false;
+    // The buttons and the cards lie inside the cards' view, so its recognisers see their clicks
+    // first; recognising there would cancel the click the button or the card is waiting for.
+    const QPointF at = recognizer->locationInView(m_notelineView.get());
+    for (const auto &button : { m_incWidthBtn, m_decWidthBtn }) {
+        if (button->frame().contains(at))
+            return false;
+    }
+    for (const CardEntry &entry : std::as_const(m_footnoteViewLst)) {
+        const FootNoteView &card = *entry.footView;
+        if (card.isHidden() || !card.noteFrameView())
+            continue;
+        const ui::View *frame = card.noteFrameView();
+        if (frame->convertRectTo(frame->bounds(), m_notelineView.get()).contains(at))
+            return false;
+    }
+    return true;
 }
 
 void NoteLineViewController::colourWidthButtons()

@@ -14,6 +14,7 @@
 // Thread contract: main thread only.
 #include "notes/NoteEditView.h"
 #include "notes/NoteInfo.h"
+#include "platform/uikit/GestureRecognizerDelegate.h"
 #include "platform/uikit/ViewController.h"
 
 #include <QDateTime>
@@ -23,6 +24,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,11 +44,12 @@ class Notification;
 }
 namespace ui {
 class Button;
+class GestureRecognizer;
 class LongPressGestureRecognizer;
 class TapGestureRecognizer;
 } // namespace ui
 
-class NoteLineViewController : public ui::ViewController
+class NoteLineViewController : public ui::ViewController, private ui::GestureRecognizerDelegate
 {
 public:
     // Makes the highlight colour and fill-style picker from the 16 highlight colours (the picker
@@ -239,6 +242,12 @@ public:
     void ReloadDigestNotes(const fnd::Notification &notification);
 
 private:
+    // The column's three recognisers may begin only away from the width buttons and the cards'
+    // frames (those take their own clicks), never while a card is edited inline or the reader
+    // draws, and the double click and long press only on an open column. Others: always.
+    bool gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer) override;
+    // The tap, the double click and the long press (null before viewDidLoad).
+    std::array<ui::GestureRecognizer *, 3> columnRecognizers() const;
     void registerObservers();
     void colourWidthButtons();
     void makeColorPicker();

@@ -433,3 +433,9 @@ bool CvUIDetailViewController::noteLineSyncMode() const
 {
     return m_bookViewController && m_bookViewController->syncmode();
 }
+
+bool CvUIDetailViewController::noteLineDrawingMode() const
+{
+    // The pen's bit of the reader's highlight mode (editPenHighlight sets it, doneDraw clears it).
+    return m_bookViewController && (m_bookViewController->highlightMode() & 4);
+}

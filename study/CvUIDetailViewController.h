@@ -150,6 +150,7 @@ public:
     bool noteLineForumMode() const override;
     bool noteLineSyncMode() const override;
     int noteLineNotemode() const override { return m_notemode; }
+    bool noteLineDrawingMode() const override;
 
     // The controllers the launch hands the pane.
     std::shared_ptr<CvUICloneController> cloneController;

@@ -33,11 +33,13 @@ public:
     bool noteLineForumMode() const override { return forum; }
     bool noteLineSyncMode() const override { return sync; }
     int noteLineNotemode() const override { return notemode; }
+    bool noteLineDrawingMode() const override { return drawing; }
 
     ui::View *reader = nullptr;
     QString focusId;
     bool forum = false;
     bool sync = false;
+    bool drawing = false;
     int notemode = 1;
 };
 

@@ -8,7 +8,9 @@
 #include "base/views/FlatUIKit.h"
 #include "base/views/NEOColorPickerBaseViewController.h"
 #include "platform/foundation/Clock.h"
+#include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/Window.h"
 #include "support/CallRecorder.h"
 
 #include <optional>
@@ -153,6 +155,92 @@ TEST_F(NoteLineTest, ClicksOnEmptyPartsPassThroughAndClicksOnControlsAndCardsRea
         EXPECT_TRUE(k.expect(tree->hitTest(k.point, nullptr)));
     }
     EXPECT_EQ(line->view()->hitTest(QPointF(10, 100), nullptr), nullptr) << "the root itself is never hit";
+}
+
+// Clicks scripted through a window, so the column's recognisers see them before the views do.
+TEST_F(NoteLineTest, TheWidthButtonsAndTheCardsKeepTheirClicksAndTheColumnTapsElsewhere)
+{
+    ui::AnimationClock::shared().setManual(true);
+    auto window = std::make_shared<ui::Window>(QRectF(0, 0, 1124, kHeight));
+    window->addSubview(tree);
+    line->UpdateNoteline({ entry(note("N1"), 300) }, false);
+    line->view()->layoutIfNeeded();
+    line->viewWillLayoutSubviews();
+    auto centreOf = [&](const ui::View *v) { return v->convertPointTo(v->bounds().center(), nullptr); };
+    const QPointF empty(1000, 700);
+    const QString tap = QStringLiteral("NoteLineViewController::handleTapGesture:");
+
+    struct Case
+    {
+        const char *why;
+        QPointF point;
+        bool editing;
+        bool drawing;
+        std::optional<float> stored; // the saved width after the click
+        int taps; // the column's own tap
+    };
+    const Case cases[] = {
+        { "W- narrows the column: its click is the button's, not the column's tap",
+            centreOf(line->decWidthBtn()), false, false, 160, 0 },
+        { "W+ widens it", centreOf(line->incWidthBtn()), false, false, 450, 0 },
+        { "a click on a card is the card's", centreOf(card("N1")->noteFrameView()), false, false,
+            std::nullopt, 0 },
+        { "an empty part of the column is the column's tap", empty, false, false, std::nullopt, 1 },
+        { "no column tap while a card is edited inline", empty, true, false, std::nullopt, 0 },
+        { "no column tap while the reader draws", empty, false, true, std::nullopt, 0 },
+    };
+    double t = 10;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        defaults().removeObjectForKey(widthKey());
+        line->setEditingFootNoteView(c.editing ? card("N1")->sharedFromThis() : nullptr);
+        host->drawing = c.drawing;
+        vltest::CallRecorder calls;
+        ui::AnimationClock::shared().setTime(t);
+        const int id = window->beginTouch(c.point, t);
+        window->endTouch(id, c.point, t + 0.05);
+        t += 5;
+        const QVariant stored = defaults().objectForKey(widthKey());
+        EXPECT_EQ(stored.isValid() ? std::optional<float>(stored.toFloat()) : std::nullopt, c.stored);
+        EXPECT_EQ(calls.count(tap), c.taps);
+    }
+    line->setEditingFootNoteView(nullptr);
+    host->drawing = false;
+    ui::AnimationClock::shared().setManual(false);
+}
+
+TEST_F(NoteLineTest, ALongPressReachesTheColumnOnlyWhileItIsOpen)
+{
+    ui::AnimationClock::shared().setManual(true);
+    auto window = std::make_shared<ui::Window>(QRectF(0, 0, 1124, kHeight));
+    window->addSubview(tree);
+    struct Case
+    {
+        const char *why;
+        qreal columnWidth;
+        bool reaches;
+    };
+    const Case cases[] = {
+        { "an open column takes the long press (a page note there)", 300, true },
+        { "a column closed down to its switch does not", 40, false },
+    };
+    double t = 10;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        line->view()->setFrame(
+            QRectF(800, 0, NoteLineViewController::kPaneSwitchWidth + c.columnWidth, kHeight));
+        ASSERT_EQ(line->notelineView()->bounds().width(), c.columnWidth);
+        vltest::CallRecorder calls;
+        const QPointF at(800 + NoteLineViewController::kPaneSwitchWidth + c.columnWidth / 2, 500);
+        ui::AnimationClock::shared().setTime(t);
+        const int id = window->beginTouch(at, t);
+        ui::AnimationClock::shared().advanceTo(t + 1);
+        window->endTouch(id, at, t + 1);
+        t += 5;
+        EXPECT_EQ(
+            calls.count(QStringLiteral("NoteLineViewController::handleLongPressGesture:")) > 0, c.reaches);
+    }
+    ui::AnimationClock::shared().setManual(false);
 }
 
 TEST_F(NoteLineTest, TheColumnsPaneSwitchAsksThePaneToToggle)
