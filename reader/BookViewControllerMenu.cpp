@@ -272,6 +272,9 @@ bool BookViewController::showMenuAt(
     const QPointF moved = point + QPointF(0, atTop ? -kMenuOffset : kMenuOffset);
     const QPointF p = own->convertPointTo(moved, anchor);
     m_lastContextMenuRect = QRectF(p.x() - 5, p.y() - 5, 10, 10);
+    // The reader's menus are modal to nothing: the work the reader armed before opening one (the
+    // new highlight's note reload, the note line's refresh) goes on while it stays open.
+    menu->setDelayedCallPolicy(ui::ModalOverlay::DelayedCallPolicy::KeepRunning);
     // The popup stands in the window over everything, so anchoring it in the workspace's view
     // places it where the reader pane's view would while the pane's contents popover is up.
     return menu->showFromRect(

@@ -29,7 +29,8 @@ public:
 
 } // namespace
 
-ModalOverlay::ModalOverlay(Window *window, const QColor &dimming, TapHandler onTapOutside)
+ModalOverlay::ModalOverlay(
+    Window *window, const QColor &dimming, TapHandler onTapOutside, DelayedCallPolicy delayedCalls)
 {
     if (!window)
         return;
@@ -56,7 +57,9 @@ ModalOverlay::ModalOverlay(Window *window, const QColor &dimming, TapHandler onT
     m_window = window;
     // Touches under the cover would never see their release: the content above takes the input.
     window->cancelAllTouches(AnimationClock::shared().now());
-    fnd::DelayedCalls::suspend();
+    m_holdsDelayedCalls = delayedCalls == DelayedCallPolicy::Hold;
+    if (m_holdsDelayedCalls)
+        fnd::DelayedCalls::suspend();
     m_open = true;
     ++g_openCount;
 }
@@ -84,7 +87,9 @@ void ModalOverlay::close()
     m_window = nullptr;
     std::shared_ptr<View> keep = m_view; // the removal may run handlers that drop the owner
     m_view->removeFromSuperview();
-    fnd::DelayedCalls::resume();
+    if (m_holdsDelayedCalls)
+        fnd::DelayedCalls::resume();
+    m_holdsDelayedCalls = false;
 }
 
 void ModalOverlay::windowClosing()

@@ -1,12 +1,12 @@
 #pragma once
 // The full-window layer under an alert, a popover or a menu: it covers the window (dimmed or
-// clear), takes every touch outside the modal content, reports taps on itself, and holds delayed
-// calls back for as long as it is open (they run, in order, once it closes), so that work armed
-// before the modal opened cannot act under it. Opening it cancels every touch in flight in the
-// window, so no drag under it waits for a release that the cover takes. No nested event loop is run.
-// When its window closes or is destroyed while it is open, the overlay closes itself (so the hold
-// on delayed calls is lifted) and then tells its owner, which takes its content down quietly.
-// Thread contract: main thread only.
+// clear), takes every touch outside the modal content, reports taps on itself, and, unless its
+// owner says otherwise, holds delayed calls back for as long as it is open (they run, in order,
+// once it closes), so that work armed before the modal opened cannot act under it. Opening it cancels every
+// touch in flight in the window, so no drag under it waits for a release that the cover takes. No nested
+// event loop is run. When its window closes or is destroyed while it is open, the overlay closes itself (so
+// the hold on delayed calls is lifted) and then tells its owner, which takes its content down quietly. Thread
+// contract: main thread only.
 #include "platform/uikit/GestureRecognizerDelegate.h"
 
 #include <QColor>
@@ -24,9 +24,14 @@ class ModalOverlay : private GestureRecognizerDelegate
 {
 public:
     using TapHandler = std::function<void()>;
+    // Hold: delayed calls wait while the overlay is open. KeepRunning: they go on under it, for
+    // content that is modal to nothing (a popup menu beside a selection) and only closes on a
+    // touch outside.
+    enum class DelayedCallPolicy { Hold, KeepRunning };
 
     // Opens at once over the window; a null window opens nothing (the overlay stays closed).
-    ModalOverlay(Window *window, const QColor &dimming, TapHandler onTapOutside);
+    ModalOverlay(Window *window, const QColor &dimming, TapHandler onTapOutside,
+        DelayedCallPolicy delayedCalls = DelayedCallPolicy::Hold);
     ~ModalOverlay() override;
     ModalOverlay(const ModalOverlay &) = delete;
     ModalOverlay &operator=(const ModalOverlay &) = delete;
@@ -59,6 +64,7 @@ private:
     std::function<void()> m_windowClosing;
     std::function<void()> m_windowResized;
     bool m_open = false;
+    bool m_holdsDelayedCalls = false; // set while open, when it suspended delayed calls
 };
 
 } // namespace ui

@@ -143,10 +143,13 @@ bool PopupMenu::showFromRect(const QRectF &rect, View *view, PopoverArrowDirecti
     const PopoverPlacement p = PopoverPlacement::fromRect(
         view->convertRectTo(rect, nullptr), menuSize(), permitted, window->bounds().size());
     // A touch outside closes the menu, unless the window applies a rule of its own.
-    m_overlay = std::make_unique<ModalOverlay>(window, QColor(Qt::transparent), [this] {
-        if (!this->window() || this->window()->closesPopupMenuOnOutsideTouch())
-            closeWithItemIndex(-1);
-    });
+    m_overlay = std::make_unique<ModalOverlay>(
+        window, QColor(Qt::transparent),
+        [this] {
+            if (!this->window() || this->window()->closesPopupMenuOnOutsideTouch())
+                closeWithItemIndex(-1);
+        },
+        m_delayedCalls);
     m_overlay->setWindowClosingHandler([this] { takeDown(); });
     // A menu touches its anchor: no arrow, the content frame is the menu.
     setFrame(p.contentFrame);

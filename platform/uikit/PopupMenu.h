@@ -2,7 +2,8 @@
 // A command popup menu: a column of items (title and/or image, enabled, checked, separator) shown
 // at a point or beside a rectangle in a window, over a clear modal cover. Choosing an item closes
 // the menu and then runs the item's action; a tap outside closes it without a choice. Delayed
-// calls wait while it is open. Placement uses PopoverPlacement (below the anchor when there is
+// calls wait while it is open, unless the menu is told to let them run (setDelayedCallPolicy).
+// Placement uses PopoverPlacement (below the anchor when there is
 // room; direction Up = 1 puts it below, Down = 2 above). A window that closes closes the menu
 // without a choice and without the did-close handler.
 // At most one menu is shown at a time (showing another closes the first without a choice); it is
@@ -10,6 +11,7 @@
 // that went away are kept for callers that treat a click right after a dismissal specially.
 // Thread contract: main thread only.
 #include "platform/uikit/Image.h"
+#include "platform/uikit/ModalOverlay.h"
 #include "platform/uikit/PopoverPlacement.h"
 #include "platform/uikit/PopupMenuStyle.h"
 #include "platform/uikit/View.h"
@@ -21,8 +23,6 @@
 #include <optional>
 
 namespace ui {
-
-class ModalOverlay;
 
 class PopupMenu : public View
 {
@@ -73,6 +73,10 @@ public:
         const QRectF &rect, View *view, PopoverArrowDirections permitted = PopoverArrowDirectionAny);
     bool showAtPoint(const QPointF &point, View *view);
     bool isMenuVisible() const { return m_overlay != nullptr; }
+    // Whether delayed calls wait while the menu is shown (Hold, the default) or go on under it;
+    // read when the menu is shown.
+    ModalOverlay::DelayedCallPolicy delayedCallPolicy() const { return m_delayedCalls; }
+    void setDelayedCallPolicy(ModalOverlay::DelayedCallPolicy policy) { m_delayedCalls = policy; }
     // Closes the menu, then runs the item's action when it is an enabled command (-1: none).
     void closeWithItemIndex(int index);
     // Closes the menu without a choice; animated, it fades out after the cover is gone.
@@ -119,6 +123,7 @@ private:
     int m_highlighted = -1;
     std::optional<PopupMenuStyle> m_style;
     const void *m_menuTag = nullptr;
+    ModalOverlay::DelayedCallPolicy m_delayedCalls = ModalOverlay::DelayedCallPolicy::Hold;
 };
 
 } // namespace ui

@@ -7,6 +7,7 @@
 #include "platform/store/Context.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/StoreCoordinator.h"
+#include "platform/uikit/PopupMenu.h"
 #include "reader/HighlightColorQueue.h"
 
 #include <sqlite3.h>
@@ -222,6 +223,23 @@ TEST_F(CreationTest, TheNoteMenuOpensOnANewHighlightUnlessTurnedOffAndNeverOnARe
         }
         EXPECT_EQ(callCount(QStringLiteral("BookViewController::openNoteEditContextMenu:")), c.menus);
     }
+}
+
+TEST_F(CreationTest, TheNewHighlightsMenuLetsTheReadersDelayedWorkGoOnWhileItStaysOpen)
+{
+    showPages();
+    reader->setPdfSelectionPieces({ piece(3, kArea) }, false);
+    reader->highlight({});
+    const auto note = reader->pdfFocusNote();
+    ASSERT_TRUE(note);
+    const std::shared_ptr<ui::PopupMenu> menu = ui::PopupMenu::shownMenu();
+    ASSERT_TRUE(menu) << "the note menu opens on the new highlight";
+    advance(0.2);
+    const auto reloads = postedNamed(QStringLiteral("ReloadDigestNotes"));
+    ASSERT_EQ(reloads.size(), 1) << "announced on time under the open menu";
+    EXPECT_EQ(reloads[0].value(QStringLiteral("note")).value<std::shared_ptr<CvBookNote>>(), note);
+    EXPECT_TRUE(menu->isMenuVisible()) << "and the menu is still open";
+    ui::PopupMenu::dismissShownMenu(false);
 }
 
 TEST_F(CreationTest, ABareTitleFocusedInTheNotebookTakesTheNewNoteAndEachRefusalLeavesItAlone)

@@ -1,5 +1,5 @@
 // The command popup menu: choosing, refusing disabled items, closing from outside, and delayed
-// calls held back while it is open.
+// calls held back while it is open unless the menu is modal to nothing.
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/uikit/ModalOverlay.h"
@@ -63,6 +63,39 @@ TEST(PopupMenu, ChoosingAndClosing)
         menu->closeWithItemIndex(-1);
         QCoreApplication::processEvents();
         EXPECT_EQ(delayed, 1);
+        fnd::Clock::setSystem();
+    }
+}
+
+TEST(PopupMenu, AMenuModalToNothingLetsDelayedCallsRunUnderIt)
+{
+    struct Case
+    {
+        const char *why;
+        ModalOverlay::DelayedCallPolicy policy;
+        int whileOpen;
+    };
+    const Case cases[] = {
+        { "by default they wait for the menu to close", ModalOverlay::DelayedCallPolicy::Hold, 0 },
+        { "a menu modal to nothing lets them run", ModalOverlay::DelayedCallPolicy::KeepRunning, 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
+        auto window = std::make_shared<Window>(QRectF(0, 0, 800, 600));
+        auto menu = std::make_shared<PopupMenu>(QList<PopupMenu::Item> { { "Copy", [] {} } });
+        menu->setDelayedCallPolicy(c.policy);
+        int delayed = 0;
+        fnd::DelayedCalls::after(10, [&] { ++delayed; });
+        ASSERT_TRUE(menu->showAtPoint({ 100, 100 }, window.get()));
+        fnd::Clock::advance(50);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(delayed, c.whileOpen);
+        EXPECT_TRUE(menu->isMenuVisible());
+        menu->closeWithItemIndex(-1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(delayed, 1) << "run once, whatever the policy";
+        EXPECT_FALSE(fnd::DelayedCalls::isSuspended()) << "closing leaves no hold behind";
         fnd::Clock::setSystem();
     }
 }
