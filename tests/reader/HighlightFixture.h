@@ -6,7 +6,6 @@
 // store notifications with their poster.
 #include "reader/PageViewFixture.h"
 
-#include "base/CallTrace.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvTopic.h"
@@ -21,7 +20,10 @@
 #include "reader/CvUIBookScrollView.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/ReaderPane.h"
+#include "support/CallRecorder.h"
 #include "support/FakeReaderHost.h"
+
+#include <optional>
 
 namespace vltest {
 
@@ -80,7 +82,7 @@ protected:
     {
         PageViewTest::SetUp();
         fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
-        CallTrace::setSink([this](const QString &name, const QVariantMap &) { calls << name; });
+        calls.emplace();
         for (const char *key :
             { "default_highlightStyle", "corvane_nomenuonnewhighlight", "corvane_mergetotitle",
                 "corvane_insertafterfocus", "corvane_useicloudsync", "corvane_disableautobooksync",
@@ -118,7 +120,7 @@ protected:
         ActiveReader::setReader(nullptr);
         window->setRootViewController(nullptr);
         window.reset();
-        CallTrace::setSink({});
+        calls.reset();
         PageViewTest::TearDown();
         fnd::Clock::setSystem();
     }
@@ -168,14 +170,14 @@ protected:
                 out << n;
         return out;
     }
-    int callCount(const QString &name) const { return int(calls.count(name)); }
+    int callCount(const QString &name) const { return calls->count(name); }
 
     HighlightHost host;
     std::shared_ptr<HighlightPane> pane;
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<CvTopic> topic;
     std::shared_ptr<CvBook> book;
-    QStringList calls;
+    std::optional<vltest::CallRecorder> calls;
     QList<fnd::Notification> posted;
 
 private:

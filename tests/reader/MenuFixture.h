@@ -5,12 +5,12 @@
 // sets them, and a log of the notifications and stand-in calls the menus cause.
 #include "model/ModelTestSupport.h"
 #include "pdf/view/BridgeFixture.h"
+#include "support/CallRecorder.h"
 #include "support/FakeAppServices.h"
 #include "support/FakeReaderHost.h"
 #include "support/PdfBuilder.h"
 #include "support/TestHome.h"
 
-#include "base/CallTrace.h"
 #include "model/CvBookNote.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Notification.h"
@@ -78,11 +78,9 @@ struct MenuLog
                 name, nullptr, [this, name](const fnd::Notification &n) {
                     posts.append({ name, n.userInfo(), n.sender() });
                 });
-        CallTrace::setSink([this](const QString &name, const QVariantMap &) { calls << name; });
     }
     ~MenuLog()
     {
-        CallTrace::setSink({});
         for (auto token : tokens)
             fnd::NotificationCenter::defaultCenter().removeObserverById(token);
     }
@@ -106,7 +104,7 @@ struct MenuLog
         calls.clear();
     }
     QList<Post> posts;
-    QStringList calls;
+    vltest::CallRecorder calls;
     QList<fnd::NotificationCenter::ObserverId> tokens;
 };
 

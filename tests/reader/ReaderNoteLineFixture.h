@@ -5,12 +5,12 @@
 // runs the delays; a fake host answers the workspace's display mode.
 #include "reader/PageViewFixture.h"
 
-#include "base/CallTrace.h"
 #include "model/CvBook.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "reader/ActiveReader.h"
 #include "reader/ReaderPane.h"
+#include "support/CallRecorder.h"
 #include "support/FakeReaderHost.h"
 
 namespace vltest {
@@ -29,14 +29,8 @@ struct NoteLinePane : ReaderPane
 // Counts the reader's reloads of its pages' notes while it lives.
 struct Reloads
 {
-    Reloads()
-    {
-        CallTrace::setSink([this](const QString &name, const QVariantMap &) {
-            count += name == QLatin1String("BookViewController::RefreshHighlights:");
-        });
-    }
-    ~Reloads() { CallTrace::setSink({}); }
-    int count = 0;
+    int count() const { return calls.count(QStringLiteral("BookViewController::RefreshHighlights:")); }
+    CallRecorder calls;
 };
 
 class ReaderNoteLineTest : public PageViewTest

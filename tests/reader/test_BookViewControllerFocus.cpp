@@ -125,7 +125,7 @@ TEST_F(FocusTest, TheFocusMarkMovesAndAnInactiveReaderAsksToBecomeActive)
     EXPECT_EQ(asks[0].value(QStringLiteral("controller")).value<std::weak_ptr<BookViewController>>().lock(),
         reader);
 
-    calls.clear();
+    calls->clear();
     reader->setPdfFocusNote(nullptr);
     EXPECT_EQ(callCount(QStringLiteral("BookViewController::closeNoteEditContextMenu")), 1);
 }

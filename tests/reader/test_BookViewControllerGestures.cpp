@@ -5,7 +5,6 @@
 
 #include "reader/NoteFixture.h"
 
-#include "base/CallTrace.h"
 #include "model/CvModelTool.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -25,6 +24,7 @@
 #include "reader/PDFPageScrollView.h"
 #include "reader/ReaderPane.h"
 #include "reader/SelectionPanGesture.h"
+#include "support/CallRecorder.h"
 #include "support/FakeReaderHost.h"
 
 #include <list>
@@ -32,23 +32,6 @@
 using namespace vltest;
 
 namespace {
-
-// Records the stand-ins' calls by name, with their arguments.
-struct Calls
-{
-    Calls()
-    {
-        CallTrace::setSink([this](const QString &name, const QVariantMap &info) {
-            names << name;
-            infos << info;
-        });
-    }
-    ~Calls() { CallTrace::setSink({}); }
-    int count(const QString &name) const { return int(names.count(name)); }
-    QVariantMap last(const QString &name) const { return infos.value(names.lastIndexOf(name)); }
-    QStringList names;
-    QList<QVariantMap> infos;
-};
 
 // Keeps the posts of one notification.
 struct Posts
@@ -378,7 +361,7 @@ TEST_F(GestureTest, LassoTapsCloseNearTheStartAndOnlyWhileNotesMayBeEdited)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         host.reviewMode = c.reviewMode;
-        Calls calls;
+        vltest::CallRecorder calls;
         for (const QPointF &p : { first, QPointF(300, 200), QPointF(300, 300), c.fourth })
             tapAt(p);
         EXPECT_EQ(calls.count("BookViewController::beginLasso"), c.began);
@@ -470,7 +453,7 @@ TEST_F(GestureTest, ATapOnTheFocusNoteOverALinkFollowsTheLink)
         digest.posts.clear();
         host.calls.clear();
         ui::PopupMenu::dismissShownMenu(false); // a menu shown holds the taps and the delayed calls
-        Calls calls;
+        vltest::CallRecorder calls;
         tapAt(onNote);
         EXPECT_EQ(calls.count("BookViewController::openLinkWithPdfPageNo:rect:"), c.jumps);
         if (c.jumps) {
@@ -493,7 +476,7 @@ TEST_F(GestureTest, ATapOnTheFocusNoteOverALinkFollowsTheLink)
     currentPage().setPdfLinks(
         { QVariantMap { { "type", "ScrollTo" }, { "pageNo", 2 }, { "rect", QRectF(350, 100, 100, 100) } } });
     currentPage().setBookNotes({});
-    Calls calls;
+    vltest::CallRecorder calls;
     tapAt(onPlain);
     EXPECT_EQ(calls.last("BookViewController::openLinkWithPdfPageNo:rect:").value("pageNo"), 2);
 }
@@ -533,7 +516,7 @@ TEST_F(GestureTest, DoubleClicksFocusANoteCancelARenderOrSwitchTheDrawingPen)
         reader->setCancelPdfExport(false);
         reader->setFocusNote(nullptr);
         pane->asked.clear();
-        Calls calls;
+        vltest::CallRecorder calls;
         reader->handleOneFingerDoubleClick(holding(c.at));
         ui::PopupMenu::dismissShownMenu(false); // a menu shown holds the delayed calls
         fnd::Clock::advance(200);
@@ -541,7 +524,7 @@ TEST_F(GestureTest, DoubleClicksFocusANoteCancelARenderOrSwitchTheDrawingPen)
             "rightClickAtPoint", "cancelLasso",
             "setPDFSelection:atPoint:", "setPDFSelection:texSelMode:wholeWord:" };
         QStringList seen;
-        for (const QString &name : calls.names)
+        for (const QString &name : calls.names())
             if (name.startsWith("BookViewController::") && interesting.contains(name.mid(20)))
                 seen << name.mid(20);
         EXPECT_EQ(seen.join(' '), QString::fromLatin1(c.calls));
@@ -573,7 +556,7 @@ TEST_F(GestureTest, ASecondaryClickSelectsAtThePagePointAndClearsItAwayFromText)
 {
     reader->setFocusNote(note({ piece(3, QRectF(100, 100, 50, 50)) }, false, "tarnel-annotation3"));
     PDFPageView &page = currentPage();
-    Calls calls;
+    vltest::CallRecorder calls;
     reader->rightClickAtPoint({ 120, 200 }, &page);
     EXPECT_EQ(reader->focusNote(), nullptr);
     EXPECT_EQ(calls.count("BookViewController::cancelLasso"), 1);
@@ -584,8 +567,8 @@ TEST_F(GestureTest, ASecondaryClickSelectsAtThePagePointAndClearsItAwayFromText)
     EXPECT_EQ(reader->selState().sel.startPage, 3);
     EXPECT_EQ(reader->selState().sel.endCVTPoint, c);
     EXPECT_EQ(calls.count("BookViewController::openContextualMenuAt:atTop:"), 0) << "no text there";
-    EXPECT_GT(calls.names.lastIndexOf("BookViewController::setPDFSelection:texSelMode:wholeWord:"),
-        calls.names.lastIndexOf("BookViewController::setPDFSelection:atPoint:"))
+    EXPECT_GT(calls.names().lastIndexOf("BookViewController::setPDFSelection:texSelMode:wholeWord:"),
+        calls.names().lastIndexOf("BookViewController::setPDFSelection:atPoint:"))
         << "the square selected there is cleared again";
 }
 
@@ -618,14 +601,14 @@ TEST_F(GestureTest, PressesAndDragsDriveTheSelectionAndOnlyDragsNoToolTakesScrol
         // The text tool's sweep over the bare middle of a page selects nothing, which an alert says.
         if (const auto alert = reader->highlightAlert())
             alert->dismissWithButtonIndex(0);
-        Calls calls;
+        vltest::CallRecorder calls;
         const int id = window->beginTouch(at, next());
         for (int i = 1; i <= 5; ++i)
             window->moveTouch(id, at + QPointF(0, 12 * i), next());
         window->endTouch(id, at + QPointF(0, 60), next());
         next(1);
         QStringList seen;
-        for (const QString &name : calls.names.filter(QString::fromLatin1(filter)))
+        for (const QString &name : calls.names().filter(QString::fromLatin1(filter)))
             seen << name.mid(20);
         return seen.join(QLatin1Char(' '));
     };
@@ -667,14 +650,14 @@ TEST_F(GestureTest, PressesAndDragsDriveTheSelectionAndOnlyDragsNoToolTakesScrol
     // A press held (nudged, as a hand is never quite still) past 0.8 s, then swept and lifted.
     reader->setHighlightMode(0);
     host.reviewMode = 0;
-    Calls calls;
+    vltest::CallRecorder calls;
     const int id = window->beginTouch(at, next());
     window->moveTouch(id, at + QPointF(2, 0), next());
     next(0.9);
     EXPECT_EQ(longPress->state(), State::Began);
     window->moveTouch(id, at + QPointF(2, 40), next());
     window->endTouch(id, at + QPointF(2, 40), next());
-    EXPECT_EQ(calls.names.filter("sweep").join(' '),
+    EXPECT_EQ(calls.names().filter("sweep").join(' '),
         "BookViewController::sweepBegan BookViewController::sweepChanged BookViewController::sweepEnded");
 }
 
@@ -706,9 +689,9 @@ TEST_F(GestureTest, AGestureWithNoPdfDoesNothing)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        Calls calls;
+        vltest::CallRecorder calls;
         c.run();
-        for (const QString &name : calls.names)
+        for (const QString &name : calls.names())
             EXPECT_TRUE(name == "BookViewController::rightClickAtPoint"
                 || name == "BookViewController::applePencilDraw:")
                 << name.toStdString();

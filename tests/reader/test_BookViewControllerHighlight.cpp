@@ -214,7 +214,7 @@ TEST_F(CreationTest, TheNoteMenuOpensOnANewHighlightUnlessTurnedOffAndNeverOnARe
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         defaults().setBool(c.noMenu, QStringLiteral("corvane_nomenuonnewhighlight"));
-        calls.clear();
+        calls->clear();
         if (c.rectangle) {
             reader->highlightWithRect(kArea, 3);
         } else {

@@ -4,7 +4,6 @@
 // and blur modes.
 #include "reader/PageViewFixture.h"
 
-#include "base/CallTrace.h"
 #include "model/CvModelTool.h"
 #include "platform/foundation/MemoryPressureWatcher.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -12,6 +11,7 @@
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
 #include "reader/ReaderPane.h"
+#include "support/CallRecorder.h"
 
 #include <algorithm>
 
@@ -32,26 +32,6 @@ struct FakePane : ReaderPane
     QRectF frame { 0, 0, 800, 600 };
     int count = 1;
     QList<bool> pen;
-};
-
-// The calls recorded through CallTrace, in order.
-struct Calls
-{
-    Calls()
-    {
-        CallTrace::setSink(
-            [this](const QString &name, const QVariantMap &info) { calls << qMakePair(name, info); });
-    }
-    ~Calls() { CallTrace::setSink({}); }
-    QList<QVariantMap> named(const QString &name) const
-    {
-        QList<QVariantMap> out;
-        for (const auto &c : calls)
-            if (c.first == name)
-                out << c.second;
-        return out;
-    }
-    QList<QPair<QString, QVariantMap>> calls;
 };
 
 // Counts highlightModeChanged posts by the reader.
@@ -131,7 +111,7 @@ TEST_F(LayoutTest, TilingKeepsHalfASlotEitherSideAndMakesTheCentrePageCurrent)
         if (c.lowMemory)
             fnd::NotificationCenter::defaultCenter().post(fnd::MemoryPressureWatcher::kMemoryWarningName);
         reader->clearVisiblePages();
-        Calls calls;
+        vltest::CallRecorder calls;
         scroll.setContentOffset({ c.offset, 0 });
         reader->tilePages();
         EXPECT_EQ(indices(reader->visiblePages()), c.pages);
@@ -381,7 +361,7 @@ TEST_F(LayoutTest, HighlightModesCancelTheLassoAndTellThePaneWhenThePenSwitches)
         SCOPED_TRACE(c.why);
         pane->pen.clear();
         changes.posts = 0;
-        Calls calls;
+        vltest::CallRecorder calls;
         reader->setHighlightMode(c.mode);
         EXPECT_EQ(reader->highlightMode(), c.mode);
         EXPECT_EQ(

@@ -211,8 +211,8 @@ TEST_F(NoteMenuTest, KeyCommandsRunTheNoteCommandsOrHandTheCardEditorTheirComman
         reader->doCommand(QString::fromLatin1(c.command));
         EXPECT_EQ(log.names(), c.posted);
         if (c.call) {
-            EXPECT_TRUE(log.calls.contains(QString::fromLatin1(c.call)))
-                << log.calls.join(", ").toStdString();
+            EXPECT_TRUE(log.calls.names().contains(QString::fromLatin1(c.call)))
+                << log.calls.names().join(", ").toStdString();
         }
         if (c.closesEditor) {
             EXPECT_EQ(reader->highlightViewController(), nullptr) << "the drawing editor is closed first";

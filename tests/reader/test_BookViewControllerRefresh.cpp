@@ -42,11 +42,11 @@ TEST_F(RefreshTest, ChangesOfAnotherReaderReloadOnceASecondAfterTheLastAndOthers
         advance(0.5);
         post("ReloadDigestNotes", c.sender, info);
         advance(0.99);
-        EXPECT_EQ(reloads.count, 0) << "the second change restarted the second";
+        EXPECT_EQ(reloads.count(), 0) << "the second change restarted the second";
         advance(0.01);
-        EXPECT_EQ(reloads.count, c.reloads);
+        EXPECT_EQ(reloads.count(), c.reloads);
         advance(2);
-        EXPECT_EQ(reloads.count, c.reloads) << "a burst gives one reload";
+        EXPECT_EQ(reloads.count(), c.reloads) << "a burst gives one reload";
     }
     bookNote("N1", 1);
     post("ReloadDigestNotes", other.get());
@@ -83,7 +83,7 @@ TEST_F(RefreshTest, AChangeFromOneOfTheReadersOwnViewsChangesNothing)
         post("RefreshAfterDBChange", own, { { "topicid", "T1" } });
         advance(0.2);
     }
-    EXPECT_EQ(reloads.count, 0);
+    EXPECT_EQ(reloads.count(), 0);
     EXPECT_TRUE(shown().isEmpty()) << "the page keeps the notes it had";
     EXPECT_EQ(reader->visiblePages(), pagesBefore) << "not even the notebook-only display clears them";
     EXPECT_TRUE(updates.isEmpty()) << "not even the note line";
@@ -132,7 +132,7 @@ TEST_F(RefreshTest, AnotherNotebooksChangeReloadsNothingYetRefreshesTheNoteLine)
     bookNote("N1", 1);
     Reloads reloads;
     post("RefreshAfterDBChange", nullptr, { { "topicid", "T2" } });
-    EXPECT_EQ(reloads.count, 0);
+    EXPECT_EQ(reloads.count(), 0);
     EXPECT_TRUE(shown().isEmpty());
     advance(0.04);
     EXPECT_TRUE(updates.isEmpty()) << "the note line waits 0.05 s";
@@ -172,9 +172,9 @@ TEST_F(RefreshTest, SearchHitsAndNotePicturesRedrawThePages)
     Reloads reloads;
     reader->setCurrentNoteImage(QImage(), QStringLiteral("N1"), 0);
     advance(0.09);
-    EXPECT_EQ(reloads.count, 0);
+    EXPECT_EQ(reloads.count(), 0);
     advance(0.01);
-    EXPECT_EQ(reloads.count, 1);
+    EXPECT_EQ(reloads.count(), 1);
     EXPECT_EQ(shown(), QStringList { "N1" });
 }
 

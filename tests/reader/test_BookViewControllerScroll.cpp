@@ -5,31 +5,19 @@
 // on the fake clock.
 #include "reader/ReaderScrollFixture.h"
 
-#include "base/CallTrace.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/Slider.h"
 #include "platform/uikit/Window.h"
 #include "reader/PDFPageScrollView.h"
+#include "support/CallRecorder.h"
 
 #include <map>
 
 using namespace vltest;
 
 namespace {
-
-// Counts the recorded calls by name while it lives.
-struct Calls
-{
-    Calls()
-    {
-        CallTrace::setSink([this](const QString &name, const QVariantMap &) { ++count[name]; });
-    }
-    ~Calls() { CallTrace::setSink({}); }
-    int operator[](const char *name) { return count[QString::fromLatin1(name)]; }
-    std::map<QString, int> count;
-};
 
 // The paging scroll view zooms the reader's page column, which the view set-up provides; here a
 // plain content view stands in for it and every other call goes to the reader.
@@ -191,31 +179,31 @@ TEST_F(ReaderScrollTest, TheBookHeaderHidesWhileThePageIsDraggedUnlessTheContent
 
 TEST_F(ReaderScrollTest, ScrollingTilesAndRefreshesTheNoteLineOnceItPauses)
 {
-    Calls calls;
+    vltest::CallRecorder calls;
     pane->noteMode = 1;
     for (int i = 0; i < 3; ++i) {
         reader->scrollViewDidScroll(scroll.get());
         advance(0.03);
     }
-    EXPECT_EQ(calls["BookViewController::tilePages"], 3);
-    EXPECT_EQ(calls["BookViewController::refreshNoteline"], 0) << "each scroll pushes the refresh back";
+    EXPECT_EQ(calls.count("BookViewController::tilePages"), 3);
+    EXPECT_EQ(calls.count("BookViewController::refreshNoteline"), 0) << "each scroll pushes the refresh back";
     advance(0.02);
-    EXPECT_EQ(calls["BookViewController::refreshNoteline"], 1) << "once 0.05 s after the last scroll";
+    EXPECT_EQ(calls.count("BookViewController::refreshNoteline"), 1) << "once 0.05 s after the last scroll";
 
     reader->setSyncmode(true);
     reader->scrollViewDidScroll(scroll.get());
-    EXPECT_EQ(calls["BookViewController::refreshNoteline"], 2) << "rendering to PDF refreshes at once";
+    EXPECT_EQ(calls.count("BookViewController::refreshNoteline"), 2) << "rendering to PDF refreshes at once";
     reader->setSyncmode(false);
 
     pane->noteMode = 0;
     reader->scrollViewDidScroll(scroll.get());
     advance(1);
-    EXPECT_EQ(calls["BookViewController::refreshNoteline"], 2) << "no note line shown, no refresh";
+    EXPECT_EQ(calls.count("BookViewController::refreshNoteline"), 2) << "no note line shown, no refresh";
 }
 
 TEST_F(ReaderScrollTest, TheContentsFocusFollowsScrollingAtMostEveryHalfSecondAndOnceAfter)
 {
-    Calls calls;
+    vltest::CallRecorder calls;
     pane->summary = true;
     struct Step
     {
@@ -236,12 +224,12 @@ TEST_F(ReaderScrollTest, TheContentsFocusFollowsScrollingAtMostEveryHalfSecondAn
         advance(s.wait);
         if (s.scroll)
             reader->scrollViewDidScroll(scroll.get());
-        EXPECT_EQ(calls["BookViewController::refreshFocusOfTOC"], s.refreshes);
+        EXPECT_EQ(calls.count("BookViewController::refreshFocusOfTOC"), s.refreshes);
     }
     pane->summary = false;
     reader->scrollViewDidScroll(scroll.get());
     advance(1);
-    EXPECT_EQ(calls["BookViewController::refreshFocusOfTOC"], 3) << "closed contents are left alone";
+    EXPECT_EQ(calls.count("BookViewController::refreshFocusOfTOC"), 3) << "closed contents are left alone";
 }
 
 TEST_F(ReaderScrollTest, VerticalSteppingStaysInsideTheContentAndOnlyInTheVerticalLayout)

@@ -4,7 +4,6 @@
 // editability and edit author, the engine collection of gotoPage, and the page container look-up.
 #include "reader/PageViewFixture.h"
 
-#include "base/CallTrace.h"
 #include "model/CvModelTool.h"
 #include "pdf/view/PdfObjCAPI.h"
 #include "platform/foundation/Clock.h"
@@ -23,6 +22,7 @@
 #include "reader/HighlightPanGesture.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/SelectionPanGesture.h"
+#include "support/CallRecorder.h"
 #include "support/FakeReaderHost.h"
 
 #include <functional>
@@ -30,23 +30,6 @@
 using namespace vltest;
 
 namespace {
-
-// Records the stand-ins' calls by name, with their arguments.
-struct Calls
-{
-    Calls()
-    {
-        CallTrace::setSink([this](const QString &name, const QVariantMap &info) {
-            names << name;
-            infos << info;
-        });
-    }
-    ~Calls() { CallTrace::setSink({}); }
-    int count(const QString &name) const { return int(names.count(name)); }
-    QVariantMap last(const QString &name) const { return infos.value(names.lastIndexOf(name)); }
-    QStringList names;
-    QList<QVariantMap> infos;
-};
 
 // Counts posts of one notification and keeps the last one.
 struct Posts
@@ -240,7 +223,7 @@ TEST_F(ReaderSetUpTest, TheViewIsAPagingBookScrollViewWithItsRecognisers)
 
 TEST_F(ReaderSetUpTest, TheObserversReachTheirHandlers)
 {
-    Calls calls;
+    vltest::CallRecorder calls;
     load();
     EXPECT_EQ(calls.count("BookViewController::updateColorQueueMenu:"), 1)
         << "the set-up asks for the colour menu once, through its own observer";
@@ -265,7 +248,7 @@ TEST_F(ReaderSetUpTest, TheObserversReachTheirHandlers)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        calls.names.clear();
+        calls.clear();
         post(QString::fromLatin1(c.name));
         EXPECT_EQ(calls.count(QString::fromLatin1(c.handler)), 1);
     }
@@ -278,10 +261,10 @@ TEST_F(ReaderSetUpTest, TheObserversReachTheirHandlers)
     // The store observers go and come back together, never twice.
     const QString store[] = { "openLinkWithNote", "RefreshAfterDBChange", "ReloadDigestNotes" };
     reader->stopobserver();
-    calls.names.clear();
+    calls.clear();
     for (const QString &name : store)
         post(name);
-    EXPECT_TRUE(calls.names.isEmpty()) << calls.names.join(", ").toStdString();
+    EXPECT_TRUE(calls.names().isEmpty()) << calls.names().join(", ").toStdString();
     reader->startobserver();
     for (const QString &name : store)
         post(name);
@@ -301,11 +284,11 @@ TEST_F(ReaderSetUpTest, ATornDownReaderHearsNothingAndLeavesNoRecogniserBehind)
     reader.reset();
     EXPECT_LE(fnd::NotificationCenter::defaultCenter().observerCount(), observers - 24)
         << "the twenty-one observers and the three store observers are gone";
-    Calls calls;
+    vltest::CallRecorder calls;
     for (const char *name : { "EscapeCommand", "RefreshAfterDBChange", "SmartZoomFromWindow" })
         post(QString::fromLatin1(name));
     fnd::Clock::advance(BookViewController::kLowMemoryModeMs);
-    EXPECT_TRUE(calls.names.isEmpty());
+    EXPECT_TRUE(calls.names().isEmpty());
     EXPECT_TRUE(readersRecognizers(*view).isEmpty())
         << "only the scroll view's own recognisers stay on a view a pane may still hold";
     EXPECT_EQ(view->delegate(), nullptr);
@@ -407,7 +390,7 @@ TEST_F(ReaderSetUpTest, SmartZoomAndQuickLookIgnoreRequestsTheyCannotServe)
 {
     load();
     placePages(2);
-    Calls calls;
+    vltest::CallRecorder calls;
     const struct
     {
         const char *why;
@@ -427,7 +410,7 @@ TEST_F(ReaderSetUpTest, SmartZoomAndQuickLookIgnoreRequestsTheyCannotServe)
         host.displayMode = c.displayMode;
         reader->setPdfHandle(c.pdf ? m_bridge->handle : nullptr);
         reader->setPdfZoomScale(1);
-        calls.names.clear();
+        calls.clear();
         post(QStringLiteral("SmartZoomFromWindow"), at(c.location, window.get()));
         EXPECT_FLOAT_EQ(reader->pdfZoomScale(), c.zooms ? 1.8f : 1.0f);
         post(QStringLiteral("QuickLookFromWindow"), at(c.location, window.get()));
@@ -442,10 +425,10 @@ TEST_F(ReaderSetUpTest, AQuickLookSelectsThePagePointUnderThePointerAndLooksItUp
     ASSERT_FALSE(pages.isEmpty());
     PDFPageView *image = pages.first()->imageView();
     ASSERT_NE(image, nullptr);
-    Calls calls;
+    vltest::CallRecorder calls;
     const QPointF pointer(150, 200);
     post(QStringLiteral("QuickLookFromWindow"), at(pointer, window.get()));
-    ASSERT_EQ(calls.names,
+    ASSERT_EQ(calls.names(),
         QStringList({ "BookViewController::setPDFSelection:atPoint:", "BookViewController::refreshSelection",
             "BookViewController::goDictionary:" }));
     const QVariantMap selected = calls.last("BookViewController::setPDFSelection:atPoint:");
@@ -483,7 +466,7 @@ TEST_F(ReaderSetUpTest, TheActiveReaderSavesItsLayoutOnResigningActiveAndEveryRe
         reader->setCurrentBook(QStringLiteral("B1"), QString::fromLatin1(c.topic));
         host.actionsPlayer = c.actionsPlayer;
         host.calls.clear();
-        Calls calls;
+        vltest::CallRecorder calls;
         Posts saves(QStringLiteral("saveDatabase"));
         post(ui::BackgroundMonitor::kWillResignActiveName);
         EXPECT_EQ(host.calls, c.hostCalls);

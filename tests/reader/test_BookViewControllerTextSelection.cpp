@@ -8,7 +8,6 @@
 #include "reader/NoteFixture.h"
 #include "reader/PageViewFixture.h"
 
-#include "base/CallTrace.h"
 #include "model/CvBook.h"
 #include "model/CvModelTool.h"
 #include "model/CvUndoManager.h"
@@ -21,6 +20,7 @@
 #include "reader/PDFPageScrollView.h"
 #include "reader/ReaderPane.h"
 #include "reader/SelectionPanGesture.h"
+#include "support/CallRecorder.h"
 #include "support/FakeReaderHost.h"
 
 #include <QLineF>
@@ -32,26 +32,6 @@ using namespace vltest;
 namespace {
 
 constexpr char kBook[] = "0123456789abcdef0123456789abcdef";
-
-// Records the calls of concerns not built here, with their arguments.
-struct Calls
-{
-    Calls()
-    {
-        CallTrace::setSink([this](const QString &name, const QVariantMap &info) {
-            names << name;
-            infos << info;
-        });
-    }
-    ~Calls() { CallTrace::setSink({}); }
-    int count(const char *name) const { return int(names.count(QString::fromLatin1(name))); }
-    QVariantMap last(const char *name) const
-    {
-        return infos.value(names.lastIndexOf(QString::fromLatin1(name)));
-    }
-    QStringList names;
-    QList<QVariantMap> infos;
-};
 
 // Keeps the posts of one notification.
 struct Posts
@@ -405,7 +385,7 @@ TEST_F(TextSelectionTest, ASweepThatChangesNothingOpensTheMenuAndOneThatDoesMake
         reader->setHighlightMode(c.tool);
         pane->whole = c.wholeWord;
         host.reviewMode = c.reviewMode;
-        Calls calls;
+        vltest::CallRecorder calls;
         const int id = window->beginTouch(press, next());
         for (const QPointF &p : c.path)
             window->moveTouch(id, p, next());
@@ -509,7 +489,7 @@ TEST_F(TextSelectionTest, ADragFromAWordTakesItsEndAlongTheLines)
 {
     place(1);
     const auto pan = selectionPan();
-    Calls calls;
+    vltest::CallRecorder calls;
     drag({ 80, 55 }, { { 80, 67 }, { 120, 74 } });
     ASSERT_TRUE(reader->pdfSelectionLst().has_value());
     EXPECT_EQ(reader->selState().selType, 2) << "the word's end";
@@ -545,7 +525,7 @@ TEST_F(TextSelectionTest, DraggingTheFocusNotesEndIsOneUndoStepAndItsPageDrawing
     const auto pan = selectionPan();
     Posts reloads("ReloadDigestNotes");
     Posts undone("RefreshAfterUndoRedo");
-    Calls calls;
+    vltest::CallRecorder calls;
 
     const QRectF last = view->cvtRectToView(rectOf(before.last()));
     const QPointF handle = last.bottomRight() + QPointF(-2, 5);
@@ -623,7 +603,7 @@ TEST_F(TextSelectionTest, RequestsTheReaderCannotServeChangeNothing)
     const QVariantList word = *reader->pdfSelectionLst(); // a square: there is no word
     ASSERT_FALSE(word.isEmpty());
 
-    Calls calls;
+    vltest::CallRecorder calls;
     reader->setPDFSelectionAtPoint(7, { 80, 745 });
     EXPECT_EQ(*reader->pdfSelectionLst(), word) << "a page the document lacks";
     reader->setPDFSelectionAtPoint(0, { 80, 745 });
@@ -645,7 +625,7 @@ TEST_F(TextSelectionTest, RequestsTheReaderCannotServeChangeNothing)
     reader->setPDFSelection(nullptr, false);
     reader->setPdfHandle(nullptr);
     Posts drags("StartDraggingPdfSelection");
-    calls.names.clear();
+    calls.clear();
     reader->setPDFSelectionAtPoint(1, { 80, 745 });
     reader->setPDFSelection(&blank, true);
     EXPECT_FALSE(reader->pdfSelectionLst().has_value());

@@ -3,7 +3,6 @@
 // relayout calls, carrying the page picture across a replacement, and pen touches to the editor.
 #include "reader/PageViewFixture.h"
 
-#include "base/CallTrace.h"
 #include "drawing/HighlightViewController.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -14,6 +13,7 @@
 #include "reader/PDFPageView.h"
 #include "reader/PageTileRequests.h"
 #include "study/CvUIDetailViewController.h"
+#include "support/CallRecorder.h"
 #include "support/FakeReaderHost.h"
 
 #include <QTimer>
@@ -409,8 +409,7 @@ TEST_F(PageScrollTest, PenTouchesOfADrawingToolGoToTheEditor)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        std::map<QString, int> calls;
-        CallTrace::setSink([&](const QString &name, const QVariantMap &) { ++calls[name]; });
+        vltest::CallRecorder calls;
         reader->setHighlightMode(c.mode);
         FakeReaderHost host;
         host.reviewMode = c.editable ? 0 : 1;
@@ -425,25 +424,23 @@ TEST_F(PageScrollTest, PenTouchesOfADrawingToolGoToTheEditor)
         window->moveTouch(id, { 303, 202 }, m_time);
         advance(0.02);
         window->endTouch(id, { 303, 202 }, m_time);
-        CallTrace::setSink({});
         EXPECT_EQ(editor->touchLog(), c.log);
-        EXPECT_EQ(calls["BookViewController::penHighlight"], c.penHighlights);
-        EXPECT_EQ(calls["CvUIDetailViewController::cancelPalette"], c.penHighlights);
+        EXPECT_EQ(calls.count("BookViewController::penHighlight"), c.penHighlights);
+        EXPECT_EQ(calls.count("CvUIDetailViewController::cancelPalette"), c.penHighlights);
         view->removeFromSuperview();
     }
 }
 
 TEST_F(PageScrollTest, TheObserverHearsZoomScrollAndDragPhasesAndIsHeldWeakly)
 {
-    std::map<QString, int> calls;
-    CallTrace::setSink([&](const QString &name, const QVariantMap &) { ++calls[name]; });
+    vltest::CallRecorder calls;
     auto view = pageScroll(QRectF(0, 0, 800, 600), { 1000, 1400 });
     view->setControllerThatObserves(reader.get());
     calls.clear();
     view->setZoomScale(2);
     view->setContentOffset({ 100, 100 });
-    EXPECT_GE(calls["BookViewController::didZoom"], 1);
-    EXPECT_GE(calls["BookViewController::didScroll"], 1);
+    EXPECT_GE(calls.count("BookViewController::didZoom"), 1);
+    EXPECT_GE(calls.count("BookViewController::didScroll"), 1);
     EXPECT_FLOAT_EQ(reader->pageZoom(), 2) << "the paging reader keeps the page zoom";
 
     auto gone = std::make_unique<BookViewController>();
@@ -451,8 +448,7 @@ TEST_F(PageScrollTest, TheObserverHearsZoomScrollAndDragPhasesAndIsHeldWeakly)
     gone.reset();
     calls.clear();
     view->setZoomScale(3);
-    CallTrace::setSink({});
-    EXPECT_EQ(calls["BookViewController::didZoom"], 0) << "an observer that is gone hears nothing";
+    EXPECT_EQ(calls.count("BookViewController::didZoom"), 0) << "an observer that is gone hears nothing";
     EXPECT_EQ(view->zoomScale(), 3);
 }
 

@@ -3,7 +3,6 @@
 // the marks it draws (note fills by fill type over the page, blur-mode alpha, search hits).
 #include "reader/PageViewFixture.h"
 
-#include "base/CallTrace.h"
 #include "model/HighlightStyle.h"
 #include "platform/pdfkit/PdfDocument.h"
 #include "platform/uikit/Event.h"
@@ -13,6 +12,7 @@
 #include "reader/CGPdfView.h"
 #include "reader/PDFSelView.h"
 #include "study/CvUIView.h"
+#include "support/CallRecorder.h"
 
 #include <QPainter>
 
@@ -335,11 +335,7 @@ TEST_F(PageViewTest, SearchHitsShowTheSelectionViewUntilAnEmptySelectionIsSet)
 
 TEST_F(PageViewTest, RightClickGoesToTheReaderWithThePointInThePage)
 {
-    QList<QVariantMap> clicks;
-    CallTrace::setSink([&](const QString &name, const QVariantMap &info) {
-        if (name == QLatin1String("BookViewController::rightClickAtPoint"))
-            clicks << info;
-    });
+    vltest::CallRecorder calls;
     auto window = std::make_shared<ui::View>(QRectF(0, 0, 1000, 1000));
     auto view = pageView();
     view->setCenter(QPointF(400, 500)); // frame origin (100, 100)
@@ -347,7 +343,7 @@ TEST_F(PageViewTest, RightClickGoesToTheReaderWithThePointInThePage)
     ui::Event click(ui::Event::Type::RightClick);
     click.setLocationInWindow(QPointF(130, 170));
     EXPECT_TRUE(view->rightMouseDown(click));
-    CallTrace::setSink({});
+    const QList<QVariantMap> clicks = calls.named(QStringLiteral("BookViewController::rightClickAtPoint"));
     ASSERT_EQ(clicks.size(), 1);
     EXPECT_EQ(clicks[0].value("x").toDouble(), 30);
     EXPECT_EQ(clicks[0].value("y").toDouble(), 70);

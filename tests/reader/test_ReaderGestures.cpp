@@ -4,7 +4,6 @@
 // and the modified wheel's zoom steps about the pointer.
 #include "reader/PageViewFixture.h"
 
-#include "base/CallTrace.h"
 #include "drawing/HighlightViewController.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -20,6 +19,7 @@
 #include "reader/PDFPageScrollView.h"
 #include "reader/SelectionPanGesture.h"
 #include "study/CvUIDetailViewController.h"
+#include "support/CallRecorder.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -29,18 +29,6 @@
 using namespace vltest;
 
 namespace {
-
-// Records the stand-ins' calls by name.
-struct Calls
-{
-    Calls()
-    {
-        CallTrace::setSink([this](const QString &name, const QVariantMap &info) { names << name; });
-    }
-    ~Calls() { CallTrace::setSink({}); }
-    int count(const QString &name) const { return int(names.count(name)); }
-    QStringList names;
-};
 
 // Counts highlightModeChanged posts and remembers their senders.
 struct ModeChanges
@@ -312,7 +300,7 @@ TEST_F(DrawPanTest, APenOnADrawingTabletDrawsAndThenTheMouseNoLonger)
 
 TEST_F(DrawPanTest, ADrawingToolClosesThePaletteAndStartsThePenAtTheTouch)
 {
-    Calls calls;
+    vltest::CallRecorder calls;
     readerView->setFrame(QRectF(0, 0, kW, kH)); // reader view = window coordinates
     drag({ 120, 140 }, ui::Touch::Type::Stylus);
     EXPECT_EQ(calls.count("CvUIDetailViewController::cancelPalette"), 1);
