@@ -13,6 +13,7 @@
 #include "base/CallTrace.h"
 #include "exchange/FileOpening.h"
 #include "platform/foundation/MemoryPressureWatcher.h"
+#include "platform/media/MediaSetup.h"
 #include "platform/services/InstanceChannel.h"
 #include "platform/web/WebSetup.h"
 #include "reader/BookViewController.h"
@@ -123,6 +124,7 @@ constexpr int kInstanceAcknowledgeTimeoutMs = 5000;
 int main(int argc, char **argv)
 {
     ui::WebSetup::prepareProcess(); // before anything starts Qt: WebEngine reads it at start
+    media::MediaSetup::prepareProcess(); // the sound backend, read when the first player is made
     if (!hasDisplay()) {
         std::fprintf(stderr,
             "vellorance: no display found. Start it from a desktop session "

@@ -2,6 +2,8 @@
 
 #include "base/InterfaceTheme.h"
 #include "base/views/FlatUIKit.h"
+#include "notes/CvAudioPlayer.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Layer.h"
 #include "platform/uikit/LayerAnimation.h"
@@ -38,6 +40,7 @@ AudioButton::AudioButton(const QRectF &frame)
 
 AudioButton::~AudioButton()
 {
+    fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
     if (m_loadingView)
         m_loadingView->layer()->removeAllAnimations();
 }
@@ -58,6 +61,27 @@ void AudioButton::setImage(const ui::Image &image)
 {
     m_image = image;
     setNeedsDisplay();
+}
+
+void AudioButton::followAudio(const CvAudioPlayer &player, const QString &md5)
+{
+    fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
+    center.removeObserver(static_cast<const void *>(this), CvAudioPlayer::kProgressNotification);
+    m_followedAudio = md5;
+    if (md5.isEmpty())
+        return;
+    // The handler runs only inside a post of `player`, so the player is alive whenever it runs.
+    center.addObserver(static_cast<const void *>(this), CvAudioPlayer::kProgressNotification, &player,
+        [this, &player](const fnd::Notification &) { showProgressOf(player); });
+    showProgressOf(player);
+}
+
+void AudioButton::showProgressOf(const CvAudioPlayer &player)
+{
+    const double duration = player.duration();
+    if (player.currentPlay() != m_followedAudio || duration <= 0)
+        return;
+    setProgress(std::clamp(player.currentTime() / duration, 0.0, 1.0));
 }
 
 void AudioButton::drawRect(QPainter &painter, const QRectF &rect)

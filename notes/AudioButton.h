@@ -5,11 +5,15 @@
 // States: idle (the ring shows `progress` in the ring colour) and spinning (between startSpin and
 // stopSpin: the ring colour is transparent, the loading image turns). The spin restarts itself
 // after each full turn; an interrupted turn (stopSpin) does not restart.
+// A button may follow one audio item of a player: while the player's current item is that item,
+// the ring shows its played time over its duration.
 // Thread contract: main thread only.
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Image.h"
 
 #include <QColor>
+
+class CvAudioPlayer;
 
 namespace ui {
 class ImageView;
@@ -33,6 +37,10 @@ public:
     const ui::Image &image() const { return m_image; }
     void setImage(const ui::Image &image);
 
+    // Follows the item `md5` of `player`: each progress the player posts while that item is its
+    // current one sets `progress`; other posts leave the ring as it is. An empty md5 ends following.
+    void followAudio(const CvAudioPlayer &player, const QString &md5);
+
     void startSpin();
     void stopSpin();
     bool isSpinning() const;
@@ -47,6 +55,7 @@ public:
 
 private:
     void animationDidStop(bool finished);
+    void showProgressOf(const CvAudioPlayer &player);
 
     QColor m_ring = kRingColor;
     double m_progress = 0;
@@ -54,4 +63,5 @@ private:
     QRectF m_innerCircleRect;
     ui::Image m_image;
     std::shared_ptr<ui::ImageView> m_loadingView;
+    QString m_followedAudio;
 };

@@ -7,6 +7,7 @@
 #include "notes/AudioButton.h"
 #include "notes/NoteArrow.h"
 #include "platform/uikit/ImageView.h"
+#include "platform/uikit/Layer.h"
 
 #include <QImage>
 #include <QPainter>
@@ -54,6 +55,38 @@ TEST_F(NoteEditTest, TheAudioButtonDrawsItsRingInTheCentredSquare)
     render(*button);
     EXPECT_EQ(button->outerCircleRect(), QRectF(5, 0, 40, 40));
     EXPECT_EQ(button->innerCircleRect(), QRectF(8, 3, 34, 34));
+}
+
+TEST_F(NoteEditTest, AFullRingLiesInTheCentredSquareAtItsPixels)
+{
+    // Without the play image, only the ring draws: the band between the inner circle (radius 17)
+    // and the clip's outer edge (radius 19) about the centre (25, 20) of the square at x 5.
+    auto button = std::make_shared<AudioButton>(QRectF(0, 0, 50, 40));
+    button->setImage(ui::Image());
+    button->setProgress(1);
+    const QImage image = render(*button);
+    struct Case
+    {
+        const char *why;
+        QPointF point;
+        bool filled;
+    };
+    const Case cases[] = {
+        { "the band's left side, 18 from the centre", { 7, 20 }, true },
+        { "the band's right side", { 43, 20 }, true },
+        { "the band's top", { 25, 2 }, true },
+        { "the band's bottom", { 25, 38 }, true },
+        { "the inner circle's stroke at x 8", { 8.1, 20 }, true },
+        { "inside the inner circle", { 9.6, 20 }, false },
+        { "inside the inner circle, below its top at y 3", { 25, 4.6 }, false },
+        { "left of the square", { 4.5, 20 }, false },
+        { "right of the square", { 45.5, 20 }, false },
+        { "the square's corner, outside the ring", { 6, 1 }, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(pixelAt(image, c.point).alpha() > 128, c.filled);
+    }
 }
 
 TEST_F(NoteEditTest, ProgressFillsTheRingClockwiseFromTwelveInItsGradient)
@@ -140,4 +173,23 @@ TEST_F(NoteEditTest, TheArrowsBaseSlidesInProportionToTheTipsDistanceFromTheCard
         EXPECT_TRUE(near(pixelAt(image, QPointF(15, middle)), page)) << "towards the tip";
         EXPECT_EQ(pixelAt(image, QPointF(15, middle - 14)).alpha(), 0);
     }
+}
+
+TEST_F(NoteEditTest, StoppingRightAfterTheFirstSpinLeavesAGreenRingThatStaysStill)
+{
+    auto button = std::make_shared<AudioButton>(QRectF(0, 0, 50, 40));
+    button->setImage(ui::Image());
+    button->setProgress(0.25);
+    ui::AnimationClock &clock = ui::AnimationClock::shared();
+    button->startSpin();
+    button->stopSpin();
+    clock.advanceTo(clock.now() + 2.5);
+    EXPECT_FALSE(button->isSpinning()) << "the stopped turn does not restart";
+    EXPECT_TRUE(button->loadingView()->layer()->animationKeys().isEmpty());
+    // The middle of the ring's width in the idle colour raised by 0.5: (0.6, 1, 0.6, 1).
+    const QColor middle = pixelAt(render(*button), onRing(QPointF(25, 20), 18.5, 45));
+    EXPECT_NEAR(middle.redF(), 0.6, 0.06);
+    EXPECT_NEAR(middle.greenF(), 1.0, 0.05);
+    EXPECT_NEAR(middle.blueF(), 0.6, 0.06);
+    EXPECT_NEAR(middle.alphaF(), 1.0, 0.02);
 }
