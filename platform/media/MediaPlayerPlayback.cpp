@@ -10,28 +10,7 @@ namespace media {
 
 MediaPlayerPlayback::MediaPlayerPlayback()
     : m_output(std::make_unique<QAudioOutput>())
-    , m_player(std::make_unique<QMediaPlayer>())
 {
-    m_player->setAudioOutput(m_output.get());
-    QObject::connect(m_player.get(), &QMediaPlayer::durationChanged, m_player.get(), [this](qint64 duration) {
-        if (duration > 0)
-            post([this] { reportDuration(); });
-    });
-    QObject::connect(m_player.get(), &QMediaPlayer::positionChanged, m_player.get(),
-        [this](qint64) { post([this] { reportPosition(); }); });
-    QObject::connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, m_player.get(),
-        [this](QMediaPlayer::MediaStatus status) {
-            if (status == QMediaPlayer::EndOfMedia)
-                post([this] { reportEnd(); });
-            else if (status == QMediaPlayer::InvalidMedia)
-                post([this, message = m_player->errorString()] {
-                    reportError(message.isEmpty() ? QStringLiteral("the medium cannot be decoded") : message);
-                });
-        });
-    QObject::connect(m_player.get(), &QMediaPlayer::errorOccurred, m_player.get(),
-        [this](QMediaPlayer::Error, const QString &message) {
-            post([this, message] { reportError(message); });
-        });
 }
 
 MediaPlayerPlayback::~MediaPlayerPlayback()
@@ -42,6 +21,7 @@ MediaPlayerPlayback::~MediaPlayerPlayback()
 
 template <class Report> void MediaPlayerPlayback::post(Report report)
 {
+    // Queued on the player: a player dropped meanwhile takes its pending reports with it.
     QMetaObject::invokeMethod(
         m_player.get(),
         [this, load = m_load, report] {
@@ -57,43 +37,71 @@ void MediaPlayerPlayback::backendLoad(const QByteArray &bytes, AudioFormat::Kind
     m_bytes = bytes;
     m_buffer = std::make_unique<QBuffer>(&m_bytes);
     m_buffer->open(QIODevice::ReadOnly);
+
+    // A fresh player for every medium: after a medium failed, the GStreamer backend's player
+    // fails the next one too (its pipeline keeps the stream error).
+    m_player = std::make_unique<QMediaPlayer>();
+    m_player->setAudioOutput(m_output.get());
+    QMediaPlayer *player = m_player.get();
+    QObject::connect(player, &QMediaPlayer::durationChanged, player, [this](qint64 duration) {
+        if (duration > 0)
+            post([this] { reportDuration(); });
+    });
+    QObject::connect(player, &QMediaPlayer::positionChanged, player,
+        [this](qint64) { post([this] { reportPosition(); }); });
+    QObject::connect(
+        player, &QMediaPlayer::mediaStatusChanged, player, [this](QMediaPlayer::MediaStatus status) {
+            if (status == QMediaPlayer::EndOfMedia)
+                post([this] { reportEnd(); });
+            else if (status == QMediaPlayer::InvalidMedia)
+                post([this, message = m_player->errorString()] {
+                    reportError(message.isEmpty() ? QStringLiteral("the medium cannot be decoded") : message);
+                });
+        });
+    QObject::connect(
+        player, &QMediaPlayer::errorOccurred, player, [this](QMediaPlayer::Error, const QString &message) {
+            post([this, message] { reportError(message); });
+        });
+
     // The URL only names the format to the backend; nothing is read from it.
     m_player->setSourceDevice(m_buffer.get(), QUrl(QStringLiteral("medium.") + AudioFormat::suffix(kind)));
 }
 
 void MediaPlayerPlayback::backendUnload()
 {
-    m_player->stop();
-    m_player->setSource(QUrl());
+    m_player.reset();
     m_buffer.reset();
     m_bytes.clear();
-    // What the player said while letting go belongs to the old medium.
+    // Whatever is still queued belongs to the old medium.
     ++m_load;
 }
 
 void MediaPlayerPlayback::backendPlay()
 {
-    m_player->play();
+    if (m_player)
+        m_player->play();
 }
 
 void MediaPlayerPlayback::backendPause()
 {
-    m_player->pause();
+    if (m_player)
+        m_player->pause();
 }
 
 void MediaPlayerPlayback::backendStop()
 {
-    m_player->stop();
+    if (m_player)
+        m_player->stop();
 }
 
 qint64 MediaPlayerPlayback::backendPosition() const
 {
-    return m_player->position();
+    return m_player ? m_player->position() : 0;
 }
 
 qint64 MediaPlayerPlayback::backendDuration() const
 {
-    return m_player->duration();
+    return m_player ? m_player->duration() : 0;
 }
 
 } // namespace media

@@ -1,12 +1,13 @@
 #pragma once
 // Playback through Qt Multimedia: a QMediaPlayer reading the medium's bytes from a QBuffer, to the
-// default audio output. The backend (GStreamer) is chosen at process start (MediaSetup).
+// default audio output. The backend (GStreamer) is chosen at process start (MediaSetup). Each
+// medium gets a player of its own, dropped with the medium.
 //
 // The player's signals are turned into reports posted back to the main thread's event loop, each
 // stamped with the load it belongs to: a signal emitted inside one of our calls reaches the owner
 // only after that call, and one left over from an earlier medium is dropped. The player reads the
 // buffer while it plays; the bytes and the buffer outlive it (members in that order) and are
-// replaced only after the player has let go of the old source.
+// replaced only after the player is gone.
 //
 // Thread contract: main thread only; needs a Q(Gui)Application.
 #include "platform/media/AudioPlayback.h"
