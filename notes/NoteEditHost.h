@@ -39,6 +39,10 @@ public:
     // The active reader refreshes its note line half a second later.
     virtual void refreshNotelineAsync() = 0;
 
+    // Text to speech: the notebook pane reads its listed cards aloud, or stops reading while it
+    // reads (the card editor's speech button). Without a notebook pane nothing happens.
+    virtual void notebookSpeech() { }
+
 private:
     static inline NoteEditHost *s_current = nullptr;
 };

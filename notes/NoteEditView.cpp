@@ -342,7 +342,7 @@ void NoteEditView::makeControls(qreal W, qreal H)
     tintColours(*m_shareButton, darkTint);
     m_shareButton->setHidden(true);
 
-    m_speechButton = makeButton(QRectF(W - 50, 0, 50, 30), left, none);
+    m_speechButton = makeButton(QRectF(W - 50, 0, 50, 30), left, [this] { speech(); });
     setSimpleImageForDarkBackground(*m_speechButton, QStringLiteral("speaker32"));
     m_speechButton->titleLabel()->setFont(Font::systemFont(16));
     m_speechButton->setHidden(true);

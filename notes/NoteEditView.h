@@ -212,6 +212,11 @@ public:
     void addAudio();
     void addEvernote();
 
+    // ---- Text to speech (NoteEditViewSpeech.cpp) -----------------------------------------------
+    // The speech button: the notebook pane reads its listed cards aloud from the shown note, or
+    // stops reading.
+    void speech();
+
 private:
     using ButtonPtr = std::shared_ptr<ui::Button>;
     void makeControls(qreal W, qreal H);

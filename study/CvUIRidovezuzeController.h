@@ -8,6 +8,7 @@
 #include "base/views/CvUIDragProcess.h"
 #include "platform/uikit/ViewController.h"
 #include "study/StudyNoteEditHost.h"
+#include "study/StudySpeechBar.h"
 
 #include <QHash>
 #include <QString>
@@ -93,6 +94,9 @@ public:
     // Narrower than this, the workspace counts as narrow (one side at a time).
     static constexpr double kNarrowWidth = 640;
 
+    // Text to speech: the speech bar (a stand-in that records SpeechStarted and SpeechStopped).
+    const StudySpeechBar &speechBar() const { return *m_speechBar; }
+
     // The reader pane, set by the launch.
     std::shared_ptr<CvUIDetailViewController> detailController;
     // The notebook pane.
@@ -110,4 +114,6 @@ private:
     QHash<QString, QVariantMap> m_scrollPos;
     // The card editor's questions to the workspace (the current NoteEditHost while it lives).
     std::unique_ptr<StudyNoteEditHost> m_noteEditHost = std::make_unique<StudyNoteEditHost>(*this);
+    // Text to speech: the speech bar shows while notes are read aloud.
+    std::unique_ptr<StudySpeechBar> m_speechBar = std::make_unique<StudySpeechBar>(*this);
 };

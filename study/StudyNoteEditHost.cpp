@@ -7,6 +7,7 @@
 #include "reader/BookViewController.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
+#include "study/NotebookSpeech.h"
 
 namespace {
 constexpr double kNotelineRefreshDelay = 0.5;
@@ -87,4 +88,9 @@ void StudyNoteEditHost::refreshNotelineAsync()
     const auto &pane = m_workspace.detailController;
     if (const std::shared_ptr<BookViewController> reader = pane ? pane->fBookViewController() : nullptr)
         reader->refreshNotelineAsync(QVariant(), kNotelineRefreshDelay);
+}
+
+void StudyNoteEditHost::notebookSpeech()
+{
+    NotebookSpeech::speech(m_workspace);
 }

@@ -25,6 +25,8 @@ public:
     void showReaderBars() override;
     void closeReaderEditors() override;
     void refreshNotelineAsync() override;
+    // Text to speech: the notebook pane's speech action (NotebookSpeech).
+    void notebookSpeech() override;
 
 private:
     CvUIRidovezuzeController &m_workspace;

@@ -1,0 +1,54 @@
+#include "study/NotebookSpeech.h"
+
+#include "base/CallTrace.h"
+#include "model/CvBookNote.h"
+#include "notes/NoteEditView.h"
+#include "notes/NoteLineViewController.h"
+#include "notes/SpeechManager.h"
+#include "platform/uikit/View.h"
+#include "study/CvUIDetailViewController.h"
+#include "study/CvUIRidovezuzeController.h"
+
+namespace {
+// The note switches of the speech manager's first moments are not announced back to the views.
+constexpr double kStartLockSeconds = 0.2;
+} // namespace
+
+void NotebookSpeech::speech(CvUIRidovezuzeController &workspace)
+{
+    CallTrace::record(QStringLiteral("NoteSearchViewController::speech:"));
+    SpeechManager &manager = SpeechManager::sharedInstance();
+    if (manager.speaking()) {
+        manager.stopSpeech();
+        return;
+    }
+    const auto pane = workspace.detailController;
+    const auto line = pane ? pane->fNoteLineController : nullptr;
+    if (!line)
+        return;
+    if (line->reviewMode() == 0) {
+        line->checkNoteInfoLst();
+        if (!line->noteInfoLst() || line->noteInfoLst()->isEmpty()) {
+            CallTrace::record(QStringLiteral("NoteSearchViewController::alert"),
+                { { QStringLiteral("title"), QStringLiteral("AddTitleCardFirstTitle") },
+                    { QStringLiteral("message"), QStringLiteral("AddTitleCardFirst") } });
+            return;
+        }
+        if (workspace.view()->bounds().width() >= CvUIRidovezuzeController::kNarrowWidth)
+            workspace.setDisplayMode(1);
+    }
+    SpeechManager::NoteList notes;
+    std::shared_ptr<CvBookNote> start;
+    const QString shownId = line->noteEditView() ? line->noteEditView()->editingNoteId() : QString();
+    if (line->noteInfoLst()) {
+        for (const auto &entry : *line->noteInfoLst()) {
+            if (!entry || !entry->note)
+                continue;
+            notes << entry->note;
+            if (!start && !shownId.isEmpty() && entry->note->noteid() == shownId)
+                start = entry->note;
+        }
+    }
+    manager.lockNoteSwitch(kStartLockSeconds);
+    manager.startSpeechNotes(notes, start);
+}
