@@ -66,8 +66,9 @@ public:
 
     // What text to speech reads of the player. The stand-in plays nothing, so nothing is playing
     // and a given list has finished at once.
-    // The md5 playing now, or "" when none.
+    // The md5 of the item playing or paused now, or "" when none.
     QString currentPlay() const { return {}; }
+    bool isPaused() const { return false; }
     // The list given last.
     QStringList audioLst() const { return m_audioLst; }
     // The list has played to its end.

@@ -11,7 +11,11 @@ public:
         CvAudioPlayer::sharedInstance().playStopAudioList(audioLst, note);
     }
     void stopPlay() override { CvAudioPlayer::sharedInstance().stopPlay(); }
-    bool isPlaying() const override { return !CvAudioPlayer::sharedInstance().currentPlay().isEmpty(); }
+    bool isPlaying() const override
+    {
+        const CvAudioPlayer &player = CvAudioPlayer::sharedInstance();
+        return !player.currentPlay().isEmpty() && !player.isPaused();
+    }
     QStringList audioLst() const override { return CvAudioPlayer::sharedInstance().audioLst(); }
     bool finished() const override { return CvAudioPlayer::sharedInstance().finished(); }
 };
