@@ -98,7 +98,8 @@ QString SpeechManager::speakingTopicId() const
 
 void SpeechManager::startSpeechNotes(const NoteList &notes, const std::shared_ptr<CvBookNote> &startNote)
 {
-    stopSpeech();
+    // A lock taken just before the start (the notebook pane takes one) must outlive it.
+    stopReading(KeepLock::Yes);
     m_reading = true;
     m_speechNotes = notes;
     m_speechingIndex = 0;
@@ -299,14 +300,21 @@ void SpeechManager::unlockNoteSwitch()
 
 void SpeechManager::stopSpeech()
 {
+    stopReading(KeepLock::No);
+}
+
+void SpeechManager::stopReading(KeepLock keepLock)
+{
     const void *self = this;
     const bool wasReading = std::exchange(m_reading, false);
     m_speechNotes.clear();
     m_speechingIndex = 0;
     m_paused = false;
     fnd::DelayedCalls::cancel(self, "delayCheckNext", {});
-    fnd::DelayedCalls::cancel(self, "unlockNoteSwitch", {});
-    m_noteSwitchLocked = false;
+    if (keepLock == KeepLock::No) {
+        fnd::DelayedCalls::cancel(self, "unlockNoteSwitch", {});
+        m_noteSwitchLocked = false;
+    }
     center().removeObserver(self);
     if (m_player.speaking()) {
         m_speechSynthesizerCanceled = true;

@@ -54,8 +54,8 @@ public:
     void setStudyReviewProbe(std::function<bool()> probe) { m_studyReview = std::move(probe); }
 
     // ---- Reading a list ---------------------------------------------------------------------
-    // Stops any reading, then reads `notes` from `startNote` (matched by noteid, the last match
-    // wins; the first note when null or not listed).
+    // Stops any reading (keeping a note-switch lock), then reads `notes` from `startNote`
+    // (matched by noteid, the last match wins; the first note when null or not listed).
     void startSpeechNotes(const NoteList &notes, const std::shared_ptr<CvBookNote> &startNote = nullptr);
     void stopSpeech();
     void pauseSpeech();
@@ -90,6 +90,8 @@ public:
     void speechSynthesizerDidFinishSpeaking(SpeechPlayer &player) override;
 
 private:
+    enum class KeepLock { No, Yes };
+    void stopReading(KeepLock keepLock);
     bool playSpeechNotes();
     bool playSpeechOfNoteIndex(int index);
     void delayCheckNext();

@@ -50,8 +50,10 @@ QtSpeechEngine::QtSpeechEngine(QString name, std::unique_ptr<QTextToSpeech> tts)
         m_tts.get(), &QTextToSpeech::stateChanged, m_tts.get(), [this](QTextToSpeech::State now) {
             const int before = std::exchange(m_lastState, int(now));
             const bool wasActive = before == QTextToSpeech::Speaking || before == QTextToSpeech::Paused;
-            const bool isOver = now == QTextToSpeech::Ready || now == QTextToSpeech::Error;
-            if (!wasActive || !isOver || m_current == 0)
+            // An engine that cannot speak (flite without an audio device) goes from Ready straight
+            // to Error on say(): that utterance is over too, or reading would wait for it forever.
+            const bool over = (wasActive && now == QTextToSpeech::Ready) || now == QTextToSpeech::Error;
+            if (!over || m_current == 0)
                 return;
             // Reported on a later turn, so no caller of say(), stop() or pause() hears it inside the
             // call (a plugin may change state synchronously).

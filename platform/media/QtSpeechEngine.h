@@ -8,8 +8,8 @@
 // locale of availableLocales() in turn and reading availableVoices(); the locale and voice the
 // engine started with are set back afterwards and are the default voice.
 //
-// Ends: an utterance ends when the QTextToSpeech state goes from Speaking or Paused to Ready or
-// Error; the end is reported on a later turn of the event loop. Boundaries map onto Qt's
+// Ends: an utterance ends when the QTextToSpeech state goes from Speaking or Paused to Ready, or
+// to Error from any state; the end is reported on a later turn of the event loop. Boundaries map onto Qt's
 // BoundaryHint (Word where the plugin honours it; speechd and flite stop and pause at once).
 // Thread contract: main thread only (the plugins deliver their state changes there).
 #include "platform/media/SpeechEngine.h"

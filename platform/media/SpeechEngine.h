@@ -4,7 +4,7 @@
 //
 // States: Ready (idle; also after an utterance ended or was stopped), Speaking, Paused (an
 // utterance is held and resume() continues it), Error (the engine could not load or failed while
-// speaking). An utterance ends when the engine leaves Speaking or Paused for Ready or Error; the
+// speaking). An utterance ends when the engine leaves Speaking or Paused for Ready, or fails; the
 // finished handler then hears its id, on the main thread and never from inside say(), stop() or
 // pause(). A stopped utterance ends too: a caller that stops one and does not want its end
 // compares ids.

@@ -324,3 +324,33 @@ TEST_F(SpeechManagerTest, ReadingOneTextPostsNothingAndStopsAList)
     EXPECT_EQ(engine->saidTexts(), (QStringList { "Alpha", "Selected words" }));
     EXPECT_EQ(posted.size(), 3);
 }
+
+TEST_F(SpeechManagerTest, NextAndPreviousMoveByOneNoteWithinTheList)
+{
+    const auto a = note("a", "Alpha"), b = note("b", "Beta");
+    manager->startSpeechNotes({ a, b });
+    EXPECT_FALSE(manager->canPrev()) << "on the first note";
+    advanceTo(500);
+    manager->nextSpeech();
+    EXPECT_EQ(manager->speechIndex(), 1);
+    EXPECT_FALSE(manager->canNext()) << "on the last note";
+    advanceTo(900);
+    EXPECT_EQ(posted.last(), "900 ActiveDigestNote b");
+    advanceTo(1500); // "Beta" is being spoken
+    manager->prevSpeech();
+    advanceTo(2200);
+    EXPECT_EQ(engine->saidTexts(), (QStringList { "Alpha", "Beta", "Alpha" }));
+    manager->stopSpeech();
+    EXPECT_FALSE(manager->canNext()) << "nothing is read";
+    EXPECT_FALSE(manager->canPrev());
+}
+
+TEST_F(SpeechManagerTest, ALockedNoteSwitchIsNotAnnouncedUntilTheLockEnds)
+{
+    manager->lockNoteSwitch(0.2);
+    manager->startSpeechNotes({ note("a", "   "), note("b", "   "), note("c", "Gamma") });
+    EXPECT_EQ(posted, QStringList { "0 SpeechStarted" });
+    advanceTo(1000);
+    EXPECT_EQ(posted, (QStringList { "0 SpeechStarted", "200 ActiveDigestNote c" }))
+        << "the lock taken just before starting holds through the start";
+}
