@@ -181,6 +181,10 @@ constexpr Entry kEnglish[] = {
     { "MenuUserGuide", "User Guide" },
     { "MenuManualHelp", "Online Manual" },
     { "MenuSendFeedback", "Send Feedback…" },
+    // The reader's contents: a row's note count, the root note of an import, an empty import.
+    { "NotesCount", "%d notes" },
+    { "Table of Contents", "Table of Contents" },
+    { "TOCEmpty", "This book has no table of contents." },
 };
 
 } // namespace

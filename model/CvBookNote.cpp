@@ -1,6 +1,5 @@
 #include "model/CvBookNote.h"
 
-#include "base/BookIdentity.h"
 #include "base/HighlightText.h"
 #include "base/HotWordScanner.h"
 #include "model/CorvaneSchema.h"
@@ -239,18 +238,7 @@ QString CvBookNote::noteidOnBook() const
 
 int CvBookNote::bookIndexfromTopic(const CvTopic &topic) const
 {
-    const QString md5 = bookmd5();
-    if (isEqualToMd5(md5, topic.localbookmd5()))
-        return 0;
-    const QString list = topic.booklist();
-    if (list.isNull())
-        return -1;
-    const QStringList books = list.split(QLatin1Char('|'));
-    for (qsizetype i = 0; i < books.size(); ++i) {
-        if (isEqualToMd5(md5, books[i]))
-            return int(i) + 1;
-    }
-    return -1;
+    return topic.bookIndex(bookmd5());
 }
 
 QDateTime CvBookNote::dueDate() const

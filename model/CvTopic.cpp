@@ -1,5 +1,6 @@
 #include "model/CvTopic.h"
 
+#include "base/BookIdentity.h"
 #include "base/RecordHash.h"
 #include "model/AppStoreServices.h"
 #include "model/CorvaneSchema.h"
@@ -255,6 +256,21 @@ bool CvTopic::changeSyncMode(int mode)
         dropbox->checkSync();
     }
     return true;
+}
+
+int CvTopic::bookIndex(const QString &bookmd5) const
+{
+    if (isEqualToMd5(bookmd5, localbookmd5()))
+        return 0;
+    const QString list = booklist();
+    if (list.isNull())
+        return -1;
+    const QStringList books = list.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        if (isEqualToMd5(bookmd5, books[i]))
+            return int(i) + 1;
+    }
+    return -1;
 }
 
 QString CvTopic::bookmd5FromIndex(int index) const

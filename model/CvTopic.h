@@ -86,4 +86,7 @@ public:
     // 0: the main book, n >= 1: extra book n; the library's long identity when the notebook holds
     // the short one. Null when there is no such entry.
     QString bookmd5FromIndex(int index) const;
+    // Where a book identity stands in this notebook (identities compared with isEqualToMd5): 0 the
+    // main book, n >= 1 entry n of the extra books, -1 neither.
+    int bookIndex(const QString &bookmd5) const;
 };

@@ -1,10 +1,15 @@
 #include "notebook/NoteSearchViewController.h"
 
 #include "base/CallTrace.h"
+#include "model/CvBookNote.h"
 #include "notebook/DigestTableView.h"
 #include "notebook/MindMapCanvas.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/AlertController.h"
 #include "platform/uikit/View.h"
+#include "platform/uikit/Window.h"
+
+#include <QCoreApplication>
 
 NoteSearchViewController::NoteSearchViewController()
     : noteTableView(std::make_shared<DigestTableView>())
@@ -41,4 +46,30 @@ void NoteSearchViewController::hideHighlights(bool hide, bool refresh)
 {
     CallTrace::record(QStringLiteral("NoteSearchViewController::hideHighlights:refresh:"),
         { { QStringLiteral("hide"), hide }, { QStringLiteral("refresh"), refresh } });
+}
+
+void NoteSearchViewController::CreateNoteFromTOC()
+{
+    CallTrace::record(QStringLiteral("NoteSearchViewController::CreateNoteFromTOC:"),
+        { { QStringLiteral("topicid"), m_currTopic } });
+    const std::shared_ptr<CvBookNote> root = m_tocImporter ? m_tocImporter(m_currTopic) : nullptr;
+    if (root) {
+        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("RefreshAfterDBChange"),
+            static_cast<const void *>(this),
+            { { QStringLiteral("topicid"), m_currTopic },
+                { QStringLiteral("note"), QVariant::fromValue(root) } });
+        return;
+    }
+    m_tocAlert = ui::AlertController::alertControllerWithTitle(
+        {}, QCoreApplication::translate("Localizable", "TOCEmpty"));
+    // The window may keep the alert after the pane is gone: the button checks the pane first.
+    const std::weak_ptr<ui::AlertController> shown = m_tocAlert;
+    const std::weak_ptr<ui::ViewController> self = weak_from_this();
+    m_tocAlert->addAction({ QCoreApplication::translate("Localizable", "OKButton"),
+        ui::AlertController::ActionStyle::Default, [this, self, shown] {
+            if (self.lock() && m_tocAlert == shown.lock())
+                m_tocAlert.reset();
+        } });
+    if (isViewLoaded() && view()->window())
+        m_tocAlert->showInWindow(view()->window());
 }

@@ -7,11 +7,15 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class CvBookNote;
 class DigestTableView;
 class MindMapCanvas;
+namespace ui {
+class AlertController;
+}
 
 class NoteSearchViewController : public ui::ViewController
 {
@@ -52,6 +56,18 @@ public:
     const std::shared_ptr<CvBookNote> &editingFootNote() const { return m_editingFootNote; }
     void setEditingFootNote(std::shared_ptr<CvBookNote> note) { m_editingFootNote = std::move(note); }
 
+    // ---- Importing the open book's contents as notes (the pane's command) ---------------------
+    // The active reader's contents import, installed by the workspace (this folder cannot reach
+    // the reader): a notebook id in, the root note made out, null when there was nothing to import.
+    using TOCImporter = std::function<std::shared_ptr<CvBookNote>(const QString &topicid)>;
+    void setTOCImporter(TOCImporter importer) { m_tocImporter = std::move(importer); }
+    // Imports into currTopic: a root note is announced with RefreshAfterDBChange {topicid, note}
+    // (object: the pane); no note (or no reader) shows the alert "TOCEmpty" with "OKButton" (in the
+    // pane's window when it has one).
+    void CreateNoteFromTOC();
+    // The alert of the last import that found nothing, while it is up.
+    const std::shared_ptr<ui::AlertController> &tocAlert() const { return m_tocAlert; }
+
     // The outline table and the mind-map canvas (never null).
     std::shared_ptr<DigestTableView> noteTableView;
     std::shared_ptr<MindMapCanvas> mindmapView;
@@ -61,4 +77,7 @@ private:
     bool m_editing = false;
     QString m_currTopic;
     std::shared_ptr<CvBookNote> m_editingFootNote;
+    // Contents import.
+    TOCImporter m_tocImporter;
+    std::shared_ptr<ui::AlertController> m_tocAlert;
 };

@@ -36,6 +36,7 @@ class CvBook;
 class CvBookConfig;
 class CvBookNote;
 class CvContextMenu;
+class CvTopic;
 class CvUIBookScrollView;
 class DictionaryReferenceController;
 class HighlightPanGesture;
@@ -51,6 +52,7 @@ class PdfRenderContext;
 class ReaderPane;
 class ScratchView;
 class SelectionPanGesture;
+class TOCTableSource;
 
 namespace fnd {
 class Notification;
@@ -76,6 +78,8 @@ class ProgressView;
 class Slider;
 class ScrollView;
 class TableView;
+class TableViewCell;
+struct IndexPath;
 class TapGestureRecognizer;
 class Touch;
 class View;
@@ -513,10 +517,8 @@ public:
     // makes the reader its delegate; the view set-up makes it, tests hand one in.
     CvUIBookScrollView *pagingScrollView() const { return m_pagingScrollView.get(); }
     void setPagingScrollView(std::shared_ptr<CvUIBookScrollView> scrollView);
-    // Calls of concerns not built yet, recorded: closing the drawing editor and the contents focus
-    // row (which stamps lastTOCRefreshDate).
+    // A call of a concern not built yet, recorded: closing the drawing editor.
     void closeHighlightEdit();
-    void refreshFocusOfTOC();
 
     // ---- Render documents, insets and small services -------------------------------------------
     // (render block)
@@ -894,6 +896,48 @@ public:
 
     // ---- Contents pane (BookViewControllerContents.cpp) ----------------------------------------
     // (contents block)
+    // The reader pane's contents table (null: none). Setting one makes the reader its data source
+    // and delegate (through a separate object: the reader's own scroll delegate calls must not hear
+    // the table); the pane shares one table between its readers and hands it to the active one.
+    const std::shared_ptr<ui::TableView> &tocView() const { return m_tocView; }
+    void setTocView(std::shared_ptr<ui::TableView> table);
+    // The table's questions: one section, a row per shown entry, 60 points a row, a TOCCell per row
+    // (its note count and page badge only for a PDF).
+    int numberOfSectionsInTableView(ui::TableView *tableView) const;
+    int tableViewNumberOfRowsInSection(ui::TableView *tableView, int section) const;
+    qreal tableViewHeightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) const;
+    std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(
+        ui::TableView *tableView, const ui::IndexPath &indexPath);
+    // A chosen row: a PDF goes to the entry's page (recording the place left in the history), then
+    // ClearContentsView is posted (object: the reader) so that the popover closes. An entry without
+    // a page of the document (an outline destination the engine could not resolve reads as page 0)
+    // goes nowhere; the popover still closes.
+    void tableViewDidSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath);
+    // The rows shown (the same as toc()).
+    const QVariantList &tocList() const { return m_toc; }
+    // Selects the row of the last entry at or before the current page in the contents table.
+    // Nothing while a fold changes the table, when the table shows a different number of rows
+    // (another reader's contents), or when the selected row already is that row or already names
+    // the current page. Stamps lastTOCRefreshDate (the scrolling's throttle reads it).
+    void refreshFocusOfTOC();
+    const QDateTime &lastTOCRefreshDate() const { return m_lastTOCRefreshDate; }
+    bool lockTOCKRefresh() const { return m_lockTOCKRefresh; }
+    // Folds or unfolds the entry shown at `row`: its descendants leave or rejoin the rows in one
+    // batch of row changes (deleted or inserted right after it, its own row reloaded). A table
+    // that refuses the batch is reloaded whole. Rows outside the list do nothing.
+    void expandOrCollapseTOCEntry(int row);
+    // The notes of the current notebook on this book in the section of the PDF entry shown at
+    // `row`: from its page up to, not including, the next row's page (1000000 after the last row).
+    int notesCountOfTOCRow(int row) const;
+    // Where a book stands in a notebook: 0 its main book, n >= 1 entry n of its extra books, -1
+    // neither (also for a null notebook).
+    static int bookIndex(const QString &bookmd5, const CvTopic *topic);
+    // Turns every contents entry (folded or not) into a note of notebook `topicid` under a new
+    // root note "Table of Contents", nested as the entries are, as the one undo step "importTOC",
+    // and saves. An entry on a page gets that page and the place "0,0"; one without a page of the
+    // book gets no place. Answers the root, or null when there are no contents rows (nothing is
+    // made) or the save failed and the store dropped the notes again.
+    std::shared_ptr<CvBookNote> importTOCNotes(const QString &topicid);
 
     // ---- Note line refresh (BookViewControllerNoteline.cpp) -----------------------------------
     // Works the note line entries out `delay` seconds later (at once for 0), only while the pane
@@ -1212,6 +1256,15 @@ private:
     // (history members)
 
     // (contents members)
+    // The contents table's data source and delegate (shared: destroyed by the set-up source, which
+    // does not know the type).
+    std::shared_ptr<TOCTableSource> m_tocSource;
+    // Set while a fold changes the table, so that a focus refresh does not select in between.
+    bool m_lockTOCKRefresh = false;
+    // The index in tocAll of each shown row: every entry but the descendants of folded ones.
+    QList<int> tocRowIndexes() const;
+    // The 1-based page an entry links to (0 when it names none).
+    static int tocEntryPage(const QVariant &entry);
 
     // (selection members)
     // The dictionary popover's content (its popover is m_popover while it shows).

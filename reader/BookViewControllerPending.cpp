@@ -4,7 +4,6 @@
 
 #include "base/CallTrace.h"
 #include "model/CvBookNote.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/Notification.h"
 
 namespace {
@@ -76,12 +75,6 @@ void BookViewController::openLinkWithNote(const fnd::Notification &)
 void BookViewController::cancelLasso()
 {
     CallTrace::record(QStringLiteral("BookViewController::cancelLasso"));
-}
-
-void BookViewController::refreshFocusOfTOC()
-{
-    m_lastTOCRefreshDate = fnd::Clock::now();
-    CallTrace::record(QStringLiteral("BookViewController::refreshFocusOfTOC"));
 }
 
 // ---- Position history --------------------------------------------------------------------------

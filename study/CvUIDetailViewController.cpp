@@ -17,11 +17,14 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/uikit/Autoresizing.h"
+#include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationBar.h"
 #include "platform/uikit/NavigationController.h"
+#include "platform/uikit/Popover.h"
 #include "platform/uikit/ProgressView.h"
 #include "platform/uikit/Slider.h"
+#include "platform/uikit/TableView.h"
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
@@ -45,12 +48,16 @@ CvUIDetailViewController::CvUIDetailViewController()
         [this] {
             if (m_bookViewController)
                 m_bookViewController->transLayoutDir();
-        } });
+        },
+        [this] { showContents(); } });
     fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
         QStringLiteral("RefreshCurrentTopic"), nullptr,
         [this](const fnd::Notification &n) { refreshCurrentTopic(n); });
     fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
         QStringLiteral("RefreshTheme"), nullptr, [this](const fnd::Notification &) { applyColors(); });
+    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
+        QStringLiteral("ClearContentsView"), nullptr,
+        [this](const fnd::Notification &n) { ClearContentsView(n); });
     CallTrace::record(QStringLiteral("CvUIDetailViewController::init"));
 }
 
@@ -67,6 +74,9 @@ void CvUIDetailViewController::setBookViewController(std::shared_ptr<BookViewCon
     m_bookViewController->setToolBarControls(
         m_toolBar->slider(), m_toolBar->sliderLabel(), m_toolBar->progressView(), m_toolBar->progressInfo());
     m_bookViewController->showSlider(true);
+    m_bookViewController->setTocView(m_skUIView->fSummaryTableView());
+    if (contentsPopover())
+        m_skUIView->fSummaryTableView()->reloadData();
     // The pane may be made outside a shared pointer (then the reader simply has no pane).
     const auto self = std::static_pointer_cast<CvUIDetailViewController>(weak_from_this().lock());
     m_bookViewController->setReaderPane(std::static_pointer_cast<ReaderPane>(self));
@@ -438,4 +448,48 @@ bool CvUIDetailViewController::noteLineDrawingMode() const
 {
     // The pen's bit of the reader's highlight mode (editPenHighlight sets it, doneDraw clears it).
     return m_bookViewController && (m_bookViewController->highlightMode() & 4);
+}
+
+// ---- Contents ----------------------------------------------------------------------------------
+
+namespace {
+constexpr qreal kContentsWidth = 320;
+constexpr qreal kContentsHeight = 480;
+} // namespace
+
+void CvUIDetailViewController::showContents()
+{
+    CallTrace::record(QStringLiteral("CvUIDetailViewController::showContents"));
+    ui::Button *button = m_toolBar->contentsButton().get();
+    if (!isViewLoaded() || !button->window() || summaryShown())
+        return;
+    const std::shared_ptr<ui::TableView> &table = m_skUIView->fSummaryTableView();
+    table->setFrame(QRectF(0, 0, kContentsWidth, kContentsHeight));
+    auto popover = std::make_shared<ui::Popover>(std::static_pointer_cast<ui::View>(table));
+    popover->setPopoverContentSize(QSizeF(kContentsWidth, kContentsHeight));
+    const std::weak_ptr<ui::Popover> weakPopover = popover;
+    popover->setDidDismissHandler([this, weakPopover] {
+        if (m_contentsPopover == weakPopover.lock())
+            m_contentsPopover.reset();
+    });
+    if (!popover->presentFromRect(button->bounds(), button, ui::PopoverArrowDirectionAny, false))
+        return;
+    m_contentsPopover = popover;
+    table->reloadData();
+    if (m_bookViewController)
+        m_bookViewController->refreshFocusOfTOC();
+}
+
+void CvUIDetailViewController::ClearContentsView(const fnd::Notification &)
+{
+    CallTrace::record(QStringLiteral("CvUIDetailViewController::ClearContentsView:"));
+    const std::shared_ptr<ui::Popover> popover = std::move(m_contentsPopover);
+    m_contentsPopover.reset();
+    if (popover)
+        popover->dismissPopoverAnimated(true);
+}
+
+bool CvUIDetailViewController::summaryShown() const
+{
+    return m_contentsPopover && m_contentsPopover->isPopoverVisible();
 }

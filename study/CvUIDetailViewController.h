@@ -34,6 +34,9 @@ class CvUIUserSwitchController;
 class ExportAnkiViewController;
 class ExportPDFViewController;
 class NoteLineViewController;
+namespace ui {
+class Popover;
+}
 
 class CvUIDetailViewController : public ui::ViewController, public ReaderPane, public NoteLineHost
 {
@@ -152,6 +155,16 @@ public:
     int noteLineNotemode() const override { return m_notemode; }
     bool noteLineDrawingMode() const override;
 
+    // ---- Contents (stand-in: a tool bar button opens a popover with the contents table) -------
+    // fSkUIView's fSummaryTableView, shown in a popover at the tool bar's contents button (outside
+    // a window nothing shows). The active reader fills the table and marks its current entry.
+    void showContents();
+    // ClearContentsView (also posted by a reader after a row was chosen): the popover closes.
+    void ClearContentsView(const fnd::Notification &notification);
+    // The contents popover while it is open, else null.
+    ui::Popover *contentsPopover() const { return m_contentsPopover.get(); }
+    bool summaryShown() const override;
+
     // The controllers the launch hands the pane.
     std::shared_ptr<CvUICloneController> cloneController;
     std::shared_ptr<ExportPDFViewController> exportPDFController;
@@ -190,4 +203,6 @@ private:
     bool m_barsShown = true;
     QString m_lastBookMd5;
     QString m_lastTopicId;
+    // Contents.
+    std::shared_ptr<ui::Popover> m_contentsPopover;
 };

@@ -8,6 +8,7 @@
 #include "notebook/NoteSearchViewController.h"
 #include "notes/NoteLineViewController.h"
 #include "platform/uikit/View.h"
+#include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
 #include "study/CvUIDetailViewController.h"
 
@@ -31,6 +32,11 @@ CvUIRidovezuzeController::CvUIRidovezuzeController()
     , m_keyAnswers(QStringLiteral("CvUIRidovezuzeController"), displayCommands())
 {
     CallTrace::record(QStringLiteral("CvUIRidovezuzeController::init"));
+    // The notebook pane's contents import goes to the reader active at the time of the command.
+    fSearchViewController->setTOCImporter([](const QString &topicid) -> std::shared_ptr<CvBookNote> {
+        const std::shared_ptr<BookViewController> reader = ActiveReader::reader();
+        return reader ? reader->importTOCNotes(topicid) : nullptr;
+    });
 }
 
 void CvUIRidovezuzeController::setDisplayMode(int mode)

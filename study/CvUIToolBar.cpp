@@ -26,6 +26,7 @@ CvUIToolBar::CvUIToolBar(const QRectF &frame)
     , m_progressView(std::make_shared<ui::ProgressView>())
     , m_progressInfo(std::make_shared<ui::Label>())
     , m_layoutButton(ui::Button::buttonWithType(ui::Button::ButtonType::System))
+    , m_contentsButton(ui::Button::buttonWithType(ui::Button::ButtonType::System))
 {
     m_slider->setContinuous(true);
     m_slider->addTarget(
@@ -47,10 +48,19 @@ CvUIToolBar::CvUIToolBar(const QRectF &frame)
                 m_actions.layoutSwitch();
         },
         ui::ControlEventTouchUpInside);
+    m_contentsButton->setTitle(
+        QCoreApplication::translate("Localizable", "MenuBookTOC"), ui::ControlStateNormal);
+    m_contentsButton->addTarget(
+        [this](ui::Control &, ui::Event *) {
+            if (m_actions.showContents)
+                m_actions.showContents();
+        },
+        ui::ControlEventTouchUpInside);
     m_progressView->setHidden(true);
     m_progressInfo->setHidden(true);
-    for (const ui::ViewPtr &child : { ui::ViewPtr(m_slider), ui::ViewPtr(m_sliderLabel),
-             ui::ViewPtr(m_progressView), ui::ViewPtr(m_progressInfo), ui::ViewPtr(m_layoutButton) })
+    for (const ui::ViewPtr &child :
+        { ui::ViewPtr(m_slider), ui::ViewPtr(m_sliderLabel), ui::ViewPtr(m_progressView),
+            ui::ViewPtr(m_progressInfo), ui::ViewPtr(m_layoutButton), ui::ViewPtr(m_contentsButton) })
         addSubview(child);
 }
 
@@ -63,6 +73,7 @@ void CvUIToolBar::willAppear(BookViewController *reader)
     m_slider->setHidden(!pages);
     m_sliderLabel->setHidden(!pages);
     m_layoutButton->setEnabled(pages);
+    m_contentsButton->setEnabled(pages);
 }
 
 void CvUIToolBar::layoutSubviews()
@@ -74,8 +85,12 @@ void CvUIToolBar::layoutSubviews()
     m_layoutButton->setFrame(QRectF(b.width() - buttonWidth, 0, buttonWidth, b.height()));
     const qreal right = b.width() - buttonWidth - kMargin;
     m_sliderLabel->setFrame(QRectF(right - kLabelWidth, 0, kLabelWidth, b.height()));
-    const qreal trackWidth = qMax<qreal>(0, right - kLabelWidth - 2 * kMargin);
-    m_slider->setFrame(QRectF(kMargin, 0, trackWidth, b.height()));
-    m_progressView->setFrame(QRectF(kMargin, midY - kBarHeight / 2, trackWidth, kBarHeight));
+    const qreal contentsWidth
+        = qMax(kButtonWidth, m_contentsButton->sizeThatFits(b.size()).width() + 2 * kTitlePadding);
+    m_contentsButton->setFrame(QRectF(0, 0, contentsWidth, b.height()));
+    const qreal left = contentsWidth + kMargin;
+    const qreal trackWidth = qMax<qreal>(0, right - kLabelWidth - kMargin - left);
+    m_slider->setFrame(QRectF(left, 0, trackWidth, b.height()));
+    m_progressView->setFrame(QRectF(left, midY - kBarHeight / 2, trackWidth, kBarHeight));
     m_progressInfo->setFrame(m_sliderLabel->frame());
 }

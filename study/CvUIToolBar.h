@@ -1,7 +1,8 @@
 #pragma once
 // The reader pane's tool bar along its lower edge: the page slider with its page label, the
 // page-counting progress bar with its caption (in the slider's place while an EPUB counts its
-// pages), and the layout button that switches between paged and vertical layout. The pane hands
+// pages), the layout button that switches between paged and vertical layout, and the contents
+// button. The pane hands
 // the slider, label, bar and caption to its active reader, which alone drives them; the bar only
 // places them and forwards its controls' actions to the handlers the pane sets.
 // Thread contract: main thread only.
@@ -31,6 +32,8 @@ public:
     const std::shared_ptr<ui::ProgressView> &progressView() const { return m_progressView; }
     const std::shared_ptr<ui::Label> &progressInfo() const { return m_progressInfo; }
     const std::shared_ptr<ui::Button> &layoutButton() const { return m_layoutButton; }
+    // The contents button at the bar's left end (it opens the book's contents popover).
+    const std::shared_ptr<ui::Button> &contentsButton() const { return m_contentsButton; }
 
     // What the controls do: the slider moving (sliderChanged) and let go (touchUp), the layout
     // button tapped.
@@ -39,6 +42,7 @@ public:
         std::function<void()> sliderChanged;
         std::function<void()> touchUp;
         std::function<void()> layoutSwitch;
+        std::function<void()> showContents;
     };
     void setActions(Actions actions) { m_actions = std::move(actions); }
 
@@ -54,5 +58,6 @@ private:
     std::shared_ptr<ui::ProgressView> m_progressView;
     std::shared_ptr<ui::Label> m_progressInfo;
     std::shared_ptr<ui::Button> m_layoutButton;
+    std::shared_ptr<ui::Button> m_contentsButton;
     Actions m_actions;
 };

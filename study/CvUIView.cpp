@@ -2,11 +2,13 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/ProgressView.h"
+#include "platform/uikit/TableView.h"
 
 #include <QVariantMap>
 
 CvUIView::CvUIView(const QRectF &frame)
     : ui::View(frame)
+    , m_summaryTableView(std::make_shared<ui::TableView>())
     , m_progress(std::make_shared<ui::ProgressView>(QRectF(0, 0, frame.width(), 2)))
 {
     SearchHighlightSource::setCurrent(this);

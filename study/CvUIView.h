@@ -12,7 +12,8 @@
 
 namespace ui {
 class ProgressView;
-}
+class TableView;
+} // namespace ui
 
 class CvUIView : public ui::View, public SearchHighlightSource
 {
@@ -31,7 +32,12 @@ public:
     // The search's progress bar: shown at 0 when a search starts, hidden when it ends.
     ui::ProgressView *fProgress() const { return m_progress.get(); }
 
+    // ---- Contents: the table of the active reader's contents (never null). The pane shows it in
+    // its contents popover and hands it to the active reader, which fills it.
+    const std::shared_ptr<ui::TableView> &fSummaryTableView() const { return m_summaryTableView; }
+
 private:
+    std::shared_ptr<ui::TableView> m_summaryTableView;
     QVariantList m_hits;
     QVariantList m_results;
     std::shared_ptr<ui::ProgressView> m_progress;

@@ -1,0 +1,66 @@
+#include "reader/TOCTableSource.h"
+
+#include "platform/uikit/TableView.h"
+#include "reader/BookViewController.h"
+
+TOCTableSource::TOCTableSource(BookViewController &reader)
+    : m_reader(reader)
+{
+}
+
+TOCTableSource::~TOCTableSource()
+{
+    detach();
+}
+
+void TOCTableSource::attach(const std::shared_ptr<ui::TableView> &table)
+{
+    if (table == m_table.lock())
+        return;
+    detach();
+    m_table = table;
+    if (!table)
+        return;
+    table->setDataSource(this);
+    table->setDelegate(this);
+}
+
+// Only a table that still names this source is changed: another reader may have taken it since.
+void TOCTableSource::detach()
+{
+    const std::shared_ptr<ui::TableView> table = m_table.lock();
+    m_table.reset();
+    if (!table)
+        return;
+    if (table->dataSource() == this)
+        table->setDataSource(nullptr);
+    if (table->tableDelegate() == this)
+        table->setDelegate(nullptr);
+}
+
+int TOCTableSource::numberOfSectionsInTableView(ui::TableView *tableView)
+{
+    return m_reader.numberOfSectionsInTableView(tableView);
+}
+
+int TOCTableSource::numberOfRowsInSection(ui::TableView *tableView, int section)
+{
+    return m_reader.tableViewNumberOfRowsInSection(tableView, section);
+}
+
+std::shared_ptr<ui::TableViewCell> TOCTableSource::cellForRowAtIndexPath(
+    ui::TableView *tableView, const ui::IndexPath &indexPath)
+{
+    return m_reader.tableViewCellForRowAtIndexPath(tableView, indexPath);
+}
+
+std::optional<qreal> TOCTableSource::heightForRowAtIndexPath(
+    ui::TableView *tableView, const ui::IndexPath &indexPath)
+{
+    return m_reader.tableViewHeightForRowAtIndexPath(tableView, indexPath);
+}
+
+void TOCTableSource::didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath)
+{
+    m_reader.tableViewDidSelectRowAtIndexPath(tableView, indexPath);
+}

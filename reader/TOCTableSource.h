@@ -1,0 +1,42 @@
+#pragma once
+// Connects the reader pane's contents table to a reader: answers the table's questions (rows,
+// heights, cells) and passes its selections on to the reader's contents calls. It is a separate
+// object, not the reader itself, because the reader is already the delegate of its own paging
+// scroll view: a table's scrolling must never reach the page tiling.
+// The table keeps a plain pointer to its data source, so the source lets go of the table when it
+// is destroyed, while the table may still be shown by the pane.
+// Thread contract: main thread only.
+#include "platform/uikit/TableViewDataSource.h"
+#include "platform/uikit/TableViewDelegate.h"
+
+#include <memory>
+
+class BookViewController;
+
+namespace ui {
+class TableView;
+}
+
+class TOCTableSource : public ui::TableViewDataSource, public ui::TableViewDelegate
+{
+public:
+    explicit TOCTableSource(BookViewController &reader);
+    ~TOCTableSource() override;
+
+    // Becomes the table's data source and delegate (null: lets go of the table it served).
+    void attach(const std::shared_ptr<ui::TableView> &table);
+
+    int numberOfSectionsInTableView(ui::TableView *tableView) override;
+    int numberOfRowsInSection(ui::TableView *tableView, int section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(
+        ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+    std::optional<qreal> heightForRowAtIndexPath(
+        ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+    void didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+
+private:
+    void detach();
+
+    BookViewController &m_reader;
+    std::weak_ptr<ui::TableView> m_table;
+};
