@@ -64,16 +64,6 @@ public:
     // Refreshes the recorded drawing actions being replayed (recorded only).
     void refreshActionList();
 
-    // What text to speech reads of the player. The stand-in plays nothing, so nothing is playing
-    // and a given list has finished at once.
-    // The md5 of the item playing or paused now, or "" when none.
-    QString currentPlay() const { return {}; }
-    bool isPaused() const { return false; }
-    // The list given last.
-    QStringList audioLst() const { return m_audioLst; }
-    // The list has played to its end.
-    bool finished() const { return true; }
-
 private:
     media::AudioPlayback *playback();
     // Starts the first playable item from `index` on; none left → finished.
