@@ -4,7 +4,6 @@
 // library on screen) with the reader pane and shelf stand-ins attached.
 #include "app/CvUIRootViewController.h"
 #include "app/LocalizableTranslator.h"
-#include "base/CallTrace.h"
 #include "library/CvBookTagViewController.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "library/CvUITopicSelectController.h"
@@ -18,69 +17,16 @@
 #include "platform/uikit/Window.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
+#include "support/CallRecorder.h"
 #include "support/FakeAppServices.h"
 #include "support/TestHome.h"
 
 #include <QCoreApplication>
-#include <QMutex>
 #include <gtest/gtest.h>
 #include <memory>
 #include <utility>
-#include <vector>
 
 namespace roottest {
-
-struct TracedCall
-{
-    QString name;
-    QVariantMap info;
-};
-
-class Trace
-{
-public:
-    Trace()
-    {
-        CallTrace::setSink([this](const QString &name, const QVariantMap &info) {
-            if (onCall)
-                onCall(name, info);
-            QMutexLocker locker(&m_lock);
-            m_calls.push_back({ name, info });
-        });
-    }
-    ~Trace() { CallTrace::setSink({}); }
-    std::vector<TracedCall> named(const QString &name)
-    {
-        QMutexLocker locker(&m_lock);
-        std::vector<TracedCall> out;
-        for (const TracedCall &c : m_calls)
-            if (c.name == name)
-                out.push_back(c);
-        return out;
-    }
-    int count(const QString &name) { return int(named(name).size()); }
-    // The names of the calls so far, in order; the record starts again empty.
-    QStringList takeNames()
-    {
-        QMutexLocker locker(&m_lock);
-        QStringList names;
-        for (const TracedCall &c : m_calls)
-            names << c.name;
-        m_calls.clear();
-        return names;
-    }
-    void clear()
-    {
-        QMutexLocker locker(&m_lock);
-        m_calls.clear();
-    }
-    // Runs on the recording thread before the call is stored (main thread for the shell's calls).
-    std::function<void(const QString &, const QVariantMap &)> onCall;
-
-private:
-    QMutex m_lock;
-    std::vector<TracedCall> m_calls;
-};
 
 class RootFixture : public ::testing::Test
 {
@@ -134,7 +80,7 @@ protected:
 
     LocalizableTranslator m_translator;
     vltest::FakeAppServices services;
-    Trace trace;
+    vltest::CallRecorder trace;
     std::unique_ptr<AppStoreServices> m_store;
     std::shared_ptr<CvUIRootViewController> root;
 };

@@ -7,7 +7,6 @@
 #include "app/CvUIRootViewController.h"
 #include "app/CvUIWebView.h"
 #include "app/CvWindow.h"
-#include "base/CallTrace.h"
 #include "base/views/GetLocalIPAddress.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -21,10 +20,10 @@
 #include "reader/BookViewController.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
+#include "support/CallRecorder.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,33 +35,6 @@ using services::UserActivity;
 
 const QString kBook = QStringLiteral("0123456789abcdef0123456789abcdef");
 const QString kOtherBook = QStringLiteral("fedcba9876543210fedcba9876543210");
-
-// The stand-in calls of one test, with their arguments.
-class Calls
-{
-public:
-    Calls()
-    {
-        CallTrace::setSink([this](const QString &name, const QVariantMap &info) {
-            QMutexLocker locker(&m_lock);
-            m_calls.push_back({ name, info });
-        });
-    }
-    ~Calls() { CallTrace::setSink({}); }
-    QList<QVariantMap> named(const QString &name)
-    {
-        QMutexLocker locker(&m_lock);
-        QList<QVariantMap> out;
-        for (const auto &c : m_calls)
-            if (c.first == name)
-                out << c.second;
-        return out;
-    }
-
-private:
-    QMutex m_lock;
-    QList<std::pair<QString, QVariantMap>> m_calls;
-};
 
 // The other device: an activity of our type whose stream end writes `address` (nothing when
 // null) and closes unless told not to.
@@ -216,7 +188,7 @@ TEST_F(HandOffFixture, TheOpenNotebookAndBookMoveToThePageOtherwiseTheNotebookOp
         pane->setBookViewController(nullptr);
         if (!c.readerBook.isEmpty())
             openReader(c.readerBook, c.readerTopic)->setEpub(c.epub);
-        Calls calls;
+        vltest::CallRecorder calls;
         Bus bus({ "ChangeCurrentTopic" });
         Sender sender({ { "topicid", "T1" }, { "bookmd5", c.sentBook }, { "currpage", 7 },
                           { "currpagepercent", 0.25 }, { "sharetopic", true } },
@@ -276,7 +248,7 @@ TEST_F(HandOffFixture, DownloadDecisionAndTheRequestText)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        Calls calls;
+        vltest::CallRecorder calls;
         Sender sender(c.info, QByteArray("10.0.0.2\0", 9));
         ASSERT_TRUE(continueFrom(sender));
         const auto shares = calls.named("CvUIRootViewController::processShareNotebook:");
@@ -318,7 +290,7 @@ TEST_F(HandOffFixture, TheSendersAddressIsUsedOnlyAsAnIpLiteral)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        Calls calls;
+        vltest::CallRecorder calls;
         Sender sender(
             { { "topicid", "T1" }, { "noteid", "N1" }, { "notehash", "other" } }, c.bytes, c.closes);
         ASSERT_TRUE(continueFrom(sender));
@@ -359,7 +331,7 @@ TEST_F(HandOffFixture, TheLoadedNotebookIsAdvertisedWithItsStateAndTheSenderWrit
     study->setScrollPosOfTopic("T1", { { "outline", 340 } });
     setStudyWidth(600);
     study->setDisplayMode(2);
-    Calls calls;
+    vltest::CallRecorder calls;
     study->loadTopic("T1", kBook);
     const auto activity = handOff->userActivity();
     ASSERT_TRUE(activity);
@@ -412,7 +384,7 @@ TEST_F(HandOffFixture, ScrollPositionsAreKeptForTheNotebookAndTheEditedNoteIsFoc
     // The card editor shows N1, listed in the notebook the notebook pane shows.
     note->setValue("zindex", 0);
     study->fSearchViewController->setCurrTopic("T1");
-    Calls calls;
+    vltest::CallRecorder calls;
     Bus bus({ "OpenBookDigestView" });
     Sender sender({ { "topicid", "T1" }, { "scrollpos", QByteArray(R"({"outline":120})") },
                       { "editingnoteid", "N1" }, { "sharetopic", true } },
@@ -428,7 +400,7 @@ TEST_F(HandOffFixture, ScrollPositionsAreKeptForTheNotebookAndTheEditedNoteIsFoc
 
     // A note that is not here is not focused; a pane on another notebook keeps its positions.
     study->fSearchViewController->setCurrTopic("T2");
-    Calls later;
+    vltest::CallRecorder later;
     Bus none({ "OpenBookDigestView" });
     Sender other({ { "topicid", "T1" }, { "editingnoteid", "N-missing" }, { "sharetopic", true } }, {});
     ASSERT_TRUE(continueFrom(other));

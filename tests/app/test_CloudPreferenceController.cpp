@@ -5,11 +5,11 @@
 #include "DefaultsFileCheck.h"
 #include "app/CloudPreferenceController.h"
 #include "app/LocalizableTranslator.h"
-#include "base/CallTrace.h"
 #include "model/DropboxSyncManager.h"
 #include "model/EverNoteSyncManager.h"
 #include "model/SyncInterval.h"
 #include "platform/foundation/UserDefaults.h"
+#include "support/CallRecorder.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -195,18 +195,16 @@ TEST(CloudPreferenceController, TheStandInsSignNobodyInAndCallTheBlockAtOnce)
 {
     DropboxSyncManager dropbox;
     EverNoteSyncManager evernote;
-    QStringList calls;
-    CallTrace::setSink([&calls](const QString &name, const QVariantMap &) { calls << name; });
+    vltest::CallRecorder calls;
     int done = 0;
     dropbox.authenticateWithBlock([&done] { ++done; });
     evernote.authenticateWithBlock([&done] { ++done; });
-    CallTrace::setSink({});
     EXPECT_EQ(done, 2);
     EXPECT_FALSE(dropbox.isAuthenticated());
     EXPECT_FALSE(evernote.isAuthenticated());
     EXPECT_FALSE(dropbox.userInfo());
     EXPECT_TRUE(dropbox.linkedAccounts().isEmpty());
-    EXPECT_EQ(calls,
+    EXPECT_EQ(calls.names(),
         (QStringList {
             "DropboxSyncManager::authenticateWithBlock:", "EverNoteSyncManager::authenticateWithBlock:" }));
 }

@@ -4,8 +4,8 @@
 #include "app/CvTempStorageCleaner.h"
 #include "app/CvUIRootViewController.h"
 #include "app/LocalizableTranslator.h"
-#include "base/CallTrace.h"
 #include "platform/foundation/StandardFolders.h"
+#include "support/CallRecorder.h"
 #include "support/FakeAppServices.h"
 #include "support/TestHome.h"
 #include "sync/iCloudSyncManager.h"
@@ -196,14 +196,7 @@ TEST(TempStorageClean, TheRootCleansOnlyOurFoldersOfTheProfileAndRemakesThePriva
     vltest::FakeAppServices services;
     LocalizableTranslator strings;
     QCoreApplication::installTranslator(&strings);
-    QString message;
-    qint64 bytes = -1;
-    CallTrace::setSink([&](const QString &name, const QVariantMap &info) {
-        if (name == "CvUIRootViewController::clearTempStorage:freed") {
-            message = info.value("message").toString();
-            bytes = info.value("bytes").toLongLong();
-        }
-    });
+    vltest::CallRecorder calls;
     const QString cacheHome = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     const QString ours = fnd::StandardFolders::cacheFolder();
     const QString tmp = fnd::StandardFolders::temporaryFolder();
@@ -216,7 +209,7 @@ TEST(TempStorageClean, TheRootCleansOnlyOurFoldersOfTheProfileAndRemakesThePriva
 
     CvUIRootViewController root;
     root.clearTempStorage();
-    CallTrace::setSink({});
+    const QVariantMap freed = calls.last("CvUIRootViewController::clearTempStorage:freed");
     QCoreApplication::removeTranslator(&strings);
 
     EXPECT_TRUE(exists(cacheHome + "/another-program/state.bin")) << "another program's cache is untouched";
@@ -224,8 +217,8 @@ TEST(TempStorageClean, TheRootCleansOnlyOurFoldersOfTheProfileAndRemakesThePriva
     EXPECT_FALSE(exists(tmp + "/scratch.bin"));
     EXPECT_TRUE(exists(library + "/novel.epub"));
     EXPECT_FALSE(exists(library + "/backup.vellorabackup"));
-    EXPECT_EQ(bytes, 1048576 + 10 + 6);
-    EXPECT_EQ(message, QString("1 MB of storage space was freed."));
+    EXPECT_EQ(freed.value("bytes").toLongLong(), 1048576 + 10 + 6);
+    EXPECT_EQ(freed.value("message").toString(), QString("1 MB of storage space was freed."));
     struct stat st;
     ASSERT_EQ(::stat(QFile::encodeName(tmp).constData(), &st), 0) << "the temporary folder is made again";
     EXPECT_EQ(st.st_mode & 0777, 0700u) << "private to this user";

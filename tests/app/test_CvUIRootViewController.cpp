@@ -133,7 +133,7 @@ TEST(RootObservers, EachOfTheFortyOneNotificationsReachesItsHandlerInRegistratio
     const auto &table = CvUIRootObserverTable::rows();
     ASSERT_EQ(table.size(), std::size(expected));
     Root r;
-    roottest::Trace calls;
+    vltest::CallRecorder calls;
     for (size_t i = 0; i < table.size(); ++i) {
         SCOPED_TRACE(expected[i].handler);
         EXPECT_EQ(table[i].notification, expected[i].notification) << "registration order";
@@ -273,7 +273,7 @@ TEST(RootSharing, BackgroundStopsTheListenerAndEndsOnlyARunningConnection)
         Root r;
         if (c.peerStream)
             r.root->inputStream = std::make_shared<QBuffer>();
-        roottest::Trace calls;
+        vltest::CallRecorder calls;
         fnd::NotificationCenter::defaultCenter().post(ui::BackgroundMonitor::kDidEnterBackgroundName);
         EXPECT_EQ(calls.takeNames(), c.expected);
         EXPECT_FALSE(r.root->server->isRunning());
@@ -281,13 +281,13 @@ TEST(RootSharing, BackgroundStopsTheListenerAndEndsOnlyARunningConnection)
     }
     Root r;
     r.root->server->setRegisteredName("Ada's Mac");
-    roottest::Trace calls;
+    vltest::CallRecorder calls;
     fnd::NotificationCenter::defaultCenter().post(ui::BackgroundMonitor::kWillEnterForegroundName);
     EXPECT_EQ(calls.takeNames(),
         QStringList({ "CvUIRootViewController::applicationWillEnterForeground:", "BonjourServer::start",
             "CvUIRootViewController::startPicker", "BonjourPicker::init" }))
         << "a registered name starts the peer picker";
-    roottest::Trace more;
+    vltest::CallRecorder more;
     fnd::NotificationCenter::defaultCenter().post(ui::BackgroundMonitor::kDidEnterBackgroundName);
     EXPECT_TRUE(more.takeNames().contains("BonjourPicker::stop")) << "the picker stops with the listener";
 }

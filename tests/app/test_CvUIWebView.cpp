@@ -6,7 +6,6 @@
 #include "app/HomePageBuilder.h"
 #include "app/TKADownloadDialog.h"
 #include "base/BookIdentity.h"
-#include "base/CallTrace.h"
 #include "base/MediaCacheFile.h"
 #include "model/AppStoreServices.h"
 #include "model/CvBook.h"
@@ -20,6 +19,7 @@
 #include "platform/web/WebPage.h"
 #include "platform/web/WebTestSupport.h"
 #include "reader/TKAURLProtocol.h"
+#include "support/CallRecorder.h"
 #include "support/TestHome.h"
 
 #include <QBuffer>
@@ -94,9 +94,7 @@ protected:
         m_store = std::make_unique<AppStoreServices>(
             QString::fromStdString(vltest::makeTempDir("home")) + QStringLiteral("/Tessaly.VelloranceMac"));
         AppStoreServices::setCurrent(m_store.get());
-        CallTrace::setSink([this](const QString &name, const QVariantMap &info) {
-            calls.append({ name, info });
-        });
+        calls.emplace();
         view = std::make_shared<CvUIWebView>(QRectF(0, 0, 800, 600));
         view->setControllerThatObserves(&observer);
     }
@@ -105,7 +103,7 @@ protected:
         view.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         TKADownloadDialog::setTransfer({});
-        CallTrace::setSink({});
+        calls.reset();
         AppStoreServices::setCurrent(nullptr);
         m_store.reset();
     }
@@ -139,15 +137,12 @@ protected:
             60000);
     }
     QVariant js(const QString &script) { return webtest::evaluate(*view, script); }
-    int callCount(const QString &name) const
-    {
-        return int(std::count_if(calls.begin(), calls.end(), [&](const auto &c) { return c.first == name; }));
-    }
+    int callCount(const QString &name) const { return calls->count(name); }
 
     std::unique_ptr<AppStoreServices> m_store;
     std::shared_ptr<CvUIWebView> view;
     RecordingObserver observer;
-    QList<QPair<QString, QVariantMap>> calls;
+    std::optional<vltest::CallRecorder> calls;
 };
 
 } // namespace
@@ -333,7 +328,7 @@ TEST_F(CvUIWebViewTest, DownloadsTakeBooksOnlyWholeAndUnderAFreeName)
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.why);
-        calls.clear();
+        calls->clear();
         observer.reported.clear();
         const QStringList before = QDir(docs).entryList(QDir::Files);
         int transfers = 0;
@@ -355,7 +350,7 @@ TEST_F(CvUIWebViewTest, DownloadsTakeBooksOnlyWholeAndUnderAFreeName)
         EXPECT_EQ(transfers, c.transferred ? 1 : 0);
         EXPECT_EQ(callCount("CvUIWebView::alert"), c.alert ? 1 : 0);
         if (c.alert)
-            EXPECT_EQ(calls.last().second.value("message"),
+            EXPECT_EQ(calls->infos().last().value("message"),
                 QCoreApplication::translate("Localizable", "CannotDownload"));
         if (c.placed.isEmpty()) {
             EXPECT_EQ(QDir(docs).entryList(QDir::Files), before) << "the library is unchanged";

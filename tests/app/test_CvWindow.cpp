@@ -4,7 +4,6 @@
 #include "app/CvDragSourceView.h"
 #include "app/CvUIKitView.h"
 #include "app/CvWindow.h"
-#include "base/CallTrace.h"
 #include "base/views/CvUIDragProcess.h"
 #include "base/views/TapDetectingWindowDelegate.h"
 #include "guides/CvCoachTaskManager.h"
@@ -16,6 +15,7 @@
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
 #include "reader/BookViewController.h"
+#include "support/CallRecorder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -302,10 +302,7 @@ TEST(CvUIKitView, ACtrlAltClickAsksForAQuickLookInsteadOfTouching)
         auto reader = std::make_shared<BookViewController>();
         reader->view()->setFrame(QRectF(0, 0, 300, 300));
         host.window()->addSubview(reader->sharedView());
-        int taps = 0;
-        CallTrace::setSink([&taps](const QString &name, const QVariantMap &) {
-            taps += name == "BookViewController::handleDTapGesture:";
-        });
+        vltest::CallRecorder calls;
         QList<fnd::Notification> looks;
         const auto token = fnd::NotificationCenter::defaultCenter().addHandler(
             "QuickLookFromWindow", nullptr, [&looks](const fnd::Notification &n) { looks << n; });
@@ -315,8 +312,7 @@ TEST(CvUIKitView, ACtrlAltClickAsksForAQuickLookInsteadOfTouching)
         QMouseEvent release(QEvent::MouseButtonRelease, point, point, Qt::LeftButton, Qt::NoButton, c.mods);
         QCoreApplication::sendEvent(&host, &release);
         fnd::NotificationCenter::defaultCenter().removeObserverById(token);
-        CallTrace::setSink({});
-        EXPECT_EQ(taps, c.taps);
+        EXPECT_EQ(calls.count("BookViewController::handleDTapGesture:"), c.taps);
         ASSERT_EQ(looks.size(), c.looks);
         if (c.looks) {
             EXPECT_EQ(looks.first().value("location").toPointF(), point) << "in window coordinates";

@@ -10,7 +10,6 @@
 #include "app/GeneralPreferenceController.h"
 #include "app/LocalizableTranslator.h"
 #include "app/PreferencesWindowController.h"
-#include "base/CallTrace.h"
 #include "model/AppStoreServices.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
@@ -21,6 +20,7 @@
 #include "platform/uikit/HostWidget.h"
 #include "reader/BookViewController.h"
 #include "study/CvUIDetailViewController.h"
+#include "support/CallRecorder.h"
 #include "support/TestHome.h"
 #include "support/WaitUntil.h"
 
@@ -230,19 +230,17 @@ TEST(GeneralPreferenceController, TheActiveReaderRefreshesItsNoteLineLaterAndNam
     GeneralPreferenceController::Services services;
     services.activeReader = [&reader] { return &reader; };
     GeneralPreferenceController pane(services);
-    QStringList calls;
-    CallTrace::setSink([&calls](const QString &name, const QVariantMap &) { calls << name; });
+    vltest::CallRecorder calls;
     Posts posts(&pane);
     pane.linksOnMarginBtn()->click(); // the box starts checked: links on
     EXPECT_TRUE(defaults().boolForKey("corvane_hidelinks"));
-    EXPECT_EQ(calls, QStringList { "BookViewController::refreshNotelineAsync:afterDelay:" });
+    EXPECT_EQ(calls.names(), QStringList { "BookViewController::refreshNotelineAsync:afterDelay:" });
     fnd::Clock::advance(199);
-    EXPECT_EQ(calls.size(), 1) << "not before 0.2 s";
+    EXPECT_EQ(calls.names().size(), 1) << "not before 0.2 s";
     fnd::Clock::advance(1);
-    EXPECT_EQ(calls.value(1), "BookViewController::refreshNoteline");
+    EXPECT_EQ(calls.names().value(1), "BookViewController::refreshNoteline");
     pane.setEmbeddingNotes(true);
     EXPECT_EQ(posts.take(), QStringList { "RefreshAfterDBChange topicid=T-1" });
-    CallTrace::setSink({});
     fnd::Clock::setSystem();
     clearKeys();
 }

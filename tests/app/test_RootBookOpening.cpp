@@ -42,8 +42,8 @@ TEST_F(RootBookOpeningTest, ALaterDelayedOpenReplacesThePendingOne)
     root->delayOpenBook({ { "bookmd5", kMd5B } });
     fnd::Clock::advance(1000);
     const auto opened = trace.named(kOpen);
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0].info.value("bookmd5"), kMd5B);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].value("bookmd5"), kMd5B);
     // The reader's own follow-ups of the open it was handed (queue widening, note line) are its.
     const auto reader = root->fDetailController->fBookViewController();
     EXPECT_EQ(fnd::DelayedCalls::pendingCount() - fnd::DelayedCalls::pendingCount(reader.get()), 0);
@@ -116,10 +116,10 @@ TEST_F(RootBookOpeningTest, ARequestWithANoteKeepsTheReservedNotebookForTheNextR
     root->openBook({ { "bookmd5", kMd5A }, { "topicid", "asked-topic" } });
     root->openBook({ { "bookmd5", kMd5A } });
     const auto handed = trace.named(kGoToItem);
-    ASSERT_EQ(handed.size(), 3u);
-    EXPECT_EQ(handed[0].info.value("topicid"), "asked-topic") << "a note is named: no reservation taken";
-    EXPECT_EQ(handed[1].info.value("topicid"), "reserved-topic") << "the reservation replaces the asked one";
-    EXPECT_EQ(handed[2].info.value("topicid"), "reserved-topic") << "kept on the book as its notebook";
+    ASSERT_EQ(handed.size(), 3);
+    EXPECT_EQ(handed[0].value("topicid"), "asked-topic") << "a note is named: no reservation taken";
+    EXPECT_EQ(handed[1].value("topicid"), "reserved-topic") << "the reservation replaces the asked one";
+    EXPECT_EQ(handed[2].value("topicid"), "reserved-topic") << "kept on the book as its notebook";
     EXPECT_TRUE(root->topicSetPending->isEmpty()) << "a reservation is used once";
     EXPECT_EQ(defaults().stringForKey(RootBookOpening::kLastTopicKey), "reserved-topic");
     EXPECT_EQ(defaults().stringForKey(RootBookOpening::kLastBookKey), kMd5A);
@@ -128,12 +128,12 @@ TEST_F(RootBookOpeningTest, ARequestWithANoteKeepsTheReservedNotebookForTheNextR
 TEST_F(RootBookOpeningTest, TheCrashMarkNamesTheBookOnlyWhileItIsHandedOver)
 {
     QString markAtHandOver;
-    trace.onCall = [&](const QString &name, const QVariantMap &) {
+    trace.setOnCall([&](const QString &name, const QVariantMap &) {
         if (name == kGoToItem)
             markAtHandOver = root->getBookOpening();
-    };
+    });
     root->openBook({ { "bookmd5", kMd5A } });
-    trace.onCall = {};
+    trace.setOnCall({});
     EXPECT_EQ(markAtHandOver, kMd5A);
     EXPECT_TRUE(root->getBookOpening().isEmpty());
     EXPECT_FALSE(defaults().objectForKey(QStringLiteral("corvane_bookopening")).isValid());
@@ -156,8 +156,8 @@ TEST_F(RootBookOpeningTest, AnUnknownBookStillReachesTheWorkspaceWithoutLeavingS
     const QString unknown = QStringLiteral("00000000000000000000000000000000");
     root->openBook({ { "bookmd5", unknown }, { "topicid", "t9" }, { "page", 4 } });
     const auto handed = trace.named(kGoToItem);
-    ASSERT_EQ(handed.size(), 1u);
-    EXPECT_EQ(handed[0].info.value("topicid"), "t9");
+    ASSERT_EQ(handed.size(), 1);
+    EXPECT_EQ(handed[0].value("topicid"), "t9");
     EXPECT_FALSE(config(unknown)) << "no orphan settings row for a book the library lacks";
     EXPECT_TRUE(root->getBookOpening().isEmpty());
 }

@@ -202,8 +202,8 @@ TEST_F(RootBrowserOverlayTest, AFinishedDownloadGoesToTheLibraryRebuildsItAndOpe
     EXPECT_EQ(trace.count("CvUIRootViewController::openBook:"), 0);
     advance(1);
     const auto opened = trace.named("CvUIRootViewController::openBook:");
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0].info.value("bookmd5"), kMd5);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].value("bookmd5"), kMd5);
 
     showWorkspace(false); // the open book showed it again
     root->webViewDownloadOK(*root->webDownloadController, kMd5); // from the library: no way home

@@ -152,13 +152,13 @@ TEST_F(RootDialogsTest, SavingWithTheWaitDisplaySavesThenStopsIt)
 {
     root->waitHUD(root->view(), false, "Updating");
     ASSERT_TRUE(root->progressDisplay()->HUD());
-    trace.onCall = [this](const QString &name, const QVariantMap &) {
+    trace.setOnCall([this](const QString &name, const QVariantMap &) {
         if (name == "CvUIRootViewController::savedb") {
             EXPECT_TRUE(root->progressDisplay()->HUD()) << "the wait display stays during the save";
         }
-    };
+    });
     root->savedb_waiting();
-    trace.onCall = {};
+    trace.setOnCall({});
     EXPECT_EQ(trace.count("CvUIRootViewController::savedb"), 1);
     EXPECT_FALSE(root->progressDisplay()->HUD());
 }

@@ -75,12 +75,12 @@ TEST_F(RootRichViewsTest, ARenderLaysOutBehindEverythingAtTheAskedSizeAndAnswers
         auto lock = std::make_shared<fnd::ConditionLock>();
         QRectF frameAtStart;
         ui::View *front = nullptr;
-        trace.onCall = [&](const QString &name, const QVariantMap &) {
+        trace.setOnCall([&](const QString &name, const QVariantMap &) {
             if (name == kStartInfo) {
                 front = root->view()->subviews().first().get();
                 frameAtStart = front->frame();
             }
-        };
+        });
         QVariantMap info = note();
         info.insert("outputSize", c.output);
         info.insert("fullScreen", c.fullScreen);
@@ -88,14 +88,14 @@ TEST_F(RootRichViewsTest, ARenderLaysOutBehindEverythingAtTheAskedSizeAndAnswers
         info.insert("retImageDic", QVariantMap());
         trace.clear();
         post("RenderRichView", info);
-        trace.onCall = {};
+        trace.setOnCall({});
         EXPECT_TRUE(lock->isSignalled()) << "the poster goes on without a picture";
         EXPECT_EQ(frameAtStart, QRectF(QPointF(0, 0), c.laidOut)) << "at index 0, behind everything";
         const auto starts = trace.named(kStartInfo);
-        ASSERT_EQ(starts.size(), 1u);
-        EXPECT_EQ(starts[0].info.value("outputSize").toSizeF(), c.output) << "handed over unchanged";
-        EXPECT_TRUE(starts[0].info.contains("retImageDic"));
-        EXPECT_TRUE(starts[0].info.value("html").toString().contains(
+        ASSERT_EQ(starts.size(), 1);
+        EXPECT_EQ(starts[0].value("outputSize").toSizeF(), c.output) << "handed over unchanged";
+        EXPECT_TRUE(starts[0].contains("retImageDic"));
+        EXPECT_TRUE(starts[0].value("html").toString().contains(
             QStringLiteral("width=%1, height=%2").arg(int(c.laidOut.width())).arg(int(c.laidOut.height()))))
             << "the page is built at the laid-out size";
         EXPECT_EQ(root->richViewController, nullptr) << "a render is never the viewer";
@@ -133,9 +133,9 @@ TEST_F(RootRichViewsTest, TwoOpensLeaveOneViewerTheSecondAndTheFirstSlidesOut)
     EXPECT_EQ(root->richViewController, second) << "the viewer opened meanwhile stays";
     EXPECT_EQ(viewersIn(root->view()), 1);
     const auto starts = trace.named(kStartInfo);
-    ASSERT_EQ(starts.size(), 2u);
-    EXPECT_FALSE(starts[1].info.contains("lock")) << "a viewer is no render";
-    EXPECT_TRUE(starts[1].info.value("html").toString().contains("<p>note</p>"));
+    ASSERT_EQ(starts.size(), 2);
+    EXPECT_FALSE(starts[1].contains("lock")) << "a viewer is no render";
+    EXPECT_TRUE(starts[1].value("html").toString().contains("<p>note</p>"));
 
     post("CloseRichView");
     animate(RootRichViews::kSlideDuration - 0.05);

@@ -6,7 +6,6 @@
 #include "app/CvUIKitView.h"
 #include "app/CvWindow.h"
 #include "app/RovudozevAppDelegate.h"
-#include "base/CallTrace.h"
 #include "model/AppStoreServices.h"
 #include "model/CvBookNote.h"
 #include "model/DropboxSyncManager.h"
@@ -23,6 +22,7 @@
 #include "reader/ReaderHost.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
+#include "support/CallRecorder.h"
 #include "support/TestHome.h"
 #include "sync/iCloudSyncManager.h"
 
@@ -32,7 +32,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <QWidget>
 #include <atomic>
 #include <csignal>
@@ -60,37 +59,6 @@ QByteArray readFile(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-
-// Records the stand-in calls of one test.
-class Calls
-{
-public:
-    Calls()
-    {
-        CallTrace::setSink([this](const QString &name, const QVariantMap &info) {
-            QMutexLocker locker(&m_lock);
-            m_names << name;
-            m_infos << info;
-        });
-    }
-    ~Calls() { CallTrace::setSink({}); }
-    QStringList names() const
-    {
-        QMutexLocker locker(&m_lock);
-        return m_names;
-    }
-    QVariantMap infoOf(const QString &name) const
-    {
-        QMutexLocker locker(&m_lock);
-        const int i = m_names.lastIndexOf(name);
-        return i < 0 ? QVariantMap() : m_infos.at(i);
-    }
-
-private:
-    mutable QMutex m_lock;
-    QStringList m_names;
-    QList<QVariantMap> m_infos;
-};
 
 // A launched application delegate with a host view, its store seeded before the touch launch.
 class Launched
@@ -166,7 +134,7 @@ TEST(CrashGuard, TheBookIsSetAsideOnlyAsAnEqualCopyAndTheAnswerDecides)
         SCOPED_TRACE(c.why);
         if (c.readOnlyFolder && root)
             continue; // permissions do not stop root
-        Calls calls;
+        vltest::CallRecorder calls;
         Launched app;
         const QString docs = fnd::StandardFolders::documentsFolder();
         const QString folder = c.readOnlyFolder ? docs + "/locked" : docs;
@@ -236,7 +204,7 @@ TEST(Reopen, TheLastBookReopensOnlyAfterACleanQuitWithoutFilesAtLaunch)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        Calls calls;
+        vltest::CallRecorder calls;
         Launched app;
         defaults().setBool(c.appRunning, "corvane_apprunning");
         defaults().setObject(c.lastBook, "corvane_lastbookmd5");
@@ -252,7 +220,7 @@ TEST(Reopen, TheLastBookReopensOnlyAfterACleanQuitWithoutFilesAtLaunch)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         EXPECT_EQ(calls.names().contains("CvUIRootViewController::delayOpenBook"), c.opens);
         if (c.opens) {
-            EXPECT_EQ(calls.infoOf("CvUIRootViewController::delayOpenBook"),
+            EXPECT_EQ(calls.last("CvUIRootViewController::delayOpenBook"),
                 (QVariantMap { { "bookmd5", "md5-last" }, { "topicid", "T-last" } }));
         }
         EXPECT_TRUE(defaults().boolForKey("corvane_apprunning")) << "YES from launch until termination";
@@ -274,7 +242,7 @@ TEST(Reopen, ABookOpensFromANoteAtItsPageTheSavedPageOrPage1)
         { QVariant(), 3, 3, "else the page the book was left at" },
         { QVariant(), QVariant(), 1, "else page 1" },
     };
-    Calls calls;
+    vltest::CallRecorder calls;
     Launched app;
     app.launch();
     auto context = app.delegate.storeServices()->managedObjectContext();
@@ -295,7 +263,7 @@ TEST(Reopen, ABookOpensFromANoteAtItsPageTheSavedPageOrPage1)
             note->setValue("startpage", c.startpage);
         defaults().setObject(md5, "corvane_lastbookmd5");
         app.delegate.rovudozevApp()->openBookByNote(note);
-        EXPECT_EQ(calls.infoOf("CvUIRootViewController::delayOpenBook"),
+        EXPECT_EQ(calls.last("CvUIRootViewController::delayOpenBook"),
             (QVariantMap { { "bookmd5", md5 }, { "topicid", "T1" }, { "noteid", "N1" }, { "page", c.page },
                 { "delaytime", 0.0 } }));
         EXPECT_FALSE(defaults().objectForKey("corvane_lastbookmd5").isValid())
@@ -385,7 +353,7 @@ TEST(DelegateServices, TheReadersAskThePanesAroundThemThroughTheInstalledHost)
         EXPECT_EQ(host->currentCloudUser(), "ada");
         EXPECT_FALSE(host->hasActionsPlayController());
 
-        Calls calls;
+        vltest::CallRecorder calls;
         host->saveBookViewStatus();
         host->hideHighlights(true, false);
         host->stopAudioPlayer();
@@ -394,7 +362,7 @@ TEST(DelegateServices, TheReadersAskThePanesAroundThemThroughTheInstalledHost)
             (QStringList { "CvUIDetailViewController::saveBookViewStatus",
                 "NoteSearchViewController::hideHighlights:refresh:", "CvAudioPlayer::stopPlay",
                 "NotePopoverEditor::layout" }));
-        EXPECT_EQ(calls.infoOf("NoteSearchViewController::hideHighlights:refresh:"),
+        EXPECT_EQ(calls.last("NoteSearchViewController::hideHighlights:refresh:"),
             (QVariantMap { { "hide", true }, { "refresh", false } }));
     }
     EXPECT_EQ(ReaderHost::current(), nullptr) << "no host outlives the delegate";
@@ -421,7 +389,7 @@ TEST(DelegateServices, IdleTimeIsReadFromAnyThread)
 
 TEST(DelegateServices, GoingHomeHidesTheWorkspaceOnlyWhenItShows)
 {
-    Calls calls;
+    vltest::CallRecorder calls;
     Launched app;
     app.launch();
     CvUIRidovezuzeController *study = app.delegate.rovudozevApp()->ridovezuzeController();
@@ -534,7 +502,7 @@ TEST(Reminders, EachMapReplacesTheScheduleWithOneReminderPerDayCountingItsNotes)
 
 TEST(Reminders, AClickAsksAndYesStartsTheReviewFromTheHomeShelf)
 {
-    Calls calls;
+    vltest::CallRecorder calls;
     Launched app;
     FakeServices fakes(app.delegate);
     app.launch();

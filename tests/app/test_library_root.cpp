@@ -3,7 +3,6 @@
 // refresh, the delayed save of a repaired notebook, and a real folder change.
 #include "app/CvUIRootViewController.h"
 #include "app/CvUIWebView.h"
-#include "base/CallTrace.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "library/LibraryRefresh.h"
 #include "model/AppStoreServices.h"
@@ -17,6 +16,7 @@
 #include "platform/foundation/PngImage.h"
 #include "platform/foundation/StandardFolders.h"
 #include "study/CvUIRidovezuzeController.h"
+#include "support/CallRecorder.h"
 #include "support/PdfBuilder.h"
 #include "support/TestHome.h"
 
@@ -26,9 +26,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
-#include <QMutex>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -50,10 +50,7 @@ protected:
             QString::fromStdString(vltest::makeTempDir("libroot")) + "/Tessaly.VelloranceMac");
         AppStoreServices::setCurrent(m_services.get());
         m_services->applicationDidFinishLaunching();
-        CallTrace::setSink([this](const QString &name, const QVariantMap &) {
-            QMutexLocker lock(&m_lock);
-            m_calls << name;
-        });
+        m_trace.emplace();
         m_thumbsObserver = fnd::NotificationCenter::defaultCenter().addHandler(
             "RefreshBookThumbmails", nullptr, [this](const fnd::Notification &) { ++m_thumbs; });
         root = std::make_shared<CvUIRootViewController>();
@@ -66,7 +63,7 @@ protected:
     {
         root.reset();
         fnd::NotificationCenter::defaultCenter().removeObserverById(m_thumbsObserver);
-        CallTrace::setSink({});
+        m_trace.reset();
         m_services.reset();
         AppStoreServices::setCurrent(nullptr);
         fnd::Clock::setSystem();
@@ -76,18 +73,13 @@ protected:
         ASSERT_TRUE(vltest::PdfBuilder::writeFile(
             (m_docs + "/" + name).toStdString(), vltest::PdfBuilder::simpleDocument(1, w, h)));
     }
-    int calls(const QString &name)
-    {
-        QMutexLocker lock(&m_lock);
-        return int(m_calls.count(name));
-    }
+    int calls(const QString &name) { return m_trace->count(name); }
     QList<std::shared_ptr<CvBook>> books() { return CvModelTool::sharedInstance()->getBooks(); }
 
     QString m_docs;
     std::unique_ptr<AppStoreServices> m_services;
     std::shared_ptr<CvUIRootViewController> root;
-    QMutex m_lock;
-    QStringList m_calls;
+    std::optional<vltest::CallRecorder> m_trace;
     quint64 m_thumbsObserver = 0;
     int m_thumbs = 0;
 };

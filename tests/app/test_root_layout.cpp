@@ -187,7 +187,7 @@ TEST(RootGuides, TheGuideMenuIsASixRowDialogOf500By524ThatReplacesTheRootsPopove
 {
     LocalizableTranslator strings;
     QCoreApplication::installTranslator(&strings);
-    roottest::Trace calls;
+    vltest::CallRecorder calls;
     Stage s;
     s.root->userGuide();
     std::shared_ptr<CvUIPopoverController> first = s.root->popover;
