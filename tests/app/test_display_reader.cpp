@@ -22,6 +22,7 @@
 #include <QRect>
 #include <QRectF>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -140,6 +141,8 @@ TEST(DisplayReader, ABookReopensInTheReaderPaneAtItsPageZoomAndCrop)
               << paged.toStdString() << " " << zoomed.toStdString() << std::endl;
     ASSERT_FALSE(pagesGoneTo(first).isEmpty());
     EXPECT_EQ(pagesGoneTo(first).first(), kStoredPage) << "opened at the stored page";
+    EXPECT_EQ(pagesGoneTo(first).last(), kPages)
+        << "the slider's page, kept by the layout switch and the zoom";
 
     const QImage shot(opened);
     ASSERT_FALSE(shot.isNull());
@@ -378,17 +381,19 @@ TEST_F(DisplayHighlight, TheNewHighlightsCardStandsInTheNoteLineBesideIt)
     const QString card = app.outputPath("noteline-card.png");
     const QString scrolled = app.outputPath("noteline-scrolled.png");
     const QString narrowed = app.outputPath("noteline-narrowed.png");
-    // The new highlight's menu holds the reader's delayed work while it is open: a click beside it
-    // closes it first.
-    run(QStringList(openColumn) << "tool 1" << sweep(line) << "wait 500"
-                                << "click 300 650"
-                                << "waitfor UpdateNoteline"
-                                << "wait 1500"
-                                << "shot " + card << "wheel 400 400 -240"
-                                << "wait 1500"
-                                << "shot " + scrolled << "tap W-"
-                                << "wait 1500"
-                                << "shot " + narrowed);
+    // The card shot is taken while the new highlight's note menu is still open: the menu lets the
+    // reader's delayed work (the note reload, the column's update) go on. A click beside it closes
+    // it before the wheel scrolls.
+    const auto result = run(QStringList(openColumn) << "tool 1" << sweep(line) << "wait 500"
+                                                    << "waitfor UpdateNoteline"
+                                                    << "wait 1500"
+                                                    << "shot " + card << "click 300 650"
+                                                    << "wait 500"
+                                                    << "wheel 400 400 -240"
+                                                    << "wait 1500"
+                                                    << "shot " + scrolled << "tap W-"
+                                                    << "wait 1500"
+                                                    << "shot " + narrowed);
     std::cout << "note line shots: " << plain.toStdString() << " " << card.toStdString() << " "
               << scrolled.toStdString() << " " << narrowed.toStdString() << std::endl;
     const QImage before(plain), withCard(card);
@@ -417,4 +422,25 @@ TEST_F(DisplayHighlight, TheNewHighlightsCardStandsInTheNoteLineBesideIt)
     EXPECT_GT(lineShift, 20) << "the wheel scrolled the page";
     EXPECT_NEAR(firstDarkRow(withCard, readerRight) - firstDarkRow(afterScroll, readerRight), lineShift, 3)
         << "the card follows its line";
+
+    // W- takes its click (the column's own tap leaves it to the button): the column asks for the
+    // narrow step and the 140 points it gives up show the reader instead of the column.
+    const bool asked = std::any_of(result.trace.begin(), result.trace.end(), [](const QJsonObject &line) {
+        return line.value("name").toString() == "SwitchNoteLine"
+            && line.value("info").toObject().value("refreshmargin").toDouble() == 1;
+    });
+    EXPECT_TRUE(asked) << "the width button asked the pane to re-lay the column";
+    const QImage afterNarrowing(narrowed);
+    ASSERT_FALSE(afterNarrowing.isNull());
+    const QRect givenUp(readerRight + 30, 200, 110, 400);
+    const QRgb columnColour = afterScroll.pixel(givenUp.center());
+    auto columnShare = [&](const QImage &shot) {
+        int n = 0;
+        for (int y = givenUp.top(); y <= givenUp.bottom(); ++y)
+            for (int x = givenUp.left(); x <= givenUp.right(); ++x)
+                n += shot.pixel(x, y) == columnColour;
+        return double(n) / (givenUp.width() * givenUp.height());
+    };
+    EXPECT_GT(columnShare(afterScroll), 0.95) << "the wide column covers the strip";
+    EXPECT_LT(columnShare(afterNarrowing), 0.05) << "the narrowed column has left it";
 }
