@@ -32,7 +32,6 @@ constexpr qreal kCommentHeight = 300;
 // The full-height comment editor leaves this much of the card above it.
 constexpr qreal kFullEditReserve = 44;
 constexpr double kHudSeconds = 2.0;
-const QString kLastTitleFirstKey = QStringLiteral("corvane_lasttitlefirst");
 
 bool notesEditable()
 {
@@ -178,7 +177,7 @@ void NoteEditView::endNoteEditMode(bool save)
                 QStringLiteral("SaveTextNote"), static_cast<const void *>(this), info);
         }
         if (!editor.editText().isEmpty())
-            defaults().setBool(false, kLastTitleFirstKey);
+            defaults().setBool(false, DigestView::kLastTitleFirstKey);
     }
     m_moreButton->setHidden(false);
     m_zoomEditButton->setHidden(true);

@@ -7,6 +7,7 @@
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QRegularExpression>
+#include <QSizeF>
 
 namespace {
 // Main thread only.
@@ -22,6 +23,9 @@ void saveTextNote(const fnd::Notification &n)
     QVariantMap info = n.userInfo();
     info.insert(QStringLiteral("noteid"), note ? note->noteid() : QString());
     info.insert(QStringLiteral("index"), s_index);
+    // A size reads as its two numbers in the trace.
+    if (const QVariant size = info.value(QStringLiteral("size")); size.canConvert<QSizeF>() && size.isValid())
+        info.insert(QStringLiteral("size"), QVariantList { size.toSizeF().width(), size.toSizeF().height() });
     CallTrace::record(QStringLiteral("NotePopoverEditor::SaveTextNote"), info);
     if (note && s_index < 0) {
         fnd::NotificationCenter::defaultCenter().post(QStringLiteral("CreateSubNote"), nullptr,

@@ -1,13 +1,32 @@
 #include "outline/DigestView.h"
 
 #include "base/CallTrace.h"
+#include "base/InterfaceTheme.h"
 #include "model/CvBookNote.h"
+#include "model/CvModelTool.h"
+#include "model/CvUndoManager.h"
+#include "outline/DigestViewNeighbor.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/StandardFolders.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/Font.h"
 #include "platform/uikit/Label.h"
+#include "platform/uikit/TapGestureRecognizer.h"
+#include "platform/uikit/Touch.h"
+#include "platform/web/HtmlCleaner.h"
+#include "platform/web/WebRestriction.h"
+#include "platform/web/WebSetup.h"
+#include "platform/web/WebView.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+const QString DigestView::kLastTitleFirstKey = QStringLiteral("corvane_lasttitlefirst");
 
 namespace {
 constexpr qreal kPadding = 12;
 constexpr qreal kFontSize = 15;
+const QString kPageFileName = QStringLiteral("card.html");
 
 DigestView::TextCommentHandler &textCommentHandler()
 {
@@ -19,26 +38,108 @@ QString noteId(const std::shared_ptr<CvBookNote> &note)
 {
     return note ? note->noteid() : QString();
 }
+
+// "#RRGGBB" of a theme colour.
+QString cssColour(const RgbaColor &c)
+{
+    auto channel = [](double v) { return qBound(0, int(v * 255), 255); };
+    return QStringLiteral("#%1%2%3")
+        .arg(channel(c.red), 2, 16, QLatin1Char('0'))
+        .arg(channel(c.green), 2, 16, QLatin1Char('0'))
+        .arg(channel(c.blue), 2, 16, QLatin1Char('0'));
+}
+
+void changeInOneStep(const CvBookNote &note, const std::function<void()> &change)
+{
+    CvUndoManager *undo = CvUndoManager::sharedInstance();
+    undo->beginUndoGroup(QStringLiteral("changeTitle"),
+        { { QStringLiteral("noteid"), note.noteid() }, { QStringLiteral("topicid"), note.topicid() } });
+    change();
+    undo->endUndoGroup();
+}
 } // namespace
 
 DigestView::DigestView(const QRectF &frame, bool miniMode)
     : ui::View(frame)
     , m_miniMode(miniMode)
 {
-    m_label = std::make_shared<ui::Label>();
-    m_label->setFont(ui::Font::systemFont(kFontSize));
-    m_label->setNumberOfLines(0);
-    m_label->setBackgroundColor(Qt::transparent);
-    addSubview(m_label);
+    if (ui::WebSetup::isPrepared()) {
+        m_webView = std::make_shared<ui::WebView>(bounds());
+        m_webView->setDelegate(this);
+        m_webView->setGroundColor(Qt::transparent);
+        m_webView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+        addSubview(m_webView);
+    } else {
+        m_label = std::make_shared<ui::Label>();
+        m_label->setFont(ui::Font::systemFont(kFontSize));
+        m_label->setNumberOfLines(0);
+        m_label->setBackgroundColor(Qt::transparent);
+        addSubview(m_label);
+    }
+    // Seen before the page: a click near an edge pages instead of reaching the note.
+    m_edgeTap
+        = std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer &g) { handleEdgeTap(g); });
+    m_edgeTap->setDelegate(this);
+    addGestureRecognizer(m_edgeTap);
     layoutSubviews();
 }
 
-DigestView::~DigestView() = default;
+DigestView::~DigestView()
+{
+    if (m_edgeTap)
+        m_edgeTap->setDelegate(nullptr);
+    if (m_webView)
+        m_webView->setDelegate(nullptr);
+}
+
+QString DigestView::cardPage(const CvBookNote &note, const QString &folder)
+{
+    const QString body = ui::HtmlCleaner::clean(note.generateHtml(folder));
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
+                          "html, body { margin: 0; background: transparent; }"
+                          "body { color: %1; font-family: sans-serif; font-size: 15px; line-height: 1.4;"
+                          " padding: %2px; word-wrap: break-word; }"
+                          "img { max-width: 100%; }"
+                          "</style></head><body>%3</body></html>")
+        .arg(cssColour(InterfaceTheme::defaultTextColor()), QString::number(kPadding), body);
+}
+
+QString DigestView::folder()
+{
+    if (!m_folder) {
+        const QString base = fnd::StandardFolders::temporaryFolder();
+        if (base.isEmpty())
+            return {};
+        m_folder = std::make_unique<QTemporaryDir>(base + QStringLiteral("/card-XXXXXX"));
+        if (!m_folder->isValid()) {
+            m_folder.reset();
+            return {};
+        }
+        QFile::setPermissions(m_folder->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    return m_folder->path();
+}
 
 void DigestView::refresh()
 {
     ++m_renderCount;
     const std::shared_ptr<CvBookNote> note = firstNote();
+    if (!m_webView) {
+        renderLabel(note);
+        return;
+    }
+    // Without a private folder the note's pictures have nowhere to go: the card stays empty
+    // rather than writing them into a shared place.
+    const QString dir = note ? folder() : QString();
+    m_pageHtml = note && !dir.isEmpty() ? cardPage(*note, dir) : QString();
+    ui::WebRestriction scriptsOff;
+    scriptsOff.scripts = ui::WebRestriction::Scripts::Off;
+    m_webView->loadRestrictedHtml(
+        m_pageHtml, dir.isEmpty() ? QString() : dir + QLatin1Char('/') + kPageFileName, scriptsOff);
+}
+
+void DigestView::renderLabel(const std::shared_ptr<CvBookNote> &note)
+{
     QString text;
     if (note) {
         text = note->notetitle().trimmed();
@@ -49,11 +150,46 @@ void DigestView::refresh()
     setNeedsLayout();
 }
 
+ui::ScrollView *DigestView::innerScrollView() const
+{
+    return m_webView ? m_webView->innerScrollView() : nullptr;
+}
+
 void DigestView::layoutSubviews()
 {
+    if (!m_label)
+        return;
     const QRectF b = bounds().adjusted(kPadding, kPadding, -kPadding, -kPadding);
     const qreal height = qMin(b.height(), m_label->sizeThatFits(QSizeF(b.width(), 0)).height());
     m_label->setFrame(QRectF(b.x(), b.y(), qMax<qreal>(0, b.width()), qMax<qreal>(0, height)));
+}
+
+bool DigestView::gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer *recognizer, ui::Touch *touch)
+{
+    if (recognizer != m_edgeTap.get())
+        return true;
+    const qreal x = touch->locationInView(this).x();
+    return m_neighbor && (x < kPagingEdge || x > bounds().width() - kPagingEdge);
+}
+
+void DigestView::handleEdgeTap(ui::GestureRecognizer &recognizer)
+{
+    if (recognizer.state() != ui::GestureRecognizer::State::Ended || !m_neighbor)
+        return;
+    if (recognizer.locationInView(this).x() < kPagingEdge)
+        m_neighbor->prevPage();
+    else
+        m_neighbor->nextPage();
+}
+
+bool DigestView::webViewShouldStartLoad(ui::WebView *, const QUrl &, ui::WebNavigationType type)
+{
+    return type == ui::WebNavigationType::Other;
+}
+
+void DigestView::editOver()
+{
+    m_writing = false;
 }
 
 void DigestView::addText(ui::View *)
@@ -95,19 +231,39 @@ void DigestView::addPaint(ui::View *)
 
 void DigestView::setNoteTitle(const QString &text, const std::shared_ptr<CvBookNote> &note)
 {
-    CallTrace::record(
-        QStringLiteral("DigestView::setNoteTitle:note:"), { { "text", text }, { "noteid", noteId(note) } });
+    if (!note)
+        return;
+    const QString old = note->notetitle();
+    if (text == old || (text.isEmpty() && old.isEmpty()))
+        return;
+    QString title = text;
+    title.remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QString());
+    title = title.trimmed().left(kMaxTitleLength);
+    const bool firstTitle = old.isEmpty() && !title.isEmpty() && note->notes().isEmpty();
+    changeInOneStep(*note, [&] {
+        note->setNotetitle(title.isEmpty() ? QString() : title);
+        note->setNote_date(fnd::Clock::now());
+        if (note->qaPartCount() > 1)
+            CvModelTool::sharedInstance()->checkStudyOfNote(note->noteid(), note->topicid());
+    });
+    if (firstTitle)
+        fnd::UserDefaults::standardUserDefaults().setBool(true, kLastTitleFirstKey);
+    refresh();
 }
 
 void DigestView::setNoteHighlight(const QString &text, const std::shared_ptr<CvBookNote> &note)
 {
-    CallTrace::record(QStringLiteral("DigestView::setNoteHighlight:note:"),
-        { { "text", text }, { "noteid", noteId(note) } });
-}
-
-void DigestView::editOver()
-{
-    CallTrace::record(QStringLiteral("DigestView::editOver"));
+    if (!note)
+        return;
+    const QString old = note->highlight_text();
+    if (text == old || (text.isEmpty() && old.isEmpty()))
+        return;
+    changeInOneStep(*note, [&] {
+        if (!text.isEmpty())
+            note->setHighlight_text(text);
+        note->setNote_date(fnd::Clock::now());
+    });
+    refresh();
 }
 
 void DigestView::setTextCommentHandler(TextCommentHandler handler)

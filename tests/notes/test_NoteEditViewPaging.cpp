@@ -220,3 +220,99 @@ TEST_F(NoteEditPagingTest, TheRatingControlNarrowsOnATallNarrowCard)
     editor->layoutSubviews();
     EXPECT_EQ(editor->testResult()->frame(), QRectF(150, 665, 160, 29)) << "(500 - 160) * 0.5 - 20";
 }
+
+TEST_F(NoteEditPagingTest, EntriesWhoseNotesAreGonePageAsEmptyCards)
+{
+    makeNotebook(3);
+    NoteInfoList list;
+    for (const char *id : { "n1", "n2", "n3" }) {
+        auto entry = std::make_shared<NoteInfo>();
+        entry->note = tool()->getNoteFromId(id);
+        list << entry;
+    }
+    list[1]->note.reset(); // an entry whose record went
+    main()->deleteObject(list[2]->note); // a record deleted under the open editor
+    ASSERT_TRUE(tool()->savedb());
+    list << nullptr; // an entry that went altogether
+    NoteEditView &e = open(list);
+    const qreal W = e.pagesView()->bounds().width();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        e.pagesView()->setContentOffset(QPointF(i * W, 0));
+        EXPECT_EQ(e.noteInfoIndex(), i);
+        EXPECT_EQ(title(), QStringLiteral("%1 / 4").arg(i + 1));
+    }
+    EXPECT_EQ(shownId(), "") << "no note behind the last entry";
+    e.nextNote();
+    e.prevNote();
+    settle();
+    EXPECT_EQ(e.noteInfoIndex(), 2);
+}
+
+TEST_F(NoteEditPagingTest, TheShownCardIsAnnouncedHalfASecondAfterTheLastPageChange)
+{
+    struct Case
+    {
+        const char *why;
+        int mode;
+        bool lockedByAnotherPane;
+        QStringList posted;
+    };
+    const Case kCases[] = {
+        { "document and notebook: the notebook focuses it", 1, false, { "FocusNoteInDigestView" } },
+        { "otherwise the speech follows it", 2, false, { "ChangeSpeechNote" } },
+        { "another pane reloading holds it back", 1, true, {} },
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.why);
+        editHost.mode = c.mode;
+        NoteEditView &e = open(listOf(4), 700);
+        e.setLockScrollUpdate(c.lockedByAnotherPane);
+        vltest::PostRecorder posts({ "FocusNoteInDigestView", "ChangeSpeechNote", "OpenBookDigestView" });
+        const qreal W = e.pagesView()->bounds().width();
+        e.pagesView()->setContentOffset(QPointF(W, 0));
+        fnd::Clock::advance(300);
+        e.pagesView()->setContentOffset(QPointF(2 * W, 0));
+        EXPECT_EQ(line->popupKey(), "p2") << "the column follows at once";
+        fnd::Clock::advance(499);
+        EXPECT_EQ(posts.take(), QStringList {});
+        fnd::Clock::advance(1);
+        QStringList heard = posts.take();
+        for (QString &h : heard)
+            h = h.section(' ', 0, 0);
+        EXPECT_EQ(heard, c.posted) << "once, for the last card";
+        EXPECT_EQ(shownId(), "p2");
+        e.removeFromSuperview();
+    }
+}
+
+TEST_F(NoteEditPagingTest, ZoomSwitchesBetweenDocumentOnlyAndSideBySide)
+{
+    struct Case
+    {
+        const char *why;
+        int mode;
+        qreal rootWidth;
+        int modeAfter;
+        bool closes;
+    };
+    const Case kCases[] = {
+        { "side by side to document only", 1, 1124, 2, false },
+        { "and back", 2, 1124, 1, false },
+        { "the notebook only stays", 0, 1124, 0, false },
+        { "a narrow window closes the editor", 1, 639, 2, true },
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.why);
+        editHost.mode = c.mode;
+        editHost.rootWidth = c.rootWidth;
+        NoteEditView &e = open(listOf(3));
+        e.pagesView()->setContentOffset(QPointF(2 * e.pagesView()->bounds().width(), 0));
+        vltest::PostRecorder posts({ "CancelEditNote" });
+        e.zoomNoteEdit();
+        EXPECT_EQ(editHost.mode, c.modeAfter);
+        EXPECT_EQ(shownId(), "p2") << "the shown card stays";
+        EXPECT_EQ(posts.take(), c.closes ? QStringList { "CancelEditNote" } : QStringList {});
+        e.removeFromSuperview();
+    }
+}

@@ -78,6 +78,7 @@ TEST_F(NoteEditCommentTest, TheCommentButtonOpensANewTextAndDoneSavesItsHtml)
     NoteEditView &editor = openOn("n1");
     Heard heard({ "SaveTextNote", "CreateSubNote", "ShowHUD" });
     startComment(editor);
+    EXPECT_EQ(editor.commentController()->editText(), "") << "a new comment starts empty";
     settle();
     const QRectF card = editor.editFrameView()->frame();
     EXPECT_EQ(
@@ -104,10 +105,18 @@ TEST_F(NoteEditCommentTest, UntouchedTextIsNotSavedAndLineBreaksAloneArePlain)
     makeNotebook(1);
     NoteEditView &editor = openOn("n1");
     Heard heard({ "SaveTextNote" });
+    auto &defaults = fnd::UserDefaults::standardUserDefaults();
+    defaults.setBool(true, DigestView::kLastTitleFirstKey);
     startComment(editor);
+    const qsizetype withEditor = editor.editFrameView()->subviews().size();
     editor.endNoteEditMode(true);
     EXPECT_FALSE(editor.isCommenting()) << "closed all the same";
     EXPECT_EQ(heard.names(), QStringList {}) << "nothing changed, nothing saved";
+    EXPECT_TRUE(defaults.boolForKey(DigestView::kLastTitleFirstKey)) << "an empty text leaves it";
+    fnd::Clock::advance(399);
+    EXPECT_EQ(editor.editFrameView()->subviews().size(), withEditor) << "still fading";
+    fnd::Clock::advance(1);
+    EXPECT_EQ(editor.editFrameView()->subviews().size(), withEditor - 1) << "gone 0.4 s later";
 
     fnd::Clock::advance(500);
     startComment(editor);
@@ -115,6 +124,7 @@ TEST_F(NoteEditCommentTest, UntouchedTextIsNotSavedAndLineBreaksAloneArePlain)
     editor.endNoteEditMode(true);
     ASSERT_EQ(heard.names(), QStringList { "SaveTextNote" });
     EXPECT_EQ(heard.posted.first().second, (QVariantMap { { "text", "a line" } })) << "no html, no size";
+    EXPECT_FALSE(defaults.boolForKey(DigestView::kLastTitleFirstKey)) << "a text was written";
 }
 
 TEST_F(NoteEditCommentTest, AddTextRunsOnceAndDoneThenClosesTheCardASecondAfterTheComment)
@@ -150,4 +160,76 @@ TEST_F(NoteEditCommentTest, AddTextRunsOnceAndDoneThenClosesTheCardASecondAfterT
     fnd::Clock::advance(1);
     EXPECT_EQ(heard.names(), QStringList({ "CreateSubNote", "CancelEditNote" }));
     EXPECT_EQ(line->noteEditView(), nullptr) << "the card closed itself";
+}
+
+TEST_F(NoteEditCommentTest, TheFullEditSettingTakesTheCardsHeightAndZoomingMovesTheEditorAtOnce)
+{
+    makeNotebook(1);
+    auto &defaults = fnd::UserDefaults::standardUserDefaults();
+    defaults.setBool(true, NoteEditView::kFullEditKey);
+    NoteEditView &editor = openOn("n1");
+    startComment(editor);
+    settle();
+    const QRectF card = editor.editFrameView()->frame();
+    const QRectF full(0, 4, card.width(), card.height() - 44);
+    EXPECT_EQ(editor.commentController()->view()->frame(), full) << "4 points below the card's top";
+
+    editor.zoomEdit();
+    EXPECT_FALSE(defaults.boolForKey(NoteEditView::kFullEditKey));
+    EXPECT_EQ(editor.commentController()->view()->frame(), QRectF(0, card.height() - 340, card.width(), 300))
+        << "at once, no animation";
+    editor.zoomEdit();
+    EXPECT_EQ(editor.commentController()->view()->frame(), full);
+    defaults.removeObjectForKey(NoteEditView::kFullEditKey);
+}
+
+// The comment editor's page is built into the program; with it gone the editor never reports.
+TEST_F(NoteEditCommentTest, WithoutItsPageTheEditorGivesTheCommentBackUnchanged)
+{
+    const QVariantMap comment { { "type", CvBookNote::kHtmlNote }, { "html", "<p><b>kept</b> as it was</p>" },
+        { "text", "kept as it was" } };
+    makeNotebook(0);
+    auto note = storeNote("c1", "commented", { { "notes", QVariantList { comment } } });
+    NoteEditView &editor = openOn("c1");
+    Heard heard({ "SaveTextNote" });
+    Q_CLEANUP_RESOURCE(ckeditor_page);
+    editor.startNoteEditMode({ { "note", QVariant::fromValue(note) }, { "index", 0 } });
+    Q_INIT_RESOURCE(ckeditor_page);
+    ASSERT_TRUE(editor.isCommenting());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(editor.commentController()->contentsLoaded());
+    EXPECT_EQ(editor.commentController()->editText(), comment.value("html").toString())
+        << "the owner reads its own text";
+    editor.endNoteEditMode(true);
+    EXPECT_EQ(heard.names(), QStringList {}) << "nothing to save over the comment";
+    EXPECT_EQ(note->notes(), QVariantList { comment });
+}
+
+TEST_F(NoteEditCommentTest, AMegabyteCommentLoadsAndComesBackWhole)
+{
+    QString text;
+    for (int i = 0; text.size() < 1'000'000; ++i)
+        text += QStringLiteral("line %1 ").arg(i).leftJustified(999, QLatin1Char('x')) + QLatin1Char('\n');
+    text.chop(1);
+    const QVariantMap comment { { "type", CvBookNote::kTextNote }, { "text", text } };
+    makeNotebook(0);
+    auto note = storeNote("big", "big", { { "notes", QVariantList { comment } } });
+    NoteEditView &editor = openOn("big");
+    Heard heard({ "SaveTextNote" });
+    editor.startNoteEditMode({ { "note", QVariant::fromValue(note) }, { "index", 0 } });
+    ASSERT_TRUE(vltest::waitUntil([&] { return pageReady(editor); }, 3 * kWaitMs));
+    EXPECT_EQ(editor.commentController()->editText(), text) << "every line arrived";
+    editor.endNoteEditMode(true);
+    EXPECT_EQ(heard.names(), QStringList {}) << "untouched";
+    EXPECT_EQ(note->notes(), QVariantList { comment });
+
+    fnd::Clock::advance(500);
+    editor.startNoteEditMode({ { "note", QVariant::fromValue(note) }, { "index", 0 } });
+    ASSERT_TRUE(vltest::waitUntil([&] { return pageReady(editor); }, 3 * kWaitMs));
+    type(editor, "CKEDITOR.instances.editor1.insertText", "!");
+    editor.endNoteEditMode(true);
+    ASSERT_EQ(heard.names(), QStringList { "SaveTextNote" });
+    const QString saved = heard.posted.first().second.value("text").toString();
+    EXPECT_EQ(saved.size(), text.size() + 1) << "the whole text and the typed mark";
+    EXPECT_EQ(saved.count(QLatin1Char('\n')), text.count(QLatin1Char('\n')));
 }
