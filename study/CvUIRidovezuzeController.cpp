@@ -122,6 +122,10 @@ void CvUIRidovezuzeController::loadTopic(const QString &topicid, const QString &
         { { QStringLiteral("topicid"), topicid }, { QStringLiteral("bookmd5"), bookmd5 } });
     if (topicid.isEmpty())
         return;
+    // (note line listing) The notebook pane shows the loaded notebook; the note line and its card
+    // editor list their notes from the notebook it shows.
+    if (fSearchViewController)
+        fSearchViewController->setCurrTopic(topicid);
     const auto topic = CvModelTool::sharedInstance()->getTopicFromId(topicid);
     QVariantMap info { { QStringLiteral("topicid"), topicid } };
     if (!bookmd5.isEmpty())

@@ -17,6 +17,7 @@
 #include "platform/store/Context.h"
 
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRect>
@@ -443,4 +444,56 @@ TEST_F(DisplayHighlight, TheNewHighlightsCardStandsInTheNoteLineBesideIt)
     };
     EXPECT_GT(columnShare(afterScroll), 0.95) << "the wide column covers the strip";
     EXPECT_LT(columnShare(afterNarrowing), 0.05) << "the narrowed column has left it";
+}
+
+TEST_F(DisplayHighlight, AHighlightsCardOpensTheWebEditorAndDoneHandsTheCommentOver)
+{
+    const QStringList openColumn { "click 1188 378", "waitfor SwitchNoteLine", "wait 1000" };
+    const QString plain = app.outputPath("comment-before.png");
+    run(QStringList(openColumn) << "shot " + plain);
+    const int readerRight = kHostW - 324;
+    const QRect line = firstLine(plain, readerRight);
+    ASSERT_FALSE(line.isNull());
+
+    // The new highlight's menu opens below the line's end; its card item opens the card editor
+    // beside the column (a 760 x 600 card at (115, 100)), whose comment button, at the left end of
+    // the toolbar, opens the web editor above the toolbar. CKEditor's own toolbar puts Bold at
+    // the left of its third row; the editing area lies below its toolbar.
+    const QString opened = app.outputPath("comment-card.png");
+    const QString typed = app.outputPath("comment-editor.png");
+    QStringList steps = openColumn;
+    steps << "tool 1" << sweep(line) << "wait 1500";
+    steps << "click 810 311"; // the menu's card item
+    steps << "waitfor NoteEditPopup 10000";
+    steps << "wait 2000";
+    steps << "shot " + opened;
+    steps << "click 147 680"; // the comment button
+    steps << "waitfor DigestView::addText: 5000";
+    steps << "wait 5000";
+    steps << "click 137 446"; // Bold
+    steps << "wait 1000";
+    steps << "shot " + typed;
+    steps << "click 147 680"; // Done
+    steps << "waitfor SaveTextNote 5000";
+    const auto result = run(steps);
+    std::cout << "comment shots: " << plain.toStdString() << " " << opened.toStdString() << " "
+              << typed.toStdString() << std::endl;
+
+    QJsonObject saved;
+    for (const QJsonObject &entry : result.trace)
+        if (entry.value("name").toString() == "NotePopoverEditor::SaveTextNote")
+            saved = entry.value("info").toObject();
+    ASSERT_FALSE(saved.isEmpty()) << "Done handed the comment to the popover editor";
+    EXPECT_EQ(saved.value("index").toInt(), -1) << "a new comment of the highlight's note";
+    EXPECT_TRUE(saved.contains("text"));
+
+    // The shot: the card over the dimmed reader, its arrow reaching the column at the note's
+    // card, and the web editor above the card's toolbar.
+    const QImage shot(typed);
+    ASSERT_FALSE(shot.isNull());
+    const QColor dimmed = shot.pixelColor(60, 400), card = shot.pixelColor(495, 250);
+    EXPECT_LT(dimmed.value(), card.value()) << "the card stands out of the dimmed reader";
+    EXPECT_GT(shot.pixelColor(880, 255).value(), dimmed.value() + 20) << "the arrow beside the card";
+    EXPECT_GT(darkPixels(shot, QRect(125, 365, 700, 160)), 500) << "the editor's toolbar";
+    EXPECT_LT(darkPixels(QImage(opened), QRect(125, 365, 700, 160)), 50) << "not there before";
 }

@@ -233,3 +233,25 @@ TEST_F(NoteEditCommentTest, AMegabyteCommentLoadsAndComesBackWhole)
     EXPECT_EQ(saved.size(), text.size() + 1) << "the whole text and the typed mark";
     EXPECT_EQ(saved.count(QLatin1Char('\n')), text.count(QLatin1Char('\n')));
 }
+
+TEST_F(NoteEditCommentTest, TheShownNoteDeletedWhileACommentIsWrittenStillHandsItsTextOver)
+{
+    makeNotebook(2);
+    NoteEditView &editor = openOn("n1");
+    startComment(editor);
+    type(editor, "CKEDITOR.instances.editor1.insertText", "late words");
+    main()->deleteObject(tool()->getNoteFromId("n1"));
+    ASSERT_TRUE(tool()->savedb());
+    post("RefreshAfterDBChange");
+    fnd::Clock::advance(1000);
+    settle();
+    ASSERT_EQ(line->noteEditView(), &editor) << "the editor stays open";
+    // The list without the shown note keeps the scroll offset and clamps the index.
+    EXPECT_EQ(editor.noteInfoIndex(), 0);
+    EXPECT_EQ(editor.titleButton()->titleForState(ui::ControlStateNormal), "1 / 1");
+    Heard heard({ "SaveTextNote" });
+    editor.endNoteEditMode(true);
+    ASSERT_EQ(heard.names(), QStringList { "SaveTextNote" }) << "the typed words are handed over";
+    EXPECT_EQ(heard.posted.first().second.value("text").toString(), "late words");
+    EXPECT_EQ(tool()->getNoteFromId("n2")->notes(), QVariantList {}) << "not written into another note";
+}
