@@ -343,7 +343,12 @@ bool BookViewController::pdfOpenBook(
     };
     m_pdfDocument = openDocument();
     setPdfDocumentForRender(openDocument());
-    m_pdfDocumentForRenderBack = openDocument();
+    // The spare comes from the background task thread, as after every swap, so the first page's
+    // picture does not wait for a document it is not drawn from; a swap before it arrives opens
+    // one at once. It is unlocked with the password kept above.
+    m_pdfDocumentForRenderBack.reset();
+    if (!path.isEmpty())
+        delayResetRender(false);
     setPdfDocumentForLink(nullptr);
 
     if (engineOpen)

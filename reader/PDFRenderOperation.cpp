@@ -80,12 +80,12 @@ QImage PDFRenderOperation::render()
         return {};
     // An image of whole pixels; the page is still scaled to the exact size given.
     const QSize pixels(qCeil(size_.width() - 1e-9), qCeil(size_.height() - 1e-9));
-    pdfkit::BitmapContext context(pixels);
+    // The page leaves its background transparent: the picture starts white.
+    pdfkit::BitmapContext context(pixels, Qt::white);
     if (context.isNull())
         return {};
     QPainter &painter = context.painter();
     const QRectF whole(QPointF(0, 0), QSizeF(pixels));
-    painter.fillRect(whole, Qt::white);
     if (screenScale_ == 1.0)
         context.setInterpolation(pdfkit::BitmapContext::Interpolation::Medium);
     PageDrawing::draw(painter, page_.get(), size_, mediaRect());

@@ -2,10 +2,10 @@
 // page 1 arrives in its page view, against MuPDF's own open and render of page 1 at the same pixel
 // size in the same run (fz_open_document, fz_load_page, fz_new_pixmap_from_page).
 //
-// Ours: openBook on a reader whose view is 1024 x 768 (closing the book of the previous pass is
-// untimed), then the main loop runs until the page view of page 1 holds its
-// page picture. Each pass writes the book under a new name first (untimed), so neither side finds
-// a page picture or a parsed document of an earlier pass in a cache keyed by file.
+// Ours: openBook on a reader whose view is 1024 x 768 (closing the book of the previous pass, and
+// waiting for a page picture of it still being drawn, are untimed), then the main loop runs until
+// the page view of page 1 holds its page picture. Each pass writes the book under a new name first (untimed),
+// so neither side finds a page picture or a parsed document of an earlier pass in a cache keyed by file.
 // "mupdf_ms" is the reference and "ratio" ours over it. Goal: ratio within 2.
 #include "bench/AgainstReference.h"
 #include "bench/MuPdfReference.h"
@@ -16,6 +16,7 @@
 #include "model/AppStoreServices.h"
 #include "model/CvBook.h"
 #include "model/CvModelTool.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/StandardFolders.h"
 #include "platform/store/Context.h"
 #include "platform/store/Record.h"
@@ -84,6 +85,9 @@ struct Library
     void nextCopy()
     {
         reader->closeBook();
+        // Closing cancels the page pictures still queued, not one being drawn: that one would
+        // hold the reader's serial queue into the next pass's opening.
+        reader->queue()->waitUntilAllOperationsAreFinished();
         if (!path.isEmpty())
             QFile::remove(path);
         const QString file = QStringLiteral("book300-%1.pdf").arg(++copies);

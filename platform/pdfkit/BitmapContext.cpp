@@ -4,14 +4,14 @@
 
 namespace pdfkit {
 
-BitmapContext::BitmapContext(QSize size)
+BitmapContext::BitmapContext(QSize size, const QColor &background)
 {
     if (size.isEmpty())
         return;
     m_image = QImage(size, QImage::Format_ARGB32_Premultiplied);
     if (m_image.isNull())
         return;
-    m_image.fill(Qt::transparent);
+    m_image.fill(background);
     m_painter.begin(&m_image);
 }
 

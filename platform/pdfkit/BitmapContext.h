@@ -3,6 +3,7 @@
 // modes and interpolation qualities the page pictures use, and PNG output.
 // Thread contract: one thread at a time; contexts on different threads are independent.
 
+#include <QColor>
 #include <QImage>
 #include <QPainter>
 #include <QString>
@@ -15,8 +16,11 @@ public:
     enum class BlendMode { Normal, Multiply, Difference };
     enum class Interpolation { None, Medium };
 
-    // A transparent bitmap of the size in pixels; isNull() when the size is empty or memory ran out.
-    explicit BitmapContext(QSize size);
+    // A bitmap of the size in pixels filled with `background` (transparent unless given); isNull()
+    // when the size is empty or memory ran out. A caller that wants an opaque ground names it here
+    // rather than painting it again: the fill is the first touch of every pixel, and for a page
+    // picture it costs about as much as drawing the page's text.
+    explicit BitmapContext(QSize size, const QColor &background = Qt::transparent);
     ~BitmapContext();
     BitmapContext(const BitmapContext &) = delete;
     BitmapContext &operator=(const BitmapContext &) = delete;

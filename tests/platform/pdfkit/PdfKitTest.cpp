@@ -234,6 +234,19 @@ TEST(BitmapContext, BlendModes)
     }
 }
 
+TEST(BitmapContext, StartsOnTheGroundItIsGiven)
+{
+    // Transparent unless told: a lasso picture stays clear outside its polygon.
+    EXPECT_EQ(BitmapContext(QSize(3, 3)).makeImage().pixelColor(1, 1).alpha(), 0);
+    // A page picture names its white ground once; what is painted afterwards lies over it.
+    BitmapContext page(QSize(3, 3), Qt::white);
+    ASSERT_FALSE(page.isNull());
+    page.painter().fillRect(QRect(0, 0, 1, 3), Qt::black);
+    const QImage image = page.takeImage();
+    EXPECT_EQ(image.pixelColor(2, 1), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(0, 1), QColor(Qt::black));
+}
+
 TEST(BitmapContext, WritesPngThatReadsBackTheSame)
 {
     BitmapContext context(QSize(8, 6));
