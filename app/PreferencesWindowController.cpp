@@ -4,22 +4,25 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QMainWindow>
 #include <QStackedWidget>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 PreferencesWindowController::PreferencesWindowController(const QString &title, QObject *parent)
     : QObject(parent)
-    , m_window(new QMainWindow)
+    , m_window(new QWidget(nullptr, Qt::Window))
 {
     m_window->setWindowTitle(title);
     m_window->setObjectName(QStringLiteral("Preferences"));
-    m_toolBar = m_window->addToolBar(title);
-    m_toolBar->setMovable(false);
-    m_toolBar->setFloatable(false);
+    auto *column = new QVBoxLayout(m_window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    // Outside a main window the bar can neither move nor float.
+    m_toolBar = new QToolBar(title, m_window);
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    column->addWidget(m_toolBar);
     m_stack = new QStackedWidget(m_window);
-    m_window->setCentralWidget(m_stack);
+    column->addWidget(m_stack, 1);
     m_buttons = new QActionGroup(this);
     m_buttons->setExclusive(true);
 }
