@@ -221,16 +221,31 @@ void RootDialogs::bookImportFromEvernote(ui::View *sender)
     presentEvernoteChooser(settings, navigation, kEvernoteImportSize, anchor);
 }
 
+std::shared_ptr<ui::NavigationController> RootDialogs::noteCommentChooser()
+{
+    auto settings = std::make_shared<EvernoteSettingsController>();
+    auto navigation = ThemedNavigation::make(settings);
+    ThemedNavigation::styleToolbar(*navigation);
+    settings->setNotesMode(true);
+    loadChooserWhenSignedIn(settings);
+    return navigation;
+}
+
+void RootDialogs::loadChooserWhenSignedIn(const std::shared_ptr<EvernoteSettingsController> &settings)
+{
+    if (!evernoteSignedIn())
+        return;
+    std::weak_ptr<EvernoteSettingsController> weak = settings;
+    fnd::DelayedCalls::perform(static_cast<const void *>(this), "loadChooser", {}, kPushDelayMs, [weak] {
+        if (auto s = weak.lock())
+            s->loadChooser();
+    });
+}
+
 void RootDialogs::presentEvernoteChooser(const std::shared_ptr<EvernoteSettingsController> &settings,
     const std::shared_ptr<ui::NavigationController> &navigation, const QSizeF &size, const QRectF &anchor)
 {
-    if (evernoteSignedIn()) {
-        std::weak_ptr<EvernoteSettingsController> weak = settings;
-        fnd::DelayedCalls::perform(static_cast<const void *>(this), "loadChooser", {}, kPushDelayMs, [weak] {
-            if (auto s = weak.lock())
-                s->loadChooser();
-        });
-    }
+    loadChooserWhenSignedIn(settings);
     auto popover = std::make_shared<CvUIPopoverController>(navigation, CvUIPopoverController::Mode::Package);
     popover->setPopoverPreferContentSize(size);
     popover->setDelegate(this);

@@ -83,6 +83,9 @@ public:
     void dismissPopover();
     void evernoteExportSelect(ui::View *sender);
     void bookImportFromEvernote(ui::View *sender);
+    // The chooser of service notes to append to a note (notes mode), in its themed navigation
+    // controller, its chooser loaded 0.2 s later while signed in; the card editor presents it.
+    std::shared_ptr<ui::NavigationController> noteCommentChooser();
 
     // ---- CvUIPopoverControllerDelegate -------------------------------------------------------
     void popoverControllerDidDismissPopover(CvUIPopoverController &popover) override;
@@ -95,6 +98,7 @@ private:
         const std::shared_ptr<ui::NavigationController> &navigation, const QSizeF &size,
         const QRectF &anchor);
     bool evernoteSignedIn() const;
+    void loadChooserWhenSignedIn(const std::shared_ptr<EvernoteSettingsController> &settings);
 
     CvUIRootViewController &m_root;
     Services m_services;

@@ -38,6 +38,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StandardFolders.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/NavigationController.h"
 #include "platform/uikit/View.h"
 #include "reader/CvUIBookStyleController.h"
 #include "review/CvUIHomeNotesController.h"
@@ -269,6 +270,11 @@ void RovudozevAppDelegate::buildPanes()
 
     // 7.
     m_ridovezuzeController->detailController = m_readerController;
+    // The card editor's note-service comment opens the root's chooser.
+    m_ridovezuzeController->setNoteServiceChooserMaker(
+        [root = m_rootController.get()]() -> std::shared_ptr<ui::ViewController> {
+            return root->dialogs().noteCommentChooser();
+        });
     m_ridovezuzeController->view()->setFrame(m_window->bounds());
     reader->view()->setFrame(m_window->bounds());
     m_ridovezuzeController->view()->setAutoresizingMask(

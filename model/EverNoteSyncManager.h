@@ -36,6 +36,15 @@ public:
         if (done)
             done();
     }
+    // Queues the import of chosen service notes into notebook `topicid` under `root`; the end is
+    // posted as EvernoteImportFinished {"importOK"}. Until the engine is built it is a recorded
+    // call (CallTrace) and nothing is posted.
+    virtual void importNoteList(const QVariantList &notes, const QString &topicid, const QString &rootNoteId)
+    {
+        CallTrace::record(QStringLiteral("EverNoteSyncManager::importNoteList:toTopic:withRootNote:"),
+            { { QStringLiteral("notelist"), notes }, { QStringLiteral("topicid"), topicid },
+                { QStringLiteral("rootnote"), rootNoteId } });
+    }
     // The periodic check interval in seconds; 0 or less is kept as one year. Setting it saves it
     // (SyncInterval); the engine restarts its check timer while signed in.
     double syncInterval() const { return m_syncInterval; }

@@ -73,3 +73,22 @@ void NoteSearchViewController::CreateNoteFromTOC()
     if (isViewLoaded() && view()->window())
         m_tocAlert->showInWindow(view()->window());
 }
+
+// ---- What the card editor's leaving a review asks of the pane ------------------------------------
+
+void NoteSearchViewController::setTopicList(const QStringList &topicids)
+{
+    CallTrace::record(QStringLiteral("NoteSearchViewController::setTopicList:"),
+        { { QStringLiteral("topicList"), topicids } });
+}
+
+void NoteSearchViewController::setSearchText(const QString &text)
+{
+    CallTrace::record(
+        QStringLiteral("NoteSearchViewController::setSearchText:"), { { QStringLiteral("text"), text } });
+}
+
+void NoteSearchViewController::loadNotes()
+{
+    CallTrace::record(QStringLiteral("NoteSearchViewController::loadNotes:"));
+}

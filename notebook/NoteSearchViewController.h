@@ -68,6 +68,14 @@ public:
     // The alert of the last import that found nothing, while it is up.
     const std::shared_ptr<ui::AlertController> &tocAlert() const { return m_tocAlert; }
 
+    // ---- What the card editor's leaving a review asks of the pane (recorded) ---------------------
+    // Shows these notebooks together (empty: the current notebook alone).
+    void setTopicList(const QStringList &topicids);
+    // The search bar's text, the pane's filter.
+    void setSearchText(const QString &text);
+    // Lists the notes again through the search bar's filter.
+    void loadNotes();
+
     // The outline table and the mind-map canvas (never null).
     std::shared_ptr<DigestTableView> noteTableView;
     std::shared_ptr<MindMapCanvas> mindmapView;

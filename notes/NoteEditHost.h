@@ -6,9 +6,17 @@
 // install a fake. Without a host the editor answers as if no document were open: nothing is
 // editable, the display mode is 0 and nothing else is asked.
 // Thread contract: main thread only.
+#include <QList>
+#include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+#include <memory>
+
 class CvBookNote;
+namespace ui {
+class ViewController;
+}
 
 class NoteEditHost
 {
@@ -42,6 +50,22 @@ public:
     // Text to speech: the notebook pane reads its listed cards aloud, or stops reading while it
     // reads (the card editor's speech button). Without a notebook pane nothing happens.
     virtual void notebookSpeech() { }
+
+    // ---- What the card editor's commands ask (defaults: a workspace without these panes) ------
+    // The reader pane's shared hashtag editor, handed `tags` and the `notes` to tag, with `done`
+    // to run when the user finishes tagging; null when there is none.
+    virtual std::shared_ptr<ui::ViewController> prepareHashtagEditor(
+        const QStringList &tags, const QList<std::shared_ptr<CvBookNote>> &notes, std::function<void()> done)
+    {
+        (void)tags, (void)notes, (void)done;
+        return nullptr;
+    }
+    // The note service's chooser of notes to append to a note, in its navigation controller;
+    // null when there is none.
+    virtual std::shared_ptr<ui::ViewController> noteServiceChooser() { return nullptr; }
+    // The notebook pane shows its current notebook again, unfiltered: no notebook list, an
+    // empty search text, its notes reloaded.
+    virtual void resetNotebookPane() { }
 
 private:
     static inline NoteEditHost *s_current = nullptr;

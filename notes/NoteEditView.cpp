@@ -12,7 +12,6 @@
 #include "notes/NoteLineViewController.h"
 #include "notes/NotePopoverEditor.h"
 #include "outline/DigestView.h"
-#include "platform/foundation/ArchiveCodec.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PreferredLanguages.h"
@@ -82,17 +81,6 @@ void shrinkingFont(ui::Button &button, qreal size, qreal minimumScale)
     button.titleLabel()->setAdjustsFontSizeToFitWidth(true);
     button.titleLabel()->setMinimumScaleFactor(minimumScale);
 }
-
-QStringList readHashtags()
-{
-    QStringList tags;
-    const QByteArray archive = defaults().dataForKey(NoteEditView::kHashtagsKey);
-    if (archive.isEmpty())
-        return tags;
-    for (const QVariant &tag : fnd::ArchiveCodec::decode(archive).toList())
-        tags << tag.toString();
-    return tags;
-}
 } // namespace
 
 double NoteEditView::cardPagePadding()
@@ -119,7 +107,7 @@ NoteEditView::NoteEditView(const QRectF &frame, Placement placement, FlipStart f
     const ui::View *pane = line && line->isViewLoaded() ? line->view()->superview() : nullptr;
     const qreal paneWidth = pane ? pane->bounds().width() : frame.width();
     s_cardPagePadding = paneWidth - m_markWidth < kNarrowWidth ? kNarrowPadding : kWidePadding;
-    m_sysHashtags = readHashtags();
+    m_sysHashtags = knownHashtags();
 
     // 2-3. The card frame.
     const qreal W0 = frame.width(), H0 = frame.height();
@@ -196,12 +184,14 @@ NoteEditView::NoteEditView(const QRectF &frame, Placement placement, FlipStart f
         m_flipButton.reset();
     placeHashtagPane(W, H);
     stackSubviews();
+    connectCommands();
 
     // The card's text comment requests reach the popover comment editor.
     DigestView::setTextCommentHandler(&NotePopoverEditor::noteHighlight);
 
     // 12. Observers and gestures.
     registerObservers();
+    registerCommandObservers();
     m_panG = std::make_shared<ui::PanGestureRecognizer>(
         [this](ui::GestureRecognizer &g) { handlePanGesture(g); });
     m_tapG = std::make_shared<ui::TapGestureRecognizer>(
@@ -231,6 +221,7 @@ NoteEditView::~NoteEditView()
         if (auto *card = dynamic_cast<DigestView *>(page->card()))
             card->setNeighborDelegate(nullptr);
     }
+    dismissPopover(false);
     auto &center = fnd::NotificationCenter::defaultCenter();
     center.post(QStringLiteral("StopWaitHUD"), static_cast<const void *>(this));
     center.removeObserver(static_cast<const void *>(this));
@@ -261,7 +252,7 @@ void NoteEditView::makeControls(qreal W, qreal H)
     const AutoresizingMask top = AutoresizingFlexibleTopMargin;
     const AutoresizingMask leftTop = AutoresizingFlexibleLeftMargin | AutoresizingFlexibleTopMargin;
     const AutoresizingMask left = AutoresizingFlexibleLeftMargin;
-    // Commands, review and keys are built elsewhere: their buttons do nothing yet.
+    // The command buttons are connected by connectCommands (NoteEditViewCommands.cpp).
     const std::function<void()> none;
 
     m_commentButton = makeButton(QRectF(10, H - 40, 44, 40), top, [this] { commentButtonPressed(); });
@@ -310,10 +301,7 @@ void NoteEditView::makeControls(qreal W, qreal H)
     m_bookButton->setHidden(true);
 
     // Closing is the note line's: the editor asks for it.
-    m_closeButton = makeButton(QRectF(5, 0, 60 + L, 30), AutoresizingNone, [this] {
-        fnd::NotificationCenter::defaultCenter().post(
-            QStringLiteral("CancelEditNote"), static_cast<const void *>(this));
-    });
+    m_closeButton = makeButton(QRectF(5, 0, 60 + L, 30), AutoresizingNone, [this] { closeNoteEditAction(); });
     m_closeButton->setTitle(localized("Close"), ControlStateNormal);
     shrinkingFont(*m_closeButton, 15, 0.2);
     tintColours(*m_closeButton, darkTint);
@@ -456,9 +444,7 @@ void NoteEditView::stackSubviews()
 
 void NoteEditView::registerObservers()
 {
-    // The handlers of the remaining notifications (questions saved, escape, the book switch,
-    // flips and note imports) come with the commands, review and keys; until then the editor does
-    // not listen for them.
+    // Questions saved, escape, the book switch, flips and note imports: registerCommandObservers.
     auto &center = fnd::NotificationCenter::defaultCenter();
     const void *self = this;
     center.addObserver(self, QStringLiteral("CreateSubNote"), nullptr,
@@ -471,6 +457,7 @@ void NoteEditView::registerObservers()
 
 void NoteEditView::removeFromSuperview()
 {
+    dismissPopover(false);
     ui::View::removeFromSuperview();
 }
 

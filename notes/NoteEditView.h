@@ -8,14 +8,17 @@
 // reports the regular idiom, so the compact-idiom layouts do not exist here.
 //
 // The note line opens and closes the editor (PopupEditNote, CancelEditNote) and hands it its note
-// list; the editor never writes to the store: comments go out by notification to the popover
-// comment editor. Commands, flashcard review and keys belong elsewhere; until they are built the
-// buttons take the states of refreshEditable() and do nothing.
+// list; the editor writes to the store only in the commands that remove an excerpt, unmerge or
+// delete the shown note; comments go out by notification to the popover comment editor. Flashcard review
+// belongs elsewhere; until it is built its buttons take the states of refreshEditable() and do nothing.
 //
 // Sources: NoteEditView.cpp (structure, toolbar, gestures, teardown), NoteEditViewPaging.cpp
-// (paging, layout, the arrow and the toolbar states), NoteEditViewComment.cpp (comment editing).
+// (paging, layout, the arrow and the toolbar states), NoteEditViewComment.cpp (comment editing),
+// NoteEditViewCommands.cpp (the commands on the shown note), NoteEditViewKeys.cpp (keys, closing,
+// drops and the hand-off to the notebook pane).
 // Thread contract: main thread only; delayed actions are delayed calls on the main thread,
 // cancelled when the editor goes.
+#include "base/views/CvUIDragProcess.h"
 #include "notes/NoteInfo.h"
 #include "outline/DigestViewNeighbor.h"
 #include "platform/uikit/Button.h"
@@ -27,6 +30,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class AudioButton;
@@ -48,7 +52,8 @@ class TapGestureRecognizer;
 class NoteEditView : public ui::View,
                      public ui::GestureRecognizerDelegate,
                      public ui::ScrollViewDelegate,
-                     public DigestViewNeighbor
+                     public DigestViewNeighbor,
+                     public CvUIDragProcess
 {
 public:
     enum class Placement { Full, BesideNoteLine };
@@ -85,9 +90,10 @@ public:
     bool isCommenting() const { return m_commentController != nullptr; }
     // Text is being typed: in a comment editor or in the card (a title).
     bool writing() const;
-    // The card side a flashcard review shows; no review runs in the editor yet.
-    bool studyQuestion() const { return false; }
-    bool studyAnswer() const { return false; }
+    // The card side a flashcard review shows: during a review, the question side while the shown
+    // page's flip view is visible, the answer side while it is hidden (neither without one).
+    bool studyQuestion() const;
+    bool studyAnswer() const;
     // The shown note's id, empty when none.
     QString editingNoteId() const;
 
@@ -138,7 +144,7 @@ public:
     ui::Switch *titleSwitch() const { return m_titleSwitch.get(); }
     ui::Label *titleSwitchLabel() const { return m_titleSwitchLabel.get(); }
 
-    // Removal first dismisses the popover (none is shown yet).
+    // Removal first dismisses the popover.
     void removeFromSuperview() override;
 
     // ---- Gestures ----------------------------------------------------------------------------
@@ -206,11 +212,89 @@ public:
     // The card's neighbour: ends editing before a tapped note operation runs.
     void noteOperation() override { endNoteEditMode(true); }
 
-    // ---- Commands ----------------------------------------------------------------------------
-    // Built with the card editor's commands; recorded until then.
+    // ---- Commands (NoteEditViewCommands.cpp) ------------------------------------------------
+    // Each works on the shown note (the card's first note); without one it changes nothing.
+    // The one popover the editor shows (the more menu, the hashtag editor or the note-service
+    // chooser), null when none. Opening a command's popover first dismisses the current one.
+    ui::View *popover() const { return m_popover.get(); }
+    void dismissPopover(bool animated);
+    // The hashtags the user has used (corvane_hashtags), read now.
+    static QStringList knownHashtags();
+    // An item of the more menu: its localisation key, its bundle image and its command.
+    struct MoreMenuItem
+    {
+        QString titleKey;
+        QString image;
+        std::function<void()> command;
+    };
+    // The items for the shown note as the more menu would list them now: by whether the note may
+    // be edited, its excerpt and merges, and what the general pasteboard holds. The note-service
+    // comment is left out while the note service is signed out, which it always is here.
+    QList<MoreMenuItem> moreMenuItems() const;
+    // Ends comment editing, saving, then shows the more menu at `sender` (null: the editor's
+    // origin).
+    void moreMenu(ui::View *sender);
+    void changeColor();
+    // Posts DragToNote with the general pasteboard and the shown note.
+    void paste();
+    // The note's copy item, the note URL as text, the note's cut item: each the clipboard's only
+    // content, then a HUD (also when there was no note to copy).
+    void copyLink();
+    void copyUrl();
+    void cutNote();
+    // Clears the note's excerpt and place in the book as one undo step ("changeHighlightRange").
+    void removeHighlight();
+    // Splits the note's merged highlights as one undo step ("unmergeNote").
+    void unmerge();
+    // Ends comment editing, saving, and opens the hashtag editor for the shown notes at `sender`.
+    void changeTag(ui::View *sender);
+    // addImage ends comment editing first; addAudio leaves it open.
     void addImage();
     void addAudio();
     void addEvernote();
+    void share();
+    void titleClick();
+    void questionSetting();
+    void questionSide();
+    // Rebuilds the question side after a question changed (also on QuestionSaved).
+    void questionSaved();
+    void flip();
+    void flipFlashcard();
+    // Outside a review closes the editor; in a review moves the card between covering the
+    // document and showing its bottom 40 points over it.
+    void bookSwitch();
+    // Outside a review the question settings; in a review leaves it to edit the shown note.
+    void editModeAction();
+    // The note-service chooser's result, taken only while this editor's popover is that chooser.
+    void ImportNotesFromEvernote(const QVariantMap &info);
+    void EvernoteImportFinished(const QVariantMap &info);
+
+    // ---- Keys and closing (NoteEditViewKeys.cpp) ----------------------------------------------
+    // Closes the editor: ends a running review, or shows the note in the notebook pane (an editor
+    // opened from the notebook pane over the document alone shows the notebook instead), then
+    // posts CancelEditNote, on which the note line removes the editor.
+    void closeNoteEdit();
+    // The close button: turns a card left on its question side, else closes.
+    void closeNoteEditAction();
+    // Escape: ends comment editing, else dismisses the popover editor, else closes.
+    void EscapeCommand();
+    // Deletes the shown note without asking, then closes.
+    void deleteNote();
+    // Hand the shown notes to the notebook pane's outline or mind map, then close.
+    void goTableview();
+    void goMindmap();
+    // Keys as the root sends them: an arrow input of ui::KeyCommand or a command name, with the
+    // modifier flags (0 once the root translated a key). `checked` may be null.
+    bool canProcessKeyDown(const QString &key, unsigned flags, bool *checked) const;
+    void keyDown(const QString &key, unsigned flags);
+    // Drops onto the card: taken inside the editor while notes may be edited; the drop posts
+    // DragToNote for the shown note.
+    CvUIDragProcess *checkDragging(const QVariantMap &info) override;
+    void exitDragging(const QVariantMap &info) override;
+    bool performDragOperation(const QVariantMap &info) override;
+    // The rating control's action (sender: the control; null from a key), recorded until
+    // flashcard review is built.
+    void testResult(ui::Control *sender);
 
     // ---- Text to speech (NoteEditViewSpeech.cpp) -----------------------------------------------
     // The speech button: the notebook pane reads its listed cards aloud from the shown note, or
@@ -283,4 +367,25 @@ private:
     std::shared_ptr<NoteEditViewController> m_commentController;
     void layoutCommentEditor();
     void CreateSubNote();
+
+    // ---- Commands (NoteEditViewCommands.cpp) ------------------------------------------------
+    enum class PopoverKind { None, MoreMenu, Hashtags, NoteService };
+    void connectCommands();
+    void registerCommandObservers();
+    // Takes `popover` as the editor's one popover; its dismissal clears it.
+    void setPopover(std::shared_ptr<ui::View> popover, PopoverKind kind);
+    void showHud(const char *messageKey);
+    bool inReview() const;
+    // The general pasteboard holds something a paste adds to a note (text, a picture, a note
+    // link or a file).
+    static bool pasteboardHoldsPasteable();
+    // The shown notes (the card's), as notification values.
+    QVariantList shownNoteValues() const;
+    std::shared_ptr<ui::View> m_popover;
+    PopoverKind m_popoverKind = PopoverKind::None;
+
+    // ---- Keys and closing (NoteEditViewKeys.cpp) ----------------------------------------------
+    // The part of ending a review that the card editor does itself.
+    void endReview();
+    void scrollCard(int direction);
 };

@@ -8,7 +8,6 @@
 // doneButtonClicked; with both, the popover editor's CreateSubNote closes the card 1 s later.
 #include "notes/NoteEditView.h"
 
-#include "base/CallTrace.h"
 #include "base/views/UIButtonUIEx.h"
 #include "model/CvBookNote.h"
 #include "notes/NoteEditHost.h"
@@ -90,11 +89,8 @@ void NoteEditView::CreateSubNote()
 {
     if (!m_autoCloseMode || !m_doneButtonClicked)
         return;
-    fnd::DelayedCalls::perform(
-        static_cast<const void *>(this), "CancelEditNote", {}, kAutoCloseDelayMs, [this] {
-            fnd::NotificationCenter::defaultCenter().post(
-                QStringLiteral("CancelEditNote"), static_cast<const void *>(this));
-        });
+    fnd::DelayedCalls::perform(static_cast<const void *>(this), "closeNoteEdit:", {}, kAutoCloseDelayMs,
+        [this] { closeNoteEdit(); });
 }
 
 // ---- Editing ------------------------------------------------------------------------------------
@@ -215,21 +211,4 @@ void NoteEditView::layoutCommentEditor()
         : kCommentHeight;
     const QRectF f = web->frame();
     web->setFrame(QRectF(f.x(), CH - 90 - (h - 50), f.width(), h));
-}
-
-// ---- Commands -----------------------------------------------------------------------------------
-
-void NoteEditView::addImage()
-{
-    CallTrace::record(QStringLiteral("NoteEditView::addImage:"));
-}
-
-void NoteEditView::addAudio()
-{
-    CallTrace::record(QStringLiteral("NoteEditView::addAudio:"));
-}
-
-void NoteEditView::addEvernote()
-{
-    CallTrace::record(QStringLiteral("NoteEditView::addEvernote:"));
 }

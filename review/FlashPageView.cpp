@@ -1,5 +1,6 @@
 #include "review/FlashPageView.h"
 
+#include "base/CallTrace.h"
 #include "platform/uikit/PanGestureRecognizer.h"
 
 FlashPageView::FlashPageView(const QRectF &frame)
@@ -16,4 +17,26 @@ FlashPageView::~FlashPageView() = default;
 ui::View *FlashPageView::card() const
 {
     return subviews().isEmpty() ? nullptr : subviews().first().get();
+}
+
+void FlashPageView::setFlipView(std::shared_ptr<ui::View> flipView)
+{
+    if (flipView == m_flipView)
+        return;
+    if (m_flipView)
+        m_flipView->removeFromSuperview();
+    m_flipView = std::move(flipView);
+    if (m_flipView)
+        addSubview(m_flipView); // above the card, which stays the first subview
+}
+
+void FlashPageView::startFlipAnimation()
+{
+    CallTrace::record(QStringLiteral("FlashPageView::startFlipAnimation"));
+}
+
+void FlashPageView::startAnimation(int sequenceType, int direction)
+{
+    CallTrace::record(QStringLiteral("FlashPageView::startAnimation:"),
+        { { QStringLiteral("sequenceType"), sequenceType }, { QStringLiteral("direction"), direction } });
 }

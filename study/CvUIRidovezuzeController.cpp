@@ -6,6 +6,7 @@
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
 #include "notebook/NoteSearchViewController.h"
+#include "notes/NoteEditView.h"
 #include "notes/NoteLineViewController.h"
 #include "platform/uikit/View.h"
 #include "reader/ActiveReader.h"
@@ -75,12 +76,28 @@ void CvUIRidovezuzeController::redo(const void *)
 
 bool CvUIRidovezuzeController::canProcessKeyDown(const QString &command, unsigned flags, bool *checked) const
 {
+    if (NoteEditView *editor = openNoteEditor(); editor && editor->canProcessKeyDown(command, flags, checked))
+        return true;
     return m_keyAnswers.canProcess(command, flags, checked);
 }
 
 void CvUIRidovezuzeController::keyDown(const QString &command, unsigned flags)
 {
+    if (NoteEditView *editor = openNoteEditor();
+        editor && editor->canProcessKeyDown(command, flags, nullptr)) {
+        editor->keyDown(command, flags);
+        return;
+    }
     m_keyAnswers.keyDown(command, flags);
+}
+
+// ---- The open card editor's keys -----------------------------------------------------------------
+
+NoteEditView *CvUIRidovezuzeController::openNoteEditor() const
+{
+    const NoteLineViewController *noteLine
+        = detailController ? detailController->fNoteLineController.get() : nullptr;
+    return noteLine ? noteLine->noteEditView() : nullptr;
 }
 
 void CvUIRidovezuzeController::dismissGuidance()

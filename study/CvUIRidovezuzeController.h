@@ -17,6 +17,7 @@
 #include <memory>
 
 class CvUIDetailViewController;
+class NoteEditView;
 class NoteSearchViewController;
 
 class CvUIRidovezuzeController : public ui::ViewController, public CvUIDragProcess
@@ -44,9 +45,9 @@ public:
     void redo(const void *sender);
 
     // Key commands: whether the workspace runs the command now (it may set `*checked` for a menu
-    // item's check mark), and running it. The stand-in accepts the ten display commands
-    // (BookMode ... SnippetMode, unchecked) until keyAnswers() is told otherwise, and records every
-    // command it runs.
+    // item's check mark), and running it. The open card editor takes the keys it accepts first.
+    // Otherwise the stand-in accepts the ten display commands (BookMode ... SnippetMode, unchecked)
+    // until keyAnswers() is told otherwise, and records every command it runs.
     bool canProcessKeyDown(const QString &command, unsigned flags, bool *checked) const;
     void keyDown(const QString &command, unsigned flags);
     StandInKeyAnswers &keyAnswers() { return m_keyAnswers; }
@@ -97,12 +98,21 @@ public:
     // Text to speech: the speech bar (a stand-in that records SpeechStarted and SpeechStopped).
     const StudySpeechBar &speechBar() const { return *m_speechBar; }
 
+    // ---- The note-service chooser of the card editor ---------------------------------------------
+    // Who makes the chooser of service notes to append to a note (the root's dialogs, installed
+    // by the launch); without one the card editor opens none.
+    using ChooserMaker = std::function<std::shared_ptr<ui::ViewController>()>;
+    const ChooserMaker &noteServiceChooserMaker() const { return m_noteServiceChooserMaker; }
+    void setNoteServiceChooserMaker(ChooserMaker maker) { m_noteServiceChooserMaker = std::move(maker); }
+
     // The reader pane, set by the launch.
     std::shared_ptr<CvUIDetailViewController> detailController;
     // The notebook pane.
     std::shared_ptr<NoteSearchViewController> fSearchViewController;
 
 private:
+    // The reader pane's open card editor, null when none.
+    NoteEditView *openNoteEditor() const;
     StandInKeyAnswers m_keyAnswers;
     int m_displayMode = 2;
     double m_boardPanelRatio = 0.382;
@@ -111,6 +121,7 @@ private:
     std::function<CvUIDragProcess *(const QVariantMap &)> m_dragAnswer;
     // Hand-off.
     UserActivityStarter m_userActivityStarter;
+    ChooserMaker m_noteServiceChooserMaker;
     QHash<QString, QVariantMap> m_scrollPos;
     // The card editor's questions to the workspace (the current NoteEditHost while it lives).
     std::unique_ptr<StudyNoteEditHost> m_noteEditHost = std::make_unique<StudyNoteEditHost>(*this);

@@ -1,6 +1,9 @@
 #include "study/StudyNoteEditHost.h"
 
 #include "base/CallTrace.h"
+#include "library/CvUIHashtagViewController.h"
+#include "model/CvBookNote.h"
+#include "notebook/NoteSearchViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
@@ -11,7 +14,7 @@
 
 namespace {
 constexpr double kNotelineRefreshDelay = 0.5;
-}
+} // namespace
 
 StudyNoteEditHost::StudyNoteEditHost(CvUIRidovezuzeController &workspace)
     : m_workspace(workspace)
@@ -24,6 +27,23 @@ StudyNoteEditHost::StudyNoteEditHost(CvUIRidovezuzeController &workspace)
         const QString recorded = QStringLiteral("CvUIRidovezuzeController::%1:").arg(QLatin1String(name));
         center.addObserver(self, QString::fromLatin1(name), nullptr,
             [recorded](const fnd::Notification &) { CallTrace::record(recorded); });
+    }
+    // The card editor hands its note to the document and the notebook pane's outline or mind map
+    // (recorded with their user info, notes by id).
+    for (const char *name : { "OpenBookDigestView", "GoNotebook", "GoMindMap" }) {
+        const QString recorded = QStringLiteral("CvUIRidovezuzeController::%1:").arg(QLatin1String(name));
+        center.addObserver(self, QString::fromLatin1(name), nullptr, [recorded](const fnd::Notification &n) {
+            QVariantMap info = n.userInfo();
+            if (info.contains(QStringLiteral("notes"))) {
+                QStringList ids;
+                for (const QVariant &value : info.value(QStringLiteral("notes")).toList()) {
+                    const auto note = value.value<std::shared_ptr<CvBookNote>>();
+                    ids << (note ? note->noteid() : QString());
+                }
+                info.insert(QStringLiteral("notes"), ids);
+            }
+            CallTrace::record(recorded, info);
+        });
     }
 }
 
@@ -93,4 +113,34 @@ void StudyNoteEditHost::refreshNotelineAsync()
 void StudyNoteEditHost::notebookSpeech()
 {
     NotebookSpeech::speech(m_workspace);
+}
+
+// ---- The card editor's commands ------------------------------------------------------------------
+
+std::shared_ptr<ui::ViewController> StudyNoteEditHost::prepareHashtagEditor(
+    const QStringList &tags, const QList<std::shared_ptr<CvBookNote>> &notes, std::function<void()> done)
+{
+    const auto &pane = m_workspace.detailController;
+    const std::shared_ptr<CvUIHashtagViewController> editor = pane ? pane->hashtagController : nullptr;
+    if (!editor)
+        return nullptr;
+    editor->setDoneBlock(std::move(done));
+    editor->setHashTagList(tags, notes);
+    return editor;
+}
+
+std::shared_ptr<ui::ViewController> StudyNoteEditHost::noteServiceChooser()
+{
+    const CvUIRidovezuzeController::ChooserMaker &make = m_workspace.noteServiceChooserMaker();
+    return make ? make() : nullptr;
+}
+
+void StudyNoteEditHost::resetNotebookPane()
+{
+    const std::shared_ptr<NoteSearchViewController> &notebook = m_workspace.fSearchViewController;
+    if (!notebook)
+        return;
+    notebook->setTopicList({});
+    notebook->setSearchText(QString());
+    notebook->loadNotes();
 }

@@ -28,6 +28,12 @@ public:
     // Text to speech: the notebook pane's speech action (NotebookSpeech).
     void notebookSpeech() override;
 
+    // ---- The card editor's commands ------------------------------------------------------------
+    std::shared_ptr<ui::ViewController> prepareHashtagEditor(const QStringList &tags,
+        const QList<std::shared_ptr<CvBookNote>> &notes, std::function<void()> done) override;
+    std::shared_ptr<ui::ViewController> noteServiceChooser() override;
+    void resetNotebookPane() override;
+
 private:
     CvUIRidovezuzeController &m_workspace;
 };

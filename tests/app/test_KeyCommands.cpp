@@ -22,6 +22,8 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/pasteboard/Pasteboard.h"
+#include "platform/pasteboard/PasteboardTypes.h"
 #include "platform/store/Context.h"
 #include "platform/store/Record.h"
 #include "platform/uikit/AnimationClock.h"
@@ -366,10 +368,14 @@ TEST(KeyCommands, ACommentStopLocksTheKeyboardForHalfASecondWhileTouchesStillCou
         const char *why;
         QString key;
         std::function<void(Keys &)> open;
+        QStringList heard; // the stand-in workspace's share of the stop
     };
     const Case cases[] = {
-        { "Command-N in the note editor's comment", "n", [](Keys &k) { k.editor().startNoteEditMode({}); } },
-        { "Command-Return in the popover editor", "\r", [](Keys &) { NotePopoverEditor::setEditing(true); } },
+        // The open card editor takes the stop itself, before the workspace.
+        { "Command-N in the note editor's comment", "n", [](Keys &k) { k.editor().startNoteEditMode({}); },
+            {} },
+        { "Command-Return in the popover editor", "\r", [](Keys &) { NotePopoverEditor::setEditing(true); },
+            { "Workspace EditStopComment 0" } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -379,7 +385,9 @@ TEST(KeyCommands, ACommentStopLocksTheKeyboardForHalfASecondWhileTouchesStillCou
         ui::Keyboard::shared().editorBegan(&k); // a native editor types the comment
         EXPECT_TRUE(k.root->canProcessKeyDown(c.key, kCmd, nullptr)) << "offered despite the keyboard";
         k.root->keyDown(c.key, kCmd);
-        EXPECT_EQ(k.heard.take(), QStringList { "Workspace EditStopComment 0" });
+        EXPECT_EQ(k.heard.take(), c.heard);
+        if (k.store)
+            EXPECT_FALSE(k.editor().isCommenting()) << "the card editor ended its comment";
         EXPECT_TRUE(k.root->lockKeyboard);
 
         fnd::Clock::advance(300);
@@ -561,4 +569,31 @@ TEST(KeyCommands, AvailabilityPassesTheCheckMarkOnAndTheAccountSwitcherTakesTheK
     k.window->addSubview(k.reader->fUserSwitchController->sharedView());
     EXPECT_FALSE(k.root->canProcessKeyDown("OutlineMode", 0, nullptr));
     EXPECT_TRUE(k.root->canProcessKeyDown("GoLibrary", 0, nullptr));
+}
+
+TEST(KeyCommands, TheOpenCardEditorTakesTheKeysItAcceptsBeforeTheWorkspace)
+{
+    ManualClock clock;
+    Keys k;
+    k.study->keyAnswers().setAccepted({ { "EditCopy", false }, { "FlashcardGood", false } });
+    NoteEditView &editor = k.editor();
+    ui::Pasteboard::generalPasteboard()->setItems({});
+
+    ASSERT_TRUE(k.root->canProcessKeyDown("c", kCmd, nullptr));
+    k.root->keyDown("c", kCmd);
+    EXPECT_EQ(k.heard.take(), QStringList()) << "the editor copied, the workspace heard nothing";
+    EXPECT_EQ(ui::Pasteboard::generalPasteboard()->dataForPasteboardType(ui::PasteboardType::kNoteLink),
+        QByteArray("revuvivudivud://notecopy/N1"));
+
+    k.root->keyDown("2", 0);
+    EXPECT_EQ(k.heard.take(), QStringList { "Workspace FlashcardGood 0" }) << "no review: the editor refuses";
+
+    QStringList closed;
+    const quint64 id = fnd::NotificationCenter::defaultCenter().addHandler(
+        "CancelEditNote", nullptr, [&closed](const fnd::Notification &n) { closed << n.name(); });
+    k.root->keyDown(KeyCommand::kInputEscape, 0);
+    EXPECT_EQ(k.heard.take(), QStringList { "post EscapeCommand" });
+    EXPECT_EQ(closed, QStringList { "CancelEditNote" }) << "Escape closes the card editor";
+    EXPECT_NE(k.reader->fNoteLineController->noteEditView(), &editor);
+    fnd::NotificationCenter::defaultCenter().removeObserverById(id);
 }

@@ -1,0 +1,534 @@
+// The card editor's commands on the shown note N (the card's first note): the more menu, paste,
+// copying the link or URL, cutting, removing the excerpt, unmerging, tags, picture and audio
+// comments, sharing to the discussion, the question settings and state, the flip, the book switch
+// of a review, leaving a review to edit, and the note-service import hooks.
+//
+// The editor keeps at most one popover (m_popover): every command that opens one first dismisses
+// the current one without animation; a popover the user dismisses clears it through its handler.
+// Failure modes: without N the commands change nothing (the copy HUDs still show); a note the
+// store lost is changed in memory only and saved by nobody; a note-service import that fails is
+// reported by an alert only.
+#include "notes/NoteEditView.h"
+
+#include "base/InterfaceTheme.h"
+#include "base/views/FUISegmentedControl.h"
+#include "base/views/FlatUIKit.h"
+#include "base/views/UIButtonUIEx.h"
+#include "model/AppStoreServices.h"
+#include "model/CvBookNote.h"
+#include "model/CvModelTool.h"
+#include "model/CvUndoManager.h"
+#include "model/EverNoteSyncManager.h"
+#include "notes/NoteEditHost.h"
+#include "notes/NoteLineViewController.h"
+#include "outline/DigestView.h"
+#include "platform/foundation/ArchiveCodec.h"
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/pasteboard/DragInfo.h"
+#include "platform/pasteboard/Pasteboard.h"
+#include "platform/pasteboard/PasteboardTypes.h"
+#include "platform/uikit/AlertController.h"
+#include "platform/uikit/Image.h"
+#include "platform/uikit/NavigationController.h"
+#include "platform/uikit/Popover.h"
+#include "platform/uikit/PopupMenu.h"
+#include "platform/uikit/Window.h"
+#include "review/FlashPageView.h"
+#include "review/QuestionIndexViewController.h"
+
+#include <QCoreApplication>
+
+namespace {
+constexpr int kAddAudioDelayMs = 200;
+constexpr int kChooserDelayMs = 200;
+constexpr double kHudSeconds = 2.0;
+constexpr double kBookSwitchSeconds = 0.5;
+// What of the card stays in view while the book shows under it.
+constexpr qreal kCardPeek = 40;
+const QString kNoteUrl = QStringLiteral("revuvivudivud://note/%1");
+
+QString localized(const char *key)
+{
+    return QCoreApplication::translate("Localizable", key);
+}
+
+fnd::NotificationCenter &notifications()
+{
+    return fnd::NotificationCenter::defaultCenter();
+}
+
+NoteEditHost *host()
+{
+    return NoteEditHost::current();
+}
+
+} // namespace
+
+bool NoteEditView::pasteboardHoldsPasteable()
+{
+    using namespace ui::PasteboardType;
+    const ui::Pasteboard *board = ui::Pasteboard::generalPasteboard();
+    return board && board->containsPasteboardTypes({ kImage, kText, kUTF8PlainText, kNoteLink, kFileURL });
+}
+
+QVariantList NoteEditView::shownNoteValues() const
+{
+    QVariantList out;
+    if (m_noteEditor) {
+        for (const auto &note : m_noteEditor->notes())
+            out << QVariant::fromValue(note);
+    }
+    return out;
+}
+
+// ---- The popover --------------------------------------------------------------------------------
+
+void NoteEditView::setPopover(std::shared_ptr<ui::View> popover, PopoverKind kind)
+{
+    m_popover = std::move(popover);
+    m_popoverKind = kind;
+    const std::weak_ptr<ui::View> shown = m_popover;
+    // The user dismissed it (a tap outside, a menu choice): forget it unless it was replaced.
+    auto forget = [this, shown] {
+        if (!shown.expired() && shown.lock() == m_popover) {
+            m_popover.reset();
+            m_popoverKind = PopoverKind::None;
+        }
+    };
+    if (auto *bubble = dynamic_cast<ui::Popover *>(m_popover.get()))
+        bubble->setDidDismissHandler(forget);
+    else if (auto *menu = dynamic_cast<ui::PopupMenu *>(m_popover.get()))
+        menu->setDidCloseHandler([forget](int) { forget(); });
+}
+
+void NoteEditView::dismissPopover(bool animated)
+{
+    const std::shared_ptr<ui::View> shown = std::exchange(m_popover, nullptr);
+    m_popoverKind = PopoverKind::None;
+    if (auto *bubble = dynamic_cast<ui::Popover *>(shown.get())) {
+        bubble->setDidDismissHandler({});
+        bubble->dismissPopoverAnimated(animated);
+    } else if (auto *menu = dynamic_cast<ui::PopupMenu *>(shown.get())) {
+        menu->setDidCloseHandler({});
+        menu->dismissAnimated(animated);
+    }
+}
+
+void NoteEditView::showHud(const char *messageKey)
+{
+    notifications().post(QStringLiteral("ShowHUD"), static_cast<const void *>(this),
+        { { QStringLiteral("message"), localized(messageKey) }, { QStringLiteral("duration"), kHudSeconds },
+            { QStringLiteral("frame"), convertRectTo(bounds(), nullptr) } });
+}
+
+bool NoteEditView::inReview() const
+{
+    const std::shared_ptr<NoteLineViewController> line = noteLine();
+    return line && line->reviewMode() != 0;
+}
+
+// ---- Wiring -------------------------------------------------------------------------------------
+
+void NoteEditView::connectCommands()
+{
+    auto on = [](const ButtonPtr &button, std::function<void()> action) {
+        if (button)
+            button->addTarget(
+                [action](ui::Control &, ui::Event *) { action(); }, ui::ControlEventTouchUpInside);
+    };
+    on(m_moreButton, [this] { moreMenu(m_moreButton.get()); });
+    on(m_tagButton, [this] { changeTag(m_tagButton.get()); });
+    on(m_imageButton, [this] { addImage(); });
+    on(m_audioButton, [this] { addAudio(); });
+    on(m_deleteButton, [this] { deleteNote(); });
+    on(m_shareButton, [this] { share(); });
+    on(m_titleButton, [this] { titleClick(); });
+    on(m_questionButton, [this] { questionSetting(); });
+    on(m_questionMark, [this] { questionSide(); });
+    on(m_flipButton, [this] { flip(); });
+    on(m_bookButton, [this] { bookSwitch(); });
+    on(m_editButton, [this] { editModeAction(); });
+}
+
+void NoteEditView::registerCommandObservers()
+{
+    const void *self = this;
+    auto observe = [&](const char *name, std::function<void(const fnd::Notification &)> handler) {
+        notifications().addObserver(self, QString::fromLatin1(name), nullptr, std::move(handler));
+    };
+    observe("QuestionSaved", [this](const fnd::Notification &) { questionSaved(); });
+    observe("FlipFlashcard", [this](const fnd::Notification &) { flipFlashcard(); });
+    observe("ToggleBookView", [this](const fnd::Notification &) { bookSwitch(); });
+    observe("EscapeCommand", [this](const fnd::Notification &) { EscapeCommand(); });
+    observe("ImportNotesFromEvernote",
+        [this](const fnd::Notification &n) { ImportNotesFromEvernote(n.userInfo()); });
+    observe("EvernoteImportFinished",
+        [this](const fnd::Notification &n) { EvernoteImportFinished(n.userInfo()); });
+}
+
+// ---- The more menu ------------------------------------------------------------------------------
+
+QList<NoteEditView::MoreMenuItem> NoteEditView::moreMenuItems() const
+{
+    const std::shared_ptr<CvBookNote> note = shownNote();
+    NoteEditHost *h = host();
+    const bool E = h && h->isNoteEditable(note.get());
+    auto *self = const_cast<NoteEditView *>(this);
+    QList<MoreMenuItem> items;
+    // The note-service comment needs a signed-in note service; it never is here, so the item
+    // that would open its chooser is left out.
+    if (E)
+        items.append({ QStringLiteral("ChangeCommentStyle"), QString(), [self] { self->changeColor(); } });
+    if (pasteboardHoldsPasteable())
+        items.append(
+            { QStringLiteral("PasteHighlight"), QStringLiteral("paste50"), [self] { self->paste(); } });
+    items.append({ QStringLiteral("CopyLink"), QStringLiteral("copylink50"), [self] { self->copyLink(); } });
+    items.append({ QStringLiteral("CopyUrl"), QStringLiteral("url50"), [self] { self->copyUrl(); } });
+    const bool hasExcerpt = note && (!note->highlight_pic().isEmpty() || !note->highlight_text().isEmpty());
+    if (E && hasExcerpt)
+        items.append({ QStringLiteral("Remove highlight"), QStringLiteral("eraser50"),
+            [self] { self->removeHighlight(); } });
+    if (E && note && note->hasMerged())
+        items.append({ QStringLiteral("Unmerge highlights"), QStringLiteral("unmerge50"),
+            [self] { self->unmerge(); } });
+    if (E)
+        items.append(
+            { QStringLiteral("DeleteHighlight"), QStringLiteral("trash50"), [self] { self->deleteNote(); } });
+    return items;
+}
+
+void NoteEditView::moreMenu(ui::View *sender)
+{
+    endNoteEditMode(true);
+    const QRectF anchor = sender ? sender->convertRectTo(sender->bounds(), this) : QRectF();
+    const QColor tint = FlatUIKit::toQColor(InterfaceTheme::defaultTintColor());
+    QList<ui::PopupMenu::Item> rows;
+    for (const MoreMenuItem &item : moreMenuItems()) {
+        ui::PopupMenu::Item row(localized(item.titleKey.toUtf8().constData()), item.command);
+        // The comment style's palette picture is drawn by the colour picker; its row shows text.
+        if (!item.image.isEmpty())
+            row.image = ui::Image::imageNamed(item.image).imageWithTintColor(tint);
+        rows.append(row);
+    }
+    dismissPopover(false);
+    auto menu = std::make_shared<ui::PopupMenu>(rows);
+    menu->setMenuTag(static_cast<const void *>(this));
+    setPopover(menu, PopoverKind::MoreMenu);
+    menu->showFromRect(anchor, this, ui::PopoverArrowDirectionUp | ui::PopoverArrowDirectionDown);
+}
+
+void NoteEditView::changeColor()
+{
+    dismissPopover(false);
+    const QRectF rect = m_moreButton->convertRectTo(m_moreButton->bounds(), this);
+    notifications().post(QStringLiteral("ChangeNoteColor"), static_cast<const void *>(this),
+        { { QStringLiteral("rect"), rect }, { QStringLiteral("notes"), shownNoteValues() },
+            { QStringLiteral("view"), QVariant::fromValue(static_cast<void *>(this)) } });
+}
+
+// ---- The clipboard ------------------------------------------------------------------------------
+
+void NoteEditView::paste()
+{
+    dismissPopover(false);
+    const std::shared_ptr<CvBookNote> note = shownNote();
+    if (!note)
+        return;
+    // The general pasteboard lives as long as the program: the pointer owns nothing.
+    const std::shared_ptr<ui::Pasteboard> board(ui::Pasteboard::generalPasteboard(), [](ui::Pasteboard *) {});
+    notifications().post(QStringLiteral("DragToNote"), static_cast<const void *>(this),
+        { { ui::DragInfo::kPasteboard, QVariant::fromValue(board) },
+            { QStringLiteral("note"), QVariant::fromValue(note) } });
+}
+
+void NoteEditView::copyLink()
+{
+    dismissPopover(false);
+    const std::shared_ptr<CvBookNote> note = shownNote();
+    if (note && !note->noteid().isEmpty())
+        ui::Pasteboard::generalPasteboard()->setItems({ note->pasteboardItemForCopy() });
+    showHud("LinkCopyied");
+}
+
+void NoteEditView::copyUrl()
+{
+    dismissPopover(false);
+    const std::shared_ptr<CvBookNote> note = shownNote();
+    if (note && !note->noteid().isEmpty())
+        ui::Pasteboard::generalPasteboard()->setString(kNoteUrl.arg(note->noteid()));
+    showHud("LinkCopyied");
+}
+
+void NoteEditView::cutNote()
+{
+    dismissPopover(false);
+    const std::shared_ptr<CvBookNote> note = shownNote();
+    if (note && !note->noteid().isEmpty())
+        ui::Pasteboard::generalPasteboard()->setItems({ note->pasteboardItemForCut() });
+    showHud("NoteCut");
+}
+
+// ---- Store edits --------------------------------------------------------------------------------
+
+void NoteEditView::removeHighlight()
+{
+    dismissPopover(false);
+    const std::shared_ptr<CvBookNote> note = shownNote();
+    if (!note)
+        return;
+    const QString topicid = note->topicid();
+    CvUndoManager *undo = CvUndoManager::sharedInstance();
+    undo->beginUndoGroup(QStringLiteral("changeHighlightRange"),
+        { { QStringLiteral("topicid"), topicid }, { QStringLiteral("noteid"), note->noteid() } });
+    // The note keeps its title and comments and no longer marks a place in the book.
+    note->setHighlight_pic({});
+    note->setHighlight_text(QString());
+    note->setHighlights({});
+    note->setStartpos(QString());
+    note->setEndpos(QString());
+    note->setStartpage(QVariant());
+    note->setEndpage(QVariant());
+    note->setUserData({});
+    CvModelTool::sharedInstance()->setTopicDirty(topicid);
+    undo->endUndoGroup();
+    notifications().post(QStringLiteral("RefreshAfterDBChange"), static_cast<const void *>(this),
+        { { QStringLiteral("topicid"), topicid } });
+}
+
+void NoteEditView::unmerge()
+{
+    dismissPopover(false);
+    const std::shared_ptr<CvBookNote> note = shownNote();
+    if (!note)
+        return;
+    const QString topicid = note->topicid();
+    CvUndoManager *undo = CvUndoManager::sharedInstance();
+    undo->beginUndoGroup(QStringLiteral("unmergeNote"),
+        { { QStringLiteral("noteid"), note->noteid() }, { QStringLiteral("topicid"), topicid } });
+    note->unmergeAllNoteLinks();
+    undo->endUndoGroup();
+    CvModelTool::sharedInstance()->setTopicDirty(topicid);
+    notifications().post(QStringLiteral("RefreshAfterDBChange"), static_cast<const void *>(this),
+        { { QStringLiteral("topicid"), topicid } });
+}
+
+// ---- Tags, pictures, audio, sharing -------------------------------------------------------------
+
+QStringList NoteEditView::knownHashtags()
+{
+    QStringList tags;
+    const QByteArray archive = fnd::UserDefaults::standardUserDefaults().dataForKey(kHashtagsKey);
+    if (archive.isEmpty())
+        return tags;
+    for (const QVariant &tag : fnd::ArchiveCodec::decode(archive).toList())
+        tags << tag.toString();
+    return tags;
+}
+
+void NoteEditView::changeTag(ui::View *sender)
+{
+    endNoteEditMode(true);
+    dismissPopover(false);
+    NoteEditHost *h = host();
+    if (!h || !m_noteEditor)
+        return;
+    const QRectF anchor = sender ? sender->convertRectTo(sender->bounds(), this) : QRectF();
+    const std::shared_ptr<ui::ViewController> editor
+        = h->prepareHashtagEditor(knownHashtags(), m_noteEditor->notes(), [this] { dismissPopover(false); });
+    if (!editor)
+        return;
+    auto bubble = std::make_shared<ui::Popover>(editor);
+    setPopover(bubble, PopoverKind::Hashtags);
+    bubble->presentFromRect(anchor, this, ui::PopoverArrowDirectionAny, true);
+}
+
+void NoteEditView::addImage()
+{
+    endNoteEditMode(true);
+    // On the next turn, so the button's own touch handling ends first.
+    fnd::DelayedCalls::perform(static_cast<const void *>(this), "delayAddImage", {}, 0, [this] {
+        if (m_noteEditor)
+            m_noteEditor->addImage(m_imageButton.get());
+    });
+}
+
+void NoteEditView::addAudio()
+{
+    // The comment editor stays open: a spoken comment goes beside the text being written.
+    fnd::DelayedCalls::perform(
+        static_cast<const void *>(this), "delayAddAudio", {}, kAddAudioDelayMs, [this] {
+            if (m_noteEditor)
+                m_noteEditor->addAudio(m_audioButton.get());
+        });
+}
+
+void NoteEditView::addEvernote()
+{
+    dismissPopover(false);
+    NoteEditHost *h = host();
+    const std::shared_ptr<ui::ViewController> chooser = h ? h->noteServiceChooser() : nullptr;
+    if (!chooser)
+        return;
+    auto bubble = std::make_shared<ui::Popover>(chooser);
+    bubble->setPopoverContentSize(QSizeF(400, 400));
+    setPopover(bubble, PopoverKind::NoteService);
+    bubble->presentFromRect(
+        m_moreButton->convertRectTo(m_moreButton->bounds(), this), this, ui::PopoverArrowDirectionAny, true);
+}
+
+void NoteEditView::share()
+{
+    notifications().post(QStringLiteral("NewForumCommentFromStream"), static_cast<const void *>(this),
+        { { QStringLiteral("notes"), shownNoteValues() } });
+}
+
+void NoteEditView::titleClick()
+{
+    if (inReview())
+        return;
+    if (host() && host()->displayMode() == 2)
+        zoomNoteEdit();
+    if (m_noteLineMode)
+        notifications().post(QStringLiteral("CancelEditNote"), static_cast<const void *>(this));
+}
+
+// ---- Questions and the flip ---------------------------------------------------------------------
+
+void NoteEditView::questionSetting()
+{
+    // The settings are a sheet of their own, not the editor's popover, which only goes away.
+    dismissPopover(false);
+    ui::Window *w = window();
+    ui::ViewController *root = w ? w->rootViewController() : nullptr;
+    if (!root)
+        return;
+    auto settings = std::make_shared<QuestionIndexViewController>();
+    settings->setNote(shownNote());
+    auto navigation = std::make_shared<ui::NavigationController>(settings);
+    navigation->setPreferredContentSize(QSizeF(768, 550));
+    navigation->setModalPresentationStyle(ui::ModalPresentationStyle::FormSheet);
+    root->presentViewController(navigation, true);
+}
+
+void NoteEditView::questionSide()
+{
+    if (shownFlipVisible())
+        flip();
+    else
+        questionSaved();
+}
+
+void NoteEditView::questionSaved()
+{
+    // The question side itself is built by flashcard review; what the card shows follows the note.
+    refreshEditable();
+}
+
+void NoteEditView::flip()
+{
+    FlashPageView *page = shownPage();
+    if (!page)
+        return;
+    page->startFlipAnimation();
+    page->startAnimation(0, 1);
+}
+
+void NoteEditView::flipFlashcard()
+{
+    if (shownFlipVisible())
+        flip();
+}
+
+// ---- The book switch and leaving a review -------------------------------------------------------
+
+void NoteEditView::bookSwitch()
+{
+    if (!inReview()) {
+        closeNoteEdit();
+        return;
+    }
+    const qreal B = host() ? host()->studyNavigationBarHeight() : 0;
+    const QRectF f = frame();
+    const bool covering = f.y() == B;
+    const qreal y = covering ? B + kCardPeek - f.height() : B;
+    ui::View::animate(
+        kBookSwitchSeconds, [this, f, y] { setFrame(QRectF(f.x(), y, f.width(), f.height())); });
+    setSimpleImage(*m_bookButton, covering ? QStringLiteral("bookdown50") : QStringLiteral("bookup50"));
+    for (const auto &b : { m_flipButton, m_editButton }) {
+        if (b)
+            b->setEnabled(!covering);
+    }
+    m_editFrameView->setAlpha(covering ? 0.8 : 1.0);
+    const void *self = this;
+    if (covering) {
+        const std::shared_ptr<CvBookNote> note = shownNote();
+        notifications().post(QStringLiteral("OpenBookDigestView"), self,
+            { { QStringLiteral("noteid"), note ? note->noteid() : QString() },
+                { QStringLiteral("topicid"), note ? note->topicid() : QString() },
+                { QStringLiteral("noselect"), false }, { QStringLiteral("nomenu"), true },
+                { QStringLiteral("NoteClick"), false } });
+    }
+    notifications().post(QStringLiteral("ShowBar"), self, { { QStringLiteral("show"), !covering } });
+}
+
+void NoteEditView::editModeAction()
+{
+    if (!inReview()) {
+        questionSetting();
+        return;
+    }
+    // Saving the review position and the ratings comes with flashcard review.
+    if (NoteEditHost *h = host())
+        h->resetNotebookPane();
+    if (const std::shared_ptr<NoteLineViewController> line = noteLine()) {
+        line->setReviewMode(0);
+        line->setReviewFromHome(false);
+    }
+    if (FlashPageView *page = shownPage())
+        page->setFlipView(nullptr);
+    refreshEditable();
+    if (m_noteEditor)
+        m_noteEditor->refresh();
+    m_testResult->setHidden(true);
+    if (NoteEditHost *h = host())
+        h->setDisplayMode(1);
+    const std::shared_ptr<CvBookNote> note = shownNote();
+    notifications().post(QStringLiteral("OpenBookDigestView"), static_cast<const void *>(this),
+        { { QStringLiteral("noteid"), note ? note->noteid() : QString() },
+            { QStringLiteral("topicid"), note ? note->topicid() : QString() },
+            { QStringLiteral("noselect"), true }, { QStringLiteral("NoteClick"), true } });
+}
+
+// ---- Note-service import ------------------------------------------------------------------------
+
+void NoteEditView::ImportNotesFromEvernote(const QVariantMap &info)
+{
+    // Another pane started this import unless our popover is the chooser.
+    if (!m_popover || m_popoverKind != PopoverKind::NoteService)
+        return;
+    dismissPopover(true);
+    const std::shared_ptr<CvBookNote> note = shownNote();
+    AppStoreServices *services = AppStoreServices::current();
+    EverNoteSyncManager *engine = services ? services->evernoteSyncManager() : nullptr;
+    if (note && engine)
+        engine->importNoteList(
+            info.value(QStringLiteral("notelist")).toList(), note->topicid(), note->noteid());
+    notifications().post(QStringLiteral("WaitHUD"), static_cast<const void *>(this),
+        { { QStringLiteral("view"), QVariant::fromValue(static_cast<void *>(this)) } });
+}
+
+void NoteEditView::EvernoteImportFinished(const QVariantMap &info)
+{
+    notifications().post(QStringLiteral("StopWaitHUD"), static_cast<const void *>(this));
+    if (info.value(QStringLiteral("importOK")).toBool())
+        return;
+    ui::Window *w = window();
+    if (!w)
+        return;
+    auto alert = ui::AlertController::alertControllerWithTitle(
+        localized("ImportFailedTitle"), localized("ImportFailed"), ui::AlertController::Style::Alert);
+    alert->addAction({ localized("OKButton"), ui::AlertController::ActionStyle::Default, {} });
+    alert->showInWindow(w);
+}

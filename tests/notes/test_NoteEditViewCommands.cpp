@@ -1,0 +1,337 @@
+// The card editor's commands on the shown note: the more menu's items, paste, the store edits
+// (removing the excerpt, unmerging, deleting) and their undo, tags, the question settings, the
+// book switch of a review, leaving a review to edit, and the note-service import hooks.
+#include "NoteEditCommandsFixture.h"
+
+#include "base/views/FUISegmentedControl.h"
+#include "model/AppStoreServices.h"
+#include "model/CvModelTool.h"
+#include "model/CvUndoManager.h"
+#include "model/EverNoteSyncManager.h"
+#include "platform/foundation/ArchiveCodec.h"
+#include "platform/pasteboard/DragInfo.h"
+#include "platform/pasteboard/PasteboardTypes.h"
+#include "platform/uikit/Button.h"
+#include "platform/uikit/NavigationController.h"
+#include "platform/uikit/Popover.h"
+#include "platform/uikit/PopupMenu.h"
+#include "review/FlashPageView.h"
+#include "review/QuestionIndexViewController.h"
+
+using vltest::NoteEditCommandsTest;
+using vltest::PostRecorder;
+
+namespace {
+namespace PT = ui::PasteboardType;
+
+QStringList titleKeys(const QList<NoteEditView::MoreMenuItem> &items)
+{
+    QStringList out;
+    for (const auto &item : items)
+        out << item.titleKey;
+    return out;
+}
+
+// A signed-in note service whose imports are remembered.
+class SignedInService : public EverNoteSyncManager
+{
+public:
+    std::optional<QVariantMap> userInfo() const override { return QVariantMap { { "username", "u" } }; }
+    void importNoteList(const QVariantList &notes, const QString &topicid, const QString &root) override
+    {
+        imports << QStringList { QString::number(notes.size()), topicid, root }.join(' ');
+    }
+    QStringList imports;
+};
+
+// A chooser popover the way the workspace makes it.
+class ChooserHost : public vltest::FakeNoteEditHost
+{
+public:
+    std::shared_ptr<ui::ViewController> noteServiceChooser() override
+    {
+        return std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+    }
+    std::shared_ptr<ui::ViewController> prepareHashtagEditor(const QStringList &tags,
+        const QList<std::shared_ptr<CvBookNote>> &notes, std::function<void()> done) override
+    {
+        tagged = tags;
+        taggedNotes = int(notes.size());
+        finish = std::move(done);
+        return std::make_shared<ui::ViewController>();
+    }
+    void resetNotebookPane() override { calls << "resetNotebookPane"; }
+    QStringList tagged;
+    int taggedNotes = 0;
+    std::function<void()> finish;
+};
+} // namespace
+
+TEST_F(NoteEditCommandsTest, TheMoreMenuListsItsItemsByEditabilityExcerptMergesAndPasteboard)
+{
+    insert(QStringLiteral("Topic"), { { "topicid", "T1" }, { "localbookmd5", kBook }, { "title", "T1" } });
+    enum class Board { Empty, Text, Audio, NoteLink, Picture };
+    struct Case
+    {
+        const char *why;
+        bool editable;
+        QVariantMap note;
+        Board board;
+        QStringList items;
+    };
+    const QVariantMap excerpt { { "highlight_text", "an excerpt" } };
+    const QVariantMap picture { { "highlight_pic", QVariantMap { { "uiImage", QByteArray("png") } } } };
+    const QVariantMap merged { { "notes", QVariantList { QVariantMap { { "noteid", "m1" } } } } };
+    const Case cases[] = {
+        { "a note that may not be edited offers paste and the two copies only", false, excerpt, Board::Text,
+            { "PasteHighlight", "CopyLink", "CopyUrl" } },
+        { "nothing pasteable and not editable leaves the copies", false, merged, Board::Empty,
+            { "CopyLink", "CopyUrl" } },
+        { "no excerpt: no Remove highlight", true, {}, Board::Empty,
+            { "ChangeCommentStyle", "CopyLink", "CopyUrl", "DeleteHighlight" } },
+        { "an excerpt text can be removed", true, excerpt, Board::Empty,
+            { "ChangeCommentStyle", "CopyLink", "CopyUrl", "Remove highlight", "DeleteHighlight" } },
+        { "a picture excerpt can be removed", true, picture, Board::Empty,
+            { "ChangeCommentStyle", "CopyLink", "CopyUrl", "Remove highlight", "DeleteHighlight" } },
+        { "a merged note without excerpt can be unmerged", true, merged, Board::Empty,
+            { "ChangeCommentStyle", "CopyLink", "CopyUrl", "Unmerge highlights", "DeleteHighlight" } },
+        { "a pasteboard of audio only hides paste", true, {}, Board::Audio,
+            { "ChangeCommentStyle", "CopyLink", "CopyUrl", "DeleteHighlight" } },
+        { "a copied note link is pasteable", false, {}, Board::NoteLink,
+            { "PasteHighlight", "CopyLink", "CopyUrl" } },
+        { "a picture is pasteable", false, {}, Board::Picture, { "PasteHighlight", "CopyLink", "CopyUrl" } },
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        editHost.editable = c.editable;
+        ui::Pasteboard *board = ui::Pasteboard::generalPasteboard();
+        switch (c.board) {
+        case Board::Empty:
+            board->setItems({});
+            break;
+        case Board::Text:
+            board->setString("some text");
+            break;
+        case Board::Audio:
+            board->setItems({ { { PT::kMP3, QByteArray("ID3\x03") } } });
+            break;
+        case Board::NoteLink:
+            board->setItems({ { { PT::kNoteLink, QByteArray("revuvivudivud://notecopy/x") } } });
+            break;
+        case Board::Picture: {
+            QImage image(4, 4, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            board->setImage(image);
+            break;
+        }
+        }
+        NoteEditView &e = open({ storeNote(QStringLiteral("c%1").arg(n++), "card", c.note) });
+        EXPECT_EQ(titleKeys(e.moreMenuItems()), c.items);
+    }
+}
+
+TEST_F(NoteEditCommandsTest, TheMoreMenuIsTheOnePopoverAndAChoiceRunsItsCommand)
+{
+    NoteEditView &e = openOne({ { "highlight_text", "an excerpt" } });
+    e.moreMenu(e.moreButton());
+    const std::shared_ptr<ui::PopupMenu> first = ui::PopupMenu::shownMenu();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(e.popover(), first.get());
+    ASSERT_EQ(first->items().size(), 5);
+
+    e.moreMenu(e.moreButton());
+    EXPECT_FALSE(first->isMenuVisible()) << "a second menu replaces the first";
+    auto *menu = dynamic_cast<ui::PopupMenu *>(e.popover());
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->isMenuVisible());
+    PostRecorder posted({ "RefreshAfterDBChange" });
+    menu->closeWithItemIndex(3); // Remove highlight
+    EXPECT_EQ(e.popover(), nullptr) << "the choice closed the menu";
+    EXPECT_EQ(posted.take(), QStringList { "RefreshAfterDBChange topicid=T1" });
+}
+
+TEST_F(NoteEditCommandsTest, RemovingTheExcerptUndoesInOneChangeHighlightRangeStep)
+{
+    NoteEditView &e = openOne({ { "highlight_text", "an excerpt" }, { "endpage", 2 }, { "endpos", "20,20" },
+        { "highlights", QVariantList { QVariantMap { { "page", 1 } } } } });
+    const std::shared_ptr<CvBookNote> note = e.noteEditor()->firstNote();
+    ASSERT_TRUE(CvModelTool::sharedInstance()->savedb());
+    QStringList undone;
+    const quint64 observer
+        = fnd::NotificationCenter::defaultCenter().addHandler("RefreshAfterUndoRedo", nullptr,
+            [&undone](const fnd::Notification &n) { undone << n.userInfo().value("action").toString(); });
+
+    e.removeHighlight();
+    EXPECT_EQ(note->highlight_text(), QString());
+    EXPECT_FALSE(note->startpage().isValid()) << "the note no longer marks a place in the book";
+    EXPECT_EQ(note->startpos(), QString());
+    EXPECT_TRUE(note->highlights().isEmpty());
+    EXPECT_EQ(note->notetitle(), "note 1") << "the title stays";
+
+    CvUndoManager *undo = CvUndoManager::sharedInstance();
+    ASSERT_TRUE(undo->canUndo());
+    undo->undo();
+    EXPECT_EQ(undone, QStringList { "changeHighlightRange" });
+    EXPECT_EQ(note->highlight_text(), "an excerpt");
+    EXPECT_EQ(note->startpage().toInt(), 1);
+    EXPECT_EQ(note->startpos(), "10,10");
+    EXPECT_EQ(note->endpos(), "20,20");
+    EXPECT_EQ(note->highlights().size(), 1);
+    EXPECT_FALSE(undo->canUndo()) << "one step";
+    fnd::NotificationCenter::defaultCenter().removeObserverById(observer);
+}
+
+TEST_F(NoteEditCommandsTest, PasteHandsTheGeneralPasteboardToTheReaderForTheShownNote)
+{
+    NoteEditView &e = openOne();
+    QVariantMap heard;
+    const quint64 observer = fnd::NotificationCenter::defaultCenter().addHandler(
+        "DragToNote", nullptr, [&heard](const fnd::Notification &n) { heard = n.userInfo(); });
+    e.paste();
+    EXPECT_EQ(ui::DragInfo::pasteboard(heard), ui::Pasteboard::generalPasteboard());
+    EXPECT_EQ(heard.value("note").value<std::shared_ptr<CvBookNote>>(), e.noteEditor()->firstNote());
+
+    heard.clear();
+    open({});
+    editor->paste();
+    EXPECT_TRUE(heard.isEmpty()) << "no shown note, no paste";
+    fnd::NotificationCenter::defaultCenter().removeObserverById(observer);
+}
+
+TEST_F(NoteEditCommandsTest, CopiesShowTheirHudEvenWithoutANoteAndLeaveTheClipboardThen)
+{
+    NoteEditView &e = open({});
+    ui::Pasteboard::generalPasteboard()->setString("kept");
+    PostRecorder posted({ "ShowHUD" });
+    e.copyLink();
+    e.copyUrl();
+    e.cutNote();
+    const QStringList huds = posted.take();
+    ASSERT_EQ(huds.size(), 3);
+    EXPECT_TRUE(huds.at(0).contains("message=LinkCopyied"));
+    EXPECT_TRUE(huds.at(2).contains("message=NoteCut"));
+    EXPECT_TRUE(huds.at(2).contains("duration=2"));
+    EXPECT_EQ(ui::Pasteboard::generalPasteboard()->string(), "kept");
+}
+
+TEST_F(NoteEditCommandsTest, TagsGoToTheHashtagEditorWhoseDoneClosesThePopover)
+{
+    ChooserHost host;
+    NoteEditHost::setCurrent(&host);
+    fnd::UserDefaults::standardUserDefaults().setObject(
+        fnd::ArchiveCodec::encode(QVariantList { "#a", "#b" }), NoteEditView::kHashtagsKey);
+    NoteEditView &e = openOne();
+    e.changeTag(e.tagButton());
+    EXPECT_EQ(host.tagged, QStringList({ "#a", "#b" }));
+    EXPECT_EQ(host.taggedNotes, 1);
+    auto *bubble = dynamic_cast<ui::Popover *>(e.popover());
+    ASSERT_TRUE(bubble);
+    EXPECT_TRUE(bubble->isPopoverVisible());
+    host.finish();
+    EXPECT_EQ(e.popover(), nullptr);
+    NoteEditHost::setCurrent(&editHost);
+}
+
+TEST_F(NoteEditCommandsTest, QuestionSettingsOpenAsASheetForTheShownNote)
+{
+    NoteEditView &e = openOne();
+    e.questionSetting();
+    auto *sheet = dynamic_cast<ui::NavigationController *>(root->presentedViewController());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->modalPresentationStyle(), ui::ModalPresentationStyle::FormSheet);
+    EXPECT_EQ(sheet->preferredContentSize(), QSizeF(768, 550));
+    auto *settings = dynamic_cast<QuestionIndexViewController *>(sheet->viewControllers().first().get());
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->note(), e.noteEditor()->firstNote());
+}
+
+TEST_F(NoteEditCommandsTest, TheBookSwitchOfAReviewTogglesBetweenCardAndBook)
+{
+    editHost.navH = 44;
+    line->setReviewMode(1);
+    NoteEditView &e = openOne();
+    e.setFrame(QRectF(0, 44, 1000, 800));
+    PostRecorder posted({ "OpenBookDigestView", "ShowBar" });
+    e.bookSwitch();
+    settle();
+    EXPECT_EQ(e.frame().y(), 44 + 40 - 800) << "only the card's bottom 40 points stay";
+    EXPECT_FALSE(e.editButton()->isEnabled());
+    EXPECT_EQ(e.editFrameView()->alpha(), 0.8);
+    EXPECT_EQ(posted.take(),
+        QStringList({ "OpenBookDigestView NoteClick=false nomenu=true noselect=false noteid=n1 topicid=T1",
+            "ShowBar show=false" }));
+    e.bookSwitch();
+    settle();
+    EXPECT_EQ(e.frame().y(), 44);
+    EXPECT_TRUE(e.editButton()->isEnabled());
+    EXPECT_EQ(e.editFrameView()->alpha(), 1.0);
+    EXPECT_EQ(posted.take(), QStringList { "ShowBar show=true" });
+}
+
+TEST_F(NoteEditCommandsTest, LeavingAReviewToEditShowsTheNoteBesideTheDocument)
+{
+    ChooserHost host;
+    host.mode = 0;
+    NoteEditHost::setCurrent(&host);
+    line->setReviewMode(2);
+    NoteEditView &e = openOne();
+    PostRecorder posted({ "OpenBookDigestView", "CancelEditNote" });
+    e.editModeAction();
+    EXPECT_EQ(line->reviewMode(), 0);
+    EXPECT_EQ(host.calls, QStringList { "resetNotebookPane" });
+    EXPECT_EQ(host.mode, 1);
+    EXPECT_TRUE(e.testResult()->isHidden());
+    EXPECT_EQ(
+        posted.take(), QStringList { "OpenBookDigestView NoteClick=true noselect=true noteid=n1 topicid=T1" })
+        << "the editor stays open";
+
+    e.editModeAction();
+    EXPECT_EQ(trace.names().count("QuestionIndexViewController::setNote:"), 1)
+        << "outside a review the button opens the question settings";
+    NoteEditHost::setCurrent(&editHost);
+}
+
+TEST_F(NoteEditCommandsTest, NoteServiceImportsAreTakenOnlyFromThisEditorsChooser)
+{
+    ChooserHost host;
+    NoteEditHost::setCurrent(&host);
+    SignedInService service;
+    AppStoreServices::current()->setEvernoteSyncManager(&service);
+    NoteEditView &e = openOne();
+    PostRecorder posted({ "WaitHUD", "StopWaitHUD" });
+    const QVariantMap chosen { { "notelist", QVariantList { "e1", "e2" } } };
+
+    post("ImportNotesFromEvernote", chosen);
+    EXPECT_TRUE(service.imports.isEmpty()) << "another pane's chooser";
+    e.moreMenu(e.moreButton());
+    post("ImportNotesFromEvernote", chosen);
+    EXPECT_TRUE(service.imports.isEmpty()) << "the editor's popover is not the chooser";
+
+    e.addEvernote();
+    ASSERT_TRUE(e.popover());
+    post("ImportNotesFromEvernote", chosen);
+    EXPECT_EQ(service.imports, QStringList { "2 T1 n1" });
+    EXPECT_EQ(e.popover(), nullptr);
+    EXPECT_EQ(posted.take().size(), 1) << "the wait display";
+
+    post("EvernoteImportFinished", { { "importOK", true } });
+    EXPECT_EQ(posted.take(), QStringList { "StopWaitHUD" });
+    AppStoreServices::current()->setEvernoteSyncManager(nullptr);
+    NoteEditHost::setCurrent(&editHost);
+}
+
+TEST_F(NoteEditCommandsTest, QuestionSavedAndTheFlipFollowTheShownPage)
+{
+    NoteEditView &e = openOne();
+    e.flip();
+    EXPECT_EQ(trace.names(),
+        QStringList({ "FlashPageView::startFlipAnimation", "FlashPageView::startAnimation:" }));
+    EXPECT_EQ(trace.last("FlashPageView::startAnimation:"),
+        (QVariantMap { { "sequenceType", 0 }, { "direction", 1 } }));
+    trace.clear();
+    post("FlipFlashcard");
+    EXPECT_TRUE(trace.names().isEmpty()) << "no question side to flip";
+    post("QuestionSaved");
+    EXPECT_FALSE(e.questionButton()->isHidden()) << "the card shows its note side";
+}
