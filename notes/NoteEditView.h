@@ -220,7 +220,8 @@ public:
     void dismissPopover(bool animated);
     // The hashtags the user has used (corvane_hashtags), read now.
     static QStringList knownHashtags();
-    // An item of the more menu: its localisation key, its bundle image and its command.
+    // An item of the more menu: its localisation key, its bundle image (empty: the palette picture
+    // of the comment style) and its command.
     struct MoreMenuItem
     {
         QString titleKey;

@@ -139,6 +139,25 @@ TEST_F(NoteEditCommandsTest, TheMoreMenuIsTheOnePopoverAndAChoiceRunsItsCommand)
     ASSERT_TRUE(first);
     EXPECT_EQ(e.popover(), first.get());
     ASSERT_EQ(first->items().size(), 5);
+    // The comment style's palette: red below the centre, green left, blue right, clear outside.
+    const QImage palette = first->items().first().image.qimage();
+    const qreal scale = first->items().first().image.scale();
+    struct Probe
+    {
+        const char *why;
+        QPointF at; // points
+        QColor colour;
+    };
+    const Probe probes[] = {
+        { "the red sector spans the bottom", { 16, 26 }, Qt::red },
+        { "the green one the left", { 6, 16 }, Qt::green },
+        { "the blue one the right", { 26, 16 }, Qt::blue },
+        { "outside the disc is clear", { 1, 1 }, Qt::transparent },
+    };
+    for (const Probe &p : probes) {
+        SCOPED_TRACE(p.why);
+        EXPECT_EQ(palette.pixelColor((p.at * scale).toPoint()), p.colour);
+    }
 
     e.moreMenu(e.moreButton());
     EXPECT_FALSE(first->isMenuVisible()) << "a second menu replaces the first";
