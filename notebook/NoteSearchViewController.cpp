@@ -4,12 +4,19 @@
 #include "model/CvBookNote.h"
 #include "notebook/DigestTableView.h"
 #include "notebook/MindMapCanvas.h"
+#include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
 
 #include <QCoreApplication>
+
+
+
+namespace {
+constexpr int kImportDelayMs = 10;
+}
 
 NoteSearchViewController::NoteSearchViewController()
     : noteTableView(std::make_shared<DigestTableView>())
@@ -21,11 +28,15 @@ NoteSearchViewController::NoteSearchViewController()
         QStringLiteral("ClearSearch"), nullptr, [](const fnd::Notification &) {
             CallTrace::record(QStringLiteral("NoteSearchViewController::ClearSearch:"));
         });
+    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
+        QStringLiteral("CreateNoteFromPDF"), nullptr,
+        [this](const fnd::Notification &) { CreateNoteFromPDF(); });
 }
 
 NoteSearchViewController::~NoteSearchViewController()
 {
     fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
+    fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
 }
 
 void NoteSearchViewController::dismissBookTips()
@@ -91,4 +102,45 @@ void NoteSearchViewController::setSearchText(const QString &text)
 void NoteSearchViewController::loadNotes()
 {
     CallTrace::record(QStringLiteral("NoteSearchViewController::loadNotes:"));
+}
+
+// ---- Importing the open PDF's annotations ---------------------------------------------------------
+
+// The wait display covers the pane's window; the import runs a moment later so that it shows first.
+void NoteSearchViewController::CreateNoteFromPDF()
+{
+    CallTrace::record(QStringLiteral("NoteSearchViewController::CreateNoteFromPDF:"));
+    QVariantMap info;
+    if (isViewLoaded() && view()->window())
+        info.insert(QStringLiteral("view"), QVariant::fromValue<ui::View *>(view()->window()));
+    const void *self = static_cast<const void *>(this);
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("WaitHUD"), self, info);
+    fnd::DelayedCalls::cancel(self, "delayCreateNoteFromPDF", {});
+    fnd::DelayedCalls::perform(
+        self, "delayCreateNoteFromPDF", {}, kImportDelayMs, [this] { delayCreateNoteFromPDF(); });
+}
+
+void NoteSearchViewController::delayCreateNoteFromPDF()
+{
+    const int made = m_pdfAnnotationImport ? m_pdfAnnotationImport() : 0;
+    fnd::NotificationCenter::defaultCenter().post(
+        QStringLiteral("StopWaitHUD"), static_cast<const void *>(this));
+    if (made != 0)
+        return;
+    const QString message = QCoreApplication::translate("Localizable", "AnnotationEmpty");
+    auto alert = ui::AlertController::alertControllerWithTitle({}, message);
+    alert->addAction({ QCoreApplication::translate("Localizable", "OKButton"),
+        ui::AlertController::ActionStyle::Default, {} });
+    const std::weak_ptr<ui::ViewController> weakSelf = weak_from_this();
+    const std::weak_ptr<ui::AlertController> shown = alert;
+    alert->setTapHandler([this, weakSelf, shown](int) {
+        if (weakSelf.lock() && m_alert == shown.lock())
+            m_alert.reset();
+    });
+    ui::Window *window = isViewLoaded() ? view()->window() : nullptr;
+    if (!window || !alert->showInWindow(window)) {
+        qWarning("%s", qPrintable(message)); // no window to say it in
+        return;
+    }
+    m_alert = alert;
 }

@@ -76,6 +76,18 @@ public:
     // Lists the notes again through the search bar's filter.
     void loadNotes();
 
+    // ---- Importing the open PDF's annotations as notes (CreateNoteFromPDF) --------------------
+    // Who makes the notes: the workspace installs the active reader's import, which answers how
+    // many notes it made (the notebook folder cannot reach the reader). Unset: none are made.
+    void setPdfAnnotationImport(std::function<int()> import) { m_pdfAnnotationImport = std::move(import); }
+    // The command, also run by the notification CreateNoteFromPDF: posts WaitHUD {view: the pane's
+    // window}, imports 0.01 s later, posts StopWaitHUD and, when no note was made, shows the alert
+    // "AnnotationEmpty".
+    void CreateNoteFromPDF();
+    void delayCreateNoteFromPDF();
+    // The "AnnotationEmpty" alert while it is up (null otherwise).
+    const std::shared_ptr<ui::AlertController> &alert() const { return m_alert; }
+
     // The outline table and the mind-map canvas (never null).
     std::shared_ptr<DigestTableView> noteTableView;
     std::shared_ptr<MindMapCanvas> mindmapView;
@@ -88,4 +100,8 @@ private:
     // Contents import.
     TOCImporter m_tocImporter;
     std::shared_ptr<ui::AlertController> m_tocAlert;
+
+    // Annotation import.
+    std::function<int()> m_pdfAnnotationImport;
+    std::shared_ptr<ui::AlertController> m_alert;
 };

@@ -479,19 +479,6 @@ void BookViewController::setPdfHandle(PdfModel *handle)
     ActiveReader::readerHandleChanged(this);
 }
 
-void BookViewController::searchText(const QString &text)
-{
-    m_searchText = text;
-    if (m_currentSearchOpt)
-        m_currentSearchOpt->cancel();
-    m_currentSearchOpt.reset();
-    const std::shared_ptr<fnd::OperationQueue> queue = m_searchQueue.lock();
-    if (!m_pdfHandle || !queue)
-        return;
-    m_currentSearchOpt = std::make_shared<PDFSearchQueryOperation>(text, m_pdfHandle);
-    queue->addOperation(m_currentSearchOpt);
-}
-
 QVariantMap BookViewController::selectionData() const
 {
     CallTrace::record(QStringLiteral("BookViewController::selectionData"));

@@ -97,7 +97,8 @@ public:
     // The current selection as {"selectionText": string, "selectionImage": QImage}; a key is
     // absent when that form of the selection does not exist.
     QVariantMap selectionData() const;
-    // Empties the back and forward history of positions.
+    // Empties the back and forward history of positions; the active reader posts
+    // browseHistoryChanged {0, 0}.
     void clearAnchorHistory();
     // Stand-in state: the selection the reader would have.
     void setSelectionData(const QVariantMap &data) { m_selectionData = data; }
@@ -159,8 +160,10 @@ public:
     // view handle, keeps it as currentSearchOpt() and adds it to the search queue. Without a queue
     // or a PDF no search starts.
     void searchText(const QString &text);
-    // The text searched last (null before the first search).
+    // The text searched now (null when no search runs).
     QString searchText() const { return m_searchText; }
+    // Ends the search: the text becomes null and the running operation is cancelled and dropped.
+    void stopSearch();
     const std::shared_ptr<PDFSearchQueryOperation> &currentSearchOpt() const { return m_currentSearchOpt; }
     // The reader pane's serial search queue; the pane hands it over with the reader.
     void setSearchQueue(std::weak_ptr<fnd::OperationQueue> queue) { m_searchQueue = std::move(queue); }
@@ -888,11 +891,37 @@ public:
 
     // ---- Position history and note links (BookViewControllerHistory.cpp) ----------------------
     // (history block)
-    // Records the current position before a jump (forward list emptied).
+    // Position records ({"page", "pageoff", "pagepercent": the current BookLocation's values where
+    // set; "bookmd5": the book's identity; "topicid" where set}), oldest first. The lists have no
+    // length limit and are never stored; they live as long as the reader.
+    const QVariantList &bookAnchorBack() const { return m_bookAnchorBack; }
+    const QVariantList &bookAnchorForward() const { return m_bookAnchorForward; }
+    // Appends a record of the current position to `list`; nothing while no book is open.
+    void addCurrToAnchorList(QVariantList &list) const;
+    // Records the current position before a jump: the forward list empties, the back list gains the
+    // record (unless no book is open) and the active reader posts browseHistoryChanged
+    // {count_back, count_forw}.
     void addCurrToAnchorHistory();
-    // Goes to a 1-based page; a rectangle (page coordinates) is scrolled into view in the vertical
-    // layout.
+    // Goes to a 1-based page after recording the current position. In the vertical layout a
+    // rectangle (page coordinates, y up, its top edge at y) comes to the middle of the reader when
+    // a visible container shows the page; the offset never goes below 0. The paged layout ignores it.
     void openLinkWithPdfPageNo(int pageNo, const std::optional<QRectF> &rect = std::nullopt);
+    // Turns to the last record of `list` and removes it: in this book and notebook to its page
+    // (through the slider), else the application opens that book (openBookByInfo, the record as
+    // user info) after a "SwitchBook" message. Then the pane shows its bars. An empty list: nothing.
+    void goAnchorList(QVariantList &list);
+    void clearAnchorList(QVariantList &list);
+    // The rectangle a note link turns to: on one page the box of its two ends (x the smaller,
+    // y the larger, y up), across pages a 10 x 10 square at its start. nullopt when the ends are not
+    // "x,y" numbers.
+    static std::optional<QRectF> noteLinkRect(const CvBookNote &note);
+    // Set once the annotation question was asked (or found needless) for the open book.
+    bool annotationImportPrompted() const { return m_annotationImportPrompted; }
+    // The annotation question while it is up (null otherwise).
+    const std::shared_ptr<ui::AlertController> &annotationAlert() const { return m_annotationAlert; }
+    // Makes the open PDF's annotations notes of the notebook; answers how many it made. Built with
+    // the annotation import: recorded, answering 0, until then.
+    int importPdfAnnots();
 
     // ---- Contents pane (BookViewControllerContents.cpp) ----------------------------------------
     // (contents block)
@@ -1254,6 +1283,14 @@ private:
     bool isOwnView(const void *sender) const;
 
     // (history members)
+    std::shared_ptr<ui::AlertController> m_annotationAlert;
+    // Makes `note` the focus note 0.5 s from now (opening its note menu when asked), unless it is
+    // deleted by then; a later request replaces a pending one.
+    void focusLinkedNoteLater(const std::shared_ptr<CvBookNote> &note, bool openMenu);
+    // Posts ShowHUD "SwitchBook" for 1 s over the reader, unless the note line shows its card editor.
+    void showSwitchBookMessage();
+    // Posts browseHistoryChanged with the two list lengths, from the active reader only.
+    void postHistoryCounts();
 
     // (contents members)
     // The contents table's data source and delegate (shared: destroyed by the set-up source, which

@@ -420,12 +420,14 @@ bool BookViewController::pdfOpenBook(
     if (const auto topic = CvModelTool::sharedInstance()->getTopicFromId(m_currTopicId))
         topic->setValue(QString(attr::kLastvisit), now);
 
-    // Going to a note lands on its first page; its exact place and focus follow the link work.
+    // Going to a note turns to its place as a note link does, and focuses it without its menu.
     const auto note = noteid.isEmpty() ? nullptr : CvModelTool::sharedInstance()->getNoteFromId(noteid);
-    if (note && note->startpage().isValid() && note->startpage().toInt() >= 1)
-        setPageAtIndex(note->startpage().toInt() - 1);
-    else
+    if (note && note->startpage().isValid() && note->startpage().toInt() >= 1) {
+        openLinkWithPdfPageNo(note->startpage().toInt(), noteLinkRect(*note));
+        focusLinkedNoteLater(note, false);
+    } else {
         setPageAtIndex(startPage - 1);
+    }
 
     tilePages();
     if (m_tocView)

@@ -4,6 +4,7 @@
 
 #include "base/CallTrace.h"
 #include "model/CvBookNote.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Notification.h"
 
 namespace {
@@ -16,11 +17,6 @@ void recordCall(const char *name)
 } // namespace
 
 // ---- Recorded handlers and stand-in state ------------------------------------------------------
-
-void BookViewController::clearAnchorHistory()
-{
-    CallTrace::record(QStringLiteral("BookViewController::clearAnchorHistory"));
-}
 
 void BookViewController::handleLassoGesture(ui::GestureRecognizer &)
 {
@@ -37,24 +33,9 @@ void BookViewController::EscapeCommand(const fnd::Notification &)
     recordCall("BookViewController::EscapeCommand:");
 }
 
-void BookViewController::annotationFound(const fnd::Notification &)
-{
-    recordCall("BookViewController::annotationFound:");
-}
-
 void BookViewController::dragToNote(const fnd::Notification &)
 {
     recordCall("BookViewController::dragToNote:");
-}
-
-void BookViewController::goBackAnchorHistory(const fnd::Notification &)
-{
-    recordCall("BookViewController::goBackAnchorHistory:");
-}
-
-void BookViewController::goForwardAnchorHistory(const fnd::Notification &)
-{
-    recordCall("BookViewController::goForwardAnchorHistory:");
 }
 
 void BookViewController::ShareNote(const fnd::Notification &)
@@ -67,25 +48,15 @@ void BookViewController::SavePdfFile(const fnd::Notification &)
     recordCall("BookViewController::SavePdfFile:");
 }
 
-void BookViewController::openLinkWithNote(const fnd::Notification &)
-{
-    recordCall("BookViewController::openLinkWithNote:");
-}
-
 void BookViewController::cancelLasso()
 {
     CallTrace::record(QStringLiteral("BookViewController::cancelLasso"));
 }
 
-// ---- Position history --------------------------------------------------------------------------
+// ---- Annotation import ---------------------------------------------------------------------------
 
-void BookViewController::addCurrToAnchorHistory()
+int BookViewController::importPdfAnnots()
 {
-    recordCall("BookViewController::addCurrToAnchorHistory");
-}
-
-void BookViewController::openLinkWithPdfPageNo(int pageNo, const std::optional<QRectF> &)
-{
-    CallTrace::record(QStringLiteral("BookViewController::openLinkWithPdfPageNo:rect:"),
-        { { QStringLiteral("pageNo"), pageNo } });
+    CallTrace::record(QStringLiteral("BookViewController::importPdfAnnots"));
+    return 0;
 }

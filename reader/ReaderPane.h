@@ -67,6 +67,15 @@ public:
     virtual void endNoteLineEditing() { }
     // The note line starts editing the card of a note just made (only while it shows).
     virtual void checkNewNoteEditing(const std::shared_ptr<CvBookNote> &note) { (void)note; }
+    // ---- What the reader's note links ask of its pane ------------------------------------------
+    // The reader that should follow a link into the book `bookmd5`: the one showing it (the active
+    // reader first), else the active reader. Null: the pane does not choose, and the asking reader
+    // follows the link itself.
+    virtual std::shared_ptr<BookViewController> bestBookViewControllerForMd5(const QString &bookmd5)
+    {
+        (void)bookmd5;
+        return nullptr;
+    }
     // ---- What the reader's note menu asks of its pane -------------------------------------------
     // Lets the user choose a notebook to clone `notes` (std::shared_ptr<CvBookNote> values) into, at
     // `rect` of the pane's view (null: wherever the pane likes); `topicid` is the notebook the

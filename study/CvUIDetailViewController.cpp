@@ -31,6 +31,7 @@
 #include "reader/BookViewController.h"
 #include "reader/NEOColorPickerViewController.h"
 #include "reader/PDFDocumentCropViewController.h"
+#include "study/CvUIBrowseBar.h"
 #include "study/CvUIToolBar.h"
 #include "study/CvUIView.h"
 
@@ -41,6 +42,7 @@ CvUIDetailViewController::CvUIDetailViewController()
     , m_searchQueue(std::make_shared<fnd::OperationQueue>(QStringLiteral("reader pane search")))
     , m_skUIView(std::make_shared<CvUIView>())
     , m_toolBar(std::make_shared<CvUIToolBar>())
+    , m_browseBar(std::make_shared<CvUIBrowseBar>())
 {
     m_queue->setMaxConcurrentOperationCount(1);
     m_searchQueue->setMaxConcurrentOperationCount(1);
@@ -58,6 +60,8 @@ CvUIDetailViewController::CvUIDetailViewController()
     fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
         QStringLiteral("ClearContentsView"), nullptr,
         [this](const fnd::Notification &n) { ClearContentsView(n); });
+
+    observeBrowsing();
     CallTrace::record(QStringLiteral("CvUIDetailViewController::init"));
 }
 
@@ -91,6 +95,7 @@ void CvUIDetailViewController::loadView()
     setView(root);
     m_toolBar->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleTopMargin);
     root->addSubview(m_toolBar);
+    root->addSubview(m_browseBar);
     layoutReader();
 }
 
@@ -109,6 +114,7 @@ void CvUIDetailViewController::layoutReader()
         readerView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
         readerView->setFrame(frameForBookViewController(m_bookViewController.get()));
     }
+    placeBrowseBar();
     applyColors();
 }
 
@@ -492,4 +498,87 @@ void CvUIDetailViewController::ClearContentsView(const fnd::Notification &)
 bool CvUIDetailViewController::summaryShown() const
 {
     return m_contentsPopover && m_contentsPopover->isPopoverVisible();
+}
+
+// ---- Finding the way in a book -------------------------------------------------------------------
+
+void CvUIDetailViewController::observeBrowsing()
+{
+    m_browseBar->setActions({ [this] {
+                                 fnd::NotificationCenter::defaultCenter().post(
+                                     QStringLiteral("goBackAnchorHistory"), static_cast<const void *>(this));
+                             },
+        [this] {
+            fnd::NotificationCenter::defaultCenter().post(
+                QStringLiteral("goForwardAnchorHistory"), static_cast<const void *>(this));
+        },
+        [this](const QString &text) { searchBarSearchButtonClicked(text); },
+        [this](const QVariantMap &hit) { searchResultPicked(hit); } });
+    auto &center = fnd::NotificationCenter::defaultCenter();
+    const void *self = static_cast<const void *>(this);
+    center.addObserver(self, QStringLiteral("ActiveBookViewController"), nullptr,
+        [this](const fnd::Notification &n) { activeBookViewController(n); });
+    // Only the active reader posts the counts; the check keeps a stale poster out all the same.
+    center.addObserver(
+        self, QStringLiteral("browseHistoryChanged"), nullptr, [this](const fnd::Notification &n) {
+            if (!m_bookViewController || n.sender() != static_cast<const void *>(m_bookViewController.get()))
+                return;
+            m_browseBar->setHistoryCounts(
+                n.value(QStringLiteral("count_back")).toInt(), n.value(QStringLiteral("count_forw")).toInt());
+        });
+    // The result view (registered first) has taken the record by the time these run.
+    center.addObserver(self, QStringLiteral("InitSearchResult"), nullptr, [this](const fnd::Notification &) {
+        m_browseBar->setHits({});
+        placeBrowseBar();
+    });
+    center.addObserver(
+        self, QStringLiteral("AppendSearchResult"), nullptr, [this](const fnd::Notification &) {
+            m_browseBar->setHits(m_skUIView->searchResultList());
+            placeBrowseBar();
+        });
+}
+
+void CvUIDetailViewController::placeBrowseBar()
+{
+    if (!isViewLoaded())
+        return;
+    m_browseBar->setFrame(QRectF(QPointF(0, 0), m_browseBar->sizeThatFits(view()->bounds().size())));
+    m_browseBar->setHidden(!m_barsShown);
+}
+
+std::shared_ptr<BookViewController> CvUIDetailViewController::bestBookViewControllerForMd5(const QString &)
+{
+    return m_bookViewController;
+}
+
+void CvUIDetailViewController::activeBookViewController(const fnd::Notification &notification)
+{
+    const std::shared_ptr<BookViewController> reader
+        = notification.value(QStringLiteral("controller")).value<std::weak_ptr<BookViewController>>().lock();
+    if (!reader || reader == m_bookViewController)
+        return;
+    if (m_bookViewController) {
+        m_bookViewController->stopSearch();
+        m_bookViewController->setPdfFocusNote(nullptr);
+    }
+    setBookViewController(reader);
+}
+
+void CvUIDetailViewController::searchBarSearchButtonClicked(const QString &text)
+{
+    CallTrace::record(QStringLiteral("CvUIDetailViewController::searchBarSearchButtonClicked:"),
+        { { QStringLiteral("text"), text } });
+    if (m_bookViewController)
+        m_bookViewController->searchText(text);
+}
+
+void CvUIDetailViewController::searchResultPicked(const QVariantMap &hit)
+{
+    if (!m_bookViewController || !m_bookViewController->isPdf())
+        return;
+    m_bookViewController->openLinkWithPdfPageNo(hit.value(QStringLiteral("page")).toInt());
+    fnd::NotificationCenter::defaultCenter().post(
+        QStringLiteral("ClearContentsView"), static_cast<const void *>(this));
+    m_browseBar->setHits({});
+    placeBrowseBar();
 }

@@ -19,6 +19,7 @@ class OperationQueue;
 } // namespace fnd
 class BookViewController;
 class CvInputSuggestionController;
+class CvUIBrowseBar;
 class CvUIBookStyleController;
 class CvUIBookSwitchController;
 class CvUICloneController;
@@ -165,6 +166,22 @@ public:
     ui::Popover *contentsPopover() const { return m_contentsPopover.get(); }
     bool summaryShown() const override;
 
+    // ---- Finding the way in a book: history, note links and the book search --------------------
+    // The reader that follows a link into the book `bookmd5`: the pane holds one reader, so that one
+    // (null while it has none).
+    std::shared_ptr<BookViewController> bestBookViewControllerForMd5(const QString &bookmd5) override;
+    // ActiveBookViewController {controller}: that reader becomes the pane's current one; the reader
+    // it replaces stops its search and drops its focus note first.
+    void activeBookViewController(const fnd::Notification &notification);
+    // The search field's Return: the active reader searches the text.
+    void searchBarSearchButtonClicked(const QString &text);
+    // A hit picked in the list: a PDF hit opens its page in the active reader (which records the
+    // place it leaves), the contents popover closes (ClearContentsView) and the list hides.
+    void searchResultPicked(const QVariantMap &hit);
+    // The back and forward buttons (enabled by the active reader's browseHistoryChanged), the
+    // search field and the hit list, over the top edge of the reader (never null).
+    const std::shared_ptr<CvUIBrowseBar> &browseBar() const { return m_browseBar; }
+
     // The controllers the launch hands the pane.
     std::shared_ptr<CvUICloneController> cloneController;
     std::shared_ptr<ExportPDFViewController> exportPDFController;
@@ -205,4 +222,9 @@ private:
     QString m_lastTopicId;
     // Contents.
     std::shared_ptr<ui::Popover> m_contentsPopover;
+
+    // Finding the way in a book.
+    std::shared_ptr<CvUIBrowseBar> m_browseBar;
+    void observeBrowsing();
+    void placeBrowseBar();
 };

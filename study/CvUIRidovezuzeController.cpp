@@ -32,6 +32,11 @@ CvUIRidovezuzeController::CvUIRidovezuzeController()
     : fSearchViewController(std::make_shared<NoteSearchViewController>())
     , m_keyAnswers(QStringLiteral("CvUIRidovezuzeController"), displayCommands())
 {
+    // The notebook pane turns the active reader's PDF annotations into notes.
+    fSearchViewController->setPdfAnnotationImport([] {
+        const std::shared_ptr<BookViewController> reader = ActiveReader::reader();
+        return reader ? reader->importPdfAnnots() : 0;
+    });
     CallTrace::record(QStringLiteral("CvUIRidovezuzeController::init"));
     // The notebook pane's contents import goes to the reader active at the time of the command.
     fSearchViewController->setTOCImporter([](const QString &topicid) -> std::shared_ptr<CvBookNote> {

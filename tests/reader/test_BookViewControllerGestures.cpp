@@ -445,8 +445,12 @@ TEST_F(GestureTest, ATapOnTheFocusNoteOverALinkFollowsTheLink)
         { "a link of another kind is no link: the note is focused again", other, true, 0, 0, 1 },
         { "a note not yet focused takes the focus instead of the link", toPage5, false, 0, 0, 1 },
     };
+    const int home = reader->currPage();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
+        // A page link turns the page: each case starts on the notes' page again.
+        reader->setPageAtIndex(home - 1);
+        currentPage().setBookNotes({ withAudio, plain });
         currentPage().setPdfLinks({ c.link });
         reader->setFocusNote(c.focused ? withAudio : plain);
         web.posts.clear();

@@ -1,0 +1,312 @@
+// The reader's position history and its jumps: every jump made for the user (a page link, a
+// contents entry, a note link, a search hit) first records where the user was, so that the pane's
+// back and forward commands can return; following note links, into this book or another; and the
+// one question per opening whether a PDF's own annotations should become notes.
+//
+// Invariants: bookAnchorBack and bookAnchorForward hold position records, newest last; a push
+// (addCurrToAnchorHistory) always empties the forward list; only the active reader posts
+// browseHistoryChanged, and it posts after every change it makes to the lists. Position records are
+// plain values: a record naming a book that is gone is simply opened (or not) by the application.
+// Thread contract: main thread only (the focus step of a note link is a delayed call on it).
+#include "reader/BookViewController.h"
+
+#include "base/BookIdentity.h"
+#include "base/CallTrace.h"
+#include "model/CvBook.h"
+#include "model/CvBookNote.h"
+#include "model/CvModelTool.h"
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/Notification.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/AlertController.h"
+#include "platform/uikit/Slider.h"
+#include "platform/uikit/View.h"
+#include "reader/CvUIBookScrollView.h"
+#include "reader/PDFPageView.h"
+#include "reader/ReaderHost.h"
+#include "reader/ReaderPane.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+const QByteArray kFocusLinkedNote = QByteArrayLiteral("focusLinkedNoteLater");
+constexpr int kLinkFocusMs = 500;
+constexpr double kLinkNotelineDelay = 0.5;
+constexpr float kSwitchBookSeconds = 1.0f;
+// A note across pages turns to a square this wide at its start.
+constexpr double kCrossPageSide = 10;
+
+QString localized(const char *key)
+{
+    return QCoreApplication::translate("Localizable", key);
+}
+
+// "x,y" (a lasso note's further fields after them are ignored); nullopt when the first two fields
+// are not numbers.
+std::optional<QPointF> readPoint(const QString &text)
+{
+    const QStringList fields = text.split(QLatin1Char(','));
+    if (fields.size() < 2)
+        return std::nullopt;
+    bool okX = false, okY = false;
+    const double x = fields[0].trimmed().toDouble(&okX);
+    const double y = fields[1].trimmed().toDouble(&okY);
+    if (!okX || !okY)
+        return std::nullopt;
+    return QPointF(x, y);
+}
+
+bool flag(const fnd::Notification &notification, const char *key)
+{
+    return notification.value(QString::fromLatin1(key)).toBool();
+}
+
+} // namespace
+
+// ---- Position records ----------------------------------------------------------------------------
+
+void BookViewController::addCurrToAnchorList(QVariantList &list) const
+{
+    const QString md5 = m_currBook ? m_currBook->md5real() : QString();
+    if (md5.isEmpty())
+        return;
+    QVariantMap record;
+    if (m_currBookLocation) {
+        if (m_currBookLocation->currpage.isValid())
+            record.insert(QStringLiteral("page"), m_currBookLocation->currpage);
+        if (m_currBookLocation->currpageoff.isValid())
+            record.insert(QStringLiteral("pageoff"), m_currBookLocation->currpageoff);
+        if (m_currBookLocation->currpagepercent.isValid())
+            record.insert(QStringLiteral("pagepercent"), m_currBookLocation->currpagepercent);
+    }
+    record.insert(QStringLiteral("bookmd5"), md5);
+    if (!m_currTopicId.isNull())
+        record.insert(QStringLiteral("topicid"), m_currTopicId);
+    list.append(record);
+}
+
+void BookViewController::clearAnchorList(QVariantList &list)
+{
+    if (!list.isEmpty())
+        list.clear();
+}
+
+void BookViewController::postHistoryCounts()
+{
+    if (!isActiveReader())
+        return;
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("browseHistoryChanged"),
+        static_cast<const void *>(this),
+        { { QStringLiteral("count_back"), int(m_bookAnchorBack.size()) },
+            { QStringLiteral("count_forw"), int(m_bookAnchorForward.size()) } });
+}
+
+void BookViewController::addCurrToAnchorHistory()
+{
+    CallTrace::record(QStringLiteral("BookViewController::addCurrToAnchorHistory"));
+    clearAnchorList(m_bookAnchorForward);
+    addCurrToAnchorList(m_bookAnchorBack);
+    postHistoryCounts();
+}
+
+void BookViewController::clearAnchorHistory()
+{
+    CallTrace::record(QStringLiteral("BookViewController::clearAnchorHistory"));
+    clearAnchorList(m_bookAnchorBack);
+    clearAnchorList(m_bookAnchorForward);
+    postHistoryCounts();
+}
+
+// ---- Jumps ---------------------------------------------------------------------------------------
+
+void BookViewController::openLinkWithPdfPageNo(int pageNo, const std::optional<QRectF> &rect)
+{
+    CallTrace::record(QStringLiteral("BookViewController::openLinkWithPdfPageNo:rect:"),
+        { { QStringLiteral("pageNo"), pageNo } });
+    addCurrToAnchorHistory();
+    setPageAtIndex(pageNo - 1);
+    if (m_viewmode != 1 || !rect || !m_pagingScrollView)
+        return;
+    // Only a page already tiled can place the rectangle; otherwise the page's top stays in view.
+    PDFPageView *page = getPageViewByNo(pageNo);
+    if (!page)
+        return;
+    const QPointF onView = page->cvtToView(QPointF(rect->x() + rect->width() / 2, rect->y()));
+    const QPointF inSuper = page->convertPointTo(onView, m_pagingScrollView->superview());
+    const QRectF frame = m_pagingScrollView->frame();
+    QPointF offset = m_pagingScrollView->contentOffset();
+    offset.setY(qMax(0.0, offset.y() + inSuper.y() - frame.y() - frame.height() / 2));
+    m_pagingScrollView->setContentOffset(offset, false);
+}
+
+void BookViewController::goAnchorList(QVariantList &list)
+{
+    if (list.isEmpty())
+        return;
+    const QVariantMap entry = list.last().toMap();
+    const bool here = m_currBook
+        && isEqualToMd5(m_currBook->md5real(), entry.value(QStringLiteral("bookmd5")).toString())
+        && entry.value(QStringLiteral("topicid")).toString() == m_currTopicId;
+    if (here) {
+        // The slider carries the page: refreshSlider turns there as a released slider does.
+        if (m_fSlider && entry.contains(QStringLiteral("page"))) {
+            m_fSlider->setValue(entry.value(QStringLiteral("page")).toFloat());
+            refreshSlider();
+            refreshSliderLabel();
+        }
+    } else {
+        showSwitchBookMessage();
+        fnd::NotificationCenter::defaultCenter().post(
+            QStringLiteral("openBookByInfo"), static_cast<const void *>(this), entry);
+    }
+    list.removeLast();
+    if (const auto pane = readerPane())
+        pane->showBar(true);
+}
+
+void BookViewController::goBackAnchorHistory(const fnd::Notification &)
+{
+    CallTrace::record(QStringLiteral("BookViewController::goBackAnchorHistory:"));
+    if (!isActiveReader())
+        return;
+    addCurrToAnchorList(m_bookAnchorForward);
+    goAnchorList(m_bookAnchorBack);
+    postHistoryCounts();
+}
+
+void BookViewController::goForwardAnchorHistory(const fnd::Notification &)
+{
+    CallTrace::record(QStringLiteral("BookViewController::goForwardAnchorHistory:"));
+    if (!isActiveReader())
+        return;
+    addCurrToAnchorList(m_bookAnchorBack);
+    goAnchorList(m_bookAnchorForward);
+    postHistoryCounts();
+}
+
+void BookViewController::showSwitchBookMessage()
+{
+    const ReaderHost *host = ReaderHost::current();
+    if (host && host->notePopupShown())
+        return;
+    ui::View *view = readerView();
+    const QRectF frame = view ? view->convertRectTo(view->bounds(), nullptr) : QRectF();
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ShowHUD"), static_cast<const void *>(this),
+        { { QStringLiteral("message"), localized("SwitchBook") },
+            { QStringLiteral("duration"), QVariant::fromValue(kSwitchBookSeconds) },
+            { QStringLiteral("frame"), frame } });
+}
+
+// ---- Note links ----------------------------------------------------------------------------------
+
+std::optional<QRectF> BookViewController::noteLinkRect(const CvBookNote &note)
+{
+    const std::optional<QPointF> start = readPoint(note.startpos());
+    const std::optional<QPointF> end = readPoint(note.endpos());
+    if (!start || !end)
+        return std::nullopt;
+    if (note.startpage() != note.endpage())
+        return QRectF(start->x(), start->y(), kCrossPageSide, kCrossPageSide);
+    return QRectF(qMin(start->x(), end->x()), qMax(start->y(), end->y()), std::abs(end->x() - start->x()),
+        std::abs(end->y() - start->y()));
+}
+
+void BookViewController::focusLinkedNoteLater(const std::shared_ptr<CvBookNote> &note, bool openMenu)
+{
+    const void *self = static_cast<const void *>(this);
+    fnd::DelayedCalls::cancel(self, kFocusLinkedNote, {});
+    // The reader cancels its delayed calls when it closes a book or goes, so `this` outlives the call.
+    fnd::DelayedCalls::perform(self, kFocusLinkedNote, {}, kLinkFocusMs, [this, note, openMenu] {
+        if (note->isDeleted())
+            return;
+        if (openMenu)
+            setPdfFocusNoteAndOpenContextMenu(note);
+        else
+            setPdfFocusNote(note);
+    });
+}
+
+void BookViewController::openLinkWithNote(const fnd::Notification &notification)
+{
+    CallTrace::record(QStringLiteral("BookViewController::openLinkWithNote:"));
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    const QString noteid = notification.value(QStringLiteral("noteid")).toString();
+    std::shared_ptr<CvBookNote> note = noteid.isEmpty() || !tool ? nullptr : tool->getNoteFromId(noteid);
+    if (!note || note->isDeleted())
+        return;
+    // A notebook note without a place stands for its first placed member or child.
+    if (!note->startpage().isValid())
+        if (std::shared_ptr<CvBookNote> placed = tool->getFirstNoteOnBook(note))
+            note = placed;
+
+    if (const auto pane = readerPane()) {
+        const std::shared_ptr<BookViewController> best = pane->bestBookViewControllerForMd5(note->bookmd5());
+        if (best && best.get() != this)
+            return;
+    }
+    if (!isActiveReader())
+        delayActiveBookViewController();
+
+    const bool sameBook = m_currBook && isEqualToMd5(m_currBook->md5real(), note->bookmd5())
+        && m_currTopicId == note->topicid();
+    if (!sameBook) {
+        if (m_currBook)
+            addCurrToAnchorHistory();
+        showSwitchBookMessage();
+        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("openBookByNote"),
+            static_cast<const void *>(this), { { QStringLiteral("booknote"), QVariant::fromValue(note) } });
+        return;
+    }
+    // EPUB books turn through their page views, which this reader does not show yet.
+    if (m_epub)
+        return;
+    // Nothing of the note or its members has a place: there is nowhere to turn to.
+    if (!note->startpage().isValid()) {
+        setPdfFocusNote(nullptr);
+        return;
+    }
+    openLinkWithPdfPageNo(note->startpage().toInt(), noteLinkRect(*note));
+    if (flag(notification, "noselect"))
+        return;
+    focusLinkedNoteLater(note, !flag(notification, "nomenu") && !flag(notification, "NoteClick"));
+    refreshNotelineAsync(QVariant(), kLinkNotelineDelay);
+}
+
+// ---- The annotation question -----------------------------------------------------------------------
+
+void BookViewController::annotationFound(const fnd::Notification &notification)
+{
+    CallTrace::record(QStringLiteral("BookViewController::annotationFound:"));
+    // A page view of another reader, or one still finishing for a closed book, does not use the
+    // question up.
+    if (m_annotationImportPrompted || m_pdfDocumentURL.isEmpty()
+        || notification.value(QStringLiteral("docURL")).toUrl() != m_pdfDocumentURL)
+        return;
+    m_annotationImportPrompted = true;
+    const QString md5 = m_currBook ? m_currBook->md5real() : m_currentBookMd5;
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    if (!tool || tool->hasNotes(m_currTopicId, md5))
+        return;
+
+    auto alert = ui::AlertController::alertControllerWithTitle({}, localized("PDFAnnotationsPrompt"));
+    alert->addAction({ localized("YesButton"), ui::AlertController::ActionStyle::Cancel, {} });
+    alert->addAction({ localized("NoButton"), ui::AlertController::ActionStyle::Default, {} });
+    const std::weak_ptr<ui::ViewController> weakSelf = weak_from_this();
+    const std::weak_ptr<ui::AlertController> shown = alert;
+    alert->setTapHandler([this, weakSelf, shown](int index) {
+        if (!weakSelf.lock())
+            return;
+        if (m_annotationAlert == shown.lock())
+            m_annotationAlert.reset();
+        if (index == 0)
+            fnd::NotificationCenter::defaultCenter().post(
+                QStringLiteral("CreateNoteFromPDF"), static_cast<const void *>(this));
+    });
+    ui::View *host = readerView();
+    if (!host || !host->window() || !alert->showInWindow(host->window())) {
+        qWarning("The annotation question has no window to show in.");
+        return;
+    }
+    m_annotationAlert = alert;
+}

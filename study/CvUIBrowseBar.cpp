@@ -1,0 +1,123 @@
+#include "study/CvUIBrowseBar.h"
+
+#include "platform/uikit/Button.h"
+#include "platform/uikit/TextField.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+constexpr qreal kMargin = 6;
+constexpr qreal kBackWidth = 56;
+constexpr qreal kForwardWidth = 76;
+constexpr qreal kFieldWidth = 220;
+// Light enough that a shot of the page never counts the strip among the page's dark marks.
+const QColor kTitle(70, 110, 190);
+const QColor kDisabledTitle(170, 170, 170);
+const QColor kText(110, 110, 110);
+const QColor kStrip(236, 236, 236, 230);
+const QColor kField(250, 250, 250);
+
+QString localized(const char *key)
+{
+    return QCoreApplication::translate("Localizable", key);
+}
+
+} // namespace
+
+CvUIBrowseBar::CvUIBrowseBar(const QRectF &frame)
+    : ui::View(frame)
+    , m_back(makeButton(localized("Back")))
+    , m_forward(makeButton(localized("Forward")))
+    , m_field(std::make_shared<ui::TextField>())
+{
+    setBackgroundColor(kStrip);
+    m_back->addTarget(
+        [this](ui::Control &, ui::Event *) {
+            if (m_actions.back)
+                m_actions.back();
+        },
+        ui::ControlEventTouchUpInside);
+    m_forward->addTarget(
+        [this](ui::Control &, ui::Event *) {
+            if (m_actions.forward)
+                m_actions.forward();
+        },
+        ui::ControlEventTouchUpInside);
+    setHistoryCounts(0, 0);
+    m_field->setPlaceholder(localized("Search"));
+    m_field->setTextColor(kText);
+    m_field->setBackgroundColor(kField);
+    m_field->setDelegate(this);
+    for (const ui::ViewPtr &child : { ui::ViewPtr(m_back), ui::ViewPtr(m_forward), ui::ViewPtr(m_field) })
+        addSubview(child);
+}
+
+CvUIBrowseBar::~CvUIBrowseBar()
+{
+    m_field->setDelegate(nullptr);
+}
+
+std::shared_ptr<ui::Button> CvUIBrowseBar::makeButton(const QString &title)
+{
+    auto button = ui::Button::buttonWithType(ui::Button::ButtonType::Custom);
+    button->setTitle(title, ui::ControlStateNormal);
+    button->setTitleColor(kTitle, ui::ControlStateNormal);
+    button->setTitleColor(kDisabledTitle, ui::ControlStateDisabled);
+    return button;
+}
+
+void CvUIBrowseBar::setHistoryCounts(int back, int forward)
+{
+    m_back->setEnabled(back > 0);
+    m_forward->setEnabled(forward > 0);
+}
+
+void CvUIBrowseBar::setHits(const QVariantList &hits)
+{
+    for (const auto &row : std::as_const(m_rows))
+        row->removeFromSuperview();
+    m_rows.clear();
+    for (const QVariant &value : hits) {
+        if (m_rows.size() >= kMaxRows)
+            break;
+        const QVariantMap hit = value.toMap();
+        auto row = makeButton(localized("Page %1").arg(hit.value(QStringLiteral("page")).toInt()));
+        row->addTarget(
+            [this, hit](ui::Control &, ui::Event *) {
+                if (m_actions.pick)
+                    m_actions.pick(hit);
+            },
+            ui::ControlEventTouchUpInside);
+        addSubview(row);
+        m_rows << row;
+    }
+    setNeedsLayout();
+}
+
+QSizeF CvUIBrowseBar::sizeThatFits(const QSizeF &) const
+{
+    return { kMargin * 4 + kBackWidth + kForwardWidth + kFieldWidth, kHeight + m_rows.size() * kRowHeight };
+}
+
+void CvUIBrowseBar::layoutSubviews()
+{
+    qreal x = kMargin;
+    m_back->setFrame(QRectF(x, 0, kBackWidth, kHeight));
+    x += kBackWidth + kMargin;
+    m_forward->setFrame(QRectF(x, 0, kForwardWidth, kHeight));
+    x += kForwardWidth + kMargin;
+    m_field->setFrame(QRectF(x, 3, kFieldWidth, kHeight - 6));
+    qreal y = kHeight;
+    for (const auto &row : std::as_const(m_rows)) {
+        row->setFrame(QRectF(x, y, kFieldWidth, kRowHeight));
+        y += kRowHeight;
+    }
+}
+
+bool CvUIBrowseBar::textFieldShouldReturn(ui::TextField *textField)
+{
+    if (textField == m_field.get() && m_actions.search)
+        m_actions.search(m_field->text());
+    return true;
+}

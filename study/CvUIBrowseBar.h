@@ -1,0 +1,71 @@
+#pragma once
+// The reader pane's controls for finding the way in a book, a stand-in for the navigation bar's
+// back and forward buttons and search bar until the pane is built: a strip with the back and
+// forward buttons and the search field, and under it, while a search has hits, the list of the
+// hits (one button per hit, titled with its page). The pane places the strip over the top edge of
+// the reader and tells it what to enable and list; the strip only forwards what the user does.
+// Its colours stay light (no pixel darker than mid grey), so page shots still read the page's own
+// dark marks.
+// Thread contract: main thread only.
+#include "platform/uikit/TextFieldDelegate.h"
+#include "platform/uikit/View.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+
+namespace ui {
+class Button;
+class TextField;
+} // namespace ui
+
+class CvUIBrowseBar : public ui::View, public ui::TextFieldDelegate
+{
+public:
+    static constexpr qreal kHeight = 32;
+    static constexpr qreal kRowHeight = 28;
+    // At most this many hits are listed; the search's result view keeps them all.
+    static constexpr int kMaxRows = 12;
+
+    explicit CvUIBrowseBar(const QRectF &frame = {});
+    ~CvUIBrowseBar() override;
+
+    // What the controls do: the two history buttons, Return in the search field (with its text),
+    // and a hit picked in the list (its record).
+    struct Actions
+    {
+        std::function<void()> back;
+        std::function<void()> forward;
+        std::function<void(const QString &text)> search;
+        std::function<void(const QVariantMap &hit)> pick;
+    };
+    void setActions(Actions actions) { m_actions = std::move(actions); }
+
+    // browseHistoryChanged's counts: each button is enabled while its list has records.
+    void setHistoryCounts(int back, int forward);
+    // The records to list ({"page", ...}); an empty list hides the list. The strip grows to hold
+    // the rows, so the pane places it again afterwards (sizeThatFits).
+    void setHits(const QVariantList &hits);
+    int hitCount() const { return int(m_rows.size()); }
+
+    const std::shared_ptr<ui::Button> &backButton() const { return m_back; }
+    const std::shared_ptr<ui::Button> &forwardButton() const { return m_forward; }
+    const std::shared_ptr<ui::TextField> &searchField() const { return m_field; }
+
+    QSizeF sizeThatFits(const QSizeF &size) const override;
+    void layoutSubviews() override;
+    // Return runs the search action with the field's text.
+    bool textFieldShouldReturn(ui::TextField *textField) override;
+
+private:
+    std::shared_ptr<ui::Button> makeButton(const QString &title);
+
+    std::shared_ptr<ui::Button> m_back;
+    std::shared_ptr<ui::Button> m_forward;
+    std::shared_ptr<ui::TextField> m_field;
+    QList<std::shared_ptr<ui::Button>> m_rows;
+    Actions m_actions;
+};

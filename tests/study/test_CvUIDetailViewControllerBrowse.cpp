@@ -1,0 +1,205 @@
+// The reader pane's stand-ins for finding the way in a book: the back and forward buttons follow
+// the active reader's history counts and post the history commands, the search field searches in
+// the active reader, a picked hit opens its page, a reader that stops being active stops its
+// search, and the pane names its reader for note links. The notebook pane's annotation import
+// shows its wait display and says when nothing was imported.
+#include "model/ModelTestSupport.h"
+#include "support/FakeAppServices.h"
+#include "support/PdfBuilder.h"
+
+#include "model/CorvaneSchema.h"
+#include "model/CvBook.h"
+#include "notebook/NoteSearchViewController.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/StandardFolders.h"
+#include "platform/store/Record.h"
+#include "platform/uikit/AlertController.h"
+#include "platform/uikit/Button.h"
+#include "platform/uikit/Slider.h"
+#include "platform/uikit/TextField.h"
+#include "platform/uikit/Window.h"
+#include "reader/ActiveReader.h"
+#include "reader/BookViewController.h"
+#include "reader/PDFSearchQueryOperation.h"
+#include "study/CvUIBrowseBar.h"
+#include "study/CvUIDetailViewController.h"
+#include "study/CvUIRidovezuzeController.h"
+#include "study/CvUIToolBar.h"
+
+#include <QSemaphore>
+
+namespace {
+
+using vltest::PdfBuilder;
+
+class PaneBrowseTest : public modeltest::StoreTest
+{
+protected:
+    void SetUp() override
+    {
+        modeltest::StoreTest::SetUp();
+        fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
+        pane = std::make_shared<CvUIDetailViewController>();
+        pane->view()->setFrame(QRectF(0, 0, 800, 1000));
+        for (const char *name : { "goBackAnchorHistory", "goForwardAnchorHistory", "ClearContentsView",
+                 "WaitHUD", "StopWaitHUD" })
+            m_ids << fnd::NotificationCenter::defaultCenter().addHandler(QString::fromLatin1(name), nullptr,
+                [this](const fnd::Notification &n) { posted << n.name(); });
+    }
+    void TearDown() override
+    {
+        for (auto id : m_ids)
+            fnd::NotificationCenter::defaultCenter().removeObserverById(id);
+        if (const auto reader = pane->fBookViewController())
+            reader->closeBook();
+        pane->queue_search().cancelAllOperations();
+        pane->queue_search().waitUntilAllOperationsAreFinished();
+        pane.reset();
+        ActiveReader::setReader(nullptr);
+        fnd::Clock::setSystem();
+        modeltest::StoreTest::TearDown();
+    }
+    // A book of `pages` pages opened in the pane's reader, which becomes the active reader.
+    std::shared_ptr<BookViewController> openBook(const QString &file, int pages)
+    {
+        const QString path = fnd::StandardFolders::documentsFolder() + QLatin1Char('/') + file;
+        EXPECT_TRUE(PdfBuilder::writeFile(path.toStdString(), PdfBuilder::simpleDocument(pages, 400, 600)));
+        const QString md5 = QString::number(++m_books).rightJustified(32, QLatin1Char('c'));
+        insert(entity::kBook, { { attr::kMd5, md5 }, { attr::kFile, file } });
+        pane->goToItem(md5, QStringLiteral("T1"), {});
+        posted.clear(); // the opening's own StopWaitHUD
+        return pane->fBookViewController();
+    }
+    CvUIBrowseBar &bar() const { return *pane->browseBar(); }
+
+    vltest::FakeAppServices services;
+    std::shared_ptr<CvUIDetailViewController> pane;
+    QStringList posted;
+
+private:
+    QList<fnd::NotificationCenter::ObserverId> m_ids;
+    int m_books = 0;
+};
+
+} // namespace
+
+TEST_F(PaneBrowseTest, TheHistoryButtonsFollowTheActiveReadersCountsAndPostTheCommands)
+{
+    EXPECT_EQ(pane->bestBookViewControllerForMd5(QStringLiteral("any")), nullptr) << "no reader yet";
+    const auto reader = openBook(QStringLiteral("browse.pdf"), 4);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(pane->bestBookViewControllerForMd5(QStringLiteral("any book")), reader) << "its one reader";
+    EXPECT_EQ(bar().superview(), pane->view());
+    EXPECT_EQ(bar().frame().topLeft(), QPointF(0, 0)) << "over the top edge of the reader";
+    EXPECT_FALSE(bar().backButton()->isEnabled());
+    EXPECT_FALSE(bar().forwardButton()->isEnabled());
+
+    reader->openLinkWithPdfPageNo(3);
+    EXPECT_TRUE(bar().backButton()->isEnabled());
+    EXPECT_FALSE(bar().forwardButton()->isEnabled());
+
+    bar().backButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_EQ(posted, QStringList { "goBackAnchorHistory" });
+    EXPECT_EQ(reader->currPage(), 1) << "the active reader went back";
+    EXPECT_FALSE(bar().backButton()->isEnabled());
+    EXPECT_TRUE(bar().forwardButton()->isEnabled());
+    bar().forwardButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_EQ(posted.last(), "goForwardAnchorHistory");
+    EXPECT_EQ(reader->currPage(), 3);
+
+    // Counts of a reader that is not the pane's are not the buttons' business.
+    const auto stranger = std::make_shared<BookViewController>();
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("browseHistoryChanged"),
+        static_cast<const void *>(stranger.get()), { { "count_back", 0 }, { "count_forw", 5 } });
+    EXPECT_TRUE(bar().backButton()->isEnabled());
+    EXPECT_FALSE(bar().forwardButton()->isEnabled());
+
+    pane->showBar(false);
+    EXPECT_TRUE(bar().isHidden()) << "hidden with the bars";
+    pane->showBar(true);
+    EXPECT_FALSE(bar().isHidden());
+}
+
+TEST_F(PaneBrowseTest, ReturnSearchesInTheActiveReaderAndAPickedHitOpensItsPage)
+{
+    const auto reader = openBook(QStringLiteral("search.pdf"), 4);
+    ASSERT_TRUE(reader);
+    bar().searchField()->setText(QStringLiteral("vellum"));
+    bar().textFieldShouldReturn(bar().searchField().get());
+    EXPECT_EQ(reader->searchText(), QStringLiteral("vellum"));
+    ASSERT_TRUE(reader->currentSearchOpt()) << "queued on the pane's search queue";
+    pane->queue_search().waitUntilAllOperationsAreFinished();
+
+    // What the search posts, as the result view receives it.
+    auto &center = fnd::NotificationCenter::defaultCenter();
+    center.post(QStringLiteral("InitSearchResult"));
+    EXPECT_EQ(bar().hitCount(), 0);
+    for (int page : { 2, 4 })
+        center.post(QStringLiteral("AppendSearchResult"), nullptr, { { "page", page } });
+    ASSERT_EQ(bar().hitCount(), 2);
+    EXPECT_EQ(bar().frame().height(), CvUIBrowseBar::kHeight + 2 * CvUIBrowseBar::kRowHeight);
+
+    pane->searchResultPicked({ { "page", 4 } });
+    EXPECT_EQ(reader->currPage(), 4);
+    EXPECT_EQ(reader->bookAnchorBack().size(), 1) << "the place left is kept for back";
+    EXPECT_TRUE(posted.contains("ClearContentsView"));
+    EXPECT_EQ(bar().hitCount(), 0) << "the list closes";
+    EXPECT_EQ(bar().frame().height(), CvUIBrowseBar::kHeight);
+}
+
+TEST_F(PaneBrowseTest, AReaderThatStopsBeingActiveStopsItsSearch)
+{
+    const auto first = openBook(QStringLiteral("first.pdf"), 2);
+    ASSERT_TRUE(first);
+    // The pane's serial queue is held, so the search is still queued when the reader is replaced.
+    QSemaphore gate;
+    pane->queue_search().addOperation([&gate] { gate.acquire(); });
+    first->searchText(QStringLiteral("word"));
+    const std::shared_ptr<PDFSearchQueryOperation> running = first->currentSearchOpt();
+    ASSERT_TRUE(running);
+
+    auto second = std::make_shared<BookViewController>();
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ActiveBookViewController"), nullptr,
+        { { "controller", QVariant::fromValue(std::weak_ptr<BookViewController>(second)) } });
+    EXPECT_TRUE(running->isCancelled());
+    EXPECT_TRUE(first->searchText().isNull());
+    EXPECT_EQ(pane->fBookViewController(), second);
+    EXPECT_EQ(ActiveReader::reader(), second);
+    EXPECT_EQ(second->fSlider(), pane->fToolBar()->slider()) << "the new reader drives the tool bar";
+    EXPECT_EQ(first->fSlider(), nullptr);
+
+    // The current reader asking again changes nothing.
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ActiveBookViewController"), nullptr,
+        { { "controller", QVariant::fromValue(std::weak_ptr<BookViewController>(second)) } });
+    EXPECT_EQ(pane->fBookViewController(), second);
+    gate.release();
+    first->closeBook();
+}
+
+TEST_F(PaneBrowseTest, TheNotebookPaneSaysWhenNoAnnotationBecameANote)
+{
+    auto window = std::make_shared<ui::Window>(QRectF(0, 0, 800, 600));
+    CvUIRidovezuzeController workspace;
+    NoteSearchViewController &notebook = *workspace.fSearchViewController;
+    window->addSubview(notebook.sharedView());
+
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("CreateNoteFromPDF"));
+    EXPECT_EQ(posted, QStringList { "WaitHUD" });
+    fnd::Clock::advance(9);
+    EXPECT_EQ(posted, QStringList { "WaitHUD" }) << "the import waits a hundredth of a second";
+    fnd::Clock::advance(1);
+    EXPECT_EQ(posted, (QStringList { "WaitHUD", "StopWaitHUD" }));
+    ASSERT_TRUE(notebook.alert()) << "no active reader imports nothing";
+    EXPECT_EQ(notebook.alert()->message(), "AnnotationEmpty");
+    notebook.alert()->dismissWithButtonIndex(0);
+    EXPECT_EQ(notebook.alert(), nullptr);
+
+    int imports = 0;
+    notebook.setPdfAnnotationImport([&imports] { return ++imports * 3; });
+    notebook.CreateNoteFromPDF();
+    fnd::Clock::advance(10);
+    EXPECT_EQ(imports, 1);
+    EXPECT_EQ(notebook.alert(), nullptr) << "notes were made: nothing to say";
+}
