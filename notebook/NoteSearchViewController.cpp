@@ -12,8 +12,6 @@
 
 #include <QCoreApplication>
 
-
-
 namespace {
 constexpr int kImportDelayMs = 10;
 }
