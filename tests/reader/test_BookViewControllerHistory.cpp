@@ -311,7 +311,7 @@ TEST_F(HistoryTest, TheLinkFlagsDecideFocusAndMenuHalfASecondLater)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         const auto note = storedNote(5, 1);
-        calls.clear();
+        calls->clear();
         followNote(note->noteid(), c.flag ? QVariantMap { { c.flag, true } } : QVariantMap {});
         EXPECT_EQ(reader->currPage(), 5);
         advance(0.49);
