@@ -8,11 +8,13 @@
 #include "platform/uikit/PopupMenu.h"
 
 namespace {
-// Delays in milliseconds.
+// Delays of the manager's own steps, in milliseconds.
 constexpr int kNextNoteMs = 100; // after a note ends, and the retry while paused
 constexpr int kMovedNoteMs = 400; // after a move stopped the note being read
-constexpr int kFirstLineDelayMs = 100; // the pause after a note's first line outside a review
-constexpr double kNormalDelay = 0.1; // seconds, after every other line
+// The player's pauses after a line, in seconds: after the first line outside a review, after
+// every other line.
+constexpr double kFirstDelay = 0.1;
+constexpr double kNormalDelay = 0.1;
 
 fnd::NotificationCenter &center()
 {
@@ -207,7 +209,7 @@ bool SpeechManager::playSpeechOfNoteIndex(int index)
 
     m_speechSynthesizerCanceled = false;
     m_utteranceIndex = 0;
-    const double firstDelay = inStudyReview() ? flipDelay() : kFirstLineDelayMs / 1000.0;
+    const double firstDelay = inStudyReview() ? flipDelay() : kFirstDelay;
     m_player.startSpeaking(text, m_languageCode, note->getAudioLst(), note, kNormalDelay, firstDelay);
     return true;
 }

@@ -354,3 +354,26 @@ TEST_F(SpeechManagerTest, ALockedNoteSwitchIsNotAnnouncedUntilTheLockEnds)
     EXPECT_EQ(posted, (QStringList { "0 SpeechStarted", "200 ActiveDigestNote c" }))
         << "the lock taken just before starting holds through the start";
 }
+
+TEST(SpeechManagerLanguage, AGuessedLanguageMapsOntoAVoiceLocale)
+{
+    struct Case
+    {
+        const char *guess;
+        const char *locale;
+        const char *why;
+    } const kCases[] = {
+        { "de", "de-DE", "a plain code" },
+        { "zh-Hant", "zh-CN", "a code with a script matches by its start" },
+        { "pt", "pt-BR", "Portuguese reads in the Brazilian voice" },
+        { "ar", "ar-SA", "Arabic by the exact code" },
+        { "ary", "", "Arabic matches only exactly" },
+        { "sw", "", "a language without a voice locale" },
+        { "", "", "no guess" },
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(SpeechManager::voiceLocaleOfLanguage(QString::fromLatin1(c.guess)),
+            QString::fromLatin1(c.locale));
+    }
+}
