@@ -14,6 +14,8 @@ constexpr qreal kMargin = 12;
 // The layout button is at least this wide, and wider when its title needs it (with this much room
 // on either side), so no translation of the title is cut short.
 constexpr qreal kButtonWidth = 44;
+// The contents button keeps one width, whatever its title, so the slider starts at one place.
+constexpr qreal kContentsButtonWidth = 150;
 constexpr qreal kTitlePadding = 8;
 constexpr qreal kLabelWidth = 90;
 constexpr qreal kBarHeight = 4;
@@ -85,10 +87,8 @@ void CvUIToolBar::layoutSubviews()
     m_layoutButton->setFrame(QRectF(b.width() - buttonWidth, 0, buttonWidth, b.height()));
     const qreal right = b.width() - buttonWidth - kMargin;
     m_sliderLabel->setFrame(QRectF(right - kLabelWidth, 0, kLabelWidth, b.height()));
-    const qreal contentsWidth
-        = qMax(kButtonWidth, m_contentsButton->sizeThatFits(b.size()).width() + 2 * kTitlePadding);
-    m_contentsButton->setFrame(QRectF(0, 0, contentsWidth, b.height()));
-    const qreal left = contentsWidth + kMargin;
+    m_contentsButton->setFrame(QRectF(0, 0, kContentsButtonWidth, b.height()));
+    const qreal left = kContentsButtonWidth + kMargin;
     const qreal trackWidth = qMax<qreal>(0, right - kLabelWidth - kMargin - left);
     m_slider->setFrame(QRectF(left, 0, trackWidth, b.height()));
     m_progressView->setFrame(QRectF(left, midY - kBarHeight / 2, trackWidth, kBarHeight));

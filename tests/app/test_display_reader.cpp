@@ -39,12 +39,12 @@ constexpr int kStoredPage = 3;
 constexpr double kStoredZoom = 1.5;
 
 // The host view is 1200 x 800; the reader pane's tool bar (44 high) runs along its lower edge:
-// the slider from x 12, 1007 wide, with a 28-point thumb; the layout button, as wide as its title,
-// at the right end.
+// the contents button (150 wide) at the left end, then the slider from x 162, 857 wide, with a
+// 28-point thumb; the layout button, as wide as its title, at the right end.
 constexpr int kBarY = 800 - 22;
 int thumbCentreX(int page)
 {
-    return 12 + (1007 - 28) * (page - 1) / (kPages - 1) + 14;
+    return 162 + (857 - 28) * (page - 1) / (kPages - 1) + 14;
 }
 
 // Pixels darker than mid grey inside `area`: the pages' black squares.
