@@ -1,7 +1,8 @@
 // Retyping a title or excerpt in place: the card's overlay with its 250-character title limit, and
 // the outline's overlay that follows its label, keeps the caret in view and hands editing on to
 // the clicked row.
-#include "base/CallTrace.h"
+#include "model/ModelTestSupport.h"
+
 #include "model/CvBookNote.h"
 #include "notebook/DigestTableView.h"
 #include "notes/NoteTitleEditView.h"
@@ -13,7 +14,8 @@
 #include "platform/uikit/Label.h"
 #include "platform/uikit/TextView.h"
 #include "platform/uikit/Window.h"
-#include "tests/support/Typing.h"
+#include "support/CallRecorder.h"
+#include "support/Typing.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -23,21 +25,6 @@ namespace {
 
 using vltest::key;
 using vltest::type;
-
-struct Trace
-{
-    Trace()
-    {
-        CallTrace::setSink([this](const QString &name, const QVariantMap &info) {
-            names << name;
-            infos << info;
-        });
-    }
-    ~Trace() { CallTrace::setSink({}); }
-    QVariantMap last(const QString &name) const { return infos.value(names.lastIndexOf(name)); }
-    QStringList names;
-    QList<QVariantMap> infos;
-};
 
 void paste(QWidget *editor, const QString &text)
 {
@@ -56,11 +43,12 @@ void mouse(QWidget &host, QEvent::Type type, const QPointF &at)
 // A card's title overlay over a 400 x 300 pane, its box at (20, 20, 300, 40), editing.
 struct CardOverlay
 {
-    explicit CardOverlay(bool highlightMode, const QString &text)
+    CardOverlay(bool highlightMode, const QString &text,
+        std::shared_ptr<CvBookNote> note = std::make_shared<CvBookNote>())
     {
         host.resize(400, 300);
-        overlay = std::make_shared<TitleEditView>(QRectF(0, 0, 400, 300), QRectF(20, 20, 300, 40),
-            std::make_shared<CvBookNote>(), card, highlightMode);
+        overlay = std::make_shared<TitleEditView>(
+            QRectF(0, 0, 400, 300), QRectF(20, 20, 300, 40), std::move(note), card, highlightMode);
         host.window()->addSubview(overlay);
         overlay->textView()->setText(text);
         EXPECT_TRUE(overlay->textView()->becomeFirstResponder());
@@ -114,31 +102,35 @@ TEST(TitleEditView, AnExcerptTakesLineBreaksAndAnyLength)
     EXPECT_EQ(o.overlay->lengthAlert(), nullptr);
 }
 
-TEST(TitleEditView, EndingHandsTheTextToTheCardAndRemovesTheOverlay)
+class TitleEditEnding : public modeltest::StoreTest
+{
+};
+
+TEST_F(TitleEditEnding, EndingHandsTheTextToTheCardWhichStoresItAndTheOverlayGoes)
 {
     struct Case
     {
         const char *why;
         bool highlightMode;
         std::function<void(CardOverlay &)> end;
-        const char *stored;
     };
     const Case cases[] = {
         { "Return ends a title without typing the line break", false,
-            [](CardOverlay &o) { type(o.editor(), "\n"); }, "DigestView::setNoteTitle:note:" },
+            [](CardOverlay &o) { type(o.editor(), "\n"); } },
         { "a click on the overlay outside the box ends an excerpt", true,
-            [](CardOverlay &o) { vltest::click(o.host, QPointF(350, 250)); },
-            "DigestView::setNoteHighlight:note:" },
+            [](CardOverlay &o) { vltest::click(o.host, QPointF(350, 250)); } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        CardOverlay o(c.highlightMode, QStringLiteral("Chapter"));
-        Trace trace;
+        auto note = store::recordCast<CvBookNote>(insert(QStringLiteral("BookNote"),
+            { { "noteid", "n1" }, { "topicid", "T1" }, { "notetitle", "Old" },
+                { "highlight_text", "Old" } }));
+        CardOverlay o(c.highlightMode, QStringLiteral("Chapter"), note);
+        o.card->setWriting(true);
         c.end(o);
-        const int stored = int(trace.names.indexOf(QString::fromLatin1(c.stored)));
-        ASSERT_GE(stored, 0);
-        EXPECT_EQ(trace.infos[stored].value("text").toString(), QStringLiteral("Chapter"));
-        EXPECT_GT(trace.names.indexOf("DigestView::editOver"), stored) << "editOver comes after the text";
+        EXPECT_EQ(c.highlightMode ? note->highlight_text() : note->notetitle(), QStringLiteral("Chapter"));
+        EXPECT_EQ(c.highlightMode ? note->notetitle() : note->highlight_text(), QStringLiteral("Old"));
+        EXPECT_FALSE(o.card->writing()) << "the card heard that editing is over";
         EXPECT_EQ(o.overlay->superview(), nullptr);
     }
 }
@@ -186,11 +178,11 @@ TEST(NoteTitleEditView, AClickMovesEditingToItsRowAndADragOnlyEndsIt)
         SCOPED_TRACE(c.why);
         OutlineOverlay o;
         ASSERT_TRUE(o.overlay->textView()->becomeFirstResponder());
-        Trace trace;
+        vltest::CallRecorder trace;
         mouse(o.host, QEvent::MouseButtonPress, QPointF(300, 250));
         mouse(o.host, QEvent::MouseMove, c.moveTo);
         mouse(o.host, QEvent::MouseButtonRelease, c.moveTo);
-        EXPECT_EQ(trace.names.contains("DigestTableView::startEditAtPoint:"), c.startsElsewhere);
+        EXPECT_EQ(trace.names().contains("DigestTableView::startEditAtPoint:"), c.startsElsewhere);
         const QVariantMap stored = trace.last("DigestTableView::setNoteTitle:note:subIndex:");
         EXPECT_EQ(stored.value("text"), QStringLiteral("Row title"));
         EXPECT_EQ(stored.value("subIndex"), 2);

@@ -6,8 +6,8 @@
 #include "platform/uikit/TextEditorWidget.h"
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/TextView.h"
-#include "tests/support/QtPrinters.h"
-#include "tests/support/Typing.h"
+#include "support/QtPrinters.h"
+#include "support/Typing.h"
 
 #include <QApplication>
 #include <QBuffer>
