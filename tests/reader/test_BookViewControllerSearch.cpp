@@ -28,6 +28,9 @@ protected:
     }
     void TearDown() override
     {
+        // A search still queued would run against the fixture's document and report to the main
+        // thread, which waits for the queue here: stop it first.
+        reader->stopSearch();
         m_gate.release();
         queue->waitUntilAllOperationsAreFinished();
         queue.reset();
