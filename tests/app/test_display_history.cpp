@@ -6,6 +6,7 @@
 // page stored after quitting. Run with VL_KEEP_TEST_HOME=1 to keep the PNGs (their paths are
 // printed).
 #include "support/AppRun.h"
+#include "support/SeedBook.h"
 
 #include "base/BookIdentity.h"
 #include "model/AppStoreServices.h"
@@ -92,27 +93,7 @@ QString seedProfile(vltest::AppRun &app)
 {
     const QString bookPath = app.documentsFolder() + "/" + kFile;
     makeBook(app, bookPath);
-    const QString md5real = BookFileMD5(bookPath);
-    EXPECT_TRUE(app.seedDefaults(vltest::AppRun::promptsSeen(
-        { { "corvane_lastbookmd5", md5real }, { "corvane_lasttopicid", kTopic } })));
-    AppStoreServices services(app.dataFolder());
-    AppStoreServices::setCurrent(&services);
-    CvModelTool &tool = *CvModelTool::sharedInstance();
-    auto topic = tool.managedObjectContext()->insertNewObject(entity::kTopic);
-    topic->setValue(attr::kTopicid, kTopic);
-    topic->setValue(attr::kTitle, QStringLiteral("Ways"));
-    topic->setValue(QStringLiteral("localbookmd5"), md5real);
-    auto book = store::recordCast<CvBook>(tool.managedObjectContext()->insertNewObject(entity::kBook));
-    book->setMd5(md5real.left(32));
-    book->setMd5long(md5real);
-    book->setFile(kFile);
-    book->setString(attr::kPath, QStringLiteral(""));
-    book->setBookurl(bookPath);
-    book->setString(attr::kCurrenttopicid, kTopic);
-    tool.getSetting()->setUistatus({ { "bookviewmode", 0 } });
-    EXPECT_TRUE(tool.savedb());
-    AppStoreServices::setCurrent(nullptr);
-    return md5real;
+    return vltest::seedBookInNotebook(app, bookPath, kTopic, QStringLiteral("Ways"), 0);
 }
 
 // The longest run of dark pixels along the row through the pages' bottom bar: its length tells

@@ -6,6 +6,7 @@
 // printed).
 #include "support/AppRun.h"
 #include "support/PdfBuilder.h"
+#include "support/SeedBook.h"
 
 #include "base/BookIdentity.h"
 #include "model/AppStoreServices.h"
@@ -216,26 +217,8 @@ QString seedProfile(vltest::AppRun &app)
 {
     const QString bookPath = app.documentsFolder() + "/" + kHighlightFile;
     EXPECT_TRUE(app.writeFile(bookPath, QByteArray::fromStdString(textPages())));
-    const QString md5real = BookFileMD5(bookPath);
-    EXPECT_TRUE(app.seedDefaults(vltest::AppRun::promptsSeen(
-        { { "corvane_lastbookmd5", md5real }, { "corvane_lasttopicid", kTopic } })));
-    AppStoreServices services(app.dataFolder());
-    AppStoreServices::setCurrent(&services);
-    CvModelTool &tool = *CvModelTool::sharedInstance();
-    auto topic = tool.managedObjectContext()->insertNewObject(entity::kTopic);
-    topic->setValue(attr::kTopicid, kTopic);
-    topic->setValue(attr::kTitle, QStringLiteral("Highlights"));
-    topic->setValue(QStringLiteral("localbookmd5"), md5real);
-    auto book = store::recordCast<CvBook>(tool.managedObjectContext()->insertNewObject(entity::kBook));
-    book->setMd5(md5real.left(32));
-    book->setMd5long(md5real);
-    book->setFile(kHighlightFile);
-    book->setString(attr::kPath, QStringLiteral(""));
-    book->setBookurl(bookPath);
-    book->setString(attr::kCurrenttopicid, kTopic);
-    tool.getSetting()->setUistatus({ { "bookviewmode", 1 } }); // pages one under another
-    EXPECT_TRUE(tool.savedb());
-    AppStoreServices::setCurrent(nullptr);
+    vltest::seedBookInNotebook(
+        app, bookPath, kTopic, QStringLiteral("Highlights"), 1); // pages one under another
     return bookPath;
 }
 
