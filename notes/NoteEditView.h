@@ -44,6 +44,7 @@ class NoteLineViewController;
 namespace ui {
 class Label;
 class PanGestureRecognizer;
+class Pasteboard;
 class ScrollView;
 class Switch;
 class TapGestureRecognizer;
@@ -376,6 +377,10 @@ private:
     // Takes `popover` as the editor's one popover; its dismissal clears it.
     void setPopover(std::shared_ptr<ui::View> popover, PopoverKind kind);
     void showHud(const char *messageKey);
+    // The copy and cut commands: closes the popover, puts the shown note (one with an id) on the
+    // general pasteboard through `put`, then shows the HUD of `messageKey` either way.
+    void putShownNoteOnPasteboard(
+        const std::function<void(ui::Pasteboard &, const CvBookNote &)> &put, const char *messageKey);
     bool inReview() const;
     // The general pasteboard holds something a paste adds to a note (text, a picture, a note
     // link or a file).

@@ -287,31 +287,37 @@ void NoteEditView::paste()
             { QStringLiteral("note"), QVariant::fromValue(note) } });
 }
 
-void NoteEditView::copyLink()
+void NoteEditView::putShownNoteOnPasteboard(
+    const std::function<void(ui::Pasteboard &, const CvBookNote &)> &put, const char *messageKey)
 {
     dismissPopover(false);
     const std::shared_ptr<CvBookNote> note = shownNote();
     if (note && !note->noteid().isEmpty())
-        ui::Pasteboard::generalPasteboard()->setItems({ note->pasteboardItemForCopy() });
-    showHud("LinkCopyied");
+        put(*ui::Pasteboard::generalPasteboard(), *note);
+    showHud(messageKey);
+}
+
+void NoteEditView::copyLink()
+{
+    putShownNoteOnPasteboard(
+        [](ui::Pasteboard &board, const CvBookNote &note) {
+            board.setItems({ note.pasteboardItemForCopy() });
+        },
+        "LinkCopyied");
 }
 
 void NoteEditView::copyUrl()
 {
-    dismissPopover(false);
-    const std::shared_ptr<CvBookNote> note = shownNote();
-    if (note && !note->noteid().isEmpty())
-        ui::Pasteboard::generalPasteboard()->setString(kNoteUrl.arg(note->noteid()));
-    showHud("LinkCopyied");
+    putShownNoteOnPasteboard(
+        [](ui::Pasteboard &board, const CvBookNote &note) { board.setString(kNoteUrl.arg(note.noteid())); },
+        "LinkCopyied");
 }
 
 void NoteEditView::cutNote()
 {
-    dismissPopover(false);
-    const std::shared_ptr<CvBookNote> note = shownNote();
-    if (note && !note->noteid().isEmpty())
-        ui::Pasteboard::generalPasteboard()->setItems({ note->pasteboardItemForCut() });
-    showHud("NoteCut");
+    putShownNoteOnPasteboard([](ui::Pasteboard &board,
+                                 const CvBookNote &note) { board.setItems({ note.pasteboardItemForCut() }); },
+        "NoteCut");
 }
 
 // ---- Store edits --------------------------------------------------------------------------------
