@@ -381,6 +381,9 @@ private:
     // general pasteboard through `put`, then shows the HUD of `messageKey` either way.
     void putShownNoteOnPasteboard(
         const std::function<void(ui::Pasteboard &, const CvBookNote &)> &put, const char *messageKey);
+    // The remove-highlight and unmerge commands: closes the popover, then runs `edit` on the shown
+    // note inside one undo step named `undoName`, marks its notebook changed and asks for a refresh.
+    void editShownNoteAsOneStep(const char *undoName, const std::function<void(CvBookNote &)> &edit);
     bool inReview() const;
     // The general pasteboard holds something a paste adds to a note (text, a picture, a note
     // link or a file).

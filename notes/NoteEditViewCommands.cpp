@@ -322,7 +322,7 @@ void NoteEditView::cutNote()
 
 // ---- Store edits --------------------------------------------------------------------------------
 
-void NoteEditView::removeHighlight()
+void NoteEditView::editShownNoteAsOneStep(const char *undoName, const std::function<void(CvBookNote &)> &edit)
 {
     dismissPopover(false);
     const std::shared_ptr<CvBookNote> note = shownNote();
@@ -330,38 +330,33 @@ void NoteEditView::removeHighlight()
         return;
     const QString topicid = note->topicid();
     CvUndoManager *undo = CvUndoManager::sharedInstance();
-    undo->beginUndoGroup(QStringLiteral("changeHighlightRange"),
+    undo->beginUndoGroup(QString::fromLatin1(undoName),
         { { QStringLiteral("topicid"), topicid }, { QStringLiteral("noteid"), note->noteid() } });
-    // The note keeps its title and comments and no longer marks a place in the book.
-    note->setHighlight_pic({});
-    note->setHighlight_text(QString());
-    note->setHighlights({});
-    note->setStartpos(QString());
-    note->setEndpos(QString());
-    note->setStartpage(QVariant());
-    note->setEndpage(QVariant());
-    note->setUserData({});
+    edit(*note);
     CvModelTool::sharedInstance()->setTopicDirty(topicid);
     undo->endUndoGroup();
     notifications().post(QStringLiteral("RefreshAfterDBChange"), static_cast<const void *>(this),
         { { QStringLiteral("topicid"), topicid } });
 }
 
+void NoteEditView::removeHighlight()
+{
+    // The note keeps its title and comments and no longer marks a place in the book.
+    editShownNoteAsOneStep("changeHighlightRange", [](CvBookNote &note) {
+        note.setHighlight_pic({});
+        note.setHighlight_text(QString());
+        note.setHighlights({});
+        note.setStartpos(QString());
+        note.setEndpos(QString());
+        note.setStartpage(QVariant());
+        note.setEndpage(QVariant());
+        note.setUserData({});
+    });
+}
+
 void NoteEditView::unmerge()
 {
-    dismissPopover(false);
-    const std::shared_ptr<CvBookNote> note = shownNote();
-    if (!note)
-        return;
-    const QString topicid = note->topicid();
-    CvUndoManager *undo = CvUndoManager::sharedInstance();
-    undo->beginUndoGroup(QStringLiteral("unmergeNote"),
-        { { QStringLiteral("noteid"), note->noteid() }, { QStringLiteral("topicid"), topicid } });
-    note->unmergeAllNoteLinks();
-    undo->endUndoGroup();
-    CvModelTool::sharedInstance()->setTopicDirty(topicid);
-    notifications().post(QStringLiteral("RefreshAfterDBChange"), static_cast<const void *>(this),
-        { { QStringLiteral("topicid"), topicid } });
+    editShownNoteAsOneStep("unmergeNote", [](CvBookNote &note) { note.unmergeAllNoteLinks(); });
 }
 
 // ---- Tags, pictures, audio, sharing -------------------------------------------------------------
