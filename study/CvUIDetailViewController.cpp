@@ -415,11 +415,17 @@ void CvUIDetailViewController::SwitchNoteLine(const fnd::Notification &notificat
     tool->setUiStatus(status);
 
     // The column moves with the reader's new frame; a reader drawing into a file moves at once.
-    auto relayout = [this] {
+    // The reader keeps the pane's width under the column, so a new column width leaves its frame
+    // as it was: the cards are then made again at the new width by a refresh of their own.
+    const bool newWidth = info.contains(QStringLiteral("refreshmargin"));
+    auto relayout = [this, newWidth] {
         if (isViewLoaded())
             fNoteLineController->view()->setFrame(noteLineFrame());
-        if (m_bookViewController && m_bookViewController->isViewLoaded())
+        if (m_bookViewController && m_bookViewController->isViewLoaded()) {
             m_bookViewController->reLayout();
+            if (newWidth)
+                m_bookViewController->refreshNoteline(QVariantMap { { QStringLiteral("NotesDirty"), true } });
+        }
     };
     if (m_bookViewController && m_bookViewController->syncmode())
         relayout();

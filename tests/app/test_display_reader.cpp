@@ -427,6 +427,19 @@ TEST_F(DisplayHighlight, TheNewHighlightsCardStandsInTheNoteLineBesideIt)
     };
     EXPECT_GT(columnShare(afterScroll), 0.95) << "the wide column covers the strip";
     EXPECT_LT(columnShare(afterNarrowing), 0.05) << "the narrowed column has left it";
+
+    // The card is made again at the narrow width: its text wraps inside it instead of running
+    // past the window's edge.
+    const int narrowLeft = givenUp.right() + 1;
+    int rightmostText = -1, textPixels = 0;
+    for (int y = 0; y < kReaderBottom; ++y)
+        for (int x = narrowLeft + 16; x < kHostW; ++x)
+            if (qGray(afterNarrowing.pixel(x, y)) < 90) {
+                rightmostText = std::max(rightmostText, x);
+                ++textPixels;
+            }
+    EXPECT_GT(textPixels, 50) << "the card's text is in the narrowed column";
+    EXPECT_LT(rightmostText, kHostW - 12) << "the card's text ends inside the card";
 }
 
 TEST_F(DisplayHighlight, AHighlightsCardOpensTheWebEditorAndDoneHandsTheCommentOver)
