@@ -1,5 +1,7 @@
 #include "platform/pdfkit/BitmapContext.h"
 
+#include "platform/pdfkit/PixelBufferPool.h"
+
 #include <utility>
 
 namespace pdfkit {
@@ -8,7 +10,7 @@ BitmapContext::BitmapContext(QSize size, const QColor &background)
 {
     if (size.isEmpty())
         return;
-    m_image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    m_image = PixelBufferPool::image(size, QImage::Format_ARGB32_Premultiplied);
     if (m_image.isNull())
         return;
     m_image.fill(background);
