@@ -202,11 +202,10 @@ QVariantMap BookInfoLoader::calcPdfInfo(const QVariantMap &job, const QByteArray
     if (!authorText.isNull())
         result.insert(QStringLiteral("author"), authorText);
 
-    pdfkit::BitmapContext context(QSize(kCoverWidth, int(g)));
+    pdfkit::BitmapContext context(QSize(kCoverWidth, int(g)), Qt::white);
     if (context.isNull())
         return {};
     QPainter &p = context.painter();
-    p.fillRect(QRectF(0, 0, kCoverWidth, g), Qt::white);
     p.translate(0, g);
     p.scale(1, -1);
     if (r != 0)
