@@ -22,3 +22,29 @@ void DigestTableView::setNoteTitle(
         { { "text", textView ? textView->text() : QString() },
             { "noteid", note ? note->noteid() : QString() }, { "subIndex", subIndex } });
 }
+
+// ---- The contents list of a flashcard review ----------------------------------------------------
+
+void DigestTableView::initTemplate()
+{
+    CallTrace::record(QStringLiteral("DigestTableView::initTemplate"),
+        { { QStringLiteral("topicid"), m_currTopic }, { QStringLiteral("searchText"), m_searchText },
+            { QStringLiteral("flashCardsOutline"), m_flashCardsOutline } });
+}
+
+void DigestTableView::loadBookNotes(const QVariantList &notes, bool clear)
+{
+    CallTrace::record(QStringLiteral("DigestTableView::loadBookNotes:clear:"),
+        { { QStringLiteral("count"), int(notes.size()) }, { QStringLiteral("clear"), clear } });
+}
+
+bool DigestTableView::canProcessKeyDown(const QString &, unsigned, bool *) const
+{
+    return false;
+}
+
+void DigestTableView::keyDown(const QString &key, unsigned flags)
+{
+    CallTrace::record(QStringLiteral("DigestTableView::keyDown:modifierFlags:"),
+        { { QStringLiteral("key"), key }, { QStringLiteral("flags"), flags } });
+}

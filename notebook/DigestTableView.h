@@ -5,6 +5,8 @@
 // Thread contract: main thread only.
 #include "platform/uikit/TableView.h"
 
+#include <QString>
+#include <QVariantList>
 #include <memory>
 
 class CvBookNote;
@@ -31,7 +33,27 @@ public:
     const std::shared_ptr<ui::View> &titleEditingView() const { return m_titleEditingView; }
     void setTitleEditingView(std::shared_ptr<ui::View> view) { m_titleEditingView = std::move(view); }
 
+    // ---- The contents list of a flashcard review (recorded; no rows are made) ----------------
+    QString currTopic() const { return m_currTopic; }
+    void setCurrTopic(const QString &topicid) { m_currTopic = topicid; }
+    // The filter text the rows follow.
+    QString searchText() const { return m_searchText; }
+    void setSearchText(const QString &text) { m_searchText = text; }
+    bool flashCardsOutline() const { return m_flashCardsOutline; }
+    void setFlashCardsOutline(bool outline) { m_flashCardsOutline = outline; }
+    // Prepares the rows of currTopic under searchText.
+    void initTemplate();
+    // Rebuilds the rows from these notes (empty: the current notebook and filter), first clearing
+    // the old ones when `clear` is set.
+    void loadBookNotes(const QVariantList &notes, bool clear);
+    // The outline's own keys: the stand-in takes none.
+    bool canProcessKeyDown(const QString &key, unsigned flags, bool *checked) const;
+    void keyDown(const QString &key, unsigned flags);
+
 private:
     bool m_writing = false;
+    QString m_currTopic;
+    QString m_searchText;
+    bool m_flashCardsOutline = false;
     std::shared_ptr<ui::View> m_titleEditingView;
 };

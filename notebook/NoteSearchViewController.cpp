@@ -85,16 +85,25 @@ void NoteSearchViewController::CreateNoteFromTOC()
 
 // ---- What the card editor's leaving a review asks of the pane ------------------------------------
 
+QStringList NoteSearchViewController::reviewTopics() const
+{
+    if (!m_topicList.isEmpty())
+        return m_topicList;
+    return m_currTopic.isEmpty() ? QStringList() : QStringList { m_currTopic };
+}
+
 void NoteSearchViewController::setTopicList(const QStringList &topicids)
 {
     CallTrace::record(QStringLiteral("NoteSearchViewController::setTopicList:"),
         { { QStringLiteral("topicList"), topicids } });
+    m_topicList = topicids;
 }
 
 void NoteSearchViewController::setSearchText(const QString &text)
 {
     CallTrace::record(
         QStringLiteral("NoteSearchViewController::setSearchText:"), { { QStringLiteral("text"), text } });
+    m_searchText = text;
 }
 
 void NoteSearchViewController::loadNotes()

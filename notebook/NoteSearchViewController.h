@@ -49,9 +49,12 @@ public:
     ui::View *noteMindMap() const { return nullptr; }
 
     // ---- What the note line asks of the pane ---------------------------------------------------
-    // The notebooks shown together; empty (nil) while only currTopic is shown. The stand-in shows
-    // one notebook.
-    QStringList topicList() const { return {}; }
+    // The notebooks shown together; empty (nil) while only currTopic is shown. Stand-in state,
+    // set through setTopicList.
+    QStringList topicList() const { return m_topicList; }
+    // The notebooks a flashcard review of the pane covers: topicList when it has entries, else
+    // currTopic alone; none without a current notebook.
+    QStringList reviewTopics() const;
     // The note whose card the note line is editing inline (null: none).
     const std::shared_ptr<CvBookNote> &editingFootNote() const { return m_editingFootNote; }
     void setEditingFootNote(std::shared_ptr<CvBookNote> note) { m_editingFootNote = std::move(note); }
@@ -71,8 +74,9 @@ public:
     // ---- What the card editor's leaving a review asks of the pane (recorded) ---------------------
     // Shows these notebooks together (empty: the current notebook alone).
     void setTopicList(const QStringList &topicids);
-    // The search bar's text, the pane's filter.
+    // The search bar's text, the pane's filter (stand-in state: setting it filters nothing).
     void setSearchText(const QString &text);
+    QString searchText() const { return m_searchText; }
     // Lists the notes again through the search bar's filter.
     void loadNotes();
 
@@ -96,6 +100,8 @@ private:
     std::weak_ptr<ui::View> m_bookToolTip;
     bool m_editing = false;
     QString m_currTopic;
+    QStringList m_topicList;
+    QString m_searchText;
     std::shared_ptr<CvBookNote> m_editingFootNote;
     // Contents import.
     TOCImporter m_tocImporter;

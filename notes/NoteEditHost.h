@@ -67,6 +67,15 @@ public:
     // empty search text, its notes reloaded.
     virtual void resetNotebookPane() { }
 
+    // ---- What a flashcard review asks (defaults: no notebook pane, no library) ----------------
+    // The notebooks the notebook pane shows: its notebook list when it has entries, else its
+    // current notebook alone; empty when it shows none.
+    virtual QStringList notebookTopics() const { return {}; }
+    // The notebook pane's current notebook (empty when none).
+    virtual QString notebookCurrTopic() const { return {}; }
+    // Leaves the workspace for the library (a review started from the library ends there).
+    virtual void goRootHome() { }
+
 private:
     static inline NoteEditHost *s_current = nullptr;
 };

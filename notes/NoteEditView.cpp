@@ -23,6 +23,7 @@
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/Switch.h"
 #include "platform/uikit/TapGestureRecognizer.h"
+#include "review/FlashDummyView.h"
 #include "review/FlashPageView.h"
 
 #include <QCoreApplication>
@@ -201,9 +202,10 @@ NoteEditView::NoteEditView(const QRectF &frame, Placement placement, FlipStart f
     addGestureRecognizer(m_panG);
     addGestureRecognizer(m_tapG);
 
-    // 13. The flip runs with flashcard review; until then it is recorded by the delayed call only.
+    // 13. A card reopened on its answer side turns over once it shows.
     if (flip == FlipStart::Flip)
-        fnd::DelayedCalls::perform(static_cast<const void *>(this), "flip:", {}, int(kFlipDelayMs), [] {});
+        fnd::DelayedCalls::perform(
+            static_cast<const void *>(this), "flip:", {}, int(kFlipDelayMs), [this] { this->flip(); });
 }
 
 NoteEditView::~NoteEditView()
@@ -230,6 +232,8 @@ NoteEditView::~NoteEditView()
         m_pagesView->setDelegate(nullptr);
     if (m_commentController)
         m_commentController->view()->removeFromSuperview();
+    if (auto *back = dynamic_cast<FlashDummyView *>(m_backView.get()))
+        back->setEditView({});
 }
 
 NoteEditView::ButtonPtr NoteEditView::makeButton(
@@ -483,7 +487,11 @@ bool NoteEditView::gestureRecognizerShouldBegin(ui::GestureRecognizer *recognize
 {
     const QPointF p = recognizer->locationInView(this);
     if (recognizer == m_panG.get()) {
-        // The review's contents overlay takes the pan first; it is not built yet.
+        // While the review's contents overlay is open, a leftward drag closes it.
+        if (m_backView && !m_backView->isHidden()) {
+            const QPointF v = m_panG->velocityInView(this);
+            return v.x() < 0 && std::abs(v.y()) <= std::abs(v.x());
+        }
         return m_noteLineMode && m_editFrameView->frame().contains(p);
     }
     if (recognizer == m_tapG.get()) {
@@ -516,6 +524,11 @@ bool NoteEditView::gestureRecognizerShouldBegin(ui::GestureRecognizer *recognize
 
 void NoteEditView::handlePanGesture(ui::GestureRecognizer &recognizer)
 {
+    if (m_backView && !m_backView->isHidden()) {
+        if (recognizer.state() == ui::GestureRecognizer::State::Began)
+            dismissContents();
+        return;
+    }
     const QPointF location = recognizer.locationInView(this);
     switch (recognizer.state()) {
     case ui::GestureRecognizer::State::Began:

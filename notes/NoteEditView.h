@@ -9,13 +9,14 @@
 //
 // The note line opens and closes the editor (PopupEditNote, CancelEditNote) and hands it its note
 // list; the editor writes to the store only in the commands that remove an excerpt, unmerge or
-// delete the shown note; comments go out by notification to the popover comment editor. Flashcard review
-// belongs elsewhere; until it is built its buttons take the states of refreshEditable() and do nothing.
+// delete the shown note; comments go out by notification to the popover comment editor. While the
+// note line reviews flashcards the editor is their surface: question sides, ratings into the store,
+// the contents overlay, and the end of the review.
 //
 // Sources: NoteEditView.cpp (structure, toolbar, gestures, teardown), NoteEditViewPaging.cpp
 // (paging, layout, the arrow and the toolbar states), NoteEditViewComment.cpp (comment editing),
 // NoteEditViewCommands.cpp (the commands on the shown note), NoteEditViewKeys.cpp (keys, closing,
-// drops and the hand-off to the notebook pane).
+// drops and the hand-off to the notebook pane), NoteEditViewReview.cpp (flashcard review).
 // Thread contract: main thread only; delayed actions are delayed calls on the main thread,
 // cancelled when the editor goes.
 #include "base/views/CvUIDragProcess.h"
@@ -35,6 +36,7 @@
 
 class AudioButton;
 class CvBookNote;
+class DigestTableView;
 class DigestView;
 class FlashPageView;
 class FUISegmentedControl;
@@ -294,14 +296,56 @@ public:
     CvUIDragProcess *checkDragging(const QVariantMap &info) override;
     void exitDragging(const QVariantMap &info) override;
     bool performDragOperation(const QVariantMap &info) override;
-    // The rating control's action (sender: the control; null from a key), recorded until
-    // flashcard review is built.
-    void testResult(ui::Control *sender);
 
     // ---- Text to speech (NoteEditViewSpeech.cpp) -----------------------------------------------
     // The speech button: the notebook pane reads its listed cards aloud from the shown note, or
     // stops reading.
     void speech();
+
+    // ---- Flashcard review (NoteEditViewReview.cpp) ---------------------------------------------
+    // The review position: a keyed archive of {topics, filter} -> note id.
+    static const QString kFlashcardsProgressKey; // "corvane_flashcards_progressmap"
+    // Question-and-answer mode: latched once the editor sees the note line studying (review mode
+    // 2), until the review ends; never outside a review.
+    bool isQAMode();
+    // Rated in this review and accepted by the store, until the review closes.
+    bool studyDirty() const { return m_studyDirty; }
+    // The card whose repetition check is pending (or last ran).
+    QString reviewingNoteId() const { return m_reviewingNoteId; }
+    // Builds the question side of a page from its note's question part (a text, or a picture
+    // fitted into the flip view; a picture whose media is missing gives an empty side), and
+    // removes it.
+    void createFlip(FlashPageView &page);
+    void closeFlip(FlashPageView &page);
+    // Where a question picture of `picture` size lies in a flip view of `view` size: the width
+    // filled and centred vertically, or, when that is too tall, the height filled and centred
+    // horizontally.
+    static QRectF questionPictureRect(const QSizeF &view, const QSizeF &picture);
+    // The rating control's action (sender: the control; null from a key): records the shown
+    // card's rating (the control's segment: 0 Hard, 1 Good, 2 Easy) in the store and in the note
+    // line's reviewNoteStates, and shows the next card 0.2 s later. A rating the store refuses
+    // still counts for the review and advances, without RecalcDueCount.
+    void testResult(ui::Control *sender);
+    // A card shown for 2 s (with at least two question parts) is offered to the store's automatic
+    // repetition; a change of card, a flip back or leaving the window within that time cancels it.
+    void checkRepetition();
+    void cancelCheckRepetition();
+    void delayCheckRepetition();
+    // The mark button: on a wide editor toggles mark mode and reopens the editor on the shown
+    // note (with or without the hashtag pane); narrower, opens the tag editor.
+    void mark(ui::View *sender);
+    // Hands the hashtag pane's editor the known hashtags and the shown notes.
+    void delayUpdateHashtags();
+    // Stores the review position: the note id under {topics, "#QA#"} and, with a filter on the
+    // note line, under {topics, filter} as well.
+    void saveFlashcardsProgress(const QString &noteId);
+    // The contents overlay of a review, over a dimmed ground; a tap on the ground, a leftward pan
+    // or dismissContents closes it. Opening it again while it is open does nothing.
+    void popupContents();
+    void dismissContents();
+    DigestTableView *flashContentsView() const { return m_flashContentsView.get(); }
+    ui::View *backView() const { return m_backView.get(); }
+    void setQuestionAlpha(double alpha);
 
 private:
     using ButtonPtr = std::shared_ptr<ui::Button>;
@@ -396,5 +440,17 @@ private:
     // ---- Keys and closing (NoteEditViewKeys.cpp) ----------------------------------------------
     // The part of ending a review that the card editor does itself.
     void endReview();
+
+    // ---- Flashcard review (NoteEditViewReview.cpp) ---------------------------------------------
+    // What the page's flip does at rest: the answer side shows the rating, checks repetition and
+    // plays the note's audio; the question side hides the rating and stops both.
+    void flipCameToRest(FlashPageView &page, bool answerSide);
+    // Saves the ratings of the review when one was accepted (RepetitionDirty, store saved).
+    void saveStudy();
+    bool m_isQAMode = false;
+    bool m_studyDirty = false;
+    QString m_reviewingNoteId;
+    std::shared_ptr<DigestTableView> m_flashContentsView;
+    std::shared_ptr<ui::View> m_backView;
     void scrollCard(int direction);
 };

@@ -194,6 +194,10 @@ void NoteEditView::connectCommands()
     on(m_flipButton, [this] { flip(); });
     on(m_bookButton, [this] { bookSwitch(); });
     on(m_editButton, [this] { editModeAction(); });
+    on(m_listButton, [this] { popupContents(); });
+    on(m_markButton, [this] { mark(m_markButton.get()); });
+    m_testResult->addTarget(
+        [this](ui::Control &control, ui::Event *) { testResult(&control); }, ui::ControlEventValueChanged);
 }
 
 void NoteEditView::registerCommandObservers()
@@ -524,13 +528,16 @@ void NoteEditView::editModeAction()
         questionSetting();
         return;
     }
-    // Saving the review position and the ratings comes with flashcard review.
+    if (const QString noteid = editingNoteId(); !noteid.isEmpty())
+        saveFlashcardsProgress(noteid);
     if (NoteEditHost *h = host())
         h->resetNotebookPane();
     if (const std::shared_ptr<NoteLineViewController> line = noteLine()) {
         line->setReviewMode(0);
         line->setReviewFromHome(false);
     }
+    saveStudy();
+    m_isQAMode = false;
     if (FlashPageView *page = shownPage())
         page->setFlipView(nullptr);
     refreshEditable();

@@ -10,10 +10,10 @@
 // store no longer has changes nothing there and still closes the editor.
 #include "notes/NoteEditView.h"
 
-#include "base/CallTrace.h"
 #include "base/views/FUISegmentedControl.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "notebook/DigestTableView.h"
 #include "notes/NoteEditHost.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/NotePopoverEditor.h"
@@ -111,22 +111,6 @@ void NoteEditView::closeNoteEdit()
     notifications().post(QStringLiteral("CancelEditNote"), static_cast<const void *>(this));
 }
 
-void NoteEditView::endReview()
-{
-    // Stopping speech and saving the review position and ratings come with flashcard review; the
-    // editor leaves the review state and the workspace as a closed review has them.
-    NoteEditHost *h = host();
-    if (frame().y() != (h ? h->studyNavigationBarHeight() : 0))
-        bookSwitch(); // the card goes back over the document first
-    if (const std::shared_ptr<NoteLineViewController> line = noteLine())
-        line->setReviewMode(0);
-    if (h) {
-        h->resetNotebookPane();
-        h->setDisplayMode(0);
-    }
-    m_testResult->setHidden(true);
-}
-
 void NoteEditView::closeNoteEditAction()
 {
     // A question side left from a review turns over before the card closes.
@@ -182,7 +166,11 @@ bool NoteEditView::canProcessKeyDown(const QString &key, unsigned flags, bool *c
     using ui::KeyCommand;
     if (m_popover)
         return false;
-    // The review's contents overlay, which would be asked next, comes with flashcard review.
+    // The review's contents overlay takes its own keys; while it is open nothing else is taken.
+    if (m_flashContentsView && m_flashContentsView->canProcessKeyDown(key, flags, checked))
+        return true;
+    if (m_backView)
+        return false;
     if (flags == 0
         && (key == KeyCommand::kInputLeftArrow || key == KeyCommand::kInputRightArrow
             || key == KeyCommand::kInputUpArrow || key == KeyCommand::kInputDownArrow))
@@ -215,6 +203,10 @@ bool NoteEditView::canProcessKeyDown(const QString &key, unsigned flags, bool *c
 void NoteEditView::keyDown(const QString &key, unsigned flags)
 {
     using ui::KeyCommand;
+    if (m_flashContentsView && m_flashContentsView->canProcessKeyDown(key, flags, nullptr)) {
+        m_flashContentsView->keyDown(key, flags);
+        return;
+    }
     if (flags != 0)
         return;
     const std::shared_ptr<NoteLineViewController> line = noteLine();
@@ -273,12 +265,6 @@ void NoteEditView::scrollCard(int direction)
     if (direction > 0 && y + height > scroll->contentSize().height())
         y = scroll->contentSize().height() - height;
     scroll->setContentOffset(QPointF(offset.x(), std::max<qreal>(0, y)), true);
-}
-
-void NoteEditView::testResult(ui::Control *)
-{
-    CallTrace::record(QStringLiteral("NoteEditView::testResult:"),
-        { { QStringLiteral("segment"), m_testResult->selectedSegmentIndex() } });
 }
 
 // ---- Drops --------------------------------------------------------------------------------------

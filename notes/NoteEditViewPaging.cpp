@@ -9,6 +9,7 @@
 
 #include "base/views/FUISegmentedControl.h"
 #include "model/CvBookNote.h"
+#include "notes/CvAudioPlayer.h"
 #include "notes/NoteArrow.h"
 #include "notes/NoteEditHost.h"
 #include "notes/NoteLineViewController.h"
@@ -25,6 +26,7 @@
 
 namespace {
 constexpr int kOpenDigestDelayMs = 500;
+constexpr int kHashtagsDelayMs = 200;
 constexpr qreal kNarrowRatingWidth = 160, kWideRatingWidth = 280, kRatingHeight = 29;
 
 NoteEditHost *host()
@@ -138,6 +140,8 @@ void NoteEditView::refreshNoteList(const NoteInfoList &list)
     if (index >= 0)
         m_pagesView->setContentOffset(QPointF(index * size.width(), 0));
     tilepages();
+    // The pages were filled before the shown card was chosen: its toolbar follows it now.
+    refreshEditable();
 }
 
 std::shared_ptr<FlashPageView> NoteEditView::makePage()
@@ -234,12 +238,21 @@ void NoteEditView::tilepages()
     }
     DigestView *shown = findDigestViewOfIndex(m_noteInfoIndex);
     m_noteEditor = shown ? std::static_pointer_cast<DigestView>(shown->sharedFromThis()) : nullptr;
+    // A card shown long enough is offered to automatic repetition; a question waits for its flip.
+    if (!(isQAMode() && shownFlipVisible()))
+        checkRepetition();
 
     for (const auto &b : { m_prevButton, m_nextButton, m_prevButton2, m_nextButton2 })
         b->setHidden(true);
     if (displayMode() == 2 && !m_noteLineMode && m_pagesView->bounds().width() >= kNarrowWidth) {
         m_prevButton->setHidden(!(m_noteInfoIndex > 0));
         m_nextButton->setHidden(!(m_noteInfoIndex < count - 1));
+    }
+    if (m_markWidth != 0) {
+        const void *self = this;
+        fnd::DelayedCalls::cancel(self, "delayUpdateHashtags", {});
+        fnd::DelayedCalls::perform(
+            self, "delayUpdateHashtags", {}, kHashtagsDelayMs, [this] { delayUpdateHashtags(); });
     }
 }
 
@@ -256,6 +269,9 @@ void NoteEditView::configurePage(FlashPageView &page, int index)
         notes << m_noteInfoLst.at(index)->note;
     card->setNotes(notes);
     card->refresh();
+    closeFlip(page);
+    if (isQAMode())
+        createFlip(page);
     refreshEditable();
 }
 
@@ -409,13 +425,22 @@ void NoteEditView::refreshEditable()
     const bool flipVisible = shownFlipVisible();
 
     if (review) {
-        // A question-and-answer card needs flashcard review, which is not built: cards browse.
+        const bool qa = isQAMode();
         m_questionButton->setHidden(true);
         if (m_flipButton)
-            m_flipButton->setHidden(true);
-        m_questionMark->setAlpha(0);
-        m_bookButton->setFrame(QRectF(CW - 56 - L, CH - 40, 50, 40));
-        m_bookButton->setHidden(false);
+            m_flipButton->setHidden(!qa);
+        setQuestionAlpha(0);
+        if (qa) {
+            // The book switch belongs to the answer side; a question stops the note's audio.
+            m_bookButton->setFrame(QRectF(CW - 106 - L, CH - 40, 50, 40));
+            m_bookButton->setHidden(flipVisible);
+            CvAudioPlayer &player = CvAudioPlayer::sharedInstance();
+            if (flipVisible && !player.currentPlay().isEmpty())
+                player.stopPlay();
+        } else {
+            m_bookButton->setFrame(QRectF(CW - 56 - L, CH - 40, 50, 40));
+            m_bookButton->setHidden(false);
+        }
     } else {
         m_questionButton->setHidden(flipVisible);
         if (m_flipButton)
@@ -423,7 +448,7 @@ void NoteEditView::refreshEditable()
         m_bookButton->setHidden(true);
         m_questionMark->setTitle(
             flipVisible ? QStringLiteral("→ A ") : QStringLiteral("→ Q "), ui::ControlStateNormal);
-        m_questionMark->setAlpha(1);
+        setQuestionAlpha(1);
     }
 
     NoteEditHost *h = host();

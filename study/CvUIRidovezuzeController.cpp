@@ -12,6 +12,7 @@
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
 #include "study/CvUIDetailViewController.h"
+#include "study/NotebookFlashcards.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -94,6 +95,14 @@ void CvUIRidovezuzeController::keyDown(const QString &command, unsigned flags)
         return;
     }
     m_keyAnswers.keyDown(command, flags);
+    if (command == QLatin1String("FlashcardsMode") && flags == 0) {
+        // A running review closes before the notebook pane starts studying its cards.
+        const NoteLineViewController *noteLine
+            = detailController ? detailController->fNoteLineController.get() : nullptr;
+        if (NoteEditView *editor = openNoteEditor(); editor && noteLine && noteLine->reviewMode() != 0)
+            editor->closeNoteEdit();
+        NotebookFlashcards::studyFlashCards(*this, true, false);
+    }
 }
 
 // ---- The open card editor's keys -----------------------------------------------------------------

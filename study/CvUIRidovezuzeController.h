@@ -47,7 +47,8 @@ public:
     // Key commands: whether the workspace runs the command now (it may set `*checked` for a menu
     // item's check mark), and running it. The open card editor takes the keys it accepts first.
     // Otherwise the stand-in accepts the ten display commands (BookMode ... SnippetMode, unchecked)
-    // until keyAnswers() is told otherwise, and records every command it runs.
+    // until keyAnswers() is told otherwise, and records every command it runs; of them only
+    // FlashcardsMode acts: it closes a running review and starts studying the notebook's cards.
     bool canProcessKeyDown(const QString &command, unsigned flags, bool *checked) const;
     void keyDown(const QString &command, unsigned flags);
     StandInKeyAnswers &keyAnswers() { return m_keyAnswers; }

@@ -28,9 +28,11 @@ StudyNoteEditHost::StudyNoteEditHost(CvUIRidovezuzeController &workspace)
         center.addObserver(self, QString::fromLatin1(name), nullptr,
             [recorded](const fnd::Notification &) { CallTrace::record(recorded); });
     }
-    // The card editor hands its note to the document and the notebook pane's outline or mind map
-    // (recorded with their user info, notes by id).
-    for (const char *name : { "OpenBookDigestView", "GoNotebook", "GoMindMap" }) {
+    // The card editor hands its note to the document and the notebook pane's outline or mind map,
+    // and a review's ratings ask for due counts and repetition lists again (recorded with their
+    // user info, notes by id).
+    for (const char *name :
+        { "OpenBookDigestView", "GoNotebook", "GoMindMap", "RecalcDueCount", "RepetitionDirty" }) {
         const QString recorded = QStringLiteral("CvUIRidovezuzeController::%1:").arg(QLatin1String(name));
         center.addObserver(self, QString::fromLatin1(name), nullptr, [recorded](const fnd::Notification &n) {
             QVariantMap info = n.userInfo();
@@ -143,4 +145,21 @@ void StudyNoteEditHost::resetNotebookPane()
     notebook->setTopicList({});
     notebook->setSearchText(QString());
     notebook->loadNotes();
+}
+
+QStringList StudyNoteEditHost::notebookTopics() const
+{
+    const std::shared_ptr<NoteSearchViewController> &notebook = m_workspace.fSearchViewController;
+    return notebook ? notebook->reviewTopics() : QStringList();
+}
+
+QString StudyNoteEditHost::notebookCurrTopic() const
+{
+    const std::shared_ptr<NoteSearchViewController> &notebook = m_workspace.fSearchViewController;
+    return notebook ? notebook->currTopic() : QString();
+}
+
+void StudyNoteEditHost::goRootHome()
+{
+    m_workspace.goRoot(nullptr);
 }

@@ -33,6 +33,9 @@ public:
         const QList<std::shared_ptr<CvBookNote>> &notes, std::function<void()> done) override;
     std::shared_ptr<ui::ViewController> noteServiceChooser() override;
     void resetNotebookPane() override;
+    QStringList notebookTopics() const override;
+    QString notebookCurrTopic() const override;
+    void goRootHome() override;
 
 private:
     CvUIRidovezuzeController &m_workspace;

@@ -35,6 +35,9 @@ public:
     void showReaderBars() override { calls << "showReaderBars"; }
     void closeReaderEditors() override { calls << "closeReaderEditors"; }
     void refreshNotelineAsync() override { calls << "refreshNotelineAsync"; }
+    QStringList notebookTopics() const override { return topics; }
+    QString notebookCurrTopic() const override { return topics.value(0); }
+    void goRootHome() override { calls << "goRootHome"; }
 
     int mode = 1;
     qreal navH = 0;
@@ -42,6 +45,7 @@ public:
     qreal rootWidth = 1124;
     bool editable = true;
     bool forum = false;
+    QStringList topics;
     QStringList calls;
 };
 

@@ -133,13 +133,12 @@ TEST_F(NoteEditKeysTest, EachAcceptedKeyRunsItsAction)
         int review;
         Side side;
         QString key;
-        QStringList trace; // stand-in calls, in order
+        QStringList trace; // stand-in calls, in order, then the rating the review keeps
     };
     const Case cases[] = {
-        { "Hard selects segment 0 and rates", 2, Side::Answer, "FlashcardHard",
-            { "NoteEditView::testResult: 0" } },
-        { "Good selects segment 1", 2, Side::Answer, "FlashcardGood", { "NoteEditView::testResult: 1" } },
-        { "Easy selects segment 2", 2, Side::Answer, "FlashcardEasy", { "NoteEditView::testResult: 2" } },
+        { "Hard selects segment 0 and rates", 2, Side::Answer, "FlashcardHard", { "rated 0" } },
+        { "Good selects segment 1", 2, Side::Answer, "FlashcardGood", { "rated 1" } },
+        { "Easy selects segment 2", 2, Side::Answer, "FlashcardEasy", { "rated 2" } },
         { "space on the question side flips forward", 2, Side::Question, "FlashcardFlip",
             { "FlashPageView::startFlipAnimation", "FlashPageView::startAnimation: 1" } },
         { "the up arrow on the question side flips backward", 2, Side::Question, KeyCommand::kInputUpArrow,
@@ -170,6 +169,8 @@ TEST_F(NoteEditKeysTest, EachAcceptedKeyRunsItsAction)
                 detail = info.value("noteid").toString();
             heard << (detail.isEmpty() ? name : name + ' ' + detail);
         }
+        if (line->reviewNoteStates().contains("n1"))
+            heard << "rated " + line->reviewNoteStates().value("n1").toString();
         EXPECT_EQ(heard, c.trace);
         root->dismissViewController(false);
         line->setReviewMode(0);

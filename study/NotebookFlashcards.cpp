@@ -1,0 +1,121 @@
+#include "study/NotebookFlashcards.h"
+
+#include "base/CallTrace.h"
+#include "model/CvBookNote.h"
+#include "model/CvModelTool.h"
+#include "notebook/NoteSearchViewController.h"
+#include "notes/FlashcardsProgress.h"
+#include "notes/NoteLineViewController.h"
+#include "notes/SpeechManager.h"
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/View.h"
+#include "study/CvUIDetailViewController.h"
+#include "study/CvUIRidovezuzeController.h"
+
+namespace {
+constexpr int kStartDelayMs = 100;
+
+std::shared_ptr<NoteLineViewController> noteLineOf(const CvUIRidovezuzeController &workspace)
+{
+    return workspace.detailController ? workspace.detailController->fNoteLineController : nullptr;
+}
+
+// Appends a filter token, after one space when the field holds something.
+QString withToken(const QString &text, const char *token)
+{
+    return text.isEmpty() ? QString::fromLatin1(token) : text + QLatin1Char(' ') + QLatin1String(token);
+}
+} // namespace
+
+void NotebookFlashcards::studyFlashCards(CvUIRidovezuzeController &workspace, bool study, bool onlyDue)
+{
+    CallTrace::record(QStringLiteral("NoteSearchViewController::studyFlashCards:onlyDue:"),
+        { { QStringLiteral("study"), study }, { QStringLiteral("onlyDue"), onlyDue } });
+    const std::shared_ptr<NoteSearchViewController> pane = workspace.fSearchViewController;
+    const std::shared_ptr<NoteLineViewController> line = noteLineOf(workspace);
+    if (!pane || !line)
+        return;
+    QString text = pane->searchText();
+    if (onlyDue)
+        text = withToken(text, "#OnlyDue#");
+    if (study)
+        text = withToken(text, "#QA#");
+    pane->setSearchText(text);
+
+    line->setSearchFilter(text);
+    line->setReviewMode(study ? 2 : 1);
+    line->checkNoteInfoLst();
+    if (!line->noteInfoLst() || line->noteInfoLst()->isEmpty()) {
+        line->setReviewMode(0);
+        pane->setSearchText(QString());
+        pane->loadNotes();
+        CallTrace::record(QStringLiteral("NoteSearchViewController::alert"),
+            { { QStringLiteral("title"), QStringLiteral("AddTitleCardFirstTitle") },
+                { QStringLiteral("message"), QStringLiteral("AddTitleCardFirst") } });
+        return;
+    }
+    const NoteInfoList &cards = *line->noteInfoLst();
+    auto &center = fnd::NotificationCenter::defaultCenter();
+    const void *self = pane.get();
+    SpeechManager &speech = SpeechManager::sharedInstance();
+    if (speech.speaking()) {
+        SpeechManager::NoteList notes;
+        for (const auto &entry : cards) {
+            if (entry && entry->note)
+                notes << entry->note;
+        }
+        speech.startSpeechNotes(notes);
+        QVariantMap info;
+        CvModelTool *tool = CvModelTool::sharedInstance();
+        if (const auto note = tool ? tool->getNoteFromId(loadFlashcardsProgress(workspace)) : nullptr)
+            info.insert(QStringLiteral("note"), QVariant::fromValue(note));
+        center.post(QStringLiteral("ChangeSpeechNote"), self, info);
+    }
+
+    line->setReviewFromHome(false);
+    if (!workspace.isViewLoaded() || workspace.view()->isHidden()) {
+        // Started from the library: the workspace opens the first card's notebook first.
+        line->setReviewFromHome(true);
+        const std::shared_ptr<CvBookNote> first = cards.first() ? cards.first()->note : nullptr;
+        center.post(QStringLiteral("OpenBookDigestView"), self,
+            { { QStringLiteral("noteid"), first ? first->noteid() : QString() },
+                { QStringLiteral("topicid"), first ? first->topicid() : QString() },
+                { QStringLiteral("noselect"), true } });
+    }
+    // The pane owns the delayed start: it is cancelled when the pane goes.
+    fnd::DelayedCalls::perform(self, "delayStartstudy:", text, kStartDelayMs,
+        [&workspace, text] { delayStartstudy(workspace, text); });
+}
+
+void NotebookFlashcards::delayStartstudy(CvUIRidovezuzeController &workspace, const QString &text)
+{
+    const std::shared_ptr<NoteSearchViewController> pane = workspace.fSearchViewController;
+    if (!pane)
+        return;
+    pane->setSearchText(text);
+    workspace.setDisplayMode(2);
+    QVariantMap info;
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    const QString noteid = loadFlashcardsProgress(workspace);
+    if (const auto note = tool && !noteid.isEmpty() ? tool->getNoteFromId(noteid) : nullptr)
+        info.insert(QStringLiteral("note"), QVariant::fromValue(note));
+    fnd::NotificationCenter::defaultCenter().post(
+        QStringLiteral("PopupEditNote"), static_cast<const void *>(pane.get()), info);
+}
+
+QString NotebookFlashcards::loadFlashcardsProgress(const CvUIRidovezuzeController &workspace)
+{
+    const QVariantMap map = FlashcardsProgress::read();
+    const QStringList topics
+        = workspace.fSearchViewController ? workspace.fSearchViewController->reviewTopics() : QStringList();
+    QString key = FlashcardsProgress::key(topics, std::nullopt);
+    const std::shared_ptr<NoteLineViewController> line = noteLineOf(workspace);
+    const QString filter = line ? line->searchFilter() : QString();
+    if (!filter.isEmpty()) {
+        const QString filtered = FlashcardsProgress::key(topics, filter);
+        if (!map.value(filtered).toString().isEmpty())
+            key = filtered;
+    }
+    return map.value(key).toString();
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The notebook pane's flashcard review start: turns the user's choice into filter tokens, has the
+// note line list its cards under them and opens the card editor where the last review of the same
+// notebooks and filter stopped. It lives with the workspace until the notebook pane is built,
+// because the pane's folder cannot reach the note line; the stand-in pane's filter field is its
+// searchText, and the empty-list alert is recorded (CallTrace) rather than shown.
+// Thread contract: main thread only.
+#include <QString>
+
+class CvUIRidovezuzeController;
+
+class NotebookFlashcards
+{
+public:
+    // Study: only cards with a question ("#QA#", review mode 2), else browsing (review mode 1);
+    // onlyDue: only cards due for repetition ("#OnlyDue#"). With no card listed the review does
+    // not start: the field is cleared, the pane reloaded and the alert recorded. Otherwise the
+    // card editor opens 0.1 s later, over the document alone.
+    static void studyFlashCards(CvUIRidovezuzeController &workspace, bool study, bool onlyDue);
+    // Puts `text` back into the filter field, shows the document alone and asks the note line to
+    // open its card editor on the card of loadFlashcardsProgress (none: the note line's choice).
+    static void delayStartstudy(CvUIRidovezuzeController &workspace, const QString &text);
+    // The note id stored for the pane's notebooks under the note line's filter, else under the
+    // notebooks alone; empty when there is none.
+    static QString loadFlashcardsProgress(const CvUIRidovezuzeController &workspace);
+};

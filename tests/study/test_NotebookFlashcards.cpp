@@ -1,0 +1,142 @@
+// The notebook pane's flashcard review start: the filter tokens, the note line's review mode, the
+// empty list, and the card where the last review of the same notebooks and filter stopped.
+#include "model/ModelTestSupport.h"
+
+#include "base/CallTrace.h"
+#include "model/CvBookNote.h"
+#include "notebook/NoteSearchViewController.h"
+#include "notes/FlashcardsProgress.h"
+#include "notes/NoteLineViewController.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/View.h"
+#include "study/CvUIDetailViewController.h"
+#include "study/CvUIRidovezuzeController.h"
+#include "study/NotebookFlashcards.h"
+
+#include <QMutex>
+#include <gtest/gtest.h>
+
+namespace {
+
+class NotebookFlashcardsTest : public modeltest::StoreTest
+{
+protected:
+    static inline const QString kBook = QString(32, QLatin1Char('a'));
+
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
+        fnd::UserDefaults::standardUserDefaults().removeObjectForKey(FlashcardsProgress::kDefaultsKey);
+        CallTrace::setSink([this](const QString &name, const QVariantMap &) {
+            QMutexLocker lock(&m_mutex);
+            calls << name;
+        });
+        insert(
+            QStringLiteral("Topic"), { { "topicid", "T1" }, { "localbookmd5", kBook }, { "title", "T1" } });
+        for (int i = 1; i <= 2; ++i)
+            insert(QStringLiteral("BookNote"),
+                { { "noteid", QStringLiteral("n%1").arg(i) }, { "topicid", "T1" }, { "bookmd5", kBook },
+                    { "zindex", 0 }, { "notetitle", QStringLiteral("Note %1").arg(i) },
+                    { "highlight_text", QStringLiteral("Answer %1").arg(i) }, { "startpage", 1 },
+                    { "startpos", "10,10" },
+                    { "highlight_date", QDateTime::fromSecsSinceEpoch(1'700'000'000 + i) } });
+        workspace = std::make_shared<CvUIRidovezuzeController>();
+        pane = std::make_shared<CvUIDetailViewController>();
+        workspace->detailController = pane;
+        workspace->fSearchViewController->setCurrTopic("T1");
+        line()->setNotebookPane([] {
+            return NoteLineViewController::NotebookChoice { {}, QStringLiteral("T1") };
+        });
+        workspace->view()->setFrame(QRectF(0, 0, 1000, 800));
+        fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
+            QStringLiteral("PopupEditNote"), nullptr, [this](const fnd::Notification &n) {
+                const auto note = n.userInfo().value("note").value<std::shared_ptr<CvBookNote>>();
+                popups << (note ? note->noteid() : QStringLiteral("none"));
+            });
+    }
+    void TearDown() override
+    {
+        fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
+        pane.reset();
+        workspace.reset();
+        CallTrace::setSink({});
+        fnd::Clock::setSystem();
+        StoreTest::TearDown();
+    }
+    NoteLineViewController *line() const { return pane->fNoteLineController.get(); }
+    void storeProgress(const QVariantMap &entries) { FlashcardsProgress::write(entries); }
+
+    std::shared_ptr<CvUIRidovezuzeController> workspace;
+    std::shared_ptr<CvUIDetailViewController> pane;
+    QStringList calls;
+    QStringList popups;
+
+private:
+    QMutex m_mutex;
+};
+
+} // namespace
+
+TEST_F(NotebookFlashcardsTest, TheChoiceBecomesFilterTokensAndTheReviewMode)
+{
+    struct Case
+    {
+        const char *why;
+        bool study, onlyDue;
+        QString field;
+        QString filter;
+        int reviewMode; // 0: no card listed, the review does not start
+    };
+    const Case cases[] = {
+        { "study adds #QA#", true, false, "", "#QA#", 2 },
+        { "browsing adds no token", false, false, "", "", 1 },
+        { "repetition over an empty field", true, true, "", "#OnlyDue# #QA#", 0 },
+        { "repetition after a word", true, true, "Note", "Note #OnlyDue# #QA#", 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        line()->setReviewMode(0);
+        calls.clear();
+        workspace->fSearchViewController->setSearchText(c.field);
+        NotebookFlashcards::studyFlashCards(*workspace, c.study, c.onlyDue);
+        EXPECT_EQ(line()->searchFilter(), c.filter);
+        EXPECT_EQ(line()->reviewMode(), c.reviewMode);
+        // No card due: the field is cleared and the user told (the alert is recorded).
+        EXPECT_EQ(calls.contains("NoteSearchViewController::alert"), c.reviewMode == 0);
+        EXPECT_EQ(workspace->fSearchViewController->searchText(), c.reviewMode == 0 ? QString() : c.filter);
+        line()->setSearchFilter(QString());
+    }
+}
+
+TEST_F(NotebookFlashcardsTest, TheEditorOpensAtTheCardWhereTheSameReviewStopped)
+{
+    struct Case
+    {
+        const char *why;
+        QVariantMap progress;
+        QString opened;
+    };
+    const QString study = FlashcardsProgress::key({ "T1" }, QStringLiteral("#QA#"));
+    const QString topics = FlashcardsProgress::key({ "T1" }, std::nullopt);
+    const Case cases[] = {
+        { "the filter's own entry", { { study, "n2" }, { topics, "n1" } }, "n2" },
+        { "else the notebooks' entry", { { topics, "n1" } }, "n1" },
+        { "neither: the note line's choice", {}, "none" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        storeProgress(c.progress);
+        popups.clear();
+        line()->setReviewMode(0);
+        workspace->fSearchViewController->setSearchText(QString());
+        NotebookFlashcards::studyFlashCards(*workspace, true, false);
+        EXPECT_TRUE(popups.isEmpty()) << "the editor opens a tenth of a second later";
+        fnd::Clock::advance(100);
+        EXPECT_EQ(popups, QStringList { c.opened });
+        EXPECT_EQ(workspace->displayMode(), 2) << "over the document alone";
+        line()->setSearchFilter(QString());
+    }
+}
