@@ -3,7 +3,6 @@
 #include "app/AppDelegate.h"
 #include "app/CvUIRootViewController.h"
 #include "app/RovudozevAppDelegate.h"
-#include "base/CallTrace.h"
 #include "epub/CIALBrowserViewController.h"
 #include "guides/CvCoachTaskManager.h"
 #include "model/CvBookNote.h"
@@ -15,6 +14,7 @@
 #include "notes/NoteLineViewController.h"
 #include "notes/NotePopoverEditor.h"
 #include "platform/services/LanguageGuess.h"
+#include "platform/uikit/TextView.h"
 #include "platform/uikit/View.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
@@ -190,11 +190,14 @@ std::shared_ptr<CvBookNote> AppReaderHost::noteLineEditingNote() const
     return card ? card->bookNote() : nullptr;
 }
 
-// The inline comment editor is a stand-in that keeps no text yet: the hand-over is recorded.
 void AppReaderHost::appendToNoteLineComment(const QString &text)
 {
-    CallTrace::record(QStringLiteral("NoteLineViewController::appendToCommentInputField"),
-        { { QStringLiteral("text"), text } });
+    NoteLineViewController *line = noteLineOf(m_delegate);
+    ui::TextView *field = line ? line->commentInputField() : nullptr;
+    if (!field)
+        return;
+    field->setText(field->text() + text);
+    field->becomeFirstResponder();
 }
 
 QString AppReaderHost::bestLanguage(const QString &text) const

@@ -30,9 +30,11 @@
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
+#include "notebook/DigestTableView.h"
 #include "notebook/NoteSearchViewController.h"
 #include "notes/CvInputSuggestionController.h"
 #include "notes/NoteLineViewController.h"
+#include "notes/NoteTitleEditView.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -295,6 +297,9 @@ void RovudozevAppDelegate::buildPanes()
                 choice.currTopic = notebook->currTopic();
             return choice;
         });
+    reader->fNoteLineController->setNotebookPaneController(m_ridovezuzeController->fSearchViewController);
+    // Titles retyped in the outline's rows open the note editing side's title editor.
+    DigestTableView::setTitleEditor(&NoteTitleEditView::beginEdit);
 
     // 8.
     m_window->setRootViewController(m_rootController);

@@ -46,3 +46,17 @@ void CvCoachTaskManager::setTaskHighlightSketchCount(int count)
     CallTrace::record(QStringLiteral("CvCoachTaskManager::setTaskHighlightSketchCount:"),
         { { QStringLiteral("count"), count } });
 }
+
+void CvCoachTaskManager::setTaskNoteCommentCount(int count)
+{
+    m_noteCommentCount = count;
+    CallTrace::record(QStringLiteral("CvCoachTaskManager::setTaskNoteCommentCount:"),
+        { { QStringLiteral("count"), count } });
+}
+
+void CvCoachTaskManager::setTaskVelloranceCount(int count)
+{
+    m_velloranceCount = count;
+    CallTrace::record(QStringLiteral("CvCoachTaskManager::setTaskVelloranceCount:"),
+        { { QStringLiteral("count"), count } });
+}

@@ -32,9 +32,15 @@ public:
     void showCoachMarkOutlineAndMindmap();
     void showCoachMarkFlashcards();
 
-    // Titles the user gave notes (the reader's title command raises it).
+    // Titles the user gave notes (the reader's title command and the note line raise it).
     int taskNoteTitleCount() const { return m_noteTitleCount; }
     void setTaskNoteTitleCount(int count) { m_noteTitleCount = count; }
+    // Comments added on the note line, and page notes made beside the page (each setting is
+    // recorded).
+    int taskNoteCommentCount() const { return m_noteCommentCount; }
+    void setTaskNoteCommentCount(int count);
+    int taskVelloranceCount() const { return m_velloranceCount; }
+    void setTaskVelloranceCount(int count);
 
 private:
     CvCoachTaskManager() = default;
@@ -44,4 +50,6 @@ private:
     int m_pdfHighlightCount = 0;
     int m_highlightSketchCount = 0;
     int m_noteTitleCount = 0;
+    int m_noteCommentCount = 0;
+    int m_velloranceCount = 0;
 };

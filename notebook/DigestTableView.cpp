@@ -2,6 +2,8 @@
 
 #include "base/CallTrace.h"
 #include "model/CvBookNote.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/TableViewCell.h"
 #include "platform/uikit/TextView.h"
 
 DigestTableView::DigestTableView(const QRectF &frame)
@@ -9,10 +11,30 @@ DigestTableView::DigestTableView(const QRectF &frame)
 {
 }
 
+namespace {
+DigestTableView::TitleEditor &titleEditor()
+{
+    static DigestTableView::TitleEditor editor; // main thread only
+    return editor;
+}
+} // namespace
+
+void DigestTableView::setTitleEditor(TitleEditor editor)
+{
+    titleEditor() = std::move(editor);
+}
+
 void DigestTableView::startEditAtPoint(const QPointF &point)
 {
     CallTrace::record(
         QStringLiteral("DigestTableView::startEditAtPoint:"), { { "x", point.x() }, { "y", point.y() } });
+    const std::optional<ui::IndexPath> row = indexPathForRowAtPoint(point);
+    if (!row || row->section != 0 || row->row < 0 || row->row >= m_rowNotes.size() || !titleEditor())
+        return;
+    ui::TableViewCell *cell = cellForRowAtIndexPath(*row);
+    if (!cell || !cell->textLabel() || !m_rowNotes.at(row->row))
+        return;
+    titleEditor()(*this, m_rowNotes.at(row->row), *cell->textLabel(), 0);
 }
 
 void DigestTableView::setNoteTitle(

@@ -1,16 +1,21 @@
 #pragma once
 // The outline table of a notebook. A stand-in until the outline is built: a plain table view whose
-// typing state is stand-in state that tests set, and which records what the in-place title editor
-// asks of it (CallTrace).
+// typing state and row notes are stand-in state that tests set, and which records what the
+// in-place title editor asks of it (CallTrace). Editing a row's title opens the title editor the
+// note editing side installs (setTitleEditor), which this folder cannot include.
 // Thread contract: main thread only.
 #include "platform/uikit/TableView.h"
 
 #include <QString>
 #include <QVariantList>
+#include <QList>
+
+#include <functional>
 #include <memory>
 
 class CvBookNote;
 namespace ui {
+class Label;
 class TextView;
 }
 
@@ -24,8 +29,17 @@ public:
     // Stand-in state.
     void setWriting(bool writing) { m_writing = writing; }
 
+    // The note of each row of the first section (stand-in state).
+    const QList<std::shared_ptr<CvBookNote>> &rowNotes() const { return m_rowNotes; }
+    void setRowNotes(QList<std::shared_ptr<CvBookNote>> notes) { m_rowNotes = std::move(notes); }
+
     // ---- In-place title editing (recorded) --------------------------------------------------
-    // Moves editing to the row under a point (outline coordinates).
+    // Opens the title editor over `label` of a row showing `note`'s text number `subIndex`.
+    using TitleEditor = std::function<void(
+        DigestTableView &table, const std::shared_ptr<CvBookNote> &note, ui::Label &label, int subIndex)>;
+    static void setTitleEditor(TitleEditor editor);
+    // Moves editing to the row under a point (outline coordinates): the installed title editor
+    // opens over the title of the row's note. Nothing when no row with a note is there.
     void startEditAtPoint(const QPointF &point);
     // Stores the edited text of a note's text number `subIndex` (recorded with the text).
     void setNoteTitle(ui::TextView *textView, const std::shared_ptr<CvBookNote> &note, int subIndex);
@@ -55,5 +69,6 @@ private:
     QString m_currTopic;
     QString m_searchText;
     bool m_flashCardsOutline = false;
+    QList<std::shared_ptr<CvBookNote>> m_rowNotes;
     std::shared_ptr<ui::View> m_titleEditingView;
 };

@@ -147,6 +147,12 @@ void FootNoteView::clearResource()
     m_badges[1].reset();
 }
 
+void FootNoteView::appendComment()
+{
+    if (m_appendHandler)
+        m_appendHandler(*this);
+}
+
 void FootNoteView::setFocus(bool focus)
 {
     m_focus = focus;

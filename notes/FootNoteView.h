@@ -56,6 +56,13 @@ public:
     int number() const { return m_number; }
     void setNumber(int number);
     void setBadgeLock(std::function<bool()> badgeLock) { m_badgeLock = std::move(badgeLock); }
+    // The card's append button: asks the note line that holds the card (its installed handler)
+    // to start inline editing on it.
+    void appendComment();
+    void setAppendHandler(std::function<void(FootNoteView &card)> handler)
+    {
+        m_appendHandler = std::move(handler);
+    }
     void closeFootBadge();
     void openFootBadge();
     bool badgesShown() const;
@@ -96,6 +103,7 @@ private:
     std::shared_ptr<ui::View> m_connectorDown;
     std::shared_ptr<ui::BadgeView> m_badges[2];
     std::function<bool()> m_badgeLock;
+    std::function<void(FootNoteView &)> m_appendHandler;
     float m_originHeight = 0;
     float m_frameYOff = float(kInitialYOff);
     float m_maxHeight = 0;

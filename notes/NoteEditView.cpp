@@ -11,6 +11,7 @@
 #include "notes/NoteEditViewController.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/NotePopoverEditor.h"
+#include "notes/TitleEditView.h"
 #include "outline/DigestView.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -189,6 +190,7 @@ NoteEditView::NoteEditView(const QRectF &frame, Placement placement, FlipStart f
 
     // The card's text comment requests reach the popover comment editor.
     DigestView::setTextCommentHandler(&NotePopoverEditor::noteHighlight);
+    DigestView::setTitleEditHandler(&TitleEditView::beginEdit);
 
     // 12. Observers and gestures.
     registerObservers();

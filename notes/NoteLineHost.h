@@ -6,6 +6,10 @@
 // Thread contract: main thread only.
 #include <QString>
 
+#include <memory>
+
+class CvBookNote;
+class CvInputSuggestionController;
 namespace ui {
 class View;
 }
@@ -28,4 +32,34 @@ public:
     // The reader draws with a pen (its drawing editor takes the strokes): the column's gestures
     // wait.
     virtual bool noteLineDrawingMode() const = 0;
+
+    // ---- What inline comment editing asks (defaults: a pane without a reader) ----------------
+    // Whether the active reader lets the note be edited.
+    virtual bool noteLineNoteEditable(const CvBookNote &note) const
+    {
+        (void)note;
+        return false;
+    }
+    // The active reader's notebook id, empty when none.
+    virtual QString noteLineCurrTopicId() const { return {}; }
+    // The author the active reader stamps on an edit of the note, empty when none.
+    virtual QString noteLineAuthorOfEdit(const CvBookNote &note) const
+    {
+        (void)note;
+        return {};
+    }
+    // The active reader lists the note line's entries at once (no parameters).
+    virtual void noteLineRefreshNow() { }
+    // The active reader lists them after `delay` seconds (no parameters).
+    virtual void noteLineRefreshAsync(double delay) { (void)delay; }
+    // The active reader drops its focus note when it is empty (and forgets it).
+    virtual void noteLineDropEmptyFocusNote() { }
+    // The one suggestion list of the process, kept by the pane; null when there is none.
+    virtual std::shared_ptr<CvInputSuggestionController> noteLineSuggestionController() const
+    {
+        return nullptr;
+    }
+    // The coaching counters of titles entered and comments added grow by one.
+    virtual void raiseTaskNoteTitleCount() { }
+    virtual void raiseTaskNoteCommentCount() { }
 };

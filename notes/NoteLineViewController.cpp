@@ -262,18 +262,22 @@ bool NoteLineViewController::gestureRecognizerShouldBegin(ui::GestureRecognizer 
 
 void NoteLineViewController::colourWidthButtons()
 {
+    for (const auto &button : { m_incWidthBtn, m_decWidthBtn })
+        colourLikeWidthButtons(*button);
+}
+
+void NoteLineViewController::colourLikeWidthButtons(ui::Button &button)
+{
     const RgbaColor tint = InterfaceTheme::defaultTintColor();
-    for (const auto &button : { m_incWidthBtn, m_decWidthBtn }) {
-        button->setTitleColor(themeColour(tint), ui::ControlStateNormal);
-        button->setTitleColor(themeColour(InterfaceTheme::defaultDisableColor()), ui::ControlStateDisabled);
-        button->setTitleColor(themeColour(FlatUIKit::pressedTint(tint)), ui::ControlStateHighlighted);
-    }
+    button.setTitleColor(themeColour(tint), ui::ControlStateNormal);
+    button.setTitleColor(themeColour(InterfaceTheme::defaultDisableColor()), ui::ControlStateDisabled);
+    button.setTitleColor(themeColour(FlatUIKit::pressedTint(tint)), ui::ControlStateHighlighted);
 }
 
 void NoteLineViewController::registerObservers()
 {
-    // Of the column's observers, the input suggestions', the recolouring's and the note list's
-    // register with their own work.
+    // Of the column's observers, the recolouring's and the note list's register with their own
+    // work.
     const void *self = this;
     auto observe = [&](const char *name, std::function<void(const fnd::Notification &)> handler) {
         center().addObserver(self, QString::fromLatin1(name), nullptr, std::move(handler));
@@ -284,6 +288,7 @@ void NoteLineViewController::registerObservers()
     observe("RefreshTheme", [this](const fnd::Notification &) { RefreshTheme(); });
     observe("ResetNoteline", [this](const fnd::Notification &) { ResetNoteline(); });
     observe("EscapeCommand", [this](const fnd::Notification &) { EscapeCommand(); });
+    observe("InputSuggestion", [this](const fnd::Notification &n) { InputSuggestion(n); });
     registerEditorObservers();
 }
 
@@ -367,13 +372,6 @@ void NoteLineViewController::RefreshTheme()
     makeColorPicker();
 }
 
-void NoteLineViewController::EscapeCommand()
-{
-    // The inline editor's comment field is not built yet: ending the editing saves nothing.
-    if (editingFootNoteView())
-        setEditingFootNoteView(nullptr);
-}
-
 // ---- Modes --------------------------------------------------------------------------------------
 
 void NoteLineViewController::setReviewMode(int mode)
@@ -413,7 +411,7 @@ void NoteLineViewController::UpdateNoteline(const QVariantList &entries, bool no
             setEditingFootNoteView(nullptr);
     }
     if (editingFootNoteView()) {
-        CallTrace::record(QStringLiteral("NoteLineViewController::refreshEditingFootNoteView"));
+        refreshEditingFootNoteView();
         return;
     }
     const std::shared_ptr<NoteLineHost> host = m_host.lock();
@@ -436,6 +434,10 @@ std::shared_ptr<FootNoteView> NoteLineViewController::makeCard(const QVariantMap
     card->setBadgeLock([self] {
         const auto line = std::static_pointer_cast<NoteLineViewController>(self.lock());
         return line && line->badgeLock();
+    });
+    card->setAppendHandler([self](FootNoteView &appending) {
+        if (const auto line = std::static_pointer_cast<NoteLineViewController>(self.lock()))
+            line->setEditingFootNoteView(appending.sharedFromThis());
     });
     m_notelineView->addSubview(card);
     return card;

@@ -15,6 +15,7 @@
 #include "notes/NoteEditView.h"
 #include "notes/NoteInfo.h"
 #include "platform/uikit/GestureRecognizerDelegate.h"
+#include "platform/uikit/TextViewDelegate.h"
 #include "platform/uikit/ViewController.h"
 
 #include <QDateTime>
@@ -39,17 +40,21 @@ class FootNoteView;
 class LinkPopupView;
 class NEOColorPickerBaseViewController;
 class NoteLineHost;
-namespace fnd {
-class Notification;
-}
+class NoteSearchViewController;
 namespace ui {
 class Button;
 class GestureRecognizer;
+class Label;
 class LongPressGestureRecognizer;
+class Popover;
+class Switch;
 class TapGestureRecognizer;
+class TextView;
 } // namespace ui
 
-class NoteLineViewController : public ui::ViewController, private ui::GestureRecognizerDelegate
+class NoteLineViewController : public ui::ViewController,
+                               private ui::GestureRecognizerDelegate,
+                               private ui::TextViewDelegate
 {
 public:
     // Makes the highlight colour and fill-style picker from the 16 highlight colours (the picker
@@ -165,12 +170,48 @@ public:
     QString popupKey() const { return m_popupKey; }
     void setPopupKey(const QString &key) { m_popupKey = key; }
 
-    // ---- Editing state read by the shell ----------------------------------------------------------
+    // ---- Inline comment editing (NoteLineViewControllerInline.cpp) ----------------------------
+    // While a card is edited the column shows only that card, at y 50, with a comment field under
+    // it, a voice button, a Done button and, for an untitled note, the switch that decides whether
+    // the first comment becomes the title. Return or Done saves what was typed; Escape does not.
     // The card whose inline comment is being typed, or null.
     ui::View *editingFootNoteView() const { return m_editingFootNoteView.lock().get(); }
-    // Ends inline editing (null) or starts it on a card. Stand-in: the inline editor is not built;
-    // the card is only remembered.
-    void setEditingFootNoteView(const std::shared_ptr<ui::View> &card) { m_editingFootNoteView = card; }
+    // Saves what was typed into the card being edited, then opens the editor on `card` or closes
+    // it (null). A note left empty by the card editing moves away from is deleted 0.2 s later.
+    // A view that is not a note card is only remembered.
+    void setEditingFootNoteView(const std::shared_ptr<ui::View> &card);
+    // Starts editing the card of a note just made (the reader lists it first when it has no card).
+    void checkNewNoteEditing(const std::shared_ptr<CvBookNote> &note);
+    // Re-lays the open editor (the cards' updates do only this while a card is edited).
+    void refreshEditingFootNoteView();
+    // Done: ends editing, saving, then drops the reader's focus note when it is empty.
+    void doneEditFootNote();
+    // Opens the voice recorder for a new audio comment of the edited note.
+    void voiceComment();
+    // Keeps NOT the switch's state in corvane_firstcommentnotastitle.
+    void titleSwitchChanged();
+    // Deletes the note and announces it (RefreshAfterDBChange {topicid}).
+    void delayRefreshDB(const std::shared_ptr<CvBookNote> &note);
+    // Runs 0.2 s after Return: with text, saves it and opens a fresh field on the same card;
+    // without, closes the editor and drops an empty focus note.
+    void delayResetEditing();
+    // InputSuggestion {userInfo: the field, text}: a picked hashtag replaces the word being typed.
+    void InputSuggestion(const fnd::Notification &notification);
+    // The suggestion popover was closed by the user.
+    void popoverControllerDidDismissPopover();
+    ui::TextView *commentInputField() const { return m_commentInputField.get(); }
+    ui::View *commentBack() const { return m_commentBack.get(); }
+    ui::Button *voiceCommentButton() const { return m_voiceCommentButton.get(); }
+    ui::Button *doneButton() const { return m_doneButton.get(); }
+    ui::Switch *titleSwitch() const { return m_titleSwitch.get(); }
+    ui::Label *titleSwitchLabel() const { return m_titleSwitchLabel.get(); }
+    ui::Popover *popoverSuggestion() const { return m_popoverSuggestion.get(); }
+    int lastHashFlagPosition() const { return m_lastHashFlagPosition; }
+    // The notebook pane, told which note is edited inline (weak; none outside the workspace).
+    void setNotebookPaneController(std::weak_ptr<NoteSearchViewController> pane)
+    {
+        m_notebookPaneController = std::move(pane);
+    }
     // The open card editor, null when none.
     NoteEditView *noteEditView() const { return m_noteEditView.get(); }
 
@@ -250,6 +291,8 @@ private:
     std::array<ui::GestureRecognizer *, 3> columnRecognizers() const;
     void registerObservers();
     void colourWidthButtons();
+    // Title colours of the width buttons: tint, the disabled colour, the pressed tint.
+    static void colourLikeWidthButtons(ui::Button &button);
     void makeColorPicker();
     float savedWidth() const;
     QRectF readerRectInRoot() const;
@@ -259,7 +302,30 @@ private:
 
     ColorPickerMaker m_makeColorPicker;
     std::weak_ptr<NoteLineHost> m_host;
+
+    // ---- Inline comment editing (NoteLineViewControllerInline.cpp) ----------------------------
+    bool textViewShouldChangeTextInRange(
+        ui::TextView *textView, const ui::TextRange &range, const QString &text) override;
+    void textViewDidChange(ui::TextView *textView) override;
+    void textViewDidEndEditing(ui::TextView *textView) override;
+    void saveComment(FootNoteView &card);
+    void openEditor(FootNoteView &card);
+    void removeEditorControls();
+    void layOutEditor(FootNoteView &card, bool firstLayout);
+    bool noSwitch(const FootNoteView &card) const;
+    void checkEmptyNote(const QString &oldId, const QString &newId);
+    void dropEmptyFocusNote();
+    void closeSuggestions(bool animated);
     std::weak_ptr<ui::View> m_editingFootNoteView;
+    std::weak_ptr<NoteSearchViewController> m_notebookPaneController;
+    std::shared_ptr<ui::TextView> m_commentInputField;
+    std::shared_ptr<ui::View> m_commentBack;
+    std::shared_ptr<ui::Button> m_voiceCommentButton;
+    std::shared_ptr<ui::Button> m_doneButton;
+    std::shared_ptr<ui::Switch> m_titleSwitch;
+    std::shared_ptr<ui::Label> m_titleSwitchLabel;
+    std::shared_ptr<ui::Popover> m_popoverSuggestion;
+    int m_lastHashFlagPosition = -1;
 
     // ---- The card editor and link popups (NoteLineViewControllerPopup.cpp) --------------------
     void registerEditorObservers();

@@ -101,3 +101,13 @@ void NotePopoverEditor::noteHighlight(const std::shared_ptr<CvBookNote> &note, i
     }
     s_textEditController->setEditText(text);
 }
+
+void NotePopoverEditor::audioHighlight(const std::shared_ptr<CvBookNote> &note, ui::View *view,
+    const void *target, const QRectF &popoverRect, int index)
+{
+    (void)view;
+    (void)target;
+    CallTrace::record(QStringLiteral("NotePopoverEditor::audioHighlight:view:target:popoverRect:index:"),
+        { { QStringLiteral("noteid"), note ? note->noteid() : QString() },
+            { QStringLiteral("popoverRect"), popoverRect }, { QStringLiteral("index"), index } });
+}

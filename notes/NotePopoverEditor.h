@@ -9,12 +9,16 @@
 // the open one until SaveTextNote {"text", "html", "size"} arrives: the stand-in records it
 // (nothing is stored yet) and, for a new comment, posts CreateSubNote {"note", "type": "text"}.
 // Thread contract: main thread only.
+#include <QRectF>
 #include <QString>
 
 #include <memory>
 
 class CvBookNote;
 class NoteEditViewController;
+namespace ui {
+class View;
+}
 
 class NotePopoverEditor
 {
@@ -33,4 +37,8 @@ public:
     static NoteEditViewController *textEditController();
     // Opens comment `index` of the note (negative or past the end: a new comment).
     static void noteHighlight(const std::shared_ptr<CvBookNote> &note, int index);
+    // Opens the voice recorder for audio comment `index` of the note (-1: a new recording),
+    // pointing at `popoverRect` of `view`; `target` hears when recording ends (recorded).
+    static void audioHighlight(const std::shared_ptr<CvBookNote> &note, ui::View *view, const void *target,
+        const QRectF &popoverRect, int index);
 };

@@ -26,6 +26,26 @@ NoteTitleEditView::NoteTitleEditView(const QRectF &frame, const QRectF &boxRect,
     addSubview(m_container);
 }
 
+std::shared_ptr<NoteTitleEditView> NoteTitleEditView::beginEdit(
+    DigestTableView &outline, const std::shared_ptr<CvBookNote> &note, ui::Label &label, int subIndex)
+{
+    ui::View *parent = outline.superview();
+    if (!parent || !note)
+        return nullptr;
+    const QRectF frame = outline.frame();
+    const QRectF box = label.convertRectTo(label.bounds(), parent).translated(-frame.topLeft());
+    auto overlay = std::make_shared<NoteTitleEditView>(
+        frame, box, note, &outline, std::static_pointer_cast<ui::Label>(label.sharedFromThis()), subIndex);
+    overlay->setInputFrame(QRectF(QPointF(), frame.size()));
+    const QString text = note->notetitle();
+    overlay->textView()->setText(text);
+    overlay->setSelectedRange({ int(text.size()), 0 });
+    parent->addSubview(overlay);
+    outline.setTitleEditingView(overlay);
+    overlay->textView()->becomeFirstResponder();
+    return overlay;
+}
+
 NoteTitleEditView::~NoteTitleEditView()
 {
     stopFrameCheck();

@@ -32,6 +32,12 @@ public:
         DigestTableView *editor, std::shared_ptr<ui::Label> targetLabel, int subIndexOfNote);
     ~NoteTitleEditView() override;
 
+    // Opens an overlay over the outline (in its superview) with its box on `label`, holding the
+    // note's title and editing; it becomes the outline's titleEditingView. An overlay already
+    // open ends when the new one starts editing. Null when the outline has no superview.
+    static std::shared_ptr<NoteTitleEditView> beginEdit(
+        DigestTableView &outline, const std::shared_ptr<CvBookNote> &note, ui::Label &label, int subIndex);
+
     ui::TextView *textView() const { return m_textView.get(); }
     ui::View *container() const { return m_container.get(); }
     const std::shared_ptr<CvBookNote> &note() const { return m_note; }

@@ -33,6 +33,24 @@ TitleEditView::TitleEditView(const QRectF &frame, const QRectF &boxRect, std::sh
     addSubview(m_textView);
 }
 
+std::shared_ptr<TitleEditView> TitleEditView::beginEdit(
+    DigestView &card, const std::shared_ptr<CvBookNote> &note, const QRectF &rect, bool highlightMode)
+{
+    ui::Window *window = card.window();
+    if (!window || !note) {
+        card.editOver();
+        return nullptr;
+    }
+    auto overlay = std::make_shared<TitleEditView>(window->bounds(), card.convertRectTo(rect, window), note,
+        std::static_pointer_cast<DigestView>(card.sharedFromThis()), highlightMode);
+    window->addSubview(overlay);
+    const QString text = highlightMode ? note->highlight_text() : note->notetitle();
+    overlay->textView()->setText(text);
+    overlay->textView()->setSelectedRange({ int(text.size()), 0 });
+    overlay->textView()->becomeFirstResponder();
+    return overlay;
+}
+
 TitleEditView::~TitleEditView()
 {
     m_textView->setDelegate(nullptr);

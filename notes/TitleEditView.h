@@ -29,6 +29,12 @@ public:
         std::shared_ptr<DigestView> editor, bool highlightMode);
     ~TitleEditView() override;
 
+    // Opens an overlay over the card's window with its box at `rect` (card coordinates), holding
+    // the note's title (its excerpt with `highlightMode`) and editing; null without a window, where
+    // the card's editing is over at once.
+    static std::shared_ptr<TitleEditView> beginEdit(
+        DigestView &card, const std::shared_ptr<CvBookNote> &note, const QRectF &rect, bool highlightMode);
+
     ui::TextView *textView() const { return m_textView.get(); }
     const std::shared_ptr<CvBookNote> &note() const { return m_note; }
     const std::shared_ptr<DigestView> &editor() const { return m_editor; }

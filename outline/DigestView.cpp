@@ -34,6 +34,15 @@ DigestView::TextCommentHandler &textCommentHandler()
     return handler;
 }
 
+DigestView::TitleEditHandler &titleEditHandler()
+{
+    static DigestView::TitleEditHandler handler; // main thread only
+    return handler;
+}
+
+// The title's line at the top of the card, inside its padding.
+constexpr qreal kTitleHeight = 32;
+
 QString noteId(const std::shared_ptr<CvBookNote> &note)
 {
     return note ? note->noteid() : QString();
@@ -212,6 +221,15 @@ void DigestView::openTextNoteEditor(const QVariantMap &subNote)
 void DigestView::editNoteTitle(const std::shared_ptr<CvBookNote> &note)
 {
     CallTrace::record(QStringLiteral("DigestView::editNoteTitle:"), { { "noteid", noteId(note) } });
+    if (!note || !titleEditHandler())
+        return;
+    m_writing = true;
+    titleEditHandler()(*this, note, titleRect(), false);
+}
+
+QRectF DigestView::titleRect() const
+{
+    return QRectF(kPadding, kPadding, qMax<qreal>(0, bounds().width() - 2 * kPadding), kTitleHeight);
 }
 
 void DigestView::addAudio(ui::View *)
@@ -269,4 +287,9 @@ void DigestView::setNoteHighlight(const QString &text, const std::shared_ptr<CvB
 void DigestView::setTextCommentHandler(TextCommentHandler handler)
 {
     textCommentHandler() = std::move(handler);
+}
+
+void DigestView::setTitleEditHandler(TitleEditHandler handler)
+{
+    titleEditHandler() = std::move(handler);
 }

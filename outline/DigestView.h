@@ -81,6 +81,8 @@ public:
     // text comment handler with the first note and the comment index (-1: a new comment).
     void addText(ui::View *anchor);
     void openTextNoteEditor(const QVariantMap &subNote);
+    // Retypes the note's title over titleRect (through the installed title editor; writing until
+    // editOver).
     void editNoteTitle(const std::shared_ptr<CvBookNote> &note);
     void addAudio(ui::View *anchor);
     void addImage(ui::View *anchor);
@@ -97,6 +99,13 @@ public:
 
     using TextCommentHandler = std::function<void(const std::shared_ptr<CvBookNote> &note, int index)>;
     static void setTextCommentHandler(TextCommentHandler handler);
+    // Opens the title editor over `rect` (card coordinates) for the note's title, or its excerpt
+    // with `highlightMode`; the note editing side installs it.
+    using TitleEditHandler = std::function<void(
+        DigestView &card, const std::shared_ptr<CvBookNote> &note, const QRectF &rect, bool highlightMode)>;
+    static void setTitleEditHandler(TitleEditHandler handler);
+    // Where the card shows the first note's title, in its own coordinates.
+    QRectF titleRect() const;
 
     void layoutSubviews() override;
 

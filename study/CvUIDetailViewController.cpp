@@ -6,6 +6,7 @@
 #include "base/RgbaColor.h"
 #include "base/views/CvPaneSwichButton.h"
 #include "base/views/FlatUIKit.h"
+#include "guides/CvCoachTaskManager.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
@@ -261,8 +262,8 @@ void CvUIDetailViewController::selectTopicOnRect(
 
 void CvUIDetailViewController::checkNewNoteEditing(const std::shared_ptr<CvBookNote> &note)
 {
-    CallTrace::record(QStringLiteral("NoteLineViewController::checkNewNoteEditing:"),
-        { { QStringLiteral("noteid"), note ? note->noteid() : QString() } });
+    if (m_notemode)
+        fNoteLineController->checkNewNoteEditing(note);
 }
 
 BookViewController *CvUIDetailViewController::bookViewControllerWithView(ui::View *view) const
@@ -460,6 +461,51 @@ bool CvUIDetailViewController::noteLineDrawingMode() const
 {
     // The pen's bit of the reader's highlight mode (editPenHighlight sets it, doneDraw clears it).
     return m_bookViewController && (m_bookViewController->highlightMode() & 4);
+}
+
+bool CvUIDetailViewController::noteLineNoteEditable(const CvBookNote &note) const
+{
+    return m_bookViewController && m_bookViewController->isNoteEditable(&note);
+}
+
+QString CvUIDetailViewController::noteLineCurrTopicId() const
+{
+    return m_bookViewController ? m_bookViewController->currTopicId() : QString();
+}
+
+QString CvUIDetailViewController::noteLineAuthorOfEdit(const CvBookNote &note) const
+{
+    return m_bookViewController ? m_bookViewController->authorOfEdit(&note) : QString();
+}
+
+void CvUIDetailViewController::noteLineRefreshNow()
+{
+    if (m_bookViewController)
+        m_bookViewController->refreshNoteline(QVariant());
+}
+
+void CvUIDetailViewController::noteLineRefreshAsync(double delay)
+{
+    if (m_bookViewController)
+        m_bookViewController->refreshNotelineAsync(QVariant(), delay);
+}
+
+void CvUIDetailViewController::noteLineDropEmptyFocusNote()
+{
+    if (m_bookViewController && m_bookViewController->removeNullNote())
+        m_bookViewController->setFocusNote(nullptr);
+}
+
+void CvUIDetailViewController::raiseTaskNoteTitleCount()
+{
+    CvCoachTaskManager &coach = CvCoachTaskManager::sharedInstance();
+    coach.setTaskNoteTitleCount(coach.taskNoteTitleCount() + 1);
+}
+
+void CvUIDetailViewController::raiseTaskNoteCommentCount()
+{
+    CvCoachTaskManager &coach = CvCoachTaskManager::sharedInstance();
+    coach.setTaskNoteCommentCount(coach.taskNoteCommentCount() + 1);
 }
 
 // ---- Contents ----------------------------------------------------------------------------------

@@ -155,6 +155,18 @@ public:
     bool noteLineSyncMode() const override;
     int noteLineNotemode() const override { return m_notemode; }
     bool noteLineDrawingMode() const override;
+    bool noteLineNoteEditable(const CvBookNote &note) const override;
+    QString noteLineCurrTopicId() const override;
+    QString noteLineAuthorOfEdit(const CvBookNote &note) const override;
+    void noteLineRefreshNow() override;
+    void noteLineRefreshAsync(double delay) override;
+    void noteLineDropEmptyFocusNote() override;
+    std::shared_ptr<CvInputSuggestionController> noteLineSuggestionController() const override
+    {
+        return suggestionController;
+    }
+    void raiseTaskNoteTitleCount() override;
+    void raiseTaskNoteCommentCount() override;
 
     // ---- Contents (stand-in: a tool bar button opens a popover with the contents table) -------
     // fSkUIView's fSummaryTableView, shown in a popover at the tool bar's contents button (outside

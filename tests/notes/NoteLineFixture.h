@@ -8,6 +8,7 @@
 #include "model/ModelTestSupport.h"
 
 #include "model/CvBookNote.h"
+#include "notes/CvInputSuggestionController.h"
 #include "notes/FootNoteView.h"
 #include "notes/NoteLineHost.h"
 #include "notes/NoteLineViewController.h"
@@ -34,8 +35,29 @@ public:
     bool noteLineSyncMode() const override { return sync; }
     int noteLineNotemode() const override { return notemode; }
     bool noteLineDrawingMode() const override { return drawing; }
+    bool noteLineNoteEditable(const CvBookNote &) const override { return editable; }
+    QString noteLineCurrTopicId() const override { return topicId; }
+    QString noteLineAuthorOfEdit(const CvBookNote &) const override { return author; }
+    void noteLineRefreshNow() override { ++refreshes; }
+    void noteLineRefreshAsync(double delay) override { asyncRefreshes << delay; }
+    void noteLineDropEmptyFocusNote() override { ++focusDrops; }
+    std::shared_ptr<CvInputSuggestionController> noteLineSuggestionController() const override
+    {
+        return suggestions;
+    }
+    void raiseTaskNoteTitleCount() override { ++titleCount; }
+    void raiseTaskNoteCommentCount() override { ++commentCount; }
 
     ui::View *reader = nullptr;
+    bool editable = true;
+    QString topicId;
+    QString author;
+    int refreshes = 0;
+    QList<double> asyncRefreshes;
+    int focusDrops = 0;
+    std::shared_ptr<CvInputSuggestionController> suggestions;
+    int titleCount = 0;
+    int commentCount = 0;
     QString focusId;
     bool forum = false;
     bool sync = false;

@@ -232,14 +232,14 @@ TEST_F(NoteLineTest, BadgesStayHiddenWhileThePageMovesAndOpenOnlyInNoteMode)
 
 TEST_F(NoteLineTest, InlineEditingHoldsTheCardsUntilItsNoteIsDeleted)
 {
-    vltest::CallRecorder calls;
     const auto n1 = note("N1");
     line->UpdateNoteline({ entry(n1, 100), entry(note("N2"), 400) }, false);
     line->setEditingFootNoteView(card("N1")->sharedFromThis());
+    EXPECT_EQ(line->footnoteViewLst().keys(), QStringList { "N1" }) << "only the edited card stays";
 
     line->UpdateNoteline({}, false);
-    EXPECT_EQ(line->footnoteViewLst().size(), 2) << "the cards are not touched during inline editing";
-    EXPECT_TRUE(calls.names().contains("NoteLineViewController::refreshEditingFootNoteView"));
+    EXPECT_EQ(line->footnoteViewLst().keys(), QStringList { "N1" }) << "updates only re-lay the editor";
+    EXPECT_EQ(card("N1")->frame().y(), 50);
 
     n1->setNoteid(QString()); // the note was deleted
     line->UpdateNoteline({}, false);

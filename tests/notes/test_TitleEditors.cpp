@@ -12,6 +12,8 @@
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/HostWidget.h"
 #include "platform/uikit/Label.h"
+#include "platform/uikit/TableViewCell.h"
+#include "platform/uikit/TableViewDataSource.h"
 #include "platform/uikit/TextView.h"
 #include "platform/uikit/Window.h"
 #include "support/CallRecorder.h"
@@ -244,6 +246,101 @@ TEST(NoteTitleEditView, TheBoxFollowsItsLabelWithinAFifthOfASecond)
     o.outline->setContentOffset(QPointF(0, 70));
     fnd::Clock::advance(200);
     EXPECT_EQ(o.overlay->container()->frame().topLeft(), QPointF(40, 30)) << "the check repeats";
+}
+
+// A table of `count` plain rows in one section.
+struct RowsOf : ui::TableViewDataSource
+{
+    explicit RowsOf(int count)
+        : count(count)
+    {
+    }
+    int numberOfRowsInSection(ui::TableView *, int) override { return count; }
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(
+        ui::TableView *, const ui::IndexPath &path) override
+    {
+        auto cell
+            = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, QStringLiteral("row"));
+        cell->textLabel()->setText(QStringLiteral("Row %1").arg(path.row));
+        return cell;
+    }
+    int count;
+};
+
+TEST(TitleEditView, AMegabytePastedIntoATitleIsRefused)
+{
+    CardOverlay o(false, QStringLiteral("Short"));
+    paste(o.editor(), QStringLiteral("mega ").repeated((1 << 20) / 5));
+    EXPECT_EQ(o.overlay->textView()->text(), QStringLiteral("Short"));
+    ASSERT_NE(o.overlay->lengthAlert(), nullptr);
+    EXPECT_EQ(o.overlay->lengthAlert()->message(), QStringLiteral("TitleLengthPrompt"));
+}
+
+TEST_F(TitleEditEnding, TheCardRetypesItsTitleInTheOverlayItsEditorOpens)
+{
+    DigestView::setTitleEditHandler(&TitleEditView::beginEdit);
+    ui::HostWidget host;
+    host.resize(400, 300);
+    auto card = std::make_shared<DigestView>(QRectF(50, 40, 300, 200), true);
+    host.window()->addSubview(card);
+    auto note = store::recordCast<CvBookNote>(insert(
+        QStringLiteral("BookNote"), { { "noteid", "n1" }, { "topicid", "T1" }, { "notetitle", "Old" } }));
+    card->setNotes({ note });
+
+    card->editNoteTitle(note);
+    EXPECT_TRUE(card->writing());
+    ASSERT_FALSE(host.window()->subviews().isEmpty());
+    auto overlay = std::dynamic_pointer_cast<TitleEditView>(host.window()->subviews().last());
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->textView()->frame(), card->convertRectTo(card->titleRect(), host.window()))
+        << "the box lies over the card's title";
+    ASSERT_TRUE(overlay->textView()->isEditing());
+    type(overlay->textView()->editorWidget(), " and new\n");
+    EXPECT_EQ(note->notetitle(), QStringLiteral("Old and new"));
+    EXPECT_FALSE(card->writing());
+    EXPECT_EQ(overlay->superview(), nullptr);
+    DigestView::setTitleEditHandler({});
+}
+
+TEST_F(TitleEditEnding, AClickedOutlineRowOpensItsTitleEditorThere)
+{
+    DigestTableView::setTitleEditor(&NoteTitleEditView::beginEdit);
+    ui::HostWidget host;
+    host.resize(400, 300);
+    auto pane = std::make_shared<ui::View>(QRectF(0, 0, 400, 300));
+    host.window()->addSubview(pane);
+    auto outline = std::make_shared<DigestTableView>(QRectF(0, 20, 400, 280));
+    pane->addSubview(outline);
+    auto first = store::recordCast<CvBookNote>(insert(QStringLiteral("BookNote"), { { "noteid", "r1" } }));
+    auto second = store::recordCast<CvBookNote>(
+        insert(QStringLiteral("BookNote"), { { "noteid", "r2" }, { "notetitle", "Second row" } }));
+    outline->setRowNotes({ first, second });
+    RowsOf rows(2);
+    outline->setDataSource(&rows);
+    outline->reloadData();
+    outline->layoutIfNeeded();
+
+    const QRectF row = outline->rectForRowAtIndexPath({ 0, 1 });
+    ASSERT_TRUE(outline->indexPathForRowAtPoint(row.center()).has_value());
+    ASSERT_NE(outline->cellForRowAtIndexPath({ 0, 1 }), nullptr) << "the row shows";
+    vltest::CallRecorder trace;
+    outline->startEditAtPoint(row.center());
+    auto overlay = std::dynamic_pointer_cast<NoteTitleEditView>(outline->titleEditingView());
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->superview(), pane.get());
+    EXPECT_EQ(overlay->note(), second);
+    EXPECT_EQ(overlay->textView()->text(), QStringLiteral("Second row"));
+    ui::Label *label = outline->cellForRowAtIndexPath({ 0, 1 })->textLabel();
+    EXPECT_EQ(overlay->container()->frame(), label->convertRectTo(label->bounds(), overlay.get()));
+    EXPECT_TRUE(overlay->textView()->isEditing());
+
+    outline->startEditAtPoint(QPointF(10, 2000));
+    EXPECT_EQ(outline->titleEditingView(), overlay) << "no row there: nothing changes";
+    overlay->textView()->resignFirstResponder();
+    EXPECT_EQ(trace.last("DigestTableView::setNoteTitle:note:subIndex:").value("text"),
+        QStringLiteral("Second row"));
+    outline->setDataSource(nullptr);
+    DigestTableView::setTitleEditor({});
 }
 
 } // namespace

@@ -1,0 +1,103 @@
+#include "notes/InlineComment.h"
+
+#include "model/CvBookNote.h"
+#include "platform/rtf/RtfWriter.h"
+#include "platform/uikit/TextFormats.h"
+
+#include <QRegularExpression>
+#include <QSizeF>
+#include <QTextDocument>
+
+namespace {
+constexpr QChar kLineSeparator(0x2028);
+constexpr QChar kReplacement(0xFFFD);
+
+// The same text with every unpaired surrogate replaced; the length stays, so runs stay valid.
+QString withoutLoneSurrogates(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            text[i] = kReplacement;
+    }
+    return text;
+}
+
+ui::AttributedString cleaned(const ui::AttributedString &text)
+{
+    ui::AttributedString out(withoutLoneSurrogates(text.string()));
+    for (const ui::AttributedString::Run &run : text.runs())
+        out.setAttributes(run.attributes, run.start, run.length);
+    return out;
+}
+
+bool runStyled(const ui::TextAttributes &a, const QFont &font, const QColor &color)
+{
+    if (a.underline || a.strikethrough || a.kern != 0)
+        return true;
+    if (a.foregroundColor && *a.foregroundColor != color)
+        return true;
+    if (!a.font)
+        return false;
+    return a.font->bold() || a.font->italic() || a.font->pointSizeF() != font.pointSizeF();
+}
+} // namespace
+
+QString InlineComment::storedText(const QString &text)
+{
+    QString out = withoutLoneSurrogates(text);
+    out.replace(kLineSeparator, QLatin1Char('\n'));
+    return out;
+}
+
+bool InlineComment::isStyled(const ui::AttributedString &text, const QFont &font, const QColor &color)
+{
+    for (const ui::AttributedString::Run &run : text.runs()) {
+        if (runStyled(run.attributes, font, color))
+            return true;
+    }
+    return false;
+}
+
+QString InlineComment::titleFrom(const QString &text)
+{
+    QString title = text;
+    title.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    title = title.trimmed();
+    title.remove(QLatin1Char('#'));
+    return title.left(kMaxTitleLength);
+}
+
+bool InlineComment::mayBeTitle(const QString &title)
+{
+    return !title.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        && !title.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+QVariantMap InlineComment::commentItem(
+    const ui::AttributedString &typed, const QFont &font, const QColor &color, const QString &author)
+{
+    const ui::AttributedString text = cleaned(typed);
+    const QString plain = storedText(text.string());
+    bool styled = isStyled(text, font, color);
+    if (styled) {
+        // Hashtags alone carry no style worth keeping.
+        static const QRegularExpression hashtag(QStringLiteral("#\\S+\\s*"));
+        styled = !QString(plain).remove(hashtag).trimmed().isEmpty();
+    }
+    QVariantMap item { { QStringLiteral("text"), plain },
+        { QStringLiteral("type"), styled ? CvBookNote::kHtmlNote : CvBookNote::kTextNote } };
+    if (styled) {
+        QTextDocument document;
+        ui::TextFormats::fill(document, text, font, color);
+        item.insert(QStringLiteral("html"), document.toHtml());
+        item.insert(QStringLiteral("htmlSize"), QSizeF(0, 0));
+        if (const QByteArray rtf = rtf::RtfWriter::write(document); !rtf.isEmpty())
+            item.insert(QStringLiteral("rtf"), rtf);
+    }
+    if (!author.isEmpty())
+        item.insert(QStringLiteral("author"), author);
+    return item;
+}
