@@ -359,3 +359,12 @@ fz_device *newCountingDevice(fz_context *ctx, int *total, int *images)
 }
 
 } // namespace mu
+
+namespace mu {
+
+int guardedCall(fz_context *ctx, void (*thunk)(void *), void *arg)
+{
+    return trapCode(ctx, thunk, arg);
+}
+
+} // namespace mu

@@ -50,6 +50,7 @@ std::unique_ptr<PdfDocument> PdfDocument::open(const QString &path)
     if (!doc)
         return nullptr;
     auto data = std::make_shared<PdfDocumentData>(doc);
+    data->filePath = QFileInfo(path).absoluteFilePath();
     // Asked once, before any password: asking again after an unlock would retry the empty password
     // and overwrite the key that the unlock computed.
     data->locked = mu::needsPassword(ctx, doc);

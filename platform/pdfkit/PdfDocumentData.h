@@ -6,6 +6,8 @@
 // safe for concurrent use even with per-thread contexts). It is recursive because objects resolve
 // while a document-level call holds it.
 
+#include <QString>
+
 #include <memory>
 #include <mutex>
 
@@ -24,6 +26,9 @@ public:
     pdf_document *const doc; // owned; never null
     std::recursive_mutex mutex;
     bool locked = false; // guarded by mutex; true until a password unlocked the document
+    // The file's absolute path as opened (set once before the data is shared): tells documents of
+    // the same file apart from documents of other files.
+    QString filePath;
 };
 
 using PdfDocumentDataPtr = std::shared_ptr<PdfDocumentData>;

@@ -3,6 +3,8 @@
 #include "pdf/MuCalls.h"
 #include "pdf/MuContext.h"
 
+#include "platform/pdfkit/PdfOutput.h"
+
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
@@ -113,6 +115,15 @@ bool PdfPage::draw(QPainter &painter) const
 {
     if (!painter.isActive() || !painter.device())
         return false;
+    if (PdfOutput *output = PdfOutput::forPainter(painter)) {
+        {
+            std::lock_guard<std::recursive_mutex> guard(m_document->mutex);
+            if (m_document->locked)
+                return false;
+        }
+        output->placePage(*this, QTransform());
+        return true;
+    }
     const QTransform toDevice = painter.combinedTransform();
     QRectF box = cropBox();
     if (box.isEmpty()) // no usable box: MuPDF lays such a page out on US Letter

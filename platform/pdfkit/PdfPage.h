@@ -25,11 +25,12 @@ public:
     // "CropBox" clipped to the media box; the media box when the page has none.
     QRectF cropBox() const;
     PdfObject dictionary() const { return m_dictionary; }
+    const PdfDocumentDataPtr &document() const { return m_document; }
 
     // Draws the page's content and annotations in page coordinates through the painter's current
     // transform and clip, over what the painter already holds (the page leaves its background
     // transparent). Draws nothing for a locked document or when MuPDF cannot interpret the page;
-    // false then.
+    // false then. On a PdfOutput's painter the page is placed into the output as vectors instead.
     bool draw(QPainter &painter) const;
 
 private:

@@ -1,0 +1,219 @@
+#include "platform/pdfkit/PdfOutput.h"
+
+#include "platform/foundation/StandardFolders.h"
+#include "platform/pdfkit/PdfOutputComposer.h"
+#include "platform/pdfkit/PdfPage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryFile>
+
+#include <vector>
+
+namespace pdfkit {
+namespace {
+
+// The overlay's writer; its type tells a PdfOutput's painter from any other painter.
+class OverlayWriter : public QPdfWriter
+{
+public:
+    OverlayWriter(QIODevice *device, PdfOutput *owner)
+        : QPdfWriter(device)
+        , owner(owner)
+    {
+    }
+    PdfOutput *const owner;
+};
+
+} // namespace
+
+struct PdfOutput::Impl
+{
+    QString path;
+    QSizeF defaultSize;
+    QString error;
+    std::unique_ptr<QTemporaryFile> overlayFile;
+    std::unique_ptr<OverlayWriter> writer;
+    QPainter painter;
+    std::vector<PdfOutputPage> pages;
+    int overlayPages = 0;
+    bool inPage = false;
+    bool closed = false;
+    BlendMode blend = BlendMode::Normal;
+
+    bool startWriter(PdfOutput *owner, const QPageSize &size);
+    void startSegment();
+};
+
+bool PdfOutput::Impl::startWriter(PdfOutput *owner, const QPageSize &size)
+{
+    const QString folder = fnd::StandardFolders::temporaryFolder();
+    if (folder.isEmpty()) {
+        error = QStringLiteral("no private temporary folder for the overlay");
+        return false;
+    }
+    overlayFile = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/overlay-XXXXXX.pdf"));
+    if (!overlayFile->open()) {
+        error = QStringLiteral("cannot make the overlay file: ") + overlayFile->errorString();
+        return false;
+    }
+    writer = std::make_unique<OverlayWriter>(overlayFile.get(), owner);
+    writer->setResolution(72);
+    writer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+    writer->setPageSize(size);
+    if (!painter.begin(writer.get())) {
+        error = QStringLiteral("cannot paint the overlay file");
+        return false;
+    }
+    return true;
+}
+
+void PdfOutput::Impl::startSegment()
+{
+    writer->newPage();
+    PdfOutputItem segment;
+    segment.overlayPage = overlayPages++;
+    segment.multiply = blend == BlendMode::Multiply;
+    pages.back().items.push_back(std::move(segment));
+}
+
+PdfOutput::PdfOutput(const QString &path, QSizeF pageSize)
+    : d(std::make_unique<Impl>())
+{
+    d->path = path;
+    d->defaultSize = pageSize;
+}
+
+PdfOutput::~PdfOutput()
+{
+    endPage();
+    if (d->painter.isActive())
+        d->painter.end();
+}
+
+PdfOutput *PdfOutput::forPainter(const QPainter &painter)
+{
+    auto *writer = dynamic_cast<OverlayWriter *>(painter.device());
+    return writer ? writer->owner : nullptr;
+}
+
+QPainter *PdfOutput::beginPage(QSizeF size)
+{
+    if (d->closed || d->inPage || !d->error.isEmpty())
+        return nullptr;
+    if (size.isEmpty())
+        size = d->defaultSize;
+    const QPageSize pageSize(size, QPageSize::Point, QString(), QPageSize::ExactMatch);
+    if (!d->writer) {
+        if (!d->startWriter(this, pageSize))
+            return nullptr;
+    } else {
+        d->writer->setPageSize(pageSize);
+        d->writer->newPage();
+    }
+    d->pages.push_back(PdfOutputPage { size, {}, {} });
+    d->blend = BlendMode::Normal;
+    PdfOutputItem segment;
+    segment.overlayPage = d->overlayPages++;
+    d->pages.back().items.push_back(std::move(segment));
+    d->painter.save();
+    d->inPage = true;
+    return &d->painter;
+}
+
+void PdfOutput::endPage()
+{
+    if (!d->inPage)
+        return;
+    d->painter.restore();
+    d->inPage = false;
+}
+
+bool PdfOutput::isInPage() const
+{
+    return d->inPage;
+}
+
+int PdfOutput::pageCount() const
+{
+    return int(d->pages.size());
+}
+
+void PdfOutput::placePage(const PdfPage &page, const QTransform &pageToPainter)
+{
+    if (!d->inPage)
+        return;
+    {
+        std::lock_guard<std::recursive_mutex> guard(page.document()->mutex);
+        if (page.document()->locked)
+            return; // a locked document shows nothing, as when drawn on a bitmap
+    }
+    PdfOutputItem placed;
+    placed.multiply = d->blend == BlendMode::Multiply;
+    placed.source = page.document();
+    placed.pageNumber = page.number();
+    placed.cropBox = page.cropBox();
+    if (placed.cropBox.isEmpty()) // no usable box: MuPDF lays such a page out on US Letter
+        placed.cropBox = QRectF(0, 0, 612, 792);
+    const QTransform toDevice = d->painter.combinedTransform();
+    placed.toDevice = pageToPainter * toDevice;
+    if (d->painter.hasClipping())
+        placed.clip = toDevice.mapRect(d->painter.clipBoundingRect());
+    d->pages.back().items.push_back(std::move(placed));
+    d->startSegment();
+}
+
+void PdfOutput::setBlendMode(BlendMode mode)
+{
+    if (!d->inPage || mode == d->blend)
+        return;
+    d->blend = mode;
+    d->startSegment();
+}
+
+PdfOutput::BlendMode PdfOutput::blendMode() const
+{
+    return d->blend;
+}
+
+void PdfOutput::addLink(const QRectF &rect, const QString &uri)
+{
+    if (!d->inPage || uri.isEmpty())
+        return;
+    d->pages.back().links.push_back(
+        PdfOutputLink { d->painter.combinedTransform().mapRect(rect), uri.toUtf8() });
+}
+
+bool PdfOutput::close()
+{
+    if (d->closed)
+        return d->error.isEmpty();
+    endPage();
+    d->closed = true;
+    if (d->painter.isActive())
+        d->painter.end();
+    d->writer.reset();
+    if (d->overlayFile)
+        d->overlayFile->close();
+    if (!d->error.isEmpty())
+        return false;
+    const bool ok = PdfOutputComposer::write(
+        d->overlayFile ? d->overlayFile->fileName() : QString(), d->pages, d->path, &d->error);
+    d->overlayFile.reset();
+    return ok;
+}
+
+QString PdfOutput::errorString() const
+{
+    return d->error;
+}
+
+QString PdfOutput::path() const
+{
+    return d->path;
+}
+
+} // namespace pdfkit

@@ -1,0 +1,369 @@
+#include "platform/pdfkit/PdfOutputComposer.h"
+
+#include "pdf/MuCalls.h"
+#include "pdf/MuContext.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <map>
+#include <utility>
+
+namespace pdfkit {
+namespace {
+
+Q_LOGGING_CATEGORY(lcOutput, "vl.pdfkit.output")
+
+// A number in a content stream: fixed notation (PDF has no exponents), trailing zeros dropped.
+QByteArray num(double value)
+{
+    QByteArray text = QByteArray::number(value, 'f', 4);
+    while (text.endsWith('0'))
+        text.chop(1);
+    if (text.endsWith('.'))
+        text.chop(1);
+    return text == "-0" ? QByteArray("0") : text;
+}
+
+QByteArray matrixText(const QTransform &m)
+{
+    return num(m.m11()) + ' ' + num(m.m12()) + ' ' + num(m.m21()) + ' ' + num(m.m22()) + ' ' + num(m.dx())
+        + ' ' + num(m.dy()) + " cm\n";
+}
+
+QByteArray rectClipText(const QRectF &r)
+{
+    return num(r.x()) + ' ' + num(r.y()) + ' ' + num(r.width()) + ' ' + num(r.height()) + " re W n\n";
+}
+
+// One placed page as forms of the output: the page and its visible annotations' appearances with
+// the transforms from their form space to page space. The references are the composer's.
+struct PlacedForms
+{
+    pdf_obj *page = nullptr;
+    std::vector<std::pair<pdf_obj *, QTransform>> annots;
+};
+
+// The objects copied from one source file.
+struct Source
+{
+    PdfDocumentDataPtr doc; // the first document of the file that was placed
+    pdf_graft_map *map = nullptr;
+    std::map<int, PlacedForms> pages; // by page index; a failed page maps to a null form
+};
+
+class Composer
+{
+public:
+    explicit Composer(fz_context *ctx)
+        : m_ctx(ctx)
+    {
+    }
+    ~Composer();
+
+    bool start(const QString &overlayPath, QString *error);
+    bool addPage(const PdfOutputPage &page, QString *error);
+    bool addLinks(int index, const std::vector<PdfOutputLink> &links, QString *error);
+    bool save(const QString &target, QString *error);
+
+private:
+    Source &sourceOf(const PdfDocumentDataPtr &doc);
+    // A form of page `index` of the source over `bbox`: its contents and resources; null when
+    // the page cannot be read (logged).
+    pdf_obj *pageForm(Source &source, int index, fz_rect bbox);
+    const PlacedForms &placed(Source &source, int index, const QRectF &cropBox);
+
+    fz_context *const m_ctx;
+    pdf_document *m_out = nullptr;
+    Source m_overlay;
+    std::map<QString, Source> m_sources; // by file path
+};
+
+Composer::~Composer()
+{
+    auto dropSource = [this](Source &source) {
+        for (auto &[index, forms] : source.pages) {
+            pdf_drop_obj(m_ctx, forms.page);
+            for (auto &annot : forms.annots)
+                pdf_drop_obj(m_ctx, annot.first);
+        }
+        pdf_drop_graft_map(m_ctx, source.map);
+    };
+    dropSource(m_overlay);
+    for (auto &[path, source] : m_sources)
+        dropSource(source);
+    pdf_drop_document(m_ctx, m_out);
+}
+
+bool Composer::start(const QString &overlayPath, QString *error)
+{
+    if (mu::guarded(m_ctx, [&] { m_out = pdf_create_document(m_ctx); }) != 0 || !m_out) {
+        *error = QStringLiteral("cannot create a PDF document");
+        return false;
+    }
+    if (overlayPath.isEmpty())
+        return true;
+    const QByteArray name = QFile::encodeName(overlayPath);
+    fz_stream *stream = mu::openFile(m_ctx, name.constData());
+    pdf_document *overlay = stream ? mu::openDocument(m_ctx, stream) : nullptr;
+    if (!overlay) {
+        *error = QStringLiteral("cannot read the overlay file");
+        return false;
+    }
+    m_overlay.doc = std::make_shared<PdfDocumentData>(overlay);
+    return true;
+}
+
+Source &Composer::sourceOf(const PdfDocumentDataPtr &doc)
+{
+    const QString key = doc->filePath.isEmpty() ? QString::number(quintptr(doc.get())) : doc->filePath;
+    Source &source = m_sources[key];
+    if (!source.doc)
+        source.doc = doc;
+    return source;
+}
+
+pdf_obj *Composer::pageForm(Source &source, int index, fz_rect bbox)
+{
+    fz_context *const ctx = m_ctx;
+    pdf_document *const out = m_out;
+    pdf_obj *resources = nullptr;
+    fz_buffer *contents = nullptr;
+    fz_buffer *part = nullptr;
+    pdf_obj *form = nullptr;
+    std::lock_guard<std::recursive_mutex> guard(source.doc->mutex);
+    pdf_document *const doc = source.doc->doc;
+    const int code = mu::guarded(ctx, [&] {
+        if (!source.map)
+            source.map = pdf_new_graft_map(ctx, out);
+        pdf_obj *pageObj = pdf_lookup_page_obj(ctx, doc, index);
+        pdf_obj *res = pdf_dict_get_inheritable(ctx, pageObj, PDF_NAME(Resources));
+        resources = res ? pdf_graft_mapped_object(ctx, source.map, res) : pdf_new_dict(ctx, out, 1);
+        contents = fz_new_buffer(ctx, 4096);
+        pdf_obj *streams = pdf_dict_get(ctx, pageObj, PDF_NAME(Contents));
+        const int count = pdf_is_array(ctx, streams) ? pdf_array_len(ctx, streams) : 1;
+        for (int i = 0; i < count; ++i) {
+            pdf_obj *one = pdf_is_array(ctx, streams) ? pdf_array_get(ctx, streams, i) : streams;
+            if (!pdf_is_stream(ctx, one))
+                continue;
+            part = pdf_load_stream(ctx, one);
+            fz_append_buffer(ctx, contents, part);
+            fz_append_byte(ctx, contents, '\n');
+            fz_drop_buffer(ctx, part);
+            part = nullptr;
+        }
+        form = pdf_new_xobject(ctx, out, bbox, fz_identity, resources, contents);
+    });
+    fz_drop_buffer(ctx, part);
+    fz_drop_buffer(ctx, contents);
+    pdf_drop_obj(ctx, resources);
+    if (code != 0) {
+        qCWarning(lcOutput) << "page" << index + 1 << "of" << source.doc->filePath << "left out, error"
+                            << code;
+        pdf_drop_obj(ctx, form);
+        return nullptr;
+    }
+    return form;
+}
+
+const PlacedForms &Composer::placed(Source &source, int index, const QRectF &cropBox)
+{
+    auto found = source.pages.find(index);
+    if (found != source.pages.end())
+        return found->second;
+    PlacedForms &forms = source.pages[index];
+    const fz_rect bbox = fz_make_rect(
+        float(cropBox.left()), float(cropBox.top()), float(cropBox.right()), float(cropBox.bottom()));
+    forms.page = pageForm(source, index, bbox);
+    if (!forms.page)
+        return forms;
+
+    fz_context *const ctx = m_ctx;
+    std::lock_guard<std::recursive_mutex> guard(source.doc->mutex);
+    pdf_document *const doc = source.doc->doc;
+    pdf_page *page = nullptr;
+    std::vector<std::pair<pdf_obj *, fz_matrix>> appearances;
+    appearances.reserve(64);
+    const int code = mu::guarded(ctx, [&] {
+        page = pdf_load_page(ctx, doc, index);
+        for (pdf_annot *annot = pdf_first_annot(ctx, page); annot; annot = pdf_next_annot(ctx, annot)) {
+            if (appearances.size() == appearances.capacity())
+                break; // the reserve bounds what one page brings; growing could throw here
+            if (pdf_annot_flags(ctx, annot) & (PDF_ANNOT_IS_HIDDEN | PDF_ANNOT_IS_NO_VIEW))
+                continue;
+            if (pdf_annot_type(ctx, annot) == PDF_ANNOT_POPUP)
+                continue;
+            pdf_obj *ap = pdf_annot_ap(ctx, annot);
+            if (!ap)
+                continue;
+            const fz_matrix m = pdf_annot_transform(ctx, annot);
+            appearances.emplace_back(pdf_graft_mapped_object(ctx, source.map, ap), m);
+        }
+    });
+    if (page)
+        fz_drop_page(ctx, &page->super);
+    if (code != 0)
+        qCWarning(lcOutput) << "annotations of page" << index + 1 << "partly left out, error" << code;
+    for (const auto &[obj, m] : appearances)
+        forms.annots.emplace_back(obj, QTransform(m.a, m.b, m.c, m.d, m.e, m.f));
+    return forms;
+}
+
+bool Composer::addPage(const PdfOutputPage &page, QString *error)
+{
+    const double height = page.size.height();
+    const QTransform flip(1, 0, 0, -1, 0, height); // the painter's y-down points to PDF space
+    QByteArray text;
+    std::vector<std::pair<QByteArray, pdf_obj *>> names; // every form this page draws
+    std::vector<pdf_obj *> owned; // overlay forms, used once
+    bool multiply = false;
+    for (const PdfOutputItem &item : page.items) {
+        const QByteArray gs = item.multiply ? "/GM gs\n" : "";
+        multiply = multiply || item.multiply;
+        if (item.overlayPage >= 0) {
+            const fz_rect box = fz_make_rect(0, 0, float(page.size.width()), float(height));
+            pdf_obj *form = pageForm(m_overlay, item.overlayPage, box);
+            if (!form)
+                continue;
+            owned.push_back(form);
+            const QByteArray name = "S" + QByteArray::number(names.size());
+            names.emplace_back(name, form);
+            text += "q\n" + gs + "/" + name + " Do\nQ\n";
+            continue;
+        }
+        if (!item.source)
+            continue;
+        const PlacedForms &forms = placed(sourceOf(item.source), item.pageNumber - 1, item.cropBox);
+        if (!forms.page)
+            continue;
+        text += "q\n";
+        if (!item.clip.isNull())
+            text += rectClipText(flip.mapRect(item.clip));
+        text += gs + matrixText(item.toDevice * flip) + rectClipText(item.cropBox);
+        const QByteArray name = "P" + QByteArray::number(names.size());
+        names.emplace_back(name, forms.page);
+        text += "/" + name + " Do\n";
+        for (const auto &[form, m] : forms.annots) {
+            const QByteArray annotName = "A" + QByteArray::number(names.size());
+            names.emplace_back(annotName, form);
+            text += "q\n" + matrixText(m) + "/" + annotName + " Do\nQ\n";
+        }
+        text += "Q\n";
+    }
+
+    fz_context *const ctx = m_ctx;
+    pdf_document *const out = m_out;
+    pdf_obj *resources = nullptr;
+    fz_buffer *contents = nullptr;
+    pdf_obj *pageObj = nullptr;
+    const int code = mu::guarded(ctx, [&] {
+        resources = pdf_new_dict(ctx, out, 2);
+        pdf_obj *xobjects = pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), int(names.size()) + 1);
+        for (const auto &[name, form] : names)
+            pdf_dict_puts(ctx, xobjects, name.constData(), form);
+        if (multiply) {
+            pdf_obj *states = pdf_dict_put_dict(ctx, resources, PDF_NAME(ExtGState), 1);
+            pdf_obj *gm = pdf_dict_puts_dict(ctx, states, "GM", 1);
+            pdf_dict_put(ctx, gm, PDF_NAME(BM), PDF_NAME(Multiply));
+        }
+        contents = fz_new_buffer_from_copied_data(
+            ctx, reinterpret_cast<const unsigned char *>(text.constData()), size_t(text.size()));
+        const fz_rect media = fz_make_rect(0, 0, float(page.size.width()), float(height));
+        pageObj = pdf_add_page(ctx, out, media, 0, resources, contents);
+        pdf_insert_page(ctx, out, -1, pageObj);
+    });
+    pdf_drop_obj(ctx, pageObj);
+    fz_drop_buffer(ctx, contents);
+    pdf_drop_obj(ctx, resources);
+    for (pdf_obj *form : owned)
+        pdf_drop_obj(ctx, form);
+    if (code != 0) {
+        *error = QStringLiteral("cannot add an output page (MuPDF error %1)").arg(code);
+        return false;
+    }
+    return true;
+}
+
+bool Composer::addLinks(int index, const std::vector<PdfOutputLink> &links, QString *error)
+{
+    if (links.empty())
+        return true;
+    fz_context *const ctx = m_ctx;
+    pdf_document *const out = m_out;
+    pdf_page *page = nullptr;
+    const int code = mu::guarded(ctx, [&] {
+        page = pdf_load_page(ctx, out, index);
+        for (const PdfOutputLink &link : links) {
+            const fz_rect r = fz_make_rect(float(link.rect.left()), float(link.rect.top()),
+                float(link.rect.right()), float(link.rect.bottom()));
+            pdf_create_link(ctx, page, r, link.uri.constData());
+        }
+    });
+    if (page)
+        fz_drop_page(ctx, &page->super);
+    if (code != 0) {
+        *error = QStringLiteral("cannot add links to page %1 (MuPDF error %2)").arg(index + 1).arg(code);
+        return false;
+    }
+    return true;
+}
+
+bool Composer::save(const QString &target, QString *error)
+{
+    const QFileInfo info(target);
+    QTemporaryFile part(
+        info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral("-XXXXXX"));
+    if (!part.open()) {
+        *error = QStringLiteral("cannot write into %1: %2").arg(info.absolutePath(), part.errorString());
+        return false;
+    }
+    part.close();
+    const QByteArray partName = QFile::encodeName(part.fileName());
+    pdf_write_options opts = pdf_default_write_options;
+    opts.do_compress = 1;
+    opts.do_compress_fonts = 1;
+    opts.do_compress_images = 1;
+    opts.do_garbage = 1;
+    fz_context *const ctx = m_ctx;
+    pdf_document *const out = m_out;
+    const int code = mu::guarded(ctx, [&] { pdf_save_document(ctx, out, partName.constData(), &opts); });
+    if (code != 0) {
+        *error = QStringLiteral("cannot write %1 (MuPDF error %2)").arg(target).arg(code);
+        return false;
+    }
+    if (std::rename(partName.constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
+        *error = QStringLiteral("cannot rename the written file to %1").arg(target);
+        return false;
+    }
+    part.setAutoRemove(false); // renamed: nothing left under the temporary name
+    return true;
+}
+
+} // namespace
+
+bool PdfOutputComposer::write(const QString &overlayPath, const std::vector<PdfOutputPage> &pages,
+    const QString &target, QString *error)
+{
+    fz_context *ctx = MuContext::Get();
+    if (!ctx) {
+        *error = QStringLiteral("MuPDF is not available");
+        return false;
+    }
+    Composer composer(ctx);
+    if (!composer.start(overlayPath, error))
+        return false;
+    for (const PdfOutputPage &page : pages) {
+        if (!composer.addPage(page, error))
+            return false;
+    }
+    for (int i = 0; i < int(pages.size()); ++i) {
+        if (!composer.addLinks(i, pages[size_t(i)].links, error))
+            return false;
+    }
+    return composer.save(target, error);
+}
+
+} // namespace pdfkit
