@@ -14,6 +14,13 @@ constexpr Entry kEnglish[] = {
     { "#GreatReads", "#GreatReads" },
     { "#Definition", "#Definition" },
     { "#Question", "#Question" },
+    // The card editor's rating of a flashcard: short on a narrow card, with its key when wide.
+    { "Hard", "Hard" },
+    { "Good", "Good" },
+    { "Easy", "Easy" },
+    { "HardL", "Hard (1)" },
+    { "GoodL", "Good (2)" },
+    { "EasyL", "Easy (3)" },
     { "DefaultNoteTitle", "Untitled note" },
     { "DefaultTopicPrefix", "Notes of " },
     { "ReplaceWarningTitle", "Notebook already exists" },

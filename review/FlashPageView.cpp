@@ -30,6 +30,15 @@ void FlashPageView::setFlipView(std::shared_ptr<ui::View> flipView)
     m_flipping = false;
     if (m_flipView)
         addSubview(m_flipView); // above the card, which stays the first subview
+    showCard(!m_flipView || m_flipView->isHidden());
+}
+
+void FlashPageView::showCard(bool show)
+{
+    // The card may carry a web view, which the window paints above every drawn view: the question
+    // side hides the card rather than trusting the flip view to cover it.
+    if (ui::View *c = card(); c && c != m_flipView.get())
+        c->setHidden(!show);
 }
 
 void FlashPageView::startFlipAnimation()
@@ -57,6 +66,8 @@ void FlashPageView::startAnimation(int sequenceType, int direction)
     // Shown fully, the flip view fades to the card; faded (after startFlipAnimation from the
     // answer side), it fades in to the question.
     const bool toAnswer = m_flipView->alpha() > 0.5;
+    if (toAnswer)
+        showCard(true);
     const std::shared_ptr<ui::View> flip = m_flipView;
     const std::weak_ptr<ui::View> self = sharedFromThis();
     ui::View::animate(
@@ -72,6 +83,7 @@ void FlashPageView::comeToRest(bool answerSide)
 {
     m_flipping = false;
     auto *flip = dynamic_cast<FlipView *>(m_flipView.get());
+    showCard(answerSide);
     if (answerSide) {
         if (flip)
             flip->setCurrentFrame(m_backFrame);

@@ -48,6 +48,7 @@ public:
 
 private:
     void comeToRest(bool answerSide);
+    void showCard(bool show);
 
     std::shared_ptr<ui::PanGestureRecognizer> m_panRecognizer;
     std::shared_ptr<ui::View> m_flipView;

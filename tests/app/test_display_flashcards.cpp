@@ -1,0 +1,145 @@
+// Flashcard review end to end under a real X server: a fresh profile's notebook holds five
+// question cards (a title and an excerpt each) of a book that opens at launch. The workspace's
+// flashcards command starts studying them; the first shot shows the question side of the first
+// card; Space flips it, "2" rates it Good and the second card follows; Escape closes the review.
+// After quitting, sqlite3 shows the one review row of the rated card and the review position holds
+// the card shown at the end. Run with VL_KEEP_TEST_HOME=1 to keep the PNGs (their paths are
+// printed).
+#include "support/AppRun.h"
+#include "support/PdfBuilder.h"
+#include "support/SeedBook.h"
+
+#include "model/AppStoreServices.h"
+#include "model/CorvaneSchema.h"
+#include "model/CvModelTool.h"
+#include "notes/FlashcardsProgress.h"
+#include "platform/foundation/ArchiveCodec.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/store/Context.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QProcess>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace {
+
+const QString kFile = QStringLiteral("Cards Book.pdf");
+const QString kTopic = QStringLiteral("E2E-CARDS-1");
+const QString kOpen = QStringLiteral("BookViewController::openBook:topicid:noteid:bookLocation:");
+constexpr int kCards = 5;
+// In the 1200 x 800 host view the card editor covers the reader pane: the card's first lines (the
+// title, then the answer) at its top left, the question side's text centred in the card.
+const QRect kAnswerLine(20, 115, 120, 30);
+const QRect kQuestionArea(400, 360, 400, 70);
+
+// One 600 x 800 page with a line of text.
+std::string onePage()
+{
+    vltest::PdfBuilder pdf;
+    const int tree = pdf.reserve();
+    const int font
+        = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>");
+    const int contents = pdf.add(vltest::PdfBuilder::stream("", "BT /F1 28 Tf 60 700 Td (Cards) Tj ET"));
+    const int page = pdf.add("<< /Type /Page /Parent " + vltest::PdfBuilder::ref(tree)
+        + " /MediaBox [0 0 600 800] /Resources << /Font << /F1 " + vltest::PdfBuilder::ref(font)
+        + " >> >> /Contents " + vltest::PdfBuilder::ref(contents) + " >>");
+    pdf.set(tree, "<< /Type /Pages /Kids [" + vltest::PdfBuilder::ref(page) + "] /Count 1 >>");
+    return pdf.build(pdf.add("<< /Type /Catalog /Pages " + vltest::PdfBuilder::ref(tree) + " >>"));
+}
+
+// The book in its notebook, opened at launch, and the notebook's question cards q1..q5.
+void seedProfile(vltest::AppRun &app)
+{
+    const QString bookPath = app.documentsFolder() + "/" + kFile;
+    ASSERT_TRUE(app.writeFile(bookPath, QByteArray::fromStdString(onePage())));
+    const QString md5real = vltest::seedBookInNotebook(app, bookPath, kTopic, QStringLiteral("Cards"), 1);
+    AppStoreServices services(app.dataFolder());
+    AppStoreServices::setCurrent(&services);
+    CvModelTool &tool = *CvModelTool::sharedInstance();
+    for (int i = 1; i <= kCards; ++i) {
+        auto note = tool.managedObjectContext()->insertNewObject(entity::kBookNote);
+        note->setValue(QStringLiteral("noteid"), QStringLiteral("q%1").arg(i));
+        note->setValue(QStringLiteral("topicid"), kTopic);
+        note->setValue(QStringLiteral("bookmd5"), md5real.left(32));
+        note->setValue(QStringLiteral("notetitle"), QStringLiteral("Question %1").arg(i));
+        note->setValue(QStringLiteral("highlight_text"), QStringLiteral("Answer %1").arg(i));
+        note->setValue(QStringLiteral("startpage"), 1);
+        note->setValue(QStringLiteral("startpos"), QStringLiteral("60,%1").arg(100 + 20 * i));
+        note->setValue(QStringLiteral("zindex"), 0);
+        note->setValue(QStringLiteral("highlight_date"), QDateTime::fromSecsSinceEpoch(1'700'000'000 + i));
+    }
+    EXPECT_TRUE(tool.savedb());
+    AppStoreServices::setCurrent(nullptr);
+}
+
+QStringList sqliteRows(const QString &dataFolder, const QString &query)
+{
+    QProcess sqlite;
+    sqlite.start("sqlite3", { dataFolder + "/Vellorances.sqlite", query });
+    EXPECT_TRUE(sqlite.waitForFinished(20000));
+    return QString::fromUtf8(sqlite.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// Pixels of `area` much darker than the page colour around them: text.
+int darkPixels(const QImage &shot, const QRect &area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += qGray(shot.pixel(x, y)) < 100;
+    return n;
+}
+
+} // namespace
+
+TEST(DisplayFlashcards, AStudiedCardFlipsRatesGoodAndTheReviewEndsSaved)
+{
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
+        GTEST_SKIP() << "needs X (ctest runs it under Xvfb with the xvfb label)";
+    vltest::AppRun app;
+    seedProfile(app);
+    const QString question = app.outputPath("flashcards-question.png");
+    const QString answer = app.outputPath("flashcards-answer.png");
+    const QString next = app.outputPath("flashcards-next.png");
+    const QString script = QStringList { "waitfor " + kOpen + " 30000", "wait 2500", "key Ctrl+4",
+        "waitfor NoteEditPopup 5000", "wait 2000", "shot " + question, "key Space", "wait 1200",
+        "shot " + answer, "key 2", "waitfor RecalcDueCount 3000", "wait 1500", "shot " + next, "key Escape",
+        "waitfor CancelEditNote 5000", "wait 1000", "quit" }
+                               .join('\n')
+        + '\n';
+    const auto result = app.run({}, script, 90000);
+    std::cout << "flashcard shots: " << question.toStdString() << " " << answer.toStdString() << " "
+              << next.toStdString() << std::endl;
+    ASSERT_FALSE(result.timedOut);
+    ASSERT_EQ(result.exitCode, 0) << result.stderrText.toStdString();
+
+    // The question side shows the question large in the middle of the card and hides the card's
+    // answer line; the answer side is the card itself, the rating below it; the next card starts
+    // on its question again.
+    const QImage shot(question), flipped(answer), following(next);
+    ASSERT_FALSE(shot.isNull());
+    ASSERT_FALSE(flipped.isNull());
+    ASSERT_FALSE(following.isNull());
+    EXPECT_GT(darkPixels(shot, kQuestionArea), 200) << "the question in the middle";
+    EXPECT_EQ(darkPixels(shot, kAnswerLine), 0) << "no answer on the question side";
+    EXPECT_EQ(darkPixels(flipped, kQuestionArea), 0);
+    EXPECT_GT(darkPixels(flipped, kAnswerLine), 50) << "the card's answer line";
+    EXPECT_GT(darkPixels(following, kQuestionArea), 200) << "the next card's question";
+    EXPECT_EQ(darkPixels(following, kAnswerLine), 0);
+
+    // One review row, for the rated card, in the store.
+    const QStringList rows = sqliteRows(app.dataFolder(), "SELECT noteid FROM e_Activity");
+    ASSERT_EQ(rows.size(), 1);
+
+    // The review position holds the card shown when the review closed: the one after the rated.
+    fnd::UserDefaults defaults(app.defaultsFile());
+    const QVariantMap progress
+        = fnd::ArchiveCodec::decode(defaults.dataForKey(FlashcardsProgress::kDefaultsKey)).toMap();
+    const QString last
+        = progress.value(FlashcardsProgress::key({ kTopic }, QStringLiteral("#QA#"))).toString();
+    EXPECT_TRUE(last.startsWith('q')) << last.toStdString();
+    EXPECT_NE(last, rows.first());
+}
