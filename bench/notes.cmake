@@ -12,3 +12,10 @@ if(TARGET vl_notes AND TARGET vl_platform_web)
     target_link_libraries(bench_comment_editor PRIVATE vl_notes vl_platform_web Qt6::Widgets benchmark::benchmark)
     target_include_directories(bench_comment_editor PRIVATE ${PROJECT_SOURCE_DIR})
 endif()
+
+# One keystroke's hashtag suggestion over 5,000 stored hashtags (walk back, filter, localised sort,
+# list reload) against QStringList's case-insensitive filter and a QCollator sort.
+if(TARGET vl_notes)
+    vl_add_bench(NAME bench_hashtag_suggestion SOURCES ${CMAKE_CURRENT_LIST_DIR}/notes/HashtagSuggestionBench.cpp
+                 LIBS vl_notes Qt6::Gui)
+endif()

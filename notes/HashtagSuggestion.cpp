@@ -1,5 +1,8 @@
 #include "notes/HashtagSuggestion.h"
 
+#include "platform/foundation/ArchiveCodec.h"
+#include "platform/foundation/UserDefaults.h"
+
 #include <QCollator>
 
 #include <algorithm>
@@ -30,6 +33,24 @@ int HashtagSuggestion::hashFlagPosition(const QString &text, int caret)
         return c == QLatin1Char('#') ? i : -1;
     }
     return -1;
+}
+
+QStringList HashtagSuggestion::storedHashtags()
+{
+    static QByteArray s_archive; // main thread only
+    static QStringList s_tags;
+    const QByteArray archive
+        = fnd::UserDefaults::standardUserDefaults().dataForKey(QStringLiteral("corvane_hashtags"));
+    if (archive == s_archive)
+        return s_tags;
+    QStringList tags;
+    if (!archive.isEmpty()) {
+        for (const QVariant &tag : fnd::ArchiveCodec::decode(archive).toList())
+            tags << tag.toString();
+    }
+    s_archive = archive;
+    s_tags = tags;
+    return tags;
 }
 
 QStringList HashtagSuggestion::matches(const QStringList &tags, const QString &prefix)

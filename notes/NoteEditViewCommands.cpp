@@ -20,13 +20,12 @@
 #include "model/CvModelTool.h"
 #include "model/CvUndoManager.h"
 #include "model/EverNoteSyncManager.h"
+#include "notes/HashtagSuggestion.h"
 #include "notes/NoteEditHost.h"
 #include "notes/NoteLineViewController.h"
 #include "outline/DigestView.h"
-#include "platform/foundation/ArchiveCodec.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/pasteboard/DragInfo.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/pasteboard/PasteboardTypes.h"
@@ -367,13 +366,7 @@ void NoteEditView::unmerge()
 
 QStringList NoteEditView::knownHashtags()
 {
-    QStringList tags;
-    const QByteArray archive = fnd::UserDefaults::standardUserDefaults().dataForKey(kHashtagsKey);
-    if (archive.isEmpty())
-        return tags;
-    for (const QVariant &tag : fnd::ArchiveCodec::decode(archive).toList())
-        tags << tag.toString();
-    return tags;
+    return HashtagSuggestion::storedHashtags();
 }
 
 void NoteEditView::changeTag(ui::View *sender)

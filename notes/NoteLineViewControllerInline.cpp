@@ -471,7 +471,7 @@ void NoteLineViewController::textViewDidChange(ui::TextView *textView)
     }
     m_lastHashFlagPosition = flag;
     const QString prefix = textView->text().mid(flag, selection.location - flag);
-    const QStringList matches = HashtagSuggestion::matches(NoteEditView::knownHashtags(), prefix);
+    const QStringList matches = HashtagSuggestion::matches(HashtagSuggestion::storedHashtags(), prefix);
 
     const std::shared_ptr<NoteLineHost> host = m_host.lock();
     const std::shared_ptr<CvInputSuggestionController> list
