@@ -3,6 +3,8 @@
 // hashtag suggestions and the voice button.
 #include "NoteLineFixture.h"
 
+#include "base/InterfaceTheme.h"
+#include "base/views/FlatUIKit.h"
 #include "model/CvTopic.h"
 #include "model/CvUndoManager.h"
 #include "notes/InlineComment.h"
@@ -17,8 +19,10 @@
 #include "platform/uikit/Popover.h"
 #include "platform/uikit/Switch.h"
 #include "platform/uikit/TextView.h"
+#include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/Window.h"
 #include "support/CallRecorder.h"
+#include "support/TestHome.h"
 #include "support/Typing.h"
 
 #include <QProcess>
@@ -388,6 +392,37 @@ TEST_F(InlineEditTest, TheVoiceButtonOpensTheRecorderForANewRecording)
     EXPECT_EQ(info.value("noteid"), QStringLiteral("N1"));
     EXPECT_EQ(info.value("index"), -1);
     EXPECT_EQ(info.value("popoverRect").toRectF(), QRectF(0, kHeight - 94, 50, 50));
+}
+
+TEST_F(InlineEditTest, ThePaintedEditorShowsTheCardAboveTheFieldAndTheButtonBand)
+{
+    host->sync = true;
+    tree->setBackgroundColor(Qt::white);
+    readerView->setBackgroundColor(Qt::white);
+    const auto untitled = stored(QStringLiteral("N1"), {}, { { "highlight_text", "Light becomes sugar" } });
+    host->focusId = QStringLiteral("N1"); // a new note is the reader's focus note: its card shows
+    open(untitled);
+    type(editor(), QStringLiteral("A first thought"));
+    ui::AnimationClock::shared().advanceTo(1); // the card's move to the top is over
+
+    ui::ViewRenderer renderer;
+    const QImage shot = renderer.renderToImage(*tree).convertToFormat(QImage::Format_RGB32);
+    const QString dir = QString::fromStdString(vltest::makeTempDir("inline"));
+    EXPECT_TRUE(shot.save(dir + "/inline-editor.png"));
+
+    auto inTree = [&](ui::View *v) { return v->convertRectTo(v->bounds(), tree.get()); };
+    auto at = [&](const QPointF &p) { return shot.pixelColor(p.toPoint()).rgb(); };
+    const QRectF field = inTree(line->commentInputField());
+    const QRectF back = inTree(line->commentBack());
+    EXPECT_EQ(at(field.bottomRight() - QPointF(4, 4)),
+        FlatUIKit::toQColor(InterfaceTheme::defaultNotebookColor()).rgb())
+        << "the field shows the notebook colour";
+    EXPECT_EQ(at(QPointF(back.left() + 2, back.top() + 2)),
+        FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor()).rgb())
+        << "the band behind the controls";
+    const QRectF cardFrame = inTree(card("N1")->noteFrameView());
+    EXPECT_LE(cardFrame.bottom(), field.top()) << "the card stands above the field";
+    EXPECT_EQ(at(QPointF(cardFrame.left() + 4, cardFrame.center().y())), QColor(Qt::white).rgb());
 }
 
 class HashtagOffers : public InlineEditTest
