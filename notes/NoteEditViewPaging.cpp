@@ -137,8 +137,17 @@ void NoteEditView::refreshNoteList(const NoteInfoList &list)
     const QSizeF size = m_pagesView->bounds().size();
     m_pagesView->setContentSize(QSizeF(list.size() * size.width(), size.height()));
     const int index = findIndexOfDigest(m_noteEditor.get());
-    if (index >= 0)
+    if (index >= 0) {
         m_pagesView->setContentOffset(QPointF(index * size.width(), 0));
+    } else if (const qreal lastPage = std::max<qreal>(0, (list.size() - 1) * size.width());
+               m_pagesView->contentOffset().x() > lastPage) {
+        // The shown note left the list and the offset now lies past its end: it settles on the
+        // last page, so the index clamped to the new count shows that page's card, not an empty
+        // space. Like any list without the shown note, this is no page change of the user's.
+        m_lockScrollUpdate = true;
+        m_pagesView->setContentOffset(QPointF(lastPage, 0));
+        m_lockScrollUpdate = false;
+    }
     tilepages();
     // The pages were filled before the shown card was chosen: its toolbar follows it now.
     refreshEditable();

@@ -74,9 +74,18 @@ TEST_F(NoteEditPagingTest, ANewListKeepsTheShownNotesPageWhenItCan)
     EXPECT_EQ(e.noteInfoIndex(), 1);
     EXPECT_EQ(shownId(), "p4");
 
-    e.refreshNoteList(listOf(1, "q"));
+    e.refreshNoteList(listOf(3, "q"));
     EXPECT_EQ(e.pagesView()->contentOffset(), QPointF(W, 0)) << "a list without it keeps the offset";
+    EXPECT_EQ(e.noteInfoIndex(), 1);
+    EXPECT_EQ(shownId(), "q1") << "the card on that page is the shown one";
+    EXPECT_EQ(title(), "2 / 3");
+
+    e.pagesView()->setContentOffset(QPointF(2 * W, 0));
+    e.refreshNoteList(listOf(1, "r"));
     EXPECT_EQ(e.noteInfoIndex(), 0) << "the index clamped to the new count";
+    EXPECT_EQ(e.pagesView()->contentOffset(), QPointF(0, 0)) << "past the end: the last page";
+    EXPECT_EQ(shownId(), "r0") << "its card shows, not an empty space";
+    EXPECT_EQ(e.visiblePageCount(), 1);
     EXPECT_EQ(title(), "1 / 1");
 
     e.refreshNoteList({});
@@ -84,6 +93,34 @@ TEST_F(NoteEditPagingTest, ANewListKeepsTheShownNotesPageWhenItCan)
     EXPECT_EQ(e.noteEditor(), nullptr);
     EXPECT_EQ(e.visiblePageCount(), 0);
     EXPECT_EQ(title(), "0 / 0");
+}
+
+TEST_F(NoteEditPagingTest, DeletingTheShownNoteOfTheLastPageShowsTheCardBeforeIt)
+{
+    makeNotebook(3);
+    post("PopupEditNote", { { "hasNoteLine", true } });
+    NoteEditView *e = line->noteEditView();
+    ASSERT_TRUE(e);
+    ASSERT_TRUE(line->noteInfoLst() && line->noteInfoLst()->size() == 3);
+    const QString last = line->noteInfoLst()->at(2)->note->noteid();
+    const QString before = line->noteInfoLst()->at(1)->note->noteid();
+    for (int i = 0; i < 2; ++i) {
+        e->nextNote();
+        settle();
+    }
+    ASSERT_EQ(e->noteInfoIndex(), 2) << "the last page";
+    ASSERT_EQ(e->editingNoteId(), last);
+
+    main()->deleteObject(tool()->getNoteFromId(last));
+    ASSERT_TRUE(tool()->savedb());
+    post("RefreshAfterDBChange");
+    fnd::Clock::advance(1000);
+    settle();
+    ASSERT_EQ(line->noteEditView(), e) << "the editor stays open";
+    EXPECT_EQ(e->noteInfoIndex(), 1);
+    EXPECT_EQ(e->editingNoteId(), before) << "the card of the new last page";
+    EXPECT_EQ(e->visiblePageCount(), 1);
+    EXPECT_EQ(e->titleButton()->titleForState(ui::ControlStateNormal), "2 / 2");
 }
 
 TEST_F(NoteEditPagingTest, TheTitleCountsTheCardsWithTheFilterOnWideEditorsAndTheAuthor)
