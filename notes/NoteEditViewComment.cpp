@@ -22,6 +22,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace {
 constexpr int kEntryDelayMs = 500;
 constexpr int kRemoveCommentDelayMs = 400;
@@ -31,6 +33,8 @@ constexpr qreal kCommentHeight = 300;
 // The full-height comment editor leaves this much of the card above it.
 constexpr qreal kFullEditReserve = 44;
 constexpr double kHudSeconds = 2.0;
+// The comment button's width in the toolbar, with its image (as makeControls makes it).
+constexpr qreal kCommentButtonWidth = 44;
 
 bool notesEditable()
 {
@@ -132,6 +136,10 @@ void NoteEditView::startNoteEditMode(const QVariantMap &subNote)
 
     m_commentButton->setTitle(QCoreApplication::translate("Localizable", "Done"), ui::ControlStateNormal);
     m_commentButton->setImage(ui::Image(), ui::ControlStateNormal);
+    // The title needs more room than the image: the button grows to it, keeping its place.
+    QRectF done = m_commentButton->frame();
+    done.setWidth(std::max(kCommentButtonWidth, m_commentButton->sizeThatFits(done.size()).width()));
+    m_commentButton->setFrame(done);
     m_moreButton->setHidden(true);
     m_zoomEditButton->setHidden(false);
     m_titleSwitch->setHidden(true);
@@ -158,6 +166,9 @@ void NoteEditView::endNoteEditMode(bool save)
         m_noteEditor->setUserInteractionEnabled(true);
     m_commentButton->setTitle(QString(), ui::ControlStateNormal);
     setSimpleImage(*m_commentButton, QStringLiteral("comment50"));
+    QRectF comment = m_commentButton->frame();
+    comment.setWidth(kCommentButtonWidth);
+    m_commentButton->setFrame(comment);
 
     NoteEditViewController &editor = *m_commentController;
     if (save) {

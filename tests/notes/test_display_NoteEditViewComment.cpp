@@ -5,6 +5,7 @@
 #include "base/CallTrace.h"
 #include "notes/NoteEditViewController.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/Label.h"
 #include "platform/web/WebView.h"
 #include "support/WaitUntil.h"
 
@@ -83,7 +84,12 @@ TEST_F(NoteEditCommentTest, TheCommentButtonOpensANewTextAndDoneSavesItsHtml)
     const QRectF card = editor.editFrameView()->frame();
     EXPECT_EQ(
         editor.commentController()->view()->frame(), QRectF(0, card.height() - 40 - 300, card.width(), 300));
-    EXPECT_EQ(editor.commentButton()->titleForState(ui::ControlStateNormal), "Done");
+    ui::Button &done = *editor.commentButton();
+    EXPECT_EQ(done.titleForState(ui::ControlStateNormal), "Done");
+    const qreal titleWidth = done.titleLabel()->sizeThatFits(QSizeF()).width();
+    const QRectF content = done.bounds().adjusted(done.contentEdgeInsets().left, 0, 0, 0);
+    EXPECT_GE(done.titleRectForContentRect(content).width(), titleWidth) << "the whole title shows";
+    EXPECT_EQ(done.frame().x(), 10) << "in its place at the toolbar's left end";
     EXPECT_TRUE(editor.moreButton()->isHidden());
     EXPECT_FALSE(editor.zoomEditButton()->isHidden());
     EXPECT_TRUE(editor.writing());
@@ -91,6 +97,8 @@ TEST_F(NoteEditCommentTest, TheCommentButtonOpensANewTextAndDoneSavesItsHtml)
     type(editor, "CKEDITOR.instances.editor1.insertHtml", "<b>bold</b> word");
     editor.commentButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     EXPECT_FALSE(editor.isCommenting());
+    EXPECT_EQ(done.frame().width(), 44) << "back to the width of its image";
+    EXPECT_FALSE(editor.audioButton()->isHidden()) << "the button beside it shows again";
     ASSERT_EQ(heard.names(), QStringList({ "ShowHUD", "SaveTextNote", "CreateSubNote" }));
     const QVariantMap saved = heard.posted.at(1).second;
     EXPECT_EQ(saved.value("text").toString(), "bold word");
