@@ -36,14 +36,15 @@ void saveTextNote(const fnd::Notification &n)
     s_index = -1;
 }
 
+// Each opened comment registers the observer anew, so it hears SaveTextNote after every observer
+// that was there when the comment opened: those hear SaveTextNote before the CreateSubNote it
+// leads to, whatever was opened before.
 void observeSaving()
 {
     static const int token = 0;
-    static bool observing = false;
-    if (observing)
-        return;
-    observing = true;
-    fnd::NotificationCenter::defaultCenter().addObserver(
+    fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
+    center.removeObserver(&token);
+    center.addObserver(
         &token, QStringLiteral("SaveTextNote"), nullptr, [](const fnd::Notification &n) { saveTextNote(n); });
 }
 } // namespace
