@@ -80,3 +80,27 @@ TEST(NoteEditViewControllerPage, AFormulaIsMeasuredAtItsOwnWidth)
     auto prose = loaded("<p>it reads 'math-tex'&gt; in <i>prose</i></p>");
     EXPECT_GT(prose->htmlSize().width(), 500) << "measured at the page's width";
 }
+
+TEST(NoteEditViewControllerPage, FormattingWithoutAToolbarButtonIsKept)
+{
+    struct Case
+    {
+        const char *why;
+        QString html;
+        QString kept;
+    };
+    const Case cases[] = {
+        { "a link", "<p><a href=\"https://example.org/\">site</a></p>",
+            "<a href=\"https://example.org/\">site</a>" },
+        { "a coloured word", "<p><span style=\"color:#ff0000\">red</span></p>", "color:#ff0000" },
+        { "a heading", "<h2>head</h2>", "head</h2>" },
+        { "a table", "<table><tbody><tr><td>cell</td></tr></tbody></table>", "<td>cell</td>" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        auto editor = loaded(c.html);
+        type(*editor, "!");
+        const QString data = editor->editText();
+        EXPECT_TRUE(data.contains(c.kept)) << data.toStdString();
+    }
+}
