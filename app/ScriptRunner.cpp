@@ -296,6 +296,7 @@ void ScriptRunner::mouseClick(const QPointF &pos, bool twice)
         QMouseEvent e(type, local, global, Qt::LeftButton, buttons, Qt::NoModifier);
         QApplication::sendEvent(target, &e);
     };
+    giveClickFocus(target);
     send(QEvent::MouseButtonPress, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, Qt::NoButton);
     if (twice) {
@@ -344,6 +345,31 @@ bool ScriptRunner::wheel(const QPointF &pos, int dy, const QString &modsText)
     return true;
 }
 
+QWidget *ScriptRunner::keyTarget() const
+{
+    if (QWidget *focus = QApplication::focusWidget())
+        return focus;
+    // No active window (a display without a window manager): the widget that has the window's
+    // focus, which takes the keys once the window is active.
+    if (QWidget *focus = m_top ? m_top->focusWidget() : nullptr)
+        return focus;
+    return m_host;
+}
+
+void ScriptRunner::giveClickFocus(QWidget *pressed)
+{
+    // A native widget inside the host (a web page) takes the focus by click, the nearest one from
+    // the widget pressed; the host itself decides on its own focus when it takes the press.
+    for (QWidget *w = pressed; w && w != m_host && !w->isWindow(); w = w->parentWidget()) {
+        if (!w->isEnabled() || !(w->focusPolicy() & Qt::ClickFocus))
+            continue;
+        if (m_top && !m_top->isActiveWindow())
+            m_top->activateWindow();
+        w->setFocus(Qt::MouseFocusReason);
+        return;
+    }
+}
+
 bool ScriptRunner::key(const QString &sequence)
 {
     const QKeySequence seq = QKeySequence::fromString(sequence, QKeySequence::PortableText);
@@ -353,7 +379,7 @@ bool ScriptRunner::key(const QString &sequence)
     // (the menu's actions) are matched here, as that map would: the focus is offered the key
     // first (a text field keeps its editing keys), and the override lets the menu bar bring its
     // items' enabled states up to date.
-    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : m_host.data();
+    QWidget *focus = keyTarget();
     QKeyEvent override(QEvent::ShortcutOverride, int(seq[0].key()), seq[0].keyboardModifiers());
     override.ignore();
     if (focus)
@@ -378,7 +404,9 @@ bool ScriptRunner::key(const QString &sequence)
             text = (combo.keyboardModifiers() & Qt::ShiftModifier) ? QString(c) : QString(c).toLower();
         }
     }
-    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : m_host.data();
+    QWidget *target = keyTarget();
+    if (!target)
+        return true;
     QPointer<QWidget> guard = target;
     QKeyEvent press(QEvent::KeyPress, int(combo.key()), combo.keyboardModifiers(), text);
     QApplication::sendEvent(target, &press);
@@ -392,7 +420,7 @@ bool ScriptRunner::key(const QString &sequence)
 void ScriptRunner::typeText(const QString &text)
 {
     for (const QChar c : text) {
-        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : m_host.data();
+        QWidget *target = keyTarget();
         if (!target)
             return;
         const int keyCode = c.isLetter() ? c.toUpper().unicode() : (c.unicode() < 0x7f ? c.unicode() : 0);

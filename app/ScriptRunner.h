@@ -6,13 +6,16 @@
 //                                or stand-in call of that name is recorded (default 5000 ms);
 //                                each line takes one event, and events since the runner was
 //                                made count
-//   click X Y | dblclick X Y     left button at a point of the host widget
+//   click X Y | dblclick X Y     left button at a point of the host widget; a native widget
+//                                there (a web page) takes the focus, as on a real click
 //   drag X1 Y1 X2 Y2             press, ten moves, release
 //   wheel X Y DY [MODS]          vertical wheel turn (DY in Qt angle units, 120 a notch);
 //                                MODS like "Shift" or "Ctrl+Shift"
 //   key SEQ                      one key sequence ("Ctrl+Q", "Space", "Return"): a shortcut of
 //                                the window's actions when one matches, else a key press/release
-//   type TEXT                    the rest of the line typed character by character
+//                                to the focus widget
+//   type TEXT                    the rest of the line typed character by character, to the focus
+//                                widget (a web page once a click went into it)
 //   tap TEXT                     click the centre of the visible label showing exactly TEXT;
 //                                waits up to 5 s for such a label to show
 //   drop FILE X Y                drag enter, move and drop of the file's URL
@@ -76,6 +79,11 @@ private:
     void mouseClick(const QPointF &pos, bool twice);
     void mouseDrag(const QPointF &from, const QPointF &to);
     bool wheel(const QPointF &pos, int dy, const QString &mods);
+    // Where keys go: the focus widget, as the platform sends them.
+    QWidget *keyTarget() const;
+    // A real press gives the focus to the widget pressed when it takes focus by click (and makes
+    // its window the active one); Qt does so only for the platform's own events.
+    void giveClickFocus(QWidget *pressed);
     bool key(const QString &sequence);
     void typeText(const QString &text);
     bool tap(const QString &text);

@@ -453,8 +453,8 @@ TEST_F(DisplayHighlight, AHighlightsCardOpensTheWebEditorAndDoneHandsTheCommentO
 
     // The new highlight's menu opens below the line's end; its card item opens the card editor
     // beside the column (a 760 x 600 card at (115, 100)), whose comment button, at the left end of
-    // the toolbar, opens the web editor above the toolbar. CKEditor's own toolbar puts Bold at
-    // the left of its third row; the editing area lies below its toolbar.
+    // the toolbar, opens the web editor above the toolbar. The editor's one row of buttons starts
+    // with Bold; the editing area lies below it. A click into the page gives it the keys.
     const QString opened = app.outputPath("comment-card.png");
     const QString typed = app.outputPath("comment-editor.png");
     QStringList steps = openColumn;
@@ -466,7 +466,10 @@ TEST_F(DisplayHighlight, AHighlightsCardOpensTheWebEditorAndDoneHandsTheCommentO
     steps << "click 147 680"; // the comment button
     steps << "waitfor DigestView::addText: 5000";
     steps << "wait 5000";
-    steps << "click 137 446"; // Bold
+    steps << "click 475 520"; // into the editing area: the page takes the keys
+    steps << "wait 500";
+    steps << "click 137 380"; // Bold
+    steps << "type word";
     steps << "wait 1000";
     steps << "shot " + typed;
     steps << "click 147 680"; // Done
@@ -481,7 +484,20 @@ TEST_F(DisplayHighlight, AHighlightsCardOpensTheWebEditorAndDoneHandsTheCommentO
             saved = entry.value("info").toObject();
     ASSERT_FALSE(saved.isEmpty()) << "Done handed the comment to the popover editor";
     EXPECT_EQ(saved.value("index").toInt(), -1) << "a new comment of the highlight's note";
-    EXPECT_TRUE(saved.contains("text"));
+    EXPECT_EQ(saved.value("text").toString(), "word") << "the typed word";
+    const QString html = saved.value("html").toString();
+    EXPECT_TRUE(html.contains("<strong>word</strong>")) << "typed in bold: " << html.toStdString();
+    const QJsonArray size = saved.value("size").toArray();
+    ASSERT_EQ(size.size(), 2) << "the rendered size of the rich comment";
+    EXPECT_GT(size.at(0).toDouble(), 300);
+    EXPECT_GT(size.at(1).toDouble(), 40);
+    const QString htmlFile = app.outputPath("comment.html");
+    ASSERT_TRUE(app.writeFile(htmlFile, html.toUtf8()));
+    QProcess lint;
+    lint.start("xmllint", { "--html", "--noout", htmlFile });
+    ASSERT_TRUE(lint.waitForFinished(20000));
+    EXPECT_EQ(lint.exitCode(), 0);
+    EXPECT_EQ(lint.readAllStandardError(), QByteArray()) << "the comment's HTML is well formed";
 
     // The shot: the card over the dimmed reader, its arrow reaching the column at the note's
     // card, and the web editor above the card's toolbar.
@@ -490,6 +506,8 @@ TEST_F(DisplayHighlight, AHighlightsCardOpensTheWebEditorAndDoneHandsTheCommentO
     const QColor dimmed = shot.pixelColor(60, 400), card = shot.pixelColor(495, 250);
     EXPECT_LT(dimmed.value(), card.value()) << "the card stands out of the dimmed reader";
     EXPECT_GT(shot.pixelColor(880, 255).value(), dimmed.value() + 20) << "the arrow beside the card";
-    EXPECT_GT(darkPixels(shot, QRect(125, 365, 700, 160)), 500) << "the editor's toolbar";
-    EXPECT_LT(darkPixels(QImage(opened), QRect(125, 365, 700, 160)), 50) << "not there before";
+    EXPECT_GT(darkPixels(shot, QRect(120, 365, 220, 30)), 150) << "the editor's buttons";
+    EXPECT_LT(darkPixels(QImage(opened), QRect(120, 365, 220, 30)), 20) << "not there before";
+    EXPECT_LT(darkPixels(shot, QRect(345, 365, 480, 30)), 20) << "one short row";
+    EXPECT_GT(darkPixels(shot, QRect(125, 415, 100, 30)), 40) << "the typed word";
 }
