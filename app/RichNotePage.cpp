@@ -3,7 +3,7 @@
 #include "base/InterfaceTheme.h"
 #include "model/ResolveNoteHtmlMedia.h"
 #include "platform/web/CorvaneSchemeHandler.h"
-#include "platform/web/HtmlCleaner.h"
+#include "platform/xml/HtmlCleaner.h"
 
 #include <QDir>
 #include <QFile>

@@ -13,10 +13,10 @@
 #include "platform/uikit/Label.h"
 #include "platform/uikit/TapGestureRecognizer.h"
 #include "platform/uikit/Touch.h"
-#include "platform/web/HtmlCleaner.h"
 #include "platform/web/WebRestriction.h"
 #include "platform/web/WebSetup.h"
 #include "platform/web/WebView.h"
+#include "platform/xml/HtmlCleaner.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 #include "platform/web/CorvanePath.h"
-#include "platform/web/HtmlCleaner.h"
+#include "platform/xml/HtmlCleaner.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "platform/web/HtmlCleaner.h"
+#include "platform/xml/HtmlCleaner.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -18,7 +18,10 @@ const QSet<QByteArray> &allowedElements()
         "li", "mark", "ol", "p", "pre", "q", "rp", "rt", "ruby", "s", "samp", "section", "small", "span",
         "strike", "strong", "sub", "sup", "table", "tbody", "td", "tfoot", "th", "thead", "tr", "tt", "u",
         "ul", "var", "article", "aside", "header", "footer", "nav", "main", "hgroup", "address", "time",
-        "wbr" };
+        "wbr",
+        // A stored rich comment names its pictures by the hash of their media (an inert element
+        // until the note is shown, when the media folder's files take its place).
+        "en-media" };
     return set;
 }
 
@@ -36,7 +39,7 @@ const QSet<QByteArray> &allowedAttributes()
 {
     static const QSet<QByteArray> set { "href", "src", "alt", "title", "width", "height", "class", "id",
         "dir", "lang", "colspan", "rowspan", "align", "valign", "style", "name", "color", "face", "size",
-        "start", "type", "span", "datetime", "cite" };
+        "start", "type", "span", "datetime", "cite", "hash" };
     return set;
 }
 

@@ -1,4 +1,4 @@
-#include "platform/web/HtmlCleaner.h"
+#include "platform/xml/HtmlCleaner.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +39,8 @@ TEST(HtmlCleaner, KeepsTextAndFormattingAndDropsWhatRunsOrReachesOut)
         { "<p style='background:u\\rl(x)'>t</p>", "<p>t</p>", "a CSS escape spelling url( goes" },
         { "<style>@import 'https://evil';</style><p>t</p>", "<p>t</p>", "style sheets go" },
         { "<custom-tag><b>t</b></custom-tag>", "<b>t</b>", "unknown elements give way to their content" },
+        { "<en-media type='image/png' hash='0a1b' onclick='x()'></en-media>",
+            "<en-media type=\"image/png\" hash=\"0a1b\"></en-media>", "stored picture references stay" },
         { "<p>a<!-- <script>x</script> -->b</p>", "<p>ab</p>", "comments go" },
         { "<html><head><title>T</title><meta http-equiv=refresh "
           "content='0;url=x'></head><body><p>t</p></body></html>",
