@@ -215,3 +215,16 @@ void AppReaderHost::raiseTaskNoteTitleCount()
     CvCoachTaskManager &coach = CvCoachTaskManager::sharedInstance();
     coach.setTaskNoteTitleCount(coach.taskNoteTitleCount() + 1);
 }
+
+QString AppReaderHost::webBrowserUrl() const
+{
+    const CvUIRootViewController *root = rootOf(m_delegate);
+    const std::shared_ptr<CIALBrowserViewController> browser = root ? root->webDownloadController : nullptr;
+    return browser ? browser->url().toString() : QString();
+}
+
+void AppReaderHost::raiseTaskDragToNoteCount()
+{
+    CvCoachTaskManager &coach = CvCoachTaskManager::sharedInstance();
+    coach.setTaskDragToNoteCount(coach.taskDragToNoteCount() + 1);
+}

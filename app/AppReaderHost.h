@@ -43,6 +43,9 @@ public:
     QString bestLanguage(const QString &text) const override;
     QString preferredLanguage() const override;
     void raiseTaskNoteTitleCount() override;
+    // What a drop onto a note asks: the in-app browser's address and the coaching counter of drags.
+    QString webBrowserUrl() const override;
+    void raiseTaskDragToNoteCount() override;
 
 private:
     const AppDelegate &m_delegate;

@@ -41,6 +41,9 @@ public:
     void setTaskNoteCommentCount(int count);
     int taskVelloranceCount() const { return m_velloranceCount; }
     void setTaskVelloranceCount(int count);
+    // Selections the user dragged onto notes.
+    int taskDragToNoteCount() const { return m_dragToNoteCount; }
+    void setTaskDragToNoteCount(int count) { m_dragToNoteCount = count; }
 
 private:
     CvCoachTaskManager() = default;
@@ -52,4 +55,5 @@ private:
     int m_noteTitleCount = 0;
     int m_noteCommentCount = 0;
     int m_velloranceCount = 0;
+    int m_dragToNoteCount = 0;
 };

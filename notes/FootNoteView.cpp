@@ -3,6 +3,8 @@
 #include "base/InterfaceTheme.h"
 #include "base/views/FlatUIKit.h"
 #include "model/CvBookNote.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/pasteboard/DragInfo.h"
 #include "platform/uikit/BadgeView.h"
 #include "platform/uikit/Font.h"
 #include "platform/uikit/Label.h"
@@ -20,6 +22,7 @@ constexpr double kFocusDarkening = 0.3;
 const QColor kFrameBorder(160, 160, 160);
 const QColor kFrameFill(255, 255, 255);
 const QColor kConnectorColor(140, 140, 140);
+const QColor kDropBorder(0, 122, 255);
 } // namespace
 
 FootNoteView::FootNoteView(std::shared_ptr<CvBookNote> note, const QRectF &frame)
@@ -158,6 +161,41 @@ void FootNoteView::setFocus(bool focus)
     m_focus = focus;
     m_noteFrameView->layer()->setBorderWidth(focus ? kFocusBorderWidth : kBorderWidth);
     m_noteFrameView->layer()->setBorderColor(focus ? focusBorderColor() : kFrameBorder);
+}
+
+CvUIDragProcess *FootNoteView::checkDragging(const QVariantMap &info)
+{
+    if (!m_bookNote)
+        return nullptr;
+    const QPointF p
+        = m_noteFrameView->convertPointFrom(info.value(ui::DragInfo::kLocation).toPointF(), nullptr);
+    if (!m_noteFrameView->bounds().contains(p))
+        return nullptr;
+    m_dropMarked = true;
+    m_noteFrameView->layer()->setBorderWidth(kFocusBorderWidth);
+    m_noteFrameView->layer()->setBorderColor(kDropBorder);
+    return this;
+}
+
+void FootNoteView::exitDragging(const QVariantMap &)
+{
+    if (!m_dropMarked)
+        return;
+    m_dropMarked = false;
+    setFocus(m_focus); // the border the card had before the drag came over it
+}
+
+bool FootNoteView::performDragOperation(const QVariantMap &info)
+{
+    if (!m_bookNote)
+        return false;
+    exitDragging(info);
+    QVariantMap drop = info;
+    drop.insert(QStringLiteral("note"), QVariant::fromValue(m_bookNote));
+    drop.remove(QStringLiteral("draggingFromSelection"));
+    fnd::NotificationCenter::defaultCenter().post(
+        QStringLiteral("DragToNote"), static_cast<const void *>(this), drop);
+    return true;
 }
 
 QColor FootNoteView::focusBorderColor() const

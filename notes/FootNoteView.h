@@ -6,6 +6,7 @@
 // excerpt; a link's title, else its contents or URL), the natural height follows that title, and
 // the two number badges are plain badges at the frame's top corners.
 // Thread contract: main thread only.
+#include "base/views/CvUIDragProcess.h"
 #include "platform/uikit/View.h"
 
 #include <QVariantMap>
@@ -19,7 +20,7 @@ class BadgeView;
 class Label;
 } // namespace ui
 
-class FootNoteView : public ui::View
+class FootNoteView : public ui::View, public CvUIDragProcess
 {
 public:
     // Horizontal room left of the card frame, where the connector runs down to it.
@@ -84,6 +85,15 @@ public:
     // The text the stand-in frames.
     QString titleText() const;
 
+    // A drop target for content dragged onto the note: a note card whose frame holds the drag
+    // location marks its frame with a blue border and answers itself; the drop posts DragToNote
+    // {the drag info with "note" the card's note, without "draggingFromSelection"}. Link cards
+    // take no drops.
+    CvUIDragProcess *checkDragging(const QVariantMap &info) override;
+    void exitDragging(const QVariantMap &info) override;
+    bool performDragOperation(const QVariantMap &info) override;
+    bool dropMarked() const { return m_dropMarked; }
+
     // The card's own bounds are one point high at its anchor: a click belongs to the card when it
     // falls on the card frame, wherever the layout moved that frame.
     bool pointInside(const QPointF &point, const ui::Event *event) const override;
@@ -111,4 +121,5 @@ private:
     int m_number = 0;
     bool m_focus = false;
     bool m_hasResource = false;
+    bool m_dropMarked = false;
 };

@@ -980,6 +980,17 @@ public:
     // reader or while the pane hides the note line.
     void refreshNoteline(const QVariant &param);
 
+    // ---- Dragging content into notes (BookViewControllerDrop.cpp) ------------------------------
+    // (drop block)
+    // The notes of the list that are not under another of them, in order, leaving out the excluded
+    // note and its ancestors (so nothing moves under itself); with sameTopic only notes of the
+    // excluded note's notebook.
+    static QList<std::shared_ptr<CvBookNote>> getTopNoteArrayInNotes(
+        const QList<std::shared_ptr<CvBookNote>> &notes, const std::shared_ptr<CvBookNote> &excludeNote,
+        bool sameTopic);
+    // Plain text of a rich comment's HTML, its paragraph and list breaks kept.
+    static QString processPlainText(const QString &html);
+
 private:
     QVariantMap m_selectionData;
     QString m_currentBookMd5;

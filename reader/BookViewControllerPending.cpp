@@ -33,11 +33,6 @@ void BookViewController::EscapeCommand(const fnd::Notification &)
     recordCall("BookViewController::EscapeCommand:");
 }
 
-void BookViewController::dragToNote(const fnd::Notification &)
-{
-    recordCall("BookViewController::dragToNote:");
-}
-
 void BookViewController::ShareNote(const fnd::Notification &)
 {
     recordCall("BookViewController::ShareNote:");

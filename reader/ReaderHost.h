@@ -104,6 +104,12 @@ public:
     // A note without a title got one: the coaching counter of titles entered rises by one.
     virtual void raiseTaskNoteTitleCount() { }
 
+    // ---- What a drop onto a note asks ----------------------------------------------------------
+    // The address the in-app browser shows ("" when none).
+    virtual QString webBrowserUrl() const { return {}; }
+    // Content dragged from the selection onto a note: that coaching counter rises by one.
+    virtual void raiseTaskDragToNoteCount() { }
+
 private:
     static inline ReaderHost *s_current = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "platform/pasteboard/Pasteboard.h"
 
 #include "platform/pasteboard/PasteboardTypes.h"
+#include "platform/rtf/InertTextDocument.h"
 #include "platform/rtf/RtfWriter.h"
 
 #include <QBuffer>
@@ -15,20 +16,11 @@
 #include <QPointer>
 #include <QStringDecoder>
 #include <QSysInfo>
-#include <QTextDocument>
 #include <QUrl>
 
 namespace ui {
 
 namespace {
-
-// Converting pasted or copied HTML to RTF must never load what the HTML points at: no remote
-// fetches, no local files.
-class DetachedTextDocument : public QTextDocument
-{
-protected:
-    QVariant loadResource(int, const QUrl &) override { return {}; }
-};
 
 QByteArray bytesOf(const QVariant &v)
 {
@@ -50,7 +42,8 @@ QByteArray bytesOf(const QVariant &v)
 
 QByteArray rtfFromHtml(const QByteArray &html)
 {
-    DetachedTextDocument doc;
+    // Converting pasted or copied HTML to RTF must never load what the HTML points at.
+    InertTextDocument doc;
     doc.setHtml(QString::fromUtf8(html));
     return rtf::RtfWriter::write(doc);
 }
@@ -403,15 +396,22 @@ void Pasteboard::setImage(const QImage &image)
     setItems({ QVariantMap { { PasteboardType::kPNG, QVariant::fromValue(image) } } });
 }
 
+Pasteboard::File Pasteboard::fileOfItem(const QVariantMap &item)
+{
+    const QString path = localPathOf(item.value(PasteboardType::kFileURL));
+    if (path.isEmpty())
+        return {};
+    const QFileInfo info(path);
+    return { path, info.exists() ? info.size() : -1 };
+}
+
 QList<Pasteboard::File> Pasteboard::files() const
 {
     QList<File> out;
     for (const QVariantMap &item : items()) {
-        const QString path = localPathOf(item.value(PasteboardType::kFileURL));
-        if (path.isEmpty())
-            continue;
-        const QFileInfo info(path);
-        out.append({ path, info.exists() ? info.size() : -1 });
+        const File file = fileOfItem(item);
+        if (!file.path.isEmpty())
+            out.append(file);
     }
     return out;
 }
@@ -422,11 +422,8 @@ qint64 Pasteboard::sizeOfItem(int index, const QString &type) const
     if (index < 0 || index >= all.size() || !all[index].contains(type))
         return -1;
     const QVariant value = all[index].value(type);
-    if (type == PasteboardType::kFileURL) {
-        const QString path = localPathOf(value);
-        const QFileInfo info(path);
-        return !path.isEmpty() && info.exists() ? info.size() : -1;
-    }
+    if (type == PasteboardType::kFileURL)
+        return fileOfItem(all[index]).size;
     return bytesOf(value).size();
 }
 

@@ -54,6 +54,9 @@ public:
         friend bool operator==(const File &, const File &) = default;
     };
     QList<File> files() const;
+    // The local file an item names under "public.file-url", sized the same way; an empty path
+    // when it names none.
+    static File fileOfItem(const QVariantMap &item);
     // The size in bytes of item `index`'s data of `type` without decoding it; for a file URL the
     // size of the file it names (-1 when the item, the type or the file is missing).
     qint64 sizeOfItem(int index, const QString &type) const;

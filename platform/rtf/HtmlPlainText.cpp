@@ -1,19 +1,10 @@
 #include "platform/rtf/HtmlPlainText.h"
 
-#include <QTextDocument>
-
-namespace {
-// A document that loads nothing it is pointed at.
-class InertDocument : public QTextDocument
-{
-protected:
-    QVariant loadResource(int, const QUrl &) override { return {}; }
-};
-} // namespace
+#include "platform/rtf/InertTextDocument.h"
 
 QString HtmlPlainText::fromHtml(const QString &html)
 {
-    InertDocument document;
+    InertTextDocument document;
     document.setHtml(html);
     // The layout writes paragraph ends as U+2029 and non-breaking spaces as U+00A0; plain text
     // has newlines and spaces.

@@ -1,0 +1,273 @@
+// Content dropped onto notes: strings as titles or comments, the in-app browser's address, a
+// selection replacing or joining the target, cut and copied notes moved or cloned under it, and
+// the undo steps and saves of a drop.
+#include "reader/DropFixture.h"
+#include "reader/MenuFixture.h"
+
+#include "model/CvTopic.h"
+#include "model/CvUndoManager.h"
+#include "platform/pasteboard/DragInfo.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using vltest::MenuTest;
+
+class DropHost : public vltest::MenuHost
+{
+public:
+    QString webBrowserUrl() const override { return browserUrl; }
+    void raiseTaskDragToNoteCount() override { ++drags; }
+    QString browserUrl;
+    int drags = 0;
+};
+
+class DropTest : public MenuTest
+{
+protected:
+    void SetUp() override
+    {
+        MenuTest::SetUp();
+        insert(QStringLiteral("Topic"), { { "topicid", "T1" }, { "title", "Reader notebook" } });
+        insert(QStringLiteral("Topic"), { { "topicid", "T2" }, { "title", "Other notebook" } });
+    }
+    void TearDown() override
+    {
+        fnd::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("corvane_dragsourceurl"));
+        MenuTest::TearDown();
+    }
+    // Posts a drop onto the note as the views do; `extra` adds drag info keys.
+    void dropOn(const std::shared_ptr<CvBookNote> &note, const QStringList &strings,
+        const QVariantList &items = {}, const QVariantMap &extra = {})
+    {
+        QVariantMap info = extra;
+        info.insert("note", QVariant::fromValue(note));
+        info.insert("draggingItems", QVariantMap { { "strings", strings }, { "items", items } });
+        deliver(info);
+    }
+    // DragToNote as the reader's observer gets it (the fixture's reader never loads its view, where
+    // it starts observing).
+    void deliver(const QVariantMap &info)
+    {
+        reader->dragToNote(fnd::Notification(QStringLiteral("DragToNote"), nullptr, info));
+    }
+    static QVariantMap linkItem(const QString &url)
+    {
+        return { { ui::PasteboardType::kNoteLink, url.toUtf8() } };
+    }
+    std::shared_ptr<CvBookNote> note(const QString &id) { return tool()->getNoteFromId(id); }
+    static QStringList commentTexts(const CvBookNote &n)
+    {
+        QStringList texts;
+        for (const QVariant &item : n.notes())
+            texts << CvBookNote::itemText(item.toMap());
+        return texts;
+    }
+
+    DropHost dropHost;
+};
+
+TEST_F(DropTest, AStringTitlesAnEmptyNoteAndCommentsOneWithAnExcerptAndANoteLinkAlwaysComments)
+{
+    const QString line = QString("x").repeated(200);
+    struct Case
+    {
+        const char *why;
+        QVariantMap values;
+        QVariantList items;
+        QStringList strings;
+        QString title;
+        QStringList comments;
+    };
+    const Case cases[] = {
+        { "an empty note takes the text as its title, line breaks gone, 250 at most", {}, {},
+            { " first\r\n" + line + "\n" + line }, ("first" + line + line).left(250), {} },
+        { "a note with an excerpt takes it as a comment", { { "highlight_text", "excerpt" } }, {},
+            { "dropped" }, "", { "dropped" } },
+        { "a note link on an empty note is a comment", {}, { linkItem("revuvivudivud://note/ZZZZ9") }, {}, "",
+            { "revuvivudivud://note/ZZZZ9" } },
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto target = storedNote(QStringLiteral("TARGET%1").arg(++n), c.values);
+        dropOn(target, c.strings, c.items);
+        EXPECT_EQ(target->notetitle(), c.title);
+        EXPECT_EQ(commentTexts(*target), c.comments);
+        for (const QVariant &item : target->notes())
+            EXPECT_EQ(item.toMap().value("type"), "TextNote");
+    }
+}
+
+TEST_F(DropTest, TheBrowserAddressIsAddedOnceAndEachItemIsOneSavedUndoStep)
+{
+    fnd::UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("corvane_dragsourceurl"));
+    dropHost.browserUrl = "https://example.org/page.html";
+    const auto target = storedNote("WEBTARGET", { { "notetitle", "titled" } });
+    ASSERT_TRUE(tool()->savedb());
+    vltest::MenuLog log({ "ReloadDigestNotes", "RefreshAfterDBChange" });
+    dropOn(target, { "from the page" }, {}, { { "draggingFromWeb", true } });
+    dropOn(target, { "from the page" }, {}, { { "draggingFromWeb", true } });
+    EXPECT_EQ(commentTexts(*target),
+        QStringList({ "from the page", "https://example.org/page.html", "from the page" }))
+        << "the address once";
+    EXPECT_FALSE(main()->hasChanges()) << "saved";
+    EXPECT_EQ(log.names(),
+        QStringList(
+            { "ReloadDigestNotes", "RefreshAfterDBChange", "ReloadDigestNotes", "RefreshAfterDBChange" }));
+    EXPECT_EQ(log.last("ReloadDigestNotes").value("command"), "modify");
+
+    // Two strings of one drop: two steps, undone one at a time.
+    const auto other = storedNote("TWOSTEPS", { { "notetitle", "titled" } });
+    ASSERT_TRUE(tool()->savedb());
+    QVariantMap info { { "note", QVariant::fromValue(other) },
+        { "draggingItems", QVariantMap { { "strings", QStringList { "one", "two" } } } } };
+    deliver(info);
+    EXPECT_EQ(commentTexts(*other), QStringList({ "one", "two" }));
+    CvUndoManager::sharedInstance()->undo();
+    EXPECT_EQ(commentTexts(*note("TWOSTEPS")), QStringList({ "one" }));
+    CvUndoManager::sharedInstance()->undo();
+    EXPECT_TRUE(note("TWOSTEPS")->notes().isEmpty());
+}
+
+TEST_F(DropTest, OnlyTheActiveReaderTakesADrop)
+{
+    const auto target = storedNote("INACTIVE");
+    ActiveReader::setReader(std::make_shared<BookViewController>());
+    dropOn(target, { "ignored" });
+    EXPECT_TRUE(target->notetitle().isEmpty());
+    ActiveReader::setReader(reader);
+}
+
+TEST_F(DropTest, CutNotesMoveUnderTheTargetOrTakeTheEmptyNotesPlace)
+{
+    // PARENTA (with child CHILDA), LONEB at the notebook's root; FULLT has content, EMPTYT none.
+    storedNote("PARENTA", { { "notetitle", "parent" }, { "mindlinks", "CHILDA" } });
+    storedNote("CHILDA", { { "notetitle", "child" }, { "mindlinks", "GRANDC" } });
+    storedNote("GRANDC", { { "notetitle", "grandchild" } });
+    storedNote("HOLDER", { { "mindlinks", "EMPTYT" } });
+    const auto full = storedNote("FULLT", { { "notetitle", "full" } });
+    const auto empty = storedNote("EMPTYT", { { "mindpos", "10.000000,20.000000" } });
+    const auto lone = storedNote("LONEB", { { "notetitle", "lone" } });
+    lone->setHidden(true);
+    ASSERT_TRUE(tool()->savedb());
+
+    // Parent and child cut together: the parent moves, the child stays under it.
+    dropOn(full, {},
+        { linkItem("revuvivudivud://notecut/CHILDA"), linkItem("revuvivudivud://notecut/PARENTA") });
+    EXPECT_EQ(full->mindlinks(), "PARENTA");
+    EXPECT_FALSE(full->mindclose()) << "expanded";
+    EXPECT_EQ(note("PARENTA")->mindlinks(), "CHILDA");
+    EXPECT_TRUE(commentTexts(*full).isEmpty()) << "a cut URL is no comment";
+
+    // A note dropped onto its own descendant stays where it is.
+    dropOn(note("GRANDC"), {}, { linkItem("revuvivudivud://notecut/PARENTA") });
+    EXPECT_EQ(full->mindlinks(), "PARENTA");
+    EXPECT_TRUE(note("GRANDC")->mindlinks().isEmpty());
+
+    // One cut note onto an empty note takes its place and is shown.
+    dropOn(empty, {}, { linkItem("revuvivudivud://notecut/LONEB") });
+    EXPECT_EQ(note("EMPTYT"), nullptr) << "the empty note is deleted";
+    EXPECT_EQ(note("HOLDER")->mindlinks(), "LONEB");
+    EXPECT_EQ(note("LONEB")->mindpos(), "10.000000,20.000000");
+    EXPECT_FALSE(note("LONEB")->hidden());
+}
+
+TEST_F(DropTest, AnotherNotebooksNoteIsClonedAndItsTreeDeletedWhenCutButKeptWhenCopied)
+{
+    storedNote("TARGETX", { { "notetitle", "target" } });
+    for (const char *id : { "FOREIGNCUT", "FOREIGNCOPY" }) {
+        QVariantMap v { { "noteid", id }, { "topicid", "T2" }, { "bookmd5", "B2" }, { "notetitle", id } };
+        insert(QStringLiteral("BookNote"), v);
+    }
+    ASSERT_TRUE(tool()->savedb());
+
+    dropOn(note("TARGETX"), {}, { linkItem("revuvivudivud://notecut/FOREIGNCUT") });
+    dropOn(note("TARGETX"), {}, { linkItem("revuvivudivud://notecopy/FOREIGNCOPY") });
+
+    EXPECT_EQ(note("FOREIGNCUT"), nullptr) << "the dragged tree is deleted";
+    EXPECT_NE(note("FOREIGNCOPY"), nullptr) << "a copied tree stays";
+    const QStringList children = note("TARGETX")->mindlinks().split('|', Qt::SkipEmptyParts);
+    ASSERT_EQ(children.size(), 2);
+    QStringList titles;
+    for (const QString &id : children) {
+        const auto child = note(id);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->topicid(), "T1") << "clones land in the reader's notebook";
+        titles << child->notetitle();
+    }
+    EXPECT_EQ(titles, QStringList({ "FOREIGNCUT", "FOREIGNCOPY" }));
+}
+
+TEST_F(DropTest, CutUrlsInPlainTextAreTextAndACutUrlLeavesTheUndoStackAsItWas)
+{
+    storedNote("VICTIM", { { "notetitle", "stays" } });
+    const auto target = storedNote("PLAINT", { { "notetitle", "target" } });
+    ASSERT_TRUE(tool()->savedb());
+
+    dropOn(target, { "see revuvivudivud://notecut/VICTIM" });
+    EXPECT_EQ(commentTexts(*target), QStringList { "see revuvivudivud://notecut/VICTIM" });
+    EXPECT_TRUE(target->mindlinks().isEmpty()) << "plain text moves no note";
+    EXPECT_NE(note("VICTIM"), nullptr);
+
+    // The user's last edit, then a cut URL under our type naming a deleted note: undo still
+    // reverts that edit.
+    reader->setNoteTitle(QStringLiteral("renamed"), target);
+    ASSERT_TRUE(tool()->savedb());
+    dropOn(target, {}, { linkItem("revuvivudivud://notecut/DELETEDNOTE") });
+    EXPECT_EQ(target->notetitle(), "renamed");
+    CvUndoManager::sharedInstance()->undo();
+    EXPECT_EQ(note("PLAINT")->notetitle(), "target") << "the undo reverted the rename";
+}
+
+TEST_F(DropTest, ASelectionReplacesANoteWithoutExcerptAndJoinsOneWithAnExcerpt)
+{
+    const _PDF_Selection sel { 1, { 56, 764 }, 1, { 300, 764 } };
+    reader->setPDFSelection(&sel, true, false);
+    if (!reader->pdfSelectionLst().has_value())
+        GTEST_SKIP() << "the reader makes no selection from a request";
+
+    storedNote("HOLDS", { { "mindlinks", "BARE" } });
+    const auto bare = storedNote(
+        "BARE", { { "notetitle", "my title" }, { "mindlinks", "KID" }, { "mindpos", "5.000000,6.000000" } });
+    bare->setNotesAndUpdateMediaList({ QVariantMap { { "type", "TextNote" }, { "text", "my comment" } } });
+    storedNote("KID");
+    ASSERT_TRUE(tool()->savedb());
+    dropOn(bare, { "selected text" }, {}, { { "draggingFromSelection", true } });
+    EXPECT_EQ(note("BARE"), nullptr) << "the highlight took its place";
+    const auto made = note(note("HOLDS")->mindlinks());
+    ASSERT_NE(made, nullptr);
+    EXPECT_FALSE(made->startpos().isEmpty()) << "a highlight of the selection, with its place on the page";
+    EXPECT_EQ(made->notetitle(), "my title");
+    EXPECT_EQ(made->mindlinks(), "KID");
+    EXPECT_EQ(made->mindpos(), "5.000000,6.000000");
+    EXPECT_EQ(commentTexts(*made), QStringList { "my comment" });
+    EXPECT_EQ(dropHost.drags, 1);
+
+    reader->setPDFSelection(&sel, true, false);
+    const auto excerpt = storedNote("EXCERPT", { { "highlight_text", "an excerpt" } });
+    ASSERT_TRUE(tool()->savedb());
+    dropOn(excerpt, { "selected text" }, {}, { { "draggingFromSelection", true } });
+    ASSERT_EQ(excerpt->notes().size(), 1);
+    EXPECT_EQ(excerpt->notes().first().toMap().value("type"), "LinkNote") << "merged as a linked excerpt";
+}
+
+TEST_F(DropTest, ABrowserDropThroughThePasteboardMakesOneRichComment)
+{
+    const auto target = storedNote("RICHT");
+    QMimeData mime;
+    mime.setHtml(
+        QStringLiteral("<p>pic <img src=\"%1\"></p>").arg(vltest::dataUrlOf(vltest::pngOf(qRgb(9, 9, 9)))));
+    mime.setData(ui::PasteboardTypes::kSourceUrlMime, "https://example.org/");
+    QVariantMap info = ui::DragInfo::make(&mime, { 1, 1 }, Qt::CopyAction, false);
+    info.insert("note", QVariant::fromValue(target));
+    deliver(info);
+    ASSERT_EQ(target->notes().size(), 1);
+    const QVariantMap rich = target->notes().first().toMap();
+    EXPECT_EQ(rich.value("type"), "HtmlNote");
+    EXPECT_EQ(rich.value("medialst").toList().size(), 1);
+    EXPECT_TRUE(target->notetitle().isEmpty()) << "an archive with pictures comments even an empty note";
+}
+
+} // namespace
