@@ -24,3 +24,9 @@ if(TARGET vl_reader)
     vl_add_bench(NAME bench_selectiondrag SOURCES ${CMAKE_CURRENT_LIST_DIR}/reader/SelectionDragBench.cpp
                  LIBS vl_reader vl_test_pdf)
 endif()
+# Dropping a web page piece with 20 data: pictures onto a note against decoding the pictures,
+# writing their PNGs and storing them as media.
+if(TARGET vl_reader)
+    vl_add_bench(NAME bench_droppictures SOURCES ${CMAKE_CURRENT_LIST_DIR}/reader/DropPicturesBench.cpp
+                 LIBS vl_reader)
+endif()
