@@ -250,6 +250,14 @@ ScriptRunner::Outcome ScriptRunner::runLine(const QString &line)
         drop(args.at(0), pos);
         return Outcome::Next;
     }
+    if (command == QLatin1String("dropdata")) {
+        const QPointF pos(number(0), number(1));
+        if (!ok || args.size() < 4 || args.size() % 2 != 0)
+            return fail(QStringLiteral("usage: dropdata X Y TYPE FILE [TYPE FILE...]"));
+        if (!dropData(args.mid(2), pos))
+            return fail(QStringLiteral("cannot read the files of \"%1\"").arg(rest));
+        return Outcome::Next;
+    }
     if (command == QLatin1String("shot")) {
         if (args.size() != 1 || !shot(args.at(0)))
             return fail(QStringLiteral("cannot save the window to \"%1\"").arg(rest));
@@ -451,6 +459,24 @@ void ScriptRunner::drop(const QString &file, const QPointF &pos)
 {
     QMimeData data;
     data.setUrls({ QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()) });
+    sendDrop(data, pos);
+}
+
+bool ScriptRunner::dropData(const QStringList &typesAndFiles, const QPointF &pos)
+{
+    QMimeData data;
+    for (qsizetype i = 0; i + 1 < typesAndFiles.size(); i += 2) {
+        QFile file(typesAndFiles.at(i + 1));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        data.setData(typesAndFiles.at(i), file.readAll());
+    }
+    sendDrop(data, pos);
+    return true;
+}
+
+void ScriptRunner::sendDrop(const QMimeData &data, const QPointF &pos)
+{
     const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
     const QPoint p = pos.toPoint();
     QDragEnterEvent enter(p, actions, &data, Qt::LeftButton, Qt::NoModifier);

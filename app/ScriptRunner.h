@@ -19,6 +19,8 @@
 //   tap TEXT                     click the centre of the visible label showing exactly TEXT;
 //                                waits up to 5 s for such a label to show
 //   drop FILE X Y                drag enter, move and drop of the file's URL
+//   dropdata X Y TYPE FILE ...   drag enter, move and drop of data: each MIME TYPE with the
+//                                bytes of its FILE
 //   menu TEXT                    choose the enabled menu item showing exactly TEXT (its menu is
 //                                validated first, as when it opens)
 //   shot FILE.png                the touch interface as shown (the host view, without the
@@ -40,6 +42,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 
+class QMimeData;
 class QWidget;
 namespace ui {
 class HostWidget;
@@ -88,6 +91,9 @@ private:
     void typeText(const QString &text);
     bool tap(const QString &text);
     void drop(const QString &file, const QPointF &pos);
+    // False when a file cannot be read (nothing is dropped then).
+    bool dropData(const QStringList &typesAndFiles, const QPointF &pos);
+    void sendDrop(const QMimeData &data, const QPointF &pos);
     bool menuItem(const QString &text);
     bool shot(const QString &file);
 
