@@ -9,6 +9,8 @@
 // file in the target folder has ("x (2).pdf"). Writers still create the file exclusively, since
 // another writer may take the same name between the check and the open.
 // Thread contract: any thread; the functions touch the file system only to look at names.
+#include "base/SafeFileName.h"
+
 #include <QString>
 
 namespace ui {
@@ -18,9 +20,8 @@ class DownloadFileName
 public:
     // The name to use when nothing of the suggestion is left.
     static const QString &fallbackName();
-    // Longest name in UTF-8 bytes, below the 255 of common file systems so that uniqueName() can
-    // add its " (n)".
-    static constexpr int kMaxNameBytes = 240;
+    // Longest name in UTF-8 bytes (SafeFileName's rule).
+    static constexpr int kMaxNameBytes = SafeFileName::kMaxNameBytes;
 
     // One file name without folders; never empty, ".", "..", hidden or a device name.
     static QString safeName(const QString &suggested);

@@ -1,0 +1,31 @@
+#pragma once
+// The rules that turn a name from outside (a name a server or page suggests, a notebook title) into
+// one plain file name of ours, and a free name in a folder.
+//
+// Outside names may carry folders ("../../x.pdf", "a\\b.pdf"), hide the file (".bashrc"), name a
+// device ("CON.pdf" breaks a copy to a FAT stick) or collide with a file that is already there.
+// component() keeps only the last path part, drops what no file name of ours holds, and never
+// answers an empty, hidden or reserved name; freeName() then picks a name no file in the target
+// folder has ("x (2).pdf"). Writers still create the file exclusively, since another writer may
+// take the same name between the check and the open.
+// Thread contract: any thread; the functions touch the file system only to look at names.
+#include <QString>
+
+#include <functional>
+
+class SafeFileName
+{
+public:
+    // Longest name in UTF-8 bytes, below the 255 of common file systems so that freeName() can
+    // add its " (n)".
+    static constexpr int kMaxNameBytes = 240;
+
+    // One file name without folders, at most kMaxNameBytes; never empty, ".", "..", hidden or a
+    // device name: `fallback` when nothing of `suggested` is left.
+    static QString component(const QString &suggested, const QString &fallback);
+    // `name` (already safe) when no entry of `folder` has it, else "stem (n).ext" with the lowest
+    // free n from 2. With `reusable`, a taken name whose path it accepts is answered as well (the
+    // first such name or free name in that order).
+    static QString freeName(const QString &folder, const QString &name,
+        const std::function<bool(const QString &path)> &reusable = {});
+};

@@ -1,0 +1,39 @@
+#pragma once
+// Asks the user where to save a file without blocking: open() shows the panel and returns at once;
+// the completion runs later on the main thread with the chosen path, or with an empty path when
+// the user cancelled. The desktop's panel (FileDialogSavePanel, a QFileDialog) serves unless a
+// test installs another (FakeSavePanel).
+// Thread contract: main thread.
+#include <QString>
+
+#include <functional>
+
+namespace services {
+
+class SavePanel
+{
+public:
+    struct Request
+    {
+        QString fileType; // the one allowed extension, without the dot ("pdf")
+        QString fileName; // the name field, without the extension
+        QString folder; // where the panel starts
+    };
+    using Completion = std::function<void(const QString &path)>;
+
+    SavePanel() = default;
+    virtual ~SavePanel();
+    SavePanel(const SavePanel &) = delete;
+    SavePanel &operator=(const SavePanel &) = delete;
+
+    // The installed panel, else the desktop's.
+    static SavePanel &current();
+    // Installs `panel` (not owned; null goes back to the desktop's).
+    static void setCurrent(SavePanel *panel);
+    // The user's download folder (XDG), else the home folder.
+    static QString downloadFolder();
+
+    virtual void open(const Request &request, Completion done) = 0;
+};
+
+} // namespace services
