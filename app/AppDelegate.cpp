@@ -9,6 +9,7 @@
 #include "app/DatabaseMigration.h"
 #include "app/LocalizableTranslator.h"
 #include "app/RovudozevAppDelegate.h"
+#include "app/ScreenSaverInhibitor.h"
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
 #include "base/media/MediaImageSources.h"
@@ -743,6 +744,16 @@ void AppDelegate::delayCallFromUrl(const QString &url)
     }
     fnd::DelayedCalls::perform(static_cast<QObject *>(this), "delayCallFromUrl", url, kUrlWaitStepMs,
         [this, url] { delayCallFromUrl(url); });
+}
+
+void AppDelegate::setIdleTimerDisabled(bool disabled)
+{
+    if (disabled == bool(m_idleInhibitor))
+        return;
+    if (disabled)
+        m_idleInhibitor = std::make_unique<ScreenSaverInhibitor>(QStringLiteral("Exporting a PDF file"));
+    else
+        m_idleInhibitor.reset();
 }
 
 void AppDelegate::goRootInner()

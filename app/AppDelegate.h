@@ -32,6 +32,7 @@ class CvUIKitView;
 class CvWindow;
 class DropboxSyncManager;
 class RovudozevAppDelegate;
+class ScreenSaverInhibitor;
 class EverNoteSyncManager;
 class LocalizableTranslator;
 class QWidget;
@@ -147,7 +148,9 @@ public:
     bool disableMargin() const { return m_disableMargin; }
     void setDisableMargin(bool disable) { m_disableMargin = disable; }
     bool pdfRendering() const { return m_pdfRendering; }
-    void setPdfRendering(bool rendering) { m_pdfRendering = rendering; }
+    void setPdfRendering(bool rendering) override { m_pdfRendering = rendering; }
+    // Keeps the display awake (the desktop's screen saver inhibited) while set.
+    void setIdleTimerDisabled(bool disabled) override;
     static QString currentModelName() { return QStringLiteral("1.0"); }
     // The alert this delegate shows now, or null.
     std::shared_ptr<ui::AlertController> currentAlert() const { return m_alert.lock(); }
@@ -225,4 +228,5 @@ private:
     bool m_terminated = false;
     bool m_disableMargin = false;
     bool m_pdfRendering = false;
+    std::unique_ptr<ScreenSaverInhibitor> m_idleInhibitor;
 };

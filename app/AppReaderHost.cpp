@@ -5,7 +5,9 @@
 #include "app/RovudozevAppDelegate.h"
 #include "epub/CIALBrowserViewController.h"
 #include "guides/CvCoachTaskManager.h"
+#include "mindmap/MindMapScrollView.h"
 #include "model/CvBookNote.h"
+#include "notebook/DigestTableView.h"
 #include "notebook/MindMapCanvas.h"
 #include "notebook/NoteSearchViewController.h"
 #include "notes/CvAudioPlayer.h"
@@ -227,4 +229,45 @@ void AppReaderHost::raiseTaskDragToNoteCount()
 {
     CvCoachTaskManager &coach = CvCoachTaskManager::sharedInstance();
     coach.setTaskDragToNoteCount(coach.taskDragToNoteCount() + 1);
+}
+
+namespace {
+
+// A notebook view of either kind over the pane renders its pages, then goes again.
+template <typename NotebookView>
+void renderNotebookView(ui::View *paneView, const QString &bookmd5, const QString &topicid,
+    pdfkit::PdfOutput &output, const QSizeF &pageSize)
+{
+    auto view
+        = std::make_shared<NotebookView>(paneView ? paneView->bounds() : QRectF(QPointF(0, 0), pageSize));
+    view->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    if (paneView)
+        paneView->addSubview(view);
+    view->setCurrBook(bookmd5);
+    view->setCurrTopic(topicid);
+    view->initTemplate();
+    view->renderToPDFPages(output, pageSize);
+    view->removeFromSuperview();
+}
+
+} // namespace
+
+void AppReaderHost::renderNotebookPdfPages(NotebookPages kind, ui::View *paneView, const QString &bookmd5,
+    const QString &topicid, pdfkit::PdfOutput &output, const QSizeF &pageSize)
+{
+    if (kind == NotebookPages::MindMap)
+        renderNotebookView<MindMapScrollView>(paneView, bookmd5, topicid, output, pageSize);
+    else
+        renderNotebookView<DigestTableView>(paneView, bookmd5, topicid, output, pageSize);
+}
+
+void AppReaderHost::goRootHome()
+{
+    const_cast<AppDelegate &>(m_delegate).goRootHome();
+}
+
+void AppReaderHost::delayOpenBook(const QVariantMap &info)
+{
+    if (CvUIRootViewController *root = rootOf(m_delegate))
+        root->delayOpenBook(info);
 }

@@ -46,6 +46,10 @@ public:
     // What a drop onto a note asks: the in-app browser's address and the coaching counter of drags.
     QString webBrowserUrl() const override;
     void raiseTaskDragToNoteCount() override;
+    void renderNotebookPdfPages(NotebookPages kind, ui::View *paneView, const QString &bookmd5,
+        const QString &topicid, pdfkit::PdfOutput &output, const QSizeF &pageSize) override;
+    void goRootHome() override;
+    void delayOpenBook(const QVariantMap &info) override;
 
 private:
     const AppDelegate &m_delegate;

@@ -35,6 +35,10 @@ public:
     virtual double marginPanelWidth() const = 0;
     // Imports the quick-guide notebook (the first-run walk-through asks for it).
     virtual void importQuickGuide() = 0;
+    // Set while a page is being drawn into a PDF file (labels then draw their text as text).
+    virtual void setPdfRendering(bool rendering) { (void)rendering; }
+    // Keeps the display awake while set (a long export runs without touches).
+    virtual void setIdleTimerDisabled(bool disabled) { (void)disabled; }
 
 private:
     static inline AppServices *s_current = nullptr;

@@ -70,3 +70,13 @@ void DigestTableView::keyDown(const QString &key, unsigned flags)
     CallTrace::record(QStringLiteral("DigestTableView::keyDown:modifierFlags:"),
         { { QStringLiteral("key"), key }, { QStringLiteral("flags"), flags } });
 }
+
+void DigestTableView::setCurrBook(const QString &bookmd5)
+{
+    CallTrace::record(QStringLiteral("DigestTableView::setCurrBook:"), { { "bookmd5", bookmd5 } });
+}
+
+void DigestTableView::renderToPDFPages(pdfkit::PdfOutput &, const QSizeF &pageSize)
+{
+    CallTrace::record(QStringLiteral("DigestTableView::renderToPDFPages:"), { { "size", pageSize } });
+}

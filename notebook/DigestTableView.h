@@ -6,14 +6,18 @@
 // Thread contract: main thread only.
 #include "platform/uikit/TableView.h"
 
+#include <QList>
+#include <QSizeF>
 #include <QString>
 #include <QVariantList>
-#include <QList>
 
 #include <functional>
 #include <memory>
 
 class CvBookNote;
+namespace pdfkit {
+class PdfOutput;
+}
 namespace ui {
 class Label;
 class TextView;
@@ -63,6 +67,11 @@ public:
     // The outline's own keys: the stand-in takes none.
     bool canProcessKeyDown(const QString &key, unsigned flags, bool *checked) const;
     void keyDown(const QString &key, unsigned flags);
+    // The book whose notes the outline shows.
+    void setCurrBook(const QString &bookmd5);
+    // ---- The outline of a notebook as PDF pages (recorded; adds no page yet) -----------------
+    // Appends the whole outline to `context` as pages of `pageSize`.
+    void renderToPDFPages(pdfkit::PdfOutput &context, const QSizeF &pageSize);
 
 private:
     bool m_writing = false;

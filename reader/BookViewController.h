@@ -60,7 +60,8 @@ class OperationQueue;
 } // namespace fnd
 namespace pdfkit {
 class PdfDocument;
-}
+class PdfOutput;
+} // namespace pdfkit
 namespace store {
 struct StoreError;
 }
@@ -991,6 +992,28 @@ public:
     // Plain text of a rich comment's HTML, its paragraph and list breaks kept.
     static QString processPlainText(const QString &html);
 
+    // ---- Rendering the notebook's books to a PDF file (BookViewControllerPdfExport.cpp) --------
+    // Starts a run (render mode 0: notebook pages, then book pages; 1 outline pages only; 2 the
+    // mind-map page only): a progress display over the window, the set-up 0.1 s later.
+    void renderVelloraBookToPdf(int renderMode);
+    // The set-up: one reader, the page size, recorded settings, the screen prepared for drawing,
+    // the output file begun with the notebook pages, the first step 1.0 s later.
+    void delayRenderVelloraBookToPdf(int renderMode);
+    // The mind-map page and the outline pages, as the options or the render mode ask.
+    void exportNotebook(int renderMode);
+    // One step of a run with its state (see BookViewControllerPdfExport.cpp): at most one page
+    // drawn, then the next step scheduled; the last step finishes the run and offers the file.
+    void closeRenderVelloraBook(const QVariantMap &state);
+    // Draws the screen as it is as one output page, with `pageNo` on its badge.
+    void renderPage(pdfkit::PdfOutput *context, int pageNo);
+    // The output file's name for a notebook title: one safe name, whatever the title holds.
+    static QString pdfExportFileName(const QString &title);
+    // The books' documents the run closed, kept until the output file is closed.
+    const QList<std::shared_ptr<pdfkit::PdfDocument>> &tmpDocArray() const { return m_tmpDocArray; }
+    // Test fault hook: every copy into a chosen place or the library fails while set.
+    static bool pdfExportCopyFault();
+    static void setPdfExportCopyFault(bool fail);
+
 private:
     QVariantMap m_selectionData;
     QString m_currentBookMd5;
@@ -1320,4 +1343,13 @@ private:
     int m_dictionaryPort = DictClient::kDefaultPort;
     // Re-colours or re-fills the focus note to `style` as one undo step, then redraws.
     void restyleFocusNote(const QString &style);
+
+    // (PDF export members)
+    std::shared_ptr<pdfkit::PdfOutput> m_pdfOutput; // the output file of the run in progress
+    QList<std::shared_ptr<pdfkit::PdfDocument>> m_tmpDocArray;
+    void scheduleRenderStep(const QVariantMap &state, int delayMs);
+    // The finish: the file closed, every recorded setting back, the save panel.
+    void finishRenderVelloraBook(const QVariantMap &state);
+    // The save panel for the output file; a chosen place gets a copy, shown in the file manager.
+    void offerPdfFile(const QString &outPdfPath);
 };

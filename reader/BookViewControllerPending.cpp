@@ -28,19 +28,9 @@ void BookViewController::handleScratchGesture(ui::GestureRecognizer &)
     recordCall("BookViewController::handleScratchGesture:");
 }
 
-void BookViewController::EscapeCommand(const fnd::Notification &)
-{
-    recordCall("BookViewController::EscapeCommand:");
-}
-
 void BookViewController::ShareNote(const fnd::Notification &)
 {
     recordCall("BookViewController::ShareNote:");
-}
-
-void BookViewController::SavePdfFile(const fnd::Notification &)
-{
-    recordCall("BookViewController::SavePdfFile:");
 }
 
 void BookViewController::cancelLasso()

@@ -14,11 +14,17 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <memory>
 
 class CvBook;
 class CvBookNote;
+class QSizeF;
+
+namespace pdfkit {
+class PdfOutput;
+}
 
 namespace ui {
 class View;
@@ -109,6 +115,24 @@ public:
     virtual QString webBrowserUrl() const { return {}; }
     // Content dragged from the selection onto a note: that coaching counter rises by one.
     virtual void raiseTaskDragToNoteCount() { }
+    // ---- Asked by the PDF export and by previewed files saved into the library -----------------
+    enum class NotebookPages { MindMap, Outline };
+    // Adds the notebook's mind-map page or outline pages of `pageSize` to `output`: a view of that
+    // kind over `paneView`'s bounds, given the book and the notebook, renders itself and goes.
+    virtual void renderNotebookPdfPages(NotebookPages kind, ui::View *paneView, const QString &bookmd5,
+        const QString &topicid, pdfkit::PdfOutput &output, const QSizeF &pageSize)
+    {
+        (void)kind;
+        (void)paneView;
+        (void)bookmd5;
+        (void)topicid;
+        (void)output;
+        (void)pageSize;
+    }
+    // Back to the library while the study workspace shows (nothing otherwise).
+    virtual void goRootHome() { }
+    // Opens a book of the library a turn later: {bookmd5, clearhis}.
+    virtual void delayOpenBook(const QVariantMap &info) { (void)info; }
 
 private:
     static inline ReaderHost *s_current = nullptr;

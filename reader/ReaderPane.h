@@ -86,4 +86,27 @@ public:
         (void)topicid;
         (void)notes;
     }
+    // ---- What the reader's PDF export asks of its pane ------------------------------------------
+    // The pane's own view: its bounds are the exported page, its layer is drawn over each page
+    // (null: the pane has no view to export).
+    virtual ui::View *paneView() const { return nullptr; }
+    // Shows `count` readers side by side (1 to 3).
+    virtual void setMultiViewCount(int count) { (void)count; }
+    // Opens a book of a notebook in the pane's active reader (at a note when given).
+    virtual bool goToItem(const QString &bookmd5, const QString &topicid, const QString &noteid)
+    {
+        (void)bookmd5;
+        (void)topicid;
+        (void)noteid;
+        return false;
+    }
+    // The pane's navigation bar and tool bar.
+    virtual bool navigationBarHidden() const { return false; }
+    virtual void setNavigationBarHidden(bool hidden) { (void)hidden; }
+    virtual bool toolBarHidden() const { return false; }
+    virtual void setToolBarHidden(bool hidden) { (void)hidden; }
+    // Width in points of the note line's column (0 while it is closed).
+    virtual double notelinePaneWidth() const { return 0; }
+    // Hides (or shows again) the note line's own controls: its width buttons and pane switch.
+    virtual void setNoteLineControlsHidden(bool hidden) { (void)hidden; }
 };

@@ -17,6 +17,7 @@
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
+#include "platform/uikit/AlertController.h"
 #include "platform/uikit/Autoresizing.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
@@ -35,6 +36,8 @@
 #include "study/CvUIBrowseBar.h"
 #include "study/CvUIToolBar.h"
 #include "study/CvUIView.h"
+
+#include <QCoreApplication>
 
 CvUIDetailViewController::CvUIDetailViewController()
     : fNoteLineController(std::make_shared<NoteLineViewController>(
@@ -378,6 +381,8 @@ void CvUIDetailViewController::viewDidLoad()
         [this](const fnd::Notification &n) { SwitchNoteLine(n); });
     center.addObserver(static_cast<const void *>(this), QStringLiteral("ShowBar"), nullptr,
         [this](const fnd::Notification &n) { showBar(n.value(QStringLiteral("show")).toBool()); });
+    center.addObserver(static_cast<const void *>(this), QStringLiteral("ExportPdf"), nullptr,
+        [this](const fnd::Notification &n) { ExportPdf(n); });
 }
 
 QRectF CvUIDetailViewController::noteLineFrame()
@@ -433,6 +438,59 @@ void CvUIDetailViewController::SwitchNoteLine(const fnd::Notification &notificat
     else
         ui::View::animate(kNoteLineRelayoutSeconds, relayout);
     line.refreshButtons();
+}
+
+void CvUIDetailViewController::exportPdf()
+{
+    setStudyDisplayMode(2);
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ExportPdf"),
+        static_cast<const void *>(this), { { QStringLiteral("renderMode"), 0 } });
+}
+
+void CvUIDetailViewController::ExportPdf(const fnd::Notification &notification)
+{
+    fnd::NotificationCenter::defaultCenter().post(
+        QStringLiteral("DismissSummary"), static_cast<const void *>(this));
+    const auto reader = m_bookViewController;
+    if (!reader)
+        return;
+    if (CvModelTool::sharedInstance()->hasNotes(reader->currTopicId())) {
+        reader->renderVelloraBookToPdf(notification.value(QStringLiteral("renderMode")).toInt());
+        return;
+    }
+    auto alert = ui::AlertController::alertControllerWithTitle(
+        {}, QCoreApplication::translate("Localizable", "ExportWarning0"));
+    alert->addAction({ QCoreApplication::translate("Localizable", "OKButton"),
+        ui::AlertController::ActionStyle::Default, {} });
+    if (!isViewLoaded() || !view()->window() || !alert->showInWindow(view()->window()))
+        CallTrace::record(QStringLiteral("CvUIDetailViewController::ExportPdf:"),
+            { { QStringLiteral("alert"), QStringLiteral("ExportWarning0") } });
+}
+
+ui::View *CvUIDetailViewController::paneView() const
+{
+    auto *self = const_cast<CvUIDetailViewController *>(this);
+    return self->isViewLoaded() ? self->view() : nullptr;
+}
+
+void CvUIDetailViewController::setMultiViewCount(int count)
+{
+    CallTrace::record(QStringLiteral("CvUIDetailViewController::setMultiViewCount:"),
+        { { QStringLiteral("count"), count } });
+}
+
+double CvUIDetailViewController::notelinePaneWidth() const
+{
+    return m_notemode ? noteLineWidth() : 0;
+}
+
+void CvUIDetailViewController::setNoteLineControlsHidden(bool hidden)
+{
+    const NoteLineViewController &line = *fNoteLineController;
+    for (ui::View *control : { static_cast<ui::View *>(line.incWidthBtn()),
+             static_cast<ui::View *>(line.decWidthBtn()), static_cast<ui::View *>(line.paneSwitch()) })
+        if (control)
+            control->setHidden(hidden);
 }
 
 ui::View *CvUIDetailViewController::noteLineReaderView() const

@@ -55,7 +55,7 @@ public:
     // Opens `bookmd5` (short or long identity) in notebook `topicid` in the pane's reader (made on
     // first use), at `noteid` when given, else at a handed-over position or the stored one. The
     // reader's own answer is not looked at: the book is always handed over, so this answers true.
-    bool goToItem(const QString &bookmd5, const QString &topicid, const QString &noteid);
+    bool goToItem(const QString &bookmd5, const QString &topicid, const QString &noteid) override;
     // The pane's serial queue: background jobs of the pane and of the shell's upkeep run here one
     // at a time.
     fnd::OperationQueue &queue() { return *m_queue; }
@@ -132,6 +132,21 @@ public:
     // Opens the notebook chooser to clone `notes` into another notebook (recorded: there is no
     // chooser in this pane yet).
     void selectTopicOnRect(const QRectF &rect, const QString &topicid, const QVariantList &notes) override;
+
+    // ---- Exporting the book with its notes as a PDF file -----------------------------------------
+    // The export command: the workspace shows the document only, then ExportPdf {renderMode: 0}.
+    void exportPdf();
+    // ExportPdf {renderMode}: the active reader renders its notebook's books when the notebook has
+    // notes, else an alert says "ExportWarning0".
+    void ExportPdf(const fnd::Notification &notification);
+    ui::View *paneView() const override;
+    // Recorded: the stand-in pane hosts one reader.
+    void setMultiViewCount(int count) override;
+    bool toolBarHidden() const override { return !m_barsShown; }
+    void setToolBarHidden(bool hidden) override { showBar(!hidden); }
+    double notelinePaneWidth() const override;
+    // The note line's width buttons and pane switch.
+    void setNoteLineControlsHidden(bool hidden) override;
 
     // The note line beside the page (never null).
     std::shared_ptr<NoteLineViewController> fNoteLineController;
