@@ -30,3 +30,9 @@ if(TARGET vl_reader)
     vl_add_bench(NAME bench_droppictures SOURCES ${CMAKE_CURRENT_LIST_DIR}/reader/DropPicturesBench.cpp
                  LIBS vl_reader)
 endif()
+# The PDF export's output (pages placed as vectors with overlays, multiply highlights and links)
+# against MuPDF's page grafting plus the same overlays written by QPdfWriter.
+if(TARGET vl_platform_pdfkit)
+    vl_add_bench(NAME bench_pdfexport SOURCES ${CMAKE_CURRENT_LIST_DIR}/reader/PdfExportBench.cpp
+                 LIBS vl_platform_pdfkit vl_test_pdf vl::mupdf Qt6::Gui)
+endif()
