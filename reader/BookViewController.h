@@ -13,6 +13,7 @@
 #include "platform/uikit/ScrollViewDelegate.h"
 #include "platform/uikit/ViewController.h"
 #include "reader/BookLocation.h"
+#include "reader/LocationString.h"
 #include "reader/NoteMenuItems.h"
 #include "reader/PDFPageScrollViewDelegate.h"
 #include "reader/SelectState.h"
@@ -459,7 +460,7 @@ public:
     // The recognisers need nothing from a mode change; kept as the one place to hook that.
     void refreshPanGestures();
     // The selection drawn on a new page and a running lasso dropped (owned by the text selection
-    // and the lasso).
+    // and the lasso): cancelling leaves no note and no undo step.
     void refreshSelection(PDFPageScrollView *container);
     void cancelLasso();
 
@@ -660,7 +661,8 @@ public:
     bool cancelPdfExport() const { return m_cancelPdfExport; }
     void setCancelPdfExport(bool cancel) { m_cancelPdfExport = cancel; }
     // The point-by-point and free-hand lasso: starts its overlay at a point of the reader's view;
-    // ends it, turning it into a note (recorded until the lasso's note making lands).
+    // ends it, turning what it encloses on the visible pages into one picture note that keeps the
+    // lasso's path (see the lasso block); a lasso that meets no page makes nothing.
     void beginLasso(const QPointF &point);
     void endLasso();
 
@@ -733,8 +735,8 @@ public:
     void setLockRefreshUserLayer(bool lock) { m_lockRefreshUserLayer = lock; }
     // Marks the current notebook dirty for the sync engines.
     void setSyncDirty();
-    // Drops an empty focus note when the focus moves on; the removed note or null. Recorded and
-    // answering null until note removal lands.
+    // Drops an empty focus note (no picture, no excerpt text, no comment, child or title) 0.2 s
+    // from now, when the focus moves on; the note that goes, or null.
     std::shared_ptr<CvBookNote> removeNullNote();
 
     // ---- Selection menu and look-ups (BookViewControllerMenu.cpp) ------------------------------
@@ -1013,6 +1015,51 @@ public:
     // Test fault hook: every copy into a chosen place or the library fails while set.
     static bool pdfExportCopyFault();
     static void setPdfExportCopyFault(bool fail);
+    // ---- Focus notes, bookmarks and page notes (BookViewControllerBookmarks.cpp) ---------------
+    // (bookmark block)
+    // Makes `note` (null: none) the focus note; with a note and focusInDigestView the outline and
+    // the mind map scroll to it (FocusNoteInDigestView {note}). The note line follows 0.2 s later.
+    void setFocusNote(std::shared_ptr<CvBookNote> note, bool focusInDigestView);
+    // Deletes the note (the delayed half of removeNullNote) and posts RefreshAfterDBChange
+    // {topicid: currTopicId} with the reader's view as object.
+    void delayRefreshDB(const std::shared_ptr<CvBookNote> &note);
+    // Shows the note line (SwitchNoteLine {notemode: 1}) and, 0.5 s later, has it start inline
+    // editing of a new comment under `note`.
+    void appendSubnoteToNote(const std::shared_ptr<CvBookNote> &note);
+    static constexpr int kAppendSubnoteMs = 500;
+    // The location string (LocationString) of the current page for a bookmark, and of a point in
+    // window coordinates for a page note: the page under the point (in the vertical layout the page
+    // at the point's height in the middle of the view), anchored a tenth of the page's width from
+    // its left edge. Empty when no PDF page is there.
+    QString getCurrentBookMark() const;
+    QString getCurrentBookMarkFromWindowPos(const QPointF &point) const;
+    // The bookmark note of the current page, or null (also when no page is open).
+    std::shared_ptr<CvBookNote> currentBookmark() const;
+    bool isCurrentPageBookmarking() const { return currentBookmark() != nullptr; }
+    // Makes the bookmark of the current page in the bookmark notebook and saves; false when the page
+    // has one already or there is no page. Removing deletes it and saves; false when there is none.
+    // Both post RefreshAfterDBChange {topicid: the bookmark notebook} when they changed something.
+    bool addBookmarkForCurrentPage();
+    bool removeBookmarkOfCurrentPage();
+    // A page note of the current notebook at a point in window coordinates (undo step
+    // "addBookmark"), saved and focused; `initContent` (null, a string or a QImage) gives it a title
+    // or its one comment. Null when no page is under the point.
+    std::shared_ptr<CvBookNote> addBookmarkForCurrentPageFromWindowPos(
+        const QPointF &point, const QVariant &initContent);
+    // Initial content longer than this becomes a comment instead of the title.
+    static constexpr int kMaxInitialTitleLength = 250;
+
+    // ---- Lasso highlights and scratch reveal (BookViewControllerLasso.cpp) ---------------------
+    // (lasso block)
+    // The overlays over the reader while a lasso or a scratch stroke is built (null: none).
+    const std::shared_ptr<LassoView> &lassoView() const { return m_lassoView; }
+    const std::shared_ptr<ScratchView> &scratchView() const { return m_scratchView; }
+    // The scratch stroke: starts its overlay at a point of the reader's view; reveals the stroke so
+    // far on every visible page it touches; finishes or drops it (the overlay goes either way).
+    void beginScratch(const QPointF &point);
+    void updateScratch();
+    void endScratch();
+    void cancelScratch();
 
 private:
     QVariantMap m_selectionData;
@@ -1352,4 +1399,22 @@ private:
     void finishRenderVelloraBook(const QVariantMap &state);
     // The save panel for the output file; a chosen place gets a copy, shown in the file manager.
     void offerPdfFile(const QString &outPdfPath);
+    // (bookmark members)
+    // The identity of the open book as notes name it (its md5real; the md5 asked for without one).
+    QString openBookMd5() const;
+    // A new note record of notebook `topicid` at `fields`, with a new id and both dates now, in the
+    // store context (not saved); null without a context.
+    std::shared_ptr<CvBookNote> insertPlacedNote(
+        const QString &noteid, const QString &topicid, const LocationString::Fields &fields);
+    // The bookmark fields of the current page in the bookmark notebook (nullopt: no page).
+    std::optional<LocationString::Fields> currentBookmarkFields() const;
+
+    // (lasso members)
+    // The page views of the visible containers whose bounds meet `box` (in `overlay`'s
+    // coordinates), ordered by page number.
+    QList<PDFPageView *> pageViewsMeeting(const QRectF &box, const ui::View &overlay) const;
+    // endLasso's steps once the note exists: its range over `pieces`, the path blocks appended to
+    // its startpos, its clipped picture, then the undo group closes and the store saves.
+    void finishLassoNote(
+        const std::shared_ptr<CvBookNote> &note, const QVariantList &pieces, const QString &pathText);
 };

@@ -244,12 +244,6 @@ void BookViewController::setSyncDirty()
     CvModelTool::sharedInstance()->setTopicDirty(m_currTopicId);
 }
 
-std::shared_ptr<CvBookNote> BookViewController::removeNullNote()
-{
-    CallTrace::record(QStringLiteral("BookViewController::removeNullNote"));
-    return nullptr;
-}
-
 // ---- The drawing editor ---------------------------------------------------------------------
 
 void BookViewController::editHighlight(std::shared_ptr<CvBookNote> note)

@@ -483,29 +483,3 @@ void BookViewController::applePencilDraw(const fnd::Notification &notification)
             page->setScrollEnabled(*enable);
     }
 }
-
-// ---- Calls of later concerns -------------------------------------------------------------------
-
-void BookViewController::beginLasso(const QPointF &point)
-{
-    CallTrace::record(QStringLiteral("BookViewController::beginLasso"),
-        { { QStringLiteral("x"), point.x() }, { QStringLiteral("y"), point.y() } });
-    ui::View *view = readerView();
-    ui::View *root = view ? view->window() : nullptr;
-    if (!root)
-        return;
-    // The overlay lies over the whole reader so that a lasso may cross pages; it never takes
-    // touches: the recognisers of the reader's view drive it.
-    m_lassoView = std::make_shared<LassoView>(view->convertRectTo(view->bounds(), nullptr));
-    m_lassoView->setUserInteractionEnabled(false);
-    root->addSubview(m_lassoView);
-    m_lassoView->beginScribble(m_lassoView->convertPointFrom(point, view));
-}
-
-void BookViewController::endLasso()
-{
-    CallTrace::record(QStringLiteral("BookViewController::endLasso"));
-    if (m_lassoView)
-        m_lassoView->removeFromSuperview();
-    m_lassoView.reset();
-}

@@ -18,24 +18,9 @@ void recordCall(const char *name)
 
 // ---- Recorded handlers and stand-in state ------------------------------------------------------
 
-void BookViewController::handleLassoGesture(ui::GestureRecognizer &)
-{
-    recordCall("BookViewController::handleLassoGesture:");
-}
-
-void BookViewController::handleScratchGesture(ui::GestureRecognizer &)
-{
-    recordCall("BookViewController::handleScratchGesture:");
-}
-
 void BookViewController::ShareNote(const fnd::Notification &)
 {
     recordCall("BookViewController::ShareNote:");
-}
-
-void BookViewController::cancelLasso()
-{
-    CallTrace::record(QStringLiteral("BookViewController::cancelLasso"));
 }
 
 // ---- Annotation import ---------------------------------------------------------------------------

@@ -109,6 +109,8 @@ public:
     static QString systemLanguage();
     // A note without a title got one: the coaching counter of titles entered rises by one.
     virtual void raiseTaskNoteTitleCount() { }
+    // A page note was made: the coaching counter of page notes taken rises by one.
+    virtual void raiseTaskVelloranceCount() { }
 
     // ---- What a drop onto a note asks ----------------------------------------------------------
     // The address the in-app browser shows ("" when none).

@@ -54,6 +54,7 @@ struct HighlightHost : FakeReaderHost
     void iCloudSyncBook(const std::shared_ptr<CvBook> &) override { ++uploads; }
     void raiseTaskPDFHighlightCount() override { ++pdfHighlights; }
     void raiseTaskHighlightSketchCount() override { ++sketches; }
+    void raiseTaskVelloranceCount() override { ++velloranceNotes; }
     void refreshAudioActionList() override { ++actionListRefreshes; }
     bool recordingSketch() const override { return recording; }
     QVariantList recordedDrawActionList() const override { return recorded; }
@@ -70,6 +71,7 @@ struct HighlightHost : FakeReaderHost
     int uploads = 0;
     int pdfHighlights = 0;
     int sketches = 0;
+    int velloranceNotes = 0;
     int actionListRefreshes = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "reader/NoteSelectionList.h"
 
 #include <QImage>
+#include <QPainter>
 
 using namespace vltest;
 
@@ -83,7 +84,10 @@ TEST_F(FocusTest, ABareHighlightHidesATenthOfASecondAfterLosingTheFocusWhereHigh
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         hideHighlightsInNotebook(c.hideOption);
-        const auto first = storedNote(3, 1, c.values);
+        // A highlight has its excerpt: a note without any would be dropped as empty instead.
+        QVariantMap values = c.values;
+        values.insert(QStringLiteral("highlight_text"), QStringLiteral("excerpt"));
+        const auto first = storedNote(3, 1, values);
         const auto second = storedNote(3, 1);
         reader->setPdfFocusNote(first);
         posted.clear();
@@ -285,6 +289,45 @@ TEST_F(FocusTest, RedrawingALassoNoteKeepsItsPathBlocksAndDropsItsPieces)
     EXPECT_TRUE(lasso->startpos().startsWith(QStringLiteral("100.000000,500.000000,")));
     EXPECT_EQ(lasso->endpos(), QStringLiteral("350.000000,200.000000")) << "the range takes in the drawing";
     EXPECT_EQ(lasso->highlights().size(), 1);
+}
+
+// Path blocks synced from another device may be cut short or miscounted: a redraw keeps them as
+// they came, and drawing the note reads what is there.
+TEST_F(FocusTest, MalformedPathBlocksAreKeptByARedrawAndDrawnWithoutFault)
+{
+    const struct
+    {
+        const char *why;
+        const char *blocks;
+    } cases[] = {
+        { "a block cut inside its points", ",3,3,100,500,200" },
+        { "a count larger than the points", ",3,9,100,500,200,500" },
+        { "a count of none", ",3,0" },
+        { "a block without its count", ",3" },
+        { "a negative count", ",3,-2,100,500" },
+        { "text in place of numbers", ",3,x,y,z" },
+    };
+    showPages();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString blocks = QString::fromLatin1(c.blocks);
+        const auto lasso = storedNote(3, 1,
+            { { "startpos", QStringLiteral("100.000000,500.000000") + blocks },
+                { "endpos", "200.000000,450.000000" } });
+        ASSERT_TRUE(tool()->savedb());
+        reader->RefreshHighlights({});
+        PDFPageView *page = pageView(3);
+        ASSERT_TRUE(page);
+        page->refreshUserLayer();
+        QImage canvas(int(page->bounds().width()), int(page->bounds().height()), QImage::Format_ARGB32);
+        QPainter painter(&canvas);
+        page->drawSelLayer(painter, page->bounds());
+        painter.end();
+
+        reader->editHighlight(lasso);
+        drawAndClose({ paintOn(3, QRectF(300, 200, 50, 50)) });
+        EXPECT_TRUE(lasso->startpos().endsWith(blocks)) << qPrintable(lasso->startpos());
+    }
 }
 
 // The old picture's media outlives the redraw: undoing the step shows the old picture again, and

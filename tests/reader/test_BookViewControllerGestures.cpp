@@ -632,7 +632,7 @@ TEST_F(GestureTest, PressesAndDragsDriveTheSelectionAndOnlyDragsNoToolTakesScrol
             false },
         { "the text tool sweeps", 1, 0, "sweep",
             "sweepBegan sweepChanged sweepChanged sweepChanged sweepChanged sweepEnded", false },
-        { "the lasso tool: the lasso pan", 3, 0, "Lasso",
+        { "the lasso tool: the lasso pan", 3, 0, "handleLasso",
             "handleLassoGesture: handleLassoGesture: "
             "handleLassoGesture: handleLassoGesture: handleLassoGesture: handleLassoGesture:",
             false },
