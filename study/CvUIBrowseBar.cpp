@@ -11,6 +11,8 @@ constexpr qreal kMargin = 6;
 constexpr qreal kBackWidth = 56;
 constexpr qreal kForwardWidth = 76;
 constexpr qreal kFieldWidth = 220;
+constexpr qreal kBookmarkWidth = 120;
+constexpr qreal kNewNoteWidth = 120;
 // Light enough that a shot of the page never counts the strip among the page's dark marks.
 const QColor kTitle(70, 110, 190);
 const QColor kDisabledTitle(170, 170, 170);
@@ -30,6 +32,8 @@ CvUIBrowseBar::CvUIBrowseBar(const QRectF &frame)
     , m_back(makeButton(localized("Back")))
     , m_forward(makeButton(localized("Forward")))
     , m_field(std::make_shared<ui::TextField>())
+    , m_bookmark(makeButton(localized("MenuBookMarkAdd")))
+    , m_newNote(makeButton(localized("MenuEditAddText")))
 {
     setBackgroundColor(kStrip);
     m_back->addTarget(
@@ -44,12 +48,25 @@ CvUIBrowseBar::CvUIBrowseBar(const QRectF &frame)
                 m_actions.forward();
         },
         ui::ControlEventTouchUpInside);
+    m_bookmark->addTarget(
+        [this](ui::Control &, ui::Event *) {
+            if (m_actions.bookmark)
+                m_actions.bookmark();
+        },
+        ui::ControlEventTouchUpInside);
+    m_newNote->addTarget(
+        [this](ui::Control &, ui::Event *) {
+            if (m_actions.newNote)
+                m_actions.newNote();
+        },
+        ui::ControlEventTouchUpInside);
     setHistoryCounts(0, 0);
     m_field->setPlaceholder(localized("Search"));
     m_field->setTextColor(kText);
     m_field->setBackgroundColor(kField);
     m_field->setDelegate(this);
-    for (const ui::ViewPtr &child : { ui::ViewPtr(m_back), ui::ViewPtr(m_forward), ui::ViewPtr(m_field) })
+    for (const ui::ViewPtr &child : { ui::ViewPtr(m_back), ui::ViewPtr(m_forward), ui::ViewPtr(m_field),
+             ui::ViewPtr(m_bookmark), ui::ViewPtr(m_newNote) })
         addSubview(child);
 }
 
@@ -97,7 +114,8 @@ void CvUIBrowseBar::setHits(const QVariantList &hits)
 
 QSizeF CvUIBrowseBar::sizeThatFits(const QSizeF &) const
 {
-    return { kMargin * 4 + kBackWidth + kForwardWidth + kFieldWidth, kHeight + m_rows.size() * kRowHeight };
+    return { kMargin * 6 + kBackWidth + kForwardWidth + kFieldWidth + kBookmarkWidth + kNewNoteWidth,
+        kHeight + m_rows.size() * kRowHeight };
 }
 
 void CvUIBrowseBar::layoutSubviews()
@@ -108,9 +126,14 @@ void CvUIBrowseBar::layoutSubviews()
     m_forward->setFrame(QRectF(x, 0, kForwardWidth, kHeight));
     x += kForwardWidth + kMargin;
     m_field->setFrame(QRectF(x, 3, kFieldWidth, kHeight - 6));
+    const qreal fieldX = x;
+    x += kFieldWidth + kMargin;
+    m_bookmark->setFrame(QRectF(x, 0, kBookmarkWidth, kHeight));
+    x += kBookmarkWidth + kMargin;
+    m_newNote->setFrame(QRectF(x, 0, kNewNoteWidth, kHeight));
     qreal y = kHeight;
     for (const auto &row : std::as_const(m_rows)) {
-        row->setFrame(QRectF(x, y, kFieldWidth, kRowHeight));
+        row->setFrame(QRectF(fieldX, y, kFieldWidth, kRowHeight));
         y += kRowHeight;
     }
 }

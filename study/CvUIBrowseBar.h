@@ -1,8 +1,9 @@
 #pragma once
 // The reader pane's controls for finding the way in a book, a stand-in for the navigation bar's
-// back and forward buttons and search bar until the pane is built: a strip with the back and
-// forward buttons and the search field, and under it, while a search has hits, the list of the
-// hits (one button per hit, titled with its page). The pane places the strip over the top edge of
+// back and forward buttons, search bar and mark buttons until the pane is built: a strip with the
+// back and forward buttons, the search field, the bookmark button and the new-note button, and
+// under the field, while a search has hits, the list of the hits (one button per hit, titled with
+// its page). The pane places the strip over the top edge of
 // the reader and tells it what to enable and list; the strip only forwards what the user does.
 // Its colours stay light (no pixel darker than mid grey), so page shots still read the page's own
 // dark marks.
@@ -34,13 +35,15 @@ public:
     ~CvUIBrowseBar() override;
 
     // What the controls do: the two history buttons, Return in the search field (with its text),
-    // and a hit picked in the list (its record).
+    // a hit picked in the list (its record), the bookmark button and the new-note button.
     struct Actions
     {
         std::function<void()> back;
         std::function<void()> forward;
         std::function<void(const QString &text)> search;
         std::function<void(const QVariantMap &hit)> pick;
+        std::function<void()> bookmark;
+        std::function<void()> newNote;
     };
     void setActions(Actions actions) { m_actions = std::move(actions); }
 
@@ -54,6 +57,8 @@ public:
     const std::shared_ptr<ui::Button> &backButton() const { return m_back; }
     const std::shared_ptr<ui::Button> &forwardButton() const { return m_forward; }
     const std::shared_ptr<ui::TextField> &searchField() const { return m_field; }
+    const std::shared_ptr<ui::Button> &bookmarkButton() const { return m_bookmark; }
+    const std::shared_ptr<ui::Button> &newNoteButton() const { return m_newNote; }
 
     QSizeF sizeThatFits(const QSizeF &size) const override;
     void layoutSubviews() override;
@@ -66,6 +71,8 @@ private:
     std::shared_ptr<ui::Button> m_back;
     std::shared_ptr<ui::Button> m_forward;
     std::shared_ptr<ui::TextField> m_field;
+    std::shared_ptr<ui::Button> m_bookmark;
+    std::shared_ptr<ui::Button> m_newNote;
     QList<std::shared_ptr<ui::Button>> m_rows;
     Actions m_actions;
 };

@@ -623,7 +623,8 @@ void CvUIDetailViewController::observeBrowsing()
                 QStringLiteral("goForwardAnchorHistory"), static_cast<const void *>(this));
         },
         [this](const QString &text) { searchBarSearchButtonClicked(text); },
-        [this](const QVariantMap &hit) { searchResultPicked(hit); } });
+        [this](const QVariantMap &hit) { searchResultPicked(hit); }, [this] { bookmark0(); },
+        [this] { vellorance(); } });
     auto &center = fnd::NotificationCenter::defaultCenter();
     const void *self = static_cast<const void *>(this);
     center.addObserver(self, QStringLiteral("ActiveBookViewController"), nullptr,

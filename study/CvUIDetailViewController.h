@@ -206,8 +206,16 @@ public:
     // place it leaves), the contents popover closes (ClearContentsView) and the list hides.
     void searchResultPicked(const QVariantMap &hit);
     // The back and forward buttons (enabled by the active reader's browseHistoryChanged), the
-    // search field and the hit list, over the top edge of the reader (never null).
+    // search field, the hit list and the mark buttons, over the top edge of the reader (never null).
     const std::shared_ptr<CvUIBrowseBar> &browseBar() const { return m_browseBar; }
+
+    // ---- Page bookmarks and page notes (CvUIDetailViewControllerMarks.cpp) ---------------------
+    // The bookmark button: the active reader's current page loses its bookmark or gains one.
+    void bookmark0();
+    // The new-note command: a new comment under the reader's focus note while it is on screen, else
+    // under a new page note beside the current page (50 points below the page's top, at least 50
+    // points below the pane's). Nothing when the reader places no note there.
+    void vellorance();
 
     // The controllers the launch hands the pane.
     std::shared_ptr<CvUICloneController> cloneController;

@@ -9,6 +9,7 @@
 
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
+#include "model/CvBookNote.h"
 #include "notebook/NoteSearchViewController.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -202,4 +203,29 @@ TEST_F(PaneBrowseTest, TheNotebookPaneSaysWhenNoAnnotationBecameANote)
     fnd::Clock::advance(10);
     EXPECT_EQ(imports, 1);
     EXPECT_EQ(notebook.alert(), nullptr) << "notes were made: nothing to say";
+}
+
+TEST_F(PaneBrowseTest, TheMarkButtonsToggleThePagesBookmarkAndCommentANewPageNote)
+{
+    insert(entity::kTopic, { { attr::kTopicid, QStringLiteral("T1") } });
+    const auto reader = openBook(QStringLiteral("marks.pdf"), 3);
+    ASSERT_TRUE(reader);
+    reader->tilePages();
+    QStringList switches;
+    const auto id
+        = fnd::NotificationCenter::defaultCenter().addHandler(QStringLiteral("SwitchNoteLine"), nullptr,
+            [&](const fnd::Notification &n) { switches << n.value(QStringLiteral("notemode")).toString(); });
+
+    bar().bookmarkButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_TRUE(reader->isCurrentPageBookmarking()) << "the first press marks the page";
+    bar().bookmarkButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_FALSE(reader->isCurrentPageBookmarking()) << "the second takes the mark away";
+
+    bar().newNoteButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    const auto note = reader->focusNote();
+    ASSERT_TRUE(note) << "a page note beside the page";
+    EXPECT_EQ(note->topicid(), QStringLiteral("T1"));
+    EXPECT_EQ(note->startpage().toInt(), reader->currPage());
+    EXPECT_EQ(switches, QStringList { "1" }) << "the note line shows for its new comment";
+    fnd::NotificationCenter::defaultCenter().removeObserverById(id);
 }
