@@ -271,3 +271,9 @@ void AppReaderHost::delayOpenBook(const QVariantMap &info)
     if (CvUIRootViewController *root = rootOf(m_delegate))
         root->delayOpenBook(info);
 }
+
+void AppReaderHost::raiseTaskVelloranceCount()
+{
+    CvCoachTaskManager &coach = CvCoachTaskManager::sharedInstance();
+    coach.setTaskVelloranceCount(coach.taskVelloranceCount() + 1);
+}

@@ -50,6 +50,7 @@ public:
         const QString &topicid, pdfkit::PdfOutput &output, const QSizeF &pageSize) override;
     void goRootHome() override;
     void delayOpenBook(const QVariantMap &info) override;
+    void raiseTaskVelloranceCount() override;
 
 private:
     const AppDelegate &m_delegate;
