@@ -47,6 +47,7 @@ class LassoView;
 class PDFPageScrollView;
 class PDFPageView;
 class PDFSearchQueryOperation;
+class PdfObjCAPI;
 class PdfOpenCallbacks;
 class PdfModel;
 class PdfRenderContext;
@@ -922,9 +923,28 @@ public:
     bool annotationImportPrompted() const { return m_annotationImportPrompted; }
     // The annotation question while it is up (null otherwise).
     const std::shared_ptr<ui::AlertController> &annotationAlert() const { return m_annotationAlert; }
-    // Makes the open PDF's annotations notes of the notebook; answers how many it made. Built with
-    // the annotation import: recorded, answering 0, until then.
+
+    // ---- First-use tips (BookViewControllerTips.cpp) ---------------------------------------------
+    // Each shows its tip sheet once the user has not touched the window for 2 s and no render to
+    // PDF runs, asking again every second until then (closeBook ends the waiting).
+    void showPDFHighlightCoachMark();
+    void showEPUBHighlightCoachMark();
+    void showEvernoteCoachMark();
+    // The PDF highlighting sheet at once.
+    void showPDFHighlightCoachMark0();
+    // The sheets' Close: the root view controller dismisses the sheet, then RefreshStatusBarPos is
+    // posted with the reader as object.
+    void dismissModalViewController();
+    enum class TipSheetKind { PdfHighlight, EpubHighlight, NoteService };
+
+    // ---- Importing PDF annotations (BookViewControllerAnnots.cpp) -----------------------------
+    // Makes every annotation of the open PDF with a picture and a non-empty rectangle a note of the
+    // notebook (one undo step "importPdfAnnotations" each), posts RefreshAfterDBChange {topicid}
+    // (also when none was made) and refreshes the highlights 0.1 s later; answers how many it made.
     int importPdfAnnots();
+    // Every value stored under `key` in a tree of maps (keys in their order) and lists: a map that
+    // holds the key answers its value alone. Empty when there is none.
+    static QVariantList findKey(const QString &key, const QVariant &entry);
 
     // ---- Contents pane (BookViewControllerContents.cpp) ----------------------------------------
     // (contents block)
@@ -1372,6 +1392,17 @@ private:
     void showSwitchBookMessage();
     // Posts browseHistoryChanged with the two list lengths, from the active reader only.
     void postHistoryCounts();
+
+    // (tips members)
+    void showTipWhenIdle(
+        const QByteArray &name, const std::function<void()> &again, const std::function<void()> &show);
+    void showTipSheet(TipSheetKind kind);
+    // The window's root view controller, which presents the sheets (null outside a window).
+    ui::ViewController *tipPresenter();
+
+    // (annotation import members)
+    // One annotation of `page` as a note; false when it is passed over.
+    bool importPdfAnnot(PdfObjCAPI &api, const QVariantMap &annot, int page);
 
     // (contents members)
     // The contents table's data source and delegate (shared: destroyed by the set-up source, which

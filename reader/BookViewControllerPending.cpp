@@ -22,11 +22,3 @@ void BookViewController::ShareNote(const fnd::Notification &)
 {
     recordCall("BookViewController::ShareNote:");
 }
-
-// ---- Annotation import ---------------------------------------------------------------------------
-
-int BookViewController::importPdfAnnots()
-{
-    CallTrace::record(QStringLiteral("BookViewController::importPdfAnnots"));
-    return 0;
-}

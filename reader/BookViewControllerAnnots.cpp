@@ -1,0 +1,215 @@
+// Turning the open PDF's own annotations (made in other programs) into notes of the current
+// notebook: every annotation with a picture and a non-empty rectangle becomes a rectangle highlight
+// whose drawing is the annotation as the page draws it, with the annotation's text as a comment and
+// an attached file's bytes as a voice comment. Each note is its own undo step; importing twice
+// makes the notes twice.
+// Thread contract: main thread only (the engine bridge and the store's main context).
+#include "reader/BookViewController.h"
+
+#include "base/CallTrace.h"
+#include "base/MD5Additions.h"
+#include "model/CvBookNote.h"
+#include "model/CvModelTool.h"
+#include "model/CvUndoManager.h"
+#include "pdf/view/PageBitmap.h"
+#include "pdf/view/PdfObjCAPI.h"
+#include "pdf/view/PdfView.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/store/StoreError.h"
+#include "reader/NoteSelectionList.h"
+#include "reader/PDFPageView.h"
+
+#include <QPainter>
+
+namespace {
+
+const QString kRect = QStringLiteral("rect");
+const QString kPageNo = QStringLiteral("pageNo");
+const QString kEmbeddedFile = QStringLiteral("EF");
+const QString kIndirect = QStringLiteral("Indirect");
+const QString kNumgen = QStringLiteral("Numgen");
+const QByteArray kRefreshAfterImport = QByteArrayLiteral("RefreshHighlights");
+constexpr int kRefreshDelayMs = 100;
+// A highlight's picture lets the page show through.
+constexpr double kHighlightOpacity = 0.3;
+
+QVariant firstFound(const QString &key, const QVariant &entry)
+{
+    const QVariantList found = BookViewController::findKey(key, entry);
+    return found.isEmpty() ? QVariant() : found.first();
+}
+
+bool isContainer(const QVariant &value)
+{
+    const int type = value.typeId();
+    return type == QMetaType::QVariantMap || type == QMetaType::QVariantList;
+}
+
+// The rectangle of an "Rect" array x1, y1, x2, y2; null when it is not four numbers.
+QRectF arrayRect(const QVariant &value)
+{
+    const QVariantList numbers = value.toList();
+    if (numbers.size() != 4)
+        return {};
+    double v[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        v[i] = numbers[i].toDouble(&ok);
+        if (!ok)
+            return {};
+    }
+    return QRectF(v[0], v[1], v[2] - v[0], v[3] - v[1]).normalized();
+}
+
+// The embedded file specification of an annotation: its own, or that of a file annotation of its
+// page whose rectangle meets it (the last such one).
+QVariant embeddedFile(const QVariantMap &annot)
+{
+    QVariant file = firstFound(kEmbeddedFile, annot);
+    const QVariant pageAnnots = firstFound(QStringLiteral("Annots"), annot);
+    if (pageAnnots.typeId() != QMetaType::QVariantMap)
+        return file;
+    const QRectF rect = annot.value(kRect).toRectF();
+    for (const QVariant &listed : pageAnnots.toMap().value(kIndirect).toList()) {
+        const QVariant listedFile = firstFound(kEmbeddedFile, listed);
+        if (!listedFile.isValid())
+            continue;
+        if (arrayRect(firstFound(QStringLiteral("Rect"), listed)).intersects(rect))
+            file = listedFile;
+    }
+    return file;
+}
+
+// The bytes of the file stream of a specification; empty when there is none or it cannot load.
+QByteArray fileStream(PdfObjCAPI &api, const QVariant &file)
+{
+    const QVariantList numgen = file.toMap().value(QStringLiteral("F")).toMap().value(kNumgen).toList();
+    if (numgen.isEmpty())
+        return {};
+    return api.loadStreamFromNum(numgen.first().toLongLong(), numgen.last().toLongLong());
+}
+
+// The annotation alone as the page draws it, in the page's own colours.
+QImage annotPicture(PdfObjCAPI &api, const QVariantMap &annot)
+{
+    PageBitmapSetNoTint(1);
+    const AutoReleaseBmp bitmap = api.copyAnnotToBitmap(annot);
+    PageBitmapSetNoTint(0);
+    const auto *page = static_cast<const PageBitmap *>(bitmap.handle());
+    return page ? page->image().copy() : QImage();
+}
+
+QImage faded(const QImage &image, double opacity)
+{
+    QImage out(image.size(), QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(image.devicePixelRatio());
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setOpacity(opacity);
+    painter.drawImage(QPointF(0, 0), image);
+    painter.end();
+    return out;
+}
+
+} // namespace
+
+QVariantList BookViewController::findKey(const QString &key, const QVariant &entry)
+{
+    QVariantList found;
+    if (entry.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap map = entry.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (it.key() == key)
+                return { it.value() };
+            if (isContainer(it.value()))
+                found += findKey(key, it.value());
+        }
+    } else if (entry.typeId() == QMetaType::QVariantList) {
+        for (const QVariant &element : entry.toList())
+            if (isContainer(element))
+                found += findKey(key, element);
+    }
+    return found;
+}
+
+int BookViewController::importPdfAnnots()
+{
+    CallTrace::record(QStringLiteral("BookViewController::importPdfAnnots"));
+    int count = 0;
+    if (m_pdfHandle) {
+        PdfObjCAPI api(m_pdfHandle);
+        int pages = 0;
+        PdfViewGetPageCount(m_pdfHandle, &pages);
+        for (int page = 1; page <= pages; ++page) {
+            for (const QVariant &annot : api.getPdfAnnots(page))
+                count += importPdfAnnot(api, annot.toMap(), page) ? 1 : 0;
+            api.freePage(page);
+        }
+    }
+    const void *self = static_cast<const void *>(this);
+    fnd::NotificationCenter::defaultCenter().post(
+        QStringLiteral("RefreshAfterDBChange"), self, { { QStringLiteral("topicid"), m_currTopicId } });
+    fnd::DelayedCalls::perform(
+        self, kRefreshAfterImport, {}, kRefreshDelayMs, [this] { RefreshHighlights({}); });
+    return count;
+}
+
+bool BookViewController::importPdfAnnot(PdfObjCAPI &api, const QVariantMap &annot, int page)
+{
+    const QByteArray stream = fileStream(api, embeddedFile(annot));
+    QImage picture = annotPicture(api, annot);
+    const QRectF rect = annot.value(kRect).toRectF();
+    if (picture.isNull() || rect.isEmpty())
+        return false;
+    if (annot.value(QStringLiteral("subtype")).toString() == QLatin1String("Highlight"))
+        picture = faded(picture, kHighlightOpacity);
+
+    CvUndoManager *undo = CvUndoManager::sharedInstance();
+    undo->beginUndoGroup(
+        QStringLiteral("importPdfAnnotations"), { { QStringLiteral("topicid"), m_currTopicId } });
+    const std::shared_ptr<CvBookNote> note = highlightWithRect(rect, page);
+    if (!note) {
+        undo->endUndoGroup();
+        return false;
+    }
+    note->setHighlight_style(
+        stream.isEmpty() ? QStringLiteral("tarnel-annotation1c") : QStringLiteral("tarnel-annotation0"));
+    QVariantList drawings = note->highlights();
+    drawings.append(
+        QVariantMap { { QStringLiteral("size"), QSizeF(picture.size()) / picture.devicePixelRatio() },
+            { QStringLiteral("paint"), NoteSelectionList::storeMediaImage(picture) },
+            { QStringLiteral("pdf_page"), page }, { QStringLiteral("pdf_rect"), rect } });
+    note->setHighlights(drawings);
+    note->setNote_date(fnd::Clock::now());
+    note->setMindpos(QString());
+
+    QVariantList comments;
+    const QString text = annot.value(QStringLiteral("contents")).toString();
+    if (!text.isEmpty())
+        comments.append(QVariantMap {
+            { QStringLiteral("text"), text }, { QStringLiteral("type"), QStringLiteral("TextNote") } });
+    if (!stream.isEmpty()) {
+        const QString key = DataMD5Hex(stream);
+        CvModelTool::sharedInstance()->setMedia(stream, key);
+        comments.append(QVariantMap { { QStringLiteral("audio"), key },
+            { QStringLiteral("type"), QStringLiteral("AudioNote") }, { QStringLiteral("mp3"), true } });
+    }
+    if (!comments.isEmpty())
+        note->setNotesAndUpdateMediaList(comments);
+    setSyncDirty();
+
+    const QString oldPicture = note->highlight_pic().value(QStringLiteral("paint")).toString();
+    if (!oldPicture.isEmpty())
+        CvModelTool::sharedInstance()->removeMedias({ oldPicture });
+    QVariantList drawn;
+    const NoteSelectionList::Picture excerpt
+        = PDFPageView::copyPDFImage({ QVariantMap { { kPageNo, page }, { kRect, rect } } }, api,
+            note->highlights(), drawn, m_pdfHandle, m_pdfDocument.get());
+    NoteSelectionList::storePicture(*note, excerpt, drawn);
+    undo->endUndoGroup();
+    // A failed save that was not a busy file rolled the context back: the note is gone.
+    store::StoreError error;
+    return CvModelTool::sharedInstance()->savedb(&error) || error.isBusy();
+}
