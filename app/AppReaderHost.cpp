@@ -277,3 +277,8 @@ void AppReaderHost::raiseTaskVelloranceCount()
     CvCoachTaskManager &coach = CvCoachTaskManager::sharedInstance();
     coach.setTaskVelloranceCount(coach.taskVelloranceCount() + 1);
 }
+
+void AppReaderHost::showCoachMark(const QString &name)
+{
+    CvCoachTaskManager::sharedInstance().showCoachMark(name);
+}

@@ -51,6 +51,7 @@ public:
     void goRootHome() override;
     void delayOpenBook(const QVariantMap &info) override;
     void raiseTaskVelloranceCount() override;
+    void showCoachMark(const QString &name) override;
 
 private:
     const AppDelegate &m_delegate;

@@ -33,6 +33,16 @@ constexpr Entry kEnglish[] = {
     { "OKButton", "OK" },
     // The reader's password prompt for a protected PDF, and the reader pane's layout button.
     { "InputPass", "This PDF is protected. Enter its password:" },
+    // The reader's first-use tips: sheet titles and captions (one line of 16 points over pictures
+    // 384 points wide for the highlighting sheets).
+    { "HighlightTipsPDF", "Highlighting in a PDF" },
+    { "DraggingHighlight", "Drag across the text to highlight it." },
+    { "HoldHighlight", "Or hold on a word, then drag." },
+    { "HighlightTipsEPUB", "Highlighting in an EPUB" },
+    { "MenuHighlight", "Select the text, then choose a colour in the menu that shows over it." },
+    { "HighlightTipsEvernote", "Notebooks and Evernote" },
+    { "BindToEvernote", "Bind the notebook to an Evernote notebook." },
+    { "SyncToEvernote", "Its notes then sync with Evernote." },
     { "Layout", "Layout" },
     { "Settings", "Settings" },
     { "YesButton", "Yes" },

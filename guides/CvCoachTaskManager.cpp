@@ -1,6 +1,13 @@
 #include "guides/CvCoachTaskManager.h"
 
 #include "base/CallTrace.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace {
+const QString kShowTimeKey = QStringLiteral("corvane_coachmark_showtime");
+const QString kShowCountKey = QStringLiteral("corvane_coachmark_showcount");
+} // namespace
 
 CvCoachTaskManager &CvCoachTaskManager::sharedInstance()
 {
@@ -59,4 +66,22 @@ void CvCoachTaskManager::setTaskVelloranceCount(int count)
     m_velloranceCount = count;
     CallTrace::record(QStringLiteral("CvCoachTaskManager::setTaskVelloranceCount:"),
         { { QStringLiteral("count"), count } });
+}
+
+void CvCoachTaskManager::showCoachMark(const QString &name)
+{
+    CallTrace::record(
+        QStringLiteral("CvCoachTaskManager::showCoachMark:"), { { QStringLiteral("name"), name } });
+    fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
+    QVariantMap times = defaults.dictionaryForKey(kShowTimeKey);
+    times.insert(name, fnd::Clock::now());
+    defaults.setObject(times, kShowTimeKey);
+    QVariantMap counts = defaults.dictionaryForKey(kShowCountKey);
+    counts.insert(name, counts.value(name).toInt() + 1);
+    defaults.setObject(counts, kShowCountKey);
+}
+
+int CvCoachTaskManager::coachMarkShowCount(const QString &name) const
+{
+    return fnd::UserDefaults::standardUserDefaults().dictionaryForKey(kShowCountKey).value(name).toInt();
 }

@@ -2,6 +2,8 @@
 // The coach-mark tours. A stand-in until the guides are built: no tour ever plays unless a test
 // says one does, and a tour asked for is recorded (CallTrace) instead of played.
 // Thread contract: main thread only.
+class QString;
+
 class CvCoachTaskManager
 {
 public:
@@ -31,6 +33,12 @@ public:
     void showCoachMarkEditCard();
     void showCoachMarkOutlineAndMindmap();
     void showCoachMarkFlashcards();
+
+    // A coach mark (a tip sheet) was shown: its time and a count raised by one are kept in the
+    // user defaults "corvane_coachmark_showtime" and "corvane_coachmark_showcount", by name.
+    void showCoachMark(const QString &name);
+    // How often the coach mark was shown (0: never).
+    int coachMarkShowCount(const QString &name) const;
 
     // Titles the user gave notes (the reader's title command and the note line raise it).
     int taskNoteTitleCount() const { return m_noteTitleCount; }

@@ -135,6 +135,8 @@ public:
     virtual void goRootHome() { }
     // Opens a book of the library a turn later: {bookmd5, clearhis}.
     virtual void delayOpenBook(const QVariantMap &info) { (void)info; }
+    // A tip sheet is shown: the coach-task manager counts the showing of that coach mark.
+    virtual void showCoachMark(const QString &name) { (void)name; }
 
 private:
     static inline ReaderHost *s_current = nullptr;
