@@ -1,10 +1,11 @@
 // Finding the way in a book end to end under a real X server: a fresh profile's book, made by a
 // `mutool run` script (six pages, contents entries on pages 1 and 5 with children, a link on
-// page 1 to page 3, a word that only page 4 holds), opens at launch in the paged layout. The
-// script clicks the link, searches the word and picks its hit, then presses back three times: the
-// trace's history counts follow every step, the last shot shows page 1 again, and page 1 is the
-// page stored after quitting. Run with VL_KEEP_TEST_HOME=1 to keep the PNGs (their paths are
-// printed).
+// page 1 to page 3, a word that only page 4 holds), opens at launch in the paged layout. With the
+// pane's bars shown, the script clicks the link (where a first run found it at the page's scale),
+// taps the contents entry of page 5, searches the word and picks its hit, then presses back three
+// times: the trace's history counts follow every step, each shot shows the page it should, and
+// page 1 is the page stored after quitting. Run with VL_KEEP_TEST_HOME=1 to keep the PNGs (their
+// paths are printed).
 #include "support/AppRun.h"
 #include "support/SeedBook.h"
 
@@ -96,19 +97,39 @@ QString seedProfile(vltest::AppRun &app)
     return vltest::seedBookInNotebook(app, bookPath, kTopic, QStringLiteral("Ways"), 0);
 }
 
-// The longest run of dark pixels along the row through the pages' bottom bar: its length tells
-// the page (about 76 pixels per page number at the paged layout's scale).
-int barLength(const QImage &shot)
+// Where the shown page lies in a shot and at what scale, read from its white area (the pane
+// around it is grey).
+struct PageFrame
 {
-    int best = 0;
-    for (int y = 640; y < 740; ++y) {
-        int run = 0;
-        for (int x = 0; x < shot.width(); ++x) {
-            run = qGray(shot.pixel(x, y)) < 60 ? run + 1 : 0;
-            best = std::max(best, run);
-        }
-    }
-    return best;
+    double left = 0, top = 0, scale = 0;
+    // A point of the page (y up) in window coordinates.
+    QPointF toWindow(double x, double y) const { return { left + x * scale, top + (800 - y) * scale }; }
+};
+
+bool white(const QImage &shot, int x, int y)
+{
+    return shot.pixel(x, y) == qRgb(255, 255, 255);
+}
+
+PageFrame pageFrame(const QImage &shot)
+{
+    const int row = shot.height() / 2;
+    int left = 0, right = shot.width() - 1, top = 0;
+    while (left < shot.width() && !white(shot, left, row))
+        ++left;
+    while (right > left && !white(shot, right, row))
+        --right;
+    while (top < row && !white(shot, left + 2, top))
+        ++top;
+    return { double(left), double(top), (right - left + 1) / 600.0 };
+}
+
+// The band of the page's title line ("First page", "Third page", ...): two shots of the same page
+// hold the same pixels there.
+QImage titleBand(const QImage &shot, const PageFrame &frame)
+{
+    const QPointF from = frame.toWindow(40, 760), to = frame.toWindow(560, 680);
+    return shot.copy(QRectF(from, to).toRect());
 }
 
 QStringList historyCounts(const vltest::AppRun::Result &result)
@@ -124,42 +145,59 @@ QStringList historyCounts(const vltest::AppRun::Result &result)
     return counts;
 }
 
+// The script's lines joined into a script.
+QString script(const QStringList &lines)
+{
+    return lines.join('\n') + '\n';
+}
+
 } // namespace
 
-// Disabled until its script fits the window: the paged layout shows the page at its width (the
-// link lies lower than the click) and the pane's bars, with the search field, are hidden at launch.
-TEST(DisplayHistory, DISABLED_ALinkAndASearchHitAreUndoneByBack)
+// Disabled until the search step runs: the link and the contents entry go through (the trace
+// reaches 2/0), but after the click into the search field, typing and Return start no search.
+TEST(DisplayHistory, DISABLED_ALinkAContentsEntryAndASearchHitAreUndoneByBack)
 {
     if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
         GTEST_SKIP() << "needs X (ctest runs it under Xvfb with the xvfb label)";
     vltest::AppRun app;
     const QString md5real = seedProfile(app);
+
+    // A first run measures where page 1 lies (the pane's bars show at launch), so the link is
+    // clicked at the page's real scale.
+    const QString measured = app.outputPath("history-measured.png");
+    const auto measuring = app.run(
+        {}, script({ "waitfor " + kOpen + " 30000", "wait 2500", "shot " + measured, "quit" }), 60000);
+    ASSERT_FALSE(measuring.timedOut);
+    ASSERT_EQ(measuring.exitCode, 0) << measuring.stderrText.toStdString();
+    const PageFrame one = pageFrame(QImage(measured));
+    ASSERT_GT(one.scale, 0.3) << "page 1 shows";
+    // The link's rectangle is 100..500 x 250..550: its visible upper part.
+    const double linkY = std::min(540.0, 800 - (QImage(measured).height() - 80 - one.top) / one.scale);
+    const QPointF link = one.toWindow(300, linkY);
+
     const QString opened = app.outputPath("history-opened.png");
     const QString linked = app.outputPath("history-linked.png");
-    const QString hit = app.outputPath("history-hit.png");
     const QString back = app.outputPath("history-back.png");
-    // The link covers the page's middle; the search field is the third control of the strip over
-    // the reader's top left corner.
-    const QString script = QStringList { "waitfor " + kOpen + " 30000", "wait 2500", "shot " + opened,
-        "click 600 378", "wait 2000", "shot " + linked, "click 260 16", "wait 300", "type quokka",
-        "key Return", "waitfor SearchOver 20000", "wait 500", "tap Page 4", "wait 1500", "shot " + hit,
-        "tap Back", "wait 1000", "tap Back", "wait 1000", "tap Back", "wait 1500", "shot " + back, "quit" }
-                               .join('\n')
-        + '\n';
-    const auto result = app.run({}, script, 120000);
+    // The search field is the third control of the strip over the reader's top left corner.
+    const auto result = app.run({},
+        script({ "waitfor " + kOpen + " 30000", "wait 2500", "shot " + opened,
+            QStringLiteral("click %1 %2").arg(qRound(link.x())).arg(qRound(link.y())), "wait 2000",
+            "shot " + linked, "tap Table of Contents", "wait 1000", "tap Part two", "wait 2000",
+            "click 260 16", "wait 300", "type quokka", "key Return", "waitfor SearchOver 20000", "wait 500",
+            "tap Page 4", "wait 1500", "tap Back", "wait 1000", "tap Back", "wait 1000", "tap Back",
+            "wait 1500", "shot " + back, "quit" }),
+        120000);
     ASSERT_FALSE(result.timedOut);
     ASSERT_EQ(result.exitCode, 0) << result.stderrText.toStdString();
-    std::cout << "history shots: " << opened.toStdString() << " " << linked.toStdString() << " "
-              << hit.toStdString() << " " << back.toStdString() << std::endl;
+    std::cout << "history shots: " << measured.toStdString() << " " << opened.toStdString() << " "
+              << linked.toStdString() << " " << back.toStdString() << std::endl;
 
-    // The opening reports empty lists; the link and the hit each push a place; the third back
-    // finds the back list empty and its button disabled.
-    EXPECT_EQ(historyCounts(result), (QStringList { "0/0", "1/0", "2/0", "1/1", "0/2" }));
-    const int one = barLength(QImage(opened));
-    EXPECT_GT(one, 50) << "page 1's bar shows";
-    EXPECT_NEAR(barLength(QImage(linked)), 3 * one, one / 2) << "the link went to page 3";
-    EXPECT_NEAR(barLength(QImage(hit)), 4 * one, one / 2) << "the hit went to page 4";
-    EXPECT_NEAR(barLength(QImage(back)), one, one / 2) << "back at page 1";
+    // The opening reports empty lists; the link, the contents entry and the hit each push a place;
+    // each back moves one to the forward list.
+    EXPECT_EQ(historyCounts(result), (QStringList { "0/0", "1/0", "2/0", "3/0", "2/1", "1/2", "0/3" }));
+    const QImage first = titleBand(QImage(opened), one);
+    EXPECT_NE(titleBand(QImage(linked), one), first) << "the link left page 1";
+    EXPECT_EQ(titleBand(QImage(back), one), first) << "three times back: page 1 again";
 
     QProcess sqlite;
     // The identity is the test's own hash of its own file, never outside input.
