@@ -15,6 +15,7 @@
 #include "notes/NoteEditView.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/NotePopoverEditor.h"
+#include "notes/SpeechManager.h"
 #include "platform/services/LanguageGuess.h"
 #include "platform/uikit/TextView.h"
 #include "platform/uikit/View.h"
@@ -155,6 +156,26 @@ void AppReaderHost::raiseTaskHighlightSketchCount()
 void AppReaderHost::refreshAudioActionList()
 {
     CvAudioPlayer::sharedInstance().refreshActionList();
+}
+
+void AppReaderHost::playText(const QString &text)
+{
+    SpeechManager::sharedInstance().playText(text);
+}
+
+void AppReaderHost::playText(const QString &text, const QString &languageSample)
+{
+    SpeechManager::sharedInstance().playText(text, languageSample);
+}
+
+void AppReaderHost::copyHighlight(const std::shared_ptr<CvBookNote> &note)
+{
+    NotePopoverEditor::copyHighlight(note);
+}
+
+void AppReaderHost::pasteHighlight(const std::shared_ptr<CvBookNote> &note)
+{
+    NotePopoverEditor::pasteHighlight(note);
 }
 
 ui::View *AppReaderHost::workspaceView() const

@@ -3,8 +3,9 @@
 // the study workspace's display mode, the note line's review mode and the reader pane's layout
 // saving through the touch interface's panes, the cloud user through the iCloud engine, the
 // notes' shared audio player and popover editor, the notebook pane's focus note and mind map, the
-// iCloud upload of a book, the coaching counters, and what the reader's menus need of the root,
-// the workspace, the note line and the language guess. Made and installed by AppDelegate for its life;
+// iCloud upload of a book, the coaching counters, what the reader's menus need of the root,
+// the workspace, the note line and the language guess, and the speech and popover editor its
+// selection actions use. Made and installed by AppDelegate for its life;
 // before the touch interface has its panes it answers as the interface does without them.
 // Thread contract: main thread only.
 #include "reader/ReaderHost.h"
@@ -32,6 +33,11 @@ public:
     void raiseTaskPDFHighlightCount() override;
     void raiseTaskHighlightSketchCount() override;
     void refreshAudioActionList() override;
+    // The selection actions' speech and the popover editor's copy and paste.
+    void playText(const QString &text) override;
+    void playText(const QString &text, const QString &languageSample) override;
+    void copyHighlight(const std::shared_ptr<CvBookNote> &note) override;
+    void pasteHighlight(const std::shared_ptr<CvBookNote> &note) override;
     // The menus' questions: the workspace's and the root's views, the in-app browser, the note
     // line's editors, the language guess and the coaching counter of titles.
     ui::View *workspaceView() const override;

@@ -112,3 +112,15 @@ void NotePopoverEditor::audioHighlight(const std::shared_ptr<CvBookNote> &note, 
         { { QStringLiteral("noteid"), note ? note->noteid() : QString() },
             { QStringLiteral("popoverRect"), popoverRect }, { QStringLiteral("index"), index } });
 }
+
+void NotePopoverEditor::copyHighlight(const std::shared_ptr<CvBookNote> &note)
+{
+    CallTrace::record(QStringLiteral("NotePopoverEditor::copyHighlight:"),
+        { { QStringLiteral("noteid"), note ? note->noteid() : QString() } });
+}
+
+void NotePopoverEditor::pasteHighlight(const std::shared_ptr<CvBookNote> &note)
+{
+    CallTrace::record(QStringLiteral("NotePopoverEditor::pasteHighlight:"),
+        { { QStringLiteral("noteid"), note ? note->noteid() : QString() } });
+}

@@ -41,4 +41,8 @@ public:
     // pointing at `popoverRect` of `view`; `target` hears when recording ends (recorded).
     static void audioHighlight(const std::shared_ptr<CvBookNote> &note, ui::View *view, const void *target,
         const QRectF &popoverRect, int index);
+    // Copies the note's contents to the pasteboard; pastes the pasteboard into the note (null:
+    // none). Stand-ins: recorded only.
+    static void copyHighlight(const std::shared_ptr<CvBookNote> &note);
+    static void pasteHighlight(const std::shared_ptr<CvBookNote> &note);
 };

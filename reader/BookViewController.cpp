@@ -479,12 +479,6 @@ void BookViewController::setPdfHandle(PdfModel *handle)
     ActiveReader::readerHandleChanged(this);
 }
 
-QVariantMap BookViewController::selectionData() const
-{
-    CallTrace::record(QStringLiteral("BookViewController::selectionData"));
-    return m_selectionData;
-}
-
 void BookViewController::setPdfDocumentForRender(std::shared_ptr<pdfkit::PdfDocument> doc)
 {
     m_pdfDocumentForRender = std::move(doc);

@@ -97,14 +97,12 @@ public:
     BookViewController();
     ~BookViewController() override;
 
-    // The current selection as {"selectionText": string, "selectionImage": QImage}; a key is
-    // absent when that form of the selection does not exist.
+    // The selection handed to a drag out of the window: {"selectionText"} for a text selection,
+    // {"selectionImage": QImage, "selectionText"} for an area; empty when nothing is selected.
     QVariantMap selectionData() const;
     // Empties the back and forward history of positions; the active reader posts
     // browseHistoryChanged {0, 0}.
     void clearAnchorHistory();
-    // Stand-in state: the selection the reader would have.
-    void setSelectionData(const QVariantMap &data) { m_selectionData = data; }
 
     // The identity of the document shown (null when none) and the notebook it is read in. Stand-in
     // state: what a test opens.
@@ -726,6 +724,8 @@ public:
     void hideNote(const std::shared_ptr<CvBookNote> &note);
     // Posts RefreshAfterDBChange {topicid} with the reader as object.
     void delayRefreshDBForHide();
+    // A highlight and nothing more: no title, no comment, no child.
+    static bool isBareHighlight(const CvBookNote &note);
     // The first open note menu on a page, or the one that holds `view`; null when none.
     std::shared_ptr<ui::View> getContextMenuOfPage(int pageNo) const;
     std::shared_ptr<ui::View> getContextMenuOfSender(ui::View *view) const;
@@ -747,7 +747,7 @@ public:
     // The allow rule of the selection menu's actions.
     bool canPerformAction(const QString &action, const QVariant &sender) const;
     // Makes the engine's current selection match pdfSelectionParams again.
-    void refreshPdfSelectionParams();
+    void refreshPdfSelectionParams() const;
     // The dictionary look-up of the selection.
     void goDictionary(const QVariant &sender);
     // Installs the selection menu's sixteen items in the edit menu, in menu order (titles,
@@ -784,18 +784,54 @@ public:
     void emphasizeInNote(const std::shared_ptr<CvBookNote> &note, const std::shared_ptr<CvBookNote> &member);
     // Appends the selection's text to the note line's inline comment while one is edited.
     void setCommentHighlight(const QVariant &sender);
-    // Actions of the selection and note menus whose work is built later: each is allowed by the
-    // allow rule, is recorded and does nothing yet.
-    void copySelection(const QVariant &sender); // "copy:"
+
+    // ---- Selection actions, deleting and hiding (BookViewControllerActions.cpp) ---------------
+    // (actions block)
+    // "copy:": a text selection's text, trimmed of white space and line breaks at both ends, or an
+    // area selection's picture as PNG ("public.png") goes on the general pasteboard. No selection:
+    // nothing; an empty one: the "SelectionEmpty" alert (highlightAlert).
+    void copySelection(const QVariant &sender);
+    // Posts ShareNote {items: [the selection's text or picture], sender}, object the reader.
+    void shareSelection(const QVariant &sender);
+    // Reads the selection aloud through the host. A single piece of at most kMaxSampledSpeech
+    // characters also hands the host the text around it as its language sample. No selection:
+    // nothing; an empty one: the "SelectionEmpty" alert.
     void speechText(const QVariant &sender);
-    void textHighlight(const QVariant &sender);
-    void audioHighlight(const QVariant &sender);
+    static constexpr int kMaxSampledSpeech = 255;
+    // Whether nothing is selected: no open PDF, no selection or an empty one.
+    bool isSelectionEmpty() const;
+    // Copies the selection, then posts CreateDraggingAtPoint {point: the selection menu's point in
+    // window coordinates}, object the reader.
     void dragDrop(const QVariant &sender);
+    // Highlights the selection, then starts a new comment under the new note in the note line.
+    void textHighlight(const QVariant &sender);
+    // Highlights the selection, closes any popup menu and has the host open the voice recorder
+    // for a new recording on the new note, at the selection menu's point.
+    void audioHighlight(const QVariant &sender);
+    // The popover editor copies the focus note's contents (nothing without one), or pastes into
+    // the focus note (null: none).
     void copyHighlight(const QVariant &sender);
     void pasteHighlight(const QVariant &sender);
-    void shareSelection(const QVariant &sender);
+    // Posts ShareNote {note: the focus note, sender}, object the reader.
+    void shareHighlight(const QVariant &sender);
+    // Deletes the focus note at once, asking nothing (the note menu and "EditDeleteNote").
     void delHighlight(const QVariant &sender);
+    // Asks first: "DeleteNoteWarningTitle" with "OKButton" (index 0, deletes) and "CancelButton".
+    void delayDelHighlight();
+    const std::shared_ptr<ui::AlertController> &deleteNoteAlert() const { return m_deleteNoteAlert; }
+    // The deletion: the focus note leaves the visible page views and the focus, the store deletes
+    // it (notebook hashtags recomputed), the pages reload their notes 0.1 s later, and
+    // ReloadDigestNotes {note} and RefreshAfterDBChange {topicid, note} are posted. Nothing
+    // without a focus note.
+    void delFocusNote();
+    void delNote(const std::shared_ptr<CvBookNote> &note);
+    // Hides the focus note and its subtree from the notebook, or shows them, as one undo step
+    // "hideMultiNotes". Shown in a notebook that hides bare highlights, a bare one (no title,
+    // comment or child) first gets kNonAutohideTag so that it stays visible.
     void showHighlight(const QVariant &sender);
+    static const QString kNonAutohideTag; // "#vellorance_non_autohide"
+    // Drops the focus note and ends the drawing editor and any lasso.
+    void clearFocus();
 
     // ---- Note menu (BookViewControllerNoteMenu.cpp) --------------------------------------------
     // (note menu block)
@@ -1082,7 +1118,6 @@ public:
     void cancelScratch();
 
 private:
-    QVariantMap m_selectionData;
     QString m_currentBookMd5;
     QString m_currTopicId;
     std::shared_ptr<CvBook> m_currBook;
@@ -1352,6 +1387,9 @@ private:
 
     // (selection menu members)
     QRectF m_lastContextMenuRect;
+    // The text of the one selection piece grown 300 page units left and right and 100 up and
+    // down: the language sample of short selections. Null unless there is exactly one piece.
+    QString textAroundSelectionPiece() const;
     // The selection's text as the look-ups read it (an area selection reads inside its pieces);
     // null without a PDF or a selection.
     QString selectionText() const;
@@ -1403,6 +1441,10 @@ private:
     // (annotation import members)
     // One annotation of `page` as a note; false when it is passed over.
     bool importPdfAnnot(PdfObjCAPI &api, const QVariantMap &annot, int page);
+    // (actions members)
+    std::shared_ptr<ui::AlertController> m_deleteNoteAlert;
+    // The selection's picture (an area selection rendered), null when none.
+    QImage selectionImage() const;
 
     // (contents members)
     // The contents table's data source and delegate (shared: destroyed by the set-up source, which

@@ -164,7 +164,7 @@ void BookViewController::hideNote(const std::shared_ptr<CvBookNote> &note)
     CvModelTool *tool = CvModelTool::sharedInstance();
     if (!tool->isHideHighlightsOfTopic(m_currTopicId))
         return;
-    if (!note->notetitle().isEmpty() || !note->notes().isEmpty() || !note->mindlinks().isEmpty())
+    if (!isBareHighlight(*note))
         return;
     const std::shared_ptr<BookViewController> active = ActiveReader::reader();
     CvUndoManager *undo = CvUndoManager::sharedInstance();
@@ -178,6 +178,11 @@ void BookViewController::hideNote(const std::shared_ptr<CvBookNote> &note)
     fnd::DelayedCalls::cancel(self, kDelayRefreshDBForHide, {});
     fnd::DelayedCalls::perform(
         self, kDelayRefreshDBForHide, {}, kRefreshDBForHideMs, [this] { delayRefreshDBForHide(); });
+}
+
+bool BookViewController::isBareHighlight(const CvBookNote &note)
+{
+    return note.notetitle().isEmpty() && note.notes().isEmpty() && note.mindlinks().isEmpty();
 }
 
 void BookViewController::delayRefreshDBForHide()

@@ -1,7 +1,8 @@
 // The reader's selection menu: the sixteen edit-menu items it shows beside a finished PDF selection,
 // the rule that allows each, the popup that offers the allowed ones, and the commands built here:
 // the web and dictionary look-ups and the title, emphasis and comment commands (see the selection
-// menu block of BookViewController.h). Commands of later work are recorded and do nothing.
+// menu block of BookViewController.h). The copy, speech, drag, share and highlight-with-comment
+// commands live with the selection actions (BookViewControllerActions.cpp).
 #include "reader/BookViewController.h"
 
 #include "base/CallTrace.h"
@@ -132,7 +133,7 @@ bool isColorAction(const QString &action)
     return action.startsWith(QLatin1String("highlightType")) && action.size() == 15;
 }
 
-// The selection piece grown by these margins on each side gives a short look-up's language.
+// The selection piece grown by these margins on each side gives a short selection's language.
 constexpr qreal kContextGrowX = 300;
 constexpr qreal kContextGrowY = 100;
 // How far a menu stands from the point it points at.
@@ -298,7 +299,7 @@ std::function<void()> BookViewController::menuAction(const QString &action)
 
 // ---- Reading the selection --------------------------------------------------------------------
 
-void BookViewController::refreshPdfSelectionParams()
+void BookViewController::refreshPdfSelectionParams() const
 {
     if (!m_pdfHandle || m_pdfSelectionParams.isEmpty())
         return;
@@ -326,6 +327,18 @@ QString BookViewController::selectionText() const
     return api.copySelToText(*m_pdfSelectionLst, !m_pdfSelectionTexMode);
 }
 
+QString BookViewController::textAroundSelectionPiece() const
+{
+    if (!m_pdfHandle || !m_pdfSelectionLst || m_pdfSelectionLst->size() != 1)
+        return {};
+    QVariantMap piece = m_pdfSelectionLst->first().toMap();
+    const QRectF rect = piece.value(QStringLiteral("rect")).toRectF();
+    piece.insert(
+        QStringLiteral("rect"), rect.adjusted(-kContextGrowX, -kContextGrowY, kContextGrowX, kContextGrowY));
+    PdfObjCAPI api(m_pdfHandle);
+    return api.copySelToText({ piece }, true);
+}
+
 // ---- Look-ups ---------------------------------------------------------------------------------
 
 void BookViewController::goWiki(const QVariant &sender)
@@ -348,14 +361,8 @@ void BookViewController::goWiki(const QVariant &, bool update)
     // A few words tell little about their language: the text around a one-piece selection does.
     QString analysed = text;
     if (text.size() <= SelectionMenuText::kShortLookUp && m_pdfHandle && m_pdfSelectionLst
-        && m_pdfSelectionLst->size() == 1) {
-        QVariantMap piece = m_pdfSelectionLst->first().toMap();
-        const QRectF rect = piece.value(QStringLiteral("rect")).toRectF();
-        piece.insert(QStringLiteral("rect"),
-            rect.adjusted(-kContextGrowX, -kContextGrowY, kContextGrowX, kContextGrowY));
-        PdfObjCAPI api(m_pdfHandle);
-        analysed = api.copySelToText({ piece }, true);
-    }
+        && m_pdfSelectionLst->size() == 1)
+        analysed = textAroundSelectionPiece();
     const ReaderHost *host = ReaderHost::current();
     QString language = host ? host->bestLanguage(analysed) : QString();
     if (language.isEmpty())
@@ -489,56 +496,4 @@ void BookViewController::setCommentHighlight(const QVariant &)
         return;
     PdfObjCAPI api(m_pdfHandle);
     host->appendToNoteLineComment(api.copySelToText(*m_pdfSelectionLst, true));
-}
-
-// ---- Commands of later work -------------------------------------------------------------------
-
-void BookViewController::copySelection(const QVariant &)
-{
-    record("BookViewController::copy:");
-}
-
-void BookViewController::speechText(const QVariant &)
-{
-    record("BookViewController::speechText:");
-}
-
-void BookViewController::textHighlight(const QVariant &)
-{
-    record("BookViewController::textHighlight:");
-}
-
-void BookViewController::audioHighlight(const QVariant &)
-{
-    record("BookViewController::audioHighlight:");
-}
-
-void BookViewController::dragDrop(const QVariant &)
-{
-    record("BookViewController::dragDrop:");
-}
-
-void BookViewController::copyHighlight(const QVariant &)
-{
-    record("BookViewController::copyHighlight:");
-}
-
-void BookViewController::pasteHighlight(const QVariant &)
-{
-    record("BookViewController::pasteHighlight:");
-}
-
-void BookViewController::shareSelection(const QVariant &)
-{
-    record("BookViewController::shareSelection:");
-}
-
-void BookViewController::delHighlight(const QVariant &)
-{
-    record("BookViewController::delHighlight:");
-}
-
-void BookViewController::showHighlight(const QVariant &)
-{
-    record("BookViewController::showHighlight:");
 }

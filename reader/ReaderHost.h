@@ -4,7 +4,8 @@
 // user, the reader pane's layout saving and its action player, the notebook pane's hiding of bare
 // highlights, the note audio player and the popover comment editor, and what the reader's menus
 // ask of the shell (the views they anchor in, the in-app browser, the note line's editor and the
-// language guess). The application installs the one implementation (app/AppReaderHost); tests
+// language guess), and what the selection actions ask (reading aloud, the popover editor's copy,
+// paste and voice recorder). The application installs the one implementation (app/AppReaderHost); tests
 // install their own. Forward declarations only, besides QString and shared_ptr.
 //
 // With none installed the reader acts as beside a workspace that shows the document only, with no
@@ -85,6 +86,28 @@ public:
     virtual bool recordingSketch() const { return false; }
     virtual QVariantList recordedDrawActionList() const { return {}; }
     virtual void appendDrawActionList(const QVariantList &actions) { (void)actions; }
+
+    // ---- What the selection actions ask --------------------------------------------------------
+    // Reads a text aloud; with a language sample (text around it), its language is guessed from
+    // the sample.
+    virtual void playText(const QString &text) { (void)text; }
+    virtual void playText(const QString &text, const QString &languageSample)
+    {
+        (void)text;
+        (void)languageSample;
+    }
+    // The popover comment editor copies a note's contents, pastes into a note (null: none), or
+    // opens the voice recorder for recording `index` of a note (-1: a new one) at `rect` of `view`.
+    virtual void copyHighlight(const std::shared_ptr<CvBookNote> &note) { (void)note; }
+    virtual void pasteHighlight(const std::shared_ptr<CvBookNote> &note) { (void)note; }
+    virtual void audioHighlight(
+        const std::shared_ptr<CvBookNote> &note, ui::View *view, const QRectF &rect, int index)
+    {
+        (void)note;
+        (void)view;
+        (void)rect;
+        (void)index;
+    }
 
     // ---- What the selection menu and the note menu ask -----------------------------------------
     // The defaults answer as a shell without a workspace, browser or note line would, so a host

@@ -7,6 +7,7 @@
 #include "app/LocalizableTranslator.h"
 #include "epub/CIALBrowserViewController.h"
 #include "library/CvUIBookShelfViewController.h"
+#include "pdf/view/BridgeFixture.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/pasteboard/DragInfo.h"
 #include "platform/uikit/AnimationClock.h"
@@ -15,8 +16,10 @@
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "support/FakeAppServices.h"
+#include "support/PdfBuilder.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -248,12 +251,19 @@ TEST(WindowDragging, DragInfoIsBuiltPerEventFromTheReadersSelectionAndTheBrowser
         { false, false, false, false, "no selection: not from the selection" },
         { true, true, true, false, "over the in-app browser the drag is the page's, not the reader's" },
     };
+    // A one-page text document in the engine, for the readers that have a selection.
+    QTemporaryDir folder;
+    const std::string path = (folder.path() + QStringLiteral("/book.pdf")).toStdString();
+    ASSERT_TRUE(vltest::PdfBuilder::writeFile(path, vltest::PdfBuilder::textDocument(1, 2)));
+    vltest::Bridge engine(path);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         Stage s;
         auto reader = std::make_shared<BookViewController>();
-        if (c.selection)
-            reader->setSelectionData({ { "selectionText", "mitochondria" } });
+        if (c.selection) {
+            reader->setPdfHandle(engine.handle);
+            reader->setPdfSelectionPieces(engine->selectWord(1, 70, 763), true);
+        }
         s.reader->setBookViewController(reader);
         if (c.browserOnScreen) {
             s.root->webDownloadController = std::make_shared<CIALBrowserViewController>();

@@ -50,6 +50,29 @@ public:
     }
     QString preferredLanguage() const override { return QStringLiteral("pp-QQ"); }
     void raiseTaskNoteTitleCount() override { ++titlesEntered; }
+    // The selection actions' asks, one line each: "playText <text>|<sample>" (no "|" without a
+    // sample), "copyHighlight <noteid>", "pasteHighlight <noteid>", "audioHighlight <noteid>".
+    void playText(const QString &text) override { actions << QStringLiteral("playText ") + text; }
+    void playText(const QString &text, const QString &sample) override
+    {
+        actions << QStringLiteral("playText ") + text + QLatin1Char('|') + sample;
+    }
+    void copyHighlight(const std::shared_ptr<CvBookNote> &note) override
+    {
+        actions << QStringLiteral("copyHighlight ") + (note ? note->noteid() : QString());
+    }
+    void pasteHighlight(const std::shared_ptr<CvBookNote> &note) override
+    {
+        actions << QStringLiteral("pasteHighlight ") + (note ? note->noteid() : QString());
+    }
+    void audioHighlight(
+        const std::shared_ptr<CvBookNote> &note, ui::View *view, const QRectF &rect, int index) override
+    {
+        actions << QStringLiteral("audioHighlight ") + (note ? note->noteid() : QString());
+        recorderView = view;
+        recorderRect = rect;
+        recorderIndex = index;
+    }
 
     ui::View *workspace = nullptr;
     ui::View *root = nullptr;
@@ -60,6 +83,10 @@ public:
     mutable QStringList analysed;
     QStringList comments;
     int titlesEntered = 0;
+    QStringList actions;
+    ui::View *recorderView = nullptr;
+    QRectF recorderRect;
+    int recorderIndex = 0;
 };
 
 // Notifications the menus post, in order, and the stand-in calls they make.

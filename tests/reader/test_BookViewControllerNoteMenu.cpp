@@ -196,13 +196,14 @@ TEST_F(NoteMenuTest, KeyCommandsRunTheNoteCommandsOrHandTheCardEditorTheirComman
         const char *call; // a stand-in call it makes, or null
         bool closesEditor; // the card editor takes over from an open drawing editor
     } cases[] = {
-        { "EditDeleteNote", {}, "BookViewController::delHighlight:", false },
         { "EditCloneNote", {}, "BookViewController::copyNoteTo:", false },
         { "EditTagNote", { "EditTagOfNote" }, nullptr, false },
         { "EditColorNote", { "ChangeNoteColor" }, nullptr, false },
         { "EditAddText", { "PopupEditNote", "NoteEditCommand" }, nullptr, true },
         { "EditAddEvernote", { "PopupEditNote", "NoteEditCommand" }, nullptr, true },
         { "EditSomethingElse", {}, nullptr, false },
+        // Last: it deletes the focus note the others act on.
+        { "EditDeleteNote", {}, "BookViewController::delHighlight:", true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.command);

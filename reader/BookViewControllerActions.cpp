@@ -1,0 +1,311 @@
+// What the reader does with a PDF selection besides highlighting it, and with its focus note besides
+// editing it (see the actions block of BookViewController.h): copying, sharing and reading the
+// selection aloud, handing it to a drag, highlighting with a comment or a voice comment, the popover
+// editor's copy and paste of a note, deleting, hiding and showing notes, and clearing the focus.
+//
+// Deferred work runs on fnd::DelayedCalls with the reader as target and the method's name as
+// action; the reader cancels all of them when it closes its book or dies.
+#include "reader/BookViewController.h"
+
+#include "base/CallTrace.h"
+#include "model/CvBookNote.h"
+#include "model/CvModelTool.h"
+#include "model/CvUndoManager.h"
+#include "pdf/view/PdfObjCAPI.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/pasteboard/Pasteboard.h"
+#include "platform/pasteboard/PasteboardTypes.h"
+#include "platform/uikit/AlertController.h"
+#include "platform/uikit/PopupMenu.h"
+#include "platform/uikit/View.h"
+#include "reader/PDFPageScrollView.h"
+#include "reader/PDFPageView.h"
+#include "reader/ReaderHost.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImage>
+
+const QString BookViewController::kNonAutohideTag = QStringLiteral("#vellorance_non_autohide");
+
+namespace {
+
+const QByteArray kRefreshHighlightsAfterDelete = QByteArrayLiteral("RefreshHighlights:afterDelete");
+constexpr int kRefreshAfterDeleteMs = 100;
+// Half the side of the square the voice recorder opens from.
+constexpr qreal kRecorderAnchorHalf = 5;
+
+QString localized(const char *key)
+{
+    return QCoreApplication::translate("Localizable", key);
+}
+
+void post(const BookViewController *reader, const QString &name, const QVariantMap &info)
+{
+    fnd::NotificationCenter::defaultCenter().post(name, static_cast<const void *>(reader), info);
+}
+
+QByteArray pngData(const QImage &image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+} // namespace
+
+// ---- The selection ------------------------------------------------------------------------------
+
+bool BookViewController::isSelectionEmpty() const
+{
+    // EPUB books have no page views yet: an open EPUB answers as a book without selection.
+    return !m_pdfHandle || !m_pdfSelectionLst || m_pdfSelectionLst->isEmpty();
+}
+
+QImage BookViewController::selectionImage() const
+{
+    if (!m_pdfHandle || !m_pdfSelectionLst || m_pdfSelectionLst->isEmpty())
+        return {};
+    PdfObjCAPI api(m_pdfHandle);
+    QVariantList unused;
+    return PDFPageView::copyPDFImage(*m_pdfSelectionLst, api, {}, unused, m_pdfHandle, m_pdfDocument.get())
+        .image;
+}
+
+QVariantMap BookViewController::selectionData() const
+{
+    if (isSelectionEmpty())
+        return {};
+    // The engine's own selection is what the text copying reads: make it the reader's again.
+    refreshPdfSelectionParams();
+    PdfObjCAPI api(m_pdfHandle);
+    if (m_pdfSelectionTexMode)
+        return { { QStringLiteral("selectionText"), api.copySelToText(*m_pdfSelectionLst) } };
+    return { { QStringLiteral("selectionImage"), selectionImage() },
+        { QStringLiteral("selectionText"), api.copySelToText(*m_pdfSelectionLst, true) } };
+}
+
+void BookViewController::copySelection(const QVariant &)
+{
+    CallTrace::record(QStringLiteral("BookViewController::copy:"));
+    if (!m_pdfHandle || !m_pdfSelectionLst)
+        return;
+    if (m_pdfSelectionLst->isEmpty()) {
+        showHighlightAlert(localized("SelectionEmpty"));
+        return;
+    }
+    ui::Pasteboard *pasteboard = ui::Pasteboard::generalPasteboard();
+    if (m_pdfSelectionTexMode) {
+        refreshPdfSelectionParams();
+        PdfObjCAPI api(m_pdfHandle);
+        // Both ends lose their white space and line breaks; inner line breaks stay.
+        pasteboard->setString(api.copySelToText(*m_pdfSelectionLst, false).trimmed());
+        return;
+    }
+    const QImage image = selectionImage();
+    if (image.isNull())
+        return; // defensive: nothing on the pages to render
+    pasteboard->setItems({ QVariantMap { { ui::PasteboardType::kPNG, pngData(image) } } });
+}
+
+void BookViewController::shareSelection(const QVariant &sender)
+{
+    CallTrace::record(QStringLiteral("BookViewController::shareSelection:"));
+    if (isSelectionEmpty())
+        return;
+    QVariant item;
+    if (m_pdfSelectionTexMode) {
+        refreshPdfSelectionParams();
+        PdfObjCAPI api(m_pdfHandle);
+        item = api.copySelToText(*m_pdfSelectionLst, false);
+    } else {
+        item = selectionImage();
+    }
+    post(this, QStringLiteral("ShareNote"),
+        { { QStringLiteral("items"), QVariantList { item } }, { QStringLiteral("sender"), sender } });
+}
+
+void BookViewController::speechText(const QVariant &)
+{
+    CallTrace::record(QStringLiteral("BookViewController::speechText:"));
+    if (!m_pdfHandle || !m_pdfSelectionLst)
+        return;
+    if (m_pdfSelectionLst->isEmpty()) {
+        showHighlightAlert(localized("SelectionEmpty"));
+        return;
+    }
+    refreshPdfSelectionParams();
+    const QString text = selectionText();
+    ReaderHost *host = ReaderHost::current();
+    if (!host)
+        return;
+    // A short phrase tells little about its language: the text around it does.
+    if (text.size() <= kMaxSampledSpeech && m_pdfSelectionLst->size() == 1)
+        host->playText(text, textAroundSelectionPiece());
+    else
+        host->playText(text);
+}
+
+void BookViewController::dragDrop(const QVariant &sender)
+{
+    copySelection(sender);
+    if (isSelectionEmpty())
+        return;
+    bool atTop = false;
+    const QPointF point = getContextPoint(*m_pdfSelectionLst, &atTop);
+    ui::View *view = readerView();
+    post(this, QStringLiteral("CreateDraggingAtPoint"),
+        { { QStringLiteral("point"), view ? view->convertPointTo(point, nullptr) : point } });
+}
+
+// ---- Highlighting with a comment ----------------------------------------------------------------
+
+void BookViewController::textHighlight(const QVariant &sender)
+{
+    highlight(sender);
+    if (m_focusNote)
+        appendHighlight(sender);
+}
+
+void BookViewController::audioHighlight(const QVariant &sender)
+{
+    // The highlight clears the selection: its menu point is taken first.
+    bool atTop = false;
+    const QPointF point = m_pdfSelectionLst ? getContextPoint(*m_pdfSelectionLst, &atTop) : QPointF(-1, -1);
+    highlight(sender);
+    ui::PopupMenu::dismissShownMenu(false);
+    ReaderHost *host = ReaderHost::current();
+    if (!host || !m_focusNote)
+        return;
+    const QRectF anchor(point.x() - kRecorderAnchorHalf, point.y() - kRecorderAnchorHalf,
+        2 * kRecorderAnchorHalf, 2 * kRecorderAnchorHalf);
+    host->audioHighlight(m_focusNote, readerView(), anchor, -1);
+}
+
+// ---- The focus note's contents ------------------------------------------------------------------
+
+void BookViewController::copyHighlight(const QVariant &)
+{
+    CallTrace::record(QStringLiteral("BookViewController::copyHighlight:"));
+    ReaderHost *host = ReaderHost::current();
+    if (host && m_focusNote)
+        host->copyHighlight(m_focusNote);
+}
+
+void BookViewController::pasteHighlight(const QVariant &)
+{
+    CallTrace::record(QStringLiteral("BookViewController::pasteHighlight:"));
+    if (ReaderHost *host = ReaderHost::current())
+        host->pasteHighlight(m_focusNote);
+}
+
+void BookViewController::shareHighlight(const QVariant &sender)
+{
+    CallTrace::record(QStringLiteral("BookViewController::shareHighlight:"));
+    post(this, QStringLiteral("ShareNote"),
+        { { QStringLiteral("note"), QVariant::fromValue(m_focusNote) },
+            { QStringLiteral("sender"), sender } });
+}
+
+// ---- Deleting -----------------------------------------------------------------------------------
+
+void BookViewController::delHighlight(const QVariant &)
+{
+    CallTrace::record(QStringLiteral("BookViewController::delHighlight:"));
+    closeHighlightEdit();
+    delFocusNote();
+}
+
+void BookViewController::delayDelHighlight()
+{
+    auto alert = ui::AlertController::alertControllerWithTitle(
+        localized("DeleteNoteWarningTitle"), localized("DeleteNoteWarning"));
+    alert->addAction({ localized("OKButton"), ui::AlertController::ActionStyle::Cancel, {} });
+    alert->addAction({ localized("CancelButton"), ui::AlertController::ActionStyle::Default, {} });
+    const std::weak_ptr<ui::ViewController> weakSelf = weak_from_this();
+    const std::weak_ptr<ui::AlertController> shown = alert;
+    alert->setTapHandler([this, weakSelf, shown](int index) {
+        if (!weakSelf.lock() || m_deleteNoteAlert != shown.lock())
+            return;
+        m_deleteNoteAlert.reset();
+        if (index == 0)
+            delFocusNote();
+    });
+    m_deleteNoteAlert = alert;
+    ui::View *host = readerView();
+    if (!host || !host->window() || !alert->showInWindow(host->window()))
+        m_deleteNoteAlert.reset(); // no window to ask in: nothing is deleted
+}
+
+void BookViewController::delFocusNote()
+{
+    const std::shared_ptr<CvBookNote> note = m_focusNote;
+    if (!note)
+        return; // defensive: the delete commands are offered only with a focus note
+    // The pages stop drawing the note before the store lets go of it.
+    for (const std::shared_ptr<PDFPageScrollView> &container : visiblePages()) {
+        PDFPageView *page = container->imageView();
+        if (!page)
+            continue;
+        PDFPageView::NoteList notes = page->bookNotes();
+        if (notes.removeOne(note))
+            page->setBookNotes(notes);
+    }
+    setPdfFocusNote(nullptr);
+    delNote(note);
+    fnd::DelayedCalls::perform(static_cast<const void *>(this), kRefreshHighlightsAfterDelete, {},
+        kRefreshAfterDeleteMs, [this] { RefreshHighlights(QVariant()); });
+    const QVariant value = QVariant::fromValue(note);
+    post(this, QStringLiteral("ReloadDigestNotes"), { { QStringLiteral("note"), value } });
+    post(this, QStringLiteral("RefreshAfterDBChange"),
+        { { QStringLiteral("topicid"), m_currTopicId }, { QStringLiteral("note"), value } });
+}
+
+void BookViewController::delNote(const std::shared_ptr<CvBookNote> &note)
+{
+    if (note)
+        CvModelTool::sharedInstance()->deleteBookNote(note->noteid(), true);
+}
+
+// ---- Hiding and showing -------------------------------------------------------------------------
+
+void BookViewController::showHighlight(const QVariant &)
+{
+    CallTrace::record(QStringLiteral("BookViewController::showHighlight:"));
+    const std::shared_ptr<CvBookNote> focus = m_focusNote;
+    if (!focus)
+        return;
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    const bool autoHide = tool->isHideHighlightsOfTopic(m_currTopicId);
+    CvUndoManager *undo = CvUndoManager::sharedInstance();
+    undo->beginUndoGroup(QStringLiteral("hideMultiNotes"), { { QStringLiteral("topicid"), m_currTopicId } });
+    const bool hide = !focus->hidden();
+    const QDateTime now = fnd::Clock::now();
+    for (const std::shared_ptr<CvBookNote> &note :
+        tool->getNotesFromIds(tool->getAllChildnotesOfNote(focus))) {
+        // The notebook's automatic hiding would take a bare highlight away again at once.
+        if (autoHide && !hide && isBareHighlight(*note))
+            note->addHashtag(kNonAutohideTag);
+        note->setHidden(hide);
+        note->setNote_date(now);
+    }
+    tool->setTopicDirty(m_currTopicId);
+    undo->endUndoGroup();
+    // Posted by the reader's view, so the reader itself does not reload for it.
+    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("RefreshAfterDBChange"),
+        static_cast<const void *>(readerView()),
+        { { QStringLiteral("topicid"), m_currTopicId },
+            { QStringLiteral("note"), QVariant::fromValue(focus) } });
+}
+
+void BookViewController::clearFocus()
+{
+    closeHighlightEdit();
+    cancelLasso();
+    if (m_pdfHandle)
+        setPdfFocusNote(nullptr);
+}

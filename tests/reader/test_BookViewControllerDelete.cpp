@@ -1,0 +1,193 @@
+// Deleting the reader's focus note (at once from the menu, or after the warning), hiding a note
+// and its subtree from the notebook or showing them again, and clearing the focus.
+#include "reader/HighlightFixture.h"
+
+#include "drawing/HighlightViewController.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using namespace vltest;
+
+namespace {
+
+QString localized(const char *key)
+{
+    return QCoreApplication::translate("Localizable", key);
+}
+
+class DeleteTest : public HighlightTest
+{
+protected:
+    void TearDown() override
+    {
+        if (reader->deleteNoteAlert())
+            reader->deleteNoteAlert()->dismissWithButtonIndex(-1);
+        HighlightTest::TearDown();
+    }
+    void hideHighlightsInNotebook(bool hide)
+    {
+        topic->setValue(attr::kForumowner, hide ? QStringLiteral("{\"HideHighlights\": true}") : QString());
+    }
+    QStringList postedNames() const
+    {
+        QStringList names;
+        for (const fnd::Notification &n : posted)
+            names << n.name();
+        return names;
+    }
+    bool inStore(const QString &noteid) { return tool()->getNoteFromId(noteid) != nullptr; }
+    // The undo step the next undo reverts, by the action RefreshAfterUndoRedo names.
+    QString undo()
+    {
+        QString action;
+        const auto id = fnd::NotificationCenter::defaultCenter().addHandler(
+            QStringLiteral("RefreshAfterUndoRedo"), nullptr,
+            [&](const fnd::Notification &n) { action = n.value(QStringLiteral("action")).toString(); });
+        CvUndoManager::sharedInstance()->undo();
+        fnd::NotificationCenter::defaultCenter().removeObserverById(id);
+        return action;
+    }
+};
+
+} // namespace
+
+TEST_F(DeleteTest, TheMenusDeleteAsksNothingAndTheNoteLeavesThePagesAtOnceAndTheRefreshFollows)
+{
+    const auto note = storedNote(3, 1);
+    const QString id = note->noteid();
+    showPages();
+    ASSERT_TRUE(pageView(3)->bookNotes().contains(note));
+    reader->setPdfFocusNote(note);
+    settle();
+    posted.clear();
+
+    ASSERT_TRUE(reader->performMenuAction("delHighlight:", {}));
+    EXPECT_EQ(reader->deleteNoteAlert(), nullptr) << "no question";
+    EXPECT_EQ(reader->highlightAlert(), nullptr);
+    EXPECT_FALSE(pageView(3)->bookNotes().contains(note));
+    EXPECT_FALSE(inStore(id));
+    EXPECT_EQ(reader->pdfFocusNote(), nullptr);
+    EXPECT_EQ(postedNames(), QStringList({ "ReloadDigestNotes", "RefreshAfterDBChange" }));
+    EXPECT_EQ(posted.last().value("topicid").toString(), "T1");
+    EXPECT_EQ(posted.last().value("note").value<std::shared_ptr<CvBookNote>>(), note);
+    // The announcement itself may reload at once (the refresh rules); one more reload follows.
+    const int refreshes = callCount("BookViewController::RefreshHighlights:");
+    advance(0.09);
+    EXPECT_EQ(callCount("BookViewController::RefreshHighlights:"), refreshes);
+    advance(0.01);
+    EXPECT_EQ(callCount("BookViewController::RefreshHighlights:"), refreshes + 1)
+        << "the pages reload 0.1 s later";
+}
+
+TEST_F(DeleteTest, TheWarningsOkButtonDeletesAndItsCancelButtonKeeps)
+{
+    const auto note = storedNote(3, 1);
+    showPages();
+    reader->setPdfFocusNote(note);
+    struct Case
+    {
+        const char *why;
+        int button;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "the second button cancels", 1, true },
+        { "the first button (OKButton) deletes", 0, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        reader->delayDelHighlight();
+        const auto alert = reader->deleteNoteAlert();
+        ASSERT_NE(alert, nullptr);
+        ASSERT_TRUE(alert->isVisible());
+        EXPECT_EQ(alert->title(), localized("DeleteNoteWarningTitle"));
+        EXPECT_EQ(alert->message(), localized("DeleteNoteWarning"));
+        ASSERT_EQ(alert->actions().size(), 2);
+        EXPECT_EQ(alert->actions().at(0).title, localized("OKButton"));
+        EXPECT_EQ(alert->actions().at(1).title, localized("CancelButton"));
+        EXPECT_TRUE(inStore(note->noteid())) << "asking deletes nothing yet";
+        alert->dismissWithButtonIndex(c.button);
+        EXPECT_EQ(reader->deleteNoteAlert(), nullptr) << "any answer closes the warning";
+        EXPECT_EQ(inStore(note->noteid()), c.kept);
+    }
+}
+
+TEST_F(DeleteTest, ShowingABareHighlightUnderAutoHidingTagsItAndNothingElseIsTagged)
+{
+    const QString tag = BookViewController::kNonAutohideTag;
+    ASSERT_EQ(tag, "#vellorance_non_autohide");
+    struct Case
+    {
+        const char *why;
+        bool autoHide;
+        bool hiddenBefore;
+        QVariantMap values;
+        bool tagged;
+    };
+    const QVariantList comment { QVariantMap { { "text", "a comment" }, { "type", "TextNote" } } };
+    const Case cases[] = {
+        { "a bare highlight shown under automatic hiding", true, true, {}, true },
+        { "a titled note needs no tag", true, true, { { "notetitle", "Title" } }, false },
+        { "a commented note needs no tag", true, true, { { "notes", comment } }, false },
+        { "hiding never tags", true, false, {}, false },
+        { "without automatic hiding no tag", false, true, {}, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        hideHighlightsInNotebook(c.autoHide);
+        const auto note = storedNote(3, 1, c.values);
+        note->setHidden(c.hiddenBefore);
+        reader->setPdfFocusNote(note);
+        reader->showHighlight({});
+        EXPECT_EQ(note->hidden(), !c.hiddenBefore);
+        EXPECT_EQ(note->hashtags().contains(tag), c.tagged);
+        reader->setPdfFocusNote(nullptr);
+        settle();
+    }
+}
+
+TEST_F(DeleteTest, ASubtreeIsHiddenAndShownAsOneUndoStepAnnouncedByTheReadersView)
+{
+    hideHighlightsInNotebook(true);
+    const auto child = storedNote(3, 1);
+    const auto parent = storedNote(3, 2);
+    parent->addChild(child);
+    ASSERT_TRUE(tool()->savedb());
+    reader->setPdfFocusNote(parent);
+    QList<const void *> senders;
+    const auto id
+        = fnd::NotificationCenter::defaultCenter().addHandler(QStringLiteral("RefreshAfterDBChange"), nullptr,
+            [&](const fnd::Notification &n) { senders << n.sender(); });
+    reader->showHighlight({});
+    fnd::NotificationCenter::defaultCenter().removeObserverById(id);
+    EXPECT_TRUE(parent->hidden());
+    EXPECT_TRUE(child->hidden());
+    EXPECT_FALSE(child->hashtags().contains(BookViewController::kNonAutohideTag)) << "hiding never tags";
+    ASSERT_EQ(senders.size(), 1);
+    EXPECT_EQ(senders.first(), static_cast<const void *>(reader->pagingScrollView()))
+        << "posted by the reader's view, so the reader does not reload for it";
+    EXPECT_EQ(undo(), "hideMultiNotes");
+    EXPECT_FALSE(parent->hidden());
+    EXPECT_FALSE(child->hidden()) << "one step for the whole subtree";
+
+    reader->showHighlight({}); // hide again
+    reader->showHighlight({}); // and show: the bare child is tagged, the parent with a child not
+    EXPECT_FALSE(child->hidden());
+    EXPECT_TRUE(child->hashtags().contains(BookViewController::kNonAutohideTag));
+    EXPECT_FALSE(parent->hashtags().contains(BookViewController::kNonAutohideTag));
+}
+
+TEST_F(DeleteTest, ClearingTheFocusEndsTheDrawingEditorAndTheLasso)
+{
+    const auto note = storedNote(3, 1);
+    showPages();
+    reader->setPdfFocusNote(note);
+    reader->setHighlightViewController(std::make_shared<HighlightViewController>());
+    reader->clearFocus();
+    EXPECT_EQ(reader->pdfFocusNote(), nullptr);
+    EXPECT_EQ(reader->highlightViewController(), nullptr);
+    EXPECT_EQ(callCount("BookViewController::cancelLasso"), 1);
+    EXPECT_TRUE(inStore(note->noteid())) << "clearing the focus deletes nothing";
+}

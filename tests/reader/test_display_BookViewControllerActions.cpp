@@ -1,0 +1,63 @@
+// The reader's copy against a real X clipboard: what another program pastes after a text and
+// after an area selection is copied.
+#include "reader/MenuFixture.h"
+
+#include "platform/pdfkit/PdfDocument.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+using namespace vltest;
+
+namespace {
+
+// What xclip reads of the clipboard as `target`. The clipboard owner is this process: its event
+// loop keeps turning while xclip asks.
+QByteArray clipboard(const QString &target)
+{
+    QProcess xclip;
+    xclip.start("xclip", { "-selection", "clipboard", "-t", target, "-o" });
+    while (!xclip.waitForFinished(20))
+        QCoreApplication::processEvents();
+    return xclip.readAllStandardOutput();
+}
+
+class CopyXvfbTest : public MenuTest
+{
+protected:
+    // Area selections are drawn by the platform document, as in the application.
+    void SetUp() override
+    {
+        MenuTest::SetUp();
+        reader->setPdfDocument(std::shared_ptr<pdfkit::PdfDocument>(pdfkit::PdfDocument::open(m_path)));
+    }
+    bool select(const QPointF &from, const QPointF &to, bool text)
+    {
+        const _PDF_Selection sel { 1, from, 1, to };
+        reader->setPDFSelection(&sel, text, false);
+        return reader->pdfSelectionLst().has_value() && !reader->pdfSelectionLst()->isEmpty();
+    }
+};
+
+} // namespace
+
+TEST_F(CopyXvfbTest, OtherProgramsPasteTheTrimmedTextOrThePngOfAnArea)
+{
+    if (QGuiApplication::platformName() != "xcb" || QStandardPaths::findExecutable("xclip").isEmpty())
+        GTEST_SKIP() << "needs an X server and xclip";
+    if (!select({ 56, 764 }, { 60, 751 }, true))
+        GTEST_SKIP() << "the reader makes no selection from a request";
+    reader->performMenuAction("copy:", {});
+    const QString text = QString::fromUtf8(clipboard("UTF8_STRING"));
+    EXPECT_TRUE(text.startsWith("Page 1 line 1")) << text.toStdString();
+    EXPECT_FALSE(text.endsWith('\n')) << "no trailing line break";
+
+    ASSERT_TRUE(select({ 50, 775 }, { 400, 700 }, false));
+    reader->performMenuAction("copy:", {});
+    const QList<QByteArray> targets = clipboard("TARGETS").split('\n');
+    EXPECT_TRUE(targets.contains("image/png")) << clipboard("TARGETS").toStdString();
+    EXPECT_TRUE(clipboard("image/png").startsWith("\x89PNG\r\n\x1a\n")) << "the PNG signature";
+}
