@@ -1,15 +1,18 @@
 #pragma once
 // What the note line asks of the reader pane that holds it: the active reader's view (the cards'
-// anchors are given in it), the reader's focus note, its forum, sync and drawing modes, and whether the
-// pane shows the column. The reader pane of the study workspace implements it; the note line holds
-// it weakly (the pane owns the note line), since nothing under study/ may include it.
+// anchors are given in it), the reader's focus note, its forum, sync and drawing modes, whether the
+// pane shows the column, and the bars and page notes the column's gestures ask for. The reader
+// pane of the study workspace implements it; the note line holds it weakly (the pane owns the note
+// line), since nothing under study/ may include it.
 // Thread contract: main thread only.
+#include <QPointF>
 #include <QString>
 
 #include <memory>
 
 class CvBookNote;
 class CvInputSuggestionController;
+
 namespace ui {
 class View;
 }
@@ -62,4 +65,14 @@ public:
     // The coaching counters of titles entered and comments added grow by one.
     virtual void raiseTaskNoteTitleCount() { }
     virtual void raiseTaskNoteCommentCount() { }
+    // ---- What the column's gestures ask (defaults: a pane without a reader) -------------------
+    // The reader pane shows or hides its bars.
+    virtual void noteLineToggleBar() { }
+    // The active reader makes a page note of the current notebook at a point in window
+    // coordinates (the page under that height); null when it made none.
+    virtual std::shared_ptr<CvBookNote> noteLineAddPageNote(const QPointF &windowPoint)
+    {
+        (void)windowPoint;
+        return nullptr;
+    }
 };

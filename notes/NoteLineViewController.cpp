@@ -30,7 +30,6 @@ const QString NoteLineViewController::kHideLinksKey = QStringLiteral("corvane_hi
 
 namespace {
 constexpr int kCardTableCapacity = 1543;
-constexpr int kColourCount = 16;
 // Room the layout leaves: cards are shrunk to fit H - 100 and end at H - 50 at the latest.
 constexpr float kShrinkReserve = 100;
 constexpr float kBottomReserve = 50;
@@ -95,8 +94,14 @@ NoteLineViewController::~NoteLineViewController()
             recognizer->setDelegate(nullptr);
     }
     center().removeObserver(static_cast<const void *>(this));
+    closeColourPopover(false);
     // The editor's delayed commands and the edit menu's hiding.
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
+}
+
+QColor NoteLineViewController::pickerColour(int index)
+{
+    return themeColour(CvBookNote::colorFromIndex(index));
 }
 
 void NoteLineViewController::makeColorPicker()
@@ -106,7 +111,7 @@ void NoteLineViewController::makeColorPicker()
         return;
     QList<QColor> colours;
     for (int i = 0; i < kColourCount; ++i)
-        colours.append(themeColour(CvBookNote::colorFromIndex(i)));
+        colours.append(pickerColour(i));
     m_colorPickerController = m_makeColorPicker(colours);
 }
 
@@ -187,17 +192,14 @@ void NoteLineViewController::viewDidLoad()
 
     refreshButtons();
 
-    // The cards' gestures; their handlers come with the cards' gestures (recorded until then).
-    auto recorded = [](const char *name) {
-        return [name](ui::GestureRecognizer &) { CallTrace::record(QString::fromLatin1(name)); };
-    };
-    m_tapG
-        = std::make_shared<ui::TapGestureRecognizer>(recorded("NoteLineViewController::handleTapGesture:"));
-    m_dtapG
-        = std::make_shared<ui::TapGestureRecognizer>(recorded("NoteLineViewController::handleDTapGesture:"));
+    // The column's gestures (NoteLineViewControllerGestures.cpp).
+    m_tapG = std::make_shared<ui::TapGestureRecognizer>(
+        [this](ui::GestureRecognizer &g) { handleTapGesture(g); });
+    m_dtapG = std::make_shared<ui::TapGestureRecognizer>(
+        [this](ui::GestureRecognizer &g) { handleDTapGesture(g); });
     m_dtapG->setNumberOfTapsRequired(2);
     m_longG = std::make_shared<ui::LongPressGestureRecognizer>(
-        recorded("NoteLineViewController::handleLongPressGesture:"));
+        [this](ui::GestureRecognizer &g) { handleLongPressGesture(g); });
     m_notelineView->addGestureRecognizer(m_tapG);
     m_notelineView->addGestureRecognizer(m_dtapG);
     m_notelineView->addGestureRecognizer(m_longG);
@@ -290,6 +292,7 @@ void NoteLineViewController::registerObservers()
     observe("EscapeCommand", [this](const fnd::Notification &) { EscapeCommand(); });
     observe("InputSuggestion", [this](const fnd::Notification &n) { InputSuggestion(n); });
     registerEditorObservers();
+    registerColourObservers();
 }
 
 // ---- Width --------------------------------------------------------------------------------------

@@ -9,9 +9,12 @@
 // bands above and below it; the cards' view holds the cards and the two width buttons.
 //
 // Sources: NoteLineViewController.cpp (structure, width, modes, placing the cards),
-// NoteLineViewControllerListing.cpp (the ordered list of the notebook's notes) and
-// NoteLineViewControllerPopup.cpp (opening and closing the card editor and the link popups).
+// NoteLineViewControllerListing.cpp (the ordered list of the notebook's notes),
+// NoteLineViewControllerPopup.cpp (opening and closing the card editor and the link popups),
+// NoteLineViewControllerGestures.cpp (the column's gestures, the colour picker and drops).
 // Thread contract: main thread only.
+#include "base/views/CvUIDragProcess.h"
+#include "base/views/NEOColorPickerViewControllerDelegate.h"
 #include "notes/NoteEditView.h"
 #include "notes/NoteInfo.h"
 #include "platform/uikit/GestureRecognizerDelegate.h"
@@ -53,8 +56,10 @@ class TextView;
 } // namespace ui
 
 class NoteLineViewController : public ui::ViewController,
+                               public CvUIDragProcess,
                                private ui::GestureRecognizerDelegate,
-                               private ui::TextViewDelegate
+                               private ui::TextViewDelegate,
+                               private NEOColorPickerViewControllerDelegate
 {
 public:
     // Makes the highlight colour and fill-style picker from the 16 highlight colours (the picker
@@ -68,6 +73,8 @@ public:
     static const QString kNotelineWidthKey; // "corvane_notelinewidth"
     static const QString kMarkModeKey; // "corvane_flashcardsmarkmode"
     static const QString kHideLinksKey; // "corvane_hidelinks"
+    // Highlight colour indices run from 0 to kColourCount - 1.
+    static constexpr int kColourCount = 16;
     // The pane switch's width: the root view is the column's width plus this.
     static constexpr qreal kPaneSwitchWidth = 24;
 
@@ -282,6 +289,36 @@ public:
     void RefreshAfterDBChange(const fnd::Notification &notification);
     void ReloadDigestNotes(const fnd::Notification &notification);
 
+    // ---- Gestures, colours and drops (NoteLineViewControllerGestures.cpp) ---------------------
+    // A click on an empty part of the column: closes the card editor (CancelEditNote) or the link
+    // popup (CancelPopupLink) when one is open and no review runs, else the reader pane toggles its
+    // bars.
+    void handleTapGesture(ui::GestureRecognizer &recognizer);
+    // A double click (when it ends) or a long press (when it begins): the reader makes a page note
+    // at that height.
+    void handleDTapGesture(ui::GestureRecognizer &recognizer);
+    void handleLongPressGesture(ui::GestureRecognizer &recognizer);
+    // ChangeNoteColor {notes, rect, view}: the colour picker for the notes, shown from `rect` of
+    // `view` (a ui::View * held as void *). Nothing for no notes.
+    void ChangeNoteColor(const fnd::Notification &notification);
+    // The notes take colour index c (0-15), each keeping its fill, as one undo step
+    // "changeNoteStyle"; a colour new to the colour queue joins its front. A single note's style
+    // becomes the style of new highlights. Posts RefreshAfterDBChange {topicid, noupdate, note}.
+    void setColorType(int colorType, const QList<std::shared_ptr<CvBookNote>> &notes);
+    // The notes take fill type f (-1: none), each keeping its colour, as "changeNoteStyle".
+    void setFillType(int fillType, const QList<std::shared_ptr<CvBookNote>> &notes);
+    static QString getHighlightStyleFromColorType(int colorType, int fillType);
+    // The open colour picker popover (null: none).
+    ui::Popover *popover() const { return m_popover.get(); }
+    // The column as drop target: a card under the drag takes it (and highlights), else the column
+    // itself (blue border) unless the drag is a note link; outside the column the card editor
+    // answers. The column's own drop gives a picture to the card edited inline, anything else to a
+    // page note the reader makes at the drop point, by posting DragToNote.
+    CvUIDragProcess *checkDragging(const QVariantMap &info) override;
+    void exitDragging(const QVariantMap &info) override;
+    bool performDragOperation(const QVariantMap &info) override;
+    FootNoteView *lastDropFootNote() const { return m_lastDropFootNote.lock().get(); }
+
 private:
     // The column's three recognisers may begin only away from the width buttons and the cards'
     // frames (those take their own clicks), never while a card is edited inline or the reader
@@ -356,6 +393,25 @@ private:
     QString m_searchFilter;
     // Ends the store-event registrations when the controller goes.
     std::shared_ptr<void> m_listingObservers;
+
+    // ---- Gestures, colours and drops (NoteLineViewControllerGestures.cpp) ---------------------
+    void colorPickerViewControllerDidChangeColor(
+        NEOColorPickerBaseViewController *picker, const QColor &color) override;
+    void colorPickerViewControllerDidChangeStyle(
+        NEOColorPickerBaseViewController *picker, int style) override;
+    void colorPickerViewControllerDidSelectColor(
+        NEOColorPickerBaseViewController *picker, const QColor &color) override;
+    void colorPickerViewControllerDidCancel(NEOColorPickerBaseViewController *picker) override;
+    void registerColourObservers();
+    void closeColourPopover(bool animated);
+    // A page note at a point of the cards' view.
+    void makePageNoteAt(const QPointF &pointInColumn);
+    static void exitCardDragging(FootNoteView &card, const QVariantMap &info);
+    void setColumnBorder(bool shown);
+    // The picker's colour of index 0-15 (the highlight colour as the theme shows it).
+    static QColor pickerColour(int index);
+    std::shared_ptr<ui::Popover> m_popover;
+    std::weak_ptr<FootNoteView> m_lastDropFootNote;
 
     // Views (made by loadView).
     std::shared_ptr<ui::View> m_notelinePane;

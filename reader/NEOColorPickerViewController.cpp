@@ -103,7 +103,7 @@ void NEOColorPickerViewController::viewDidLoad()
 
 void NEOColorPickerViewController::viewDidAppear(bool)
 {
-    m_segControl->setSelectedSegmentIndex(m_selectedStyle);
+    m_segControl->setSelectedSegmentIndex(selectedStyle());
     updateSelectedColor();
 }
 
@@ -149,8 +149,8 @@ void NEOColorPickerViewController::colorGridTapped(const QPointF &p)
 
 void NEOColorPickerViewController::changeFillStyle()
 {
-    m_selectedStyle = m_segControl->selectedSegmentIndex();
+    setSelectedStyle(m_segControl->selectedSegmentIndex());
     if (NEOColorPickerViewControllerDelegate *d = delegate())
-        d->colorPickerViewControllerDidChangeStyle(this, m_selectedStyle);
+        d->colorPickerViewControllerDidChangeStyle(this, selectedStyle());
     updateStyleLabel();
 }

@@ -34,9 +34,6 @@ public:
     ~NEOColorPickerViewController() override;
 
     const QList<QColor> &colorArray() const { return m_colorArray; }
-    int selectedStyle() const { return m_selectedStyle; }
-    // Shown from the next appearance on.
-    void setSelectedStyle(int style) { m_selectedStyle = style; }
 
     ui::View *simpleColorGrid() const { return m_simpleColorGrid.get(); }
     ui::Label *selectedColorLabel() const { return m_selectedColorLabel.get(); }
@@ -64,7 +61,6 @@ public:
 
 private:
     QList<QColor> m_colorArray;
-    int m_selectedStyle = 0;
     std::shared_ptr<ui::View> m_simpleColorGrid;
     std::shared_ptr<ui::Label> m_selectedColorLabel;
     std::shared_ptr<FUISegmentedControl> m_segControl;

@@ -566,6 +566,12 @@ void CvUIDetailViewController::raiseTaskNoteCommentCount()
     coach.setTaskNoteCommentCount(coach.taskNoteCommentCount() + 1);
 }
 
+std::shared_ptr<CvBookNote> CvUIDetailViewController::noteLineAddPageNote(const QPointF &windowPoint)
+{
+    return m_bookViewController ? m_bookViewController->addBookmarkForCurrentPageFromWindowPos(windowPoint, {})
+                                : nullptr;
+}
+
 // ---- Contents ----------------------------------------------------------------------------------
 
 namespace {

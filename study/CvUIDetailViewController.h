@@ -182,6 +182,8 @@ public:
     }
     void raiseTaskNoteTitleCount() override;
     void raiseTaskNoteCommentCount() override;
+    void noteLineToggleBar() override { toggleBar(); }
+    std::shared_ptr<CvBookNote> noteLineAddPageNote(const QPointF &windowPoint) override;
 
     // ---- Contents (stand-in: a tool bar button opens a popover with the contents table) -------
     // fSkUIView's fSummaryTableView, shown in a popover at the tool bar's contents button (outside

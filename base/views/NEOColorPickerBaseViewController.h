@@ -1,7 +1,7 @@
 #pragma once
 // What every colour picker shares: the weak delegate, the chosen colour with the caller's caption
-// for it, whatever object the caller attaches (read back in the delegate's callbacks), the done and
-// cancel actions, and the soft shadow its swatches cast.
+// for it, the fill style shown, whatever object the caller attaches (read back in the delegate's
+// callbacks), the done and cancel actions, and the soft shadow its swatches cast.
 // Thread contract: main thread only.
 #include "base/views/NEOColorPickerViewControllerDelegate.h"
 #include "platform/uikit/ViewController.h"
@@ -32,6 +32,10 @@ public:
     void setSelectedColor(const QColor &color) { m_selectedColor = color; }
     QString selectedColorText() const { return m_selectedColorText; }
     void setSelectedColorText(const QString &text) { m_selectedColorText = text; }
+    // The fill style shown from the next appearance on: a note style's fill digit + 1, 0 without
+    // one (pickers that offer no styles ignore it).
+    int selectedStyle() const { return m_selectedStyle; }
+    void setSelectedStyle(int style) { m_selectedStyle = style; }
     // The caller's object (the note line keeps the notes being recoloured here).
     QVariant userData() const { return m_userData; }
     void setUserData(const QVariant &data) { m_userData = data; }
@@ -49,5 +53,6 @@ private:
     std::weak_ptr<const void> m_delegateLifetime;
     QColor m_selectedColor;
     QString m_selectedColorText;
+    int m_selectedStyle = 0;
     QVariant m_userData;
 };

@@ -1,0 +1,341 @@
+// The note line's column beyond its cards: its three gestures (a click closes what is open or
+// toggles the reader's bars; a double click or a long press makes a page note at that height), the
+// colour picker that recolours notes for every pane that posts ChangeNoteColor, and the column as a
+// drop target for content dragged from outside or from the page.
+#include "notes/NoteLineViewController.h"
+
+#include "base/CallTrace.h"
+#include "base/views/FlatUIKit.h"
+#include "base/views/NEOColorPickerBaseViewController.h"
+#include "model/CvBookNote.h"
+#include "model/CvModelTool.h"
+#include "model/CvUndoManager.h"
+#include "model/HighlightStyle.h"
+#include "notes/FootNoteView.h"
+#include "notes/LinkPopupView.h"
+#include "notes/NoteLineHost.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Notification.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/pasteboard/DragInfo.h"
+#include "platform/pasteboard/PasteboardTypes.h"
+#include "platform/uikit/GestureRecognizer.h"
+#include "platform/uikit/Layer.h"
+#include "platform/uikit/Popover.h"
+
+#include <QCoreApplication>
+#include <QImage>
+
+namespace {
+
+const QString kColorQueueKey = QStringLiteral("corvane_colorqueue");
+const QString kDefaultStyleKey = QStringLiteral("default_highlightStyle");
+constexpr QSizeF kPickerSize { 340, 396 };
+// The column's border while something is dragged over its empty part.
+const QColor kDropBorderColour(0, 122, 255);
+constexpr qreal kDropBorderWidth = 1.5;
+
+void post(const NoteLineViewController *line, const QString &name, const QVariantMap &info = {})
+{
+    fnd::NotificationCenter::defaultCenter().post(name, static_cast<const void *>(line), info);
+}
+
+QList<std::shared_ptr<CvBookNote>> notesOf(const QVariant &value)
+{
+    QList<std::shared_ptr<CvBookNote>> notes;
+    for (const QVariant &item : value.toList()) {
+        if (auto note = item.value<std::shared_ptr<CvBookNote>>())
+            notes << note;
+    }
+    return notes;
+}
+
+QVariantMap styleChangeInfo(
+    const QList<std::shared_ptr<CvBookNote>> &notes, const std::shared_ptr<CvBookNote> &single)
+{
+    QVariantMap info { { QStringLiteral("topicid"), notes.first()->topicid() } };
+    if (single)
+        info.insert(QStringLiteral("noteid"), single->noteid());
+    return info;
+}
+
+// The most recently used colours, newest first: a colour new to the queue pushes the oldest out
+// (the queue keeps its length); one already in it changes nothing. True when the queue changed.
+bool pushToColorQueue(int colorType)
+{
+    fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
+    const QVariant stored = defaults.objectForKey(kColorQueueKey);
+    // Unset, the queue is the one the application seeds at launch.
+    QVariantList queue = stored.isValid() ? stored.toList() : QVariantList { 0, 1, 2, 3 };
+    for (const QVariant &entry : std::as_const(queue)) {
+        bool ok = false;
+        if (entry.toInt(&ok) == colorType && ok)
+            return false;
+    }
+    if (!queue.isEmpty())
+        queue.removeLast();
+    queue.prepend(colorType);
+    defaults.setObject(queue, kColorQueueKey);
+    return true;
+}
+
+} // namespace
+
+// ---- Gestures -------------------------------------------------------------------------------------
+
+void NoteLineViewController::handleTapGesture(ui::GestureRecognizer &)
+{
+    CallTrace::record(QStringLiteral("NoteLineViewController::handleTapGesture:"));
+    // During a review the editor stays: the click only shows or hides the bars.
+    if (m_noteEditView && m_reviewMode == 0) {
+        post(this, QStringLiteral("CancelEditNote"));
+        return;
+    }
+    if (m_linkPopupView && m_reviewMode == 0) {
+        post(this, QStringLiteral("CancelPopupLink"));
+        return;
+    }
+    if (const std::shared_ptr<NoteLineHost> host = m_host.lock())
+        host->noteLineToggleBar();
+}
+
+void NoteLineViewController::handleDTapGesture(ui::GestureRecognizer &recognizer)
+{
+    CallTrace::record(QStringLiteral("NoteLineViewController::handleDTapGesture:"));
+    if (recognizer.state() == ui::GestureRecognizer::State::Ended)
+        makePageNoteAt(recognizer.locationInView(m_notelineView.get()));
+}
+
+void NoteLineViewController::handleLongPressGesture(ui::GestureRecognizer &recognizer)
+{
+    CallTrace::record(QStringLiteral("NoteLineViewController::handleLongPressGesture:"));
+    if (recognizer.state() == ui::GestureRecognizer::State::Began)
+        makePageNoteAt(recognizer.locationInView(m_notelineView.get()));
+}
+
+void NoteLineViewController::makePageNoteAt(const QPointF &pointInColumn)
+{
+    if (const std::shared_ptr<NoteLineHost> host = m_host.lock())
+        host->noteLineAddPageNote(m_notelineView->convertPointTo(pointInColumn, nullptr));
+}
+
+// ---- Colours --------------------------------------------------------------------------------------
+
+QString NoteLineViewController::getHighlightStyleFromColorType(int colorType, int fillType)
+{
+    return HighlightStyle::styleName(colorType, fillType);
+}
+
+void NoteLineViewController::registerColourObservers()
+{
+    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
+        QStringLiteral("ChangeNoteColor"), nullptr,
+        [this](const fnd::Notification &n) { ChangeNoteColor(n); });
+}
+
+void NoteLineViewController::ChangeNoteColor(const fnd::Notification &notification)
+{
+    const QVariant notesValue = notification.value(QStringLiteral("notes"));
+    const QList<std::shared_ptr<CvBookNote>> notes = notesOf(notesValue);
+    if (notes.isEmpty())
+        return;
+    closeColourPopover(false);
+    const std::shared_ptr<NEOColorPickerBaseViewController> picker = m_colorPickerController;
+    if (!picker)
+        return; // defensive: the pane made the column without a picker
+    picker->setDelegate(this);
+    picker->setSelectedColor(FlatUIKit::toQColor(notes.first()->highlightColor(RgbaColor::clear())));
+    picker->setSelectedStyle(notes.first()->highStyleFillType() + 1);
+    picker->setSelectedColorText(QCoreApplication::translate("Localizable", "SelectedColor"));
+    picker->setUserData(notesValue);
+
+    auto popover = std::make_shared<ui::Popover>(std::static_pointer_cast<ui::ViewController>(picker));
+    popover->setPopoverContentSize(kPickerSize);
+    const std::weak_ptr<ui::ViewController> weakSelf = weak_from_this();
+    const std::weak_ptr<ui::Popover> weakPopover = popover;
+    // The user closed it by a tap beside it.
+    popover->setDidDismissHandler([this, weakSelf, weakPopover] {
+        if (weakSelf.lock() && m_popover == weakPopover.lock())
+            m_popover.reset();
+    });
+    auto *anchorView = static_cast<ui::View *>(notification.value(QStringLiteral("view")).value<void *>());
+    if (!anchorView)
+        anchorView = view();
+    const QRectF rect = notification.value(QStringLiteral("rect")).toRectF();
+    if (popover->presentFromRect(rect, anchorView, ui::PopoverArrowDirectionAny, true))
+        m_popover = popover;
+}
+
+void NoteLineViewController::closeColourPopover(bool animated)
+{
+    const std::shared_ptr<ui::Popover> popover = std::exchange(m_popover, nullptr);
+    if (popover && popover->isPopoverVisible())
+        popover->dismissPopoverAnimated(animated);
+}
+
+void NoteLineViewController::colorPickerViewControllerDidChangeColor(
+    NEOColorPickerBaseViewController *picker, const QColor &color)
+{
+    for (int i = 0; i < kColourCount; ++i) {
+        if (pickerColour(i) == color) {
+            setColorType(i, notesOf(picker->userData()));
+            return;
+        }
+    }
+}
+
+void NoteLineViewController::colorPickerViewControllerDidChangeStyle(
+    NEOColorPickerBaseViewController *picker, int style)
+{
+    setFillType(style - 1, notesOf(picker->userData()));
+}
+
+void NoteLineViewController::colorPickerViewControllerDidSelectColor(
+    NEOColorPickerBaseViewController *, const QColor &)
+{
+    closeColourPopover(true); // the colour was applied as it was tapped
+}
+
+void NoteLineViewController::colorPickerViewControllerDidCancel(NEOColorPickerBaseViewController *)
+{
+    closeColourPopover(true);
+}
+
+void NoteLineViewController::setColorType(int colorType, const QList<std::shared_ptr<CvBookNote>> &notes)
+{
+    if (notes.isEmpty() || colorType < 0 || colorType >= kColourCount)
+        return;
+    const std::shared_ptr<CvBookNote> single = notes.size() == 1 ? notes.first() : nullptr;
+    CvUndoManager *undo = CvUndoManager::sharedInstance();
+    undo->beginUndoGroup(QStringLiteral("changeNoteStyle"), styleChangeInfo(notes, single));
+    const QDateTime now = fnd::Clock::now();
+    for (const std::shared_ptr<CvBookNote> &note : notes) {
+        note->setHighlight_style(getHighlightStyleFromColorType(colorType, note->highStyleFillType()));
+        note->setNote_date(now);
+    }
+    if (pushToColorQueue(colorType))
+        post(this, QStringLiteral("UpdateColorQueueMenu"));
+    if (single)
+        fnd::UserDefaults::standardUserDefaults().setObject(single->highlight_style(), kDefaultStyleKey);
+    undo->endUndoGroup();
+    const QString topicid = notes.first()->topicid();
+    CvModelTool::sharedInstance()->setTopicDirty(topicid);
+    QVariantMap info { { QStringLiteral("topicid"), topicid }, { QStringLiteral("noupdate"), true } };
+    if (single)
+        info.insert(QStringLiteral("note"), QVariant::fromValue(single));
+    post(this, QStringLiteral("RefreshAfterDBChange"), info);
+}
+
+void NoteLineViewController::setFillType(int fillType, const QList<std::shared_ptr<CvBookNote>> &notes)
+{
+    if (notes.isEmpty())
+        return;
+    const std::shared_ptr<CvBookNote> single = notes.size() == 1 ? notes.first() : nullptr;
+    CvUndoManager *undo = CvUndoManager::sharedInstance();
+    undo->beginUndoGroup(QStringLiteral("changeNoteStyle"), styleChangeInfo(notes, single));
+    const QDateTime now = fnd::Clock::now();
+    for (const std::shared_ptr<CvBookNote> &note : notes) {
+        note->setHighlight_style(getHighlightStyleFromColorType(note->highStyleColorType(), fillType));
+        note->setNote_date(now);
+    }
+    undo->endUndoGroup();
+    if (single)
+        fnd::UserDefaults::standardUserDefaults().setObject(single->highlight_style(), kDefaultStyleKey);
+    const QString topicid = notes.first()->topicid();
+    CvModelTool::sharedInstance()->setTopicDirty(topicid);
+    QVariantMap info { { QStringLiteral("topicid"), topicid } };
+    if (single)
+        info.insert(QStringLiteral("note"), QVariant::fromValue(single));
+    post(this, QStringLiteral("RefreshAfterDBChange"), info);
+}
+
+// ---- Drops ----------------------------------------------------------------------------------------
+
+void NoteLineViewController::setColumnBorder(bool shown)
+{
+    ui::Layer *layer = m_notelineView ? m_notelineView->layer() : nullptr;
+    if (!layer)
+        return;
+    layer->setBorderColor(shown ? kDropBorderColour : QColor(Qt::transparent));
+    layer->setBorderWidth(shown ? kDropBorderWidth : 0);
+}
+
+CvUIDragProcess *NoteLineViewController::checkDragging(const QVariantMap &info)
+{
+    ui::Pasteboard *pasteboard = ui::DragInfo::pasteboard(info);
+    const bool linkDrag
+        = pasteboard && pasteboard->containsPasteboardTypes({ ui::PasteboardType::kNoteLink });
+    ui::View *column = notelineView();
+    const QPointF at = column->convertPointFrom(info.value(ui::DragInfo::kLocation).toPointF(), nullptr);
+    if (column->bounds().contains(at)) {
+        // Cards that take drops answer for themselves.
+        for (const std::shared_ptr<ui::View> &subview : column->subviews()) {
+            auto card = std::dynamic_pointer_cast<FootNoteView>(subview);
+            auto *target = dynamic_cast<CvUIDragProcess *>(subview.get());
+            if (!card || !target || card->isHidden() || !target->checkDragging(info))
+                continue;
+            const std::shared_ptr<FootNoteView> last = m_lastDropFootNote.lock();
+            if (last && last != card)
+                exitCardDragging(*last, info);
+            m_lastDropFootNote = card;
+            return this;
+        }
+        // A note link belongs on a card; the column itself takes everything else.
+        if (!linkDrag) {
+            if (const std::shared_ptr<FootNoteView> last = m_lastDropFootNote.lock())
+                exitCardDragging(*last, info);
+            setColumnBorder(true);
+            m_lastDropFootNote.reset();
+            return this;
+        }
+    }
+    return m_noteEditView ? m_noteEditView->checkDragging(info) : nullptr;
+}
+
+void NoteLineViewController::exitCardDragging(FootNoteView &card, const QVariantMap &info)
+{
+    if (auto *target = dynamic_cast<CvUIDragProcess *>(static_cast<ui::View *>(&card)))
+        target->exitDragging(info);
+}
+
+void NoteLineViewController::exitDragging(const QVariantMap &info)
+{
+    if (const std::shared_ptr<FootNoteView> last = m_lastDropFootNote.lock())
+        exitCardDragging(*last, info);
+    m_lastDropFootNote.reset();
+    setColumnBorder(false);
+}
+
+bool NoteLineViewController::performDragOperation(const QVariantMap &info)
+{
+    if (const std::shared_ptr<FootNoteView> card = std::exchange(m_lastDropFootNote, {}).lock()) {
+        auto *target = dynamic_cast<CvUIDragProcess *>(static_cast<ui::View *>(card.get()));
+        return target && target->performDragOperation(info);
+    }
+    setColumnBorder(false);
+
+    QImage image;
+    const QVariant items = info.value(QStringLiteral("draggingItems"));
+    if (items.isValid())
+        image = items.toMap().value(QStringLiteral("images")).toList().value(0).value<QImage>();
+    else if (ui::Pasteboard *pasteboard = ui::DragInfo::pasteboard(info))
+        image = pasteboard->image();
+
+    // A picture dropped while a card is edited inline goes to that card's note.
+    std::shared_ptr<CvBookNote> target;
+    auto *editing = dynamic_cast<FootNoteView *>(editingFootNoteView());
+    if (editing && !image.isNull())
+        target = editing->bookNote();
+    if (!target) {
+        const std::shared_ptr<NoteLineHost> host = m_host.lock();
+        target = host ? host->noteLineAddPageNote(info.value(ui::DragInfo::kLocation).toPointF()) : nullptr;
+    }
+    if (!target)
+        return false; // no page there: nothing to put the content into
+    QVariantMap drop = info;
+    drop.insert(QStringLiteral("note"), QVariant::fromValue(target));
+    drop.remove(QStringLiteral("draggingFromSelection"));
+    post(this, QStringLiteral("DragToNote"), drop);
+    return true;
+}

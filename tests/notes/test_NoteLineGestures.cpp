@@ -1,0 +1,351 @@
+// The note line's column beyond its cards: clicks, double clicks and long presses on its empty
+// parts, the colour picker that recolours notes, and the column as a drop target.
+#include "NoteLineFixture.h"
+
+#include "base/views/FlatUIKit.h"
+#include "base/views/NEOColorPickerBaseViewController.h"
+#include "model/CvUndoManager.h"
+#include "platform/foundation/Clock.h"
+#include "platform/pasteboard/DragInfo.h"
+#include "platform/pasteboard/PasteboardTypes.h"
+#include "platform/uikit/AnimationClock.h"
+#include "platform/uikit/Button.h"
+#include "platform/uikit/Layer.h"
+#include "platform/uikit/Popover.h"
+#include "platform/uikit/TapGestureRecognizer.h"
+#include "platform/uikit/Window.h"
+
+#include <QMimeData>
+
+#include <gtest/gtest.h>
+
+using vltest::NoteLineTest;
+using vltest::PostRecorder;
+
+namespace {
+
+// The reader pane as the column's gestures ask it: bar toggles and page notes, logged; a page note
+// is made only while `pageNote` is set.
+class GestureHost : public vltest::FakeNoteLineHost
+{
+public:
+    void noteLineToggleBar() override { asked << QStringLiteral("toggleBar"); }
+    std::shared_ptr<CvBookNote> noteLineAddPageNote(const QPointF &windowPoint) override
+    {
+        asked << QStringLiteral("addPageNote %1,%2").arg(windowPoint.x()).arg(windowPoint.y());
+        return pageNote;
+    }
+    QStringList asked;
+    std::shared_ptr<CvBookNote> pageNote;
+};
+
+const QString kQueueKey = QStringLiteral("corvane_colorqueue");
+const QString kDefaultStyleKey = QStringLiteral("default_highlightStyle");
+
+class NoteLineGesturesTest : public NoteLineTest
+{
+protected:
+    void SetUp() override
+    {
+        NoteLineTest::SetUp();
+        fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
+        ui::AnimationClock::shared().setManual(true);
+        gestures = std::make_shared<GestureHost>();
+        gestures->reader = readerView.get();
+        host = gestures;
+        makeLine([this](const QList<QColor> &) {
+            picker = std::make_shared<NEOColorPickerBaseViewController>();
+            return picker;
+        });
+        window = std::make_shared<ui::Window>(QRectF(0, 0, 1124, kHeight));
+        window->addSubview(tree);
+        line->view()->layoutIfNeeded();
+        line->viewWillLayoutSubviews();
+        for (const QString &key : { kQueueKey, kDefaultStyleKey })
+            defaults().removeObjectForKey(key);
+    }
+    void TearDown() override
+    {
+        for (const QString &key : { kQueueKey, kDefaultStyleKey })
+            defaults().removeObjectForKey(key);
+        line.reset();
+        window.reset();
+        ui::AnimationClock::shared().setManual(false);
+        fnd::Clock::setSystem();
+        NoteLineTest::TearDown();
+    }
+    // A click (taps 1) or double click (taps 2) at a window point.
+    void click(const QPointF &at, int taps = 1)
+    {
+        for (int i = 0; i < taps; ++i) {
+            ui::AnimationClock::shared().setTime(m_time);
+            const int id = window->beginTouch(at, m_time);
+            window->endTouch(id, at, m_time + 0.02);
+            m_time += 0.1;
+        }
+        m_time += 5;
+        ui::AnimationClock::shared().setTime(m_time);
+    }
+    // Both clocks move on: animations run and delayed calls come due.
+    void wait(double seconds)
+    {
+        m_time += seconds;
+        ui::AnimationClock::shared().advanceTo(m_time);
+        fnd::Clock::advance(qint64(seconds * 1000));
+    }
+    void longPress(const QPointF &at)
+    {
+        ui::AnimationClock::shared().setTime(m_time);
+        const int id = window->beginTouch(at, m_time);
+        ui::AnimationClock::shared().advanceTo(m_time + 1);
+        window->endTouch(id, at, m_time + 1);
+        m_time += 5;
+    }
+    static QPointF centreOf(const ui::View *v) { return v->convertPointTo(v->bounds().center(), nullptr); }
+    // A stored note with a style, in notebook T1.
+    std::shared_ptr<CvBookNote> styled(const QString &noteid, const QString &style)
+    {
+        auto n = note(noteid);
+        n->setTopicid(QStringLiteral("T1"));
+        n->setHighlight_style(style);
+        return n;
+    }
+    static QVariantList noteList(const QList<std::shared_ptr<CvBookNote>> &notes)
+    {
+        QVariantList list;
+        for (const auto &n : notes)
+            list << QVariant::fromValue(n);
+        return list;
+    }
+    void openPicker(const QList<std::shared_ptr<CvBookNote>> &notes)
+    {
+        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ChangeNoteColor"), nullptr,
+            { { "notes", noteList(notes) }, { "rect", QRectF(100, 100, 10, 10) },
+                { "view", QVariant::fromValue(static_cast<void *>(tree.get())) } });
+    }
+    NEOColorPickerViewControllerDelegate *pickerDelegate() const
+    {
+        return picker ? picker->delegate() : nullptr;
+    }
+
+    std::shared_ptr<GestureHost> gestures;
+    std::shared_ptr<NEOColorPickerBaseViewController> picker;
+    std::shared_ptr<ui::Window> window;
+    const QPointF empty { 1000, 700 };
+
+private:
+    double m_time = 10;
+};
+
+} // namespace
+
+// ---- Gestures -------------------------------------------------------------------------------------
+
+TEST_F(NoteLineGesturesTest, AClickOnAnEmptyPartClosesTheEditorOrPopupOrTogglesTheBars)
+{
+    const auto n = note("E1");
+    n->setTopicid(QStringLiteral("T1"));
+    n->setBookmd5(QStringLiteral("B1"));
+    line->setNotebookPane([] {
+        return NoteLineViewController::NotebookChoice { std::nullopt, QStringLiteral("T1") };
+    });
+    line->UpdateNoteline({ entry(n, 300), linkEntry("L1", 600) }, false);
+    enum Open { Nothing, Editor, Popup };
+    auto tapper = std::make_shared<ui::TapGestureRecognizer>([](ui::GestureRecognizer &) {});
+    struct Case
+    {
+        const char *why;
+        Open open;
+        int review;
+        QStringList posted;
+        bool toggles;
+    };
+    const Case cases[] = {
+        { "nothing open: the bars", Nothing, 0, {}, true },
+        { "a link popup closes", Popup, 0, { "CancelPopupLink" }, false },
+        { "during a review the popup stays and the bars toggle", Popup, 1, {}, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        line->setReviewMode(c.review);
+        if (c.open == Editor)
+            fnd::NotificationCenter::defaultCenter().post(
+                QStringLiteral("PopupEditNote"), nullptr, { { "note", QVariant::fromValue(n) } });
+        if (c.open == Popup)
+            line->PopupLink({ { "linkKey", "L1" } });
+        ASSERT_EQ(line->noteEditView() != nullptr, c.open == Editor);
+        ASSERT_EQ(line->linkPopupView() != nullptr, c.open == Popup);
+        gestures->asked.clear();
+        PostRecorder posts({ "CancelEditNote", "CancelPopupLink" });
+        // A popup takes the column into it: its tap is asked for directly.
+        if (c.open == Popup)
+            line->handleTapGesture(*tapper);
+        else
+            click(empty);
+        QStringList names;
+        for (const QString &p : posts.take())
+            names << p.section(' ', 0, 0);
+        EXPECT_EQ(names, c.posted);
+        EXPECT_EQ(gestures->asked.contains("toggleBar"), c.toggles);
+        line->CancelEditNote();
+        line->CancelPopupLink();
+        line->setReviewMode(0);
+        wait(2); // the editor and the popup slide out
+    }
+}
+
+TEST_F(NoteLineGesturesTest, LongPressesOnEmptyPartsMakeAPageNoteButNotOnCardsOrButtons)
+{
+    line->UpdateNoteline({ entry(note("N1"), 300) }, false);
+    struct Case
+    {
+        const char *why;
+        QPointF at;
+        bool longPress;
+        bool makesNote;
+    };
+    const Case cases[] = {
+        { "a long press on an empty part", empty, true, true },
+        { "a long press on a card's frame is the card's", centreOf(card("N1")->noteFrameView()), true,
+            false },
+        { "a long press on a width button is the button's", centreOf(line->incWidthBtn()), true, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        defaults().removeObjectForKey(NoteLineViewController::kNotelineWidthKey);
+        gestures->asked.clear();
+        c.longPress ? longPress(c.at) : click(c.at, 2);
+        const QString made = QStringLiteral("addPageNote %1,%2").arg(c.at.x()).arg(c.at.y());
+        EXPECT_EQ(gestures->asked.contains(made), c.makesNote) << gestures->asked.join(", ").toStdString();
+    }
+}
+
+// ---- Colours --------------------------------------------------------------------------------------
+
+TEST_F(NoteLineGesturesTest, ThePickerOpensFromTheRectWithTheFirstNotesColourAndFill)
+{
+    const auto n = styled("N1", "tarnel-annotation2c");
+    openPicker({});
+    EXPECT_EQ(line->popover(), nullptr) << "no notes: no picker";
+    openPicker({ n });
+    ASSERT_NE(line->popover(), nullptr);
+    EXPECT_TRUE(line->popover()->isPopoverVisible());
+    EXPECT_EQ(line->popover()->popoverContentSize(), QSizeF(340, 396));
+    EXPECT_EQ(picker->selectedStyle(), 3) << "the fill digit + 1";
+    EXPECT_EQ(picker->selectedColor(), FlatUIKit::toQColor(CvBookNote::colorFromIndex(12)));
+    EXPECT_EQ(pickerDelegate() != nullptr, true);
+    pickerDelegate()->colorPickerViewControllerDidCancel(picker.get());
+    EXPECT_EQ(line->popover(), nullptr);
+}
+
+TEST_F(NoteLineGesturesTest, RecolouringSeveralNotesKeepsEachFillAndLeavesTheDefaultStyle)
+{
+    defaults().setObject(QVariantList { 5, 0, 2, 9 }, kQueueKey);
+    const auto a = styled("A", "tarnel-annotation13");
+    const auto b = styled("B", "tarnel-annotation2");
+    const auto c = styled("C", "tarnel-annotation0f");
+    openPicker({ a, b, c });
+    ASSERT_NE(pickerDelegate(), nullptr);
+    PostRecorder posts({ "RefreshAfterDBChange", "UpdateColorQueueMenu" });
+    pickerDelegate()->colorPickerViewControllerDidChangeColor(
+        picker.get(), FlatUIKit::toQColor(CvBookNote::colorFromIndex(10)));
+    EXPECT_EQ(a->highlight_style(), "tarnel-annotation1a");
+    EXPECT_EQ(b->highlight_style(), "tarnel-annotationa") << "no fill stays no fill";
+    EXPECT_EQ(c->highlight_style(), "tarnel-annotation0a");
+    EXPECT_FALSE(defaults().objectForKey(kDefaultStyleKey).isValid()) << "several notes set no default";
+    EXPECT_EQ(posts.take(),
+        QStringList({ "UpdateColorQueueMenu", "RefreshAfterDBChange noupdate=true topicid=T1" }))
+        << "no note named";
+    EXPECT_EQ(defaults().objectForKey(kQueueKey).toList(), QVariantList({ 10, 5, 0, 2 }))
+        << "new at the front";
+
+    pickerDelegate()->colorPickerViewControllerDidChangeColor(
+        picker.get(), FlatUIKit::toQColor(CvBookNote::colorFromIndex(2)));
+    EXPECT_EQ(defaults().objectForKey(kQueueKey).toList(), QVariantList({ 10, 5, 0, 2 }))
+        << "a queued colour keeps the order";
+    EXPECT_EQ(posts.take(), QStringList({ "RefreshAfterDBChange noupdate=true topicid=T1" }));
+
+    pickerDelegate()->colorPickerViewControllerDidChangeColor(picker.get(), QColor(1, 2, 3));
+    EXPECT_EQ(a->highlight_style(), "tarnel-annotation12") << "a colour outside the sixteen changes nothing";
+    EXPECT_TRUE(posts.take().isEmpty());
+
+    QString undone;
+    const auto id
+        = fnd::NotificationCenter::defaultCenter().addHandler(QStringLiteral("RefreshAfterUndoRedo"), nullptr,
+            [&](const fnd::Notification &n) { undone = n.value(QStringLiteral("action")).toString(); });
+    CvUndoManager::sharedInstance()->undo();
+    fnd::NotificationCenter::defaultCenter().removeObserverById(id);
+    EXPECT_EQ(undone, "changeNoteStyle");
+    EXPECT_EQ(a->highlight_style(), "tarnel-annotation1a") << "one step for all three";
+    EXPECT_EQ(c->highlight_style(), "tarnel-annotation0a");
+}
+
+TEST_F(NoteLineGesturesTest, OneNotesStyleBecomesTheDefaultAndTheFirstFillStyleDropsTheFillDigit)
+{
+    const auto a = styled("A", "tarnel-annotation13");
+    openPicker({ a });
+    ASSERT_NE(pickerDelegate(), nullptr);
+    PostRecorder posts({ "RefreshAfterDBChange" });
+    pickerDelegate()->colorPickerViewControllerDidChangeColor(
+        picker.get(), FlatUIKit::toQColor(CvBookNote::colorFromIndex(4)));
+    EXPECT_EQ(a->highlight_style(), "tarnel-annotation14");
+    EXPECT_EQ(defaults().stringForKey(kDefaultStyleKey), "tarnel-annotation14");
+    const QStringList posted = posts.take();
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_TRUE(posted.first().contains("note=")) << "the one note is named";
+
+    struct Case
+    {
+        int style;
+        const char *expected;
+    };
+    for (const Case &c : { Case { 0, "tarnel-annotation4" }, Case { 3, "tarnel-annotation24" } }) {
+        SCOPED_TRACE(c.style);
+        pickerDelegate()->colorPickerViewControllerDidChangeStyle(picker.get(), c.style);
+        EXPECT_EQ(a->highlight_style(), c.expected);
+        EXPECT_EQ(defaults().stringForKey(kDefaultStyleKey), c.expected);
+    }
+}
+
+// ---- Drops ----------------------------------------------------------------------------------------
+
+TEST_F(NoteLineGesturesTest, ADropOnTheColumnGoesToANewPageNoteAndWithoutOneNothingIsPosted)
+{
+    QMimeData text;
+    text.setText(QStringLiteral("dropped words"));
+    const QVariantMap info = ui::DragInfo::make(&text, empty, Qt::CopyAction, false);
+    ASSERT_EQ(line->checkDragging(info), line.get());
+    EXPECT_EQ(line->notelineView()->layer()->borderWidth(), 1.5) << "the column marks itself";
+    EXPECT_EQ(line->lastDropFootNote(), nullptr);
+
+    PostRecorder posts({ "DragToNote" });
+    EXPECT_FALSE(line->performDragOperation(info)) << "no page under the drop";
+    EXPECT_TRUE(posts.take().isEmpty());
+    EXPECT_EQ(line->notelineView()->layer()->borderWidth(), 0);
+
+    gestures->pageNote = note("P1");
+    QVariantMap fromSelection = info;
+    fromSelection.insert(QStringLiteral("draggingFromSelection"), true);
+    QVariantMap dropped;
+    const auto id = fnd::NotificationCenter::defaultCenter().addHandler(
+        QStringLiteral("DragToNote"), nullptr, [&](const fnd::Notification &n) { dropped = n.userInfo(); });
+    EXPECT_TRUE(line->performDragOperation(fromSelection));
+    fnd::NotificationCenter::defaultCenter().removeObserverById(id);
+    EXPECT_EQ(dropped.value("note").value<std::shared_ptr<CvBookNote>>(), gestures->pageNote);
+    EXPECT_FALSE(dropped.contains("draggingFromSelection"));
+    EXPECT_EQ(gestures->asked.last(), QStringLiteral("addPageNote %1,%2").arg(empty.x()).arg(empty.y()));
+}
+
+TEST_F(NoteLineGesturesTest, ANoteLinkOverAnEmptyPartDrawsNoBorderAndOutsideTheColumnNothingAnswers)
+{
+    std::unique_ptr<QMimeData> link(ui::Pasteboard::mimeDataForItems(
+        { QVariantMap { { ui::PasteboardType::kNoteLink, QByteArray("N9") } } }));
+    const QVariantMap overEmpty = ui::DragInfo::make(link.get(), empty, Qt::CopyAction, true);
+    EXPECT_EQ(line->checkDragging(overEmpty), nullptr) << "no card, no editor";
+    EXPECT_EQ(line->notelineView()->layer()->borderWidth(), 0);
+
+    QMimeData text;
+    text.setText(QStringLiteral("words"));
+    EXPECT_EQ(line->checkDragging(ui::DragInfo::make(&text, { 400, 300 }, Qt::CopyAction, false)), nullptr)
+        << "over the reader, outside the column";
+}
