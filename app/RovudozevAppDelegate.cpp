@@ -33,7 +33,6 @@
 #include "notebook/DigestTableView.h"
 #include "notebook/NoteSearchViewController.h"
 #include "notes/CvInputSuggestionController.h"
-#include "notes/FootNoteView.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/NoteTitleEditView.h"
 #include "platform/foundation/DelayedCalls.h"
@@ -302,18 +301,15 @@ void RovudozevAppDelegate::buildPanes()
     // Titles retyped in the outline's rows open the note editing side's title editor.
     DigestTableView::setTitleEditor(&NoteTitleEditView::beginEdit);
     // Drags over the workspace go to the note line's cards while the reader pane shows them.
-    m_ridovezuzeController->setDragAnswer([pane
-                                              = std::weak_ptr<CvUIDetailViewController>(m_readerController)](
-                                              const QVariantMap &info) -> CvUIDragProcess * {
-        const auto reader = pane.lock();
-        if (!reader || !reader->isViewLoaded() || reader->view()->isHidden())
-            return nullptr;
-        for (const NoteLineViewController::CardEntry &entry : reader->fNoteLineController->footnoteViewLst())
-            if (entry.footView && !entry.footView->isHidden() && entry.footView->window())
-                if (CvUIDragProcess *target = entry.footView->checkDragging(info))
-                    return target;
-        return nullptr;
-    });
+    m_ridovezuzeController->setDragAnswer(
+        [pane = std::weak_ptr<CvUIDetailViewController>(m_readerController)](
+            const QVariantMap &info) -> CvUIDragProcess * {
+            const auto reader = pane.lock();
+            if (!reader || !reader->isViewLoaded() || reader->view()->isHidden())
+                return nullptr;
+            NoteLineViewController &line = *reader->fNoteLineController;
+            return line.isViewLoaded() && line.view()->window() ? line.checkDragging(info) : nullptr;
+        });
 
     // 8.
     m_window->setRootViewController(m_rootController);

@@ -568,8 +568,9 @@ void CvUIDetailViewController::raiseTaskNoteCommentCount()
 
 std::shared_ptr<CvBookNote> CvUIDetailViewController::noteLineAddPageNote(const QPointF &windowPoint)
 {
-    return m_bookViewController ? m_bookViewController->addBookmarkForCurrentPageFromWindowPos(windowPoint, {})
-                                : nullptr;
+    return m_bookViewController
+        ? m_bookViewController->addBookmarkForCurrentPageFromWindowPos(windowPoint, {})
+        : nullptr;
 }
 
 // ---- Contents ----------------------------------------------------------------------------------
