@@ -86,6 +86,7 @@ constexpr Entry kEnglish[] = {
     { "Review via Flashcards", "Review with flashcards" },
     { "Tips", "Tips" },
     // The note menu over a highlight.
+    { "SetTitleHighlight", "Set as Title" },
     { "NoteMenuComment", "Comment" },
     { "NoteMenuDraw", "Draw" },
     { "NoteMenuCard", "Card" },

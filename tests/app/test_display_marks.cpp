@@ -1,10 +1,10 @@
 // Page notes, bookmarks and the lasso end to end under a real X server: a fresh profile's one-page
 // book (a dark square near the top of the page) opens at launch with pages one under another. The
 // script makes a page note with the reader pane's new-note command (its card opens for a comment
-// in the note line), bookmarks the page with the bookmark button, and clicks a diamond around the
-// square with the lasso tool. sqlite3 reads the notes and the bookmark back; the last shot shows the lasso's
-// note drawn along the diamond, not its bounding box. Run with VL_KEEP_TEST_HOME=1 to keep the PNGs (their
-// paths are printed).
+// in the note line, where a phrase and Return make its title and a second phrase its comment), bookmarks the
+// page with the bookmark button, and clicks a diamond around the square with the lasso tool. sqlite3 reads
+// the notes and the bookmark back; the last shot shows the lasso's note drawn along the diamond, not its
+// bounding box. Run with VL_KEEP_TEST_HOME=1 to keep the PNGs (their paths are printed).
 #include "support/AppRun.h"
 #include "support/PdfBuilder.h"
 #include "support/SeedBook.h"
@@ -109,7 +109,8 @@ TEST_F(DisplayMarks, APageNoteABookmarkAndALassoAroundAFigure)
     const QPolygon diamond { c + QPoint(0, -r), c + QPoint(r, 0), c + QPoint(0, r), c + QPoint(-r, 0) };
     const QString lassoed = app.outputPath("marks-lasso.png");
     QStringList steps { "tap Add Text Note", "waitfor SwitchNoteLine", "wait 1500",
-        "shot " + app.outputPath("marks-editing.png") };
+        "shot " + app.outputPath("marks-editing.png"), "type Quiet harbour", "key Return", "wait 800",
+        "type Boats rest here", "key Return", "wait 800", "shot " + app.outputPath("marks-typed.png") };
     steps << "tap Add Bookmark"
           << "wait 500"
           << "tool 3";
@@ -121,13 +122,17 @@ TEST_F(DisplayMarks, APageNoteABookmarkAndALassoAroundAFigure)
     std::cout << "marks shots: " << plain.toStdString() << " " << lassoed.toStdString() << std::endl;
 
     const QString inTopic = "FROM e_BookNote WHERE topicid = '" + kTopic + "'";
-    // The page note is made and handed to the note line for its comment; left without one, the note
-    // line drops it again once editing moves on to the lasso.
+    // The page note is made and handed to the note line for its comment: the first phrase became
+    // its title, the second its one comment.
     QString commented;
     for (const QJsonObject &line : result.trace)
         if (line.value("name").toString() == "BookViewController::appendSubnoteToNote:")
             commented = line.value("info").toObject().value("noteid").toString();
     EXPECT_EQ(commented.size(), 36) << "the new-note command commented a new page note";
+    const QStringList typed = sqliteRows(app.dataFolder(),
+        "SELECT notetitle || '|' || notes_text " + inTopic + " AND noteid = '" + commented + "'");
+    ASSERT_EQ(typed.size(), 1) << "the page note is kept";
+    EXPECT_EQ(typed.first(), "Quiet harbour|Boats rest here");
     const QStringList marks = sqliteRows(app.dataFolder(),
         "SELECT startpage || '|' || startpos || '|' || notes_text FROM e_BookNote WHERE topicid = '" + kMarks
             + "'");

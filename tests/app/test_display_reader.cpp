@@ -365,15 +365,19 @@ TEST_F(DisplayHighlight, TheNewHighlightsCardStandsInTheNoteLineBesideIt)
     const QString card = app.outputPath("noteline-card.png");
     const QString scrolled = app.outputPath("noteline-scrolled.png");
     const QString narrowed = app.outputPath("noteline-narrowed.png");
+    const QString placed = app.outputPath("noteline-placed.png");
     // The card shot is taken while the new highlight's note menu is still open: the menu lets the
     // reader's delayed work (the note reload, the column's update) go on. A click beside it closes
-    // it before the wheel scrolls.
+    // it, and Escape ends the new note's inline comment editing (which holds the cards still),
+    // before the wheel scrolls.
     const auto result = run(QStringList(openColumn) << "tool 1" << sweep(line) << "wait 500"
                                                     << "waitfor UpdateNoteline"
                                                     << "wait 1500"
                                                     << "shot " + card << "click 300 650"
                                                     << "wait 500"
-                                                    << "wheel 400 400 -240"
+                                                    << "key Escape"
+                                                    << "wait 1000"
+                                                    << "shot " + placed << "wheel 400 400 -240"
                                                     << "wait 1500"
                                                     << "shot " + scrolled << "tap W-"
                                                     << "wait 1500"
@@ -404,7 +408,10 @@ TEST_F(DisplayHighlight, TheNewHighlightsCardStandsInTheNoteLineBesideIt)
     const QRect scrolledLine = textBands(afterScroll, readerRight).value(0);
     const int lineShift = line.bottom() - scrolledLine.bottom();
     EXPECT_GT(lineShift, 20) << "the wheel scrolled the page";
-    EXPECT_NEAR(firstDarkRow(withCard, readerRight) - firstDarkRow(afterScroll, readerRight), lineShift, 3)
+    const QImage beforeScroll(placed);
+    ASSERT_FALSE(beforeScroll.isNull());
+    EXPECT_NEAR(
+        firstDarkRow(beforeScroll, readerRight) - firstDarkRow(afterScroll, readerRight), lineShift, 3)
         << "the card follows its line";
 
     // W- takes its click (the column's own tap leaves it to the button): the column asks for the
