@@ -153,9 +153,7 @@ QString script(const QStringList &lines)
 
 } // namespace
 
-// Disabled until the search step runs: the link and the contents entry go through (the trace
-// reaches 2/0), but after the click into the search field, typing and Return start no search.
-TEST(DisplayHistory, DISABLED_ALinkAContentsEntryAndASearchHitAreUndoneByBack)
+TEST(DisplayHistory, ALinkAContentsEntryAndASearchHitAreUndoneByBack)
 {
     if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
         GTEST_SKIP() << "needs X (ctest runs it under Xvfb with the xvfb label)";
