@@ -68,7 +68,7 @@ case_ "base stays on QtCore" fail \
 case_ "a module-qualified Qt include counts for its module" fail \
   model/Window.cpp '#include <QtWidgets/QWidget>\n' "(QtWidgets)"
 case_ "a folder without a row in the table is refused" fail \
-  mindmap/Page.cpp '#include "base/Helper.h"\n' "folder mindmap has no row"
+  atlas/Page.cpp '#include "base/Helper.h"\n' "folder atlas has no row"
 case_ "a link against the layers is refused" fail \
   base/CMakeLists.txt 'add_library(vl_base STATIC X.cpp)\ntarget_link_libraries(vl_base PUBLIC\n    vl_platform_uikit)\n' \
   "base/CMakeLists.txt: links vl_platform_uikit"
