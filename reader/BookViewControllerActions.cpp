@@ -18,13 +18,13 @@
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/pasteboard/PasteboardTypes.h"
 #include "platform/uikit/AlertController.h"
+#include "platform/uikit/Image.h"
 #include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/View.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
 #include "reader/ReaderHost.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
 
@@ -45,15 +45,6 @@ QString localized(const char *key)
 void post(const BookViewController *reader, const QString &name, const QVariantMap &info)
 {
     fnd::NotificationCenter::defaultCenter().post(name, static_cast<const void *>(reader), info);
-}
-
-QByteArray pngData(const QImage &image)
-{
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
 }
 
 } // namespace
@@ -109,7 +100,7 @@ void BookViewController::copySelection(const QVariant &)
     const QImage image = selectionImage();
     if (image.isNull())
         return; // defensive: nothing on the pages to render
-    pasteboard->setItems({ QVariantMap { { ui::PasteboardType::kPNG, pngData(image) } } });
+    pasteboard->setItems({ QVariantMap { { ui::PasteboardType::kPNG, ui::Image(image).pngData() } } });
 }
 
 void BookViewController::shareSelection(const QVariant &sender)

@@ -23,13 +23,13 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/Context.h"
 #include "platform/store/Record.h"
+#include "platform/uikit/Image.h"
 #include "platform/uikit/View.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
 #include "reader/ReaderHost.h"
 #include "reader/ReaderPane.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QRegularExpression>
 
@@ -50,15 +50,6 @@ const QString kRefreshAfterDBChange = QStringLiteral("RefreshAfterDBChange");
 QVariantMap textComment(const QString &text)
 {
     return { { QStringLiteral("text"), text }, { QStringLiteral("type"), CvBookNote::kTextNote } };
-}
-
-QByteArray pngData(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 // The title a short one-line string makes, or null when the string must stay whole as a comment:
@@ -284,7 +275,7 @@ std::shared_ptr<CvBookNote> BookViewController::addBookmarkForCurrentPageFromWin
             note->setNotetitle(title);
     } else if (initContent.typeId() == QMetaType::QImage) {
         const QImage image = initContent.value<QImage>();
-        const QByteArray png = pngData(image);
+        const QByteArray png = ui::Image(image).pngData();
         const QString md5 = DataMD5Hex(png);
         if (!tool->hasMedia(md5))
             tool->setMedia(png, md5);

@@ -12,8 +12,8 @@
 #include "platform/pdfkit/BitmapContext.h"
 #include "platform/pdfkit/PdfDocument.h"
 #include "platform/pdfkit/PdfPage.h"
+#include "platform/uikit/Image.h"
 
-#include <QBuffer>
 #include <QPainterPath>
 #include <QRegularExpression>
 
@@ -102,15 +102,6 @@ void drawItemsOverPiece(QPainter &painter, const QVariantMap &piece, const QRect
     }
 }
 
-QByteArray pngData(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 QSize pixelSize(const QSizeF &points)
 {
     return QSize(int(std::ceil(points.width())), int(std::ceil(points.height())));
@@ -183,7 +174,7 @@ QString NoteSelectionList::storeMediaImage(const QImage &image, CvModelTool *too
 {
     if (image.isNull())
         return {};
-    const QByteArray png = pngData(image);
+    const QByteArray png = ui::Image(image).pngData();
     const QString key = DataMD5Hex(png);
     (tool ? tool : CvModelTool::sharedInstance())->setMedia(png, key);
     return key;

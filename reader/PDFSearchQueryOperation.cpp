@@ -14,8 +14,8 @@
 #include "platform/pdfkit/BitmapContext.h"
 #include "platform/pdfkit/PdfDocument.h"
 #include "platform/pdfkit/PdfPage.h"
+#include "platform/uikit/Image.h"
 
-#include <QBuffer>
 #include <QSet>
 #include <QtMath>
 
@@ -53,15 +53,6 @@ int pageCount(PdfModel *pdf)
     int count = 0;
     PdfViewGetPageCount(pdf, &count);
     return count;
-}
-
-QByteArray pngBytes(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 bool isTurned(int rotation)
@@ -152,7 +143,7 @@ QImage PDFSearchQueryOperation::renderPage(
 QVariantMap PDFSearchQueryOperation::pageRecord(
     int pageNo, const QRectF &rect, const QRectF &focusRect, const QSizeF &size)
 {
-    return { { kPage, pageNo }, { kImage, pngBytes(renderPage(pageNo, size, rect, focusRect)) } };
+    return { { kPage, pageNo }, { kImage, ui::Image(renderPage(pageNo, size, rect, focusRect)).pngData() } };
 }
 
 bool PDFSearchQueryOperation::stillWanted() const
@@ -217,7 +208,7 @@ void PDFSearchQueryOperation::searchText()
             const QRectF hitRect = hit.value(kRect).toRectF();
             const QRectF box = pageBox(pdf_, p);
             const QRectF shown = stripRect(hitRect, box, pageRotation(pdf_, p));
-            hit.insert(kImage, pngBytes(renderPage(p, kStripSize, shown, hitRect)));
+            hit.insert(kImage, ui::Image(renderPage(p, kStripSize, shown, hitRect)).pngData());
             if (!stillWanted())
                 break;
             fnd::MainThread::async([self, hit] { self->appendSearchResult(hit); });
