@@ -8,6 +8,7 @@
 #include "support/AppRun.h"
 #include "support/PdfBuilder.h"
 #include "support/SeedBook.h"
+#include "support/ShotChecks.h"
 
 #include "model/AppStoreServices.h"
 #include "model/CorvaneSchema.h"
@@ -25,6 +26,9 @@
 #include <iostream>
 
 namespace {
+
+using vltest::darkPixels;
+using vltest::sqliteRows;
 
 const QString kFile = QStringLiteral("Cards Book.pdf");
 const QString kTopic = QStringLiteral("E2E-CARDS-1");
@@ -73,24 +77,6 @@ void seedProfile(vltest::AppRun &app)
     }
     EXPECT_TRUE(tool.savedb());
     AppStoreServices::setCurrent(nullptr);
-}
-
-QStringList sqliteRows(const QString &dataFolder, const QString &query)
-{
-    QProcess sqlite;
-    sqlite.start("sqlite3", { dataFolder + "/Vellorances.sqlite", query });
-    EXPECT_TRUE(sqlite.waitForFinished(20000));
-    return QString::fromUtf8(sqlite.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-}
-
-// Pixels of `area` much darker than the page colour around them: text.
-int darkPixels(const QImage &shot, const QRect &area)
-{
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            n += qGray(shot.pixel(x, y)) < 100;
-    return n;
 }
 
 } // namespace

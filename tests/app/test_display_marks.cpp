@@ -8,6 +8,7 @@
 #include "support/AppRun.h"
 #include "support/PdfBuilder.h"
 #include "support/SeedBook.h"
+#include "support/ShotChecks.h"
 
 #include <QImage>
 #include <QJsonObject>
@@ -20,6 +21,10 @@
 
 namespace {
 
+using vltest::scriptOf;
+using vltest::sqliteRows;
+using vltest::tintedPixels;
+
 const QString kFile = QStringLiteral("Marks Book.pdf");
 const QString kTopic = QStringLiteral("E2E-MARKS-1");
 const QString kMarks = QStringLiteral("B8A3326A-A857-4C43-9C5D-FF49131DAE4A");
@@ -28,20 +33,6 @@ const QString kOpen = QStringLiteral("BookViewController::openBook:topicid:notei
 // the 44-point tool bar.
 constexpr int kReaderRight = 1200 - 324;
 constexpr int kReaderBottom = 800 - 44;
-
-QString scriptOf(const QStringList &lines)
-{
-    return lines.join('\n') + '\n';
-}
-
-// One column of sqlite3's answer over the profile's store (the query is the test's own text).
-QStringList sqliteRows(const QString &dataFolder, const QString &query)
-{
-    QProcess sqlite;
-    sqlite.start("sqlite3", { dataFolder + "/Vellorances.sqlite", query });
-    EXPECT_TRUE(sqlite.waitForFinished(20000));
-    return QString::fromUtf8(sqlite.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-}
 
 // The bounding box of the dark pixels of the reader area: the page's square.
 QRect darkBox(const QImage &shot)
@@ -52,18 +43,6 @@ QRect darkBox(const QImage &shot)
             if (qGray(shot.pixel(x, y)) < 60)
                 box = box.united(QRect(x, y, 1, 1));
     return box;
-}
-
-// Pixels of `area` with a clear colour (not white, grey or black): a note's tint.
-int tintedPixels(const QImage &shot, const QRect &area)
-{
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor c = shot.pixelColor(x, y);
-            n += c.hsvSaturation() > 60 && c.value() > 80;
-        }
-    return n;
 }
 
 class DisplayMarks : public ::testing::Test

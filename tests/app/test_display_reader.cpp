@@ -7,6 +7,7 @@
 #include "support/AppRun.h"
 #include "support/PdfBuilder.h"
 #include "support/SeedBook.h"
+#include "support/ShotChecks.h"
 
 #include "base/BookIdentity.h"
 #include "model/AppStoreServices.h"
@@ -32,6 +33,11 @@
 
 namespace {
 
+using vltest::darkPixels;
+using vltest::scriptOf;
+using vltest::sqliteRows;
+using vltest::tintedPixels;
+
 const QString kFile = QStringLiteral("Reader Book.pdf");
 const QString kOpen = QStringLiteral("BookViewController::openBook:topicid:noteid:bookLocation:");
 const QRectF kCrop(0.05, 0.05, 0.9, 0.9);
@@ -46,16 +52,6 @@ constexpr int kBarY = 800 - 22;
 int thumbCentreX(int page)
 {
     return 162 + (857 - 28) * (page - 1) / (kPages - 1) + 14;
-}
-
-// Pixels darker than mid grey inside `area`: the pages' black squares.
-int darkPixels(const QImage &shot, const QRect &area)
-{
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            n += qGray(shot.pixel(x, y)) < 100;
-    return n;
 }
 
 // Opens the profile's store with the application's own store code while the application is not
@@ -248,27 +244,6 @@ QList<QRect> textBands(const QImage &shot, int right)
     return bands;
 }
 
-// Pixels of `area` with a clear colour (not white, grey or black): the highlight's tint.
-int tintedPixels(const QImage &shot, const QRect &area)
-{
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor c = shot.pixelColor(x, y);
-            n += c.hsvSaturation() > 60 && c.value() > 80;
-        }
-    return n;
-}
-
-// One column of sqlite3's answer over the profile's store (the query is the test's own text).
-QStringList sqliteRows(const QString &dataFolder, const QString &query)
-{
-    QProcess sqlite;
-    sqlite.start("sqlite3", { dataFolder + "/Vellorances.sqlite", query });
-    EXPECT_TRUE(sqlite.waitForFinished(20000));
-    return QString::fromUtf8(sqlite.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-}
-
 // The lines of page 1 as MuPDF's own text extraction reads them.
 QStringList mutoolLines(const QString &pdf)
 {
@@ -280,11 +255,6 @@ QStringList mutoolLines(const QString &pdf)
         if (!line.trimmed().isEmpty())
             lines << line.simplified();
     return lines;
-}
-
-QString scriptOf(const QStringList &lines)
-{
-    return lines.join('\n') + '\n';
 }
 
 class DisplayHighlight : public ::testing::Test

@@ -1,0 +1,50 @@
+#pragma once
+// What end-to-end runs read back: their script text, rows of the profile's store through the
+// sqlite3 tool, and counts of pixels in a shot.
+#include <QColor>
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace vltest {
+
+// A `--script` file's text: one step a line.
+inline QString scriptOf(const QStringList &lines)
+{
+    return lines.join('\n') + '\n';
+}
+
+// The rows sqlite3 prints for `query` on the store in `dataFolder`.
+inline QStringList sqliteRows(const QString &dataFolder, const QString &query)
+{
+    QProcess sqlite;
+    sqlite.start("sqlite3", { dataFolder + "/Vellorances.sqlite", query });
+    EXPECT_TRUE(sqlite.waitForFinished(20000));
+    return QString::fromUtf8(sqlite.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// Pixels of `area` darker than mid grey: text and drawn strokes.
+inline int darkPixels(const QImage &shot, const QRect &area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += qGray(shot.pixel(x, y)) < 100;
+    return n;
+}
+
+// Pixels of `area` with a clear colour (not white, grey or black): a note's or highlight's tint.
+inline int tintedPixels(const QImage &shot, const QRect &area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            n += c.hsvSaturation() > 60 && c.value() > 80;
+        }
+    return n;
+}
+
+} // namespace vltest
