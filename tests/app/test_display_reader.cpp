@@ -284,6 +284,17 @@ protected:
         EXPECT_GE(bands.size(), 3) << "the three lines of the page show";
         return bands.value(0);
     }
+    // The column opens with its pane switch at the reader pane's right edge.
+    const QStringList openColumn { "click 1188 378", "waitfor SwitchNoteLine", "wait 1000" };
+    // Where the reader area ends while the column is open.
+    static constexpr int kReaderRightWithColumn = kHostW - 324;
+    // Opens the column, shoots the reader as `shotName` and answers its first line's band there.
+    QRect firstLineWithColumnOpen(const char *shotName)
+    {
+        const QString plain = app.outputPath(QString::fromLatin1(shotName));
+        run(QStringList(openColumn) << "shot " + plain);
+        return firstLine(plain, kReaderRightWithColumn);
+    }
     QString sweep(const QRect &line) const
     {
         const int y = line.center().y();
@@ -324,12 +335,9 @@ TEST_F(DisplayHighlight, ASweepWithTheTextToolHighlightsTheLineAndStoresItsText)
 
 TEST_F(DisplayHighlight, TheNewHighlightsCardStandsInTheNoteLineBesideIt)
 {
-    // The column opens with its pane switch at the reader pane's right edge.
-    const QStringList openColumn { "click 1188 378", "waitfor SwitchNoteLine", "wait 1000" };
     const QString plain = app.outputPath("noteline-before.png");
-    run(QStringList(openColumn) << "shot " + plain);
-    const int readerRight = kHostW - 324;
-    const QRect line = firstLine(plain, readerRight);
+    const QRect line = firstLineWithColumnOpen("noteline-before.png");
+    const int readerRight = kReaderRightWithColumn;
     ASSERT_FALSE(line.isNull());
 
     const QString card = app.outputPath("noteline-card.png");
@@ -421,11 +429,7 @@ TEST_F(DisplayHighlight, TheNewHighlightsCardStandsInTheNoteLineBesideIt)
 
 TEST_F(DisplayHighlight, AHighlightsCardOpensTheWebEditorAndDoneHandsTheCommentOver)
 {
-    const QStringList openColumn { "click 1188 378", "waitfor SwitchNoteLine", "wait 1000" };
-    const QString plain = app.outputPath("comment-before.png");
-    run(QStringList(openColumn) << "shot " + plain);
-    const int readerRight = kHostW - 324;
-    const QRect line = firstLine(plain, readerRight);
+    const QRect line = firstLineWithColumnOpen("comment-before.png");
     ASSERT_FALSE(line.isNull());
 
     // The new highlight's menu opens below the line's end; its card item opens the card editor
@@ -452,8 +456,7 @@ TEST_F(DisplayHighlight, AHighlightsCardOpensTheWebEditorAndDoneHandsTheCommentO
     steps << "click 147 680"; // Done
     steps << "waitfor SaveTextNote 5000";
     const auto result = run(steps);
-    std::cout << "comment shots: " << plain.toStdString() << " " << opened.toStdString() << " "
-              << typed.toStdString() << std::endl;
+    std::cout << "comment shots: " << opened.toStdString() << " " << typed.toStdString() << std::endl;
 
     QJsonObject saved;
     for (const QJsonObject &entry : result.trace)
