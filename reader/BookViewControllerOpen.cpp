@@ -55,14 +55,6 @@ QString localized(const char *key)
     return QCoreApplication::translate("Localizable", key);
 }
 
-// The process's render context: made on first use, never destroyed (its render thread serves
-// every reader's documents).
-PdfRenderContext *renderContext()
-{
-    static PdfRenderContext *const context = PdfRenderContextCreate();
-    return context;
-}
-
 // The crop kept for a book in the settings record's uistatus, in the page's own orientation.
 std::optional<QRectF> storedCrop(const QString &md5real)
 {
