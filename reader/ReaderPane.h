@@ -9,8 +9,6 @@
 #include <QVariantList>
 #include <memory>
 
-#include <memory>
-
 class BookViewController;
 class CvBookNote;
 
