@@ -198,6 +198,8 @@ void NoteLineViewController::viewDidLoad()
     m_dtapG = std::make_shared<ui::TapGestureRecognizer>(
         [this](ui::GestureRecognizer &g) { handleDTapGesture(g); });
     m_dtapG->setNumberOfTapsRequired(2);
+    // A double click is not two clicks: the click waits until no second one can follow.
+    m_tapG->requireGestureRecognizerToFail(m_dtapG);
     m_longG = std::make_shared<ui::LongPressGestureRecognizer>(
         [this](ui::GestureRecognizer &g) { handleLongPressGesture(g); });
     m_notelineView->addGestureRecognizer(m_tapG);

@@ -15,6 +15,7 @@
 #include "notes/LinkPopupView.h"
 #include "notes/NoteLineHost.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -35,6 +36,8 @@ constexpr QSizeF kPickerSize { 340, 396 };
 // The column's border while something is dragged over its empty part.
 const QColor kDropBorderColour(0, 122, 255);
 constexpr qreal kDropBorderWidth = 1.5;
+// A page note made by a gesture opens for typing once the reader has listed its card.
+constexpr int kNewNoteEditingMs = 500;
 
 void post(const NoteLineViewController *line, const QString &name, const QVariantMap &info = {})
 {
@@ -116,8 +119,16 @@ void NoteLineViewController::handleLongPressGesture(ui::GestureRecognizer &recog
 
 void NoteLineViewController::makePageNoteAt(const QPointF &pointInColumn)
 {
-    if (const std::shared_ptr<NoteLineHost> host = m_host.lock())
-        host->noteLineAddPageNote(m_notelineView->convertPointTo(pointInColumn, nullptr));
+    const std::shared_ptr<NoteLineHost> host = m_host.lock();
+    if (!host)
+        return;
+    const std::shared_ptr<CvBookNote> note
+        = host->noteLineAddPageNote(m_notelineView->convertPointTo(pointInColumn, nullptr));
+    if (!note)
+        return; // no page under that height
+    // The destructor cancels this controller's delayed calls.
+    fnd::DelayedCalls::perform(static_cast<const void *>(this), "checkNewNoteEditing:", note->noteid(),
+        kNewNoteEditingMs, [this, note] { checkNewNoteEditing(note); });
 }
 
 // ---- Colours --------------------------------------------------------------------------------------

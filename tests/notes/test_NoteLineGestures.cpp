@@ -83,8 +83,9 @@ protected:
             window->endTouch(id, at, m_time + 0.02);
             m_time += 0.1;
         }
+        // The click's recogniser waits out the double click's window.
         m_time += 5;
-        ui::AnimationClock::shared().setTime(m_time);
+        ui::AnimationClock::shared().advanceTo(m_time);
     }
     // Both clocks move on: animations run and delayed calls come due.
     void wait(double seconds)
@@ -143,9 +144,11 @@ private:
 
 TEST_F(NoteLineGesturesTest, AClickOnAnEmptyPartClosesTheEditorOrPopupOrTogglesTheBars)
 {
-    const auto n = note("E1");
-    n->setTopicid(QStringLiteral("T1"));
-    n->setBookmd5(QStringLiteral("B1"));
+    insert(QStringLiteral("Topic"), { { "topicid", "T1" }, { "localbookmd5", "B1" }, { "title", "T1" } });
+    const auto n = store::recordCast<CvBookNote>(insert(QStringLiteral("BookNote"),
+        { { "noteid", "E1" }, { "topicid", "T1" }, { "bookmd5", "B1" }, { "zindex", 0 },
+            { "notetitle", "A title" }, { "startpage", 1 }, { "startpos", "10,10" },
+            { "highlight_date", QDateTime::fromSecsSinceEpoch(1'700'000'000) } }));
     line->setNotebookPane([] {
         return NoteLineViewController::NotebookChoice { std::nullopt, QStringLiteral("T1") };
     });
@@ -162,6 +165,8 @@ TEST_F(NoteLineGesturesTest, AClickOnAnEmptyPartClosesTheEditorOrPopupOrTogglesT
     };
     const Case cases[] = {
         { "nothing open: the bars", Nothing, 0, {}, true },
+        { "the card editor closes", Editor, 0, { "CancelEditNote" }, false },
+        { "during a review the editor stays and the bars toggle", Editor, 1, {}, true },
         { "a link popup closes", Popup, 0, { "CancelPopupLink" }, false },
         { "during a review the popup stays and the bars toggle", Popup, 1, {}, true },
     };
@@ -177,8 +182,9 @@ TEST_F(NoteLineGesturesTest, AClickOnAnEmptyPartClosesTheEditorOrPopupOrTogglesT
         ASSERT_EQ(line->linkPopupView() != nullptr, c.open == Popup);
         gestures->asked.clear();
         PostRecorder posts({ "CancelEditNote", "CancelPopupLink" });
-        // A popup takes the column into it: its tap is asked for directly.
-        if (c.open == Popup)
+        // A popup takes the column into it and the editor's backdrop covers it: the column's tap
+        // is asked for directly.
+        if (c.open != Nothing)
             line->handleTapGesture(*tapper);
         else
             click(empty);
@@ -194,29 +200,46 @@ TEST_F(NoteLineGesturesTest, AClickOnAnEmptyPartClosesTheEditorOrPopupOrTogglesT
     }
 }
 
-TEST_F(NoteLineGesturesTest, LongPressesOnEmptyPartsMakeAPageNoteButNotOnCardsOrButtons)
+TEST_F(NoteLineGesturesTest, DoubleClicksAndLongPressesOnEmptyPartsMakeAPageNoteThatOpensForTyping)
 {
-    line->UpdateNoteline({ entry(note("N1"), 300) }, false);
+    const auto n1 = note("N1"), made = note("P1");
+    gestures->pageNote = made;
+    enum Place { Empty, Card, IncButton, DecButton };
     struct Case
     {
         const char *why;
-        QPointF at;
+        Place place;
         bool longPress;
         bool makesNote;
     };
     const Case cases[] = {
-        { "a long press on an empty part", empty, true, true },
-        { "a long press on a card's frame is the card's", centreOf(card("N1")->noteFrameView()), true,
-            false },
-        { "a long press on a width button is the button's", centreOf(line->incWidthBtn()), true, false },
+        { "a double click on an empty part", Empty, false, true },
+        { "a long press on an empty part", Empty, true, true },
+        { "a double click on a card's frame is the card's", Card, false, false },
+        { "a long press on a card's frame is the card's", Card, true, false },
+        { "a double click on a width button is the button's", IncButton, false, false },
+        { "a double click on the other width button", DecButton, false, false },
+        { "a long press on a width button is the button's", IncButton, true, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
+        // The reader lists the cards again after each gesture's editing.
+        line->UpdateNoteline({ entry(n1, 300), entry(made, 100) }, false);
+        const QPointF at = c.place == Empty ? empty
+            : c.place == Card               ? centreOf(card("N1")->noteFrameView())
+            : c.place == IncButton          ? centreOf(line->incWidthBtn())
+                                            : centreOf(line->decWidthBtn());
         defaults().removeObjectForKey(NoteLineViewController::kNotelineWidthKey);
         gestures->asked.clear();
-        c.longPress ? longPress(c.at) : click(c.at, 2);
-        const QString made = QStringLiteral("addPageNote %1,%2").arg(c.at.x()).arg(c.at.y());
-        EXPECT_EQ(gestures->asked.contains(made), c.makesNote) << gestures->asked.join(", ").toStdString();
+        c.longPress ? longPress(at) : click(at, 2);
+        const QString asked = QStringLiteral("addPageNote %1,%2").arg(at.x()).arg(at.y());
+        EXPECT_EQ(gestures->asked.contains(asked), c.makesNote) << gestures->asked.join(", ").toStdString();
+        EXPECT_EQ(line->editingFootNoteView(), nullptr) << "typing waits for the reader's listing";
+        wait(0.5);
+        EXPECT_EQ(line->editingFootNoteView(), c.makesNote ? card("P1") : nullptr)
+            << "the new note's card opens for typing";
+        line->setEditingFootNoteView(nullptr);
+        wait(1);
     }
 }
 
@@ -348,4 +371,36 @@ TEST_F(NoteLineGesturesTest, ANoteLinkOverAnEmptyPartDrawsNoBorderAndOutsideTheC
     text.setText(QStringLiteral("words"));
     EXPECT_EQ(line->checkDragging(ui::DragInfo::make(&text, { 400, 300 }, Qt::CopyAction, false)), nullptr)
         << "over the reader, outside the column";
+}
+
+TEST_F(NoteLineGesturesTest, ANoteLinkOverACardMarksThatCardAndTheDropGoesToItsNote)
+{
+    line->UpdateNoteline({ entry(note("N1"), 300), entry(note("N2"), 600) }, false);
+    std::unique_ptr<QMimeData> link(ui::Pasteboard::mimeDataForItems(
+        { QVariantMap { { ui::PasteboardType::kNoteLink, QByteArray("revuvivudivud://note/N9") } } }));
+    auto over = [&](const QString &key) {
+        return ui::DragInfo::make(link.get(), centreOf(card(key)->noteFrameView()), Qt::CopyAction, true);
+    };
+    ASSERT_EQ(line->checkDragging(over("N1")), line.get());
+    EXPECT_TRUE(card("N1")->dropMarked());
+    EXPECT_EQ(line->lastDropFootNote(), card("N1"));
+    EXPECT_EQ(line->notelineView()->layer()->borderWidth(), 0) << "the card is marked, not the column";
+
+    ASSERT_EQ(line->checkDragging(over("N2")), line.get());
+    EXPECT_FALSE(card("N1")->dropMarked()) << "the card the drag left ends its mark";
+    EXPECT_TRUE(card("N2")->dropMarked());
+
+    line->exitDragging(over("N2"));
+    EXPECT_FALSE(card("N2")->dropMarked());
+    EXPECT_EQ(line->lastDropFootNote(), nullptr);
+
+    ASSERT_EQ(line->checkDragging(over("N2")), line.get());
+    QVariantMap dropped;
+    const auto id = fnd::NotificationCenter::defaultCenter().addHandler(
+        QStringLiteral("DragToNote"), nullptr, [&](const fnd::Notification &n) { dropped = n.userInfo(); });
+    EXPECT_TRUE(line->performDragOperation(over("N2")));
+    fnd::NotificationCenter::defaultCenter().removeObserverById(id);
+    EXPECT_EQ(dropped.value("note").value<std::shared_ptr<CvBookNote>>()->noteid(), "N2");
+    EXPECT_TRUE(gestures->asked.isEmpty()) << "no page note for a drop on a card";
+    EXPECT_FALSE(card("N2")->dropMarked());
 }
