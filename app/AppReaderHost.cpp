@@ -178,6 +178,14 @@ void AppReaderHost::pasteHighlight(const std::shared_ptr<CvBookNote> &note)
     NotePopoverEditor::pasteHighlight(note);
 }
 
+void AppReaderHost::audioHighlight(
+    const std::shared_ptr<CvBookNote> &note, ui::View *view, const QRectF &rect, int index)
+{
+    CvUIDetailViewController *pane = readerPaneOf(m_delegate);
+    const BookViewController *reader = pane ? pane->bookViewControllerWithView(view) : nullptr;
+    NotePopoverEditor::audioHighlight(note, view, reader, rect, index);
+}
+
 ui::View *AppReaderHost::workspaceView() const
 {
     CvUIRidovezuzeController *study = workspaceOf(m_delegate);

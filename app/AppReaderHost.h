@@ -33,11 +33,14 @@ public:
     void raiseTaskPDFHighlightCount() override;
     void raiseTaskHighlightSketchCount() override;
     void refreshAudioActionList() override;
-    // The selection actions' speech and the popover editor's copy and paste.
+    // The selection actions' speech and the popover editor's copy, paste and voice recorder (the
+    // reader whose view it points at hears when the recording ends).
     void playText(const QString &text) override;
     void playText(const QString &text, const QString &languageSample) override;
     void copyHighlight(const std::shared_ptr<CvBookNote> &note) override;
     void pasteHighlight(const std::shared_ptr<CvBookNote> &note) override;
+    void audioHighlight(
+        const std::shared_ptr<CvBookNote> &note, ui::View *view, const QRectF &rect, int index) override;
     // The menus' questions: the workspace's and the root's views, the in-app browser, the note
     // line's editors, the language guess and the coaching counter of titles.
     ui::View *workspaceView() const override;

@@ -106,10 +106,10 @@ void NotePopoverEditor::noteHighlight(const std::shared_ptr<CvBookNote> &note, i
 void NotePopoverEditor::audioHighlight(const std::shared_ptr<CvBookNote> &note, ui::View *view,
     const void *target, const QRectF &popoverRect, int index)
 {
-    (void)view;
-    (void)target;
     CallTrace::record(QStringLiteral("NotePopoverEditor::audioHighlight:view:target:popoverRect:index:"),
         { { QStringLiteral("noteid"), note ? note->noteid() : QString() },
+            { QStringLiteral("view"), QVariant::fromValue(static_cast<void *>(view)) },
+            { QStringLiteral("target"), QVariant::fromValue(const_cast<void *>(target)) },
             { QStringLiteral("popoverRect"), popoverRect }, { QStringLiteral("index"), index } });
 }
 

@@ -1,10 +1,16 @@
-// The reader's view of the application: what it asks while the note line holds no card editor.
+// The reader's view of the application: what it asks while the note line holds no card editor,
+// and the voice recorder it opens on a new highlight.
 #include "app/AppDelegate.h"
 #include "app/AppReaderHost.h"
 #include "app/RovudozevAppDelegate.h"
+#include "model/AppStoreServices.h"
+#include "model/CvBookNote.h"
 #include "notes/NoteLineViewController.h"
+#include "platform/store/Context.h"
 #include "platform/uikit/HostWidget.h"
+#include "reader/BookViewController.h"
 #include "study/CvUIDetailViewController.h"
+#include "support/CallRecorder.h"
 #include "support/TestHome.h"
 
 #include <QWidget>
@@ -27,4 +33,35 @@ TEST(AppReaderHost, NoCardEditorMeansNoNotePopup)
 
     // A new highlight asks this before it opens its menu; the answer must not need an editor.
     EXPECT_FALSE(AppReaderHost(delegate).notePopupShown());
+}
+
+TEST(AppReaderHost, TheReadersVoiceHighlightOpensTheRecorderOnTheNoteAtTheReadersRect)
+{
+    QWidget window;
+    auto *host = new ui::HostWidget(&window);
+    window.resize(800, 600);
+    host->resize(800, 600);
+    AppDelegate delegate(&window, host, QString::fromStdString(vltest::makeTempDir("data")));
+    delegate.applicationDidFinishLaunching();
+    ASSERT_TRUE(delegate.rovudozevApp());
+    delegate.rovudozevApp()->applicationDidFinishLaunching();
+    CvUIDetailViewController *pane = delegate.rovudozevApp()->readerController();
+    ASSERT_TRUE(pane);
+    auto reader = std::make_shared<BookViewController>();
+    pane->setBookViewController(reader);
+    ui::View *readerView = reader->view();
+    ASSERT_TRUE(readerView);
+    const auto note = store::recordCast<CvBookNote>(
+        delegate.storeServices()->managedObjectContext()->insertNewObject(QStringLiteral("BookNote")));
+    note->setNoteid(QStringLiteral("N1"));
+
+    vltest::CallRecorder calls;
+    AppReaderHost(delegate).audioHighlight(note, readerView, QRectF(95, 195, 10, 10), -1);
+    const QVariantMap info = calls.last("NotePopoverEditor::audioHighlight:view:target:popoverRect:index:");
+    EXPECT_EQ(info.value("noteid"), QStringLiteral("N1"));
+    EXPECT_EQ(info.value("view").value<void *>(), static_cast<void *>(readerView));
+    EXPECT_EQ(info.value("target").value<void *>(), static_cast<void *>(reader.get()))
+        << "the reader hears when the recording ends";
+    EXPECT_EQ(info.value("popoverRect").toRectF(), QRectF(95, 195, 10, 10));
+    EXPECT_EQ(info.value("index"), -1) << "a new recording";
 }
