@@ -1,7 +1,8 @@
 #pragma once
 // The pictures a piece of a web page brings along when it is dropped onto a note. A browser hands
 // over the selection's HTML and its page address; the pictures that travel with it are the
-// "data:image/..." sources inside that HTML. Each one that decodes is stored as PNG media under
+// "data:image/..." sources inside that HTML and the picture files and picture data of the same
+// drop (DropReader gathers those). Each one that decodes is stored as PNG media under
 // the MD5 of that PNG, and its img tag becomes an "en-media" element naming that hash, the way
 // stored rich comments refer to their pictures. Every other img tag (a remote or local source the
 // drop did not bring) is removed, so nothing is ever fetched for it.
@@ -17,7 +18,8 @@
 class DropHtmlPictures
 {
 public:
-    // A picture travelling with the HTML: its address (the whole data: URL) and its bytes.
+    // A picture travelling with the HTML: its address (the whole data: URL, or the address of the
+    // file or picture it came as; empty when it came unnamed) and its bytes.
     struct Resource
     {
         QString url;

@@ -6,9 +6,11 @@
 #include "platform/rtf/InertTextDocument.h"
 #include "platform/rtf/RtfReader.h"
 #include "platform/rtf/RtfWriter.h"
+#include "platform/uikit/Image.h"
 #include "platform/xml/HtmlCleaner.h"
 #include "reader/DropHtmlPictures.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QRegularExpression>
@@ -49,6 +51,25 @@ Item richItem(const QVariantMap &rich)
 QByteArray bytesOf(const QVariant &value)
 {
     return value.typeId() == QMetaType::QString ? value.toString().toUtf8() : value.toByteArray();
+}
+
+// Picture data as bytes a picture decodes from: encoded data as it is, a decoded picture (a drag
+// of our own) as PNG.
+QByteArray pictureBytesOf(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QImage)
+        return bytesOf(value);
+    return ui::Image(value.value<QImage>()).pngData();
+}
+
+// The media type of picture bytes ("image/png"), empty when they make no picture.
+QString pictureTypeOf(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray format = QImageReader::imageFormat(&buffer);
+    return format.isEmpty() ? QString() : QStringLiteral("image/") + QString::fromLatin1(format);
 }
 
 // Strict UTF-8: text that does not decode is no string.
@@ -135,7 +156,12 @@ QString DropReader::processPlainText(const QString &html)
 DropReader::Result DropReader::read(const Drop &drop)
 {
     Result result;
-    for (const QVariantMap &item : drop.items) {
+    const PagePictures page = takePagePictures(drop);
+    // The pictures the page took are its own, not pictures brought beside it.
+    const bool picturesBeside = drop.images.size() > page.pictureData;
+    for (const QVariantMap &item : page.items) {
+        if (item.isEmpty())
+            continue; // it brought only pictures of the page
         if (item.contains(ui::PasteboardType::kFileURL)) {
             readFile(item, result);
             continue;
@@ -149,10 +175,10 @@ DropReader::Result DropReader::read(const Drop &drop)
             continue;
         }
         QString keptHtml;
-        if (readWebArchive(item, drop, result, &keptHtml))
+        if (readWebArchive(item, picturesBeside, page.resources, result, &keptHtml))
             continue;
         readRichText(item, keptHtml, result);
-        if (item.contains(ui::PasteboardType::kPNG) && drop.images.isEmpty()) {
+        if (item.contains(ui::PasteboardType::kPNG) && !picturesBeside) {
             const QImage picture = QImage::fromData(bytesOf(item.value(ui::PasteboardType::kPNG)));
             if (!picture.isNull())
                 result.items.append(pictureItem(picture));
@@ -167,25 +193,72 @@ DropReader::Result DropReader::read(const Drop &drop)
     return result;
 }
 
+DropReader::PagePictures DropReader::takePagePictures(const Drop &drop)
+{
+    PagePictures page;
+    page.items = drop.items;
+    const bool isPage = std::any_of(drop.items.cbegin(), drop.items.cend(),
+        [](const QVariantMap &item) { return item.contains(ui::PasteboardType::kWebArchive); });
+    if (!isPage)
+        return page;
+    for (QVariantMap &item : page.items) {
+        // An item's pictures are named by the address it carries: the file's own, or the address
+        // of the picture a browser drags along with its data.
+        const QString address = QString::fromUtf8(
+            bytesOf(item.contains(ui::PasteboardType::kFileURL) ? item.value(ui::PasteboardType::kFileURL)
+                                                                : item.value(ui::PasteboardType::kURL)));
+        const ui::Pasteboard::File file = ui::Pasteboard::fileOfItem(item);
+        if (!file.path.isEmpty()) {
+            if (const auto bytes = readPictureFile(file.path, file.size)) {
+                page.resources.append({ address, pictureTypeOf(*bytes), *bytes });
+                item.remove(ui::PasteboardType::kFileURL);
+            }
+        }
+        bool tookData = false;
+        for (const QString &type : item.keys()) {
+            if (!ui::PasteboardTypes::conformsTo(type, ui::PasteboardType::kImage))
+                continue;
+            const QByteArray bytes = pictureBytesOf(item.value(type));
+            const QString mimeType = pictureTypeOf(bytes);
+            if (mimeType.isEmpty() || bytes.size() > DropHtmlPictures::kMaxPictureBytes)
+                continue;
+            item.remove(type);
+            if (!tookData) // one picture an item, under whichever types it is offered
+                page.resources.append({ address, mimeType, bytes });
+            tookData = true;
+        }
+        page.pictureData += tookData ? 1 : 0;
+    }
+    return page;
+}
+
+std::optional<QByteArray> DropReader::readPictureFile(const QString &path, qint64 size)
+{
+    // The size comes from the file system: a file is opened only when it can be a picture we keep.
+    if (size < 0 || size > kMaxPictureFileBytes)
+        return std::nullopt;
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    if (!QImageReader(&in).canRead())
+        return std::nullopt;
+    in.seek(0);
+    return in.read(kMaxPictureFileBytes);
+}
+
 bool DropReader::readFile(const QVariantMap &item, Result &result)
 {
-    // The size comes from the file system: a file is opened only when it can be what we keep.
     const ui::Pasteboard::File file = ui::Pasteboard::fileOfItem(item);
     if (file.path.isEmpty() || file.size < 0)
         return false;
-    QFile in(file.path);
-    if (file.size <= kMaxPictureFileBytes && in.open(QIODevice::ReadOnly)) {
-        QImageReader reader(&in);
-        if (reader.canRead()) {
-            in.seek(0);
-            const QImage picture = QImage::fromData(in.read(kMaxPictureFileBytes));
-            if (!picture.isNull()) {
-                result.items.append(pictureItem(picture));
-                return true;
-            }
+    if (const auto bytes = readPictureFile(file.path, file.size)) {
+        const QImage picture = QImage::fromData(*bytes);
+        if (!picture.isNull()) {
+            result.items.append(pictureItem(picture));
+            return true;
         }
-        in.close();
     }
+    QFile in(file.path);
     if (file.size > kMaxStringFileBytes || !in.open(QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = in.read(kMaxStringFileBytes + 1);
@@ -198,9 +271,10 @@ bool DropReader::readFile(const QVariantMap &item, Result &result)
     return true;
 }
 
-bool DropReader::readWebArchive(const QVariantMap &item, const Drop &drop, Result &result, QString *keptHtml)
+bool DropReader::readWebArchive(const QVariantMap &item, bool picturesBeside,
+    const QList<DropHtmlPictures::Resource> &pagePictures, Result &result, QString *keptHtml)
 {
-    if (!drop.images.isEmpty() || !item.contains(ui::PasteboardType::kWebArchive))
+    if (picturesBeside || !item.contains(ui::PasteboardType::kWebArchive))
         return false;
     const QVariant archiveValue = item.value(ui::PasteboardType::kWebArchive);
     if (archiveValue.typeId() != QMetaType::QVariantMap)
@@ -212,7 +286,7 @@ bool DropReader::readWebArchive(const QVariantMap &item, const Drop &drop, Resul
     if (!html)
         return false;
     const DropHtmlPictures::Result pictures
-        = DropHtmlPictures::apply(*html, DropHtmlPictures::dataPictures(*html));
+        = DropHtmlPictures::apply(*html, DropHtmlPictures::dataPictures(*html) + pagePictures);
     if (pictures.medialst.isEmpty()) {
         *keptHtml = *html;
         return false;

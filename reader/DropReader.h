@@ -2,7 +2,8 @@
 // Reads what was dropped onto a note into the items the reader turns into note content: pictures,
 // strings and rich items. Each pasteboard item is read by the first rule that fits it: a file
 // (a picture, or else a short UTF-8 text), a note link of our private type, a piece of a web page
-// with pictures (a rich item whose pictures are stored as media), rich text with more than one
+// with pictures (a rich item whose pictures are stored as media; they come as data: sources in its
+// HTML or as picture files and data beside it in the same drop), rich text with more than one
 // format run, a PNG. When no item gave anything, the drop's pictures are taken, and failing
 // those its strings.
 //
@@ -11,11 +12,15 @@
 // kMaxStringFileBytes); HTML is stored only after the HTML cleaner; nothing a page points at is
 // fetched. Unreadable files, broken HTML or RTF and undecodable pictures are passed over.
 // Thread contract: main thread (pictures of web pages go to the main store context).
+#include "reader/DropHtmlPictures.h"
+
 #include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <optional>
 
 class DropReader
 {
@@ -56,7 +61,20 @@ public:
     static constexpr qint64 kMaxPictureFileBytes = 64 * 1024 * 1024;
 
 private:
+    // The pictures beside a piece of a web page: on this desktop a browser hands over the page's
+    // HTML with the picture files and picture data of the same drop next to it, where a web
+    // archive would hold them as its subresources. They are taken out of the items they came in.
+    struct PagePictures
+    {
+        QList<QVariantMap> items; // the drop's items without the pictures taken
+        QList<DropHtmlPictures::Resource> resources;
+        int pictureData = 0; // items whose picture data was taken
+    };
+    static PagePictures takePagePictures(const Drop &drop);
+    // The bytes of a picture file, when its size allows one and they make a picture.
+    static std::optional<QByteArray> readPictureFile(const QString &path, qint64 size);
     static bool readFile(const QVariantMap &item, Result &result);
-    static bool readWebArchive(const QVariantMap &item, const Drop &drop, Result &result, QString *keptHtml);
+    static bool readWebArchive(const QVariantMap &item, bool picturesBeside,
+        const QList<DropHtmlPictures::Resource> &pagePictures, Result &result, QString *keptHtml);
     static bool readRichText(const QVariantMap &item, const QString &keptHtml, Result &result);
 };

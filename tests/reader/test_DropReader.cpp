@@ -7,6 +7,7 @@
 #include "reader/DropReader.h"
 
 #include <QFile>
+#include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTextDocument>
@@ -72,6 +73,67 @@ TEST_F(DropReaderTest, APageWithTwoDataPicturesBecomesOneRichItemWithBothStoredA
     // Each picture's tag names its own picture: red first, blue second.
     EXPECT_LT(stored.indexOf(hashes[0]), stored.indexOf(hashes[1]));
     EXPECT_EQ(QImage::fromData(tool()->getMediaFromHash(hashes[1])).pixel(0, 0), qRgb(0, 0, 255));
+}
+
+TEST_F(DropReaderTest, PicturesDroppedBesideAPageBecomeTheMediaOfTheTagsThatNameThem)
+{
+    const QString named = writeFile("pic 1.png", pngOf(qRgb(255, 0, 0)));
+    const QString oversized = writeFile("huge.png", {});
+    {
+        QFile file(oversized);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(DropReader::kMaxPictureFileBytes + 1)) << "a sparse file";
+    }
+    const QString remote = QStringLiteral("<img src=\"http://127.0.0.1:9/other.png\">");
+    struct Case
+    {
+        const char *why;
+        QString html;
+        QList<QUrl> urls;
+        QImage data;
+        QRgb stored; // the colour of the one picture kept; 0: none kept
+    };
+    const Case cases[] = {
+        { "a picture file named by the tag's src",
+            "<p>See <img alt=\"f\" src=\"images/pic%201.png\"> " + remote + "</p>",
+            { QUrl::fromLocalFile(named) }, {}, qRgb(255, 0, 0) },
+        { "picture data named by the address dragged with it",
+            "<p>See <img src=\"https://x.org/a/drawn.png\"></p>", { QUrl("https://x.org/a/drawn.png") },
+            QImage::fromData(pngOf(qRgb(0, 0, 255))), qRgb(0, 0, 255) },
+        { "a file too big to be a picture is never read", "<p>See <img src=\"huge.png\"></p>",
+            { QUrl::fromLocalFile(oversized) }, {}, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        QMimeData mime;
+        mime.setHtml(c.html);
+        mime.setText(QStringLiteral("page text"));
+        mime.setData(ui::PasteboardTypes::kSourceUrlMime, QByteArrayLiteral("https://x.org/page.html"));
+        mime.setUrls(c.urls);
+        if (!c.data.isNull())
+            mime.setImageData(c.data);
+        const DropReader::Result result = DropReader::read(vltest::dropOfMime(mime));
+        ASSERT_EQ(result.items.size(), 1) << "the pictures belong to the page, not beside it";
+        const DropReader::Item &item = result.items.first();
+        if (!c.stored) {
+            EXPECT_EQ(item.kind, Kind::String);
+            EXPECT_EQ(item.string, "page text") << "no picture: the drop's text stands in";
+            continue;
+        }
+        ASSERT_EQ(item.kind, Kind::Rich);
+        EXPECT_TRUE(result.archiveDropped);
+        const QString stored = item.rich.value("html").toString();
+        EXPECT_EQ(count(stored, "<en-media"), 1) << stored.toStdString();
+        EXPECT_FALSE(stored.contains("<img")) << "the remote tag is gone, nothing is fetched";
+        const QVariantList medialst = item.rich.value("medialst").toList();
+        ASSERT_EQ(medialst.size(), 1);
+        const QString hash = medialst.first().toMap().value("hash").toString();
+        EXPECT_TRUE(stored.contains(hash));
+        const QByteArray media = tool()->getMediaFromHash(hash);
+        EXPECT_EQ(DataMD5Hex(media), hash) << "named by the MD5 of the stored PNG";
+        EXPECT_TRUE(media.startsWith("\x89PNG"));
+        EXPECT_EQ(QImage::fromData(media).pixel(0, 0), c.stored);
+    }
 }
 
 TEST_F(DropReaderTest, TagsMatchTheirOwnDataPictureOrTheLastPathComponentOfOtherAddresses)
