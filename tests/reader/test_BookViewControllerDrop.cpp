@@ -8,6 +8,10 @@
 #include "model/CvUndoManager.h"
 #include "platform/pasteboard/DragInfo.h"
 
+#include <QFile>
+#include <QMimeData>
+#include <QUrl>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -255,19 +259,47 @@ TEST_F(DropTest, ASelectionReplacesANoteWithoutExcerptAndJoinsOneWithAnExcerpt)
 
 TEST_F(DropTest, ABrowserDropThroughThePasteboardMakesOneRichComment)
 {
-    const auto target = storedNote("RICHT");
-    QMimeData mime;
-    mime.setHtml(
-        QStringLiteral("<p>pic <img src=\"%1\"></p>").arg(vltest::dataUrlOf(vltest::pngOf(qRgb(9, 9, 9)))));
-    mime.setData(ui::PasteboardTypes::kSourceUrlMime, "https://example.org/");
-    QVariantMap info = ui::DragInfo::make(&mime, { 1, 1 }, Qt::CopyAction, false);
-    info.insert("note", QVariant::fromValue(target));
-    deliver(info);
-    ASSERT_EQ(target->notes().size(), 1);
-    const QVariantMap rich = target->notes().first().toMap();
-    EXPECT_EQ(rich.value("type"), "HtmlNote");
-    EXPECT_EQ(rich.value("medialst").toList().size(), 1);
-    EXPECT_TRUE(target->notetitle().isEmpty()) << "an archive with pictures comments even an empty note";
+    const QString file = QString::fromStdString(vltest::makeTempDir("drop")) + QStringLiteral("/shot.png");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(vltest::pngOf(qRgb(7, 7, 7)));
+    }
+    struct Case
+    {
+        const char *why;
+        QString html;
+        QList<QUrl> urls;
+    };
+    const Case cases[] = {
+        { "a data: picture inside the HTML",
+            QStringLiteral("<p>pic <img src=\"%1\"></p>")
+                .arg(vltest::dataUrlOf(vltest::pngOf(qRgb(9, 9, 9)))),
+            {} },
+        { "a picture file beside the HTML",
+            QStringLiteral("<p>pic <img src=\"https://example.org/shot.png\"></p>"),
+            { QUrl::fromLocalFile(file) } },
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto target = storedNote(QStringLiteral("RICHT%1").arg(n++));
+        QMimeData mime;
+        mime.setHtml(c.html);
+        mime.setData(ui::PasteboardTypes::kSourceUrlMime, "https://example.org/");
+        mime.setUrls(c.urls);
+        QVariantMap info = ui::DragInfo::make(&mime, { 1, 1 }, Qt::CopyAction, false);
+        info.insert("note", QVariant::fromValue(target));
+        deliver(info);
+        ASSERT_EQ(target->notes().size(), 1) << "one comment, no picture beside it";
+        const QVariantMap rich = target->notes().first().toMap();
+        EXPECT_EQ(rich.value("type"), "HtmlNote");
+        const QVariantList medialst = rich.value("medialst").toList();
+        ASSERT_EQ(medialst.size(), 1);
+        EXPECT_TRUE(rich.value("html").toString().contains(medialst.first().toMap().value("hash").toString()))
+            << "the img became the picture's en-media";
+        EXPECT_TRUE(target->notetitle().isEmpty()) << "an archive with pictures comments even an empty note";
+    }
 }
 
 } // namespace
