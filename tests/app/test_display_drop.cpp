@@ -2,8 +2,9 @@
 // the page's HTML brings two data: pictures and one remote picture (at a loopback server that
 // counts the requests it gets); the card's note gets one rich comment whose HTML names both
 // pictures as "en-media" and whose media list holds both, each stored under the MD5 of its own
-// bytes, the remote picture gone and never asked for. Run with VL_KEEP_TEST_HOME=1 to keep the
-// PNGs (their paths are printed).
+// bytes, the remote picture gone and never asked for. A page whose picture comes as a file beside
+// its HTML, dropped on the empty column, gives the new page note the same kind of comment. Run with
+// VL_KEEP_TEST_HOME=1 to keep the PNGs (their paths are printed).
 #include "support/AppRun.h"
 #include "support/PdfBuilder.h"
 #include "support/SeedBook.h"
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTcpServer>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -168,5 +170,69 @@ TEST(DisplayDrop, AWebPagePieceDroppedOnACardBecomesOneRichCommentWithItsTwoPict
         ASSERT_TRUE(app.writeFile(mediaFile, tool.getMediaFromHash(hash)));
         EXPECT_EQ(md5sumOf(mediaFile), hash) << "stored under the MD5 of its bytes";
     }
+    AppStoreServices::setCurrent(nullptr);
+}
+
+// The same page's HTML with its picture as a file of the drop beside it, dropped on an empty part
+// of the column: a page note there gets the rich comment, the picture stored and named in it.
+TEST(DisplayDrop, APictureFileBesideThePagesHtmlBecomesItsPictureOnANewPageNote)
+{
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
+        GTEST_SKIP() << "needs X (ctest runs it under Xvfb with the xvfb label)";
+    vltest::AppRun app;
+    const QString bookPath = app.documentsFolder() + "/Drop Book.pdf";
+    ASSERT_TRUE(app.writeFile(bookPath, QByteArray::fromStdString(textPage())));
+    vltest::seedBookInNotebook(app, bookPath, QStringLiteral("E2E-DROPFILE"), QStringLiteral("Drops"), 1);
+
+    const QByteArray green = pngOf(qRgb(20, 200, 20));
+    const QString pictureFile = app.home() + "/green leaf.png";
+    ASSERT_TRUE(app.writeFile(pictureFile, green));
+    const QString htmlFile = app.home() + "/drop.html";
+    const QString urlFile = app.home() + "/drop.url";
+    const QString listFile = app.home() + "/drop.uris";
+    ASSERT_TRUE(app.writeFile(htmlFile,
+        QByteArray(
+            "<html><body><p>A leaf <img alt=\"leaf\" src=\"images/green%20leaf.png\"></p></body></html>")));
+    ASSERT_TRUE(app.writeFile(urlFile, QByteArray("https://example.org/leaves.html")));
+    ASSERT_TRUE(app.writeFile(listFile, QUrl::fromLocalFile(pictureFile).toEncoded() + "\r\n"));
+
+    const QString dropped = app.outputPath("dropfile-dropped.png");
+    const QStringList steps { "waitfor " + kOpen + " 30000", "wait 2500", "click 1188 378",
+        "waitfor SwitchNoteLine", "wait 1000",
+        QStringLiteral("dropdata %1 500 text/html %2 text/x-moz-url-priv %3 text/uri-list %4")
+            .arg(kReaderRight + 150)
+            .arg(htmlFile, urlFile, listFile),
+        "waitfor BookViewController::dragToNote:", "wait 1500", "shot " + dropped, "quit" };
+    const auto run = app.run({}, steps.join('\n') + '\n', 90000);
+    std::cout << "drop shot: " << dropped.toStdString() << std::endl;
+    ASSERT_FALSE(run.timedOut);
+    ASSERT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
+
+    AppStoreServices services(app.dataFolder());
+    AppStoreServices::setCurrent(&services);
+    CvModelTool &tool = *CvModelTool::sharedInstance();
+    QVariantList rich;
+    int pictures = 0;
+    for (const auto &note : tool.getTopicNotes(QStringLiteral("E2E-DROPFILE")))
+        for (const QVariant &item : note->notes()) {
+            const QString type = item.toMap().value("type").toString();
+            if (type == CvBookNote::kHtmlNote)
+                rich << item;
+            pictures += type == CvBookNote::kPaintNote;
+        }
+    EXPECT_EQ(pictures, 0) << "the file is the page's picture, not a picture comment of its own";
+    ASSERT_EQ(rich.size(), 1) << "one rich comment";
+    const QVariantMap comment = rich.first().toMap();
+    const QString stored = comment.value("html").toString();
+    EXPECT_EQ(stored.count("<en-media"), 1) << stored.toStdString();
+    EXPECT_FALSE(stored.contains("<img"));
+    const QVariantList medialst = comment.value("medialst").toList();
+    ASSERT_EQ(medialst.size(), 1);
+    const QString hash = medialst.first().toMap().value("hash").toString();
+    EXPECT_TRUE(stored.contains(hash));
+    const QString mediaFile = app.home() + QStringLiteral("/media.png");
+    ASSERT_TRUE(app.writeFile(mediaFile, tool.getMediaFromHash(hash)));
+    EXPECT_EQ(md5sumOf(mediaFile), hash) << "stored under the MD5 of its bytes";
+    EXPECT_EQ(QImage(mediaFile).pixel(0, 0), qRgb(20, 200, 20));
     AppStoreServices::setCurrent(nullptr);
 }
