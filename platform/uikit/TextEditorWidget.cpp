@@ -4,6 +4,7 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 
 namespace ui {
 
@@ -113,20 +114,46 @@ void TextEditorWidget::keyPressEvent(QKeyEvent *event)
 
 void TextEditorWidget::insertFromMimeData(const QMimeData *source)
 {
-    if (!m_singleLine) {
-        QTextEdit::insertFromMimeData(source);
+    if (!source || isReadOnly())
+        return;
+    if (m_singleLine) {
+        QString text = source->text();
+        text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        text.replace(u'\n', u' ');
+        text.replace(u'\r', u' ');
+        text.replace(QChar::ParagraphSeparator, u' ');
+        text.replace(QChar::LineSeparator, u' ');
+        insertThroughGate(text, [&text](QTextCursor &c) { c.insertText(text); });
         return;
     }
-    QString text = source->text();
-    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    text.replace(u'\n', u' ');
-    text.replace(u'\r', u' ');
-    text.replace(QChar::ParagraphSeparator, u' ');
-    text.replace(QChar::LineSeparator, u' ');
-    QTextCursor c = textCursor();
-    c.insertText(text);
-    setTextCursor(c);
-    ensureCursorVisible();
+    // What the text edit itself would insert: rich text only where it accepts it, else the plain text.
+    QTextDocumentFragment fragment;
+    if (acceptRichText() && source->hasHtml())
+        fragment = QTextDocumentFragment::fromHtml(source->html(), document());
+    else if (const QString text = source->text(); !text.isNull())
+        fragment = QTextDocumentFragment::fromPlainText(text);
+    else
+        return;
+    QString plain = fragment.toRawText();
+    plain.replace(QChar::ParagraphSeparator, u'\n');
+    insertThroughGate(plain, [&fragment](QTextCursor &c) { c.insertFragment(fragment); });
+}
+
+void TextEditorWidget::insertThroughGate(
+    const QString &text, const std::function<void(QTextCursor &)> &insert)
+{
+    const QTextCursor at = textCursor();
+    const TextRange range { at.selectionStart(), at.selectionEnd() - at.selectionStart() };
+    const auto apply = [this, &insert] {
+        QTextCursor c = textCursor();
+        insert(c);
+        setTextCursor(c);
+        ensureCursorVisible();
+    };
+    if (m_insertionGate)
+        m_insertionGate(range, text, apply);
+    else
+        apply();
 }
 
 } // namespace ui

@@ -375,6 +375,11 @@ void TextInputView::startEditor()
         applyDocumentOptions();
         e->setRichEditing(m_rich);
         e->setReturnHandler(onReturn);
+        e->setInsertionGate(
+            [weak, this](const TextRange &range, const QString &text, const std::function<void()> &insert) {
+                if (weak.lock())
+                    gateInsertion(range, text, insert);
+            });
         setWidget(e);
         QObject::connect(m_document, &QTextDocument::contentsChanged, session, [this] { documentChanged(); });
         QObject::connect(e, &QTextEdit::cursorPositionChanged, session, [this] { noteSelectionSoon(); });
@@ -492,7 +497,7 @@ void TextInputView::documentChanged()
     }
     const TextReplacement change = TextReplacement::between(before, now);
     const TextRange old = m_selection;
-    if (!askShouldChangeText(change.range, change.text)) {
+    if (!m_insertionAllowed && !askShouldChangeText(change.range, change.text)) {
         // Put the replaced text back with its look, and the selection where it was.
         m_applying = true;
         QTextCursor c(m_document);
@@ -508,6 +513,26 @@ void TextInputView::documentChanged()
     m_text = TextFormats::read(*m_document, m_font);
     noteSelection();
     tellDidChange();
+}
+
+void TextInputView::gateInsertion(
+    const TextRange &range, const QString &text, const std::function<void()> &insert)
+{
+    if (!m_editing)
+        return; // an editor given up and not yet deleted takes nothing in
+    // Inside the editor's own edit block (a drag moving text within it) the document is ahead of
+    // the view's text: that change is asked about as a whole once the block ends.
+    if (m_applying || TextFormats::plainText(*m_document) != m_text.string()) {
+        insert();
+        return;
+    }
+    const auto keep = weak_from_this().lock();
+    // The delegate may end editing while it answers; the editor then goes and nothing goes in.
+    if (!askShouldChangeText(range, text) || !m_editing)
+        return;
+    m_insertionAllowed = true;
+    insert();
+    m_insertionAllowed = false;
 }
 
 void TextInputView::lineEditChanged(const QString &now)

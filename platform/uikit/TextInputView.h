@@ -10,6 +10,8 @@
 // change selection (when the selection moved), did change; a selection move alone: did change
 // selection (told once the editor's event is over); should end, did end. A forced end (View::endEditing with
 // force, leaving the window) skips should end. Keys reach the editor as the host's key routing gives them.
+// A paste or a drop is asked about before it goes in (the selection it replaces, its whole text),
+// so a refused one never touches the document; typing is asked about once the editor made it.
 //
 // Positions and ranges count UTF-16 units. Geometry is in the view's coordinates; ranges that
 // split a character (a surrogate pair, a base and its combining marks) widen to whole characters.
@@ -22,6 +24,7 @@
 
 #include <QFont>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QLineEdit;
@@ -146,6 +149,8 @@ private:
     void finishEditing(bool tellDelegate);
     void placeEditor();
     void documentChanged();
+    // The editor's insertion gate: asks should change for a paste or drop, lets it in when allowed.
+    void gateInsertion(const TextRange &range, const QString &text, const std::function<void()> &insert);
     void lineEditChanged(const QString &now);
     void noteSelection();
     void noteSelectionSoon();
@@ -173,6 +178,7 @@ private:
     QPointer<QWidget> m_retired; // an editor given up but not yet deleted (it may be in use)
     bool m_editing = false;
     bool m_applying = false; // the view itself is changing the document
+    bool m_insertionAllowed = false; // a paste the delegate allowed is going in: not asked again
     bool m_selectionCheckQueued = false;
     std::unique_ptr<QObject> m_session; // the editor's connections live as long as this
 };

@@ -79,6 +79,9 @@ TEST(TitleEditView, ATitleTakesAtMost250CharactersByNetGrowth)
             full, true },
         { "a paste passing 250 is refused whole", QString(249, QLatin1Char('t')), { 249, 0 },
             [](QWidget *e) { paste(e, "ab"); }, QString(249, QLatin1Char('t')), true },
+        // Refused before it goes in: laid out first, a word this long takes minutes.
+        { "a megabyte without spaces is refused whole", "ab", { 2, 0 },
+            [](QWidget *e) { paste(e, QString(1 << 20, QLatin1Char('w'))); }, "ab", true },
         { "replacing a selection counts only the net growth", full, { 0, 2 },
             [](QWidget *e) { paste(e, "xy"); }, "xy" + full.mid(2), false },
         { "a short title grows freely", "ab", { 2, 0 }, [](QWidget *e) { type(e, "c"); }, "abc", false },

@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <functional>
 #include <gtest/gtest.h>
@@ -188,6 +189,68 @@ TEST(TextView, DelegateHearsEachEditInOrder)
     EXPECT_EQ(field->text(), "hi");
     EXPECT_TRUE(other->isEditing());
     EXPECT_FALSE(field->isEditing());
+}
+
+TEST(TextView, APasteIsAskedAboutOnceBeforeItGoesIn)
+{
+    struct Case
+    {
+        const char *why;
+        bool field;
+        bool allow;
+        QString pasted;
+        QString asked; // the should-change call
+        QString after;
+    };
+    const Case cases[] = {
+        { "a refused paste never reaches the document", false, false, "xyz", "v.shouldChange 1,1 xyz", "ab" },
+        { "an allowed one goes in without a second question", false, true, "x\ny", "v.shouldChange 1,1 x\\ny",
+            "ax\ny" },
+        { "a field asks with its line breaks made spaces", true, false, "x\ny", "f.shouldChange 1,1 x y",
+            "ab" },
+        { "and lets them in as spaces", true, true, "x\ny", "f.shouldChange 1,1 x y", "ax y" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        HostWidget host;
+        host.resize(400, 300);
+        std::shared_ptr<TextInputView> input;
+        auto view = std::make_shared<TextView>(QRectF(10, 10, 300, 100));
+        auto field = std::make_shared<TextField>(QRectF(10, 150, 300, 30));
+        Recorder rec;
+        rec.names = { { view.get(), "v" }, { field.get(), "f" } };
+        view->setDelegate(&rec);
+        field->setDelegate(&rec);
+        input = c.field ? std::static_pointer_cast<TextInputView>(field)
+                        : std::static_pointer_cast<TextInputView>(view);
+        host.window()->addSubview(input);
+        input->setText("ab");
+        ASSERT_TRUE(input->becomeFirstResponder());
+        input->setSelectedRange({ 1, 1 });
+        auto *editor = qobject_cast<QTextEdit *>(input->editorWidget());
+        ASSERT_TRUE(editor);
+        const int undoSteps = editor->document()->availableUndoSteps();
+        QString shownWhenAsked;
+        rec.allowChange = [&](const QString &) {
+            shownWhenAsked = editor->toPlainText();
+            return c.allow;
+        };
+        rec.calls.clear();
+        QApplication::clipboard()->setText(c.pasted);
+        key(editor, Qt::Key_V, Qt::ControlModifier, "\x16");
+        ASSERT_FALSE(rec.calls.isEmpty());
+        EXPECT_EQ(rec.calls.first(), c.asked);
+        EXPECT_EQ(rec.calls.filter("shouldChange").size(), 1);
+        EXPECT_EQ(shownWhenAsked, "ab") << "asked before the paste went in";
+        EXPECT_EQ(input->text(), c.after);
+        EXPECT_EQ(editor->toPlainText(), c.after);
+        if (!c.allow) {
+            EXPECT_EQ(editor->document()->availableUndoSteps(), undoSteps) << "no undo step";
+            continue;
+        }
+        key(editor, Qt::Key_Z, Qt::ControlModifier, "\x1a");
+        EXPECT_EQ(input->text(), "ab") << "one undo takes the paste back";
+    }
 }
 
 TEST(TextView, GeometryOverCharactersThatSplitOrWiden)
