@@ -206,6 +206,9 @@ public:
     void InputSuggestion(const fnd::Notification &notification);
     // The suggestion popover was closed by the user.
     void popoverControllerDidDismissPopover();
+    // A text dropped on the column while a card is edited inline replaces what was typed; false
+    // (nothing changes) when no card is edited or the text is empty.
+    bool replaceTypedText(const QString &text);
     ui::TextView *commentInputField() const { return m_commentInputField.get(); }
     ui::View *commentBack() const { return m_commentBack.get(); }
     ui::Button *voiceCommentButton() const { return m_voiceCommentButton.get(); }
@@ -312,8 +315,9 @@ public:
     ui::Popover *popover() const { return m_popover.get(); }
     // The column as drop target: a card under the drag takes it (and highlights), else the column
     // itself (blue border) unless the drag is a note link; outside the column the card editor
-    // answers. The column's own drop gives a picture to the card edited inline, anything else to a
-    // page note the reader makes at the drop point, by posting DragToNote.
+    // answers. The column's own drop gives a picture to the card edited inline and a text to its
+    // comment field (replacing what was typed), anything else to a page note the reader makes at
+    // the drop point, by posting DragToNote.
     CvUIDragProcess *checkDragging(const QVariantMap &info) override;
     void exitDragging(const QVariantMap &info) override;
     bool performDragOperation(const QVariantMap &info) override;

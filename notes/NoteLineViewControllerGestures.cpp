@@ -83,6 +83,16 @@ bool pushToColorQueue(int colorType)
     return true;
 }
 
+// The drop's text: the first of its items' strings when it brings items, else the pasteboard's.
+QString droppedText(const QVariantMap &info)
+{
+    const QVariant items = info.value(QStringLiteral("draggingItems"));
+    if (items.isValid())
+        return items.toMap().value(QStringLiteral("strings")).toList().value(0).toString();
+    ui::Pasteboard *pasteboard = ui::DragInfo::pasteboard(info);
+    return pasteboard ? pasteboard->string() : QString();
+}
+
 } // namespace
 
 // ---- Gestures -------------------------------------------------------------------------------------
@@ -333,11 +343,14 @@ bool NoteLineViewController::performDragOperation(const QVariantMap &info)
     else if (ui::Pasteboard *pasteboard = ui::DragInfo::pasteboard(info))
         image = pasteboard->image();
 
-    // A picture dropped while a card is edited inline goes to that card's note.
+    // A picture dropped while a card is edited inline goes to that card's note; a text replaces
+    // what was typed.
     std::shared_ptr<CvBookNote> target;
     auto *editing = dynamic_cast<FootNoteView *>(editingFootNoteView());
     if (editing && !image.isNull())
         target = editing->bookNote();
+    else if (editing && replaceTypedText(droppedText(info)))
+        return true;
     if (!target) {
         const std::shared_ptr<NoteLineHost> host = m_host.lock();
         target = host ? host->noteLineAddPageNote(info.value(ui::DragInfo::kLocation).toPointF()) : nullptr;

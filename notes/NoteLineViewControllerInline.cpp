@@ -511,6 +511,16 @@ void NoteLineViewController::popoverControllerDidDismissPopover()
         list->setUserInfo(QVariant());
 }
 
+bool NoteLineViewController::replaceTypedText(const QString &text)
+{
+    if (text.isEmpty() || !m_commentInputField || !editingFootNoteView())
+        return false;
+    // A list offered for the word being typed would complete a word that is gone.
+    closeSuggestions(false);
+    m_commentInputField->setText(text);
+    return true;
+}
+
 void NoteLineViewController::InputSuggestion(const fnd::Notification &notification)
 {
     const QVariant token = notification.value(QStringLiteral("userInfo"));

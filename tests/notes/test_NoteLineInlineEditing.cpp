@@ -11,6 +11,7 @@
 #include "notes/NoteEditView.h"
 #include "platform/foundation/ArchiveCodec.h"
 #include "platform/foundation/Clock.h"
+#include "platform/pasteboard/DragInfo.h"
 #include "platform/rtf/RtfReader.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Button.h"
@@ -25,6 +26,7 @@
 #include "support/TestHome.h"
 #include "support/Typing.h"
 
+#include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -333,6 +335,57 @@ TEST_F(InlineEditTest, EscapeSavesNothingAndDoneSavesAndCloses)
     EXPECT_EQ(line->editingFootNoteView(), nullptr);
     EXPECT_EQ(texts(*note), QStringList { "kept" });
     EXPECT_EQ(host->focusDrops, 1);
+}
+
+TEST_F(InlineEditTest, TextDroppedWhileEditingReplacesTheTypedTextAndAPictureGoesToTheNote)
+{
+    const auto note = stored(QStringLiteral("D1"), QStringLiteral("Titled"));
+    open(note);
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    struct Case
+    {
+        const char *why;
+        QString text;
+        QStringList itemStrings; // the drop's own strings, when it brings items
+        bool withPicture;
+        bool taken;
+        QString field;
+        bool posted; // DragToNote for the edited note
+    };
+    const Case cases[] = {
+        { "a dropped text replaces what was typed", "dropped words", {}, false, true, "dropped words",
+            false },
+        { "the first of the drop's own strings before the pasteboard's", "pasteboard", { "first", "second" },
+            false, true, "first", false },
+        { "a picture goes to the edited note", {}, {}, true, true, "typed", true },
+        { "an empty drop finds no page note and posts nothing", {}, {}, false, false, "typed", false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        line->commentInputField()->setText(QStringLiteral("typed"));
+        QMimeData data;
+        if (!c.text.isEmpty())
+            data.setText(c.text);
+        if (c.withPicture)
+            data.setImageData(picture);
+        QVariantMap info = ui::DragInfo::make(&data, { 1000, 700 }, Qt::CopyAction, false);
+        if (!c.itemStrings.isEmpty())
+            info.insert(QStringLiteral("draggingItems"),
+                QVariantMap { { QStringLiteral("strings"), QVariant(c.itemStrings) } });
+        std::shared_ptr<CvBookNote> dropTarget;
+        const auto id = fnd::NotificationCenter::defaultCenter().addHandler(
+            QStringLiteral("DragToNote"), nullptr, [&](const fnd::Notification &n) {
+                dropTarget = n.value(QStringLiteral("note")).value<std::shared_ptr<CvBookNote>>();
+            });
+        ASSERT_EQ(line->checkDragging(info), line.get());
+        EXPECT_EQ(line->performDragOperation(info), c.taken);
+        fnd::NotificationCenter::defaultCenter().removeObserverById(id);
+        EXPECT_EQ(line->commentInputField()->text(), c.field);
+        EXPECT_EQ(dropTarget, c.posted ? note : nullptr);
+        EXPECT_TRUE(line->commentInputField()->isEditing()) << "typing goes on";
+        EXPECT_TRUE(note->notes().isEmpty()) << "nothing saved yet";
+    }
 }
 
 TEST_F(InlineEditTest, AFlashcardThatGetsACommentIsScheduledWhenItsNotebookReviewsAutomatically)
