@@ -17,6 +17,7 @@
 #include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/Window.h"
 #include "reader/HighlightPanGesture.h"
+#include "reader/NoteSelectionList.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/ReaderPane.h"
 #include "reader/SelectionPanGesture.h"
@@ -24,6 +25,7 @@
 #include "support/FakeReaderHost.h"
 
 #include <QLineF>
+#include <QPainter>
 
 #include <cmath>
 
@@ -592,6 +594,66 @@ TEST_F(TextSelectionTest, ARedrawnPicturesOldMediaStaysUntilNoNoteNamesIt)
     ASSERT_TRUE(tool()->savedb());
     tool()->clearUnusedMedias();
     EXPECT_FALSE(tool()->hasMedia(md5)) << "no note names it any more";
+}
+
+// A lasso note's path blocks may come from another device cut short or miscounted: a handle drag
+// keeps them as they came, its undo gives back the whole position, and drawing reads what is there.
+TEST_F(TextSelectionTest, DraggingALassoNotesHandleKeepsItsPathBlocksHoweverMalformed)
+{
+    const struct
+    {
+        const char *why;
+        const char *blocks;
+        int points; // what drawing reads of page 1's polygon
+    } cases[] = {
+        { "well formed", ",1,3,100,300,200,300,150,200", 3 },
+        { "a block cut inside its points", ",1,3,100,300,200", 1 },
+        { "a count larger than the points", ",1,9,100,300,200,300", 2 },
+        { "a count of none", ",1,0", 0 },
+        { "a block without its count", ",1", 0 },
+        { "a negative count", ",1,-2,100,300", 0 },
+        { "a count past any integer", ",1,99999999999,100,300", 0 },
+        { "text in place of numbers", ",1,x,y,z", 0 },
+        { "a second block cut after its page", ",1,3,100,300,200,300,150,200,2", 3 },
+        { "empty fields and a trailing comma", ",,1,,3,", 0 },
+        { "points far beyond the page", ",1,3,1e308,-1e308,-1e308,1e308,0,0", 3 },
+        { "points that are not numbers", ",1,3,nan,inf,-inf,nan,150,200", 3 },
+    };
+    CvUndoManager *undo = CvUndoManager::sharedInstance();
+    const auto pan = selectionPan();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        for (const auto &page : reader->visiblePages())
+            page->removeFromSuperview();
+        const QString blocks = QString::fromLatin1(c.blocks);
+        const QString startpos = QStringLiteral("100.000000,300.000000") + blocks;
+        const auto lasso = storedNote({ { "startpage", 1 }, { "endpage", 1 }, { "startpos", startpos },
+            { "endpos", "200.000000,200.000000" } });
+        ASSERT_TRUE(tool()->savedb());
+        PDFPageView *view = place(1);
+        reader->setFocusNote(lasso);
+        const QVariantList pieces = lasso->userData().value("selLst").toList();
+        ASSERT_FALSE(pieces.isEmpty());
+        EXPECT_EQ(NoteSelectionList::lassoPolygons(startpos).value(1).size(), c.points);
+        const QRectF last = view->cvtRectToView(rectOf(pieces.last()));
+        const QPointF handle = last.bottomRight() + QPointF(0, 5);
+        drag(handle, { handle + QPointF(12, 0), handle + QPointF(30, 0) });
+        ui::PopupMenu::dismissShownMenu(false);
+
+        EXPECT_NEAR(lasso->endpos().section(',', 0, 0).toDouble(), 230, 0.5) << "the area grew";
+        EXPECT_TRUE(lasso->startpos().endsWith(blocks)) << qPrintable(lasso->startpos());
+        view->refreshUserLayer();
+        QImage canvas(int(view->bounds().width()), int(view->bounds().height()), QImage::Format_ARGB32);
+        QPainter painter(&canvas);
+        view->drawSelLayer(painter, view->bounds());
+        painter.end();
+
+        ASSERT_TRUE(undo->canUndo());
+        undo->undo();
+        EXPECT_EQ(lasso->startpos(), startpos) << "undo gives back the position whole";
+        EXPECT_EQ(lasso->endpos(), QStringLiteral("200.000000,200.000000"));
+        EXPECT_FALSE(undo->canUndo()) << "one step";
+    }
 }
 
 TEST_F(TextSelectionTest, RequestsTheReaderCannotServeChangeNothing)
