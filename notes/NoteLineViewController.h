@@ -408,7 +408,7 @@ private:
     void colorPickerViewControllerDidCancel(NEOColorPickerBaseViewController *picker) override;
     void registerColourObservers();
     void closeColourPopover(bool animated);
-    // A page note at a point of the cards' view.
+    // A page note at a point of the cards' view; its card opens for typing 0.5 s later.
     void makePageNoteAt(const QPointF &pointInColumn);
     static void exitCardDragging(FootNoteView &card, const QVariantMap &info);
     void setColumnBorder(bool shown);

@@ -1,7 +1,8 @@
 // The note line's column beyond its cards: its three gestures (a click closes what is open or
-// toggles the reader's bars; a double click or a long press makes a page note at that height), the
-// colour picker that recolours notes for every pane that posts ChangeNoteColor, and the column as a
-// drop target for content dragged from outside or from the page.
+// toggles the reader's bars; a double click or a long press makes a page note at that height and
+// opens its card for typing 0.5 s later), the colour picker that recolours notes for every pane
+// that posts ChangeNoteColor, and the column as a drop target for content dragged from outside or
+// from the page.
 #include "notes/NoteLineViewController.h"
 
 #include "base/CallTrace.h"

@@ -243,6 +243,29 @@ TEST_F(NoteLineGesturesTest, DoubleClicksAndLongPressesOnEmptyPartsMakeAPageNote
     }
 }
 
+TEST_F(NoteLineGesturesTest, ALongPressOpensItsNewPageNoteForTypingHalfASecondLater)
+{
+    const auto made = note("P1");
+    gestures->pageNote = made;
+    line->UpdateNoteline({ entry(made, 300) }, false); // the reader lists it
+    longPress(empty);
+    ASSERT_TRUE(gestures->asked.contains(QStringLiteral("addPageNote %1,%2").arg(empty.x()).arg(empty.y())));
+    wait(0.4);
+    EXPECT_EQ(line->editingFootNoteView(), nullptr) << "not yet";
+    wait(0.1);
+    EXPECT_EQ(line->editingFootNoteView(), card(made->noteid()));
+
+    // Where the reader makes no note, nothing opens.
+    line->setEditingFootNoteView(nullptr);
+    wait(1);
+    gestures->pageNote = nullptr;
+    gestures->asked.clear();
+    longPress(empty);
+    ASSERT_FALSE(gestures->asked.isEmpty());
+    wait(1);
+    EXPECT_EQ(line->editingFootNoteView(), nullptr);
+}
+
 // ---- Colours --------------------------------------------------------------------------------------
 
 TEST_F(NoteLineGesturesTest, ThePickerOpensFromTheRectWithTheFirstNotesColourAndFill)
