@@ -19,6 +19,7 @@
 #include <QTextDocument>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ui {
 
@@ -463,6 +464,7 @@ void TextInputView::finishEditing(bool tellDelegate)
         return;
     m_selection = editorSelection();
     m_editing = false;
+    m_insertionAllowed = false;
     m_session.reset();
     m_selectionCheckQueued = false;
     if (QWidget *w = takeWidget()) {
@@ -483,6 +485,7 @@ void TextInputView::documentChanged()
 {
     if (m_applying || !m_editing)
         return;
+    const bool allowed = std::exchange(m_insertionAllowed, false);
     const auto keep = weak_from_this().lock();
     const QString now = TextFormats::plainText(*m_document);
     const QString before = m_text.string();
@@ -497,7 +500,7 @@ void TextInputView::documentChanged()
     }
     const TextReplacement change = TextReplacement::between(before, now);
     const TextRange old = m_selection;
-    if (!m_insertionAllowed && !askShouldChangeText(change.range, change.text)) {
+    if (!allowed && !askShouldChangeText(change.range, change.text)) {
         // Put the replaced text back with its look, and the selection where it was.
         m_applying = true;
         QTextCursor c(m_document);
@@ -532,7 +535,10 @@ void TextInputView::gateInsertion(
         return;
     m_insertionAllowed = true;
     insert();
-    m_insertionAllowed = false;
+    // A drop goes in inside the editor's own edit block, reported when that block ends: the
+    // allowance waits for that report unless nothing changed.
+    if (TextFormats::plainText(*m_document) == m_text.string())
+        m_insertionAllowed = false;
 }
 
 void TextInputView::lineEditChanged(const QString &now)

@@ -178,7 +178,8 @@ private:
     QPointer<QWidget> m_retired; // an editor given up but not yet deleted (it may be in use)
     bool m_editing = false;
     bool m_applying = false; // the view itself is changing the document
-    bool m_insertionAllowed = false; // a paste the delegate allowed is going in: not asked again
+    // A paste or drop the delegate allowed is going in: its report is not asked about again.
+    bool m_insertionAllowed = false;
     bool m_selectionCheckQueued = false;
     std::unique_ptr<QObject> m_session; // the editor's connections live as long as this
 };

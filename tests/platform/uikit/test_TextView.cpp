@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPdfWriter>
@@ -191,24 +192,30 @@ TEST(TextView, DelegateHearsEachEditInOrder)
     EXPECT_FALSE(field->isEditing());
 }
 
-TEST(TextView, APasteIsAskedAboutOnceBeforeItGoesIn)
+TEST(TextView, APasteOrDropIsAskedAboutOnceBeforeItGoesIn)
 {
     struct Case
     {
         const char *why;
         bool field;
+        bool drop; // dropped past the text's end instead of pasted over its selection
         bool allow;
         QString pasted;
         QString asked; // the should-change call
         QString after;
     };
     const Case cases[] = {
-        { "a refused paste never reaches the document", false, false, "xyz", "v.shouldChange 1,1 xyz", "ab" },
-        { "an allowed one goes in without a second question", false, true, "x\ny", "v.shouldChange 1,1 x\\ny",
-            "ax\ny" },
-        { "a field asks with its line breaks made spaces", true, false, "x\ny", "f.shouldChange 1,1 x y",
+        { "a refused paste never reaches the document", false, false, false, "xyz", "v.shouldChange 1,1 xyz",
             "ab" },
-        { "and lets them in as spaces", true, true, "x\ny", "f.shouldChange 1,1 x y", "ax y" },
+        { "an allowed one goes in without a second question", false, false, true, "x\ny",
+            "v.shouldChange 1,1 x\\ny", "ax\ny" },
+        { "a field asks with its line breaks made spaces", true, false, false, "x\ny",
+            "f.shouldChange 1,1 x y", "ab" },
+        { "and lets them in as spaces", true, false, true, "x\ny", "f.shouldChange 1,1 x y", "ax y" },
+        { "a refused drop never reaches the document", false, true, false, "xyz", "v.shouldChange 2,0 xyz",
+            "ab" },
+        { "an allowed drop is asked once, though its editor reports it later", false, true, true, "xyz",
+            "v.shouldChange 2,0 xyz", "abxyz" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -236,12 +243,29 @@ TEST(TextView, APasteIsAskedAboutOnceBeforeItGoesIn)
             return c.allow;
         };
         rec.calls.clear();
-        QApplication::clipboard()->setText(c.pasted);
-        key(editor, Qt::Key_V, Qt::ControlModifier, "\x16");
+        if (c.drop) {
+            QMimeData data;
+            data.setText(c.pasted);
+            const QRectF end = input->caretRect(2);
+            // Right of the text on its line, in the editor's viewport (the view lies at 10, 10).
+            const QPointF inHost = QPointF(10, 10) + end.center() + QPointF(150, 0);
+            const QPoint at = editor->viewport()->mapFrom(&host, inHost.toPoint());
+            // The editor takes a drop only after the drag entered and moved over it.
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(editor->viewport(), &enter);
+            QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(editor->viewport(), &move);
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(editor->viewport(), &drop);
+            QCoreApplication::processEvents();
+        } else {
+            QApplication::clipboard()->setText(c.pasted);
+            key(editor, Qt::Key_V, Qt::ControlModifier, "\x16");
+        }
         ASSERT_FALSE(rec.calls.isEmpty());
         EXPECT_EQ(rec.calls.first(), c.asked);
         EXPECT_EQ(rec.calls.filter("shouldChange").size(), 1);
-        EXPECT_EQ(shownWhenAsked, "ab") << "asked before the paste went in";
+        EXPECT_EQ(shownWhenAsked, "ab") << "asked before it went in";
         EXPECT_EQ(input->text(), c.after);
         EXPECT_EQ(editor->toPlainText(), c.after);
         if (!c.allow) {
@@ -249,7 +273,7 @@ TEST(TextView, APasteIsAskedAboutOnceBeforeItGoesIn)
             continue;
         }
         key(editor, Qt::Key_Z, Qt::ControlModifier, "\x1a");
-        EXPECT_EQ(input->text(), "ab") << "one undo takes the paste back";
+        EXPECT_EQ(input->text(), "ab") << "one undo takes it back";
     }
 }
 
