@@ -526,8 +526,12 @@ bool NoteEditView::gestureRecognizerShouldBegin(ui::GestureRecognizer *recognize
 
 void NoteEditView::handlePanGesture(ui::GestureRecognizer &recognizer)
 {
-    if (m_backView && !m_backView->isHidden()) {
-        if (recognizer.state() == ui::GestureRecognizer::State::Began)
+    // A drag that closes the contents overlay does only that, also after the overlay went.
+    const bool began = recognizer.state() == ui::GestureRecognizer::State::Began;
+    if (began)
+        m_panClosedContents = m_backView && !m_backView->isHidden();
+    if (m_panClosedContents || (m_backView && !m_backView->isHidden())) {
+        if (began)
             dismissContents();
         return;
     }

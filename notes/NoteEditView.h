@@ -390,6 +390,8 @@ private:
     // Pan: where it started and where the card frame was then.
     QPointF m_startPoint;
     QPointF m_startViewOrigin;
+    // The running pan began by closing the contents overlay: the card does not follow it.
+    bool m_panClosedContents = false;
 
     // ---- Paging (NoteEditViewPaging.cpp) -----------------------------------------------------
     NoteInfoList m_noteInfoLst;

@@ -70,13 +70,14 @@ protected:
         NoteEditTest::TearDown();
     }
 
-    // A full editor showing the first of `notes` (stored in T1), paged over all of them.
-    NoteEditView &open(const QList<std::shared_ptr<CvBookNote>> &notes)
+    // A full editor `width` points wide showing the first of `notes` (stored in T1), paged over
+    // all of them.
+    NoteEditView &open(const QList<std::shared_ptr<CvBookNote>> &notes, qreal width = 1000)
     {
         if (editor)
             editor->removeFromSuperview();
         editor = std::make_shared<NoteEditView>(
-            QRectF(0, 0, 1000, 800), NoteEditView::Placement::Full, NoteEditView::FlipStart::None, line);
+            QRectF(0, 0, width, 800), NoteEditView::Placement::Full, NoteEditView::FlipStart::None, line);
         tree->addSubview(editor);
         NoteInfoList list;
         for (const auto &n : notes) {
