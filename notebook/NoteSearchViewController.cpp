@@ -111,6 +111,11 @@ void NoteSearchViewController::loadNotes()
     CallTrace::record(QStringLiteral("NoteSearchViewController::loadNotes:"));
 }
 
+void NoteSearchViewController::clearCache()
+{
+    CallTrace::record(QStringLiteral("NoteSearchViewController::clearCache"));
+}
+
 // ---- Importing the open PDF's annotations ---------------------------------------------------------
 
 // The wait display covers the pane's window; the import runs a moment later so that it shows first.

@@ -79,6 +79,8 @@ public:
     QString searchText() const { return m_searchText; }
     // Lists the notes again through the search bar's filter.
     void loadNotes();
+    // Drops what the pane keeps of its listed notes, so the next listing reads them afresh.
+    void clearCache();
 
     // ---- Importing the open PDF's annotations as notes (CreateNoteFromPDF) --------------------
     // Who makes the notes: the workspace installs the active reader's import, which answers how

@@ -63,9 +63,9 @@ public:
     // The note service's chooser of notes to append to a note, in its navigation controller;
     // null when there is none.
     virtual std::shared_ptr<ui::ViewController> noteServiceChooser() { return nullptr; }
-    // The notebook pane shows its current notebook again, unfiltered: no notebook list, an
-    // empty search text, its notes reloaded.
-    virtual void resetNotebookPane() { }
+    // The notebook pane shows its current notebook again, unfiltered: no notebook list and an
+    // empty search text at once, its notes reloaded `reloadDelayMs` later (0: at once).
+    virtual void resetNotebookPane(int reloadDelayMs) { (void)reloadDelayMs; }
 
     // ---- What a flashcard review asks (defaults: no notebook pane, no library) ----------------
     // The notebooks the notebook pane shows: its notebook list when it has entries, else its

@@ -524,7 +524,7 @@ void NoteEditView::editModeAction()
     if (const QString noteid = editingNoteId(); !noteid.isEmpty())
         saveFlashcardsProgress(noteid);
     if (NoteEditHost *h = host())
-        h->resetNotebookPane();
+        h->resetNotebookPane(0);
     if (const std::shared_ptr<NoteLineViewController> line = noteLine()) {
         line->setReviewMode(0);
         line->setReviewFromHome(false);

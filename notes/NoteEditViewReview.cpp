@@ -47,6 +47,8 @@ namespace {
 constexpr int kNextCardDelayMs = 200;
 constexpr int kRepetitionDelayMs = 2000;
 constexpr int kHashtagsDelayMs = 200;
+// The notebook pane lists its notes again this long after a review ended.
+constexpr int kNotebookReloadDelayMs = 1000;
 constexpr double kContentsWidth = 300;
 // The platform's default animation length, with which the contents overlay slides in.
 constexpr double kContentsInSeconds = 0.25;
@@ -429,7 +431,7 @@ void NoteEditView::endReview()
         line->setReviewMode(0);
     saveStudy();
     if (h)
-        h->resetNotebookPane();
+        h->resetNotebookPane(kNotebookReloadDelayMs);
     if (line && line->reviewFromHome()) {
         line->setReviewFromHome(false);
         if (h)

@@ -15,6 +15,8 @@
 
 namespace {
 constexpr int kStartDelayMs = 100;
+// The pane's cache is cleared this long after the card editor was asked for.
+constexpr int kClearCacheDelayMs = 2000;
 
 std::shared_ptr<NoteLineViewController> noteLineOf(const CvUIRidovezuzeController &workspace)
 {
@@ -95,6 +97,10 @@ void NotebookFlashcards::delayStartstudy(CvUIRidovezuzeController &workspace, co
         return;
     pane->setSearchText(text);
     workspace.setDisplayMode(2);
+    // The pane owns the call: it is cancelled when the pane goes.
+    NoteSearchViewController *notebook = pane.get();
+    fnd::DelayedCalls::perform(static_cast<const void *>(notebook), "clearCache", {}, kClearCacheDelayMs,
+        [notebook] { notebook->clearCache(); });
     QVariantMap info;
     CvModelTool *tool = CvModelTool::sharedInstance();
     const QString noteid = loadFlashcardsProgress(workspace);

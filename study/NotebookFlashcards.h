@@ -18,7 +18,8 @@ public:
     // card editor opens 0.1 s later, over the document alone.
     static void studyFlashCards(CvUIRidovezuzeController &workspace, bool study, bool onlyDue);
     // Puts `text` back into the filter field, shows the document alone and asks the note line to
-    // open its card editor on the card of loadFlashcardsProgress (none: the note line's choice).
+    // open its card editor on the card of loadFlashcardsProgress (none: the note line's choice);
+    // the pane's cache is cleared 2 s later.
     static void delayStartstudy(CvUIRidovezuzeController &workspace, const QString &text);
     // The note id stored for the pane's notebooks under the note line's filter, else under the
     // notebooks alone; empty when there is none.

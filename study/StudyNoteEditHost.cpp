@@ -4,6 +4,7 @@
 #include "library/CvUIHashtagViewController.h"
 #include "model/CvBookNote.h"
 #include "notebook/NoteSearchViewController.h"
+#include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
@@ -137,14 +138,21 @@ std::shared_ptr<ui::ViewController> StudyNoteEditHost::noteServiceChooser()
     return make ? make() : nullptr;
 }
 
-void StudyNoteEditHost::resetNotebookPane()
+void StudyNoteEditHost::resetNotebookPane(int reloadDelayMs)
 {
     const std::shared_ptr<NoteSearchViewController> &notebook = m_workspace.fSearchViewController;
     if (!notebook)
         return;
     notebook->setTopicList({});
     notebook->setSearchText(QString());
-    notebook->loadNotes();
+    if (reloadDelayMs <= 0) {
+        notebook->loadNotes();
+        return;
+    }
+    // The pane owns the call: it is cancelled when the pane goes.
+    NoteSearchViewController *pane = notebook.get();
+    fnd::DelayedCalls::perform(
+        static_cast<const void *>(pane), "loadNotes:", {}, reloadDelayMs, [pane] { pane->loadNotes(); });
 }
 
 QStringList StudyNoteEditHost::notebookTopics() const

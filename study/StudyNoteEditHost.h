@@ -32,7 +32,7 @@ public:
     std::shared_ptr<ui::ViewController> prepareHashtagEditor(const QStringList &tags,
         const QList<std::shared_ptr<CvBookNote>> &notes, std::function<void()> done) override;
     std::shared_ptr<ui::ViewController> noteServiceChooser() override;
-    void resetNotebookPane() override;
+    void resetNotebookPane(int reloadDelayMs) override;
     QStringList notebookTopics() const override;
     QString notebookCurrTopic() const override;
     void goRootHome() override;

@@ -60,7 +60,10 @@ public:
         finish = std::move(done);
         return std::make_shared<ui::ViewController>();
     }
-    void resetNotebookPane() override { calls << "resetNotebookPane"; }
+    void resetNotebookPane(int reloadDelayMs) override
+    {
+        calls << QStringLiteral("resetNotebookPane %1").arg(reloadDelayMs);
+    }
     QStringList tagged;
     int taggedNotes = 0;
     std::function<void()> finish;
@@ -298,7 +301,7 @@ TEST_F(NoteEditCommandsTest, LeavingAReviewToEditShowsTheNoteBesideTheDocument)
     PostRecorder posted({ "OpenBookDigestView", "CancelEditNote" });
     e.editModeAction();
     EXPECT_EQ(line->reviewMode(), 0);
-    EXPECT_EQ(host.calls, QStringList { "resetNotebookPane" });
+    EXPECT_EQ(host.calls, QStringList { "resetNotebookPane 0" }) << "the notes are listed again at once";
     EXPECT_EQ(host.mode, 1);
     EXPECT_TRUE(e.testResult()->isHidden());
     EXPECT_EQ(

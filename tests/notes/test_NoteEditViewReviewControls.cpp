@@ -23,10 +23,12 @@ public:
     int appearances = 0;
 };
 
-// A workspace whose reader pane has a hashtag editor: it records what it is handed.
+// A workspace whose reader pane has a hashtag editor: it records what it is handed, and the
+// resets of its notebook pane.
 class TaggingHost : public vltest::FakeNoteEditHost
 {
 public:
+    void resetNotebookPane(int reloadDelayMs) override { resets << reloadDelayMs; }
     std::shared_ptr<ui::ViewController> prepareHashtagEditor(const QStringList &tags,
         const QList<std::shared_ptr<CvBookNote>> &notes, std::function<void()> done) override
     {
@@ -40,6 +42,7 @@ public:
     QStringList tagged;
     QStringList taggedNotes;
     std::function<void()> finish;
+    QList<int> resets;
     std::shared_ptr<TagEditor> editor = std::make_shared<TagEditor>();
 };
 
@@ -233,6 +236,7 @@ TEST_F(ReviewControlsTest, TheEndOfAReviewStopsSpeechBeforeItKeepsThePosition)
     EXPECT_EQ(FlashcardsProgress::read().value(FlashcardsProgress::key({ "T1" }, QStringLiteral("#QA#"))),
         QVariant("c1"))
         << "the card shown when the review ended";
+    EXPECT_EQ(tagging.resets, QList<int> { 1000 }) << "the notebook pane lists its notes a second later";
 
     advance(5000);
     EXPECT_FALSE(speech.speaking()) << "no later line starts it again";

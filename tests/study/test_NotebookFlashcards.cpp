@@ -1,11 +1,13 @@
 // The notebook pane's flashcard review start: the filter tokens, the note line's review mode, the
-// empty list, and the card where the last review of the same notebooks and filter stopped.
+// empty list, the card where the last review of the same notebooks and filter stopped, and the
+// pane's delayed clearing and listing around a review.
 #include "model/ModelTestSupport.h"
 
 #include "base/CallTrace.h"
 #include "model/CvBookNote.h"
 #include "notebook/NoteSearchViewController.h"
 #include "notes/FlashcardsProgress.h"
+#include "notes/NoteEditHost.h"
 #include "notes/NoteLineViewController.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -138,5 +140,53 @@ TEST_F(NotebookFlashcardsTest, TheEditorOpensAtTheCardWhereTheSameReviewStopped)
         EXPECT_EQ(popups, QStringList { c.opened });
         EXPECT_EQ(workspace->displayMode(), 2) << "over the document alone";
         line()->setSearchFilter(QString());
+    }
+}
+
+TEST_F(NotebookFlashcardsTest, ThePaneClearsItsCacheTwoSecondsAfterTheEditorIsAskedFor)
+{
+    NotebookFlashcards::studyFlashCards(*workspace, true, false);
+    fnd::Clock::advance(100);
+    ASSERT_EQ(popups.size(), 1);
+    fnd::Clock::advance(1999);
+    EXPECT_FALSE(calls.contains("NoteSearchViewController::clearCache"));
+    fnd::Clock::advance(1);
+    EXPECT_EQ(calls.count("NoteSearchViewController::clearCache"), 1);
+
+    // A pane that goes before takes its pending clearing with it.
+    calls.clear();
+    line()->setReviewMode(0);
+    workspace->fSearchViewController->setSearchText(QString());
+    NotebookFlashcards::studyFlashCards(*workspace, true, false);
+    fnd::Clock::advance(100);
+    workspace->fSearchViewController = std::make_shared<NoteSearchViewController>();
+    fnd::Clock::advance(5000);
+    EXPECT_FALSE(calls.contains("NoteSearchViewController::clearCache"));
+}
+
+TEST_F(NotebookFlashcardsTest, AfterAReviewThePaneListsItsNotesASecondLaterAfterAnEditAtOnce)
+{
+    struct Case
+    {
+        const char *why;
+        int delayMs;
+    };
+    const Case cases[] = { { "the end of a review", 1000 }, { "leaving a review to edit", 0 } };
+    NoteSearchViewController &notebook = *workspace->fSearchViewController;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        notebook.setTopicList({ "T1", "T2" });
+        notebook.setSearchText("#QA#");
+        calls.clear();
+        ASSERT_TRUE(NoteEditHost::current());
+        NoteEditHost::current()->resetNotebookPane(c.delayMs);
+        EXPECT_TRUE(notebook.topicList().isEmpty());
+        EXPECT_TRUE(notebook.searchText().isEmpty());
+        if (c.delayMs > 0) {
+            fnd::Clock::advance(c.delayMs - 1);
+            EXPECT_FALSE(calls.contains("NoteSearchViewController::loadNotes:"));
+            fnd::Clock::advance(1);
+        }
+        EXPECT_EQ(calls.count("NoteSearchViewController::loadNotes:"), 1);
     }
 }
