@@ -60,20 +60,6 @@ int ratingSegment(const QString &key)
         return 2;
     return -1;
 }
-
-// The scroll view that carries the card's content: the first one inside the card.
-ui::ScrollView *cardScrollView(ui::View *card)
-{
-    if (!card)
-        return nullptr;
-    for (const auto &child : card->subviews()) {
-        if (auto *scroll = dynamic_cast<ui::ScrollView *>(child.get()))
-            return scroll;
-        if (ui::ScrollView *inner = cardScrollView(child.get()))
-            return inner;
-    }
-    return nullptr;
-}
 } // namespace
 
 // ---- The card's side ----------------------------------------------------------------------------
@@ -256,7 +242,7 @@ void NoteEditView::keyDown(const QString &key, unsigned flags)
 
 void NoteEditView::scrollCard(int direction)
 {
-    ui::ScrollView *scroll = cardScrollView(m_noteEditor.get());
+    ui::ScrollView *scroll = FlashPageView::contentScrollView(m_noteEditor.get());
     if (!scroll)
         return;
     const QPointF offset = scroll->contentOffset();

@@ -130,8 +130,9 @@ QRectF NoteEditView::questionPictureRect(const QSizeF &view, const QSizeF &pictu
 
 void NoteEditView::createFlip(FlashPageView &page)
 {
-    // The page's own pan (folding the card by dragging) belongs to the flip animation; the page
-    // stand-in does not fold, so its recogniser stays off and the pages keep scrolling.
+    // A vertical drag on the page turns the card; the card's content scrolls only once that
+    // drag failed.
+    page.enableFlipDrag();
     const std::weak_ptr<ui::View> editor = weak_from_this();
     page.setRestHandler([this, editor](FlashPageView &p, bool answerSide) {
         if (editor.lock())

@@ -2,18 +2,34 @@
 
 #include "base/CallTrace.h"
 #include "platform/uikit/PanGestureRecognizer.h"
+#include "platform/uikit/ScrollView.h"
 #include "review/FlipView.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// The progress of a full turn, and its middle: past it a released card turns over.
+constexpr qreal kTurned = 10;
+constexpr qreal kMiddle = 5;
+} // namespace
 
 FlashPageView::FlashPageView(const QRectF &frame)
     : ui::View(frame)
 {
-    m_panRecognizer = std::make_shared<ui::PanGestureRecognizer>();
+    m_panRecognizer
+        = std::make_shared<ui::PanGestureRecognizer>([this](ui::GestureRecognizer &r) { panned(r); });
+    m_panRecognizer->setMinimumNumberOfTouches(1);
     m_panRecognizer->setMaximumNumberOfTouches(1);
     m_panRecognizer->setEnabled(false);
+    m_panRecognizer->setDelegate(this);
     addGestureRecognizer(m_panRecognizer);
 }
 
-FlashPageView::~FlashPageView() = default;
+FlashPageView::~FlashPageView()
+{
+    m_panRecognizer->setDelegate(nullptr);
+}
 
 ui::View *FlashPageView::card() const
 {
@@ -28,6 +44,7 @@ void FlashPageView::setFlipView(std::shared_ptr<ui::View> flipView)
         m_flipView->removeFromSuperview();
     m_flipView = std::move(flipView);
     m_flipping = false;
+    m_dragging = false;
     if (m_flipView)
         addSubview(m_flipView); // above the card, which stays the first subview
     showCard(!m_flipView || m_flipView->isHidden());
@@ -40,6 +57,99 @@ void FlashPageView::showCard(bool show)
     if (ui::View *c = card(); c && c != m_flipView.get())
         c->setHidden(!show);
 }
+
+// ---- Dragging ----------------------------------------------------------------------------------
+
+ui::ScrollView *FlashPageView::contentScrollView(ui::View *card)
+{
+    if (!card)
+        return nullptr;
+    for (const auto &child : card->subviews()) {
+        if (auto *scroll = dynamic_cast<ui::ScrollView *>(child.get()))
+            return scroll;
+        if (ui::ScrollView *inner = contentScrollView(child.get()))
+            return inner;
+    }
+    return nullptr;
+}
+
+void FlashPageView::enableFlipDrag()
+{
+    m_panRecognizer->setEnabled(true);
+    ui::ScrollView *scroll = contentScrollView(card());
+    const std::shared_ptr<ui::PanGestureRecognizer> contentPan
+        = scroll ? scroll->sharedPanGestureRecognizer() : nullptr;
+    if (!contentPan || m_waitingContentPan.lock() == contentPan)
+        return;
+    contentPan->requireGestureRecognizerToFail(m_panRecognizer);
+    m_waitingContentPan = contentPan;
+}
+
+bool FlashPageView::gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer)
+{
+    if (recognizer != m_panRecognizer.get())
+        return true;
+    const QPointF v = m_panRecognizer->velocityInView(this);
+    if (std::abs(v.x()) >= std::abs(v.y()))
+        return false; // horizontal: the pages scroll
+    if (!m_flipView)
+        return false; // no sides to turn
+    if (!m_flipView->isHidden())
+        return true;
+    // On the answer side the card turns back only at the ends of its content.
+    const ui::ScrollView *scroll = contentScrollView(card());
+    if (!scroll)
+        return true; // nothing scrolls: the content is at both ends
+    const qreal y = scroll->contentOffset().y();
+    if (v.y() > 0)
+        return y <= 0;
+    return y >= scroll->contentSize().height() - scroll->bounds().height();
+}
+
+void FlashPageView::panned(ui::GestureRecognizer &recognizer)
+{
+    switch (recognizer.state()) {
+    case ui::GestureRecognizer::State::Began:
+        if (m_flipping || !m_flipView)
+            return; // ignored until the card is at rest
+        CallTrace::record(QStringLiteral("FlashPageView::panned:"));
+        m_dragToAnswer = !m_flipView->isHidden();
+        startFlipAnimation(); // from the answer side the flip view fades in from nothing
+        if (m_dragToAnswer)
+            showCard(true);
+        m_flipping = true;
+        m_dragging = true;
+        m_dragProgress = 0;
+        break;
+    case ui::GestureRecognizer::State::Changed: {
+        if (!m_dragging)
+            return;
+        const qreal dy = m_panRecognizer->translationInView(this).y();
+        m_dragProgress = std::min(kTurned, std::abs(dy) * kTurned / kFullTurnPoints);
+        const qreal turned = m_dragProgress / kTurned;
+        m_flipView->setAlpha(m_dragToAnswer ? 1 - turned : turned);
+        break;
+    }
+    case ui::GestureRecognizer::State::Ended:
+    case ui::GestureRecognizer::State::Cancelled: {
+        if (!m_dragging)
+            return;
+        m_dragging = false;
+        const qreal speed = recognizer.state() == ui::GestureRecognizer::State::Ended
+            ? std::sqrt(std::abs(m_panRecognizer->velocityInView(this).x())) / 10
+            : 0;
+        const bool turnsOver = m_dragProgress + speed > kMiddle;
+        const qreal left = turnsOver ? kTurned - m_dragProgress : m_dragProgress;
+        const bool answerSide = turnsOver == m_dragToAnswer;
+        fadeToRest(answerSide ? 0 : 1, kFlipSeconds * left / kTurned, answerSide);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---- Flipping ----------------------------------------------------------------------------------
 
 void FlashPageView::startFlipAnimation()
 {
@@ -68,14 +178,19 @@ void FlashPageView::startAnimation(int sequenceType, int direction)
     const bool toAnswer = m_flipView->alpha() > 0.5;
     if (toAnswer)
         showCard(true);
+    fadeToRest(toAnswer ? 0 : 1, kFlipSeconds, toAnswer);
+}
+
+void FlashPageView::fadeToRest(qreal alpha, double seconds, bool answerSide)
+{
     const std::shared_ptr<ui::View> flip = m_flipView;
     const std::weak_ptr<ui::View> self = sharedFromThis();
     ui::View::animate(
-        kFlipSeconds, [flip, toAnswer] { flip->setAlpha(toAnswer ? 0 : 1); },
-        [this, self, flip, toAnswer](bool) {
+        seconds, [flip, alpha] { flip->setAlpha(alpha); },
+        [this, self, flip, answerSide](bool) {
             if (self.expired() || flip != m_flipView)
                 return; // the page or its flip view went meanwhile
-            comeToRest(toAnswer);
+            comeToRest(answerSide);
         });
 }
 

@@ -6,21 +6,35 @@
 // (the flip view hidden on the answer side, shown on the question side) and tells its owner.
 // Sides: the question side while the flip view is visible, the answer side (the card itself)
 // while it is hidden; without a flip view the page has no sides and a flip does nothing.
+//
+// Dragging: once enableFlipDrag() ran, a vertical drag on the page turns the card with the
+// finger. A full turn takes kFullTurnPoints of drag; the flip view's alpha follows the progress
+// (0 to 10). On release the card turns over when the progress plus the release speed (the square
+// root of the drag's horizontal speed, over 10) passes the middle (5), else it falls back; either
+// way it comes to rest as after a flip. A horizontal drag never turns the card (the pages scroll);
+// on the answer side only a drag down at the top of the card's content, or up at its bottom,
+// turns it back (elsewhere the content scrolls). A drag while a flip runs is ignored; a
+// cancelled drag settles as a release without speed.
 // Thread contract: main thread only.
+#include "platform/uikit/GestureRecognizerDelegate.h"
 #include "platform/uikit/View.h"
 
 #include <functional>
 #include <memory>
 
 namespace ui {
+class GestureRecognizer;
 class PanGestureRecognizer;
-}
+class ScrollView;
+} // namespace ui
 
-class FlashPageView : public ui::View
+class FlashPageView : public ui::View, public ui::GestureRecognizerDelegate
 {
 public:
     // How long the stand-in's cross-fade takes (seconds on the animation clock).
     static constexpr double kFlipSeconds = 0.3;
+    // Points of vertical drag that turn the card completely.
+    static constexpr qreal kFullTurnPoints = 250 / 1.2;
 
     explicit FlashPageView(const QRectF &frame);
     ~FlashPageView() override;
@@ -45,12 +59,30 @@ public:
     using RestHandler = std::function<void(FlashPageView &page, bool answerSide)>;
     void setRestHandler(RestHandler handler) { m_restHandler = std::move(handler); }
     ui::PanGestureRecognizer *panRecognizer() const { return m_panRecognizer.get(); }
+    // Lets a drag turn the card: enables the page's pan recogniser and makes the pan of the card's
+    // content wait until the page's has failed.
+    void enableFlipDrag();
+    // The first scroll view inside `card` (depth first), which carries the card's content; null
+    // when there is none.
+    static ui::ScrollView *contentScrollView(ui::View *card);
+
+    // GestureRecognizerDelegate: when the flip drag may begin (see above).
+    bool gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer) override;
 
 private:
+    void panned(ui::GestureRecognizer &recognizer);
+    // Animates the flip view's alpha to `alpha` and then comes to rest on the given side.
+    void fadeToRest(qreal alpha, double seconds, bool answerSide);
     void comeToRest(bool answerSide);
     void showCard(bool show);
 
     std::shared_ptr<ui::PanGestureRecognizer> m_panRecognizer;
+    // The content pan that waits for the page's (set up once per scroll view).
+    std::weak_ptr<ui::GestureRecognizer> m_waitingContentPan;
+    // A drag turning the card: from which side it started and how far it has turned (0-10).
+    bool m_dragging = false;
+    bool m_dragToAnswer = false;
+    qreal m_dragProgress = 0;
     std::shared_ptr<ui::View> m_flipView;
     int m_backFrame = 0;
     int m_lastDirection = 1;

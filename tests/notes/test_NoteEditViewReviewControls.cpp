@@ -241,3 +241,18 @@ TEST_F(ReviewControlsTest, TheEndOfAReviewStopsSpeechBeforeItKeepsThePosition)
     advance(5000);
     EXPECT_FALSE(speech.speaking()) << "no later line starts it again";
 }
+
+TEST_F(ReviewControlsTest, ADownwardDragOnAQuestionTurnsItToTheAnswerWithItsRating)
+{
+    root->view()->setHidden(true); // the root's view lies over the test's tree
+    NoteEditView &e = study(storeCards(2));
+    ASSERT_TRUE(e.studyQuestion());
+    const QPointF from(500, 400);
+    const QPointF by(0, 0.8 * FlashPageView::kFullTurnPoints);
+    const int finger = dragBy(from, by);
+    window->endTouch(finger, from + by, ui::AnimationClock::shared().now() + 0.01);
+    settle();
+    EXPECT_TRUE(e.studyAnswer());
+    EXPECT_FALSE(e.testResult()->isHidden()) << "the answer side shows the rating";
+    EXPECT_EQ(e.editingNoteId(), "c1") << "the pages did not move";
+}
