@@ -4,7 +4,7 @@
 // card; Space flips it, "2" rates it Good and the second card follows; Escape closes the review.
 // After quitting, sqlite3 shows the one review row of the rated card and the review position holds
 // the card shown at the end. Run with VL_KEEP_TEST_HOME=1 to keep the PNGs (their paths are
-// printed).
+// printed). A second run turns the first question to its answer with a downward drag instead.
 #include "support/AppRun.h"
 #include "support/PdfBuilder.h"
 #include "support/SeedBook.h"
@@ -128,4 +128,32 @@ TEST(DisplayFlashcards, AStudiedCardFlipsRatesGoodAndTheReviewEndsSaved)
         = progress.value(FlashcardsProgress::key({ kTopic }, QStringLiteral("#QA#"))).toString();
     EXPECT_TRUE(last.startsWith('q')) << last.toStdString();
     EXPECT_NE(last, rows.first());
+}
+
+TEST(DisplayFlashcards, ADownwardDragTurnsAQuestionToItsAnswer)
+{
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
+        GTEST_SKIP() << "needs X (ctest runs it under Xvfb with the xvfb label)";
+    vltest::AppRun app;
+    seedProfile(app);
+    const QString question = app.outputPath("flashcards-drag-question.png");
+    const QString answer = app.outputPath("flashcards-drag-answer.png");
+    const QString script = QStringList { "waitfor " + kOpen + " 30000", "wait 2500", "key Ctrl+4",
+        "waitfor NoteEditPopup 5000", "wait 2000", "shot " + question, "drag 600 250 600 480", "wait 1200",
+        "shot " + answer, "key Escape", "waitfor CancelEditNote 5000", "wait 1000", "quit" }
+                               .join('\n')
+        + '\n';
+    const auto result = app.run({}, script, 90000);
+    std::cout << "flashcard drag shots: " << question.toStdString() << " " << answer.toStdString()
+              << std::endl;
+    ASSERT_FALSE(result.timedOut);
+    ASSERT_EQ(result.exitCode, 0) << result.stderrText.toStdString();
+
+    const QImage shot(question), turned(answer);
+    ASSERT_FALSE(shot.isNull());
+    ASSERT_FALSE(turned.isNull());
+    EXPECT_GT(darkPixels(shot, kQuestionArea), 200) << "the question in the middle";
+    EXPECT_EQ(darkPixels(turned, kQuestionArea), 0) << "turned away";
+    EXPECT_GT(darkPixels(turned, kAnswerLine), 50) << "the card's answer line";
+    EXPECT_TRUE(sqliteRows(app.dataFolder(), "SELECT noteid FROM e_Activity").isEmpty()) << "nothing rated";
 }
