@@ -60,6 +60,9 @@ public:
         (void)tags, (void)notes, (void)done;
         return nullptr;
     }
+    // The reader pane's shared hashtag editor, whose view is the hashtag pane of a card editor in
+    // mark and review mode; null when there is none.
+    virtual std::shared_ptr<ui::ViewController> hashtagEditor() const { return nullptr; }
     // The note service's chooser of notes to append to a note, in its navigation controller;
     // null when there is none.
     virtual std::shared_ptr<ui::ViewController> noteServiceChooser() { return nullptr; }

@@ -24,6 +24,7 @@
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/Switch.h"
 #include "platform/uikit/TapGestureRecognizer.h"
+#include "platform/uikit/ViewController.h"
 #include "review/FlashDummyView.h"
 #include "review/FlashPageView.h"
 
@@ -409,13 +410,19 @@ void NoteEditView::makeControls(qreal W, qreal H)
 
 void NoteEditView::placeHashtagPane(qreal W, qreal H)
 {
-    // The hashtag pane belongs to the library's tag editor; until it is built an empty view holds
-    // its place in mark and review mode.
+    // The pane is the view of the reader pane's hashtag editor, taken from wherever it shows; a
+    // workspace without one gets an empty view in its place.
+    NoteEditHost *h = NoteEditHost::current();
+    const std::shared_ptr<ui::ViewController> tags = h ? h->hashtagEditor() : nullptr;
+    if (tags && tags->isViewLoaded())
+        tags->view()->removeFromSuperview();
     if (!m_markButton->isSelected())
         return;
-    m_hashtagPane
-        = std::make_shared<ui::View>(QRectF(W - m_markWidth, kTitleHeight, m_markWidth, H - kTitleHeight));
+    m_hashtagPane = tags ? tags->sharedView() : std::make_shared<ui::View>();
+    m_hashtagPane->setFrame(QRectF(W - m_markWidth, kTitleHeight, m_markWidth, H - kTitleHeight));
     m_hashtagPane->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleHeight);
+    if (tags)
+        tags->viewWillAppear(false);
 }
 
 void NoteEditView::stackSubviews()

@@ -132,6 +132,12 @@ std::shared_ptr<ui::ViewController> StudyNoteEditHost::prepareHashtagEditor(
     return editor;
 }
 
+std::shared_ptr<ui::ViewController> StudyNoteEditHost::hashtagEditor() const
+{
+    const auto &pane = m_workspace.detailController;
+    return pane ? pane->hashtagController : nullptr;
+}
+
 std::shared_ptr<ui::ViewController> StudyNoteEditHost::noteServiceChooser()
 {
     const CvUIRidovezuzeController::ChooserMaker &make = m_workspace.noteServiceChooserMaker();

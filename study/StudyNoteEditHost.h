@@ -31,6 +31,7 @@ public:
     // ---- The card editor's commands ------------------------------------------------------------
     std::shared_ptr<ui::ViewController> prepareHashtagEditor(const QStringList &tags,
         const QList<std::shared_ptr<CvBookNote>> &notes, std::function<void()> done) override;
+    std::shared_ptr<ui::ViewController> hashtagEditor() const override;
     std::shared_ptr<ui::ViewController> noteServiceChooser() override;
     void resetNotebookPane(int reloadDelayMs) override;
     QStringList notebookTopics() const override;

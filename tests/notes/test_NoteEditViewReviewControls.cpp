@@ -29,6 +29,7 @@ class TaggingHost : public vltest::FakeNoteEditHost
 {
 public:
     void resetNotebookPane(int reloadDelayMs) override { resets << reloadDelayMs; }
+    std::shared_ptr<ui::ViewController> hashtagEditor() const override { return editor; }
     std::shared_ptr<ui::ViewController> prepareHashtagEditor(const QStringList &tags,
         const QList<std::shared_ptr<CvBookNote>> &notes, std::function<void()> done) override
     {
@@ -159,6 +160,11 @@ TEST_F(ReviewControlsTest, TheHashtagPaneIsFilledAFifthOfASecondAfterTheTilingAn
     ASSERT_EQ(e.markWidth(), NoteEditView::kMarkWidth);
     ASSERT_TRUE(e.markButton()->isSelected());
     EXPECT_EQ(e.sysHashtags(), QStringList({ "#a", "#b" }));
+    // The pane is the hashtag editor's view, told at once that it appears.
+    EXPECT_EQ(e.hashtagPane(), tagging.editor->view());
+    EXPECT_EQ(e.hashtagPane()->superview(), e.editFrameView());
+    EXPECT_EQ(e.hashtagPane()->frame(), QRectF(800, 30, 200, 770));
+    EXPECT_EQ(tagging.editor->appearances, 1);
 
     advance(150);
     e.nextNote(); // tiles again: the pending fill starts over
@@ -168,7 +174,7 @@ TEST_F(ReviewControlsTest, TheHashtagPaneIsFilledAFifthOfASecondAfterTheTilingAn
     advance(50);
     EXPECT_EQ(tagging.tagged, QStringList { "#a,#b" }) << "once";
     EXPECT_EQ(tagging.taggedNotes, QStringList { "c2" }) << "the shown card's notes";
-    EXPECT_EQ(tagging.editor->appearances, 1);
+    EXPECT_EQ(tagging.editor->appearances, 2);
 
     PostRecorder posted({ "PopupEditNote" });
     ASSERT_TRUE(tagging.finish);
@@ -181,6 +187,8 @@ TEST_F(ReviewControlsTest, TheHashtagPaneIsFilledAFifthOfASecondAfterTheTilingAn
     tagging.tagged.clear();
     advance(1000);
     EXPECT_EQ(plain.markWidth(), 0);
+    EXPECT_EQ(plain.hashtagPane(), nullptr);
+    EXPECT_EQ(tagging.editor->view()->superview(), nullptr) << "taken out of the last editor";
     EXPECT_TRUE(tagging.tagged.isEmpty()) << "no pane, nothing to fill";
 }
 
