@@ -118,6 +118,14 @@ TEST_F(ReviewControlsTest, MarkTogglesMarkModeAndAsksForTheCardAgainOnItsSide)
             QStringList {
                 QStringLiteral("PopupEditNote needsFlip=%1 note=").arg(c.answerSide ? "true" : "false") });
         EXPECT_EQ(e.popover(), nullptr) << "no tag editor in a wide editor";
+        // The note line opens the card again, with the pane or without, on the same side.
+        NoteEditView *reopened = line->noteEditView();
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(reopened->editingNoteId(), "c1");
+        EXPECT_EQ(reopened->markWidth(), c.selected ? NoteEditView::kMarkWidth : 0);
+        advance(200);
+        settle();
+        EXPECT_EQ(reopened->studyAnswer(), c.answerSide);
     }
 }
 
