@@ -8,8 +8,11 @@
 #include <QLoggingCategory>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <map>
+#include <string_view>
 #include <utility>
 
 namespace pdfkit {
@@ -37,6 +40,72 @@ QByteArray matrixText(const QTransform &m)
 QByteArray rectClipText(const QRectF &r)
 {
     return num(r.x()) + ' ' + num(r.y()) + ' ' + num(r.width()) + ' ' + num(r.height()) + " re W n\n";
+}
+
+// True when a decoded content stream paints nothing: every operator only sets up state (save,
+// restore, matrix, colours, line style, graphics state) or builds or clips a path. Anything else,
+// or any token this scan does not know (strings, inline images), counts as painting, so a stream
+// is only ever called blank when it surely is.
+bool isBlankContent(const unsigned char *data, size_t len)
+{
+    static const char *const kStateOnly[]
+        = { "q", "Q", "cm", "w", "J", "j", "M", "d", "ri", "i", "gs", "CS", "cs", "SC", "SCN", "sc", "scn",
+              "G", "g", "RG", "rg", "K", "k", "m", "l", "c", "v", "y", "h", "re", "W", "W*", "n" };
+    auto isSpace = [](unsigned char c) {
+        return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0;
+    };
+    auto isDelimiter = [&](unsigned char c) {
+        return isSpace(c) || c == '/' || c == '[' || c == ']' || c == '(' || c == '<' || c == '>' || c == '%';
+    };
+    size_t i = 0;
+    while (i < len) {
+        const unsigned char c = data[i];
+        if (isSpace(c) || c == '[' || c == ']') {
+            ++i;
+        } else if (c == '%') {
+            while (i < len && data[i] != '\n' && data[i] != '\r')
+                ++i;
+        } else if (c == '/' || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+') {
+            ++i; // a name or a number: an operand
+            while (i < len && !isDelimiter(data[i]))
+                ++i;
+        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            const size_t start = i;
+            while (i < len && !isDelimiter(data[i]))
+                ++i;
+            const std::string_view op(reinterpret_cast<const char *>(data + start), i - start);
+            if (std::find(std::begin(kStateOnly), std::end(kStateOnly), op) == std::end(kStateOnly))
+                return false;
+        } else {
+            return false; // a string, a dictionary or an inline image: assume it paints
+        }
+    }
+    return true;
+}
+
+// The content of a page when it is one stream object, else null (several streams are only whole
+// once joined, which needs them decoded).
+pdf_obj *singleContentStream(fz_context *ctx, pdf_obj *pageObj)
+{
+    pdf_obj *streams = pdf_dict_get(ctx, pageObj, PDF_NAME(Contents));
+    if (pdf_is_array(ctx, streams))
+        streams = pdf_array_len(ctx, streams) == 1 ? pdf_array_get(ctx, streams, 0) : nullptr;
+    return pdf_is_stream(ctx, streams) ? streams : nullptr;
+}
+
+// Whether a stream's encoded bytes can be copied as they are: its raw bytes come decrypted
+// except under an explicit /Crypt filter, which only decoding undoes.
+bool copiesRaw(fz_context *ctx, pdf_obj *stream)
+{
+    pdf_obj *filter = pdf_dict_get(ctx, stream, PDF_NAME(Filter));
+    if (pdf_is_array(ctx, filter)) {
+        for (int i = 0; i < pdf_array_len(ctx, filter); ++i) {
+            if (pdf_name_eq(ctx, pdf_array_get(ctx, filter, i), PDF_NAME(Crypt)))
+                return false;
+        }
+        return true;
+    }
+    return !pdf_name_eq(ctx, filter, PDF_NAME(Crypt));
 }
 
 // One placed page as forms of the output: the page and its visible annotations' appearances with
@@ -71,9 +140,10 @@ public:
 
 private:
     Source &sourceOf(const PdfDocumentDataPtr &doc);
+    enum class Blank { Keep, Skip };
     // A form of page `index` of the source over `bbox`: its contents and resources; null when
-    // the page cannot be read (logged).
-    pdf_obj *pageForm(Source &source, int index, fz_rect bbox);
+    // the page cannot be read (logged), or with Blank::Skip when its contents paint nothing.
+    pdf_obj *pageForm(Source &source, int index, fz_rect bbox, Blank blank = Blank::Keep);
     const PlacedForms &placed(Source &source, int index, const QRectF &cropBox);
 
     fz_context *const m_ctx;
@@ -126,11 +196,12 @@ Source &Composer::sourceOf(const PdfDocumentDataPtr &doc)
     return source;
 }
 
-pdf_obj *Composer::pageForm(Source &source, int index, fz_rect bbox)
+pdf_obj *Composer::pageForm(Source &source, int index, fz_rect bbox, Blank blank)
 {
     fz_context *const ctx = m_ctx;
     pdf_document *const out = m_out;
     pdf_obj *resources = nullptr;
+    pdf_obj *dict = nullptr;
     fz_buffer *contents = nullptr;
     fz_buffer *part = nullptr;
     pdf_obj *form = nullptr;
@@ -140,8 +211,36 @@ pdf_obj *Composer::pageForm(Source &source, int index, fz_rect bbox)
         if (!source.map)
             source.map = pdf_new_graft_map(ctx, out);
         pdf_obj *pageObj = pdf_lookup_page_obj(ctx, doc, index);
+        pdf_obj *single = singleContentStream(ctx, pageObj);
+        if (blank == Blank::Skip && single) {
+            part = pdf_load_stream(ctx, single);
+            if (isBlankContent(part->data, part->len))
+                return;
+        }
         pdf_obj *res = pdf_dict_get_inheritable(ctx, pageObj, PDF_NAME(Resources));
         resources = res ? pdf_graft_mapped_object(ctx, source.map, res) : pdf_new_dict(ctx, out, 1);
+        if (single && copiesRaw(ctx, single)) {
+            // One stream: its encoded bytes go over unchanged, with the filters that decode them.
+            contents = pdf_load_raw_stream(ctx, single);
+            dict = pdf_new_dict(ctx, out, 8);
+            pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(XObject));
+            pdf_dict_put(ctx, dict, PDF_NAME(Subtype), PDF_NAME(Form));
+            pdf_dict_put_rect(ctx, dict, PDF_NAME(BBox), bbox);
+            pdf_dict_put_matrix(ctx, dict, PDF_NAME(Matrix), fz_identity);
+            pdf_dict_put(ctx, dict, PDF_NAME(Resources), resources);
+            pdf_obj *filter = pdf_dict_get(ctx, single, PDF_NAME(Filter));
+            if (filter)
+                pdf_dict_put_drop(
+                    ctx, dict, PDF_NAME(Filter), pdf_graft_mapped_object(ctx, source.map, filter));
+            pdf_obj *parms = pdf_dict_get(ctx, single, PDF_NAME(DecodeParms));
+            if (parms)
+                pdf_dict_put_drop(
+                    ctx, dict, PDF_NAME(DecodeParms), pdf_graft_mapped_object(ctx, source.map, parms));
+            form = pdf_add_stream(ctx, out, contents, dict, 1);
+            return;
+        }
+        fz_drop_buffer(ctx, part);
+        part = nullptr;
         contents = fz_new_buffer(ctx, 4096);
         pdf_obj *streams = pdf_dict_get(ctx, pageObj, PDF_NAME(Contents));
         const int count = pdf_is_array(ctx, streams) ? pdf_array_len(ctx, streams) : 1;
@@ -159,6 +258,7 @@ pdf_obj *Composer::pageForm(Source &source, int index, fz_rect bbox)
     });
     fz_drop_buffer(ctx, part);
     fz_drop_buffer(ctx, contents);
+    pdf_drop_obj(ctx, dict);
     pdf_drop_obj(ctx, resources);
     if (code != 0) {
         qCWarning(lcOutput) << "page" << index + 1 << "of" << source.doc->filePath << "left out, error"
@@ -225,7 +325,7 @@ bool Composer::addPage(const PdfOutputPage &page, QString *error)
         multiply = multiply || item.multiply;
         if (item.overlayPage >= 0) {
             const fz_rect box = fz_make_rect(0, 0, float(page.size.width()), float(height));
-            pdf_obj *form = pageForm(m_overlay, item.overlayPage, box);
+            pdf_obj *form = pageForm(m_overlay, item.overlayPage, box, Blank::Skip);
             if (!form)
                 continue;
             owned.push_back(form);

@@ -13,10 +13,14 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 #include <unistd.h>
 
@@ -116,6 +120,99 @@ TEST(PdfOutput, PlacedPageLandsWhereTheTransformSaysInZOrder)
         EXPECT_NEAR(got.blue(), c.colour.blue(), 40);
     }
     EXPECT_EQ(run("pdfimages", { "-list", out }).count('\n'), 2) << "no picture: only the header lines";
+}
+
+TEST(PdfOutput, PlacedContentDrawsTheSameHoweverItIsStored)
+{
+    if (!hasTool("mutool") || !hasTool("qpdf"))
+        GTEST_SKIP() << "mutool or qpdf is not installed";
+    // Each source: one 300 x 200 page painted black all over, its content stored differently.
+    auto onePage = [](const QString &path, const std::vector<std::string> &streams) {
+        PdfBuilder pdf;
+        const int pages = pdf.reserve();
+        std::string refs;
+        for (const std::string &data : streams)
+            refs += PdfBuilder::ref(pdf.add(PdfBuilder::stream("", data))) + " ";
+        const int page = pdf.add("<< /Type /Page /Parent " + PdfBuilder::ref(pages)
+            + " /MediaBox [0 0 300 200] /Contents " + (streams.size() > 1 ? "[" + refs + "]" : refs) + " >>");
+        pdf.set(pages, "<< /Type /Pages /Kids [" + PdfBuilder::ref(page) + "] /Count 1 >>");
+        const int root = pdf.add("<< /Type /Catalog /Pages " + PdfBuilder::ref(pages) + " >>");
+        return pdf.write(path.toStdString(), root);
+    };
+    const QString plain = tempFile("plain-one.pdf");
+    ASSERT_TRUE(onePage(plain, { "0 0 0 rg 0 0 300 200 re f" }));
+    const QString flate = tempFile("flate-one.pdf");
+    ASSERT_EQ(
+        QProcess::execute("qpdf", { "--compress-streams=y", "--object-streams=disable", plain, flate }), 0);
+    const QString split = tempFile("split.pdf");
+    ASSERT_TRUE(onePage(split, { "0 0 0 rg 0 0", "300 200 re f" }));
+    struct Case
+    {
+        const char *why;
+        QString source;
+    } cases[] = {
+        { "one plain stream", plain },
+        { "one compressed stream: its bytes go over with their filter", flate },
+        { "an array of streams split inside an operation: joined before use", split },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        auto doc = PdfDocument::open(c.source);
+        ASSERT_NE(doc, nullptr);
+        const QString out = tempFile("stored.pdf");
+        PdfOutput output(out, kPage);
+        QPainter *p = output.beginPage();
+        ASSERT_NE(p, nullptr);
+        p->fillRect(QRectF(0, 0, 400, 300), Qt::red);
+        output.placePage(*doc->page(1), QTransform(1, 0, 0, -1, 50, 250)); // y 50..250
+        output.endPage();
+        ASSERT_TRUE(output.close()) << output.errorString().toStdString();
+        const QImage image = mutoolDraw(out);
+        EXPECT_EQ(QColor(image.pixel(200, 150)), QColor(Qt::black)) << "the page's own drawing";
+        EXPECT_EQ(QColor(image.pixel(200, 20)), QColor(Qt::red)) << "above the page";
+    }
+}
+
+TEST(PdfOutput, SegmentsThatPaintNothingAddNoForm)
+{
+    if (!hasTool("mutool"))
+        GTEST_SKIP() << "mutool is not installed";
+    auto doc = PdfDocument::open(writeRotatedCropped());
+    ASSERT_NE(doc, nullptr);
+    struct Case
+    {
+        const char *why;
+        std::function<void(QPainter &)> draw; // between the placed page and a blend change
+        int forms; // XObjects of the output page: the placed page and the segments kept
+    } cases[] = {
+        { "nothing drawn", [](QPainter &) {}, 1 },
+        { "state changes only",
+            [](QPainter &p) {
+                p.setPen(QPen(Qt::blue, 3));
+                p.translate(10, 10);
+                p.setClipRect(QRectF(0, 0, 50, 50));
+            },
+            1 },
+        { "a fill", [](QPainter &p) { p.fillRect(QRectF(10, 10, 5, 5), Qt::green); }, 2 },
+        { "text", [](QPainter &p) { p.drawText(QPointF(20, 20), QStringLiteral("x")); }, 2 },
+        { "a line", [](QPainter &p) { p.drawLine(QPointF(0, 0), QPointF(30, 30)); }, 2 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString out = tempFile("segments.pdf");
+        PdfOutput output(out, kPage);
+        QPainter *p = output.beginPage();
+        ASSERT_NE(p, nullptr);
+        output.placePage(*doc->page(1), QTransform(1, 0, 0, -1, 0, 300)); // the first segment is blank
+        p->save();
+        c.draw(*p);
+        p->restore();
+        output.setBlendMode(PdfOutput::BlendMode::Multiply); // the last segment is blank
+        output.endPage();
+        ASSERT_TRUE(output.close()) << output.errorString().toStdString();
+        const QString forms = run("mutool", { "show", out, "pages/1/Resources/XObject" });
+        EXPECT_EQ(int(forms.count(QRegularExpression("/[PS]\\d+ \\d+ 0 R"))), c.forms) << forms.toStdString();
+    }
 }
 
 TEST(PdfOutput, UnlockedEncryptedSourceComesOutPlainAndReadable)
