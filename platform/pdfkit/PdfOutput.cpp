@@ -9,6 +9,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRandomGenerator>
 #include <QTemporaryFile>
 
 #include <vector>
@@ -39,7 +40,9 @@ struct PdfOutput::Impl
     std::unique_ptr<OverlayWriter> writer;
     QPainter painter;
     std::vector<PdfOutputPage> pages;
+    QRectF marker; // the rectangle filled between segments of an overlay page
     int overlayPages = 0;
+    int segmentsOnPage = 0; // segments begun on the current overlay page
     bool inPage = false;
     bool closed = false;
     BlendMode blend = BlendMode::Normal;
@@ -71,11 +74,21 @@ bool PdfOutput::Impl::startWriter(PdfOutput *owner, const QPageSize &size)
     return true;
 }
 
+// Every output page is one overlay page, whatever its segments: a page of QPdfWriter costs far
+// more to write than what is drawn on it. Segments are cut apart again when the file is composed,
+// at a fill of the marker rectangle drawn between them with the painter's state put aside.
 void PdfOutput::Impl::startSegment()
 {
-    writer->newPage();
+    painter.save();
+    painter.resetTransform();
+    painter.setClipping(false);
+    painter.setOpacity(1);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.fillRect(marker, Qt::black);
+    painter.restore();
     PdfOutputItem segment;
-    segment.overlayPage = overlayPages++;
+    segment.overlayPage = overlayPages - 1;
+    segment.overlaySegment = segmentsOnPage++;
     segment.multiply = blend == BlendMode::Multiply;
     pages.back().items.push_back(std::move(segment));
 }
@@ -85,6 +98,10 @@ PdfOutput::PdfOutput(const QString &path, QSizeF pageSize)
 {
     d->path = path;
     d->defaultSize = pageSize;
+    // Far outside any page, and unlike anything drawn on purpose.
+    QRandomGenerator *random = QRandomGenerator::global();
+    d->marker = QRectF(-20000 - random->bounded(10000), -20000 - random->bounded(10000),
+        1 + random->bounded(97), 1 + random->bounded(89));
 }
 
 PdfOutput::~PdfOutput()
@@ -118,6 +135,7 @@ QPainter *PdfOutput::beginPage(QSizeF size)
     d->blend = BlendMode::Normal;
     PdfOutputItem segment;
     segment.overlayPage = d->overlayPages++;
+    d->segmentsOnPage = 1;
     d->pages.back().items.push_back(std::move(segment));
     d->painter.save();
     d->inPage = true;
@@ -201,7 +219,7 @@ bool PdfOutput::close()
     if (!d->error.isEmpty())
         return false;
     const bool ok = PdfOutputComposer::write(
-        d->overlayFile ? d->overlayFile->fileName() : QString(), d->pages, d->path, &d->error);
+        d->overlayFile ? d->overlayFile->fileName() : QString(), d->marker, d->pages, d->path, &d->error);
     d->overlayFile.reset();
     return ok;
 }

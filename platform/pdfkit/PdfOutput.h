@@ -4,11 +4,12 @@
 // give.
 //
 // The painter works in points, y down, with its origin at the page's top-left corner. What it
-// paints goes into an overlay file in the private temporary folder, one overlay page per segment:
-// beginPage() starts a segment, and so does every placed page and every blend change, so that the
-// z order of drawing and placed pages is kept. The painter's own state (transform, clip, pen) runs
-// on across segments. close() composes the file: every segment and every placed page becomes a form
-// of the output page, placed pages with their annotations' appearances.
+// paints goes into an overlay file in the private temporary folder, one overlay page per output
+// page, cut into segments: beginPage() starts a segment, and so does every placed page and every
+// blend change, so that the z order of drawing and placed pages is kept. The painter's own state
+// (transform, clip, pen) runs on across segments. close() composes the file: every segment that
+// paints and every placed page becomes a form of the output page, placed pages with their
+// annotations' appearances.
 //
 // States: open (no page) -> in page (beginPage .. endPage) -> open ... -> closed. Calls in the
 // wrong state do nothing. A page placed from a document some other object is drawing from is read

@@ -1,5 +1,7 @@
 #include "platform/pdfkit/PdfOutputComposer.h"
 
+#include "platform/pdfkit/PdfContentSplitter.h"
+
 #include "pdf/MuCalls.h"
 #include "pdf/MuContext.h"
 
@@ -10,9 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <map>
-#include <string_view>
 #include <utility>
 
 namespace pdfkit {
@@ -42,47 +42,6 @@ QByteArray rectClipText(const QRectF &r)
     return num(r.x()) + ' ' + num(r.y()) + ' ' + num(r.width()) + ' ' + num(r.height()) + " re W n\n";
 }
 
-// True when a decoded content stream paints nothing: every operator only sets up state (save,
-// restore, matrix, colours, line style, graphics state) or builds or clips a path. Anything else,
-// or any token this scan does not know (strings, inline images), counts as painting, so a stream
-// is only ever called blank when it surely is.
-bool isBlankContent(const unsigned char *data, size_t len)
-{
-    static const char *const kStateOnly[]
-        = { "q", "Q", "cm", "w", "J", "j", "M", "d", "ri", "i", "gs", "CS", "cs", "SC", "SCN", "sc", "scn",
-              "G", "g", "RG", "rg", "K", "k", "m", "l", "c", "v", "y", "h", "re", "W", "W*", "n" };
-    auto isSpace = [](unsigned char c) {
-        return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0;
-    };
-    auto isDelimiter = [&](unsigned char c) {
-        return isSpace(c) || c == '/' || c == '[' || c == ']' || c == '(' || c == '<' || c == '>' || c == '%';
-    };
-    size_t i = 0;
-    while (i < len) {
-        const unsigned char c = data[i];
-        if (isSpace(c) || c == '[' || c == ']') {
-            ++i;
-        } else if (c == '%') {
-            while (i < len && data[i] != '\n' && data[i] != '\r')
-                ++i;
-        } else if (c == '/' || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+') {
-            ++i; // a name or a number: an operand
-            while (i < len && !isDelimiter(data[i]))
-                ++i;
-        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-            const size_t start = i;
-            while (i < len && !isDelimiter(data[i]))
-                ++i;
-            const std::string_view op(reinterpret_cast<const char *>(data + start), i - start);
-            if (std::find(std::begin(kStateOnly), std::end(kStateOnly), op) == std::end(kStateOnly))
-                return false;
-        } else {
-            return false; // a string, a dictionary or an inline image: assume it paints
-        }
-    }
-    return true;
-}
-
 // The content of a page when it is one stream object, else null (several streams are only whole
 // once joined, which needs them decoded).
 pdf_obj *singleContentStream(fz_context *ctx, pdf_obj *pageObj)
@@ -108,6 +67,43 @@ bool copiesRaw(fz_context *ctx, pdf_obj *stream)
     return !pdf_name_eq(ctx, filter, PDF_NAME(Crypt));
 }
 
+// Makes `*dict` a form XObject's dictionary over `bbox` (its matrix is the identity, the default)
+// with `resources` (may be null). Throws; `*dict` is set first, for the caller to drop.
+void newFormDict(fz_context *ctx, pdf_document *out, fz_rect bbox, pdf_obj *resources, pdf_obj **dict)
+{
+    *dict = pdf_new_dict(ctx, out, 6);
+    pdf_dict_put(ctx, *dict, PDF_NAME(Type), PDF_NAME(XObject));
+    pdf_dict_put(ctx, *dict, PDF_NAME(Subtype), PDF_NAME(Form));
+    pdf_dict_put_rect(ctx, *dict, PDF_NAME(BBox), bbox);
+    if (resources)
+        pdf_dict_put(ctx, *dict, PDF_NAME(Resources), resources);
+}
+
+// Appends the decoded content of a page to `into`, its streams joined by line breaks. `*part`
+// holds the stream being read, for the caller to drop should this throw.
+void appendContents(fz_context *ctx, pdf_obj *pageObj, fz_buffer *into, fz_buffer **part)
+{
+    pdf_obj *streams = pdf_dict_get(ctx, pageObj, PDF_NAME(Contents));
+    const int count = pdf_is_array(ctx, streams) ? pdf_array_len(ctx, streams) : 1;
+    for (int i = 0; i < count; ++i) {
+        pdf_obj *one = pdf_is_array(ctx, streams) ? pdf_array_get(ctx, streams, i) : streams;
+        if (!pdf_is_stream(ctx, one))
+            continue;
+        *part = pdf_load_stream(ctx, one);
+        fz_append_buffer(ctx, into, *part);
+        fz_append_byte(ctx, into, '\n');
+        fz_drop_buffer(ctx, *part);
+        *part = nullptr;
+    }
+}
+
+// One page of the overlay file cut into its segments, and its resources in the output.
+struct OverlayPage
+{
+    std::vector<PdfContentSplitter::Piece> segments;
+    pdf_obj *resources = nullptr; // borrowed from the composer's resources by text
+};
+
 // One placed page as forms of the output: the page and its visible annotations' appearances with
 // the transforms from their form space to page space. The references are the composer's.
 struct PlacedForms
@@ -127,8 +123,9 @@ struct Source
 class Composer
 {
 public:
-    explicit Composer(fz_context *ctx)
+    Composer(fz_context *ctx, const QRectF &marker)
         : m_ctx(ctx)
+        , m_splitter(marker)
     {
     }
     ~Composer();
@@ -140,15 +137,22 @@ public:
 
 private:
     Source &sourceOf(const PdfDocumentDataPtr &doc);
-    enum class Blank { Keep, Skip };
     // A form of page `index` of the source over `bbox`: its contents and resources; null when
-    // the page cannot be read (logged), or with Blank::Skip when its contents paint nothing.
-    pdf_obj *pageForm(Source &source, int index, fz_rect bbox, Blank blank = Blank::Keep);
+    // the page cannot be read (logged).
+    pdf_obj *pageForm(Source &source, int index, fz_rect bbox);
+    // Page `index` of the overlay file in `segments` segments. When it cannot be cut as drawn
+    // (logged), all of it is the last segment: everything shows, above what was placed under.
+    const OverlayPage &overlayPage(int index, int segments);
+    // A form of `content` over `bbox`; null on failure (logged).
+    pdf_obj *contentForm(const QByteArray &content, pdf_obj *resources, fz_rect bbox);
     const PlacedForms &placed(Source &source, int index, const QRectF &cropBox);
 
     fz_context *const m_ctx;
     pdf_document *m_out = nullptr;
+    const PdfContentSplitter m_splitter;
     Source m_overlay;
+    std::map<int, OverlayPage> m_overlayPages; // of the output page being added
+    std::map<QByteArray, pdf_obj *> m_overlayResources; // by their text: overlay pages share them
     std::map<QString, Source> m_sources; // by file path
 };
 
@@ -163,6 +167,8 @@ Composer::~Composer()
         pdf_drop_graft_map(m_ctx, source.map);
     };
     dropSource(m_overlay);
+    for (auto &[text, resources] : m_overlayResources)
+        pdf_drop_obj(m_ctx, resources);
     for (auto &[path, source] : m_sources)
         dropSource(source);
     pdf_drop_document(m_ctx, m_out);
@@ -196,7 +202,7 @@ Source &Composer::sourceOf(const PdfDocumentDataPtr &doc)
     return source;
 }
 
-pdf_obj *Composer::pageForm(Source &source, int index, fz_rect bbox, Blank blank)
+pdf_obj *Composer::pageForm(Source &source, int index, fz_rect bbox)
 {
     fz_context *const ctx = m_ctx;
     pdf_document *const out = m_out;
@@ -211,23 +217,13 @@ pdf_obj *Composer::pageForm(Source &source, int index, fz_rect bbox, Blank blank
         if (!source.map)
             source.map = pdf_new_graft_map(ctx, out);
         pdf_obj *pageObj = pdf_lookup_page_obj(ctx, doc, index);
-        pdf_obj *single = singleContentStream(ctx, pageObj);
-        if (blank == Blank::Skip && single) {
-            part = pdf_load_stream(ctx, single);
-            if (isBlankContent(part->data, part->len))
-                return;
-        }
         pdf_obj *res = pdf_dict_get_inheritable(ctx, pageObj, PDF_NAME(Resources));
         resources = res ? pdf_graft_mapped_object(ctx, source.map, res) : pdf_new_dict(ctx, out, 1);
+        newFormDict(ctx, out, bbox, resources, &dict);
+        pdf_obj *single = singleContentStream(ctx, pageObj);
         if (single && copiesRaw(ctx, single)) {
             // One stream: its encoded bytes go over unchanged, with the filters that decode them.
             contents = pdf_load_raw_stream(ctx, single);
-            dict = pdf_new_dict(ctx, out, 8);
-            pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(XObject));
-            pdf_dict_put(ctx, dict, PDF_NAME(Subtype), PDF_NAME(Form));
-            pdf_dict_put_rect(ctx, dict, PDF_NAME(BBox), bbox);
-            pdf_dict_put_matrix(ctx, dict, PDF_NAME(Matrix), fz_identity);
-            pdf_dict_put(ctx, dict, PDF_NAME(Resources), resources);
             pdf_obj *filter = pdf_dict_get(ctx, single, PDF_NAME(Filter));
             if (filter)
                 pdf_dict_put_drop(
@@ -239,22 +235,9 @@ pdf_obj *Composer::pageForm(Source &source, int index, fz_rect bbox, Blank blank
             form = pdf_add_stream(ctx, out, contents, dict, 1);
             return;
         }
-        fz_drop_buffer(ctx, part);
-        part = nullptr;
         contents = fz_new_buffer(ctx, 4096);
-        pdf_obj *streams = pdf_dict_get(ctx, pageObj, PDF_NAME(Contents));
-        const int count = pdf_is_array(ctx, streams) ? pdf_array_len(ctx, streams) : 1;
-        for (int i = 0; i < count; ++i) {
-            pdf_obj *one = pdf_is_array(ctx, streams) ? pdf_array_get(ctx, streams, i) : streams;
-            if (!pdf_is_stream(ctx, one))
-                continue;
-            part = pdf_load_stream(ctx, one);
-            fz_append_buffer(ctx, contents, part);
-            fz_append_byte(ctx, contents, '\n');
-            fz_drop_buffer(ctx, part);
-            part = nullptr;
-        }
-        form = pdf_new_xobject(ctx, out, bbox, fz_identity, resources, contents);
+        appendContents(ctx, pageObj, contents, &part);
+        form = pdf_add_stream(ctx, out, contents, dict, 0);
     });
     fz_drop_buffer(ctx, part);
     fz_drop_buffer(ctx, contents);
@@ -263,6 +246,98 @@ pdf_obj *Composer::pageForm(Source &source, int index, fz_rect bbox, Blank blank
     if (code != 0) {
         qCWarning(lcOutput) << "page" << index + 1 << "of" << source.doc->filePath << "left out, error"
                             << code;
+        pdf_drop_obj(ctx, form);
+        return nullptr;
+    }
+    return form;
+}
+
+const OverlayPage &Composer::overlayPage(int index, int segments)
+{
+    auto found = m_overlayPages.find(index);
+    if (found != m_overlayPages.end())
+        return found->second;
+    OverlayPage &page = m_overlayPages[index];
+    fz_context *const ctx = m_ctx;
+    pdf_document *const out = m_out;
+    fz_buffer *contents = nullptr;
+    fz_buffer *part = nullptr;
+    char *printed = nullptr;
+    size_t printedLength = 0;
+    pdf_obj *res = nullptr;
+    std::lock_guard<std::recursive_mutex> guard(m_overlay.doc->mutex);
+    pdf_document *const doc = m_overlay.doc->doc;
+    int code = mu::guarded(ctx, [&] {
+        pdf_obj *pageObj = pdf_lookup_page_obj(ctx, doc, index);
+        res = pdf_dict_get_inheritable(ctx, pageObj, PDF_NAME(Resources));
+        if (res) // the dictionary itself: each overlay page has its own, mostly alike
+            printed = pdf_sprint_obj(ctx, nullptr, 0, &printedLength, pdf_resolve_indirect(ctx, res), 1, 0);
+        contents = fz_new_buffer(ctx, 4096);
+        appendContents(ctx, pageObj, contents, &part);
+    });
+    QByteArray text;
+    if (code == 0) {
+        unsigned char *data = nullptr;
+        const size_t length = fz_buffer_storage(ctx, contents, &data);
+        text = QByteArray(reinterpret_cast<const char *>(data), qsizetype(length));
+    }
+    const QByteArray key = printed ? QByteArray(printed, qsizetype(printedLength)) : QByteArray();
+    fz_free(ctx, printed);
+    fz_drop_buffer(ctx, part);
+    fz_drop_buffer(ctx, contents);
+    if (code != 0) {
+        qCWarning(lcOutput) << "overlay page" << index + 1 << "left out, error" << code;
+        return page;
+    }
+
+    if (res) {
+        auto shared = m_overlayResources.find(key);
+        if (shared == m_overlayResources.end()) {
+            pdf_obj *grafted = nullptr;
+            code = mu::guarded(ctx, [&] {
+                if (!m_overlay.map)
+                    m_overlay.map = pdf_new_graft_map(ctx, out);
+                grafted = pdf_graft_mapped_object(ctx, m_overlay.map, res);
+            });
+            if (code != 0) {
+                qCWarning(lcOutput) << "resources of overlay page" << index + 1 << "left out, error" << code;
+                pdf_drop_obj(ctx, grafted);
+                return page;
+            }
+            shared = m_overlayResources.emplace(key, grafted).first;
+        }
+        page.resources = shared->second;
+    }
+
+    auto pieces = m_splitter.split(text);
+    if (pieces && int(pieces->size()) == segments) {
+        page.segments = std::move(*pieces);
+    } else {
+        qCWarning(lcOutput) << "overlay page" << index + 1 << "cannot be cut into its" << segments
+                            << "segments; all of it goes above";
+        page.segments.resize(size_t(std::max(segments, 1)));
+        page.segments.back() = PdfContentSplitter::Piece { text, true };
+    }
+    return page;
+}
+
+pdf_obj *Composer::contentForm(const QByteArray &content, pdf_obj *resources, fz_rect bbox)
+{
+    fz_context *const ctx = m_ctx;
+    pdf_document *const out = m_out;
+    fz_buffer *buffer = nullptr;
+    pdf_obj *dict = nullptr;
+    pdf_obj *form = nullptr;
+    const int code = mu::guarded(ctx, [&] {
+        buffer = fz_new_buffer_from_copied_data(
+            ctx, reinterpret_cast<const unsigned char *>(content.constData()), size_t(content.size()));
+        newFormDict(ctx, out, bbox, resources, &dict);
+        form = pdf_add_stream(ctx, out, buffer, dict, 0);
+    });
+    fz_drop_buffer(ctx, buffer);
+    pdf_drop_obj(ctx, dict);
+    if (code != 0) {
+        qCWarning(lcOutput) << "an overlay segment left out, error" << code;
         pdf_drop_obj(ctx, form);
         return nullptr;
     }
@@ -324,8 +399,18 @@ bool Composer::addPage(const PdfOutputPage &page, QString *error)
         const QByteArray gs = item.multiply ? "/GM gs\n" : "";
         multiply = multiply || item.multiply;
         if (item.overlayPage >= 0) {
+            int segments = 0;
+            for (const PdfOutputItem &other : page.items) {
+                if (other.overlayPage == item.overlayPage)
+                    segments = std::max(segments, other.overlaySegment + 1);
+            }
+            const OverlayPage &overlay = overlayPage(item.overlayPage, segments);
+            if (size_t(item.overlaySegment) >= overlay.segments.size()
+                || !overlay.segments[size_t(item.overlaySegment)].paints)
+                continue;
             const fz_rect box = fz_make_rect(0, 0, float(page.size.width()), float(height));
-            pdf_obj *form = pageForm(m_overlay, item.overlayPage, box, Blank::Skip);
+            pdf_obj *form
+                = contentForm(overlay.segments[size_t(item.overlaySegment)].content, overlay.resources, box);
             if (!form)
                 continue;
             owned.push_back(form);
@@ -353,11 +438,13 @@ bool Composer::addPage(const PdfOutputPage &page, QString *error)
         }
         text += "Q\n";
     }
+    m_overlayPages.clear(); // an overlay page belongs to one output page
 
     fz_context *const ctx = m_ctx;
     pdf_document *const out = m_out;
     pdf_obj *resources = nullptr;
     fz_buffer *contents = nullptr;
+    pdf_obj *pageDict = nullptr;
     pdf_obj *pageObj = nullptr;
     const int code = mu::guarded(ctx, [&] {
         resources = pdf_new_dict(ctx, out, 2);
@@ -371,11 +458,19 @@ bool Composer::addPage(const PdfOutputPage &page, QString *error)
         }
         contents = fz_new_buffer_from_copied_data(
             ctx, reinterpret_cast<const unsigned char *>(text.constData()), size_t(text.size()));
-        const fz_rect media = fz_make_rect(0, 0, float(page.size.width()), float(height));
-        pageObj = pdf_add_page(ctx, out, media, 0, resources, contents);
+        // As pdf_add_page() makes it, but with the resources in the page (they are the page's
+        // alone) and no rotation entry, which says the default.
+        pageDict = pdf_new_dict(ctx, out, 5);
+        pdf_dict_put(ctx, pageDict, PDF_NAME(Type), PDF_NAME(Page));
+        pdf_dict_put_rect(
+            ctx, pageDict, PDF_NAME(MediaBox), fz_make_rect(0, 0, float(page.size.width()), float(height)));
+        pdf_dict_put(ctx, pageDict, PDF_NAME(Resources), resources);
+        pdf_dict_put_drop(ctx, pageDict, PDF_NAME(Contents), pdf_add_stream(ctx, out, contents, nullptr, 0));
+        pageObj = pdf_add_object(ctx, out, pageDict);
         pdf_insert_page(ctx, out, -1, pageObj);
     });
     pdf_drop_obj(ctx, pageObj);
+    pdf_drop_obj(ctx, pageDict);
     fz_drop_buffer(ctx, contents);
     pdf_drop_obj(ctx, resources);
     for (pdf_obj *form : owned)
@@ -444,15 +539,15 @@ bool Composer::save(const QString &target, QString *error)
 
 } // namespace
 
-bool PdfOutputComposer::write(const QString &overlayPath, const std::vector<PdfOutputPage> &pages,
-    const QString &target, QString *error)
+bool PdfOutputComposer::write(const QString &overlayPath, const QRectF &marker,
+    const std::vector<PdfOutputPage> &pages, const QString &target, QString *error)
 {
     fz_context *ctx = MuContext::Get();
     if (!ctx) {
         *error = QStringLiteral("MuPDF is not available");
         return false;
     }
-    Composer composer(ctx);
+    Composer composer(ctx, marker);
     if (!composer.start(overlayPath, error))
         return false;
     for (const PdfOutputPage &page : pages) {

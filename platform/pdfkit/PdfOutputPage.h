@@ -16,6 +16,7 @@ namespace pdfkit {
 struct PdfOutputItem
 {
     int overlayPage = -1; // a segment: its page in the overlay file (from 0); -1 for a placed page
+    int overlaySegment = 0; // which segment of that overlay page, in drawing order (from 0)
     bool multiply = false; // drawn with the multiply blend mode
     PdfDocumentDataPtr source; // a placed page: its document, page number and crop box
     int pageNumber = 0;

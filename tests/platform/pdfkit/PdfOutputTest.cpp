@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -212,6 +214,111 @@ TEST(PdfOutput, SegmentsThatPaintNothingAddNoForm)
         ASSERT_TRUE(output.close()) << output.errorString().toStdString();
         const QString forms = run("mutool", { "show", out, "pages/1/Resources/XObject" });
         EXPECT_EQ(int(forms.count(QRegularExpression("/[PS]\\d+ \\d+ 0 R"))), c.forms) << forms.toStdString();
+    }
+}
+
+TEST(PdfOutput, ThePaintersStateRunsOnAcrossSegments)
+{
+    if (!hasTool("mutool"))
+        GTEST_SKIP() << "mutool is not installed";
+    auto doc = PdfDocument::open(writeRotatedCropped());
+    ASSERT_NE(doc, nullptr);
+    const QString out = tempFile("state.pdf");
+    PdfOutput output(out, kPage);
+    QPainter *p = output.beginPage();
+    ASSERT_NE(p, nullptr);
+    p->setClipRect(QRectF(0, 0, 100, 100));
+    p->translate(10, 0);
+    output.placePage(*doc->page(1), QTransform(0, 1, 1, 0, 180, 30)); // its own segment boundary
+    output.setBlendMode(PdfOutput::BlendMode::Multiply);
+    p->fillRect(QRectF(-10, 0, 400, 300), Qt::yellow);
+    output.setBlendMode(PdfOutput::BlendMode::Normal);
+    p->fillRect(QRectF(0, 0, 30, 30), Qt::green);
+    output.endPage();
+    ASSERT_TRUE(output.close()) << output.errorString().toStdString();
+
+    const QImage image = mutoolDraw(out);
+    struct Case
+    {
+        const char *why;
+        QPoint at;
+        QColor colour;
+    } cases[] = {
+        { "the clip set in the first segment holds in the third", { 50, 50 }, Qt::yellow },
+        { "outside the clip nothing shows", { 150, 150 }, Qt::white },
+        { "the translation runs on: green starts 10 points in", { 20, 20 }, Qt::green },
+        { "left of the translated green, the yellow under it", { 5, 20 }, Qt::yellow },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        const QColor got(image.pixel(c.at));
+        EXPECT_NEAR(got.red(), c.colour.red(), 40);
+        EXPECT_NEAR(got.green(), c.colour.green(), 40);
+        EXPECT_NEAR(got.blue(), c.colour.blue(), 40);
+    }
+}
+
+TEST(PdfOutput, EveryKindOfDrawingKeepsItsPlaceBelowAPlacedPage)
+{
+    if (!hasTool("mutool"))
+        GTEST_SKIP() << "mutool is not installed";
+    auto doc = PdfDocument::open(writeRotatedCropped());
+    ASSERT_NE(doc, nullptr);
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(QColor(0, 0, 255, 128));
+    QLinearGradient gradient(0, 0, 100, 0);
+    gradient.setColorAt(0, Qt::red);
+    gradient.setColorAt(1, Qt::blue);
+    struct Case
+    {
+        const char *why;
+        std::function<void(QPainter &)> draw;
+    } cases[] = {
+        { "a gradient", [&](QPainter &p) { p.fillRect(QRectF(0, 0, 100, 50), gradient); } },
+        { "a picture with alpha", [&](QPainter &p) { p.drawImage(QRectF(0, 0, 40, 40), picture); } },
+        { "a picture brush", [&](QPainter &p) { p.fillRect(QRectF(0, 0, 40, 40), QBrush(picture)); } },
+        { "a dashed curve",
+            [](QPainter &p) {
+                p.setPen(QPen(Qt::blue, 2, Qt::DashLine));
+                p.drawEllipse(QRectF(10, 10, 50, 30));
+            } },
+        { "text under a half opacity",
+            [](QPainter &p) {
+                p.setOpacity(0.5);
+                p.drawText(QPointF(20, 20), QStringLiteral("Card (1) <x> %"));
+            } },
+        { "a clip path",
+            [](QPainter &p) {
+                QPainterPath ellipse;
+                ellipse.addEllipse(QRectF(0, 0, 60, 60));
+                p.setClipPath(ellipse);
+                p.fillRect(QRectF(0, 0, 100, 100), Qt::green);
+            } },
+        { "points and polylines",
+            [](QPainter &p) {
+                const QPointF points[] = { { 1, 1 }, { 20, 5 }, { 30, 40 } };
+                p.drawPoints(points, 3);
+                p.drawPolyline(points, 3);
+            } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString out = tempFile("kinds.pdf");
+        PdfOutput output(out, kPage);
+        QPainter *p = output.beginPage();
+        ASSERT_NE(p, nullptr);
+        p->save();
+        c.draw(*p);
+        p->restore();
+        output.placePage(*doc->page(1), QTransform(1, 0, 0, -1, 0, 300));
+        p->fillRect(QRectF(300, 250, 10, 10), Qt::green);
+        output.endPage();
+        ASSERT_TRUE(output.close()) << output.errorString().toStdString();
+        // Cut as drawn: the drawing, the page, the green square. A drawing the cut could not follow
+        // would all have gone above the page, in one form.
+        const QString forms = run("mutool", { "show", out, "pages/1/Resources/XObject" });
+        EXPECT_TRUE(forms.contains(QRegularExpression("/S0 \\d+ 0 R"))) << forms.toStdString();
+        EXPECT_EQ(int(forms.count(QRegularExpression("/[PS]\\d+ \\d+ 0 R"))), 3) << forms.toStdString();
     }
 }
 
