@@ -3,6 +3,7 @@
 // show), fonts copied once (pdffonts) and failures that leave no file.
 #include "platform/pdfkit/PdfOutput.h"
 #include "platform/pdfkit/PdfDocument.h"
+#include "platform/pdfkit/PdfOutputComposer.h"
 #include "platform/pdfkit/PdfPage.h"
 
 #include "support/PdfBuilder.h"
@@ -320,6 +321,40 @@ TEST(PdfOutput, EveryKindOfDrawingKeepsItsPlaceBelowAPlacedPage)
         EXPECT_TRUE(forms.contains(QRegularExpression("/S0 \\d+ 0 R"))) << forms.toStdString();
         EXPECT_EQ(int(forms.count(QRegularExpression("/[PS]\\d+ \\d+ 0 R"))), 3) << forms.toStdString();
     }
+}
+
+TEST(PdfOutput, AnOverlayPageThatCannotBeCutAllGoesAbove)
+{
+    if (!hasTool("mutool"))
+        GTEST_SKIP() << "mutool is not installed";
+    // An overlay page whose second segment holds marked content, which the cut does not follow.
+    const QRectF marker(-25000, -24000, 5, 7);
+    const QString overlay = tempFile("overlay.pdf");
+    ASSERT_TRUE(PdfBuilder::writeFile(overlay.toStdString(),
+        PdfBuilder::onePage(
+            "1 0 0 rg 0 0 400 300 re f -25000 -24000 5 7 re f /X BMC 0 1 0 rg 0 0 20 20 re f EMC", 400,
+            300)));
+    auto doc = PdfDocument::open(writeRotatedCropped());
+    ASSERT_NE(doc, nullptr);
+    const auto page = doc->page(1);
+    PdfOutputPage out { kPage, {}, {} };
+    out.items.resize(3);
+    out.items[0].overlayPage = 0;
+    out.items[1].source = page->document();
+    out.items[1].pageNumber = 1;
+    out.items[1].cropBox = page->cropBox();
+    out.items[1].toDevice = QTransform(1, 0, 0, -1, 0, 300);
+    out.items[2].overlayPage = 0;
+    out.items[2].overlaySegment = 1;
+    const QString path = tempFile("uncut.pdf");
+    QString error;
+    ASSERT_TRUE(PdfOutputComposer::write(overlay, marker, { out }, path, &error)) << error.toStdString();
+
+    const QImage image = mutoolDraw(path);
+    EXPECT_EQ(QColor(image.pixel(50, 280)), QColor(Qt::red)) << "the red under the page now lies above it";
+    EXPECT_EQ(QColor(image.pixel(5, 295)), QColor(Qt::green)) << "and the rest of the overlay shows";
+    const QString forms = run("mutool", { "show", path, "pages/1/Resources/XObject" });
+    EXPECT_EQ(int(forms.count(QRegularExpression("/S\\d+ \\d+ 0 R"))), 1) << forms.toStdString();
 }
 
 TEST(PdfOutput, UnlockedEncryptedSourceComesOutPlainAndReadable)
