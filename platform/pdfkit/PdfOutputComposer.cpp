@@ -132,7 +132,9 @@ public:
 
     bool start(const QString &overlayPath, QString *error);
     bool addPage(const PdfOutputPage &page, QString *error);
-    bool addLinks(int index, const std::vector<PdfOutputLink> &links, QString *error);
+    // The links of every output page, once all pages are in.
+    bool addLinks(const std::vector<PdfOutputPage> &pages, QString *error);
+    bool addPageLinks(int index, const std::vector<PdfOutputLink> &links, QString *error);
     bool save(const QString &target, QString *error);
 
 private:
@@ -151,6 +153,7 @@ private:
     pdf_document *m_out = nullptr;
     const PdfContentSplitter m_splitter;
     Source m_overlay;
+    bool m_overlayTree = false; // the overlay's page tree is cached: lookups by number are direct
     std::map<int, OverlayPage> m_overlayPages; // of the output page being added
     std::map<QByteArray, pdf_obj *> m_overlayResources; // by their text: overlay pages share them
     std::map<QString, Source> m_sources; // by file path
@@ -166,6 +169,8 @@ Composer::~Composer()
         }
         pdf_drop_graft_map(m_ctx, source.map);
     };
+    if (m_overlayTree)
+        pdf_drop_page_tree(m_ctx, m_overlay.doc->doc);
     dropSource(m_overlay);
     for (auto &[text, resources] : m_overlayResources)
         pdf_drop_obj(m_ctx, resources);
@@ -190,6 +195,8 @@ bool Composer::start(const QString &overlayPath, QString *error)
         return false;
     }
     m_overlay.doc = std::make_shared<PdfDocumentData>(overlay);
+    // Without the cache every lookup walks the page list; failing, lookups are only slower.
+    m_overlayTree = mu::guarded(m_ctx, [&] { pdf_load_page_tree(m_ctx, overlay); }) == 0;
     return true;
 }
 
@@ -482,7 +489,20 @@ bool Composer::addPage(const PdfOutputPage &page, QString *error)
     return true;
 }
 
-bool Composer::addLinks(int index, const std::vector<PdfOutputLink> &links, QString *error)
+bool Composer::addLinks(const std::vector<PdfOutputPage> &pages, QString *error)
+{
+    // The page tree is complete and stays as it is while links go in: cached, finding each page
+    // by number is direct instead of a walk over all pages before it.
+    const bool cached = mu::guarded(m_ctx, [&] { pdf_load_page_tree(m_ctx, m_out); }) == 0;
+    bool ok = true;
+    for (int i = 0; ok && i < int(pages.size()); ++i)
+        ok = addPageLinks(i, pages[size_t(i)].links, error);
+    if (cached)
+        pdf_drop_page_tree(m_ctx, m_out);
+    return ok;
+}
+
+bool Composer::addPageLinks(int index, const std::vector<PdfOutputLink> &links, QString *error)
 {
     if (links.empty())
         return true;
@@ -554,10 +574,8 @@ bool PdfOutputComposer::write(const QString &overlayPath, const QRectF &marker,
         if (!composer.addPage(page, error))
             return false;
     }
-    for (int i = 0; i < int(pages.size()); ++i) {
-        if (!composer.addLinks(i, pages[size_t(i)].links, error))
-            return false;
-    }
+    if (!composer.addLinks(pages, error))
+        return false;
     return composer.save(target, error);
 }
 
