@@ -222,8 +222,7 @@ std::optional<std::vector<PdfContentSplitter::Piece>> PdfContentSplitter::split(
     QByteArray path; // path construction not yet ended by painting, a clip or "n"
     QByteArray clipOp; // "W" or "W*" when the path ends as a clip
     bool inText = false;
-    std::vector<double> numbers; // the current operator's operands (NaN where not a number)
-    qsizetype operandsBegin = -1;
+    std::vector<Token> operands; // the current operator's
     bool markerPending = false; // a marker's "re", waiting for its fill
 
     std::vector<Piece> pieces;
@@ -258,10 +257,14 @@ std::optional<std::vector<PdfContentSplitter::Piece>> PdfContentSplitter::split(
     };
     auto isMarker = [&] {
         const double want[] = { m_marker.x(), m_marker.y(), m_marker.width(), m_marker.height() };
-        if (numbers.size() != 4 || !path.isEmpty() || !clipOp.isEmpty() || inText)
+        if (operands.size() != 4 || !path.isEmpty() || !clipOp.isEmpty() || inText)
             return false;
         for (int i = 0; i < 4; ++i) {
-            if (!(std::abs(numbers[size_t(i)] - want[i]) < 0.01))
+            const Token &t = operands[size_t(i)];
+            bool ok = false;
+            const double value
+                = QByteArray::fromRawData(content.constData() + t.begin, t.end - t.begin).toDouble(&ok);
+            if (!ok || !(std::abs(value - want[i]) < 0.01))
                 return false;
         }
         return true;
@@ -272,31 +275,25 @@ std::optional<std::vector<PdfContentSplitter::Piece>> PdfContentSplitter::split(
         if (t.type == Token::Bad)
             return std::nullopt;
         if (t.type == Token::Operand) {
-            if (operandsBegin < 0)
-                operandsBegin = t.begin;
-            bool ok = false;
-            const double value
-                = QByteArray::fromRawData(content.constData() + t.begin, t.end - t.begin).toDouble(&ok);
-            numbers.push_back(ok ? value : std::nan(""));
+            operands.push_back(t);
             continue;
         }
-        const qsizetype opBegin = operandsBegin >= 0 ? operandsBegin : t.begin;
+        const qsizetype opBegin = operands.empty() ? t.begin : operands.front().begin;
         const QByteArray opText = content.mid(opBegin, t.end - opBegin) + '\n';
         const std::string_view op(content.constData() + t.begin, size_t(t.end - t.begin));
-        operandsBegin = -1;
         const Kind kind = kindOf(op);
 
         if (markerPending) {
             if (op != "f")
                 return std::nullopt;
             markerPending = false;
-            numbers.clear();
+            operands.clear();
             closePiece();
             continue;
         }
         if (kind == Kind::Path && op == "re" && isMarker()) {
             markerPending = true;
-            numbers.clear();
+            operands.clear();
             continue;
         }
 
@@ -360,9 +357,9 @@ std::optional<std::vector<PdfContentSplitter::Piece>> PdfContentSplitter::split(
         case Kind::Unknown:
             return std::nullopt; // inline images, marked content and anything else
         }
-        numbers.clear();
+        operands.clear();
     }
-    if (markerPending || operandsBegin >= 0 || !path.isEmpty() || inText)
+    if (markerPending || !operands.empty() || !path.isEmpty() || inText)
         return std::nullopt;
     for (size_t i = levels.size() - 1; i >= 1; --i)
         closeLevel(i);
