@@ -1,42 +1,45 @@
 // Importing a PDF's own annotations as notes, on books made by a `mutool run` script: a yellow
 // highlight becomes a note whose drawing is the highlight at 30 % opacity, a sticky note a note with
-// its text as the one comment, a file attachment (and a highlight over it) a note with the file's
-// bytes as a voice comment; each note is one undo step; a book without annotations makes none but
-// still announces the refresh; annotations with an empty rectangle are passed over. The key search
-// of annotation dictionaries on its own.
-#include "model/ModelTestSupport.h"
-#include "support/FakeAppServices.h"
-#include "support/TestHome.h"
+// its text as the one comment, an attached MP3 made with LAME (and a highlight over it) a note with
+// the file's bytes as a voice comment, and so does an attached text file, which the note audio
+// player then refuses with a message; each note is one undo step; a book without annotations makes
+// none but still announces the refresh; annotations with an empty rectangle are passed over. The
+// key search of annotation dictionaries on its own.
+#include "reader/AnnotationImportFixture.h"
 
 #include "base/MD5Additions.h"
-#include "model/CorvaneSchema.h"
-#include "model/CvBook.h"
-#include "model/CvBookNote.h"
-#include "model/CvModelTool.h"
 #include "model/CvUndoManager.h"
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "notes/CvAudioPlayer.h"
 #include "platform/foundation/StandardFolders.h"
-#include "platform/store/Record.h"
-#include "platform/uikit/Window.h"
-#include "reader/ActiveReader.h"
-#include "reader/BookViewController.h"
+#include "platform/media/FakeAudioPlayback.h"
+#include "support/Mp3Bytes.h"
+#include "support/TestHome.h"
 
 #include <QFile>
 #include <QProcess>
 
 namespace {
 
-// Four 600 x 800 pages with a line of text each. "annotated" adds a yellow highlight over page 1's
-// line, a sticky note on page 2, and on page 3 a file attachment with a highlight over it, plus a
-// sticky note on page 4 whose rectangle is empty. The script's rectangles have y downwards.
+// Five 600 x 800 pages with a line of text each. "annotated" adds a yellow highlight over page 1's
+// line, a sticky note on page 2, on page 3 an attached MP3 (the file named by the third argument)
+// with a highlight over it, a square on page 4 whose rectangle is then emptied, and on page 5 an
+// attached text file. The script's rectangles have y downwards.
 const char *const kScript = R"(
 var doc = new PDFDocument();
 var font = doc.addSimpleFont(new Font("Helvetica"), "Latin");
-var texts = ["Marked words on the first page", "A sticky note", "An attached file", "Nothing here"];
+var texts = ["Marked words on the first page", "A sticky note", "An attached sound", "Nothing here",
+  "An attached text"];
 for (var i = 0; i < texts.length; ++i) {
   var res = doc.addObject({ Font: { F1: font } });
   doc.insertPage(-1, doc.addPage([0, 0, 600, 800], 0, res, "BT /F1 24 Tf 72 700 Td (" + texts[i] + ") Tj ET"));
+}
+function attach(page, name, bytes) {
+  var file = doc.addStream(bytes, { Type: doc.newName("EmbeddedFile") });
+  var spec = doc.addObject({ Type: doc.newName("Filespec"), F: doc.newString(name), EF: { F: file } });
+  var clip = page.createAnnotation("FileAttachment");
+  clip.setRect([300, 300, 320, 320]);
+  clip.getObject().put("FS", spec);
+  clip.update();
 }
 if (scriptArgs[1] == "annotated") {
   var mark = doc.loadPage(0).createAnnotation("Highlight");
@@ -48,12 +51,7 @@ if (scriptArgs[1] == "annotated") {
   sticky.setContents("Read this twice");
   sticky.update();
   var three = doc.loadPage(2);
-  var file = doc.addStream("attached bytes\n", { Type: doc.newName("EmbeddedFile") });
-  var spec = doc.addObject({ Type: doc.newName("Filespec"), F: doc.newString("notes.txt"), EF: { F: file } });
-  var clip = three.createAnnotation("FileAttachment");
-  clip.setRect([300, 300, 320, 320]);
-  clip.getObject().put("FS", spec);
-  clip.update();
+  attach(three, "tone.mp3", readFile(scriptArgs[2]));
   var over = three.createAnnotation("Highlight");
   over.setColor([1, 1, 0]);
   over.setQuadPoints([[290, 290, 340, 290, 290, 330, 340, 330]]);
@@ -62,78 +60,40 @@ if (scriptArgs[1] == "annotated") {
   flat.setRect([200, 200, 300, 300]);
   flat.update();
   flat.getObject().put("Rect", [200, 500, 200, 500]);
+  attach(doc.loadPage(4), "notes.txt", "attached bytes\n");
 }
 doc.save(scriptArgs[0]);
 )";
 
-class AnnotationImportTest : public modeltest::StoreTest
+const QByteArray kAttachedText("attached bytes\n");
+
+class AnnotationImportTest : public vltest::AnnotationImportFixture
 {
 protected:
-    void SetUp() override
-    {
-        modeltest::StoreTest::SetUp();
-        fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
-        window = std::make_shared<ui::Window>(QRectF(0, 0, 600, 800));
-        reader = std::make_shared<BookViewController>();
-        window->setRootViewController(reader);
-        reader->view()->setFrame(QRectF(0, 0, 600, 800));
-        ActiveReader::setReader(reader);
-        insert(entity::kTopic, { { attr::kTopicid, QStringLiteral("T1") } });
-        m_ids << fnd::NotificationCenter::defaultCenter().addHandler(
-            QStringLiteral("RefreshAfterDBChange"), nullptr, [this](const fnd::Notification &n) {
-                if (n.sender() == reader.get())
-                    refreshes << n.userInfo();
-            });
-        m_ids << fnd::NotificationCenter::defaultCenter().addHandler(QStringLiteral("RefreshAfterUndoRedo"),
-            nullptr,
-            [this](const fnd::Notification &n) { undone << n.value(QStringLiteral("action")).toString(); });
-    }
-    void TearDown() override
-    {
-        for (auto id : m_ids)
-            fnd::NotificationCenter::defaultCenter().removeObserverById(id);
-        reader->closeBook();
-        ActiveReader::setReader(nullptr);
-        window->setRootViewController(nullptr);
-        reader.reset();
-        window.reset();
-        fnd::Clock::setSystem();
-        modeltest::StoreTest::TearDown();
-    }
     // Writes the book with mutool ("annotated" or "plain") and opens it in notebook T1.
     void openBook(const char *kind)
     {
-        const QString script = QString::fromStdString(vltest::makeTempDir("annots")) + "/annots.js";
-        QFile file(script);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(kScript);
-        file.close();
+        const QString folder = QString::fromStdString(vltest::makeTempDir("annots"));
+        QFile script(folder + "/annots.js");
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(kScript);
+        script.close();
+        QFile sound(folder + "/tone.mp3");
+        ASSERT_TRUE(sound.open(QIODevice::WriteOnly));
+        sound.write(mp3);
+        sound.close();
         const QString name = QStringLiteral("%1.pdf").arg(QLatin1String(kind));
         QProcess mutool;
-        mutool.start("mutool", { "run", script, fnd::StandardFolders::documentsFolder() + "/" + name, kind });
+        mutool.start("mutool",
+            { "run", script.fileName(), fnd::StandardFolders::documentsFolder() + "/" + name, kind,
+                sound.fileName() });
         ASSERT_TRUE(mutool.waitForFinished(30000));
         ASSERT_EQ(mutool.exitCode(), 0) << mutool.readAllStandardError().toStdString();
-        auto book = store::recordCast<CvBook>(insert(entity::kBook,
-            { { attr::kMd5, QStringLiteral("0123456789abcdef0123456789abcdef") }, { attr::kFile, name } }));
-        ASSERT_TRUE(reader->openBook(book, QStringLiteral("T1"), {}, std::nullopt));
-    }
-    // The imported notes by the page they start on.
-    QMultiMap<int, std::shared_ptr<CvBookNote>> notesByPage()
-    {
-        QMultiMap<int, std::shared_ptr<CvBookNote>> out;
-        for (const auto &note : tool()->getTopicNotes(QStringLiteral("T1")))
-            out.insert(note->startpage().toInt(), note);
-        return out;
+        openBookFile(name);
     }
 
-    vltest::FakeAppServices services;
-    std::shared_ptr<ui::Window> window;
-    std::shared_ptr<BookViewController> reader;
-    QList<QVariantMap> refreshes;
-    QStringList undone;
-
-private:
-    QList<fnd::NotificationCenter::ObserverId> m_ids;
+    // Two seconds of a tone.
+    const QByteArray mp3 = vltest::mp3Bytes(2000);
 };
 
 // The one drawing an import appends to a note: the annotation's picture over its rectangle.
@@ -142,18 +102,29 @@ QVariantMap drawingOf(const CvBookNote &note)
     return note.highlights().isEmpty() ? QVariantMap() : note.highlights().last().toMap();
 }
 
+// The md5 of a note's voice comment; empty when it has none.
+QString voiceOf(const CvBookNote &note)
+{
+    for (const QVariant &comment : note.notes())
+        if (comment.toMap().value("type").toString() == "AudioNote")
+            return comment.toMap().value("audio").toString();
+    return {};
+}
+
 } // namespace
 
 TEST_F(AnnotationImportTest, EachAnnotationBecomesANoteWithItsPictureTextAndAttachedFile)
 {
     openBook("annotated");
-    EXPECT_EQ(reader->importPdfAnnots(), 4) << "the empty rectangle is passed over";
+    ASSERT_EQ(media::AudioFormat::sniff(mp3), media::AudioFormat::Kind::Mp3) << "LAME made an MP3";
+    EXPECT_EQ(reader->importPdfAnnots(), 5) << "the empty rectangle is passed over";
     const auto notes = notesByPage();
-    ASSERT_EQ(notes.size(), 4);
+    ASSERT_EQ(notes.size(), 5);
     ASSERT_EQ(notes.count(1), 1);
     ASSERT_EQ(notes.count(2), 1);
     ASSERT_EQ(notes.count(3), 2);
     EXPECT_EQ(notes.count(4), 0);
+    ASSERT_EQ(notes.count(5), 1);
     for (const auto &note : notes) {
         SCOPED_TRACE(note->startpage().toInt());
         EXPECT_EQ(note->note_date(), fnd::Clock::now());
@@ -184,9 +155,15 @@ TEST_F(AnnotationImportTest, EachAnnotationBecomesANoteWithItsPictureTextAndAtta
     EXPECT_EQ(sticky->notes()[0].toMap().value("text").toString(), "Read this twice");
     EXPECT_EQ(sticky->notes()[0].toMap().value("type").toString(), "TextNote");
 
-    const QByteArray bytes("attached bytes\n");
-    for (const auto &attached : notes.values(3)) {
-        SCOPED_TRACE(attached->highlights().size());
+    // The sound's own note and the highlight's over it; then the text file's, stored the same way.
+    const struct
+    {
+        std::shared_ptr<CvBookNote> note;
+        QByteArray bytes;
+    } attachments[] = { { notes.values(3).first(), mp3 }, { notes.values(3).last(), mp3 },
+        { notes.value(5), kAttachedText } };
+    for (const auto &[attached, bytes] : attachments) {
+        SCOPED_TRACE(attached->startpage().toInt());
         EXPECT_EQ(attached->highlight_style(), "tarnel-annotation0");
         ASSERT_EQ(attached->notes().size(), 1);
         const QVariantMap voice = attached->notes()[0].toMap();
@@ -200,7 +177,7 @@ TEST_F(AnnotationImportTest, EachAnnotationBecomesANoteWithItsPictureTextAndAtta
     EXPECT_EQ(refreshes[0].value("topicid").toString(), "T1");
     CvUndoManager::sharedInstance()->undo();
     ASSERT_TRUE(tool()->savedb());
-    EXPECT_EQ(notesByPage().size(), 3) << "one undo takes one note away";
+    EXPECT_EQ(notesByPage().size(), 4) << "one undo takes one note away";
     EXPECT_TRUE(undone.contains("importPdfAnnotations"))
         << "the step of the import, around the new note's own";
 }
@@ -212,6 +189,43 @@ TEST_F(AnnotationImportTest, ABookWithoutAnnotationsMakesNoNoteButStillAnnounces
     EXPECT_TRUE(notesByPage().isEmpty());
     ASSERT_EQ(refreshes.size(), 1);
     EXPECT_EQ(refreshes[0].value("topicid").toString(), "T1");
+}
+
+TEST_F(AnnotationImportTest, TheNoteAudioPlayerRefusesAnAttachedTextFileWithAMessage)
+{
+    openBook("annotated");
+    ASSERT_EQ(reader->importPdfAnnots(), 5);
+    const QString sound = voiceOf(*notesByPage().value(3));
+    const QString text = voiceOf(*notesByPage().value(5));
+    ASSERT_FALSE(text.isEmpty());
+
+    static QStringList messages;
+    messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &message) { messages << message; });
+    media::FakeAudioPlayback *playback = nullptr;
+    CvAudioPlayer player(
+        [&playback] {
+            auto fake = std::make_unique<media::FakeAudioPlayback>();
+            playback = fake.get();
+            return fake;
+        },
+        [this](const QString &md5) { return tool()->getMediaFromHash(md5); });
+    player.playStopAudioList({ text }, notesByPage().value(5));
+    EXPECT_TRUE(player.finished()) << "the text counts as played";
+    EXPECT_TRUE(player.currentPlay().isEmpty());
+    ASSERT_NE(playback, nullptr);
+    EXPECT_EQ(playback->backendLoads(), 0) << "refused before it reaches a decoder";
+    EXPECT_EQ(playback->error(), media::AudioPlayback::Error::NotAudio);
+    EXPECT_EQ(messages.filter(text).filter("not a WAV, MP3 or MP4 sound").size(), 1)
+        << qPrintable(messages.join('\n'));
+
+    player.playStopAudioList({ text, sound }, notesByPage().value(3));
+    EXPECT_EQ(player.currentPlay(), sound) << "the MP3 after it plays";
+    EXPECT_EQ(playback->backendLoads(), 1);
+    EXPECT_EQ(playback->format(), media::AudioFormat::Kind::Mp3);
+    player.stopPlay();
+    qInstallMessageHandler(previous);
 }
 
 TEST(FindKey, AnswersEveryValueUnderTheKeyAndAMapHoldingItAnswersItAlone)

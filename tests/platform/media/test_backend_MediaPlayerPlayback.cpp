@@ -1,8 +1,9 @@
 // The Qt Multimedia backend over real bytes: a WAV made here loads and reports its duration, plays
-// to its end where the machine has an audio output, and bytes that only look like a sound fail
-// with an error instead of a crash.
+// to its end where the machine has an audio output, and so does an MP3 made with LAME; bytes that
+// only look like a sound fail with an error instead of a crash, and a text file is refused at once.
 #include "platform/media/MediaPlayerPlayback.h"
 #include "platform/media/MediaSetup.h"
+#include "support/Mp3Bytes.h"
 #include "support/WaitUntil.h"
 #include "support/WavBytes.h"
 
@@ -73,4 +74,27 @@ TEST_F(MediaPlayerPlaybackTest, BytesThatOnlyLookLikeASoundFailWithAnError)
     ASSERT_TRUE(playback->load(vltest::wavBytes(500))) << "the same playback takes a good medium after";
     ASSERT_TRUE(vltest::waitUntil([&] { return saw(Event::DurationKnown) || saw(Event::Error); }, kWaitMs));
     EXPECT_FALSE(saw(Event::Error)) << qPrintable(playback->errorString());
+}
+
+TEST_F(MediaPlayerPlaybackTest, AnMp3MadeWithLameLoadsAndReportsItsDuration)
+{
+    ASSERT_TRUE(playback->load(vltest::mp3Bytes(1500)));
+    EXPECT_EQ(playback->format(), media::AudioFormat::Kind::Mp3);
+    ASSERT_TRUE(vltest::waitUntil([&] { return saw(Event::DurationKnown) || saw(Event::Error); }, kWaitMs))
+        << "no answer from the backend";
+    ASSERT_FALSE(saw(Event::Error)) << qPrintable(playback->errorString());
+    // The encoder pads the last frame and adds its own start delay: a few frames at most.
+    EXPECT_NEAR(playback->durationMs(), 1500, 100);
+}
+
+TEST_F(MediaPlayerPlaybackTest, ATextFileIsRefusedWithAMessageBeforeItReachesTheBackend)
+{
+    EXPECT_FALSE(playback->load("attached bytes\n"));
+    EXPECT_EQ(playback->error(), AudioPlayback::Error::NotAudio);
+    EXPECT_FALSE(playback->errorString().isEmpty());
+    EXPECT_FALSE(playback->hasMedium());
+    playback->play();
+    EXPECT_EQ(playback->state(), AudioPlayback::State::Stopped);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(events.empty()) << "the backend never saw it";
 }
