@@ -475,7 +475,7 @@ PdfBuffer *CPdfEngine::LoadStream(int num, int gen)
     if (num <= 0 || num >= pdf_xref_len(ctx, m_doc) || gen < 0 || gen > 65535)
         return nullptr;
     pdf_obj *ref = mu::newIndirect(ctx, m_doc, num, gen);
-    fz_buffer *buf = ref ? mu::loadStreamObject(ctx, m_doc, ref) : nullptr;
+    fz_buffer *buf = ref ? mu::loadStreamObjectBounded(ctx, ref, kMaxLoadedStreamBytes) : nullptr;
     pdf_drop_obj(ctx, ref);
     return reinterpret_cast<PdfBuffer *>(buf);
 }

@@ -131,6 +131,28 @@ fz_buffer *loadStreamObject(fz_context *ctx, pdf_document *doc, pdf_obj *ref)
         ctx, nullptr, [&] { return pdf_is_stream(ctx, ref) ? pdf_load_stream(ctx, ref) : nullptr; });
 }
 
+fz_buffer *loadStreamObjectBounded(fz_context *ctx, pdf_obj *ref, size_t maxBytes)
+{
+    constexpr size_t kStep = 64 * 1024;
+    if (!trapped(ctx, 0, [&] { return pdf_is_stream(ctx, ref); }))
+        return nullptr;
+    fz_stream *const stream = trapped(ctx, nullptr, [&] { return pdf_open_stream(ctx, ref); });
+    fz_buffer *const buf = stream ? newBuffer(ctx, kStep) : nullptr;
+    const int code = !buf ? -1 : attempt(ctx, [&] {
+        unsigned char step[kStep];
+        for (size_t n; (n = fz_read(ctx, stream, step, sizeof step)) != 0;) {
+            if (n > maxBytes - fz_buffer_storage(ctx, buf, nullptr))
+                fz_throw(ctx, FZ_ERROR_GENERIC, "stream decodes to more than %zu bytes", maxBytes);
+            fz_append_data(ctx, buf, step, n);
+        }
+    });
+    fz_drop_stream(ctx, stream);
+    if (code == 0)
+        return buf;
+    fz_drop_buffer(ctx, buf);
+    return nullptr;
+}
+
 fz_device *newBBoxDevice(fz_context *ctx, fz_rect *result)
 {
     return trapped(ctx, nullptr, [&] { return fz_new_bbox_device(ctx, result); });

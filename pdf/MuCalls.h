@@ -36,6 +36,10 @@ fz_buffer *newBuffer(fz_context *ctx, size_t capacity);
 fz_buffer *readAll(fz_context *ctx, fz_stream *stream);
 // The decoded stream of an object, or null (not a stream, unreadable).
 fz_buffer *loadStreamObject(fz_context *ctx, pdf_document *doc, pdf_obj *ref);
+// The decoded stream of an object when it decodes to at most maxBytes; null when it decodes to
+// more, is no stream or cannot be read. It is read in steps and never trusts the declared length,
+// so a stream that inflates without end costs at most maxBytes.
+fz_buffer *loadStreamObjectBounded(fz_context *ctx, pdf_obj *ref, size_t maxBytes);
 
 // Devices. Every run* call closes and drops the device and answers 0 on success.
 fz_device *newBBoxDevice(fz_context *ctx, fz_rect *result);

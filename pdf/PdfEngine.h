@@ -72,7 +72,10 @@ public:
     virtual void SetCropRect(double x, double y, double width, double height) = 0;
     virtual DRect GetCropRect() = 0;
     // A new buffer with the decoded stream of object num gen (drop with the engine's
-    // DropBuffer), or null.
+    // DropBuffer), or null; also null when the stream decodes to more than kMaxLoadedStreamBytes
+    // (a file attached to an annotation is held whole, so a stream inflating without end must not
+    // take the memory).
+    static constexpr size_t kMaxLoadedStreamBytes = 64 * 1024 * 1024;
     virtual PdfBuffer *LoadStream(int num, int gen) = 0;
     virtual void DropBuffer(PdfBuffer *buffer) = 0;
     // The bytes of a buffer from LoadStream.

@@ -60,10 +60,18 @@ QVariant PdfObjectValues::Convert(fz_context *ctx, pdf_obj *obj, QSet<quintptr> 
 {
     if (!ctx || !obj || !visited)
         return {};
+    return convert(ctx, obj, visited, 0);
+}
+
+QVariant PdfObjectValues::convert(fz_context *ctx, pdf_obj *obj, QSet<quintptr> *visited, int depth)
+{
+    // Each step into a reference, array or dictionary is one level deeper.
+    if (depth > kMaxDepth)
+        return {};
     if (pdf_is_indirect(ctx, obj)) {
         QVariantMap map;
         map.insert(QStringLiteral("Numgen"), QVariantList { pdf_to_num(ctx, obj), pdf_to_gen(ctx, obj) });
-        const QVariant target = Convert(ctx, pdf_resolve_indirect(ctx, obj), visited);
+        const QVariant target = convert(ctx, pdf_resolve_indirect(ctx, obj), visited, depth + 1);
         if (target.isValid())
             map.insert(QStringLiteral("Indirect"), target);
         return map;
@@ -88,7 +96,7 @@ QVariant PdfObjectValues::Convert(fz_context *ctx, pdf_obj *obj, QSet<quintptr> 
             pdf_obj *element = pdf_array_get(ctx, obj, i);
             if (seen(ctx, element, *visited))
                 continue;
-            QVariant value = Convert(ctx, element, visited);
+            QVariant value = convert(ctx, element, visited, depth + 1);
             if (value.isValid())
                 list.append(std::move(value));
         }
@@ -105,7 +113,7 @@ QVariant PdfObjectValues::Convert(fz_context *ctx, pdf_obj *obj, QSet<quintptr> 
             pdf_obj *element = pdf_dict_get_val(ctx, obj, i);
             if (seen(ctx, element, *visited))
                 continue;
-            QVariant value = Convert(ctx, element, visited);
+            QVariant value = convert(ctx, element, visited, depth + 1);
             if (value.isValid())
                 map.insert(QString::fromUtf8(pdf_to_name(ctx, key)), std::move(value));
         }

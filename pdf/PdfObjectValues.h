@@ -11,6 +11,10 @@
 // being converted (an annotation's page listing the annotation) ends there and a shared object
 // appears once. Names, booleans and null are shared constants in MuPDF, so only containers are
 // collected: a repeated /Type or `true` is not lost.
+//
+// Depth: a value more than kMaxDepth references, arrays and dictionaries below the object gives
+// nothing, so an object nested or chained without end (a hostile file) costs bounded stack; the
+// values readers look for lie a dozen levels down at most.
 // Thread contract: the caller's MuPDF context, under the owning document's lock.
 #pragma once
 
@@ -26,4 +30,9 @@ public:
     static QVariant Convert(fz_context *ctx, pdf_obj *obj, QSet<quintptr> *visited);
     // The string rules above for raw string bytes (tests and the engine's other readers).
     static QVariant StringValue(const char *bytes, size_t length);
+
+    static constexpr int kMaxDepth = 256;
+
+private:
+    static QVariant convert(fz_context *ctx, pdf_obj *obj, QSet<quintptr> *visited, int depth);
 };

@@ -3,9 +3,11 @@
 
 #include "pdf/CPdfEngine.h"
 #include "pdf/PasswordUI.h"
+#include "pdf/PdfObjectValues.h"
 #include "pdf/WideText.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -340,6 +342,66 @@ TEST(CPdfEngineLoad, StreamsByNumberAndReference)
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<char *>(file), fileLength), doc);
     std::free(file);
+}
+
+TEST(CPdfEngineLoad, AStreamDecodingPastTheBoundLoadsAsNone)
+{
+    const struct
+    {
+        const char *why;
+        size_t size;
+        bool loads;
+    } cases[] = {
+        { "exactly the bound", PdfEngine::kMaxLoadedStreamBytes, true },
+        { "one byte more, from a small stored stream", PdfEngine::kMaxLoadedStreamBytes + 1, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::string zeros(c.size, '\0');
+        std::string packed(compressBound(uLong(zeros.size())), '\0');
+        uLongf packedSize = uLongf(packed.size());
+        ASSERT_EQ(compress2(reinterpret_cast<Bytef *>(packed.data()), &packedSize,
+                      reinterpret_cast<const Bytef *>(zeros.data()), uLong(zeros.size()), Z_BEST_SPEED),
+            Z_OK);
+        packed.resize(packedSize);
+        auto engine = open(writeTemp("bound.pdf",
+            makeDocument({ { "" } }, "",
+                { "<< /Filter /FlateDecode /Length " + std::to_string(packed.size()) + " >>\nstream\n"
+                    + packed + "\nendstream" })));
+        ASSERT_NE(engine, nullptr);
+        PdfBuffer *buf = engine->LoadStream(firstExtraObject(1), 0);
+        ASSERT_EQ(buf != nullptr, c.loads);
+        if (!buf)
+            continue;
+        size_t length = 0;
+        engine->BufferData(buf, &length);
+        EXPECT_EQ(length, c.size);
+        engine->DropBuffer(buf);
+    }
+}
+
+TEST(CPdfEngineLoad, ValuesOfAChainOfObjectsStopAtTheDepthBound)
+{
+    // The page's /Deep refers to the first of many objects, each referring to the next.
+    constexpr int kChain = 100000;
+    const int first = firstExtraObject(1);
+    std::vector<std::string> chain;
+    for (int i = 1; i < kChain; ++i)
+        chain.push_back("<< /Next " + std::to_string(first + i) + " 0 R >>");
+    chain.push_back("<< /End true >>");
+    auto engine = open(writeTemp("chain.pdf",
+        makeDocument(
+            { { "", "/MediaBox [0 0 612 792]", "/Deep " + std::to_string(first) + " 0 R" } }, "", chain)));
+    ASSERT_NE(engine, nullptr);
+    QSet<quintptr> visited;
+    const QVariant page = engine->ObjectValues(engine->GetPageObject(1), &visited);
+    // Each link is a reference and its dictionary: two levels.
+    int links = 0;
+    for (QVariant link = page.toMap().value("Indirect").toMap().value("Deep"); link.isValid();
+         link = link.toMap().value("Indirect").toMap().value("Next"))
+        ++links;
+    EXPECT_GT(links, 100) << "the levels above the bound are all there";
+    EXPECT_LE(links, PdfObjectValues::kMaxDepth / 2);
 }
 
 TEST(CPdfEngineLoad, VersionOfRevisionFiveDocumentNamesTheExtensionLevel)
