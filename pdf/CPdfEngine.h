@@ -81,6 +81,7 @@ public:
     QVariant ObjectValues(pdf_obj *obj, QSet<quintptr> *visited) override;
     std::vector<PdfAnnotValues> GetPageAnnotValues(int pageNo) override;
     bool GetAnnotValues(quint64 annot, PdfAnnotValues *values) override;
+    bool GetAnnotRect(quint64 annot, DRect *rect) override;
     pdf_annot *ResolveAnnot(quint64 annot) override;
     bool Load(const char16_t *path, PasswordUI *passwordUI) override;
 
@@ -114,7 +115,9 @@ private:
     // Page lock held: the number that names a record (given on first sight).
     quint64 annotNumber(pdf_annot *annot);
     // Document lock held: the values of one record.
-    bool readAnnotValues(fz_context *ctx, pdf_annot *annot, int pageNo, PdfAnnotValues *values);
+    // `info`: the dictionary's values when already converted (null: converted here).
+    bool readAnnotValues(fz_context *ctx, pdf_annot *annot, int pageNo, PdfAnnotValues *values,
+        const QVariant *info = nullptr);
     // Page lock held: marks a table page most recently used, unloading the least recently used
     // pages past the budget.
     void touchPage(int pageNo);

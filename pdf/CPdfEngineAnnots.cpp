@@ -51,12 +51,17 @@ quint64 CPdfEngine::annotNumber(pdf_annot *annot)
     return 0;
 }
 
-bool CPdfEngine::readAnnotValues(fz_context *ctx, pdf_annot *annot, int pageNo, PdfAnnotValues *values)
+bool CPdfEngine::readAnnotValues(
+    fz_context *ctx, pdf_annot *annot, int pageNo, PdfAnnotValues *values, const QVariant *info)
 {
     // The record holds the page's reference to the dictionary; the values are the dictionary's.
     pdf_obj *dict = pdf_resolve_indirect(ctx, pdf_annot_obj(ctx, annot));
-    QSet<quintptr> visited;
-    values->info = PdfObjectValues::Convert(ctx, dict, &visited);
+    if (info) {
+        values->info = *info;
+    } else {
+        QSet<quintptr> visited;
+        values->info = PdfObjectValues::Convert(ctx, dict, &visited);
+    }
     if (!values->info.isValid())
         return false;
     values->pageNo = pageNo;
@@ -83,9 +88,16 @@ std::vector<PdfAnnotValues> CPdfEngine::GetPageAnnotValues(int pageNo)
             m_annots.push_back({ annot, pageNo });
     }
     ScopedRecursiveLock docGuard(m_docLock);
-    for (pdf_annot *annot : annots) {
+    // All of the page's annotations at once: each one's values reach every other one.
+    std::vector<pdf_obj *> dicts;
+    dicts.reserve(annots.size());
+    for (pdf_annot *annot : annots)
+        dicts.push_back(pdf_resolve_indirect(ctx, pdf_annot_obj(ctx, annot)));
+    const std::vector<QVariant> infos = PdfObjectValues::ConvertPageAnnots(ctx, GetPageObject(pageNo), dicts);
+    for (size_t i = 0; i < annots.size(); ++i) {
+        pdf_annot *annot = annots[i];
         PdfAnnotValues values;
-        if (!readAnnotValues(ctx, annot, pageNo, &values))
+        if (!readAnnotValues(ctx, annot, pageNo, &values, &infos[i]))
             continue;
         values.annot = annotNumber(annot);
         result.push_back(std::move(values));
@@ -116,5 +128,20 @@ bool CPdfEngine::GetAnnotValues(quint64 annot, PdfAnnotValues *values)
     if (!readAnnotValues(ctx, slot.annot, slot.pageNo, values))
         return false;
     values->annot = annot;
+    return true;
+}
+
+bool CPdfEngine::GetAnnotRect(quint64 annot, DRect *rect)
+{
+    fz_context *ctx = MuContext::Get();
+    if (!ctx || !rect)
+        return false;
+    pdf_annot *record = ResolveAnnot(annot);
+    if (!record)
+        return false;
+    ScopedRecursiveLock docGuard(m_docLock);
+    pdf_obj *dict = pdf_resolve_indirect(ctx, pdf_annot_obj(ctx, record));
+    const fz_rect r = mu::readRect(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Rect)));
+    *rect = { r.x0, r.y0, double(r.x1) - r.x0, double(r.y1) - r.y0 };
     return true;
 }

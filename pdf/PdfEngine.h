@@ -92,6 +92,9 @@ public:
     // The values of an annotation by its number from GetPageAnnotValues; false for any other
     // number (also one of another engine).
     virtual bool GetAnnotValues(quint64 /*annot*/, PdfAnnotValues * /*values*/) { return false; }
+    // Only the rectangle of an annotation by its number (its /Rect corners ordered): cheaper than
+    // its values, which reach every other annotation of its page.
+    virtual bool GetAnnotRect(quint64 /*annot*/, DRect * /*rect*/) { return false; }
     // The record of an annotation number, to be given back to SetRenderAnnot only; null for
     // an unknown number.
     virtual pdf_annot *ResolveAnnot(quint64 /*annot*/) { return nullptr; }

@@ -1,5 +1,6 @@
 #include "pdf/PdfObjectValues.h"
 
+#include <QHash>
 #include <QStringDecoder>
 
 #include <cstring>
@@ -42,6 +43,19 @@ QVariant utf16Value(const unsigned char *bytes, size_t length, bool bigEndian)
         text.append(QChar(unit));
     }
     return text;
+}
+
+// {"Numgen", "Indirect"} around a value reached through the reference `ref`; the value itself when
+// `ref` is a direct object.
+QVariant referenced(fz_context *ctx, pdf_obj *ref, const QVariant &value)
+{
+    if (!pdf_is_indirect(ctx, ref))
+        return value;
+    QVariantMap map;
+    map.insert(QStringLiteral("Numgen"), QVariantList { pdf_to_num(ctx, ref), pdf_to_gen(ctx, ref) });
+    if (value.isValid())
+        map.insert(QStringLiteral("Indirect"), value);
+    return map;
 }
 
 } // namespace
@@ -120,4 +134,87 @@ QVariant PdfObjectValues::convert(fz_context *ctx, pdf_obj *obj, QSet<quintptr> 
         return map;
     }
     return {};
+}
+
+std::vector<QVariant> PdfObjectValues::ConvertPageAnnots(
+    fz_context *ctx, pdf_obj *page, const std::vector<pdf_obj *> &annots)
+{
+    std::vector<QVariant> result;
+    if (!ctx)
+        return result;
+    result.reserve(annots.size());
+    pdf_obj *pageDict = pdf_resolve_indirect(ctx, page);
+    pdf_obj *annotsRef = pageDict ? pdf_dict_get(ctx, pageDict, PDF_NAME(Annots)) : nullptr;
+    pdf_obj *listed = pdf_resolve_indirect(ctx, annotsRef);
+    if (!pdf_is_dict(ctx, pageDict) || !pdf_is_array(ctx, listed)) {
+        for (pdf_obj *annot : annots) {
+            QSet<quintptr> visited;
+            result.push_back(Convert(ctx, annot, &visited));
+        }
+        return result;
+    }
+
+    // Every annotation once, without its page.
+    QHash<quintptr, QVariant> alone;
+    const auto convertAlone = [&](pdf_obj *dict) {
+        if (!pdf_is_dict(ctx, dict) || alone.contains(quintptr(dict)))
+            return;
+        QSet<quintptr> visited { quintptr(pageDict) };
+        alone.insert(quintptr(dict), convert(ctx, dict, &visited, 0));
+    };
+    const int count = pdf_array_len(ctx, listed);
+    for (int i = 0; i < count; ++i)
+        convertAlone(pdf_resolve_indirect(ctx, pdf_array_get(ctx, listed, i)));
+    for (pdf_obj *annot : annots)
+        convertAlone(annot);
+
+    // The page's list entries as the page's tree shows them, each made once.
+    struct Entry
+    {
+        pdf_obj *dict;
+        QVariant value;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        pdf_obj *element = pdf_array_get(ctx, listed, i);
+        pdf_obj *dict = pdf_resolve_indirect(ctx, element);
+        QVariant value;
+        if (alone.contains(quintptr(dict))) {
+            value = referenced(ctx, element, alone.value(quintptr(dict)));
+        } else {
+            QSet<quintptr> visited { quintptr(pageDict) };
+            value = convert(ctx, element, &visited, 3);
+        }
+        entries.push_back({ dict, std::move(value) });
+    }
+
+    // The rest of the page once: its annotations are left out here and listed per tree below.
+    QSet<quintptr> pageVisited;
+    for (const Entry &entry : entries)
+        pageVisited.insert(quintptr(entry.dict));
+    const QVariantMap pageBase = convert(ctx, pageDict, &pageVisited, 2).toMap();
+
+    for (pdf_obj *annot : annots) {
+        const QVariant own = alone.value(quintptr(annot));
+        pdf_obj *pageRef = pdf_is_dict(ctx, annot) ? pdf_dict_get(ctx, annot, PDF_NAME(P)) : nullptr;
+        if (own.typeId() != QMetaType::QVariantMap || pdf_resolve_indirect(ctx, pageRef) != pageDict) {
+            QSet<quintptr> visited;
+            result.push_back(Convert(ctx, annot, &visited));
+            continue;
+        }
+        // The page's list as this annotation's tree meets it: without the annotation itself.
+        QVariantList others;
+        others.reserve(qsizetype(entries.size()));
+        for (const Entry &entry : entries) {
+            if (entry.dict != annot && entry.value.isValid())
+                others.append(entry.value);
+        }
+        QVariantMap pageValues = pageBase;
+        pageValues.insert(QStringLiteral("Annots"), referenced(ctx, annotsRef, others));
+        QVariantMap values = own.toMap();
+        values.insert(QStringLiteral("P"), referenced(ctx, pageRef, pageValues));
+        result.push_back(values);
+    }
+    return result;
 }

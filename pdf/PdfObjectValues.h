@@ -15,11 +15,20 @@
 // Depth: a value more than kMaxDepth references, arrays and dictionaries below the object gives
 // nothing, so an object nested or chained without end (a hostile file) costs bounded stack; the
 // values readers look for lie a dozen levels down at most.
+//
+// A page's annotations: each one's values reach its page (/P) and through it every other
+// annotation of the page, so converting them one by one costs time and memory that grow with the
+// square of their number. ConvertPageAnnots gives the same tree for each but converts every
+// annotation and the rest of the page once and shares those values between the trees. Only where
+// the plain conversion would meet a value twice does it differ: a value an annotation shares with
+// its page (or the page with another annotation) appears in both places.
 // Thread contract: the caller's MuPDF context, under the owning document's lock.
 #pragma once
 
 #include <QSet>
 #include <QVariant>
+
+#include <vector>
 
 struct fz_context;
 struct pdf_obj;
@@ -28,6 +37,9 @@ class PdfObjectValues
 {
 public:
     static QVariant Convert(fz_context *ctx, pdf_obj *obj, QSet<quintptr> *visited);
+    // The values of each of `annots` (annotation dictionaries of `page`), in their order.
+    static std::vector<QVariant> ConvertPageAnnots(
+        fz_context *ctx, pdf_obj *page, const std::vector<pdf_obj *> &annots);
     // The string rules above for raw string bytes (tests and the engine's other readers).
     static QVariant StringValue(const char *bytes, size_t length);
 

@@ -187,13 +187,13 @@ AutoReleaseBmp PdfObjCAPI::copyAnnotToBitmap(const QVariantMap &entry)
     if (!dm || !dm->pdfEngine)
         return AutoReleaseBmp();
     const quint64 number = entry.value(QStringLiteral("annot")).toULongLong();
-    PdfAnnotValues values;
-    if (!dm->pdfEngine->GetAnnotValues(number, &values))
+    DRect rect;
+    if (!dm->pdfEngine->GetAnnotRect(number, &rect))
         return AutoReleaseBmp();
     const int page = entry.value(QStringLiteral("pageNo")).toInt();
     // Only this thread's renders draw the annotation alone; reset in every case.
     dm->pdfEngine->SetRenderAnnot(dm->pdfEngine->ResolveAnnot(number));
-    AutoReleaseBmp bitmap = renderArea(page, toQRect(values.rect));
+    AutoReleaseBmp bitmap = renderArea(page, toQRect(rect));
     dm->pdfEngine->SetRenderAnnot(nullptr);
     return bitmap;
 }

@@ -419,3 +419,52 @@ TEST(CPdfEngineLoad, VersionOfRevisionFiveDocumentNamesTheExtensionLevel)
     EXPECT_EQ(std::u16string(version), u"1.7 Adobe Extension Level 3");
     std::free(version);
 }
+
+TEST(CPdfEngineLoad, APagesAnnotationValuesAreEachTheirOwnConversionAndStayLinearInTheirNumber)
+{
+    // Each annotation has its own appearance and names its page, whose list names all of them.
+    const auto document = [](int count) {
+        const int e = firstExtraObject(1);
+        std::vector<std::string> extra;
+        std::string list = "/Annots [";
+        for (int i = 0; i < count; ++i) {
+            const int ap = e + 2 * i, annot = ap + 1;
+            extra.push_back(
+                "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length 13 >>\nstream\n0 0 10 10 re "
+                "f\nendstream");
+            const std::string x = std::to_string(10 + i % 50 * 10);
+            extra.push_back("<< /Type /Annot /Subtype /Square /Rect [" + x + " 10 " + x + " 20] /NM (a"
+                + std::to_string(i) + ") /P " + std::to_string(pageObject(0)) + " 0 R /AP << /N "
+                + std::to_string(ap) + " 0 R >> >>");
+            list += std::to_string(annot) + " 0 R ";
+        }
+        return makeDocument({ { "", "/MediaBox [0 0 612 792]", list + "]" } }, "", extra);
+    };
+
+    auto small = open(writeTemp("three-annots.pdf", document(3)));
+    ASSERT_NE(small, nullptr);
+    const std::vector<PdfAnnotValues> three = small->GetPageAnnotValues(1);
+    ASSERT_EQ(three.size(), 3u);
+    for (const PdfAnnotValues &values : three) {
+        PdfAnnotValues alone;
+        ASSERT_TRUE(small->GetAnnotValues(values.annot, &alone));
+        EXPECT_EQ(values.info, alone.info) << "the page's values equal the annotation's own conversion";
+        const QVariantList listed
+            = values.info.toMap().value("P").toMap().value("Indirect").toMap().value("Annots").toList();
+        EXPECT_EQ(listed.size(), 2) << "its page lists the others";
+    }
+
+    // Thousands on one page: each tree still lists all the others (the page is converted once).
+    constexpr int kMany = 2000;
+    auto many = open(writeTemp("many-annots.pdf", document(kMany)));
+    ASSERT_NE(many, nullptr);
+    const std::vector<PdfAnnotValues> all = many->GetPageAnnotValues(1);
+    ASSERT_EQ(all.size(), size_t(kMany));
+    const QVariantMap last = all.back().info.toMap();
+    EXPECT_EQ(last.value("NM").toString(), "a" + QString::number(kMany - 1));
+    EXPECT_EQ(last.value("P").toMap().value("Indirect").toMap().value("Annots").toList().size(), kMany - 1);
+    DRect rect;
+    ASSERT_TRUE(many->GetAnnotRect(all.back().annot, &rect));
+    EXPECT_EQ(rect, all.back().rect);
+    EXPECT_FALSE(many->GetAnnotRect(all.back().annot + 1, &rect));
+}
