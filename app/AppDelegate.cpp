@@ -13,6 +13,7 @@
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
 #include "base/media/MediaImageSources.h"
+#include "base/views/CvUILabel.h"
 #include "exchange/SampleNotebookImport.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "model/AppStoreServices.h"
@@ -137,6 +138,8 @@ AppDelegate::AppDelegate(QWidget *nswindow, ui::HostWidget *host, const QString 
     AppStoreServices::setCurrent(m_store.get());
     AppServices::setCurrent(this);
     ReaderHost::setCurrent(m_readerHost.get());
+    // Labels drawn while a page renderer has the flag set write their text into the PDF as text.
+    CvUILabel::setPdfRenderingReader([this] { return m_pdfRendering; });
     m_engineFactory.evernote = [] { return std::make_unique<EverNoteSyncManager>(); };
     m_engineFactory.dropbox = [] { return std::make_unique<DropboxSyncManager>(); };
     m_engineFactory.icloud = [] { return std::make_unique<iCloudSyncManager>(); };
@@ -158,6 +161,7 @@ AppDelegate::~AppDelegate()
     fnd::DelayedCalls::cancelAll(static_cast<QObject *>(this));
     if (qApp)
         qApp->removeEventFilter(this);
+    CvUILabel::setPdfRenderingReader({});
     CvModelTool::setReplaceAlert({});
     CvModelTool::setFileDeletionFailedHandler({});
     MediaImageSources::setMediaData({});

@@ -220,6 +220,13 @@ ScriptRunner::Outcome ScriptRunner::runLine(const QString &line)
             return fail(QStringLiteral("no reader pane takes the tool"));
         return Outcome::Next;
     }
+    if (command == QLatin1String("export")) {
+        if (args.size() != 0)
+            return fail(QStringLiteral("usage: export"));
+        if (!m_export || !m_export())
+            return fail(QStringLiteral("no reader pane takes the export command"));
+        return Outcome::Next;
+    }
     if (command == QLatin1String("type")) {
         typeText(rest);
         return Outcome::Next;

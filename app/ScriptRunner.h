@@ -27,6 +27,8 @@
 //                                menu bar), saved as PNG
 //   tool N                       the reader pane's highlight tool N (0 select, 1 text, 2 area,
 //                                3 lasso), as its tool buttons choose it
+//   export                       the reader pane's export command, as the PDF options
+//                                screen's button gives it (the notebook's books as a PDF file)
 //   quit                         the same quit request as the menu's Quit
 // A malformed line, a `waitfor` that times out, a `tap` or `menu` that finds nothing or a `shot` that
 // cannot be saved stops the script, is reported on stderr with its line number and ends the run
@@ -65,6 +67,8 @@ public:
     void setFailureHandler(std::function<void(int status)> handler) { m_fail = std::move(handler); }
     // Chooses a highlight tool; false when there is no reader pane to take it.
     void setToolHandler(std::function<bool(int tool)> handler) { m_tool = std::move(handler); }
+    // Gives the reader pane's export command; false when there is no reader pane to take it.
+    void setExportHandler(std::function<bool()> handler) { m_export = std::move(handler); }
     // Runs the lines from the event loop.
     void start();
     // A launch step or stand-in call of that name happened; `waitfor` sees it like a post.
@@ -111,4 +115,5 @@ private:
     std::function<void()> m_quit;
     std::function<void(int)> m_fail;
     std::function<bool(int)> m_tool;
+    std::function<bool()> m_export;
 };

@@ -93,6 +93,13 @@ QStringList openArguments(const QStringList &arguments)
     return words;
 }
 
+// The reader pane of the study workspace, once the touch interface has made it.
+CvUIDetailViewController *readerPaneOf(AppDelegate &delegate)
+{
+    RovudozevAppDelegate *touch = delegate.rovudozevApp();
+    return touch ? touch->readerController() : nullptr;
+}
+
 // The items of this start and of every later one: files go to the file opening (and keep the
 // last book from reopening), our URLs (both schemes, any case) to the URL dispatch, anything else
 // is logged and ignored. An item is only ever tested as a file, never run or expanded.
@@ -183,8 +190,7 @@ int main(int argc, char **argv)
     dragSource->resize(0, 0);
     host->setDragSourceView(dragSource);
     dragSource->setSelectionSource([&delegate]() -> QVariantMap {
-        RovudozevAppDelegate *touch = delegate.rovudozevApp();
-        CvUIDetailViewController *reader = touch ? touch->readerController() : nullptr;
+        CvUIDetailViewController *reader = readerPaneOf(delegate);
         const auto book = reader ? reader->fBookViewController() : nullptr;
         return book ? book->selectionData() : QVariantMap();
     });
@@ -246,10 +252,15 @@ int main(int argc, char **argv)
     if (script) {
         script->setQuitHandler([&delegate] { delegate.requestQuit(); });
         script->setToolHandler([&delegate](int tool) {
-            RovudozevAppDelegate *touch = delegate.rovudozevApp();
-            CvUIDetailViewController *reader = touch ? touch->readerController() : nullptr;
+            CvUIDetailViewController *reader = readerPaneOf(delegate);
             if (reader)
                 reader->setHighlightTool(tool);
+            return reader != nullptr;
+        });
+        script->setExportHandler([&delegate] {
+            CvUIDetailViewController *reader = readerPaneOf(delegate);
+            if (reader)
+                reader->exportPdf();
             return reader != nullptr;
         });
         script->setFailureHandler([&exitStatus](int status) {

@@ -1,6 +1,7 @@
 #include "notes/FootNoteView.h"
 
 #include "base/InterfaceTheme.h"
+#include "base/views/CvUILabel.h"
 #include "base/views/FlatUIKit.h"
 #include "model/CvBookNote.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -109,7 +110,8 @@ void FootNoteView::fillResource()
     if (m_hasResource)
         return;
     m_hasResource = true;
-    m_titleLabel = std::make_shared<ui::Label>();
+    // Drawn into a PDF page as text, so the exported card's title can be found and copied.
+    m_titleLabel = std::make_shared<CvUILabel>();
     m_titleLabel->setFont(ui::Font::systemFont(kFontSize));
     m_titleLabel->setNumberOfLines(kTitleLines);
     m_titleLabel->setTextColor(Qt::black);

@@ -12,6 +12,7 @@
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
 #include "base/SafeFileName.h"
+#include "base/views/CvUILabel.h"
 #include "model/CvBook.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
@@ -26,7 +27,6 @@
 #include "platform/services/FileReveal.h"
 #include "platform/services/SavePanel.h"
 #include "platform/uikit/BadgeView.h"
-#include "platform/uikit/Label.h"
 #include "platform/uikit/ProgressHud.h"
 #include "platform/uikit/View.h"
 #include "platform/uikit/ViewRenderer.h"
@@ -490,7 +490,8 @@ void BookViewController::renderPage(pdfkit::PdfOutput *context, int pageNo)
         painter->restore();
     }
 
-    auto title = std::make_shared<ui::Label>(QRectF(w - n + 10, 5, n - 20, 40));
+    // A label of ours: the book's title goes into the file as text.
+    auto title = std::make_shared<CvUILabel>(QRectF(w - n + 10, 5, n - 20, 40));
     title->setBackgroundColor(Qt::transparent);
     title->setNumberOfLines(0);
     title->setAdjustsFontSizeToFitWidth(true);
@@ -541,10 +542,16 @@ void BookViewController::offerPdfFile(const QString &outPdfPath)
     const std::weak_ptr<ui::ViewController> weak = weak_from_this();
     services::SavePanel::current().open(request, [weak, outPdfPath](const QString &chosen) {
         const auto self = weak.lock();
-        if (!self || chosen.isEmpty())
-            return; // cancelled: the file stays in the temporary folder
+        if (!self)
+            return;
+        // Cancelled (no path): the file stays in the temporary folder.
         QString error;
-        if (!replaceWithCopy(outPdfPath, chosen, &error)) {
+        const bool saved = !chosen.isEmpty() && replaceWithCopy(outPdfPath, chosen, &error);
+        CallTrace::record(QStringLiteral("BookViewController::offerPdfFile:"),
+            { { QStringLiteral("path"), chosen }, { QStringLiteral("saved"), saved } });
+        if (chosen.isEmpty())
+            return;
+        if (!saved) {
             qCWarning(lcExport) << error;
             static_cast<BookViewController *>(self.get())
                 ->showHighlightAlert(localized("The PDF file could not be saved."));

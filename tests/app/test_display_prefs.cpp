@@ -29,27 +29,11 @@
 
 namespace {
 
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(5000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-// The X window named exactly `name`, 0 until it exists.
-WId windowNamed(const QString &name)
-{
-    const QStringList ids = run("xdotool", { "search", "--onlyvisible", "--name", '^' + name + '$' })
-                                .split('\n', Qt::SkipEmptyParts);
-    return ids.isEmpty() ? 0 : ids.last().toULongLong();
-}
-
 QSize windowSize(WId id)
 {
     QSize size;
     for (const QString &line :
-        run("xdotool", { "getwindowgeometry", "--shell", QString::number(id) }).split('\n')) {
+        vltest::xdotool({ "getwindowgeometry", "--shell", QString::number(id) }).split('\n')) {
         if (line.startsWith("WIDTH="))
             size.setWidth(line.mid(6).toInt());
         else if (line.startsWith("HEIGHT="))
@@ -106,9 +90,9 @@ TEST(DisplayPrefs, PreferencesFromTheDesktopAndAClickOnGrayRepaintTheLibraryGray
         while (!deadline.hasExpired()
             && (!QFileInfo::exists(ready) || vltest::activeWindowName() != "Vellorance"))
             QThread::msleep(100);
-        run("xdotool", { "key", "ctrl+comma" });
+        vltest::xdotool({ "key", "ctrl+comma" });
         WId prefs = 0;
-        while (!deadline.hasExpired() && !(prefs = windowNamed("Preferences")))
+        while (!deadline.hasExpired() && !(prefs = vltest::windowNamed("Preferences")))
             QThread::msleep(100);
         if (!prefs)
             return;

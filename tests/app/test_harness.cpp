@@ -62,6 +62,7 @@ TEST(Harness, ScriptFaultsEndTheRunWithTheirLine)
         { "shot /nonexistent-folder/x.png\n", 3, "cannot save the window", "an unsaved shot is a failure" },
         { "key Ctrl+Q+Z+X+Y+W\n", 3, "usage: key SEQ", "a sequence of several keys is refused" },
         { "tool 4\n", 3, "usage: tool N", "only the four selection tools, not the drawing bit" },
+        { "export all\n", 3, "usage: export", "the export command takes no words" },
         { "menu No Such Item\n", 3, "no enabled menu item shows \"No Such Item\"",
             "a menu item that is not there is not a silent pass" },
         { "# only a comment\n\nquit\n", 0, "", "comments and blank lines are skipped" },

@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringList>
+#include <QtGlobal>
 
 namespace vltest {
 
@@ -34,13 +36,27 @@ private:
     QProcess m_process;
 };
 
+// What xdotool prints for `args`, trimmed; empty when it fails or is not installed.
+inline QString xdotool(const QStringList &args)
+{
+    QProcess tool;
+    tool.start("xdotool", args);
+    tool.waitForFinished(5000);
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
 // The name of the desktop's active window, as xdotool reads it; empty when there is none.
 inline QString activeWindowName()
 {
-    QProcess xdotool;
-    xdotool.start("xdotool", { "getactivewindow", "getwindowname" });
-    xdotool.waitForFinished(2000);
-    return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
+    return xdotool({ "getactivewindow", "getwindowname" });
+}
+
+// The last visible X window named exactly `name` (its id, a WId); 0 until one exists.
+inline quintptr windowNamed(const QString &name)
+{
+    const QStringList ids
+        = xdotool({ "search", "--onlyvisible", "--name", '^' + name + '$' }).split('\n', Qt::SkipEmptyParts);
+    return ids.isEmpty() ? 0 : ids.last().toULongLong();
 }
 
 } // namespace vltest

@@ -1,0 +1,320 @@
+// A notebook exported as a PDF file end to end under a real X server with a small window manager:
+// a fresh profile whose notebook holds one five-page PDF book with highlighted cards on pages 2
+// and 5 (the note line shown beside every page) opens the book in the reader pane; the pane's
+// export command draws the pages, and the desktop's save panel is answered from outside the
+// process (xdotool: Return takes the name and folder it offers). The saved file is read by
+// independent tools (pdfinfo, qpdf, pdftotext, pdfimages, mutool), the trace shows the notebook
+// pages asked for before the book pages, and the reader's shot and settings are as before.
+// Run with VL_KEEP_TEST_HOME=1 to keep the PNGs (their paths are printed).
+#include "support/AppRun.h"
+#include "support/PdfBuilder.h"
+#include "support/PopplerTools.h"
+#include "support/SeedBook.h"
+#include "support/ShotChecks.h"
+#include "support/WindowManager.h"
+
+#include "model/CvBookConfig.h"
+#include "platform/foundation/ArchiveCodec.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace {
+
+using vltest::darkPixels;
+using vltest::runPopplerTool;
+using vltest::scriptOf;
+using vltest::tintedPixels;
+
+const QString kFile = QStringLiteral("Orchard Book.pdf");
+const QString kTopic = QStringLiteral("E2E-EXPORT-1");
+const QString kNotebook = QStringLiteral("Orchard Notes");
+const QString kOpen = QStringLiteral("BookViewController::openBook:topicid:noteid:bookLocation:");
+const QString kSaved = QStringLiteral("BookViewController::offerPdfFile:");
+constexpr int kPages = 5;
+constexpr int kLinesPerPage = 3;
+
+struct Card
+{
+    int page;
+    const char *title;
+};
+const Card kCards[] = { { 2, "Quince review card" }, { 5, "Fifth page summary" } };
+
+// The first line of every page, as the builder writes it (Times-Roman 11, baseline 760 points up).
+QString firstLine(int page)
+{
+    return QStringLiteral("Page %1 line 1: the quick brown fox jumps over the lazy dog, again and again.")
+        .arg(page);
+}
+
+// The book and notebook, opened at launch in the vertical layout with the note line closed; a
+// text highlight (fill only, yellow) over the first line of each card's page, titled so its
+// card shows. The export options ask for the note line beside the pages; the theme and the two
+// hiding switches hold values of the user's own.
+QString seedProfile(vltest::AppRun &app)
+{
+    const QString bookPath = app.documentsFolder() + "/" + kFile;
+    EXPECT_TRUE(app.writeFile(
+        bookPath, QByteArray::fromStdString(vltest::PdfBuilder::textDocument(kPages, kLinesPerPage))));
+    const QString md5real = vltest::seedBookInNotebook(app, bookPath, kTopic, kNotebook, 1);
+    vltest::withProfileStore(app, [&](CvModelTool &tool) {
+        tool.getBookConfigFromMd5(md5real)->setValue(attr::kCurrpage, kCards[0].page);
+        int n = 0;
+        for (const Card &card : kCards) {
+            auto note = tool.managedObjectContext()->insertNewObject(entity::kBookNote);
+            note->setValue(attr::kNoteid, QStringLiteral("E2E-EXPORT-NOTE-%1").arg(++n));
+            note->setValue(attr::kTopicid, kTopic);
+            note->setValue(attr::kBookmd5, md5real);
+            note->setValue(attr::kStartpage, card.page);
+            note->setValue(attr::kEndpage, card.page);
+            // Page points, y upwards: across the first line, at the middle of its letters.
+            note->setValue(attr::kStartpos, QStringLiteral("57.000000,763.000000"));
+            note->setValue(attr::kEndpos, QStringLiteral("420.000000,763.000000"));
+            note->setValue(attr::kHighlightText, firstLine(card.page));
+            note->setValue(attr::kHighlightStyle, QStringLiteral("tarnel-annotation10"));
+            note->setValue(attr::kNotetitle, QString::fromLatin1(card.title));
+            note->setValue(attr::kZindex, n);
+            note->setValue(attr::kHighlightDate, QDateTime::fromSecsSinceEpoch(1'700'000'000 + n));
+            note->setValue(attr::kNoteDate, QDateTime::fromSecsSinceEpoch(1'700'000'000 + n));
+        }
+    });
+    const QVariantMap options { { "ExportHighlightedPages", true }, { "ExportMindMap", true },
+        { "ExportOutline", true }, { "ExportMargin", true } };
+    EXPECT_TRUE(app.seedDefaults(
+        { { "corvane_exportpdfsetting", fnd::ArchiveCodec::encode(options) }, { "corvane_uitheme", "Gray" },
+            { "corvane_hidehighlights", false }, { "corvane_hidelinks", false } }));
+    return md5real;
+}
+
+// A file manager of the test's own for the folder the saved file is revealed in (the desktop opens
+// a folder with the default application of "inode/directory"): it writes what it was given to
+// `log`.
+void installFileManager(const vltest::AppRun &app, const QString &log)
+{
+    const QString script = app.home() + "/bin/reveal.sh";
+    ASSERT_TRUE(app.writeFile(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log.toUtf8() + "'\n"));
+    QFile(script).setPermissions(QFile::permissions(script) | QFile::ExeOwner);
+    ASSERT_TRUE(app.writeFile(app.dataHome() + "/applications/vltest-files.desktop",
+        "[Desktop Entry]\nType=Application\nName=Test Files\nExec=" + script.toUtf8()
+            + " %f\nMimeType=inode/directory;\n"));
+    ASSERT_TRUE(app.writeFile(app.configHome() + "/mimeapps.list",
+        "[Default Applications]\ninode/directory=vltest-files.desktop\n"));
+}
+
+// Answers the save panel as a user would: once its window shows it is made active and Return
+// accepts the name and folder it offers. True once `expected` exists.
+bool answerSavePanel(const QString &expected, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (const quintptr panel = vltest::windowNamed(QStringLiteral("Save As"))) {
+            vltest::xdotool({ "windowactivate", "--sync", QString::number(panel) });
+            vltest::xdotool({ "key", "--clearmodifiers", "Return" });
+            QDeadlineTimer written(3000);
+            while (!written.hasExpired() && !QFileInfo::exists(expected))
+                QThread::msleep(100);
+            if (QFileInfo::exists(expected))
+                return true;
+        }
+        QThread::msleep(200);
+    }
+    return false;
+}
+
+// Where the names of trace lines first occur (-1 when never).
+int firstIndexOf(const vltest::AppRun::Result &result, const QString &name, int from = 0)
+{
+    for (int i = from; i < result.trace.size(); ++i)
+        if (result.trace.at(i).value("name").toString() == name)
+            return i;
+    return -1;
+}
+
+// Rows of `image` (inside `columns`) where the highlight's tint covers at least a third of them.
+QRect tintedBand(const QImage &image, const QRect &columns)
+{
+    QRect band;
+    for (int y = columns.top(); y <= columns.bottom(); ++y) {
+        const QRect row(columns.left(), y, columns.width(), 1);
+        if (tintedPixels(image, row) > columns.width() / 3)
+            band = band.isNull() ? row : band.united(row);
+    }
+    return band;
+}
+
+// The words pdftotext finds on `page` with their boxes (points, y downwards).
+QList<QPair<QString, QRectF>> wordBoxes(const QString &pdf, int page)
+{
+    const QString html = runPopplerTool(
+        "pdftotext", { "-f", QString::number(page), "-l", QString::number(page), "-bbox", pdf, "-" });
+    static const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    QList<QPair<QString, QRectF>> out;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        out.append({ m.captured(5),
+            QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())) });
+    }
+    return out;
+}
+
+QRectF boxOf(const QList<QPair<QString, QRectF>> &words, const QString &text)
+{
+    for (const auto &w : words)
+        if (w.first == text)
+            return w.second;
+    return {};
+}
+
+} // namespace
+
+TEST(DisplayPdfExport, ANotebookWithItsCardsExportsFromTheReaderPaneThroughTheSavePanel)
+{
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
+        GTEST_SKIP() << "needs X (ctest runs it under Xvfb with the xvfb label)";
+    for (const char *tool : { "xdotool", "qpdf", "mutool", "pdfinfo", "pdfimages" })
+        ASSERT_FALSE(QStandardPaths::findExecutable(tool).isEmpty()) << tool << ": scripts/install-deps";
+    vltest::WindowManager wm;
+    ASSERT_TRUE(wm.start()) << "scripts/install-deps installs the window manager";
+
+    vltest::AppRun app;
+    seedProfile(app);
+    const QString revealed = app.home() + "/revealed.txt";
+    installFileManager(app, revealed);
+    // The panel offers the user's download folder and the notebook's file name.
+    const QString downloads = app.home() + "/Downloads";
+    ASSERT_TRUE(QDir().mkpath(downloads));
+    const QString saved = downloads + "/" + kNotebook + "_withVellorances.pdf";
+
+    const QString before = app.outputPath("export-before.png");
+    const QString after = app.outputPath("export-after.png");
+    const QStringList script { "waitfor " + kOpen + " 30000", "wait 2500", "shot " + before, "export",
+        "waitfor " + kSaved + " 90000", "wait 2500", "shot " + after, "quit" };
+    bool answered = false;
+    const auto result
+        = app.run({}, scriptOf(script), 150000, [&] { answered = answerSavePanel(saved, 90000); });
+    wm.stop();
+    ASSERT_FALSE(result.timedOut);
+    ASSERT_EQ(result.exitCode, 0) << result.stderrText.toStdString();
+    ASSERT_TRUE(answered) << "the save panel showed and took Return";
+    std::cout << "export shots: " << before.toStdString() << " " << after.toStdString()
+              << "\nexported file: " << saved.toStdString() << std::endl;
+
+    // The run: one reader, the notebook's mind map and outline asked for first, then the book's
+    // pages, then the save panel's copy, which the desktop reveals.
+    const int started = firstIndexOf(result, "BookViewController::renderVelloraBookToPdf:");
+    ASSERT_GE(started, 0) << "the export command started a run";
+    const int single = firstIndexOf(result, "CvUIDetailViewController::setMultiViewCount:", started);
+    const int mindMap = firstIndexOf(result, "MindMapScrollView::renderToPDFPages:", started);
+    const int outline = firstIndexOf(result, "DigestTableView::renderToPDFPages:", started);
+    const int firstPage = firstIndexOf(result, "UpdateNoteline", outline);
+    const int savedAt = firstIndexOf(result, kSaved, started);
+    EXPECT_GT(single, started);
+    EXPECT_GT(mindMap, single) << "the mind map stand-in was asked";
+    EXPECT_GT(outline, mindMap) << "then the outline stand-in";
+    EXPECT_GT(firstPage, outline) << "the book's pages come after the notebook pages";
+    EXPECT_GT(savedAt, firstPage);
+    EXPECT_EQ(result.trace.value(savedAt).value("info").toObject().value("path").toString(), saved);
+    EXPECT_TRUE(result.trace.value(savedAt).value("info").toObject().value("saved").toBool());
+    QDeadlineTimer revealWait(10000);
+    while (!revealWait.hasExpired() && !QFileInfo::exists(revealed))
+        QThread::msleep(100);
+    QFile revealLog(revealed);
+    ASSERT_TRUE(revealLog.open(QIODevice::ReadOnly)) << "the desktop was asked to show the file";
+    EXPECT_EQ(QString::fromUtf8(revealLog.readAll()).trimmed(), downloads) << "its folder";
+
+    // pdfinfo: the two pages with cards, each as large as the pane during the run.
+    const QString info = runPopplerTool("pdfinfo", { saved });
+    EXPECT_TRUE(info.contains(QRegularExpression(R"(Pages:\s+2\n)"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(R"(Page size:\s+1024 x 1366 pts)"))) << info.toStdString();
+
+    QProcess qpdf;
+    qpdf.start("qpdf", { "--check", saved });
+    ASSERT_TRUE(qpdf.waitForFinished(30000));
+    EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString()
+                                  << qpdf.readAllStandardError().toStdString();
+
+    // pdftotext: each output page holds its book page's text and its card's title, beside the page.
+    for (int out = 1; out <= 2; ++out) {
+        SCOPED_TRACE(out);
+        const Card &card = kCards[out - 1];
+        const QString text = runPopplerTool(
+            "pdftotext", { "-f", QString::number(out), "-l", QString::number(out), saved, "-" })
+                                 .simplified();
+        EXPECT_TRUE(text.contains(firstLine(card.page))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromLatin1(card.title))) << text.toStdString();
+        for (int other = 1; other <= kPages; ++other)
+            if (other != card.page)
+                EXPECT_FALSE(text.contains(QStringLiteral("Page %1 line").arg(other))) << other;
+        const auto words = wordBoxes(saved, out);
+        const QRectF lineEnd = boxOf(words, "again.");
+        const QRectF cardWord = boxOf(words, QString::fromLatin1(card.title).section(' ', 0, 0));
+        ASSERT_FALSE(lineEnd.isNull());
+        ASSERT_FALSE(cardWord.isNull());
+        EXPECT_GT(cardWord.left(), lineEnd.right()) << "the card stands right of the page's text";
+        EXPECT_LT(cardWord.left(), 1024);
+        EXPECT_LT(std::abs(cardWord.center().y() - lineEnd.center().y()), 200) << "beside its line";
+    }
+
+    // pdfimages: no picture as large as a page (the pages are vector drawing, not screen images).
+    const QString images = runPopplerTool("pdfimages", { "-list", saved });
+    ASSERT_FALSE(images.startsWith("FAILED")) << images.toStdString();
+    for (const QString &line : images.split('\n').mid(2)) {
+        const QStringList f = line.simplified().split(' ');
+        if (f.size() < 14)
+            continue;
+        const double wPt = f.at(3).toDouble() * 72 / std::max(1.0, f.at(12).toDouble());
+        const double hPt = f.at(4).toDouble() * 72 / std::max(1.0, f.at(13).toDouble());
+        EXPECT_LT(wPt * hPt, 1024.0 * 1366.0 / 4) << "a page-sized picture: " << line.toStdString();
+    }
+
+    // mutool draw: the first line dark under its highlight's tint, the card's text in the column.
+    const QString drawn = app.outputPath("export-page1.png");
+    QProcess mutool;
+    mutool.start("mutool", { "draw", "-q", "-r", "72", "-o", drawn, saved, "1" });
+    ASSERT_TRUE(mutool.waitForFinished(30000));
+    ASSERT_EQ(mutool.exitCode(), 0) << mutool.readAllStandardError().toStdString();
+    std::cout << "exported page 1 drawn by mutool: " << drawn.toStdString() << std::endl;
+    const QImage page(drawn);
+    ASSERT_EQ(page.size(), QSize(1024, 1366));
+    const auto words = wordBoxes(saved, 1);
+    const QRectF lineStart = boxOf(words, "Page");
+    const QRectF lineEnd = boxOf(words, "again.");
+    const QRect line = QRectF(lineStart.topLeft(), lineEnd.bottomRight()).toAlignedRect();
+    const QRect band
+        = tintedBand(page, QRect(line.left(), line.top() - 10, line.width(), line.height() + 20));
+    ASSERT_FALSE(band.isNull()) << "the highlight's tint over the first line";
+    EXPECT_GT(darkPixels(page, band.adjusted(0, -2, 0, 2)), line.width() / 2)
+        << "the line's letters stay dark under the highlight (multiplied, not covered)";
+    const QRectF cardWord = boxOf(words, QString::fromLatin1(kCards[0].title).section(' ', 0, 0));
+    const QRect cardArea = cardWord.toAlignedRect().adjusted(-4, -4, 200, 4) & page.rect();
+    EXPECT_GT(darkPixels(page, cardArea), 40) << "the card's title is drawn in the column";
+    EXPECT_EQ(tintedPixels(page, QRect(line.left(), line.bottom() + 40, line.width(), 100)), 0)
+        << "the lines below stay plain";
+
+    // The reader afterwards: the same shot as before the run, the settings as the user had them.
+    const QImage shotBefore(before), shotAfter(after);
+    ASSERT_FALSE(shotBefore.isNull());
+    ASSERT_EQ(shotAfter.size(), shotBefore.size());
+    int changed = 0;
+    for (int y = 0; y < shotBefore.height(); ++y)
+        for (int x = 0; x < shotBefore.width(); ++x)
+            changed += shotBefore.pixel(x, y) != shotAfter.pixel(x, y);
+    EXPECT_LT(changed, shotBefore.width() * shotBefore.height() / 200) << "the reader shows as before";
+    EXPECT_GT(darkPixels(shotAfter, QRect(0, 0, 1200, 756)), 500) << "with the book's page";
+    const QVariantMap defaults = app.readDefaults();
+    EXPECT_EQ(defaults.value("corvane_uitheme").toString(), "Gray");
+    EXPECT_FALSE(defaults.value("corvane_hidehighlights").toBool());
+    EXPECT_FALSE(defaults.value("corvane_hidelinks").toBool());
+}
