@@ -359,6 +359,15 @@ void CvUIDetailViewController::cropPdf()
 namespace {
 constexpr double kNoteLineRelayoutSeconds = 0.3;
 
+// The pane switch shows whether the column is open. A closed column shows no cards: their
+// connector lines reach left of the column and would lie across the reader from its edge.
+void showColumnOpen(NoteLineViewController &line, bool open)
+{
+    line.paneSwitch()->setSwitchOpen(open);
+    if (ui::View *cards = line.notelineView())
+        cards->setHidden(!open);
+}
+
 double noteLineWidth()
 {
     const AppServices *services = AppServices::current();
@@ -373,7 +382,7 @@ void CvUIDetailViewController::viewDidLoad()
     line->setFrame(noteLineFrame());
     line->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleHeight);
     view()->addSubview(fNoteLineController->sharedView());
-    fNoteLineController->paneSwitch()->setSwitchOpen(m_notemode != 0);
+    showColumnOpen(*fNoteLineController, m_notemode != 0);
     if (const auto self = std::dynamic_pointer_cast<CvUIDetailViewController>(weak_from_this().lock()))
         fNoteLineController->setHost(std::static_pointer_cast<NoteLineHost>(self));
     auto &center = fnd::NotificationCenter::defaultCenter();
@@ -410,7 +419,7 @@ void CvUIDetailViewController::SwitchNoteLine(const fnd::Notification &notificat
     NoteLineViewController &line = *fNoteLineController;
     line.setEditingFootNoteView(nullptr);
     line.view();
-    line.paneSwitch()->setSwitchOpen(mode != 0);
+    showColumnOpen(line, mode != 0);
     if (closing)
         fnd::NotificationCenter::defaultCenter().post(
             QStringLiteral("CloseAllFootBadge"), static_cast<const void *>(this));

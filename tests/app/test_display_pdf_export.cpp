@@ -218,13 +218,17 @@ TEST(DisplayPdfExport, ANotebookWithItsCardsExportsFromTheReaderPaneThroughTheSa
     const int single = firstIndexOf(result, "CvUIDetailViewController::setMultiViewCount:", started);
     const int mindMap = firstIndexOf(result, "MindMapScrollView::renderToPDFPages:", started);
     const int outline = firstIndexOf(result, "DigestTableView::renderToPDFPages:", started);
-    const int firstPage = firstIndexOf(result, "UpdateNoteline", outline);
     const int savedAt = firstIndexOf(result, kSaved, started);
     EXPECT_GT(single, started);
     EXPECT_GT(mindMap, single) << "the mind map stand-in was asked";
     EXPECT_GT(outline, mindMap) << "then the outline stand-in";
-    EXPECT_GT(firstPage, outline) << "the book's pages come after the notebook pages";
-    EXPECT_GT(savedAt, firstPage);
+    ASSERT_GT(savedAt, outline);
+    QList<int> pagesSet;
+    for (int i = outline; i < savedAt; ++i)
+        if (result.trace.at(i).value("name").toString() == "BookViewController::setPageAtIndex:")
+            pagesSet << result.trace.at(i).value("info").toObject().value("index").toInt() + 1;
+    EXPECT_EQ(pagesSet, (QList<int> { 2, 5, 2 }))
+        << "after the notebook pages, the pages with cards; then back to the page the reader showed";
     EXPECT_EQ(result.trace.value(savedAt).value("info").toObject().value("path").toString(), saved);
     EXPECT_TRUE(result.trace.value(savedAt).value("info").toObject().value("saved").toBool());
     QDeadlineTimer revealWait(10000);
@@ -308,10 +312,15 @@ TEST(DisplayPdfExport, ANotebookWithItsCardsExportsFromTheReaderPaneThroughTheSa
     ASSERT_FALSE(shotBefore.isNull());
     ASSERT_EQ(shotAfter.size(), shotBefore.size());
     int changed = 0;
+    QRect where;
     for (int y = 0; y < shotBefore.height(); ++y)
         for (int x = 0; x < shotBefore.width(); ++x)
-            changed += shotBefore.pixel(x, y) != shotAfter.pixel(x, y);
-    EXPECT_LT(changed, shotBefore.width() * shotBefore.height() / 200) << "the reader shows as before";
+            if (shotBefore.pixel(x, y) != shotAfter.pixel(x, y)) {
+                ++changed;
+                where = where.united(QRect(x, y, 1, 1));
+            }
+    EXPECT_EQ(changed, 0) << "the reader shows as before; changed within (" << where.x() << ", " << where.y()
+                          << ", " << where.width() << " x " << where.height() << ")";
     EXPECT_GT(darkPixels(shotAfter, QRect(0, 0, 1200, 756)), 500) << "with the book's page";
     const QVariantMap defaults = app.readDefaults();
     EXPECT_EQ(defaults.value("corvane_uitheme").toString(), "Gray");

@@ -11,6 +11,7 @@
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
 #include "model/CvBookNote.h"
+#include "notes/NoteLineViewController.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StandardFolders.h"
@@ -156,6 +157,36 @@ TEST_F(ReaderPaneTest, ForcedRefreshReopensTheLastBook)
     post({ { QStringLiteral("force_reopen"), true } });
     EXPECT_EQ(count(open), opened + 1);
     EXPECT_EQ(pane->fBookViewController()->currBook(), book);
+}
+
+// The cards' connector lines reach left of the column, over the reader: a closed column shows
+// none of its cards, an opened one shows them again.
+TEST_F(ReaderPaneTest, AClosedNoteLineShowsNoCards)
+{
+    pane->goToItem(addBook(QStringLiteral("cards.pdf"), 1)->md5real(), QStringLiteral("T1"), {});
+    ui::View *cards = pane->fNoteLineController->notelineView();
+    ASSERT_NE(cards, nullptr);
+    EXPECT_TRUE(cards->isHidden()) << "the pane starts with the column closed";
+    auto post = [](const QVariantMap &info) {
+        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("SwitchNoteLine"), nullptr, info);
+    };
+    const struct
+    {
+        const char *why;
+        QVariantMap info;
+        bool open;
+    } steps[] = {
+        { "opened", { { "notemode", 1 } }, true },
+        { "closed", { { "notemode", 0 } }, false },
+        { "toggled open", {}, true },
+        { "toggled closed", {}, false },
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.why);
+        post(step.info);
+        EXPECT_EQ(pane->notemode() != 0, step.open);
+        EXPECT_EQ(cards->isHidden(), !step.open);
+    }
 }
 
 TEST_F(ReaderPaneTest, SavingKeepsThePageAndTheLayout)
