@@ -57,10 +57,10 @@ QString firstLine(int page)
         .arg(page);
 }
 
-// The book and notebook, opened at launch in the vertical layout with the note line closed; a
-// text highlight (fill only, yellow) over the first line of each card's page, titled so its
-// card shows. The export options ask for the note line beside the pages; the theme and the two
-// hiding switches hold values of the user's own.
+// The book and notebook, opened at launch at the first card's page in the vertical layout with the
+// note line closed; a text highlight (fill only, yellow) over the first line of each card's page, titled so
+// its card shows. The export options ask for the note line beside the pages; the theme and the two hiding
+// switches hold values of the user's own.
 QString seedProfile(vltest::AppRun &app)
 {
     const QString bookPath = app.documentsFolder() + "/" + kFile;
