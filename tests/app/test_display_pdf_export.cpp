@@ -112,13 +112,18 @@ void installFileManager(const vltest::AppRun &app, const QString &log)
 }
 
 // Answers the save panel as a user would: once its window shows it is made active and Return
-// accepts the name and folder it offers. True once `expected` exists.
-bool answerSavePanel(const QString &expected, int timeoutMs)
+// accepts the name and folder it offers. True once `expected` exists; `log` says what was seen.
+bool answerSavePanel(const QString &expected, int timeoutMs, QStringList &log)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         if (const quintptr panel = vltest::windowNamed(QStringLiteral("Save As"))) {
-            vltest::xdotool({ "windowactivate", "--sync", QString::number(panel) });
+            const QString id = QString::number(panel);
+            vltest::xdotool({ "windowactivate", "--sync", id });
+            vltest::xdotool({ "windowfocus", "--sync", id });
+            log << QStringLiteral("panel %1, active %2, focus %3")
+                       .arg(
+                           id, vltest::xdotool({ "getactivewindow" }), vltest::xdotool({ "getwindowfocus" }));
             vltest::xdotool({ "key", "--clearmodifiers", "Return" });
             QDeadlineTimer written(3000);
             while (!written.hasExpired() && !QFileInfo::exists(expected))
@@ -128,6 +133,8 @@ bool answerSavePanel(const QString &expected, int timeoutMs)
         }
         QThread::msleep(200);
     }
+    log << QStringLiteral("visible windows: ")
+            + vltest::xdotool({ "search", "--onlyvisible", "--name", "." }).split('\n').join(' ');
     return false;
 }
 
@@ -202,12 +209,15 @@ TEST(DisplayPdfExport, ANotebookWithItsCardsExportsFromTheReaderPaneThroughTheSa
     const QStringList script { "waitfor " + kOpen + " 30000", "wait 2500", "shot " + before, "export",
         "waitfor " + kSaved + " 90000", "wait 2500", "shot " + after, "quit" };
     bool answered = false;
+    QStringList panelLog;
     const auto result
-        = app.run({}, scriptOf(script), 150000, [&] { answered = answerSavePanel(saved, 90000); });
+        = app.run({}, scriptOf(script), 150000, [&] { answered = answerSavePanel(saved, 90000, panelLog); });
     wm.stop();
     ASSERT_FALSE(result.timedOut);
+    ASSERT_TRUE(answered) << "the save panel showed and took Return: " << panelLog.join("; ").toStdString()
+                          << "\n"
+                          << result.stderrText.toStdString();
     ASSERT_EQ(result.exitCode, 0) << result.stderrText.toStdString();
-    ASSERT_TRUE(answered) << "the save panel showed and took Return";
     std::cout << "export shots: " << before.toStdString() << " " << after.toStdString()
               << "\nexported file: " << saved.toStdString() << std::endl;
 
