@@ -16,37 +16,42 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-TEST(AppReaderHost, NoCardEditorMeansNoNotePopup)
+namespace {
+
+// The launched application with its panes built (they follow the launch a moment later; the
+// fixture builds them at once).
+class AppReaderHostTest : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        window.resize(800, 600);
+        host->resize(800, 600);
+        delegate.applicationDidFinishLaunching();
+        ASSERT_TRUE(delegate.rovudozevApp());
+        delegate.rovudozevApp()->applicationDidFinishLaunching();
+        pane = delegate.rovudozevApp()->readerController();
+        ASSERT_TRUE(pane);
+    }
+
     QWidget window;
-    auto *host = new ui::HostWidget(&window);
-    window.resize(800, 600);
-    host->resize(800, 600);
-    AppDelegate delegate(&window, host, QString::fromStdString(vltest::makeTempDir("data")));
-    delegate.applicationDidFinishLaunching();
-    ASSERT_TRUE(delegate.rovudozevApp());
-    // The panes are built a moment after the launch; the test builds them at once.
-    delegate.rovudozevApp()->applicationDidFinishLaunching();
-    CvUIDetailViewController *pane = delegate.rovudozevApp()->readerController();
-    ASSERT_TRUE(pane);
+    ui::HostWidget *host = new ui::HostWidget(&window);
+    AppDelegate delegate { &window, host, QString::fromStdString(vltest::makeTempDir("data")) };
+    CvUIDetailViewController *pane = nullptr;
+};
+
+} // namespace
+
+TEST_F(AppReaderHostTest, NoCardEditorMeansNoNotePopup)
+{
     ASSERT_FALSE(pane->fNoteLineController->noteEditView()) << "the note line makes its editor on demand";
 
     // A new highlight asks this before it opens its menu; the answer must not need an editor.
     EXPECT_FALSE(AppReaderHost(delegate).notePopupShown());
 }
 
-TEST(AppReaderHost, TheReadersVoiceHighlightOpensTheRecorderOnTheNoteAtTheReadersRect)
+TEST_F(AppReaderHostTest, TheReadersVoiceHighlightOpensTheRecorderOnTheNoteAtTheReadersRect)
 {
-    QWidget window;
-    auto *host = new ui::HostWidget(&window);
-    window.resize(800, 600);
-    host->resize(800, 600);
-    AppDelegate delegate(&window, host, QString::fromStdString(vltest::makeTempDir("data")));
-    delegate.applicationDidFinishLaunching();
-    ASSERT_TRUE(delegate.rovudozevApp());
-    delegate.rovudozevApp()->applicationDidFinishLaunching();
-    CvUIDetailViewController *pane = delegate.rovudozevApp()->readerController();
-    ASSERT_TRUE(pane);
     auto reader = std::make_shared<BookViewController>();
     pane->setBookViewController(reader);
     ui::View *readerView = reader->view();

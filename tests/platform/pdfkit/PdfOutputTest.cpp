@@ -57,6 +57,24 @@ QImage mutoolDraw(const QString &path, int page = 1)
     return QImage(png).convertToFormat(QImage::Format_RGB32);
 }
 
+// A point of a drawn page and the colour expected there (each channel within 40).
+struct PixelCase
+{
+    const char *why;
+    QPoint at;
+    QColor colour;
+};
+
+void expectPixels(const QImage &image, std::initializer_list<PixelCase> cases)
+{
+    for (const PixelCase &c : cases) {
+        SCOPED_TRACE(c.why);
+        const QColor got(image.pixel(c.at));
+        EXPECT_NEAR(got.red(), c.colour.red(), 40);
+        EXPECT_NEAR(got.green(), c.colour.green(), 40);
+        EXPECT_NEAR(got.blue(), c.colour.blue(), 40);
+    }
+}
 // One page, MediaBox 300 x 200 with Rotate 90 and a CropBox [10 10 110 60], black everywhere:
 // only the crop box may show.
 QString writeRotatedCropped()
@@ -101,27 +119,16 @@ TEST(PdfOutput, PlacedPageLandsWhereTheTransformSaysInZOrder)
 
     const QImage image = mutoolDraw(out);
     ASSERT_EQ(image.size(), QSize(400, 300));
-    struct Case
-    {
-        const char *why;
-        QPoint at;
-        QColor colour;
-    } cases[] = {
-        { "inside the placed crop box", { 225, 50 }, Qt::black },
-        { "the rotated box is 100 high", { 210, 135 }, Qt::black },
-        { "multiply over red beside the page: red, not yellow", { 195, 70 }, Qt::red },
-        { "right of the page: the page shows nothing beyond its crop box", { 255, 90 }, Qt::red },
-        { "below the page: cropped away", { 225, 145 }, Qt::red },
-        { "drawing after the page lies over it", { 245, 130 }, Qt::green },
-        { "multiply over the page keeps it dark", { 210, 70 }, Qt::black },
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.why);
-        const QColor got(image.pixel(c.at));
-        EXPECT_NEAR(got.red(), c.colour.red(), 40);
-        EXPECT_NEAR(got.green(), c.colour.green(), 40);
-        EXPECT_NEAR(got.blue(), c.colour.blue(), 40);
-    }
+    expectPixels(image,
+        {
+            { "inside the placed crop box", { 225, 50 }, Qt::black },
+            { "the rotated box is 100 high", { 210, 135 }, Qt::black },
+            { "multiply over red beside the page: red, not yellow", { 195, 70 }, Qt::red },
+            { "right of the page: the page shows nothing beyond its crop box", { 255, 90 }, Qt::red },
+            { "below the page: cropped away", { 225, 145 }, Qt::red },
+            { "drawing after the page lies over it", { 245, 130 }, Qt::green },
+            { "multiply over the page keeps it dark", { 210, 70 }, Qt::black },
+        });
     EXPECT_EQ(run("pdfimages", { "-list", out }).count('\n'), 2) << "no picture: only the header lines";
 }
 
@@ -239,24 +246,13 @@ TEST(PdfOutput, ThePaintersStateRunsOnAcrossSegments)
     ASSERT_TRUE(output.close()) << output.errorString().toStdString();
 
     const QImage image = mutoolDraw(out);
-    struct Case
-    {
-        const char *why;
-        QPoint at;
-        QColor colour;
-    } cases[] = {
-        { "the clip set in the first segment holds in the third", { 50, 50 }, Qt::yellow },
-        { "outside the clip nothing shows", { 150, 150 }, Qt::white },
-        { "the translation runs on: green starts 10 points in", { 20, 20 }, Qt::green },
-        { "left of the translated green, the yellow under it", { 5, 20 }, Qt::yellow },
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.why);
-        const QColor got(image.pixel(c.at));
-        EXPECT_NEAR(got.red(), c.colour.red(), 40);
-        EXPECT_NEAR(got.green(), c.colour.green(), 40);
-        EXPECT_NEAR(got.blue(), c.colour.blue(), 40);
-    }
+    expectPixels(image,
+        {
+            { "the clip set in the first segment holds in the third", { 50, 50 }, Qt::yellow },
+            { "outside the clip nothing shows", { 150, 150 }, Qt::white },
+            { "the translation runs on: green starts 10 points in", { 20, 20 }, Qt::green },
+            { "left of the translated green, the yellow under it", { 5, 20 }, Qt::yellow },
+        });
 }
 
 TEST(PdfOutput, EveryKindOfDrawingKeepsItsPlaceBelowAPlacedPage)
