@@ -43,7 +43,10 @@ void CvWindow::setLastTouchDate(const QDateTime &date)
 
 double CvWindow::secondsSinceLastTouch() const
 {
-    return (fnd::Clock::now().toMSecsSinceEpoch() - m_lastTouchMs.load()) / 1000.0;
+    // The touch first: a touch stored between reading the clock and reading it would lie in the
+    // future. A clock set back counts as no time passed.
+    const qint64 touched = m_lastTouchMs.load();
+    return std::max<qint64>(0, fnd::Clock::now().toMSecsSinceEpoch() - touched) / 1000.0;
 }
 
 void CvWindow::setControllerThatObserves(TapDetectingWindowDelegate *observer)

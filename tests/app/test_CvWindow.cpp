@@ -80,6 +80,8 @@ TEST(CvWindow, ATouchThatBeginsIsTheLastTouch)
     f.window->moveTouch(id, { 20, 20 }, 2);
     f.window->endTouch(id, { 20, 20 }, 3);
     EXPECT_DOUBLE_EQ(f.window->secondsSinceLastTouch(), 3.0) << "moves and ends are not new touches";
+    fnd::Clock::setManual(fnd::Clock::now().addSecs(-60));
+    EXPECT_DOUBLE_EQ(f.window->secondsSinceLastTouch(), 0.0) << "a clock set back is no time passed";
 }
 
 TEST(CvWindow, ASingleTapIsForwardedAfterHalfASecondADoubleTapNot)
