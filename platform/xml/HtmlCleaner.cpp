@@ -1,5 +1,7 @@
 #include "platform/xml/HtmlCleaner.h"
 
+#include "platform/xml/HtmlDocument.h"
+
 #include <QByteArray>
 #include <QSet>
 #include <libxml/HTMLparser.h>
@@ -178,13 +180,10 @@ bool HtmlCleaner::isAllowedUrl(const QString &value, bool picture, RemotePicture
 
 QString HtmlCleaner::clean(const QString &html, RemotePictures remote)
 {
-    const QByteArray bytes = html.toUtf8();
-    if (bytes.isEmpty())
+    const xml::HtmlDocument parsed = xml::parseHtml(html);
+    if (!parsed)
         return {};
-    htmlDocPtr doc = htmlReadMemory(bytes.constData(), int(qMin<qsizetype>(bytes.size(), INT_MAX)), nullptr,
-        "UTF-8", HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
-    if (!doc)
-        return {};
+    htmlDocPtr doc = parsed.get();
     xmlNodePtr body = findBody(xmlDocGetRootElement(doc));
     // Without a body the whole document is the content (fragments parse that way).
     xmlNodePtr root = body ? body : reinterpret_cast<xmlNodePtr>(doc);
@@ -199,7 +198,6 @@ QString HtmlCleaner::clean(const QString &html, RemotePictures remote)
             reinterpret_cast<const char *>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
     }
     xmlBufferFree(buffer);
-    xmlFreeDoc(doc);
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/xml/HtmlTag.h"
 
+#include "platform/xml/HtmlDocument.h"
 #include "platform/xml/XmlWriter.h"
 
 #include <QByteArray>
@@ -34,13 +35,10 @@ HtmlTag::Attributes HtmlTag::attributes(const QString &tag)
 {
     // The parser wraps a lone tag in html and body; a tag that starts a head element (meta,
     // link) lands in head, which firstElement looks into as well.
-    const QByteArray bytes = tag.toUtf8();
-    if (bytes.isEmpty())
+    const HtmlDocument parsed = parseHtml(tag);
+    if (!parsed)
         return {};
-    htmlDocPtr doc = htmlReadMemory(bytes.constData(), int(qMin<qsizetype>(bytes.size(), INT_MAX)), nullptr,
-        "UTF-8", HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
-    if (!doc)
-        return {};
+    htmlDocPtr doc = parsed.get();
     Attributes out;
     if (xmlNodePtr element = firstElement(xmlDocGetRootElement(doc))) {
         QSet<QString> seen;
@@ -54,7 +52,6 @@ HtmlTag::Attributes HtmlTag::attributes(const QString &tag)
             xmlFree(raw);
         }
     }
-    xmlFreeDoc(doc);
     return out;
 }
 
