@@ -127,6 +127,21 @@ protected:
         fnd::Clock::setSystem();
     }
     static fnd::UserDefaults &defaults() { return fnd::UserDefaults::standardUserDefaults(); }
+    void hideHighlightsInNotebook(bool hide)
+    {
+        topic->setValue(attr::kForumowner, hide ? QStringLiteral("{\"HideHighlights\": true}") : QString());
+    }
+    // The undo step the next undo reverts, by the action RefreshAfterUndoRedo names.
+    static QString undoAction()
+    {
+        QString action;
+        const auto id = fnd::NotificationCenter::defaultCenter().addHandler(
+            QStringLiteral("RefreshAfterUndoRedo"), nullptr,
+            [&](const fnd::Notification &n) { action = n.value(QStringLiteral("action")).toString(); });
+        CvUndoManager::sharedInstance()->undo();
+        fnd::NotificationCenter::defaultCenter().removeObserverById(id);
+        return action;
+    }
     static void advance(double seconds) { fnd::Clock::advance(qint64(seconds * 1000 + 0.5)); }
     // Lets a second pass in tenths, so work that deferred work schedules runs too.
     static void settle()

@@ -26,10 +26,6 @@ protected:
             reader->deleteNoteAlert()->dismissWithButtonIndex(-1);
         HighlightTest::TearDown();
     }
-    void hideHighlightsInNotebook(bool hide)
-    {
-        topic->setValue(attr::kForumowner, hide ? QStringLiteral("{\"HideHighlights\": true}") : QString());
-    }
     QStringList postedNames() const
     {
         QStringList names;
@@ -38,17 +34,6 @@ protected:
         return names;
     }
     bool inStore(const QString &noteid) { return tool()->getNoteFromId(noteid) != nullptr; }
-    // The undo step the next undo reverts, by the action RefreshAfterUndoRedo names.
-    QString undo()
-    {
-        QString action;
-        const auto id = fnd::NotificationCenter::defaultCenter().addHandler(
-            QStringLiteral("RefreshAfterUndoRedo"), nullptr,
-            [&](const fnd::Notification &n) { action = n.value(QStringLiteral("action")).toString(); });
-        CvUndoManager::sharedInstance()->undo();
-        fnd::NotificationCenter::defaultCenter().removeObserverById(id);
-        return action;
-    }
 };
 
 } // namespace
@@ -168,7 +153,7 @@ TEST_F(DeleteTest, ASubtreeIsHiddenAndShownAsOneUndoStepAnnouncedByTheReadersVie
     ASSERT_EQ(senders.size(), 1);
     EXPECT_EQ(senders.first(), static_cast<const void *>(reader->pagingScrollView()))
         << "posted by the reader's view, so the reader does not reload for it";
-    EXPECT_EQ(undo(), "hideMultiNotes");
+    EXPECT_EQ(undoAction(), "hideMultiNotes");
     EXPECT_FALSE(parent->hidden());
     EXPECT_FALSE(child->hidden()) << "one step for the whole subtree";
 

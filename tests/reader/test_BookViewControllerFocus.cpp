@@ -34,21 +34,6 @@ QVariantMap paintOn(int page, const QRectF &rect, Qt::GlobalColor color = Qt::re
 class FocusTest : public HighlightTest
 {
 protected:
-    void hideHighlightsInNotebook(bool hide)
-    {
-        topic->setValue(attr::kForumowner, hide ? QStringLiteral("{\"HideHighlights\": true}") : QString());
-    }
-    // The undo step the next undo reverts, by the action RefreshAfterUndoRedo names.
-    QString undoAction()
-    {
-        QString action;
-        const auto id = fnd::NotificationCenter::defaultCenter().addHandler(
-            QStringLiteral("RefreshAfterUndoRedo"), nullptr,
-            [&](const fnd::Notification &n) { action = n.value(QStringLiteral("action")).toString(); });
-        CvUndoManager::sharedInstance()->undo();
-        fnd::NotificationCenter::defaultCenter().removeObserverById(id);
-        return action;
-    }
     // Hands the open editor what the strokes drew on the pages, then closes it.
     void drawAndClose(const QList<QVariantMap> &paints, bool changed = true)
     {
