@@ -20,6 +20,13 @@ QString nameText(fz_context *ctx, pdf_obj *dict, pdf_obj *key)
     return pdf_is_name(ctx, name) ? QString::fromUtf8(pdf_to_name(ctx, name)) : QString();
 }
 
+// The /Rect corners of an annotation dictionary, ordered.
+DRect annotRect(fz_context *ctx, pdf_obj *dict)
+{
+    const fz_rect r = mu::readRect(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Rect)));
+    return { r.x0, r.y0, double(r.x1) - r.x0, double(r.y1) - r.y0 };
+}
+
 } // namespace
 
 void CPdfEngine::SetRenderAnnot(pdf_annot *annot)
@@ -69,8 +76,7 @@ bool CPdfEngine::readAnnotValues(
     values->name = nameText(ctx, dict, PDF_NAME(Name));
     const std::u16string contents = PdfTextString::Read(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Contents)));
     values->contents = QString::fromUtf16(contents.data(), qsizetype(contents.size()));
-    const fz_rect r = mu::readRect(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Rect)));
-    values->rect = { r.x0, r.y0, double(r.x1) - r.x0, double(r.y1) - r.y0 };
+    values->rect = annotRect(ctx, dict);
     return true;
 }
 
@@ -141,7 +147,6 @@ bool CPdfEngine::GetAnnotRect(quint64 annot, DRect *rect)
         return false;
     ScopedRecursiveLock docGuard(m_docLock);
     pdf_obj *dict = pdf_resolve_indirect(ctx, pdf_annot_obj(ctx, record));
-    const fz_rect r = mu::readRect(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Rect)));
-    *rect = { r.x0, r.y0, double(r.x1) - r.x0, double(r.y1) - r.y0 };
+    *rect = annotRect(ctx, dict);
     return true;
 }

@@ -4,12 +4,10 @@
 
 namespace mu {
 
-namespace {
-
-// The one place that sets MuPDF's error trap for the calls below: 0 when `thunk(arg)` returned,
-// else MuPDF's error code (1 when it gave none). The templates never hold the trap themselves:
-// setjmp inside instantiated code makes the compiler's clobber analysis explode.
-int trapCode(fz_context *ctx, void (*thunk)(void *), void *arg)
+// The one place that sets MuPDF's error trap: 0 when `thunk(arg)` returned, else MuPDF's error
+// code (1 when it gave none). The templates never hold the trap themselves: setjmp inside
+// instantiated code makes the compiler's clobber analysis explode.
+int guardedCall(fz_context *ctx, void (*thunk)(void *), void *arg)
 {
     int code = 0;
     fz_try(ctx)
@@ -23,12 +21,7 @@ int trapCode(fz_context *ctx, void (*thunk)(void *), void *arg)
     return code;
 }
 
-// Runs `body` under the trap; see trapCode().
-template <typename Body> int attempt(fz_context *ctx, Body body)
-{
-    return trapCode(
-        ctx, [](void *p) { (*static_cast<Body *>(p))(); }, &body);
-}
+namespace {
 
 // One MuPDF call under the trap: its answer, or `fallback` when it threw. The answer is only
 // assigned after the call returned, so a throw never leaves it half-set.
@@ -37,14 +30,14 @@ std::invoke_result_t<Call &> trapped(
     fz_context *ctx, std::type_identity_t<std::invoke_result_t<Call &>> fallback, Call call)
 {
     std::invoke_result_t<Call &> value = fallback;
-    return attempt(ctx, [&] { value = call(); }) == 0 ? value : fallback;
+    return mu::guarded(ctx, [&] { value = call(); }) == 0 ? value : fallback;
 }
 
 // Runs `body` (which draws into `dev`), closes the device and always drops it (dropping never
 // throws). 0 on success, else MuPDF's error code.
 template <typename Body> int runOnDevice(fz_context *ctx, fz_device *dev, Body body)
 {
-    const int code = attempt(ctx, [&] {
+    const int code = mu::guarded(ctx, [&] {
         body();
         fz_close_device(ctx, dev);
     });
@@ -94,13 +87,14 @@ fz_page *loadPage(fz_context *ctx, pdf_document *doc, int index)
 
 bool pageTransform(fz_context *ctx, fz_page *page, fz_rect *mediabox, fz_matrix *ctm)
 {
-    return attempt(ctx, [&] { pdf_page_transform(ctx, reinterpret_cast<pdf_page *>(page), mediabox, ctm); })
-        == 0;
+    return mu::guarded(ctx, [&] {
+        pdf_page_transform(ctx, reinterpret_cast<pdf_page *>(page), mediabox, ctm);
+    }) == 0;
 }
 
 bool boundPage(fz_context *ctx, fz_page *page, fz_rect *bounds)
 {
-    return attempt(ctx, [&] { *bounds = fz_bound_page(ctx, page); }) == 0;
+    return mu::guarded(ctx, [&] { *bounds = fz_bound_page(ctx, page); }) == 0;
 }
 
 fz_stream *openFile(fz_context *ctx, const char *path)
@@ -138,7 +132,7 @@ fz_buffer *loadStreamObjectBounded(fz_context *ctx, pdf_obj *ref, size_t maxByte
         return nullptr;
     fz_stream *const stream = trapped(ctx, nullptr, [&] { return pdf_open_stream(ctx, ref); });
     fz_buffer *const buf = stream ? newBuffer(ctx, kStep) : nullptr;
-    const int code = !buf ? -1 : attempt(ctx, [&] {
+    const int code = !buf ? -1 : mu::guarded(ctx, [&] {
         unsigned char step[kStep];
         for (size_t n; (n = fz_read(ctx, stream, step, sizeof step)) != 0;) {
             if (n > maxBytes - fz_buffer_storage(ctx, buf, nullptr))
@@ -221,7 +215,7 @@ bool convertToRgb(
     fz_context *ctx, fz_colorspace *cs, const float *colour, fz_color_params params, float rgb[3])
 {
     float out[3] = { 0, 0, 0 };
-    if (attempt(ctx, [&] { fz_convert_color(ctx, cs, colour, fz_device_rgb(ctx), out, nullptr, params); })
+    if (mu::guarded(ctx, [&] { fz_convert_color(ctx, cs, colour, fz_device_rgb(ctx), out, nullptr, params); })
         != 0)
         return false;
     for (int i = 0; i < 3; ++i)
@@ -282,14 +276,14 @@ pdf_obj *newString(fz_context *ctx, const char *utf8)
 
 void emptyStore(fz_context *ctx)
 {
-    attempt(ctx, [&] { fz_empty_store(ctx); });
+    mu::guarded(ctx, [&] { fz_empty_store(ctx); });
 }
 
 void ageStore(fz_context *ctx)
 {
     // MuPDF 1.21 keeps no per-item age; scavenging a small amount evicts the least recently
     // used unreferenced items first, which is the effect ageing had: items in use survive.
-    attempt(ctx, [&] { fz_shrink_store(ctx, 90); });
+    mu::guarded(ctx, [&] { fz_shrink_store(ctx, 90); });
 }
 
 } // namespace mu
@@ -378,15 +372,6 @@ fz_device *newCountingDevice(fz_context *ctx, int *total, int *images)
     dev->super.begin_tile = countTile;
     dev->super.end_tile = countAny;
     return &dev->super;
-}
-
-} // namespace mu
-
-namespace mu {
-
-int guardedCall(fz_context *ctx, void (*thunk)(void *), void *arg)
-{
-    return trapCode(ctx, thunk, arg);
 }
 
 } // namespace mu

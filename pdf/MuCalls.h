@@ -90,9 +90,7 @@ pdf_obj *inheritable(fz_context *ctx, pdf_obj *obj, pdf_obj *key);
 fz_rect readRect(fz_context *ctx, pdf_obj *array);
 // A device that only counts its calls: *total every call, *images the image draws.
 fz_device *newCountingDevice(fz_context *ctx, int *total, int *images);
-} // namespace mu
 
-namespace mu {
 // Runs `body` under the error trap: 0 when it returned, else MuPDF's error code (1 when it gave
 // none). For composite work that calls MuPDF directly (writing a new document): the body owns no
 // C++ object with a destructor and hands whatever it makes out through pointers declared before

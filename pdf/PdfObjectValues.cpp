@@ -82,14 +82,8 @@ QVariant PdfObjectValues::convert(fz_context *ctx, pdf_obj *obj, QSet<quintptr> 
     // Each step into a reference, array or dictionary is one level deeper.
     if (depth > kMaxDepth)
         return {};
-    if (pdf_is_indirect(ctx, obj)) {
-        QVariantMap map;
-        map.insert(QStringLiteral("Numgen"), QVariantList { pdf_to_num(ctx, obj), pdf_to_gen(ctx, obj) });
-        const QVariant target = convert(ctx, pdf_resolve_indirect(ctx, obj), visited, depth + 1);
-        if (target.isValid())
-            map.insert(QStringLiteral("Indirect"), target);
-        return map;
-    }
+    if (pdf_is_indirect(ctx, obj))
+        return referenced(ctx, obj, convert(ctx, pdf_resolve_indirect(ctx, obj), visited, depth + 1));
     if (pdf_is_bool(ctx, obj))
         return bool(pdf_to_bool(ctx, obj));
     if (pdf_is_int(ctx, obj))
