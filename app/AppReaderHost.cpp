@@ -17,7 +17,6 @@
 #include "notes/NotePopoverEditor.h"
 #include "notes/SpeechManager.h"
 #include "platform/services/LanguageGuess.h"
-#include "platform/uikit/TextView.h"
 #include "platform/uikit/View.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
@@ -223,12 +222,8 @@ std::shared_ptr<CvBookNote> AppReaderHost::noteLineEditingNote() const
 
 void AppReaderHost::appendToNoteLineComment(const QString &text)
 {
-    NoteLineViewController *line = noteLineOf(m_delegate);
-    ui::TextView *field = line ? line->commentInputField() : nullptr;
-    if (!field)
-        return;
-    field->setText(field->text() + text);
-    field->becomeFirstResponder();
+    if (NoteLineViewController *line = noteLineOf(m_delegate))
+        line->appendTypedText(text);
 }
 
 QString AppReaderHost::bestLanguage(const QString &text) const

@@ -1,5 +1,6 @@
 #include "notes/InlineComment.h"
 
+#include "base/Utf16Text.h"
 #include "model/CvBookNote.h"
 #include "platform/rtf/RtfWriter.h"
 #include "platform/uikit/TextFormats.h"
@@ -10,24 +11,10 @@
 
 namespace {
 constexpr QChar kLineSeparator(0x2028);
-constexpr QChar kReplacement(0xFFFD);
-
-// The same text with every unpaired surrogate replaced; the length stays, so runs stay valid.
-QString withoutLoneSurrogates(QString text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
-        else if (c.isSurrogate())
-            text[i] = kReplacement;
-    }
-    return text;
-}
 
 ui::AttributedString cleaned(const ui::AttributedString &text)
 {
-    ui::AttributedString out(withoutLoneSurrogates(text.string()));
+    ui::AttributedString out(Utf16Text::withoutLoneSurrogates(text.string()));
     for (const ui::AttributedString::Run &run : text.runs())
         out.setAttributes(run.attributes, run.start, run.length);
     return out;
@@ -47,7 +34,7 @@ bool runStyled(const ui::TextAttributes &a, const QFont &font, const QColor &col
 
 QString InlineComment::storedText(const QString &text)
 {
-    QString out = withoutLoneSurrogates(text);
+    QString out = Utf16Text::withoutLoneSurrogates(text);
     out.replace(kLineSeparator, QLatin1Char('\n'));
     return out;
 }

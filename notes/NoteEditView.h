@@ -303,8 +303,6 @@ public:
     void speech();
 
     // ---- Flashcard review (NoteEditViewReview.cpp) ---------------------------------------------
-    // The review position: a keyed archive of {topics, filter} -> note id.
-    static const QString kFlashcardsProgressKey; // "corvane_flashcards_progressmap"
     // Question-and-answer mode: latched once the editor sees the note line studying (review mode
     // 2), until the review ends; never outside a review.
     bool isQAMode();

@@ -41,12 +41,9 @@
 
 #include <cmath>
 
-const QString NoteEditView::kFlashcardsProgressKey = FlashcardsProgress::kDefaultsKey;
-
 namespace {
 constexpr int kNextCardDelayMs = 200;
 constexpr int kRepetitionDelayMs = 2000;
-constexpr int kHashtagsDelayMs = 200;
 // The notebook pane lists its notes again this long after a review ended.
 constexpr int kNotebookReloadDelayMs = 1000;
 constexpr double kContentsWidth = 300;

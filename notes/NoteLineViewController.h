@@ -209,6 +209,8 @@ public:
     // A text dropped on the column while a card is edited inline replaces what was typed; false
     // (nothing changes) when no card is edited or the text is empty.
     bool replaceTypedText(const QString &text);
+    // Appends text to the inline comment and gives the field the keyboard (nothing without one).
+    void appendTypedText(const QString &text);
     ui::TextView *commentInputField() const { return m_commentInputField.get(); }
     ui::View *commentBack() const { return m_commentBack.get(); }
     ui::Button *voiceCommentButton() const { return m_voiceCommentButton.get(); }

@@ -94,10 +94,8 @@ QString localized(const char *key)
 // Half text colour, half background colour, channel by channel.
 QColor labelColour()
 {
-    const QColor text = themeColour(InterfaceTheme::defaultTextColor());
-    const QColor back = themeColour(InterfaceTheme::defaultBackgroundColor());
-    return QColor::fromRgbF(0.5f * (text.redF() + back.redF()), 0.5f * (text.greenF() + back.greenF()),
-        0.5f * (text.blueF() + back.blueF()), 0.5f * (text.alphaF() + back.alphaF()));
+    return FlatUIKit::mix(themeColour(InterfaceTheme::defaultTextColor()),
+        themeColour(InterfaceTheme::defaultBackgroundColor()), 0.5);
 }
 
 // The field's text as a pointer a suggestion pick hands back.
@@ -509,6 +507,14 @@ void NoteLineViewController::popoverControllerDidDismissPopover()
     const std::shared_ptr<NoteLineHost> host = m_host.lock();
     if (const auto list = host ? host->noteLineSuggestionController() : nullptr)
         list->setUserInfo(QVariant());
+}
+
+void NoteLineViewController::appendTypedText(const QString &text)
+{
+    if (!m_commentInputField)
+        return;
+    m_commentInputField->setText(m_commentInputField->text() + text);
+    m_commentInputField->becomeFirstResponder();
 }
 
 bool NoteLineViewController::replaceTypedText(const QString &text)

@@ -1,5 +1,7 @@
 #include "platform/web/WebScriptCall.h"
 
+#include "base/Utf16Text.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -19,17 +21,8 @@ namespace {
 // its invalid UTF-8); the page gets one, as it would from any UTF-16 decoder.
 QJsonValue withoutLoneSurrogates(const QJsonValue &value)
 {
-    if (value.isString()) {
-        QString s = value.toString();
-        for (qsizetype i = 0; i < s.size(); ++i) {
-            const QChar c = s.at(i);
-            if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate())
-                ++i;
-            else if (c.isSurrogate())
-                s[i] = QChar(QChar::ReplacementCharacter);
-        }
-        return s;
-    }
+    if (value.isString())
+        return Utf16Text::withoutLoneSurrogates(value.toString());
     if (value.isArray()) {
         QJsonArray out;
         for (const QJsonValue &v : value.toArray())

@@ -10,7 +10,6 @@
 #include "support/SeedBook.h"
 #include "support/ShotChecks.h"
 
-#include "model/AppStoreServices.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvModelTool.h"
 #include "notes/FlashcardsProgress.h"
@@ -60,23 +59,21 @@ void seedProfile(vltest::AppRun &app)
     const QString bookPath = app.documentsFolder() + "/" + kFile;
     ASSERT_TRUE(app.writeFile(bookPath, QByteArray::fromStdString(onePage())));
     const QString md5real = vltest::seedBookInNotebook(app, bookPath, kTopic, QStringLiteral("Cards"), 1);
-    AppStoreServices services(app.dataFolder());
-    AppStoreServices::setCurrent(&services);
-    CvModelTool &tool = *CvModelTool::sharedInstance();
-    for (int i = 1; i <= kCards; ++i) {
-        auto note = tool.managedObjectContext()->insertNewObject(entity::kBookNote);
-        note->setValue(QStringLiteral("noteid"), QStringLiteral("q%1").arg(i));
-        note->setValue(QStringLiteral("topicid"), kTopic);
-        note->setValue(QStringLiteral("bookmd5"), md5real.left(32));
-        note->setValue(QStringLiteral("notetitle"), QStringLiteral("Question %1").arg(i));
-        note->setValue(QStringLiteral("highlight_text"), QStringLiteral("Answer %1").arg(i));
-        note->setValue(QStringLiteral("startpage"), 1);
-        note->setValue(QStringLiteral("startpos"), QStringLiteral("60,%1").arg(100 + 20 * i));
-        note->setValue(QStringLiteral("zindex"), 0);
-        note->setValue(QStringLiteral("highlight_date"), QDateTime::fromSecsSinceEpoch(1'700'000'000 + i));
-    }
-    EXPECT_TRUE(tool.savedb());
-    AppStoreServices::setCurrent(nullptr);
+    vltest::withProfileStore(app, [&](CvModelTool &tool) {
+        for (int i = 1; i <= kCards; ++i) {
+            auto note = tool.managedObjectContext()->insertNewObject(entity::kBookNote);
+            note->setValue(QStringLiteral("noteid"), QStringLiteral("q%1").arg(i));
+            note->setValue(QStringLiteral("topicid"), kTopic);
+            note->setValue(QStringLiteral("bookmd5"), md5real.left(32));
+            note->setValue(QStringLiteral("notetitle"), QStringLiteral("Question %1").arg(i));
+            note->setValue(QStringLiteral("highlight_text"), QStringLiteral("Answer %1").arg(i));
+            note->setValue(QStringLiteral("startpage"), 1);
+            note->setValue(QStringLiteral("startpos"), QStringLiteral("60,%1").arg(100 + 20 * i));
+            note->setValue(QStringLiteral("zindex"), 0);
+            note->setValue(
+                QStringLiteral("highlight_date"), QDateTime::fromSecsSinceEpoch(1'700'000'000 + i));
+        }
+    });
 }
 
 } // namespace

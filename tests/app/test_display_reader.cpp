@@ -10,7 +10,6 @@
 #include "support/ShotChecks.h"
 
 #include "base/BookIdentity.h"
-#include "model/AppStoreServices.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
@@ -26,7 +25,6 @@
 #include <QRectF>
 #include <QStringList>
 #include <algorithm>
-#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <string>
@@ -52,18 +50,6 @@ constexpr int kBarY = 800 - 22;
 int thumbCentreX(int page)
 {
     return 162 + (857 - 28) * (page - 1) / (kPages - 1) + 14;
-}
-
-// Opens the profile's store with the application's own store code while the application is not
-// running, lets `use` read or change it and saves what changed.
-void withStore(const QString &folder, const std::function<void(CvModelTool &)> &use)
-{
-    AppStoreServices services(folder);
-    AppStoreServices::setCurrent(&services);
-    CvModelTool &tool = *CvModelTool::sharedInstance();
-    use(tool);
-    EXPECT_TRUE(tool.savedb());
-    AppStoreServices::setCurrent(nullptr);
 }
 
 // "currpage|fontScale" of the book's settings row, as sqlite3 prints it.
@@ -101,7 +87,7 @@ TEST(DisplayReader, ABookReopensInTheReaderPaneAtItsPageZoomAndCrop)
     const QString md5real = BookFileMD5(bookPath);
     ASSERT_EQ(md5real.size(), 64);
     ASSERT_TRUE(app.seedDefaults(vltest::AppRun::promptsSeen({ { "corvane_lastbookmd5", md5real } })));
-    withStore(app.dataFolder(), [&](CvModelTool &tool) {
+    vltest::withProfileStore(app, [&](CvModelTool &tool) {
         auto book = store::recordCast<CvBook>(tool.managedObjectContext()->insertNewObject(entity::kBook));
         ASSERT_TRUE(book);
         book->setMd5(md5real.left(32));
@@ -157,7 +143,7 @@ TEST(DisplayReader, ABookReopensInTheReaderPaneAtItsPageZoomAndCrop)
     EXPECT_EQ(values[0].toInt(), kPages) << "the slider went to the last page";
     // Each Ctrl-wheel step zooms in by 1 / 0.7, in either layout; the switch keeps the zoom.
     EXPECT_NEAR(values[1].toDouble(), kStoredZoom / 0.7 / 0.7, 1e-3) << "both zoom steps are stored";
-    withStore(app.dataFolder(), [](CvModelTool &tool) {
+    vltest::withProfileStore(app, [](CvModelTool &tool) {
         EXPECT_EQ(tool.getUiStatus().value_or(QVariantMap()).value("bookviewmode").toInt(), 0)
             << "the layout switched from vertical to pages side by side";
     });
@@ -168,7 +154,7 @@ TEST(DisplayReader, ABookReopensInTheReaderPaneAtItsPageZoomAndCrop)
     ASSERT_FALSE(pagesGoneTo(second).isEmpty());
     EXPECT_EQ(pagesGoneTo(second).first(), kPages) << "the page of the last run";
     EXPECT_EQ(storedPosition(app.dataFolder(), md5real), afterFirst) << "page and zoom kept";
-    withStore(app.dataFolder(), [&](CvModelTool &tool) {
+    vltest::withProfileStore(app, [&](CvModelTool &tool) {
         EXPECT_EQ(tool.getSetting()->uistatus().value("cropmaps").toMap().value(md5real).toRectF(), kCrop)
             << "the crop read back";
     });
