@@ -16,6 +16,7 @@
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/pdfkit/PdfDocument.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/Window.h"
@@ -216,6 +217,25 @@ protected:
     std::shared_ptr<BookViewController> reader;
     QString m_path;
     std::unique_ptr<Bridge> m_bridge;
+};
+
+// The menus over the platform document as well: area selections are drawn by it, as in the
+// application, and a test makes its selections as a request does.
+class PlatformMenuTest : public MenuTest
+{
+protected:
+    void SetUp() override
+    {
+        MenuTest::SetUp();
+        reader->setPdfDocument(std::shared_ptr<pdfkit::PdfDocument>(pdfkit::PdfDocument::open(m_path)));
+    }
+    // A selection of page 1 from one page point to another, as a request makes it.
+    bool select(const QPointF &from, const QPointF &to, bool text)
+    {
+        const _PDF_Selection sel { 1, from, 1, to };
+        reader->setPDFSelection(&sel, text, false);
+        return reader->pdfSelectionLst().has_value() && !reader->pdfSelectionLst()->isEmpty();
+    }
 };
 
 } // namespace vltest

@@ -3,8 +3,6 @@
 // go on to a comment or a recording, and the popover editor's copy and paste of the focus note.
 #include "reader/MenuFixture.h"
 
-#include "platform/pdfkit/PdfDocument.h"
-
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/pasteboard/PasteboardTypes.h"
 #include "platform/uikit/AlertController.h"
@@ -43,27 +41,14 @@ QString localized(const char *key)
     return QCoreApplication::translate("Localizable", key);
 }
 
-class ActionsTest : public MenuTest
+class ActionsTest : public PlatformMenuTest
 {
 protected:
-    // Area selections are drawn by the platform document, as in the application.
-    void SetUp() override
-    {
-        MenuTest::SetUp();
-        reader->setPdfDocument(std::shared_ptr<pdfkit::PdfDocument>(pdfkit::PdfDocument::open(m_path)));
-    }
     void TearDown() override
     {
         if (reader->highlightAlert())
             reader->highlightAlert()->dismissWithButtonIndex(-1);
-        MenuTest::TearDown();
-    }
-    // A selection of page 1 from one page point to another, as a request makes it.
-    bool select(const QPointF &from, const QPointF &to, bool text)
-    {
-        const _PDF_Selection sel { 1, from, 1, to };
-        reader->setPDFSelection(&sel, text, false);
-        return reader->pdfSelectionLst().has_value() && !reader->pdfSelectionLst()->isEmpty();
+        PlatformMenuTest::TearDown();
     }
     QString alertMessage() const
     {

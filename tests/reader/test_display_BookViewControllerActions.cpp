@@ -2,8 +2,6 @@
 // after an area selection is copied.
 #include "reader/MenuFixture.h"
 
-#include "platform/pdfkit/PdfDocument.h"
-
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -25,21 +23,8 @@ QByteArray clipboard(const QString &target)
     return xclip.readAllStandardOutput();
 }
 
-class CopyXvfbTest : public MenuTest
+class CopyXvfbTest : public PlatformMenuTest
 {
-protected:
-    // Area selections are drawn by the platform document, as in the application.
-    void SetUp() override
-    {
-        MenuTest::SetUp();
-        reader->setPdfDocument(std::shared_ptr<pdfkit::PdfDocument>(pdfkit::PdfDocument::open(m_path)));
-    }
-    bool select(const QPointF &from, const QPointF &to, bool text)
-    {
-        const _PDF_Selection sel { 1, from, 1, to };
-        reader->setPDFSelection(&sel, text, false);
-        return reader->pdfSelectionLst().has_value() && !reader->pdfSelectionLst()->isEmpty();
-    }
 };
 
 } // namespace
