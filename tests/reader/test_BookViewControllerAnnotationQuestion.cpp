@@ -5,6 +5,7 @@
 // annotation, so that both page views report.
 #include "model/ModelTestSupport.h"
 #include "support/FakeAppServices.h"
+#include "support/MutoolScript.h"
 #include "support/TestHome.h"
 
 #include "model/AsyncTaskManager.h"
@@ -19,9 +20,6 @@
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
-
-#include <QFile>
-#include <QProcess>
 
 using modeltest::pumpUntil;
 
@@ -65,15 +63,8 @@ protected:
             });
 
         const QString script = QString::fromStdString(vltest::makeTempDir("annots")) + "/annots.js";
-        QFile file(script);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(kScript);
-        file.close();
         const QString path = fnd::StandardFolders::documentsFolder() + "/annotated.pdf";
-        QProcess mutool;
-        mutool.start("mutool", { "run", script, path });
-        ASSERT_TRUE(mutool.waitForFinished(30000));
-        ASSERT_EQ(mutool.exitCode(), 0) << mutool.readAllStandardError().toStdString();
+        ASSERT_NO_FATAL_FAILURE(vltest::runMutoolScript(script, kScript, { path }));
         book = store::recordCast<CvBook>(insert(entity::kBook,
             { { attr::kMd5, QStringLiteral("0123456789abcdef0123456789abcdef") },
                 { attr::kFile, QStringLiteral("annotated.pdf") } }));

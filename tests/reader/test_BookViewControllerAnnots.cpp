@@ -13,10 +13,10 @@
 #include "platform/foundation/StandardFolders.h"
 #include "platform/media/FakeAudioPlayback.h"
 #include "support/Mp3Bytes.h"
+#include "support/MutoolScript.h"
 #include "support/TestHome.h"
 
 #include <QFile>
-#include <QProcess>
 
 namespace {
 
@@ -74,21 +74,13 @@ protected:
     void openBook(const char *kind)
     {
         const QString folder = QString::fromStdString(vltest::makeTempDir("annots"));
-        QFile script(folder + "/annots.js");
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(kScript);
-        script.close();
         QFile sound(folder + "/tone.mp3");
         ASSERT_TRUE(sound.open(QIODevice::WriteOnly));
         sound.write(mp3);
         sound.close();
         const QString name = QStringLiteral("%1.pdf").arg(QLatin1String(kind));
-        QProcess mutool;
-        mutool.start("mutool",
-            { "run", script.fileName(), fnd::StandardFolders::documentsFolder() + "/" + name, kind,
-                sound.fileName() });
-        ASSERT_TRUE(mutool.waitForFinished(30000));
-        ASSERT_EQ(mutool.exitCode(), 0) << mutool.readAllStandardError().toStdString();
+        ASSERT_NO_FATAL_FAILURE(vltest::runMutoolScript(folder + "/annots.js", kScript,
+            { fnd::StandardFolders::documentsFolder() + "/" + name, kind, sound.fileName() }));
         openBookFile(name);
     }
 
