@@ -11,6 +11,7 @@
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvUndoManager.h"
+#include "model/HighlightColorQueue.h"
 #include "model/HighlightStyle.h"
 #include "notes/FootNoteView.h"
 #include "notes/LinkPopupView.h"
@@ -19,7 +20,6 @@
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/pasteboard/DragInfo.h"
 #include "platform/pasteboard/PasteboardTypes.h"
 #include "platform/uikit/GestureRecognizer.h"
@@ -31,8 +31,6 @@
 
 namespace {
 
-const QString kColorQueueKey = QStringLiteral("corvane_colorqueue");
-const QString kDefaultStyleKey = QStringLiteral("default_highlightStyle");
 constexpr QSizeF kPickerSize { 340, 396 };
 // The column's border while something is dragged over its empty part.
 const QColor kDropBorderColour(0, 122, 255);
@@ -62,26 +60,6 @@ QVariantMap styleChangeInfo(
     if (single)
         info.insert(QStringLiteral("noteid"), single->noteid());
     return info;
-}
-
-// The most recently used colours, newest first: a colour new to the queue pushes the oldest out
-// (the queue keeps its length); one already in it changes nothing. True when the queue changed.
-bool pushToColorQueue(int colorType)
-{
-    fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
-    const QVariant stored = defaults.objectForKey(kColorQueueKey);
-    // Unset, the queue is the one the application seeds at launch.
-    QVariantList queue = stored.isValid() ? stored.toList() : QVariantList { 0, 1, 2, 3 };
-    for (const QVariant &entry : std::as_const(queue)) {
-        bool ok = false;
-        if (entry.toInt(&ok) == colorType && ok)
-            return false;
-    }
-    if (!queue.isEmpty())
-        queue.removeLast();
-    queue.prepend(colorType);
-    defaults.setObject(queue, kColorQueueKey);
-    return true;
 }
 
 // The drop's text: the first of its items' strings when it brings items, else the pasteboard's.
@@ -236,10 +214,10 @@ void NoteLineViewController::setColorType(int colorType, const QList<std::shared
         note->setHighlight_style(getHighlightStyleFromColorType(colorType, note->highStyleFillType()));
         note->setNote_date(now);
     }
-    if (pushToColorQueue(colorType))
+    if (HighlightColorQueue::push(colorType))
         post(this, QStringLiteral("UpdateColorQueueMenu"));
     if (single)
-        fnd::UserDefaults::standardUserDefaults().setObject(single->highlight_style(), kDefaultStyleKey);
+        HighlightColorQueue::setDefaultStyle(single->highlight_style());
     undo->endUndoGroup();
     const QString topicid = notes.first()->topicid();
     CvModelTool::sharedInstance()->setTopicDirty(topicid);
@@ -263,7 +241,7 @@ void NoteLineViewController::setFillType(int fillType, const QList<std::shared_p
     }
     undo->endUndoGroup();
     if (single)
-        fnd::UserDefaults::standardUserDefaults().setObject(single->highlight_style(), kDefaultStyleKey);
+        HighlightColorQueue::setDefaultStyle(single->highlight_style());
     const QString topicid = notes.first()->topicid();
     CvModelTool::sharedInstance()->setTopicDirty(topicid);
     QVariantMap info { { QStringLiteral("topicid"), topicid } };

@@ -12,6 +12,7 @@
 #include "support/TestHome.h"
 
 #include "model/CvBookNote.h"
+#include "model/HighlightColorQueue.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -22,7 +23,6 @@
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
-#include "reader/HighlightColorQueue.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
 

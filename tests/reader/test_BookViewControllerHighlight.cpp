@@ -4,11 +4,11 @@
 #include "reader/HighlightFixture.h"
 
 #include "model/CvModelTool.h"
+#include "model/HighlightColorQueue.h"
 #include "platform/store/Context.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/StoreCoordinator.h"
 #include "platform/uikit/PopupMenu.h"
-#include "reader/HighlightColorQueue.h"
 
 #include <sqlite3.h>
 

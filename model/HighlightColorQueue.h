@@ -24,6 +24,10 @@ public:
     static int colorOfSlot(int slot);
     // The title of the selection menu's colour item of slot 0-3: "HighlightType1" to "HighlightType4".
     static QString menuItemTitle(int slot);
+    // Makes `color` the newest of the queue (a missing queue counts as [0, 1, 2, 3]): a colour new
+    // to it pushes the oldest out, so the queue keeps its length; one already in it changes
+    // nothing. True when the queue was written.
+    static bool push(int color);
 
     // The style of new highlights, and setting it.
     static QString defaultStyle();

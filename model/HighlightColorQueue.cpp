@@ -1,4 +1,4 @@
-#include "reader/HighlightColorQueue.h"
+#include "model/HighlightColorQueue.h"
 
 #include "model/HighlightStyle.h"
 #include "platform/foundation/UserDefaults.h"
@@ -17,14 +17,20 @@ QVariantList seededQueue()
     return { 0, 1, 2, 3 };
 }
 
+// The stored queue as written, or the seeded one while the key is unset.
+QVariantList storedOrSeeded()
+{
+    const QVariant stored
+        = fnd::UserDefaults::standardUserDefaults().objectForKey(HighlightColorQueue::kQueueKey);
+    return stored.isValid() ? stored.toList() : seededQueue();
+}
+
 } // namespace
 
 QList<int> HighlightColorQueue::colors()
 {
-    const QVariant stored = fnd::UserDefaults::standardUserDefaults().objectForKey(kQueueKey);
-    const QVariantList list = stored.isValid() ? stored.toList() : seededQueue();
     QList<int> out;
-    for (const QVariant &v : list) {
+    for (const QVariant &v : storedOrSeeded()) {
         bool ok = false;
         const int color = v.toInt(&ok);
         out.append(ok ? color : -1);
@@ -46,6 +52,21 @@ int HighlightColorQueue::colorOfSlot(int slot)
     if (color >= 0 && color < kColors)
         return color;
     return qBound(0, slot, kSlots - 1); // defensive: the seeded queue's entry
+}
+
+bool HighlightColorQueue::push(int color)
+{
+    QVariantList queue = storedOrSeeded();
+    for (const QVariant &entry : std::as_const(queue)) {
+        bool ok = false;
+        if (entry.toInt(&ok) == color && ok)
+            return false;
+    }
+    if (!queue.isEmpty())
+        queue.removeLast();
+    queue.prepend(color);
+    fnd::UserDefaults::standardUserDefaults().setObject(queue, kQueueKey);
+    return true;
 }
 
 QString HighlightColorQueue::menuItemTitle(int slot)
