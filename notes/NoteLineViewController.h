@@ -337,6 +337,17 @@ private:
     // Title colours of the width buttons: tint, the disabled colour, the pressed tint.
     static void colourLikeWidthButtons(ui::Button &button);
     void makeColorPicker();
+    // Whether a single note's new style becomes the default before or after the undo group ends.
+    enum class DefaultStyleWrite { InsideUndoGroup, AfterUndoGroup };
+    // Whether RefreshAfterDBChange carries noupdate.
+    enum class RefreshUpdate { Update, NoUpdate };
+    // The body of setColorType and setFillType: each note takes styleOf(note) and the current
+    // date in one undo group "changeNoteStyle", inUndoGroup (may be empty) runs before the group
+    // ends, a single note's style becomes the default, the topic is marked dirty and
+    // RefreshAfterDBChange {topicid, noupdate, note} is posted. Nothing for no notes.
+    void restyleNotes(const QList<std::shared_ptr<CvBookNote>> &notes,
+        const std::function<QString(const CvBookNote &)> &styleOf, const std::function<void()> &inUndoGroup,
+        DefaultStyleWrite defaultStyleWrite, RefreshUpdate refreshUpdate);
     float savedWidth() const;
     QRectF readerRectInRoot() const;
     bool cardHidden(const FootNoteView &card, bool hideLinks) const;

@@ -204,30 +204,33 @@ void NoteLineViewController::colorPickerViewControllerDidCancel(NEOColorPickerBa
 
 void NoteLineViewController::setColorType(int colorType, const QList<std::shared_ptr<CvBookNote>> &notes)
 {
-    if (notes.isEmpty() || colorType < 0 || colorType >= kColourCount)
+    if (colorType < 0 || colorType >= kColourCount)
         return;
-    const std::shared_ptr<CvBookNote> single = notes.size() == 1 ? notes.first() : nullptr;
-    CvUndoManager *undo = CvUndoManager::sharedInstance();
-    undo->beginUndoGroup(QStringLiteral("changeNoteStyle"), styleChangeInfo(notes, single));
-    const QDateTime now = fnd::Clock::now();
-    for (const std::shared_ptr<CvBookNote> &note : notes) {
-        note->setHighlight_style(getHighlightStyleFromColorType(colorType, note->highStyleFillType()));
-        note->setNote_date(now);
-    }
-    if (HighlightColorQueue::push(colorType))
-        post(this, QStringLiteral("UpdateColorQueueMenu"));
-    if (single)
-        HighlightColorQueue::setDefaultStyle(single->highlight_style());
-    undo->endUndoGroup();
-    const QString topicid = notes.first()->topicid();
-    CvModelTool::sharedInstance()->setTopicDirty(topicid);
-    QVariantMap info { { QStringLiteral("topicid"), topicid }, { QStringLiteral("noupdate"), true } };
-    if (single)
-        info.insert(QStringLiteral("note"), QVariant::fromValue(single));
-    post(this, QStringLiteral("RefreshAfterDBChange"), info);
+    restyleNotes(
+        notes,
+        [colorType](const CvBookNote &note) {
+            return getHighlightStyleFromColorType(colorType, note.highStyleFillType());
+        },
+        [this, colorType] {
+            if (HighlightColorQueue::push(colorType))
+                post(this, QStringLiteral("UpdateColorQueueMenu"));
+        },
+        DefaultStyleWrite::InsideUndoGroup, RefreshUpdate::NoUpdate);
 }
 
 void NoteLineViewController::setFillType(int fillType, const QList<std::shared_ptr<CvBookNote>> &notes)
+{
+    restyleNotes(
+        notes,
+        [fillType](const CvBookNote &note) {
+            return getHighlightStyleFromColorType(note.highStyleColorType(), fillType);
+        },
+        {}, DefaultStyleWrite::AfterUndoGroup, RefreshUpdate::Update);
+}
+
+void NoteLineViewController::restyleNotes(const QList<std::shared_ptr<CvBookNote>> &notes,
+    const std::function<QString(const CvBookNote &)> &styleOf, const std::function<void()> &inUndoGroup,
+    DefaultStyleWrite defaultStyleWrite, RefreshUpdate refreshUpdate)
 {
     if (notes.isEmpty())
         return;
@@ -236,15 +239,23 @@ void NoteLineViewController::setFillType(int fillType, const QList<std::shared_p
     undo->beginUndoGroup(QStringLiteral("changeNoteStyle"), styleChangeInfo(notes, single));
     const QDateTime now = fnd::Clock::now();
     for (const std::shared_ptr<CvBookNote> &note : notes) {
-        note->setHighlight_style(getHighlightStyleFromColorType(note->highStyleColorType(), fillType));
+        note->setHighlight_style(styleOf(*note));
         note->setNote_date(now);
     }
+    if (inUndoGroup)
+        inUndoGroup();
+    // Ending the outermost group turns the run loop, so which side of it the default is written
+    // on is kept as each command had it.
+    if (single && defaultStyleWrite == DefaultStyleWrite::InsideUndoGroup)
+        HighlightColorQueue::setDefaultStyle(single->highlight_style());
     undo->endUndoGroup();
-    if (single)
+    if (single && defaultStyleWrite == DefaultStyleWrite::AfterUndoGroup)
         HighlightColorQueue::setDefaultStyle(single->highlight_style());
     const QString topicid = notes.first()->topicid();
     CvModelTool::sharedInstance()->setTopicDirty(topicid);
     QVariantMap info { { QStringLiteral("topicid"), topicid } };
+    if (refreshUpdate == RefreshUpdate::NoUpdate)
+        info.insert(QStringLiteral("noupdate"), true);
     if (single)
         info.insert(QStringLiteral("note"), QVariant::fromValue(single));
     post(this, QStringLiteral("RefreshAfterDBChange"), info);
