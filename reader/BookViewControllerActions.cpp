@@ -73,11 +73,10 @@ QVariantMap BookViewController::selectionData() const
         return {};
     // The engine's own selection is what the text copying reads: make it the reader's again.
     refreshPdfSelectionParams();
-    PdfObjCAPI api(m_pdfHandle);
     if (m_pdfSelectionTexMode)
-        return { { QStringLiteral("selectionText"), api.copySelToText(*m_pdfSelectionLst) } };
+        return { { QStringLiteral("selectionText"), selectionText() } };
     return { { QStringLiteral("selectionImage"), selectionImage() },
-        { QStringLiteral("selectionText"), api.copySelToText(*m_pdfSelectionLst, true) } };
+        { QStringLiteral("selectionText"), selectionText() } };
 }
 
 void BookViewController::copySelection(const QVariant &)
@@ -92,9 +91,8 @@ void BookViewController::copySelection(const QVariant &)
     ui::Pasteboard *pasteboard = ui::Pasteboard::generalPasteboard();
     if (m_pdfSelectionTexMode) {
         refreshPdfSelectionParams();
-        PdfObjCAPI api(m_pdfHandle);
         // Both ends lose their white space and line breaks; inner line breaks stay.
-        pasteboard->setString(api.copySelToText(*m_pdfSelectionLst, false).trimmed());
+        pasteboard->setString(selectionText().trimmed());
         return;
     }
     const QImage image = selectionImage();
@@ -111,8 +109,7 @@ void BookViewController::shareSelection(const QVariant &sender)
     QVariant item;
     if (m_pdfSelectionTexMode) {
         refreshPdfSelectionParams();
-        PdfObjCAPI api(m_pdfHandle);
-        item = api.copySelToText(*m_pdfSelectionLst, false);
+        item = selectionText();
     } else {
         item = selectionImage();
     }
