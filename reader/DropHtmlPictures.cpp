@@ -1,10 +1,8 @@
 #include "reader/DropHtmlPictures.h"
 
-#include "base/MD5Additions.h"
-#include "model/CvModelTool.h"
-#include "platform/uikit/Image.h"
 #include "platform/xml/HtmlTag.h"
 #include "platform/xml/XmlWriter.h"
+#include "reader/NoteSelectionList.h"
 
 #include <QImage>
 #include <QRegularExpression>
@@ -100,7 +98,6 @@ bool DropHtmlPictures::tagMatches(const QString &src, const QString &srcset, con
 
 DropHtmlPictures::Result DropHtmlPictures::apply(const QString &html, const QList<Resource> &resources)
 {
-    CvModelTool *tool = CvModelTool::sharedInstance();
     QList<QPair<QString, QString>> remembered; // resource URL -> md5
     Result result;
     QSet<QString> listed;
@@ -110,9 +107,7 @@ DropHtmlPictures::Result DropHtmlPictures::apply(const QString &html, const QLis
         const QImage picture = QImage::fromData(resource.data);
         if (picture.isNull())
             continue;
-        const QByteArray png = ui::Image(picture).pngData();
-        const QString md5 = DataMD5Hex(png);
-        tool->setMedia(png, md5);
+        const QString md5 = NoteSelectionList::storeMediaImage(picture);
         remembered.append({ resource.url, md5 });
         if (!listed.contains(md5)) {
             listed.insert(md5);
