@@ -1047,8 +1047,6 @@ public:
     static QList<std::shared_ptr<CvBookNote>> getTopNoteArrayInNotes(
         const QList<std::shared_ptr<CvBookNote>> &notes, const std::shared_ptr<CvBookNote> &excludeNote,
         bool sameTopic);
-    // Plain text of a rich comment's HTML, its paragraph and list breaks kept.
-    static QString processPlainText(const QString &html);
 
     // ---- Rendering the notebook's books to a PDF file (BookViewControllerPdfExport.cpp) --------
     // Starts a run (render mode 0: notebook pages, then book pages; 1 outline pages only; 2 the

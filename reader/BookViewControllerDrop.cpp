@@ -30,7 +30,6 @@ using NoteList = QList<NotePtr>;
 const QString kType = QStringLiteral("type");
 const QString kText = QStringLiteral("text");
 const QString kAuthor = QStringLiteral("author");
-constexpr int kMaxTitleLength = 250;
 
 const QRegularExpression &noteUrlPattern()
 {
@@ -123,7 +122,7 @@ QString titleFromText(const QString &text)
     QString title = text;
     title.remove(QLatin1Char('\r'));
     title.remove(QLatin1Char('\n'));
-    return title.trimmed().left(kMaxTitleLength);
+    return title.trimmed().left(BookViewController::kMaxInitialTitleLength);
 }
 
 void postChanged(const BookViewController *reader, const NotePtr &note)
@@ -295,7 +294,7 @@ NotePtr addDraggedItems(BookViewController &reader, const DropReader::Result &dr
                         QVariantList linkedComments = linked->notes();
                         QVariantMap back
                             = commentItem(CvBookNote::kTextNote, reader.authorOfEdit(linked.get()));
-                        back.insert(kText, QStringLiteral("revuvivudivud://note/%1").arg(target->noteid()));
+                        back.insert(kText, CvBookNote::noteUrl(target->noteid()));
                         linkedComments.append(back);
                         linked->setNotesAndUpdateMediaList(linkedComments);
                         linked->setNote_date(fnd::Clock::now());
@@ -379,11 +378,6 @@ void copyCopiedNotes(BookViewController &reader, const NoteList &copied, const N
 }
 
 } // namespace
-
-QString BookViewController::processPlainText(const QString &html)
-{
-    return DropReader::processPlainText(html);
-}
 
 QList<std::shared_ptr<CvBookNote>> BookViewController::getTopNoteArrayInNotes(
     const QList<std::shared_ptr<CvBookNote>> &notes, const std::shared_ptr<CvBookNote> &excludeNote,

@@ -13,6 +13,7 @@
 #include "base/InterfaceTheme.h"
 #include "base/SafeFileName.h"
 #include "base/views/CvUILabel.h"
+#include "base/views/FlatUIKit.h"
 #include "model/CvBook.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
@@ -144,11 +145,6 @@ bool sameBytes(const QString &a, const QString &b)
 }
 
 bool g_copyFault = false;
-
-QColor toQColor(const RgbaColor &c)
-{
-    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
-}
 
 } // namespace
 
@@ -449,7 +445,7 @@ void BookViewController::renderPage(pdfkit::PdfOutput *context, int pageNo)
             QRectF(w - (kBadgeSide + n) / 2, paneView->bounds().height() - 50, kBadgeSide, kBadgeSide));
         ui::BadgeViewStyle style;
         style.text = Qt::black;
-        style.inset = toQColor(InterfaceTheme::defaultNotebookColor());
+        style.inset = FlatUIKit::toQColor(InterfaceTheme::defaultNotebookColor());
         style.framed = false;
         style.frame = Qt::white;
         style.scale = 0.8;
@@ -496,7 +492,7 @@ void BookViewController::renderPage(pdfkit::PdfOutput *context, int pageNo)
     title->setNumberOfLines(0);
     title->setAdjustsFontSizeToFitWidth(true);
     title->setMinimumScaleFactor(0.01);
-    title->setTextColor(toQColor(InterfaceTheme::defaultTextColor()));
+    title->setTextColor(FlatUIKit::toQColor(InterfaceTheme::defaultTextColor()));
     if (margin && m_currBook)
         title->setText(CvModelTool::sharedInstance()->getBookTitle(m_currBook));
     paneView->addSubview(title);

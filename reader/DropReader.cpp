@@ -82,14 +82,6 @@ std::optional<QString> utf8(const QByteArray &bytes)
     return text;
 }
 
-QString plainTextOf(const QTextDocument &doc)
-{
-    QString text = doc.toPlainText();
-    text.replace(QChar(0x2029), QLatin1Char('\n'));
-    text.replace(QChar(0x00A0), QLatin1Char(' '));
-    return text;
-}
-
 // Whether the text carries more than one set of attributes: a second character format anywhere,
 // or a paragraph formatted unlike the first.
 bool hasSeveralRuns(const QTextDocument &doc)
@@ -315,6 +307,6 @@ bool DropReader::readRichText(const QVariantMap &item, const QString &keptHtml, 
     if (rtfData.isEmpty() || html.isEmpty())
         return false;
     result.items.append(richItem({ { QStringLiteral("html"), html }, { QStringLiteral("rtf"), rtfData },
-        { QStringLiteral("text"), plainTextOf(doc) } }));
+        { QStringLiteral("text"), HtmlPlainText::fromDocument(doc) } }));
     return true;
 }

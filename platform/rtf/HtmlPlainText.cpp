@@ -6,6 +6,11 @@ QString HtmlPlainText::fromHtml(const QString &html)
 {
     InertTextDocument document;
     document.setHtml(html);
+    return fromDocument(document);
+}
+
+QString HtmlPlainText::fromDocument(const QTextDocument &document)
+{
     // The layout writes paragraph ends as U+2029 and non-breaking spaces as U+00A0; plain text
     // has newlines and spaces.
     QString text = document.toPlainText();

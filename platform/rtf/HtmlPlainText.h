@@ -5,8 +5,12 @@
 // Thread contract: reentrant.
 #include <QString>
 
+class QTextDocument;
+
 class HtmlPlainText
 {
 public:
     static QString fromHtml(const QString &html);
+    // The plain text of a laid-out document, with the same newlines and spaces as fromHtml.
+    static QString fromDocument(const QTextDocument &document);
 };
