@@ -1382,6 +1382,11 @@ private:
     // closeHighlightEdit's new range and picture of a redrawn note.
     void updateRangeAndPicture(
         const std::shared_ptr<CvBookNote> &note, const QVariantList &pieces, const QString &postfix);
+    // Moves the note to `range` (its startpos followed by `postfix`) unless the range has no page
+    // or the note already lies there (positions compared at single precision). True when moved.
+    static bool moveNoteToRange(CvBookNote &note, const _PDF_Selection &range, const QString &postfix);
+    // The note's group leader, when it is another note, refreshes its links.
+    static void refreshGroupLeaderLinks(const CvBookNote &note);
 
     // (selection menu members)
     QRectF m_lastContextMenuRect;

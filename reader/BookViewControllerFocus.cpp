@@ -509,16 +509,8 @@ void BookViewController::updateRangeAndPicture(
 {
     PdfObjCAPI api(m_pdfHandle);
     const _PDF_Selection range = api.rectFromSelection(pieces);
-    const bool same = note->startpage().toInt() == range.startPage && note->endpage().toInt() == range.endPage
-        && samePoint(positionPoint(note->startpos()), range.startCVTPoint)
-        && samePoint(positionPoint(note->endpos()), range.endCVTPoint);
     bool rangeChanged = false;
-    if (!same && range.startPage > 0) {
-        note->setStartpage(range.startPage);
-        note->setEndpage(range.endPage);
-        note->setStartpos(
-            QString::asprintf("%f,%f", range.startCVTPoint.x(), range.startCVTPoint.y()) + postfix);
-        note->setEndpos(QString::asprintf("%f,%f", range.endCVTPoint.x(), range.endCVTPoint.y()));
+    if (moveNoteToRange(*note, range, postfix)) {
         QVariantMap data = note->userData();
         if (!postfix.isEmpty()) {
             // A lasso note keeps its path blocks; its pieces are worked out again when drawn.
@@ -547,9 +539,28 @@ void BookViewController::updateRangeAndPicture(
     const NoteSelectionList::Picture picture
         = PDFPageView::copyPDFImage(source, api, note->highlights(), drawn, m_pdfHandle, m_pdfDocument.get());
     NoteSelectionList::storePicture(*note, picture, drawn);
+    refreshGroupLeaderLinks(*note);
+}
 
-    const QString leaderId = note->groupnoteid();
-    if (!leaderId.isEmpty() && leaderId != note->noteid())
+bool BookViewController::moveNoteToRange(
+    CvBookNote &note, const _PDF_Selection &range, const QString &postfix)
+{
+    const bool same = note.startpage().toInt() == range.startPage && note.endpage().toInt() == range.endPage
+        && samePoint(positionPoint(note.startpos()), range.startCVTPoint)
+        && samePoint(positionPoint(note.endpos()), range.endCVTPoint);
+    if (same || range.startPage <= 0)
+        return false;
+    note.setStartpage(range.startPage);
+    note.setEndpage(range.endPage);
+    note.setStartpos(QString::asprintf("%f,%f", range.startCVTPoint.x(), range.startCVTPoint.y()) + postfix);
+    note.setEndpos(QString::asprintf("%f,%f", range.endCVTPoint.x(), range.endCVTPoint.y()));
+    return true;
+}
+
+void BookViewController::refreshGroupLeaderLinks(const CvBookNote &note)
+{
+    const QString leaderId = note.groupnoteid();
+    if (!leaderId.isEmpty() && leaderId != note.noteid())
         if (const auto leader = CvModelTool::sharedInstance()->getNoteFromId(leaderId))
             leader->refreshNotelinks();
 }

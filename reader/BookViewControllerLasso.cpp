@@ -54,25 +54,6 @@ bool meets(const QRectF &a, const QRectF &b)
     return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
 }
 
-// The first two numbers of an "x,y[,...]" position at single precision, the way the note keeps
-// them; nullopt when malformed.
-std::optional<QPointF> positionPoint(const QString &pos)
-{
-    const QStringList parts = pos.split(QLatin1Char(','));
-    bool okX = false, okY = false;
-    const float x = parts.size() >= 2 ? parts[0].toFloat(&okX) : 0;
-    const float y = parts.size() >= 2 ? parts[1].toFloat(&okY) : 0;
-    if (!okX || !okY)
-        return std::nullopt;
-    return QPointF(x, y);
-}
-
-bool samePoint(const QString &pos, const QPointF &point)
-{
-    const std::optional<QPointF> stored = positionPoint(pos);
-    return stored && float(stored->x()) == float(point.x()) && float(stored->y()) == float(point.y());
-}
-
 } // namespace
 
 // ---- Overlays ------------------------------------------------------------------------------------
@@ -208,16 +189,7 @@ void BookViewController::finishLassoNote(
     const std::shared_ptr<CvBookNote> &note, const QVariantList &pieces, const QString &pathText)
 {
     PdfObjCAPI api(m_pdfHandle);
-    const _PDF_Selection range = api.rectFromSelection(pieces);
-    if (range.startPage > 0
-        && (note->startpage().toInt() != range.startPage || note->endpage().toInt() != range.endPage
-            || !samePoint(note->startpos(), range.startCVTPoint)
-            || !samePoint(note->endpos(), range.endCVTPoint))) {
-        note->setStartpage(range.startPage);
-        note->setEndpage(range.endPage);
-        note->setStartpos(QString::asprintf("%f,%f", range.startCVTPoint.x(), range.startCVTPoint.y()));
-        note->setEndpos(QString::asprintf("%f,%f", range.endCVTPoint.x(), range.endCVTPoint.y()));
-    }
+    moveNoteToRange(*note, api.rectFromSelection(pieces), {});
     note->setStartpos(note->startpos() + pathText);
     refreshVisibleUserLayers();
 
@@ -236,10 +208,7 @@ void BookViewController::finishLassoNote(
     note->setUserData(data);
     NoteSelectionList::calcSelList(*note, { m_pdfHandle, m_pdfHandle, m_pdfDocument.get(), tool });
 
-    const QString leaderId = note->groupnoteid();
-    if (!leaderId.isEmpty() && leaderId != note->noteid())
-        if (const auto leader = tool->getNoteFromId(leaderId))
-            leader->refreshNotelinks();
+    refreshGroupLeaderLinks(*note);
     CvUndoManager::sharedInstance()->endUndoGroup();
     tool->savedb();
     const void *self = static_cast<const void *>(this);
