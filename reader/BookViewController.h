@@ -692,6 +692,10 @@ public:
     // into the bare title focused in the notebook pane ({new note, focused note}), the once per
     // opened book upload check of its file, and the start of editing its card in the note line.
     void delayCheckMergeToFocusNote(const QList<std::shared_ptr<CvBookNote>> &notes);
+    // A new highlight takes an empty note's place: its mind-map position, title, links and
+    // comments, and the links of other notes to it. The old note is left without links and
+    // comments but is not deleted.
+    static void takeNotePlace(CvBookNote &made, CvBookNote &old);
     void delayCheckiCloudSyncing();
     void delayAutoStartMarginEditing();
     bool iCloudSyncChecked() const { return m_iCloudSyncChecked; }

@@ -209,14 +209,8 @@ NotePtr addSelectionToNote(BookViewController &reader, const NotePtr &target)
         target->addNoteLink(made);
         return target;
     }
-    made->setMindpos(target->mindpos());
-    made->setNotetitle(target->notetitle());
-    made->setMindlinks(target->mindlinks());
-    target->setMindlinks(QString());
+    BookViewController::takeNotePlace(*made, *target);
     target->setNotetitle(QString());
-    made->setNotesAndUpdateMediaList(target->notes());
-    target->setNotesAndUpdateMediaList({});
-    tool->replaceAllMindLinkers(target->noteid(), made->noteid());
     tool->deleteBookNote(target->noteid());
     checkStudy(*made);
     return made;

@@ -318,13 +318,7 @@ void BookViewController::delayCheckMergeToFocusNote(const QList<std::shared_ptr<
     undo->beginUndoGroup(QStringLiteral("AppendHighlight"),
         { { QStringLiteral("noteid"), focused->noteid() },
             { QStringLiteral("topicid"), focused->topicid() } });
-    note->setMindpos(focused->mindpos());
-    note->setNotetitle(focused->notetitle());
-    note->setMindlinks(focused->mindlinks());
-    focused->setMindlinks(QString());
-    note->setNotesAndUpdateMediaList(focused->notes());
-    focused->setNotesAndUpdateMediaList({});
-    tool->replaceAllMindLinkers(focused->noteid(), note->noteid());
+    takeNotePlace(*note, *focused);
     tool->deleteBookNote(focused->noteid());
     undo->endUndoGroup();
 
@@ -332,6 +326,17 @@ void BookViewController::delayCheckMergeToFocusNote(const QList<std::shared_ptr<
         tool->checkStudyOfNote(note->noteid(), note->topicid());
     fnd::NotificationCenter::defaultCenter().post(QStringLiteral("RefreshAfterDBChange"),
         static_cast<const void *>(this), { { QStringLiteral("topicid"), m_currTopicId } });
+}
+
+void BookViewController::takeNotePlace(CvBookNote &made, CvBookNote &old)
+{
+    made.setMindpos(old.mindpos());
+    made.setNotetitle(old.notetitle());
+    made.setMindlinks(old.mindlinks());
+    old.setMindlinks(QString());
+    made.setNotesAndUpdateMediaList(old.notes());
+    old.setNotesAndUpdateMediaList({});
+    CvModelTool::sharedInstance()->replaceAllMindLinkers(old.noteid(), made.noteid());
 }
 
 void BookViewController::delayCheckiCloudSyncing()
