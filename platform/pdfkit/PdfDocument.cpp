@@ -59,8 +59,7 @@ std::unique_ptr<PdfDocument> PdfDocument::open(const QString &path)
 
 bool PdfDocument::isLocked() const
 {
-    std::lock_guard<std::recursive_mutex> guard(m_data->mutex);
-    return m_data->locked;
+    return m_data->isLocked();
 }
 
 bool PdfDocument::unlock(const QByteArray &password)

@@ -16,4 +16,10 @@ PdfDocumentData::~PdfDocumentData()
     pdf_drop_document(MuContext::Get(), doc);
 }
 
+bool PdfDocumentData::isLocked()
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    return locked;
+}
+
 } // namespace pdfkit

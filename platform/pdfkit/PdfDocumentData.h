@@ -23,6 +23,9 @@ public:
     PdfDocumentData(const PdfDocumentData &) = delete;
     PdfDocumentData &operator=(const PdfDocumentData &) = delete;
 
+    // Reads `locked` under the mutex.
+    bool isLocked();
+
     pdf_document *const doc; // owned; never null
     std::recursive_mutex mutex;
     bool locked = false; // guarded by mutex; true until a password unlocked the document

@@ -164,18 +164,13 @@ void PdfOutput::placePage(const PdfPage &page, const QTransform &pageToPainter)
 {
     if (!d->inPage)
         return;
-    {
-        std::lock_guard<std::recursive_mutex> guard(page.document()->mutex);
-        if (page.document()->locked)
-            return; // a locked document shows nothing, as when drawn on a bitmap
-    }
+    if (page.document()->isLocked())
+        return; // a locked document shows nothing, as when drawn on a bitmap
     PdfOutputItem placed;
     placed.multiply = d->blend == BlendMode::Multiply;
     placed.source = page.document();
     placed.pageNumber = page.number();
-    placed.cropBox = page.cropBox();
-    if (placed.cropBox.isEmpty()) // no usable box: MuPDF lays such a page out on US Letter
-        placed.cropBox = QRectF(0, 0, 612, 792);
+    placed.cropBox = page.layoutBox();
     const QTransform toDevice = d->painter.combinedTransform();
     placed.toDevice = pageToPainter * toDevice;
     if (d->painter.hasClipping())

@@ -111,24 +111,26 @@ QRectF PdfPage::cropBox() const
     return toQRect(fz_intersect_rect(pdf_to_rect(ctx, cropObj), media));
 }
 
+QRectF PdfPage::layoutBox() const
+{
+    const QRectF box = cropBox();
+    if (box.isEmpty()) // no usable box: MuPDF lays such a page out on US Letter
+        return QRectF(0, 0, 612, 792);
+    return box;
+}
+
 bool PdfPage::draw(QPainter &painter) const
 {
     if (!painter.isActive() || !painter.device())
         return false;
     if (PdfOutput *output = PdfOutput::forPainter(painter)) {
-        {
-            std::lock_guard<std::recursive_mutex> guard(m_document->mutex);
-            if (m_document->locked)
-                return false;
-        }
+        if (m_document->isLocked())
+            return false;
         output->placePage(*this, QTransform());
         return true;
     }
     const QTransform toDevice = painter.combinedTransform();
-    QRectF box = cropBox();
-    if (box.isEmpty()) // no usable box: MuPDF lays such a page out on US Letter
-        box = QRectF(0, 0, 612, 792);
-    QRectF target = toDevice.mapRect(box);
+    QRectF target = toDevice.mapRect(layoutBox());
     target &= QRectF(QPointF(0, 0), QSizeF(painter.device()->width(), painter.device()->height()));
     if (painter.hasClipping())
         target &= toDevice.mapRect(painter.clipBoundingRect());

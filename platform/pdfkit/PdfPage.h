@@ -24,6 +24,8 @@ public:
     QRectF mediaBox() const;
     // "CropBox" clipped to the media box; the media box when the page has none.
     QRectF cropBox() const;
+    // The crop box, or US Letter when the crop box is empty: the area a drawing of the page covers.
+    QRectF layoutBox() const;
     PdfObject dictionary() const { return m_dictionary; }
     const PdfDocumentDataPtr &document() const { return m_document; }
 
