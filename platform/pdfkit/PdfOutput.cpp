@@ -39,9 +39,8 @@ struct PdfOutput::Impl
     std::unique_ptr<QTemporaryFile> overlayFile;
     std::unique_ptr<OverlayWriter> writer;
     QPainter painter;
-    std::vector<PdfOutputPage> pages;
+    std::vector<PdfOutputPage> pages; // output page i is drawn on overlay page i
     QRectF marker; // the rectangle filled between segments of an overlay page
-    int overlayPages = 0;
     int segmentsOnPage = 0; // segments begun on the current overlay page
     bool inPage = false;
     bool closed = false;
@@ -87,7 +86,7 @@ void PdfOutput::Impl::startSegment()
     painter.fillRect(marker, Qt::black);
     painter.restore();
     PdfOutputItem segment;
-    segment.overlayPage = overlayPages - 1;
+    segment.overlayPage = int(pages.size()) - 1;
     segment.overlaySegment = segmentsOnPage++;
     segment.multiply = blend == BlendMode::Multiply;
     pages.back().items.push_back(std::move(segment));
@@ -134,7 +133,7 @@ QPainter *PdfOutput::beginPage(QSizeF size)
     d->pages.push_back(PdfOutputPage { size, {}, {} });
     d->blend = BlendMode::Normal;
     PdfOutputItem segment;
-    segment.overlayPage = d->overlayPages++;
+    segment.overlayPage = int(d->pages.size()) - 1;
     d->segmentsOnPage = 1;
     d->pages.back().items.push_back(std::move(segment));
     d->painter.save();

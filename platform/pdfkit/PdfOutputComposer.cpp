@@ -402,16 +402,18 @@ bool Composer::addPage(const PdfOutputPage &page, QString *error)
     std::vector<std::pair<QByteArray, pdf_obj *>> names; // every form this page draws
     std::vector<pdf_obj *> owned; // overlay forms, used once
     bool multiply = false;
+    std::map<int, int> segmentCounts; // overlay page -> segments this output page begins on it
+    for (const PdfOutputItem &item : page.items) {
+        if (item.overlayPage >= 0) {
+            int &count = segmentCounts[item.overlayPage];
+            count = std::max(count, item.overlaySegment + 1);
+        }
+    }
     for (const PdfOutputItem &item : page.items) {
         const QByteArray gs = item.multiply ? "/GM gs\n" : "";
         multiply = multiply || item.multiply;
         if (item.overlayPage >= 0) {
-            int segments = 0;
-            for (const PdfOutputItem &other : page.items) {
-                if (other.overlayPage == item.overlayPage)
-                    segments = std::max(segments, other.overlaySegment + 1);
-            }
-            const OverlayPage &overlay = overlayPage(item.overlayPage, segments);
+            const OverlayPage &overlay = overlayPage(item.overlayPage, segmentCounts[item.overlayPage]);
             if (size_t(item.overlaySegment) >= overlay.segments.size()
                 || !overlay.segments[size_t(item.overlaySegment)].paints)
                 continue;
