@@ -51,17 +51,22 @@ QString shortened(const QString &name)
         return name;
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     QString ext = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
-    QString stem = name.left(name.size() - ext.size());
-    const int room = SafeFileName::kMaxNameBytes - int(ext.toUtf8().size());
-    while (!stem.isEmpty() && stem.toUtf8().size() > room) {
-        stem.chop(1);
-        if (!stem.isEmpty() && stem.back().isHighSurrogate())
-            stem.chop(1);
-    }
-    return stem + ext;
+    const QString stem = name.left(name.size() - ext.size());
+    return SafeFileName::cutToUtf8Bytes(stem, SafeFileName::kMaxNameBytes - int(ext.toUtf8().size())) + ext;
 }
 
 } // namespace
+
+QString SafeFileName::cutToUtf8Bytes(const QString &text, int bytes)
+{
+    QString kept = text;
+    while (!kept.isEmpty() && kept.toUtf8().size() > bytes) {
+        kept.chop(1);
+        if (!kept.isEmpty() && kept.back().isHighSurrogate())
+            kept.chop(1);
+    }
+    return kept;
+}
 
 QString SafeFileName::component(const QString &suggested, const QString &fallback)
 {

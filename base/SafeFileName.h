@@ -23,6 +23,8 @@ public:
     // One file name without folders, at most kMaxNameBytes; never empty, ".", "..", hidden or a
     // device name: `fallback` when nothing of `suggested` is left.
     static QString component(const QString &suggested, const QString &fallback);
+    // The longest start of `text` that fits in `bytes` of UTF-8, cut between whole characters.
+    static QString cutToUtf8Bytes(const QString &text, int bytes);
     // `name` (already safe) when no entry of `folder` has it, else "stem (n).ext" with the lowest
     // free n from 2. With `reusable`, a taken name whose path it accepts is answered as well (the
     // first such name or free name in that order).

@@ -157,12 +157,8 @@ QString BookViewController::pdfExportFileName(const QString &title)
     QString stem = title;
     stem.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
     stem = SafeFileName::component(stem, QStringLiteral("Notebook"));
-    const int room = SafeFileName::kMaxNameBytes - int(kOutputSuffix.toUtf8().size());
-    while (stem.toUtf8().size() > room) {
-        stem.chop(1);
-        if (!stem.isEmpty() && stem.back().isHighSurrogate())
-            stem.chop(1);
-    }
+    stem = SafeFileName::cutToUtf8Bytes(
+        stem, SafeFileName::kMaxNameBytes - int(kOutputSuffix.toUtf8().size()));
     return SafeFileName::component(stem + kOutputSuffix, QStringLiteral("Notebook") + kOutputSuffix);
 }
 
