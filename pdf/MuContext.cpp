@@ -51,19 +51,29 @@ fz_context *newBaseContext()
 
 fz_context *baseContext()
 {
-    // Made once and never dropped: clones of it live in thread-local storage until their threads
-    // end, which may be after static destruction has begun.
+    // Made once and never dropped, so it outlives every document and every clone, whatever the
+    // order in which threads end and statics are destroyed.
     static fz_context *const base = newBaseContext();
     return base;
 }
 
-struct ThreadContext
+// This thread's clone. A plain pointer has no destructor, so it stays readable for the thread's
+// whole life: static destructors run on the main thread after its thread_local objects are gone,
+// and an engine held by a static still needs a context to close its document then.
+thread_local fz_context *t_clone = nullptr;
+// Set once the thread's objects have been destroyed: a clone made after that is never released
+// (the thread is ending; for the main thread, the process is).
+thread_local bool t_cloneReleased = false;
+
+// Drops the thread's clone when the thread ends; from then on the pointer reads null.
+struct CloneRelease
 {
-    fz_context *ctx = nullptr;
-    ~ThreadContext()
+    ~CloneRelease()
     {
-        if (ctx)
-            fz_drop_context(ctx);
+        if (t_clone)
+            fz_drop_context(t_clone);
+        t_clone = nullptr;
+        t_cloneReleased = true;
     }
 };
 
@@ -71,11 +81,16 @@ struct ThreadContext
 
 fz_context *MuContext::Get()
 {
-    thread_local ThreadContext local;
-    if (!local.ctx) {
-        fz_context *base = baseContext();
-        if (base)
-            local.ctx = fz_clone_context(base);
+    if (t_clone)
+        return t_clone;
+    fz_context *base = baseContext();
+    if (!base)
+        return nullptr;
+    t_clone = fz_clone_context(base);
+    if (!t_cloneReleased) {
+        // Constructed on the first call of this thread only; its destructor releases the clone.
+        thread_local CloneRelease release;
+        (void)release;
     }
-    return local.ctx;
+    return t_clone;
 }
