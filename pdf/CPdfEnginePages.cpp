@@ -8,9 +8,8 @@
 #include "pdf/PdfRunCache.h"
 #include "pdf/RenderImageCallback.h"
 
-#include "base/portability/Log.h"
-
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +17,10 @@
 #include <cstdlib>
 
 namespace {
+
+// Render timings, one line a page; off unless asked for with
+// QT_LOGGING_RULES="vellorance.pdf.render.debug=true".
+Q_LOGGING_CATEGORY(lcRender, "vellorance.pdf.render", QtInfoMsg)
 
 // Pixmap memory the engine's renders hold across the process, with its soft limit.
 std::atomic<long long> g_pixmapBytes { 0 };
@@ -556,7 +559,8 @@ RenderedBitmap *CPdfEngine::renderPage(fz_page *page, RenderImageCallback *callb
         callback->ReleasePixels(lentHandle);
     }
     const qint64 t2 = timer.elapsed();
-    LogPrintf("Render page no:%d tick:%d / %d", pageNo, int(t2), int(t2 - t1));
+    qCDebug(
+        lcRender, "page %d rendered in %lld ms (%lld ms of it handing the pixels over)", pageNo, t2, t2 - t1);
     fz_drop_pixmap(ctx, pix);
     g_pixmapBytes -= bytes;
     return result;

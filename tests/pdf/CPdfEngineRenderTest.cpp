@@ -7,12 +7,18 @@
 #include "pdf/RenderImageCallback.h"
 #include "support/PdfBuilder.h"
 
+#include <QLoggingCategory>
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace pdftest;
 
@@ -588,4 +594,70 @@ TEST(CPdfEngineRender, RectangularClipsStayWithThePainterAndMatchMuPdf)
         ASSERT_EQ(mine->height, ref.height);
         EXPECT_LT(differingShare(*mine, ref), 0.005);
     }
+}
+
+// Captures what the process writes to standard error while it lives.
+class StderrCapture
+{
+public:
+    StderrCapture()
+        : m_path(writeTemp("stderr.txt", ""))
+    {
+        std::fflush(stderr);
+        m_saved = dup(STDERR_FILENO);
+        const int fd = open(m_path.c_str(), O_WRONLY | O_TRUNC);
+        dup2(fd, STDERR_FILENO);
+        close(fd);
+    }
+    ~StderrCapture() { restore(); }
+    std::string text()
+    {
+        restore();
+        return readFile(m_path);
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        dup2(m_saved, STDERR_FILENO);
+        close(m_saved);
+        m_saved = -1;
+    }
+    std::string m_path;
+    int m_saved = -1;
+};
+
+QStringList g_renderMessages;
+
+void keepRenderMessage(QtMsgType, const QMessageLogContext &context, const QString &message)
+{
+    if (QLatin1String(context.category) == QLatin1String("vellorance.pdf.render"))
+        g_renderMessages << message;
+}
+
+TEST(CPdfEngineRender, RenderTimingsAreWrittenOnlyWhenAskedFor)
+{
+    auto engine = openEngine(writeTemp("quiet.pdf", makeDocument({ { textLines({ "quiet" }) }, { "" } })));
+    ASSERT_NE(engine, nullptr);
+    Collector cb;
+    {
+        StderrCapture capture;
+        std::unique_ptr<RenderedBitmap> bmp(engine->RenderBitmap(&cb, 1, 0, 1, nullptr, 1.0f, nullptr));
+        ASSERT_NE(bmp, nullptr);
+        EXPECT_EQ(capture.text(), "") << "a render writes nothing by default";
+    }
+
+    g_renderMessages.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("vellorance.pdf.render.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(keepRenderMessage);
+    std::unique_ptr<RenderedBitmap> bmp(engine->RenderBitmap(&cb, 2, 0, 1, nullptr, 1.0f, nullptr));
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    ASSERT_NE(bmp, nullptr);
+    ASSERT_EQ(g_renderMessages.size(), 1);
+    EXPECT_TRUE(g_renderMessages[0].startsWith(QStringLiteral("page 2 rendered in ")))
+        << g_renderMessages[0].toStdString();
 }
