@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QKeySequence>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -25,6 +26,18 @@ PreferencesWindowController::PreferencesWindowController(const QString &title, Q
     column->addWidget(m_stack, 1);
     m_buttons = new QActionGroup(this);
     m_buttons->setExclusive(true);
+    // A window of settings closes as every such window does: Escape, or the desktop's Close keys
+    // (Ctrl+W). The window keeps its panes; showWindow() brings it back as it was.
+    auto *close = new QAction(m_window);
+    QList<QKeySequence> keys { QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W) };
+    for (const QKeySequence &key : QKeySequence::keyBindings(QKeySequence::Close)) {
+        if (!keys.contains(key)) // one action per key: a repeated key would be ambiguous
+            keys << key;
+    }
+    close->setShortcuts(keys);
+    close->setShortcutContext(Qt::WindowShortcut);
+    connect(close, &QAction::triggered, m_window, &QWidget::close);
+    m_window->addAction(close);
 }
 
 PreferencesWindowController::~PreferencesWindowController()

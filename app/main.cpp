@@ -2,12 +2,14 @@
 // harness options.
 //   --script FILE   replay FILE's lines as input after launch (see app/ScriptRunner.h)
 //   --trace FILE    append a JSON line per posted notification (see app/TraceWriter.h)
+//   --probe FILE    answer what the screen shows when FILE.ask appears (see app/ScreenProbe.h)
 // Both stay with this process: they are never handed to another running instance.
 #include "app/AppDelegate.h"
 #include "app/AppUrl.h"
 #include "app/CvDragSourceView.h"
 #include "app/CvUIKitView.h"
 #include "app/RovudozevAppDelegate.h"
+#include "app/ScreenProbe.h"
 #include "app/ScriptRunner.h"
 #include "app/TraceWriter.h"
 #include "base/CallTrace.h"
@@ -49,6 +51,7 @@ struct HarnessOptions
 {
     QString script;
     QString trace;
+    QString probe;
     bool ok = true;
 };
 
@@ -63,6 +66,8 @@ HarnessOptions harnessOptions(int argc, char **argv)
             target = &options.script;
         else if (std::strcmp(argv[i], "--trace") == 0)
             target = &options.trace;
+        else if (std::strcmp(argv[i], "--probe") == 0)
+            target = &options.probe;
         else
             continue;
         if (i + 1 >= argc) {
@@ -85,7 +90,9 @@ QStringList openArguments(const QStringList &arguments)
         const QString &word = arguments.at(i);
         if (!optionsEnded && word == QLatin1String("--"))
             optionsEnded = true;
-        else if (!optionsEnded && (word == QLatin1String("--script") || word == QLatin1String("--trace")))
+        else if (!optionsEnded
+            && (word == QLatin1String("--script") || word == QLatin1String("--trace")
+                || word == QLatin1String("--probe")))
             ++i;
         else
             words.append(word);
@@ -174,104 +181,116 @@ int main(int argc, char **argv)
         break;
     }
 
-    QMainWindow window;
-    auto *host = new CvUIKitView(&window);
-    host->setBackgroundColor(Qt::white);
-    window.setCentralWidget(host);
-    window.resize(1200, 800);
+    int finalStatus = 0;
+    {
+        QMainWindow window;
+        auto *host = new CvUIKitView(&window);
+        host->setBackgroundColor(Qt::white);
+        window.setCentralWidget(host);
+        window.resize(1200, 800);
 
-    AppDelegate delegate(&window, host);
-    // The menu bar (Quit is its Ctrl+Q) sits above the host view, which keeps its 1200 x 800.
-    if (QWidget *bar = window.menuWidget())
-        window.resize(1200, 800 + bar->sizeHint().height());
-    // The drag source is an invisible view of the window: drags of the reader's selection start
-    // from it.
-    auto *dragSource = new CvDragSourceView(host, &window);
-    dragSource->resize(0, 0);
-    host->setDragSourceView(dragSource);
-    dragSource->setSelectionSource([&delegate]() -> QVariantMap {
-        CvUIDetailViewController *reader = readerPaneOf(delegate);
-        const auto book = reader ? reader->fBookViewController() : nullptr;
-        return book ? book->selectionData() : QVariantMap();
-    });
-    // The script runner exists before launch so that `waitfor` also sees the launch steps and
-    // stand-in calls; it starts replaying once the window is up.
-    std::unique_ptr<ScriptRunner> script;
-    if (!options.script.isEmpty()) {
-        script = std::make_unique<ScriptRunner>(&window, host);
-        if (!script->load(options.script))
-            return 2;
-    }
-    if (trace || script) {
-        ScriptRunner *runner = script.get();
-        delegate.setStepObserver([&trace, runner](const QString &step) {
-            if (trace)
-                trace->record(QStringLiteral("launch"), step);
-            if (runner)
-                runner->eventHappened(step);
+        AppDelegate delegate(&window, host);
+        // The menu bar (Quit is its Ctrl+Q) sits above the host view, which keeps its 1200 x 800.
+        if (QWidget *bar = window.menuWidget())
+            window.resize(1200, 800 + bar->sizeHint().height());
+        // The drag source is an invisible view of the window: drags of the reader's selection start
+        // from it.
+        auto *dragSource = new CvDragSourceView(host, &window);
+        dragSource->resize(0, 0);
+        host->setDragSourceView(dragSource);
+        dragSource->setSelectionSource([&delegate]() -> QVariantMap {
+            CvUIDetailViewController *reader = readerPaneOf(delegate);
+            const auto book = reader ? reader->fBookViewController() : nullptr;
+            return book ? book->selectionData() : QVariantMap();
         });
-        CallTrace::setSink([&trace, runner](const QString &name, const QVariantMap &info) {
-            if (trace)
-                trace->record(QStringLiteral("call"), name, info);
-            if (runner)
-                runner->eventHappened(name);
-        });
-    }
-    QObject::connect(
-        &app, &QGuiApplication::applicationStateChanged, &delegate, [&delegate](Qt::ApplicationState s) {
-            if (s == Qt::ApplicationInactive)
-                delegate.applicationWillResignActive();
-        });
-    // Session end: the desktop asks every application to quit; it may be cancelled the same way.
-    QObject::connect(
-        &app, &QGuiApplication::commitDataRequest, &delegate, [&delegate](QSessionManager &manager) {
-            if (!delegate.applicationShouldTerminate())
-                manager.cancel();
-        });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
-        [&delegate] { delegate.applicationWillTerminate(); });
-
-    int exitStatus = 0;
-
-    delegate.applicationWillFinishLaunching();
-    window.show();
-    delegate.applicationDidFinishLaunching();
-    // Linux sends applications no memory warnings: the kernel's memory pressure stands in for them.
-    fnd::MemoryPressureWatcher memoryPressure;
-    memoryPressure.start();
-    instance.setHandler([&trace, &delegate](const QList<services::InstanceItem> &items) {
-        for (const services::InstanceItem &item : items) {
-            const bool isFile = item.kind == services::InstanceItem::Kind::File;
-            if (trace)
-                trace->record(QStringLiteral("open"), item.text,
-                    { { QStringLiteral("kind"), isFile ? QStringLiteral("file") : QStringLiteral("url") } });
+        // The script runner exists before launch so that `waitfor` also sees the launch steps and
+        // stand-in calls; it starts replaying once the window is up.
+        std::unique_ptr<ScriptRunner> script;
+        if (!options.script.isEmpty()) {
+            script = std::make_unique<ScriptRunner>(&window, host);
+            if (!script->load(options.script))
+                return 2;
         }
-        openItems(items, delegate);
-    });
+        if (trace || script) {
+            ScriptRunner *runner = script.get();
+            delegate.setStepObserver([&trace, runner](const QString &step) {
+                if (trace)
+                    trace->record(QStringLiteral("launch"), step);
+                if (runner)
+                    runner->eventHappened(step);
+            });
+            CallTrace::setSink([&trace, runner](const QString &name, const QVariantMap &info) {
+                if (trace)
+                    trace->record(QStringLiteral("call"), name, info);
+                if (runner)
+                    runner->eventHappened(name);
+            });
+        }
+        QObject::connect(
+            &app, &QGuiApplication::applicationStateChanged, &delegate, [&delegate](Qt::ApplicationState s) {
+                if (s == Qt::ApplicationInactive)
+                    delegate.applicationWillResignActive();
+            });
+        // Session end: the desktop asks every application to quit; it may be cancelled the same way.
+        QObject::connect(
+            &app, &QGuiApplication::commitDataRequest, &delegate, [&delegate](QSessionManager &manager) {
+                if (!delegate.applicationShouldTerminate())
+                    manager.cancel();
+            });
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
+            [&delegate] { delegate.applicationWillTerminate(); });
 
-    if (script) {
-        script->setQuitHandler([&delegate] { delegate.requestQuit(); });
-        script->setToolHandler([&delegate](int tool) {
-            CvUIDetailViewController *reader = readerPaneOf(delegate);
-            if (reader)
-                reader->setHighlightTool(tool);
-            return reader != nullptr;
+        int exitStatus = 0;
+
+        delegate.applicationWillFinishLaunching();
+        window.show();
+        delegate.applicationDidFinishLaunching();
+        // Linux sends applications no memory warnings: the kernel's memory pressure stands in for them.
+        fnd::MemoryPressureWatcher memoryPressure;
+        memoryPressure.start();
+        instance.setHandler([&trace, &delegate](const QList<services::InstanceItem> &items) {
+            for (const services::InstanceItem &item : items) {
+                const bool isFile = item.kind == services::InstanceItem::Kind::File;
+                if (trace)
+                    trace->record(QStringLiteral("open"), item.text,
+                        { { QStringLiteral("kind"),
+                            isFile ? QStringLiteral("file") : QStringLiteral("url") } });
+            }
+            openItems(items, delegate);
         });
-        script->setExportHandler([&delegate] {
-            CvUIDetailViewController *reader = readerPaneOf(delegate);
-            if (reader)
-                reader->exportPdf();
-            return reader != nullptr;
-        });
-        script->setFailureHandler([&exitStatus](int status) {
-            exitStatus = status;
-            QCoreApplication::exit(status);
-        });
-        script->start();
+
+        std::unique_ptr<ScreenProbe> probe;
+        if (!options.probe.isEmpty())
+            probe = std::make_unique<ScreenProbe>(options.probe);
+        if (script) {
+            script->setQuitHandler([&delegate] { delegate.requestQuit(); });
+            script->setToolHandler([&delegate](int tool) {
+                CvUIDetailViewController *reader = readerPaneOf(delegate);
+                if (reader)
+                    reader->setHighlightTool(tool);
+                return reader != nullptr;
+            });
+            script->setExportHandler([&delegate] {
+                CvUIDetailViewController *reader = readerPaneOf(delegate);
+                if (reader)
+                    reader->exportPdf();
+                return reader != nullptr;
+            });
+            script->setFailureHandler([&exitStatus](int status) {
+                exitStatus = status;
+                QCoreApplication::exit(status);
+            });
+            script->start();
+        }
+        const int status = app.exec();
+        delegate.applicationWillTerminate(); // no-op after a quit that already ran it
+        CallTrace::setSink({});
+        delegate.setStepObserver({}); // the script runner goes before the delegate
+        finalStatus = status ? status : exitStatus;
     }
-    const int status = app.exec();
-    delegate.applicationWillTerminate(); // no-op after a quit that already ran it
-    CallTrace::setSink({});
-    delegate.setStepObserver({}); // the script runner goes before the delegate
-    return status ? status : exitStatus;
+    // Web pages whose views went with the window are deleted on a later turn of the event loop,
+    // which has ended: delete them now, while the shared web profile (a child of the application
+    // object) is still there. A profile released before its pages leaves them behind and warns.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return finalStatus;
 }

@@ -1,0 +1,202 @@
+#include "app/ScreenProbe.h"
+
+#include "platform/uikit/HostWidget.h"
+#include "platform/uikit/Label.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QSaveFile>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QWidget>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QJsonObject rectJson(const QRect &r)
+{
+    return { { "x", r.x() }, { "y", r.y() }, { "w", r.width() }, { "h", r.height() } };
+}
+
+// Visible labels under `view`, drawn order (a later one is painted over an earlier one).
+void collectLabels(const ui::View *view, const ui::HostWidget *host, const QRect &clip, QJsonArray &out)
+{
+    if (view->isHidden() || view->alpha() < 0.01)
+        return;
+    if (auto *label = dynamic_cast<const ui::Label *>(view); label && !label->text().isEmpty()) {
+        const QRectF inWindow = label->convertRectTo(label->bounds(), host->window());
+        const QRect global = QRect(host->mapToGlobal(inWindow.topLeft().toPoint()), inWindow.size().toSize());
+        const QRect shown = global.intersected(clip);
+        if (!shown.isEmpty()) {
+            QJsonObject item = rectJson(shown);
+            item.insert("text", label->text());
+            out.append(item);
+        }
+    }
+    for (const ui::ViewPtr &sub : view->subviews())
+        collectLabels(sub.get(), host, clip, out);
+}
+
+QString kindOf(const QWidget *w)
+{
+    if (qobject_cast<const QMenu *>(w))
+        return QStringLiteral("menu");
+    if (qobject_cast<const QDialog *>(w) || w->windowType() == Qt::Dialog)
+        return QStringLiteral("dialog");
+    if (w->windowType() == Qt::Popup)
+        return QStringLiteral("popup");
+    return QStringLiteral("window");
+}
+
+// What a page shows: its visible text, and the pictures, links and buttons a person could point
+// at, named by their text or, for a picture, its alternative text or title.
+const char kPageScript[] = R"JS((function() {
+  var items = [];
+  document.querySelectorAll('img, a, button, input').forEach(function(e) {
+    var r = e.getBoundingClientRect();
+    if (r.width <= 0 || r.height <= 0) return;
+    var text = e.getAttribute('alt') || e.getAttribute('title') || e.innerText || e.value || '';
+    items.push({text: String(text).trim(), x: r.left, y: r.top, w: r.width, h: r.height});
+  });
+  return {text: document.body ? document.body.innerText : '', items: items};
+})())JS";
+
+} // namespace
+
+ScreenProbe::ScreenProbe(const QString &answerFile, QObject *parent)
+    : QObject(parent)
+    , m_file(answerFile)
+{
+    connect(&m_timer, &QTimer::timeout, this, &ScreenProbe::poll);
+    m_timer.start(kPollMs);
+}
+
+void ScreenProbe::poll()
+{
+    if (!m_answering && QFile::exists(m_file + QStringLiteral(".ask")))
+        answer();
+}
+
+void ScreenProbe::answer()
+{
+    m_answering = true;
+    // Web pages hand their text over on a later turn; the answer waits for all of them (or for
+    // the patience to run out, when a page is busy loading).
+    struct Pending
+    {
+        QJsonArray webs;
+        int open = 0;
+        bool done = false;
+    };
+    auto pending = std::make_shared<Pending>();
+    QList<QPointer<QWebEngineView>> views;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        for (QWebEngineView *view : top->findChildren<QWebEngineView *>()) {
+            if (view->isVisible() && view->page())
+                views << view;
+        }
+    }
+    auto finishOnce = [this, pending] {
+        if (pending->done)
+            return;
+        pending->done = true;
+        finish(pending->webs);
+    };
+    pending->open = views.size();
+    for (int i = 0; i < views.size(); ++i)
+        pending->webs.append(QJsonObject());
+    for (int i = 0; i < views.size(); ++i) {
+        QWebEngineView *view = views.at(i);
+        QJsonObject entry = rectJson(QRect(view->mapToGlobal(QPoint(0, 0)), view->size()));
+        pending->webs[i] = entry;
+        const qreal zoom = view->zoomFactor();
+        const QPoint origin = view->mapToGlobal(QPoint(0, 0));
+        view->page()->runJavaScript(QString::fromLatin1(kPageScript),
+            [pending, i, entry, zoom, origin, finishOnce](const QVariant &result) mutable {
+                if (pending->done)
+                    return;
+                const QVariantMap page = result.toMap();
+                entry.insert("text", page.value(QStringLiteral("text")).toString());
+                QJsonArray items;
+                for (const QVariant &v : page.value(QStringLiteral("items")).toList()) {
+                    const QVariantMap item = v.toMap();
+                    const QRectF css(item.value("x").toReal(), item.value("y").toReal(),
+                        item.value("w").toReal(), item.value("h").toReal());
+                    const QRect global(
+                        origin + (css.topLeft() * zoom).toPoint(), (css.size() * zoom).toSize());
+                    QJsonObject o = rectJson(global);
+                    o.insert("text", item.value(QStringLiteral("text")).toString());
+                    items.append(o);
+                }
+                entry.insert("items", items);
+                pending->webs[i] = entry;
+                if (--pending->open == 0)
+                    finishOnce();
+            });
+    }
+    if (views.isEmpty())
+        finishOnce();
+    else
+        QTimer::singleShot(kWebTextPatienceMs, this, finishOnce);
+}
+
+void ScreenProbe::finish(const QJsonArray &webs)
+{
+    QJsonArray windows;
+    QJsonArray labels;
+    QJsonObject hostRect;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        QJsonObject window = rectJson(top->geometry());
+        window.insert("title", top->windowTitle());
+        window.insert("kind", kindOf(top));
+        window.insert("active", top->isActiveWindow());
+        if (auto *menu = qobject_cast<QMenu *>(top)) {
+            QJsonArray items;
+            for (QAction *action : menu->actions()) {
+                if (action->isVisible() && !action->isSeparator())
+                    items.append(action->text().remove(QLatin1Char('&')));
+            }
+            window.insert("items", items);
+        }
+        windows.append(window);
+        QList<ui::HostWidget *> hosts = top->findChildren<ui::HostWidget *>();
+        if (auto *self = qobject_cast<ui::HostWidget *>(top))
+            hosts.prepend(self);
+        for (ui::HostWidget *host : hosts) {
+            if (!host->isVisible() || !host->window())
+                continue;
+            host->syncNow(); // the layout a pending pass would give is the one about to be shown
+            const QRect clip(host->mapToGlobal(QPoint(0, 0)), host->size());
+            if (auto *main = qobject_cast<QMainWindow *>(top); main && main->centralWidget() == host)
+                hostRect = rectJson(clip);
+            collectLabels(host->window(), host, clip, labels);
+        }
+    }
+    QJsonObject root;
+    root.insert("serial", ++m_serial);
+    root.insert("windows", windows);
+    root.insert("host", hostRect);
+    root.insert("labels", labels);
+    root.insert("webs", webs);
+    QSaveFile out(m_file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(root).toJson(QJsonDocument::Compact)) < 0
+        || !out.commit()) {
+        std::fprintf(stderr, "vellorance: cannot write the probe answer %s\n", qPrintable(m_file));
+        m_answering = false;
+        return;
+    }
+    QFile::remove(m_file + QStringLiteral(".ask"));
+    m_answering = false;
+}
