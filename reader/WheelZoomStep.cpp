@@ -12,9 +12,9 @@ bool WheelZoomStep::isZoomModifier(ui::KeyModifierFlags flags)
 qreal WheelZoomStep::nextScale(qreal zoom, qreal dy, qreal minimum, qreal maximum)
 {
     if (dy > 0)
-        return qMax(minimum, zoom * kFactor);
-    if (dy < 0)
         return qMin(maximum, zoom / kFactor);
+    if (dy < 0)
+        return qMax(minimum, zoom * kFactor);
     return zoom;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // Zooming by the scroll wheel with a modifier key (Control, Option or Command) in the reader's
 // scroll views, one fixed step per wheel event instead of the platform's smooth Command-wheel
-// pinch: a positive vertical delta zooms out to 0.7 times the scale, a negative one zooms in by
-// 1 / 0.7, each held to the view's limits; a purely horizontal event does nothing. The content
-// point under the pointer stays under it.
+// pinch: the wheel turned up (away from the user, a positive vertical delta) zooms in by 1 / 0.7,
+// turned down it zooms out to 0.7 times the scale, as every desktop reader does; each step is held
+// to the view's limits and a purely horizontal event does nothing. The content point under the
+// pointer stays under it.
 // Thread contract: main thread only.
 #include "platform/uikit/KeyCommand.h"
 

@@ -113,8 +113,8 @@ TEST(DisplayReader, ABookReopensInTheReaderPaneAtItsPageZoomAndCrop)
     // pages side by side, and Ctrl with the wheel zooms the page a step in.
     const QString script = QStringList { "waitfor " + kOpen + " 30000", "wait 2500", "shot " + opened,
         QStringLiteral("drag %1 %2 1040 %2").arg(thumbCentreX(kStoredPage)).arg(kBarY), "wait 800",
-        "wheel 600 400 -360", "wait 1500", "shot " + moved, "wheel 600 400 -120 Ctrl", "wait 800",
-        "tap Layout", "wait 1500", "shot " + paged, "wheel 600 400 -120 Ctrl", "wait 1500", "shot " + zoomed,
+        "wheel 600 400 -360", "wait 1500", "shot " + moved, "wheel 600 400 120 Ctrl", "wait 800",
+        "tap Layout", "wait 1500", "shot " + paged, "wheel 600 400 120 Ctrl", "wait 1500", "shot " + zoomed,
         "quit" }
                                .join('\n')
         + '\n';

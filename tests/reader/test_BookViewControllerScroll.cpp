@@ -296,7 +296,7 @@ TEST_F(ReaderZoomInputTest, PinchAndCommandWheelZoomTheReaderInBothLayouts)
             window->sendPinch(ui::Window::PinchPhase::Changed, pointer, 1.6, time += 0.05);
             window->sendPinch(ui::Window::PinchPhase::Ended, pointer, 1.6, time += 0.05);
         } else {
-            EXPECT_TRUE(window->sendScrollWheel(pointer, QPointF(0, -10), false, time += 1,
+            EXPECT_TRUE(window->sendScrollWheel(pointer, QPointF(0, 10), false, time += 1,
                 ui::KeyModifierCommand, ui::Event::ScrollPhase::None));
         }
         time += 1;

@@ -166,9 +166,9 @@ TEST_F(PageScrollTest, ModifiedWheelZoomsInStepsAboutThePointerInPagingOnly)
         qreal zoom;
         Effect effect;
     } cases[] = {
-        { "zooming in from 19 stops at 20", 0, 19, ui::KeyModifierCommand, { 0, -10 }, 20, Zooms },
-        { "zooming out from 1.2 stops at 1", 0, 1.2, ui::KeyModifierCommand, { 0, 10 }, 1, Zooms },
-        { "one step in from 2", 0, 2, ui::KeyModifierControl, { 0, -10 }, 2 / 0.7, Zooms },
+        { "zooming in from 19 stops at 20", 0, 19, ui::KeyModifierCommand, { 0, 10 }, 20, Zooms },
+        { "zooming out from 1.2 stops at 1", 0, 1.2, ui::KeyModifierCommand, { 0, -10 }, 1, Zooms },
+        { "one step in from 2", 0, 2, ui::KeyModifierControl, { 0, 10 }, 2 / 0.7, Zooms },
         { "a horizontal-only wheel with Command does nothing", 0, 2, ui::KeyModifierCommand, { 10, 0 }, 2,
             Nothing },
         { "without a modifier the wheel scrolls", 0, 2, 0, { 0, -10 }, 2, Scrolls },

@@ -385,12 +385,12 @@ TEST_F(BookScrollViewTest, ModifiedWheelZoomsTheColumnInStepsAboutThePointer)
         qreal zoom; // expected after them
         Effect effect;
     } cases[] = {
-        { "three steps out with Command: 1.0 to 0.343", 1, ui::KeyModifierCommand, 0.25, { 0, 10 }, 0.343,
+        { "three steps out with Command: 1.0 to 0.343", 1, ui::KeyModifierCommand, 0.25, { 0, -10 }, 0.343,
             Zooms },
-        { "held at the minimum zoom", 1, ui::KeyModifierCommand, 0.5, { 0, 10 }, 0.5, Zooms },
-        { "Control zooms in by 1 / 0.7 a step", 1, ui::KeyModifierControl, 0.25, { 0, -10 },
+        { "held at the minimum zoom", 1, ui::KeyModifierCommand, 0.5, { 0, -10 }, 0.5, Zooms },
+        { "Control zooms in by 1 / 0.7 a step", 1, ui::KeyModifierControl, 0.25, { 0, 10 },
             1 / (0.7 * 0.7 * 0.7), Zooms },
-        { "Option zooms too", 1, ui::KeyModifierAlternate, 0.25, { 0, 10 }, 0.343, Zooms },
+        { "Option zooms too", 1, ui::KeyModifierAlternate, 0.25, { 0, -10 }, 0.343, Zooms },
         { "a horizontal wheel with a modifier does nothing", 1, ui::KeyModifierCommand, 0.25, { 10, 0 }, 1,
             Nothing },
         { "without a modifier the wheel scrolls", 1, 0, 0.25, { 0, -10 }, 1, Scrolls },

@@ -136,8 +136,8 @@ TEST_F(PageScrollDisplayTest, ControlWheelZoomsAboutThePointerAndTheTilesSharpen
     save(before, QStringLiteral("pagescroll-before.png"));
 
     const QPointF corner(400, 400); // the square's top-right corner, in window points
-    controlWheel(*host, corner, -1);
-    controlWheel(*host, corner, -1);
+    controlWheel(*host, corner, 1); // turned up: in
+    controlWheel(*host, corner, 1); // turned up: in
     const double zoom = 1 / (0.7 * 0.7);
     ASSERT_NEAR(page->zoomScale(), zoom, 1e-6);
 
@@ -234,7 +234,7 @@ TEST_F(PageScrollDisplayTest, ATapOnALinkHitsTheLink)
         return !page->imageView()->pdfLinks().isEmpty();
     })) << "the page read its links half a second after it appeared";
 
-    controlWheel(*host, { 100, 100 }, -1);
+    controlWheel(*host, { 100, 100 }, 1);
     ASSERT_GT(page->zoomScale(), 1.0);
     // The link spans x 300-400 and y 40-100 of the page (y down); where it shows now in the window.
     const QPointF linkCentre = page->imageView()->convertPointTo({ 350, 70 }, nullptr);
