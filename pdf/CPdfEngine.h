@@ -99,12 +99,15 @@ private:
     struct PageSlot
     {
         fz_page *page = nullptr; // the table's reference
+        // The page's links, found when they are first asked for (finding web addresses reads the
+        // page's text, which rendering does not need); valid while linksFound.
         std::vector<std::shared_ptr<PdfLinkRecord>> links; // page's link order
+        bool linksFound = false;
     };
 
     // The page with a new reference for the caller, who gives it back with dropPage: a page
     // unloaded by another thread meanwhile stays valid until then. Loads the page into the
-    // table (links post-processed) unless lookOnly; null when it is not or cannot be loaded.
+    // table unless lookOnly; null when it is not or cannot be loaded.
     fz_page *getPage(int pageNo, bool lookOnly = false);
     RenderedBitmap *renderPage(fz_page *page, RenderImageCallback *callback, int pageNo, int rotation,
         int smooth, void *userData, float zoom, const DRect *pageRect, int target);
@@ -134,7 +137,9 @@ private:
     // Page lock held: keeps the page alive until the engine is destroyed, because records of
     // its annotations were handed out (callers keep them while the document is open).
     void pinPage(fz_page *page);
-    void postProcessLinks(int pageNo, fz_page *page);
+    // Page lock held, `page` the table's page `pageNo`: finds the page's links (its link
+    // annotations, then web addresses in its text) unless they were found since it was loaded.
+    void findLinks(int pageNo, fz_page *page);
     // The page box of a page dictionary (MediaBox with CropBox, rounded); false when invalid.
     bool pageBox(int pageNo, fz_rect *box);
     // What the geometry answers read of one page dictionary.

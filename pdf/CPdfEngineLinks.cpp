@@ -50,11 +50,13 @@ std::u16string contentsOf(fz_context *ctx, pdf_obj *annot)
 
 } // namespace
 
-void CPdfEngine::postProcessLinks(int pageNo, fz_page *page)
+void CPdfEngine::findLinks(int pageNo, fz_page *page)
 {
     fz_context *ctx = MuContext::Get();
-    ScopedRecursiveLock pageGuard(m_pageLock);
     PageSlot &slot = m_pages[size_t(pageNo - 1)];
+    if (slot.linksFound || slot.page != page)
+        return;
+    slot.linksFound = true;
     {
         ScopedRecursiveLock docGuard(m_docLock);
         pdf_obj *annots = pdf_dict_get(ctx, reinterpret_cast<pdf_page *>(page)->obj, PDF_NAME(Annots));
@@ -101,6 +103,7 @@ PageElementList CPdfEngine::GetPageElements(int pageNo)
         dropPage(page);
         return list;
     }
+    findLinks(pageNo, page);
     for (const auto &rec : m_pages[size_t(pageNo - 1)].links)
         list.push_back(std::make_unique<PdfLink>(rec, pageNo));
     bool commented = false;

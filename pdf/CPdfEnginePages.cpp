@@ -160,7 +160,7 @@ fz_page *CPdfEngine::getPage(int pageNo, bool lookOnly)
         PageSlot &slot = m_pages[size_t(pageNo - 1)];
         slot.page = page;
         slot.links.clear();
-        postProcessLinks(pageNo, page);
+        slot.linksFound = false;
         m_loadedOrder.push_back(pageNo);
     }
     fz_page *page = m_pages[size_t(pageNo - 1)].page;
@@ -195,6 +195,7 @@ void CPdfEngine::touchPage(int pageNo)
         m_loadedOrder.erase(m_loadedOrder.begin());
         // Link records are shared with the PdfLink objects handed out, which keep them.
         victim.links.clear();
+        victim.linksFound = false;
         fz_page *page = victim.page;
         victim.page = nullptr;
         dropPage(page);
@@ -417,9 +418,11 @@ IRect CPdfEngine::PageContentBox(int pageNo, int target)
         transformed
             = mu::boundPage(ctx, page, &pageBounds) && mu::pageTransform(ctx, page, nullptr, &pageCtm);
     }
+    // Played from the page's display list, whose replay leaves out what lies wholly outside the
+    // clip: drawing beside the page does not count, whether or not the list was cached before.
     fz_device *dev = transformed ? mu::newBBoxDevice(ctx, &bounds) : nullptr;
     const int code = dev ? playPage(pageNo, page, dev, target, fz_identity,
-                         fz_rect_from_irect(fz_round_rect(pageBounds)), false)
+                         fz_rect_from_irect(fz_round_rect(pageBounds)), true)
                          : 1;
     dropPage(page);
 

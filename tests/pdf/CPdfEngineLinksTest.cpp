@@ -1,9 +1,11 @@
 // Links, comments, destinations, the outline and embedded files of real documents.
 #include "PdfFixture.h"
 
+#include "pdf/CPdfEngine.h"
 #include "pdf/PageDestination.h"
 #include "pdf/PdfEngine.h"
 #include "pdf/PdfTocItem.h"
+#include "pdf/RenderImageCallback.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +94,40 @@ TEST(CPdfEngineLinks, PageElementsInLinkOrderThenComments)
     ASSERT_EQ(textLinks.size(), 1u);
     EXPECT_EQ(valueOf(*textLinks[0]), "http://www.example.org");
     EXPECT_EQ(textLinks[0]->GetPageNo(), 2);
+}
+
+TEST(CPdfEngineLinks, WebAddressesAreFoundOncePerLoadOfThePage)
+{
+    // Rendering does not look for links; asking does, once while the page stays loaded, and again
+    // after the page was unloaded to keep the page budget.
+    std::vector<Page> pages(size_t(CPdfEngine::kLoadedPageBudget) + 2, Page { "" });
+    pages[0] = Page { textLines({ "See www.example.org for more" }) };
+    auto engine = openEngine("weblinks.pdf", makeDocument(pages));
+    ASSERT_NE(engine, nullptr);
+    struct Discard : RenderImageCallback
+    {
+        void *ProvidePixels(int, int, int, int, int, int, float, void *) override { return nullptr; }
+        void *LendPixels(int, int, void *, unsigned char **samples) override
+        {
+            *samples = nullptr;
+            return nullptr;
+        }
+        void *TakeRenderedPixels(const unsigned char *, int, int, void *) override { return this; }
+        void ReleasePixels(void *) override { }
+    } discard;
+    delete engine->RenderBitmap(&discard, 1, 0, 1, nullptr, 0.5f, nullptr);
+    for (int ask = 0; ask < 2; ++ask) {
+        SCOPED_TRACE(ask);
+        PageElementList elements = engine->GetPageElements(1);
+        ASSERT_EQ(elements.size(), 1u);
+        EXPECT_EQ(valueOf(*elements[0]), "http://www.example.org");
+    }
+    for (int page = 2; page <= int(pages.size()); ++page)
+        ASSERT_TRUE(engine->LoadPage(page));
+    ASSERT_FALSE(engine->IsPageLoaded(1));
+    PageElementList again = engine->GetPageElements(1);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(valueOf(*again[0]), "http://www.example.org");
 }
 
 TEST(CPdfEngineLinks, ElementAtPosition)
