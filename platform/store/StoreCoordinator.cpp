@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace store {
 
@@ -93,11 +94,45 @@ FileState inspectFile(const QString &path, bool requireWholeFile)
     return FileState::Sqlite;
 }
 
+// True for the SQLite failures that say the file or its folder may not be written (a read-only
+// mount, another user's folder): SQLite cannot make the journal files a read needs, or the file
+// opened read-only. They say nothing about the file's contents.
+bool isAccessFailure(int sqliteCode)
+{
+    switch (sqliteCode & 0xff) {
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void setCannotWrite(StoreError *error, const QString &path, const QString &what, int sqliteCode = 0)
+{
+    StoreError::set(error, StoreError::Code::CannotOpen,
+        QStringLiteral("%1 cannot be written: %2").arg(path, what), sqliteCode);
+}
+
+// A WAL store is written from its first read on (the -wal and -shm files beside it), so a folder
+// this process may not write is refused for that, before any read: SQLite's reads would otherwise
+// fail on the files they cannot make, with messages that sound like damage. access() also answers
+// EROFS for root on a read-only mount.
+bool checkFolderWritable(const QString &path, StoreError *error)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0)
+        return true;
+    setCannotWrite(error, path, QStringLiteral("its folder %1 is read-only").arg(folder));
+    return false;
+}
+
 // Sets *blank when the file holds no schema object at all and none of our settings: a store whose
 // creation was cut short after SQLite wrote its first page (switching to WAL does that) and
 // before the schema transaction committed. A file with any table of its own is never blank.
 // False (with *error) when the file cannot be read.
-bool isBlankDatabase(sqlite3 *db, bool *blank, StoreError *error)
+bool isBlankDatabase(sqlite3 *db, const QString &path, bool *blank, StoreError *error)
 {
     qint64 answers[2] = { -1, -1 };
     const char *const queries[2] = { "SELECT count(*) FROM sqlite_schema", "PRAGMA application_id" };
@@ -105,12 +140,21 @@ bool isBlankDatabase(sqlite3 *db, bool *blank, StoreError *error)
         sqlite3_stmt *stmt = nullptr;
         const bool ok = sqlite3_prepare_v2(db, queries[i], -1, &stmt, nullptr) == SQLITE_OK
             && sqlite3_step(stmt) == SQLITE_ROW;
-        if (ok)
+        if (ok) {
             answers[i] = sqlite3_column_int64(stmt, 0);
-        else
-            StoreError::set(error, StoreError::Code::Corrupt,
-                QStringLiteral("the store file is damaged: ") + QString::fromUtf8(sqlite3_errmsg(db)),
-                sqlite3_extended_errcode(db));
+        } else {
+            const int rc = sqlite3_extended_errcode(db);
+            const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+            if (isAccessFailure(rc))
+                setCannotWrite(
+                    error, path, QStringLiteral("the file or its folder is read-only (%1)").arg(message), rc);
+            else if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB)
+                StoreError::set(error, StoreError::Code::Corrupt,
+                    QStringLiteral("the store file is damaged: ") + message, rc);
+            else
+                StoreError::set(error, StoreError::Code::Sqlite,
+                    QStringLiteral("cannot read %1: %2").arg(path, message), rc);
+        }
         sqlite3_finalize(stmt);
         if (!ok)
             return false;
@@ -181,10 +225,22 @@ std::shared_ptr<StoreCoordinator> StoreCoordinator::open(std::shared_ptr<const S
     }
 
     bool isNew = state != FileState::Sqlite;
+    // A file in rollback-journal mode (a backup, a package) may be read where it cannot be
+    // written; its writes fail when they happen. A WAL store is the one every save writes.
+    const bool wal = options.journalMode == StoreOptions::JournalMode::Wal;
+    if (wal && !checkFolderWritable(path, error))
+        return nullptr;
     const SideFiles sideFiles(path);
     sqlite3 *db = openConnection(path, isNew, error);
     if (!db) {
         sideFiles.removeMade();
+        return nullptr;
+    }
+    // SQLite opens a file it may not write read-only rather than failing.
+    if (wal && sqlite3_db_readonly(db, "main") == 1) {
+        sqlite3_close_v2(db);
+        sideFiles.removeMade();
+        setCannotWrite(error, path, QStringLiteral("the file is read-only"));
         return nullptr;
     }
     auto connection = std::make_unique<StoreConnection>(db);
@@ -204,7 +260,7 @@ std::shared_ptr<StoreCoordinator> StoreCoordinator::open(std::shared_ptr<const S
     QString storeId;
     if (!isNew) {
         bool blank = false;
-        if (!isBlankDatabase(db, &blank, error))
+        if (!isBlankDatabase(db, path, &blank, error))
             return fail();
         if (blank) {
             // A store whose creation was cut short: nothing in it to lose, made anew like an
@@ -216,6 +272,10 @@ std::shared_ptr<StoreCoordinator> StoreCoordinator::open(std::shared_ptr<const S
             }
             isNew = true;
         } else if (!StoreSchema::inspect(db, *model, options.verifyIntegrity, &storeId, error)) {
+            if (error && isAccessFailure(error->sqliteCode))
+                setCannotWrite(error, path,
+                    QStringLiteral("the file or its folder is read-only (%1)").arg(error->message),
+                    error->sqliteCode);
             return fail();
         }
     }
@@ -225,7 +285,6 @@ std::shared_ptr<StoreCoordinator> StoreCoordinator::open(std::shared_ptr<const S
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     if (!pragma(db, "PRAGMA query_only = 0", error) || !pragma(db, "PRAGMA busy_timeout = 10000", error))
         return fail();
-    const bool wal = options.journalMode == StoreOptions::JournalMode::Wal;
     if (!pragma(db, wal ? "PRAGMA journal_mode = WAL" : "PRAGMA journal_mode = DELETE", error)
         || !pragma(db, wal ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL", error))
         return fail();

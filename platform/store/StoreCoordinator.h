@@ -5,8 +5,10 @@
 //
 // Opening checks before it writes: a file that is not SQLite, is damaged or truncated, holds no
 // store of our format, holds a store of another model or of a newer format is refused with an
-// error, and the file is left exactly as it was. An accepted store written by an older model gets
-// the missing tables and columns (new attributes read nil) and indexes, in one transaction.
+// error, and the file is left exactly as it was. A WAL store whose file or folder this process
+// may not write (a read-only mount) is refused as such (CannotOpen), never as damaged. An
+// accepted store written by an older model gets the missing tables and columns (new attributes
+// read nil) and indexes, in one transaction.
 //
 // Thread contract: open() and the accessors from any thread; the coordinator lives as long as
 // any context holds it (shared ownership).

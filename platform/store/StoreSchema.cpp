@@ -64,6 +64,10 @@ StoreError::Code codeFor(int rc)
         return StoreError::Code::Corrupt;
     case SQLITE_NOTADB:
         return StoreError::Code::NotAStore;
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return StoreError::Code::CannotOpen;
     default:
         return StoreError::Code::Sqlite;
     }
@@ -170,7 +174,9 @@ bool StoreSchema::inspect(
     if (verifyIntegrity) {
         QString verdict;
         if (!query(db, "PRAGMA quick_check(1)", error, [&](sqlite3_stmt *s) { verdict = text(s, 0); })) {
-            if (error && error->code == StoreError::Code::Sqlite)
+            // A check that could not start (the file may not be written, or another process holds
+            // it) says nothing about the contents: those keep their own codes.
+            if (error && error->code == StoreError::Code::Sqlite && !error->isBusy())
                 error->code = StoreError::Code::Corrupt;
             return false;
         }

@@ -2,6 +2,7 @@
 // their end, and failed opens that must leave nothing behind.
 #include "KillingVfs.h"
 #include "StoreTestSupport.h"
+#include "support/TestHome.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +41,40 @@ int makeStoreKilledAtWrite(const QString &path, int k)
 QStringList filesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+constexpr uid_t kNobody = 65534;
+
+// Opens the store at path in a child process that may not write what the permission bits
+// forbid: root drops to an ordinary user first, since root writes whatever the bits say. Answers
+// the open's error as "code message" (empty when it opened), or "child failed".
+QString openInUnprivilegedChild(const QString &path)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return QStringLiteral("child failed");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
+            _exit(2);
+        StoreError error;
+        const bool opened = bool(StoreCoordinator::open(makeModel(), path, {}, &error));
+        const QByteArray answer
+            = opened ? QByteArray() : QByteArray::number(int(error.code)) + ' ' + error.message.toUtf8();
+        const bool written = write(fds[1], answer.constData(), size_t(answer.size())) == answer.size();
+        _exit(written ? 0 : 3);
+    }
+    close(fds[1]);
+    QByteArray answer;
+    char buffer[512];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, n);
+    close(fds[0]);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return QStringLiteral("child failed");
+    return QString::fromUtf8(answer);
 }
 
 } // namespace
@@ -165,4 +201,70 @@ TEST(StoreFile, FailedOpenOfDamagedWalStoreLeavesNoNewFile)
     EXPECT_EQ(error.code, StoreError::Code::Corrupt);
     EXPECT_EQ(filesIn(folder), before) << "no -wal or -shm left beside the refused store";
     EXPECT_EQ(readFile(path), bytes);
+}
+
+// A store its user may not write (a read-only mount, another user's folder) is refused for that:
+// never called damaged, never moved or changed, and whole once it may be written again.
+TEST(StoreFile, StoreThatCannotBeWrittenIsRefusedAsSuchNeverAsDamaged)
+{
+    struct Case
+    {
+        bool folderWritable;
+        bool fileWritable;
+        bool fileExists;
+        const char *why;
+    };
+    const Case kCases[] = {
+        { false, true, true, "a read-only folder" },
+        { true, false, true, "a read-only file" },
+        { false, false, true, "both, as on a read-only mount" },
+        { false, true, false, "a new store in a read-only folder" },
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.why);
+        const QString path = newStorePath();
+        const QString folder = QFileInfo(path).absolutePath();
+        if (c.fileExists) {
+            auto coordinator = openStore(path);
+            ASSERT_TRUE(coordinator);
+            Context ctx(coordinator, Context::MergePolicy::InMemoryWins);
+            for (int i = 0; i < 200; ++i)
+                addNote(ctx, QStringLiteral("n%1").arg(i), "t", QString(100, QLatin1Char('x')));
+            ASSERT_TRUE(ctx.save());
+        }
+        const QStringList before = filesIn(folder);
+        const QByteArray bytes = c.fileExists ? readFile(path) : QByteArray();
+        const QByteArray folderName = QFile::encodeName(folder);
+        const QByteArray fileName = QFile::encodeName(path);
+        if (geteuid() == 0) {
+            // The child's user must reach the folder through the private test home.
+            for (const std::string &above : { vltest::testHome(), vltest::testHome() + "/tmp" })
+                ASSERT_EQ(chmod(above.c_str(), 0711), 0);
+            ASSERT_EQ(chown(folderName.constData(), kNobody, kNobody), 0);
+            if (c.fileExists)
+                ASSERT_EQ(chown(fileName.constData(), kNobody, kNobody), 0);
+        }
+        if (c.fileExists)
+            ASSERT_EQ(chmod(fileName.constData(), c.fileWritable ? 0644 : 0444), 0);
+        ASSERT_EQ(chmod(folderName.constData(), c.folderWritable ? 0755 : 0555), 0);
+
+        const QString answer = openInUnprivilegedChild(path);
+
+        ASSERT_EQ(chmod(folderName.constData(), 0755), 0);
+        if (c.fileExists)
+            ASSERT_EQ(chmod(fileName.constData(), 0644), 0);
+        EXPECT_TRUE(answer.startsWith(QString::number(int(StoreError::Code::CannotOpen)) + ' '))
+            << answer.toStdString();
+        EXPECT_TRUE(answer.contains(QLatin1String("cannot be written"))) << answer.toStdString();
+        EXPECT_TRUE(answer.contains(QLatin1String("read-only"))) << answer.toStdString();
+        EXPECT_FALSE(answer.contains(QLatin1String("damaged"))) << answer.toStdString();
+        EXPECT_EQ(filesIn(folder), before) << "nothing set aside, nothing made beside it";
+        if (!c.fileExists)
+            continue;
+        EXPECT_EQ(readFile(path), bytes);
+        auto coordinator = openStore(path);
+        ASSERT_TRUE(coordinator);
+        Context ctx(coordinator, Context::MergePolicy::InMemoryWins);
+        EXPECT_EQ(ctx.count(FetchRequest("Note")), 200);
+    }
 }
