@@ -3,8 +3,8 @@
 // heights, cells) and passes its selections on to the reader's contents calls. It is a separate
 // object, not the reader itself, because the reader is already the delegate of its own paging
 // scroll view: a table's scrolling must never reach the page tiling.
-// The table keeps a plain pointer to its data source, so the source lets go of the table when it
-// is destroyed, while the table may still be shown by the pane.
+// The source lets go of the table when it is destroyed, while the table may still be shown by the
+// pane (the table would only stop asking it; letting go also drops it as the delegate).
 // Thread contract: main thread only.
 #include "platform/uikit/TableViewDataSource.h"
 #include "platform/uikit/TableViewDelegate.h"

@@ -47,6 +47,7 @@ void TableView::setTableStyle(const TableViewStyle &style)
 void TableView::setDataSource(TableViewDataSource *dataSource)
 {
     m_dataSource = dataSource;
+    m_dataSourceLifetime = dataSource ? dataSource->dataSourceLifetime() : std::weak_ptr<const void>();
     m_measured = false; // another source: no old counts to compare batches with
     invalidateGeometry();
 }
@@ -148,7 +149,7 @@ void TableView::computeGeometry()
 {
     qreal y = m_tableHeaderView ? m_tableHeaderView->frame().height() : 0;
     m_geometry.clear();
-    if (m_dataSource)
+    if (dataSource())
         m_geometry = TableViewMeasurement::measure(*this, y, &y);
     if (m_tableFooterView)
         y += m_tableFooterView->frame().height();
@@ -316,9 +317,10 @@ void TableView::layoutSubviews()
     for (const IndexPath &p : wanted) {
         std::shared_ptr<TableViewCell> cell = m_visibleCells.value(p);
         if (!cell) {
-            if (!m_dataSource)
+            TableViewDataSource *const source = dataSource();
+            if (!source)
                 break;
-            cell = m_dataSource->cellForRowAtIndexPath(this, p);
+            cell = source->cellForRowAtIndexPath(this, p);
             if (!cell)
                 continue;
             m_visibleCells.insert(p, cell);
@@ -382,9 +384,10 @@ bool TableView::applyBatch()
         return true;
     }
     std::vector<int> newCounts;
-    const int sections = m_dataSource ? qMax(0, m_dataSource->numberOfSectionsInTableView(this)) : 0;
+    TableViewDataSource *const source = dataSource();
+    const int sections = source ? qMax(0, source->numberOfSectionsInTableView(this)) : 0;
     for (int s = 0; s < sections; ++s)
-        newCounts.push_back(qMax(0, m_dataSource->numberOfRowsInSection(this, s)));
+        newCounts.push_back(qMax(0, source->numberOfRowsInSection(this, s)));
     const auto maps = batch.resolve(m_geometry.rowCounts(), newCounts);
     if (!maps)
         return false; // the source's counts and the changes disagree: nothing moves

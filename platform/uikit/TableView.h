@@ -55,7 +55,11 @@ public:
     const TableViewStyle &tableStyle() const { return m_look; }
     void setTableStyle(const TableViewStyle &style);
 
-    TableViewDataSource *dataSource() const { return m_dataSource; }
+    // Null once the source is destroyed: the table then shows no rows after its next reload.
+    TableViewDataSource *dataSource() const
+    {
+        return m_dataSourceLifetime.expired() ? nullptr : m_dataSource;
+    }
     void setDataSource(TableViewDataSource *dataSource);
     // Null once the delegate is destroyed, as for the scroll view's delegate.
     TableViewDelegate *tableDelegate() const
@@ -161,6 +165,7 @@ private:
     Style m_style;
     TableViewStyle m_look;
     TableViewDataSource *m_dataSource = nullptr;
+    std::weak_ptr<const void> m_dataSourceLifetime;
     TableViewDelegate *m_tableDelegate = nullptr;
     std::weak_ptr<const void> m_tableDelegateLifetime;
     qreal m_rowHeight = 44;

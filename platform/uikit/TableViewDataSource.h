@@ -1,5 +1,7 @@
 #pragma once
-// Where a table view gets its sections, rows and cells. Not owned.
+// Where a table view gets its sections, rows and cells. Not owned, and held weakly like the
+// delegate: every source carries a lifetime token that dies with it, so a table never asks a
+// source that is gone, even when nobody unhooked it.
 #include "platform/uikit/IndexPath.h"
 
 #include <QString>
@@ -15,7 +17,15 @@ class TableViewDataSource
 public:
     enum class EditingStyle { None, Delete };
 
+    TableViewDataSource() = default;
+    // A copy is another source with its own lifetime.
+    TableViewDataSource(const TableViewDataSource &) { }
+    TableViewDataSource &operator=(const TableViewDataSource &) { return *this; }
     virtual ~TableViewDataSource() = default;
+    // Expires when this source is destroyed. (Named apart from the delegate's lifetime(): one
+    // object is often both.)
+    std::weak_ptr<const void> dataSourceLifetime() const { return m_lifetime; }
+
     virtual int numberOfSectionsInTableView(TableView *tableView) { return 1; }
     virtual int numberOfRowsInSection(TableView *tableView, int section) = 0;
     // Usually tableView->dequeueReusableCell(identifier, indexPath), then configured. A table that
@@ -32,6 +42,9 @@ public:
     // The user confirmed a delete (once per confirmation); the source removes the row from its
     // data and tells the table (deleteRowsAtIndexPaths), or keeps it.
     virtual void commitEditingStyle(TableView *tableView, EditingStyle style, const IndexPath &indexPath) { }
+
+private:
+    std::shared_ptr<const int> m_lifetime = std::make_shared<const int>(0);
 };
 
 } // namespace ui

@@ -225,3 +225,40 @@ TEST(TableView, DestroyedDelegateIsNeverCalled)
     stage.tap(QPointF(100, 30));
     EXPECT_TRUE(stage.model.selected.isEmpty()) << "the data source's delegate half was replaced";
 }
+
+TEST(TableView, DestroyedDataSourceIsNeverAsked)
+{
+    Stage stage;
+    struct Rows : TableViewDataSource
+    {
+        int asked = 0;
+        int numberOfRowsInSection(TableView *, int) override
+        {
+            ++asked;
+            return 40;
+        }
+        std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView *, const IndexPath &p) override
+        {
+            ++asked;
+            auto cell = std::make_shared<TableViewCell>(TableViewCell::Style::Default, "row");
+            cell->setTag(p.row);
+            return cell;
+        }
+    };
+    {
+        Rows gone;
+        stage.table->setDataSource(&gone);
+        stage.table->reloadData();
+        stage.table->layoutIfNeeded();
+        EXPECT_GT(gone.asked, 0);
+        EXPECT_FALSE(stage.table->visibleCells().isEmpty());
+    } // destroyed without unhooking itself
+    EXPECT_EQ(stage.table->dataSource(), nullptr);
+    stage.table->setContentOffset(QPointF(0, 600)); // rows without cells come into view
+    stage.table->layoutIfNeeded();
+    stage.table->reloadData(); // would ask freed memory for its counts
+    stage.table->layoutIfNeeded();
+    EXPECT_EQ(stage.table->numberOfSections(), 0);
+    EXPECT_TRUE(stage.table->visibleCells().isEmpty());
+    EXPECT_TRUE(stage.model.selected.isEmpty());
+}
