@@ -9,6 +9,7 @@ passed=0
 failed=0
 
 # case WHY EXPECT(pass|fail) FILE CONTENT [MESSAGE]: a fresh tree plus FILE; MESSAGE must be printed.
+# The tree has the real README.md; a case whose FILE is README.md replaces it instead.
 case_() {
   local why="$1" expect="$2" file="$3" content="$4" message="${5:-}"
   local tree
@@ -16,6 +17,8 @@ case_() {
   mkdir -p "$tree/docs" "$tree/base" "$tree/platform/uikit" "$tree/platform/foundation" "$tree/app" \
     "$tree/model" "$tree/pdf" "$tree/tests/support"
   cp "$repo/docs/design.md" "$tree/docs/design.md"
+  cp "$repo/README.md" "$tree/README.md"
+  if [ "$file" = README.md ]; then : >"$tree/README.md"; fi
   echo '#pragma once' >"$tree/base/Helper.h"
   echo '#pragma once' >"$tree/platform/uikit/View.h"
   echo '#pragma once' >"$tree/platform/foundation/Clock.h"
@@ -77,6 +80,17 @@ case_ "linking a Qt module the row does not name is refused" fail \
   "links Qt6::Gui"
 case_ "a commented-out link does not count" pass \
   platform/foundation/CMakeLists.txt '# target_link_libraries(vl_platform_foundation PUBLIC vl_model)\n'
+# The fixture tree's source folders: base, platform/uikit, platform/foundation, app, model.
+case_ "a README whose folder list names every source folder passes" pass \
+  README.md '# T\n\n## Folders\n\n- `base/` and `platform/uikit/`, `platform/foundation/`\n- `app/` `model/`\n\n## Next\n'
+case_ "a source folder the README's folder list leaves out is refused" fail \
+  README.md '# T\n\n## Folders\n\n- `base/` `platform/uikit/` `platform/foundation/` `app/`\n' \
+  "model: source folder not named as \`model/\` in the folder list"
+case_ "a folder named outside the folder list does not count" fail \
+  README.md '# T\n\nSee `model/`.\n\n## Folders\n\n- `base/` `platform/uikit/` `platform/foundation/` `app/`\n\n## Later\n\n`model/`\n' \
+  "model: source folder not named"
+case_ "a new source folder must join the README's folder list" fail \
+  atlas/Page.cpp '#include "base/Helper.h"\n' "atlas: source folder not named"
 
 echo "check-layers fixtures: $passed passed, $failed failed"
 [ $failed -eq 0 ]
