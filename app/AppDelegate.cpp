@@ -404,13 +404,13 @@ void AppDelegate::showSuccessorPrompt(bool firstStart)
     showAlert(QStringLiteral("Vellorance 3 is now available"),
         QStringLiteral("Features and interfaces have been greatly improved"),
         QStringLiteral("Visit App Store"), { QStringLiteral("Not Now") }, [this, firstStart](int index) {
-            if (index == 0) {
+            if (index == 0)
                 m_openUrl(kSuccessorStoreUrl);
-                defaults().setBool(true, kShowSuccessorKey);
-            }
-            if (!firstStart)
-                defaults().setBool(true, kShowSuccessorKey);
-            else {
+            // Either answer is the user's answer: the offer is not made again at a later start,
+            // also when it was declined on the very first one.
+            defaults().setBool(true, kShowSuccessorKey);
+            defaults().synchronize();
+            if (firstStart) {
                 step(QStringLiteral("userManual"));
                 if (m_menu)
                     m_menu->userManual();

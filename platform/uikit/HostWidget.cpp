@@ -179,10 +179,14 @@ void HostWidget::syncNow()
     if (m_window->screenScale() != devicePixelRatioF())
         m_window->setScreenScale(devicePixelRatioF());
     m_window->layoutTree();
+    const QRegion coveredBefore = m_upper->coveredRegion();
     m_upper->sync();
     placeNativeWidgets();
     const QRegion damage = m_window->takeDamage();
-    m_upper->invalidateCache(m_window->takeUpperPlaneDamage());
+    const QRegion upperDamage = m_window->takeUpperPlaneDamage();
+    m_upper->invalidateCache(upperDamage);
+    repaintNativeWidgetsUnder(
+        coveredBefore.xored(m_upper->coveredRegion()) + (upperDamage & m_upper->coveredRegion()));
     if (damage.isEmpty())
         return;
     // Qt repaints the upper plane, a translucent child, wherever this widget's repaint meets its
@@ -227,6 +231,23 @@ void HostWidget::placeNativeWidgets()
         if (w->testAttribute(Qt::WA_TransparentForMouseEvents) != covered)
             w->setAttribute(Qt::WA_TransparentForMouseEvents, covered);
         w->show();
+    }
+}
+
+void HostWidget::repaintNativeWidgetsUnder(const QRegion &changed)
+{
+    if (changed.isEmpty())
+        return;
+    // A native widget drawn by the graphics stack (a web view renders to a texture) has a hole in
+    // the window's backing store that only its own repaint clears, and the upper plane's pixels
+    // over it reach the screen only in a pass that repaints the widget too. Without this, what
+    // the plane drew there stays after it changed or went (a stale half of a dismissed alert, a
+    // dimming cover) and the plane's new drawing (a popover opened next) stays hidden there.
+    // The whole widget repaints: a part of it does not reliably clear the hole.
+    for (NativeWidgetView *nv : m_window->nativeWidgetViews()) {
+        QWidget *w = nv->widget();
+        if (w && w->isVisible() && w->parentWidget() == this && changed.intersects(w->geometry()))
+            w->update();
     }
 }
 

@@ -102,6 +102,8 @@ private:
     void saveFrame();
     void restoreFrame();
     void placeNativeWidgets();
+    // Repaints the native widgets under a window region where the upper plane's drawing changed.
+    void repaintNativeWidgetsUnder(const QRegion &changed);
     bool handleKey(QKeyEvent *event, bool press);
     bool nativeGestureEvent(QNativeGestureEvent *event);
 

@@ -587,15 +587,19 @@ QList<int> paintOrderPath(const View *v)
 QList<View *> Window::upperPlaneViews() const
 {
     // From the process's short list of marked views, not by walking the tree: those in this
-    // window and not inside another marked view, in paint order.
+    // window, shown, and not inside another marked view, in paint order. A view under a hidden
+    // ancestor is not on screen (a progress display of a hidden pane), so the plane leaves it out.
     QList<std::pair<QList<int>, View *>> found;
     for (View *v : View::viewsPaintingAboveNativeWidgets()) {
         if (v->window() != this || v == this)
             continue;
         bool nested = false;
-        for (const View *a = v->superview(); a && !nested; a = a->superview())
+        bool hidden = false;
+        for (const View *a = v->superview(); a && !nested; a = a->superview()) {
             nested = a->paintsAboveNativeWidgets();
-        if (!nested)
+            hidden = hidden || a->isHidden();
+        }
+        if (!nested && !hidden)
             found.append({ paintOrderPath(v), v });
     }
     std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });

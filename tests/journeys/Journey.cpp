@@ -35,6 +35,11 @@ QString readAll(const QString &path)
 
 } // namespace
 
+std::string describeRect(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
 QRect Screen::label(const QString &text) const
 {
     for (auto it = labels.crbegin(); it != labels.crend(); ++it) {

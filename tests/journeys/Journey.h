@@ -40,6 +40,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace vltest {
 
@@ -91,6 +92,9 @@ struct Screen
     // A one-line summary for failure messages.
     QString describe() const;
 };
+
+// "x,y wxh" of a rectangle, for failure messages.
+std::string describeRect(const QRect &r);
 
 class Journey
 {

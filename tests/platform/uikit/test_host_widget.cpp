@@ -208,6 +208,26 @@ TEST(HostWidget, UpperPlaneCoversOnlyItsViews)
     EXPECT_FALSE(host.upperPlane()->isVisible());
 }
 
+TEST(HostWidget, UpperPlaneLeavesOutViewsOfAHiddenPane)
+{
+    HostWidget host;
+    host.resize(200, 200);
+    host.show();
+    auto pane = std::make_shared<View>(QRectF(0, 0, 200, 200));
+    auto hud = std::make_shared<View>(QRectF(60, 60, 80, 80));
+    hud->setBackgroundColor(Qt::black);
+    hud->setPaintsAboveNativeWidgets(true);
+    pane->addSubview(hud);
+    host.window()->addSubview(pane);
+    pane->setHidden(true);
+    host.syncNow();
+    EXPECT_FALSE(host.upperPlane()->isVisible()) << "a hidden pane's progress display is not drawn";
+    pane->setHidden(false);
+    host.syncNow();
+    EXPECT_TRUE(host.upperPlane()->isVisible());
+    EXPECT_EQ(host.upperPlane()->mask(), QRegion(60, 60, 80, 80));
+}
+
 TEST(HostWidget, UpperPlaneRepaintsOnlyWhereItsViewsAre)
 {
     HostWidget host;

@@ -1,0 +1,136 @@
+// A new user's first start: two manuals in the documents folder and nothing else. The prompts of
+// a first start come once each, in order (the successor offer, then the user guide), each answered
+// with the mouse and each drawn whole over the library page; after the last one the library shows
+// both books by their covers and titles, with nothing left over it; a second start shows no prompt.
+#include "journeys/Journey.h"
+#include "journeys/JourneyBooks.h"
+#include "support/ShotChecks.h"
+
+#include <QImage>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace {
+
+using vltest::Journey;
+using vltest::Screen;
+
+const QString kSuccessorTitle = QStringLiteral("Vellorance 3 is now available");
+const QString kGuideTitle = QStringLiteral("User Guide");
+const QStringList kGuideRows = { "Import a book and open it", "Make highlights and take notes in the margin",
+    "Edit a note as a flashcard", "Organize in an outline and a mind map", "Review with flashcards" };
+const QString kGarden = QStringLiteral("Garden Manual");
+const QString kKitchen = QStringLiteral("Kitchen Manual");
+
+// The library page: the visible web page that lists the books.
+QRect libraryPage(const Screen &s)
+{
+    for (const Screen::Web &web : s.webs) {
+        if (web.text.contains("books"))
+            return web.rect;
+    }
+    return s.webs.isEmpty() ? QRect() : s.webs.first().rect;
+}
+
+// Both covers laid out at their size (a picture still loading is a thin line).
+bool showsBothCovers(const Screen &s)
+{
+    return s.webItem(kGarden).height() > 40 && s.webItem(kKitchen).height() > 40;
+}
+
+// Mean lightness (0-255) of an area of a shot.
+int meanLightness(const QImage &shot, const QRect &area)
+{
+    qint64 sum = 0;
+    qint64 n = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 2)
+        for (int x = area.left(); x <= area.right(); x += 2) {
+            sum += QColor(shot.pixel(x, y)).lightness();
+            ++n;
+        }
+    return n ? int(sum / n) : 0;
+}
+
+} // namespace
+
+TEST(Journey, FirstStartShowsEachPromptOnceThenTheLibrary)
+{
+    Journey j("first-start");
+    ASSERT_TRUE(j.addBook("Garden Manual.pdf",
+        vltest::journeyBook({ .title = kGarden, .pages = 6, .cover = QColor(30, 120, 200) })));
+    ASSERT_TRUE(j.addBook("Kitchen Manual.pdf",
+        vltest::journeyBook({ .title = kKitchen, .pages = 6, .cover = QColor(200, 60, 30) })));
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+
+    // 1. The successor offer comes first, alone.
+    Screen s;
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.shows(kSuccessorTitle); }, 30000, &s))
+        << s.describe().toStdString();
+    EXPECT_FALSE(s.shows(kGuideTitle)) << "one prompt at a time";
+    j.shot("successor-offer");
+    const QRect notNow = s.label("Not Now");
+    ASSERT_FALSE(notNow.isEmpty()) << s.describe().toStdString();
+    j.click(notNow.center());
+
+    // 2. Then the user guide, drawn whole over the library page: every row's text shows, also
+    //    the part over the page, and the page beside it is no longer dimmed.
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) { return shown.shows(kGuideTitle) && !shown.shows(kSuccessorTitle); }, 20000,
+        &s))
+        << s.describe().toStdString();
+    const QRect page = libraryPage(s);
+    ASSERT_FALSE(page.isEmpty()) << "the library page shows: " << s.describe().toStdString();
+    int guideLeft = page.right();
+    for (const QString &row : kGuideRows) {
+        ASSERT_TRUE(s.shows(row)) << row.toStdString();
+        guideLeft = qMin(guideLeft, s.label(row).left());
+    }
+    ASSERT_LT(guideLeft, page.right()) << "the guide lies partly over the library page";
+    const QImage guide = j.shot("user-guide");
+    for (const QString &row : kGuideRows) {
+        const QRect overPage = s.label(row).intersected(page);
+        ASSERT_FALSE(overPage.isEmpty()) << row.toStdString();
+        EXPECT_GT(vltest::tintedPixels(guide, overPage), 20)
+            << "\"" << row.toStdString() << "\" shows over the library page, not under it";
+    }
+    const QRect besideGuide(
+        page.left() + 10, page.top() + 200, guideLeft - 40 - page.left(), page.height() / 2);
+    EXPECT_GT(meanLightness(guide, besideGuide), 235) << "the page beside the guide is not left dimmed";
+
+    // 3. Closing the guide leaves the library: both books by cover and title, nothing over them.
+    j.click(s.label("Close").center());
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) { return showsBothCovers(shown) && !shown.shows(kGuideTitle); }, 30000, &s))
+        << s.describe().toStdString();
+    EXPECT_FALSE(s.shows(kSuccessorTitle)) << "each prompt came once";
+    const QRect centre(s.host.center() - QPoint(60, 60), QSize(120, 120));
+    ASSERT_TRUE(j.waitForShot(
+        "library",
+        [&](const QImage &shot) {
+            return vltest::tintedPixels(shot, s.webItem(kGarden)) > s.webItem(kGarden).width() * 20
+                && vltest::tintedPixels(shot, s.webItem(kKitchen)) > s.webItem(kKitchen).width() * 20
+                && vltest::darkPixels(shot, centre) < 200;
+        },
+        30000))
+        << "both covers show, with no progress display left over the library (covers at "
+        << vltest::describeRect(s.webItem(kGarden)) << " and " << vltest::describeRect(s.webItem(kKitchen))
+        << ")";
+
+    // 4. The answers are kept: a second start shows the library and no prompt.
+    j.key("ctrl+q");
+    ASSERT_TRUE(j.waitForExit(30000));
+    EXPECT_EQ(j.exitCode(), 0) << j.stderrText().toStdString();
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    ASSERT_TRUE(j.waitForScreen(showsBothCovers, 60000, &s)) << s.describe().toStdString();
+    QStringList prompts;
+    for (const QJsonObject &line : j.trace()) {
+        if (line.value("name").toString().startsWith("prompt:"))
+            prompts << line.value("name").toString();
+    }
+    EXPECT_EQ(prompts, QStringList()) << "no prompt is decided on the second start";
+    EXPECT_FALSE(s.shows(kSuccessorTitle));
+    EXPECT_FALSE(s.shows(kGuideTitle));
+    j.shot("second-start");
+    j.key("ctrl+q");
+    EXPECT_TRUE(j.waitForExit(30000));
+}
