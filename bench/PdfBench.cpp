@@ -3,13 +3,14 @@
 //   rendered at 150 dpi, and their text extracted;
 // - refman.pdf (r-doc-pdf, R's reference manual: 2,415 pages of dense text under a page tree of 486
 //   nodes, with 24,611 link annotations): pages 1-200 rendered at 150 dpi, where whatever grows with
-//   the document or with the text and links of a page shows.
+//   the document or with the text and links of a page shows; and its last page alone, as a reader
+//   opening the book where it was left pays, where whatever grows with a page's place shows.
 // Each pass opens the book afresh. A render pass keeps every page's pixels until the pass ends, as
 // the reader keeps its page bitmaps; MuPDF's pass keeps its pixmaps alike, so both pay for fresh
 // memory on every page. Each iteration runs both passes back to back (their order alternates), so
 // both see the same machine load; the reported time is the engine's, "mupdf_ms" the reference's
-// and "ratio" the engine over MuPDF. Goals: render ratio within 1.1 on both books, text ratio
-// within 1.2.
+// and "ratio" the engine over MuPDF. Goals: render ratio within 1.1 on both books and on the last
+// page, text ratio within 1.2.
 #include "bench/AgainstReference.h"
 #include "bench/MuPdfReference.h"
 #include "pdf/PdfEngine.h"
@@ -33,11 +34,13 @@ struct Book
 {
     const char *path;
     const char *package; // the Debian package that installs it
-    int pages; // pages 1..pages are rendered or read
+    int first; // pages first..first + pages - 1 are rendered or read
+    int pages;
 };
 
-constexpr Book kGnuplot { "/usr/share/doc/gnuplot/gnuplot.pdf", "gnuplot-doc", 100 };
-constexpr Book kRefman { "/usr/share/R/doc/manual/refman.pdf", "r-doc-pdf", 200 };
+constexpr Book kGnuplot { "/usr/share/doc/gnuplot/gnuplot.pdf", "gnuplot-doc", 1, 100 };
+constexpr Book kRefman { "/usr/share/R/doc/manual/refman.pdf", "r-doc-pdf", 1, 200 };
+constexpr Book kRefmanLast { "/usr/share/R/doc/manual/refman.pdf", "r-doc-pdf", 2415, 1 };
 constexpr float kZoom = 150.0f / 72.0f;
 
 using benchref::referenceContext;
@@ -69,7 +72,7 @@ void engineRender(const Book &book)
     OwnedPixels pixels;
     std::vector<std::unique_ptr<RenderedBitmap>> kept;
     kept.reserve(size_t(book.pages));
-    for (int page = 1; engine && page <= book.pages; ++page) {
+    for (int page = book.first; engine && page < book.first + book.pages; ++page) {
         kept.emplace_back(engine->RenderBitmap(&pixels, page, 0, 1, nullptr, kZoom, nullptr));
         benchmark::DoNotOptimize(kept.back().get());
     }
@@ -82,7 +85,7 @@ void mupdfRender(const Book &book)
     fz_document *doc = fz_open_document(ctx, book.path);
     std::vector<fz_pixmap *> kept;
     kept.reserve(size_t(book.pages));
-    for (int page = 0; page < book.pages; ++page) {
+    for (int page = book.first - 1; page < book.first - 1 + book.pages; ++page) {
         kept.push_back(
             fz_new_pixmap_from_page_number(ctx, doc, page, fz_scale(kZoom, kZoom), fz_device_rgb(ctx), 1));
         benchmark::DoNotOptimize(kept.back());
@@ -95,7 +98,7 @@ void mupdfRender(const Book &book)
 void engineText(const Book &book)
 {
     auto engine = openBook(book);
-    for (int page = 1; engine && page <= book.pages; ++page) {
+    for (int page = book.first; engine && page < book.first + book.pages; ++page) {
         IRect *boxes = nullptr;
         std::free(engine->ExtractPageText(page, u"\n", &boxes));
         std::free(boxes);
@@ -106,7 +109,7 @@ void mupdfText(const Book &book)
 {
     fz_context *ctx = referenceContext();
     fz_document *doc = fz_open_document(ctx, book.path);
-    for (int page = 0; page < book.pages; ++page)
+    for (int page = book.first - 1; page < book.first - 1 + book.pages; ++page)
         fz_drop_stext_page(ctx, fz_new_stext_page_from_page_number(ctx, doc, page, nullptr));
     fz_drop_document(ctx, doc);
 }
@@ -134,6 +137,11 @@ void BM_RenderLongBookPages(benchmark::State &state)
     againstMuPdf(state, kRefman, engineRender, mupdfRender);
 }
 
+void BM_RenderLongBookLastPage(benchmark::State &state)
+{
+    againstMuPdf(state, kRefmanLast, engineRender, mupdfRender);
+}
+
 void BM_BookPageText(benchmark::State &state)
 {
     againstMuPdf(state, kGnuplot, engineText, mupdfText);
@@ -143,4 +151,5 @@ void BM_BookPageText(benchmark::State &state)
 
 BENCHMARK(BM_RenderBookPages)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderLongBookPages)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderLongBookLastPage)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BookPageText)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);

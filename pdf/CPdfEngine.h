@@ -152,8 +152,10 @@ private:
     };
     // Document lock held: the geometry of a page (1..PageCount), null outside. Read on first use
     // and kept until the page table starts over or MuPDF repairs the document; nothing here
-    // writes the boxes or rotations of a page dictionary.
-    const PageGeometry *pageGeometry(int pageNo);
+    // writes the boxes or rotations of a page dictionary. `pageObj`, when given, is the page's
+    // dictionary as its loaded page holds it (the one MuPDF's lookup by number answers), which
+    // spares walking the page tree up to a page far into a long document.
+    const PageGeometry *pageGeometry(int pageNo, pdf_obj *pageObj = nullptr);
     // The box a loaded page renders on: its page box, or when that is invalid the box MuPDF
     // itself draws such a page on (US Letter for an empty MediaBox, the CropBox alone when it
     // misses the MediaBox), so that every page MuPDF renders renders; false when neither is

@@ -162,6 +162,11 @@ fz_page *CPdfEngine::getPage(int pageNo, bool lookOnly)
         slot.links.clear();
         slot.linksFound = false;
         m_loadedOrder.push_back(pageNo);
+        {
+            // The loaded page knows its dictionary: its geometry needs no walk of the tree.
+            ScopedRecursiveLock docGuard(m_docLock);
+            pageGeometry(pageNo, reinterpret_cast<pdf_page *>(page)->obj);
+        }
     }
     fz_page *page = m_pages[size_t(pageNo - 1)].page;
     if (!page)
@@ -304,7 +309,7 @@ bool CPdfEngine::renderBox(int pageNo, fz_page *page, fz_rect *out)
     return true;
 }
 
-const CPdfEngine::PageGeometry *CPdfEngine::pageGeometry(int pageNo)
+const CPdfEngine::PageGeometry *CPdfEngine::pageGeometry(int pageNo, pdf_obj *pageObj)
 {
     fz_context *ctx = MuContext::Get();
     const int count = PageCount();
@@ -319,7 +324,7 @@ const CPdfEngine::PageGeometry *CPdfEngine::pageGeometry(int pageNo)
     PageGeometry &g = m_geometry[size_t(pageNo - 1)];
     if (!g.known) {
         // Where the walk cannot vouch for the tree, MuPDF's own lookup answers.
-        pdf_obj *obj = m_pageTree->pageObject(ctx, pageNo - 1);
+        pdf_obj *obj = pageObj ? pageObj : m_pageTree->pageObject(ctx, pageNo - 1);
         if (!obj)
             obj = mu::lookupPageObj(ctx, m_doc, pageNo - 1);
         g.boxValid = obj && readPageBox(ctx, obj, &g.box);

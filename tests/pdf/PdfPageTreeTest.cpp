@@ -1,5 +1,5 @@
 // The walk of a page tree against MuPDF's lookup of each page by number, and the page geometry the
-// engine answers from the two, for sound and damaged trees.
+// engine answers from the two (or from a loaded page's dictionary), for sound and damaged trees.
 #include "PdfFixture.h"
 
 #include "pdf/CPdfEngine.h"
@@ -93,6 +93,16 @@ TEST(PdfPageTree, WalkAnswersWhatTheLookupByNumberAnswersUntilTheTreeFailsACheck
         for (int p = 1; p <= count; ++p) {
             EXPECT_EQ(engine->PageMediabox(p).width, c.widths[size_t(p - 1)]) << "page " << p;
             EXPECT_EQ(engine->PageRotation(p), c.rotations[size_t(p - 1)]) << "page " << p;
+        }
+
+        // Pages loaded before their geometry is asked (from the back, so no walk has reached them)
+        // answer from the dictionaries their loaded pages hold: the same.
+        std::unique_ptr<PdfEngine> loaded(PdfEngine::CreateFromFile(u16(path).c_str(), nullptr));
+        ASSERT_NE(loaded, nullptr);
+        for (int p = count; p >= 1; --p) {
+            loaded->LoadPage(p);
+            EXPECT_EQ(loaded->PageMediabox(p).width, c.widths[size_t(p - 1)]) << "loaded page " << p;
+            EXPECT_EQ(loaded->PageRotation(p), c.rotations[size_t(p - 1)]) << "loaded page " << p;
         }
     }
 }
