@@ -19,11 +19,10 @@ run: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j$(JOBS) --target vellorance
 	$(BUILD)/app/vellorance
 
+# One run of every test in parallel: the tests of the xvfb label each start an X server of their
+# own (tests/support/with-own-xvfb.sh), the others run offscreen.
 test: format-check build
-	cd $(BUILD) && $(CTEST_ENV) ctest --output-on-failure -j$(JOBS) -LE xvfb --timeout 300
-	cd $(BUILD) && if ctest -N -L xvfb | grep -q 'Total Tests: [1-9]'; then \
-	  $(CTEST_ENV) QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1200x24" \
-	    ctest --output-on-failure -L xvfb --timeout 300; fi
+	cd $(BUILD) && $(CTEST_ENV) ctest --output-on-failure -j$(JOBS) --timeout 300
 
 deps:
 	@scripts/install-deps

@@ -1,10 +1,22 @@
 # vl_add_test(NAME name SOURCES ... LIBS ... [QT | WEB] [LABELS ...])
 # One GoogleTest program per source folder (or per concern of one). Labels: unit (the default),
-# sanitize (run by `make test-asan`), tsan (run by `make test-tsan`), xvfb (needs an X display). Every test process runs with HOME and the XDG folders
-# pointed at a fresh temporary folder (see tests/support/TestMain.cpp); QT programs get a
-# QApplication on the platform that `make test` chooses (offscreen, or Xvfb for the xvfb label);
-# WEB programs get the same after the web set-up (tests/support/TestMainWeb.cpp).
+# sanitize (run by `make test-asan`), tsan (run by `make test-tsan`), xvfb (needs an X display).
+# Every test process runs with HOME and the XDG folders pointed at a fresh temporary folder (see
+# tests/support/TestMain.cpp); QT programs get a QApplication on the offscreen platform, or on xcb
+# for the xvfb label; WEB programs get the same after the web set-up (tests/support/TestMainWeb.cpp).
+# Each case of an xvfb program runs under an X server of its own (vl_use_own_display), so CTest runs
+# them in parallel with all the others.
 include(GoogleTest)
+
+# Runs a command under a fresh Xvfb of its own: `add_test(NAME n COMMAND ${VL_WITH_OWN_XVFB} prog)`
+# for a test that is not a GoogleTest program.
+set(VL_WITH_OWN_XVFB ${PROJECT_SOURCE_DIR}/tests/support/with-own-xvfb.sh)
+
+# Every case of the GoogleTest program `target` (and its listing) runs under an X server of its
+# own. Call before the program's tests are discovered; vl_add_test does for the xvfb label.
+function(vl_use_own_display target)
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${VL_WITH_OWN_XVFB})
+endfunction()
 
 option(VL_TEST_PCH "Precompile the common test headers (tests/support/TestPch.h)" ON)
 
@@ -45,6 +57,9 @@ function(vl_add_test)
     list(LENGTH T_SOURCES source_count)
     if(VL_TEST_PCH AND source_count GREATER_EQUAL 4)
         target_precompile_headers(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestPch.h)
+    endif()
+    if("xvfb" IN_LIST T_LABELS)
+        vl_use_own_display(${T_NAME})
     endif()
     vl_discover_tests(${T_NAME} "${T_LABELS}")
     # `make test-tsan` builds only the programs of the tsan label (target tsan_tests).

@@ -1,9 +1,12 @@
 #pragma once
-// The preference panes write their user defaults at once: after a change the defaults file as
-// written must still be JSON that python3's own tool accepts.
+// The preference panes write their user defaults at once: after the changes of a test the defaults
+// file as written must be strict JSON (one object), and a store loading that file afresh, as the
+// next start does, must read each value it holds as the running application answers it.
 #include "platform/foundation/UserDefaults.h"
 
-#include <QProcess>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <gtest/gtest.h>
 
 namespace vltest {
@@ -12,11 +15,16 @@ inline void expectDefaultsFileIsJson()
 {
     fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
     ASSERT_TRUE(defaults.synchronize());
-    QProcess tool;
-    tool.start(QStringLiteral("python3"),
-        { QStringLiteral("-m"), QStringLiteral("json.tool"), defaults.filePath() });
-    ASSERT_TRUE(tool.waitForFinished(30000));
-    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    QFile file(defaults.filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.errorString().toStdString();
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_TRUE(doc.isObject());
+    const fnd::UserDefaults reread(defaults.filePath());
+    const QVariantMap values = reread.dictionaryRepresentation();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        EXPECT_EQ(it.value(), defaults.objectForKey(it.key())) << it.key().toStdString();
 }
 
 } // namespace vltest

@@ -57,8 +57,8 @@ class DisplayContents : public RootFixture
 
 TEST_F(DisplayContents, ThePanelBesideTheDocumentShowsItsBarButtonsAndShadow)
 {
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
-        GTEST_SKIP() << "needs X (ctest runs it under Xvfb with the xvfb label)";
+    ASSERT_EQ(qEnvironmentVariable("QT_QPA_PLATFORM"), "xcb")
+        << "needs X (ctest runs it under Xvfb with the xvfb label)";
     ui::AnimationClock::shared().setManual(true);
     ui::AnimationClock::shared().setTime(100);
     auto window = std::make_shared<ui::Window>(QRectF(0, 0, 1200, 800));

@@ -89,8 +89,8 @@ QString md5sumOf(const QString &path)
 
 TEST(DisplayDrop, AWebPagePieceDroppedOnACardBecomesOneRichCommentWithItsTwoPictures)
 {
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
-        GTEST_SKIP() << "needs X (ctest runs it under Xvfb with the xvfb label)";
+    ASSERT_EQ(qEnvironmentVariable("QT_QPA_PLATFORM"), "xcb")
+        << "needs X (ctest runs it under Xvfb with the xvfb label)";
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
     vltest::AppRun app;
@@ -177,8 +177,8 @@ TEST(DisplayDrop, AWebPagePieceDroppedOnACardBecomesOneRichCommentWithItsTwoPict
 // of the column: a page note there gets the rich comment, the picture stored and named in it.
 TEST(DisplayDrop, APictureFileBesideThePagesHtmlBecomesItsPictureOnANewPageNote)
 {
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
-        GTEST_SKIP() << "needs X (ctest runs it under Xvfb with the xvfb label)";
+    ASSERT_EQ(qEnvironmentVariable("QT_QPA_PLATFORM"), "xcb")
+        << "needs X (ctest runs it under Xvfb with the xvfb label)";
     vltest::AppRun app;
     const QString bookPath = app.documentsFolder() + "/Drop Book.pdf";
     ASSERT_TRUE(app.writeFile(bookPath, QByteArray::fromStdString(textPage())));

@@ -80,8 +80,8 @@ void seedProfile(vltest::AppRun &app)
 
 TEST(DisplayFlashcards, AStudiedCardFlipsRatesGoodAndTheReviewEndsSaved)
 {
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
-        GTEST_SKIP() << "needs X (ctest runs it under Xvfb with the xvfb label)";
+    ASSERT_EQ(qEnvironmentVariable("QT_QPA_PLATFORM"), "xcb")
+        << "needs X (ctest runs it under Xvfb with the xvfb label)";
     vltest::AppRun app;
     seedProfile(app);
     const QString question = app.outputPath("flashcards-question.png");
@@ -129,8 +129,8 @@ TEST(DisplayFlashcards, AStudiedCardFlipsRatesGoodAndTheReviewEndsSaved)
 
 TEST(DisplayFlashcards, ADownwardDragTurnsAQuestionToItsAnswer)
 {
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
-        GTEST_SKIP() << "needs X (ctest runs it under Xvfb with the xvfb label)";
+    ASSERT_EQ(qEnvironmentVariable("QT_QPA_PLATFORM"), "xcb")
+        << "needs X (ctest runs it under Xvfb with the xvfb label)";
     vltest::AppRun app;
     seedProfile(app);
     const QString question = app.outputPath("flashcards-drag-question.png");

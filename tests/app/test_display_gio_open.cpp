@@ -50,8 +50,8 @@ bool traceHas(const QString &file, const QByteArray &needle)
 
 TEST(DisplayGioOpen, ANoteLinkOpenedByTheDesktopReachesTheRunningInstancesDispatch)
 {
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
-        GTEST_SKIP() << "needs X (ctest runs it under Xvfb with the xvfb label)";
+    ASSERT_EQ(qEnvironmentVariable("QT_QPA_PLATFORM"), "xcb")
+        << "needs X (ctest runs it under Xvfb with the xvfb label)";
     vltest::AppRun app;
     {
         AppStoreServices store(app.dataFolder());

@@ -9,8 +9,8 @@
 
 TEST(DisplayGuides, HelpUserGuideShowsTheSixRowGuideMenuAsACentredDialog)
 {
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
-        GTEST_SKIP() << "needs X (ctest runs it under Xvfb with the xvfb label)";
+    ASSERT_EQ(qEnvironmentVariable("QT_QPA_PLATFORM"), "xcb")
+        << "needs X (ctest runs it under Xvfb with the xvfb label)";
     vltest::AppRun app;
     // This profile has seen the first-start prompts, so nothing else covers the page.
     ASSERT_TRUE(app.seedDefaults(vltest::AppRun::promptsSeen()));

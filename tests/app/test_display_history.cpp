@@ -155,8 +155,8 @@ QString script(const QStringList &lines)
 
 TEST(DisplayHistory, ALinkAContentsEntryAndASearchHitAreUndoneByBack)
 {
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
-        GTEST_SKIP() << "needs X (ctest runs it under Xvfb with the xvfb label)";
+    ASSERT_EQ(qEnvironmentVariable("QT_QPA_PLATFORM"), "xcb")
+        << "needs X (ctest runs it under Xvfb with the xvfb label)";
     vltest::AppRun app;
     const QString md5real = seedProfile(app);
 

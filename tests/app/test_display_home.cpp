@@ -51,8 +51,8 @@ bool traceShows(const QString &traceFile, const QString &name, int patienceMs)
 
 TEST(DisplayHome, CopiedBooksShowWithCoversAfterTheQuietTimeAndAClickOpensOne)
 {
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
-        GTEST_SKIP() << "needs X (ctest runs it under Xvfb with the xvfb label)";
+    ASSERT_EQ(qEnvironmentVariable("QT_QPA_PLATFORM"), "xcb")
+        << "needs X (ctest runs it under Xvfb with the xvfb label)";
     vltest::AppRun app;
     ASSERT_TRUE(app.seedDefaults(vltest::AppRun::promptsSeen()));
     ASSERT_FALSE(QFile::exists(app.documentsFolder())) << "a fresh user has no library folder yet";

@@ -12,8 +12,8 @@
 
 TEST(DisplayKeys, CtrlOneFromTheDesktopReachesTheWorkspaceOnce)
 {
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
-        GTEST_SKIP() << "needs X (ctest runs it under Xvfb with the xvfb label)";
+    ASSERT_EQ(qEnvironmentVariable("QT_QPA_PLATFORM"), "xcb")
+        << "needs X (ctest runs it under Xvfb with the xvfb label)";
     vltest::WindowManager wm;
     ASSERT_TRUE(wm.start()) << "scripts/install-deps installs the window manager";
 

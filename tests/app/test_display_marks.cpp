@@ -50,8 +50,8 @@ class DisplayMarks : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
-            GTEST_SKIP() << "needs X (ctest runs it under Xvfb with the xvfb label)";
+        ASSERT_EQ(qEnvironmentVariable("QT_QPA_PLATFORM"), "xcb")
+            << "needs X (ctest runs it under Xvfb with the xvfb label)";
         const QString bookPath = app.documentsFolder() + "/" + kFile;
         // A 600 x 800 page with a dark 200-point square whose top lies 150 points below the page's.
         ASSERT_TRUE(app.writeFile(bookPath,

@@ -188,8 +188,8 @@ QRectF boxOf(const QList<QPair<QString, QRectF>> &words, const QString &text)
 
 TEST(DisplayPdfExport, ANotebookWithItsCardsExportsFromTheReaderPaneThroughTheSavePanel)
 {
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
-        GTEST_SKIP() << "needs X (ctest runs it under Xvfb with the xvfb label)";
+    ASSERT_EQ(qEnvironmentVariable("QT_QPA_PLATFORM"), "xcb")
+        << "needs X (ctest runs it under Xvfb with the xvfb label)";
     for (const char *tool : { "xdotool", "qpdf", "mutool", "pdfinfo", "pdfimages" })
         ASSERT_FALSE(QStandardPaths::findExecutable(tool).isEmpty()) << tool << ": scripts/install-deps";
     vltest::WindowManager wm;

@@ -77,8 +77,8 @@ QList<int> pagesGoneTo(const vltest::AppRun::Result &result)
 
 TEST(DisplayReader, ABookReopensInTheReaderPaneAtItsPageZoomAndCrop)
 {
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
-        GTEST_SKIP() << "needs X (ctest runs it under Xvfb with the xvfb label)";
+    ASSERT_EQ(qEnvironmentVariable("QT_QPA_PLATFORM"), "xcb")
+        << "needs X (ctest runs it under Xvfb with the xvfb label)";
     vltest::AppRun app;
     const QString bookPath = app.documentsFolder() + "/" + kFile;
     ASSERT_TRUE(app.writeFile(
@@ -248,8 +248,8 @@ class DisplayHighlight : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
-            GTEST_SKIP() << "needs X (ctest runs it under Xvfb with the xvfb label)";
+        ASSERT_EQ(qEnvironmentVariable("QT_QPA_PLATFORM"), "xcb")
+            << "needs X (ctest runs it under Xvfb with the xvfb label)";
         bookPath = seedProfile(app);
     }
     // Runs the application once: it opens the book, `steps` follow, then it quits.

@@ -50,8 +50,8 @@ QImage freshStartShot(vltest::AppRun &app)
 
 TEST(DisplayRoot, AFreshStartShowsTheLibrarySkeletonAndAMessageAndMenuOverIt)
 {
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
-        GTEST_SKIP() << "needs X (ctest runs it under Xvfb with the xvfb label)";
+    ASSERT_EQ(qEnvironmentVariable("QT_QPA_PLATFORM"), "xcb")
+        << "needs X (ctest runs it under Xvfb with the xvfb label)";
     vltest::AppRun app;
     const QImage shot = freshStartShot(app);
     ASSERT_FALSE(shot.isNull());

@@ -35,10 +35,10 @@ protected:
 
 TEST_F(NotePasteboardTest, ClipboardOffersExactlyTheTypesTheFlagsAskFor)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs an X server (make test runs this under Xvfb)";
-    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
-        GTEST_SKIP() << "xclip is not installed";
+    ASSERT_EQ(QGuiApplication::platformName(), QLatin1String("xcb"))
+        << "needs an X server (make test runs this under Xvfb)";
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        << "xclip is not installed";
     auto n = store::recordCast<CvBookNote>(insert(QStringLiteral("BookNote"),
         { { QStringLiteral("noteid"), QStringLiteral("N1") },
             { QStringLiteral("notetitle"), QStringLiteral("Title") } }));

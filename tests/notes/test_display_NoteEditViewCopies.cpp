@@ -28,8 +28,9 @@ QStringList clipboardTargets()
 
 TEST_F(NoteEditCommandsTest, CopyLinkCopyUrlAndCutOfferExactlyTheirTypes)
 {
-    if (QGuiApplication::platformName() != "xcb" || QStandardPaths::findExecutable("xclip").isEmpty())
-        GTEST_SKIP() << "needs an X server and xclip";
+    ASSERT_FALSE(
+        QGuiApplication::platformName() != "xcb" || QStandardPaths::findExecutable("xclip").isEmpty())
+        << "needs an X server and xclip";
     NoteEditView &e = openOne({ { "highlight_text", "an excerpt" } });
     // What X11 offers of any owner, and the text targets Qt derives from plain text.
     const QStringList x11 { "MULTIPLE", "SAVE_TARGETS", "TARGETS", "TIMESTAMP" };

@@ -35,8 +35,8 @@ class DigestViewDisplay : public modeltest::StoreTest
 
 TEST_F(DigestViewDisplay, TheCardShowsTheNotesPageFromItsOwnFolderAndStaysOnIt)
 {
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
-        GTEST_SKIP() << "needs X (ctest runs it under Xvfb with the xvfb label)";
+    ASSERT_EQ(qEnvironmentVariable("QT_QPA_PLATFORM"), "xcb")
+        << "needs X (ctest runs it under Xvfb with the xvfb label)";
     auto note = store::recordCast<CvBookNote>(insert(QStringLiteral("BookNote"),
         { { "noteid", "n1" }, { "topicid", "T1" }, { "notetitle", "Quiet title" },
             { "highlight_text", "Vellum quinces judge the foxes" },

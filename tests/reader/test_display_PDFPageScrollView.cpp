@@ -114,8 +114,7 @@ protected:
 
 TEST_F(PageScrollDisplayTest, ControlWheelZoomsAboutThePointerAndTheTilesSharpenThePage)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs an X display (xvfb label)";
+    ASSERT_EQ(QGuiApplication::platformName(), QLatin1String("xcb")) << "needs an X display (xvfb label)";
 
     host = std::make_unique<ui::HostWidget>();
     host->setBackgroundColor(QColor(128, 128, 128));
@@ -209,8 +208,7 @@ TEST_F(PageScrollDisplayTest, ControlWheelZoomsAboutThePointerAndTheTilesSharpen
 // zoom about another point) lands on the page view and hits the link; a tap beside it hits none.
 TEST_F(PageScrollDisplayTest, ATapOnALinkHitsTheLink)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs an X display (xvfb label)";
+    ASSERT_EQ(QGuiApplication::platformName(), QLatin1String("xcb")) << "needs an X display (xvfb label)";
     m_services->applicationDidFinishLaunching(); // the background task thread the link scan runs on
     LinkPdf pdf;
     const QString path

@@ -63,8 +63,7 @@ using PageViewDisplayTest = PageViewTest;
 
 TEST_F(PageViewDisplayTest, TapFocusesTheNoteUnderItAndItsHandlesShow)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs an X display (xvfb label)";
+    ASSERT_EQ(QGuiApplication::platformName(), QLatin1String("xcb")) << "needs an X display (xvfb label)";
 
     ui::HostWidget host;
     host.setBackgroundColor(QColor(128, 128, 128));

@@ -119,8 +119,7 @@ using PageToolsDisplayTest = ThemedPageTest;
 
 TEST_F(PageToolsDisplayTest, PickerInAPopoverReportsTheTappedColourAndStyle)
 {
-    if (!onX())
-        GTEST_SKIP() << "needs an X display (xvfb label)";
+    ASSERT_TRUE(onX()) << "needs an X display (xvfb label)";
     ui::HostWidget host;
     host.setBackgroundColor(QColor(128, 128, 128));
     host.resize(800, 700);
@@ -167,8 +166,7 @@ TEST_F(PageToolsDisplayTest, PickerInAPopoverReportsTheTappedColourAndStyle)
 
 TEST_F(PageToolsDisplayTest, CropScreenFromThePaneTakesADraggedKnobToTheReader)
 {
-    if (!onX())
-        GTEST_SKIP() << "needs an X display (xvfb label)";
+    ASSERT_TRUE(onX()) << "needs an X display (xvfb label)";
     ui::HostWidget host;
     host.resize(900, 800);
     auto pane = std::make_shared<CvUIDetailViewController>();

@@ -19,8 +19,9 @@ using namespace ui;
 // What another X client sees when it asks the clipboard for its targets.
 TEST(PasteboardX11, OtherApplicationsSeeTheOfferedTypes)
 {
-    if (QGuiApplication::platformName() != "xcb" || QStandardPaths::findExecutable("xclip").isEmpty())
-        GTEST_SKIP() << "needs an X server and xclip";
+    ASSERT_FALSE(
+        QGuiApplication::platformName() != "xcb" || QStandardPaths::findExecutable("xclip").isEmpty())
+        << "needs an X server and xclip";
     Pasteboard::generalPasteboard()->setItems({ QVariantMap {
         { PasteboardType::kNoteLink, QByteArray("revuvivudivud://note/X") },
         { PasteboardType::kUTF8PlainText, QByteArray("plain") },
@@ -116,8 +117,7 @@ QByteArray utf16leWithMark(const QString &text)
 // What this program reads when another X client owns the clipboard.
 TEST(PasteboardX11, ReadsWhatAnotherApplicationOffers)
 {
-    if (!xclipUsable())
-        GTEST_SKIP() << "needs an X server and xclip";
+    ASSERT_TRUE(xclipUsable()) << "needs an X server and xclip";
     QImage picture(5, 2, QImage::Format_RGB32);
     picture.fill(Qt::magenta);
     const QString word = QString::fromUtf8("caf\xC3\xA9 \xE4\xB8\xAD");
@@ -176,8 +176,7 @@ TEST(PasteboardX11, ReadsWhatAnotherApplicationOffers)
 
 TEST(PasteboardX11, TheChangeCountFollowsBothSides)
 {
-    if (!xclipUsable())
-        GTEST_SKIP() << "needs an X server and xclip";
+    ASSERT_TRUE(xclipUsable()) << "needs an X server and xclip";
     Pasteboard *board = Pasteboard::generalPasteboard();
     {
         XclipOffer offer("text/plain", "theirs");

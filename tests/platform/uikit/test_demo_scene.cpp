@@ -131,9 +131,8 @@ bool waitUntilPainted(QWidget &w)
 
 TEST(DemoScene, RendersOnTheDisplayAsItShould)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs an X display (xvfb label), platform is "
-                     << QGuiApplication::platformName().toStdString();
+    ASSERT_EQ(QGuiApplication::platformName(), QLatin1String("xcb"))
+        << "needs an X display (xvfb label), platform is " << QGuiApplication::platformName().toStdString();
 
     HostWidget host;
     host.setBackgroundColor(Qt::white);

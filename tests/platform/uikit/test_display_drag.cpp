@@ -15,8 +15,7 @@
 
 TEST(HostWidgetDrag, DelayedCallsWaitWhileADragIsOpen)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs an X display (xvfb label)";
+    ASSERT_EQ(QGuiApplication::platformName(), QLatin1String("xcb")) << "needs an X display (xvfb label)";
     ui::HostWidget host;
     host.resize(200, 200);
     host.show();

@@ -41,8 +41,7 @@ class DragScene : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display (xvfb label)";
+        ASSERT_EQ(QGuiApplication::platformName(), QLatin1String("xcb")) << "needs an X display (xvfb label)";
         for (const char *tool : { "xdotool", "matchbox-window-manager" }) {
             ASSERT_FALSE(QStandardPaths::findExecutable(tool).isEmpty())
                 << tool << ": scripts/install-deps installs it";

@@ -67,9 +67,8 @@ void settle(int rounds = 10)
 
 TEST(WebScene, FollowsItsAncestorsIsClippedScaledCoveredAndClicked)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs an X display (xvfb label), platform is "
-                     << QGuiApplication::platformName().toStdString();
+    ASSERT_EQ(QGuiApplication::platformName(), QLatin1String("xcb"))
+        << "needs an X display (xvfb label), platform is " << QGuiApplication::platformName().toStdString();
     QTemporaryDir dir;
     auto window = std::make_shared<CountingWindow>();
     ui::HostWidget host(nullptr, window);
