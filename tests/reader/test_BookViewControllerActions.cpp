@@ -60,8 +60,7 @@ protected:
 
 TEST_F(ActionsTest, CopiedTextLosesTheLineBreaksAtItsEndsAndAnAreaCopiesAPicture)
 {
-    if (!select({ 56, 764 }, { 60, 751 }, true))
-        GTEST_SKIP() << "the reader makes no selection from a request";
+    ASSERT_TRUE(select({ 56, 764 }, { 60, 751 }, true)) << "the reader makes no selection from a request";
     ui::Pasteboard *pasteboard = ui::Pasteboard::generalPasteboard();
     reader->performMenuAction("copy:", {});
     const QString copied = pasteboard->string();
@@ -117,8 +116,7 @@ TEST_F(ActionsTest, OneLineOfUpTo255CharactersIsReadWithTheTextAroundItAsLanguag
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         host.actions.clear();
-        if (!select(c.from, c.to, true))
-            GTEST_SKIP() << "the reader makes no selection from a request";
+        ASSERT_TRUE(select(c.from, c.to, true)) << "the reader makes no selection from a request";
         reader->performMenuAction("speechText:", {});
         ASSERT_EQ(host.actions.size(), 1);
         const QString asked = host.actions.first();
@@ -138,8 +136,7 @@ TEST_F(ActionsTest, SelectionDataIsTextForTextAndPictureWithTextForAnArea)
     EXPECT_TRUE(reader->selectionData().isEmpty()) << "an empty selection hands nothing to a drag";
     EXPECT_TRUE(reader->isSelectionEmpty());
 
-    if (!select({ 56, 764 }, { 200, 764 }, true))
-        GTEST_SKIP() << "the reader makes no selection from a request";
+    ASSERT_TRUE(select({ 56, 764 }, { 200, 764 }, true)) << "the reader makes no selection from a request";
     QVariantMap data = reader->selectionData();
     EXPECT_EQ(data.keys(), QStringList { "selectionText" });
     EXPECT_TRUE(data.value("selectionText").toString().startsWith("Page 1 line 1"));
@@ -157,8 +154,7 @@ TEST_F(ActionsTest, SelectionDataIsTextForTextAndPictureWithTextForAnArea)
 
 TEST_F(ActionsTest, DragCopiesThenStartsAtTheMenuPointInWindowCoordinatesAndShareHandsTheItem)
 {
-    if (!select({ 56, 764 }, { 200, 764 }, true))
-        GTEST_SKIP() << "the reader makes no selection from a request";
+    ASSERT_TRUE(select({ 56, 764 }, { 200, 764 }, true)) << "the reader makes no selection from a request";
     MenuLog log({ "CreateDraggingAtPoint", "ShareNote" });
     reader->performMenuAction("dragDrop:", {});
     ASSERT_EQ(log.names(), QStringList { "CreateDraggingAtPoint" });
@@ -178,8 +174,7 @@ TEST_F(ActionsTest, DragCopiesThenStartsAtTheMenuPointInWindowCoordinatesAndShar
 
 TEST_F(ActionsTest, HighlightsGoOnToACommentOrARecordingOnTheNewNote)
 {
-    if (!select({ 56, 764 }, { 200, 764 }, true))
-        GTEST_SKIP() << "the reader makes no selection from a request";
+    ASSERT_TRUE(select({ 56, 764 }, { 200, 764 }, true)) << "the reader makes no selection from a request";
     MenuLog log({});
     reader->performMenuAction("textHighlight:", {});
     ASSERT_NE(reader->focusNote(), nullptr);

@@ -229,8 +229,7 @@ TEST_F(DropTest, ASelectionReplacesANoteWithoutExcerptAndJoinsOneWithAnExcerpt)
 {
     const _PDF_Selection sel { 1, { 56, 764 }, 1, { 300, 764 } };
     reader->setPDFSelection(&sel, true, false);
-    if (!reader->pdfSelectionLst().has_value())
-        GTEST_SKIP() << "the reader makes no selection from a request";
+    ASSERT_TRUE(reader->pdfSelectionLst().has_value()) << "the reader makes no selection from a request";
 
     storedNote("HOLDS", { { "mindlinks", "BARE" } });
     const auto bare = storedNote(

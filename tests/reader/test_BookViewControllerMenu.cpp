@@ -33,8 +33,8 @@ QStringList allowed(const BookViewController &reader)
 class SelectionMenuTest : public MenuTest
 {
 protected:
-    // A selection of page 1 from one page point to another, as a request makes it. Where the reader
-    // makes no selection from a request (its selection source answers none) the test is skipped.
+    // A selection of page 1 from one page point to another, as a request makes it; false when the
+    // reader made none, which fails the test.
     bool select(const QPointF &from, const QPointF &to, bool text)
     {
         const _PDF_Selection sel { 1, from, 1, to };
@@ -276,8 +276,7 @@ TEST_F(SelectionMenuTest, AColourItemMakesItsQueueColourTheDefaultKeepingTheFill
 
 TEST_F(SelectionMenuTest, AnAreaSelectionWithNoNoteUnderItOffersHighlightingSpeechWikiAndCopy)
 {
-    if (!select({ 50, 775 }, { 400, 700 }, false))
-        GTEST_SKIP() << "the reader makes no selection from a request";
+    ASSERT_TRUE(select({ 50, 775 }, { 400, 700 }, false)) << "the reader makes no selection from a request";
     ASSERT_FALSE(reader->pdfSelectionLst()->isEmpty());
     EXPECT_EQ(allowed(*reader),
         QStringList({ "copy:", "highlight:", "speechText:", "highlightType1:", "highlightType2:",
@@ -296,8 +295,7 @@ TEST_F(SelectionMenuTest, AnAreaSelectionWithNoNoteUnderItOffersHighlightingSpee
 
 TEST_F(SelectionMenuTest, TheMenuOpensOnTheSideItIsToldWithTheCopyItemFirst)
 {
-    if (!select({ 56, 764 }, { 400, 764 }, true))
-        GTEST_SKIP() << "the reader makes no selection from a request";
+    ASSERT_TRUE(select({ 56, 764 }, { 400, 764 }, true)) << "the reader makes no selection from a request";
     auto other = std::make_shared<BookViewController>();
     ActiveReader::setReader(other);
     MenuLog log(kPosted);
@@ -325,8 +323,8 @@ TEST_F(SelectionMenuTest, AThreeLetterLookUpGuessesItsLanguageFromTheTextAroundI
             fox = word.first().toMap().value("rect").toRectF();
     }
     ASSERT_FALSE(fox.isNull());
-    if (!select({ fox.left() + 1, fox.center().y() }, { fox.right() - 1, fox.center().y() }, true))
-        GTEST_SKIP() << "the reader makes no selection from a request";
+    ASSERT_TRUE(select({ fox.left() + 1, fox.center().y() }, { fox.right() - 1, fox.center().y() }, true))
+        << "the reader makes no selection from a request";
     ASSERT_EQ(reader->pdfSelectionLst()->size(), 1);
     host.languageMarker = "lazy dog";
     MenuLog log(kPosted);
@@ -348,8 +346,7 @@ TEST_F(SelectionMenuTest, TheTitleAndCommentCommandsTakeTheSelectedTextForTheCar
 {
     auto note = storedNote("N1");
     host.editing = note;
-    if (!select({ 56, 764 }, { 500, 751 }, true))
-        GTEST_SKIP() << "the reader makes no selection from a request";
+    ASSERT_TRUE(select({ 56, 764 }, { 500, 751 }, true)) << "the reader makes no selection from a request";
     reader->performMenuAction("setTitleHighlight:", {});
     EXPECT_TRUE(note->notetitle().startsWith("Page 1 line 1: the quick brown fox"))
         << note->notetitle().toStdString();

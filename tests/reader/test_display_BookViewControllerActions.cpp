@@ -31,10 +31,10 @@ class CopyXvfbTest : public PlatformMenuTest
 
 TEST_F(CopyXvfbTest, OtherProgramsPasteTheTrimmedTextOrThePngOfAnArea)
 {
-    if (QGuiApplication::platformName() != "xcb" || QStandardPaths::findExecutable("xclip").isEmpty())
-        GTEST_SKIP() << "needs an X server and xclip";
-    if (!select({ 56, 764 }, { 60, 751 }, true))
-        GTEST_SKIP() << "the reader makes no selection from a request";
+    ASSERT_FALSE(
+        QGuiApplication::platformName() != "xcb" || QStandardPaths::findExecutable("xclip").isEmpty())
+        << "needs an X server and xclip";
+    ASSERT_TRUE(select({ 56, 764 }, { 60, 751 }, true)) << "the reader makes no selection from a request";
     reader->performMenuAction("copy:", {});
     const QString text = QString::fromUtf8(clipboard("UTF8_STRING"));
     EXPECT_TRUE(text.startsWith("Page 1 line 1")) << text.toStdString();
