@@ -375,14 +375,10 @@ public:
     // The contents rows shown (levels 0 and 1) and every entry flattened.
     const QVariantList &toc() const { return m_toc; }
     const QVariantList &tocAll() const { return m_tocAll; }
-    // Steps a PDF's zoom: exactly 1 -> 1.5, exactly 1.5 -> 2, anything else -> 1.
-    void fontChanged();
     // Sets the study workspace's display mode (0 notebook only, 1 both, 2 document only).
     void changeDisplayMode(int mode);
     // The page slider shown and enabled (its progress bar hidden), or hidden and disabled.
     void showSlider(bool show);
-    // The page-counting progress bar and its caption shown.
-    void showProgress();
     // Lets the operation queue run four operations at once (one second after an open).
     void delayResumeQueue();
     // The tool bar's controls the pane hands to its active reader; null for a reader that stops
@@ -494,15 +490,11 @@ public:
     // The slider from the scroll position of an EPUB (a PDF's follows the engine's page changes);
     // always ends by showing the slider and dropping a pending update.
     void updateSlider();
-    // The page buttons: down disabled at the slider's maximum, up at its minimum.
-    void refreshScrollButton();
     // Shows the slider label and hides it 2 s after the last call.
     void showSliderLabel();
     void delayHideSliderLabel();
-    // Bars: the pane toggles its bars; the bar toggle delay is dropped (nothing schedules it).
+    // Bars: the pane toggles its bars.
     void toggleShowBar();
-    void clearToggle();
-    void nullTimer();
     // Scrolling of the paging scroll view back on (an EPUB page change switched it off).
     void resumeScroll();
     // The pane's book header shown again after a drag.
@@ -515,8 +507,6 @@ public:
     void setFSlider(std::shared_ptr<ui::Slider> slider) { m_fSlider = std::move(slider); }
     const std::shared_ptr<ui::Label> &sliderLabel() const { return m_sliderLabel; }
     void setSliderLabel(std::shared_ptr<ui::Label> label) { m_sliderLabel = std::move(label); }
-    void setPageupBtn(std::shared_ptr<ui::Button> button) { m_pageupBtn = std::move(button); }
-    void setPagedownBtn(std::shared_ptr<ui::Button> button) { m_pagedownBtn = std::move(button); }
     // The reader's own scroll view over its pages (null before the view is made). Setting one
     // makes the reader its delegate; the view set-up makes it, tests hand one in.
     CvUIBookScrollView *pagingScrollView() const { return m_pagingScrollView.get(); }
@@ -1288,8 +1278,6 @@ private:
     // (scrolling members)
     // The page buttons (the state block lacks them); the tool bar keeps its own, so they stay null
     // unless a host hands some in.
-    std::shared_ptr<ui::Button> m_pageupBtn;
-    std::shared_ptr<ui::Button> m_pagedownBtn;
     // Keeps the reading position for the hand-off after a page change (recorded: the hand-off
     // activity lives in the shell).
     void readingPositionChanged();

@@ -473,15 +473,6 @@ void BookViewController::transTOCLevel(QVariantList &result, const QVariantList 
     }
 }
 
-void BookViewController::fontChanged()
-{
-    // The EPUB text size steps with the EPUB reader.
-    if (m_epub)
-        return;
-    const float next = m_pdfZoomScale == 1.0f ? 1.5f : m_pdfZoomScale == 1.5f ? 2.0f : 1.0f;
-    setPdfZoomScale(next);
-}
-
 void BookViewController::changeDisplayMode(int mode)
 {
     if (const auto pane = readerPane())
@@ -504,14 +495,6 @@ void BookViewController::showSlider(bool show)
     } else if (m_progressView) {
         m_progressView->setProgress(0);
     }
-}
-
-void BookViewController::showProgress()
-{
-    if (m_progressView)
-        m_progressView->setHidden(false);
-    if (m_progressInfo)
-        m_progressInfo->setHidden(false);
 }
 
 void BookViewController::delayResumeQueue()
@@ -601,7 +584,6 @@ void BookViewController::pdfPageChanged(int page)
         m_fSlider->setValue(page);
     if (m_sliderLabel)
         m_sliderLabel->setText(QStringLiteral("%1 / %2").arg(page).arg(imageCount()));
-    refreshScrollButton();
     showSliderLabel();
 }
 

@@ -31,7 +31,6 @@ const QByteArray kDelayHideSliderLabel = QByteArrayLiteral("delayHideSliderLabel
 const QByteArray kUpdateSlider = QByteArrayLiteral("updateSlider");
 const QByteArray kResumeScroll = QByteArrayLiteral("resumeScroll");
 const QByteArray kRefreshFocusOfTOC = QByteArrayLiteral("refreshFocusOfTOC");
-const QByteArray kDelayToggle = QByteArrayLiteral("delayToggle");
 
 constexpr int kBadgeDelayMs = 500;
 constexpr int kHeaderDelayMs = 500;
@@ -357,7 +356,6 @@ void BookViewController::refreshSlider()
         return;
     if (m_pdfHandle)
         setPageAtIndex(int(m_fSlider->value()) - 1);
-    refreshScrollButton();
 }
 
 void BookViewController::refreshSliderLabel()
@@ -370,16 +368,6 @@ void BookViewController::refreshSliderLabel()
         m_sliderLabel->setText(
             QStringLiteral("%1 / %2").arg(int(m_fSlider->value())).arg(int(m_fSlider->maximumValue())));
     showSliderLabel();
-}
-
-void BookViewController::refreshScrollButton()
-{
-    if (!m_fSlider)
-        return;
-    if (m_pagedownBtn)
-        m_pagedownBtn->setEnabled(m_fSlider->value() != m_fSlider->maximumValue());
-    if (m_pageupBtn)
-        m_pageupBtn->setEnabled(m_fSlider->value() != m_fSlider->minimumValue());
 }
 
 void BookViewController::showSliderLabel()
@@ -404,17 +392,6 @@ void BookViewController::toggleShowBar()
 {
     if (const auto pane = readerPane())
         pane->toggleBar();
-    clearToggle();
-}
-
-void BookViewController::clearToggle()
-{
-    fnd::DelayedCalls::cancel(static_cast<const void *>(this), kDelayToggle, {});
-}
-
-void BookViewController::nullTimer()
-{
-    clearToggle();
 }
 
 void BookViewController::resumeScroll()

@@ -336,20 +336,16 @@ TEST_F(BookOpenTest, CropIsKeptUnderTheBookIdentityAndAppliedOnTheNextOpen)
     EXPECT_LT(w, fullW) << "the reopened engine has the stored crop";
 }
 
-TEST_F(BookOpenTest, FontChangedStepsTheZoomAndStoresIt)
+TEST_F(BookOpenTest, AZoomIsStoredWithTheBookAndComesBackOnReopen)
 {
     const auto book = addPdf(QStringLiteral("zoom.pdf"));
     ASSERT_TRUE(open(book));
     EXPECT_FLOAT_EQ(reader->pdfZoomScale(), 1.0f) << "no stored zoom opens at 1";
-    const float steps[] = { 1.5f, 2.0f, 1.0f };
-    for (float expected : steps) {
-        reader->fontChanged();
-        EXPECT_FLOAT_EQ(reader->pdfZoomScale(), expected);
-        EXPECT_DOUBLE_EQ(reader->currBookCfg()->doubleValue(attr::kFontScale), expected);
+    for (float zoom : { 1.5f, 1.2f }) {
+        reader->setPdfZoomScale(zoom);
+        EXPECT_FLOAT_EQ(reader->pdfZoomScale(), zoom);
+        EXPECT_DOUBLE_EQ(reader->currBookCfg()->doubleValue(attr::kFontScale), zoom);
     }
-    reader->setPdfZoomScale(1.2f);
-    reader->fontChanged();
-    EXPECT_FLOAT_EQ(reader->pdfZoomScale(), 1.0f) << "a zoom off the cycle goes back to 1";
 
     reader->setPdfZoomScale(2.0f);
     reader->closeBook();
@@ -537,8 +533,6 @@ TEST_F(BookOpenTest, SliderRunsOverThePagesAndHidesWithoutABook)
     auto progress = std::make_shared<ui::ProgressView>();
     auto caption = std::make_shared<ui::Label>();
     reader->setToolBarControls(slider, label, progress, caption);
-    reader->showProgress();
-    EXPECT_FALSE(progress->isHidden());
     ASSERT_TRUE(open(addPdf(QStringLiteral("slider.pdf"), { { 400, 600 }, { 400, 600 }, { 400, 600 } })));
     EXPECT_EQ(slider->minimumValue(), 1);
     EXPECT_EQ(slider->maximumValue(), 3);

@@ -386,34 +386,27 @@ TEST_F(ReaderScrollTest, TheSliderLabelShowsThePageAndHidesTwoSecondsAfterTheLas
     EXPECT_TRUE(label->isHidden());
 }
 
-TEST_F(ReaderScrollTest, ReleasingTheSliderGoesToItsPageAndSetsThePageButtons)
+TEST_F(ReaderScrollTest, ReleasingTheSliderGoesToItsPage)
 {
     auto slider = std::make_shared<ui::Slider>(QRectF(0, 0, 300, 30));
     slider->setMinimumValue(1);
     slider->setMaximumValue(6);
-    auto up = std::make_shared<ui::Button>();
-    auto down = std::make_shared<ui::Button>();
     reader->setFSlider(slider);
-    reader->setPageupBtn(up);
-    reader->setPagedownBtn(down);
     struct Case
     {
         const char *why;
         float value;
         int page;
-        bool upEnabled, downEnabled;
     } cases[] = {
-        { "the first page has nothing above", 1, 1, false, true },
-        { "a middle page, value truncated", 3.6f, 3, true, true },
-        { "the last page has nothing below", 6, 6, true, false },
+        { "the first page", 1, 1 },
+        { "a middle page, value truncated", 3.6f, 3 },
+        { "the last page", 6, 6 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         slider->setValue(c.value);
         reader->refreshSlider();
         EXPECT_EQ(reader->currPage(), c.page);
-        EXPECT_EQ(up->isEnabled(), c.upEnabled);
-        EXPECT_EQ(down->isEnabled(), c.downEnabled);
     }
 }
 
