@@ -250,7 +250,7 @@ void AppDelegate::applicationDidFinishLaunching()
             return m_rovudozevApp ? m_rovudozevApp->rootController() : nullptr;
         });
     step(QStringLiteral("rovudozevApp"));
-    QTimer::singleShot(kTouchLaunchDelayMs, this, [this] {
+    fnd::DelayedCalls::perform(static_cast<QObject *>(this), "touchLaunch", {}, kTouchLaunchDelayMs, [this] {
         step(QStringLiteral("touchLaunch"));
         m_rovudozevApp->applicationDidFinishLaunching();
         if (CvUIRidovezuzeController *study = m_rovudozevApp->ridovezuzeController())
@@ -268,11 +268,12 @@ void AppDelegate::applicationDidFinishLaunching()
     if (m_menu)
         m_menu->updateProductNames();
     step(QStringLiteral("updateProductNames"));
-    QTimer::singleShot(kMenuRefreshDelayMs, this, [this] {
-        if (m_menu)
-            m_menu->refreshMenuItems();
-        step(QStringLiteral("refreshMenuItems"));
-    });
+    fnd::DelayedCalls::perform(
+        static_cast<QObject *>(this), "refreshMenuItems", {}, kMenuRefreshDelayMs, [this] {
+            if (m_menu)
+                m_menu->refreshMenuItems();
+            step(QStringLiteral("refreshMenuItems"));
+        });
 }
 
 void AppDelegate::installStoreHooks()
@@ -458,7 +459,9 @@ int AppDelegate::runQuitAlert(const QString &message, const QString &information
         return kKeepRunning;
     m_alert = alert;
     step(QStringLiteral("alert:") + message);
-    // A window that closes takes the alert down without a tap: stop waiting then too.
+    // A window that closes takes the alert down without a tap: stop waiting then too. The alert
+    // tells no one of that, so the loop looks every 0.1 s. This is a QTimer, not a delayed call:
+    // delayed calls wait while a modal alert shows, and would never end this loop.
     QPointer<ui::HostWidget> host = m_rovudozevNSView;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&loop, &alert, host] {

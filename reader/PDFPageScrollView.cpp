@@ -14,14 +14,13 @@
 #include "reader/ReaderPane.h"
 #include "reader/WheelZoomStep.h"
 
-#include <QTimer>
-
 #include <cfloat>
 
 namespace {
 // Highlight modes from this one up are drawing tools (below: pan, text, area, lasso).
 constexpr qint64 kFirstDrawingMode = 4;
 const QByteArray kDelayOpenFootBadge = QByteArrayLiteral("delayOpenFootBadge");
+const QByteArray kTilePoll = QByteArrayLiteral("refreshTimer");
 } // namespace
 
 PDFPageScrollView::PDFPageScrollView(const QRectF &frame)
@@ -176,32 +175,39 @@ void PDFPageScrollView::refreshPDFRender()
     }
     stopTilePoll();
     m_refreshRect = visible;
-    m_refreshTimer = std::make_unique<QTimer>();
-    m_refreshTimer->setInterval(kTilePollIntervalMs);
-    QObject::connect(m_refreshTimer.get(), &QTimer::timeout, [this] { refreshTimerFired(); });
-    m_refreshTimer->start();
+    m_tilePollRunning = true;
+    scheduleTilePoll();
+}
+
+// The poll repeats by scheduling its next tick from each tick, on the delayed calls of the
+// replaceable clock; stopTilePoll() cancels the one pending tick.
+void PDFPageScrollView::scheduleTilePoll()
+{
+    fnd::DelayedCalls::cancel(static_cast<const void *>(this), kTilePoll, {});
+    fnd::DelayedCalls::perform(
+        static_cast<const void *>(this), kTilePoll, {}, kTilePollIntervalMs, [this] { refreshTimerFired(); });
 }
 
 void PDFPageScrollView::refreshTimerFired()
 {
-    if (!m_refreshTimer)
+    if (!m_tilePollRunning)
         return;
     if (PageTileRequests *tiles = tileRequests()) {
-        if (tiles->refresh(1.0, m_refreshRect))
+        if (tiles->refresh(1.0, m_refreshRect)
+            || (zoomScale() > 1 && showsInWindow() && tiles->refresh(zoomScale(), m_refreshRect))) {
+            scheduleTilePoll();
             return;
-        if (zoomScale() > 1 && showsInWindow() && tiles->refresh(zoomScale(), m_refreshRect))
-            return;
+        }
     }
     stopTilePoll();
 }
 
 void PDFPageScrollView::stopTilePoll()
 {
-    if (!m_refreshTimer)
+    if (!m_tilePollRunning)
         return;
-    m_refreshTimer->stop();
-    // The poll may be stopping from inside its own timeout: delete the timer once that returns.
-    m_refreshTimer.release()->deleteLater();
+    m_tilePollRunning = false;
+    fnd::DelayedCalls::cancel(static_cast<const void *>(this), kTilePoll, {});
 }
 
 // ---- Scroll delegate ----------------------------------------------------------------------------

@@ -27,7 +27,6 @@ class PDFPageScrollViewDelegate;
 class PDFPageView;
 class PageTileRequests;
 class PdfModel;
-class QTimer;
 
 class PDFPageScrollView : public ui::ScrollView, public ui::ScrollViewDelegate
 {
@@ -52,8 +51,9 @@ public:
     // When set, the next displayImage carries the old page view's picture to the new one.
     bool cacheImage() const { return m_cacheImage; }
     void setCacheImage(bool on) { m_cacheImage = on; }
-    // The pending tile poll, or null.
-    QTimer *refreshTimer() const { return m_refreshTimer.get(); }
+    // Whether the tile poll runs: a tick every 0.1 s on the delayed calls until no tile of the
+    // polled rectangle is outstanding.
+    bool tilePollRunning() const { return m_tilePollRunning; }
     // The view's pan recogniser (the reader makes it wait for its own page pan).
     ui::PanGestureRecognizer *panG() const { return panGestureRecognizer(); }
 
@@ -78,7 +78,7 @@ public:
     // Asks the tile layers to draw the visible rectangle at the zoom scale while the view shows
     // in its window.
     void rePaint();
-    // Runs one tick of the tile poll (the timer's action).
+    // Runs one tick of the tile poll, and schedules the next while tiles are outstanding.
     void refreshTimerFired();
     // Posts OpenAllFootBadge (the delayed end of a fling).
     void delayOpenFootBadge();
@@ -114,12 +114,13 @@ private:
     bool showsInWindow() const;
     bool isActiveReader() const;
     void refreshPDFRender();
+    void scheduleTilePoll();
     void stopTilePoll();
     void handPenTouches(Phase phase, const ui::TouchSet &touches, ui::Event &event);
 
     std::shared_ptr<PDFPageView> m_imageView;
     quint64 m_index = 0;
-    std::unique_ptr<QTimer> m_refreshTimer;
+    bool m_tilePollRunning = false;
     QRectF m_refreshRect;
     PDFPageScrollViewDelegate *m_observer = nullptr;
     std::weak_ptr<const void> m_observerLifetime;

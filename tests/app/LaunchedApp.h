@@ -102,10 +102,11 @@ protected:
             EXPECT_TRUE(record->setValue(it.key(), it.value())) << qPrintable(it.key());
         return record;
     }
+    // The touch interface starts 0.1 s after launching finished, on the test's clock.
     void waitForTouchLaunch()
     {
-        ASSERT_TRUE(vltest::waitUntil(
-            [this] { return delegate->rovudozevApp()->rootController() != nullptr; }, kWaitMs));
+        fnd::Clock::advance(100);
+        ASSERT_TRUE(delegate->rovudozevApp()->rootController());
     }
 
     std::unique_ptr<AppDelegate> delegate;

@@ -136,10 +136,13 @@ TEST_F(UrlFixture, AUrlDuringStartUpIsDeliveredOnceHalfASecondAfterTheTouchInter
     ASSERT_FALSE(delegate->rovudozevApp()->rootController());
     Bus bus(kDispatchPosts);
     delegate->handleGetUrlEvent(QStringLiteral("revuvivudivud://notebook/T-bare"));
-    fnd::Clock::advance(1000);
-    EXPECT_TRUE(bus.names().isEmpty()) << "nothing is posted before the panes exist";
-    waitForTouchLaunch();
-    fnd::Clock::advance(200); // the next check finds the touch interface
+    fnd::Clock::advance(99);
+    EXPECT_FALSE(delegate->rovudozevApp()->rootController());
+    fnd::Clock::advance(1);
+    ASSERT_TRUE(delegate->rovudozevApp()->rootController()) << "the touch launch runs at 0.1 s";
+    fnd::Clock::advance(99);
+    EXPECT_TRUE(bus.names().isEmpty()) << "nothing is posted before the check finds the panes";
+    fnd::Clock::advance(1); // the check at 0.2 s finds the touch interface
     fnd::Clock::advance(499);
     EXPECT_TRUE(bus.names().isEmpty()) << "delivery waits 0.5 s after the check";
     fnd::Clock::advance(1);

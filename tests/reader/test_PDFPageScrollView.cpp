@@ -16,8 +16,6 @@
 #include "support/CallRecorder.h"
 #include "support/FakeReaderHost.h"
 
-#include <QTimer>
-
 using namespace vltest;
 
 namespace {
@@ -220,14 +218,10 @@ TEST_F(PageScrollTest, TheTilePollRunsUntilNoTileIsOutstandingAtEitherScale)
     view->setTileRequests(tiles);
     tiles->outstanding = { { 1.0, 2 }, { 2.0, 2 } };
     view->setZoomScale(2);
-    QTimer *timer = view->refreshTimer();
-    ASSERT_TRUE(timer);
-    EXPECT_TRUE(timer->isActive());
-    EXPECT_EQ(timer->interval(), 100);
-    EXPECT_FALSE(timer->isSingleShot());
+    ASSERT_TRUE(view->tilePollRunning());
     EXPECT_EQ(tiles->lastVisible, view->imageView()->convertRectFrom(view->bounds(), view.get()));
 
-    // Each tick asks scale 1 first and the zoom scale only once scale 1 is done.
+    // A tick every 0.1 s asks scale 1 first and the zoom scale only once scale 1 is done.
     struct Tick
     {
         const char *why;
@@ -243,10 +237,15 @@ TEST_F(PageScrollTest, TheTilePollRunsUntilNoTileIsOutstandingAtEitherScale)
     for (const auto &t : ticks) {
         SCOPED_TRACE(t.why);
         tiles->asks.clear();
-        view->refreshTimerFired();
+        fnd::Clock::advance(99);
+        EXPECT_TRUE(tiles->asks.isEmpty()) << "no tick before 0.1 s";
+        fnd::Clock::advance(1);
         EXPECT_EQ(tiles->asks, t.asks);
-        EXPECT_EQ(view->refreshTimer() != nullptr, t.polling);
+        EXPECT_EQ(view->tilePollRunning(), t.polling);
     }
+    tiles->asks.clear();
+    fnd::Clock::advance(1000);
+    EXPECT_TRUE(tiles->asks.isEmpty()) << "a stopped poll asks nothing more";
 }
 
 TEST_F(PageScrollTest, AViewOutsideTheWindowPollsOnlyTheBaseScale)
@@ -255,14 +254,14 @@ TEST_F(PageScrollTest, AViewOutsideTheWindowPollsOnlyTheBaseScale)
     auto view = pageScroll(QRectF(900, 0, 800, 600), { 1000, 1400 }); // right of the 800-wide window
     view->setTileRequests(tiles);
     view->setZoomScale(2);
-    ASSERT_TRUE(view->refreshTimer());
+    ASSERT_TRUE(view->tilePollRunning());
     tiles->asks.clear();
     tiles->outstanding = { { 1.0, 1 }, { 2.0, 5 } };
-    view->refreshTimerFired();
-    EXPECT_TRUE(view->refreshTimer());
-    view->refreshTimerFired();
+    fnd::Clock::advance(100);
+    EXPECT_TRUE(view->tilePollRunning());
+    fnd::Clock::advance(100);
     EXPECT_EQ(tiles->asks, (QStringList { "1", "1" }));
-    EXPECT_FALSE(view->refreshTimer()) << "stopped although zoomed tiles are outstanding";
+    EXPECT_FALSE(view->tilePollRunning()) << "stopped although zoomed tiles are outstanding";
 
     view->rePaint();
     EXPECT_TRUE(tiles->drawn.isEmpty()) << "no repaint out of the window";
@@ -278,21 +277,23 @@ TEST_F(PageScrollTest, RemovalAndDestructionStopThePoll)
     auto view = pageScroll(QRectF(0, 0, 800, 600), { 1000, 1400 });
     view->setTileRequests(tiles);
     view->setZoomScale(2);
-    ASSERT_TRUE(view->refreshTimer());
+    ASSERT_TRUE(view->tilePollRunning());
     PDFPageView *page = view->imageView();
     view->removeFromSuperview();
-    EXPECT_FALSE(view->refreshTimer());
+    EXPECT_FALSE(view->tilePollRunning());
+    tiles->asks.clear();
+    fnd::Clock::advance(1000);
+    EXPECT_TRUE(tiles->asks.isEmpty()) << "a removed view polls no more";
     EXPECT_FALSE(page->superview()) << "the page view left the tree first";
     EXPECT_FALSE(view->superview());
 
     view->setZoomScale(3);
-    ASSERT_TRUE(view->refreshTimer());
-    QPointer<QTimer> timer = view->refreshTimer();
+    ASSERT_TRUE(view->tilePollRunning());
     views.clear();
     view.reset();
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(timer.isNull()) << "the timer went with the view";
+    tiles->asks.clear();
+    fnd::Clock::advance(1000);
+    EXPECT_TRUE(tiles->asks.isEmpty()) << "the poll went with the view";
 }
 
 TEST_F(PageScrollTest, AFlingOfTheActiveReaderHidesTheFootBadgesAndShowsThemHalfASecondAfter)
