@@ -18,6 +18,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/pdfkit/PdfDocument.h"
 #include "platform/uikit/BackgroundMonitor.h"
+#include "platform/uikit/HostWidget.h"
 #include "platform/uikit/Keyboard.h"
 #include "platform/uikit/LongPressGestureRecognizer.h"
 #include "platform/uikit/PinchGestureRecognizer.h"
@@ -202,7 +203,7 @@ void BookViewController::loadView()
     if (m_lastPenMode.isNull())
         m_lastPenMode = QStringLiteral("pen");
     // 13. The observers, in this order.
-    observe(QStringLiteral("ApplePencilDraw"), &BookViewController::applePencilDraw);
+    observe(ui::HostWidget::kPencilDrawName, &BookViewController::applePencilDraw);
     observe(QStringLiteral("EscapeCommand"), &BookViewController::EscapeCommand);
     observe(QStringLiteral("AnnotationFound"), &BookViewController::annotationFound);
     observe(QStringLiteral("UpdateResearch"), &BookViewController::updateResearch);

@@ -1,6 +1,7 @@
 #include "platform/uikit/HostWidget.h"
 
 #include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/pasteboard/DragInfo.h"
 #include "platform/pasteboard/LazyMimeData.h"
 #include "platform/uikit/AnimationClock.h"
@@ -29,6 +30,8 @@
 #include <QTimer>
 
 namespace ui {
+
+const QString HostWidget::kPencilDrawName = QStringLiteral("ApplePencilDraw");
 
 namespace {
 const QString kFramesFile = QStringLiteral("windowframes.json");
@@ -358,20 +361,25 @@ void HostWidget::mouseReleaseEvent(QMouseEvent *event)
 void HostWidget::tabletEvent(QTabletEvent *event)
 {
     const QPointF pos = event->position();
+    fnd::NotificationCenter &centre = fnd::NotificationCenter::defaultCenter();
     switch (event->type()) {
     case QEvent::TabletPress:
-        if (!m_penTouch)
+        if (!m_penTouch) {
+            centre.post(kPencilDrawName, this, { { QStringLiteral("start"), true } });
             m_penTouch = m_window->beginTouch(pos, inputTime(), Touch::Type::Stylus, event->pressure(),
                 KeyCommand::flagsFromQt(event->modifiers()));
+        }
         break;
     case QEvent::TabletMove:
         if (m_penTouch)
             m_window->moveTouch(m_penTouch, pos, inputTime(), event->pressure());
         break;
     case QEvent::TabletRelease:
-        if (m_penTouch)
+        if (m_penTouch) {
             m_window->endTouch(m_penTouch, pos, inputTime());
-        m_penTouch = 0;
+            m_penTouch = 0;
+            centre.post(kPencilDrawName, this, { { QStringLiteral("end"), true } });
+        }
         break;
     default:
         break;

@@ -25,6 +25,11 @@ class HostWidget : public QWidget
 {
     Q_OBJECT
 public:
+    // Posted (sender: this widget) as a pen touches down, with {"start": true}, before its touch
+    // begins, and as it lifts, with {"end": true}, after its touch ends: panes hold their
+    // scrolling still while a pen draws.
+    static const QString kPencilDrawName; // "ApplePencilDraw"
+
     // `window`: the root view to host (an application's own window class); null makes a plain one.
     explicit HostWidget(QWidget *parent = nullptr, std::shared_ptr<Window> window = nullptr);
     ~HostWidget() override;

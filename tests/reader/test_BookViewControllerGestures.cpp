@@ -11,6 +11,7 @@
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Event.h"
+#include "platform/uikit/HostWidget.h"
 #include "platform/uikit/LongPressGestureRecognizer.h"
 #include "platform/uikit/PinchGestureRecognizer.h"
 #include "platform/uikit/PopupMenu.h"
@@ -579,7 +580,7 @@ TEST_F(GestureTest, ASecondaryClickSelectsAtThePagePointAndClearsItAwayFromText)
 TEST_F(GestureTest, StylusStrokesStopScrollingUntilTheyEnd)
 {
     const auto post = [](const QVariantMap &info) {
-        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ApplePencilDraw"), nullptr, info);
+        fnd::NotificationCenter::defaultCenter().post(ui::HostWidget::kPencilDrawName, nullptr, info);
     };
     PDFPageScrollView &page = *reader->currPageView();
     post({ { "start", true } });
@@ -688,7 +689,7 @@ TEST_F(GestureTest, AGestureWithNoPdfDoesNothing)
         { "stylus stroke",
             [&] {
                 fnd::NotificationCenter::defaultCenter().post(
-                    QStringLiteral("ApplePencilDraw"), nullptr, { { "start", true } });
+                    ui::HostWidget::kPencilDrawName, nullptr, { { "start", true } });
             } },
     };
     for (const auto &c : cases) {

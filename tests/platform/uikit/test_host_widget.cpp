@@ -1,11 +1,13 @@
 // The host widget: frame kept between runs, mouse as touches, native widgets placed and clipped
 // over their views, key commands not swallowed by a focused text field.
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Event.h"
 #include "platform/uikit/HostWidget.h"
 #include "platform/uikit/KeyCommand.h"
 #include "platform/uikit/Layer.h"
 #include "platform/uikit/ModalOverlay.h"
 #include "platform/uikit/NativeWidgetView.h"
+#include "platform/uikit/Touch.h"
 #include "platform/uikit/UpperPlaneWidget.h"
 
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStandardPaths>
+#include <QTabletEvent>
 #include <QWheelEvent>
 #include <functional>
 #include <gtest/gtest.h>
@@ -64,6 +67,39 @@ TEST(HostWidget, MouseBecomesATouchAndPaintingShowsTheTree)
     EXPECT_EQ(probe->ended, QList<QPointF> { QPointF(60, 50) });
     const QImage img = host.grabTree();
     EXPECT_EQ(img.pixelColor(150, 50), QColor(Qt::blue));
+}
+
+TEST(HostWidget, APenStrokeIsAStylusTouchBetweenADrawStartAndADrawEnd)
+{
+    HostWidget host;
+    host.resize(200, 100);
+    QStringList seen;
+    struct Probe : View
+    {
+        using View::View;
+        QStringList *seen = nullptr;
+        void touchesBegan(const TouchSet &t, Event &) override
+        {
+            *seen << (t.first()->type() == Touch::Type::Stylus ? "stylus began" : "touch began");
+        }
+        void touchesEnded(const TouchSet &, Event &) override { *seen << "ended"; }
+    };
+    auto probe = std::make_shared<Probe>(QRectF(0, 0, 200, 100));
+    probe->seen = &seen;
+    host.window()->addSubview(probe);
+    const auto id = fnd::NotificationCenter::defaultCenter().addHandler(
+        HostWidget::kPencilDrawName, &host, [&seen](const fnd::Notification &n) {
+            seen << (n.value("start").toBool() ? "draw start" : n.value("end").toBool() ? "draw end" : "?");
+        });
+    const QPointingDevice *pen = QPointingDevice::primaryPointingDevice();
+    for (QEvent::Type type : { QEvent::TabletPress, QEvent::TabletMove, QEvent::TabletRelease }) {
+        QTabletEvent event(type, pen, QPointF(50, 50), QPointF(50, 50), 0.5, 0, 0, 0, 0, 0, Qt::NoModifier,
+            type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton,
+            type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton);
+        QApplication::sendEvent(&host, &event);
+    }
+    fnd::NotificationCenter::defaultCenter().removeObserverById(id);
+    EXPECT_EQ(seen, (QStringList { "draw start", "stylus began", "ended", "draw end" }));
 }
 
 TEST(HostWidget, WheelTurnsBecomeScrollDeltasInPoints)
