@@ -140,9 +140,8 @@ bool Journey::start(const QStringList &args, int ms)
     m_failure.clear();
     if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb")
         || qEnvironmentVariableIsEmpty("DISPLAY")) {
-        m_failure
-            = QStringLiteral("a journey needs an X display: run it under xvfb-run with QT_QPA_PLATFORM=xcb "
-                             "(ctest -L journey inside xvfb-run, as make test does)");
+        m_failure = QStringLiteral("a journey needs an X display: ctest runs each under an Xvfb of its own "
+                                   "(tests/support/with-own-xvfb.sh)");
         return false;
     }
     if (!m_wmStarted) {
