@@ -2,7 +2,7 @@
 #include "platform/rtf/RtfWriter.h"
 #include "support/QtPrinters.h"
 
-#include <QElapsedTimer>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -289,37 +289,43 @@ TEST(RtfWriter, WritesBackgroundsAsShadingAndParagraphMarksAfterEveryParagraph)
     EXPECT_EQ(formatAt(back, 0).background().color(), QColor(200, 100, 50));
 }
 
-TEST(RtfReader, ReadsManySmallRunsInLinearTime)
+TEST(RtfReader, ManySmallRunsReachTheDocumentInAsManyChangesAsOneRunAndLeaveNoUndoSteps)
 {
-    // One paragraph of a megabyte of alternating styled runs, the shape that made every insertion
-    // cost the length of the document so far. Reading it must stay within a small multiple of
-    // taking the same bytes as plain text, which is linear by construction.
-    QByteArray body;
-    while (body.size() < 1'000'000)
-        body += "\\b a\\b0 b\\i c\\i0 d";
-    const QByteArray data = "{\\rtf1 " + body + "}";
+    // Alternating styled runs over a few paragraphs, the shape that made reading quadratic: every
+    // run told the document of its own change, and each change relayouts and re-indexes all that
+    // was read so far; every run was also recorded for undo. Read as one change, the document's
+    // layout runs as often for two thousand runs as for one (the time reading takes is measured
+    // against plain text in bench_rtf).
+    const auto runs = [](int paragraphs, int runsPerParagraph) {
+        QByteArray body;
+        for (int p = 0; p < paragraphs; ++p) {
+            for (int r = 0; r < runsPerParagraph; ++r)
+                body += "\\b a\\b0 b\\i c\\i0 d";
+            body += "\\par ";
+        }
+        return "{\\rtf1 " + body + "}";
+    };
+    const auto changesOfReading = [](const QByteArray &data, QTextDocument *doc) {
+        doc->documentLayout(); // as a view showing the text would have it
+        int changes = 0;
+        QObject::connect(doc, &QTextDocument::contentsChange, [&changes](int, int, int) { ++changes; });
+        EXPECT_TRUE(RtfReader::read(data, doc));
+        return changes;
+    };
+    QTextDocument one;
+    const int changesOfOneRun = changesOfReading(runs(1, 1), &one);
+    ASSERT_EQ(one.toPlainText(), "abcd");
 
-    QElapsedTimer timer;
-    timer.start();
-    QTextDocument plainDoc;
-    plainDoc.setPlainText(QString::fromLatin1(data));
-    const qint64 plainNs = qMax<qint64>(timer.nsecsElapsed(), 1);
-
-    timer.restart();
-    QTextDocument doc;
-    ASSERT_TRUE(RtfReader::read(data, &doc));
-    const qint64 rtfNs = timer.nsecsElapsed();
-
-    EXPECT_EQ(doc.toPlainText().size(), body.count("\\b a") * 4);
-    const double ratio = double(rtfNs) / double(plainNs);
-    RecordProperty("rtf_to_plain_ratio", QString::number(ratio, 'f', 1).toStdString());
-    // Measured: about 10 in an optimised build, about 200 unoptimised under the sanitizers, which
-    // slow the reader but not the Qt library the plain text is taken by. Reading that grows with
-    // the square of the runs gives more than 1,000 already at a tenth of this size.
-#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    constexpr double kLimit = 50.0;
-#else
-    constexpr double kLimit = 1000.0;
-#endif
-    EXPECT_LT(ratio, kLimit) << "RTF " << rtfNs / 1000000 << " ms, plain text " << plainNs / 1000000 << " ms";
+    constexpr int kParagraphs = 8;
+    constexpr int kRunsPerParagraph = 250;
+    QTextDocument many;
+    const int changesOfManyRuns = changesOfReading(runs(kParagraphs, kRunsPerParagraph), &many);
+    EXPECT_EQ(many.blockCount(), kParagraphs);
+    EXPECT_EQ(many.toPlainText().size(), kParagraphs * (kRunsPerParagraph * 4 + 1) - 1);
+    EXPECT_TRUE(formatAt(many, 0).font().bold());
+    EXPECT_TRUE(formatAt(many, 2).font().italic());
+    EXPECT_EQ(changesOfManyRuns, changesOfOneRun)
+        << "the layout runs once for the whole reading, not once per run";
+    EXPECT_EQ(many.availableUndoSteps(), 0) << "reading is no edit the user could undo";
+    EXPECT_TRUE(many.isUndoRedoEnabled()) << "the document records the user's own edits again";
 }
