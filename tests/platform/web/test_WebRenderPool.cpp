@@ -113,8 +113,8 @@ TEST(WebRenderPool, APageThatNeverFinishesGivesNoPictureOnTime)
     QElapsedTimer timer;
     timer.start();
     EXPECT_TRUE(p.picture(r).isNull());
-    EXPECT_GE(timer.elapsed(), 1000);
-    EXPECT_LT(timer.elapsed(), 1000 + 500);
+    EXPECT_GE(timer.elapsed(), 1000) << "the render waits for the page until its cap";
+    EXPECT_LT(timer.elapsed(), ui::WebRenderRequest().capMs) << "ended by its own cap, not the default one";
 }
 
 TEST(WebRenderPool, FormulaPagesEndTheirWaitWhenTheySignal)

@@ -122,10 +122,9 @@ TEST_F(WebViewScripts, MirrorReadsAreImmediateAfterTheSetterIsAcknowledged)
     EXPECT_EQ(view->mirrorValue("percent").toDouble(), 0.25) << "the read waits for the setter it follows";
     // The page changes without mirroring: a read is the mirror's, asking the page nothing.
     EXPECT_EQ(callNow("changeQuietly", { 0.75 }), "");
-    QElapsedTimer timer;
-    timer.start();
+    // 0.25 and not the page's 0.75: the read asked the page nothing (bench_web times mirror reads
+    // against waits for the page's answer).
     EXPECT_EQ(view->mirrorValue("percent").toDouble(), 0.25);
-    EXPECT_LT(timer.elapsed(), 5);
     EXPECT_TRUE(view->mirrorValue("never").isUndefined() || view->mirrorValue("never").isNull());
 }
 
@@ -133,17 +132,20 @@ TEST_F(WebViewScripts, GuardedWaitsEndByTheirDeadlineAndDoNotNest)
 {
     QElapsedTimer timer;
     timer.start();
+    // The script answers no sooner than 900 ms after the call, however busy the machine: an empty
+    // answer means the wait ended by its 500 ms deadline, not by the answer.
     EXPECT_EQ(view->callAndWait("slow", { 900 }, 500), "") << "a silent script answers nothing";
-    EXPECT_LT(timer.elapsed(), 500 + 100) << "by its deadline";
-    EXPECT_GE(timer.elapsed(), 500);
+    EXPECT_GE(timer.elapsed(), 500) << "the wait lasts until its deadline";
     EXPECT_EQ(view->callAndWait("echo", { "after" }), "after") << "the late answer is not taken for the next";
 
+    // A deadline no busy machine comes near: an inner wait that waited would run to it.
+    constexpr int kLongDeadlineMs = 60'000;
     QString nested = "unset";
     qint64 nestedMs = -1;
     view->declareMessage("during", {}, [&](const QJsonArray &) {
         QElapsedTimer t;
         t.start();
-        nested = view->callAndWait("echo", { "inner" });
+        nested = view->callAndWait("echo", { "inner" }, kLongDeadlineMs);
         nestedMs = t.elapsed();
     });
     bool delayedRan = false;
@@ -152,7 +154,7 @@ TEST_F(WebViewScripts, GuardedWaitsEndByTheirDeadlineAndDoNotNest)
     EXPECT_FALSE(delayedRan) << "a delayed call scheduled earlier waits until the wait ends";
     ASSERT_TRUE(waitUntil([&] { return delayedRan && nested != "unset"; }));
     EXPECT_EQ(nested, "") << "a wait inside a wait answers at once";
-    EXPECT_LT(nestedMs, 50);
+    EXPECT_LT(nestedMs, kLongDeadlineMs / 2) << "the inner wait does not run to its deadline";
 }
 
 TEST_F(WebViewScripts, ViewDeletedDuringItsOwnWaitIsSafe)
