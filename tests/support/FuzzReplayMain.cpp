@@ -5,6 +5,7 @@
 //   replay_NAME [--inputs=FOLDER] [gtest flags]
 // The folder defaults to the one the program was built for (vlFuzzInputs). An inputs folder with
 // no file fails: a replay that runs nothing proves nothing.
+#include "support/FuzzTimeBudget.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 extern const char vlFuzzInputs[];
+
+// Tells the entry points they run as a replay (support/FuzzTimeBudget.h): no time budget here.
+extern "C" int vlFuzzReplaying()
+{
+    return 1;
+}
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "platform/rtf/RtfReader.h"
 #include "platform/rtf/RtfWriter.h"
+#include "support/FuzzTimeBudget.h"
 
 #include <QGuiApplication>
 #include <QTextDocument>
@@ -11,7 +12,8 @@ namespace {
 
 // Reading is linear in the input, so its time has a budget linear in the input: a fixed part for
 // the document set-up plus a per-byte part, both generous enough for sanitizer builds on a busy
-// machine. An input past it is a finding (a quadratic path through the reader), not a slow run.
+// machine. An input past it is a finding (a quadratic path through the reader), not a slow run;
+// the budget holds under libFuzzer only (support/FuzzTimeBudget.h).
 constexpr double kBudgetFixedMs = 2000.0;
 constexpr double kBudgetPerByteMs = 0.02;
 
@@ -33,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool isRtf = rtf::RtfReader::read(bytes, &doc);
     const double ms
         = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (ms > kBudgetFixedMs + kBudgetPerByteMs * double(size)) {
+    if (vltest::fuzzTimeBudgetApplies() && ms > kBudgetFixedMs + kBudgetPerByteMs * double(size)) {
         std::fprintf(stderr, "reading %zu bytes took %.0f ms\n", size, ms);
         std::abort();
     }

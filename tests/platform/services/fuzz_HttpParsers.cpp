@@ -1,11 +1,12 @@
 // The local web server's two parsers under fuzzing: the input is served as one whole connection
 // (cpp-httplib's request parsing, our bounds, our form reader and hooks), and it is read as a form
 // body by the form reader alone, once whole and once in pieces whose sizes the first byte picks;
-// the two readings must find the same parts. A crash, a hang past the time budget or a difference
-// is a finding.
+// the two readings must find the same parts. A crash, a hang past the time budget (under libFuzzer
+// only: support/FuzzTimeBudget.h) or a difference is a finding.
 #include "platform/services/HttpEngine.h"
 #include "platform/services/HttpMemoryStream.h"
 #include "platform/services/MultipartParser.h"
+#include "support/FuzzTimeBudget.h"
 
 #include <QStringList>
 #include <chrono>
@@ -101,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const double ms
         = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (ms > kBudgetFixedMs + kBudgetPerByteMs * double(size)) {
+    if (vltest::fuzzTimeBudgetApplies() && ms > kBudgetFixedMs + kBudgetPerByteMs * double(size)) {
         std::fprintf(stderr, "serving %zu bytes took %.0f ms\n", size, ms);
         std::abort();
     }
