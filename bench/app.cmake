@@ -29,3 +29,14 @@ if(TARGET vl_app)
     target_link_libraries(bench_app_prefs PRIVATE vl_app Qt6::Widgets benchmark::benchmark)
     target_include_directories(bench_app_prefs PRIVATE ${PROJECT_SOURCE_DIR})
 endif()
+
+# A second start of the application binary handing a file and a URL to the running instance and
+# ending, against a start of the same binary that ends right after loading for want of a display,
+# in one run; the ratio and what the hand-over adds to loading are printed.
+if(TARGET vellorance)
+    add_executable(bench_app_second_start ${CMAKE_CURRENT_LIST_DIR}/app/SecondStartBench.cpp)
+    target_link_libraries(bench_app_second_start PRIVATE Qt6::Core benchmark::benchmark benchmark::benchmark_main)
+    target_include_directories(bench_app_second_start PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_definitions(bench_app_second_start PRIVATE VL_APP_BINARY="$<TARGET_FILE:vellorance>")
+    add_dependencies(bench_app_second_start vellorance)
+endif()

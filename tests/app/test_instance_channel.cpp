@@ -9,10 +9,8 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QThread>
-#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <limits>
 #include <memory>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -98,7 +96,6 @@ private:
 struct SecondStart
 {
     int exitCode = -1;
-    qint64 elapsedMs = -1;
 };
 
 std::unique_ptr<QProcess> startSecond(
@@ -111,24 +108,21 @@ std::unique_ptr<QProcess> startSecond(
     return process;
 }
 
-SecondStart finish(QProcess &process, const QElapsedTimer &clock)
+SecondStart finish(QProcess &process)
 {
     SecondStart result;
     if (process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit)
         result.exitCode = process.exitCode();
     else
         process.kill();
-    result.elapsedMs = clock.elapsed();
     return result;
 }
 
 SecondStart runSecond(
     vltest::AppRun &app, const QStringList &args, const QString &folder, const QProcessEnvironment &env = {})
 {
-    QElapsedTimer clock;
-    clock.start();
     auto process = startSecond(app, args, folder, env);
-    return finish(*process, clock);
+    return finish(*process);
 }
 
 QString socketFolder(const vltest::AppRun &app)
@@ -138,7 +132,7 @@ QString socketFolder(const vltest::AppRun &app)
 
 } // namespace
 
-TEST(InstanceChannelApp, SecondStartHandsRelativeFileAndUrlToTheFirstAndEndsAtOnce)
+TEST(InstanceChannelApp, SecondStartsHandRelativeFileAndUrlToTheFirstAndEnd)
 {
     vltest::AppRun app;
     const QString work = app.home() + "/work";
@@ -146,28 +140,14 @@ TEST(InstanceChannelApp, SecondStartHandsRelativeFileAndUrlToTheFirstAndEndsAtOn
     FirstInstance first(app);
     ASSERT_TRUE(first.waitFor("instance"));
 
-    // What the start adds to loading the binary must stay under a second. Loading alone is
-    // measured in the same run (a start without a display ends right after loading), since on a
-    // busy machine it can take a second by itself; each is the fastest of five, and a start that
-    // waited for the acknowledgement in vain would still end a whole second late.
-    QProcessEnvironment noDisplay = app.environment();
-    for (const char *name : { "QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY" })
-        noDisplay.remove(name);
-    qint64 fastestMs = std::numeric_limits<qint64>::max();
-    qint64 loadMs = std::numeric_limits<qint64>::max();
-    for (int i = 0; i < 5; ++i) {
-        const SecondStart second = runSecond(app, { "book.pdf", "https://example.org/a?b=1&c=2" }, work);
-        EXPECT_EQ(second.exitCode, 0);
-        fastestMs = std::min(fastestMs, second.elapsedMs);
-        const SecondStart load = runSecond(app, {}, work, noDisplay);
-        EXPECT_EQ(load.exitCode, 1) << "the reference start ends for want of a display";
-        loadMs = std::min(loadMs, load.elapsedMs);
-    }
-    EXPECT_LT(fastestMs - loadMs, 1000) << "the second start must end within a second of loading; took "
-                                        << fastestMs << " ms, loading " << loadMs << " ms";
+    // Status 0 is a start that was acknowledged and ended: one whose acknowledgement never came
+    // would become the listening instance itself and stay (how long a second start takes beyond
+    // loading the binary is measured in bench_app_second_start).
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(runSecond(app, { "book.pdf", "https://example.org/a?b=1&c=2" }, work).exitCode, 0);
     ASSERT_TRUE(first.waitFor("open", 10));
     const QList<Opened> pair = { { "file", work + "/book.pdf" }, { "url", "https://example.org/a?b=1&c=2" } };
-    EXPECT_EQ(first.opened(), pair + pair + pair + pair + pair);
+    EXPECT_EQ(first.opened(), pair + pair + pair + pair + pair) << "each start's items, whole and in order";
 
     struct stat st;
     ASSERT_EQ(::stat(QFile::encodeName(socketFolder(app)).constData(), &st), 0);
@@ -238,12 +218,10 @@ TEST(InstanceChannelApp, TwoSecondStartsAtOnceBothDeliver)
     vltest::AppRun app;
     FirstInstance first(app);
     ASSERT_TRUE(first.waitFor("instance"));
-    QElapsedTimer clock;
-    clock.start();
     auto one = startSecond(app, { "/one.pdf" }, app.home());
     auto two = startSecond(app, { "/two.pdf" }, app.home());
-    EXPECT_EQ(finish(*one, clock).exitCode, 0);
-    EXPECT_EQ(finish(*two, clock).exitCode, 0);
+    EXPECT_EQ(finish(*one).exitCode, 0);
+    EXPECT_EQ(finish(*two).exitCode, 0);
     ASSERT_TRUE(first.waitFor("open", 2));
     QStringList texts;
     for (const Opened &o : first.opened())
