@@ -2,6 +2,7 @@
 
 #include "app/AppHandOff.h"
 #include "app/AppMenuBar.h"
+#include "app/AppNotifications.h"
 #include "app/AppReaderHost.h"
 #include "app/CvUIKitView.h"
 #include "app/CvUIRootViewController.h"
@@ -21,6 +22,7 @@
 #include "model/CvModelTool.h"
 #include "model/DropboxSyncManager.h"
 #include "model/EverNoteSyncManager.h"
+#include "model/ModelNotifications.h"
 #include "model/Version170Update.h"
 #include "pdf/PdfEngine.h"
 #include "pdf/view/PdfObjCAPI.h"
@@ -264,7 +266,7 @@ void AppDelegate::applicationDidFinishLaunching()
         palette.setColor(QPalette::Window, QColor::fromRgbF(bar.red, bar.green, bar.blue, bar.alpha));
         m_nswindow->setPalette(palette);
     }
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("UpdateTopicTitle"), this);
+    fnd::NotificationCenter::defaultCenter().post(notif::kUpdateTopicTitle, this);
     if (m_menu)
         m_menu->updateProductNames();
     step(QStringLiteral("updateProductNames"));
@@ -317,32 +319,31 @@ void AppDelegate::registerObservers()
 {
     fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
     m_observers.push_back(center.addObserver(
-        this, QStringLiteral("UpdateUserNotifications"), nullptr, [this](const fnd::Notification &n) {
+        this, notif::kUpdateUserNotifications, nullptr, [this](const fnd::Notification &n) {
             updateUserNotifications(n.value(QStringLiteral("notifyMap")).toMap());
         }));
     // Observers whose targets are not built yet are registered so the order stays as it will be.
+    m_observers.push_back(center.addObserver(this, notif::kOpenMultipleFiles, nullptr, [](const auto &) {}));
     m_observers.push_back(
-        center.addObserver(this, QStringLiteral("OpenMultipleFiles"), nullptr, [](const auto &) {}));
-    m_observers.push_back(center.addObserver(
-        this, QStringLiteral("RefreshQuickDialog"), nullptr, [this](const fnd::Notification &n) {
+        center.addObserver(this, notif::kRefreshQuickDialog, nullptr, [this](const fnd::Notification &n) {
             if (m_menu)
                 m_menu->refreshQuickDialog(n.userInfo());
         }));
-    m_observers.push_back(center.addObserver(
-        this, QStringLiteral("UpdateTopicTitle"), nullptr, [this](const fnd::Notification &n) {
+    m_observers.push_back(
+        center.addObserver(this, notif::kUpdateTopicTitle, nullptr, [this](const fnd::Notification &n) {
             updateTopicTitle(n.value(QStringLiteral("title")).toString());
         }));
     m_observers.push_back(center.addObserver(
         this, InterfaceTheme::kRefreshThemeName, nullptr, [this](const auto &) { refreshTheme(); }));
-    m_observers.push_back(center.addObserver(
-        this, QStringLiteral("appCallFromUrl"), nullptr, [this](const fnd::Notification &n) {
+    m_observers.push_back(
+        center.addObserver(this, notif::kAppCallFromUrl, nullptr, [this](const fnd::Notification &n) {
             // A QUrl from the outline and the URL receipt; text is taken as it is.
             const QVariant url = n.value(QStringLiteral("url"));
             appCallFromUrl(
                 url.metaType() == QMetaType::fromType<QUrl>() ? url.toUrl().toString() : url.toString());
         }));
     m_observers.push_back(
-        center.addObserver(this, QStringLiteral("ResetFirstResponderNS"), nullptr, [this](const auto &) {
+        center.addObserver(this, notif::kResetFirstResponderNS, nullptr, [this](const auto &) {
             if (m_rovudozevNSView)
                 m_rovudozevNSView->setFocus(Qt::OtherFocusReason);
         }));
@@ -430,8 +431,8 @@ void AppDelegate::showICloudPrompt()
                     if (!self)
                         return;
                     self->step(QStringLiteral("setting"));
-                    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("RefreshQuickDialog"),
-                        self.data(), { { QStringLiteral("index"), QStringLiteral("cloudSetting") } });
+                    fnd::NotificationCenter::defaultCenter().post(notif::kRefreshQuickDialog, self.data(),
+                        { { QStringLiteral("index"), QStringLiteral("cloudSetting") } });
                 },
                 kSettingDelaySeconds);
         });
@@ -541,7 +542,7 @@ void AppDelegate::applicationWillResignActive()
         kit->setShiftPressed(false);
     if (!m_appStarted)
         return;
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("UpdateRepetitionNotifications"), this);
+    fnd::NotificationCenter::defaultCenter().post(notif::kUpdateRepetitionNotifications, this);
     // The readers save their layout and the store (the touch interface's resign-active).
     fnd::NotificationCenter::defaultCenter().post(ui::BackgroundMonitor::kWillResignActiveName);
     if (AsyncTaskManager *tasks = m_store->asyncTaskManager())
@@ -725,7 +726,7 @@ void AppDelegate::goRootHome()
 void AppDelegate::handleGetUrlEvent(const QString &text)
 {
     fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("appCallFromUrl"), this, { { QStringLiteral("url"), QUrl(text) } });
+        notif::kAppCallFromUrl, this, { { QStringLiteral("url"), QUrl(text) } });
 }
 
 void AppDelegate::appCallFromUrl(const QString &url)

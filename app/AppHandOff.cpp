@@ -1,6 +1,7 @@
 #include "app/AppHandOff.h"
 
 #include "app/AppDelegate.h"
+#include "app/AppNotifications.h"
 #include "app/CvUIRootViewController.h"
 #include "app/CvUIWebView.h"
 #include "app/CvWindow.h"
@@ -10,7 +11,9 @@
 #include "model/CvBook.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "model/ModelNotifications.h"
 #include "notebook/NoteSearchViewController.h"
+#include "notes/NotesNotifications.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/ContinuationStream.h"
@@ -165,8 +168,7 @@ bool AppHandOff::continueUserActivity(const std::shared_ptr<services::UserActivi
         QVariantMap open { { kTopicId, topicid } };
         if (!bookmd5.isEmpty())
             open.insert(kBookMd5, bookmd5);
-        fnd::NotificationCenter::defaultCenter().post(
-            QStringLiteral("ChangeCurrentTopic"), &m_delegate, open);
+        fnd::NotificationCenter::defaultCenter().post(notif::kChangeCurrentTopic, &m_delegate, open);
     }
 
     const QString title = activity->title();
@@ -225,7 +227,7 @@ void AppHandOff::postOpenEditedNote(const QVariantMap &info)
     const QString editing = info.value(kEditingNoteId).toString();
     if (editing.isEmpty() || !CvModelTool::sharedInstance()->getNoteFromId(editing))
         return;
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("OpenBookDigestView"), &m_delegate,
+    fnd::NotificationCenter::defaultCenter().post(notif::kOpenBookDigestView, &m_delegate,
         { { QStringLiteral("noteid"), editing }, { kTopicId, info.value(kTopicId).toString() },
             { QStringLiteral("noselect"), false }, { QStringLiteral("focus"), true },
             { QStringLiteral("delay"), 0.8 }, { QStringLiteral("checkBook"), true },
@@ -296,8 +298,7 @@ void AppHandOff::processHandOffNotebooks(const QVariantMap &handOff)
         const QString bookmd5 = info.value(kBookMd5).toString();
         if (!bookmd5.isEmpty())
             open.insert(kBookMd5, bookmd5);
-        fnd::NotificationCenter::defaultCenter().post(
-            QStringLiteral("ChangeCurrentTopic"), &m_delegate, open);
+        fnd::NotificationCenter::defaultCenter().post(notif::kChangeCurrentTopic, &m_delegate, open);
     }
     postOpenEditedNote(info);
 }
@@ -307,7 +308,7 @@ void AppHandOff::didFailToContinueUserActivityWithType(const QString &type, cons
     qWarning("application:didFailToContinueUserActivityWithType:error: %s %s", qPrintable(type),
         qPrintable(error));
     CvWindow *window = m_delegate.window();
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ShowHUD"), &m_delegate,
+    fnd::NotificationCenter::defaultCenter().post(notif::kShowHUD, &m_delegate,
         { { QStringLiteral("message"),
               QCoreApplication::translate(LocalizableTranslator::kContext, "Hand off failed") },
             { QStringLiteral("duration"), kFailedMessageSeconds },

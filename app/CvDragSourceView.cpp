@@ -3,6 +3,7 @@
 #include "app/CvUIKitView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/pasteboard/LazyMimeData.h"
+#include "reader/ReaderNotifications.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -41,7 +42,7 @@ CvDragSourceView::CvDragSourceView(CvUIKitView *host, QWidget *parent)
     , m_host(host)
 {
     m_observer = fnd::NotificationCenter::defaultCenter().addObserver(
-        this, QStringLiteral("StartDraggingPdfSelection"), nullptr, [this](const fnd::Notification &n) {
+        this, notif::kStartDraggingPdfSelection, nullptr, [this](const fnd::Notification &n) {
             startDraggingPdfSelection(n.value(QStringLiteral("draggingPosition")).toPointF());
         });
 }

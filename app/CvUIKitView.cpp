@@ -4,6 +4,7 @@
 #include "base/views/CvUIDragProcess.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Window.h"
+#include "reader/ReaderNotifications.h"
 
 #include <QDragEnterEvent>
 #include <QKeyEvent>
@@ -45,7 +46,7 @@ void CvUIKitView::mousePressEvent(QMouseEvent *event)
     const Qt::KeyboardModifiers quickLook = Qt::ControlModifier | Qt::AltModifier;
     if (event->button() == Qt::LeftButton && (event->modifiers() & quickLook) == quickLook) {
         // The host view and the window share their coordinates.
-        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("QuickLookFromWindow"),
+        fnd::NotificationCenter::defaultCenter().post(notif::kQuickLookFromWindow,
             static_cast<const void *>(this),
             { { QStringLiteral("location"), event->position() },
                 { QStringLiteral("window"), QVariant::fromValue<ui::View *>(window()) } });

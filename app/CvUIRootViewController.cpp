@@ -1,5 +1,6 @@
 #include "app/CvUIRootViewController.h"
 
+#include "app/AppNotifications.h"
 #include "app/CvRootLayout.h"
 #include "app/CvTempStorageCleaner.h"
 #include "app/CvThemeColors.h"
@@ -719,7 +720,7 @@ void CvUIRootViewController::populateDidFinish(const QVariantList &bookInfoReque
         if (const auto reader = fDetailController->fBookViewController()) {
             if (!reader->currentBookMd5().isEmpty() && !reader->currBook()) {
                 if (const auto book = CvModelTool::sharedInstance()->getBookFromMd5(reader->currentBookMd5()))
-                    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ChangeCurrentTopic"),
+                    fnd::NotificationCenter::defaultCenter().post(notif::kChangeCurrentTopic,
                         static_cast<const void *>(this),
                         { { QStringLiteral("topicid"), reader->currTopicId() },
                             { QStringLiteral("bookmd5"), book->md5real() } });
@@ -739,7 +740,7 @@ void CvUIRootViewController::populateDidFinish(const QVariantList &bookInfoReque
         asyncLoadBookInfo(bookInfoRequest);
         savedb();
         fnd::NotificationCenter::defaultCenter().post(
-            QStringLiteral("RefreshHomeWebView"), static_cast<const void *>(this));
+            notif::kRefreshHomeWebView, static_cast<const void *>(this));
     }
 }
 
@@ -1125,7 +1126,7 @@ void CvUIRootViewController::RefreshTheme(const fnd::Notification &n)
     } else {
         // The workspace paints the strips while the reader shows.
         fnd::NotificationCenter::defaultCenter().post(
-            QStringLiteral("RefreshStatusView"), static_cast<const void *>(this));
+            notif::kRefreshStatusView, static_cast<const void *>(this));
     }
     view()->setBackgroundColor(background);
     fSearchBar->setBackgroundColor(background);

@@ -1,10 +1,12 @@
 #include "app/CvUIWebView.h"
 
+#include "app/AppNotifications.h"
 #include "app/HomePageBuilder.h"
 #include "app/ScreenSaverInhibitor.h"
 #include "app/TKADownloadDialog.h"
 #include "base/BookIdentity.h"
 #include "base/CallTrace.h"
+#include "library/LibraryNotifications.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StandardFolders.h"
@@ -13,6 +15,7 @@
 #include "platform/uikit/ProgressHud.h"
 #include "platform/uikit/Window.h"
 #include "platform/web/DownloadFileName.h"
+#include "reader/ReaderNotifications.h"
 #include "reader/TKAURLProtocol.h"
 
 #include <QCoreApplication>
@@ -52,17 +55,17 @@ CvUIWebView::CvUIWebView(const QRectF &frame)
     TKAURLProtocol::registerClass();
     fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
     const std::weak_ptr<bool> alive = m_alive;
-    const auto observe = [&](const char *name, void (CvUIWebView::*handler)(const fnd::Notification &)) {
-        m_observers.push_back(center.addHandler(
-            QString::fromLatin1(name), nullptr, [this, alive, handler](const fnd::Notification &n) {
+    const auto observe = [&](const QString &name, void (CvUIWebView::*handler)(const fnd::Notification &)) {
+        m_observers.push_back(
+            center.addHandler(name, nullptr, [this, alive, handler](const fnd::Notification &n) {
                 if (alive.lock())
                     (this->*handler)(n);
             }));
     };
-    observe("BonjourConnectionOpen", &CvUIWebView::BonjourConnectionOpen);
-    observe("BonjourConnectionClose", &CvUIWebView::BonjourConnectionClose);
-    observe("BonjourServicesUpdate", &CvUIWebView::BonjourServicesUpdate);
-    observe("RefreshBookThumbmails", &CvUIWebView::RefreshBookThumbmails);
+    observe(notif::kBonjourConnectionOpen, &CvUIWebView::BonjourConnectionOpen);
+    observe(notif::kBonjourConnectionClose, &CvUIWebView::BonjourConnectionClose);
+    observe(notif::kBonjourServicesUpdate, &CvUIWebView::BonjourServicesUpdate);
+    observe(notif::kRefreshBookThumbmails, &CvUIWebView::RefreshBookThumbmails);
 }
 
 CvUIWebView::~CvUIWebView()
@@ -91,7 +94,7 @@ void CvUIWebView::postRefresh()
 {
     if (!isHidden())
         fnd::NotificationCenter::defaultCenter().post(
-            QStringLiteral("RefreshHomeWebView"), static_cast<const void *>(this));
+            notif::kRefreshHomeWebView, static_cast<const void *>(this));
 }
 
 void CvUIWebView::BonjourConnectionOpen(const fnd::Notification &n)
@@ -145,7 +148,7 @@ bool CvUIWebView::webViewShouldStartLoad(ui::WebView *, const QUrl &url, ui::Web
     // 3.
     if (address.startsWith(kBookPrefix)) {
         if (isOwnClick(type)) {
-            fnd::NotificationCenter::defaultCenter().post(QStringLiteral("openBookByInfo"),
+            fnd::NotificationCenter::defaultCenter().post(notif::kOpenBookByInfo,
                 static_cast<const void *>(this),
                 { { QStringLiteral("bookmd5"), address.mid(kBookPrefix.size()) },
                     { QStringLiteral("clearhis"), false } });
@@ -157,7 +160,7 @@ bool CvUIWebView::webViewShouldStartLoad(ui::WebView *, const QUrl &url, ui::Web
         bool ok = false;
         const int index = QUrl::fromPercentEncoding(address.mid(kFriendPrefix.size()).toUtf8()).toInt(&ok);
         if (isOwnClick(type) && ok && index >= 0 && index < m_services.size()) {
-            fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ConnectToBonjourService"),
+            fnd::NotificationCenter::defaultCenter().post(notif::kConnectToBonjourService,
                 static_cast<const void *>(this), { { QStringLiteral("service"), m_services[index] } });
         }
         return false;
@@ -173,8 +176,8 @@ bool CvUIWebView::webViewShouldStartLoad(ui::WebView *, const QUrl &url, ui::Web
             HomePageBuilder::booksPage(), HomePageBuilder::baseFile(QStringLiteral("booksview.html")));
     }
     m_navigationURL = url;
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("SetHomeWebViewURL"),
-        static_cast<const void *>(this), { { QStringLiteral("URL"), url } });
+    fnd::NotificationCenter::defaultCenter().post(
+        notif::kSetHomeWebViewURL, static_cast<const void *>(this), { { QStringLiteral("URL"), url } });
     return true;
 }
 

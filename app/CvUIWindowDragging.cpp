@@ -4,6 +4,7 @@
 #include "app/CvUIRootViewController.h"
 #include "base/InterfaceTheme.h"
 #include "epub/CIALBrowserViewController.h"
+#include "model/ModelNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/pasteboard/DragInfo.h"
 #include "platform/uikit/Image.h"
@@ -192,8 +193,7 @@ void CvUIWindowDragging::showPrompt()
         { QStringLiteral("duration"), QVariant::fromValue(float(kPromptSeconds)) },
         { QStringLiteral("frame"), root->convertRectTo(root->bounds(), nullptr) },
     };
-    fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("ShowHUD"), static_cast<const void *>(&m_root), info);
+    fnd::NotificationCenter::defaultCenter().post(notif::kShowHUD, static_cast<const void *>(&m_root), info);
 }
 
 bool CvUIWindowDragging::gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer)

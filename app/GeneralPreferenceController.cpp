@@ -1,7 +1,9 @@
 #include "app/GeneralPreferenceController.h"
 
+#include "app/AppNotifications.h"
 #include "app/PreferenceSection.h"
 #include "base/InterfaceTheme.h"
+#include "model/ModelNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "reader/BookViewController.h"
@@ -45,11 +47,6 @@ const QString kVerticalLineKey = QStringLiteral("corvane_verticallineenable");
 const QString kNoMenuOnHighlightKey = QStringLiteral("corvane_nomenuonnewhighlight");
 const QString kNoteLineWidthKey = QStringLiteral("corvane_notelinewidth");
 const QString kForceEnglishKey = QStringLiteral("corvane_forceenglish");
-
-const QString kRefreshHomeWebView = QStringLiteral("RefreshHomeWebView");
-const QString kReloadDigestNotes = QStringLiteral("ReloadDigestNotes");
-const QString kRefreshAfterDBChange = QStringLiteral("RefreshAfterDBChange");
-const QString kSwitchNoteLine = QStringLiteral("SwitchNoteLine");
 
 const QStringList kHighlightFonts { QStringLiteral("Georgia"), QStringLiteral("HelveticaNeue"),
     QStringLiteral("Menlo-Regular"), QStringLiteral("Courier") };
@@ -261,7 +258,7 @@ void GeneralPreferenceController::setDisplayTheme(int index)
 {
     storeIndex(InterfaceTheme::kThemeKey, InterfaceTheme::themeNames(), index);
     post(InterfaceTheme::kRefreshThemeName, this);
-    post(kRefreshHomeWebView, this);
+    post(notif::kRefreshHomeWebView, this);
     showValues();
 }
 
@@ -273,7 +270,7 @@ int GeneralPreferenceController::highlightFont() const
 void GeneralPreferenceController::setHighlightFont(int index)
 {
     storeIndex(kHighlightFontKey, kHighlightFonts, index);
-    post(kRefreshHomeWebView, this);
+    post(notif::kRefreshHomeWebView, this);
     post(InterfaceTheme::kRefreshThemeName, this);
     showValues();
 }
@@ -286,7 +283,7 @@ int GeneralPreferenceController::noteFont() const
 void GeneralPreferenceController::setNoteFont(int index)
 {
     storeIndex(kNoteFontKey, kNoteFonts, index);
-    post(kRefreshHomeWebView, this);
+    post(notif::kRefreshHomeWebView, this);
     post(InterfaceTheme::kRefreshThemeName, this);
     showValues();
 }
@@ -334,7 +331,7 @@ bool GeneralPreferenceController::numbersOnPage() const
 void GeneralPreferenceController::setNumbersOnPage(bool on)
 {
     defaults().setBool(!on, kHideNumbersKey);
-    post(kReloadDigestNotes, this);
+    post(notif::kReloadDigestNotes, this);
 }
 
 bool GeneralPreferenceController::embeddingNotes() const
@@ -348,7 +345,7 @@ void GeneralPreferenceController::setEmbeddingNotes(bool on)
     QVariantMap info;
     if (BookViewController *reader = m_services.activeReader ? m_services.activeReader() : nullptr)
         info.insert(QStringLiteral("topicid"), reader->currTopicId());
-    post(kRefreshAfterDBChange, this, info);
+    post(notif::kRefreshAfterDBChange, this, info);
 }
 
 bool GeneralPreferenceController::attachSourceUrl() const
@@ -402,7 +399,7 @@ void GeneralPreferenceController::setMarginSizeIndex(int index)
     if (index >= 0 && index < int(std::size(kMarginWidths)))
         defaults().setDouble(kMarginWidths[index], kNoteLineWidthKey);
     defaults().synchronize();
-    post(kSwitchNoteLine, this, { { QStringLiteral("refreshmargin"), 1.0 } });
+    post(notif::kSwitchNoteLine, this, { { QStringLiteral("refreshmargin"), 1.0 } });
     showValues();
 }
 

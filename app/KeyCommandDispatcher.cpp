@@ -1,10 +1,12 @@
 #include "app/KeyCommandDispatcher.h"
 
+#include "app/AppNotifications.h"
 #include "app/CvUIPopoverController.h"
 #include "app/CvUIRootViewController.h"
 #include "app/CvWindow.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "library/CvUIUserSwitchController.h"
+#include "model/ModelNotifications.h"
 #include "notebook/DigestTableView.h"
 #include "notebook/MindMapCanvas.h"
 #include "notebook/NoteSearchViewController.h"
@@ -16,6 +18,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/View.h"
+#include "reader/ReaderNotifications.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "sync/iCloudSyncManager.h"
@@ -120,7 +123,7 @@ void KeyCommandDispatcher::keyDown(const QString &input, unsigned inputFlags)
     // 3. Return accepts the note-service export once its dialog is past the first page; the key
     // then goes on as the new sibling note.
     if (m_root.popover && (command == kReturn || command == kNewSiblingNote) && exportDialogPastFirstPage())
-        post(QStringLiteral("AcceptNotebookExport"), m_root);
+        post(notif::kAcceptNotebookExport, m_root);
     // 4. The comment stop skips the keyboard block and the translation.
     if (isCommentStop(command, flags)) {
         m_root.lockKeyboard = true;
@@ -159,12 +162,12 @@ bool KeyCommandDispatcher::runRootCommand(const QString &command, unsigned flags
         if (m_root.fRidovezuzeController)
             m_root.fRidovezuzeController->goRoot(nullptr);
     } else if (is(command, "ImportEvernote")) {
-        post(QStringLiteral("BookImportFromEvernote"), m_root);
+        post(notif::kBookImportFromEvernote, m_root);
     } else if (is(command, "GoiCloud")) {
         // The setting alone: the menu offers it only when signed in, but a sign-out since then
         // is the iCloud pane's to report.
         if (fnd::UserDefaults::standardUserDefaults().boolForKey(kUseICloudSyncKey))
-            post(QStringLiteral("iCloudManage"), m_root);
+            post(notif::kICloudManage, m_root);
     } else if (isEscape(command, flags)) {
         if (m_root.popover) {
             m_root.popover->dismissPopoverAnimated(true);
@@ -173,9 +176,9 @@ bool KeyCommandDispatcher::runRootCommand(const QString &command, unsigned flags
         }
         if (m_root.presentedViewController())
             m_root.dismissViewController(false);
-        post(QStringLiteral("EscapeCommand"), m_root);
+        post(notif::kEscapeCommand, m_root);
     } else if (is(command, "ImportFromDropbox")) {
-        post(QStringLiteral("DropboxSelect"), m_root);
+        post(notif::kDropboxSelect, m_root);
     } else if (is(command, "StudyResearch")) {
         CvUIRidovezuzeController *study = m_root.fRidovezuzeController.get();
         CvUIDetailViewController *reader = study ? study->detailController.get() : nullptr;
@@ -183,7 +186,7 @@ bool KeyCommandDispatcher::runRootCommand(const QString &command, unsigned flags
         // makes room for it.
         if (study && study->displayMode() == 2 && reader && reader->notemode() == 0)
             study->setDisplayMode(1);
-        post(QStringLiteral("WebDownload"), m_root);
+        post(notif::kWebDownload, m_root);
     }
     return true;
 }

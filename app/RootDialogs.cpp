@@ -1,5 +1,6 @@
 #include "app/RootDialogs.h"
 
+#include "app/AppNotifications.h"
 #include "app/CvThemeColors.h"
 #include "app/CvUIPopoverController.h"
 #include "app/CvUIRootViewController.h"
@@ -17,6 +18,7 @@
 #include "platform/uikit/NavigationItem.h"
 #include "platform/uikit/PopoverPlacement.h"
 #include "platform/uikit/View.h"
+#include "reader/ReaderNotifications.h"
 #include "sync/dropbox/DropboxFolderListController.h"
 #include "sync/dropbox/DropboxSettingsController.h"
 #include "sync/evernote/EvernoteSettingsController.h"
@@ -113,13 +115,13 @@ void RootDialogs::dismissModalViewController()
     m_root.dismissViewController(true, [weak] {
         if (auto root = weak.lock())
             fnd::NotificationCenter::defaultCenter().post(
-                QStringLiteral("RefreshStatusBarPos"), static_cast<const void *>(root.get()));
+                notif::kRefreshStatusBarPos, static_cast<const void *>(root.get()));
     });
 }
 
 void RootDialogs::accountChanged()
 {
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("RefreshQuickDialog"),
+    fnd::NotificationCenter::defaultCenter().post(notif::kRefreshQuickDialog,
         static_cast<const void *>(&m_root), { { QStringLiteral("index"), QStringLiteral("cloudSetting") } });
 }
 

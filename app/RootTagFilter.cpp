@@ -15,6 +15,7 @@
 #include "model/CvBookTag.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
+#include "model/ModelNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
@@ -106,8 +107,7 @@ void RootTagFilter::switchTag(const QVariantMap &info)
     QRectF frame;
     if (m_root.isViewLoaded())
         frame = m_root.view()->convertRectTo(m_root.view()->bounds(), nullptr);
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ShowHUD"),
-        static_cast<const void *>(&m_root),
+    fnd::NotificationCenter::defaultCenter().post(notif::kShowHUD, static_cast<const void *>(&m_root),
         { { QStringLiteral("message"), localized("SwitchTag").replace(QLatin1String("%@"), display) },
             { QStringLiteral("duration"), kSwitchMessageSeconds }, { QStringLiteral("frame"), frame } });
     // 5.

@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppMenuBar.h"
+#include "app/AppNotifications.h"
 #include "app/AppUrl.h"
 #include "app/CvUIRootViewController.h"
 #include "app/CvWindow.h"
@@ -30,11 +31,14 @@
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
+#include "model/ModelNotifications.h"
 #include "notebook/DigestTableView.h"
 #include "notebook/NoteSearchViewController.h"
+#include "notebook/NotebookNotifications.h"
 #include "notes/CvInputSuggestionController.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/NoteTitleEditView.h"
+#include "notes/NotesNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -43,6 +47,7 @@
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/View.h"
 #include "reader/CvUIBookStyleController.h"
+#include "reader/ReaderNotifications.h"
 #include "review/CvUIHomeNotesController.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
@@ -177,10 +182,10 @@ void RovudozevAppDelegate::applicationDidFinishLaunching()
     // 14.
     fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
     if (!defaults().boolForKey(kUpgradedCommentsKey) && !tool->hasUpgradedComments()) {
-        center.post(QStringLiteral("UpgradeComments"), this);
+        center.post(notif::kUpgradeComments, this);
         defaults().setBool(true, kUpgradedCommentsKey);
     } else {
-        center.post(QStringLiteral("UpdateHashtags"), this);
+        center.post(notif::kUpdateHashtags, this);
         fnd::DelayedCalls::cancel(static_cast<QObject *>(this), "delayUpdateRepetition", {});
         fnd::DelayedCalls::perform(static_cast<QObject *>(this), "delayUpdateRepetition", {},
             kUpdateRepetitionDelayMs, [this] { delayUpdateRepetition(); });
@@ -232,21 +237,20 @@ void RovudozevAppDelegate::buildPanes()
 
     // 5.
     fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
-    for (const char *name : { "openMindmap", "openNotebook" }) {
+    for (const QString &n : { notif::kOpenMindmap, notif::kOpenNotebook }) {
         // The notebook and mind-map URLs are the import's (not built yet).
-        const QString n = QString::fromLatin1(name);
         m_observers.push_back(center.addObserver(this, n, nullptr, [n](const fnd::Notification &) {
             CallTrace::record(QStringLiteral("RovudozevAppDelegate::") + n + QLatin1Char(':'));
         }));
     }
-    m_observers.push_back(center.addObserver(
-        this, QStringLiteral("openBookByNote"), nullptr, [this](const fnd::Notification &n) {
+    m_observers.push_back(
+        center.addObserver(this, notif::kOpenBookByNote, nullptr, [this](const fnd::Notification &n) {
             openBookByNote(n.value(QStringLiteral("booknote")).value<std::shared_ptr<CvBookNote>>());
         }));
-    m_observers.push_back(center.addObserver(this, QStringLiteral("openBookByInfo"), nullptr,
+    m_observers.push_back(center.addObserver(this, notif::kOpenBookByInfo, nullptr,
         [this](const fnd::Notification &n) { openBookByInfo(n.userInfo()); }));
-    m_observers.push_back(center.addObserver(this, QStringLiteral("saveDatabase"), nullptr,
-        [this](const fnd::Notification &) { saveDatabase(); }));
+    m_observers.push_back(center.addObserver(
+        this, notif::kSaveDatabase, nullptr, [this](const fnd::Notification &) { saveDatabase(); }));
 
     // 6.
     m_ridovezuzeController = make<CvUIRidovezuzeController>();
@@ -362,7 +366,7 @@ void RovudozevAppDelegate::reopen(bool previousRunDidNotEnd)
         m_rootController->delayOpenBook(info);
     } else if (!defaults().boolForKey(kWalkThroughKey)) {
         fnd::NotificationCenter::defaultCenter().post(
-            QStringLiteral("AppWalkThrough"), this, { { QStringLiteral("delay"), 3 } });
+            notif::kAppWalkThrough, this, { { QStringLiteral("delay"), 3 } });
         defaults().setBool(true, kWalkThroughKey);
     }
 }
@@ -405,7 +409,7 @@ void RovudozevAppDelegate::setBookOpening(const QString &bookmd5)
 
 void RovudozevAppDelegate::delayUpdateRepetition()
 {
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("UpdateRepetitionNotifications"), this);
+    fnd::NotificationCenter::defaultCenter().post(notif::kUpdateRepetitionNotifications, this);
 }
 
 void RovudozevAppDelegate::goRootInner()
@@ -457,14 +461,14 @@ void RovudozevAppDelegate::appCallFromUrl(const QString &absoluteString)
         QVariantMap info { { QStringLiteral("topicid"), topic->topicid() } };
         if (!topic->localbookmd5().isEmpty())
             info.insert(QStringLiteral("bookmd5"), topic->localbookmd5());
-        center.post(QStringLiteral("ChangeCurrentTopic"), static_cast<QObject *>(this), info);
+        center.post(notif::kChangeCurrentTopic, static_cast<QObject *>(this), info);
         return;
     }
     case AppUrl::Kind::Note: {
         const auto note = tool ? tool->getNoteFromId(url.id()) : nullptr;
         if (!note)
             return;
-        center.post(QStringLiteral("OpenBookDigestView"), static_cast<QObject *>(this),
+        center.post(notif::kOpenBookDigestView, static_cast<QObject *>(this),
             { { QStringLiteral("noteid"), note->noteid() }, { QStringLiteral("topicid"), note->topicid() },
                 { QStringLiteral("noselect"), false }, { QStringLiteral("NoteClick"), false } });
         fnd::DelayedCalls::perform(static_cast<QObject *>(this), "delayFocusNote", note->noteid(),
@@ -476,14 +480,14 @@ void RovudozevAppDelegate::appCallFromUrl(const QString &absoluteString)
 
 void RovudozevAppDelegate::delayFocusNote(const std::shared_ptr<CvBookNote> &note)
 {
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("FocusNoteInDigestView"),
-        static_cast<QObject *>(this), { { QStringLiteral("note"), QVariant::fromValue(note) } });
+    fnd::NotificationCenter::defaultCenter().post(notif::kFocusNoteInDigestView, static_cast<QObject *>(this),
+        { { QStringLiteral("note"), QVariant::fromValue(note) } });
 }
 
 void RovudozevAppDelegate::migrateDatabase()
 {
     fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
-    center.post(QStringLiteral("WaitHUD"), static_cast<QObject *>(this),
+    center.post(notif::kWaitHUD, static_cast<QObject *>(this),
         { { QStringLiteral("view"), QVariant::fromValue<ui::View *>(m_window.get()) },
             { QStringLiteral("text"),
                 QCoreApplication::translate("Localizable", "Migrating notes database to Vellorance 3") } });
@@ -494,8 +498,7 @@ void RovudozevAppDelegate::migrateDatabase()
     auto finish = [self](bool successorKnown) {
         if (!self)
             return;
-        fnd::NotificationCenter::defaultCenter().post(
-            QStringLiteral("StopWaitHUD"), static_cast<QObject *>(self));
+        fnd::NotificationCenter::defaultCenter().post(notif::kStopWaitHUD, static_cast<QObject *>(self));
         if (successorKnown && self->m_appDelegate)
             self->m_appDelegate->openUrl(DatabaseMigration::kSuccessorUrl);
     };

@@ -3,6 +3,7 @@
 #include "base/ZipExtractor.h"
 #include "epub/EpubPackage.h"
 #include "library/EpubCache.h"
+#include "library/LibraryNotifications.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
@@ -283,5 +284,5 @@ void BookInfoLoader::storeResult(const QVariantMap &result, const QImage &cover,
     if (result.contains(QStringLiteral("author")))
         book->setString(attr::kAuthor, result.value(QStringLiteral("author")).toString());
     tool.getMyTopicOfBook(book);
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("RefreshBookThumbmails"), sender);
+    fnd::NotificationCenter::defaultCenter().post(notif::kRefreshBookThumbmails, sender);
 }

@@ -6,6 +6,7 @@
 #include "model/CvBookNoteSync.h"
 #include "model/CvSetting.h"
 #include "model/CvTopic.h"
+#include "model/ModelNotifications.h"
 #include "platform/foundation/ArchiveCodec.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -136,8 +137,8 @@ void CvModelTool::setTopicDirty(const QString &topicId)
         return;
     if (auto topic = sharedInstance()->getTopicFromId(topicId))
         topic->setSyncdirty(true);
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("TopicSetDirty"),
-        static_cast<const void *>(this), QVariantMap { { QStringLiteral("topicid"), topicId } });
+    fnd::NotificationCenter::defaultCenter().post(notif::kTopicSetDirty, static_cast<const void *>(this),
+        QVariantMap { { QStringLiteral("topicid"), topicId } });
 }
 
 store::RecordPtr CvModelTool::getObjectByID(const store::ObjectId &id)

@@ -7,6 +7,7 @@
 #include "model/CvBookNote.h"
 #include "model/CvTopic.h"
 #include "model/HashtagEdit.h"
+#include "model/ModelNotifications.h"
 #include "model/StoreQuery.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -66,7 +67,7 @@ int CvModelTool::replaceHashtag(const QString &oldHashtag, const QString &newHas
     }
     if (!topics.isEmpty())
         fnd::NotificationCenter::defaultCenter().post(
-            QStringLiteral("UpdateHashtags"), static_cast<const void *>(this));
+            notif::kUpdateHashtags, static_cast<const void *>(this));
     return changedNotes;
 }
 

@@ -20,6 +20,7 @@
 #include "model/CvMedia.h"
 #include "model/CvTopic.h"
 #include "model/ManagedObjectCloner.h"
+#include "model/ModelNotifications.h"
 #include "model/NotebookPackage.h"
 #include "model/TransferLookups.h"
 #include "platform/foundation/Clock.h"
@@ -434,7 +435,6 @@ std::shared_ptr<CvTopic> CvModelTool::importPackage(
         media.remove(job);
         return nullptr;
     }
-    fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("UpdateHashtags"), static_cast<const void *>(this));
+    fnd::NotificationCenter::defaultCenter().post(notif::kUpdateHashtags, static_cast<const void *>(this));
     return getTopicFromId(job.topicId);
 }

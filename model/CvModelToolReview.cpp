@@ -9,6 +9,7 @@
 #include "model/CorvaneSchema.h"
 #include "model/CvActivity.h"
 #include "model/CvBookNote.h"
+#include "model/ModelNotifications.h"
 #include "model/StoreQuery.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -195,7 +196,7 @@ bool CvModelTool::checkStudyOfNote(const QString &noteId, const QString &topicId
     if (!studyNote(noteId, -1))
         return false;
     fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("RepetitionDirty"), static_cast<const void *>(this), QVariantMap());
+        notif::kRepetitionDirty, static_cast<const void *>(this), QVariantMap());
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "model/CvBookNote.h"
 #include "model/CvTopic.h"
 #include "model/EverNoteSyncManager.h"
+#include "model/ModelNotifications.h"
 #include "model/StoreQuery.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -425,7 +426,7 @@ void CvModelTool::deleteTopic(const QString &topicId)
         return;
     const QString evernoteId = topic->string(attr::kEvernoteid);
     if (!evernoteId.isEmpty() && topic->syncmode().toInt() == 2 && !topic->boolValue(attr::kIslink))
-        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("DeleteTopicFromEvernote"),
+        fnd::NotificationCenter::defaultCenter().post(notif::kDeleteTopicFromEvernote,
             static_cast<const void *>(this), QVariantMap { { QStringLiteral("notebookGuid"), evernoteId } });
 
     QSet<QString> mediaKeys;

@@ -3,6 +3,7 @@
 #include "model/AppStoreServices.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "model/ModelNotifications.h"
 #include "model/StoreUndoManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -136,5 +137,5 @@ void CvUndoManager::runCallback(const QVariantMap &info, bool undoing)
     }
     registerCallback(info, !undoing); // the counterpart, so the step can be redone (or undone again)
     fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("RefreshAfterUndoRedo"), static_cast<const void *>(this), info);
+        notif::kRefreshAfterUndoRedo, static_cast<const void *>(this), info);
 }

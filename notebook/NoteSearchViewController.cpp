@@ -2,8 +2,10 @@
 
 #include "base/CallTrace.h"
 #include "model/CvBookNote.h"
+#include "model/ModelNotifications.h"
 #include "notebook/DigestTableView.h"
 #include "notebook/MindMapCanvas.h"
+#include "notebook/NotebookNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/AlertController.h"
@@ -22,13 +24,12 @@ NoteSearchViewController::NoteSearchViewController()
 {
     CallTrace::record(QStringLiteral("NoteSearchViewController::init"));
     // The card editor asks for the search to be cleared when the filter hides the note it opens.
-    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
-        QStringLiteral("ClearSearch"), nullptr, [](const fnd::Notification &) {
+    fnd::NotificationCenter::defaultCenter().addObserver(
+        static_cast<const void *>(this), notif::kClearSearch, nullptr, [](const fnd::Notification &) {
             CallTrace::record(QStringLiteral("NoteSearchViewController::ClearSearch:"));
         });
     fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
-        QStringLiteral("CreateNoteFromPDF"), nullptr,
-        [this](const fnd::Notification &) { CreateNoteFromPDF(); });
+        notif::kCreateNoteFromPDF, nullptr, [this](const fnd::Notification &) { CreateNoteFromPDF(); });
 }
 
 NoteSearchViewController::~NoteSearchViewController()
@@ -63,7 +64,7 @@ void NoteSearchViewController::CreateNoteFromTOC()
         { { QStringLiteral("topicid"), m_currTopic } });
     const std::shared_ptr<CvBookNote> root = m_tocImporter ? m_tocImporter(m_currTopic) : nullptr;
     if (root) {
-        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("RefreshAfterDBChange"),
+        fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
             static_cast<const void *>(this),
             { { QStringLiteral("topicid"), m_currTopic },
                 { QStringLiteral("note"), QVariant::fromValue(root) } });
@@ -126,7 +127,7 @@ void NoteSearchViewController::CreateNoteFromPDF()
     if (isViewLoaded() && view()->window())
         info.insert(QStringLiteral("view"), QVariant::fromValue<ui::View *>(view()->window()));
     const void *self = static_cast<const void *>(this);
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("WaitHUD"), self, info);
+    fnd::NotificationCenter::defaultCenter().post(notif::kWaitHUD, self, info);
     fnd::DelayedCalls::cancel(self, "delayCreateNoteFromPDF", {});
     fnd::DelayedCalls::perform(
         self, "delayCreateNoteFromPDF", {}, kImportDelayMs, [this] { delayCreateNoteFromPDF(); });
@@ -135,8 +136,7 @@ void NoteSearchViewController::CreateNoteFromPDF()
 void NoteSearchViewController::delayCreateNoteFromPDF()
 {
     const int made = m_pdfAnnotationImport ? m_pdfAnnotationImport() : 0;
-    fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("StopWaitHUD"), static_cast<const void *>(this));
+    fnd::NotificationCenter::defaultCenter().post(notif::kStopWaitHUD, static_cast<const void *>(this));
     if (made != 0)
         return;
     const QString message = QCoreApplication::translate("Localizable", "AnnotationEmpty");

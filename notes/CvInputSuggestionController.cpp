@@ -1,6 +1,7 @@
 #include "notes/CvInputSuggestionController.h"
 
 #include "base/CallTrace.h"
+#include "notes/NotesNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/TableView.h"
@@ -72,5 +73,5 @@ void CvInputSuggestionController::didSelectRowAtIndexPath(ui::TableView *, const
     if (m_userInfo.isValid())
         info.insert(QStringLiteral("userInfo"), m_userInfo);
     fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("InputSuggestion"), static_cast<const void *>(this), info);
+        notif::kInputSuggestion, static_cast<const void *>(this), info);
 }

@@ -4,6 +4,7 @@
 #include "base/views/CvUILabel.h"
 #include "base/views/FlatUIKit.h"
 #include "model/CvBookNote.h"
+#include "model/ModelNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/pasteboard/DragInfo.h"
 #include "platform/uikit/BadgeView.h"
@@ -195,8 +196,7 @@ bool FootNoteView::performDragOperation(const QVariantMap &info)
     QVariantMap drop = info;
     drop.insert(QStringLiteral("note"), QVariant::fromValue(m_bookNote));
     drop.remove(QStringLiteral("draggingFromSelection"));
-    fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("DragToNote"), static_cast<const void *>(this), drop);
+    fnd::NotificationCenter::defaultCenter().post(notif::kDragToNote, static_cast<const void *>(this), drop);
     return true;
 }
 

@@ -5,12 +5,14 @@
 #include "base/views/FlatUIKit.h"
 #include "base/views/UIButtonUIEx.h"
 #include "model/CvBookNote.h"
+#include "model/ModelNotifications.h"
 #include "notes/FootNoteView.h"
 #include "notes/NoteArrow.h"
 #include "notes/NoteEditHost.h"
 #include "notes/NoteEditViewController.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/NotePopoverEditor.h"
+#include "notes/NotesNotifications.h"
 #include "notes/TitleEditView.h"
 #include "outline/DigestView.h"
 #include "platform/foundation/DelayedCalls.h"
@@ -228,7 +230,7 @@ NoteEditView::~NoteEditView()
     }
     dismissPopover(false);
     auto &center = fnd::NotificationCenter::defaultCenter();
-    center.post(QStringLiteral("StopWaitHUD"), static_cast<const void *>(this));
+    center.post(notif::kStopWaitHUD, static_cast<const void *>(this));
     center.removeObserver(static_cast<const void *>(this));
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
     if (m_pagesView)
@@ -460,12 +462,12 @@ void NoteEditView::registerObservers()
     // Questions saved, escape, the book switch, flips and note imports: registerCommandObservers.
     auto &center = fnd::NotificationCenter::defaultCenter();
     const void *self = this;
-    center.addObserver(self, QStringLiteral("CreateSubNote"), nullptr,
-        [this](const fnd::Notification &) { CreateSubNote(); });
     center.addObserver(
-        self, QStringLiteral("ZoomNoteEdit"), nullptr, [this](const fnd::Notification &) { zoomNoteEdit(); });
+        self, notif::kCreateSubNote, nullptr, [this](const fnd::Notification &) { CreateSubNote(); });
+    center.addObserver(
+        self, notif::kZoomNoteEdit, nullptr, [this](const fnd::Notification &) { zoomNoteEdit(); });
     // A card resize leaves the layout as it is.
-    center.addObserver(self, QStringLiteral("DigestViewResize"), nullptr, [](const fnd::Notification &) {});
+    center.addObserver(self, notif::kDigestViewResize, nullptr, [](const fnd::Notification &) {});
 }
 
 void NoteEditView::removeFromSuperview()
@@ -582,5 +584,5 @@ void NoteEditView::handleTapGesture(ui::GestureRecognizer &recognizer)
     endNoteEditMode(true);
     if (!m_editFrameView->bounds().contains(recognizer.locationInView(m_editFrameView.get())))
         fnd::NotificationCenter::defaultCenter().post(
-            QStringLiteral("CancelEditNote"), static_cast<const void *>(this));
+            notif::kCancelEditNote, static_cast<const void *>(this));
 }

@@ -20,9 +20,12 @@
 #include "model/CvModelTool.h"
 #include "model/CvUndoManager.h"
 #include "model/EverNoteSyncManager.h"
+#include "model/ModelNotifications.h"
+#include "notebook/NotebookNotifications.h"
 #include "notes/HashtagSuggestion.h"
 #include "notes/NoteEditHost.h"
 #include "notes/NoteLineViewController.h"
+#include "notes/NotesNotifications.h"
 #include "outline/DigestView.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -161,7 +164,7 @@ void NoteEditView::dismissPopover(bool animated)
 
 void NoteEditView::showHud(const char *messageKey)
 {
-    notifications().post(QStringLiteral("ShowHUD"), static_cast<const void *>(this),
+    notifications().post(notif::kShowHUD, static_cast<const void *>(this),
         { { QStringLiteral("message"), localized(messageKey) }, { QStringLiteral("duration"), kHudSeconds },
             { QStringLiteral("frame"), convertRectTo(bounds(), nullptr) } });
 }
@@ -202,16 +205,16 @@ void NoteEditView::connectCommands()
 void NoteEditView::registerCommandObservers()
 {
     const void *self = this;
-    auto observe = [&](const char *name, std::function<void(const fnd::Notification &)> handler) {
-        notifications().addObserver(self, QString::fromLatin1(name), nullptr, std::move(handler));
+    auto observe = [&](const QString &name, std::function<void(const fnd::Notification &)> handler) {
+        notifications().addObserver(self, name, nullptr, std::move(handler));
     };
-    observe("QuestionSaved", [this](const fnd::Notification &) { questionSaved(); });
-    observe("FlipFlashcard", [this](const fnd::Notification &) { flipFlashcard(); });
-    observe("ToggleBookView", [this](const fnd::Notification &) { bookSwitch(); });
-    observe("EscapeCommand", [this](const fnd::Notification &) { EscapeCommand(); });
-    observe("ImportNotesFromEvernote",
+    observe(notif::kQuestionSaved, [this](const fnd::Notification &) { questionSaved(); });
+    observe(notif::kFlipFlashcard, [this](const fnd::Notification &) { flipFlashcard(); });
+    observe(notif::kToggleBookView, [this](const fnd::Notification &) { bookSwitch(); });
+    observe(notif::kEscapeCommand, [this](const fnd::Notification &) { EscapeCommand(); });
+    observe(notif::kImportNotesFromEvernote,
         [this](const fnd::Notification &n) { ImportNotesFromEvernote(n.userInfo()); });
-    observe("EvernoteImportFinished",
+    observe(notif::kEvernoteImportFinished,
         [this](const fnd::Notification &n) { EvernoteImportFinished(n.userInfo()); });
 }
 
@@ -270,7 +273,7 @@ void NoteEditView::changeColor()
 {
     dismissPopover(false);
     const QRectF rect = m_moreButton->convertRectTo(m_moreButton->bounds(), this);
-    notifications().post(QStringLiteral("ChangeNoteColor"), static_cast<const void *>(this),
+    notifications().post(notif::kChangeNoteColor, static_cast<const void *>(this),
         { { QStringLiteral("rect"), rect }, { QStringLiteral("notes"), shownNoteValues() },
             { QStringLiteral("view"), QVariant::fromValue(static_cast<void *>(this)) } });
 }
@@ -285,7 +288,7 @@ void NoteEditView::paste()
         return;
     // The general pasteboard lives as long as the program: the pointer owns nothing.
     const std::shared_ptr<ui::Pasteboard> board(ui::Pasteboard::generalPasteboard(), [](ui::Pasteboard *) {});
-    notifications().post(QStringLiteral("DragToNote"), static_cast<const void *>(this),
+    notifications().post(notif::kDragToNote, static_cast<const void *>(this),
         { { ui::DragInfo::kPasteboard, QVariant::fromValue(board) },
             { QStringLiteral("note"), QVariant::fromValue(note) } });
 }
@@ -338,7 +341,7 @@ void NoteEditView::editShownNoteAsOneStep(const char *undoName, const std::funct
     edit(*note);
     CvModelTool::sharedInstance()->setTopicDirty(topicid);
     undo->endUndoGroup();
-    notifications().post(QStringLiteral("RefreshAfterDBChange"), static_cast<const void *>(this),
+    notifications().post(notif::kRefreshAfterDBChange, static_cast<const void *>(this),
         { { QStringLiteral("topicid"), topicid } });
 }
 
@@ -422,7 +425,7 @@ void NoteEditView::addEvernote()
 
 void NoteEditView::share()
 {
-    notifications().post(QStringLiteral("NewForumCommentFromStream"), static_cast<const void *>(this),
+    notifications().post(notif::kNewForumCommentFromStream, static_cast<const void *>(this),
         { { QStringLiteral("notes"), shownNoteValues() } });
 }
 
@@ -433,7 +436,7 @@ void NoteEditView::titleClick()
     if (host() && host()->displayMode() == 2)
         zoomNoteEdit();
     if (m_noteLineMode)
-        notifications().post(QStringLiteral("CancelEditNote"), static_cast<const void *>(this));
+        notifications().post(notif::kCancelEditNote, static_cast<const void *>(this));
 }
 
 // ---- Questions and the flip ---------------------------------------------------------------------
@@ -506,13 +509,13 @@ void NoteEditView::bookSwitch()
     const void *self = this;
     if (covering) {
         const std::shared_ptr<CvBookNote> note = shownNote();
-        notifications().post(QStringLiteral("OpenBookDigestView"), self,
+        notifications().post(notif::kOpenBookDigestView, self,
             { { QStringLiteral("noteid"), note ? note->noteid() : QString() },
                 { QStringLiteral("topicid"), note ? note->topicid() : QString() },
                 { QStringLiteral("noselect"), false }, { QStringLiteral("nomenu"), true },
                 { QStringLiteral("NoteClick"), false } });
     }
-    notifications().post(QStringLiteral("ShowBar"), self, { { QStringLiteral("show"), !covering } });
+    notifications().post(notif::kShowBar, self, { { QStringLiteral("show"), !covering } });
 }
 
 void NoteEditView::editModeAction()
@@ -540,7 +543,7 @@ void NoteEditView::editModeAction()
     if (NoteEditHost *h = host())
         h->setDisplayMode(1);
     const std::shared_ptr<CvBookNote> note = shownNote();
-    notifications().post(QStringLiteral("OpenBookDigestView"), static_cast<const void *>(this),
+    notifications().post(notif::kOpenBookDigestView, static_cast<const void *>(this),
         { { QStringLiteral("noteid"), note ? note->noteid() : QString() },
             { QStringLiteral("topicid"), note ? note->topicid() : QString() },
             { QStringLiteral("noselect"), true }, { QStringLiteral("NoteClick"), true } });
@@ -560,13 +563,13 @@ void NoteEditView::ImportNotesFromEvernote(const QVariantMap &info)
     if (note && engine)
         engine->importNoteList(
             info.value(QStringLiteral("notelist")).toList(), note->topicid(), note->noteid());
-    notifications().post(QStringLiteral("WaitHUD"), static_cast<const void *>(this),
+    notifications().post(notif::kWaitHUD, static_cast<const void *>(this),
         { { QStringLiteral("view"), QVariant::fromValue(static_cast<void *>(this)) } });
 }
 
 void NoteEditView::EvernoteImportFinished(const QVariantMap &info)
 {
-    notifications().post(QStringLiteral("StopWaitHUD"), static_cast<const void *>(this));
+    notifications().post(notif::kStopWaitHUD, static_cast<const void *>(this));
     if (info.value(QStringLiteral("importOK")).toBool())
         return;
     ui::Window *w = window();

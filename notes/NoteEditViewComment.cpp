@@ -10,9 +10,11 @@
 
 #include "base/views/UIButtonUIEx.h"
 #include "model/CvBookNote.h"
+#include "model/ModelNotifications.h"
 #include "notes/NoteEditHost.h"
 #include "notes/NoteEditViewController.h"
 #include "notes/NotePopoverEditor.h"
+#include "notes/NotesNotifications.h"
 #include "outline/DigestView.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -149,7 +151,7 @@ void NoteEditView::startNoteEditMode(const QVariantMap &subNote)
     m_noteEditor->setUserInteractionEnabled(false);
 
     const QRectF bottom(0, bounds().height() - 50, bounds().width(), 50);
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ShowHUD"), static_cast<const void *>(this),
+    fnd::NotificationCenter::defaultCenter().post(notif::kShowHUD, static_cast<const void *>(this),
         { { QStringLiteral("message"), QCoreApplication::translate("Localizable", "PressCmdEnter") },
             { QStringLiteral("duration"), kHudSeconds },
             { QStringLiteral("frame"), convertRectTo(bottom, nullptr) } });
@@ -181,7 +183,7 @@ void NoteEditView::endNoteEditMode(bool save)
                 info = { { QStringLiteral("text"), editor.editText() } };
             }
             fnd::NotificationCenter::defaultCenter().post(
-                QStringLiteral("SaveTextNote"), static_cast<const void *>(this), info);
+                notif::kSaveTextNote, static_cast<const void *>(this), info);
         }
         if (!editor.editText().isEmpty())
             defaults().setBool(false, DigestView::kLastTitleFirstKey);

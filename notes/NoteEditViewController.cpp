@@ -2,6 +2,7 @@
 
 #include "base/InterfaceTheme.h"
 #include "base/views/FlatUIKit.h"
+#include "model/ModelNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/rtf/HtmlPlainText.h"
@@ -57,7 +58,7 @@ NoteEditViewController::~NoteEditViewController()
         m_webEditor->setDelegate(nullptr);
     // Keyboard focus goes back to the window.
     fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("ResetFirstResponderNS"), static_cast<const void *>(this));
+        notif::kResetFirstResponderNS, static_cast<const void *>(this));
 }
 
 void NoteEditViewController::loadView()

@@ -13,10 +13,12 @@
 #include "base/views/FUISegmentedControl.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "model/ModelNotifications.h"
 #include "notebook/DigestTableView.h"
 #include "notes/NoteEditHost.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/NotePopoverEditor.h"
+#include "notes/NotesNotifications.h"
 #include "outline/DigestView.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -88,13 +90,13 @@ void NoteEditView::closeNoteEdit()
             h->setDisplayMode(0);
     } else {
         const std::shared_ptr<CvBookNote> note = shownNote();
-        notifications().post(QStringLiteral("OpenBookDigestView"), static_cast<const void *>(this),
+        notifications().post(notif::kOpenBookDigestView, static_cast<const void *>(this),
             { { QStringLiteral("noteid"), note ? note->noteid() : QString() },
                 { QStringLiteral("topicid"), note ? note->topicid() : QString() },
                 { QStringLiteral("noselect"), false }, { QStringLiteral("nomenu"), true },
                 { QStringLiteral("NoteClick"), false } });
     }
-    notifications().post(QStringLiteral("CancelEditNote"), static_cast<const void *>(this));
+    notifications().post(notif::kCancelEditNote, static_cast<const void *>(this));
 }
 
 void NoteEditView::closeNoteEditAction()
@@ -126,23 +128,22 @@ void NoteEditView::deleteNote()
     if (note && !note->noteid().isEmpty())
         CvModelTool::sharedInstance()->deleteBookNote(note->noteid(), true);
     const void *self = this;
-    notifications().post(
-        QStringLiteral("RefreshAfterDBChange"), self, { { QStringLiteral("topicid"), topicid } });
-    notifications().post(QStringLiteral("CancelEditNote"), self);
+    notifications().post(notif::kRefreshAfterDBChange, self, { { QStringLiteral("topicid"), topicid } });
+    notifications().post(notif::kCancelEditNote, self);
 }
 
 void NoteEditView::goTableview()
 {
-    notifications().post(QStringLiteral("GoNotebook"), static_cast<const void *>(this),
+    notifications().post(notif::kGoNotebook, static_cast<const void *>(this),
         { { QStringLiteral("notes"), shownNoteValues() } });
-    notifications().post(QStringLiteral("CancelEditNote"), static_cast<const void *>(this));
+    notifications().post(notif::kCancelEditNote, static_cast<const void *>(this));
 }
 
 void NoteEditView::goMindmap()
 {
-    notifications().post(QStringLiteral("GoMindMap"), static_cast<const void *>(this),
+    notifications().post(notif::kGoMindMap, static_cast<const void *>(this),
         { { QStringLiteral("notes"), shownNoteValues() } });
-    notifications().post(QStringLiteral("CancelEditNote"), static_cast<const void *>(this));
+    notifications().post(notif::kCancelEditNote, static_cast<const void *>(this));
 }
 
 // ---- Keys ---------------------------------------------------------------------------------------
@@ -274,6 +275,6 @@ bool NoteEditView::performDragOperation(const QVariantMap &info)
     QVariantMap drop = info;
     drop.insert(QStringLiteral("note"), QVariant::fromValue(note));
     drop.remove(QStringLiteral("draggingFromSelection"));
-    notifications().post(QStringLiteral("DragToNote"), static_cast<const void *>(this), drop);
+    notifications().post(notif::kDragToNote, static_cast<const void *>(this), drop);
     return true;
 }

@@ -9,10 +9,12 @@
 
 #include "base/views/FUISegmentedControl.h"
 #include "model/CvBookNote.h"
+#include "model/ModelNotifications.h"
 #include "notes/CvAudioPlayer.h"
 #include "notes/NoteArrow.h"
 #include "notes/NoteEditHost.h"
 #include "notes/NoteLineViewController.h"
+#include "notes/NotesNotifications.h"
 #include "outline/DigestView.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -327,11 +329,9 @@ void NoteEditView::delayOpenDigest()
     auto &center = fnd::NotificationCenter::defaultCenter();
     const void *self = this;
     const QVariantMap info { { QStringLiteral("note"), QVariant::fromValue(note) } };
-    center.post(
-        displayMode() == 1 ? QStringLiteral("FocusNoteInDigestView") : QStringLiteral("ChangeSpeechNote"),
-        self, info);
+    center.post(displayMode() == 1 ? notif::kFocusNoteInDigestView : notif::kChangeSpeechNote, self, info);
     if (m_noteLineMode) {
-        center.post(QStringLiteral("OpenBookDigestView"), self,
+        center.post(notif::kOpenBookDigestView, self,
             { { QStringLiteral("noteid"), note->noteid() }, { QStringLiteral("topicid"), note->topicid() },
                 { QStringLiteral("noselect"), false }, { QStringLiteral("nomenu"), true },
                 { QStringLiteral("NoteClick"), false } });
@@ -383,7 +383,7 @@ void NoteEditView::zoomNoteEdit()
     const qreal rootWidth = host() ? host()->rootViewWidth() : bounds().width();
     if (rootWidth < kNarrowWidth)
         fnd::NotificationCenter::defaultCenter().post(
-            QStringLiteral("CancelEditNote"), static_cast<const void *>(this));
+            notif::kCancelEditNote, static_cast<const void *>(this));
 }
 
 // ---- Layout -------------------------------------------------------------------------------------

@@ -16,11 +16,13 @@
 #include "base/views/FlatUIKit.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "model/ModelNotifications.h"
 #include "notebook/DigestTableView.h"
 #include "notes/CvAudioPlayer.h"
 #include "notes/FlashcardsProgress.h"
 #include "notes/NoteEditHost.h"
 #include "notes/NoteLineViewController.h"
+#include "notes/NotesNotifications.h"
 #include "notes/SpeechManager.h"
 #include "outline/DigestView.h"
 #include "platform/foundation/DelayedCalls.h"
@@ -240,10 +242,10 @@ void NoteEditView::testResult(ui::Control *)
     const void *self = this;
     CvModelTool *tool = CvModelTool::sharedInstance();
     if (tool && tool->studyNote(noteid, ease)) {
-        notifications().post(QStringLiteral("RecalcDueCount"), self);
+        notifications().post(notif::kRecalcDueCount, self);
         m_studyDirty = true;
     }
-    notifications().post(QStringLiteral("RefreshAfterDBChange"), self,
+    notifications().post(notif::kRefreshAfterDBChange, self,
         { { QStringLiteral("topicid"), note->topicid() }, { QStringLiteral("noupdate"), true },
             { QStringLiteral("note"), QVariant::fromValue(note) } });
     fnd::DelayedCalls::perform(self, "nextPage", {}, kNextCardDelayMs, [this] { nextPage(); });
@@ -289,7 +291,7 @@ void NoteEditView::mark(ui::View *)
     const FlashPageView *page = shownPage();
     const bool answerSide = page && page->flipView() && page->flipView()->isHidden();
     // The note line reopens the editor on the same note, with the hashtag pane or without.
-    notifications().post(QStringLiteral("PopupEditNote"), static_cast<const void *>(this),
+    notifications().post(notif::kPopupEditNote, static_cast<const void *>(this),
         { { QStringLiteral("note"), QVariant::fromValue(shownNote()) },
             { QStringLiteral("needsFlip"), answerSide } });
 }
@@ -358,7 +360,7 @@ void NoteEditView::popupContents()
     contents->setFlashCardsOutline(true);
     contents->initTemplate();
 
-    notifications().post(QStringLiteral("FocusNoteInDigestView"), static_cast<const void *>(this),
+    notifications().post(notif::kFocusNoteInDigestView, static_cast<const void *>(this),
         { { QStringLiteral("note"), QVariant::fromValue(shownNote()) } });
 
     ui::View::animate(kContentsInSeconds, [contents] {
@@ -406,7 +408,7 @@ void NoteEditView::saveStudy()
 {
     if (!m_studyDirty)
         return;
-    notifications().post(QStringLiteral("RepetitionDirty"), static_cast<const void *>(this));
+    notifications().post(notif::kRepetitionDirty, static_cast<const void *>(this));
     if (CvModelTool *tool = CvModelTool::sharedInstance())
         tool->savedb();
     m_studyDirty = false;

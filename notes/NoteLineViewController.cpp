@@ -7,9 +7,11 @@
 #include "base/views/FlatUIKit.h"
 #include "base/views/NEOColorPickerBaseViewController.h"
 #include "model/CvBookNote.h"
+#include "model/ModelNotifications.h"
 #include "notes/FootNoteView.h"
 #include "notes/NoteLineFrameView.h"
 #include "notes/NoteLineHost.h"
+#include "notes/NotesNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/Notification.h"
@@ -283,16 +285,16 @@ void NoteLineViewController::registerObservers()
     // Of the column's observers, the recolouring's and the note list's register with their own
     // work.
     const void *self = this;
-    auto observe = [&](const char *name, std::function<void(const fnd::Notification &)> handler) {
-        center().addObserver(self, QString::fromLatin1(name), nullptr, std::move(handler));
+    auto observe = [&](const QString &name, std::function<void(const fnd::Notification &)> handler) {
+        center().addObserver(self, name, nullptr, std::move(handler));
     };
-    observe("CloseAllFootBadge", [this](const fnd::Notification &) { closeAllFootBadge(); });
-    observe("OpenAllFootBadge", [this](const fnd::Notification &) { openAllFootBadge(); });
-    observe("UpdateNoteline", [this](const fnd::Notification &n) { UpdateNoteline(n); });
-    observe("RefreshTheme", [this](const fnd::Notification &) { RefreshTheme(); });
-    observe("ResetNoteline", [this](const fnd::Notification &) { ResetNoteline(); });
-    observe("EscapeCommand", [this](const fnd::Notification &) { EscapeCommand(); });
-    observe("InputSuggestion", [this](const fnd::Notification &n) { InputSuggestion(n); });
+    observe(notif::kCloseAllFootBadge, [this](const fnd::Notification &) { closeAllFootBadge(); });
+    observe(notif::kOpenAllFootBadge, [this](const fnd::Notification &) { openAllFootBadge(); });
+    observe(notif::kUpdateNoteline, [this](const fnd::Notification &n) { UpdateNoteline(n); });
+    observe(InterfaceTheme::kRefreshThemeName, [this](const fnd::Notification &) { RefreshTheme(); });
+    observe(notif::kResetNoteline, [this](const fnd::Notification &) { ResetNoteline(); });
+    observe(notif::kEscapeCommand, [this](const fnd::Notification &) { EscapeCommand(); });
+    observe(notif::kInputSuggestion, [this](const fnd::Notification &n) { InputSuggestion(n); });
     registerEditorObservers();
     registerColourObservers();
 }
@@ -341,13 +343,13 @@ void NoteLineViewController::refreshWidth(int step)
         defaults().setObject(QVariant(double(kWidthSteps[step])), kNotelineWidthKey);
         defaults().synchronize();
     }
-    center().post(QStringLiteral("SwitchNoteLine"), static_cast<const void *>(this),
+    center().post(notif::kSwitchNoteLine, static_cast<const void *>(this),
         { { QStringLiteral("refreshmargin"), QVariant(1.0) } });
 }
 
 void NoteLineViewController::switchNoteLine()
 {
-    center().post(QStringLiteral("SwitchNoteLine"), static_cast<const void *>(this));
+    center().post(notif::kSwitchNoteLine, static_cast<const void *>(this));
 }
 
 // ---- Observers ----------------------------------------------------------------------------------
@@ -355,9 +357,9 @@ void NoteLineViewController::switchNoteLine()
 void NoteLineViewController::ResetNoteline()
 {
     const void *self = this;
-    center().post(QStringLiteral("UpdateNoteline"), self, QVariantMap {});
-    center().post(QStringLiteral("CancelEditNote"), self);
-    center().post(QStringLiteral("CancelPopupLink"), self);
+    center().post(notif::kUpdateNoteline, self, QVariantMap {});
+    center().post(notif::kCancelEditNote, self);
+    center().post(notif::kCancelPopupLink, self);
     forgetNoteList();
 }
 

@@ -13,9 +13,11 @@
 #include "model/CvUndoManager.h"
 #include "model/HighlightColorQueue.h"
 #include "model/HighlightStyle.h"
+#include "model/ModelNotifications.h"
 #include "notes/FootNoteView.h"
 #include "notes/LinkPopupView.h"
 #include "notes/NoteLineHost.h"
+#include "notes/NotesNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/Notification.h"
@@ -81,11 +83,11 @@ void NoteLineViewController::handleTapGesture(ui::GestureRecognizer &)
     CallTrace::record(QStringLiteral("NoteLineViewController::handleTapGesture:"));
     // During a review the editor stays: the click only shows or hides the bars.
     if (m_noteEditView && m_reviewMode == 0) {
-        post(this, QStringLiteral("CancelEditNote"));
+        post(this, notif::kCancelEditNote);
         return;
     }
     if (m_linkPopupView && m_reviewMode == 0) {
-        post(this, QStringLiteral("CancelPopupLink"));
+        post(this, notif::kCancelPopupLink);
         return;
     }
     if (const std::shared_ptr<NoteLineHost> host = m_host.lock())
@@ -130,8 +132,7 @@ QString NoteLineViewController::getHighlightStyleFromColorType(int colorType, in
 void NoteLineViewController::registerColourObservers()
 {
     fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
-        QStringLiteral("ChangeNoteColor"), nullptr,
-        [this](const fnd::Notification &n) { ChangeNoteColor(n); });
+        notif::kChangeNoteColor, nullptr, [this](const fnd::Notification &n) { ChangeNoteColor(n); });
 }
 
 void NoteLineViewController::ChangeNoteColor(const fnd::Notification &notification)
@@ -213,7 +214,7 @@ void NoteLineViewController::setColorType(int colorType, const QList<std::shared
         },
         [this, colorType] {
             if (HighlightColorQueue::push(colorType))
-                post(this, QStringLiteral("UpdateColorQueueMenu"));
+                post(this, notif::kUpdateColorQueueMenu);
         },
         DefaultStyleWrite::InsideUndoGroup, RefreshUpdate::NoUpdate);
 }
@@ -258,7 +259,7 @@ void NoteLineViewController::restyleNotes(const QList<std::shared_ptr<CvBookNote
         info.insert(QStringLiteral("noupdate"), true);
     if (single)
         info.insert(QStringLiteral("note"), QVariant::fromValue(single));
-    post(this, QStringLiteral("RefreshAfterDBChange"), info);
+    post(this, notif::kRefreshAfterDBChange, info);
 }
 
 // ---- Drops ----------------------------------------------------------------------------------------
@@ -350,6 +351,6 @@ bool NoteLineViewController::performDragOperation(const QVariantMap &info)
     QVariantMap drop = info;
     drop.insert(QStringLiteral("note"), QVariant::fromValue(target));
     drop.remove(QStringLiteral("draggingFromSelection"));
-    post(this, QStringLiteral("DragToNote"), drop);
+    post(this, notif::kDragToNote, drop);
     return true;
 }

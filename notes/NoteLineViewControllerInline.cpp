@@ -16,6 +16,7 @@
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
 #include "model/CvUndoManager.h"
+#include "model/ModelNotifications.h"
 #include "notebook/NoteSearchViewController.h"
 #include "notes/CvInputSuggestionController.h"
 #include "notes/FootNoteView.h"
@@ -338,7 +339,7 @@ void NoteLineViewController::delayRefreshDB(const std::shared_ptr<CvBookNote> &n
         return;
     const QString topicid = note->topicid();
     CvModelTool::sharedInstance()->deleteBookNote(note->noteid());
-    center().post(QStringLiteral("RefreshAfterDBChange"), static_cast<const void *>(this),
+    center().post(notif::kRefreshAfterDBChange, static_cast<const void *>(this),
         { { QStringLiteral("topicid"), topicid } });
 }
 
@@ -381,7 +382,7 @@ void NoteLineViewController::saveComment(FootNoteView &card)
     if (topic)
         tool->setTopicDirty(topicid);
     undo->endUndoGroup();
-    center().post(QStringLiteral("RefreshAfterDBChange"), static_cast<const void *>(this),
+    center().post(notif::kRefreshAfterDBChange, static_cast<const void *>(this),
         { { QStringLiteral("topicid"), topicid } });
 }
 

@@ -3,6 +3,7 @@
 #include "notes/NoteLineViewController.h"
 
 #include "base/CallTrace.h"
+#include "model/ModelNotifications.h"
 #include "notes/NoteListing.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -95,9 +96,9 @@ void NoteLineViewController::observeStoreEvents()
         return;
     auto &center = fnd::NotificationCenter::defaultCenter();
     const void *self = this;
-    const auto change = center.addObserver(self, QStringLiteral("RefreshAfterDBChange"), nullptr,
+    const auto change = center.addObserver(self, notif::kRefreshAfterDBChange, nullptr,
         [this](const fnd::Notification &n) { RefreshAfterDBChange(n); });
-    const auto reload = center.addObserver(self, QStringLiteral("ReloadDigestNotes"), nullptr,
+    const auto reload = center.addObserver(self, notif::kReloadDigestNotes, nullptr,
         [this](const fnd::Notification &n) { ReloadDigestNotes(n); });
     // The pointer is only a non-null token; the deleter ends the two registrations.
     m_listingObservers = std::shared_ptr<void>(const_cast<void *>(self), [change, reload](void *) {

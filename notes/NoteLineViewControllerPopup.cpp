@@ -13,11 +13,14 @@
 #include "base/views/FlatUIKit.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "model/ModelNotifications.h"
+#include "notebook/NotebookNotifications.h"
 #include "notes/FootNoteView.h"
 #include "notes/LinkPopupView.h"
 #include "notes/NoteArrow.h"
 #include "notes/NoteEditHost.h"
 #include "notes/NoteEditView.h"
+#include "notes/NotesNotifications.h"
 #include "outline/DigestView.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/Notification.h"
@@ -58,14 +61,14 @@ void slideIn(ui::View &cardFrame)
 void NoteLineViewController::registerEditorObservers()
 {
     const void *self = this;
-    auto observe = [&](const char *name, std::function<void(const fnd::Notification &)> handler) {
-        center().addObserver(self, QString::fromLatin1(name), nullptr, std::move(handler));
+    auto observe = [&](const QString &name, std::function<void(const fnd::Notification &)> handler) {
+        center().addObserver(self, name, nullptr, std::move(handler));
     };
-    observe("PopupEditNote", [this](const fnd::Notification &n) { PopupEditNote(n.userInfo()); });
-    observe("CancelEditNote", [this](const fnd::Notification &) { CancelEditNote(); });
-    observe("PopupLink", [this](const fnd::Notification &n) { PopupLink(n.userInfo()); });
-    observe("CancelPopupLink", [this](const fnd::Notification &) { CancelPopupLink(); });
-    observe("NoteEditCommand", [this](const fnd::Notification &n) { NoteEditCommand(n.userInfo()); });
+    observe(notif::kPopupEditNote, [this](const fnd::Notification &n) { PopupEditNote(n.userInfo()); });
+    observe(notif::kCancelEditNote, [this](const fnd::Notification &) { CancelEditNote(); });
+    observe(notif::kPopupLink, [this](const fnd::Notification &n) { PopupLink(n.userInfo()); });
+    observe(notif::kCancelPopupLink, [this](const fnd::Notification &) { CancelPopupLink(); });
+    observe(notif::kNoteEditCommand, [this](const fnd::Notification &n) { NoteEditCommand(n.userInfo()); });
 }
 
 ui::View *NoteLineViewController::readerPaneView() const
@@ -76,7 +79,7 @@ ui::View *NoteLineViewController::readerPaneView() const
 
 NoteLineViewController::PopupPlace NoteLineViewController::beginPopup(const QString &key)
 {
-    center().post(QStringLiteral("StopWebDownload"), static_cast<const void *>(this));
+    center().post(notif::kStopWebDownload, static_cast<const void *>(this));
     m_popupKey = key;
     PopupPlace place;
     place.pane = readerPaneView();
@@ -117,7 +120,7 @@ void NoteLineViewController::PopupEditNote(const QVariantMap &info)
         const qreal rootWidth = host ? host->rootViewWidth() : 0;
         hasNoteLine = rootWidth >= NoteEditView::kNarrowWidth;
         if (hasNoteLine) {
-            center().post(QStringLiteral("SwitchNoteLine"), static_cast<const void *>(this),
+            center().post(notif::kSwitchNoteLine, static_cast<const void *>(this),
                 { { QStringLiteral("notemode"), 1 } });
         }
     }
@@ -139,7 +142,7 @@ void NoteLineViewController::PopupEditNote(const QVariantMap &info)
                     return entry && entry->note && entry->note->noteid() == key;
                 });
             if (!listed)
-                center().post(QStringLiteral("ClearSearch"), static_cast<const void *>(this));
+                center().post(notif::kClearSearch, static_cast<const void *>(this));
         }
     } else if (!note) {
         const std::shared_ptr<CvBookNote> first
@@ -147,7 +150,7 @@ void NoteLineViewController::PopupEditNote(const QVariantMap &info)
         if (!first)
             return; // defensive: listed entries carry their note
         key = first->noteid();
-        center().post(QStringLiteral("FocusNoteInDigestView"), static_cast<const void *>(this),
+        center().post(notif::kFocusNoteInDigestView, static_cast<const void *>(this),
             { { QStringLiteral("note"), QVariant::fromValue(first) } });
     }
 
@@ -215,7 +218,7 @@ void NoteLineViewController::delayPopupEditNote(const QString &key, const Editor
 
     m_incWidthBtn->setHidden(true);
     m_decWidthBtn->setHidden(true);
-    center().post(QStringLiteral("NoteEditPopup"), static_cast<const void *>(this));
+    center().post(notif::kNoteEditPopup, static_cast<const void *>(this));
 }
 
 void NoteLineViewController::restoreNotelineView()
@@ -254,7 +257,7 @@ void NoteLineViewController::CancelEditNote()
         m_incWidthBtn->setHidden(false);
         m_decWidthBtn->setHidden(false);
     }
-    center().post(QStringLiteral("NoteEditCancelled"), static_cast<const void *>(this));
+    center().post(notif::kNoteEditCancelled, static_cast<const void *>(this));
 }
 
 void NoteLineViewController::followPopupCard()
@@ -303,8 +306,8 @@ void NoteLineViewController::PopupLink(const QVariantMap &info)
         host->closeReaderEditors();
     fnd::DelayedCalls::perform(static_cast<const void *>(this), "CloseContext:", 0, kCloseContextDelayMs,
         [this] { CloseContext(0); });
-    center().post(QStringLiteral("SwitchNoteLine"), static_cast<const void *>(this),
-        { { QStringLiteral("notemode"), 1 } });
+    center().post(
+        notif::kSwitchNoteLine, static_cast<const void *>(this), { { QStringLiteral("notemode"), 1 } });
     delayPopupLink(info.value(QStringLiteral("linkKey")).toString());
 }
 

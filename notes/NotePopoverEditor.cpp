@@ -3,6 +3,7 @@
 #include "base/CallTrace.h"
 #include "model/CvBookNote.h"
 #include "notes/NoteEditViewController.h"
+#include "notes/NotesNotifications.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -28,7 +29,7 @@ void saveTextNote(const fnd::Notification &n)
         info.insert(QStringLiteral("size"), QVariantList { size.toSizeF().width(), size.toSizeF().height() });
     CallTrace::record(QStringLiteral("NotePopoverEditor::SaveTextNote"), info);
     if (note && s_index < 0) {
-        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("CreateSubNote"), nullptr,
+        fnd::NotificationCenter::defaultCenter().post(notif::kCreateSubNote, nullptr,
             { { QStringLiteral("note"), QVariant::fromValue(note) },
                 { QStringLiteral("type"), QStringLiteral("text") } });
     }
@@ -45,7 +46,7 @@ void observeSaving()
     fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
     center.removeObserver(&token);
     center.addObserver(
-        &token, QStringLiteral("SaveTextNote"), nullptr, [](const fnd::Notification &n) { saveTextNote(n); });
+        &token, notif::kSaveTextNote, nullptr, [](const fnd::Notification &n) { saveTextNote(n); });
 }
 } // namespace
 

@@ -1,6 +1,8 @@
 #include "notes/SpeechManager.h"
 
 #include "model/CvBookNote.h"
+#include "model/ModelNotifications.h"
+#include "notes/NotesNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -122,7 +124,7 @@ void SpeechManager::startSpeechNotes(const NoteList &notes, const std::shared_pt
     m_languageCode = voiceLocaleOfLanguage(services::LanguageGuess::bestLanguage(sample));
 
     const void *self = this;
-    center().post(QStringLiteral("SpeechStarted"), self);
+    center().post(notif::kSpeechStarted, self);
     if (!playSpeechNotes()) {
         stopSpeech();
         return; // nothing to read: no one to listen to
@@ -135,15 +137,7 @@ void SpeechManager::observeNotes()
     const void *self = this;
     auto fromOthers = [self](const fnd::Notification &n) { return n.sender() != self; };
     center().addObserver(
-        self, QStringLiteral("ChangeSpeechNote"), nullptr, [this, fromOthers](const fnd::Notification &n) {
-            if (fromOthers(n)) {
-                if (auto note
-                    = n.userInfo().value(QStringLiteral("note")).value<std::shared_ptr<CvBookNote>>())
-                    changeSpeechIndex(note->noteid());
-            }
-        });
-    center().addObserver(self, QStringLiteral("FocusNoteInDigestView"), nullptr,
-        [this, fromOthers](const fnd::Notification &n) {
+        self, notif::kChangeSpeechNote, nullptr, [this, fromOthers](const fnd::Notification &n) {
             if (fromOthers(n)) {
                 if (auto note
                     = n.userInfo().value(QStringLiteral("note")).value<std::shared_ptr<CvBookNote>>())
@@ -151,7 +145,15 @@ void SpeechManager::observeNotes()
             }
         });
     center().addObserver(
-        self, QStringLiteral("ActiveDigestNote"), nullptr, [this, fromOthers](const fnd::Notification &n) {
+        self, notif::kFocusNoteInDigestView, nullptr, [this, fromOthers](const fnd::Notification &n) {
+            if (fromOthers(n)) {
+                if (auto note
+                    = n.userInfo().value(QStringLiteral("note")).value<std::shared_ptr<CvBookNote>>())
+                    changeSpeechIndex(note->noteid());
+            }
+        });
+    center().addObserver(
+        self, notif::kActiveDigestNote, nullptr, [this, fromOthers](const fnd::Notification &n) {
             if (fromOthers(n))
                 changeSpeechIndex(n.userInfo().value(QStringLiteral("noteid")).toString());
         });
@@ -178,10 +180,10 @@ bool SpeechManager::playSpeechOfNoteIndex(int index)
         return false;
     const void *self = this;
     if (!m_noteSwitchLocked) {
-        center().post(QStringLiteral("ActiveDigestNote"), self,
+        center().post(notif::kActiveDigestNote, self,
             { { QStringLiteral("noteid"), note->noteid() }, { QStringLiteral("topicid"), note->topicid() } });
-        center().post(QStringLiteral("FocusNoteInDigestView"), self,
-            { { QStringLiteral("note"), QVariant::fromValue(note) } });
+        center().post(
+            notif::kFocusNoteInDigestView, self, { { QStringLiteral("note"), QVariant::fromValue(note) } });
     }
 
     QString text = note->notetitle();
@@ -227,7 +229,7 @@ void SpeechManager::speechSynthesizerDidFinishUtterance(const QString &)
 void SpeechManager::delayFlip()
 {
     const void *self = this;
-    center().post(QStringLiteral("FlipFlashcard"), self);
+    center().post(notif::kFlipFlashcard, self);
 }
 
 void SpeechManager::speechSynthesizerDidFinishSpeaking(SpeechPlayer &)
@@ -323,7 +325,7 @@ void SpeechManager::stopReading(KeepLock keepLock)
         m_player.stopSpeaking(media::SpeechBoundary::Immediate);
     }
     if (wasReading)
-        center().post(QStringLiteral("SpeechStopped"), self);
+        center().post(notif::kSpeechStopped, self);
 }
 
 void SpeechManager::pauseSpeech()

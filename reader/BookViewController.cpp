@@ -5,11 +5,14 @@
 
 #include "base/AppServices.h"
 #include "base/CallTrace.h"
+#include "base/InterfaceTheme.h"
 #include "drawing/HighlightViewController.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "model/ModelNotifications.h"
 #include "pdf/view/PdfObjCAPI.h"
 #include "pdf/view/PdfView.h"
+#include "pdf/view/ViewNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/MemoryPressureWatcher.h"
@@ -31,6 +34,7 @@
 #include "reader/PDFPageView.h"
 #include "reader/PDFSearchQueryOperation.h"
 #include "reader/ReaderHost.h"
+#include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
 #include "reader/SelectionPanGesture.h"
 
@@ -41,8 +45,8 @@ namespace {
 
 const QByteArray kDelayResetLowMemMode = QByteArrayLiteral("delayResetLowMemMode");
 const QByteArray kFreeThumbImage = QByteArrayLiteral("freeThumbImage");
-const QString kStoreObservers[] = { QStringLiteral("openLinkWithNote"),
-    QStringLiteral("RefreshAfterDBChange"), QStringLiteral("ReloadDigestNotes") };
+const QString kStoreObservers[]
+    = { notif::kOpenLinkWithNote, notif::kRefreshAfterDBChange, notif::kReloadDigestNotes };
 
 // Without a host the reader stands beside a workspace that shows the document only.
 int studyDisplayMode()
@@ -204,35 +208,34 @@ void BookViewController::loadView()
         m_lastPenMode = QStringLiteral("pen");
     // 13. The observers, in this order.
     observe(ui::HostWidget::kPencilDrawName, &BookViewController::applePencilDraw);
-    observe(QStringLiteral("EscapeCommand"), &BookViewController::EscapeCommand);
-    observe(QStringLiteral("AnnotationFound"), &BookViewController::annotationFound);
-    observe(QStringLiteral("UpdateResearch"), &BookViewController::updateResearch);
-    observe(QStringLiteral("PdfLoadError"), &BookViewController::pdfLoadError);
-    observe(QStringLiteral("RefreshCropBox"), &BookViewController::refreshCropBox);
+    observe(notif::kEscapeCommand, &BookViewController::EscapeCommand);
+    observe(notif::kAnnotationFound, &BookViewController::annotationFound);
+    observe(notif::kUpdateResearch, &BookViewController::updateResearch);
+    observe(notif::kPdfLoadError, &BookViewController::pdfLoadError);
+    observe(notif::kRefreshCropBox, &BookViewController::refreshCropBox);
     observe(ui::Keyboard::kWillShowName, &BookViewController::keyboardWillShow);
     observe(ui::Keyboard::kDidHideName, &BookViewController::keyboardDidHide);
-    observe(QStringLiteral("DragToNote"), &BookViewController::dragToNote);
-    observe(QStringLiteral("UpdateColorQueueMenu"), &BookViewController::updateColorQueueMenu);
+    observe(notif::kDragToNote, &BookViewController::dragToNote);
+    observe(notif::kUpdateColorQueueMenu, &BookViewController::updateColorQueueMenu);
     fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
-        QStringLiteral("CloseAllFootBadge"), nullptr,
-        [this](const fnd::Notification &n) { closeAllFootBadge(&n); });
+        notif::kCloseAllFootBadge, nullptr, [this](const fnd::Notification &n) { closeAllFootBadge(&n); });
     fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
         fnd::MemoryPressureWatcher::kMemoryWarningName, nullptr,
         [this](const fnd::Notification &n) { didReceiveMemoryWarning(&n); });
-    observe(QStringLiteral("goBackAnchorHistory"), &BookViewController::goBackAnchorHistory);
-    observe(QStringLiteral("goForwardAnchorHistory"), &BookViewController::goForwardAnchorHistory);
-    observe(QStringLiteral("ShareNote"), &BookViewController::ShareNote);
+    observe(notif::kGoBackAnchorHistory, &BookViewController::goBackAnchorHistory);
+    observe(notif::kGoForwardAnchorHistory, &BookViewController::goForwardAnchorHistory);
+    observe(notif::kShareNote, &BookViewController::ShareNote);
     observe(ui::BackgroundMonitor::kWillResignActiveName, &BookViewController::ResignActive);
     fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
-        QStringLiteral("RefreshTheme"), nullptr, [this](const fnd::Notification &n) { RefreshTheme(&n); });
-    observe(QStringLiteral("SavePdfFile"), &BookViewController::SavePdfFile);
-    observe(QStringLiteral("RefreshSearchResult"), &BookViewController::RefreshSearchResult);
-    observe(QStringLiteral("QuickLookFromWindow"), &BookViewController::QuickLookFromWindow);
-    observe(QStringLiteral("SmartZoomFromWindow"), &BookViewController::SmartZoomFromWindow);
+        InterfaceTheme::kRefreshThemeName, nullptr, [this](const fnd::Notification &n) { RefreshTheme(&n); });
+    observe(notif::kSavePdfFile, &BookViewController::SavePdfFile);
+    observe(notif::kRefreshSearchResult, &BookViewController::RefreshSearchResult);
+    observe(notif::kQuickLookFromWindow, &BookViewController::QuickLookFromWindow);
+    observe(notif::kSmartZoomFromWindow, &BookViewController::SmartZoomFromWindow);
     // 14, 15.
     startobserver();
     fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("UpdateColorQueueMenu"), static_cast<const void *>(this));
+        notif::kUpdateColorQueueMenu, static_cast<const void *>(this));
 }
 
 void BookViewController::startobserver()
@@ -391,8 +394,7 @@ void BookViewController::ResignActive(const fnd::Notification &)
     dismissReference();
     if (host && host->hasActionsPlayController())
         host->stopAudioPlayer();
-    fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("saveDatabase"), static_cast<const void *>(this));
+    fnd::NotificationCenter::defaultCenter().post(notif::kSaveDatabase, static_cast<const void *>(this));
 }
 
 void BookViewController::pdfLoadError(const fnd::Notification &notification)
@@ -410,7 +412,7 @@ void BookViewController::pdfLoadError(const fnd::Notification &notification)
         ui::View *root = window->rootViewController() ? window->rootViewController()->view() : window;
         frame = root->convertRectTo(root->bounds(), nullptr);
     }
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ShowHUD"), static_cast<const void *>(this),
+    fnd::NotificationCenter::defaultCenter().post(notif::kShowHUD, static_cast<const void *>(this),
         { { QStringLiteral("message"), message }, { QStringLiteral("duration"), QVariant::fromValue(2.0f) },
             { QStringLiteral("frame"), frame } });
 }

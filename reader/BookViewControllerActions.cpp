@@ -11,6 +11,7 @@
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvUndoManager.h"
+#include "model/ModelNotifications.h"
 #include "pdf/view/PdfObjCAPI.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
@@ -24,6 +25,7 @@
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
 #include "reader/ReaderHost.h"
+#include "reader/ReaderNotifications.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -113,7 +115,7 @@ void BookViewController::shareSelection(const QVariant &sender)
     } else {
         item = selectionImage();
     }
-    post(this, QStringLiteral("ShareNote"),
+    post(this, notif::kShareNote,
         { { QStringLiteral("items"), QVariantList { item } }, { QStringLiteral("sender"), sender } });
 }
 
@@ -146,7 +148,7 @@ void BookViewController::dragDrop(const QVariant &sender)
     bool atTop = false;
     const QPointF point = getContextPoint(*m_pdfSelectionLst, &atTop);
     ui::View *view = readerView();
-    post(this, QStringLiteral("CreateDraggingAtPoint"),
+    post(this, notif::kCreateDraggingAtPoint,
         { { QStringLiteral("point"), view ? view->convertPointTo(point, nullptr) : point } });
 }
 
@@ -194,7 +196,7 @@ void BookViewController::pasteHighlight(const QVariant &)
 void BookViewController::shareHighlight(const QVariant &sender)
 {
     CallTrace::record(QStringLiteral("BookViewController::shareHighlight:"));
-    post(this, QStringLiteral("ShareNote"),
+    post(this, notif::kShareNote,
         { { QStringLiteral("note"), QVariant::fromValue(m_focusNote) },
             { QStringLiteral("sender"), sender } });
 }
@@ -248,8 +250,8 @@ void BookViewController::delFocusNote()
     fnd::DelayedCalls::perform(static_cast<const void *>(this), kRefreshHighlightsAfterDelete, {},
         kRefreshAfterDeleteMs, [this] { RefreshHighlights(QVariant()); });
     const QVariant value = QVariant::fromValue(note);
-    post(this, QStringLiteral("ReloadDigestNotes"), { { QStringLiteral("note"), value } });
-    post(this, QStringLiteral("RefreshAfterDBChange"),
+    post(this, notif::kReloadDigestNotes, { { QStringLiteral("note"), value } });
+    post(this, notif::kRefreshAfterDBChange,
         { { QStringLiteral("topicid"), m_currTopicId }, { QStringLiteral("note"), value } });
 }
 
@@ -284,7 +286,7 @@ void BookViewController::showHighlight(const QVariant &)
     tool->setTopicDirty(m_currTopicId);
     undo->endUndoGroup();
     // Posted by the reader's view, so the reader itself does not reload for it.
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("RefreshAfterDBChange"),
+    fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
         static_cast<const void *>(readerView()),
         { { QStringLiteral("topicid"), m_currTopicId },
             { QStringLiteral("note"), QVariant::fromValue(focus) } });

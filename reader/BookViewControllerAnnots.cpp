@@ -11,6 +11,7 @@
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvUndoManager.h"
+#include "model/ModelNotifications.h"
 #include "pdf/view/PageBitmap.h"
 #include "pdf/view/PdfObjCAPI.h"
 #include "pdf/view/PdfView.h"
@@ -150,7 +151,7 @@ int BookViewController::importPdfAnnots()
     }
     const void *self = static_cast<const void *>(this);
     fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("RefreshAfterDBChange"), self, { { QStringLiteral("topicid"), m_currTopicId } });
+        notif::kRefreshAfterDBChange, self, { { QStringLiteral("topicid"), m_currTopicId } });
     fnd::DelayedCalls::perform(
         self, kRefreshAfterImport, {}, kRefreshDelayMs, [this] { RefreshHighlights({}); });
     return count;

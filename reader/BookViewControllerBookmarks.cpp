@@ -16,6 +16,7 @@
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
 #include "model/CvUndoManager.h"
+#include "model/ModelNotifications.h"
 #include "model/StoreQuery.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
@@ -45,7 +46,6 @@ constexpr double kNotelineDelay = 0.2;
 constexpr double kPageNoteInset = 0.1;
 
 const QString kDefaultStyle = QStringLiteral("tarnel-annotation0");
-const QString kRefreshAfterDBChange = QStringLiteral("RefreshAfterDBChange");
 
 QVariantMap textComment(const QString &text)
 {
@@ -77,7 +77,7 @@ void BookViewController::setFocusNote(std::shared_ptr<CvBookNote> note, bool foc
 {
     setPdfFocusNote(note);
     if (note && focusInDigestView)
-        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("FocusNoteInDigestView"),
+        fnd::NotificationCenter::defaultCenter().post(notif::kFocusNoteInDigestView,
             static_cast<const void *>(this), { { QStringLiteral("note"), QVariant::fromValue(note) } });
     refreshNotelineAsync(QVariant(), kNotelineDelay);
 }
@@ -100,7 +100,7 @@ void BookViewController::delayRefreshDB(const std::shared_ptr<CvBookNote> &note)
     if (!note)
         return;
     CvModelTool::sharedInstance()->deleteBookNote(note->noteid());
-    fnd::NotificationCenter::defaultCenter().post(kRefreshAfterDBChange,
+    fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
         static_cast<const void *>(readerView()), { { QStringLiteral("topicid"), m_currTopicId } });
 }
 
@@ -108,8 +108,8 @@ void BookViewController::appendSubnoteToNote(const std::shared_ptr<CvBookNote> &
 {
     CallTrace::record(QStringLiteral("BookViewController::appendSubnoteToNote:"),
         { { QStringLiteral("noteid"), note ? note->noteid() : QString() } });
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("SwitchNoteLine"),
-        static_cast<const void *>(this), { { QStringLiteral("notemode"), 1 } });
+    fnd::NotificationCenter::defaultCenter().post(
+        notif::kSwitchNoteLine, static_cast<const void *>(this), { { QStringLiteral("notemode"), 1 } });
     const std::weak_ptr<CvBookNote> weakNote = note;
     fnd::DelayedCalls::perform(
         static_cast<const void *>(this), kAppendSubnote, {}, kAppendSubnoteMs, [this, weakNote] {
@@ -222,8 +222,8 @@ bool BookViewController::addBookmarkForCurrentPage()
     tool->updateTopicMindlinks(marksId, note);
     tool->setTopicDirty(marksId);
     tool->savedb();
-    fnd::NotificationCenter::defaultCenter().post(
-        kRefreshAfterDBChange, static_cast<const void *>(this), { { QStringLiteral("topicid"), marksId } });
+    fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
+        static_cast<const void *>(this), { { QStringLiteral("topicid"), marksId } });
     return true;
 }
 
@@ -236,8 +236,8 @@ bool BookViewController::removeBookmarkOfCurrentPage()
     const QString marksId = mark->topicid();
     tool->deleteBookNote(mark->noteid(), false, false);
     tool->savedb();
-    fnd::NotificationCenter::defaultCenter().post(
-        kRefreshAfterDBChange, static_cast<const void *>(this), { { QStringLiteral("topicid"), marksId } });
+    fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
+        static_cast<const void *>(this), { { QStringLiteral("topicid"), marksId } });
     return true;
 }
 
@@ -297,7 +297,7 @@ std::shared_ptr<CvBookNote> BookViewController::addBookmarkForCurrentPageFromWin
     setFocusNote(note, false);
     if (ReaderHost *host = ReaderHost::current())
         host->raiseTaskVelloranceCount();
-    fnd::NotificationCenter::defaultCenter().post(kRefreshAfterDBChange, static_cast<const void *>(this),
-        { { QStringLiteral("topicid"), m_currTopicId } });
+    fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
+        static_cast<const void *>(this), { { QStringLiteral("topicid"), m_currTopicId } });
     return note;
 }

@@ -28,6 +28,7 @@
 #include "platform/uikit/Font.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/TableView.h"
+#include "reader/ReaderNotifications.h"
 #include "reader/TOCCell.h"
 #include "reader/TOCTableSource.h"
 
@@ -146,8 +147,7 @@ void BookViewController::tableViewDidSelectRowAtIndexPath(ui::TableView *, const
     const int page = tocEntryPage(m_toc[row]);
     if (!m_epub && page >= 1 && page <= imageCount())
         openLinkWithPdfPageNo(page);
-    fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("ClearContentsView"), static_cast<const void *>(this));
+    fnd::NotificationCenter::defaultCenter().post(notif::kClearContentsView, static_cast<const void *>(this));
 }
 
 // ---- Focus row and folding ------------------------------------------------------------------

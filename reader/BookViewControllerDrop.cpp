@@ -10,6 +10,7 @@
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
 #include "model/CvUndoManager.h"
+#include "model/ModelNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -128,10 +129,10 @@ QString titleFromText(const QString &text)
 void postChanged(const BookViewController *reader, const NotePtr &note)
 {
     fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
-    center.post(QStringLiteral("ReloadDigestNotes"), static_cast<const void *>(reader),
+    center.post(notif::kReloadDigestNotes, static_cast<const void *>(reader),
         { { QStringLiteral("note"), QVariant::fromValue(note) },
             { QStringLiteral("command"), QStringLiteral("modify") } });
-    center.post(QStringLiteral("RefreshAfterDBChange"), static_cast<const void *>(reader),
+    center.post(notif::kRefreshAfterDBChange, static_cast<const void *>(reader),
         { { QStringLiteral("topicid"), note->topicid() } });
 }
 

@@ -14,6 +14,7 @@
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvUndoManager.h"
+#include "model/ModelNotifications.h"
 #include "pdf/view/PdfObjCAPI.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
@@ -28,6 +29,7 @@
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
 #include "reader/ReaderHost.h"
+#include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
 
 #include <QJsonDocument>
@@ -152,7 +154,7 @@ void BookViewController::delayActiveBookViewController()
 {
     const std::weak_ptr<BookViewController> controller
         = std::static_pointer_cast<BookViewController>(shared_from_this());
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ActiveBookViewController"),
+    fnd::NotificationCenter::defaultCenter().post(notif::kActiveBookViewController,
         static_cast<const void *>(this),
         { { QStringLiteral("controller"), QVariant::fromValue(controller) } });
 }
@@ -187,7 +189,7 @@ bool BookViewController::isBareHighlight(const CvBookNote &note)
 
 void BookViewController::delayRefreshDBForHide()
 {
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("RefreshAfterDBChange"),
+    fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
         static_cast<const void *>(this), { { QStringLiteral("topicid"), m_currTopicId } });
 }
 
@@ -425,7 +427,7 @@ void BookViewController::closeHighlightEdit(const QVariant &)
         CvUndoManager::sharedInstance()->endUndoGroup();
         if (changed && note) {
             CvModelTool::sharedInstance()->savedb();
-            fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ReloadDigestNotes"), self,
+            fnd::NotificationCenter::defaultCenter().post(notif::kReloadDigestNotes, self,
                 { { QStringLiteral("note"), QVariant::fromValue(note) },
                     { QStringLiteral("command"), QStringLiteral("modify") } });
             fnd::DelayedCalls::perform(

@@ -7,6 +7,7 @@
 
 #include "base/CallTrace.h"
 #include "model/CvBookNote.h"
+#include "model/ModelNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -23,6 +24,7 @@
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
 #include "reader/ReaderHost.h"
+#include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
 #include "reader/SelectionPanGesture.h"
 
@@ -262,7 +264,7 @@ void BookViewController::tapOnPage(const QPointF &point)
             if (ReaderHost *host = ReaderHost::current())
                 host->playStopAudioList(audios, hit);
         }
-        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("FocusNoteInDigestView"),
+        fnd::NotificationCenter::defaultCenter().post(notif::kFocusNoteInDigestView,
             static_cast<const void *>(this), { { QStringLiteral("note"), QVariant::fromValue(hit) } });
         refreshNotelineAsync(QVariant(), kNotelineDelay);
         m_currentTapPoint.reset();
@@ -301,8 +303,7 @@ bool BookViewController::followPdfLink(const QVariantMap &link)
 {
     const QString type = link.value(kLinkType).toString();
     if (type == QLatin1String("LaunchURL")) {
-        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("WebDownload"),
-            static_cast<const void *>(this),
+        fnd::NotificationCenter::defaultCenter().post(notif::kWebDownload, static_cast<const void *>(this),
             { { QStringLiteral("url"), link.value(QStringLiteral("URL")) } });
         return true;
     }

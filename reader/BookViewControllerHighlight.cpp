@@ -11,6 +11,7 @@
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
 #include "model/CvUndoManager.h"
+#include "model/ModelNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -172,7 +173,7 @@ void BookViewController::highlightInner()
     fnd::DelayedCalls::perform(static_cast<const void *>(this), kDelayReloadDigestNotes, noteid,
         kReloadDigestNotesMs, [this, announcement] {
             fnd::NotificationCenter::defaultCenter().post(
-                QStringLiteral("ReloadDigestNotes"), static_cast<const void *>(this), announcement);
+                notif::kReloadDigestNotes, static_cast<const void *>(this), announcement);
         });
 
     note->setStartpos(pointText(sel.startCVTPoint));
@@ -324,7 +325,7 @@ void BookViewController::delayCheckMergeToFocusNote(const QList<std::shared_ptr<
 
     if (note->qaPartCount() > 1)
         tool->checkStudyOfNote(note->noteid(), note->topicid());
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("RefreshAfterDBChange"),
+    fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
         static_cast<const void *>(this), { { QStringLiteral("topicid"), m_currTopicId } });
 }
 

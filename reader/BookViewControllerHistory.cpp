@@ -15,6 +15,7 @@
 #include "model/CvBook.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "model/ModelNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -24,6 +25,7 @@
 #include "reader/CvUIBookScrollView.h"
 #include "reader/PDFPageView.h"
 #include "reader/ReaderHost.h"
+#include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
 
 #include <QCoreApplication>
@@ -96,7 +98,7 @@ void BookViewController::postHistoryCounts()
 {
     if (!isActiveReader())
         return;
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("browseHistoryChanged"),
+    fnd::NotificationCenter::defaultCenter().post(notif::kBrowseHistoryChanged,
         static_cast<const void *>(this),
         { { QStringLiteral("count_back"), int(m_bookAnchorBack.size()) },
             { QStringLiteral("count_forw"), int(m_bookAnchorForward.size()) } });
@@ -158,7 +160,7 @@ void BookViewController::goAnchorList(QVariantList &list)
     } else {
         showSwitchBookMessage();
         fnd::NotificationCenter::defaultCenter().post(
-            QStringLiteral("openBookByInfo"), static_cast<const void *>(this), entry);
+            notif::kOpenBookByInfo, static_cast<const void *>(this), entry);
     }
     list.removeLast();
     if (const auto pane = readerPane())
@@ -192,7 +194,7 @@ void BookViewController::showSwitchBookMessage()
         return;
     ui::View *view = readerView();
     const QRectF frame = view ? view->convertRectTo(view->bounds(), nullptr) : QRectF();
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ShowHUD"), static_cast<const void *>(this),
+    fnd::NotificationCenter::defaultCenter().post(notif::kShowHUD, static_cast<const void *>(this),
         { { QStringLiteral("message"), localized("SwitchBook") },
             { QStringLiteral("duration"), QVariant::fromValue(kSwitchBookSeconds) },
             { QStringLiteral("frame"), frame } });
@@ -254,8 +256,8 @@ void BookViewController::openLinkWithNote(const fnd::Notification &notification)
         if (m_currBook)
             addCurrToAnchorHistory();
         showSwitchBookMessage();
-        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("openBookByNote"),
-            static_cast<const void *>(this), { { QStringLiteral("booknote"), QVariant::fromValue(note) } });
+        fnd::NotificationCenter::defaultCenter().post(notif::kOpenBookByNote, static_cast<const void *>(this),
+            { { QStringLiteral("booknote"), QVariant::fromValue(note) } });
         return;
     }
     // EPUB books turn through their page views, which this reader does not show yet.
@@ -301,7 +303,7 @@ void BookViewController::annotationFound(const fnd::Notification &notification)
             m_annotationAlert.reset();
         if (index == 0)
             fnd::NotificationCenter::defaultCenter().post(
-                QStringLiteral("CreateNoteFromPDF"), static_cast<const void *>(this));
+                notif::kCreateNoteFromPDF, static_cast<const void *>(this));
     });
     ui::View *host = readerView();
     if (!host || !host->window() || !alert->showInWindow(host->window())) {

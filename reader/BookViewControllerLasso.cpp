@@ -13,6 +13,7 @@
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvUndoManager.h"
+#include "model/ModelNotifications.h"
 #include "pdf/view/PdfObjCAPI.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -212,7 +213,7 @@ void BookViewController::finishLassoNote(
     CvUndoManager::sharedInstance()->endUndoGroup();
     tool->savedb();
     const void *self = static_cast<const void *>(this);
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ReloadDigestNotes"), self,
+    fnd::NotificationCenter::defaultCenter().post(notif::kReloadDigestNotes, self,
         { { QStringLiteral("note"), QVariant::fromValue(note) },
             { QStringLiteral("command"), QStringLiteral("modify") } });
     fnd::DelayedCalls::perform(

@@ -22,6 +22,7 @@
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
 #include "reader/ReaderHost.h"
+#include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
 #include "reader/SelectionPanGesture.h"
 
@@ -545,7 +546,7 @@ void BookViewController::setHighlightMode(qint64 mode)
     }
     refreshPanGestures();
     fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("highlightModeChanged"), static_cast<const void *>(this));
+        notif::kHighlightModeChanged, static_cast<const void *>(this));
 }
 
 void BookViewController::setBlurMode(bool on)
@@ -557,14 +558,14 @@ void BookViewController::setBlurMode(bool on)
     refreshPanGestures();
     RefreshTheme(nullptr);
     fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("highlightModeChanged"), static_cast<const void *>(this));
+        notif::kHighlightModeChanged, static_cast<const void *>(this));
 }
 
 void BookViewController::setBlurWidth(double width)
 {
     m_blurWidth = width;
     fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("highlightModeChanged"), static_cast<const void *>(this));
+        notif::kHighlightModeChanged, static_cast<const void *>(this));
 }
 
 void BookViewController::refreshPanGestures() { }

@@ -12,6 +12,7 @@
 #include "model/CvModelTool.h"
 #include "model/CvUndoManager.h"
 #include "model/HighlightColorQueue.h"
+#include "model/ModelNotifications.h"
 #include "pdf/view/PdfObjCAPI.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Notification.h"
@@ -21,6 +22,7 @@
 #include "platform/uikit/PopupMenu.h"
 #include "reader/HighlightSwatchImages.h"
 #include "reader/ReaderHost.h"
+#include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
 #include "reader/SelectionMenuText.h"
 
@@ -169,7 +171,7 @@ void BookViewController::resetMenuForBookSelect()
     // The class posts it: whichever reader is active paints the recent colours.
     static const char kMenuSender = 0;
     fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("UpdateColorQueueMenu"), static_cast<const void *>(&kMenuSender));
+        notif::kUpdateColorQueueMenu, static_cast<const void *>(&kMenuSender));
 }
 
 bool BookViewController::performMenuAction(const QString &action, const QVariant &sender)
@@ -375,7 +377,7 @@ void BookViewController::goWiki(const QVariant &, bool update)
             return;
         const QVariantMap info { { QStringLiteral("text"), text }, { QStringLiteral("lan"), language } };
         CallTrace::record(QStringLiteral("BookViewController::UpdateResearchOnWeb"), info);
-        centre.post(QStringLiteral("UpdateResearchOnWeb"), static_cast<const void *>(this), info);
+        centre.post(notif::kUpdateResearchOnWeb, static_cast<const void *>(this), info);
         return;
     }
     const QVariantMap info { { QStringLiteral("text"), text }, { QStringLiteral("lan"), language },
@@ -383,7 +385,7 @@ void BookViewController::goWiki(const QVariant &, bool update)
         { QStringLiteral("rect"), m_lastContextMenuRect }, { QStringLiteral("browserMode"), 2 } };
     CallTrace::record(QStringLiteral("BookViewController::ResearchOnWeb"),
         { { QStringLiteral("text"), text }, { QStringLiteral("lan"), language } });
-    centre.post(QStringLiteral("ResearchOnWeb"), static_cast<const void *>(this), info);
+    centre.post(notif::kResearchOnWeb, static_cast<const void *>(this), info);
 }
 
 void BookViewController::updateResearch(const fnd::Notification &)
@@ -446,7 +448,7 @@ void BookViewController::setNoteTitle(const QString &text, const std::shared_ptr
     if (note->qaPartCount() > 1)
         CvModelTool::sharedInstance()->checkStudyOfNote(noteid, topicid);
     undo->endUndoGroup();
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("RefreshAfterDBChange"),
+    fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
         static_cast<const void *>(this), { { QStringLiteral("topicid"), topicid } });
 }
 

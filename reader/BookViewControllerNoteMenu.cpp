@@ -11,6 +11,7 @@
 #include "drawing/HighlightViewController.h"
 #include "model/CvBookNote.h"
 #include "model/HighlightColorQueue.h"
+#include "model/ModelNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -25,6 +26,7 @@
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
 #include "reader/ReaderHost.h"
+#include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
 
 #include <QCoreApplication>
@@ -216,7 +218,7 @@ void BookViewController::doCommand(const QString &command)
         goPalette({});
     } else if (kEditorCommands.contains(command) && m_focusNote) {
         noteHighlight({});
-        post(this, QStringLiteral("NoteEditCommand"), { { QStringLiteral("command"), command } });
+        post(this, notif::kNoteEditCommand, { { QStringLiteral("command"), command } });
     }
 }
 
@@ -265,7 +267,7 @@ void BookViewController::noteHighlight(const QVariant &sender)
     const ui::GestureRecognizer *doubleClickRecognizer = m_oneFingerDoubleClickGestureRecognizer.get();
     const bool doubleClick
         = doubleClickRecognizer && sender.value<void *>() == static_cast<const void *>(doubleClickRecognizer);
-    post(this, QStringLiteral("PopupEditNote"),
+    post(this, notif::kPopupEditNote,
         { { QStringLiteral("note"), noteValue(note) },
             { QStringLiteral("hasNoteLine"), pane && pane->notemode() != 0 },
             { QStringLiteral("autoAddText"), doubleClick } });
@@ -329,7 +331,7 @@ void BookViewController::editHashtags(const QVariant &sender)
     const std::shared_ptr<CvBookNote> note = commandNote("editHashtags:");
     if (!note)
         return;
-    post(this, QStringLiteral("EditTagOfNote"),
+    post(this, notif::kEditTagOfNote,
         { { QStringLiteral("note"), noteValue(note) }, { QStringLiteral("sender"), sender },
             { QStringLiteral("rect"), lastContextMenuRectInRoot() } });
 }
@@ -337,8 +339,7 @@ void BookViewController::editHashtags(const QVariant &sender)
 void BookViewController::goMindMap(const QVariant &)
 {
     if (const std::shared_ptr<CvBookNote> note = commandNote("goMindMap:"))
-        post(this, QStringLiteral("GoMindMap"),
-            { { QStringLiteral("notes"), QVariantList { noteValue(note) } } });
+        post(this, notif::kGoMindMap, { { QStringLiteral("notes"), QVariantList { noteValue(note) } } });
 }
 
 void BookViewController::goPalette(const QVariant &)
@@ -347,7 +348,7 @@ void BookViewController::goPalette(const QVariant &)
     if (!note)
         return;
     const ReaderHost *host = ReaderHost::current();
-    post(this, QStringLiteral("ChangeNoteColor"),
+    post(this, notif::kChangeNoteColor,
         { { QStringLiteral("rect"), lastContextMenuRectInRoot() },
             { QStringLiteral("notes"), QVariantList { noteValue(note) } },
             { QStringLiteral("view"), viewValue(host ? host->rootView() : nullptr) } });
@@ -356,7 +357,7 @@ void BookViewController::goPalette(const QVariant &)
 void BookViewController::forumHighlight(const QVariant &)
 {
     if (const std::shared_ptr<CvBookNote> note = commandNote("forumHighlight:"))
-        post(this, QStringLiteral("AddForumComment"), { { QStringLiteral("note"), noteValue(note) } });
+        post(this, notif::kAddForumComment, { { QStringLiteral("note"), noteValue(note) } });
 }
 
 void BookViewController::dragHighlight(const QVariant &)
@@ -368,7 +369,7 @@ void BookViewController::dragHighlight(const QVariant &)
     ui::Pasteboard::generalPasteboard()->setItems(item.isEmpty() ? QList<QVariantMap>() : QList { item });
     ui::View *anchor = menuAnchorView();
     const QPointF centre = m_lastContextMenuRect.center();
-    post(this, QStringLiteral("CreateDraggingAtPoint"),
+    post(this, notif::kCreateDraggingAtPoint,
         { { QStringLiteral("point"), anchor ? anchor->convertPointTo(centre, nullptr) : centre },
             { QStringLiteral("cut"), true } });
 }

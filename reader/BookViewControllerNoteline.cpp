@@ -7,6 +7,7 @@
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvUndoManager.h"
+#include "model/ModelNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "reader/CvUIBookScrollView.h"
@@ -111,5 +112,5 @@ void BookViewController::refreshNoteline(const QVariant &param)
     if (param.isValid())
         info.insert(QStringLiteral("params"), param);
     fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("UpdateNoteline"), static_cast<const void *>(this), info);
+        notif::kUpdateNoteline, static_cast<const void *>(this), info);
 }

@@ -16,8 +16,10 @@
 #include "model/CvModelTool.h"
 #include "model/CvSetting.h"
 #include "model/CvTopic.h"
+#include "model/ModelNotifications.h"
 #include "pdf/view/PdfObjCAPI.h"
 #include "pdf/view/PdfView.h"
+#include "pdf/view/ViewNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/Notification.h"
@@ -39,6 +41,7 @@
 #include "reader/HighlightPanGesture.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PdfOpenCallbacks.h"
+#include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
 #include "reader/SelectionPanGesture.h"
 #include "reader/VerticalPageRatio.h"
@@ -170,7 +173,7 @@ bool BookViewController::openBook(std::shared_ptr<CvBook> book, const QString &t
     }
 
     if (isActiveReader()) {
-        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("browseHistoryChanged"),
+        fnd::NotificationCenter::defaultCenter().post(notif::kBrowseHistoryChanged,
             static_cast<const void *>(this),
             { { QStringLiteral("count_back"), m_bookAnchorBack.size() },
                 { QStringLiteral("count_forw"), m_bookAnchorForward.size() } });
@@ -200,8 +203,7 @@ void BookViewController::closeBook()
     m_iCloudSyncChecked = false;
 
     m_queue->cancelAllOperations();
-    fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("StopWaitHUD"), static_cast<const void *>(this));
+    fnd::NotificationCenter::defaultCenter().post(notif::kStopWaitHUD, static_cast<const void *>(this));
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
 
     m_toc.clear();
@@ -254,7 +256,7 @@ bool BookViewController::pdfOpenBook(
 
     if (!m_keyboardShowing) {
         fnd::NotificationCenter::defaultCenter().post(
-            QStringLiteral("ResetFirstResponderNS"), static_cast<const void *>(this));
+            notif::kResetFirstResponderNS, static_cast<const void *>(this));
     }
     m_annotationImportPrompted = false;
     m_queue->setMaxConcurrentOperationCount(1);
@@ -286,7 +288,7 @@ bool BookViewController::pdfOpenBook(
     if (path.isEmpty()) {
         // What the engine would say of a file it cannot reach.
         fnd::NotificationCenter::defaultCenter().post(
-            QStringLiteral("PdfLoadError"), nullptr, { { QStringLiteral("fileName"), book->file() } });
+            notif::kPdfLoadError, nullptr, { { QStringLiteral("fileName"), book->file() } });
     } else {
         const std::u16string wide = path.toStdU16String();
         handle = PdfViewOpen(renderContext(), wide.c_str(), m_openCallbacks->table(), 1, 0,
@@ -323,7 +325,7 @@ bool BookViewController::pdfOpenBook(
         AppServices::current()->setPasswordForFile(path, m_tempPass);
         if (!book->value(QString(attr::kThumbnail)).isValid())
             fnd::NotificationCenter::defaultCenter().post(
-                QStringLiteral("PopulateShelf"), static_cast<const void *>(this));
+                notif::kPopulateShelf, static_cast<const void *>(this));
     }
 
     m_pdfDocumentURL = path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
@@ -560,7 +562,7 @@ void BookViewController::showPasswordAlert()
         m_pdfPassAlert.reset();
         fnd::DelayedCalls::perform(static_cast<const void *>(this), "reopenAfterPassword", {}, 200, [] {
             fnd::NotificationCenter::defaultCenter().post(
-                QStringLiteral("RefreshCurrentTopic"), nullptr, { { QStringLiteral("force_reopen"), true } });
+                notif::kRefreshCurrentTopic, nullptr, { { QStringLiteral("force_reopen"), true } });
         });
     });
     m_pdfPassAlert = alert;

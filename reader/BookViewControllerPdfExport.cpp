@@ -17,6 +17,7 @@
 #include "model/CvBook.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
+#include "model/ModelNotifications.h"
 #include "platform/foundation/ArchiveCodec.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/Notification.h"
@@ -245,7 +246,7 @@ void BookViewController::delayRenderVelloraBookToPdf(int renderMode)
         pane->setToolBarHidden(true);
     }
     InterfaceTheme::setCurrentTheme(QStringLiteral("Default"), this);
-    post(QStringLiteral("SwitchNoteLine"), this,
+    post(notif::kSwitchNoteLine, this,
         { { QStringLiteral("notemode"), option(exportOptions(), "ExportMargin") ? 1 : 0 } });
 
     m_pdfOutput = std::make_shared<pdfkit::PdfOutput>(outPdfPath, pageRect.size());
@@ -388,7 +389,7 @@ void BookViewController::finishRenderVelloraBook(const QVariantMap &state)
         m_HUD->setMode(ui::ProgressHud::Mode::Indeterminate);
     if (AppServices *services = AppServices::current())
         services->setIdleTimerDisabled(false);
-    post(QStringLiteral("SwitchNoteLine"), this,
+    post(notif::kSwitchNoteLine, this,
         { { QStringLiteral("notemode"), state.value(QStringLiteral("backNotemode")).toInt() } });
 
     defaults().setBool(state.value(QStringLiteral("backHideLinks")).toBool(), kHideLinks);

@@ -10,6 +10,7 @@
 #include "drawing/HighlightViewController.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBookConfig.h"
+#include "model/ModelNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -80,8 +81,7 @@ void BookViewController::closeFootBadges()
     if (!isActiveReader())
         return;
     fnd::DelayedCalls::cancel(static_cast<const void *>(this), kDelayOpenFootBadge, {});
-    fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("CloseAllFootBadge"), static_cast<const void *>(this));
+    fnd::NotificationCenter::defaultCenter().post(notif::kCloseAllFootBadge, static_cast<const void *>(this));
 }
 
 void BookViewController::scheduleOpenFootBadge()
@@ -409,6 +409,5 @@ void BookViewController::delayShowHeader()
 
 void BookViewController::delayOpenFootBadge()
 {
-    fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("OpenAllFootBadge"), static_cast<const void *>(this));
+    fnd::NotificationCenter::defaultCenter().post(notif::kOpenAllFootBadge, static_cast<const void *>(this));
 }

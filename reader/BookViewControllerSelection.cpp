@@ -8,6 +8,7 @@
 #include "model/CvUndoManager.h"
 #include "model/HighlightColorQueue.h"
 #include "model/HighlightStyle.h"
+#include "model/ModelNotifications.h"
 #include "pdf/view/PdfObjCAPI.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -96,7 +97,7 @@ void BookViewController::restyleFocusNote(const QString &style)
         if (PDFPageView *view = page->imageView())
             view->refreshUserLayer();
     CvModelTool::sharedInstance()->setTopicDirty(topicid);
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("RefreshAfterDBChange"),
+    fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
         static_cast<const void *>(this), { { QStringLiteral("topicid"), topicid } });
 }
 

@@ -13,6 +13,7 @@
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvUndoManager.h"
+#include "model/ModelNotifications.h"
 #include "pdf/view/PdfObjCAPI.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
@@ -174,8 +175,7 @@ void BookViewController::commitNoteRange(const std::shared_ptr<CvBookNote> &note
     userData.remove(QStringLiteral("selLst"));
     note->setUserData(userData);
     const bool newTexMode = userData.value(QStringLiteral("texSelMode")).toBool();
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ReloadDigestNotes"),
-        static_cast<const void *>(this),
+    fnd::NotificationCenter::defaultCenter().post(notif::kReloadDigestNotes, static_cast<const void *>(this),
         { { QStringLiteral("note"), QVariant::fromValue(note) },
             { QStringLiteral("command"), QStringLiteral("modify") } });
 

@@ -26,6 +26,7 @@
 #include "reader/NoteSelectionList.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
+#include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
 #include "reader/SelectionPanGesture.h"
 
@@ -307,7 +308,7 @@ bool BookViewController::checkDraggingSelection(ui::GestureRecognizer &recognize
         if (!area.contains(touch.point))
             continue;
         m_pdfSelectionDraggingMode = true;
-        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("StartDraggingPdfSelection"),
+        fnd::NotificationCenter::defaultCenter().post(notif::kStartDraggingPdfSelection,
             static_cast<const void *>(this),
             { { QStringLiteral("draggingPosition"), touch.page->convertPointTo(touch.point, nullptr) } });
         break;

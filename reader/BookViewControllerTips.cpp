@@ -23,6 +23,7 @@
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
 #include "reader/ReaderHost.h"
+#include "reader/ReaderNotifications.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -217,7 +218,7 @@ void BookViewController::dismissModalViewController()
     root->dismissViewController(true, [weak] {
         if (const auto reader = std::static_pointer_cast<BookViewController>(weak.lock()))
             fnd::NotificationCenter::defaultCenter().post(
-                QStringLiteral("RefreshStatusBarPos"), static_cast<const void *>(reader.get()));
+                notif::kRefreshStatusBarPos, static_cast<const void *>(reader.get()));
     });
 }
 

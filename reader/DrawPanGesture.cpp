@@ -9,6 +9,7 @@
 #include "reader/BookViewController.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
+#include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
 
 namespace {
@@ -34,9 +35,8 @@ void DrawPanGesture::switchPaneToStylusMode()
     fnd::UserDefaults::standardUserDefaults().setBool(true, QString::fromLatin1(kApplePencilModeKey));
     // The sender is an identity only: posting after the recogniser is gone is harmless.
     const void *sender = this;
-    fnd::MainThread::after(kModeChangedDelayMs, [sender] {
-        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("highlightModeChanged"), sender);
-    });
+    fnd::MainThread::after(kModeChangedDelayMs,
+        [sender] { fnd::NotificationCenter::defaultCenter().post(notif::kHighlightModeChanged, sender); });
 }
 
 bool DrawPanGesture::hitsFocusedNoteHandle(const BookViewController &reader, const ui::Touch &touch) const

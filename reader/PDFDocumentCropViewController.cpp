@@ -7,6 +7,7 @@
 #include "reader/BookViewController.h"
 #include "reader/PDFDocumentCropLayoutView.h"
 #include "reader/PDFPageCropViewController.h"
+#include "reader/ReaderNotifications.h"
 
 PDFDocumentCropViewController::PDFDocumentCropViewController(std::weak_ptr<BookViewController> reader)
     : m_reader(std::move(reader))
@@ -50,7 +51,7 @@ void PDFDocumentCropViewController::viewDidLoad()
 
 void PDFDocumentCropViewController::done()
 {
-    fnd::NotificationCenter::defaultCenter().post(kRefreshCropBox, static_cast<const void *>(this),
+    fnd::NotificationCenter::defaultCenter().post(notif::kRefreshCropBox, static_cast<const void *>(this),
         { { QStringLiteral("cropRect"), m_pdfPageViewController->cropRect() } });
     // The screen is presented inside its navigation controller; whoever presented that takes it
     // down. A screen shown without presentation (embedded) has nothing to take down.
@@ -58,7 +59,7 @@ void PDFDocumentCropViewController::done()
         = navigationController() ? static_cast<ui::ViewController *>(navigationController()) : this;
     const void *sender = this;
     const auto posted
-        = [sender] { fnd::NotificationCenter::defaultCenter().post(kRefreshStatusBarPos, sender); };
+        = [sender] { fnd::NotificationCenter::defaultCenter().post(notif::kRefreshStatusBarPos, sender); };
     if (ui::ViewController *presenter = shown->presentingViewController())
         presenter->dismissViewController(true, posted);
     else

@@ -16,9 +16,6 @@ class PDFPageCropViewController;
 class PDFDocumentCropViewController : public ui::ViewController
 {
 public:
-    static inline const QString kRefreshCropBox = QStringLiteral("RefreshCropBox");
-    static inline const QString kRefreshStatusBarPos = QStringLiteral("RefreshStatusBarPos");
-
     // `reader` is the active reader whose page, document and crop the screen shows (read when the
     // view loads; a reader gone by then leaves a blank page with the whole page selected).
     explicit PDFDocumentCropViewController(std::weak_ptr<BookViewController> reader);

@@ -1,6 +1,7 @@
 #include "reader/PDFPageScrollView.h"
 
 #include "drawing/HighlightViewController.h"
+#include "model/ModelNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Event.h"
@@ -267,8 +268,7 @@ bool PDFPageScrollView::isActiveReader() const
 
 void PDFPageScrollView::delayOpenFootBadge()
 {
-    fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("OpenAllFootBadge"), static_cast<const void *>(this));
+    fnd::NotificationCenter::defaultCenter().post(notif::kOpenAllFootBadge, static_cast<const void *>(this));
 }
 
 void PDFPageScrollView::scrollViewWillBeginDecelerating(ui::ScrollView *)
@@ -276,8 +276,7 @@ void PDFPageScrollView::scrollViewWillBeginDecelerating(ui::ScrollView *)
     if (!isActiveReader())
         return;
     fnd::DelayedCalls::cancel(static_cast<const void *>(this), kDelayOpenFootBadge, {});
-    fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("CloseAllFootBadge"), static_cast<const void *>(this));
+    fnd::NotificationCenter::defaultCenter().post(notif::kCloseAllFootBadge, static_cast<const void *>(this));
 }
 
 void PDFPageScrollView::scrollViewDidEndDecelerating(ui::ScrollView *)

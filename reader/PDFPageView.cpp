@@ -25,6 +25,7 @@
 #include "reader/PDFSelView.h"
 #include "reader/PageLinkScan.h"
 #include "reader/PageTileLayers.h"
+#include "reader/ReaderNotifications.h"
 #include "reader/SearchHighlightSource.h"
 #include "reader/SelectionDrawing.h"
 
@@ -693,8 +694,6 @@ void PDFPageView::removeFromSuperview()
 
 namespace {
 
-const QString kAnnotationFound = QStringLiteral("AnnotationFound");
-
 AsyncTaskManager *backgroundTasks()
 {
     AppStoreServices *store = AppStoreServices::current();
@@ -767,7 +766,7 @@ void PDFPageView::linkScanFinished(
     }
     if (m_annotCount > 0)
         fnd::NotificationCenter::defaultCenter().post(
-            kAnnotationFound, static_cast<const void *>(this), { { QStringLiteral("docURL"), url } });
+            notif::kAnnotationFound, static_cast<const void *>(this), { { QStringLiteral("docURL"), url } });
 }
 
 QVariantMap PDFPageView::goPdfLink(const QPointF &point) const

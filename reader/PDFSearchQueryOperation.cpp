@@ -15,6 +15,7 @@
 #include "platform/pdfkit/PdfDocument.h"
 #include "platform/pdfkit/PdfPage.h"
 #include "platform/uikit/Image.h"
+#include "reader/ReaderNotifications.h"
 
 #include <QSet>
 #include <QtMath>
@@ -231,7 +232,7 @@ void PDFSearchQueryOperation::post(const QString &name, const QVariantMap &userI
 
 void PDFSearchQueryOperation::initSearchResult()
 {
-    post(QStringLiteral("InitSearchResult"));
+    post(notif::kInitSearchResult);
 }
 
 void PDFSearchQueryOperation::appendSearchResult(const QVariantMap &record)
@@ -239,15 +240,15 @@ void PDFSearchQueryOperation::appendSearchResult(const QVariantMap &record)
     // Second filter: the record may have been queued just before cancel() or a switch of the
     // active document.
     if (stillWanted())
-        post(QStringLiteral("AppendSearchResult"), record);
+        post(notif::kAppendSearchResult, record);
 }
 
 void PDFSearchQueryOperation::searchProgress(double progress)
 {
-    post(QStringLiteral("SearchProgress"), { { kProgress, progress } });
+    post(notif::kSearchProgress, { { kProgress, progress } });
 }
 
 void PDFSearchQueryOperation::searchOver()
 {
-    post(QStringLiteral("SearchOver"));
+    post(notif::kSearchOver);
 }

@@ -12,8 +12,10 @@
 #include "model/CvBookConfig.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "model/ModelNotifications.h"
 #include "notes/FootNoteView.h"
 #include "notes/NoteLineViewController.h"
+#include "notes/NotesNotifications.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
@@ -33,9 +35,11 @@
 #include "reader/BookViewController.h"
 #include "reader/NEOColorPickerViewController.h"
 #include "reader/PDFDocumentCropViewController.h"
+#include "reader/ReaderNotifications.h"
 #include "study/CvUIBrowseBar.h"
 #include "study/CvUIToolBar.h"
 #include "study/CvUIView.h"
+#include "study/StudyNotifications.h"
 
 #include <QCoreApplication>
 
@@ -57,13 +61,11 @@ CvUIDetailViewController::CvUIDetailViewController()
         },
         [this] { showContents(); } });
     fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
-        QStringLiteral("RefreshCurrentTopic"), nullptr,
-        [this](const fnd::Notification &n) { refreshCurrentTopic(n); });
+        notif::kRefreshCurrentTopic, nullptr, [this](const fnd::Notification &n) { refreshCurrentTopic(n); });
     fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
-        QStringLiteral("RefreshTheme"), nullptr, [this](const fnd::Notification &) { applyColors(); });
+        InterfaceTheme::kRefreshThemeName, nullptr, [this](const fnd::Notification &) { applyColors(); });
     fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
-        QStringLiteral("ClearContentsView"), nullptr,
-        [this](const fnd::Notification &n) { ClearContentsView(n); });
+        notif::kClearContentsView, nullptr, [this](const fnd::Notification &n) { ClearContentsView(n); });
 
     observeBrowsing();
     CallTrace::record(QStringLiteral("CvUIDetailViewController::init"));
@@ -386,11 +388,11 @@ void CvUIDetailViewController::viewDidLoad()
     if (const auto self = std::dynamic_pointer_cast<CvUIDetailViewController>(weak_from_this().lock()))
         fNoteLineController->setHost(std::static_pointer_cast<NoteLineHost>(self));
     auto &center = fnd::NotificationCenter::defaultCenter();
-    center.addObserver(static_cast<const void *>(this), QStringLiteral("SwitchNoteLine"), nullptr,
+    center.addObserver(static_cast<const void *>(this), notif::kSwitchNoteLine, nullptr,
         [this](const fnd::Notification &n) { SwitchNoteLine(n); });
-    center.addObserver(static_cast<const void *>(this), QStringLiteral("ShowBar"), nullptr,
+    center.addObserver(static_cast<const void *>(this), notif::kShowBar, nullptr,
         [this](const fnd::Notification &n) { showBar(n.value(QStringLiteral("show")).toBool()); });
-    center.addObserver(static_cast<const void *>(this), QStringLiteral("ExportPdf"), nullptr,
+    center.addObserver(static_cast<const void *>(this), notif::kExportPdf, nullptr,
         [this](const fnd::Notification &n) { ExportPdf(n); });
 }
 
@@ -422,7 +424,7 @@ void CvUIDetailViewController::SwitchNoteLine(const fnd::Notification &notificat
     showColumnOpen(line, mode != 0);
     if (closing)
         fnd::NotificationCenter::defaultCenter().post(
-            QStringLiteral("CloseAllFootBadge"), static_cast<const void *>(this));
+            notif::kCloseAllFootBadge, static_cast<const void *>(this));
 
     CvModelTool *tool = CvModelTool::sharedInstance();
     QVariantMap status = tool->getUiStatus().value_or(QVariantMap());
@@ -452,14 +454,13 @@ void CvUIDetailViewController::SwitchNoteLine(const fnd::Notification &notificat
 void CvUIDetailViewController::exportPdf()
 {
     setStudyDisplayMode(2);
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ExportPdf"),
-        static_cast<const void *>(this), { { QStringLiteral("renderMode"), 0 } });
+    fnd::NotificationCenter::defaultCenter().post(
+        notif::kExportPdf, static_cast<const void *>(this), { { QStringLiteral("renderMode"), 0 } });
 }
 
 void CvUIDetailViewController::ExportPdf(const fnd::Notification &notification)
 {
-    fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("DismissSummary"), static_cast<const void *>(this));
+    fnd::NotificationCenter::defaultCenter().post(notif::kDismissSummary, static_cast<const void *>(this));
     const auto reader = m_bookViewController;
     if (!reader)
         return;
@@ -632,37 +633,35 @@ void CvUIDetailViewController::observeBrowsing()
 {
     m_browseBar->setActions({ [this] {
                                  fnd::NotificationCenter::defaultCenter().post(
-                                     QStringLiteral("goBackAnchorHistory"), static_cast<const void *>(this));
+                                     notif::kGoBackAnchorHistory, static_cast<const void *>(this));
                              },
         [this] {
             fnd::NotificationCenter::defaultCenter().post(
-                QStringLiteral("goForwardAnchorHistory"), static_cast<const void *>(this));
+                notif::kGoForwardAnchorHistory, static_cast<const void *>(this));
         },
         [this](const QString &text) { searchBarSearchButtonClicked(text); },
         [this](const QVariantMap &hit) { searchResultPicked(hit); }, [this] { bookmark0(); },
         [this] { vellorance(); } });
     auto &center = fnd::NotificationCenter::defaultCenter();
     const void *self = static_cast<const void *>(this);
-    center.addObserver(self, QStringLiteral("ActiveBookViewController"), nullptr,
+    center.addObserver(self, notif::kActiveBookViewController, nullptr,
         [this](const fnd::Notification &n) { activeBookViewController(n); });
     // Only the active reader posts the counts; the check keeps a stale poster out all the same.
-    center.addObserver(
-        self, QStringLiteral("browseHistoryChanged"), nullptr, [this](const fnd::Notification &n) {
-            if (!m_bookViewController || n.sender() != static_cast<const void *>(m_bookViewController.get()))
-                return;
-            m_browseBar->setHistoryCounts(
-                n.value(QStringLiteral("count_back")).toInt(), n.value(QStringLiteral("count_forw")).toInt());
-        });
+    center.addObserver(self, notif::kBrowseHistoryChanged, nullptr, [this](const fnd::Notification &n) {
+        if (!m_bookViewController || n.sender() != static_cast<const void *>(m_bookViewController.get()))
+            return;
+        m_browseBar->setHistoryCounts(
+            n.value(QStringLiteral("count_back")).toInt(), n.value(QStringLiteral("count_forw")).toInt());
+    });
     // The result view (registered first) has taken the record by the time these run.
-    center.addObserver(self, QStringLiteral("InitSearchResult"), nullptr, [this](const fnd::Notification &) {
+    center.addObserver(self, notif::kInitSearchResult, nullptr, [this](const fnd::Notification &) {
         m_browseBar->setHits({});
         placeBrowseBar();
     });
-    center.addObserver(
-        self, QStringLiteral("AppendSearchResult"), nullptr, [this](const fnd::Notification &) {
-            m_browseBar->setHits(m_skUIView->searchResultList());
-            placeBrowseBar();
-        });
+    center.addObserver(self, notif::kAppendSearchResult, nullptr, [this](const fnd::Notification &) {
+        m_browseBar->setHits(m_skUIView->searchResultList());
+        placeBrowseBar();
+    });
 }
 
 void CvUIDetailViewController::placeBrowseBar()
@@ -704,8 +703,7 @@ void CvUIDetailViewController::searchResultPicked(const QVariantMap &hit)
     if (!m_bookViewController || !m_bookViewController->isPdf())
         return;
     m_bookViewController->openLinkWithPdfPageNo(hit.value(QStringLiteral("page")).toInt());
-    fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("ClearContentsView"), static_cast<const void *>(this));
+    fnd::NotificationCenter::defaultCenter().post(notif::kClearContentsView, static_cast<const void *>(this));
     m_browseBar->setHits({});
     placeBrowseBar();
 }

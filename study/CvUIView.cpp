@@ -3,6 +3,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/ProgressView.h"
 #include "platform/uikit/TableView.h"
+#include "reader/ReaderNotifications.h"
 
 #include <QVariantMap>
 
@@ -17,17 +18,17 @@ CvUIView::CvUIView(const QRectF &frame)
     addSubview(m_progress);
 
     auto &center = fnd::NotificationCenter::defaultCenter();
-    center.addObserver(this, QStringLiteral("InitSearchResult"), nullptr, [this](const fnd::Notification &) {
+    center.addObserver(this, notif::kInitSearchResult, nullptr, [this](const fnd::Notification &) {
         m_results.clear();
         m_progress->setHidden(false);
         m_progress->setProgress(0);
     });
-    center.addObserver(this, QStringLiteral("AppendSearchResult"), nullptr,
+    center.addObserver(this, notif::kAppendSearchResult, nullptr,
         [this](const fnd::Notification &n) { m_results << n.userInfo(); });
-    center.addObserver(this, QStringLiteral("SearchProgress"), nullptr, [this](const fnd::Notification &n) {
+    center.addObserver(this, notif::kSearchProgress, nullptr, [this](const fnd::Notification &n) {
         m_progress->setProgress(n.userInfo().value(QStringLiteral("progress")).toFloat());
     });
-    center.addObserver(this, QStringLiteral("SearchOver"), nullptr,
+    center.addObserver(this, notif::kSearchOver, nullptr,
         [this](const fnd::Notification &) { m_progress->setHidden(true); });
 }
 

@@ -3,9 +3,11 @@
 #include "base/CallTrace.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "model/ModelNotifications.h"
 #include "notebook/NoteSearchViewController.h"
 #include "notes/FlashcardsProgress.h"
 #include "notes/NoteLineViewController.h"
+#include "notes/NotesNotifications.h"
 #include "notes/SpeechManager.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -72,7 +74,7 @@ void NotebookFlashcards::studyFlashCards(CvUIRidovezuzeController &workspace, bo
         CvModelTool *tool = CvModelTool::sharedInstance();
         if (const auto note = tool ? tool->getNoteFromId(loadFlashcardsProgress(workspace)) : nullptr)
             info.insert(QStringLiteral("note"), QVariant::fromValue(note));
-        center.post(QStringLiteral("ChangeSpeechNote"), self, info);
+        center.post(notif::kChangeSpeechNote, self, info);
     }
 
     line->setReviewFromHome(false);
@@ -80,7 +82,7 @@ void NotebookFlashcards::studyFlashCards(CvUIRidovezuzeController &workspace, bo
         // Started from the library: the workspace opens the first card's notebook first.
         line->setReviewFromHome(true);
         const std::shared_ptr<CvBookNote> first = cards.first() ? cards.first()->note : nullptr;
-        center.post(QStringLiteral("OpenBookDigestView"), self,
+        center.post(notif::kOpenBookDigestView, self,
             { { QStringLiteral("noteid"), first ? first->noteid() : QString() },
                 { QStringLiteral("topicid"), first ? first->topicid() : QString() },
                 { QStringLiteral("noselect"), true } });
@@ -107,7 +109,7 @@ void NotebookFlashcards::delayStartstudy(CvUIRidovezuzeController &workspace, co
     if (const auto note = tool && !noteid.isEmpty() ? tool->getNoteFromId(noteid) : nullptr)
         info.insert(QStringLiteral("note"), QVariant::fromValue(note));
     fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("PopupEditNote"), static_cast<const void *>(pane.get()), info);
+        notif::kPopupEditNote, static_cast<const void *>(pane.get()), info);
 }
 
 QString NotebookFlashcards::loadFlashcardsProgress(const CvUIRidovezuzeController &workspace)

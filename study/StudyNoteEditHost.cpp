@@ -3,7 +3,9 @@
 #include "base/CallTrace.h"
 #include "library/CvUIHashtagViewController.h"
 #include "model/CvBookNote.h"
+#include "model/ModelNotifications.h"
 #include "notebook/NoteSearchViewController.h"
+#include "notes/NotesNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/View.h"
@@ -24,18 +26,18 @@ StudyNoteEditHost::StudyNoteEditHost(CvUIRidovezuzeController &workspace)
     auto &center = fnd::NotificationCenter::defaultCenter();
     const void *self = this;
     // The workspace hides its resize bar while a card editor is open.
-    for (const char *name : { "NoteEditPopup", "NoteEditCancelled" }) {
-        const QString recorded = QStringLiteral("CvUIRidovezuzeController::%1:").arg(QLatin1String(name));
-        center.addObserver(self, QString::fromLatin1(name), nullptr,
-            [recorded](const fnd::Notification &) { CallTrace::record(recorded); });
+    for (const QString &name : { notif::kNoteEditPopup, notif::kNoteEditCancelled }) {
+        const QString recorded = QStringLiteral("CvUIRidovezuzeController::%1:").arg(name);
+        center.addObserver(
+            self, name, nullptr, [recorded](const fnd::Notification &) { CallTrace::record(recorded); });
     }
     // The card editor hands its note to the document and the notebook pane's outline or mind map,
     // and a review's ratings ask for due counts and repetition lists again (recorded with their
     // user info, notes by id).
-    for (const char *name :
-        { "OpenBookDigestView", "GoNotebook", "GoMindMap", "RecalcDueCount", "RepetitionDirty" }) {
-        const QString recorded = QStringLiteral("CvUIRidovezuzeController::%1:").arg(QLatin1String(name));
-        center.addObserver(self, QString::fromLatin1(name), nullptr, [recorded](const fnd::Notification &n) {
+    for (const QString &name : { notif::kOpenBookDigestView, notif::kGoNotebook, notif::kGoMindMap,
+             notif::kRecalcDueCount, notif::kRepetitionDirty }) {
+        const QString recorded = QStringLiteral("CvUIRidovezuzeController::%1:").arg(name);
+        center.addObserver(self, name, nullptr, [recorded](const fnd::Notification &n) {
             QVariantMap info = n.userInfo();
             if (info.contains(QStringLiteral("notes"))) {
                 QStringList ids;

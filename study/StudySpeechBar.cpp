@@ -2,6 +2,7 @@
 
 #include "base/CallTrace.h"
 #include "notes/NoteLineViewController.h"
+#include "notes/NotesNotifications.h"
 #include "notes/SpeechManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "study/CvUIDetailViewController.h"
@@ -20,11 +21,11 @@ StudySpeechBar::StudySpeechBar(CvUIRidovezuzeController &workspace)
     auto &center = fnd::NotificationCenter::defaultCenter();
     const void *self = this;
     SpeechManager &speech = SpeechManager::sharedInstance();
-    center.addObserver(self, QStringLiteral("SpeechStarted"), &speech, [this](const fnd::Notification &) {
+    center.addObserver(self, notif::kSpeechStarted, &speech, [this](const fnd::Notification &) {
         m_visible = true;
         CallTrace::record(QStringLiteral("CvUIRidovezuzeController::speechStarted:"));
     });
-    center.addObserver(self, QStringLiteral("SpeechStopped"), &speech, [this](const fnd::Notification &) {
+    center.addObserver(self, notif::kSpeechStopped, &speech, [this](const fnd::Notification &) {
         m_visible = false;
         CallTrace::record(QStringLiteral("CvUIRidovezuzeController::speechStopped:"));
     });

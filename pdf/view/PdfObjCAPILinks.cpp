@@ -10,6 +10,7 @@
 #include "pdf/TextSearch.h"
 #include "pdf/view/DisplayModel.h"
 #include "pdf/view/PdfView.h"
+#include "pdf/view/ViewNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QRectF>
@@ -263,7 +264,7 @@ QVariantList PdfObjCAPI::searchNext()
 
 void PdfObjCAPI::postLoadError(const char16_t *fileName)
 {
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("PdfLoadError"), nullptr,
+    fnd::NotificationCenter::defaultCenter().post(notif::kPdfLoadError, nullptr,
         QVariantMap { { QStringLiteral("fileName"), fileName ? QString::fromUtf16(fileName) : QString() } });
 }
 

@@ -2,6 +2,7 @@
 // media clean-up of deactivation on a fake clock, the quit question of a failing save and the
 // string tables.
 #include "app/AppDelegate.h"
+#include "app/AppNotifications.h"
 #include "model/AppStoreServices.h"
 #include "model/AsyncTaskManager.h"
 #include "model/DropboxSyncManager.h"
@@ -78,12 +79,12 @@ TEST(AppDelegate, TopicTitleNamesTheNotebookAfterTheProductOrTheProductAlone)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        fnd::NotificationCenter::defaultCenter().post("UpdateTopicTitle", nullptr, c.info);
+        fnd::NotificationCenter::defaultCenter().post(notif::kUpdateTopicTitle, nullptr, c.info);
         EXPECT_EQ(window.windowTitle(), c.title);
     }
     delegate.applicationWillTerminate();
     // After will-terminate the delegate observes nothing.
-    fnd::NotificationCenter::defaultCenter().post("UpdateTopicTitle", nullptr, { { "title", "Late" } });
+    fnd::NotificationCenter::defaultCenter().post(notif::kUpdateTopicTitle, nullptr, { { "title", "Late" } });
     EXPECT_EQ(window.windowTitle(), "Vellorance");
 }
 

@@ -10,6 +10,7 @@
 #include "base/views/GetLocalIPAddress.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "model/ModelNotifications.h"
 #include "notebook/NoteSearchViewController.h"
 #include "notes/NoteEditView.h"
 #include "notes/NoteLineViewController.h"
@@ -326,7 +327,7 @@ TEST_F(HandOffFixture, TheLoadedNotebookIsAdvertisedWithItsStateAndTheSenderWrit
     note->setValue("zindex", 0);
     study->fSearchViewController->setCurrTopic("T1");
     fnd::NotificationCenter::defaultCenter().post(
-        "PopupEditNote", nullptr, { { "note", QVariant::fromValue(note) } });
+        notif::kPopupEditNote, nullptr, { { "note", QVariant::fromValue(note) } });
     ASSERT_TRUE(pane->fNoteLineController->noteEditView());
     study->setScrollPosOfTopic("T1", { { "outline", 340 } });
     setStudyWidth(600);

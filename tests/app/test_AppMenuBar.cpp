@@ -5,6 +5,7 @@
 #include "LaunchedApp.h"
 #include "app/AppDelegate.h"
 #include "app/AppMenuBar.h"
+#include "app/AppNotifications.h"
 #include "app/CvMenuItem.h"
 #include "app/CvUIRootViewController.h"
 #include "app/CvWindow.h"
@@ -310,7 +311,7 @@ TEST(AppMenuBar, TheLaunchedMenuReachesEnginesAndPreferencesAndClosingQuitsThrou
     // RefreshQuickDialog reaches the preferences window once it exists.
     auto refresh = [] {
         fnd::NotificationCenter::defaultCenter().post(
-            "RefreshQuickDialog", nullptr, { { "index", "cloudSetting" } });
+            notif::kRefreshQuickDialog, nullptr, { { "index", "cloudSetting" } });
     };
     refresh();
     PreferencesWindowController *prefs = delegate.menuBar()->preferencesWindowController();

@@ -6,6 +6,8 @@
 #include "model/AppStoreServices.h"
 #include "model/CvModelTool.h"
 #include "model/CvSetting.h"
+#include "model/ModelNotifications.h"
+#include "notebook/NotebookNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/AnimationClock.h"
@@ -237,17 +239,18 @@ TEST_F(ProgressDisplay, APostFromAWorkerThreadIsHandledOnTheMainThread)
     window->setRootViewController(root);
     const QVariantMap info { { "message", "From a worker" }, { "frame", QRectF(0, 0, 800, 600) },
         { "duration", 3.0 } };
-    std::thread worker([&] { fnd::NotificationCenter::defaultCenter().post("ShowHUD", nullptr, info); });
+    std::thread worker(
+        [&] { fnd::NotificationCenter::defaultCenter().post(notif::kShowHUD, nullptr, info); });
     worker.join();
     EXPECT_FALSE(shown()) << "nothing touched the views off the main thread";
     QCoreApplication::processEvents();
     ASSERT_TRUE(shown());
     EXPECT_EQ(shown()->labelText(), "From a worker");
 
-    fnd::NotificationCenter::defaultCenter().post("WaitHUD", nullptr,
+    fnd::NotificationCenter::defaultCenter().post(notif::kWaitHUD, nullptr,
         { { "view", QVariant::fromValue<ui::View *>(window.get()) }, { "text", "on main" } });
     ASSERT_TRUE(root->progressDisplay()->HUD()) << "a main-thread post is handled before post() returns";
-    std::thread stopper([] { fnd::NotificationCenter::defaultCenter().post("StopWaitHUD"); });
+    std::thread stopper([] { fnd::NotificationCenter::defaultCenter().post(notif::kStopWaitHUD); });
     stopper.join();
     EXPECT_TRUE(root->progressDisplay()->HUD());
     QCoreApplication::processEvents();

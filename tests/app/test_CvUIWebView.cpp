@@ -2,6 +2,7 @@
 // covers served through the corvane scheme), the action links and who may follow them, the devices
 // page and the peer's page, and downloaded books (type rules, short transfers, free names, stale
 // sidecars, the observer's report).
+#include "app/AppNotifications.h"
 #include "app/CvUIWebView.h"
 #include "app/HomePageBuilder.h"
 #include "app/TKADownloadDialog.h"
@@ -213,7 +214,7 @@ TEST_F(CvUIWebViewTest, BookAndDeviceLinksActOnlyForClicksOnOurOwnPages)
     const QVariantList three { QVariantMap { { "name", "a" } }, QVariantMap { { "name", "b" } },
         QVariantMap { { "name", "c" } } };
     fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("BonjourServicesUpdate"), nullptr, { { "services", three } });
+        notif::kBonjourServicesUpdate, nullptr, { { "services", three } });
     ASSERT_TRUE(open(QStringLiteral("corvane://corvane/homeindex")));
     struct Case
     {
@@ -285,10 +286,10 @@ TEST_F(CvUIWebViewTest, TheDevicesLinkShowsThePeersPageOnlyForAnAddressLiteral)
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.why);
         if (c.ip.isEmpty())
-            fnd::NotificationCenter::defaultCenter().post(QStringLiteral("BonjourConnectionClose"), nullptr);
+            fnd::NotificationCenter::defaultCenter().post(notif::kBonjourConnectionClose, nullptr);
         else
             fnd::NotificationCenter::defaultCenter().post(
-                QStringLiteral("BonjourConnectionOpen"), nullptr, { { "IP", c.ip } });
+                notif::kBonjourConnectionOpen, nullptr, { { "IP", c.ip } });
         const QUrl peer(QStringLiteral("http://%1:8080/corvane_home.html").arg(c.ip));
         if (c.peerPage) {
             view->loadRequest(QUrl(QStringLiteral("corvane://corvane/friendsindex")));

@@ -15,6 +15,7 @@
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
 #include "reader/BookViewController.h"
+#include "reader/ReaderNotifications.h"
 #include "support/CallRecorder.h"
 
 #include <QCoreApplication>
@@ -307,7 +308,7 @@ TEST(CvUIKitView, ACtrlAltClickAsksForAQuickLookInsteadOfTouching)
         vltest::CallRecorder calls;
         QList<fnd::Notification> looks;
         const auto token = fnd::NotificationCenter::defaultCenter().addHandler(
-            "QuickLookFromWindow", nullptr, [&looks](const fnd::Notification &n) { looks << n; });
+            notif::kQuickLookFromWindow, nullptr, [&looks](const fnd::Notification &n) { looks << n; });
         const QPointF point(40, 60);
         QMouseEvent press(QEvent::MouseButtonPress, point, point, Qt::LeftButton, Qt::LeftButton, c.mods);
         QCoreApplication::sendEvent(&host, &press);
@@ -453,7 +454,7 @@ TEST(CvDragSourceView, ADragOfTheSelectionEndsTheTouchThatBeganItOnce)
     QCoreApplication::sendEvent(&host, &press);
     // Off screen the drag is over at once, with no receiver asking for data.
     fnd::NotificationCenter::defaultCenter().post(
-        "StartDraggingPdfSelection", nullptr, QVariantMap { { "draggingPosition", QPointF(40, 40) } });
+        notif::kStartDraggingPdfSelection, nullptr, QVariantMap { { "draggingPosition", QPointF(40, 40) } });
     EXPECT_EQ(probe->cancelled, 1);
     EXPECT_EQ(probe->ended, 0);
     EXPECT_EQ(asked, 1) << "read once for the drag image; no data made unasked";

@@ -12,12 +12,14 @@
 #include "library/CvUIUserSwitchController.h"
 #include "model/AppStoreServices.h"
 #include "model/CvBookNote.h"
+#include "model/ModelNotifications.h"
 #include "notebook/DigestTableView.h"
 #include "notebook/MindMapCanvas.h"
 #include "notebook/NoteSearchViewController.h"
 #include "notes/NoteEditView.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/NotePopoverEditor.h"
+#include "notes/NotesNotifications.h"
 #include "outline/DigestView.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -141,7 +143,7 @@ struct Keys
     {
         NotePopoverEditor::setEditing(false);
         if (store) {
-            fnd::NotificationCenter::defaultCenter().post("CancelEditNote");
+            fnd::NotificationCenter::defaultCenter().post(notif::kCancelEditNote);
             reader->fNoteLineController->forgetNoteList();
             AppStoreServices::setCurrent(nullptr);
         }
@@ -169,7 +171,7 @@ struct Keys
                 return NoteLineViewController::NotebookChoice { {}, QStringLiteral("T1") };
             });
             reader->view()->setFrame(QRectF(0, 0, 1000, 800)); // the pane holds the column
-            fnd::NotificationCenter::defaultCenter().post("PopupEditNote", nullptr,
+            fnd::NotificationCenter::defaultCenter().post(notif::kPopupEditNote, nullptr,
                 { { "note", QVariant::fromValue(store::recordCast<CvBookNote>(note)) } });
         }
         return *line.noteEditView();
@@ -590,7 +592,7 @@ TEST(KeyCommands, TheOpenCardEditorTakesTheKeysItAcceptsBeforeTheWorkspace)
 
     QStringList closed;
     const quint64 id = fnd::NotificationCenter::defaultCenter().addHandler(
-        "CancelEditNote", nullptr, [&closed](const fnd::Notification &n) { closed << n.name(); });
+        notif::kCancelEditNote, nullptr, [&closed](const fnd::Notification &n) { closed << n.name(); });
     k.root->keyDown(KeyCommand::kInputEscape, 0);
     EXPECT_EQ(k.heard.take(), QStringList { "post EscapeCommand" });
     EXPECT_EQ(closed, QStringList { "CancelEditNote" }) << "Escape closes the card editor";

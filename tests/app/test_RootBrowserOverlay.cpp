@@ -6,6 +6,7 @@
 #include "app/RootBrowserOverlay.h"
 #include "epub/CIALBrowserViewController.h"
 #include "notes/NoteLineViewController.h"
+#include "notes/NotesNotifications.h"
 #include "notes/RichViewController.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -13,6 +14,7 @@
 #include "platform/uikit/ProgressHud.h"
 #include "platform/uikit/Window.h"
 #include "reader/BookViewController.h"
+#include "reader/ReaderNotifications.h"
 
 #include <QCoreApplication>
 
@@ -70,18 +72,18 @@ protected:
 TEST_F(RootBrowserOverlayTest, TheStartAddressIsTheRequestsThenTheLastClosedThenTheDefaultPage)
 {
     showWorkspace(false);
-    post("WebDownload");
+    post(notif::kWebDownload);
     ASSERT_TRUE(root->webDownloadController);
     EXPECT_EQ(root->webDownloadController->url(), RootBrowserOverlay::kDefaultStartPage) << "first use";
     EXPECT_EQ(root->webDownloadController->controllerThatObserves(), root.get());
     EXPECT_FALSE(root->webDownloadController->enableWebDownload()) << "no downloads unless asked";
 
     root->webDownloadController->loadURL(QUrl("https://example.org/reading"));
-    post("StopWebDownload");
-    post("WebDownload");
+    post(notif::kStopWebDownload);
+    post(notif::kWebDownload);
     EXPECT_EQ(root->webDownloadController->url(), QUrl("https://example.org/reading")) << "the last close's";
 
-    post("WebDownload", { { "url", "https://example.org/asked" }, { "enableFileDownload", true } });
+    post(notif::kWebDownload, { { "url", "https://example.org/asked" }, { "enableFileDownload", true } });
     EXPECT_EQ(root->webDownloadController->url(), QUrl("https://example.org/asked"));
     EXPECT_TRUE(root->webDownloadController->enableWebDownload());
 }
@@ -112,7 +114,7 @@ TEST_F(RootBrowserOverlayTest, TheRegionFollowsTheModeOverTheWorkspaceAndIsTheRo
         if (c.mode.isValid())
             info.insert("mode", c.mode);
         trace.clear();
-        post("WebDownload", info);
+        post(notif::kWebDownload, info);
         ui::View *view = root->webDownloadController->view();
         EXPECT_EQ(view->frame(), c.region);
         EXPECT_EQ(view->superview(), root->view());
@@ -124,22 +126,22 @@ TEST_F(RootBrowserOverlayTest, TheRegionFollowsTheModeOverTheWorkspaceAndIsTheRo
 TEST_F(RootBrowserOverlayTest, ClosingKeepsTheAddressAndClearsOnlyTheBrowserItClosed)
 {
     showWorkspace(false);
-    post("StopWebDownload"); // nothing open: nothing changes
+    post(notif::kStopWebDownload); // nothing open: nothing changes
     EXPECT_FALSE(defaults().objectForKey(RootBrowserOverlay::kDownloadUrlKey).isValid());
 
-    post("WebDownload", { { "url", "https://example.org/a" } });
+    post(notif::kWebDownload, { { "url", "https://example.org/a" } });
     auto first = root->webDownloadController;
-    post("StopWebDownload");
+    post(notif::kStopWebDownload);
     EXPECT_EQ(defaults().stringForKey(RootBrowserOverlay::kDownloadUrlKey), "https://example.org/a");
     EXPECT_EQ(first->view()->frame(), QRectF(0, 800, 1200, 800)) << "slides down by its height";
     advance(RootBrowserOverlay::kClearDelayMs - 1);
     EXPECT_EQ(first->view()->superview(), root->view());
-    post("WebDownload"); // opened during the slide
+    post(notif::kWebDownload); // opened during the slide
     auto second = root->webDownloadController;
     EXPECT_EQ(first->view()->superview(), nullptr) << "a new browser replaces the old one at once";
     advance(1);
     EXPECT_EQ(root->webDownloadController, second) << "the browser opened meanwhile stays";
-    post("StopWebDownload");
+    post(notif::kStopWebDownload);
     advance(RootBrowserOverlay::kClearDelayMs);
     EXPECT_EQ(root->webDownloadController, nullptr);
     EXPECT_EQ(second->view()->superview(), nullptr);
@@ -148,12 +150,12 @@ TEST_F(RootBrowserOverlayTest, ClosingKeepsTheAddressAndClearsOnlyTheBrowserItCl
 TEST_F(RootBrowserOverlayTest, WithTheRichViewerOpenNothingShows)
 {
     showWorkspace(false);
-    post("WebDownload");
+    post(notif::kWebDownload);
     auto earlier = root->webDownloadController;
     root->richViewController = std::make_shared<RichViewController>();
     root->view()->addSubview(root->richViewController->sharedView());
     trace.clear();
-    post("WebDownload", { { "url", "https://example.org/b" } });
+    post(notif::kWebDownload, { { "url", "https://example.org/b" } });
     EXPECT_EQ(earlier->view()->superview(), nullptr) << "the earlier browser's view went";
     EXPECT_EQ(root->webDownloadController, earlier) << "no new browser";
     EXPECT_EQ(trace.count(kLoad), 0);
@@ -163,7 +165,7 @@ TEST_F(RootBrowserOverlayTest, AHeldBookIsRefusedToTheHomeViewWithAMessageLaterA
 {
     showWorkspace(false);
     insert(QStringLiteral("Book"), { { "md5", kMd5 }, { "file", "held.pdf" } });
-    post("WebDownload");
+    post(notif::kWebDownload);
     CIALBrowserViewController &browser = *root->webDownloadController;
     EXPECT_TRUE(root->webViewWillDownloadFile(browser, kMd5)) << "the browser's own ask is never refused";
 
@@ -191,7 +193,7 @@ TEST_F(RootBrowserOverlayTest, AFinishedDownloadGoesToTheLibraryRebuildsItAndOpe
         ++wentHome;
         showWorkspace(false);
     };
-    post("WebDownload");
+    post(notif::kWebDownload);
     trace.clear();
     root->webViewDownloadOK(*root->webDownloadController, kMd5);
     EXPECT_EQ(wentHome, 1);

@@ -14,6 +14,7 @@
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/NavigationItem.h"
 #include "platform/uikit/Window.h"
+#include "reader/ReaderNotifications.h"
 #include "study/CvUISummaryController.h"
 
 namespace {
@@ -101,7 +102,7 @@ TEST_F(RootContentsPanelTest, ExpandTogglesTheRegionsAndAfterARefitTheNextPressE
     root->ExpandSummary();
     EXPECT_EQ(nav->view()->frame(), kNotebook);
     root->ExpandSummary();
-    post("ClearContentsView");
+    post(notif::kClearContentsView);
     EXPECT_EQ(nav->view()->frame(), kNotebook) << "re-fitted to the notebook pane";
     root->ExpandSummary();
     EXPECT_EQ(nav->view()->frame(), kWorkspace);
@@ -152,7 +153,7 @@ TEST_F(RootContentsPanelTest, AStopWithoutAPanelLeavesTheDisplayModeAlone)
     trace.clear();
     post("StopBookSummary", { { "force", true } });
     post("StopBookSummary");
-    post("ClearContentsView");
+    post(notif::kClearContentsView);
     root->ExpandSummary();
     EXPECT_EQ(trace.count(kSetMode), 0);
     EXPECT_EQ(study->displayMode(), 2);

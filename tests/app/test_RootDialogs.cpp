@@ -7,6 +7,7 @@
 #include "RootTestSupport.h"
 #include "app/AppDelegate.h"
 #include "app/AppMenuBar.h"
+#include "app/AppNotifications.h"
 #include "app/CvThemeColors.h"
 #include "app/CvUIPopoverController.h"
 #include "app/CvUIProgressDisplay.h"
@@ -26,6 +27,7 @@
 #include "platform/uikit/NavigationItem.h"
 #include "platform/uikit/Popover.h"
 #include "platform/uikit/Window.h"
+#include "reader/ReaderNotifications.h"
 #include "support/WaitUntil.h"
 #include "sync/dropbox/DropboxFolderListController.h"
 #include "sync/dropbox/DropboxSettingsController.h"
@@ -109,7 +111,7 @@ TEST_F(RootDialogsTest, WalkThroughClosesThePopoverAtOnceAndStartsAfterItsDelay)
     std::shared_ptr<CvUIPopoverController> open = root->popover;
     // Counted on this root's own pending call: a root another test left behind may hear the post too.
     const void *dialogs = &root->dialogs();
-    fnd::NotificationCenter::defaultCenter().post("AppWalkThrough", nullptr, { { "delay", 3 } });
+    fnd::NotificationCenter::defaultCenter().post(notif::kAppWalkThrough, nullptr, { { "delay", 3 } });
     EXPECT_FALSE(root->popover);
     EXPECT_FALSE(open->isPopoverVisible());
     EXPECT_EQ(fnd::DelayedCalls::pendingCount(dialogs), 1);
@@ -120,7 +122,7 @@ TEST_F(RootDialogsTest, WalkThroughClosesThePopoverAtOnceAndStartsAfterItsDelay)
     EXPECT_EQ(fnd::DelayedCalls::pendingCount(dialogs), 0);
     EXPECT_GE(trace.count("CvUIRootViewController::startWalkThrough"), 1);
     EXPECT_GE(services.quickGuideImports, 1) << "the walk-through imports the quick guide";
-    fnd::NotificationCenter::defaultCenter().post("AppWalkThrough");
+    fnd::NotificationCenter::defaultCenter().post(notif::kAppWalkThrough);
     fnd::Clock::advance(0);
     EXPECT_EQ(fnd::DelayedCalls::pendingCount(dialogs), 0) << "no delay: at once";
 }
@@ -137,7 +139,7 @@ TEST_F(RootDialogsTest, DismissModalClearsTheDialogFieldsAndPostsAfterTheDismiss
     root->presentViewController(dialog, false);
     int posts = 0;
     const quint64 id = fnd::NotificationCenter::defaultCenter().addHandler(
-        "RefreshStatusBarPos", root.get(), [&posts](const fnd::Notification &) { ++posts; });
+        notif::kRefreshStatusBarPos, root.get(), [&posts](const fnd::Notification &) { ++posts; });
     root->dismissModalViewController();
     EXPECT_FALSE(root->settingController || root->dropboxHomeController || root->dropboxSettingController
         || root->dropboxFolderController || root->evernoteSettingController);
@@ -166,8 +168,9 @@ TEST_F(RootDialogsTest, SavingWithTheWaitDisplaySavesThenStopsIt)
 TEST_F(RootDialogsTest, AccountNoticesAskForTheCloudPaneAndSettingOpensPreferences)
 {
     QStringList indexes;
-    const quint64 id = fnd::NotificationCenter::defaultCenter().addHandler("RefreshQuickDialog", root.get(),
-        [&indexes](const fnd::Notification &n) { indexes << n.userInfo().value("index").toString(); });
+    const quint64 id
+        = fnd::NotificationCenter::defaultCenter().addHandler(notif::kRefreshQuickDialog, root.get(),
+            [&indexes](const fnd::Notification &n) { indexes << n.userInfo().value("index").toString(); });
     for (const char *notice : { "EvernoteAuthenticated", "EvernoteLogout", "DropboxLogout" })
         fnd::NotificationCenter::defaultCenter().post(QString::fromLatin1(notice));
     EXPECT_EQ(indexes, (QStringList { "cloudSetting", "cloudSetting", "cloudSetting" }));
@@ -191,7 +194,7 @@ TEST_F(RootDialogsTest, DropboxHomeOpensTheAccountScreenAloneOrPushesTheBrowserL
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         dropbox.linkAccountForTesting(c.account);
-        fnd::NotificationCenter::defaultCenter().post("DropboxSelect");
+        fnd::NotificationCenter::defaultCenter().post(notif::kDropboxSelect);
         ASSERT_TRUE(home());
         EXPECT_EQ(root->presentedViewController(), home());
         EXPECT_EQ(home()->modalPresentationStyle(), ui::ModalPresentationStyle::FormSheet);

@@ -2,9 +2,11 @@
 // button's title, the tag editor popover of ShelfEditTags and the coalesced upkeep operations.
 #include "RootTestSupport.h"
 
+#include "app/AppNotifications.h"
 #include "app/CvUIPopoverController.h"
 #include "app/RootTagFilter.h"
 #include "library/CvBookTagTableView.h"
+#include "model/ModelNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/uikit/Button.h"
@@ -23,7 +25,7 @@ protected:
         RootFixture::SetUp();
         kAllBooks = QCoreApplication::translate("Localizable", "ViewAllBooks");
         tag = insert(QStringLiteral("BookTag"), { { "tagid", "tag-1" }, { "tagname", "Physics" } });
-        m_hud = fnd::NotificationCenter::defaultCenter().addHandler(QStringLiteral("ShowHUD"), nullptr,
+        m_hud = fnd::NotificationCenter::defaultCenter().addHandler(notif::kShowHUD, nullptr,
             [this](const fnd::Notification &n) { messages << n.value("message").toString(); });
     }
     void TearDown() override
@@ -145,14 +147,14 @@ TEST_F(RootTagFilterTest, TheTagEditorEditsTheFilteredItemsInAPopoverSizedByItsR
 TEST_F(RootTagFilterTest, TenHashtagRequestsWithinHalfASecondStartOneOperation)
 {
     for (int i = 0; i < 10; ++i) {
-        post(QStringLiteral("UpdateHashtags"), {});
+        post(notif::kUpdateHashtags, {});
         fnd::Clock::advance(40);
     }
     fnd::Clock::advance(459);
     EXPECT_EQ(trace.count("HashtagUpdateOperation::init"), 0) << "0.5 s after the last request";
     fnd::Clock::advance(1);
     EXPECT_EQ(trace.count("HashtagUpdateOperation::init"), 1);
-    post(QStringLiteral("UpgradeComments"), {});
+    post(notif::kUpgradeComments, {});
     fnd::Clock::advance(500);
     EXPECT_EQ(trace.count("CommentTagOperation::init"), 1);
     root->fDetailController->queue().waitUntilAllOperationsAreFinished();

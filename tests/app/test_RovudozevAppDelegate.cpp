@@ -3,6 +3,7 @@
 // application delegate around it (reachability, review reminders). Calls into stand-in panes are
 // read from the call trace.
 #include "app/AppDelegate.h"
+#include "app/AppNotifications.h"
 #include "app/CvUIKitView.h"
 #include "app/CvWindow.h"
 #include "app/RovudozevAppDelegate.h"
@@ -446,7 +447,7 @@ void closeLaunchPrompt(AppDelegate &delegate)
 void postNotifyMap(const QVariantMap &map)
 {
     fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("UpdateUserNotifications"), nullptr, { { QStringLiteral("notifyMap"), map } });
+        notif::kUpdateUserNotifications, nullptr, { { QStringLiteral("notifyMap"), map } });
 }
 
 } // namespace

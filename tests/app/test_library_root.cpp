@@ -1,9 +1,11 @@
 // The root's library services over a real store and documents folder: populate now and on the
 // background task thread with covers filled in by the book-info thread, the coalesced home page
 // refresh, the delayed save of a repaired notebook, and a real folder change.
+#include "app/AppNotifications.h"
 #include "app/CvUIRootViewController.h"
 #include "app/CvUIWebView.h"
 #include "library/CvUIBookShelfViewController.h"
+#include "library/LibraryNotifications.h"
 #include "library/LibraryRefresh.h"
 #include "model/AppStoreServices.h"
 #include "model/CorvaneSchema.h"
@@ -52,7 +54,7 @@ protected:
         m_services->applicationDidFinishLaunching();
         m_trace.emplace();
         m_thumbsObserver = fnd::NotificationCenter::defaultCenter().addHandler(
-            "RefreshBookThumbmails", nullptr, [this](const fnd::Notification &) { ++m_thumbs; });
+            notif::kRefreshBookThumbmails, nullptr, [this](const fnd::Notification &) { ++m_thumbs; });
         root = std::make_shared<CvUIRootViewController>();
         root->fRidovezuzeController = std::make_shared<CvUIRidovezuzeController>();
         root->fRidovezuzeController->view()->setHidden(true);
@@ -127,7 +129,7 @@ TEST_F(LibraryRoot, TenRefreshRequestsWithinFiftyMillisecondsReloadOnce)
 {
     fnd::Clock::setManual(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
     for (int i = 0; i < 10; ++i) {
-        fnd::NotificationCenter::defaultCenter().post("RefreshHomeWebView", nullptr);
+        fnd::NotificationCenter::defaultCenter().post(notif::kRefreshHomeWebView, nullptr);
         fnd::Clock::advance(4);
     }
     fnd::Clock::advance(49);
@@ -153,9 +155,9 @@ TEST_F(LibraryRoot, ARefreshReloadsThePageTheHomeViewLastWentTo)
         SCOPED_TRACE(c.why);
         if (!c.wentTo.isEmpty())
             fnd::NotificationCenter::defaultCenter().post(
-                "SetHomeWebViewURL", nullptr, { { "URL", QUrl(c.wentTo) } });
+                notif::kSetHomeWebViewURL, nullptr, { { "URL", QUrl(c.wentTo) } });
         const QUrl before = root->fWebView->url();
-        fnd::NotificationCenter::defaultCenter().post("RefreshHomeWebView", nullptr);
+        fnd::NotificationCenter::defaultCenter().post(notif::kRefreshHomeWebView, nullptr);
         QElapsedTimer waited;
         waited.start();
         const auto shows = [&] {

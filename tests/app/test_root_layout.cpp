@@ -3,6 +3,7 @@
 // the workspace and shelf stand-ins (their calls read from the call trace).
 #include "RootTestSupport.h"
 
+#include "app/AppNotifications.h"
 #include "app/CvRootLayout.h"
 #include "app/CvThemeColors.h"
 #include "app/CvUIMenuController.h"
@@ -299,7 +300,7 @@ TEST(RootTheme, ARefreshRepaintsTheLibraryAndLeavesTheStatusStripsToAShownReader
         const QColor before = s.root->statusView()->backgroundColor();
         int statusPosts = 0;
         const auto id = fnd::NotificationCenter::defaultCenter().addHandler(
-            "RefreshStatusView", nullptr, [&](const fnd::Notification &) { ++statusPosts; });
+            notif::kRefreshStatusView, nullptr, [&](const fnd::Notification &) { ++statusPosts; });
         InterfaceTheme::setCurrentTheme("Gray", nullptr);
         fnd::NotificationCenter::defaultCenter().removeObserverById(id);
         const QColor background = CvThemeColors::toQColor(InterfaceTheme::defaultBackgroundColor());

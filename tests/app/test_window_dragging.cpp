@@ -7,12 +7,14 @@
 #include "app/LocalizableTranslator.h"
 #include "epub/CIALBrowserViewController.h"
 #include "library/CvUIBookShelfViewController.h"
+#include "model/ModelNotifications.h"
 #include "pdf/view/BridgeFixture.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/pasteboard/DragInfo.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Window.h"
 #include "reader/BookViewController.h"
+#include "reader/ReaderNotifications.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "support/FakeAppServices.h"
@@ -68,7 +70,7 @@ struct Stage
     void create(const QPointF &point, bool fromWeb = false)
     {
         fnd::NotificationCenter::defaultCenter().post(
-            "CreateDraggingAtPoint", nullptr, { { "point", point }, { "fromWeb", fromWeb } });
+            notif::kCreateDraggingAtPoint, nullptr, { { "point", point }, { "fromWeb", fromWeb } });
     }
     ui::View *indicator() { return root->windowDragging().draggingView(); }
     void step(double dt = 0.02)
@@ -176,7 +178,7 @@ TEST(WindowDragging, AReleaseOverNothingShowsThePromptFor2sAndDropsNowhere)
     s.shelf->setDragAnswer([](const QVariantMap &) { return nullptr; });
     QVariantMap shown;
     const auto id = fnd::NotificationCenter::defaultCenter().addHandler(
-        "ShowHUD", nullptr, [&](const fnd::Notification &n) { shown = n.userInfo(); });
+        notif::kShowHUD, nullptr, [&](const fnd::Notification &n) { shown = n.userInfo(); });
     s.create({ 300, 300 });
     s.step(1);
     s.drag({ { 300, 300 }, { 500, 500 } },

@@ -2,6 +2,7 @@
 // tags matched as written, new names inserted as written, and the notebook queries by tag.
 #include "QueryFixture.h"
 
+#include "model/ModelNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/rtf/RtfReader.h"
 
@@ -191,8 +192,8 @@ TEST_F(Hashtags, TagEditsKeepMergedNotes)
 
 TEST_F(Hashtags, RenameChangesWordBoundedTagsInEveryNote)
 {
-    int *updates = observe("UpdateHashtags");
-    int *dirty = observe("TopicSetDirty");
+    int *updates = observe(notif::kUpdateHashtags);
+    int *dirty = observe(notif::kTopicSetDirty);
     const QVariantMap untouched = rich("#other");
     const auto a = commented("a", { text("#Idea. and #IDEA, not #ideas"), untouched });
     const auto b = commented("b", { text("x#idea") }, "T2");

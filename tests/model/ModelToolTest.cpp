@@ -4,6 +4,7 @@
 #include "model/CvBookNoteSync.h"
 #include "model/CvSetting.h"
 #include "model/CvTopic.h"
+#include "model/ModelNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -139,7 +140,7 @@ TEST_F(ModelTool, SetTopicDirty)
     QList<fnd::Notification> posted;
     auto &centre = fnd::NotificationCenter::defaultCenter();
     const auto id
-        = centre.addHandler("TopicSetDirty", nullptr, [&](const fnd::Notification &n) { posted << n; });
+        = centre.addHandler(notif::kTopicSetDirty, nullptr, [&](const fnd::Notification &n) { posted << n; });
     auto bound = CvModelTool::sharedInstanceWith(main());
 
     struct Case

@@ -1,6 +1,7 @@
 #include "QueryFixture.h"
 #include "model/CvActivity.h"
 
+#include "model/ModelNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QJsonDocument>
@@ -164,7 +165,7 @@ TEST_F(Review, AutomaticEntryNeedsTheNotebookOption)
     int posted = 0;
     int token = 0;
     const auto id = fnd::NotificationCenter::defaultCenter().addObserver(
-        &token, "RepetitionDirty", nullptr, [&](const fnd::Notification &) { ++posted; });
+        &token, notif::kRepetitionDirty, nullptr, [&](const fnd::Notification &) { ++posted; });
     EXPECT_FALSE(tool()->checkStudyOfNote("n", "T1")) << "no options";
     tool()->getTopicFromId("T1")->setString("forumowner", "{\"AutoRepetition\":true}");
     EXPECT_TRUE(tool()->checkStudyOfNote("n", "T1"));

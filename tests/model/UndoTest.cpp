@@ -3,6 +3,7 @@
 #include "model/CvBookNote.h"
 #include "model/CvTopic.h"
 #include "model/CvUndoManager.h"
+#include "model/ModelNotifications.h"
 #include "model/StoreUndoManager.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -20,8 +21,8 @@ protected:
         ASSERT_TRUE(main());
         m_topic = store::recordCast<CvTopic>(insert("Topic", { { "topicid", "T1" }, { "title", "start" } }));
         ASSERT_TRUE(tool()->savedb());
-        m_observer = fnd::NotificationCenter::defaultCenter().addHandler("RefreshAfterUndoRedo", nullptr,
-            [this](const fnd::Notification &n) { m_refreshes << n.userInfo(); });
+        m_observer = fnd::NotificationCenter::defaultCenter().addHandler(notif::kRefreshAfterUndoRedo,
+            nullptr, [this](const fnd::Notification &n) { m_refreshes << n.userInfo(); });
     }
     void TearDown() override
     {

@@ -1,5 +1,6 @@
 // The hashtag suggestion list: its popover size per row count, and what a clicked row posts.
 #include "notes/CvInputSuggestionController.h"
+#include "notes/NotesNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Label.h"
@@ -16,7 +17,7 @@ struct Picks
     Picks()
     {
         fnd::NotificationCenter::defaultCenter().addObserver(
-            this, QStringLiteral("InputSuggestion"), nullptr, [this](const fnd::Notification &n) {
+            this, notif::kInputSuggestion, nullptr, [this](const fnd::Notification &n) {
                 senders << n.sender();
                 infos << n.userInfo();
             });

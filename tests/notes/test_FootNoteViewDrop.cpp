@@ -3,6 +3,7 @@
 #include "model/ModelTestSupport.h"
 
 #include "model/CvBookNote.h"
+#include "model/ModelNotifications.h"
 #include "notes/FootNoteView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/pasteboard/DragInfo.h"
@@ -47,7 +48,7 @@ TEST_F(FootNoteViewDropTest, ANoteCardMarksItsFrameUnderTheDragAndPostsTheDropFo
 
     QVariantMap posted;
     auto token = fnd::NotificationCenter::defaultCenter().addHandler(
-        QStringLiteral("DragToNote"), nullptr, [&](const fnd::Notification &n) { posted = n.userInfo(); });
+        notif::kDragToNote, nullptr, [&](const fnd::Notification &n) { posted = n.userInfo(); });
     card->checkDragging(dragAt(frame.center()));
     EXPECT_TRUE(card->performDragOperation(dragAt(frame.center())));
     fnd::NotificationCenter::defaultCenter().removeObserverById(token);

@@ -3,7 +3,9 @@
 // note line, and the editing state the shell reads.
 #include "NoteEditFixture.h"
 
+#include "model/ModelNotifications.h"
 #include "notes/NoteArrow.h"
+#include "notes/NotesNotifications.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/ScrollView.h"
 
@@ -156,7 +158,7 @@ TEST_F(NoteEditTest, TapsOverTheNoteLineCloseTheEditorOutsideTheCardOnly)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        post("PopupEditNote", { { "note", QVariant::fromValue(n1) }, { "hasNoteLine", true } });
+        post(notif::kPopupEditNote, { { "note", QVariant::fromValue(n1) }, { "hasNoteLine", true } });
         settle();
         NoteEditView *editor = line->noteEditView();
         ASSERT_TRUE(editor && editor->hasNoteLine());
@@ -164,7 +166,7 @@ TEST_F(NoteEditTest, TapsOverTheNoteLineCloseTheEditorOutsideTheCardOnly)
         click(c.at(*editor));
         EXPECT_EQ(line->noteEditView() == nullptr, c.closes);
         EXPECT_EQ(posts.take().size(), c.closes ? 1 : 0);
-        post("CancelEditNote");
+        post(notif::kCancelEditNote);
     }
 }
 
@@ -206,7 +208,7 @@ TEST_F(NoteEditTest, APanOnTheFloatingCardMovesItAndHidesTheArrowPastItsEdge)
 TEST_F(NoteEditTest, TheShellReadsWritingFromTheCardAndTheShownNote)
 {
     makeNotebook(2);
-    post("PopupEditNote", { { "note", QVariant::fromValue(tool()->getNoteFromId("n2")) } });
+    post(notif::kPopupEditNote, { { "note", QVariant::fromValue(tool()->getNoteFromId("n2")) } });
     NoteEditView *editor = line->noteEditView();
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->editingNoteId(), "n2");

@@ -8,6 +8,8 @@
 #include "model/CvModelTool.h"
 #include "model/CvUndoManager.h"
 #include "model/EverNoteSyncManager.h"
+#include "model/ModelNotifications.h"
+#include "notes/NotesNotifications.h"
 #include "platform/foundation/ArchiveCodec.h"
 #include "platform/pasteboard/DragInfo.h"
 #include "platform/pasteboard/PasteboardTypes.h"
@@ -181,7 +183,7 @@ TEST_F(NoteEditCommandsTest, RemovingTheExcerptUndoesInOneChangeHighlightRangeSt
     ASSERT_TRUE(CvModelTool::sharedInstance()->savedb());
     QStringList undone;
     const quint64 observer
-        = fnd::NotificationCenter::defaultCenter().addHandler("RefreshAfterUndoRedo", nullptr,
+        = fnd::NotificationCenter::defaultCenter().addHandler(notif::kRefreshAfterUndoRedo, nullptr,
             [&undone](const fnd::Notification &n) { undone << n.userInfo().value("action").toString(); });
 
     e.removeHighlight();
@@ -209,7 +211,7 @@ TEST_F(NoteEditCommandsTest, PasteHandsTheGeneralPasteboardToTheReaderForTheShow
     NoteEditView &e = openOne();
     QVariantMap heard;
     const quint64 observer = fnd::NotificationCenter::defaultCenter().addHandler(
-        "DragToNote", nullptr, [&heard](const fnd::Notification &n) { heard = n.userInfo(); });
+        notif::kDragToNote, nullptr, [&heard](const fnd::Notification &n) { heard = n.userInfo(); });
     e.paste();
     EXPECT_EQ(ui::DragInfo::pasteboard(heard), ui::Pasteboard::generalPasteboard());
     EXPECT_EQ(heard.value("note").value<std::shared_ptr<CvBookNote>>(), e.noteEditor()->firstNote());
@@ -324,20 +326,20 @@ TEST_F(NoteEditCommandsTest, NoteServiceImportsAreTakenOnlyFromThisEditorsChoose
     PostRecorder posted({ "WaitHUD", "StopWaitHUD" });
     const QVariantMap chosen { { "notelist", QVariantList { "e1", "e2" } } };
 
-    post("ImportNotesFromEvernote", chosen);
+    post(notif::kImportNotesFromEvernote, chosen);
     EXPECT_TRUE(service.imports.isEmpty()) << "another pane's chooser";
     e.moreMenu(e.moreButton());
-    post("ImportNotesFromEvernote", chosen);
+    post(notif::kImportNotesFromEvernote, chosen);
     EXPECT_TRUE(service.imports.isEmpty()) << "the editor's popover is not the chooser";
 
     e.addEvernote();
     ASSERT_TRUE(e.popover());
-    post("ImportNotesFromEvernote", chosen);
+    post(notif::kImportNotesFromEvernote, chosen);
     EXPECT_EQ(service.imports, QStringList { "2 T1 n1" });
     EXPECT_EQ(e.popover(), nullptr);
     EXPECT_EQ(posted.take().size(), 1) << "the wait display";
 
-    post("EvernoteImportFinished", { { "importOK", true } });
+    post(notif::kEvernoteImportFinished, { { "importOK", true } });
     EXPECT_EQ(posted.take(), QStringList { "StopWaitHUD" });
     AppStoreServices::current()->setEvernoteSyncManager(nullptr);
     NoteEditHost::setCurrent(&editHost);
@@ -352,8 +354,8 @@ TEST_F(NoteEditCommandsTest, QuestionSavedAndTheFlipFollowTheShownPage)
     EXPECT_EQ(trace.last("FlashPageView::startAnimation:"),
         (QVariantMap { { "sequenceType", 0 }, { "direction", 1 } }));
     trace.clear();
-    post("FlipFlashcard");
+    post(notif::kFlipFlashcard);
     EXPECT_TRUE(trace.names().isEmpty()) << "no question side to flip";
-    post("QuestionSaved");
+    post(notif::kQuestionSaved);
     EXPECT_FALSE(e.questionButton()->isHidden()) << "the card shows its note side";
 }

@@ -2,13 +2,14 @@
 #include "NoteEditFixture.h"
 
 #include "base/CallTrace.h"
+#include "model/ModelNotifications.h"
 
 using vltest::NoteEditTest;
 
 TEST_F(NoteEditTest, AddTitleEditsTheTitleHalfASecondAfterTheLastRequestOnEditableNotes)
 {
     makeNotebook(2);
-    post("PopupEditNote",
+    post(notif::kPopupEditNote,
         { { "note", QVariant::fromValue(tool()->getNoteFromId("n1")) }, { "hasNoteLine", true } });
     ASSERT_TRUE(line->noteEditView());
     NoteEditView &editor = *line->noteEditView();

@@ -5,6 +5,7 @@
 
 #include "base/views/FUISegmentedControl.h"
 #include "model/CvModelTool.h"
+#include "model/ModelNotifications.h"
 #include "notes/NotePopoverEditor.h"
 #include "platform/pasteboard/DragInfo.h"
 #include "platform/pasteboard/PasteboardTypes.h"
@@ -240,10 +241,10 @@ TEST_F(NoteEditKeysTest, EscapeClosesThePopoverEditorFirstThenTheCardEditor)
     openOne();
     PostRecorder posted({ "CancelEditNote" });
     NotePopoverEditor::setEditing(true);
-    post("EscapeCommand");
+    post(notif::kEscapeCommand);
     EXPECT_FALSE(NotePopoverEditor::editing());
     EXPECT_TRUE(posted.take().isEmpty()) << "the card editor stays open";
-    post("EscapeCommand");
+    post(notif::kEscapeCommand);
     EXPECT_EQ(posted.take(), QStringList { "CancelEditNote" });
 }
 
@@ -353,7 +354,7 @@ TEST_F(NoteEditKeysTest, DropsAreTakenInsideAnEditableEditorWithAShownNote)
 
     QVariantMap dropped;
     const quint64 observer = fnd::NotificationCenter::defaultCenter().addHandler(
-        "DragToNote", nullptr, [&dropped](const fnd::Notification &n) { dropped = n.userInfo(); });
+        notif::kDragToNote, nullptr, [&dropped](const fnd::Notification &n) { dropped = n.userInfo(); });
     const QVariantMap drop { { ui::DragInfo::kLocation, QPointF(500, 400) },
         { "draggingFromSelection", true } };
     EXPECT_TRUE(e.performDragOperation(drop));

@@ -4,8 +4,10 @@
 #include "NoteEditFixture.h"
 
 #include "base/views/CvPaneSwichButton.h"
+#include "model/ModelNotifications.h"
 #include "notes/LinkPopupView.h"
 #include "notes/NoteArrow.h"
+#include "notes/NotesNotifications.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Layer.h"
 
@@ -46,7 +48,7 @@ TEST_F(NoteEditTest, PopupEditNoteOpensTheRightNote)
             info
                 = { { "note", QVariant::fromValue(tool()->getNoteFromId(info.value("noteid").toString())) } };
         PostRecorder posts(kPosted);
-        post("PopupEditNote", info);
+        post(notif::kPopupEditNote, info);
         ASSERT_TRUE(line->noteEditView()) << "an editor opens";
         ASSERT_TRUE(line->noteInfoLst() && !line->noteInfoLst()->isEmpty());
         const QString firstListed = line->noteInfoLst()->first()->note->noteid();
@@ -58,7 +60,7 @@ TEST_F(NoteEditTest, PopupEditNoteOpensTheRightNote)
         EXPECT_EQ(heard, c.posted);
         EXPECT_EQ(editHost.calls.mid(0, 2), QStringList({ "showReaderBars", "closeReaderEditors" }));
         editHost.calls.clear();
-        post("CancelEditNote");
+        post(notif::kCancelEditNote);
         settle();
     }
 }
@@ -68,7 +70,7 @@ TEST_F(NoteEditTest, NothingOpensWithoutListableNotes)
     insert(QStringLiteral("Topic"), { { "topicid", "T1" }, { "localbookmd5", kBook }, { "title", "T1" } });
     storeNote("h1", "hidden", { { "zindex", INT_MIN } });
     PostRecorder posts(kPosted);
-    post("PopupEditNote", {});
+    post(notif::kPopupEditNote, {});
     EXPECT_EQ(line->noteEditView(), nullptr);
     EXPECT_EQ(posts.take(), QStringList {});
 }
@@ -92,11 +94,11 @@ TEST_F(NoteEditTest, TheRootWidthDecidesThePlacementBesideTheNoteLine)
         SCOPED_TRACE(c.why);
         editHost.rootWidth = c.rootWidth;
         PostRecorder posts({ "SwitchNoteLine" });
-        post("PopupEditNote", { { "hasNoteLine", c.asked } });
+        post(notif::kPopupEditNote, { { "hasNoteLine", c.asked } });
         ASSERT_TRUE(line->noteEditView());
         EXPECT_EQ(line->noteEditView()->hasNoteLine(), c.beside);
         EXPECT_EQ(posts.take(), c.beside ? QStringList { "SwitchNoteLine notemode=1" } : QStringList {});
-        post("CancelEditNote");
+        post(notif::kCancelEditNote);
         settle();
     }
 }
@@ -122,7 +124,7 @@ TEST_F(NoteEditTest, TheEditorStartsBelowTheNavigationBarWithItsArrowAtTheNotesC
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        post("PopupEditNote",
+        post(notif::kPopupEditNote,
             { { "note", QVariant::fromValue(tool()->getNoteFromId(c.noteid)) }, { "hasNoteLine", true } });
         NoteEditView *editor = line->noteEditView();
         ASSERT_TRUE(editor);
@@ -132,7 +134,7 @@ TEST_F(NoteEditTest, TheEditorStartsBelowTheNavigationBarWithItsArrowAtTheNotesC
         EXPECT_EQ(!editor->editFrameArrow()->isHidden(), c.arrowShown);
         EXPECT_TRUE(line->incWidthBtn()->isHidden() && line->decWidthBtn()->isHidden());
         EXPECT_EQ(line->popupKey(), c.noteid);
-        post("CancelEditNote");
+        post(notif::kCancelEditNote);
         settle();
         EXPECT_FALSE(line->incWidthBtn()->isHidden()) << "the width buttons come back";
         EXPECT_EQ(line->popupKey(), QString());
@@ -143,7 +145,7 @@ TEST_F(NoteEditTest, TheCardSlidesInOnceAndOutOnClosing)
 {
     makeNotebook(2);
     const auto open = [&](const char *noteid) {
-        post("PopupEditNote", { { "note", QVariant::fromValue(tool()->getNoteFromId(noteid)) } });
+        post(notif::kPopupEditNote, { { "note", QVariant::fromValue(tool()->getNoteFromId(noteid)) } });
         return line->noteEditView();
     };
     NoteEditView *first = open("n1");
@@ -166,7 +168,7 @@ TEST_F(NoteEditTest, TheCardSlidesInOnceAndOutOnClosing)
 
     auto held = std::static_pointer_cast<NoteEditView>(second->sharedFromThis());
     PostRecorder posts({ "NoteEditCancelled" });
-    post("CancelEditNote");
+    post(notif::kCancelEditNote);
     EXPECT_EQ(line->noteEditView(), nullptr);
     EXPECT_EQ(posts.take(), QStringList { "NoteEditCancelled" });
     EXPECT_EQ(held->superview(), tree.get()) << "still sliding out";
@@ -174,30 +176,30 @@ TEST_F(NoteEditTest, TheCardSlidesInOnceAndOutOnClosing)
     EXPECT_EQ(held->superview(), nullptr);
     EXPECT_EQ(held->editFrameView()->frame(), rest.translated(0, rest.height()));
 
-    post("CancelEditNote");
+    post(notif::kCancelEditNote);
     EXPECT_EQ(posts.take(), QStringList { "NoteEditCancelled" }) << "also with no editor open";
 }
 
 TEST_F(NoteEditTest, EditCommandsReachTheOpenEditorHalfASecondLater)
 {
     makeNotebook(1);
-    post("NoteEditCommand", { { "command", "EditAddText" } });
+    post(notif::kNoteEditCommand, { { "command", "EditAddText" } });
     fnd::Clock::advance(1000);
     EXPECT_EQ(line->noteEditView(), nullptr) << "no editor: nothing happens";
 
-    post("PopupEditNote", {});
+    post(notif::kPopupEditNote, {});
     NoteEditView *editor = line->noteEditView();
     ASSERT_TRUE(editor);
-    post("NoteEditCommand", { { "command", "EditAddText" } });
+    post(notif::kNoteEditCommand, { { "command", "EditAddText" } });
     fnd::Clock::advance(499);
     EXPECT_FALSE(editor->autoCloseMode());
     fnd::Clock::advance(1);
     EXPECT_TRUE(editor->autoCloseMode()) << "add text arrived";
 
-    post("CancelEditNote");
-    post("PopupEditNote", {});
+    post(notif::kCancelEditNote);
+    post(notif::kPopupEditNote, {});
     editHost.editable = false;
-    post("NoteEditCommand", { { "command", "EditAddText" }, { "nodelay", true } });
+    post(notif::kNoteEditCommand, { { "command", "EditAddText" }, { "nodelay", true } });
     fnd::Clock::advance(0);
     EXPECT_FALSE(line->noteEditView()->autoCloseMode()) << "notes that may not be edited get no text";
 }
@@ -208,16 +210,16 @@ TEST_F(NoteEditTest, ClosingGivesTheColumnBackAfterALinkPopupTookIt)
     line->paneSwitch()->setSwitchOpen(true);
     ui::View *column = line->notelineView();
     const QRectF home = column->frame();
-    post("PopupLink", { { "linkKey", "L1" } });
+    post(notif::kPopupLink, { { "linkKey", "L1" } });
     LinkPopupView *popup = line->linkPopupView();
     ASSERT_TRUE(popup);
     EXPECT_EQ(column->superview(), popup);
     EXPECT_EQ(column->frame().x(), popup->bounds().width() - home.width()) << "at the popup's right edge";
     EXPECT_EQ(popup->yOff(), -1000) << "the link has no card";
 
-    post("PopupEditNote", {});
+    post(notif::kPopupEditNote, {});
     EXPECT_EQ(line->linkPopupView(), nullptr) << "opening the editor removes the popup";
-    post("CancelEditNote");
+    post(notif::kCancelEditNote);
     settle();
     EXPECT_EQ(column->superview(), line->notelinePane());
     EXPECT_EQ(column->frame(), QRectF(0, home.y(), home.width(), home.height()));
@@ -228,14 +230,14 @@ TEST_F(NoteEditTest, TheShownNoteDeletedWhileOpenGivesWayToAListedOne)
     makeNotebook(3);
     line->listNotes();
     const QString second = line->noteInfoLst()->at(1)->note->noteid();
-    post("PopupEditNote", { { "note", QVariant::fromValue(tool()->getNoteFromId(second)) } });
+    post(notif::kPopupEditNote, { { "note", QVariant::fromValue(tool()->getNoteFromId(second)) } });
     NoteEditView *editor = line->noteEditView();
     ASSERT_TRUE(editor);
     ASSERT_EQ(editor->editingNoteId(), second);
 
     main()->deleteObject(tool()->getNoteFromId(second));
     ASSERT_TRUE(tool()->savedb());
-    post("RefreshAfterDBChange");
+    post(notif::kRefreshAfterDBChange);
     ASSERT_EQ(line->noteInfoLst()->size(), 2);
     EXPECT_EQ(line->noteEditView(), editor) << "the editor stays open";
     EXPECT_EQ(editor->noteInfoIndex(), 1) << "at the same offset";

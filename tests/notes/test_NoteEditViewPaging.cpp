@@ -3,6 +3,7 @@
 #include "NoteEditFixture.h"
 
 #include "base/views/FUISegmentedControl.h"
+#include "model/ModelNotifications.h"
 #include "notes/NoteArrow.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/ScrollView.h"
@@ -98,7 +99,7 @@ TEST_F(NoteEditPagingTest, ANewListKeepsTheShownNotesPageWhenItCan)
 TEST_F(NoteEditPagingTest, DeletingTheShownNoteOfTheLastPageShowsTheCardBeforeIt)
 {
     makeNotebook(3);
-    post("PopupEditNote", { { "hasNoteLine", true } });
+    post(notif::kPopupEditNote, { { "hasNoteLine", true } });
     NoteEditView *e = line->noteEditView();
     ASSERT_TRUE(e);
     ASSERT_TRUE(line->noteInfoLst() && line->noteInfoLst()->size() == 3);
@@ -113,7 +114,7 @@ TEST_F(NoteEditPagingTest, DeletingTheShownNoteOfTheLastPageShowsTheCardBeforeIt
 
     main()->deleteObject(tool()->getNoteFromId(last));
     ASSERT_TRUE(tool()->savedb());
-    post("RefreshAfterDBChange");
+    post(notif::kRefreshAfterDBChange);
     fnd::Clock::advance(1000);
     settle();
     ASSERT_EQ(line->noteEditView(), e) << "the editor stays open";

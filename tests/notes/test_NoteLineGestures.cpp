@@ -5,6 +5,7 @@
 #include "base/views/FlatUIKit.h"
 #include "base/views/NEOColorPickerBaseViewController.h"
 #include "model/CvUndoManager.h"
+#include "model/ModelNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/pasteboard/DragInfo.h"
 #include "platform/pasteboard/PasteboardTypes.h"
@@ -120,7 +121,7 @@ protected:
     }
     void openPicker(const QList<std::shared_ptr<CvBookNote>> &notes)
     {
-        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ChangeNoteColor"), nullptr,
+        fnd::NotificationCenter::defaultCenter().post(notif::kChangeNoteColor, nullptr,
             { { "notes", noteList(notes) }, { "rect", QRectF(100, 100, 10, 10) },
                 { "view", QVariant::fromValue(static_cast<void *>(tree.get())) } });
     }
@@ -175,7 +176,7 @@ TEST_F(NoteLineGesturesTest, AClickOnAnEmptyPartClosesTheEditorOrPopupOrTogglesT
         line->setReviewMode(c.review);
         if (c.open == Editor)
             fnd::NotificationCenter::defaultCenter().post(
-                QStringLiteral("PopupEditNote"), nullptr, { { "note", QVariant::fromValue(n) } });
+                notif::kPopupEditNote, nullptr, { { "note", QVariant::fromValue(n) } });
         if (c.open == Popup)
             line->PopupLink({ { "linkKey", "L1" } });
         ASSERT_EQ(line->noteEditView() != nullptr, c.open == Editor);
@@ -316,9 +317,8 @@ TEST_F(NoteLineGesturesTest, RecolouringSeveralNotesKeepsEachFillAndLeavesTheDef
     EXPECT_TRUE(posts.take().isEmpty());
 
     QString undone;
-    const auto id
-        = fnd::NotificationCenter::defaultCenter().addHandler(QStringLiteral("RefreshAfterUndoRedo"), nullptr,
-            [&](const fnd::Notification &n) { undone = n.value(QStringLiteral("action")).toString(); });
+    const auto id = fnd::NotificationCenter::defaultCenter().addHandler(notif::kRefreshAfterUndoRedo, nullptr,
+        [&](const fnd::Notification &n) { undone = n.value(QStringLiteral("action")).toString(); });
     CvUndoManager::sharedInstance()->undo();
     fnd::NotificationCenter::defaultCenter().removeObserverById(id);
     EXPECT_EQ(undone, "changeNoteStyle");
@@ -374,7 +374,7 @@ TEST_F(NoteLineGesturesTest, ADropOnTheColumnGoesToANewPageNoteAndWithoutOneNoth
     fromSelection.insert(QStringLiteral("draggingFromSelection"), true);
     QVariantMap dropped;
     const auto id = fnd::NotificationCenter::defaultCenter().addHandler(
-        QStringLiteral("DragToNote"), nullptr, [&](const fnd::Notification &n) { dropped = n.userInfo(); });
+        notif::kDragToNote, nullptr, [&](const fnd::Notification &n) { dropped = n.userInfo(); });
     EXPECT_TRUE(line->performDragOperation(fromSelection));
     fnd::NotificationCenter::defaultCenter().removeObserverById(id);
     EXPECT_EQ(dropped.value("note").value<std::shared_ptr<CvBookNote>>(), gestures->pageNote);
@@ -420,7 +420,7 @@ TEST_F(NoteLineGesturesTest, ANoteLinkOverACardMarksThatCardAndTheDropGoesToItsN
     ASSERT_EQ(line->checkDragging(over("N2")), line.get());
     QVariantMap dropped;
     const auto id = fnd::NotificationCenter::defaultCenter().addHandler(
-        QStringLiteral("DragToNote"), nullptr, [&](const fnd::Notification &n) { dropped = n.userInfo(); });
+        notif::kDragToNote, nullptr, [&](const fnd::Notification &n) { dropped = n.userInfo(); });
     EXPECT_TRUE(line->performDragOperation(over("N2")));
     fnd::NotificationCenter::defaultCenter().removeObserverById(id);
     EXPECT_EQ(dropped.value("note").value<std::shared_ptr<CvBookNote>>()->noteid(), "N2");

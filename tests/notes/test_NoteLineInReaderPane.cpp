@@ -5,6 +5,8 @@
 
 #include "base/views/CvPaneSwichButton.h"
 #include "model/CvModelTool.h"
+#include "model/ModelNotifications.h"
+#include "notes/NotesNotifications.h"
 #include "platform/uikit/Button.h"
 #include "study/CvUIDetailViewController.h"
 #include "support/FakeAppServices.h"
@@ -51,7 +53,7 @@ TEST(NoteLineInReaderPane, SwitchNoteLineOpensClosesTogglesAndRelaysTheColumn)
         services.margin = c.margin;
         line.setEditingFootNoteView(editing);
         PostRecorder posts({ "CloseAllFootBadge" });
-        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("SwitchNoteLine"), &line, c.info);
+        fnd::NotificationCenter::defaultCenter().post(notif::kSwitchNoteLine, &line, c.info);
         EXPECT_EQ(pane->notemode(), c.notemode);
         EXPECT_EQ(line.view()->frame(), c.frame);
         EXPECT_EQ(line.paneSwitch()->switchOpen(), c.notemode != 0);
@@ -100,12 +102,13 @@ TEST(NoteLineInReaderPane, WhileTheBarsAreHiddenThePaneSwitchHidesAndTheStatusBa
     const Case cases[] = {
         { "ShowBar NO hides the bars",
             [] {
-                fnd::NotificationCenter::defaultCenter().post("ShowBar", nullptr, { { "show", false } });
+                fnd::NotificationCenter::defaultCenter().post(
+                    notif::kShowBar, nullptr, { { "show", false } });
             },
             false },
         { "ShowBar YES shows them",
             [] {
-                fnd::NotificationCenter::defaultCenter().post("ShowBar", nullptr, { { "show", true } });
+                fnd::NotificationCenter::defaultCenter().post(notif::kShowBar, nullptr, { { "show", true } });
             },
             true },
         { "a toggle hides them again", [&] { pane->toggleBar(); }, false },

@@ -7,8 +7,10 @@
 #include "base/views/FlatUIKit.h"
 #include "model/CvTopic.h"
 #include "model/CvUndoManager.h"
+#include "model/ModelNotifications.h"
 #include "notes/InlineComment.h"
 #include "notes/NoteEditView.h"
+#include "notes/NotesNotifications.h"
 #include "platform/foundation/ArchiveCodec.h"
 #include "platform/foundation/Clock.h"
 #include "platform/pasteboard/DragInfo.h"
@@ -157,8 +159,8 @@ TEST_F(InlineEditTest, CommentsFollowOneAnotherAndEachIsOneUndoStep)
     open(note);
     QList<QVariantMap> undone;
     int token = 0;
-    fnd::NotificationCenter::defaultCenter().addObserver(&token, QStringLiteral("RefreshAfterUndoRedo"),
-        nullptr, [&](const fnd::Notification &n) { undone << n.userInfo(); });
+    fnd::NotificationCenter::defaultCenter().addObserver(&token, notif::kRefreshAfterUndoRedo, nullptr,
+        [&](const fnd::Notification &n) { undone << n.userInfo(); });
     PostRecorder posts({ "RefreshAfterDBChange" });
     enter(QStringLiteral("Title first"));
     enter(QStringLiteral("then a comment"));
@@ -325,7 +327,7 @@ TEST_F(InlineEditTest, EscapeSavesNothingAndDoneSavesAndCloses)
     const auto note = stored(QStringLiteral("N1"), QStringLiteral("Titled"));
     open(note);
     type(editor(), QStringLiteral("never kept"));
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("EscapeCommand"));
+    fnd::NotificationCenter::defaultCenter().post(notif::kEscapeCommand);
     EXPECT_EQ(line->editingFootNoteView(), nullptr);
     EXPECT_TRUE(note->notes().isEmpty());
 
@@ -375,7 +377,7 @@ TEST_F(InlineEditTest, TextDroppedWhileEditingReplacesTheTypedTextAndAPictureGoe
                 QVariantMap { { QStringLiteral("strings"), QVariant(c.itemStrings) } });
         std::shared_ptr<CvBookNote> dropTarget;
         const auto id = fnd::NotificationCenter::defaultCenter().addHandler(
-            QStringLiteral("DragToNote"), nullptr, [&](const fnd::Notification &n) {
+            notif::kDragToNote, nullptr, [&](const fnd::Notification &n) {
                 dropTarget = n.value(QStringLiteral("note")).value<std::shared_ptr<CvBookNote>>();
             });
         ASSERT_EQ(line->checkDragging(info), line.get());
@@ -526,7 +528,7 @@ TEST_F(HashtagOffers, APickReplacesTheTypedPartWithTheTagAndOneSpace)
 {
     type(editor(), QStringLiteral("read #phy"));
     ASSERT_NE(line->popoverSuggestion(), nullptr);
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("InputSuggestion"), host->suggestions.get(),
+    fnd::NotificationCenter::defaultCenter().post(notif::kInputSuggestion, host->suggestions.get(),
         { { "text", "#Physics" }, { "userInfo", host->suggestions->userInfo() } });
     EXPECT_EQ(line->commentInputField()->text(), QStringLiteral("read #Physics "));
     EXPECT_EQ(line->popoverSuggestion(), nullptr);
@@ -535,7 +537,7 @@ TEST_F(HashtagOffers, APickReplacesTheTypedPartWithTheTagAndOneSpace)
     // A pick meant for another editor changes nothing here.
     type(editor(), QStringLiteral("#ma"));
     fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("InputSuggestion"), host->suggestions.get(), { { "text", "#math" } });
+        notif::kInputSuggestion, host->suggestions.get(), { { "text", "#math" } });
     EXPECT_EQ(line->commentInputField()->text(), QStringLiteral("read #Physics #ma"));
 }
 

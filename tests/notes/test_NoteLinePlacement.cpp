@@ -2,6 +2,7 @@
 // focus card, the column layout (order, shrinking, the forward and backward passes), numbering,
 // content dropped far from the anchor, and the badges while the page moves.
 #include "NoteLineFixture.h"
+#include "model/ModelNotifications.h"
 #include "support/CallRecorder.h"
 
 using vltest::NoteLineTest;
@@ -44,7 +45,7 @@ TEST_F(NoteLineTest, NotesDirtyRemakesEveryCardAndAnEntryWithoutKeyMakesNone)
     keyless.remove("key");
     QVariantMap emptyKey = entry(note("N4"), 700);
     emptyKey["key"] = QString();
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("UpdateNoteline"), nullptr,
+    fnd::NotificationCenter::defaultCenter().post(notif::kUpdateNoteline, nullptr,
         { { "noteline", QVariantList { entry(n1, 100), entry(n2, 400), keyless, emptyKey } },
             { "params", QVariantMap { { "NotesDirty", true } } } });
     EXPECT_EQ(line->footnoteViewLst().size(), 2);
@@ -212,19 +213,19 @@ TEST_F(NoteLineTest, BadgesStayHiddenWhileThePageMovesAndOpenOnlyInNoteMode)
     ASSERT_TRUE(card("N1")->badgesShown());
     auto &center = fnd::NotificationCenter::defaultCenter();
 
-    center.post(QStringLiteral("CloseAllFootBadge"));
+    center.post(notif::kCloseAllFootBadge);
     EXPECT_FALSE(card("N1")->badgesShown());
     EXPECT_TRUE(line->badgeLock());
     line->UpdateNoteline({ entry(card("N1")->bookNote(), 100), entry(note("N2"), 400) }, false);
     EXPECT_FALSE(card("N2")->badgesShown()) << "a card numbered while the page moves keeps its badges hidden";
 
     host->notemode = 0;
-    center.post(QStringLiteral("OpenAllFootBadge"));
+    center.post(notif::kOpenAllFootBadge);
     EXPECT_FALSE(card("N1")->badgesShown()) << "outside note mode the badges stay hidden";
     EXPECT_TRUE(line->badgeLock());
 
     host->notemode = 1;
-    center.post(QStringLiteral("OpenAllFootBadge"));
+    center.post(notif::kOpenAllFootBadge);
     EXPECT_TRUE(card("N1")->badgesShown());
     EXPECT_TRUE(card("N2")->badgesShown());
     EXPECT_FALSE(line->badgeLock());

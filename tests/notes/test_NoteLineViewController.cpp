@@ -7,6 +7,8 @@
 #include "base/views/CvPaneSwichButton.h"
 #include "base/views/FlatUIKit.h"
 #include "base/views/NEOColorPickerBaseViewController.h"
+#include "model/ModelNotifications.h"
+#include "notes/NotesNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Button.h"
@@ -325,14 +327,14 @@ TEST_F(NoteLineTest, EscapeWithNothingEditedInlineDoesNothing)
     const auto n = note("N1");
     line->UpdateNoteline({ entry(n, 300) }, false);
     PostRecorder posts({ "SwitchNoteLine", "UpdateNoteline", "CancelEditNote", "CancelPopupLink" });
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("EscapeCommand"));
+    fnd::NotificationCenter::defaultCenter().post(notif::kEscapeCommand);
     EXPECT_TRUE(posts.take().isEmpty());
     EXPECT_EQ(line->footnoteViewLst().size(), 1);
     EXPECT_EQ(line->editingFootNoteView(), nullptr);
 
     // With a card being edited inline, Escape ends the editing.
     line->setEditingFootNoteView(card("N1")->sharedFromThis());
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("EscapeCommand"));
+    fnd::NotificationCenter::defaultCenter().post(notif::kEscapeCommand);
     EXPECT_EQ(line->editingFootNoteView(), nullptr);
     EXPECT_TRUE(posts.take().isEmpty());
 }
@@ -342,7 +344,7 @@ TEST_F(NoteLineTest, AResetDropsTheCardsClosesTheEditorsAndForgetsTheList)
     vltest::CallRecorder calls;
     line->UpdateNoteline({ entry(note("N1"), 300), entry(note("N2"), 500) }, false);
     PostRecorder posts({ "CancelEditNote", "CancelPopupLink" });
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ResetNoteline"));
+    fnd::NotificationCenter::defaultCenter().post(notif::kResetNoteline);
     EXPECT_TRUE(line->footnoteViewLst().isEmpty());
     EXPECT_EQ(posts.take(), (QStringList { "CancelEditNote", "CancelPopupLink" }));
     EXPECT_TRUE(calls.names().contains("NoteLineViewController::forgetNoteList"));

@@ -7,6 +7,7 @@
 #include "model/CvActivity.h"
 #include "model/CvBookNote.h"
 #include "model/CvTopic.h"
+#include "model/ModelNotifications.h"
 #include "notes/NoteEditView.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/NoteListOrder.h"
@@ -318,10 +319,7 @@ protected:
     {
         return line->noteInfoLst() ? ids(*line->noteInfoLst()) : QStringList { "nil" };
     }
-    static void post(const char *name)
-    {
-        fnd::NotificationCenter::defaultCenter().post(QString::fromLatin1(name));
-    }
+    static void post(const QString &name) { fnd::NotificationCenter::defaultCenter().post(name); }
 
     NoteLineViewController::NotebookChoice choice;
     std::shared_ptr<NoteLineViewController> line;
@@ -329,8 +327,8 @@ protected:
 
 TEST_F(NoteLineListingTest, NothingIsListedBeforeTheListIsAskedFor)
 {
-    post("RefreshAfterDBChange");
-    post("ReloadDigestNotes");
+    post(notif::kRefreshAfterDBChange);
+    post(notif::kReloadDigestNotes);
     line->setSearchFilter(QStringLiteral("pear"));
     EXPECT_EQ(listed(), QStringList { "nil" });
     line->checkNoteInfoLst();
@@ -358,20 +356,20 @@ TEST_F(NoteLineListingTest, TheFilterIsKeptAcrossANotebookReload)
     // The card editor opens over the reader pane that holds the column.
     auto pane = std::make_shared<ui::View>(QRectF(0, 0, 1000, 800));
     pane->addSubview(line->sharedView());
-    post("PopupEditNote");
+    post(notif::kPopupEditNote);
     ASSERT_TRUE(line->noteEditView());
     note("p3", "T1", 20, { { "startpage", 20 }, { "startpos", "1,1" }, { "notetitle", "pear two" } });
-    post("ReloadDigestNotes");
+    post(notif::kReloadDigestNotes);
     EXPECT_EQ(listed(), QStringList({ "p3", "p2", "c3" }));
     EXPECT_EQ(ids(line->noteEditView()->noteInfoLst()), listed()) << "the open editor gets the new list";
     EXPECT_TRUE(oldChild->parentNote.expired()) << "entries of the old list lose their links";
 
     line->forgetNoteList();
-    post("ReloadDigestNotes");
+    post(notif::kReloadDigestNotes);
     EXPECT_EQ(listed(), QStringList { "nil" }) << "a forgotten list stays forgotten";
     EXPECT_TRUE(line->searchFilter().isNull());
     line.reset();
-    post("ReloadDigestNotes"); // nobody is left to hear it
+    post(notif::kReloadDigestNotes); // nobody is left to hear it
 }
 
 TEST_F(NoteLineListingTest, AStoreChangeDuringAReviewOnlyMarksTheListDirty)
@@ -379,16 +377,16 @@ TEST_F(NoteLineListingTest, AStoreChangeDuringAReviewOnlyMarksTheListDirty)
     line->checkNoteInfoLst();
     line->setReviewMode(true);
     note("p3", "T1", 20, { { "notetitle", "new" } });
-    post("RefreshAfterDBChange");
+    post(notif::kRefreshAfterDBChange);
     EXPECT_TRUE(line->dbDirtyInReview());
     EXPECT_FALSE(listed().contains("p3"));
-    post("ReloadDigestNotes");
+    post(notif::kReloadDigestNotes);
     EXPECT_TRUE(listed().contains("p3")) << "a notebook reload lists also during a review";
 
     line->setReviewMode(false);
     line->setDbDirtyInReview(false);
     note("p4", "T1", 21, { { "notetitle", "newer" } });
-    post("RefreshAfterDBChange");
+    post(notif::kRefreshAfterDBChange);
     EXPECT_FALSE(line->dbDirtyInReview());
     EXPECT_TRUE(listed().contains("p4"));
 }

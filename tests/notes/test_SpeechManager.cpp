@@ -3,6 +3,7 @@
 #include "model/ModelTestSupport.h"
 
 #include "model/CvBookNote.h"
+#include "model/ModelNotifications.h"
 #include "notes/SpeechAudio.h"
 #include "notes/SpeechManager.h"
 #include "platform/foundation/Clock.h"
@@ -256,7 +257,7 @@ TEST_F(SpeechManagerTest, ChoosingAnotherNoteStopsAtOnceAndStartsItAfterFourTent
     advanceTo(700);
     auto choose = [](const std::shared_ptr<CvBookNote> &n) {
         fnd::NotificationCenter::defaultCenter().post(
-            QStringLiteral("FocusNoteInDigestView"), nullptr, { { "note", QVariant::fromValue(n) } });
+            notif::kFocusNoteInDigestView, nullptr, { { "note", QVariant::fromValue(n) } });
     };
     choose(a);
     EXPECT_TRUE(engine->log().isEmpty()) << "the note being read goes on";

@@ -3,6 +3,7 @@
 #include "NoteEditFixture.h"
 
 #include "base/CallTrace.h"
+#include "model/ModelNotifications.h"
 #include "notes/NoteEditViewController.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
@@ -50,7 +51,7 @@ class NoteEditCommentTest : public NoteEditTest
 protected:
     NoteEditView &openOn(const QString &noteid)
     {
-        post("PopupEditNote",
+        post(notif::kPopupEditNote,
             { { "note", QVariant::fromValue(tool()->getNoteFromId(noteid)) }, { "hasNoteLine", true } });
         settle();
         return *line->noteEditView();
@@ -250,7 +251,7 @@ TEST_F(NoteEditCommentTest, TheShownNoteDeletedWhileACommentIsWrittenStillHandsI
     type(editor, "CKEDITOR.instances.editor1.insertText", "late words");
     main()->deleteObject(tool()->getNoteFromId("n1"));
     ASSERT_TRUE(tool()->savedb());
-    post("RefreshAfterDBChange");
+    post(notif::kRefreshAfterDBChange);
     fnd::Clock::advance(1000);
     settle();
     ASSERT_EQ(line->noteEditView(), &editor) << "the editor stays open";

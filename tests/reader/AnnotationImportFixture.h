@@ -2,6 +2,7 @@
 // The annotation import tests: a reader as the root of a 600 x 800 window reading notebook "T1"
 // on the fake clock; a book file of the documents folder opened on a book record; the reader's
 // posts of "RefreshAfterDBChange" and the undo steps taken back; the imported notes by page.
+#include "model/ModelNotifications.h"
 #include "model/ModelTestSupport.h"
 #include "support/FakeAppServices.h"
 
@@ -35,12 +36,11 @@ protected:
         ActiveReader::setReader(reader);
         insert(entity::kTopic, { { attr::kTopicid, QStringLiteral("T1") } });
         m_ids << fnd::NotificationCenter::defaultCenter().addHandler(
-            QStringLiteral("RefreshAfterDBChange"), nullptr, [this](const fnd::Notification &n) {
+            notif::kRefreshAfterDBChange, nullptr, [this](const fnd::Notification &n) {
                 if (n.sender() == reader.get())
                     refreshes << n.userInfo();
             });
-        m_ids << fnd::NotificationCenter::defaultCenter().addHandler(QStringLiteral("RefreshAfterUndoRedo"),
-            nullptr,
+        m_ids << fnd::NotificationCenter::defaultCenter().addHandler(notif::kRefreshAfterUndoRedo, nullptr,
             [this](const fnd::Notification &n) { undone << n.value(QStringLiteral("action")).toString(); });
     }
     void TearDown() override

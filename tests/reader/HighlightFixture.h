@@ -4,6 +4,7 @@
 // a pane and a workspace host the test moves and that record what the reader asks; the fake clock
 // (delayed calls run as it advances); the calls recorded through CallTrace; the posts of the
 // store notifications with their poster.
+#include "model/ModelNotifications.h"
 #include "reader/PageViewFixture.h"
 
 #include "model/CorvaneSchema.h"
@@ -135,9 +136,9 @@ protected:
     static QString undoAction()
     {
         QString action;
-        const auto id = fnd::NotificationCenter::defaultCenter().addHandler(
-            QStringLiteral("RefreshAfterUndoRedo"), nullptr,
-            [&](const fnd::Notification &n) { action = n.value(QStringLiteral("action")).toString(); });
+        const auto id
+            = fnd::NotificationCenter::defaultCenter().addHandler(notif::kRefreshAfterUndoRedo, nullptr,
+                [&](const fnd::Notification &n) { action = n.value(QStringLiteral("action")).toString(); });
         CvUndoManager::sharedInstance()->undo();
         fnd::NotificationCenter::defaultCenter().removeObserverById(id);
         return action;

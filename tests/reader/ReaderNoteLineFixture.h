@@ -3,6 +3,7 @@
 // T1's book (a stored Book record), the active one, loaded and laid out on page 1 in a pane that
 // gives it 800 x 600 points and shows the note line; every UpdateNoteline is kept. The fake clock
 // runs the delays; a fake host answers the workspace's display mode.
+#include "model/ModelNotifications.h"
 #include "reader/PageViewFixture.h"
 
 #include "model/CvBook.h"
@@ -50,8 +51,8 @@ protected:
         ActiveReader::setReader(reader);
         reader->view();
         reader->layoutBookView(true);
-        m_observer = fnd::NotificationCenter::defaultCenter().addHandler(QStringLiteral("UpdateNoteline"),
-            nullptr, [this](const fnd::Notification &n) { updates << n.userInfo(); });
+        m_observer = fnd::NotificationCenter::defaultCenter().addHandler(
+            notif::kUpdateNoteline, nullptr, [this](const fnd::Notification &n) { updates << n.userInfo(); });
         advance(1); // the note line refresh the layout asked for
         updates.clear();
     }
@@ -64,9 +65,9 @@ protected:
         fnd::Clock::setSystem();
     }
     static void advance(double seconds) { fnd::Clock::advance(qint64(seconds * 1000 + 0.5)); }
-    static void post(const char *name, const void *sender, const QVariantMap &info = {})
+    static void post(const QString &name, const void *sender, const QVariantMap &info = {})
     {
-        fnd::NotificationCenter::defaultCenter().post(QString::fromLatin1(name), sender, info);
+        fnd::NotificationCenter::defaultCenter().post(name, sender, info);
     }
     // A stored note of the book on a page.
     std::shared_ptr<CvBookNote> bookNote(const QString &id, int page,

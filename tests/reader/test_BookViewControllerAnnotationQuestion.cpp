@@ -3,7 +3,9 @@
 // either answer, "YesButton" handing over to the notebook pane's import, and notices of other
 // documents ignored. The book is made by a `mutool run` script: two pages, each with a text
 // annotation, so that both page views report.
+#include "model/ModelNotifications.h"
 #include "model/ModelTestSupport.h"
+#include "reader/ReaderNotifications.h"
 #include "support/FakeAppServices.h"
 #include "support/MutoolScript.h"
 #include "support/TestHome.h"
@@ -57,7 +59,7 @@ protected:
         ActiveReader::setReader(reader);
         window->addSubview(notebook->sharedView());
         m_ids << fnd::NotificationCenter::defaultCenter().addHandler(
-            QStringLiteral("CreateNoteFromPDF"), nullptr, [this](const fnd::Notification &n) {
+            notif::kCreateNoteFromPDF, nullptr, [this](const fnd::Notification &n) {
                 if (n.sender() == reader.get())
                     ++importAsks;
             });
@@ -108,7 +110,7 @@ protected:
     void notice(const QUrl &url)
     {
         fnd::NotificationCenter::defaultCenter().post(
-            QStringLiteral("AnnotationFound"), nullptr, { { QStringLiteral("docURL"), url } });
+            notif::kAnnotationFound, nullptr, { { QStringLiteral("docURL"), url } });
     }
 
     vltest::FakeAppServices services;

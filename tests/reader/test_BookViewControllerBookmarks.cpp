@@ -6,6 +6,7 @@
 
 #include "base/MD5Additions.h"
 #include "model/CvModelTool.h"
+#include "model/ModelNotifications.h"
 #include "platform/store/Context.h"
 #include "platform/store/FetchRequest.h"
 #include "reader/LocationString.h"
@@ -107,12 +108,12 @@ TEST_F(BookmarkTest, APdfBookmarkIsMadeOnceRefusedTwiceAndRemovedOnce)
     EXPECT_EQ(rootIds(kMarks), QStringList { mark->noteid() }) << "the bookmark notebook lists it";
     EXPECT_FALSE(rootIds(QStringLiteral("T1")).contains(mark->noteid())) << "the reading notebook does not";
     EXPECT_FALSE(main()->hasChanges()) << "saved";
-    ASSERT_EQ(postedNamed("RefreshAfterDBChange").size(), 1);
-    EXPECT_EQ(postedNamed("RefreshAfterDBChange").last().value("topicid").toString(), kMarks);
+    ASSERT_EQ(postedNamed(notif::kRefreshAfterDBChange).size(), 1);
+    EXPECT_EQ(postedNamed(notif::kRefreshAfterDBChange).last().value("topicid").toString(), kMarks);
 
     EXPECT_FALSE(reader->addBookmarkForCurrentPage()) << "one bookmark a page";
     EXPECT_EQ(noteCount(), before + 1);
-    EXPECT_EQ(postedNamed("RefreshAfterDBChange").size(), 1) << "nothing changed, nothing announced";
+    EXPECT_EQ(postedNamed(notif::kRefreshAfterDBChange).size(), 1) << "nothing changed, nothing announced";
 
     reader->setCurrPage(4);
     EXPECT_FALSE(reader->isCurrentPageBookmarking()) << "another page has none";
@@ -121,7 +122,7 @@ TEST_F(BookmarkTest, APdfBookmarkIsMadeOnceRefusedTwiceAndRemovedOnce)
     EXPECT_FALSE(reader->removeBookmarkOfCurrentPage());
     EXPECT_EQ(noteCount(), before);
     EXPECT_FALSE(main()->hasChanges());
-    EXPECT_EQ(postedNamed("RefreshAfterDBChange").size(), 2);
+    EXPECT_EQ(postedNamed(notif::kRefreshAfterDBChange).size(), 2);
 }
 
 TEST_F(BookmarkTest, AReaderWithoutAPageMakesNothing)
@@ -172,7 +173,8 @@ TEST_F(BookmarkTest, APageNoteAtTheFarRightLandsOnThePageAtTheViewsMiddleATenthI
     EXPECT_TRUE(rootIds(QStringLiteral("T1")).contains(note->noteid()));
     EXPECT_FALSE(main()->hasChanges());
     EXPECT_EQ(host.velloranceNotes, 1);
-    EXPECT_EQ(postedNamed("RefreshAfterDBChange").last().value("topicid").toString(), QStringLiteral("T1"));
+    EXPECT_EQ(
+        postedNamed(notif::kRefreshAfterDBChange).last().value("topicid").toString(), QStringLiteral("T1"));
     const QString noteid = note->noteid();
     ASSERT_TRUE(CvUndoManager::sharedInstance()->canUndo());
     CvUndoManager::sharedInstance()->undo();
@@ -268,7 +270,7 @@ TEST_F(BookmarkTest, AppendingASubnoteShowsTheNoteLineThenStartsEditingTheNote)
     const auto note = storedNote(3, 1);
     QStringList switches;
     const auto id = fnd::NotificationCenter::defaultCenter().addHandler(
-        QStringLiteral("SwitchNoteLine"), nullptr, [&](const fnd::Notification &n) {
+        notif::kSwitchNoteLine, nullptr, [&](const fnd::Notification &n) {
             if (n.sender() == reader.get())
                 switches << n.value("notemode").toString();
         });

@@ -3,7 +3,9 @@
 // folding as exact row changes, choosing a row, importing the contents as a note tree (read back
 // with SQLite) as one undo step, and outlines that are empty, point past the last page or carry
 // very long titles or control characters.
+#include "model/ModelNotifications.h"
 #include "model/ModelTestSupport.h"
+#include "reader/ReaderNotifications.h"
 #include "support/FakeAppServices.h"
 #include "support/PdfBuilder.h"
 
@@ -135,8 +137,8 @@ protected:
         CallTrace::setSink([this](const QString &name, const QVariantMap &info) {
             calls.append({ name, info });
         });
-        fnd::NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("ClearContentsView"),
-            nullptr, [this](const fnd::Notification &n) { clears.append(n.sender()); });
+        fnd::NotificationCenter::defaultCenter().addObserver(this, notif::kClearContentsView, nullptr,
+            [this](const fnd::Notification &n) { clears.append(n.sender()); });
         window = std::make_shared<ui::Window>(QRectF(0, 0, 800, 1000));
         reader = std::make_shared<BookViewController>();
         window->setRootViewController(reader);
@@ -453,8 +455,8 @@ TEST_F(ContentsTest, ImportMakesOneRootWhoseNotesListOnlyTheirDirectChildrenAsOn
 {
     open(6, { { "A", 1, { { "A1", 2 }, { "A2", 3 } } }, { "B", 4, { { "B1", 5 } } } });
     QList<QVariantMap> undone;
-    fnd::NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("RefreshAfterUndoRedo"),
-        nullptr, [&](const fnd::Notification &n) { undone << n.userInfo(); });
+    fnd::NotificationCenter::defaultCenter().addObserver(this, notif::kRefreshAfterUndoRedo, nullptr,
+        [&](const fnd::Notification &n) { undone << n.userInfo(); });
     const auto root = reader->importTOCNotes(QStringLiteral("T1"));
     ASSERT_NE(root, nullptr);
 

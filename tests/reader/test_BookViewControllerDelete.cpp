@@ -3,6 +3,7 @@
 #include "reader/HighlightFixture.h"
 
 #include "drawing/HighlightViewController.h"
+#include "model/ModelNotifications.h"
 
 #include <QCoreApplication>
 
@@ -142,9 +143,8 @@ TEST_F(DeleteTest, ASubtreeIsHiddenAndShownAsOneUndoStepAnnouncedByTheReadersVie
     ASSERT_TRUE(tool()->savedb());
     reader->setPdfFocusNote(parent);
     QList<const void *> senders;
-    const auto id
-        = fnd::NotificationCenter::defaultCenter().addHandler(QStringLiteral("RefreshAfterDBChange"), nullptr,
-            [&](const fnd::Notification &n) { senders << n.sender(); });
+    const auto id = fnd::NotificationCenter::defaultCenter().addHandler(
+        notif::kRefreshAfterDBChange, nullptr, [&](const fnd::Notification &n) { senders << n.sender(); });
     reader->showHighlight({});
     fnd::NotificationCenter::defaultCenter().removeObserverById(id);
     EXPECT_TRUE(parent->hidden());

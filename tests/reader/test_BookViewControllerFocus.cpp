@@ -4,9 +4,11 @@
 
 #include "drawing/HighlightViewController.h"
 #include "model/CvModelTool.h"
+#include "model/ModelNotifications.h"
 #include "platform/store/Context.h"
 #include "platform/store/FetchRequest.h"
 #include "reader/NoteSelectionList.h"
+#include "reader/ReaderNotifications.h"
 
 #include <QImage>
 #include <QPainter>
@@ -81,9 +83,9 @@ TEST_F(FocusTest, ABareHighlightHidesATenthOfASecondAfterLosingTheFocusWhereHigh
         EXPECT_FALSE(first->hidden());
         advance(0.01);
         EXPECT_EQ(first->hidden(), c.hidden);
-        EXPECT_TRUE(postedNamed(QStringLiteral("RefreshAfterDBChange")).isEmpty());
+        EXPECT_TRUE(postedNamed(notif::kRefreshAfterDBChange).isEmpty());
         advance(0.1);
-        EXPECT_EQ(postedNamed(QStringLiteral("RefreshAfterDBChange")).size(), c.hidden ? 1 : 0);
+        EXPECT_EQ(postedNamed(notif::kRefreshAfterDBChange).size(), c.hidden ? 1 : 0);
         if (c.hidden) {
             EXPECT_EQ(undoAction(), QStringLiteral("hideMultiNotes"));
             EXPECT_FALSE(first->hidden());
@@ -102,14 +104,14 @@ TEST_F(FocusTest, TheFocusMarkMovesAndAnInactiveReaderAsksToBecomeActive)
     EXPECT_FALSE(first->userData().contains(QStringLiteral("isFocus")));
     EXPECT_TRUE(second->userData().value(QStringLiteral("isFocus")).toBool());
     advance(1);
-    EXPECT_TRUE(postedNamed(QStringLiteral("ActiveBookViewController")).isEmpty()) << "already active";
+    EXPECT_TRUE(postedNamed(notif::kActiveBookViewController).isEmpty()) << "already active";
 
     ActiveReader::setReader(nullptr);
     reader->setPdfFocusNote(first);
     advance(0.19);
-    EXPECT_TRUE(postedNamed(QStringLiteral("ActiveBookViewController")).isEmpty());
+    EXPECT_TRUE(postedNamed(notif::kActiveBookViewController).isEmpty());
     advance(0.01);
-    const auto asks = postedNamed(QStringLiteral("ActiveBookViewController"));
+    const auto asks = postedNamed(notif::kActiveBookViewController);
     ASSERT_EQ(asks.size(), 1);
     EXPECT_EQ(asks[0].value(QStringLiteral("controller")).value<std::weak_ptr<BookViewController>>().lock(),
         reader);

@@ -5,6 +5,7 @@
 
 #include "model/CvModelTool.h"
 #include "model/HighlightColorQueue.h"
+#include "model/ModelNotifications.h"
 #include "platform/store/Context.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/StoreCoordinator.h"
@@ -165,9 +166,9 @@ TEST_F(CreationTest, TheNewNoteIsAnnouncedAFifthOfASecondLaterAndUndoRemovesIt)
     ASSERT_TRUE(note);
     const QString noteid = note->noteid();
     advance(0.19);
-    EXPECT_TRUE(postedNamed(QStringLiteral("ReloadDigestNotes")).isEmpty());
+    EXPECT_TRUE(postedNamed(notif::kReloadDigestNotes).isEmpty());
     advance(0.01);
-    const auto reloads = postedNamed(QStringLiteral("ReloadDigestNotes"));
+    const auto reloads = postedNamed(notif::kReloadDigestNotes);
     ASSERT_EQ(reloads.size(), 1);
     EXPECT_EQ(reloads[0].value(QStringLiteral("command")).toString(), QStringLiteral("new"));
     EXPECT_EQ(reloads[0].value(QStringLiteral("note")).value<std::shared_ptr<CvBookNote>>(), note);
@@ -235,7 +236,7 @@ TEST_F(CreationTest, TheNewHighlightsMenuLetsTheReadersDelayedWorkGoOnWhileItSta
     const std::shared_ptr<ui::PopupMenu> menu = ui::PopupMenu::shownMenu();
     ASSERT_TRUE(menu) << "the note menu opens on the new highlight";
     advance(0.2);
-    const auto reloads = postedNamed(QStringLiteral("ReloadDigestNotes"));
+    const auto reloads = postedNamed(notif::kReloadDigestNotes);
     ASSERT_EQ(reloads.size(), 1) << "announced on time under the open menu";
     EXPECT_EQ(reloads[0].value(QStringLiteral("note")).value<std::shared_ptr<CvBookNote>>(), note);
     EXPECT_TRUE(menu->isMenuVisible()) << "and the menu is still open";
@@ -289,7 +290,7 @@ TEST_F(CreationTest, ABareTitleFocusedInTheNotebookTakesTheNewNoteAndEachRefusal
         advance(0.01);
         EXPECT_EQ(note->notetitle() == QStringLiteral("Title"), c.merged);
         EXPECT_EQ(focused->isDeleted(), c.merged);
-        EXPECT_EQ(postedNamed(QStringLiteral("RefreshAfterDBChange")).size(), c.merged ? 1 : 0);
+        EXPECT_EQ(postedNamed(notif::kRefreshAfterDBChange).size(), c.merged ? 1 : 0);
         if (c.merged) {
             EXPECT_EQ(note->mindlinks(), QStringLiteral("C1")) << "the children move";
             EXPECT_EQ(note->mindpos(), QStringLiteral("1.000000,2.000000")) << "the mind-map place moves";
@@ -442,7 +443,7 @@ TEST_F(CreationTest, ASaveUnderAForeignWriteLockIsReportedAndTheNoteStaysPending
     EXPECT_TRUE(pageView(3)->bookNotes().contains(note));
     EXPECT_EQ(reader->pdfFocusNote(), note);
     advance(0.2);
-    EXPECT_EQ(postedNamed(QStringLiteral("ReloadDigestNotes")).size(), 1);
+    EXPECT_EQ(postedNamed(notif::kReloadDigestNotes).size(), 1);
 
     ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(other);
@@ -471,7 +472,6 @@ TEST_F(CreationTest, ASaveThatDropsTheNoteIsReportedAndLeavesNoNoteOnScreen)
     EXPECT_EQ(pageView(3)->bookNotes().size(), 1) << "only the earlier note";
     EXPECT_FALSE(reader->pdfFocusNote());
     advance(1);
-    EXPECT_TRUE(postedNamed(QStringLiteral("ReloadDigestNotes")).isEmpty())
-        << "no announcement of a lost note";
+    EXPECT_TRUE(postedNamed(notif::kReloadDigestNotes).isEmpty()) << "no announcement of a lost note";
     (void)earlier;
 }

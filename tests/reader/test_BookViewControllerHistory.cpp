@@ -5,6 +5,7 @@
 
 #include "model/CvModelTool.h"
 #include "platform/uikit/Slider.h"
+#include "reader/ReaderNotifications.h"
 
 using namespace vltest;
 
@@ -88,9 +89,9 @@ protected:
             pages << r.toMap().value(QStringLiteral("page")).toInt();
         return pages;
     }
-    static void post(const char *name, const QVariantMap &info = {})
+    static void post(const QString &name, const QVariantMap &info = {})
     {
-        fnd::NotificationCenter::defaultCenter().post(QString::fromLatin1(name), nullptr, info);
+        fnd::NotificationCenter::defaultCenter().post(name, nullptr, info);
     }
     void followNote(const QString &noteid, const QVariantMap &flags = {})
     {
@@ -133,7 +134,7 @@ TEST_F(HistoryTest, TwoJumpsOneBackAndANewJumpLeaveTheForwardListEmpty)
     EXPECT_EQ(reader->currPage(), 2);
     EXPECT_EQ(pagesOf(reader->bookAnchorBack()), (QList<int> { 3, 5 }));
 
-    post("goBackAnchorHistory");
+    post(notif::kGoBackAnchorHistory);
     EXPECT_EQ(reader->currPage(), 5) << "back to the place before the last jump";
     EXPECT_EQ(pagesOf(reader->bookAnchorBack()), QList<int> { 3 });
     EXPECT_EQ(pagesOf(reader->bookAnchorForward()), QList<int> { 2 });
@@ -143,7 +144,7 @@ TEST_F(HistoryTest, TwoJumpsOneBackAndANewJumpLeaveTheForwardListEmpty)
     EXPECT_EQ(pagesOf(reader->bookAnchorBack()), (QList<int> { 3, 5 }));
     EXPECT_EQ(counts(), (QStringList { "1/0", "2/0", "1/1", "2/0" }));
 
-    post("goForwardAnchorHistory");
+    post(notif::kGoForwardAnchorHistory);
     EXPECT_EQ(reader->currPage(), 4) << "forward with nothing ahead stays";
     EXPECT_EQ(counts().last(), "3/0") << "but still records the place on the back list";
 
@@ -159,7 +160,7 @@ TEST_F(HistoryTest, AnInactiveReaderRecordsItsPlaceButPostsNothing)
     reader->openLinkWithPdfPageNo(5);
     EXPECT_EQ(pagesOf(reader->bookAnchorBack()), QList<int> { 3 });
     EXPECT_EQ(reader->currPage(), 5);
-    post("goBackAnchorHistory");
+    post(notif::kGoBackAnchorHistory);
     EXPECT_EQ(reader->currPage(), 5) << "only the active reader goes back";
     EXPECT_EQ(reader->bookAnchorBack().size(), 1);
     reader->clearAnchorHistory();
@@ -220,7 +221,7 @@ TEST_F(HistoryTest, WithNoBookOpenTheBackListKeepsItsLengthAndTheForwardListEmpt
 {
     reader->openLinkWithPdfPageNo(5);
     reader->openLinkWithPdfPageNo(2);
-    post("goBackAnchorHistory");
+    post(notif::kGoBackAnchorHistory);
     ASSERT_EQ(reader->bookAnchorForward().size(), 1);
     reader->setCurrBook(nullptr);
     reader->addCurrToAnchorHistory();
@@ -232,7 +233,7 @@ TEST_F(HistoryTest, WithNoBookOpenTheBackListKeepsItsLengthAndTheForwardListEmpt
 
 TEST_F(HistoryTest, GoingBackWithAnEmptyListStillRecordsThePlaceAhead)
 {
-    post("goBackAnchorHistory");
+    post(notif::kGoBackAnchorHistory);
     EXPECT_EQ(reader->currPage(), 3);
     EXPECT_EQ(pagesOf(reader->bookAnchorForward()), QList<int> { 3 });
     EXPECT_EQ(counts(), QStringList { "0/1" });
@@ -243,7 +244,7 @@ TEST_F(HistoryTest, GoingBackWithAnEmptyListStillRecordsThePlaceAhead)
     EXPECT_EQ(reader->currPage(), 3);
     EXPECT_TRUE(historyPane->bars.isEmpty());
 
-    post("goForwardAnchorHistory");
+    post(notif::kGoForwardAnchorHistory);
     EXPECT_EQ(historyPane->bars, QList<bool> { true }) << "a turn shows the bars";
 }
 
@@ -400,8 +401,7 @@ TEST_F(HistoryTest, OnlyTheReaderThePanePicksFollowsTheLink)
     ActiveReader::setReader(other);
     followNote(note->noteid(), { { "noselect", true } });
     EXPECT_EQ(reader->currPage(), 5);
-    ASSERT_EQ(postedNamed(QStringLiteral("ActiveBookViewController")).size(), 1)
-        << "it asks to become active";
+    ASSERT_EQ(postedNamed(notif::kActiveBookViewController).size(), 1) << "it asks to become active";
     ActiveReader::setReader(reader);
 }
 

@@ -4,6 +4,7 @@
 #include "reader/HighlightFixture.h"
 
 #include "model/CvModelTool.h"
+#include "model/ModelNotifications.h"
 #include "platform/store/Context.h"
 #include "platform/store/FetchRequest.h"
 #include "reader/LassoView.h"
@@ -135,7 +136,7 @@ TEST_F(LassoTest, ALassoAcrossTwoPagesMakesOneClippedNoteWithAPathBlockPerPage)
     EXPECT_GT(painted, picture.width() * picture.height() / 10) << "inside it the pages show";
 
     EXPECT_FALSE(main()->hasChanges()) << "saved";
-    const auto reloads = postedNamed(QStringLiteral("ReloadDigestNotes"));
+    const auto reloads = postedNamed(notif::kReloadDigestNotes);
     ASSERT_FALSE(reloads.isEmpty());
     EXPECT_EQ(reloads.first().value(QStringLiteral("command")).toString(), QStringLiteral("modify"));
     const QString noteid = note->noteid();

@@ -10,6 +10,7 @@
 #include "reader/CvUIBookScrollView.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
+#include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
 #include "support/CallRecorder.h"
 
@@ -39,8 +40,8 @@ struct ModeChanges
 {
     explicit ModeChanges(const void *reader)
     {
-        token = fnd::NotificationCenter::defaultCenter().addHandler(QStringLiteral("highlightModeChanged"),
-            nullptr, [this, reader](const fnd::Notification &n) { posts += n.sender() == reader; });
+        token = fnd::NotificationCenter::defaultCenter().addHandler(notif::kHighlightModeChanged, nullptr,
+            [this, reader](const fnd::Notification &n) { posts += n.sender() == reader; });
     }
     ~ModeChanges() { fnd::NotificationCenter::defaultCenter().removeObserverById(token); }
     int posts = 0;

@@ -3,7 +3,9 @@
 // files, and the operation queue's widening after an open. Books live in the library's documents
 // folder of the test's private home; the store is the test's own.
 #include "model/ModelTestSupport.h"
+#include "pdf/view/ViewNotifications.h"
 #include "reader/PageFixtures.h"
+#include "reader/ReaderNotifications.h"
 #include "support/FakeAppServices.h"
 #include "support/PdfBuilder.h"
 
@@ -309,8 +311,8 @@ TEST_F(BookOpenTest, CropIsKeptUnderTheBookIdentityAndAppliedOnTheNextOpen)
     PdfViewGetPageMediabox2(reader->pdfHandle(), 1, &x, &y, &fullW, &fullH);
 
     // The crop screen answers in screen orientation; the page is turned by 270.
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("RefreshCropBox"), nullptr,
-        { { QStringLiteral("cropRect"), QRectF(0.1, 0.1, 0.7, 0.8) } });
+    fnd::NotificationCenter::defaultCenter().post(
+        notif::kRefreshCropBox, nullptr, { { QStringLiteral("cropRect"), QRectF(0.1, 0.1, 0.7, 0.8) } });
     const QRectF expected(0.1, 0.2, 0.8, 0.7);
     const QRectF kept
         = tool()->getSetting()->uistatus().value("cropmaps").toMap().value(book->md5real()).toRectF();
@@ -322,8 +324,8 @@ TEST_F(BookOpenTest, CropIsKeptUnderTheBookIdentityAndAppliedOnTheNextOpen)
 
     // A reader that is not the active one ignores the crop screen.
     ActiveReader::setReader(nullptr);
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("RefreshCropBox"), nullptr,
-        { { QStringLiteral("cropRect"), QRectF(0, 0, 0.5, 0.5) } });
+    fnd::NotificationCenter::defaultCenter().post(
+        notif::kRefreshCropBox, nullptr, { { QStringLiteral("cropRect"), QRectF(0, 0, 0.5, 0.5) } });
     EXPECT_NEAR(reader->pdfCropRect().width(), 0.8, 1e-9);
     ActiveReader::setReader(reader);
 
@@ -400,7 +402,7 @@ TEST_F(BookOpenTest, PasswordRoadAsksKeepsTheRightPasswordAndAsksAgainAfterAWron
     const QString path = CvModelTool::libraryFilePath(QStringLiteral("locked.pdf"));
     int reopens = 0;
     const auto observer = fnd::NotificationCenter::defaultCenter().addObserver(
-        this, QStringLiteral("RefreshCurrentTopic"), nullptr, [&](const fnd::Notification &n) {
+        this, notif::kRefreshCurrentTopic, nullptr, [&](const fnd::Notification &n) {
             EXPECT_TRUE(n.value("force_reopen").toBool());
             ++reopens;
         });
@@ -472,7 +474,7 @@ TEST_F(BookOpenTest, BadFilesLeaveAnEmptyReaderAndAnswerNo)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         QStringList errors;
-        fnd::NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("PdfLoadError"), nullptr,
+        fnd::NotificationCenter::defaultCenter().addObserver(this, notif::kPdfLoadError, nullptr,
             [&](const fnd::Notification &n) { errors << n.value("fileName").toString(); });
         const auto book = addBook(QString::fromLatin1(c.file), c.bytes);
         EXPECT_FALSE(open(book));

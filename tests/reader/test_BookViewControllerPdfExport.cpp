@@ -6,6 +6,7 @@
 #include "base/BookIdentity.h"
 #include "model/CvBook.h"
 #include "model/CvTopic.h"
+#include "model/ModelNotifications.h"
 #include "platform/foundation/ArchiveCodec.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -15,6 +16,7 @@
 #include "platform/services/FakeSavePanel.h"
 #include "platform/uikit/View.h"
 #include "reader/ActiveReader.h"
+#include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
 #include "support/CallRecorder.h"
 #include "support/FakeReaderHost.h"
@@ -95,7 +97,7 @@ protected:
         note(5);
         advance(2);
         m_observer = fnd::NotificationCenter::defaultCenter().addHandler(
-            QStringLiteral("SwitchNoteLine"), nullptr, [this](const fnd::Notification &n) {
+            notif::kSwitchNoteLine, nullptr, [this](const fnd::Notification &n) {
                 switches << n.userInfo().value(QStringLiteral("notemode")).toInt();
             });
     }
@@ -258,7 +260,7 @@ TEST_F(PdfExportTest, EscapeKeepsTheDrawnPagesAndOffersTheFile)
     runExport(0, [&](int step) {
         if (step == 3 && !escaped) {
             escaped = true;
-            fnd::NotificationCenter::defaultCenter().post(QStringLiteral("EscapeCommand"), nullptr);
+            fnd::NotificationCenter::defaultCenter().post(notif::kEscapeCommand, nullptr);
         }
     });
     ASSERT_TRUE(panel.isOpen()) << "the file is offered";
@@ -272,7 +274,7 @@ TEST_F(PdfExportTest, EscapeKeepsTheDrawnPagesAndOffersTheFile)
 TEST_F(PdfExportTest, WidePagesGiveLandscapeOutput)
 {
     fnd::NotificationCenter::defaultCenter().post(
-        QStringLiteral("RefreshCropBox"), nullptr, { { QStringLiteral("cropRect"), QRectF(0, 0, 1, 0.4) } });
+        notif::kRefreshCropBox, nullptr, { { QStringLiteral("cropRect"), QRectF(0, 0, 1, 0.4) } });
     ASSERT_LT(reader->verticalPageRatio(), 1.0);
     runExport();
     EXPECT_EQ(readOutput().size, QSizeF(1366, 1024));
@@ -313,7 +315,7 @@ TEST_F(PdfExportTest, SavedPreviewsJoinTheLibraryWithoutReplacingOtherBooks)
     ASSERT_TRUE(PdfBuilder::writeFile(QDir(docs).filePath("x.pdf").toStdString(), "another book"));
     auto save = [](const QString &file) {
         fnd::NotificationCenter::defaultCenter().post(
-            QStringLiteral("SavePdfFile"), nullptr, { { QStringLiteral("file"), file } });
+            notif::kSavePdfFile, nullptr, { { QStringLiteral("file"), file } });
     };
     host.calls.clear();
     save(QStringLiteral("../x.pdf"));

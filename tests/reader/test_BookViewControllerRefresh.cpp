@@ -4,10 +4,12 @@
 // preview, the progress display). Time runs on the fake clock.
 #include "reader/ReaderNoteLineFixture.h"
 
+#include "model/ModelNotifications.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/ProgressHud.h"
 #include "platform/uikit/Window.h"
 #include "reader/PDFPageScrollView.h"
+#include "reader/ReaderNotifications.h"
 
 #include <QImage>
 
@@ -38,9 +40,9 @@ TEST_F(RefreshTest, ChangesOfAnotherReaderReloadOnceASecondAfterTheLastAndOthers
         const auto note = bookNote(QStringLiteral("R%1").arg(++made), 3, c.topic);
         const QVariantMap info { { "note", QVariant::fromValue(note) }, { "command", "modify" } };
         Reloads reloads;
-        post("ReloadDigestNotes", c.sender, info);
+        post(notif::kReloadDigestNotes, c.sender, info);
         advance(0.5);
-        post("ReloadDigestNotes", c.sender, info);
+        post(notif::kReloadDigestNotes, c.sender, info);
         advance(0.99);
         EXPECT_EQ(reloads.count(), 0) << "the second change restarted the second";
         advance(0.01);
@@ -49,7 +51,7 @@ TEST_F(RefreshTest, ChangesOfAnotherReaderReloadOnceASecondAfterTheLastAndOthers
         EXPECT_EQ(reloads.count(), c.reloads) << "a burst gives one reload";
     }
     bookNote("N1", 1);
-    post("ReloadDigestNotes", other.get());
+    post(notif::kReloadDigestNotes, other.get());
     EXPECT_TRUE(shown().isEmpty());
     advance(1);
     EXPECT_EQ(shown(), QStringList { "N1" }) << "the reload reads the store";
@@ -61,14 +63,14 @@ TEST_F(RefreshTest, EveryReloadDigestNotesRefreshesTheShownNoteLineOnce)
     for (const void *sender : { static_cast<const void *>(reader.get()),
              static_cast<const void *>(other.get()), static_cast<const void *>(nullptr) }) {
         updates.clear();
-        post("ReloadDigestNotes", sender);
-        post("ReloadDigestNotes", sender);
+        post(notif::kReloadDigestNotes, sender);
+        post(notif::kReloadDigestNotes, sender);
         advance(0.05);
         EXPECT_EQ(params(), (QList<QVariantMap> { { { "NotesDirty", true }, { "asyncUpdate", true } } }));
     }
     pane->noteMode = 0;
     updates.clear();
-    post("ReloadDigestNotes", other.get());
+    post(notif::kReloadDigestNotes, other.get());
     advance(1);
     EXPECT_TRUE(updates.isEmpty()) << "a hidden column is not refreshed";
 }
@@ -80,7 +82,7 @@ TEST_F(RefreshTest, AChangeFromOneOfTheReadersOwnViewsChangesNothing)
     const auto pagesBefore = reader->visiblePages();
     Reloads reloads;
     for (const ui::View *own : std::initializer_list<const ui::View *> { reader->view(), page1() }) {
-        post("RefreshAfterDBChange", own, { { "topicid", "T1" } });
+        post(notif::kRefreshAfterDBChange, own, { { "topicid", "T1" } });
         advance(0.2);
     }
     EXPECT_EQ(reloads.count(), 0);
@@ -89,7 +91,7 @@ TEST_F(RefreshTest, AChangeFromOneOfTheReadersOwnViewsChangesNothing)
     EXPECT_TRUE(updates.isEmpty()) << "not even the note line";
 
     const auto outside = std::make_shared<ui::View>();
-    post("RefreshAfterDBChange", outside.get(), { { "topicid", "T1" } });
+    post(notif::kRefreshAfterDBChange, outside.get(), { { "topicid", "T1" } });
     advance(0.05);
     EXPECT_EQ(updates.size(), 1) << "a view that is not the reader's is any other poster";
 }
@@ -98,11 +100,11 @@ TEST_F(RefreshTest, WithOnlyTheNotebookShownAStoreChangeEmptiesTheVisiblePages)
 {
     ASSERT_FALSE(reader->visiblePages().isEmpty());
     host.displayMode = 1;
-    post("RefreshAfterDBChange", nullptr, { { "topicid", "T1" } });
+    post(notif::kRefreshAfterDBChange, nullptr, { { "topicid", "T1" } });
     EXPECT_FALSE(reader->visiblePages().isEmpty()) << "both panes shown: the pages stay";
     host.displayMode = 0;
     const auto kept = reader->visiblePages();
-    post("RefreshAfterDBChange", nullptr, { { "topicid", "T1" } });
+    post(notif::kRefreshAfterDBChange, nullptr, { { "topicid", "T1" } });
     EXPECT_TRUE(reader->visiblePages().isEmpty());
     for (const auto &container : kept)
         EXPECT_EQ(container->superview(), nullptr) << "the containers left the view tree";
@@ -118,12 +120,12 @@ TEST_F(RefreshTest, AFocusNoteDeletedElsewhereLeavesThePageAndTheFocus)
 
     main()->deleteObject(gone);
     ASSERT_TRUE(main()->save());
-    post("RefreshAfterDBChange", nullptr, { { "topicid", "T1" } });
+    post(notif::kRefreshAfterDBChange, nullptr, { { "topicid", "T1" } });
     EXPECT_EQ(shown(), QStringList { "N1" });
     EXPECT_EQ(reader->pdfFocusNote(), nullptr);
 
     reader->setFocusNote(kept);
-    post("RefreshAfterDBChange", nullptr, {});
+    post(notif::kRefreshAfterDBChange, nullptr, {});
     EXPECT_EQ(reader->pdfFocusNote(), kept) << "a change without notebook reloads too; the shown focus stays";
 }
 
@@ -131,7 +133,7 @@ TEST_F(RefreshTest, AnotherNotebooksChangeReloadsNothingYetRefreshesTheNoteLine)
 {
     bookNote("N1", 1);
     Reloads reloads;
-    post("RefreshAfterDBChange", nullptr, { { "topicid", "T2" } });
+    post(notif::kRefreshAfterDBChange, nullptr, { { "topicid", "T2" } });
     EXPECT_EQ(reloads.count(), 0);
     EXPECT_TRUE(shown().isEmpty());
     advance(0.04);
@@ -166,7 +168,7 @@ TEST_F(RefreshTest, TheFocusCheckKeepsANoteShownOnAnyVisiblePage)
 TEST_F(RefreshTest, SearchHitsAndNotePicturesRedrawThePages)
 {
     bookNote("N1", 1);
-    post("RefreshSearchResult", nullptr);
+    post(notif::kRefreshSearchResult, nullptr);
     EXPECT_TRUE(shown().isEmpty()) << "search hits redraw the user layer; the notes stay";
 
     Reloads reloads;

@@ -5,7 +5,9 @@
 #include "reader/PageViewFixture.h"
 
 #include "model/CvModelTool.h"
+#include "model/ModelNotifications.h"
 #include "pdf/view/PdfObjCAPI.h"
+#include "pdf/view/ViewNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/MemoryPressureWatcher.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -21,6 +23,7 @@
 #include "reader/CvUIBookScrollView.h"
 #include "reader/HighlightPanGesture.h"
 #include "reader/PDFPageScrollView.h"
+#include "reader/ReaderNotifications.h"
 #include "reader/SelectionPanGesture.h"
 #include "support/CallRecorder.h"
 #include "support/FakeReaderHost.h"
@@ -272,7 +275,7 @@ TEST_F(ReaderSetUpTest, TheObserversReachTheirHandlers)
             + calls.count("BookViewController::RefreshAfterDBChange:")
             + calls.count("BookViewController::ReloadDigestNotes:"),
         3);
-    post("EscapeCommand");
+    post(notif::kEscapeCommand);
     EXPECT_EQ(calls.count("BookViewController::EscapeCommand:"), 1) << "other observers stayed";
 }
 
@@ -355,7 +358,7 @@ TEST_F(ReaderSetUpTest, SmartZoomInThePagedLayoutGoesToOnePointEightAndBack)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         reader->setPdfZoomScale(c.from);
-        post(QStringLiteral("SmartZoomFromWindow"), at({ 12, 15 }, window.get()));
+        post(notif::kSmartZoomFromWindow, at({ 12, 15 }, window.get()));
         EXPECT_FLOAT_EQ(reader->pdfZoomScale(), c.to);
         for (const auto &page : reader->visiblePages()) {
             EXPECT_GE(page->contentOffset().x(), 0);
@@ -374,7 +377,7 @@ TEST_F(ReaderSetUpTest, SmartZoomInTheVerticalLayoutKeepsThePointAndNeverScrolls
     for (const float expected : { 1.8f, 1.0f, 1.8f, 1.0f }) {
         SCOPED_TRACE(expected);
         const QPointF onPage = zoomView()->convertPointFrom(pointer, nullptr);
-        post(QStringLiteral("SmartZoomFromWindow"), at(pointer, window.get()));
+        post(notif::kSmartZoomFromWindow, at(pointer, window.get()));
         EXPECT_FLOAT_EQ(reader->pdfZoomScale(), expected);
         EXPECT_GE(view->contentOffset().x(), 0);
         EXPECT_GE(view->contentOffset().y(), 0);
@@ -411,9 +414,9 @@ TEST_F(ReaderSetUpTest, SmartZoomAndQuickLookIgnoreRequestsTheyCannotServe)
         reader->setPdfHandle(c.pdf ? m_bridge->handle : nullptr);
         reader->setPdfZoomScale(1);
         calls.clear();
-        post(QStringLiteral("SmartZoomFromWindow"), at(c.location, window.get()));
+        post(notif::kSmartZoomFromWindow, at(c.location, window.get()));
         EXPECT_FLOAT_EQ(reader->pdfZoomScale(), c.zooms ? 1.8f : 1.0f);
-        post(QStringLiteral("QuickLookFromWindow"), at(c.location, window.get()));
+        post(notif::kQuickLookFromWindow, at(c.location, window.get()));
         EXPECT_EQ(calls.count("BookViewController::goDictionary:"), c.looks ? 1 : 0);
     }
 }
@@ -427,7 +430,7 @@ TEST_F(ReaderSetUpTest, AQuickLookSelectsThePagePointUnderThePointerAndLooksItUp
     ASSERT_NE(image, nullptr);
     vltest::CallRecorder calls;
     const QPointF pointer(150, 200);
-    post(QStringLiteral("QuickLookFromWindow"), at(pointer, window.get()));
+    post(notif::kQuickLookFromWindow, at(pointer, window.get()));
     ASSERT_EQ(calls.names(),
         QStringList({ "BookViewController::setPDFSelection:atPoint:", "BookViewController::refreshSelection",
             "BookViewController::goDictionary:" }));
@@ -483,7 +486,7 @@ TEST_F(ReaderSetUpTest, OnlyTheActiveReaderShowsALoadError)
     other->view();
     ActiveReader::setReader(reader);
     Posts huds(QStringLiteral("ShowHUD"));
-    post(QStringLiteral("PdfLoadError"), { { "fileName", "/books/gone/Lost Book.pdf" } });
+    post(notif::kPdfLoadError, { { "fileName", "/books/gone/Lost Book.pdf" } });
     ASSERT_EQ(huds.count, 1) << "the other reader stays quiet";
     EXPECT_EQ(huds.last.sender(), reader.get());
     EXPECT_EQ(

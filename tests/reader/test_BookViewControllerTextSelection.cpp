@@ -19,6 +19,7 @@
 #include "reader/HighlightPanGesture.h"
 #include "reader/NoteSelectionList.h"
 #include "reader/PDFPageScrollView.h"
+#include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
 #include "reader/SelectionPanGesture.h"
 #include "support/CallRecorder.h"
@@ -38,10 +39,10 @@ constexpr char kBook[] = "0123456789abcdef0123456789abcdef";
 // Keeps the posts of one notification.
 struct Posts
 {
-    explicit Posts(const char *name)
+    explicit Posts(const QString &name)
     {
         token = fnd::NotificationCenter::defaultCenter().addHandler(
-            QString::fromLatin1(name), nullptr, [this](const fnd::Notification &n) { posted << n; });
+            name, nullptr, [this](const fnd::Notification &n) { posted << n; });
     }
     ~Posts() { fnd::NotificationCenter::defaultCenter().removeObserverById(token); }
     QList<fnd::Notification> posted;
@@ -476,7 +477,7 @@ TEST_F(TextSelectionTest, APressOnTheSelectionDragsItOutOfTheWindow)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        Posts posts("StartDraggingPdfSelection");
+        Posts posts(notif::kStartDraggingPdfSelection);
         pan.setPanStartWindow(c.start);
         EXPECT_EQ(reader->checkDraggingSelection(pan), c.drags);
         ASSERT_EQ(posts.posted.size(), c.drags ? 1 : 0);

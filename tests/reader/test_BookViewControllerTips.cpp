@@ -2,6 +2,7 @@
 // captions above them, the wait for 2 s without a touch (asked again every second), the PDF sheet
 // at once, one count per showing, and Close posting RefreshStatusBarPos once the sheet is gone.
 #include "model/ModelTestSupport.h"
+#include "reader/ReaderNotifications.h"
 #include "support/FakeAppServices.h"
 #include "support/FakeReaderHost.h"
 
@@ -181,7 +182,7 @@ TEST_F(TipsTest, ClosePostsRefreshStatusBarPosOnceTheSheetIsGone)
 {
     int posts = 0;
     const auto id = fnd::NotificationCenter::defaultCenter().addHandler(
-        "RefreshStatusBarPos", reader.get(), [&posts](const fnd::Notification &) { ++posts; });
+        notif::kRefreshStatusBarPos, reader.get(), [&posts](const fnd::Notification &) { ++posts; });
     reader->showPDFHighlightCoachMark0();
     settle();
     ASSERT_NE(sheet(), nullptr);

@@ -1,6 +1,7 @@
 // The default style of new highlights, the colour and fill commands on the focus note, and the edit
 // menu's colour images from the colour queue.
 #include "model/HighlightColorQueue.h"
+#include "model/ModelNotifications.h"
 #include "reader/BookViewController.h"
 
 #include "NoteFixture.h"
@@ -31,7 +32,7 @@ protected:
         NoteStoreTest::SetUp();
         clearDefaults();
         m_observer = fnd::NotificationCenter::defaultCenter().addHandler(
-            QStringLiteral("RefreshAfterDBChange"), nullptr, [this](const fnd::Notification &n) {
+            notif::kRefreshAfterDBChange, nullptr, [this](const fnd::Notification &n) {
                 m_refreshes.append(n.userInfo());
                 m_senders.append(n.sender());
             });

@@ -1,6 +1,7 @@
 // The reader's note line refresh: deferred requests with equal parameters collapse, a zero delay
 // posts at once without "asyncUpdate", and nothing is even scheduled while the pane hides the
 // column or for a reader that is not the active one. Time runs on the manual clock.
+#include "model/ModelNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/Notification.h"
@@ -26,7 +27,7 @@ protected:
         pane->setBookViewController(reader);
         pane->setNotemode(1);
         fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
-            QStringLiteral("UpdateNoteline"), nullptr, [this](const fnd::Notification &n) {
+            notif::kUpdateNoteline, nullptr, [this](const fnd::Notification &n) {
                 EXPECT_EQ(n.sender(), static_cast<const void *>(reader.get()));
                 EXPECT_TRUE(n.userInfo().contains("noteline"));
                 QStringList params;

@@ -13,6 +13,7 @@
 #include "reader/PDFDocumentCropOverlayView.h"
 #include "reader/PDFDocumentCropViewController.h"
 #include "reader/PDFPageCropViewController.h"
+#include "reader/ReaderNotifications.h"
 
 #include <QtMath>
 
@@ -62,8 +63,7 @@ struct CropPosts
 {
     CropPosts()
     {
-        fnd::NotificationCenter::defaultCenter().addObserver(this,
-            PDFDocumentCropViewController::kRefreshCropBox, nullptr,
+        fnd::NotificationCenter::defaultCenter().addObserver(this, notif::kRefreshCropBox, nullptr,
             [this](const fnd::Notification &n) { rects.append(n.value("cropRect").toRectF()); });
     }
     ~CropPosts() { fnd::NotificationCenter::defaultCenter().removeObserver(this); }
@@ -165,8 +165,8 @@ TEST_F(PageCropTest, TheReaderTurnsItsCropByTheEnginesPageRotation)
     ActiveReader::setReader(reader);
     reader->setPdfCropRect({ 0.1, 0.2, 0.3, 0.4 });
     expectNear(reader->pdfCropRectInView(), { 0.2, 0.1, 0.4, 0.3 });
-    fnd::NotificationCenter::defaultCenter().post(PDFDocumentCropViewController::kRefreshCropBox, nullptr,
-        { { QStringLiteral("cropRect"), QRectF(0.5, 0, 0.5, 1) } });
+    fnd::NotificationCenter::defaultCenter().post(
+        notif::kRefreshCropBox, nullptr, { { QStringLiteral("cropRect"), QRectF(0.5, 0, 0.5, 1) } });
     expectNear(reader->pdfCropRect(), { 0, 0.5, 1, 0.5 });
     reader->setPdfHandle(nullptr);
     ActiveReader::setReader(nullptr);

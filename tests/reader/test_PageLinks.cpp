@@ -5,6 +5,7 @@
 
 #include "model/ModelTestSupport.h"
 #include "pdf/view/BridgeFixture.h"
+#include "reader/ReaderNotifications.h"
 #include "support/FakeAppServices.h"
 
 #include "model/AsyncTaskManager.h"
@@ -33,7 +34,7 @@ protected:
         fnd::Clock::setManual(QDateTime(QDate(2026, 1, 1), QTime(8, 0), QTimeZone::utc()));
         window = std::make_shared<ui::Window>(QRectF(0, 0, 600, 800));
         m_found = fnd::NotificationCenter::defaultCenter().addHandler(
-            QStringLiteral("AnnotationFound"), nullptr, [this](const fnd::Notification &n) {
+            notif::kAnnotationFound, nullptr, [this](const fnd::Notification &n) {
                 notices << n.userInfo().value(QStringLiteral("docURL")).toUrl();
             });
     }

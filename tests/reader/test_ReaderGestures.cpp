@@ -17,6 +17,7 @@
 #include "reader/DrawPanGesture.h"
 #include "reader/HighlightPanGesture.h"
 #include "reader/PDFPageScrollView.h"
+#include "reader/ReaderNotifications.h"
 #include "reader/SelectionPanGesture.h"
 #include "study/CvUIDetailViewController.h"
 #include "support/CallRecorder.h"
@@ -35,8 +36,8 @@ struct ModeChanges
 {
     ModeChanges()
     {
-        token = fnd::NotificationCenter::defaultCenter().addHandler(QStringLiteral("highlightModeChanged"),
-            nullptr, [this](const fnd::Notification &n) { senders << n.sender(); });
+        token = fnd::NotificationCenter::defaultCenter().addHandler(notif::kHighlightModeChanged, nullptr,
+            [this](const fnd::Notification &n) { senders << n.sender(); });
     }
     ~ModeChanges() { fnd::NotificationCenter::defaultCenter().removeObserverById(token); }
     QList<const void *> senders;

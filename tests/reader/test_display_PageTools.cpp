@@ -29,6 +29,7 @@
 #include "reader/PDFDocumentCropOverlayView.h"
 #include "reader/PDFDocumentCropViewController.h"
 #include "reader/PDFPageCropViewController.h"
+#include "reader/ReaderNotifications.h"
 #include "study/CvUIDetailViewController.h"
 
 #include <QApplication>
@@ -182,10 +183,10 @@ TEST_F(PageToolsDisplayTest, CropScreenFromThePaneTakesADraggedKnobToTheReader)
     QList<QRectF> posted;
     int statusBarPosts = 0;
     auto &centre = fnd::NotificationCenter::defaultCenter();
-    centre.addObserver(this, PDFDocumentCropViewController::kRefreshCropBox, nullptr,
+    centre.addObserver(this, notif::kRefreshCropBox, nullptr,
         [&](const fnd::Notification &n) { posted.append(n.value("cropRect").toRectF()); });
-    centre.addObserver(this, PDFDocumentCropViewController::kRefreshStatusBarPos, nullptr,
-        [&](const fnd::Notification &) { ++statusBarPosts; });
+    centre.addObserver(
+        this, notif::kRefreshStatusBarPos, nullptr, [&](const fnd::Notification &) { ++statusBarPosts; });
 
     pane->cropPdf();
     auto *navigation = dynamic_cast<ui::NavigationController *>(pane->presentedViewController());

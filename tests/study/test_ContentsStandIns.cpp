@@ -2,6 +2,7 @@
 // the pane's contents table, which the active reader fills, and ClearContentsView (posted when a row
 // is chosen) closes it; the notebook pane's import command announces the new note tree or says that
 // the book has no contents.
+#include "model/ModelNotifications.h"
 #include "model/ModelTestSupport.h"
 #include "support/FakeAppServices.h"
 #include "support/PdfBuilder.h"
@@ -64,8 +65,8 @@ protected:
         window->setRootViewController(pane);
         pane->view()->setFrame(QRectF(0, 0, 800, 1000));
         insert(entity::kTopic, { { attr::kTopicid, QStringLiteral("T1") } });
-        fnd::NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("RefreshAfterDBChange"),
-            nullptr, [this](const fnd::Notification &n) { refreshes << n.userInfo(); });
+        fnd::NotificationCenter::defaultCenter().addObserver(this, notif::kRefreshAfterDBChange, nullptr,
+            [this](const fnd::Notification &n) { refreshes << n.userInfo(); });
     }
     void TearDown() override
     {

@@ -2,7 +2,9 @@
 // controls reach the active reader only, the bars give their room to the reader, a password
 // reopen request opens the book again, the reader's position and layout are saved, and the tool
 // buttons and the drawing switch set the reader's highlight tool.
+#include "model/ModelNotifications.h"
 #include "model/ModelTestSupport.h"
+#include "reader/ReaderNotifications.h"
 #include "support/CallRecorder.h"
 #include "support/FakeAppServices.h"
 #include "support/PdfBuilder.h"
@@ -145,7 +147,7 @@ TEST_F(ReaderPaneTest, ForcedRefreshReopensTheLastBook)
 {
     const auto book = addBook(QStringLiteral("again.pdf"), 1);
     auto post = [](const QVariantMap &info) {
-        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("RefreshCurrentTopic"), nullptr, info);
+        fnd::NotificationCenter::defaultCenter().post(notif::kRefreshCurrentTopic, nullptr, info);
     };
     post({ { QStringLiteral("force_reopen"), true } });
     EXPECT_EQ(pane->fBookViewController(), nullptr) << "nothing was opened before";
@@ -168,7 +170,7 @@ TEST_F(ReaderPaneTest, AClosedNoteLineShowsNoCards)
     ASSERT_NE(cards, nullptr);
     EXPECT_TRUE(cards->isHidden()) << "the pane starts with the column closed";
     auto post = [](const QVariantMap &info) {
-        fnd::NotificationCenter::defaultCenter().post(QStringLiteral("SwitchNoteLine"), nullptr, info);
+        fnd::NotificationCenter::defaultCenter().post(notif::kSwitchNoteLine, nullptr, info);
     };
     const struct
     {

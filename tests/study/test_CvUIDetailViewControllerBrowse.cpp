@@ -3,7 +3,9 @@
 // the active reader, a picked hit opens its page, a reader that stops being active stops its
 // search, and the pane names its reader for note links. The notebook pane's annotation import
 // shows its wait display and says when nothing was imported.
+#include "model/ModelNotifications.h"
 #include "model/ModelTestSupport.h"
+#include "reader/ReaderNotifications.h"
 #include "support/FakeAppServices.h"
 #include "support/PdfBuilder.h"
 
@@ -112,7 +114,7 @@ TEST_F(PaneBrowseTest, TheHistoryButtonsFollowTheActiveReadersCountsAndPostTheCo
 
     // Counts of a reader that is not the pane's are not the buttons' business.
     const auto stranger = std::make_shared<BookViewController>();
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("browseHistoryChanged"),
+    fnd::NotificationCenter::defaultCenter().post(notif::kBrowseHistoryChanged,
         static_cast<const void *>(stranger.get()), { { "count_back", 0 }, { "count_forw", 5 } });
     EXPECT_TRUE(bar().backButton()->isEnabled());
     EXPECT_FALSE(bar().forwardButton()->isEnabled());
@@ -135,10 +137,10 @@ TEST_F(PaneBrowseTest, ReturnSearchesInTheActiveReaderAndAPickedHitOpensItsPage)
 
     // What the search posts, as the result view receives it.
     auto &center = fnd::NotificationCenter::defaultCenter();
-    center.post(QStringLiteral("InitSearchResult"));
+    center.post(notif::kInitSearchResult);
     EXPECT_EQ(bar().hitCount(), 0);
     for (int page : { 2, 4 })
-        center.post(QStringLiteral("AppendSearchResult"), nullptr, { { "page", page } });
+        center.post(notif::kAppendSearchResult, nullptr, { { "page", page } });
     ASSERT_EQ(bar().hitCount(), 2);
     EXPECT_EQ(bar().frame().height(), CvUIBrowseBar::kHeight + 2 * CvUIBrowseBar::kRowHeight);
 
@@ -162,7 +164,7 @@ TEST_F(PaneBrowseTest, AReaderThatStopsBeingActiveStopsItsSearch)
     ASSERT_TRUE(running);
 
     auto second = std::make_shared<BookViewController>();
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ActiveBookViewController"), nullptr,
+    fnd::NotificationCenter::defaultCenter().post(notif::kActiveBookViewController, nullptr,
         { { "controller", QVariant::fromValue(std::weak_ptr<BookViewController>(second)) } });
     EXPECT_TRUE(running->isCancelled());
     EXPECT_TRUE(first->searchText().isNull());
@@ -172,7 +174,7 @@ TEST_F(PaneBrowseTest, AReaderThatStopsBeingActiveStopsItsSearch)
     EXPECT_EQ(first->fSlider(), nullptr);
 
     // The current reader asking again changes nothing.
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("ActiveBookViewController"), nullptr,
+    fnd::NotificationCenter::defaultCenter().post(notif::kActiveBookViewController, nullptr,
         { { "controller", QVariant::fromValue(std::weak_ptr<BookViewController>(second)) } });
     EXPECT_EQ(pane->fBookViewController(), second);
     gate.release();
@@ -186,7 +188,7 @@ TEST_F(PaneBrowseTest, TheNotebookPaneSaysWhenNoAnnotationBecameANote)
     NoteSearchViewController &notebook = *workspace.fSearchViewController;
     window->addSubview(notebook.sharedView());
 
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("CreateNoteFromPDF"));
+    fnd::NotificationCenter::defaultCenter().post(notif::kCreateNoteFromPDF);
     EXPECT_EQ(posted, QStringList { "WaitHUD" });
     fnd::Clock::advance(9);
     EXPECT_EQ(posted, QStringList { "WaitHUD" }) << "the import waits a hundredth of a second";
@@ -212,9 +214,8 @@ TEST_F(PaneBrowseTest, TheMarkButtonsToggleThePagesBookmarkAndCommentANewPageNot
     ASSERT_TRUE(reader);
     reader->tilePages();
     QStringList switches;
-    const auto id
-        = fnd::NotificationCenter::defaultCenter().addHandler(QStringLiteral("SwitchNoteLine"), nullptr,
-            [&](const fnd::Notification &n) { switches << n.value(QStringLiteral("notemode")).toString(); });
+    const auto id = fnd::NotificationCenter::defaultCenter().addHandler(notif::kSwitchNoteLine, nullptr,
+        [&](const fnd::Notification &n) { switches << n.value(QStringLiteral("notemode")).toString(); });
 
     bar().bookmarkButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     EXPECT_TRUE(reader->isCurrentPageBookmarking()) << "the first press marks the page";

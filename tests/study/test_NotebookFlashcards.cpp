@@ -5,6 +5,7 @@
 
 #include "base/CallTrace.h"
 #include "model/CvBookNote.h"
+#include "model/ModelNotifications.h"
 #include "notebook/NoteSearchViewController.h"
 #include "notes/FlashcardsProgress.h"
 #include "notes/NoteEditHost.h"
@@ -54,7 +55,7 @@ protected:
         });
         workspace->view()->setFrame(QRectF(0, 0, 1000, 800));
         fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
-            QStringLiteral("PopupEditNote"), nullptr, [this](const fnd::Notification &n) {
+            notif::kPopupEditNote, nullptr, [this](const fnd::Notification &n) {
                 const auto note = n.userInfo().value("note").value<std::shared_ptr<CvBookNote>>();
                 popups << (note ? note->noteid() : QStringLiteral("none"));
             });

@@ -5,6 +5,7 @@
 #include "base/CallTrace.h"
 #include "model/CvBookNote.h"
 #include "notes/NoteLineViewController.h"
+#include "notes/NotesNotifications.h"
 #include "notes/SpeechManager.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -65,7 +66,7 @@ private:
 
 TEST_F(StudySpeechTest, TheSpeechBarShowsFromSpeechStartedToSpeechStoppedOfTheSharedManager)
 {
-    fnd::NotificationCenter::defaultCenter().post(QStringLiteral("SpeechStarted"), nullptr);
+    fnd::NotificationCenter::defaultCenter().post(notif::kSpeechStarted, nullptr);
     EXPECT_TRUE(calls.isEmpty()) << "only the speech manager starts the bar";
 
     SpeechManager::sharedInstance().startSpeechNotes({});

@@ -10,6 +10,7 @@
 #include "pdf/PdfFixture.h"
 #include "pdf/view/DisplayModel.h"
 #include "pdf/view/FakeEngine.h"
+#include "pdf/view/ViewNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <gtest/gtest.h>
@@ -371,10 +372,11 @@ TEST(PdfObjCAPILinks, MissingFilePostsPdfLoadError)
     QVariantMap userInfo;
     int posts = 0;
     auto &center = fnd::NotificationCenter::defaultCenter();
-    const auto id = center.addObserver(&userInfo, "PdfLoadError", nullptr, [&](const fnd::Notification &n) {
-        ++posts;
-        userInfo = n.userInfo();
-    });
+    const auto id
+        = center.addObserver(&userInfo, notif::kPdfLoadError, nullptr, [&](const fnd::Notification &n) {
+              ++posts;
+              userInfo = n.userInfo();
+          });
     PdfEngine::SetLoadErrorHook(PdfObjCAPI::postLoadError);
     const std::string path = writeTemp("present.pdf", "") + ".missing";
     {

@@ -1,0 +1,51 @@
+#pragma once
+// Names of the notifications on the default centre that the application shell posts or observes and no folder
+// below it uses. A name lives in the header of the lowest folder that every folder posting or
+// observing it may include; call sites never spell a name out.
+#include <QString>
+
+namespace notif {
+
+inline const QString kAcceptNotebookExport = QStringLiteral("AcceptNotebookExport");
+inline const QString kAppCallFromUrl = QStringLiteral("appCallFromUrl");
+inline const QString kAppWalkThrough = QStringLiteral("AppWalkThrough");
+inline const QString kBonjourConnectionClose = QStringLiteral("BonjourConnectionClose");
+inline const QString kBonjourConnectionOpen = QStringLiteral("BonjourConnectionOpen");
+inline const QString kBonjourServicesUpdate = QStringLiteral("BonjourServicesUpdate");
+inline const QString kBookImportFromEvernote = QStringLiteral("BookImportFromEvernote");
+inline const QString kBookSummary = QStringLiteral("BookSummary");
+inline const QString kChangeCurrentTopic = QStringLiteral("ChangeCurrentTopic");
+inline const QString kCloseRichView = QStringLiteral("CloseRichView");
+inline const QString kConnectToBonjourService = QStringLiteral("ConnectToBonjourService");
+inline const QString kDropboxExport = QStringLiteral("DropboxExport");
+inline const QString kDropboxExportSelect = QStringLiteral("DropboxExportSelect");
+inline const QString kDropboxLogout = QStringLiteral("DropboxLogout");
+inline const QString kDropboxSelect = QStringLiteral("DropboxSelect");
+inline const QString kEvernoteAuthenticated = QStringLiteral("EvernoteAuthenticated");
+inline const QString kEvernoteExport = QStringLiteral("EvernoteExport");
+inline const QString kEvernoteExportSelect = QStringLiteral("EvernoteExportSelect");
+inline const QString kEvernoteLogout = QStringLiteral("EvernoteLogout");
+inline const QString kICloudManage = QStringLiteral("iCloudManage");
+inline const QString kOpenMindmap = QStringLiteral("openMindmap");
+inline const QString kOpenMultipleFiles = QStringLiteral("OpenMultipleFiles");
+inline const QString kOpenNotebook = QStringLiteral("openNotebook");
+inline const QString kOpenRichView = QStringLiteral("OpenRichView");
+inline const QString kPopDropboxFolderList = QStringLiteral("PopDropboxFolderList");
+inline const QString kPushDropboxFolderList = QStringLiteral("PushDropboxFolderList");
+inline const QString kRefreshHomeWebView = QStringLiteral("RefreshHomeWebView");
+inline const QString kRefreshQuickDialog = QStringLiteral("RefreshQuickDialog");
+inline const QString kRefreshStatusView = QStringLiteral("RefreshStatusView");
+inline const QString kRenderRichView = QStringLiteral("RenderRichView");
+inline const QString kSetHomeWebViewURL = QStringLiteral("SetHomeWebViewURL");
+inline const QString kShareNotebooksWithBonjour = QStringLiteral("ShareNotebooksWithBonjour");
+inline const QString kShareNotebookWithBonjour = QStringLiteral("ShareNotebookWithBonjour");
+inline const QString kShelfEditTags = QStringLiteral("ShelfEditTags");
+inline const QString kStopBookSummary = QStringLiteral("StopBookSummary");
+inline const QString kSwitchTag = QStringLiteral("SwitchTag");
+inline const QString kUpdateBooks = QStringLiteral("UpdateBooks");
+inline const QString kUpdateRepetitionNotifications = QStringLiteral("UpdateRepetitionNotifications");
+inline const QString kUpdateTopicTitle = QStringLiteral("UpdateTopicTitle");
+inline const QString kUpdateUserNotifications = QStringLiteral("UpdateUserNotifications");
+inline const QString kUpgradeComments = QStringLiteral("UpgradeComments");
+
+} // namespace notif

@@ -1,0 +1,34 @@
+#pragma once
+// Names of the notifications on the default centre that the model posts, and of those shared
+// by panes that cannot include each other (the reader, the note line, the notebook pane). A name
+// lives in the header of the lowest folder that every folder posting or observing it may
+// include; call sites never spell a name out.
+#include <QString>
+
+namespace notif {
+
+inline const QString kChangeNoteColor = QStringLiteral("ChangeNoteColor");
+inline const QString kCloseAllFootBadge = QStringLiteral("CloseAllFootBadge");
+inline const QString kCreateNoteFromPDF = QStringLiteral("CreateNoteFromPDF");
+inline const QString kDeleteTopicFromEvernote = QStringLiteral("DeleteTopicFromEvernote");
+inline const QString kDragToNote = QStringLiteral("DragToNote");
+inline const QString kEscapeCommand = QStringLiteral("EscapeCommand");
+inline const QString kFocusNoteInDigestView = QStringLiteral("FocusNoteInDigestView");
+inline const QString kGoMindMap = QStringLiteral("GoMindMap");
+inline const QString kNoteEditCommand = QStringLiteral("NoteEditCommand");
+inline const QString kOpenAllFootBadge = QStringLiteral("OpenAllFootBadge");
+inline const QString kPopupEditNote = QStringLiteral("PopupEditNote");
+inline const QString kRefreshAfterDBChange = QStringLiteral("RefreshAfterDBChange");
+inline const QString kRefreshAfterUndoRedo = QStringLiteral("RefreshAfterUndoRedo");
+inline const QString kReloadDigestNotes = QStringLiteral("ReloadDigestNotes");
+inline const QString kRepetitionDirty = QStringLiteral("RepetitionDirty");
+inline const QString kResetFirstResponderNS = QStringLiteral("ResetFirstResponderNS");
+inline const QString kShowHUD = QStringLiteral("ShowHUD");
+inline const QString kStopWaitHUD = QStringLiteral("StopWaitHUD");
+inline const QString kSwitchNoteLine = QStringLiteral("SwitchNoteLine");
+inline const QString kTopicSetDirty = QStringLiteral("TopicSetDirty");
+inline const QString kUpdateColorQueueMenu = QStringLiteral("UpdateColorQueueMenu");
+inline const QString kUpdateHashtags = QStringLiteral("UpdateHashtags");
+inline const QString kUpdateNoteline = QStringLiteral("UpdateNoteline");
+
+} // namespace notif

@@ -1,0 +1,36 @@
+#pragma once
+// Names of the notifications on the default centre that the note line and the card editor posts or observes
+// and no folder below it uses. A name lives in the header of the lowest folder that every folder posting or
+// observing it may include; call sites never spell a name out.
+#include <QString>
+
+namespace notif {
+
+inline const QString kActiveDigestNote = QStringLiteral("ActiveDigestNote");
+inline const QString kCancelEditNote = QStringLiteral("CancelEditNote");
+inline const QString kCancelPopupLink = QStringLiteral("CancelPopupLink");
+inline const QString kChangeSpeechNote = QStringLiteral("ChangeSpeechNote");
+inline const QString kCreateSubNote = QStringLiteral("CreateSubNote");
+inline const QString kDigestViewResize = QStringLiteral("DigestViewResize");
+inline const QString kEvernoteImportFinished = QStringLiteral("EvernoteImportFinished");
+inline const QString kFlipFlashcard = QStringLiteral("FlipFlashcard");
+inline const QString kGoNotebook = QStringLiteral("GoNotebook");
+inline const QString kImportNotesFromEvernote = QStringLiteral("ImportNotesFromEvernote");
+inline const QString kInputSuggestion = QStringLiteral("InputSuggestion");
+inline const QString kNewForumCommentFromStream = QStringLiteral("NewForumCommentFromStream");
+inline const QString kNoteEditCancelled = QStringLiteral("NoteEditCancelled");
+inline const QString kNoteEditPopup = QStringLiteral("NoteEditPopup");
+inline const QString kOpenBookDigestView = QStringLiteral("OpenBookDigestView");
+inline const QString kPopupLink = QStringLiteral("PopupLink");
+inline const QString kQuestionSaved = QStringLiteral("QuestionSaved");
+inline const QString kRecalcDueCount = QStringLiteral("RecalcDueCount");
+inline const QString kResetNoteline = QStringLiteral("ResetNoteline");
+inline const QString kSaveTextNote = QStringLiteral("SaveTextNote");
+inline const QString kShowBar = QStringLiteral("ShowBar");
+inline const QString kSpeechStarted = QStringLiteral("SpeechStarted");
+inline const QString kSpeechStopped = QStringLiteral("SpeechStopped");
+inline const QString kStopWebDownload = QStringLiteral("StopWebDownload");
+inline const QString kToggleBookView = QStringLiteral("ToggleBookView");
+inline const QString kZoomNoteEdit = QStringLiteral("ZoomNoteEdit");
+
+} // namespace notif

@@ -1,0 +1,11 @@
+#pragma once
+// Names of the notifications on the default centre that the PDF view layer posts or observes and no folder
+// below it uses. A name lives in the header of the lowest folder that every folder posting or
+// observing it may include; call sites never spell a name out.
+#include <QString>
+
+namespace notif {
+
+inline const QString kPdfLoadError = QStringLiteral("PdfLoadError");
+
+} // namespace notif
