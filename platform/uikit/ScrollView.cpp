@@ -87,6 +87,10 @@ ScrollView::~ScrollView()
 
 void ScrollView::setContentSize(const QSizeF &size)
 {
+    if (!std::isfinite(size.width()) || !std::isfinite(size.height())) {
+        qWarning("ScrollView: refused a content size that is not finite");
+        return;
+    }
     if (size == m_contentSize)
         return;
     m_contentSize = size;
@@ -98,7 +102,7 @@ void ScrollView::setContentInset(const EdgeInsets &inset)
     if (inset == m_contentInset)
         return;
     m_contentInset = inset;
-    setContentOffset(clampedOffset(contentOffset()));
+    moveContentOffset(clampedOffset(contentOffset()));
 }
 
 QPointF ScrollView::minimumContentOffset() const
@@ -142,6 +146,15 @@ bool ScrollView::bouncesVertically() const
 
 void ScrollView::setContentOffset(const QPointF &offset)
 {
+    if (!std::isfinite(offset.x()) || !std::isfinite(offset.y())) {
+        qWarning("ScrollView: refused content offset (%g, %g)", offset.x(), offset.y());
+        return;
+    }
+    moveContentOffset(m_canvasZooming ? clampedOffset(offset) : offset);
+}
+
+void ScrollView::moveContentOffset(const QPointF &offset)
+{
     if (offset == contentOffset())
         return;
     setBounds(QRectF(offset, bounds().size()));
@@ -162,14 +175,19 @@ void ScrollView::didScroll()
 
 void ScrollView::setContentOffset(const QPointF &offset, bool animated)
 {
+    if (!std::isfinite(offset.x()) || !std::isfinite(offset.y())) {
+        qWarning("ScrollView: refused content offset (%g, %g)", offset.x(), offset.y());
+        return;
+    }
     stopAnimation();
     if (m_decelerating)
         stopDeceleration();
+    const QPointF to = m_canvasZooming ? clampedOffset(offset) : offset;
     if (!animated || !View::areAnimationsEnabled()) {
-        setContentOffset(offset);
+        moveContentOffset(to);
         return;
     }
-    animateOffset(offset);
+    animateOffset(to);
 }
 
 void ScrollView::animateOffset(const QPointF &to)
@@ -179,7 +197,7 @@ void ScrollView::animateOffset(const QPointF &to)
     m_animationStart = AnimationClock::shared().now();
     m_animationTick = AnimationClock::shared().subscribe([this](double now) {
         const double t = qBound(0.0, (now - m_animationStart) / kScrollAnimationDuration, 1.0);
-        setContentOffset(m_animationFrom + (m_animationTo - m_animationFrom) * smoothstep(t));
+        moveContentOffset(m_animationFrom + (m_animationTo - m_animationFrom) * smoothstep(t));
         if (t >= 1) {
             stopAnimation();
             if (delegate())
@@ -243,15 +261,13 @@ void ScrollView::flashScrollIndicators()
     m_indicators->scrolled();
 }
 
-void ScrollView::boundsSizeChanged(const QSizeF &)
-{
-    const QPointF clamped = clampedOffset(contentOffset());
-    if (clamped != contentOffset())
-        setContentOffset(clamped);
-}
-
 void ScrollView::layoutSubviews()
 {
+    if (m_canvasZooming) {
+        updateZoomLimits();
+        if (m_zoomScale < m_minimumZoomScale && zoomingView())
+            placeZoom(m_minimumZoomScale, visibleCentre());
+    }
     m_indicators->update();
 }
 
@@ -270,7 +286,7 @@ void ScrollView::startDeceleration(const QPointF &velocity, const std::optional<
 void ScrollView::decelerationTick(double now)
 {
     const QPointF offset = m_deceleration.advanceTo(now, { minimumContentOffset(), maximumContentOffset() });
-    setContentOffset(offset);
+    moveContentOffset(offset);
     if (m_deceleration.isFinished())
         finishDeceleration();
 }
@@ -293,116 +309,8 @@ void ScrollView::stopDeceleration()
     if (!m_decelerating)
         return;
     // Wherever the motion stands, but never left outside the limits by a bounce cut short.
-    setContentOffset(clampedOffset(contentOffset()));
+    moveContentOffset(clampedOffset(contentOffset()));
     finishDeceleration();
-}
-
-// ---- Zoom ---------------------------------------------------------------------------------------
-
-View *ScrollView::zoomingView() const
-{
-    return delegate() ? delegate()->viewForZoomingInScrollView(const_cast<ScrollView *>(this)) : nullptr;
-}
-
-void ScrollView::applyZoom(qreal s1, const QPointF &anchor)
-{
-    View *zv = zoomingView();
-    if (!zv || s1 <= 0)
-        return;
-    if (qFuzzyCompare(m_zoomScale, s1))
-        return;
-    // The content point under the anchor, in the zooming view's own coordinates, and where the
-    // anchor sits on screen (relative to the visible area).
-    const QPointF local = zv->convertPointFrom(anchor, this);
-    const QPointF onScreen = anchor - contentOffset();
-
-    const QSizeF size = zv->bounds().size();
-    zv->setTransform(QTransform::fromScale(s1, s1));
-    const QPointF a = zv->layer()->anchorPoint();
-    zv->setCenter(QPointF(a.x() * size.width() * s1, a.y() * size.height() * s1));
-    m_zoomScale = s1;
-    setContentSize(QSizeF(size.width() * s1, size.height() * s1));
-
-    const QPointF after = zv->convertPointTo(local, this);
-    setContentOffset(clampedOffset(after - onScreen));
-    if (delegate())
-        delegate()->scrollViewDidZoom(this);
-}
-
-qreal ScrollView::elasticZoom(qreal scale) const
-{
-    // Past a limit the zoom moves half as far, counted in doublings, as the fingers ask.
-    if (scale > m_maximumZoomScale)
-        return m_maximumZoomScale * std::sqrt(scale / m_maximumZoomScale);
-    if (scale < m_minimumZoomScale && scale > 0)
-        return m_minimumZoomScale * std::sqrt(scale / m_minimumZoomScale);
-    return scale;
-}
-
-void ScrollView::zoomAboutPoint(qreal scale, const QPointF &point)
-{
-    applyZoom(qBound(m_minimumZoomScale, scale, m_maximumZoomScale), point);
-}
-
-void ScrollView::setZoomScale(qreal scale)
-{
-    setZoomScale(scale, false);
-}
-
-void ScrollView::setZoomScale(qreal scale, bool animated)
-{
-    stopZoomAnimation();
-    const qreal target = qBound(m_minimumZoomScale, scale, m_maximumZoomScale);
-    if (!animated || !View::areAnimationsEnabled() || !zoomingView()) {
-        // Zoom about the middle of the visible area.
-        applyZoom(target, bounds().center());
-        return;
-    }
-    animateZoom(target, bounds().center(), false);
-}
-
-void ScrollView::animateZoom(qreal to, const QPointF &anchor, bool bounce)
-{
-    stopZoomAnimation();
-    m_zoomFrom = m_zoomScale;
-    m_zoomTo = to;
-    m_zoomAnchor = anchor - contentOffset(); // kept where it is on screen
-    m_zoomStart = AnimationClock::shared().now();
-    m_zoomBouncing = bounce;
-    m_zoomTick = AnimationClock::shared().subscribe([this](double now) {
-        const double t = qBound(0.0, (now - m_zoomStart) / kZoomAnimationDuration, 1.0);
-        applyZoom(m_zoomFrom + (m_zoomTo - m_zoomFrom) * smoothstep(t), contentOffset() + m_zoomAnchor);
-        if (t < 1)
-            return;
-        stopZoomAnimation();
-        m_zoomBouncing = false;
-        View *zv = zoomingView();
-        if (delegate() && zv)
-            delegate()->scrollViewDidEndZooming(this, zv, m_zoomScale);
-    });
-}
-
-void ScrollView::stopZoomAnimation()
-{
-    if (!m_zoomTick)
-        return;
-    AnimationClock::shared().unsubscribe(m_zoomTick);
-    m_zoomTick = 0;
-    m_zoomBouncing = false;
-}
-
-void ScrollView::zoomToRect(const QRectF &rect, bool animated)
-{
-    View *zv = zoomingView();
-    if (!zv || rect.isEmpty())
-        return;
-    const QSizeF b = bounds().size();
-    const qreal scale = qBound(
-        m_minimumZoomScale, qMin(b.width() / rect.width(), b.height() / rect.height()), m_maximumZoomScale);
-    applyZoom(scale, bounds().center());
-    const QRectF target = zv->convertRectTo(rect, this);
-    const QPointF offset(target.center().x() - b.width() / 2, target.center().y() - b.height() / 2);
-    setContentOffset(clampedOffset(offset), animated);
 }
 
 // ---- Drag ---------------------------------------------------------------------------------------
@@ -473,7 +381,7 @@ void ScrollView::handlePan()
             t.setY(0);
         else if (m_lockAxis == 2)
             t.setX(0);
-        setContentOffset(rubberBanded(m_dragStartOffset - t));
+        moveContentOffset(rubberBanded(m_dragStartOffset - t));
         break;
     }
     case GestureRecognizer::State::Ended:
@@ -548,51 +456,13 @@ void ScrollView::endDrag(const QPointF &fingerVelocity)
     startDeceleration(fast ? v : QPointF(), springTarget);
 }
 
-// ---- Pinch --------------------------------------------------------------------------------------
-
-void ScrollView::handlePinch()
-{
-    View *zv = zoomingView();
-    if (!zv)
-        return;
-    switch (m_pinch->state()) {
-    case GestureRecognizer::State::Began:
-        stopZoomAnimation();
-        m_zooming = true;
-        m_pinchStartScale = m_zoomScale;
-        if (delegate())
-            delegate()->scrollViewWillBeginZooming(this, zv);
-        [[fallthrough]];
-    case GestureRecognizer::State::Changed: {
-        const qreal wanted = m_pinchStartScale * m_pinch->scale();
-        applyZoom(
-            m_bouncesZoom ? elasticZoom(wanted) : qBound(m_minimumZoomScale, wanted, m_maximumZoomScale),
-            m_pinch->locationInView(this));
-        break;
-    }
-    case GestureRecognizer::State::Ended:
-    case GestureRecognizer::State::Cancelled: {
-        m_zooming = false;
-        const qreal limited = qBound(m_minimumZoomScale, m_zoomScale, m_maximumZoomScale);
-        if (!qFuzzyCompare(limited, m_zoomScale)) {
-            // Past a limit: spring back about the fingers; the delegate hears the end after it.
-            animateZoom(limited, m_pinch->locationInView(this), true);
-            break;
-        }
-        if (delegate())
-            delegate()->scrollViewDidEndZooming(this, zv, m_zoomScale);
-        break;
-    }
-    default:
-        break;
-    }
-}
-
 // ---- Wheel --------------------------------------------------------------------------------------
 
 bool ScrollView::scrollWheel(Event &event)
 {
     // Command-wheel is a zoom: the window turns it into a pinch when nothing on the chain uses it.
+    if (wheelZoom(event))
+        return true;
     if ((event.modifierFlags() & KeyModifierCommand) || !m_scrollEnabled)
         return View::scrollWheel(event);
     if (event.scrollPhase() == Event::ScrollPhase::Momentum) {
@@ -618,7 +488,7 @@ bool ScrollView::scrollWheel(Event &event)
         if (delegate())
             delegate()->scrollViewWillBeginDragging(this);
     }
-    setContentOffset(target);
+    moveContentOffset(target);
     return true;
 }
 

@@ -117,13 +117,29 @@ public:
     // frame and didEndZooming at the end.
     void setZoomScale(qreal scale, bool animated);
     qreal minimumZoomScale() const { return m_minimumZoomScale; }
-    void setMinimumZoomScale(qreal scale) { m_minimumZoomScale = scale; }
+    // Limits and zooms that are not finite and positive are refused (logged); zooms by code are
+    // clamped to the limits.
+    void setMinimumZoomScale(qreal scale);
     qreal maximumZoomScale() const { return m_maximumZoomScale; }
-    void setMaximumZoomScale(qreal scale) { m_maximumZoomScale = scale; }
-    // Zooms so the rectangle (in the zooming view's coordinates) fills the bounds.
+    void setMaximumZoomScale(qreal scale);
+    // Zooms so the rectangle (in the zooming view's coordinates) fits the bounds, centred. Animated,
+    // scale and visible centre move together over kZoomAnimationDuration; either way the delegate
+    // hears will-begin zooming first and did-end zooming at the end.
     void zoomToRect(const QRectF &rect, bool animated);
     // Zooms to `scale` keeping the point (in this view's bounds coordinates) where it is on screen.
     void zoomAboutPoint(qreal scale, const QPointF &point);
+    // A canvas (a huge zooming view seen whole at the minimum): every layout makes the minimum zoom
+    // the smaller of bounds width / zooming view width and bounds height / zooming view height,
+    // never above the maximum; a resize keeps the canvas point in the middle and the scale (a view
+    // at its minimum stays at the new minimum); offsets set by code are kept within the content.
+    // Off by default: a document view keeps its offset and may be placed outside its content.
+    bool isCanvasZooming() const { return m_canvasZooming; }
+    void setCanvasZooming(bool on);
+    // With a factor (0.7 for the map), a wheel turned with Command, Option or Control held zooms:
+    // up (positive delta) multiplies the scale by it, down divides, about the pointer, within the
+    // limits. 0 (the default) leaves Command-wheel to the window's pinch.
+    qreal wheelZoomFactor() const { return m_wheelZoomFactor; }
+    void setWheelZoomFactor(qreal factor) { m_wheelZoomFactor = factor; }
 
     bool isDragging() const { return m_dragging; }
     bool isTracking() const { return m_dragging; }
@@ -153,7 +169,16 @@ private:
     friend class RecognizerDelegate;
 
     View *zoomingView() const;
+    // Sets the offset as given (rubber band and bounce may leave the limits); didScroll follows.
+    void moveContentOffset(const QPointF &offset);
     void applyZoom(qreal scale, const QPointF &anchor);
+    void setZoomTransform(View *zv, qreal scale);
+    // Scale and the zooming view's unscaled point shown in the middle of the bounds (clamped).
+    void placeZoom(qreal scale, const QPointF &centre);
+    QPointF visibleCentre() const;
+    void updateZoomLimits();
+    void finishZoomAnimation();
+    bool wheelZoom(Event &event);
     qreal elasticZoom(qreal scale) const;
     void handlePan();
     void handlePinch();
@@ -222,6 +247,10 @@ private:
     qreal m_zoomFrom = 1;
     qreal m_zoomTo = 1;
     QPointF m_zoomAnchor;
+    QPointF m_rectFrom;
+    QPointF m_rectTo;
+    bool m_canvasZooming = false;
+    qreal m_wheelZoomFactor = 0;
 };
 
 } // namespace ui

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPicture>
 #include <algorithm>
+#include <cmath>
 #include <typeindex>
 #include <unordered_map>
 
@@ -72,8 +73,26 @@ View::~View()
 
 // ---- Geometry ----------------------------------------------------------------------------------
 
+namespace {
+// Geometry that is not finite would poison every conversion below this view; it is refused and
+// logged, leaving the view as it was (positions come back from stored state and other devices).
+bool finiteRect(const QRectF &r)
+{
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width())
+        && std::isfinite(r.height());
+}
+bool finitePoint(const QPointF &p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+} // namespace
+
 void View::setFrame(const QRectF &frame)
 {
+    if (!finiteRect(frame)) {
+        qWarning("View: refused a frame that is not finite");
+        return;
+    }
     auto &anim = ViewAnimator::shared();
     if (anim.idle() && frame == this->frame())
         return;
@@ -88,6 +107,10 @@ void View::setFrame(const QRectF &frame)
 
 void View::setBounds(const QRectF &b)
 {
+    if (!finiteRect(b)) {
+        qWarning("View: refused bounds that are not finite");
+        return;
+    }
     const QSizeF oldSize = bounds().size();
     const QVariant from = ViewAnimator::presentationValue(*m_layer, Layer::Property::Bounds);
     m_layer->setBounds(
@@ -98,6 +121,10 @@ void View::setBounds(const QRectF &b)
 
 void View::setCenter(const QPointF &c)
 {
+    if (!finitePoint(c)) {
+        qWarning("View: refused a centre that is not finite");
+        return;
+    }
     const QVariant from = ViewAnimator::presentationValue(*m_layer, Layer::Property::Position);
     m_layer->setPosition(c);
     ViewAnimator::shared().propertyChanged(*this, Layer::Property::Position, from, c);
@@ -105,6 +132,11 @@ void View::setCenter(const QPointF &c)
 
 void View::setTransform(const QTransform &t)
 {
+    if (!std::isfinite(t.m11()) || !std::isfinite(t.m12()) || !std::isfinite(t.m21())
+        || !std::isfinite(t.m22()) || !std::isfinite(t.dx()) || !std::isfinite(t.dy())) {
+        qWarning("View: refused a transform that is not finite");
+        return;
+    }
     const QVariant from = ViewAnimator::presentationValue(*m_layer, Layer::Property::Transform);
     m_layer->setTransform(t);
     ViewAnimator::shared().propertyChanged(*this, Layer::Property::Transform, from, QVariant::fromValue(t));
