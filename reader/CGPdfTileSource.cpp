@@ -53,11 +53,12 @@ void CGPdfTileSource::returnDocument(std::unique_ptr<pdfkit::PdfDocument> docume
     m_idle.push_back(std::move(document));
 }
 
-void CGPdfTileSource::drawTile(QPainter &painter, const QRectF &rect, int level) const
+bool CGPdfTileSource::drawTile(QPainter &painter, const ui::TileDrawContext &context) const
 {
+    const QRectF rect = context.clip;
     painter.fillRect(rect, Qt::white);
     if (fnd::MainThread::isMainThread())
-        return;
+        return true;
     std::unique_ptr<pdfkit::PdfDocument> borrowed;
     std::shared_ptr<const pdfkit::PdfPage> page = m_content.page;
     if (!page) {
@@ -75,4 +76,5 @@ void CGPdfTileSource::drawTile(QPainter &painter, const QRectF &rect, int level)
     m_content.theme.apply(painter, rect);
     page.reset(); // a page keeps its document's data alive, not the document object
     returnDocument(std::move(borrowed));
+    return true;
 }

@@ -47,8 +47,9 @@ public:
     const Content &content() const { return m_content; }
 
     // White, then the page, then the theme; draws nothing but white when called on the main
-    // thread (pages are never drawn there: a large page would stall the interface).
-    void drawTile(QPainter &painter, const QRectF &rect, int level) const override;
+    // thread (pages are never drawn there: a large page would stall the interface). A page that
+    // cannot be opened gives a blank, tinted tile, which counts as drawn.
+    bool drawTile(QPainter &painter, const ui::TileDrawContext &context) const override;
 
     // Documents opened from the file so far (tests check the reuse).
     int openedDocuments() const;

@@ -4,7 +4,7 @@
 // tasks never see the view, so a view may go away (or change its content) while they run.
 // Thread contract: drawTile runs on pool threads, several tiles at once; an object is never
 // changed after it is handed to TiledView::setTileSource.
-#include <QRectF>
+#include "platform/uikit/TileDrawContext.h"
 
 class QPainter;
 
@@ -14,9 +14,11 @@ class TileSource
 {
 public:
     virtual ~TileSource() = default;
-    // Draws the content of `rect` (bounds coordinates of the view) into a painter already scaled
-    // to the tile, at a level of detail (2^level points per point).
-    virtual void drawTile(QPainter &painter, const QRectF &rect, int level) const = 0;
+    // Draws the content of context.clip (bounds coordinates of the view) into a painter already
+    // scaled and translated to it. Answers false when the drawing failed (a resource missing or
+    // busy): the tile then counts as finished, is not kept, and is drawn again at the next
+    // invalidation that touches it.
+    virtual bool drawTile(QPainter &painter, const TileDrawContext &context) const = 0;
 };
 
 } // namespace ui

@@ -1,5 +1,6 @@
 #include "platform/uikit/TiledView.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/uikit/Layer.h"
 #include "platform/uikit/Window.h"
 
@@ -36,6 +37,8 @@ struct TiledView::Guard
     std::mutex mutex;
     std::condition_variable idle;
     int running = 0;
+    std::atomic<int> inFlight { 0 };
+    std::atomic<qint64> lastFinishMs { 0 };
 };
 
 TiledView::TiledView(const QRectF &frame)
@@ -109,11 +112,44 @@ int TiledView::currentLevel() const
     return std::clamp(level, -(m_levels - 1), m_bias);
 }
 
+qreal TiledView::levelScale(int level) const
+{
+    return std::ldexp(1.0, level) * (window() ? window()->screenScale() : 1.0);
+}
+
+QSizeF TiledView::tileSpan(int level) const
+{
+    const qreal scale = levelScale(level);
+    return QSizeF(m_tileSize.width() / scale, m_tileSize.height() / scale);
+}
+
 QRectF TiledView::tileRect(const Key &key) const
 {
-    const qreal scale = std::ldexp(1.0, key.level) * (window() ? window()->screenScale() : 1.0);
-    const qreal w = m_tileSize.width() / scale, h = m_tileSize.height() / scale;
-    return QRectF(key.col * w, key.row * h, w, h);
+    const QSizeF span = tileSpan(key.level);
+    return QRectF(key.col * span.width(), key.row * span.height(), span.width(), span.height());
+}
+
+QList<QRectF> TiledView::cachedTileRects(int level) const
+{
+    QList<QRectF> rects;
+    for (auto it = m_tiles.cbegin(); it != m_tiles.cend(); ++it) {
+        if (it.key().level == level)
+            rects.append(tileRect(it.key()));
+    }
+    std::sort(rects.begin(), rects.end(), [](const QRectF &a, const QRectF &b) {
+        return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left();
+    });
+    return rects;
+}
+
+int TiledView::tilesInFlight() const
+{
+    return m_guard->inFlight.load();
+}
+
+qint64 TiledView::lastTileFinishMs() const
+{
+    return m_guard->lastFinishMs.load();
 }
 
 QRectF TiledView::visibleBounds() const
@@ -162,9 +198,23 @@ void TiledView::removeTile(const Key &key)
 
 void TiledView::invalidateTiles(const QRectF &rect)
 {
+    const int level = currentLevel();
+    QList<Key> dropped;
     for (auto it = m_tiles.cbegin(); it != m_tiles.cend(); ++it) {
-        if (tileRect(it.key()).intersects(rect))
+        if (!tileRect(it.key()).intersects(rect))
+            continue;
+        if (it.key().level == level)
             m_stale.insert(it.key());
+        else
+            dropped.append(it.key());
+    }
+    for (const Key &k : dropped)
+        removeTile(k);
+    for (auto it = m_failed.begin(); it != m_failed.end();) {
+        if (tileRect(*it).intersects(rect))
+            it = m_failed.erase(it);
+        else
+            ++it;
     }
     QList<Key> outdated;
     for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
@@ -181,6 +231,7 @@ void TiledView::invalidateAllTiles()
     invalidateTiles(QRectF(-1e12, -1e12, 2e12, 2e12));
     m_tiles.clear();
     m_stale.clear();
+    m_failed.clear();
     m_bytes = 0;
     invalidateAll();
 }
@@ -202,27 +253,34 @@ void TiledView::requestTile(const Key &key, int priority)
         std::lock_guard lock(guard->mutex);
         ++guard->running;
     }
+    ++guard->inFlight;
     QThreadPool *pool = m_pool ? m_pool : QThreadPool::globalInstance();
     pool->start(
         [guard, self, source, cancelled, key, gen, rect, px, scale] {
             if (!guard->cancelled && !*cancelled) {
                 QImage image(px, QImage::Format_ARGB32_Premultiplied);
                 image.fill(Qt::transparent);
+                bool drawn;
                 {
                     QPainter p(&image);
                     p.setRenderHint(QPainter::Antialiasing);
                     p.scale(scale, scale);
                     p.translate(-rect.x(), -rect.y());
-                    source->drawTile(p, rect, key.level);
+                    p.setClipRect(rect);
+                    drawn = source->drawTile(p, { rect, scale, key.level, TileDrawContext::Target::Tile });
                 }
+                if (!drawn)
+                    image = QImage();
+                guard->lastFinishMs = std::max<qint64>(1, fnd::Clock::monotonicMs());
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(),
-                    [self, key, gen, image] {
+                    [self, key, gen, image, drawn] {
                         if (auto view = self.lock())
-                            (*view)->deliverTile(key, gen, image);
+                            (*view)->deliverTile(key, gen, image, drawn);
                     },
                     Qt::QueuedConnection);
             }
+            --guard->inFlight;
             std::lock_guard lock(guard->mutex);
             if (--guard->running == 0)
                 guard->idle.notify_all();
@@ -230,12 +288,18 @@ void TiledView::requestTile(const Key &key, int priority)
         priority);
 }
 
-void TiledView::deliverTile(const Key &key, quint64 generation, const QImage &image)
+void TiledView::deliverTile(const Key &key, quint64 generation, const QImage &image, bool drawn)
 {
     auto it = m_pending.find(key);
     if (it == m_pending.end() || it->generation != generation)
         return; // invalidated or cancelled meanwhile
     m_pending.erase(it);
+    if (!drawn) {
+        // Not asked again on every paint (it would fail in a loop): an invalidation clears it. A
+        // stale tile of the old content keeps showing meanwhile.
+        m_failed.insert(key);
+        return;
+    }
     if (image.isNull())
         return;
     storeTile(key, image);
@@ -293,6 +357,7 @@ void TiledView::drawRect(QPainter &painter, const QRectF &rect)
         m_tileScale = scale;
         m_tiles.clear();
         m_stale.clear();
+        m_failed.clear();
         m_bytes = 0;
         const QList<Key> pending = m_pending.keys();
         for (const Key &k : pending)
@@ -338,14 +403,18 @@ void TiledView::drawRect(QPainter &painter, const QRectF &rect)
         painter.restore();
     };
 
-    // Fallback first: tiles of other levels under the area, so nothing flashes empty.
+    // Fallback first: tiles of other levels under the area, scaled, so nothing flashes empty; the
+    // farthest levels below, the previous level (nearest the current one) on top.
+    QList<Key> fallback;
     for (auto it = m_tiles.cbegin(); it != m_tiles.cend(); ++it) {
-        if (it.key().level == level)
-            continue;
-        const QRectF r = tileRect(it.key());
-        if (r.intersects(area))
-            drawTileImage(r, it.value());
+        if (it.key().level != level && tileRect(it.key()).intersects(area))
+            fallback.append(it.key());
     }
+    std::sort(fallback.begin(), fallback.end(), [level](const Key &a, const Key &b) {
+        return std::abs(a.level - level) > std::abs(b.level - level);
+    });
+    for (const Key &k : fallback)
+        drawTileImage(tileRect(k), m_tiles.value(k));
     const int c0 = int(std::floor(area.left() / unit.width())),
               c1 = int(std::ceil(area.right() / unit.width()));
     const int r0 = int(std::floor(area.top() / unit.height())),
@@ -358,7 +427,7 @@ void TiledView::drawRect(QPainter &painter, const QRectF &rect)
             auto it = m_tiles.constFind(key);
             if (it != m_tiles.cend())
                 drawTileImage(r, it.value());
-            if (it == m_tiles.cend() || m_stale.contains(key)) {
+            if ((it == m_tiles.cend() || m_stale.contains(key)) && !m_failed.contains(key)) {
                 // Visible tiles first, the nearest to the middle of the view before the others.
                 const qreal far = QLineF(r.center(), centre).length() / std::max<qreal>(1, unit.width());
                 const int priority = (r.intersects(m_visible) ? kVisiblePriority : 0) - int(far);

@@ -7,7 +7,12 @@
 // its rectangle was invalidated again, is dropped. Cached tiles stay under a byte budget: past it,
 // the tiles farthest from the visible rectangle go first (other levels before the current one).
 // Tiles are drawn on whole device pixels, so neighbours meet without seams at any zoom.
-// Thread contract: main thread only; the source's drawTile runs on pool threads.
+// When the level changes, the tiles of the previous levels stay on screen, scaled, under the new
+// level's tiles as they arrive (the nearest level on top). A tile whose drawing fails counts as
+// finished and is drawn again at the next invalidation that touches it.
+// Thread contract: main thread only, except tilesInFlight and lastTileFinishMs, which any thread
+// may read (a watcher waits for the drawing to go quiet); the source's drawTile runs on pool
+// threads.
 #include "platform/uikit/TileSource.h"
 #include "platform/uikit/View.h"
 
@@ -44,15 +49,23 @@ public:
     // The zoom the view is shown at (the host scroll view's zoom scale), which picks the level.
     qreal zoomScale() const { return m_zoom; }
     void setZoomScale(qreal zoom);
-    // The level used for the current zoom and screen scale.
+    // The level used for the current zoom: ceil(log2 zoom), within [-(levels - 1), bias].
     int currentLevel() const;
+    // Device pixels per point at a level (2^level times the window's screen scale), and the points
+    // one tile covers there.
+    qreal levelScale(int level) const;
+    QSizeF tileSpan(int level) const;
+    // The rectangles (bounds coordinates) of the tiles cached at a level.
+    QList<QRectF> cachedTileRects(int level) const;
 
     // Bytes the cached tiles may hold (64 MB by default).
     qint64 tileCacheBudget() const { return m_budget; }
     void setTileCacheBudget(qint64 bytes);
     qint64 tileCacheBytes() const { return m_bytes; }
 
-    // Drops the tiles that touch rect (bounds coordinates) and draws them again.
+    // The current level's tiles that touch rect (bounds coordinates) are drawn again (the old ones
+    // show until the new ones arrive); other levels' tiles touching it are dropped, so they never
+    // come back on screen with the old content.
     void invalidateTiles(const QRectF &rect);
     void invalidateAllTiles();
 
@@ -61,6 +74,10 @@ public:
     // Blocks until every queued tile has been drawn and delivered (tests, shutdown).
     void waitForTiles();
     int pendingTiles() const { return int(m_pending.size()); }
+    // Tiles queued or drawing, and when (fnd::Clock::monotonicMs) the last drawing ended, failed
+    // or not (0: none yet). Any thread.
+    int tilesInFlight() const;
+    qint64 lastTileFinishMs() const;
     // Tiles taken into any tiled view's cache in this process (tests count deliveries).
     static int tilesDelivered();
 
@@ -84,7 +101,7 @@ private:
     };
     QRectF tileRect(const Key &key) const;
     void requestTile(const Key &key, int priority);
-    void deliverTile(const Key &key, quint64 generation, const QImage &image);
+    void deliverTile(const Key &key, quint64 generation, const QImage &image, bool drawn);
     void dropPending(const Key &key);
     void storeTile(const Key &key, const QImage &image);
     void removeTile(const Key &key);
@@ -105,6 +122,7 @@ private:
     QHash<Key, Pending> m_pending;
     QHash<Key, quint64> m_generation;
     QSet<Key> m_stale;
+    QSet<Key> m_failed; // drawn without success; asked again only after an invalidation
     QRectF m_visible; // as of the last paint
     qreal m_tileScale = 0; // screen scale the cached tiles were keyed for
     std::shared_ptr<Guard> m_guard;

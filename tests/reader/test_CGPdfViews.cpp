@@ -211,7 +211,7 @@ TEST_F(PageViewsTest, TileDrawnOnTheMainThreadIsOnlyWhite)
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
-        source.drawTile(painter, QRectF(0, 0, 400, 200), 0);
+        EXPECT_TRUE(source.drawTile(painter, { QRectF(0, 0, 400, 200), 1, 0 }));
     }
     EXPECT_TRUE(allNear(image, image.rect(), Qt::white));
 }

@@ -30,8 +30,9 @@ public:
         , m_entered(entered)
     {
     }
-    void drawTile(QPainter &p, const QRectF &rect, int) const override
+    bool drawTile(QPainter &p, const TileDrawContext &c) const override
     {
+        const QRectF rect = c.clip;
         if (m_entered)
             m_entered->release();
         if (m_gate)
@@ -40,6 +41,7 @@ public:
         p.fillRect(rect, m_color);
         if (m_gate)
             m_gate->release();
+        return true;
     }
 
 private:
