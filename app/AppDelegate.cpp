@@ -304,7 +304,7 @@ void AppDelegate::installStoreHooks()
     });
     CvModelTool::setFileDeletionFailedHandler([this](const QString &path) {
         showAlert({}, localized(QStringLiteral("FileDeletionFailed")).replace(QLatin1String("%@"), path),
-            QStringLiteral("OKButton"), {}, {});
+            QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "OKButton")), {}, {});
     });
     MediaImageSources::setMediaData(
         [](const QString &md5) { return CvModelTool::sharedInstance()->getMediaFromHash(md5); });
@@ -403,9 +403,11 @@ void AppDelegate::showLaunchPrompts()
 
 void AppDelegate::showSuccessorPrompt(bool firstStart)
 {
-    showAlert(QStringLiteral("Vellorance 3 is now available"),
-        QStringLiteral("Features and interfaces have been greatly improved"),
-        QStringLiteral("Visit App Store"), { QStringLiteral("Not Now") }, [this, firstStart](int index) {
+    showAlert(QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "Vellorance 3 is now available")),
+        QStringLiteral(
+            QT_TRANSLATE_NOOP("Localizable", "Features and interfaces have been greatly improved")),
+        QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "Visit App Store")),
+        { QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "Not Now")) }, [this, firstStart](int index) {
             if (index == 0)
                 m_openUrl(kSuccessorStoreUrl);
             // Either answer is the user's answer: the offer is not made again at a later start,
@@ -422,8 +424,9 @@ void AppDelegate::showSuccessorPrompt(bool firstStart)
 
 void AppDelegate::showICloudPrompt()
 {
-    showAlert({}, QStringLiteral("iCloudSyncPrompt"), QStringLiteral("OKButton"),
-        { QStringLiteral("Settings") }, [this](int index) {
+    showAlert({}, QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "iCloudSyncPrompt")),
+        QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "OKButton")),
+        { QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "Settings")) }, [this](int index) {
             if (index != 1)
                 return;
             m_store->asyncTaskManager()->performBlock(
@@ -524,14 +527,15 @@ void AppDelegate::userNotificationCenterDidActivate(const QVariantMap &userInfo)
     const int count = int(userInfo.value(QStringLiteral("notes")).toList().size());
     const QString message = localized(QStringLiteral("Would you like to review it now?"))
                                 .replace(QLatin1String("%d"), QString::number(count));
-    showAlert({}, message, QStringLiteral("YesButton"), { QStringLiteral("NoButton") }, [this](int index) {
-        if (index != 0)
-            return;
-        goRootHome();
-        CvUIRootViewController *root = m_rovudozevApp ? m_rovudozevApp->rootController() : nullptr;
-        if (root && root->fShelfController && root->fShelfController->fNotesController)
-            root->fShelfController->fNotesController->repetition();
-    });
+    showAlert({}, message, QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "YesButton")),
+        { QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "NoButton")) }, [this](int index) {
+            if (index != 0)
+                return;
+            goRootHome();
+            CvUIRootViewController *root = m_rovudozevApp ? m_rovudozevApp->rootController() : nullptr;
+            if (root && root->fShelfController && root->fShelfController->fNotesController)
+                root->fShelfController->fNotesController->repetition();
+        });
 }
 
 void AppDelegate::applicationWillResignActive()

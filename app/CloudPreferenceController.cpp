@@ -129,14 +129,18 @@ void CloudPreferenceController::viewWillAppear()
     m_iCloudBookLabel->setText(localized("Sync books to iCloud"));
     m_iCloudBookBtn->setText(localized("Automatically upload a book when start taking notes on it"));
     m_intervalBox->setTitle(localized("Sync Interval"));
-    const char *intervals[] = { "Every 2 minutes", "Every 5 minutes", "Every 10 minutes", "Never" };
+    const char *intervals[] = { QT_TRANSLATE_NOOP("Localizable", "Every 2 minutes"),
+        QT_TRANSLATE_NOOP("Localizable", "Every 5 minutes"),
+        QT_TRANSLATE_NOOP("Localizable", "Every 10 minutes"), QT_TRANSLATE_NOOP("Localizable", "Never") };
     for (int i = 0; i < int(std::size(intervals)); ++i)
         m_interval->button(i)->setText(localized(intervals[i]));
     m_accountsBox->setTitle(localized("Accounts"));
     DropboxSyncManager *d = dropbox();
     EverNoteSyncManager *e = evernote();
-    m_dropboxLabel->setText(accountText("DropboxAccount", d ? d->userInfo() : std::nullopt));
-    m_evernoteLabel->setText(accountText("EvernoteAccount", e ? e->userInfo() : std::nullopt));
+    m_dropboxLabel->setText(
+        accountText(QT_TRANSLATE_NOOP("Localizable", "DropboxAccount"), d ? d->userInfo() : std::nullopt));
+    m_evernoteLabel->setText(
+        accountText(QT_TRANSLATE_NOOP("Localizable", "EvernoteAccount"), e ? e->userInfo() : std::nullopt));
     m_dropboxBtn->setText(localized(d && d->isAuthenticated() ? "Unlink" : "Link"));
     m_evernoteBtn->setText(localized(e && e->isAuthenticated() ? "EvernoteLogout" : "EvernoteLogin"));
     m_dropboxBtn->setEnabled(d);

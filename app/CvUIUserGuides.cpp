@@ -51,18 +51,22 @@ QVariantList CvUIUserGuides::menuCommands(const std::function<void()> &videoGuid
         return [coach, play](const QVariant &, const QVariant &) { (coach->*play)(); };
     };
     QVariantList rows {
-        row("Import book and Open", coach, tour(&CvCoachTaskManager::showCoachMarkImportBookAndOpen)),
-        row("Make highlights and Notaking on margin", coach,
+        row(QT_TRANSLATE_NOOP("Localizable", "Import book and Open"), coach,
+            tour(&CvCoachTaskManager::showCoachMarkImportBookAndOpen)),
+        row(QT_TRANSLATE_NOOP("Localizable", "Make highlights and Notaking on margin"), coach,
             tour(&CvCoachTaskManager::showCoachMarkHighlightAndVellorance)),
-        row("Edit note as Flashcard", coach, tour(&CvCoachTaskManager::showCoachMarkEditCard)),
-        row("Organize in Outline and Mindmap", coach,
+        row(QT_TRANSLATE_NOOP("Localizable", "Edit note as Flashcard"), coach,
+            tour(&CvCoachTaskManager::showCoachMarkEditCard)),
+        row(QT_TRANSLATE_NOOP("Localizable", "Organize in Outline and Mindmap"), coach,
             tour(&CvCoachTaskManager::showCoachMarkOutlineAndMindmap)),
-        row("Review via Flashcards", coach, tour(&CvCoachTaskManager::showCoachMarkFlashcards)),
+        row(QT_TRANSLATE_NOOP("Localizable", "Review via Flashcards"), coach,
+            tour(&CvCoachTaskManager::showCoachMarkFlashcards)),
     };
-    QVariantMap tips = row("Tips", nullptr, [videoGuide](const QVariant &, const QVariant &) {
-        if (videoGuide)
-            videoGuide();
-    });
+    QVariantMap tips = row(
+        QT_TRANSLATE_NOOP("Localizable", "Tips"), nullptr, [videoGuide](const QVariant &, const QVariant &) {
+            if (videoGuide)
+                videoGuide();
+        });
     tips.insert(QStringLiteral("bold"), true);
     rows << tips;
     return rows;

@@ -198,12 +198,15 @@ void GeneralPreferenceController::viewWillAppear()
     for (int i = 0; i < kNoteFonts.size(); ++i)
         m_noteFont->button(i)->setText(kNoteFonts.at(i));
     m_marginBox->setTitle(localized("Note Margin Width"));
-    const char *widths[] = { "MarginNarrow", "MarginMedium", "MarginWide" };
+    const char *widths[] = { QT_TRANSLATE_NOOP("Localizable", "MarginNarrow"),
+        QT_TRANSLATE_NOOP("Localizable", "MarginMedium"), QT_TRANSLATE_NOOP("Localizable", "MarginWide") };
     for (int i = 0; i < int(std::size(widths)); ++i)
         m_margin->button(i)->setText(localized(widths[i]));
     m_speechBox->setTitle({});
     m_speechLabel->setText(localized("Speech Speed"));
-    const char *speeds[] = { "Default", "Slow", "Fast", "Very fast" };
+    const char *speeds[]
+        = { QT_TRANSLATE_NOOP("Localizable", "Default"), QT_TRANSLATE_NOOP("Localizable", "Slow"),
+              QT_TRANSLATE_NOOP("Localizable", "Fast"), QT_TRANSLATE_NOOP("Localizable", "Very fast") };
     for (int i = 0; i < int(std::size(speeds)); ++i)
         m_speechSpeed->button(i)->setText(localized(speeds[i]));
     m_miscLabel->setText(localized("Misc"));

@@ -336,8 +336,11 @@ void RovudozevAppDelegate::crashGuard()
                                 .replace(QLatin1String("%@"), book->file());
     std::weak_ptr<CvUIRootViewController> weakRoot = m_rootController;
     const bool shown = m_appDelegate
-        && m_appDelegate->showAlert(QStringLiteral("BookFileCrashAlertTitle"), message,
-            QStringLiteral("YesButton"), { QStringLiteral("NoButton") }, [weakRoot, path, aside](int index) {
+        && m_appDelegate->showAlert(
+            QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "BookFileCrashAlertTitle")), message,
+            QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "YesButton")),
+            { QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "NoButton")) },
+            [weakRoot, path, aside](int index) {
                 auto root = weakRoot.lock();
                 if (!root)
                     return;

@@ -110,10 +110,13 @@ AppStoreServices::TerminateReply AppStoreServices::applicationShouldTerminate()
         return TerminateReply::Now;
     if (present(saveError(error)))
         return TerminateReply::Cancel;
-    const QStringList buttons { QStringLiteral("Quit anyway"), QStringLiteral("Cancel") };
+    const QStringList buttons { QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "Quit anyway")),
+        QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "Cancel")) };
     const int choice = m_quitAlert
-        ? m_quitAlert(QStringLiteral("Could not save changes while quitting. Quit anyway?"),
-            QStringLiteral("Quitting now will lose any changes you have made since the last successful save"),
+        ? m_quitAlert(QStringLiteral(QT_TRANSLATE_NOOP(
+                          "Localizable", "Could not save changes while quitting. Quit anyway?")),
+            QStringLiteral(QT_TRANSLATE_NOOP("Localizable",
+                "Quitting now will lose any changes you have made since the last successful save")),
             buttons)
         : 1; // no one to ask: keep running rather than lose the changes
     return choice == 0 ? TerminateReply::Now : TerminateReply::Cancel;

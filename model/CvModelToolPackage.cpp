@@ -396,8 +396,11 @@ std::shared_ptr<CvTopic> CvModelTool::importNotebookFromStorePath(
         return nullptr;
     }
     // The package stays open until the question is answered.
-    alert(QStringLiteral("ReplaceWarningTitle"), QStringLiteral("ReplaceWarning"),
-        QStringLiteral("ReplaceButton"), { QStringLiteral("Merge"), QStringLiteral("CancelButton") },
+    alert(QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "ReplaceWarningTitle")),
+        QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "ReplaceWarning")),
+        QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "ReplaceButton")),
+        { QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "Merge")),
+            QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "CancelButton")) },
         [this, package, packageTopic, topicBlock](int index) {
             std::shared_ptr<CvTopic> result;
             if (index == 0 || index == 1)

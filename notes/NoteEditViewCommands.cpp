@@ -230,22 +230,25 @@ QList<NoteEditView::MoreMenuItem> NoteEditView::moreMenuItems() const
     // The note-service comment needs a signed-in note service; it never is here, so the item
     // that would open its chooser is left out.
     if (E)
-        items.append({ QStringLiteral("ChangeCommentStyle"), QString(), [self] { self->changeColor(); } });
+        items.append({ QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "ChangeCommentStyle")), QString(),
+            [self] { self->changeColor(); } });
     if (pasteboardHoldsPasteable())
-        items.append(
-            { QStringLiteral("PasteHighlight"), QStringLiteral("paste50"), [self] { self->paste(); } });
-    items.append({ QStringLiteral("CopyLink"), QStringLiteral("copylink50"), [self] { self->copyLink(); } });
-    items.append({ QStringLiteral("CopyUrl"), QStringLiteral("url50"), [self] { self->copyUrl(); } });
+        items.append({ QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "PasteHighlight")),
+            QStringLiteral("paste50"), [self] { self->paste(); } });
+    items.append({ QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "CopyLink")), QStringLiteral("copylink50"),
+        [self] { self->copyLink(); } });
+    items.append({ QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "CopyUrl")), QStringLiteral("url50"),
+        [self] { self->copyUrl(); } });
     const bool hasExcerpt = note && (!note->highlight_pic().isEmpty() || !note->highlight_text().isEmpty());
     if (E && hasExcerpt)
-        items.append({ QStringLiteral("Remove highlight"), QStringLiteral("eraser50"),
-            [self] { self->removeHighlight(); } });
+        items.append({ QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "Remove highlight")),
+            QStringLiteral("eraser50"), [self] { self->removeHighlight(); } });
     if (E && note && note->hasMerged())
-        items.append({ QStringLiteral("Unmerge highlights"), QStringLiteral("unmerge50"),
-            [self] { self->unmerge(); } });
+        items.append({ QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "Unmerge highlights")),
+            QStringLiteral("unmerge50"), [self] { self->unmerge(); } });
     if (E)
-        items.append(
-            { QStringLiteral("DeleteHighlight"), QStringLiteral("trash50"), [self] { self->deleteNote(); } });
+        items.append({ QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "DeleteHighlight")),
+            QStringLiteral("trash50"), [self] { self->deleteNote(); } });
     return items;
 }
 
@@ -309,21 +312,21 @@ void NoteEditView::copyLink()
         [](ui::Pasteboard &board, const CvBookNote &note) {
             board.setItems({ note.pasteboardItemForCopy() });
         },
-        "LinkCopyied");
+        QT_TRANSLATE_NOOP("Localizable", "LinkCopyied"));
 }
 
 void NoteEditView::copyUrl()
 {
     putShownNoteOnPasteboard(
         [](ui::Pasteboard &board, const CvBookNote &note) { board.setString(kNoteUrl.arg(note.noteid())); },
-        "LinkCopyied");
+        QT_TRANSLATE_NOOP("Localizable", "LinkCopyied"));
 }
 
 void NoteEditView::cutNote()
 {
     putShownNoteOnPasteboard([](ui::Pasteboard &board,
                                  const CvBookNote &note) { board.setItems({ note.pasteboardItemForCut() }); },
-        "NoteCut");
+        QT_TRANSLATE_NOOP("Localizable", "NoteCut"));
 }
 
 // ---- Store edits --------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Image.h"
 #include "platform/uikit/MenuController.h"
+#include "platform/uikit/Palette.h"
 #include "platform/uikit/PopupMenu.h"
 #include "reader/HighlightSwatchImages.h"
 #include "reader/ReaderHost.h"
@@ -43,22 +44,22 @@ struct MenuEntry
     const char *action;
 };
 constexpr MenuEntry kSelectionMenu[] = {
-    { "SetTitleHighlight", -1, nullptr, "setTitleHighlight:" },
-    { "SetEmphasisHighlight", -1, nullptr, "setEmphasisHighlight:" },
-    { "SetCommentHighlight", -1, nullptr, "setCommentHighlight:" },
-    { "Drag", -1, "drag50", "dragDrop:" },
-    { "Speech", -1, "speaker50", "speechText:" },
+    { QT_TRANSLATE_NOOP("Localizable", "SetTitleHighlight"), -1, nullptr, "setTitleHighlight:" },
+    { QT_TRANSLATE_NOOP("Localizable", "SetEmphasisHighlight"), -1, nullptr, "setEmphasisHighlight:" },
+    { QT_TRANSLATE_NOOP("Localizable", "SetCommentHighlight"), -1, nullptr, "setCommentHighlight:" },
+    { QT_TRANSLATE_NOOP("Localizable", "Drag"), -1, "drag50", "dragDrop:" },
+    { QT_TRANSLATE_NOOP("Localizable", "Speech"), -1, "speaker50", "speechText:" },
     { nullptr, 0, nullptr, "highlightType1:" },
     { nullptr, 1, nullptr, "highlightType2:" },
     { nullptr, 2, nullptr, "highlightType3:" },
     { nullptr, 3, nullptr, "highlightType4:" },
-    { "TextHighlight", -1, "comment50", "textHighlight:" },
-    { "AudioHighlight", -1, "micro50w", "audioHighlight:" },
-    { "Dictionary", -1, "cbz50", "goDictionary:" },
-    { "CopyHighlight", -1, nullptr, "copyHighlight:" },
-    { "PasteHighlight", -1, nullptr, "pasteHighlight:" },
-    { "Wiki", -1, "google50", "goWiki:" },
-    { "Share", -1, "upload50", "shareSelection:" },
+    { QT_TRANSLATE_NOOP("Localizable", "TextHighlight"), -1, "comment50", "textHighlight:" },
+    { QT_TRANSLATE_NOOP("Localizable", "AudioHighlight"), -1, "micro50w", "audioHighlight:" },
+    { QT_TRANSLATE_NOOP("Localizable", "Dictionary"), -1, "cbz50", "goDictionary:" },
+    { QT_TRANSLATE_NOOP("Localizable", "CopyHighlight"), -1, nullptr, "copyHighlight:" },
+    { QT_TRANSLATE_NOOP("Localizable", "PasteHighlight"), -1, nullptr, "pasteHighlight:" },
+    { QT_TRANSLATE_NOOP("Localizable", "Wiki"), -1, "google50", "goWiki:" },
+    { QT_TRANSLATE_NOOP("Localizable", "Share"), -1, "upload50", "shareSelection:" },
 };
 
 // Every action a menu item of the reader may send, by selector.
@@ -153,7 +154,8 @@ void record(const char *name)
 void BookViewController::resetMenuForBookSelect()
 {
     ui::MenuController &menu = ui::MenuController::shared();
-    const QColor tint = FlatUIKit::toQColor(InterfaceTheme::defaultHighlightBlendColor());
+    // The pictures take the menu's text colour: the light highlight tint vanishes on its light ground.
+    const QColor tint = ui::PopupMenuStyle::fromPalette(ui::Palette::current()).text;
     const QImage black = HighlightSwatchImages::getColorImage(RgbaColor { 0, 0, 0, 1 }, false).qimage();
     QList<ui::MenuController::Item> items;
     for (const MenuEntry &entry : kSelectionMenu) {
@@ -252,7 +254,10 @@ void BookViewController::openContextualMenuAt(const QPointF &point, bool atTop)
         if (image.isNull())
             items.append({ item.title, menuAction(action) });
         else
-            items.append(ui::PopupMenu::Item::imageItem(ui::Image(image, scale), menuAction(action)));
+            // A picture drawn for a scale of its own (the icon theme's) keeps its point size.
+            items.append(ui::PopupMenu::Item::imageItem(
+                ui::Image(image, image.devicePixelRatio() > 1 ? image.devicePixelRatio() : scale),
+                menuAction(action)));
     }
     const ReaderHost *host = ReaderHost::current();
     if (host && host->webBrowserShown())

@@ -19,6 +19,7 @@
 #include "platform/uikit/Button.h"
 #include "platform/uikit/GestureRecognizer.h"
 #include "platform/uikit/Image.h"
+#include "platform/uikit/Palette.h"
 #include "platform/uikit/Popover.h"
 #include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/TapGestureRecognizer.h"
@@ -132,7 +133,8 @@ QList<NoteMenuItems::Item> BookViewController::noteMenuItems(const std::shared_p
 
 std::shared_ptr<ui::PopupMenu> BookViewController::createMenuForNote(const std::shared_ptr<CvBookNote> &note)
 {
-    const QColor tint = FlatUIKit::toQColor(InterfaceTheme::defaultHighlightBlendColor());
+    // The pictures take the menu's text colour: the light highlight tint vanishes on its light ground.
+    const QColor tint = ui::PopupMenuStyle::fromPalette(ui::Palette::current()).text;
     const int noteColor = note ? note->highStyleColorType() : -1;
     QList<ui::PopupMenu::Item> items;
     for (const NoteMenuItems::Item &entry : noteMenuItems(note)) {

@@ -60,24 +60,31 @@ struct TipSheet
 
 const TipSheet &pdfSheet()
 {
-    static const TipSheet sheet { "showPDFHighlightCoachMark", "HighlightTipsPDF",
-        { { "Vellorance", 100, 384, 163, "DraggingHighlight", 40, 20, false },
-            { "Vellorance3", 400, 383, 134, "HoldHighlight", 40, 20, false } } };
+    static const TipSheet sheet { "showPDFHighlightCoachMark",
+        QT_TRANSLATE_NOOP("Localizable", "HighlightTipsPDF"),
+        { { "Vellorance", 100, 384, 163, QT_TRANSLATE_NOOP("Localizable", "DraggingHighlight"), 40, 20,
+              false },
+            { "Vellorance3", 400, 383, 134, QT_TRANSLATE_NOOP("Localizable", "HoldHighlight"), 40, 20,
+                false } } };
     return sheet;
 }
 
 const TipSheet &epubSheet()
 {
-    static const TipSheet sheet { "showEPUBHighlightCoachMark", "HighlightTipsEPUB",
-        { { "Vellorance3", 200, 384, 134, "MenuHighlight", 60, 40, true } } };
+    static const TipSheet sheet {
+        "showEPUBHighlightCoachMark", QT_TRANSLATE_NOOP("Localizable", "HighlightTipsEPUB"),
+        { { "Vellorance3", 200, 384, 134, QT_TRANSLATE_NOOP("Localizable", "MenuHighlight"), 60, 40, true } }
+    };
     return sheet;
 }
 
 const TipSheet &noteServiceSheet()
 {
-    static const TipSheet sheet { "showEvernoteCoachMark", "HighlightTipsEvernote",
-        { { "Vellorance4", 100, 286, 264, "BindToEvernote", 40, 40, true },
-            { "Vellorance5", 420, 288, 162, "SyncToEvernote", 40, 40, true } } };
+    static const TipSheet sheet { "showEvernoteCoachMark",
+        QT_TRANSLATE_NOOP("Localizable", "HighlightTipsEvernote"),
+        { { "Vellorance4", 100, 286, 264, QT_TRANSLATE_NOOP("Localizable", "BindToEvernote"), 40, 40, true },
+            { "Vellorance5", 420, 288, 162, QT_TRANSLATE_NOOP("Localizable", "SyncToEvernote"), 40, 40,
+                true } } };
     return sheet;
 }
 

@@ -314,7 +314,8 @@ TEST_F(HandOffFixture, AnActivityWithoutNotebookIsRefusedAndAFailureIsShownForTw
     handOff->didFailToContinueUserActivityWithType(AppHandOff::kActivityType, "timed out");
     ASSERT_EQ(bus.names(), QStringList { "ShowHUD" });
     const QVariantMap hud = bus.posted.front().info;
-    EXPECT_EQ(hud.value("message").toString(), "Hand off failed");
+    EXPECT_EQ(
+        hud.value("message").toString(), "The work from your other device could not be continued here.");
     EXPECT_EQ(hud.value("duration").toDouble(), 2.0);
     EXPECT_EQ(hud.value("frame").toRectF(), delegate->window()->bounds());
 }

@@ -208,8 +208,7 @@ TEST_F(UrlFixture, MigrationCopiesTheStoreOnceConsistentlyKeepsBookCopiesAndClos
         delegate->handleGetUrlEvent(QStringLiteral("revuvivudivudmigrate://migrate_database/0"));
         ASSERT_FALSE(bus.posted.empty());
         EXPECT_EQ(bus.posted.front().name, "WaitHUD");
-        EXPECT_EQ(
-            bus.posted.front().info.value("text").toString(), "Migrating notes database to Vellorance 3");
+        EXPECT_EQ(bus.posted.front().info.value("text").toString(), "Updating the notes database…");
         ASSERT_TRUE(vltest::waitUntil([&bus] { return bus.names().contains("StopWaitHUD"); }, kWaitMs));
         EXPECT_EQ(bus.names(), (QStringList { "WaitHUD", "StopWaitHUD" }));
         EXPECT_EQ(
