@@ -1,5 +1,7 @@
 #include "platform/uikit/Image.h"
 
+#include "platform/uikit/ImageTheme.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +12,7 @@
 namespace ui {
 
 namespace {
+constexpr qreal kDrawnScale = 2;
 QString &overrideDirectory()
 {
     static QString dir;
@@ -91,6 +94,10 @@ Image Image::imageNamed(const QString &name)
         if (!img.isNull())
             found = Image(img, 1);
     }
+    // The pictures table: drawn at scale 2, sharp on high-density screens and smoothly scaled
+    // down elsewhere.
+    if (found.isNull())
+        found = ImageTheme::imageNamed(name, kDrawnScale);
     if (!found.isNull())
         namedCache().insert(name, found);
     return found;

@@ -2,7 +2,8 @@
 // An immutable picture with a scale (pixels per point), optional cap insets that make it
 // stretchable (the corners keep their size, edges and centre stretch or tile) and a rendering mode
 // (template images are drawn in the tint colour, keeping only their alpha).
-// Named images come from the application's image folder: "name", "name.png", "name@2x.png" ...
+// Named images come from the application's image folder ("name", "name.png", "name@2x.png" ...),
+// else from the pictures table (ImageTheme: the icon theme and our own SVG drawings).
 // Thread contract: value type, implicitly shared; imageNamed and its cache are main thread only.
 #include "platform/uikit/EdgeInsets.h"
 
@@ -25,7 +26,7 @@ public:
     Image() = default;
     explicit Image(const QImage &image, qreal scale = 1);
 
-    // The image of that name from the image folder (cached), or a null image.
+    // The image of that name from the image folder or the icon theme (cached), or a null image.
     static Image imageNamed(const QString &name);
     static Image imageWithContentsOfFile(const QString &path);
     static Image imageWithData(const QByteArray &data, qreal scale = 1);

@@ -1,6 +1,7 @@
 // Images: named lookup with scale variants, tinting, and stretching along cap insets.
 #include "platform/uikit/BadgeView.h"
 #include "platform/uikit/Image.h"
+#include "platform/uikit/ImageTheme.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/ProgressHud.h"
 #include "platform/uikit/ViewRenderer.h"
@@ -8,6 +9,7 @@
 #include "support/TestHome.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <functional>
 #include <gtest/gtest.h>
@@ -78,6 +80,73 @@ TEST(Image, StretchingKeepsTheCaps)
     EXPECT_EQ(canvas.pixelColor(1, 10), QColor(Qt::blue)) << "left edge keeps its width";
     EXPECT_EQ(canvas.pixelColor(20, 10), QColor(Qt::red)) << "the centre stretches";
     EXPECT_EQ(canvas.pixelColor(3, 10), QColor(Qt::red)) << "the cap ends at 2 points";
+}
+
+namespace {
+int inked(const QImage &img)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += qAlpha(img.pixel(x, y)) > 128;
+    return n;
+}
+} // namespace
+
+TEST(ImageTheme, NamesDrawTheirThemeIconAtTheSizeTheyEndIn)
+{
+    ASSERT_FALSE(ImageTheme::iconFile(QStringLiteral("list-add-symbolic")).isEmpty())
+        << "the icon theme is missing: " << ImageTheme::themeDirectory().toStdString();
+    struct Case
+    {
+        const char *why;
+        const char *name;
+        qreal points;
+    };
+    const Case cases[] = {
+        { "a name ends in its pixel size at scale 2", "plus50", 25 },
+        { "a name with an extension", "play60.png", 30 },
+        { "a letter after the size", "micro50w", 25 },
+        { "a name without a size takes its row's", "loading", 15 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        for (const qreal scale : { 1.0, 2.0 }) {
+            const Image img = ImageTheme::imageNamed(QString::fromLatin1(c.name), scale);
+            ASSERT_FALSE(img.isNull());
+            EXPECT_EQ(img.size(), QSizeF(c.points, c.points));
+            EXPECT_EQ(img.qimage().width(), qRound(c.points * scale));
+            // Strokes, not a blank square and not a filled one.
+            const int pixels = img.qimage().width() * img.qimage().height();
+            EXPECT_GT(inked(img.qimage()), pixels / 20);
+            EXPECT_LT(inked(img.qimage()), pixels * 9 / 10);
+        }
+    }
+    // Named lookup falls back to the table and draws it sharp (scale 2); unknown names stay null.
+    Image::setImageDirectory(QString::fromStdString(vltest::makeTempDir("noimages")));
+    EXPECT_EQ(Image::imageNamed(QStringLiteral("trash50")).scale(), 2);
+    EXPECT_TRUE(Image::imageNamed(QStringLiteral("trash51")).isNull());
+    // Tinting keeps the strokes and takes the colour.
+    const Image red = Image::imageNamed(QStringLiteral("trash50")).imageWithTintColor(Qt::red);
+    EXPECT_EQ(inked(red.qimage()), inked(Image::imageNamed(QStringLiteral("trash50")).qimage()));
+    Image::setImageDirectory({});
+}
+
+TEST(ImageTheme, OurOwnDrawingsInTheImageFolderComeBeforeTheTheme)
+{
+    const QDir dir(QString::fromStdString(vltest::makeTempDir("ownsvg")));
+    Image::setImageDirectory(dir.path());
+    // No drawing yet: the theme has no tag, so the name has no picture.
+    EXPECT_TRUE(ImageTheme::imageNamed(QStringLiteral("tag50"), 2).isNull());
+    QFile svg(dir.filePath("note-tag.svg"));
+    ASSERT_TRUE(svg.open(QIODevice::WriteOnly));
+    svg.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">)"
+              R"(<rect fill="#000" width="16" height="16"/></svg>)");
+    svg.close();
+    const Image tag = ImageTheme::imageNamed(QStringLiteral("tag50"), 2);
+    ASSERT_FALSE(tag.isNull());
+    EXPECT_EQ(inked(tag.qimage()), 50 * 50);
+    Image::setImageDirectory({});
 }
 
 TEST(BadgeView, SizesToItsTextAndHidesWhenEmpty)

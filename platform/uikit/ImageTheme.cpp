@@ -1,0 +1,166 @@
+#include "platform/uikit/ImageTheme.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QtMath>
+
+namespace ui {
+
+namespace {
+
+struct Row
+{
+    const char *name; // our image name, as the code asks for it
+    const char *icon; // the theme's icon name, or our own drawing "<icon>.svg" in the image folder
+    qreal points; // 0: the size the name ends in (pixels at scale 2)
+};
+
+// One picture per meaning: the same icon wherever the same action is offered.
+constexpr Row kRows[] = {
+    // The library's bar and the window's drag indicator.
+    { "plus50", "list-add-symbolic", 0 },
+    { "dropbox64", "emblem-synchronizing-symbolic", 0 },
+    { "settings50", "emblem-system-symbolic", 0 },
+    { "help64", "help-browser-symbolic", 0 },
+    { "newpost50", "mail-message-new-symbolic", 0 },
+    { "move100", "list-drag-handle-symbolic", 0 },
+    // Opening a pane wide and back.
+    { "expand50", "view-fullscreen-symbolic", 0 },
+    { "collapse50", "view-restore-symbolic", 0 },
+    // Notes: writing, drawing, sound, pictures.
+    { "comment50", "insert-text-symbolic", 0 },
+    { "micro50", "audio-input-microphone-symbolic", 0 },
+    { "micro50w", "audio-input-microphone-symbolic", 0 },
+    { "pen50", "document-edit-symbolic", 0 },
+    { "draw50", "document-edit-symbolic", 0 },
+    { "chisel_tip_marker50", "applications-graphics-symbolic", 0 },
+    { "eraser50", "edit-clear-symbolic", 0 },
+    { "photo50", "insert-image-symbolic", 0 },
+    { "tag50", "note-tag", 0 },
+    { "tag40", "note-tag", 0 },
+    { "horizontal50", "pen-straight-line", 0 },
+    { "play60.png", "media-playback-start-symbolic", 0 },
+    { "loading", "content-loading-symbolic", 15 },
+    { "speaker32", "audio-volume-high-symbolic", 0 },
+    { "speaker50", "audio-volume-high-symbolic", 0 },
+    // Note commands.
+    { "card50", "view-paged-symbolic", 0 },
+    { "addtopic50", "chat-message-new-symbolic", 0 },
+    { "active_directory50", "x-office-drawing-symbolic", 0 },
+    { "trash50", "user-trash-symbolic", 0 },
+    { "drag50", "list-drag-handle-symbolic", 0 },
+    { "show50", "view-reveal-symbolic", 0 },
+    { "hide50", "view-conceal-symbolic", 0 },
+    // The highlight's fill and border styles.
+    { "fillborder50", "swatch-fill-border", 0 },
+    { "fill50", "swatch-fill", 0 },
+    { "border50", "swatch-border", 0 },
+    { "doubleleft50", "media-seek-backward-symbolic", 0 },
+    { "doubleright50", "media-seek-forward-symbolic", 0 },
+    { "paste50", "edit-paste-symbolic", 0 },
+    { "copylink50", "insert-link-symbolic", 0 },
+    { "url50", "web-browser-symbolic", 0 },
+    { "unmerge50", "edit-cut-symbolic", 0 },
+    { "menu44", "view-more-symbolic", 0 },
+    { "list32", "view-list-symbolic", 0 },
+    // Going through notes and to the book.
+    { "back50", "go-previous-symbolic", 0 },
+    { "forward50", "go-next-symbolic", 0 },
+    { "bookup50", "go-up-symbolic", 0 },
+    { "bookdown50", "go-down-symbolic", 0 },
+    // Looking up and sending a selection.
+    { "cbz50", "accessories-dictionary-symbolic", 0 },
+    { "google50", "system-search-symbolic", 0 },
+    { "upload50", "send-to-symbolic", 0 },
+};
+
+const Row *rowOf(const QString &name)
+{
+    for (const Row &row : kRows)
+        if (name == QLatin1String(row.name))
+            return &row;
+    return nullptr;
+}
+
+// The theme's icons by name, read once from its category folders.
+const QHash<QString, QString> &iconFiles()
+{
+    static QString indexedDir;
+    static QHash<QString, QString> files;
+    const QString dir = ImageTheme::themeDirectory();
+    if (indexedDir == dir && !files.isEmpty())
+        return files;
+    indexedDir = dir;
+    files.clear();
+    const QDir scalable(QDir(dir).filePath(QStringLiteral("scalable")));
+    for (const QString &category : scalable.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QDir folder(scalable.filePath(category));
+        for (const QString &file : folder.entryList({ QStringLiteral("*.svg") }, QDir::Files))
+            files.insert(QFileInfo(file).completeBaseName(), folder.filePath(file));
+    }
+    return files;
+}
+
+} // namespace
+
+QString ImageTheme::themeDirectory()
+{
+    const QByteArray env = qgetenv("VL_ICON_THEME_DIR");
+    return env.isEmpty() ? QStringLiteral("/usr/share/icons/Adwaita") : QString::fromLocal8Bit(env);
+}
+
+QString ImageTheme::themeIconName(const QString &name)
+{
+    const Row *row = rowOf(name);
+    return row ? QString::fromLatin1(row->icon) : QString();
+}
+
+qreal ImageTheme::pointSize(const QString &name)
+{
+    if (const Row *row = rowOf(name); row && row->points > 0)
+        return row->points;
+    static const QRegularExpression kTrailingSize(QStringLiteral("(\\d+)[a-z]?$"));
+    const QRegularExpressionMatch m = kTrailingSize.match(QFileInfo(name).completeBaseName());
+    // Pixels at scale 2; a name without a size is drawn at a bar button's picture size.
+    return m.hasMatch() ? m.captured(1).toInt() / 2.0 : 22;
+}
+
+QStringList ImageTheme::imageNames()
+{
+    QStringList names;
+    for (const Row &row : kRows)
+        names.append(QString::fromLatin1(row.name));
+    return names;
+}
+
+Image ImageTheme::svgImage(const QString &path, const QString &name, qreal scale)
+{
+    QImageReader reader(path, "svg");
+    const int side = qCeil(pointSize(name) * scale);
+    reader.setScaledSize(QSize(side, side));
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    // Carried along for code that takes the pixels out (menus draw QImages at their point size).
+    image.setDevicePixelRatio(scale);
+    return Image(image.convertToFormat(QImage::Format_ARGB32_Premultiplied), scale);
+}
+
+QString ImageTheme::iconFile(const QString &iconName)
+{
+    if (iconName.isEmpty())
+        return {};
+    const QString own = QDir(Image::imageDirectory()).filePath(iconName + QStringLiteral(".svg"));
+    return QFileInfo::exists(own) ? own : iconFiles().value(iconName);
+}
+
+Image ImageTheme::imageNamed(const QString &name, qreal scale)
+{
+    const QString file = iconFile(themeIconName(name));
+    return file.isEmpty() ? Image() : svgImage(file, name, scale);
+}
+
+} // namespace ui
