@@ -5,6 +5,7 @@
 #include "app/CvMenuItem.h"
 #include "app/CvUIRootViewController.h"
 #include "app/GeneralPreferenceController.h"
+#include "app/MenuShortcutStyle.h"
 #include "app/PreferencePane.h"
 #include "app/PreferencesWindowController.h"
 #include "app/RovudozevAppDelegate.h"
@@ -273,6 +274,11 @@ void AppMenuBar::build()
         }
         connect(menu, &QMenu::aboutToShow, this, [this, menu] { validateMenu(menu); });
     }
+    // Made last among the bar's children, so it is deleted after the menus that draw with it.
+    auto *style = new MenuShortcutStyle;
+    style->setParent(m_menuBar);
+    for (QMenu *menu : m_menuBar->findChildren<QMenu *>())
+        menu->setStyle(style);
     updateProductNames();
 }
 

@@ -1,5 +1,7 @@
 #include "app/ScriptRunner.h"
 
+#include "app/ControlsReport.h"
+
 #include "platform/uikit/HostWidget.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/Window.h"
@@ -263,6 +265,13 @@ ScriptRunner::Outcome ScriptRunner::runLine(const QString &line)
             return fail(QStringLiteral("usage: dropdata X Y TYPE FILE [TYPE FILE...]"));
         if (!dropData(args.mid(2), pos))
             return fail(QStringLiteral("cannot read the files of \"%1\"").arg(rest));
+        return Outcome::Next;
+    }
+    if (command == QLatin1String("controls")) {
+        m_host->syncNow(); // laid out as the next shot shows it
+        if (args.size() != 1 || !m_host->window()
+            || !ControlsReport::write(m_host->window(), m_host->grab().toImage(), args.at(0)))
+            return fail(QStringLiteral("cannot write the controls to %1").arg(args.value(0)));
         return Outcome::Next;
     }
     if (command == QLatin1String("shot")) {

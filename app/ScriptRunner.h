@@ -25,6 +25,8 @@
 //                                validated first, as when it opens)
 //   shot FILE.png                the touch interface as shown (the host view, without the
 //                                menu bar), saved as PNG
+//   controls FILE.json           the visible buttons and menu items with their titles, whether
+//                                a title is cut and where each picture is drawn (ControlsReport)
 //   tool N                       the reader pane's highlight tool N (0 select, 1 text, 2 area,
 //                                3 lasso), as its tool buttons choose it
 //   export                       the reader pane's export command, as the PDF options

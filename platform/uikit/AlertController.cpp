@@ -8,6 +8,7 @@
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/Window.h"
 
+#include <QFontMetricsF>
 #include <cmath>
 
 namespace ui {
@@ -127,8 +128,16 @@ void AlertController::build(Window *window)
     }
     y = placeTextFields(y, s);
     y += s.padding - 4;
-    // Two actions sit side by side; more stack, as in the touch interface.
-    const bool sideBySide = m_actions.size() == 2 && m_style == Style::Alert;
+    // Two actions sit side by side when both titles fit their half; more stack, as in the touch
+    // interface. A title that would be cut stacks them, so every title shows whole.
+    auto actionFont = [&s](const Action &a) {
+        return a.style == ActionStyle::Cancel ? Font::boldSystemFont(s.actionFontSize)
+                                              : Font::systemFont(s.actionFontSize);
+    };
+    bool sideBySide = m_actions.size() == 2 && m_style == Style::Alert;
+    for (const Action &a : std::as_const(m_actions))
+        sideBySide = sideBySide
+            && QFontMetricsF(actionFont(a)).horizontalAdvance(a.title) <= kWidth / 2 - 2 * s.actionMargin;
     const qreal height = y + (sideBySide ? kButtonHeight : kButtonHeight * m_actions.size());
     // The button area shows through the 1-point gaps between buttons as separator lines.
     auto separators = std::make_shared<View>(QRectF(0, y, kWidth, height - y));
@@ -139,8 +148,11 @@ void AlertController::build(Window *window)
         const Action &a = m_actions[i];
         auto button = std::make_shared<Button>(Button::ButtonType::System);
         button->setTitle(a.title, ControlStateNormal);
-        button->titleLabel()->setFont(a.style == ActionStyle::Cancel ? Font::boldSystemFont(s.actionFontSize)
-                                                                     : Font::systemFont(s.actionFontSize));
+        button->titleLabel()->setFont(actionFont(a));
+        // A title too long even for a row of its own shrinks a little rather than lose its end.
+        button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+        button->titleLabel()->setMinimumScaleFactor(0.7);
+        button->setContentEdgeInsets(EdgeInsets { 0, s.actionMargin, 0, s.actionMargin });
         button->setTitleColor(
             a.style == ActionStyle::Destructive ? s.destructiveAction : s.action, ControlStateNormal);
         button->setBackgroundColor(m_box->backgroundColor());

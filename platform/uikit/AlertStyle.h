@@ -19,6 +19,7 @@ struct AlertStyle
     qreal titleFontSize = 17;
     qreal messageFontSize = 13;
     qreal actionFontSize = 17;
+    qreal actionMargin = 8; // the least room left and right of an action's title
     // Text fields: stacked under the message, each framed by a hairline.
     QColor fieldBackground { 0xff, 0xff, 0xff };
     QColor fieldBorder { 0xc7, 0xc7, 0xcc };

@@ -107,6 +107,19 @@ qreal PopupMenu::itemTop(int index) const
     return y;
 }
 
+QRectF PopupMenu::imageRect(int index) const
+{
+    if (index < 0 || index >= m_items.size() || m_items[index].image.isNull())
+        return {};
+    const Item &item = m_items[index];
+    const QRectF row(0, itemTop(index), bounds().width(), itemHeight(item));
+    const QSizeF size = item.image.size();
+    // An image-only item centres its image; otherwise the image leads the title.
+    const qreal x
+        = item.title.isEmpty() ? row.center().x() - size.width() / 2 : row.left() + style().textInset;
+    return QRectF(QPointF(x, row.center().y() - size.height() / 2), size);
+}
+
 QSizeF PopupMenu::menuSize() const
 {
     const QFontMetricsF fm(menuFont());
@@ -278,13 +291,9 @@ void PopupMenu::drawRect(QPainter &painter, const QRectF &)
                 Qt::AlignVCenter, QString(QChar(0x2713)));
         qreal textLeft = s.textInset;
         if (!item.image.isNull()) {
-            const QSizeF size = item.image.size();
-            // An image-only item centres its image; otherwise the image leads the title.
-            const qreal x
-                = item.title.isEmpty() ? row.center().x() - size.width() / 2 : row.left() + s.textInset;
-            item.image.drawInRect(painter, QRectF(QPointF(x, row.center().y() - size.height() / 2), size),
-                i == m_highlighted ? s.highlightedText : s.text, item.enabled ? 1 : 0.4);
-            textLeft += size.width() + s.imageSpacing;
+            item.image.drawInRect(painter, imageRect(i), i == m_highlighted ? s.highlightedText : s.text,
+                item.enabled ? 1 : 0.4);
+            textLeft += item.image.size().width() + s.imageSpacing;
         }
         if (!item.title.isEmpty())
             painter.drawText(

@@ -9,6 +9,7 @@
 #include "app/CvMenuItem.h"
 #include "app/CvUIRootViewController.h"
 #include "app/CvWindow.h"
+#include "app/MenuShortcutStyle.h"
 #include "app/PreferencePane.h"
 #include "app/PreferencesWindowController.h"
 #include "base/CallTrace.h"
@@ -322,4 +323,40 @@ TEST(AppMenuBar, TheLaunchedMenuReachesEnginesAndPreferencesAndClosingQuitsThrou
     EXPECT_TRUE(window.close());
     EXPECT_EQ(steps, (QStringList { "shouldTerminate", "willTerminate" }));
     delegate.setStepObserver({});
+}
+
+TEST(AppMenuBar, ShortcutsStandFlushRightInAColumnApartFromTheLabels)
+{
+    Menu m;
+    QMenu *study = nullptr;
+    for (QMenu *sub : m.menu.menuBar()->findChildren<QMenu *>())
+        if (sub->title() == "Study")
+            study = sub;
+    ASSERT_TRUE(study);
+    CvMenuItem *research = m.item("StudyResearch");
+    ASSERT_TRUE(research);
+    ASSERT_FALSE(research->shortcut().isEmpty());
+    study->popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(study));
+    const QImage shot = study->grab().toImage();
+    const QRect row = study->actionGeometry(research);
+    // The columns of the row that hold text: dark pixels.
+    QList<bool> inked(shot.width(), false);
+    for (int x = row.left(); x <= row.right(); ++x)
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            inked[x] = inked[x] || qGray(shot.pixel(x, y)) < 128;
+    const int last = int(inked.lastIndexOf(true));
+    ASSERT_GT(last, 0) << "the row shows text";
+    EXPECT_GE(last, row.right() - MenuShortcutStyle::kRightMargin - 4)
+        << "the shortcut ends at the right edge";
+    // The widest blank run inside the text: the gap between the label and its shortcut.
+    int widest = 0, run = 0;
+    for (int x = int(inked.indexOf(true)); x <= last; ++x) {
+        run = inked[x] ? 0 : run + 1;
+        widest = std::max(widest, run);
+    }
+    EXPECT_GE(widest, 24) << "the label and the shortcut read apart";
+    // Written the way the desktop writes it.
+    EXPECT_EQ(research->shortcut().toString(QKeySequence::NativeText), "Ctrl+R");
+    study->close();
 }

@@ -4,6 +4,7 @@
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/Label.h"
 #include "platform/uikit/ModalOverlay.h"
 #include "platform/uikit/Window.h"
 
@@ -95,4 +96,35 @@ TEST(AlertController, TouchesOutsideTheBoxDoNotCloseIt)
     alert->dismissWithButtonIndex(0);
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(alert->isVisible());
+}
+
+TEST(AlertController, TwoActionsStackWhenATitleWouldBeCut)
+{
+    struct Case
+    {
+        const char *why;
+        QString first, second;
+        bool sideBySide;
+    };
+    const Case cases[] = {
+        { "short titles share the row", "Cancel", "OK", true },
+        { "a long title takes a row of its own", "Visit the Download Website", "Not Now", false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        auto window = std::make_shared<Window>(QRectF(0, 0, 800, 600));
+        auto alert = AlertController::alertControllerWithTitle("Title", "Message");
+        alert->addAction({ c.first, AlertController::ActionStyle::Cancel, {} });
+        alert->addAction({ c.second, AlertController::ActionStyle::Default, {} });
+        ASSERT_TRUE(alert->showInWindow(window.get()));
+        Button *a = alert->buttonAtIndex(0), *b = alert->buttonAtIndex(1);
+        window->layoutIfNeeded();
+        EXPECT_EQ(a->frame().top() == b->frame().top(), c.sideBySide);
+        for (Button *button : { a, b }) {
+            button->layoutIfNeeded();
+            EXPECT_FALSE(button->titleLabel()->isTruncated(button->titleLabel()->bounds().size()))
+                << button->titleLabel()->text().toStdString();
+        }
+        alert->dismissWithButtonIndex(-1);
+    }
 }
