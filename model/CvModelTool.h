@@ -125,6 +125,20 @@ public:
     std::shared_ptr<CvBookNote> getFirstBookMarkNote(const std::shared_ptr<CvBookNote> &note);
     QStringList getNotesOfTopic(const QString &topicId, const QString &bookmd5, int startPage,
         double startPercent, int endPage, double endPercent);
+    // The number of notes getNotesOfTopic answers, for many ranges at once: one grouped pass over
+    // the notebook's notes on the book (their number per page, and the place on its page of the
+    // few whose start position carries one), then each range counted by binary search, so the
+    // cost grows with the notes and the ranges, not with their product. One count per range, in
+    // order; all 0 when the store cannot answer.
+    struct NoteRange
+    {
+        int startPage = 0;
+        double startPercent = 0;
+        int endPage = 0;
+        double endPercent = 0;
+    };
+    QList<int> getNoteCountsOfTopic(
+        const QString &topicId, const QString &bookmd5, const QList<NoteRange> &ranges);
 
     // ---- Note tree in the store (CvModelToolTree.cpp) -----------------------------------------
     static QStringList mindlinksToArray(const QString &mindlinks);

@@ -10,6 +10,10 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace {
 
 // The empty text as a bound argument: a quoted "" in predicate text currently parses as nil.
@@ -19,6 +23,73 @@ QString shortMd5(const QString &md5)
 {
     return md5.left(32);
 }
+
+// Where a note starts on its page, as getNotesOfTopic compares it with a range's percents: the
+// third "|" field of its start position, or 0.01 (just after the page's top) when it has none.
+float placeOnPage(const QString &startpos)
+{
+    const QStringList fields = startpos.split(QLatin1Char('|'));
+    return fields.size() >= 3 ? NotePositionOrder::leadingFloat(fields[2].toUtf8()) : 0.01f;
+}
+
+// The notes of one notebook on one book, by page: how many a page holds, running totals for
+// ranges of pages, and the places of the notes whose start position names one (all other notes
+// of a page sit at 0.01).
+class NotesByPage
+{
+public:
+    void addPage(qint64 page, qint64 count) { m_pages.push_back({ page, count }); }
+    void addPlace(qint64 page, float place) { m_places.push_back({ page, place }); }
+    void finish()
+    {
+        std::sort(m_pages.begin(), m_pages.end());
+        std::sort(m_places.begin(), m_places.end());
+        m_runningTotal.assign(m_pages.size() + 1, 0);
+        for (size_t i = 0; i < m_pages.size(); ++i)
+            m_runningTotal[i + 1] = m_runningTotal[i] + m_pages[i].second;
+    }
+
+    // The notes getNotesOfTopic would answer for this range.
+    qint64 count(const CvModelTool::NoteRange &r) const
+    {
+        if (r.startPage > r.endPage)
+            return 0;
+        if (r.startPage == r.endPage)
+            return onPage(
+                r.startPage, [&](double p) { return !(p < r.startPercent) && !(p > r.endPercent); });
+        return onPage(r.startPage, [&](double p) { return !(p < r.startPercent); })
+            + notesOfPages(qint64(r.startPage) + 1, qint64(r.endPage))
+            + onPage(r.endPage, [&](double p) { return !(p > r.endPercent); });
+    }
+
+private:
+    // Notes on pages first <= page < last.
+    qint64 notesOfPages(qint64 first, qint64 last) const
+    {
+        const auto at = [&](qint64 page) {
+            return size_t(std::lower_bound(m_pages.begin(), m_pages.end(), std::pair<qint64, qint64>(page, 0))
+                - m_pages.begin());
+        };
+        return first < last ? m_runningTotal[at(last)] - m_runningTotal[at(first)] : 0;
+    }
+    // Notes on one page whose place passes the test (compared as the single-range lookup does).
+    template <class Test> qint64 onPage(qint64 page, Test passes) const
+    {
+        const qint64 all = notesOfPages(page, page + 1);
+        auto it
+            = std::lower_bound(m_places.begin(), m_places.end(), std::pair<qint64, float>(page, -INFINITY));
+        qint64 placed = 0, passed = 0;
+        for (; it != m_places.end() && it->first == page; ++it) {
+            ++placed;
+            passed += passes(double(it->second)) ? 1 : 0;
+        }
+        return passed + (passes(double(0.01f)) ? all - placed : 0);
+    }
+
+    std::vector<std::pair<qint64, qint64>> m_pages; // page, notes on it
+    std::vector<std::pair<qint64, float>> m_places; // page, place of a note with a named place
+    std::vector<qint64> m_runningTotal; // notes on the pages before index i
+};
 
 } // namespace
 
@@ -307,9 +378,7 @@ QStringList CvModelTool::getNotesOfTopic(const QString &topicId, const QString &
                           .properties({ attr::kNoteid, attr::kStartpage, attr::kStartpos })
                           .dictionaries();
     for (const auto &row : rows) {
-        const QStringList fields = row.value(attr::kStartpos).toString().split(QLatin1Char('|'));
-        const float position
-            = fields.size() >= 3 ? NotePositionOrder::leadingFloat(fields[2].toUtf8()) : 0.01f;
+        const float position = placeOnPage(row.value(attr::kStartpos).toString());
         const int page = row.value(attr::kStartpage).toInt();
         if (page == startPage && position < startPercent)
             continue;
@@ -318,4 +387,43 @@ QStringList CvModelTool::getNotesOfTopic(const QString &topicId, const QString &
         ids.append(row.value(attr::kNoteid).toString());
     }
     return ids;
+}
+
+QList<int> CvModelTool::getNoteCountsOfTopic(
+    const QString &topicId, const QString &bookmd5, const QList<NoteRange> &ranges)
+{
+    QList<int> counts(ranges.size(), 0);
+    const auto context = managedObjectContext();
+    if (!context || ranges.isEmpty())
+        return counts;
+    const QString notesOfBook = QStringLiteral("topicid = %@ and (bookmd5 = %@ or bookmd5 = %@)");
+    const QVariantList arguments { topicId, bookmd5, shortMd5(bookmd5) };
+    const QString kCount = QStringLiteral("count");
+    store::FetchRequest perPage(entity::kBookNote, store::Predicate::fromFormat(notesOfBook, arguments));
+    perPage.setResultType(store::FetchRequest::ResultType::Dictionaries);
+    perPage.setPropertiesToFetch({ attr::kStartpage });
+    perPage.setPropertiesToGroupBy({ attr::kStartpage });
+    perPage.setGroupCountKey(kCount);
+    NotesByPage notes;
+    for (const QVariantMap &row : context->fetchDictionaries(perPage)) {
+        // Notes without a page are in no range (a nil page compares with nothing).
+        if (row.contains(attr::kStartpage))
+            notes.addPage(row.value(attr::kStartpage).toLongLong(), row.value(kCount).toLongLong());
+    }
+    // Only positions with two "|" name a place on the page; PDF positions ("x,y") never do.
+    store::FetchRequest placed(entity::kBookNote,
+        store::Predicate::fromFormat(notesOfBook + QStringLiteral(" and startpos contains %@"),
+            arguments + QVariantList { QStringLiteral("|") }));
+    placed.setResultType(store::FetchRequest::ResultType::Dictionaries);
+    placed.setPropertiesToFetch({ attr::kStartpage, attr::kStartpos });
+    for (const QVariantMap &row : context->fetchDictionaries(placed)) {
+        if (row.contains(attr::kStartpage)
+            && row.value(attr::kStartpos).toString().count(QLatin1Char('|')) >= 2)
+            notes.addPlace(
+                row.value(attr::kStartpage).toLongLong(), placeOnPage(row.value(attr::kStartpos).toString()));
+    }
+    notes.finish();
+    for (qsizetype i = 0; i < ranges.size(); ++i)
+        counts[i] = int(notes.count(ranges[i]));
+    return counts;
 }

@@ -54,6 +54,7 @@ class PdfRenderContext;
 class ReaderPane;
 class ScratchView;
 class SelectionPanGesture;
+class TOCCell;
 class TOCTableSource;
 
 namespace fnd {
@@ -984,9 +985,11 @@ public:
     const std::shared_ptr<ui::TableView> &tocView() const { return m_tocView; }
     void setTocView(std::shared_ptr<ui::TableView> table);
     // The table's questions: one section, a row per shown entry, 60 points a row, a TOCCell per row
-    // (its note count and page badge only for a PDF).
+    // (its note count and page badge only for a PDF). The table asks for the rows whenever it
+    // loads them: the rows' note counts are then counted again, all in one pass, a turn after the
+    // rows show (the cells show their counts once it ran).
     int numberOfSectionsInTableView(ui::TableView *tableView) const;
-    int tableViewNumberOfRowsInSection(ui::TableView *tableView, int section) const;
+    int tableViewNumberOfRowsInSection(ui::TableView *tableView, int section);
     qreal tableViewHeightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) const;
     std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(
         ui::TableView *tableView, const ui::IndexPath &indexPath);
@@ -1011,6 +1014,8 @@ public:
     // The notes of the current notebook on this book in the section of the PDF entry shown at
     // `row`: from its page up to, not including, the next row's page (1000000 after the last row).
     int notesCountOfTOCRow(int row) const;
+    // notesCountOfTOCRow of every row, in one pass over the notebook's notes on the book.
+    QList<int> notesCountsOfTOCRows() const;
     // Where a book stands in a notebook: 0 its main book, n >= 1 entry n of its extra books, -1
     // neither (also for a null notebook).
     static int bookIndex(const QString &bookmd5, const CvTopic *topic);
@@ -1110,6 +1115,10 @@ public:
     void cancelScratch();
 
 private:
+    // Contents pane: counts every row's notes in one pass and shows them in the visible cells.
+    void countTOCNotes();
+    void showTOCNoteCount(TOCCell *cell, int count) const;
+
     QString m_currentBookMd5;
     QString m_currTopicId;
     std::shared_ptr<CvBook> m_currBook;
@@ -1181,6 +1190,8 @@ private:
     std::shared_ptr<pdfkit::PdfDocument> m_pdfDocumentForRenderBack;
     QVariantList m_toc;
     QVariantList m_tocAll;
+    // The note counts of the rows the table last loaded; empty until the pass after that load ran.
+    std::optional<QList<int>> m_tocNoteCounts;
     QString m_tempPass;
     std::shared_ptr<ui::AlertController> m_pdfPassAlert;
     // EPUB (m_epub above until the EPUB document is built).

@@ -43,6 +43,7 @@ const QString kBranchClose = QStringLiteral("branchClose");
 // The end of the last row's section: past any page a book has.
 constexpr int kLastSectionEnd = 1000000;
 const QByteArray kDelayCheckiCloud = QByteArrayLiteral("delayCheckiCloudSyncing");
+const QByteArray kCountTOCNotes = QByteArrayLiteral("countTOCNotes");
 constexpr int kICloudCheckMs = 500;
 
 QString localized(const char *key)
@@ -91,8 +92,11 @@ int BookViewController::numberOfSectionsInTableView(ui::TableView *) const
     return 1;
 }
 
-int BookViewController::tableViewNumberOfRowsInSection(ui::TableView *, int) const
+int BookViewController::tableViewNumberOfRowsInSection(ui::TableView *, int)
 {
+    // The table loads its rows: their counts may have changed since (notes made or removed,
+    // another folding), so they are counted again once the rows show.
+    m_tocNoteCounts.reset();
     return int(m_toc.size());
 }
 
@@ -122,13 +126,12 @@ std::shared_ptr<ui::TableViewCell> BookViewController::tableViewCellForRowAtInde
     if (!m_epub) {
         const QString md5 = m_currBook ? m_currBook->md5real() : m_currentBookMd5;
         const std::shared_ptr<CvTopic> topic = CvModelTool::sharedInstance()->getTopicFromId(m_currTopicId);
-        const int count = notesCountOfTOCRow(row);
-        if (count > 0) {
-            ui::Label *label = cell->notesLabel();
-            label->setText(localized("NotesCount").replace(QLatin1String("%d"), QString::number(count)));
-            label->setFont(ui::Font::systemFont(12));
-            label->setTextColor(themeColor(InterfaceTheme::defaultTintColor()));
-        }
+        // The rows show first; their counts follow from one pass on the next turn.
+        if (m_tocNoteCounts && row < m_tocNoteCounts->size())
+            showTOCNoteCount(cell.get(), m_tocNoteCounts->at(row));
+        else
+            fnd::DelayedCalls::perform(
+                static_cast<const void *>(this), kCountTOCNotes, {}, 0, [this] { countTOCNotes(); });
         cell->setPageNoBadge(pageBadge(bookIndex(md5, topic.get()), tocEntryPage(entry)));
     }
     ui::Label *text = cell->textLabel();
@@ -244,6 +247,47 @@ int BookViewController::notesCountOfTOCRow(int row) const
     const int next = row + 1 < m_toc.size() ? tocEntryPage(m_toc[row + 1]) : kLastSectionEnd;
     // With both percents 0 a PDF note on the next entry's page is not counted here.
     return int(CvModelTool::sharedInstance()->getNotesOfTopic(m_currTopicId, md5, page, 0, next, 0).size());
+}
+
+QList<int> BookViewController::notesCountsOfTOCRows() const
+{
+    const QString md5 = m_currBook ? m_currBook->md5real() : m_currentBookMd5;
+    QList<CvModelTool::NoteRange> ranges;
+    ranges.reserve(m_toc.size());
+    for (qsizetype row = 0; row < m_toc.size(); ++row) {
+        const int next = row + 1 < m_toc.size() ? tocEntryPage(m_toc[row + 1]) : kLastSectionEnd;
+        ranges.append({ tocEntryPage(m_toc[row]), 0, next, 0 });
+    }
+    return CvModelTool::sharedInstance()->getNoteCountsOfTopic(m_currTopicId, md5, ranges);
+}
+
+void BookViewController::countTOCNotes()
+{
+    fnd::DelayedCalls::cancel(static_cast<const void *>(this), kCountTOCNotes, {});
+    if (m_epub)
+        return;
+    const QList<int> counts = notesCountsOfTOCRows();
+    m_tocNoteCounts = counts;
+    if (!m_tocView)
+        return;
+    for (ui::TableViewCell *visible : m_tocView->visibleCells()) {
+        const std::optional<ui::IndexPath> path = m_tocView->indexPathForCell(visible);
+        auto *cell = dynamic_cast<TOCCell *>(visible);
+        if (cell && path && path->row < counts.size())
+            showTOCNoteCount(cell, counts.at(path->row));
+    }
+}
+
+void BookViewController::showTOCNoteCount(TOCCell *cell, int count) const
+{
+    ui::Label *label = cell->notesLabel();
+    if (count <= 0) {
+        label->setText({});
+        return;
+    }
+    label->setText(localized("NotesCount").replace(QLatin1String("%d"), QString::number(count)));
+    label->setFont(ui::Font::systemFont(12));
+    label->setTextColor(themeColor(InterfaceTheme::defaultTintColor()));
 }
 
 int BookViewController::bookIndex(const QString &bookmd5, const CvTopic *topic)

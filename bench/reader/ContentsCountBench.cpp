@@ -1,11 +1,11 @@
 // The contents pane's note counts: every row of a 2,000-entry contents (two entries a page over a
 // 1,000-page book, all at the top level, so every entry is a row) counted with the reader's own
-// call, over 20,000 notes of one notebook on that book (twenty a page), against the same 2,000
-// range queries as one prepared SQLite statement on the same store file, reading the same columns
-// and dropping the notes on the next row's page as the reader does.
-// "sqlite_ms" is the reference and "ratio" ours over it. Goal: ratio within 2.
+// one-pass call, over 20,000 notes of one notebook on that book (twenty a page), against the same
+// counts by one SQL statement on the same store file through the SQLite C API: the notes grouped
+// by page, each page's notes given to the last row at or before it. "sqlite_ms" is the reference
+// and "ratio" ours over it. Goal: ratio within 2. The row-by-row call the pane used before (one
+// range query per row) is timed once beside them ("per_row_ms").
 #include "bench/AgainstReference.h"
-#include "bench/SqliteRows.h"
 #include "bench/TemporaryHome.h"
 #include "support/FakeAppServices.h"
 #include "support/PdfBuilder.h"
@@ -22,6 +22,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 
@@ -131,32 +132,36 @@ struct Library
     }
 };
 
-// Every row's count through the reader.
-long ourCounts(const BookViewController &reader)
-{
-    long total = 0;
-    for (int row = 0; row < kEntries; ++row)
-        total += reader.notesCountOfTOCRow(row);
-    return total;
-}
+// The counting statement: the rows (and a closing boundary at page 1000000), the notes per page,
+// and each page's notes owned by the last row whose page is at or before it.
+const char kCountsSql[] = R"sql(
+WITH RECURSIVE toc(row, page) AS (
+    SELECT 0, 1
+    UNION ALL
+    SELECT row + 1, CASE WHEN row + 1 < ?3 THEN 1 + (row + 1) / 2 ELSE 1000000 END FROM toc WHERE row < ?3),
+per_page(page, notes) AS (
+    SELECT "startpage", count(*) FROM "e_BookNote" WHERE "topicid" = ?1 AND "bookmd5" = ?2
+    GROUP BY "startpage"),
+events(page, row, notes) AS (
+    SELECT page, row, 0 FROM toc UNION ALL SELECT page, NULL, notes FROM per_page),
+owned(owner, notes) AS (
+    SELECT max(row) OVER (ORDER BY page, row IS NULL ROWS UNBOUNDED PRECEDING), notes FROM events),
+counted(owner, notes) AS (
+    SELECT owner, sum(notes) FROM owned WHERE owner IS NOT NULL GROUP BY owner)
+SELECT toc.row, coalesce(counted.notes, 0) FROM toc LEFT JOIN counted ON counted.owner = toc.row
+WHERE toc.row < ?3 ORDER BY toc.row
+)sql";
 
-// The same ranges as prepared statements: the notes from the row's page to the next row's page,
-// those on the next row's page dropped (a PDF position is before no percent but 0).
-long referenceCounts(sqlite3_stmt *stmt)
+QList<int> referenceCounts(sqlite3_stmt *stmt)
 {
-    long total = 0;
-    for (int row = 0; row < kEntries; ++row) {
-        const int page = entryPage(row);
-        const int next = row + 1 < kEntries ? entryPage(row + 1) : 1000000;
-        sqlite3_bind_text(stmt, 1, "T", -1, SQLITE_STATIC);
-        sqlite3_bind_text(stmt, 2, kBook.toUtf8().constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(stmt, 3, page);
-        sqlite3_bind_int(stmt, 4, next);
-        for (const QVariantList &r : vlbench::readRows(stmt))
-            if (r.value(1).toLongLong() != next)
-                ++total;
-    }
-    return total;
+    sqlite3_reset(stmt);
+    sqlite3_bind_text(stmt, 1, "T", -1, SQLITE_STATIC);
+    sqlite3_bind_text(stmt, 2, kBook.toUtf8().constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(stmt, 3, kEntries);
+    QList<int> counts;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        counts.append(sqlite3_column_int(stmt, 1));
+    return counts;
 }
 
 void BM_ContentsNoteCounts(benchmark::State &state)
@@ -171,21 +176,31 @@ void BM_ContentsNoteCounts(benchmark::State &state)
     sqlite3_open_v2(
         QFile::encodeName(lib.store->storePath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db,
-        "SELECT \"noteid\", \"startpage\", \"startpos\" FROM \"e_BookNote\" WHERE \"topicid\" = ?1 AND "
-        "\"bookmd5\" = ?2 AND \"startpage\" >= ?3 AND \"startpage\" <= ?4",
-        -1, &stmt, nullptr);
-    long ours = 0, reference = 0;
+    if (sqlite3_prepare_v2(db, kCountsSql, -1, &stmt, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return;
+    }
+    QList<int> ours, reference;
     vlbench::againstReference(
-        state, [&] { ours = ourCounts(*lib.reader); }, [&] { reference = referenceCounts(stmt); },
+        state, [&] { ours = lib.reader->notesCountsOfTOCRows(); }, [&] { reference = referenceCounts(stmt); },
         "sqlite_ms");
     sqlite3_finalize(stmt);
     sqlite3_close(db);
-    state.counters["notes_counted"] = double(ours);
-    if (ours != reference || ours != kNotes)
+    QElapsedTimer perRow;
+    perRow.start();
+    long perRowTotal = 0;
+    for (int row = 0; row < kEntries; ++row)
+        perRowTotal += lib.reader->notesCountOfTOCRow(row);
+    state.counters["per_row_ms"] = double(perRow.nsecsElapsed()) / 1e6;
+    long total = 0;
+    for (int count : std::as_const(ours))
+        total += count;
+    state.counters["notes_counted"] = double(total);
+    if (ours != reference || total != kNotes || perRowTotal != kNotes)
         state.SkipWithError("the counts differ from the reference");
 }
 
 } // namespace
 
-BENCHMARK(BM_ContentsNoteCounts)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContentsNoteCounts)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -130,6 +130,55 @@ TEST_F(NoteQueries, PageRangeDropsNotesOutsideTheEndPercentages)
     EXPECT_EQ(got, (QStringList { "e-in", "mid", "s-in" }));
 }
 
+// The counts of many ranges from one pass are the sizes of the single-range answers.
+TEST_F(NoteQueries, RangeCountsInOnePassMatchTheSingleRangeAnswers)
+{
+    note("s-low", "T1", { { "bookmd5", kBookA }, { "startpage", 2 }, { "startpos", "/a/b|0|0.10" } });
+    note("s-two", "T1", { { "bookmd5", kBookA }, { "startpage", 2 }, { "startpos", "1,2" } });
+    note("s-in", "T1", { { "bookmd5", kBookA.left(32) }, { "startpage", 2 }, { "startpos", "x|y|0.5" } });
+    note("s-one-bar", "T1", { { "bookmd5", kBookA }, { "startpage", 2 }, { "startpos", "x|0.9" } });
+    note("mid", "T1", { { "bookmd5", kBookA }, { "startpage", 3 } });
+    note("e-zero", "T1", { { "bookmd5", kBookA }, { "startpage", 4 }, { "startpos", "x|y|0" } });
+    note("e-in", "T1", { { "bookmd5", kBookA }, { "startpage", 4 }, { "startpos", "x|y|0.2" } });
+    note("e-out", "T1", { { "bookmd5", kBookA }, { "startpage", 4 }, { "startpos", "x|y|0.9" } });
+    note("e-pdf", "T1", { { "bookmd5", kBookA }, { "startpage", 4 }, { "startpos", "100,200" } });
+    note("zero", "T1", { { "bookmd5", kBookA }, { "startpage", 0 } });
+    note("far", "T1", { { "bookmd5", kBookA }, { "startpage", 999999 } });
+    note("no-page", "T1", { { "bookmd5", kBookA } });
+    note("other-book", "T1", { { "bookmd5", kBookB }, { "startpage", 3 } });
+    note("other-notebook", "T2", { { "bookmd5", kBookA }, { "startpage", 3 } });
+    struct Case
+    {
+        const char *why;
+        CvModelTool::NoteRange range;
+        int count;
+    };
+    const Case cases[] = {
+        { "places on both end pages", { 2, 0.3, 4, 0.5 }, 5 },
+        { "a contents row: from its page up to the next row's page", { 2, 0, 4, 0 }, 6 },
+        { "both rows on one page: only a place of exactly 0", { 4, 0, 4, 0 }, 1 },
+        { "a range that runs backwards", { 4, 0, 2, 0 }, 0 },
+        { "page 0 is a page; notes without one are in no range", { 0, 0, 1000000, 0 }, 11 },
+        { "a page in the middle", { 3, 0, 3, 1 }, 1 },
+        { "past the last note", { 1000000, 0, 2000000, 0 }, 0 },
+    };
+    QList<CvModelTool::NoteRange> ranges;
+    for (const Case &c : cases)
+        ranges.append(c.range);
+    const QList<int> counts = tool()->getNoteCountsOfTopic("T1", kBookA, ranges);
+    ASSERT_EQ(counts.size(), qsizetype(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(counts[qsizetype(i)], c.count);
+        EXPECT_EQ(tool()
+                      ->getNotesOfTopic("T1", kBookA, c.range.startPage, c.range.startPercent,
+                          c.range.endPage, c.range.endPercent)
+                      .size(),
+            c.count);
+    }
+}
+
 // Many words run up to the bound; past it the search says it cannot run instead of answering
 // "nothing matched".
 TEST_F(NoteQueries, SearchOfManyWordsRunsUpToTheBoundAndReportsPastIt)

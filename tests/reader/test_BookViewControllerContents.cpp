@@ -253,11 +253,25 @@ TEST_F(ContentsTest, OpeningFlattensDepthFirstShowsTwoLevelsAndFoldsDeeperBranch
 TEST_F(ContentsTest, EachRowCountsTheNotesFromItsPageUpToTheNextRowsPage)
 {
     open(8, { { "One", 1 }, { "Five", 5 }, { "Five again", 5 } });
-    for (int page : { 1, 4, 5, 6, 999999, 1000000 })
-        note(page);
+    QList<std::shared_ptr<CvBookNote>> firstRow;
+    for (int page : { 1, 4, 5, 6, 999999, 1000000 }) {
+        const auto made = note(page);
+        if (page < 5)
+            firstRow.append(made);
+    }
     note(2, QStringLiteral("other notebook"));
     note(2, QStringLiteral("T1"), QString(32, QLatin1Char('f')));
     ASSERT_TRUE(tool()->savedb());
+    table->reloadData(); // as the pane does when it shows the contents
+    table->layoutIfNeeded();
+    auto shownCount = [&](int row) {
+        const auto *shown
+            = dynamic_cast<TOCCell *>(table->cellForRowAtIndexPath(ui::IndexPath::forRow(row, 0)));
+        return shown ? shown->notesLabel()->text() : QStringLiteral("(no cell)");
+    };
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(shownCount(row), QString()) << "the rows show before their counts";
+    fnd::Clock::advance(0); // the counting pass runs on the next turn
     struct Case
     {
         const char *why;
@@ -268,13 +282,26 @@ TEST_F(ContentsTest, EachRowCountsTheNotesFromItsPageUpToTheNextRowsPage)
         { "the next row is on the same page: nothing", 1, 0 },
         { "the last row runs to page 999999", 2, 3 },
     };
+    const QList<int> counts = reader->notesCountsOfTOCRows();
+    ASSERT_EQ(counts.size(), 3);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(reader->notesCountOfTOCRow(c.row), c.count);
-        EXPECT_EQ(cell(c.row)->notesLabel()->text().isEmpty(), c.count == 0)
-            << "the count shows only when there are notes";
+        EXPECT_EQ(counts[c.row], c.count) << "all rows in one pass count the same";
+        EXPECT_EQ(shownCount(c.row).isEmpty(), c.count == 0) << "the count shows only when there are notes";
+        EXPECT_EQ(cell(c.row)->notesLabel()->text(), shownCount(c.row))
+            << "a cell made later shows it at once";
     }
     EXPECT_EQ(reader->notesCountOfTOCRow(3), 0) << "no such row";
+
+    for (const auto &gone : std::as_const(firstRow))
+        main()->deleteObject(gone);
+    ASSERT_TRUE(tool()->savedb());
+    table->reloadData();
+    table->layoutIfNeeded();
+    fnd::Clock::advance(0);
+    EXPECT_EQ(shownCount(0), QString()) << "a reload counts again";
+    EXPECT_FALSE(shownCount(2).isEmpty());
 }
 
 TEST_F(ContentsTest, TheBadgeShowsThePageAndTheBooksPlaceAmongTheNotebooksExtraBooks)
