@@ -227,7 +227,7 @@ public:
     void setReaderPane(std::weak_ptr<ReaderPane> pane) { m_readerPane = std::move(pane); }
     // The page containers' observer calls: in the paged layout each page zooms and scrolls by
     // itself; its zoom becomes the PDF zoom, its moves close the note badges and the book header
-    // as the paging scroll view's do (see the scrolling block). Each call is also recorded.
+    // as the paging scroll view's do (see the scrolling block).
     void didZoom(float zoom) override;
     void didScroll() override;
     void beginZoom() override;
@@ -320,8 +320,8 @@ public:
     // The document of a file, unlocked with `password` when it is locked; null when it does not
     // open. Any thread: a document is used by one thread at a time.
     static std::shared_ptr<pdfkit::PdfDocument> openDocumentAt(const QString &path, const QString &password);
-    // Handlers of later work, recorded until it lands: the recognisers' actions and the observers
-    // of gestures, menus, selections, links, sharing, rendering and store refreshes.
+    // The recognisers' actions and the observers of gestures, menus, selections, links, sharing,
+    // rendering and store refreshes.
     void handleDTapGesture(ui::GestureRecognizer &recognizer);
     void handleLongPressGesture(ui::GestureRecognizer &recognizer);
     void handleScaleGesture(ui::GestureRecognizer &recognizer);

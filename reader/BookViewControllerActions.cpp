@@ -105,7 +105,6 @@ void BookViewController::copySelection(const QVariant &)
 
 void BookViewController::shareSelection(const QVariant &sender)
 {
-    CallTrace::record(QStringLiteral("BookViewController::shareSelection:"));
     if (isSelectionEmpty())
         return;
     QVariant item;
@@ -121,7 +120,6 @@ void BookViewController::shareSelection(const QVariant &sender)
 
 void BookViewController::speechText(const QVariant &)
 {
-    CallTrace::record(QStringLiteral("BookViewController::speechText:"));
     if (!m_pdfHandle || !m_pdfSelectionLst)
         return;
     if (m_pdfSelectionLst->isEmpty()) {
@@ -180,7 +178,6 @@ void BookViewController::audioHighlight(const QVariant &sender)
 
 void BookViewController::copyHighlight(const QVariant &)
 {
-    CallTrace::record(QStringLiteral("BookViewController::copyHighlight:"));
     ReaderHost *host = ReaderHost::current();
     if (host && m_focusNote)
         host->copyHighlight(m_focusNote);
@@ -188,14 +185,12 @@ void BookViewController::copyHighlight(const QVariant &)
 
 void BookViewController::pasteHighlight(const QVariant &)
 {
-    CallTrace::record(QStringLiteral("BookViewController::pasteHighlight:"));
     if (ReaderHost *host = ReaderHost::current())
         host->pasteHighlight(m_focusNote);
 }
 
 void BookViewController::shareHighlight(const QVariant &sender)
 {
-    CallTrace::record(QStringLiteral("BookViewController::shareHighlight:"));
     post(this, notif::kShareNote,
         { { QStringLiteral("note"), QVariant::fromValue(m_focusNote) },
             { QStringLiteral("sender"), sender } });
@@ -265,7 +260,6 @@ void BookViewController::delNote(const std::shared_ptr<CvBookNote> &note)
 
 void BookViewController::showHighlight(const QVariant &)
 {
-    CallTrace::record(QStringLiteral("BookViewController::showHighlight:"));
     const std::shared_ptr<CvBookNote> focus = m_focusNote;
     if (!focus)
         return;

@@ -6,7 +6,6 @@
 // Thread contract: main thread only (the engine bridge and the store's main context).
 #include "reader/BookViewController.h"
 
-#include "base/CallTrace.h"
 #include "base/MD5Additions.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -137,7 +136,6 @@ QVariantList BookViewController::findKey(const QString &key, const QVariant &ent
 
 int BookViewController::importPdfAnnots()
 {
-    CallTrace::record(QStringLiteral("BookViewController::importPdfAnnots"));
     int count = 0;
     if (m_pdfHandle) {
         PdfObjCAPI api(m_pdfHandle);

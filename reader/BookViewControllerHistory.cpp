@@ -106,7 +106,6 @@ void BookViewController::postHistoryCounts()
 
 void BookViewController::addCurrToAnchorHistory()
 {
-    CallTrace::record(QStringLiteral("BookViewController::addCurrToAnchorHistory"));
     clearAnchorList(m_bookAnchorForward);
     addCurrToAnchorList(m_bookAnchorBack);
     postHistoryCounts();
@@ -114,7 +113,6 @@ void BookViewController::addCurrToAnchorHistory()
 
 void BookViewController::clearAnchorHistory()
 {
-    CallTrace::record(QStringLiteral("BookViewController::clearAnchorHistory"));
     clearAnchorList(m_bookAnchorBack);
     clearAnchorList(m_bookAnchorForward);
     postHistoryCounts();

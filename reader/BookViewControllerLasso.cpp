@@ -224,7 +224,6 @@ void BookViewController::finishLassoNote(
 
 void BookViewController::handleScratchGesture(ui::GestureRecognizer &g)
 {
-    CallTrace::record(QStringLiteral("BookViewController::handleScratchGesture:"));
     switch (g.state()) {
     case State::Began:
         if (m_scratchView) {

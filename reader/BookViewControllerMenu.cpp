@@ -381,15 +381,12 @@ void BookViewController::goWiki(const QVariant &, bool update)
         if (text.isEmpty())
             return;
         const QVariantMap info { { QStringLiteral("text"), text }, { QStringLiteral("lan"), language } };
-        CallTrace::record(QStringLiteral("BookViewController::UpdateResearchOnWeb"), info);
         centre.post(notif::kUpdateResearchOnWeb, static_cast<const void *>(this), info);
         return;
     }
     const QVariantMap info { { QStringLiteral("text"), text }, { QStringLiteral("lan"), language },
         { QStringLiteral("view"), QVariant::fromValue(static_cast<void *>(menuAnchorView())) },
         { QStringLiteral("rect"), m_lastContextMenuRect }, { QStringLiteral("browserMode"), 2 } };
-    CallTrace::record(QStringLiteral("BookViewController::ResearchOnWeb"),
-        { { QStringLiteral("text"), text }, { QStringLiteral("lan"), language } });
     centre.post(notif::kResearchOnWeb, static_cast<const void *>(this), info);
 }
 

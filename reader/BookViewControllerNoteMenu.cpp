@@ -378,7 +378,6 @@ void BookViewController::dragHighlight(const QVariant &)
 
 void BookViewController::toggleShortcut(const QVariant &)
 {
-    CallTrace::record(QStringLiteral("BookViewController::toggleShortcut:"));
     fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
     defaults.setBool(!defaults.boolForKey(kQuickStyles), kQuickStyles);
     defaults.synchronize();

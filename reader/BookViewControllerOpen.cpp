@@ -122,9 +122,6 @@ void BookViewController::refreshCropBox(const fnd::Notification &notification)
     m_pdfCropRect = stored;
     if (m_currBook && !m_currBook->md5real().isEmpty())
         storeCrop(m_currBook->md5real(), stored);
-    CallTrace::record(QStringLiteral("BookViewController::refreshCropBox"),
-        { { QStringLiteral("x"), stored.x() }, { QStringLiteral("y"), stored.y() },
-            { QStringLiteral("width"), stored.width() }, { QStringLiteral("height"), stored.height() } });
     if (!m_pdfHandle)
         return;
     PdfViewSetCropRect(m_pdfHandle, stored.x(), stored.y(), stored.width(), stored.height());
@@ -196,7 +193,6 @@ bool BookViewController::openBook(std::shared_ptr<CvBook> book, const QString &t
 
 void BookViewController::closeBook()
 {
-    CallTrace::record(QStringLiteral("BookViewController::closeBook"));
     m_lastGCDate = {};
     m_currentBookMd5.clear();
     m_currTopicIsForum = false;

@@ -98,7 +98,6 @@ void BookViewController::RefreshHighlights(const QVariant &)
 
 void BookViewController::checkFocus()
 {
-    CallTrace::record(QStringLiteral("BookViewController::checkFocus"));
     if (!isPdf() || !m_focusNote)
         return;
     for (const std::shared_ptr<PDFPageScrollView> &container : visiblePages()) {

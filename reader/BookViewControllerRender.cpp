@@ -39,7 +39,6 @@ QString passwordFor(const QString &path)
 
 void BookViewController::resetRender()
 {
-    CallTrace::record(QStringLiteral("BookViewController::resetRender"));
     if (!m_pdfDocumentForRenderBack)
         delayResetRender(true);
     // The old render document is let go here: what it gathered while drawing goes with it.
@@ -112,7 +111,6 @@ void BookViewController::delayResetInset()
 
 void BookViewController::closeAllFootBadge(const fnd::Notification *)
 {
-    CallTrace::record(QStringLiteral("BookViewController::closeAllFootBadge:"));
     if (!isActiveReader())
         return;
     // The plain, scrolling and note-change refreshes left pending.

@@ -283,7 +283,6 @@ void BookViewController::didScroll()
 
 void BookViewController::beginZoom()
 {
-    CallTrace::record(QStringLiteral("BookViewController::beginZoom"));
     if (m_highlightViewController)
         m_highlightViewController->cacheDrawActionList();
     closeFootBadges();
@@ -291,20 +290,17 @@ void BookViewController::beginZoom()
 
 void BookViewController::endZoom()
 {
-    CallTrace::record(QStringLiteral("BookViewController::endZoom"));
     scheduleOpenFootBadge();
 }
 
 void BookViewController::beginDragging()
 {
-    CallTrace::record(QStringLiteral("BookViewController::beginDragging"));
     hideBookHeader();
     beginZoom();
 }
 
 void BookViewController::endDragging()
 {
-    CallTrace::record(QStringLiteral("BookViewController::endDragging"));
     scheduleShowHeader();
     scheduleOpenFootBadge();
 }

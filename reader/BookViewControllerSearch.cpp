@@ -28,7 +28,6 @@ void BookViewController::searchText(const QString &text)
 
 void BookViewController::stopSearch()
 {
-    CallTrace::record(QStringLiteral("BookViewController::stopSearch"));
     m_searchText = QString();
     if (m_currentSearchOpt)
         m_currentSearchOpt->cancel();

@@ -7,7 +7,6 @@
 #include "reader/BookViewController.h"
 
 #include "base/AppServices.h"
-#include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
 #include "base/views/FlatUIKit.h"
 #include "platform/foundation/DelayedCalls.h"
@@ -184,8 +183,6 @@ void BookViewController::showTipWhenIdle(
 void BookViewController::showTipSheet(TipSheetKind kind)
 {
     const TipSheet &sheet = sheetOf(kind);
-    CallTrace::record(QStringLiteral("BookViewController::showCoachMark"),
-        { { QStringLiteral("name"), QLatin1String(sheet.coachMark) } });
     if (ReaderHost *host = ReaderHost::current())
         host->showCoachMark(QLatin1String(sheet.coachMark));
     auto content = std::make_shared<ui::ViewController>();
