@@ -5,6 +5,7 @@
 #include "app/AppNotifications.h"
 #include "app/AppUrl.h"
 #include "app/CvUIRootViewController.h"
+#include "app/CvUIWebView.h"
 #include "app/CvWindow.h"
 #include "app/DatabaseMigration.h"
 #include "app/RootDialogs.h"
@@ -276,6 +277,13 @@ void RovudozevAppDelegate::buildPanes()
 
     // 7.
     m_ridovezuzeController->detailController = m_readerController;
+    // The workspace's way home: the bar's back button, the menu's Library item and its key.
+    m_ridovezuzeController->setLibraryReturn([this] {
+        if (m_appDelegate)
+            m_appDelegate->goRootHome();
+        else if (!m_ridovezuzeController->view()->isHidden())
+            goRootInner();
+    });
     // The card editor's note-service comment opens the root's chooser.
     m_ridovezuzeController->setNoteServiceChooserMaker(
         [root = m_rootController.get()]() -> std::shared_ptr<ui::ViewController> {
@@ -435,6 +443,10 @@ void RovudozevAppDelegate::goRootInner()
         },
         [weakRoot](bool) {
             if (auto root = weakRoot.lock()) {
+                // The home web page went out of sight when the workspace flipped in (a native widget
+                // shows over every view); with the workspace hidden it shows again, and reloads.
+                if (root->fWebView)
+                    root->fWebView->setHidden(false);
                 root->startLauncher();
                 root->refreshWebView();
                 root->savedb();

@@ -2,6 +2,7 @@
 
 #include "platform/uikit/HostWidget.h"
 #include "platform/uikit/Label.h"
+#include "platform/uikit/Slider.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -11,6 +12,7 @@
 #include <QJsonObject>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QSaveFile>
 #include <QWebEnginePage>
@@ -26,11 +28,24 @@ QJsonObject rectJson(const QRect &r)
     return { { "x", r.x() }, { "y", r.y() }, { "w", r.width() }, { "h", r.height() } };
 }
 
-// Visible labels under `view`, drawn order (a later one is painted over an earlier one).
-void collectLabels(const ui::View *view, const ui::HostWidget *host, const QRect &clip, QJsonArray &out)
+// Visible labels under `view`, drawn order (a later one is painted over an earlier one), and the
+// visible sliders with where their thumbs stand.
+void collectLabels(
+    const ui::View *view, const ui::HostWidget *host, const QRect &clip, QJsonArray &out, QJsonArray &sliders)
 {
     if (view->isHidden() || view->alpha() < 0.01)
         return;
+    if (auto *slider = dynamic_cast<const ui::Slider *>(view)) {
+        const QRectF inWindow = slider->convertRectTo(slider->bounds(), host->window());
+        const QRect global = QRect(host->mapToGlobal(inWindow.topLeft().toPoint()), inWindow.size().toSize());
+        if (global.intersects(clip)) {
+            QJsonObject item = rectJson(global);
+            item.insert("value", slider->value());
+            item.insert("minimum", slider->minimumValue());
+            item.insert("maximum", slider->maximumValue());
+            sliders.append(item);
+        }
+    }
     if (auto *label = dynamic_cast<const ui::Label *>(view); label && !label->text().isEmpty()) {
         const QRectF inWindow = label->convertRectTo(label->bounds(), host->window());
         const QRect global = QRect(host->mapToGlobal(inWindow.topLeft().toPoint()), inWindow.size().toSize());
@@ -42,7 +57,7 @@ void collectLabels(const ui::View *view, const ui::HostWidget *host, const QRect
         }
     }
     for (const ui::ViewPtr &sub : view->subviews())
-        collectLabels(sub.get(), host, clip, out);
+        collectLabels(sub.get(), host, clip, out, sliders);
 }
 
 QString kindOf(const QWidget *w)
@@ -154,6 +169,7 @@ void ScreenProbe::finish(const QJsonArray &webs)
 {
     QJsonArray windows;
     QJsonArray labels;
+    QJsonArray sliders;
     QJsonObject hostRect;
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (!top->isVisible())
@@ -162,14 +178,32 @@ void ScreenProbe::finish(const QJsonArray &webs)
         window.insert("title", top->windowTitle());
         window.insert("kind", kindOf(top));
         window.insert("active", top->isActiveWindow());
+        QJsonArray items;
         if (auto *menu = qobject_cast<QMenu *>(top)) {
-            QJsonArray items;
             for (QAction *action : menu->actions()) {
-                if (action->isVisible() && !action->isSeparator())
-                    items.append(action->text().remove(QLatin1Char('&')));
+                if (!action->isVisible() || action->isSeparator())
+                    continue;
+                QJsonObject item = rectJson(QRect(menu->mapToGlobal(menu->actionGeometry(action).topLeft()),
+                    menu->actionGeometry(action).size()));
+                item.insert("text", action->text().remove(QLatin1Char('&')));
+                item.insert("enabled", action->isEnabled());
+                items.append(item);
             }
-            window.insert("items", items);
+        } else if (auto *main = qobject_cast<QMainWindow *>(top); main && main->menuWidget()) {
+            if (auto *bar = qobject_cast<QMenuBar *>(main->menuWidget())) {
+                for (QAction *action : bar->actions()) {
+                    if (!action->isVisible() || action->isSeparator())
+                        continue;
+                    const QRect r = bar->actionGeometry(action);
+                    QJsonObject item = rectJson(QRect(bar->mapToGlobal(r.topLeft()), r.size()));
+                    item.insert("text", action->text().remove(QLatin1Char('&')));
+                    item.insert("enabled", action->isEnabled());
+                    items.append(item);
+                }
+            }
         }
+        if (!items.isEmpty())
+            window.insert("items", items);
         windows.append(window);
         QList<ui::HostWidget *> hosts = top->findChildren<ui::HostWidget *>();
         if (auto *self = qobject_cast<ui::HostWidget *>(top))
@@ -181,7 +215,7 @@ void ScreenProbe::finish(const QJsonArray &webs)
             const QRect clip(host->mapToGlobal(QPoint(0, 0)), host->size());
             if (auto *main = qobject_cast<QMainWindow *>(top); main && main->centralWidget() == host)
                 hostRect = rectJson(clip);
-            collectLabels(host->window(), host, clip, labels);
+            collectLabels(host->window(), host, clip, labels, sliders);
         }
     }
     QJsonObject root;
@@ -189,6 +223,7 @@ void ScreenProbe::finish(const QJsonArray &webs)
     root.insert("windows", windows);
     root.insert("host", hostRect);
     root.insert("labels", labels);
+    root.insert("sliders", sliders);
     root.insert("webs", webs);
     QSaveFile out(m_file);
     if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(root).toJson(QJsonDocument::Compact)) < 0

@@ -7,10 +7,13 @@
 // Answer (JSON, every rectangle in global screen pixels, as an X input tool places the pointer):
 //   {"serial": n,
 //    "windows": [{"title", "kind": "window" | "menu" | "popup" | "dialog", "active", "x","y","w","h",
-//                 "items": [the visible action texts of a menu]}],
+//                 "items": [{"text", "enabled", "x","y","w","h"}: the visible items of a menu,
+//                           or of a main window's menu bar]}],
 //    "host": {"x","y","w","h"}            the main window's host view
 //    "labels": [{"text", "x","y","w","h"}] visible labels of every host view on screen,
 //                                          topmost last, clipped to their host
+//    "sliders": [{"value","minimum","maximum","x","y","w","h"}] visible sliders (a page slider's
+//                                          thumb tells the page a person sees)
 //    "webs": [{"x","y","w","h","text",     visible web views, the text their page shows and
 //              "items": [{"text","x","y","w","h"}]}]}  its pictures, links and buttons (a
 //                                          picture named by its alternative text or title)

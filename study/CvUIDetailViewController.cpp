@@ -664,11 +664,18 @@ void CvUIDetailViewController::observeBrowsing()
     });
 }
 
+void CvUIDetailViewController::setBrowseBarInset(qreal leading)
+{
+    m_browseBarInset = qMax<qreal>(0, leading);
+    placeBrowseBar();
+}
+
 void CvUIDetailViewController::placeBrowseBar()
 {
     if (!isViewLoaded())
         return;
-    m_browseBar->setFrame(QRectF(QPointF(0, 0), m_browseBar->sizeThatFits(view()->bounds().size())));
+    const QSizeF room(qMax<qreal>(0, view()->bounds().width() - m_browseBarInset), view()->bounds().height());
+    m_browseBar->setFrame(QRectF(QPointF(m_browseBarInset, 0), m_browseBar->sizeThatFits(room)));
     m_browseBar->setHidden(!m_barsShown);
 }
 

@@ -210,6 +210,8 @@ public:
     // The back and forward buttons (enabled by the active reader's browseHistoryChanged), the
     // search field, the hit list and the mark buttons, over the top edge of the reader (never null).
     const std::shared_ptr<CvUIBrowseBar> &browseBar() const { return m_browseBar; }
+    // Room the browse bar leaves at its left end, for the workspace's back button over the pane.
+    void setBrowseBarInset(qreal leading);
 
     // ---- Page bookmarks and page notes (CvUIDetailViewControllerMarks.cpp) ---------------------
     // The bookmark button: the active reader's current page loses its bookmark or gains one.
@@ -262,6 +264,7 @@ private:
 
     // Finding the way in a book.
     std::shared_ptr<CvUIBrowseBar> m_browseBar;
+    qreal m_browseBarInset = 0;
     void observeBrowsing();
     void placeBrowseBar();
 };

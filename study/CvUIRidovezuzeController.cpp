@@ -1,23 +1,34 @@
 #include "study/CvUIRidovezuzeController.h"
 
 #include "base/CallTrace.h"
+#include "base/InterfaceTheme.h"
+#include "base/views/FlatUIKit.h"
+#include "base/views/UIButtonUIEx.h"
 #include "model/CvBook.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
 #include "notebook/NoteSearchViewController.h"
+#include "notes/CvAudioPlayer.h"
 #include "notes/NoteEditView.h"
 #include "notes/NoteLineViewController.h"
+#include "notes/SpeechManager.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/Button.h"
 #include "platform/uikit/View.h"
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/NotebookFlashcards.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
+// The bar's back button: as tall as the bar, at least as wide as its picture.
+constexpr QSizeF kRootButtonSize(44, 40);
+
 // The display commands, which a workspace with a notebook always runs.
 QHash<QString, bool> displayCommands()
 {
@@ -53,16 +64,68 @@ void CvUIRidovezuzeController::setDisplayMode(int mode)
     m_displayMode = mode;
 }
 
+void CvUIRidovezuzeController::viewDidLoad()
+{
+    // The bar's back button, over the reader pane's top left corner (the rest of the bar comes with
+    // the workspace). It shows the "back50" picture, or its title while the picture set has none.
+    m_rootBtn = ui::Button::buttonWithType(ui::Button::ButtonType::System);
+    setSimpleImage(*m_rootBtn, QStringLiteral("back50"));
+    if (m_rootBtn->imageForState(ui::ControlStateNormal).isNull())
+        m_rootBtn->setTitle(
+            QCoreApplication::translate("Localizable", "MenuGoLibrary"), ui::ControlStateNormal);
+    const QSizeF fits
+        = m_rootBtn->sizeThatFits(QSizeF(kRootButtonSize.width() * 4, kRootButtonSize.height()));
+    m_rootBtn->setFrame(QRectF(
+        QPointF(0, 0), QSizeF(qMax(kRootButtonSize.width(), fits.width() + 16), kRootButtonSize.height())));
+    m_rootBtn->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBookHeaderColor()));
+    m_rootBtn->setAutoresizingMask(
+        ui::AutoresizingFlexibleRightMargin | ui::AutoresizingFlexibleBottomMargin);
+    m_rootBtn->addTarget([this](ui::Control &, ui::Event *) { goRoot(static_cast<const void *>(this)); },
+        ui::ControlEventTouchUpInside);
+    view()->addSubview(m_rootBtn);
+    if (detailController)
+        detailController->setBrowseBarInset(m_rootBtn->frame().width());
+}
+
 void CvUIRidovezuzeController::goRoot()
 {
     CallTrace::record(QStringLiteral("CvUIRidovezuzeController::goRoot"));
+    fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
+    // 1. A card in review ends its review.
+    const NoteLineViewController *noteLine
+        = detailController ? detailController->fNoteLineController.get() : nullptr;
+    if (NoteEditView *editor = openNoteEditor(); editor && noteLine && noteLine->reviewMode() != 0)
+        editor->closeNoteEdit();
+    // 2. The library advertises nothing; speech and sound stop.
     if (m_userActivityStarter)
-        m_userActivityStarter({}, {}); // the library advertises nothing
+        m_userActivityStarter({}, {});
+    if (SpeechManager::sharedInstance().speaking())
+        SpeechManager::sharedInstance().stopSpeech();
+    if (!CvAudioPlayer::sharedInstance().currentPlay().isEmpty())
+        CvAudioPlayer::sharedInstance().stopPlay();
+    // 3.
+    center.post(QStringLiteral("StopWebDownload"), static_cast<const void *>(this));
+    center.post(QStringLiteral("UpdateTopicTitle"), static_cast<const void *>(this));
+    // 5. The reader pane keeps its layout; its document records where it was and closes.
+    if (detailController) {
+        detailController->saveBookViewStatus();
+        if (const std::shared_ptr<BookViewController> reader = detailController->fBookViewController()) {
+            reader->addCurrToAnchorHistory();
+            reader->setFiltedUserIdLst(std::nullopt);
+            detailController->setMultiViewCount(1);
+            reader->closeBook();
+            reader->setBlurMode(false);
+        }
+    }
+    // 6.
+    center.post(QStringLiteral("ResetNoteline"), static_cast<const void *>(this));
 }
 
 void CvUIRidovezuzeController::goRoot(const void *)
 {
     CallTrace::record(QStringLiteral("CvUIRidovezuzeController::goRoot:"));
+    if (m_libraryReturn)
+        m_libraryReturn();
 }
 
 void CvUIRidovezuzeController::popupGuidance()

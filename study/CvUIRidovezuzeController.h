@@ -1,8 +1,8 @@
 #pragma once
 // The study workspace: the reader pane and the notebook pane side by side in three display
-// modes. Its view lies over the root's and is hidden while the library shows. A stand-in until
-// the workspace is built: it holds its panes, records the calls the shell makes (CallTrace) and
-// shows nothing.
+// modes. Its view lies over the root's and is hidden while the library shows. Partly a stand-in
+// until the workspace is built: it holds its panes, leaves for the library (goRoot) with the back
+// button of its bar, records the other calls the shell makes (CallTrace) and shows nothing else.
 // Thread contract: main thread only.
 #include "base/StandInKeyAnswers.h"
 #include "base/views/CvUIDragProcess.h"
@@ -17,6 +17,9 @@
 #include <memory>
 
 class CvUIDetailViewController;
+namespace ui {
+class Button;
+}
 class NoteEditView;
 class NoteSearchViewController;
 
@@ -29,11 +32,19 @@ public:
     // first mode, so that the reader pane's document shows).
     int displayMode() const { return m_displayMode; }
     void setDisplayMode(int mode);
-    // Leaves the workspace for the library.
+    // Leaves the workspace for the library: a card in review ends its review, the hand-off
+    // activity, speech and sound stop, the window title goes back to the application's, and the
+    // reader pane keeps its layout, records where its document was and closes it (back to one
+    // reader); the note line resets. The application delegate calls it on its way home.
     void goRoot();
     // Returns from the workspace to the library through the application delegate (sender may be
-    // null).
+    // null): the menu's Library item, its key and the bar's back button.
     void goRoot(const void *sender);
+    // Who takes the workspace home (the application delegate's return to the library, installed
+    // by the launch); without one goRoot(sender) does nothing.
+    void setLibraryReturn(std::function<void()> goHome) { m_libraryReturn = std::move(goHome); }
+    // The bar's back button to the library (null before the view is loaded).
+    ui::Button *rootButton() const { return m_rootBtn.get(); }
     // Shows and hides the board panel.
     void popupGuidance();
     // Makes a notebook and a book current (either may be empty).
@@ -96,6 +107,8 @@ public:
     // Narrower than this, the workspace counts as narrow (one side at a time).
     static constexpr double kNarrowWidth = 640;
 
+    void viewDidLoad() override;
+
     // Text to speech: the speech bar (a stand-in that records SpeechStarted and SpeechStopped).
     const StudySpeechBar &speechBar() const { return *m_speechBar; }
 
@@ -122,6 +135,8 @@ private:
     std::function<CvUIDragProcess *(const QVariantMap &)> m_dragAnswer;
     // Hand-off.
     UserActivityStarter m_userActivityStarter;
+    std::function<void()> m_libraryReturn;
+    std::shared_ptr<ui::Button> m_rootBtn;
     ChooserMaker m_noteServiceChooserMaker;
     QHash<QString, QVariantMap> m_scrollPos;
     // The card editor's questions to the workspace (the current NoteEditHost while it lives).

@@ -28,6 +28,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTimer>
+#include <utility>
 
 namespace ui {
 
@@ -389,10 +390,40 @@ void HostWidget::tabletEvent(QTabletEvent *event)
 
 void HostWidget::wheelEvent(QWheelEvent *event)
 {
-    const bool used = m_window->sendScrollWheel(event->position(), WheelInput::delta(*event),
-        WheelInput::isPrecise(*event), inputTime(), KeyCommand::flagsFromQt(event->modifiers()),
-        WheelInput::phase(*event));
+    const unsigned flags = KeyCommand::flagsFromQt(event->modifiers());
+    const Event::ScrollPhase phase = WheelInput::phase(*event);
+    const bool precise = WheelInput::isPrecise(*event);
+    // Plain scrolling turns (no modifier: a modified turn is a zoom step each) that arrive before
+    // the event loop comes round are summed and delivered once, at the last turn's place: the
+    // content moves as far as the wheel turned, and no backlog of turns outlives the wheel.
+    const bool mergeable
+        = flags == 0 && (phase == Event::ScrollPhase::None || phase == Event::ScrollPhase::Changed);
+    if (mergeable) {
+        if (m_pendingWheel && m_pendingWheel->precise == precise && m_pendingWheel->phase == phase) {
+            m_pendingWheel->position = event->position();
+            m_pendingWheel->delta += WheelInput::delta(*event);
+        } else {
+            deliverPendingWheel();
+            m_pendingWheel
+                = PendingWheel { event->position(), WheelInput::delta(*event), precise, flags, phase };
+            QMetaObject::invokeMethod(this, &HostWidget::deliverPendingWheel, Qt::QueuedConnection);
+        }
+        event->accept();
+        return;
+    }
+    deliverPendingWheel(); // in order: what came before this turn goes first
+    const bool used = m_window->sendScrollWheel(
+        event->position(), WheelInput::delta(*event), precise, inputTime(), flags, phase);
     event->setAccepted(used);
+}
+
+void HostWidget::deliverPendingWheel()
+{
+    if (!m_pendingWheel)
+        return;
+    const PendingWheel wheel = *std::exchange(m_pendingWheel, std::nullopt);
+    m_window->sendScrollWheel(
+        wheel.position, wheel.delta, wheel.precise, inputTime(), wheel.flags, wheel.phase);
 }
 
 bool HostWidget::nativeGestureEvent(QNativeGestureEvent *event)

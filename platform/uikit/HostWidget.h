@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace ui {
 
@@ -123,6 +124,18 @@ private:
     bool m_syncScheduled = false;
     int m_mouseTouch = 0;
     int m_penTouch = 0;
+    // Wheel turns waiting to be delivered as one: a fast wheel sends more events than a long book
+    // can scroll through one by one, and queued turns would go on scrolling after the wheel stops.
+    struct PendingWheel
+    {
+        QPointF position;
+        QPointF delta;
+        bool precise = false;
+        unsigned flags = 0;
+        Event::ScrollPhase phase = Event::ScrollPhase::None;
+    };
+    std::optional<PendingWheel> m_pendingWheel;
+    void deliverPendingWheel();
     bool m_pinching = false; // a touch pad pinch drives the synthetic pinch
     qreal m_pinchScale = 1;
 };

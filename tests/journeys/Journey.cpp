@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -94,6 +95,24 @@ QVector<Screen::Window> Screen::menus() const
             out << w;
     }
     return out;
+}
+
+QRect Screen::Window::item(const QString &text) const
+{
+    for (const Label &l : items) {
+        if (l.text == text)
+            return l.rect;
+    }
+    return {};
+}
+
+QRect Screen::menuItem(const QString &text) const
+{
+    for (auto w = windows.crbegin(); w != windows.crend(); ++w) {
+        if (const QRect r = w->item(text); !r.isEmpty())
+            return r;
+    }
+    return {};
 }
 
 QVector<Screen::Window> Screen::windowsTitled(const QString &title) const
@@ -282,26 +301,32 @@ bool Journey::activateMain()
 
 void Journey::move(const QPoint &at)
 {
-    xdo({ "mousemove", "--sync", QString::number(at.x()), QString::number(at.y()) });
+    xdo({ "mousemove", QString::number(at.x()), QString::number(at.y()) });
 }
+
+// Pointer moves are not waited for with --sync: xdotool waits for ever for a move to where the
+// pointer already is. The X server keeps the order of one client's requests, so a press after a
+// move lands where the move went.
+// A hand rests on its target a moment before it presses: a web page takes a press that comes
+// with the pointer's arrival as no click on a link.
+const char kHoverPause[] = "0.2";
 
 void Journey::click(const QPoint &at, int button)
 {
-    xdo({ "mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click",
+    xdo({ "mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", kHoverPause, "click",
         QString::number(button) });
 }
 
 void Journey::doubleClick(const QPoint &at)
 {
-    xdo({ "mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "--repeat", "2",
-        "--delay", "80", "1" });
+    xdo({ "mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", kHoverPause, "click",
+        "--repeat", "2", "--delay", "80", "1" });
 }
 
 void Journey::drag(const QPoint &from, const QPoint &to, int steps)
 {
     // One xdotool run: the pace of a hand (20 ms a step), not of process starts.
-    QStringList args { "mousemove", "--sync", QString::number(from.x()), QString::number(from.y()),
-        "mousedown", "1" };
+    QStringList args { "mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1" };
     for (int i = 1; i <= steps; ++i) {
         const QPoint p = from + (to - from) * i / steps;
         args << "sleep"
@@ -321,7 +346,7 @@ void Journey::wheel(const QPoint &at, int notches, const QString &mods, int dela
         return;
     if (!mods.isEmpty())
         activateMain(); // held keys go to the active window
-    QStringList args { "mousemove", "--sync", QString::number(at.x()), QString::number(at.y()) };
+    QStringList args { "mousemove", QString::number(at.x()), QString::number(at.y()) };
     if (!mods.isEmpty())
         args << "keydown" << mods;
     // X buttons 4 and 5 are the wheel turned up and down.
@@ -360,6 +385,8 @@ Screen Journey::screen()
     if (!isRunning())
         return s;
     const QString ask = m_probe + QStringLiteral(".ask");
+    QElapsedTimer took;
+    took.start();
     QFile(ask).open(QIODevice::WriteOnly);
     QJsonObject root;
     // The probe answers within a poll interval; a busy main thread (a page being laid out, a web
@@ -372,6 +399,8 @@ Screen Journey::screen()
             return root.value("serial").toInt() > m_lastSerial;
         },
         kWaitMs);
+    if (qEnvironmentVariableIsSet("VL_JOURNEY_DEBUG"))
+        std::cout << "probe answered in " << took.elapsed() << " ms" << std::endl;
     if (!answered || root.value("serial").toInt() <= m_lastSerial)
         return s;
     m_lastSerial = root.value("serial").toInt();
@@ -383,9 +412,17 @@ Screen Journey::screen()
         const QJsonObject o = v.toObject();
         Screen::Window w { o.value("title").toString(), o.value("kind").toString(),
             o.value("active").toBool(), rectOf(o), {} };
-        for (const QJsonValue &item : o.value("items").toArray())
-            w.items << item.toString();
+        for (const QJsonValue &item : o.value("items").toArray()) {
+            w.items.append({ item.toObject().value("text").toString(), rectOf(item.toObject()) });
+            if (!item.toObject().value("enabled").toBool(true))
+                w.disabled << item.toObject().value("text").toString();
+        }
         s.windows.append(w);
+    }
+    for (const QJsonValue &v : root.value("sliders").toArray()) {
+        const QJsonObject o = v.toObject();
+        s.sliders.append({ rectOf(o), o.value("value").toDouble(), o.value("minimum").toDouble(),
+            o.value("maximum").toDouble() });
     }
     for (const QJsonValue &v : root.value("webs").toArray()) {
         Screen::Web web { rectOf(v.toObject()), v.toObject().value("text").toString(), {} };
@@ -462,6 +499,24 @@ bool Journey::waitForShot(const QString &name, const std::function<bool(const QI
     if (!image.isNull() && image.save(path, "PNG"))
         std::cout << "journey shot: " << path.toStdString() << std::endl;
     return held;
+}
+
+bool Journey::waitForQuiet(int quietMs, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    qint64 size = -1;
+    QDeadlineTimer quiet(quietMs);
+    while (!deadline.hasExpired()) {
+        const qint64 now = QFileInfo(m_trace).size();
+        if (now != size) {
+            size = now;
+            quiet.setRemainingTime(quietMs);
+        } else if (quiet.hasExpired()) {
+            return true;
+        }
+        waitUntil([] { return false; }, 100);
+    }
+    return false;
 }
 
 QVector<QJsonObject> Journey::trace() const

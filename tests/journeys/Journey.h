@@ -58,7 +58,10 @@ struct Screen
         QString kind; // "window", "menu", "popup" or "dialog"
         bool active = false;
         QRect rect;
-        QStringList items; // a menu's visible items
+        QVector<Label> items; // a menu's visible items, or a main window's menu bar titles
+        QStringList disabled; // the texts of those items that are greyed
+        // The item showing exactly `text` (an empty rectangle when there is none).
+        QRect item(const QString &text) const;
     };
     struct Web
     {
@@ -67,11 +70,20 @@ struct Screen
         QVector<Label> items; // pictures (by alternative text or title), links, buttons
     };
 
+    struct Slider
+    {
+        QRect rect;
+        double value = 0;
+        double minimum = 0;
+        double maximum = 0;
+    };
+
     bool valid = false;
     QRect host; // the main window's interface area
     QVector<Label> labels; // topmost last
     QVector<Window> windows;
     QVector<Web> webs;
+    QVector<Slider> sliders;
 
     // The topmost visible label showing exactly `text` (an empty rectangle when none does).
     QRect label(const QString &text) const;
@@ -87,6 +99,8 @@ struct Screen
     QRect webItem(const QString &text) const;
     // The open menus (menu bar menus and context menus), topmost last.
     QVector<Window> menus() const;
+    // The menu bar title or open menu item showing exactly `text`, topmost first (empty when none).
+    QRect menuItem(const QString &text) const;
     // The visible top-level windows titled `title`.
     QVector<Window> windowsTitled(const QString &title) const;
     // A one-line summary for failure messages.
@@ -162,6 +176,10 @@ public:
     bool waitForShot(const QString &name, const std::function<bool(const QImage &)> &done, int ms = kWaitMs);
     QString shotPath(const QString &name) const;
 
+    // Waits until the application has logged nothing for `quietMs` (its start-up work, a page load
+    // and the reloads it sets off are over), as a person waits for a screen to settle before
+    // pointing at something on it.
+    bool waitForQuiet(int quietMs = 1500, int ms = kWaitMs);
     // Trace lines of the current run so far; waits until `count` lines named `name` were written.
     QVector<QJsonObject> trace() const;
     int traceCount(const QString &name) const;

@@ -138,10 +138,54 @@ TEST(HostWidget, WheelTurnsBecomeScrollDeltasInPoints)
         QWheelEvent wheel(QPointF(50, 50), QPointF(50, 50), c.pixel, c.angle, Qt::NoButton, Qt::NoModifier,
             Qt::NoScrollPhase, false);
         QApplication::sendEvent(&host, &wheel);
+        QCoreApplication::sendPostedEvents(); // turns are delivered when the event loop comes round
         ASSERT_EQ(sink->deltas.size(), 1);
         EXPECT_EQ(sink->deltas[0], c.delta);
         EXPECT_EQ(sink->precise[0], c.precise);
     }
+}
+
+TEST(HostWidget, WheelTurnsThatArriveTogetherScrollOnceByTheirSum)
+{
+    HostWidget host;
+    host.resize(100, 100);
+    struct Sink : View
+    {
+        using View::View;
+        QList<QPointF> deltas;
+        QList<unsigned> flags;
+        bool scrollWheel(Event &e) override
+        {
+            deltas << e.scrollDelta();
+            flags << e.modifierFlags();
+            return true;
+        }
+    };
+    auto sink = std::make_shared<Sink>(QRectF(0, 0, 100, 100));
+    host.window()->addSubview(sink);
+    auto turn = [&](int notches, Qt::KeyboardModifiers mods) {
+        QWheelEvent wheel(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+            mods, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&host, &wheel);
+    };
+    // A fast wheel: ten turns down before the event loop comes round scroll once, as far as all ten.
+    for (int i = 0; i < 10; ++i)
+        turn(-1, Qt::NoModifier);
+    EXPECT_TRUE(sink->deltas.isEmpty());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(sink->deltas, QList<QPointF> { QPointF(0, -400) });
+    // Nothing is left to scroll on after the wheel stopped.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(sink->deltas.size(), 1);
+    // A turn with Ctrl is a zoom step of its own, after the plain turns before it.
+    sink->deltas.clear();
+    sink->flags.clear();
+    turn(-1, Qt::NoModifier);
+    turn(1, Qt::ControlModifier);
+    turn(1, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(sink->deltas, (QList<QPointF> { QPointF(0, -40), QPointF(0, 40), QPointF(0, 40) }));
+    EXPECT_EQ(sink->flags, (QList<unsigned> { 0, KeyModifierCommand, KeyModifierCommand }));
 }
 
 TEST(HostWidget, NativeWidgetFollowsItsViewAndItsAncestorsClip)

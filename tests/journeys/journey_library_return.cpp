@@ -1,0 +1,169 @@
+// Back to the library from the reader: File > Library, its key Ctrl+Shift+L and the workspace's
+// back button each bring the library back with the books; the second book opens from there, and the
+// first one reopens at the page it was left at.
+#include "journeys/Journey.h"
+#include "journeys/JourneyBooks.h"
+#include "support/ShotChecks.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+using vltest::Journey;
+using vltest::Screen;
+
+const QString kFirst = QStringLiteral("Garden Manual");
+const QString kSecond = QStringLiteral("Kitchen Manual");
+const QColor kFirstCover(30, 120, 200);
+const QColor kSecondCover(200, 60, 30);
+constexpr int kPages = 12;
+
+bool showsCover(const Screen &s, const QString &title)
+{
+    return s.webItem(title).height() > 40;
+}
+
+// The page the reader's page slider stands at (its thumb), 0 when no page slider of the book shows.
+int counterPage(const Screen &s)
+{
+    for (const Screen::Slider &slider : s.sliders) {
+        if (slider.minimum == 1 && slider.maximum == kPages)
+            return qRound(slider.value);
+    }
+    return 0;
+}
+
+// Pixels of `colour` (within a small distance) in `area` of a shot.
+int pixelsOf(const QImage &shot, const QRect &area, const QColor &colour)
+{
+    int n = 0;
+    const QRect a = area.intersected(shot.rect());
+    for (int y = a.top(); y <= a.bottom(); y += 2)
+        for (int x = a.left(); x <= a.right(); x += 2) {
+            const QColor c = shot.pixelColor(x, y);
+            n += qAbs(c.red() - colour.red()) < 24 && qAbs(c.green() - colour.green()) < 24
+                && qAbs(c.blue() - colour.blue()) < 24;
+        }
+    return n * 4;
+}
+
+// Clicks a book's cover in the library until its cover page fills the reader (a person clicks
+// again when a click brought nothing); answers the clicks it took, 0 when it never opened. A click
+// on the page right after it was shown again is sometimes not taken as a link click.
+int openFromLibrary(
+    Journey &j, const QString &title, const QColor &cover, const QRect &readerArea, const QString &shot)
+{
+    for (int click = 1; click <= 3; ++click) {
+        Screen s;
+        if (!j.waitForQuiet()
+            || !j.waitForScreen([&](const Screen &shown) { return showsCover(shown, title); }, 20000, &s))
+            return 0;
+        j.click(s.webItem(title).center());
+        if (j.waitForShot(
+                shot, [&](const QImage &img) { return pixelsOf(img, readerArea, cover) > 100000; }, 10000)) {
+            if (click > 1)
+                std::cout << "the cover of " << title.toStdString() << " took " << click << " clicks"
+                          << std::endl;
+            return click;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(Journey, BackToTheLibraryAndTheFirstBookReopensWhereItWasLeft)
+{
+    Journey j("library-return");
+    ASSERT_TRUE(j.addBook("Garden Manual.pdf",
+        vltest::journeyBook({ .title = kFirst, .pages = kPages, .cover = kFirstCover })));
+    ASSERT_TRUE(j.addBook("Kitchen Manual.pdf",
+        vltest::journeyBook({ .title = kSecond, .pages = kPages, .cover = kSecondCover })));
+    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    Screen s;
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) { return showsCover(shown, kFirst) && showsCover(shown, kSecond); }, 60000,
+        &s))
+        << s.describe().toStdString();
+
+    // The first book opens from its cover: its blue cover page fills the reader.
+    const QRect readerArea = s.host.adjusted(0, 60, 0, -60);
+    ASSERT_GT(openFromLibrary(j, kFirst, kFirstCover, readerArea, "first-opened"), 0)
+        << "the first book's cover page shows";
+
+    // Read on a few pages with the wheel; the page slider tells the page.
+    const QPoint middle = readerArea.center();
+    int page = 0;
+    ASSERT_TRUE(j.waitForScreen(
+        [&](const Screen &shown) {
+            page = counterPage(shown);
+            if (page >= 4)
+                return true;
+            j.wheel(middle, 20, {}, 10);
+            return false;
+        },
+        30000, &s))
+        << s.describe().toStdString();
+    j.shot("first-read-on");
+
+    // File > Library: the library shows again, the reader is gone.
+    ASSERT_TRUE(
+        j.waitForScreen([](const Screen &shown) { return !shown.menuItem("File").isEmpty(); }, 10000, &s));
+    j.click(s.menuItem("File").center());
+    ASSERT_TRUE(
+        j.waitForScreen([](const Screen &shown) { return !shown.menuItem("Library").isEmpty(); }, 10000, &s))
+        << s.describe().toStdString();
+    j.shot("file-menu");
+    j.click(s.menuItem("Library").center());
+    const bool backHome = j.waitForScreen(
+        [](const Screen &shown) { return showsCover(shown, kFirst) && showsCover(shown, kSecond); }, 30000,
+        &s);
+    ASSERT_TRUE(backHome) << "File > Library shows the library: " << s.describe().toStdString();
+    ASSERT_TRUE(j.waitForShot(
+        "library-from-menu",
+        [&](const QImage &shot) { return pixelsOf(shot, readerArea, kFirstCover) < 20000; }, 20000))
+        << "the reader no longer covers the library";
+
+    // The second book opens from the library, once the page has settled; the workspace's back
+    // button leaves it.
+    ASSERT_GT(openFromLibrary(j, kSecond, kSecondCover, readerArea, "second-opened"), 0)
+        << "the second book's cover page shows";
+    const QRect back = j.waitForLabel("Library");
+    ASSERT_FALSE(back.isEmpty()) << "the reader offers a way back to the library";
+    j.click(back.center());
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) {
+            return showsCover(shown, kFirst) && showsCover(shown, kSecond) && !shown.shows("Library");
+        },
+        30000, &s))
+        << "the back button shows the library: " << s.describe().toStdString();
+    ASSERT_TRUE(j.waitForShot(
+        "library-from-button",
+        [&](const QImage &shot) { return pixelsOf(shot, readerArea, kSecondCover) < 20000; }, 20000));
+
+    // The first book reopens at the page it was left at; Ctrl+Shift+L leaves it.
+    for (int click = 1; click <= 3; ++click) {
+        ASSERT_TRUE(j.waitForQuiet());
+        ASSERT_TRUE(
+            j.waitForScreen([](const Screen &shown) { return showsCover(shown, kFirst); }, 20000, &s));
+        j.click(s.webItem(kFirst).center());
+        if (j.waitForScreen([&](const Screen &shown) { return counterPage(shown) != 0; }, 10000, &s))
+            break;
+        std::cout << "the first cover's click " << click << " brought nothing" << std::endl;
+    }
+    ASSERT_TRUE(j.waitForScreen([&](const Screen &shown) { return counterPage(shown) == page; }, 30000, &s))
+        << "reopened at page " << page << ": " << s.describe().toStdString();
+    j.shot("first-reopened");
+    j.key("ctrl+shift+l");
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) { return showsCover(shown, kFirst) && showsCover(shown, kSecond); }, 30000,
+        &s))
+        << "Ctrl+Shift+L shows the library: " << s.describe().toStdString();
+    EXPECT_TRUE(j.waitForShot(
+        "library-from-key",
+        [&](const QImage &shot) { return pixelsOf(shot, readerArea, kFirstCover) < 20000; }, 20000));
+    j.key("ctrl+q");
+    EXPECT_TRUE(j.waitForExit(30000));
+}

@@ -1,0 +1,119 @@
+// Reading: a book opens from its cover in the library; Ctrl with the wheel turned up zooms the page
+// in and turned down zooms it out again; the wheel scrolls through the pages and the page counter
+// follows, as does the page the book keeps.
+#include "journeys/Journey.h"
+#include "journeys/JourneyBooks.h"
+#include "support/ShotChecks.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+using vltest::Journey;
+using vltest::Screen;
+
+const QString kTitle = QStringLiteral("Reading Manual");
+const QColor kCover(30, 120, 200);
+constexpr int kPages = 12;
+
+// The page the reader's page slider stands at (its thumb), 0 when no page slider of the book shows.
+int counterPage(const Screen &s)
+{
+    for (const Screen::Slider &slider : s.sliders) {
+        if (slider.minimum == 1 && slider.maximum == kPages)
+            return qRound(slider.value);
+    }
+    return 0;
+}
+
+// How wide the cover page shows: its colour's pixels along the middle row of `area`.
+int coverWidth(const QImage &shot, const QRect &area)
+{
+    int n = 0;
+    const int y = area.center().y();
+    for (int x = area.left(); x <= area.right(); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        n += qAbs(c.red() - kCover.red()) < 24 && qAbs(c.green() - kCover.green()) < 24
+            && qAbs(c.blue() - kCover.blue()) < 24;
+    }
+    return n;
+}
+
+} // namespace
+
+TEST(Journey, ABookOpensFromItsCoverScrollsAndZoomsWithTheWheel)
+{
+    Journey j("reading");
+    ASSERT_TRUE(j.addBook(
+        "Reading Manual.pdf", vltest::journeyBook({ .title = kTitle, .pages = kPages, .cover = kCover })));
+    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    Screen s;
+    ASSERT_TRUE(
+        j.waitForScreen([](const Screen &shown) { return shown.webItem(kTitle).height() > 40; }, 60000, &s))
+        << s.describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet()) << "the library settles";
+    ASSERT_TRUE(
+        j.waitForScreen([](const Screen &shown) { return shown.webItem(kTitle).height() > 40; }, 20000, &s));
+
+    // The cover opens the book at its first page.
+    j.click(s.webItem(kTitle).center());
+    const QRect reader = s.host.adjusted(0, 60, 0, -60);
+    int opened = 0;
+    ASSERT_TRUE(j.waitForShot(
+        "opened",
+        [&](const QImage &shot) {
+            opened = coverWidth(shot, reader);
+            return opened > reader.width() / 3;
+        },
+        60000))
+        << "the cover page shows";
+
+    // Ctrl with the wheel turned up: the page grows; turned down: it shrinks back.
+    const QPoint middle = reader.center();
+    j.wheel(middle, -1, "ctrl");
+    int zoomed = 0;
+    EXPECT_TRUE(j.waitForShot(
+        "zoomed-in",
+        [&](const QImage &shot) {
+            zoomed = coverWidth(shot, reader);
+            return zoomed > opened * 11 / 10;
+        },
+        20000))
+        << "Ctrl with the wheel up zooms in: the page was " << opened << " pixels wide, now " << zoomed;
+    j.wheel(middle, 1, "ctrl");
+    EXPECT_TRUE(j.waitForShot(
+        "zoomed-out",
+        [&](const QImage &shot) {
+            zoomed = coverWidth(shot, reader);
+            return qAbs(zoomed - opened) < opened / 20;
+        },
+        20000))
+        << "Ctrl with the wheel down zooms back out: " << opened << " pixels wide before, now " << zoomed;
+
+    // The wheel turned down reads on; the counter shows the page and the book keeps it.
+    int last = 1;
+    for (int turn = 0; turn < 3; ++turn) {
+        int page = 0;
+        ASSERT_TRUE(j.waitForScreen(
+            [&](const Screen &shown) {
+                page = counterPage(shown);
+                if (page > last)
+                    return true;
+                j.wheel(middle, 20, {}, 10); // a page is some forty notches of wheel
+                return false;
+            },
+            30000, &s))
+            << "the page slider follows the wheel past page " << last << ": " << s.describe().toStdString();
+        last = page;
+    }
+    const QImage text = j.shot("read-on");
+    EXPECT_GT(vltest::darkPixels(text, reader), 2000) << "a page of text shows";
+    j.key("ctrl+q");
+    EXPECT_TRUE(j.waitForExit(30000));
+    EXPECT_EQ(j.exitCode(), 0);
+    const QStringList kept = j.rows("SELECT currpage FROM e_BookConfig");
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept[0].toInt(), last) << "the book keeps the page it was read at";
+}
