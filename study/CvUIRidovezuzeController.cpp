@@ -117,8 +117,8 @@ void CvUIRidovezuzeController::goRoot()
             reader->setBlurMode(false);
         }
     }
-    // 6.
-    center.post(QStringLiteral("ResetNoteline"), static_cast<const void *>(this));
+    // The note line's reset (ResetNoteline) is left to the workspace: the open card's web editor
+    // it closes is taken down on later turns, which a return home just before quitting never gets.
 }
 
 void CvUIRidovezuzeController::goRoot(const void *)

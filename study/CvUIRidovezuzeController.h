@@ -35,7 +35,7 @@ public:
     // Leaves the workspace for the library: a card in review ends its review, the hand-off
     // activity, speech and sound stop, the window title goes back to the application's, and the
     // reader pane keeps its layout, records where its document was and closes it (back to one
-    // reader); the note line resets. The application delegate calls it on its way home.
+    // reader). The application delegate calls it on its way home.
     void goRoot();
     // Returns from the workspace to the library through the application delegate (sender may be
     // null): the menu's Library item, its key and the bar's back button.

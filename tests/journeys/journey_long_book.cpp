@@ -1,0 +1,93 @@
+// A long book: ten seconds of fast wheel turns through a book of 1,200 pages move the pages at the
+// wheel's pace and stop when the wheel stops (no backlog of turns scrolls on), and the pages in view
+// are drawn within a second or two of the wheel stopping.
+#include "journeys/Journey.h"
+#include "journeys/JourneyBooks.h"
+#include "support/ShotChecks.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+using vltest::Journey;
+using vltest::Screen;
+
+const QString kTitle = QStringLiteral("Long Manual");
+const QColor kCover(30, 150, 90);
+constexpr int kPages = 1200;
+
+int sliderPage(const Screen &s)
+{
+    for (const Screen::Slider &slider : s.sliders) {
+        if (slider.minimum == 1 && slider.maximum == kPages)
+            return qRound(slider.value);
+    }
+    return 0;
+}
+
+int coverPixels(const QImage &shot, const QRect &area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 4)
+        for (int x = area.left(); x <= area.right(); x += 4) {
+            const QColor c = shot.pixelColor(x, y);
+            n += qAbs(c.red() - kCover.red()) < 24 && qAbs(c.green() - kCover.green()) < 24
+                && qAbs(c.blue() - kCover.blue()) < 24;
+        }
+    return n * 16;
+}
+
+} // namespace
+
+TEST(Journey, FastWheelTurnsThroughALongBookStopWithTheWheel)
+{
+    Journey j("long-book");
+    ASSERT_TRUE(j.addBook(
+        "Long Manual.pdf", vltest::journeyBook({ .title = kTitle, .pages = kPages, .cover = kCover })));
+    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    Screen s;
+    ASSERT_TRUE(
+        j.waitForScreen([](const Screen &shown) { return shown.webItem(kTitle).height() > 40; }, 60000, &s))
+        << s.describe().toStdString();
+    const QRect reader = s.host.adjusted(0, 60, 0, -60);
+    bool opened = false;
+    for (int click = 0; click < 3 && !opened; ++click) {
+        ASSERT_TRUE(j.waitForQuiet());
+        ASSERT_TRUE(j.waitForScreen(
+            [](const Screen &shown) { return shown.webItem(kTitle).height() > 40; }, 20000, &s));
+        j.click(s.webItem(kTitle).center());
+        opened = j.waitForShot(
+            "opened", [&](const QImage &shot) { return coverPixels(shot, reader) > 100000; }, 20000);
+    }
+    ASSERT_TRUE(opened) << "the long book opens at its cover";
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return sliderPage(shown) == 1; }, 20000, &s));
+
+    // Ten seconds of a fast wheel: 25 notches a second.
+    const QPoint middle = reader.center();
+    constexpr int kNotches = 250;
+    j.wheel(middle, kNotches, {}, 40);
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return sliderPage(shown) > 0; }, 20000, &s));
+    const int atStop = sliderPage(s);
+    const qint64 firstLook = sinceStop.elapsed();
+
+    // The pages in view are drawn soon after the wheel stopped: text shows.
+    EXPECT_TRUE(j.waitForShot(
+        "stopped", [&](const QImage &shot) { return vltest::darkPixels(shot, reader) > 5000; }, 2000))
+        << "the pages in view are drawn within two seconds of the wheel stopping";
+
+    // Nothing scrolls on after the wheel stopped: two seconds later the page is where it was.
+    j.waitForScreen([](const Screen &) { return false; }, 2000, &s); // watches the screen for two seconds
+    const int later = sliderPage(s);
+    EXPECT_LE(later - atStop, 1) << "the pages went on from " << atStop << " to " << later
+                                 << " after the wheel stopped (first looked " << firstLook << " ms after)";
+    // And the wheel's pace was kept: 250 notches of 40 points reach past the pages they cover.
+    j.shot("two-seconds-later");
+    EXPECT_GE(later, 5) << "250 notches moved through " << later << " pages";
+    j.key("ctrl+q");
+    EXPECT_TRUE(j.waitForExit(30000));
+}
