@@ -67,12 +67,10 @@ void CvUIRidovezuzeController::setDisplayMode(int mode)
 void CvUIRidovezuzeController::viewDidLoad()
 {
     // The bar's back button, over the reader pane's top left corner (the rest of the bar comes with
-    // the workspace). It shows the "back50" picture, or its title while the picture set has none.
+    // the workspace): the "back50" picture and, until the bar explains itself, the word "Library".
     m_rootBtn = ui::Button::buttonWithType(ui::Button::ButtonType::System);
     setSimpleImage(*m_rootBtn, QStringLiteral("back50"));
-    if (m_rootBtn->imageForState(ui::ControlStateNormal).isNull())
-        m_rootBtn->setTitle(
-            QCoreApplication::translate("Localizable", "MenuGoLibrary"), ui::ControlStateNormal);
+    m_rootBtn->setTitle(QCoreApplication::translate("Localizable", "MenuGoLibrary"), ui::ControlStateNormal);
     const QSizeF fits
         = m_rootBtn->sizeThatFits(QSizeF(kRootButtonSize.width() * 4, kRootButtonSize.height()));
     m_rootBtn->setFrame(QRectF(
