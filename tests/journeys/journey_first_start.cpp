@@ -86,16 +86,25 @@ TEST(Journey, FirstStartShowsEachPromptOnceThenTheLibrary)
         guideLeft = qMin(guideLeft, s.label(row).left());
     }
     ASSERT_LT(guideLeft, page.right()) << "the guide lies partly over the library page";
-    const QImage guide = j.shot("user-guide");
-    for (const QString &row : kGuideRows) {
-        const QRect overPage = s.label(row).intersected(page);
-        ASSERT_FALSE(overPage.isEmpty()) << row.toStdString();
-        EXPECT_GT(vltest::tintedPixels(guide, overPage), 20)
-            << "\"" << row.toStdString() << "\" shows over the library page, not under it";
-    }
+    // The screen catches up with what the application shows (a loaded machine paints late).
     const QRect besideGuide(
         page.left() + 10, page.top() + 200, guideLeft - 40 - page.left(), page.height() / 2);
-    EXPECT_GT(meanLightness(guide, besideGuide), 235) << "the page beside the guide is not left dimmed";
+    QStringList hidden;
+    int lightness = 0;
+    EXPECT_TRUE(j.waitForShot(
+        "user-guide",
+        [&](const QImage &guide) {
+            hidden.clear();
+            for (const QString &row : kGuideRows) {
+                if (vltest::tintedPixels(guide, s.label(row).intersected(page)) <= 20)
+                    hidden << row;
+            }
+            lightness = meanLightness(guide, besideGuide);
+            return hidden.isEmpty() && lightness > 235;
+        },
+        20000))
+        << "rows hidden under the library page: " << hidden.join(", ").toStdString()
+        << "; lightness of the page beside the guide " << lightness << " (dimmed when low)";
 
     // 3. Closing the guide leaves the library: both books by cover and title, nothing over them.
     j.click(s.label("Close").center());
