@@ -1,7 +1,10 @@
 #pragma once
 // Note media pictures at display size, with the media file cache (MediaCacheFile): the file of a
 // key holds the full-size picture of the media record as PNG. The cache is trusted whenever a file
-// decodes; a file that does not decode is ignored and written again.
+// decodes; a file that does not decode is ignored and written again. Decoding that PNG costs what
+// decoding the stored picture costs, so the decoded pictures of cache files are also kept in
+// memory (bounded, least recently used out) while their file stays as it was: a warm hit is one
+// stat of the file and the scaling.
 //
 // Keys that are not media keys name no cache file; they still load, straight from the store,
 // uncached.

@@ -1,5 +1,7 @@
-// LoadMediaImage with its cache file against LoadMediaImageEx reading the store (the skip flag),
-// and a cached paint clip against rendering it again from its PDF page.
+// LoadMediaImage with its cache against LoadMediaImageEx reading the store (the skip flag), and a
+// cached paint clip against rendering it again from its PDF page.
+#include "bench/AgainstReference.h"
+
 #include "base/MD5Additions.h"
 #include "base/media/MediaImageSources.h"
 #include "base/media/MediaImages.h"
@@ -63,22 +65,17 @@ Fixture &fixture()
     return f;
 }
 
-void BM_MediaFromCacheFile(benchmark::State &state)
+// A warm cache hit (the picture loaded once before) against reading and decoding the stored
+// picture each time; "store_ms" is the reference and "ratio" ours over it. Goal: ratio at most 0.5.
+void BM_MediaCacheHit(benchmark::State &state)
 {
     Fixture &f = fixture();
     LoadMediaImage(f.md5, 200, 150); // writes the cache file
-    for (auto _ : state)
-        benchmark::DoNotOptimize(LoadMediaImage(f.md5, 200, 150));
+    vlbench::againstReference(
+        state, [&] { benchmark::DoNotOptimize(LoadMediaImage(f.md5, 200, 150)); },
+        [&] { benchmark::DoNotOptimize(LoadMediaImageEx(f.md5, true, 200, 150)); }, "store_ms");
 }
-BENCHMARK(BM_MediaFromCacheFile);
-
-void BM_MediaFromStoreReference(benchmark::State &state)
-{
-    Fixture &f = fixture();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(LoadMediaImageEx(f.md5, true, 200, 150));
-}
-BENCHMARK(BM_MediaFromStoreReference);
+BENCHMARK(BM_MediaCacheHit)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
 void BM_PaintClipFromCache(benchmark::State &state)
 {

@@ -49,6 +49,25 @@ TEST_F(MediaImagesTest, FirstLoadWritesTheCacheAndTheSecondDoesNotReadTheStore)
     EXPECT_EQ(second.pixelColor(40, 35).rgb(), QColor(Qt::blue).rgb());
 }
 
+// The decoded pictures kept in memory stand for their cache file only while it stays as it was.
+TEST_F(MediaImagesTest, ACacheFileReplacedOrRemovedIsReadAgain)
+{
+    ASSERT_EQ(LoadMediaImage(m_md5, 40, 20).pixelColor(20, 5).rgb(), QColor(Qt::red).rgb());
+    ASSERT_EQ(LoadMediaImage(m_md5, 40, 20).pixelColor(20, 5).rgb(), QColor(Qt::red).rgb());
+    EXPECT_EQ(m_src.mediaReads, 1);
+
+    ASSERT_TRUE(WriteImagePNG(twoBands(40, 20, Qt::green, Qt::blue), cacheFile()));
+    EXPECT_EQ(LoadMediaImage(m_md5, 40, 20).pixelColor(20, 5).rgb(), QColor(Qt::green).rgb())
+        << "a replaced file is read again";
+    EXPECT_EQ(m_src.mediaReads, 1);
+
+    ASSERT_TRUE(QFile::remove(cacheFile()));
+    EXPECT_EQ(LoadMediaImage(m_md5, 40, 20).pixelColor(20, 5).rgb(), QColor(Qt::red).rgb())
+        << "a removed file is made again from the store";
+    EXPECT_EQ(m_src.mediaReads, 2);
+    EXPECT_TRUE(QFileInfo::exists(cacheFile()));
+}
+
 TEST_F(MediaImagesTest, SkipFlagAlwaysReadsTheStoreAndWritesNoCache)
 {
     ASSERT_FALSE(LoadMediaImageEx(m_md5, true, 10, 10).isNull());
