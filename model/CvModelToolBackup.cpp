@@ -15,6 +15,13 @@
 //
 // Source rows are read as dictionaries, so the source context registers nothing and needs no
 // reset (the source of a backup is the caller's own live context, which may hold unsaved work).
+//
+// A backup into a file that holds none of the copied records yet (the usual case: the backup
+// operation removes the old file first) from a live context without unsaved work has a shorter
+// way with the same outcome: the rows go over in SQL (StoreRowCopy), one transaction per entity,
+// choosing per key the row the rules above would keep (the newest note, the first media), and
+// never pass through records. Into a file that holds records, or with unsaved work that only the
+// context knows, the copy goes record by record as above.
 #include "model/CvModelTool.h"
 
 #include "model/CorvaneSchema.h"
@@ -22,6 +29,7 @@
 #include "model/NotebookPackage.h"
 #include "model/TransferLookups.h"
 #include "platform/store/StoreCoordinator.h"
+#include "platform/store/StoreRowCopy.h"
 
 #include <QHash>
 #include <QtDebug>
@@ -359,6 +367,55 @@ bool CvModelTool::copyAll(store::Context &source, const ProgressBlock &progress,
     return true;
 }
 
+namespace {
+
+// True when the destination holds none of the records a whole-store copy writes.
+bool holdsNoCopiedRecords(store::Context &destination)
+{
+    for (const EntityCopy &e : kEntities) {
+        if (destination.count(FetchRequest(e.entity)) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The whole-store copy in SQL into a destination that holds none of its records: per entity the
+// rows the record copy would leave there. Progress as the record copy's: a rising run of percents
+// per entity.
+bool copyAllRows(
+    store::Context &destination, const QString &sourcePath, const CvModelTool::ProgressBlock &progress)
+{
+    store::StoreError error;
+    store::StoreRowCopy rows(*destination.coordinator(), sourcePath, &error);
+    bool ok = rows.isOpen();
+    for (const EntityCopy &e : kEntities) {
+        if (!ok)
+            break;
+        const QString name = e.entity;
+        store::StoreRowCopy::Selection selection;
+        if (name == entity::kBookNote)
+            selection = { e.key, attr::kNoteDate, true }; // the newest note of an id
+        else if (name == entity::kMedia)
+            selection = { e.key, {}, false }; // one picture per key; none without a key
+        int last = 0;
+        ok = rows.copyEntity(
+            name, selection,
+            [&](qint64 done, qint64 total) {
+                const int percent = total > 0 ? int(done * 100 / total) : 100;
+                if (progress && percent > last)
+                    progress(percent);
+                last = qMax(last, percent);
+                NotebookPackage::turnEventLoop();
+            },
+            &error);
+    }
+    if (!ok)
+        qWarning("backup stopped: %s", qPrintable(error.message));
+    return ok;
+}
+
+} // namespace
+
 bool CvModelTool::backupToNoteDBFile(const QString &path, const ProgressBlock &progress)
 {
     const auto live = managedObjectContext();
@@ -368,7 +425,9 @@ bool CvModelTool::backupToNoteDBFile(const QString &path, const ProgressBlock &p
     if (!file)
         return false;
     bool ok = false;
-    {
+    if (!live->hasChanges() && holdsNoCopiedRecords(*file->context())) {
+        ok = copyAllRows(*file->context(), live->coordinator()->path(), progress);
+    } else {
         auto backup = sharedInstanceWith(file->context());
         ok = backup->copyAll(*live, progress, MediaCheck::Trust);
     }

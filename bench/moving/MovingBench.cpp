@@ -1,11 +1,10 @@
 // Whole-store backup and restore against SQLite's online backup API on the same source file:
 //   Backup:        the facade copies 50,000 notes and 2,000 media (plus a notebook) into a new
-//                  single-file store, entity by entity, in batches.
+//                  single-file store; into a new file its rows go over in SQL, entity by entity,
+//                  keeping the copy rules (the newest note of an id, the first media of a key).
 //   SqliteBackup:  sqlite3_backup copies the same file page by page (the floor: no decoding).
-//   Restore:       the backup merged into an empty store.
-// The record copy decodes and re-encodes every value and keeps the copy rules (newer note wins,
-// add-missing media), so it is expected to be slower than a page copy; the printed ratio tracks
-// how much slower.
+//   Restore:       the backup merged into an empty store, record by record.
+// The printed ratio is backup over the online backup. Goal: within 3.
 #include "base/MD5Additions.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvModelTool.h"

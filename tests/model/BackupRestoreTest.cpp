@@ -1,6 +1,7 @@
 #include "MovingTestSupport.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 using movingtest::at;
 using movingtest::sqliteValue;
@@ -65,6 +66,66 @@ TEST_F(BackupRestore, BackupIsOneIntactFileWithEveryCopiedEntity)
         store::FetchRequest("BookNote", store::Predicate::format("noteid = %@", "N1")));
     ASSERT_EQ(copied.size(), 1);
     EXPECT_EQ(copied.first()->value("notes").toList().size(), 1) << "archived attributes survive the copy";
+}
+
+// Every row of every copied entity, as comparable text, sorted: what a store holds, row keys aside.
+QStringList rowsOf(store::Context &context)
+{
+    QStringList rows;
+    for (const char *entity : { "Book", "BookConfig", "BookNote", "BookTag", "Activity", "Media", "Topic" }) {
+        store::FetchRequest request(QString::fromLatin1(entity));
+        request.setResultType(store::FetchRequest::ResultType::Dictionaries);
+        for (const QVariantMap &row : context.fetchDictionaries(request)) {
+            QString text = QString::fromLatin1(entity);
+            for (auto it = row.cbegin(); it != row.cend(); ++it)
+                text += QStringLiteral(" %1=%2").arg(it.key(), QVariant(it.value()).toString());
+            if (row.contains(QStringLiteral("notes")))
+                text
+                    += QStringLiteral(" comments=%1").arg(row.value(QStringLiteral("notes")).toList().size());
+            rows.append(text);
+        }
+    }
+    rows.sort();
+    return rows;
+}
+
+// A backup into a new file leaves there what the record-by-record copy leaves in an empty store:
+// the newest note of an id (the first of equally new ones), every note without an id, the first
+// media of a key and none without one, every row of the other entities, duplicates included.
+TEST_F(BackupRestore, BackupOfANewFileHoldsWhatTheRecordCopyMakes)
+{
+    fillLive();
+    note("D", "T", { { "note_date", at(1) }, { "notetitle", "old" } });
+    note("D", "T", { { "note_date", at(3) }, { "notetitle", "newest" } });
+    note("D", "T", { { "note_date", at(2) }, { "notetitle", "middle" } });
+    note("E", "T", { { "note_date", at(4) }, { "notetitle", "first of equals" } });
+    note("E", "T", { { "note_date", at(4) }, { "notetitle", "second of equals" } });
+    note("F", "T", { { "notetitle", "undated" } });
+    note("F", "T", { { "note_date", at(1) }, { "notetitle", "dated" } });
+    insert("BookNote", { { "topicid", "T" }, { "notetitle", "no id" } });
+    insert("BookNote", { { "topicid", "T" }, { "notetitle", "no id either" } });
+    insert("Media", { { "md5", DataMD5Hex("first") }, { "data", QByteArray("first") } });
+    insert("Media", { { "md5", DataMD5Hex("first") }, { "data", QByteArray("second") } });
+    insert("Media", { { "data", QByteArray("keyless") } });
+    insert("Book", { { "md5", QString(32, 'b') }, { "md5long", QString(64, 'b') }, { "file", "again.pdf" } });
+    insert("BookTag", { { "tagname", "no id" } });
+    save();
+
+    auto byRecords = side(path("records.sqlite"));
+    ASSERT_TRUE(CvModelTool::sharedInstanceWith(byRecords.context)->copyDataFrom(*main(), nullptr));
+    const QStringList expected = rowsOf(*byRecords.context);
+    const QStringList notesD = expected.filter(QRegularExpression(QStringLiteral(" noteid=D( |$)")));
+    ASSERT_EQ(notesD.size(), 1) << "the record copy keeps one note of an id";
+    ASSERT_TRUE(notesD.first().contains(QStringLiteral("notetitle=newest"))) << notesD.first().toStdString();
+
+    const QString file = path("new.vellorabackup");
+    QList<int> reports;
+    ASSERT_TRUE(tool()->backupToNoteDBFile(file, [&](int p) { reports.append(p); }));
+    auto backup = side(file);
+    EXPECT_EQ(rowsOf(*backup.context), expected);
+    EXPECT_EQ(reports.count(100), 7) << "one rising run per entity";
+    EXPECT_EQ(sqliteValue(file, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(sqliteValue(file, "PRAGMA journal_mode"), "delete");
 }
 
 TEST_F(BackupRestore, RestoreKeepsNewerLiveNotesAndAddsMissingMedia)
