@@ -166,6 +166,8 @@ AppDelegate::~AppDelegate()
     CvUILabel::setPdfRenderingReader({});
     CvModelTool::setReplaceAlert({});
     CvModelTool::setFileDeletionFailedHandler({});
+    if (EditCommit::failureHost() == this)
+        EditCommit::setFailureHost(nullptr);
     MediaImageSources::setMediaData({});
     MediaImageSources::setBookFile({});
     MediaImageSources::setBlendColor({});
@@ -302,6 +304,7 @@ void AppDelegate::installStoreHooks()
                                      const QStringList &others, std::function<void(int)> tapped) {
         showAlert(title, message, cancel, others, std::move(tapped));
     });
+    EditCommit::setFailureHost(this);
     CvModelTool::setFileDeletionFailedHandler([this](const QString &path) {
         showAlert({}, localized(QStringLiteral("FileDeletionFailed")).replace(QLatin1String("%@"), path),
             QStringLiteral(QT_TRANSLATE_NOOP("Localizable", "OKButton")), {}, {});
@@ -369,6 +372,12 @@ bool AppDelegate::showAlert(const QString &title, const QString &message, const 
     m_alert = alert;
     step(QStringLiteral("alert:") + (title.isEmpty() ? message : title));
     return true;
+}
+
+void AppDelegate::commitFailed(const CommitResult &result)
+{
+    if (!showAlert(result.message(), result.error().message, QStringLiteral("OKButton"), {}, {}))
+        qWarning("%s %s", qPrintable(result.message()), qPrintable(result.error().message));
 }
 
 void AppDelegate::showLaunchPrompts()

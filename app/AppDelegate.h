@@ -11,6 +11,7 @@
 // Thread contract: main thread, except the AppServices queries documented there; the media
 // clean-up of resign-active runs on the background task thread.
 #include "base/AppServices.h"
+#include "model/EditCommit.h"
 
 #include <QHash>
 #include <QMutex>
@@ -47,7 +48,7 @@ class AlertController;
 class HostWidget;
 }
 
-class AppDelegate : public QObject, public AppServices
+class AppDelegate : public QObject, public AppServices, public CommitFailureHost
 {
     Q_OBJECT
 public:
@@ -162,6 +163,9 @@ public:
     // Without a host view nothing is shown and `tapped` is not called; answers false then.
     bool showAlert(const QString &title, const QString &message, const QString &cancelButton,
         const QStringList &otherButtons, std::function<void(int index)> tapped);
+
+    // An edit that is not on disk: the user is told in an alert (logged without a window).
+    void commitFailed(const CommitResult &result) override;
 
     // ---- AppServices -------------------------------------------------------------------------
     QString passwordForFile(const QString &path) const override;

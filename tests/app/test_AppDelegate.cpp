@@ -202,6 +202,32 @@ TEST(AppDelegate, AFailingSaveAtQuitAsksAndCancelKeepsRunning)
     }
 }
 
+TEST(AppDelegate, AnEditThatIsNotStoredIsShownInAnAlert)
+{
+    QWidget window;
+    auto *host = new ui::HostWidget(&window);
+    window.resize(800, 600);
+    host->resize(800, 600);
+    AppDelegate delegate(&window, host, QString::fromStdString(vltest::makeTempDir("data")));
+    delegate.applicationDidFinishLaunching();
+    auto context = delegate.storeServices()->managedObjectContext();
+    ASSERT_TRUE(context);
+    delegate.storeServices()->persistentStoreCoordinator()->setFaultInjector(
+        [](const QByteArray &sql) { return sql.startsWith("INSERT"); });
+    CommitResult result;
+    {
+        EditCommit edit;
+        context->insertNewObject("Topic")->setValue("topicid", "T-lost");
+        result = edit.commit();
+    }
+    delegate.storeServices()->persistentStoreCoordinator()->setFaultInjector({});
+    EXPECT_EQ(result.state(), CommitResult::State::RolledBack);
+    const auto alert = delegate.currentAlert();
+    ASSERT_TRUE(alert) << "the user is told";
+    EXPECT_EQ(alert->title(), "The change could not be saved.");
+    alert->dismissWithButtonIndex(0);
+}
+
 TEST(AppDelegate, ALaunchPromptStillPendingWhenTheDelegateGoesIsDropped)
 {
     fnd::Clock::setManual(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));

@@ -53,6 +53,7 @@ protected:
     }
     void TearDown() override
     {
+        m_reopened.reset();
         m_services.reset();
         AppStoreServices::setCurrent(nullptr);
     }
@@ -69,6 +70,38 @@ protected:
     std::shared_ptr<store::Context> main() { return m_services->managedObjectContext(); }
     CvModelTool *tool() { return CvModelTool::sharedInstance(); }
 
+    // What a restart would read: a fresh coordinator and context on the store file, so only what
+    // reached the disk is seen (nothing of the main context's memory).
+    std::shared_ptr<store::Context> reopened() const
+    {
+        store::StoreError error;
+        auto coordinator = store::StoreCoordinator::open(
+            m_services->managedObjectModel(), m_services->storePath(), {}, &error);
+        EXPECT_TRUE(coordinator) << error.message.toStdString();
+        if (!coordinator)
+            return nullptr;
+        return std::make_shared<store::Context>(coordinator, store::Context::MergePolicy::StoreWins);
+    }
+    // The stored record whose `key` is `value`, read from the file; null when none is stored. The
+    // record lives in a fresh context kept until the next call.
+    store::RecordPtr onDisk(const QString &entity, const QString &key, const QString &value) const
+    {
+        m_reopened = reopened();
+        if (!m_reopened)
+            return nullptr;
+        const auto found = m_reopened->fetchObjects(store::FetchRequest(
+            entity, store::Predicate::fromFormat(QStringLiteral("%K = %@"), { key, value })));
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    store::RecordPtr noteOnDisk(const QString &noteId) const
+    {
+        return onDisk(QStringLiteral("BookNote"), QStringLiteral("noteid"), noteId);
+    }
+    store::RecordPtr topicOnDisk(const QString &topicId) const
+    {
+        return onDisk(QStringLiteral("Topic"), QStringLiteral("topicid"), topicId);
+    }
+
     store::RecordPtr insert(const QString &entity, const QVariantMap &values)
     {
         auto record = main()->insertNewObject(entity);
@@ -80,6 +113,7 @@ protected:
     QString m_folder;
     std::unique_ptr<AppStoreServices> m_services;
     QList<AppStoreServices::PresentedError> m_errors;
+    mutable std::shared_ptr<store::Context> m_reopened;
 };
 
 } // namespace modeltest
