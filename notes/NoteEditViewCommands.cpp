@@ -18,7 +18,7 @@
 #include "model/AppStoreServices.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
-#include "model/CvUndoManager.h"
+#include "model/EditCommit.h"
 #include "model/EverNoteSyncManager.h"
 #include "model/ModelNotifications.h"
 #include "notebook/NotebookNotifications.h"
@@ -338,12 +338,10 @@ void NoteEditView::editShownNoteAsOneStep(const char *undoName, const std::funct
     if (!note)
         return;
     const QString topicid = note->topicid();
-    CvUndoManager *undo = CvUndoManager::sharedInstance();
-    undo->beginUndoGroup(QString::fromLatin1(undoName),
+    EditCommit commit(QString::fromLatin1(undoName),
         { { QStringLiteral("topicid"), topicid }, { QStringLiteral("noteid"), note->noteid() } });
     edit(*note);
-    CvModelTool::sharedInstance()->setTopicDirty(topicid);
-    undo->endUndoGroup();
+    commit.commit();
     notifications().post(notif::kRefreshAfterDBChange, static_cast<const void *>(this),
         { { QStringLiteral("topicid"), topicid } });
 }

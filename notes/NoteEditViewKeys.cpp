@@ -13,6 +13,7 @@
 #include "base/views/FUISegmentedControl.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "notebook/DigestTableView.h"
 #include "notes/NoteEditHost.h"
@@ -125,8 +126,11 @@ void NoteEditView::deleteNote()
     dismissPopover(false);
     const std::shared_ptr<CvBookNote> note = shownNote();
     const QString topicid = note ? note->topicid() : QString();
-    if (note && !note->noteid().isEmpty())
+    if (note && !note->noteid().isEmpty()) {
+        EditCommit edit;
         CvModelTool::sharedInstance()->deleteBookNote(note->noteid(), true);
+        edit.commit();
+    }
     const void *self = this;
     notifications().post(notif::kRefreshAfterDBChange, self, { { QStringLiteral("topicid"), topicid } });
     notifications().post(notif::kCancelEditNote, self);

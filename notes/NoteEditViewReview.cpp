@@ -16,6 +16,7 @@
 #include "base/views/FlatUIKit.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "notebook/DigestTableView.h"
 #include "notes/CvAudioPlayer.h"
@@ -241,7 +242,9 @@ void NoteEditView::testResult(ui::Control *)
         line->reviewNoteStates().insert(noteid, ease);
     const void *self = this;
     CvModelTool *tool = CvModelTool::sharedInstance();
+    EditCommit edit;
     if (tool && tool->studyNote(noteid, ease)) {
+        edit.commit();
         notifications().post(notif::kRecalcDueCount, self);
         m_studyDirty = true;
     }
@@ -273,8 +276,10 @@ void NoteEditView::delayCheckRepetition()
     const std::shared_ptr<CvBookNote> note = shownNote();
     if (!note || note->noteid() != m_reviewingNoteId || note->qaPartCount() < 2)
         return;
+    EditCommit edit;
     if (CvModelTool *tool = CvModelTool::sharedInstance())
         tool->checkStudyOfNote(m_reviewingNoteId, note->topicid());
+    edit.commit();
 }
 
 // ---- Mark mode ----------------------------------------------------------------------------------
@@ -409,8 +414,7 @@ void NoteEditView::saveStudy()
     if (!m_studyDirty)
         return;
     notifications().post(notif::kRepetitionDirty, static_cast<const void *>(this));
-    if (CvModelTool *tool = CvModelTool::sharedInstance())
-        tool->savedb();
+    EditCommit::save();
     m_studyDirty = false;
 }
 

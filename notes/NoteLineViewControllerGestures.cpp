@@ -10,7 +10,7 @@
 #include "base/views/NEOColorPickerBaseViewController.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
-#include "model/CvUndoManager.h"
+#include "model/EditCommit.h"
 #include "model/HighlightColorQueue.h"
 #include "model/HighlightStyle.h"
 #include "model/ModelNotifications.h"
@@ -236,8 +236,7 @@ void NoteLineViewController::restyleNotes(const QList<std::shared_ptr<CvBookNote
     if (notes.isEmpty())
         return;
     const std::shared_ptr<CvBookNote> single = notes.size() == 1 ? notes.first() : nullptr;
-    CvUndoManager *undo = CvUndoManager::sharedInstance();
-    undo->beginUndoGroup(QStringLiteral("changeNoteStyle"), styleChangeInfo(notes, single));
+    EditCommit edit(QStringLiteral("changeNoteStyle"), styleChangeInfo(notes, single));
     const QDateTime now = fnd::Clock::now();
     for (const std::shared_ptr<CvBookNote> &note : notes) {
         note->setHighlight_style(styleOf(*note));
@@ -249,11 +248,10 @@ void NoteLineViewController::restyleNotes(const QList<std::shared_ptr<CvBookNote
     // on is kept as each command had it.
     if (single && defaultStyleWrite == DefaultStyleWrite::InsideUndoGroup)
         HighlightColorQueue::setDefaultStyle(single->highlight_style());
-    undo->endUndoGroup();
+    const QString topicid = notes.first()->topicid();
+    edit.commit();
     if (single && defaultStyleWrite == DefaultStyleWrite::AfterUndoGroup)
         HighlightColorQueue::setDefaultStyle(single->highlight_style());
-    const QString topicid = notes.first()->topicid();
-    CvModelTool::sharedInstance()->setTopicDirty(topicid);
     QVariantMap info { { QStringLiteral("topicid"), topicid } };
     if (refreshUpdate == RefreshUpdate::NoUpdate)
         info.insert(QStringLiteral("noupdate"), true);

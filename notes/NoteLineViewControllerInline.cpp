@@ -15,7 +15,7 @@
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
-#include "model/CvUndoManager.h"
+#include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "notebook/NoteSearchViewController.h"
 #include "notes/CvInputSuggestionController.h"
@@ -338,7 +338,9 @@ void NoteLineViewController::delayRefreshDB(const std::shared_ptr<CvBookNote> &n
     if (!note)
         return;
     const QString topicid = note->topicid();
+    EditCommit edit;
     CvModelTool::sharedInstance()->deleteBookNote(note->noteid());
+    edit.commit();
     center().post(notif::kRefreshAfterDBChange, static_cast<const void *>(this),
         { { QStringLiteral("topicid"), topicid } });
 }
@@ -360,8 +362,7 @@ void NoteLineViewController::saveComment(FootNoteView &card)
     const std::shared_ptr<CvTopic> topic
         = tool->getTopicFromId(host ? host->noteLineCurrTopicId() : QString());
     const QString topicid = topic ? topic->topicid() : QString();
-    CvUndoManager *undo = CvUndoManager::sharedInstance();
-    undo->beginUndoGroup(QStringLiteral("addNoteComment"),
+    EditCommit edit(QStringLiteral("addNoteComment"),
         { { QStringLiteral("noteid"), note->noteid() }, { QStringLiteral("topicid"), topicid } });
     if (note->notetitle().isEmpty() && InlineComment::mayBeTitle(title) && editable && !firstNotTitle) {
         note->setNotetitle(title);
@@ -379,9 +380,7 @@ void NoteLineViewController::saveComment(FootNoteView &card)
     }
     if (note->qaPartCount() > 1)
         tool->checkStudyOfNote(note->noteid(), note->topicid());
-    if (topic)
-        tool->setTopicDirty(topicid);
-    undo->endUndoGroup();
+    edit.commit();
     center().post(notif::kRefreshAfterDBChange, static_cast<const void *>(this),
         { { QStringLiteral("topicid"), topicid } });
 }

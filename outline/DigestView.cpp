@@ -4,7 +4,7 @@
 #include "base/InterfaceTheme.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
-#include "model/CvUndoManager.h"
+#include "model/EditCommit.h"
 #include "outline/DigestViewNeighbor.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/StandardFolders.h"
@@ -60,11 +60,10 @@ QString cssColour(const RgbaColor &c)
 
 void changeInOneStep(const CvBookNote &note, const std::function<void()> &change)
 {
-    CvUndoManager *undo = CvUndoManager::sharedInstance();
-    undo->beginUndoGroup(QStringLiteral("changeTitle"),
+    EditCommit edit(QStringLiteral("changeTitle"),
         { { QStringLiteral("noteid"), note.noteid() }, { QStringLiteral("topicid"), note.topicid() } });
     change();
-    undo->endUndoGroup();
+    edit.commit();
 }
 } // namespace
 

@@ -23,6 +23,16 @@ protected:
         fnd::UserDefaults::standardUserDefaults().removeObjectForKey(FlashcardsProgress::kDefaultsKey);
     }
 
+    // Every notebook, note and review row gone from the store file too: ratings are saved when
+    // they are made, so a rollback no longer takes them back.
+    void emptyStore()
+    {
+        main()->rollback();
+        for (const char *entity : { "Topic", "BookNote", "Activity" })
+            for (const auto &record : main()->fetchObjects(store::FetchRequest(QString::fromLatin1(entity))))
+                main()->deleteObject(record);
+        ASSERT_TRUE(main()->save());
+    }
     // Cards c1..cN of notebook T1 (`options`: the notebook's option JSON); with two parts each
     // card has a title and an excerpt, else a title alone.
     QList<std::shared_ptr<CvBookNote>> storeCards(int count, int parts = 1, const QString &options = {})

@@ -59,7 +59,7 @@ TEST_F(NoteEditReviewTest, GoodRecordsEaseOneAndShowsTheNextCardAFifthOfASecondL
     flipShown();
     rate(1);
     EXPECT_EQ(line->reviewNoteStates().value("c1"), QVariant(1));
-    EXPECT_TRUE(tool()->getDueDateOfNote("c1").isValid()) << "the review is in the store";
+    EXPECT_TRUE(onDisk("Activity", "noteid", "c1")) << "the review is on disk when the rating returns";
     EXPECT_EQ(posted.take(), QStringList { "RecalcDueCount" });
     EXPECT_TRUE(e.studyDirty());
 
@@ -123,7 +123,7 @@ TEST_F(NoteEditReviewTest, TheRepetitionCheckNeedsTwoQuestionPartsAndTwoSecondsO
     const QString options = QStringLiteral("{\"AutoRepetition\": true}");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        main()->rollback();
+        emptyStore();
         first.reset();
         const auto cards = storeCards(1, c.parts, options);
         PostRecorder posted({ "RepetitionDirty" });
@@ -145,7 +145,7 @@ TEST_F(NoteEditReviewTest, ClosingSavesTheRatingsOnlyWhenOneWasAccepted)
 {
     for (const bool rated : { false, true }) {
         SCOPED_TRACE(rated ? "rated" : "not rated");
-        main()->rollback();
+        emptyStore();
         first.reset();
         NoteEditView &e = study(storeCards(2));
         ASSERT_TRUE(main()->hasChanges());
@@ -159,6 +159,7 @@ TEST_F(NoteEditReviewTest, ClosingSavesTheRatingsOnlyWhenOneWasAccepted)
             = rated ? QStringList { "RepetitionDirty", "CancelEditNote" } : QStringList { "CancelEditNote" };
         EXPECT_EQ(posted.take(), expected);
         EXPECT_EQ(main()->hasChanges(), !rated) << "the store is saved with the ratings alone";
+        EXPECT_EQ(onDisk("Activity", "noteid", "c1") != nullptr, rated);
         EXPECT_EQ(line->reviewMode(), 0);
         EXPECT_EQ(editHost.mode, 0) << "the notebook alone";
         EXPECT_FALSE(e.isQAMode());

@@ -325,17 +325,22 @@ TEST_F(InlineEditTest, ANoteLeftEmptyIsDeletedWhenEditingMovesOnAndReturnOnEmpty
 TEST_F(InlineEditTest, EscapeSavesNothingAndDoneSavesAndCloses)
 {
     const auto note = stored(QStringLiteral("N1"), QStringLiteral("Titled"));
+    ASSERT_TRUE(main()->save());
     open(note);
     type(editor(), QStringLiteral("never kept"));
     fnd::NotificationCenter::defaultCenter().post(notif::kEscapeCommand);
     EXPECT_EQ(line->editingFootNoteView(), nullptr);
     EXPECT_TRUE(note->notes().isEmpty());
+    EXPECT_FALSE(main()->hasChanges()) << "nothing waits to be saved either";
 
     open(note);
     type(editor(), QStringLiteral("kept"));
     line->doneButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     EXPECT_EQ(line->editingFootNoteView(), nullptr);
-    EXPECT_EQ(texts(*note), QStringList { "kept" });
+    const auto onFile = store::recordCast<CvBookNote>(noteOnDisk(QStringLiteral("N1")));
+    ASSERT_TRUE(onFile);
+    EXPECT_EQ(texts(*onFile), QStringList { "kept" }) << "on disk when Done returns";
+    EXPECT_TRUE(topicOnDisk(QStringLiteral("T1"))->boolValue("syncdirty")) << "the notebook waits for sync";
     EXPECT_EQ(host->focusDrops, 1);
 }
 

@@ -125,16 +125,20 @@ TEST_F(TitleEditEnding, EndingHandsTheTextToTheCardWhichStoresItAndTheOverlayGoe
         { "a click on the overlay outside the box ends an excerpt", true,
             [](CardOverlay &o) { vltest::click(o.host, QPointF(350, 250)); } },
     };
+    int made = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
+        const QString id = QStringLiteral("n%1").arg(++made);
         auto note = store::recordCast<CvBookNote>(insert(QStringLiteral("BookNote"),
-            { { "noteid", "n1" }, { "topicid", "T1" }, { "notetitle", "Old" },
-                { "highlight_text", "Old" } }));
+            { { "noteid", id }, { "topicid", "T1" }, { "notetitle", "Old" }, { "highlight_text", "Old" } }));
         CardOverlay o(c.highlightMode, QStringLiteral("Chapter"), note);
         o.card->setWriting(true);
         c.end(o);
-        EXPECT_EQ(c.highlightMode ? note->highlight_text() : note->notetitle(), QStringLiteral("Chapter"));
-        EXPECT_EQ(c.highlightMode ? note->notetitle() : note->highlight_text(), QStringLiteral("Old"));
+        const auto onFile = store::recordCast<CvBookNote>(noteOnDisk(id));
+        ASSERT_TRUE(onFile) << "stored when editing ends";
+        EXPECT_EQ(
+            c.highlightMode ? onFile->highlight_text() : onFile->notetitle(), QStringLiteral("Chapter"));
+        EXPECT_EQ(c.highlightMode ? onFile->notetitle() : onFile->highlight_text(), QStringLiteral("Old"));
         EXPECT_FALSE(o.card->writing()) << "the card heard that editing is over";
         EXPECT_EQ(o.overlay->superview(), nullptr);
     }
@@ -299,7 +303,9 @@ TEST_F(TitleEditEnding, TheCardRetypesItsTitleInTheOverlayItsEditorOpens)
         << "the box lies over the card's title";
     ASSERT_TRUE(overlay->textView()->isEditing());
     type(overlay->textView()->editorWidget(), " and new\n");
-    EXPECT_EQ(note->notetitle(), QStringLiteral("Old and new"));
+    const auto onFile = store::recordCast<CvBookNote>(noteOnDisk(QStringLiteral("n1")));
+    ASSERT_TRUE(onFile);
+    EXPECT_EQ(onFile->notetitle(), QStringLiteral("Old and new")) << "on disk when editing ends";
     EXPECT_FALSE(card->writing());
     EXPECT_EQ(overlay->superview(), nullptr);
     DigestView::setTitleEditHandler({});
