@@ -9,7 +9,7 @@
 // Keys and other values from outside are always bound as predicate arguments, never spliced into
 // predicate text, so no id, title or search word can change what a query does.
 //
-// Nothing here saves unless it says so; callers finish an edit with savedb().
+// Nothing here saves unless it says so; callers finish an edit through EditCommit.
 // Failures: a failing fetch counts as finding nothing; empty results mean "none".
 //
 // Thread contract: the shared instance is used from every thread at once and keeps no per-call
@@ -150,6 +150,11 @@ public:
     void updateTopicMindlinks(const QString &topicId, const std::shared_ptr<CvBookNote> &newNote);
     void insertNewNote(
         const std::shared_ptr<CvBookNote> &newNote, const std::shared_ptr<CvBookNote> &afterNote);
+    // The one place a note is made: a new note with the id, of the notebook, on the book (empty:
+    // none), its highlight and change dates now. Null without a store. Not saved: the edit that
+    // makes it commits it.
+    std::shared_ptr<CvBookNote> makeNote(
+        const QString &noteId, const QString &topicId, const QString &bookmd5);
     void sortTopicNotesByPage(const QString &topicId);
     void sortTopicNotesByDate(const QString &topicId);
 

@@ -141,6 +141,23 @@ void CvModelTool::updateTopicMindlinks(const QString &topicId, const std::shared
         topic->setString(attr::kMindlinks, joined);
 }
 
+std::shared_ptr<CvBookNote> CvModelTool::makeNote(
+    const QString &noteId, const QString &topicId, const QString &bookmd5)
+{
+    const auto context = managedObjectContext();
+    const auto note
+        = context ? store::recordCast<CvBookNote>(context->insertNewObject(entity::kBookNote)) : nullptr;
+    if (!note)
+        return nullptr;
+    const QDateTime now = fnd::Clock::now();
+    note->setNoteid(noteId);
+    note->setTopicid(topicId);
+    note->setBookmd5(bookmd5);
+    note->setHighlight_date(now);
+    note->setNote_date(now);
+    return note;
+}
+
 void CvModelTool::insertNewNote(
     const std::shared_ptr<CvBookNote> &newNote, const std::shared_ptr<CvBookNote> &afterNote)
 {

@@ -38,6 +38,8 @@ class CvBookConfig;
 class CvBookNote;
 class CvContextMenu;
 class CvTopic;
+class CommitResult;
+class EditCommit;
 class CvUIBookScrollView;
 class DictionaryReferenceController;
 class HighlightPanGesture;
@@ -729,8 +731,6 @@ public:
     // While set, a focus change does not redraw the pages (the caller redraws later).
     bool lockRefreshUserLayer() const { return m_lockRefreshUserLayer; }
     void setLockRefreshUserLayer(bool lock) { m_lockRefreshUserLayer = lock; }
-    // Marks the current notebook dirty for the sync engines.
-    void setSyncDirty();
     // Drops an empty focus note (no picture, no excerpt text, no comment, child or title) 0.2 s
     // from now, when the focus moves on; the note that goes, or null.
     std::shared_ptr<CvBookNote> removeNullNote();
@@ -1363,10 +1363,9 @@ private:
     void showHighlightAlert(const QString &message);
     // The runs of highlight() and highlightWithRect() after the creation core.
     void scheduleHighlightFollowUps();
-    // After the creation core saved: a failed save is reported; a save that dropped the note
-    // takes it off the pages and the focus and cancels its announcement.
-    void checkNewNoteSaved(
-        const std::shared_ptr<CvBookNote> &note, bool saved, const store::StoreError &error);
+    // After the creation core committed: a note not stored is reported; a save that dropped the
+    // note takes it off the pages and the focus and cancels its announcement.
+    void checkNewNoteSaved(const std::shared_ptr<CvBookNote> &note, const CommitResult &result);
 
     // (focus members)
     bool m_lockRefreshUserLayer = false;
@@ -1378,10 +1377,10 @@ private:
     QList<HighlightObject> highlightObjectsForEditor(
         const HighlightViewController &editor, ui::View *root, CvBookNote *note);
     // closeHighlightEdit's storing of one page paint into the note shown by `page` (null: not
-    // visible). The first paint opens the undo group and, for a new drawing, makes the note.
-    // False when that note could not be made (nothing stored, no group open).
+    // visible). The first paint opens the edit and, for a new drawing, makes the note.
+    // False when that note could not be made (nothing stored, no edit open).
     bool storePagePaint(const HighlightObject &object, PDFPageView *page, std::shared_ptr<CvBookNote> &note,
-        QVariantList &pieces, bool &groupOpened);
+        QVariantList &pieces, std::optional<EditCommit> &edit);
     // closeHighlightEdit's new range and picture of a redrawn note.
     void updateRangeAndPicture(
         const std::shared_ptr<CvBookNote> &note, const QVariantList &pieces, const QString &postfix);
@@ -1493,7 +1492,7 @@ private:
     // coordinates), ordered by page number.
     QList<PDFPageView *> pageViewsMeeting(const QRectF &box, const ui::View &overlay) const;
     // endLasso's steps once the note exists: its range over `pieces`, the path blocks appended to
-    // its startpos, its clipped picture, then the undo group closes and the store saves.
-    void finishLassoNote(
-        const std::shared_ptr<CvBookNote> &note, const QVariantList &pieces, const QString &pathText);
+    // its startpos, its clipped picture, then `edit` (endLasso's) commits.
+    void finishLassoNote(const std::shared_ptr<CvBookNote> &note, const QVariantList &pieces,
+        const QString &pathText, EditCommit &edit);
 };

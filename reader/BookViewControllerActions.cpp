@@ -10,7 +10,7 @@
 #include "base/CallTrace.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
-#include "model/CvUndoManager.h"
+#include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "pdf/view/PdfObjCAPI.h"
 #include "platform/foundation/Clock.h"
@@ -252,8 +252,11 @@ void BookViewController::delFocusNote()
 
 void BookViewController::delNote(const std::shared_ptr<CvBookNote> &note)
 {
-    if (note)
-        CvModelTool::sharedInstance()->deleteBookNote(note->noteid(), true);
+    if (!note)
+        return;
+    EditCommit edit;
+    CvModelTool::sharedInstance()->deleteBookNote(note->noteid(), true);
+    edit.commit();
 }
 
 // ---- Hiding and showing -------------------------------------------------------------------------
@@ -265,8 +268,7 @@ void BookViewController::showHighlight(const QVariant &)
         return;
     CvModelTool *tool = CvModelTool::sharedInstance();
     const bool autoHide = tool->isHideHighlightsOfTopic(m_currTopicId);
-    CvUndoManager *undo = CvUndoManager::sharedInstance();
-    undo->beginUndoGroup(QStringLiteral("hideMultiNotes"), { { QStringLiteral("topicid"), m_currTopicId } });
+    EditCommit edit(QStringLiteral("hideMultiNotes"), { { QStringLiteral("topicid"), m_currTopicId } });
     const bool hide = !focus->hidden();
     const QDateTime now = fnd::Clock::now();
     for (const std::shared_ptr<CvBookNote> &note :
@@ -277,8 +279,7 @@ void BookViewController::showHighlight(const QVariant &)
         note->setHidden(hide);
         note->setNote_date(now);
     }
-    tool->setTopicDirty(m_currTopicId);
-    undo->endUndoGroup();
+    edit.commit();
     // Posted by the reader's view, so the reader itself does not reload for it.
     fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
         static_cast<const void *>(readerView()),

@@ -9,7 +9,7 @@
 #include "base/MD5Additions.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
-#include "model/CvUndoManager.h"
+#include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "pdf/view/PageBitmap.h"
 #include "pdf/view/PdfObjCAPI.h"
@@ -165,14 +165,10 @@ bool BookViewController::importPdfAnnot(PdfObjCAPI &api, const QVariantMap &anno
     if (annot.value(QStringLiteral("subtype")).toString() == QLatin1String("Highlight"))
         picture = faded(picture, kHighlightOpacity);
 
-    CvUndoManager *undo = CvUndoManager::sharedInstance();
-    undo->beginUndoGroup(
-        QStringLiteral("importPdfAnnotations"), { { QStringLiteral("topicid"), m_currTopicId } });
+    EditCommit edit(QStringLiteral("importPdfAnnotations"), { { QStringLiteral("topicid"), m_currTopicId } });
     const std::shared_ptr<CvBookNote> note = highlightWithRect(rect, page);
-    if (!note) {
-        undo->endUndoGroup();
+    if (!note)
         return false;
-    }
     note->setHighlight_style(
         stream.isEmpty() ? QStringLiteral("tarnel-annotation1c") : QStringLiteral("tarnel-annotation0"));
     QVariantList drawings = note->highlights();
@@ -197,7 +193,6 @@ bool BookViewController::importPdfAnnot(PdfObjCAPI &api, const QVariantMap &anno
     }
     if (!comments.isEmpty())
         note->setNotesAndUpdateMediaList(comments);
-    setSyncDirty();
 
     const QString oldPicture = note->highlight_pic().value(QStringLiteral("paint")).toString();
     if (!oldPicture.isEmpty())
@@ -207,8 +202,6 @@ bool BookViewController::importPdfAnnot(PdfObjCAPI &api, const QVariantMap &anno
         = PDFPageView::copyPDFImage({ QVariantMap { { kPageNo, page }, { kRect, rect } } }, api,
             note->highlights(), drawn, m_pdfHandle, m_pdfDocument.get());
     NoteSelectionList::storePicture(*note, excerpt, drawn);
-    undo->endUndoGroup();
     // A failed save that was not a busy file rolled the context back: the note is gone.
-    store::StoreError error;
-    return CvModelTool::sharedInstance()->savedb(&error) || error.isBusy();
+    return edit.commit().state() != CommitResult::State::RolledBack;
 }

@@ -15,10 +15,10 @@
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
-#include "model/CvUndoManager.h"
+#include "model/EditCommit.h"
+#include "model/HighlightColorQueue.h"
 #include "model/ModelNotifications.h"
 #include "model/StoreQuery.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -44,8 +44,6 @@ constexpr int kICloudCheckMs = 500;
 constexpr double kNotelineDelay = 0.2;
 // A page note is anchored this fraction of its page's width from the page's left edge.
 constexpr double kPageNoteInset = 0.1;
-
-const QString kDefaultStyle = QStringLiteral("tarnel-annotation0");
 
 QVariantMap textComment(const QString &text)
 {
@@ -98,7 +96,9 @@ void BookViewController::delayRefreshDB(const std::shared_ptr<CvBookNote> &note)
 {
     if (!note)
         return;
+    EditCommit edit;
     CvModelTool::sharedInstance()->deleteBookNote(note->noteid());
+    edit.commit();
     fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
         static_cast<const void *>(readerView()), { { QStringLiteral("topicid"), m_currTopicId } });
 }
@@ -164,18 +164,10 @@ QString BookViewController::getCurrentBookMarkFromWindowPos(const QPointF &point
 std::shared_ptr<CvBookNote> BookViewController::insertPlacedNote(
     const QString &noteid, const QString &topicid, const LocationString::Fields &fields)
 {
-    const std::shared_ptr<store::Context> context = CvModelTool::sharedInstance()->managedObjectContext();
-    const auto note = context
-        ? store::recordCast<CvBookNote>(context->insertNewObject(QStringLiteral("BookNote")))
-        : nullptr;
+    const std::shared_ptr<CvBookNote> note
+        = CvModelTool::sharedInstance()->makeNote(noteid, topicid, fields.bookmd5);
     if (!note)
         return nullptr;
-    const QDateTime now = fnd::Clock::now();
-    note->setNoteid(noteid);
-    note->setHighlight_date(now);
-    note->setNote_date(now);
-    note->setTopicid(topicid);
-    note->setBookmd5(fields.bookmd5);
     note->setStartpage(fields.page);
     note->setEndpage(fields.page);
     note->setStartpos(fields.pos);
@@ -214,13 +206,14 @@ bool BookViewController::addBookmarkForCurrentPage()
         return false;
     CvModelTool *tool = CvModelTool::sharedInstance();
     const QString marksId = tool->getBookmarkTopic()->topicid();
+    EditCommit edit;
     const std::shared_ptr<CvBookNote> note = insertPlacedNote(GetUUID(), marksId, *fields);
     if (!note)
         return false;
     note->setNotesAndUpdateMediaList({ textComment(QStringLiteral("#bookmarks Page %1").arg(fields->page)) });
     tool->updateTopicMindlinks(marksId, note);
-    tool->setTopicDirty(marksId);
-    tool->savedb();
+    edit.markTopicDirty(marksId);
+    edit.commit();
     fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
         static_cast<const void *>(this), { { QStringLiteral("topicid"), marksId } });
     return true;
@@ -233,8 +226,9 @@ bool BookViewController::removeBookmarkOfCurrentPage()
         return false;
     CvModelTool *tool = CvModelTool::sharedInstance();
     const QString marksId = mark->topicid();
+    EditCommit edit;
     tool->deleteBookNote(mark->noteid(), false, false);
-    tool->savedb();
+    edit.commit();
     fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
         static_cast<const void *>(this), { { QStringLiteral("topicid"), marksId } });
     return true;
@@ -253,17 +247,12 @@ std::shared_ptr<CvBookNote> BookViewController::addBookmarkForCurrentPageFromWin
         return nullptr;
 
     const QString noteid = GetUUID();
-    CvUndoManager *undo = CvUndoManager::sharedInstance();
-    undo->beginUndoGroup(QStringLiteral("addBookmark"),
+    EditCommit edit(QStringLiteral("addBookmark"),
         { { QStringLiteral("noteid"), noteid }, { QStringLiteral("topicid"), m_currTopicId } });
     const std::shared_ptr<CvBookNote> note = insertPlacedNote(noteid, m_currTopicId, *fields);
-    if (!note) {
-        undo->endUndoGroup();
+    if (!note)
         return nullptr;
-    }
-    const QString style
-        = fnd::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("default_highlightStyle"));
-    note->setHighlight_style(style.isEmpty() ? kDefaultStyle : style);
+    note->setHighlight_style(HighlightColorQueue::defaultStyle());
 
     if (initContent.typeId() == QMetaType::QString) {
         const QString text = initContent.toString();
@@ -286,9 +275,7 @@ std::shared_ptr<CvBookNote> BookViewController::addBookmarkForCurrentPageFromWin
     if (fnd::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("corvane_insertafterfocus")))
         if (ReaderHost *host = ReaderHost::current())
             tool->insertNewNote(note, host->notebookVisibleFocusNote());
-    tool->setTopicDirty(m_currTopicId);
-    undo->endUndoGroup();
-    tool->savedb();
+    edit.commit();
 
     if (!m_iCloudSyncChecked)
         fnd::DelayedCalls::perform(static_cast<const void *>(this), kDelayCheckiCloud, {}, kICloudCheckMs,

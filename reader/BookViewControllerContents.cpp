@@ -17,7 +17,7 @@
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
-#include "model/CvUndoManager.h"
+#include "model/EditCommit.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -124,7 +124,7 @@ std::shared_ptr<ui::TableViewCell> BookViewController::tableViewCellForRowAtInde
     cell->notesLabel()->setText({});
     cell->setPageNoBadge(nullptr);
     if (!m_epub) {
-        const QString md5 = m_currBook ? m_currBook->md5real() : m_currentBookMd5;
+        const QString md5 = openBookMd5();
         const std::shared_ptr<CvTopic> topic = CvModelTool::sharedInstance()->getTopicFromId(m_currTopicId);
         // The rows show first; their counts follow from one pass on the next turn.
         if (m_tocNoteCounts && row < m_tocNoteCounts->size())
@@ -242,7 +242,7 @@ int BookViewController::notesCountOfTOCRow(int row) const
 {
     if (row < 0 || row >= m_toc.size())
         return 0;
-    const QString md5 = m_currBook ? m_currBook->md5real() : m_currentBookMd5;
+    const QString md5 = openBookMd5();
     const int page = tocEntryPage(m_toc[row]);
     const int next = row + 1 < m_toc.size() ? tocEntryPage(m_toc[row + 1]) : kLastSectionEnd;
     // With both percents 0 a PDF note on the next entry's page is not counted here.
@@ -302,32 +302,17 @@ std::shared_ptr<CvBookNote> BookViewController::importTOCNotes(const QString &to
     if (m_toc.isEmpty())
         return nullptr;
     CvModelTool *tool = CvModelTool::sharedInstance();
-    const std::shared_ptr<store::Context> context = tool->managedObjectContext();
-    if (!context)
+    if (!tool->managedObjectContext())
         return nullptr;
-    const QString md5 = m_currBook ? m_currBook->md5real() : m_currentBookMd5;
-    const QDateTime now = fnd::Clock::now();
+    const QString md5 = openBookMd5();
     const QString rootId = GetUUID();
-    CvUndoManager *undo = CvUndoManager::sharedInstance();
-    undo->beginUndoGroup(QStringLiteral("importTOC"),
+    EditCommit edit(QStringLiteral("importTOC"),
         { { QStringLiteral("noteid"), rootId }, { QStringLiteral("topicid"), topicid } });
 
-    auto newNote = [&](const QString &noteid) {
-        auto note = store::recordCast<CvBookNote>(context->insertNewObject(QStringLiteral("BookNote")));
-        if (!note)
-            return note;
-        note->setBookmd5(md5);
-        note->setNoteid(noteid);
-        note->setTopicid(topicid);
-        note->setHighlight_date(now);
-        note->setNote_date(now);
-        return note;
-    };
+    auto newNote = [&](const QString &noteid) { return tool->makeNote(noteid, topicid, md5); };
     const std::shared_ptr<CvBookNote> root = newNote(rootId);
-    if (!root) {
-        undo->endUndoGroup();
+    if (!root)
         return nullptr;
-    }
     root->setNotetitle(localized("Table of Contents"));
     tool->updateTopicMindlinks(topicid, root);
     tool->addBook(md5, m_currTopicId);
@@ -362,14 +347,13 @@ std::shared_ptr<CvBookNote> BookViewController::importTOCNotes(const QString &to
         if (!children.isEmpty())
             notes[i].first->setMindlinks(CvModelTool::arrayToMindlinks(children));
     }
-    undo->endUndoGroup();
+    const CommitResult result = edit.commit();
 
     if (!m_iCloudSyncChecked)
         fnd::DelayedCalls::perform(static_cast<const void *>(this), kDelayCheckiCloud, {}, kICloudCheckMs,
             [this] { delayCheckiCloudSyncing(); });
     // A failed save that was not a busy file rolled the context back: the notes are gone.
-    store::StoreError error;
-    if (!tool->savedb(&error) && !error.isBusy())
+    if (result.state() == CommitResult::State::RolledBack)
         return nullptr;
     return root;
 }

@@ -9,7 +9,7 @@
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
-#include "model/CvUndoManager.h"
+#include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -160,13 +160,12 @@ void replaceEmptyNote(const NotePtr &empty, const NotePtr &placed)
     tool->deleteBookNote(empty->noteid());
 }
 
-void finishNoteDrop(BookViewController &reader, const NotePtr &result)
+void finishNoteDrop(BookViewController &reader, const NotePtr &result, EditCommit &edit)
 {
     result->setNote_date(fnd::Clock::now());
     checkStudy(*result);
-    CvUndoManager::sharedInstance()->endUndoGroup();
-    reader.setSyncDirty();
-    CvModelTool::sharedInstance()->savedb();
+    edit.markTopicDirty(reader.currTopicId());
+    edit.commit();
     postChanged(&reader, result);
 }
 
@@ -224,7 +223,6 @@ NotePtr addDraggedItems(BookViewController &reader, const DropReader::Result &dr
     const QVariantMap &info, NoteList &cut, NoteList &copied)
 {
     CvModelTool *tool = CvModelTool::sharedInstance();
-    CvUndoManager *undo = CvUndoManager::sharedInstance();
     ReaderHost *host = ReaderHost::current();
     const bool fromSelection = info.value(QStringLiteral("draggingFromSelection")).toBool();
     const bool fromWeb = info.value(QStringLiteral("draggingFromWeb")).toBool();
@@ -246,17 +244,16 @@ NotePtr addDraggedItems(BookViewController &reader, const DropReader::Result &dr
         }
         if (fromSelection && host)
             host->raiseTaskDragToNoteCount();
-        undo->beginUndoGroup(QStringLiteral("DragToNote"),
+        EditCommit edit(QStringLiteral("DragToNote"),
             { { QStringLiteral("noteid"), target->noteid() },
                 { QStringLiteral("topicid"), target->topicid() } });
+        edit.markTopicDirty(reader.currTopicId());
         changed = true;
         if (fromSelection) {
             if (NotePtr made = addSelectionToNote(reader, target)) {
                 target = made;
                 target->setNote_date(fnd::Clock::now());
-                undo->endUndoGroup();
-                reader.setSyncDirty();
-                tool->savedb();
+                edit.commit();
                 continue;
             }
         }
@@ -306,9 +303,7 @@ NotePtr addDraggedItems(BookViewController &reader, const DropReader::Result &dr
         target->setNotesAndUpdateMediaList(comments);
         target->setNote_date(fnd::Clock::now());
         checkStudy(*target);
-        undo->endUndoGroup();
-        reader.setSyncDirty();
-        tool->savedb();
+        edit.commit();
     }
     if (changed)
         postChanged(&reader, target);
@@ -321,7 +316,7 @@ void moveCutNotes(BookViewController &reader, const NoteList &cut, const NotePtr
     const NoteList moved = BookViewController::getTopNoteArrayInNotes(cut, target, false);
     if (moved.isEmpty())
         return;
-    CvUndoManager::sharedInstance()->beginUndoGroup(QStringLiteral("DragToNote"),
+    EditCommit edit(QStringLiteral("DragToNote"),
         { { QStringLiteral("noteid"), target->noteid() }, { QStringLiteral("topicid"), target->topicid() } });
     NotePtr result = target;
     if (isEmptyTarget(*target) && moved.size() == 1) {
@@ -341,7 +336,7 @@ void moveCutNotes(BookViewController &reader, const NoteList &cut, const NotePtr
         }
         target->setMindclose(false);
     }
-    finishNoteDrop(reader, result);
+    finishNoteDrop(reader, result, edit);
 }
 
 // Clones of copied notes go under the target, or one takes an empty target's place.
@@ -351,8 +346,7 @@ void copyCopiedNotes(BookViewController &reader, const NoteList &copied, const N
     if (copies.isEmpty())
         return;
     CvModelTool *tool = CvModelTool::sharedInstance();
-    CvUndoManager::sharedInstance()->beginUndoGroup(
-        QStringLiteral("DragToNote"), { { QStringLiteral("topicid"), target->topicid() } });
+    EditCommit edit(QStringLiteral("DragToNote"), { { QStringLiteral("topicid"), target->topicid() } });
     NotePtr result = target;
     auto cloneOf = [&reader, tool](const NotePtr &note) -> NotePtr {
         const QStringList ids = tool->cloneNote(note, reader.currTopicId());
@@ -369,7 +363,7 @@ void copyCopiedNotes(BookViewController &reader, const NoteList &copied, const N
                 target->addChild(clone);
         target->setMindclose(false);
     }
-    finishNoteDrop(reader, result);
+    finishNoteDrop(reader, result, edit);
 }
 
 } // namespace

@@ -13,7 +13,7 @@
 #include "drawing/HighlightViewController.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
-#include "model/CvUndoManager.h"
+#include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "pdf/view/PdfObjCAPI.h"
 #include "platform/foundation/Clock.h"
@@ -169,13 +169,12 @@ void BookViewController::hideNote(const std::shared_ptr<CvBookNote> &note)
     if (!isBareHighlight(*note))
         return;
     const std::shared_ptr<BookViewController> active = ActiveReader::reader();
-    CvUndoManager *undo = CvUndoManager::sharedInstance();
-    undo->beginUndoGroup(QStringLiteral("hideMultiNotes"),
+    EditCommit edit(QStringLiteral("hideMultiNotes"),
         { { QStringLiteral("topicid"), active ? active->currTopicId() : m_currTopicId } });
     note->setHidden(true);
     note->setNote_date(fnd::Clock::now());
-    tool->setTopicDirty(m_currTopicId);
-    undo->endUndoGroup();
+    edit.markTopicDirty(m_currTopicId);
+    edit.commit();
     const void *self = static_cast<const void *>(this);
     fnd::DelayedCalls::cancel(self, kDelayRefreshDBForHide, {});
     fnd::DelayedCalls::perform(
@@ -244,11 +243,6 @@ std::shared_ptr<ui::View> BookViewController::getContextMenuOfSender(ui::View *v
 QString BookViewController::GetUUID()
 {
     return fnd::Uuid::createString();
-}
-
-void BookViewController::setSyncDirty()
-{
-    CvModelTool::sharedInstance()->setTopicDirty(m_currTopicId);
 }
 
 // ---- The drawing editor ---------------------------------------------------------------------
@@ -407,12 +401,12 @@ void BookViewController::closeHighlightEdit(const QVariant &)
     }
 
     QVariantList pieces = note ? note->userData().value(kSelLst).toList() : QVariantList();
-    bool groupOpened = false;
+    std::optional<EditCommit> edit;
     for (const HighlightObject &object : objects) {
         PDFPageView *page = getPageViewByNo(object.pdfPageNo);
         const bool hadHidden = page && !page->highlightsHide().isEmpty();
         if (changed && (!object.paintNote.isEmpty() || hadHidden)) {
-            if (!storePagePaint(object, page, note, pieces, groupOpened))
+            if (!storePagePaint(object, page, note, pieces, edit))
                 changed = false; // the new drawing's note could not be made: nothing more to store
         }
         if (page) {
@@ -421,12 +415,11 @@ void BookViewController::closeHighlightEdit(const QVariant &)
         }
     }
 
-    if (groupOpened) {
+    if (edit) {
         if (changed && note)
             updateRangeAndPicture(note, pieces, postfix);
-        CvUndoManager::sharedInstance()->endUndoGroup();
+        edit->commit();
         if (changed && note) {
-            CvModelTool::sharedInstance()->savedb();
             fnd::NotificationCenter::defaultCenter().post(notif::kReloadDigestNotes, self,
                 { { QStringLiteral("note"), QVariant::fromValue(note) },
                     { QStringLiteral("command"), QStringLiteral("modify") } });
@@ -445,7 +438,7 @@ void BookViewController::closeHighlightEdit(const QVariant &)
 }
 
 bool BookViewController::storePagePaint(const HighlightObject &object, PDFPageView *page,
-    std::shared_ptr<CvBookNote> &note, QVariantList &pieces, bool &groupOpened)
+    std::shared_ptr<CvBookNote> &note, QVariantList &pieces, std::optional<EditCommit> &edit)
 {
     const QVariantMap &paint = object.paintNote;
     const bool hasPaint = !paint.isEmpty();
@@ -459,19 +452,18 @@ bool BookViewController::storePagePaint(const HighlightObject &object, PDFPageVi
         pieces.append(QVariantMap {
             { QStringLiteral("rect"), rect }, { QStringLiteral("pageNo"), paint.value(kPdfPage) } });
     }
-    if (!groupOpened) {
-        CvUndoManager *undo = CvUndoManager::sharedInstance();
+    if (!edit) {
         if (note) {
-            undo->beginUndoGroup(QStringLiteral("changeHighlightRange"),
-                { { QStringLiteral("noteid"), note->noteid() },
+            edit.emplace(QStringLiteral("changeHighlightRange"),
+                QVariantMap { { QStringLiteral("noteid"), note->noteid() },
                     { QStringLiteral("topicid"), note->topicid() }, { QStringLiteral("oldTexMode"), false },
                     { QStringLiteral("newTexMode"), false } });
         } else {
-            undo->beginUndoGroup(
-                QStringLiteral("newPencilHighlight"), { { QStringLiteral("topicid"), m_currTopicId } });
+            edit.emplace(QStringLiteral("newPencilHighlight"),
+                QVariantMap { { QStringLiteral("topicid"), m_currTopicId } });
             note = hasPaint ? highlightWithRect(rect, paint.value(kPdfPage).toInt()) : nullptr;
             if (!note) {
-                undo->endUndoGroup();
+                edit.reset(); // closes the group; nothing was made
                 return false;
             }
             if (topicOptionOn(m_currTopicId, QStringLiteral("HideScribble")))
@@ -480,7 +472,6 @@ bool BookViewController::storePagePaint(const HighlightObject &object, PDFPageVi
             if (m_highlightViewController)
                 m_highlightViewController->setNote(note);
         }
-        groupOpened = true;
     }
     if (ReaderHost *host = ReaderHost::current())
         host->raiseTaskHighlightSketchCount();
@@ -500,7 +491,7 @@ bool BookViewController::storePagePaint(const HighlightObject &object, PDFPageVi
     }
     note->setHighlights(drawings);
     note->setNote_date(fnd::Clock::now());
-    setSyncDirty();
+    edit->markTopicDirty(m_currTopicId);
     return true;
 }
 

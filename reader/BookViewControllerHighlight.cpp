@@ -10,13 +10,13 @@
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
-#include "model/CvUndoManager.h"
+#include "model/EditCommit.h"
+#include "model/HighlightColorQueue.h"
 #include "model/ModelNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/store/Context.h"
 #include "platform/store/Record.h"
 #include "platform/store/StoreError.h"
 #include "platform/uikit/AlertController.h"
@@ -39,7 +39,6 @@ constexpr int kMergeCheckMs = 10;
 constexpr int kICloudCheckMs = 500;
 constexpr int kMarginEditingMs = 500;
 
-const QString kDefaultStyle = QStringLiteral("tarnel-annotation0");
 // A new note lands this far left of and below the middle of the visible mind map.
 constexpr double kMindmapLeft = 250;
 constexpr double kMindmapBelow = 100;
@@ -140,30 +139,20 @@ void BookViewController::highlightInner()
     }
     const _PDF_Selection sel = m_selState.sel;
     CvModelTool *tool = CvModelTool::sharedInstance();
-    const std::shared_ptr<store::Context> context = tool->managedObjectContext();
-    if (!context)
+    if (!tool->managedObjectContext())
         return;
-    const QString bookmd5 = m_currBook ? m_currBook->md5real() : m_currentBookMd5;
+    const QString bookmd5 = openBookMd5();
     tool->addBook(bookmd5, m_currTopicId);
 
-    // The note is inserted inside the undo group, so undoing "newNote" removes it again.
+    // The note is made inside the edit's undo group, so undoing "newNote" removes it again.
     const QString noteid = GetUUID();
-    CvUndoManager *undo = CvUndoManager::sharedInstance();
-    undo->beginUndoGroup(QStringLiteral("newNote"),
+    EditCommit edit(QStringLiteral("newNote"),
         { { QStringLiteral("noteid"), noteid }, { QStringLiteral("topicid"), m_currTopicId } });
-    const auto note = store::recordCast<CvBookNote>(context->insertNewObject(QStringLiteral("BookNote")));
-    if (!note) {
-        undo->endUndoGroup();
+    const std::shared_ptr<CvBookNote> note = tool->makeNote(noteid, m_currTopicId, bookmd5);
+    if (!note)
         return;
-    }
-    const QDateTime now = fnd::Clock::now();
-    note->setBookmd5(bookmd5);
-    note->setNoteid(noteid);
-    note->setTopicid(m_currTopicId);
     note->setStartpage(sel.startPage);
     note->setEndpage(sel.endPage);
-    note->setHighlight_date(now);
-    note->setNote_date(now);
     QVariantMap userData = note->userData();
     userData.insert(QStringLiteral("texSelMode"), m_pdfSelectionTexMode);
     note->setUserData(userData);
@@ -178,9 +167,7 @@ void BookViewController::highlightInner()
 
     note->setStartpos(pointText(sel.startCVTPoint));
     note->setEndpos(pointText(sel.endCVTPoint));
-    const QString style
-        = fnd::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("default_highlightStyle"));
-    note->setHighlight_style(style.isEmpty() ? kDefaultStyle : style);
+    note->setHighlight_style(HighlightColorQueue::defaultStyle());
     const std::shared_ptr<ReaderPane> pane = readerPane();
     note->setWholeWord(pane && pane->wholeWord());
 
@@ -210,23 +197,19 @@ void BookViewController::highlightInner()
     m_pdfSelectionLst.reset();
     refreshSelection();
     setPdfFocusNote(note);
-    undo->endUndoGroup();
-
-    tool->setTopicDirty(m_currTopicId);
-    store::StoreError error;
-    const bool saved = tool->savedb(&error);
-    checkNewNoteSaved(note, saved, error);
+    checkNewNoteSaved(note, edit.commit(EditCommit::Notice::ByCaller));
 }
 
 // A busy or locked store keeps the note pending for the next save: it stays, announced. Any
 // other failure rolled the context back, so the note no longer exists: nothing may show it, and
 // its announcement would name a note the store lacks.
 void BookViewController::checkNewNoteSaved(
-    const std::shared_ptr<CvBookNote> &note, bool saved, const store::StoreError &error)
+    const std::shared_ptr<CvBookNote> &note, const CommitResult &result)
 {
-    if (saved)
+    if (result.isStored())
         return;
-    if (error.isBusy()) {
+    const store::StoreError &error = result.error();
+    if (result.state() != CommitResult::State::RolledBack) {
         showHighlightAlert(localized("The highlight could not be saved yet: the notes are in use "
                                      "elsewhere. It will be saved with the next change."));
         return;
@@ -315,16 +298,14 @@ void BookViewController::delayCheckMergeToFocusNote(const QList<std::shared_ptr<
         return;
 
     CvModelTool *tool = CvModelTool::sharedInstance();
-    CvUndoManager *undo = CvUndoManager::sharedInstance();
-    undo->beginUndoGroup(QStringLiteral("AppendHighlight"),
+    EditCommit edit(QStringLiteral("AppendHighlight"),
         { { QStringLiteral("noteid"), focused->noteid() },
             { QStringLiteral("topicid"), focused->topicid() } });
     takeNotePlace(*note, *focused);
     tool->deleteBookNote(focused->noteid());
-    undo->endUndoGroup();
-
     if (note->qaPartCount() > 1)
         tool->checkStudyOfNote(note->noteid(), note->topicid());
+    edit.commit();
     fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
         static_cast<const void *>(this), { { QStringLiteral("topicid"), m_currTopicId } });
 }

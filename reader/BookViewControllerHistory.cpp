@@ -284,7 +284,7 @@ void BookViewController::annotationFound(const fnd::Notification &notification)
         || notification.value(QStringLiteral("docURL")).toUrl() != m_pdfDocumentURL)
         return;
     m_annotationImportPrompted = true;
-    const QString md5 = m_currBook ? m_currBook->md5real() : m_currentBookMd5;
+    const QString md5 = openBookMd5();
     CvModelTool *tool = CvModelTool::sharedInstance();
     if (!tool || tool->hasNotes(m_currTopicId, md5))
         return;

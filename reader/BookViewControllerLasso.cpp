@@ -12,7 +12,7 @@
 #include "base/CallTrace.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
-#include "model/CvUndoManager.h"
+#include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "pdf/view/PdfObjCAPI.h"
 #include "platform/foundation/DelayedCalls.h"
@@ -159,18 +159,18 @@ void BookViewController::endLasso()
     std::shared_ptr<CvBookNote> note;
     QVariantList pieces;
     QString pathText;
-    CvUndoManager *undo = CvUndoManager::sharedInstance();
+    std::optional<EditCommit> edit;
     for (PDFPageView *page : points.isEmpty() ? QList<PDFPageView *>() : pageViewsMeeting(box, *lasso)) {
         const QRectF r = page->viewRectToCvt(lasso->convertRectTo(box, page).intersected(page->bounds()));
         const int pageNo = int(page->pageNo());
         if (pieces.isEmpty()) {
-            undo->beginUndoGroup(
-                QStringLiteral("newPencilHighlight"), { { QStringLiteral("topicid"), m_currTopicId } });
+            edit.emplace(QStringLiteral("newPencilHighlight"),
+                QVariantMap { { QStringLiteral("topicid"), m_currTopicId } });
             m_lockRefreshUserLayer = true;
             note = highlightWithRect(r, pageNo);
             m_lockRefreshUserLayer = false;
             if (!note) {
-                undo->endUndoGroup();
+                edit.reset(); // closes the group: nothing was made
                 break;
             }
         }
@@ -182,12 +182,12 @@ void BookViewController::endLasso()
         }
     }
     if (note)
-        finishLassoNote(note, pieces, pathText);
+        finishLassoNote(note, pieces, pathText, *edit);
     lasso->removeFromSuperview();
 }
 
-void BookViewController::finishLassoNote(
-    const std::shared_ptr<CvBookNote> &note, const QVariantList &pieces, const QString &pathText)
+void BookViewController::finishLassoNote(const std::shared_ptr<CvBookNote> &note, const QVariantList &pieces,
+    const QString &pathText, EditCommit &edit)
 {
     PdfObjCAPI api(m_pdfHandle);
     moveNoteToRange(*note, api.rectFromSelection(pieces), {});
@@ -210,8 +210,7 @@ void BookViewController::finishLassoNote(
     NoteSelectionList::calcSelList(*note, { m_pdfHandle, m_pdfHandle, m_pdfDocument.get(), tool });
 
     refreshGroupLeaderLinks(*note);
-    CvUndoManager::sharedInstance()->endUndoGroup();
-    tool->savedb();
+    edit.commit();
     const void *self = static_cast<const void *>(this);
     fnd::NotificationCenter::defaultCenter().post(notif::kReloadDigestNotes, self,
         { { QStringLiteral("note"), QVariant::fromValue(note) },

@@ -10,7 +10,7 @@
 #include "base/views/FlatUIKit.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
-#include "model/CvUndoManager.h"
+#include "model/EditCommit.h"
 #include "model/HighlightColorQueue.h"
 #include "model/ModelNotifications.h"
 #include "pdf/view/PdfObjCAPI.h"
@@ -442,14 +442,13 @@ void BookViewController::setNoteTitle(const QString &text, const std::shared_ptr
 
     const QString noteid = note->noteid();
     const QString topicid = note->topicid();
-    CvUndoManager *undo = CvUndoManager::sharedInstance();
-    undo->beginUndoGroup(QStringLiteral("changeTitle"),
+    EditCommit edit(QStringLiteral("changeTitle"),
         { { QStringLiteral("noteid"), noteid }, { QStringLiteral("topicid"), topicid } });
     note->setNotetitle(title.isEmpty() ? QString() : title);
     note->setNote_date(fnd::Clock::now());
     if (note->qaPartCount() > 1)
         CvModelTool::sharedInstance()->checkStudyOfNote(noteid, topicid);
-    undo->endUndoGroup();
+    edit.commit();
     fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
         static_cast<const void *>(this), { { QStringLiteral("topicid"), topicid } });
 }
@@ -459,15 +458,14 @@ void BookViewController::setEmphasisHighlight(const QVariant &)
     const std::shared_ptr<CvBookNote> note = noteFromSelection();
     if (!note)
         return;
-    CvUndoManager *undo = CvUndoManager::sharedInstance();
-    undo->beginUndoGroup(QStringLiteral("changeTitle"),
+    EditCommit edit(QStringLiteral("changeTitle"),
         { { QStringLiteral("noteid"), note->noteid() }, { QStringLiteral("topicid"), note->topicid() } });
     const std::shared_ptr<CvBookNote> before = m_focusNote;
     highlightInner();
     // No new focus note: the highlight was not made (nothing to merge).
     if (m_focusNote != before)
         emphasizeInNote(note, m_focusNote);
-    undo->endUndoGroup();
+    edit.commit();
 }
 
 void BookViewController::emphasizeInNote(
@@ -476,8 +474,7 @@ void BookViewController::emphasizeInNote(
     if (!note || !member || note == member)
         return;
     const QString phrase = SelectionMenuText::trimmedForLookUp(member->highlight_text());
-    CvUndoManager *undo = CvUndoManager::sharedInstance();
-    undo->beginUndoGroup(QStringLiteral("changeTitle"),
+    EditCommit edit(QStringLiteral("changeTitle"),
         { { QStringLiteral("noteid"), note->noteid() }, { QStringLiteral("topicid"), note->topicid() } });
     note->addNoteLink(member);
     const QString excerpt = note->highlight_text();
@@ -489,8 +486,8 @@ void BookViewController::emphasizeInNote(
     }
     if (note->qaPartCount() > 1)
         CvModelTool::sharedInstance()->checkStudyOfNote(note->noteid(), note->topicid());
-    CvModelTool::sharedInstance()->setTopicDirty(m_currTopicId);
-    undo->endUndoGroup();
+    edit.markTopicDirty(m_currTopicId);
+    edit.commit();
 }
 
 void BookViewController::setCommentHighlight(const QVariant &)

@@ -5,7 +5,7 @@
 #include "base/CallTrace.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
-#include "model/CvUndoManager.h"
+#include "model/EditCommit.h"
 #include "model/HighlightColorQueue.h"
 #include "model/HighlightStyle.h"
 #include "model/ModelNotifications.h"
@@ -85,18 +85,16 @@ void BookViewController::restyleFocusNote(const QString &style)
 {
     const std::shared_ptr<CvBookNote> note = m_focusNote;
     const QString topicid = note->topicid();
-    CvUndoManager *undo = CvUndoManager::sharedInstance();
-    undo->beginUndoGroup(QStringLiteral("changeNoteStyle"),
+    EditCommit edit(QStringLiteral("changeNoteStyle"),
         { { QStringLiteral("noteid"), note->noteid() }, { QStringLiteral("topicid"), topicid } });
     note->setHighlight_style(style);
     note->setNote_date(fnd::Clock::now());
     HighlightColorQueue::setDefaultStyle(style);
-    undo->endUndoGroup();
+    edit.commit();
 
     for (const auto &page : visiblePages())
         if (PDFPageView *view = page->imageView())
             view->refreshUserLayer();
-    CvModelTool::sharedInstance()->setTopicDirty(topicid);
     fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
         static_cast<const void *>(this), { { QStringLiteral("topicid"), topicid } });
 }

@@ -12,7 +12,7 @@
 #include "model/CvBook.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
-#include "model/CvUndoManager.h"
+#include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "pdf/view/PdfObjCAPI.h"
 #include "platform/foundation/Clock.h"
@@ -194,8 +194,7 @@ void BookViewController::commitNoteRange(const std::shared_ptr<CvBookNote> &note
     note->setHighlight_pic({});
     note->setHighlight_text(QString());
 
-    CvUndoManager *undo = CvUndoManager::sharedInstance();
-    undo->beginUndoGroup(QStringLiteral("changeHighlightRange"),
+    EditCommit edit(QStringLiteral("changeHighlightRange"),
         { { QStringLiteral("noteid"), note->noteid() }, { QStringLiteral("topicid"), note->topicid() },
             { QStringLiteral("oldTexMode"), m_selState.overText },
             { QStringLiteral("newTexMode"), newTexMode } });
@@ -230,20 +229,19 @@ void BookViewController::commitNoteRange(const std::shared_ptr<CvBookNote> &note
     }
     note->setNote_date(fnd::Clock::now());
     note->updateMediaList();
-    undo->endUndoGroup();
-
     // The old picture's media stays: undo may bring the old picture back, and clearUnusedMedias
     // removes media no note names.
-    CvModelTool::sharedInstance()->setTopicDirty(m_currTopicId);
+    edit.markTopicDirty(m_currTopicId);
+    edit.commit();
     reloadVisibleNotes();
 
     if (const QString leaderId = note->groupnoteid(); !leaderId.isEmpty()) {
         if (const auto leader = CvModelTool::sharedInstance()->getNoteFromId(leaderId)) {
-            undo->beginUndoGroup(QStringLiteral("refreshNotelinks"),
+            EditCommit links(QStringLiteral("refreshNotelinks"),
                 { { QStringLiteral("noteid"), leader->noteid() },
                     { QStringLiteral("topicid"), leader->topicid() } });
             leader->refreshNotelinks();
-            undo->endUndoGroup();
+            links.commit();
         }
     }
 }

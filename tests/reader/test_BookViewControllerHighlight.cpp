@@ -288,8 +288,10 @@ TEST_F(CreationTest, ABareTitleFocusedInTheNotebookTakesTheNewNoteAndEachRefusal
         const auto note = reader->highlightWithRect(kArea, 3);
         ASSERT_TRUE(note);
         advance(0.01);
-        EXPECT_EQ(note->notetitle() == QStringLiteral("Title"), c.merged);
-        EXPECT_EQ(focused->isDeleted(), c.merged);
+        const auto stored = store::recordCast<CvBookNote>(noteOnDisk(note->noteid()));
+        ASSERT_TRUE(stored) << "the new note is on disk";
+        EXPECT_EQ(stored->notetitle() == QStringLiteral("Title"), c.merged);
+        EXPECT_EQ(noteOnDisk(focused->noteid()) == nullptr, c.merged) << "the title's note is gone from disk";
         EXPECT_EQ(postedNamed(notif::kRefreshAfterDBChange).size(), c.merged ? 1 : 0);
         if (c.merged) {
             EXPECT_EQ(note->mindlinks(), QStringLiteral("C1")) << "the children move";
