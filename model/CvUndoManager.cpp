@@ -3,6 +3,7 @@
 #include "model/AppStoreServices.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "model/StoreUndoManager.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -114,6 +115,12 @@ void CvUndoManager::runUndoOrRedo(bool undoing)
     if (!wasEnabled)
         manager->disableUndoRegistration();
     turnRunLoop();
+    // An undo or redo changes the user's notes like any edit: on disk before it returns, its
+    // notebook marked for sync.
+    EditCommit edit;
+    edit.markTopicDirty(m_stepTopicId);
+    m_stepTopicId.clear();
+    edit.commit();
 }
 
 void CvUndoManager::registerCallback(const QVariantMap &info, bool asUndo)
@@ -135,6 +142,7 @@ void CvUndoManager::runCallback(const QVariantMap &info, bool undoing)
             note->setUserData({ { QStringLiteral("texSelMode"), info.value(key) } });
         }
     }
+    m_stepTopicId = info.value(QStringLiteral("topicid")).toString();
     registerCallback(info, !undoing); // the counterpart, so the step can be redone (or undone again)
     fnd::NotificationCenter::defaultCenter().post(
         notif::kRefreshAfterUndoRedo, static_cast<const void *>(this), info);

@@ -10,6 +10,9 @@
 // out of the way). That turn is taken only after registration is off again: background saves
 // merged during it never join the user's undo step.
 //
+// Undo and redo save before they return, as edits do (EditCommit), and mark the step's notebook
+// for sync.
+//
 // Failure: an undo that cannot be applied sets undoDisabled, so canUndo() answers false until the
 // next group closes or a redo starts; failures are logged as "error:...", never thrown.
 //
@@ -44,4 +47,5 @@ private:
     int m_refCount = 0;
     bool m_undoDisabled = false;
     bool m_inRunloop = false;
+    QString m_stepTopicId; // the notebook of the step being undone or redone
 };

@@ -72,8 +72,10 @@ TEST_F(EditCommitTest, ACommittedEditIsOnDiskWithItsNotebooksDirtyAndUndoesAsOne
     EXPECT_TRUE(edit.commit().isStored()) << "a second commit answers the first";
 
     CvUndoManager::sharedInstance()->undo();
-    EXPECT_EQ(note->notetitle(), "before");
-    EXPECT_TRUE(tool()->getTopicFromId("T1")->syncdirty()) << "undo keeps the notebook marked for sync";
+    EXPECT_EQ(titleOnDisk(), "before") << "an undo is on disk when it returns";
+    EXPECT_TRUE(dirtyOnDisk("T1")) << "undo keeps the notebook marked for sync";
+    CvUndoManager::sharedInstance()->redo();
+    EXPECT_EQ(titleOnDisk(), "after") << "so is a redo";
 }
 
 TEST_F(EditCommitTest, AnEditLeftWithoutCommitIsStoredWhenItEnds)
