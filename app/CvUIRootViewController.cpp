@@ -36,6 +36,7 @@
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvModelTool.h"
+#include "model/EditCommit.h"
 #include "notebook/DigestTableView.h"
 #include "notes/NotePopoverEditor.h"
 #include "notes/RichViewController.h"
@@ -688,9 +689,7 @@ void CvUIRootViewController::populate(bool inBackground)
             coach.setTaskAddFileCount(coach.taskAddFileCount() + 1);
         });
     };
-    hooks.scheduleSave = [] {
-        fnd::DelayedCalls::after(kRepairSaveDelayMs, [] { CvModelTool::sharedInstance()->savedb(); });
-    };
+    hooks.scheduleSave = [] { fnd::DelayedCalls::after(kRepairSaveDelayMs, [] { EditCommit::save(); }); };
 
     AppStoreServices *store = AppStoreServices::current();
     AsyncTaskManager *tasks = store ? store->asyncTaskManager() : nullptr;
@@ -701,7 +700,7 @@ void CvUIRootViewController::populate(bool inBackground)
         return;
     }
     // The background context reads the store file: what the main thread changed must be in it.
-    savedb();
+    EditCommit::save();
     tasks->performBlock([tasks, weak, request, hooks] {
         const LibraryPopulate::Outcome outcome = LibraryPopulate::run(request, hooks);
         if (!outcome.scanned)
@@ -738,7 +737,7 @@ void CvUIRootViewController::populateDidFinish(const QVariantList &bookInfoReque
     refreshWebView();
     if (!bookInfoRequest.isEmpty()) {
         asyncLoadBookInfo(bookInfoRequest);
-        savedb();
+        EditCommit::save();
         fnd::NotificationCenter::defaultCenter().post(
             notif::kRefreshHomeWebView, static_cast<const void *>(this));
     }
@@ -756,7 +755,7 @@ void CvUIRootViewController::monitorDocDir()
 
 void CvUIRootViewController::savedb_waiting()
 {
-    savedb();
+    EditCommit::save();
     stopWaitHUD();
 }
 
@@ -963,12 +962,6 @@ void CvUIRootViewController::RefreshHomeWebView(const fnd::Notification &n)
 {
     recordHandler("RefreshHomeWebView:", n);
     onMainThread([](CvUIRootViewController &root) { root.refreshWebView(); });
-}
-
-void CvUIRootViewController::savedb()
-{
-    CallTrace::record(QStringLiteral("CvUIRootViewController::savedb"));
-    CvModelTool::sharedInstance()->savedb();
 }
 
 void CvUIRootViewController::setting(const void *)

@@ -120,8 +120,6 @@ public:
     // Reloads the home page 0.05 s later; requests within that time reload once.
     void refreshWebView();
     void delayRefreshWebView();
-    // Saves the store.
-    void savedb();
     // Opens the preferences window.
     void setting(const void *sender);
 

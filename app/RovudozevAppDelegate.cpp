@@ -32,6 +32,7 @@
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
+#include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "notebook/DigestTableView.h"
 #include "notebook/NoteSearchViewController.h"
@@ -410,7 +411,7 @@ void RovudozevAppDelegate::openBookByInfo(const QVariantMap &userInfo)
 
 void RovudozevAppDelegate::saveDatabase()
 {
-    CvModelTool::sharedInstance()->savedb();
+    EditCommit::save();
 }
 
 void RovudozevAppDelegate::setBookOpening(const QString &bookmd5)
@@ -449,7 +450,7 @@ void RovudozevAppDelegate::goRootInner()
                     root->fWebView->setHidden(false);
                 root->startLauncher();
                 root->refreshWebView();
-                root->savedb();
+                EditCommit::save();
             }
         });
 }

@@ -7,6 +7,7 @@
 #include "model/CvBookConfig.h"
 #include "model/CvModelTool.h"
 #include "model/CvSetting.h"
+#include "model/EditCommit.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/store/FetchRequest.h"
@@ -249,7 +250,7 @@ LibraryPopulate::Outcome LibraryPopulate::run(const Request &request, const Hook
         const BookPtr book = books.at(i);
         if (identities.contains(book->md5()) || identities.contains(book->md5real())) {
             if (offMain)
-                tool.savedb();
+                EditCommit::save(tool, EditCommit::Notice::ByCaller);
             continue;
         }
         const QFileInfo file(book->bookurl());
@@ -264,7 +265,7 @@ LibraryPopulate::Outcome LibraryPopulate::run(const Request &request, const Hook
         context->deleteObject(book);
         books.removeAt(i);
         if (offMain)
-            tool.savedb();
+            EditCommit::save(tool, EditCommit::Notice::ByCaller);
     }
     return outcome;
 }

@@ -4,6 +4,7 @@
 #include "model/CorvaneSchema.h"
 #include "model/CvModelTool.h"
 #include "model/CvSetting.h"
+#include "model/EditCommit.h"
 #include "model/StoreUndoManager.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/StandardFolders.h"
@@ -322,7 +323,7 @@ bool AppStoreServices::setSyncMode(int mode)
     }
     for (const auto &copy : context->fetchObjects(store::FetchRequest(entity::kBookNoteSync)))
         context->deleteObject(copy);
-    if (!tool->savedb())
+    if (!EditCommit::save(*tool, EditCommit::Notice::ByCaller).isStored())
         return false; // rolled back: the old mode still matches the stored sync state
     fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
     defaults.setInteger(mode, kSyncModeKey);

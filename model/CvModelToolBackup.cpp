@@ -25,6 +25,7 @@
 #include "model/CvModelTool.h"
 
 #include "model/CorvaneSchema.h"
+#include "model/EditCommit.h"
 #include "model/ManagedObjectCloner.h"
 #include "model/NotebookPackage.h"
 #include "model/TransferLookups.h"
@@ -332,7 +333,7 @@ bool CvModelTool::copyEntity(store::Context &source, const QString &entity, cons
     EntityCopyJob job { source, *destination, entity, key, fetchBatchOf(entity), saveEveryOf(entity),
         mediaCheck == MediaCheck::Verify, entity == entity::kBookNote, entity == entity::kMedia,
         [this, &destination]() {
-            if (!savedb())
+            if (!EditCommit::save(*this, EditCommit::Notice::ByCaller).isStored())
                 return false;
             destination->reset();
             return true;

@@ -6,6 +6,7 @@
 #include "model/CorvaneSchema.h"
 #include "model/CvBookNote.h"
 #include "model/CvTopic.h"
+#include "model/EditCommit.h"
 #include "model/HashtagEdit.h"
 #include "model/ModelNotifications.h"
 #include "model/StoreQuery.h"
@@ -20,7 +21,7 @@ bool CvModelTool::hashtagOccurs(const QString &tag, const QString &text)
 
 void CvModelTool::clearHashtagsOfTopic(const QString &topicId)
 {
-    savedb();
+    EditCommit::save(*this, EditCommit::Notice::ByCaller);
     const auto topic = getTopicFromId(topicId);
     if (!topic)
         return;

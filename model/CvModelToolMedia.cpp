@@ -5,6 +5,7 @@
 
 #include "base/MediaCacheFile.h"
 #include "model/CorvaneSchema.h"
+#include "model/EditCommit.h"
 #include "model/StoreQuery.h"
 
 #include <QtDebug>
@@ -29,7 +30,7 @@ void CvModelTool::deleteMediaCounted(const store::RecordPtr &record, int &counte
     if (counter < kSaveEvery) {
         ++counter;
     } else {
-        savedb();
+        EditCommit::save(*this, EditCommit::Notice::ByCaller);
         counter = 0;
     }
 }
@@ -83,5 +84,5 @@ void CvModelTool::clearUnusedMedias()
     int counter = 0;
     for (const auto &record : records)
         deleteMediaCounted(record, counter);
-    savedb();
+    EditCommit::save(*this, EditCommit::Notice::ByCaller);
 }

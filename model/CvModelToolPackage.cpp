@@ -19,6 +19,7 @@
 #include "model/CvBookNote.h"
 #include "model/CvMedia.h"
 #include "model/CvTopic.h"
+#include "model/EditCommit.h"
 #include "model/ManagedObjectCloner.h"
 #include "model/ModelNotifications.h"
 #include "model/NotebookPackage.h"
@@ -132,7 +133,7 @@ struct ImportedMedia
         for (const auto &media : job.live.fetchObjects(FetchRequest(
                  entity::kMedia, Predicate::fromFormat(QStringLiteral("md5 in %@"), { QVariant(saved) }))))
             job.live.deleteObject(media);
-        job.tool.savedb();
+        EditCommit::save(job.tool, EditCommit::Notice::ByCaller);
     }
 };
 
@@ -161,7 +162,7 @@ bool importMedia(
         }
         if (bytes > NotebookPackage::kMediaBatchBytes) {
             NotebookPackage::turnEventLoop();
-            if (!job.tool.savedb())
+            if (!EditCommit::save(job.tool, EditCommit::Notice::ByCaller).isStored())
                 return false;
             media.saved += media.added;
             media.added.clear();
@@ -432,7 +433,7 @@ std::shared_ptr<CvTopic> CvModelTool::importPackage(
     importActivity(job);
     importSyncCopies(job);
     importBookConfigs(job);
-    if (!savedb()) {
+    if (!EditCommit::save(*this, EditCommit::Notice::ByCaller).isStored()) {
         qWarning("import of notebook %s failed: nothing kept", qPrintable(job.topicId));
         media.saved += media.added; // not written, but harmless to look for
         media.remove(job);

@@ -13,6 +13,7 @@
 #include "model/CvBookConfig.h"
 #include "model/CvBookNote.h"
 #include "model/CvTopic.h"
+#include "model/EditCommit.h"
 #include "model/EverNoteSyncManager.h"
 #include "model/ModelNotifications.h"
 #include "model/StoreQuery.h"
@@ -401,7 +402,7 @@ std::shared_ptr<CvTopic> CvModelTool::getBookmarkTopic()
     topic->setValue(attr::kLastvisit, now);
     topic->setValue(attr::kHistorydate, now);
     tool->setTopicDirty(kBookmarkTopicId);
-    tool->savedb();
+    EditCommit::save(*tool, EditCommit::Notice::ByCaller);
     return topic;
 }
 

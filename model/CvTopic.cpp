@@ -8,6 +8,7 @@
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/DropboxSyncManager.h"
+#include "model/EditCommit.h"
 #include "model/EverNoteSyncManager.h"
 #include "platform/foundation/ArchiveCodec.h"
 #include "platform/foundation/ArchivedValue.h"
@@ -220,7 +221,7 @@ bool CvTopic::changeSyncMode(int mode)
     if (fnd::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("corvane_useicloudsync"))) {
         setValue(attr::kSyncmode, mode);
         tool->setTopicDirty(id);
-        return tool->savedb();
+        return EditCommit::save(*tool, EditCommit::Notice::ByCaller).isStored();
     }
     const bool noteServiceChange = mode == 2 || current == 2;
     setValue(attr::kSyncmode, mode);
@@ -242,7 +243,7 @@ bool CvTopic::changeSyncMode(int mode)
         for (const auto &copy : context()->fetchObjects(copies))
             context()->deleteObject(copy);
     }
-    if (!tool->savedb())
+    if (!EditCommit::save(*tool, EditCommit::Notice::ByCaller).isStored())
         return false;
     AppStoreServices *services = AppStoreServices::current();
     DropboxSyncManager *dropbox = services ? services->dropboxSyncManager() : nullptr;

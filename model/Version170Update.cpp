@@ -3,6 +3,7 @@
 #include "model/AppStoreServices.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvModelTool.h"
+#include "model/EditCommit.h"
 #include "platform/foundation/MainThread.h"
 
 #include <QThread>
@@ -29,7 +30,7 @@ bool Version170Update::run(AppStoreServices &services)
         switchMode = true;
     }
     if (context->hasChanges())
-        tool->savedb();
+        EditCommit::save(*tool, EditCommit::Notice::ByCaller);
     context->removeDidSaveObserver(token);
     return switchMode;
 }

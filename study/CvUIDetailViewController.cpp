@@ -12,6 +12,7 @@
 #include "model/CvBookConfig.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "notes/FootNoteView.h"
 #include "notes/NoteLineViewController.h"
@@ -323,7 +324,7 @@ void CvUIDetailViewController::saveBookViewStatus()
     QVariantMap status = tool->getUiStatus().value_or(QVariantMap());
     status.insert(QStringLiteral("bookviewmode"), reader->viewmode());
     tool->setUiStatus(status);
-    tool->savedb();
+    EditCommit::save();
 }
 
 void CvUIDetailViewController::willRotateToInterfaceOrientation(int orientation, double duration)

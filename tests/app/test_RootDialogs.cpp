@@ -20,6 +20,8 @@
 #include "model/EverNoteSyncManager.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/store/Context.h"
+#include "platform/store/StoreCoordinator.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/BarButtonItem.h"
 #include "platform/uikit/HostWidget.h"
@@ -152,17 +154,17 @@ TEST_F(RootDialogsTest, DismissModalClearsTheDialogFieldsAndPostsAfterTheDismiss
 
 TEST_F(RootDialogsTest, SavingWithTheWaitDisplaySavesThenStopsIt)
 {
+    insert("Topic", { { "topicid", "T-pending" } });
     root->waitHUD(root->view(), false, "Updating");
     ASSERT_TRUE(root->progressDisplay()->HUD());
-    trace.setOnCall([this](const QString &name, const QVariantMap &) {
-        if (name == "CvUIRootViewController::savedb") {
-            EXPECT_TRUE(root->progressDisplay()->HUD()) << "the wait display stays during the save";
-        }
-    });
     root->savedb_waiting();
-    trace.setOnCall({});
-    EXPECT_EQ(trace.count("CvUIRootViewController::savedb"), 1);
     EXPECT_FALSE(root->progressDisplay()->HUD());
+    store::StoreError error;
+    const auto coordinator
+        = store::StoreCoordinator::open(m_store->managedObjectModel(), m_store->storePath(), {}, &error);
+    ASSERT_TRUE(coordinator) << error.message.toStdString();
+    store::Context reopened(coordinator, store::Context::MergePolicy::StoreWins);
+    EXPECT_EQ(reopened.count(store::FetchRequest("Topic")), 1) << "the pending change is on disk";
 }
 
 TEST_F(RootDialogsTest, AccountNoticesAskForTheCloudPaneAndSettingOpensPreferences)
