@@ -56,6 +56,14 @@ void CvUIKitView::mousePressEvent(QMouseEvent *event)
     m_lastMouseDown = event->position();
 }
 
+void CvUIKitView::smartZoomRequested(const QPointF &windowPoint)
+{
+    fnd::NotificationCenter::defaultCenter().post(notif::kSmartZoomFromWindow,
+        static_cast<const void *>(this),
+        { { QStringLiteral("location"), windowPoint },
+            { QStringLiteral("window"), QVariant::fromValue<ui::View *>(window()) } });
+}
+
 QVariantMap CvUIKitView::dragInfoFromSender(const QDropEvent *event) const
 {
     QVariantMap info = ui::HostWidget::dragInfo(event);

@@ -59,6 +59,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    // Posts "SmartZoomFromWindow" {"location": the window point, "window": the window}.
+    void smartZoomRequested(const QPointF &windowPoint) override;
     QVariantMap dragInfo(const QDropEvent *event) const override;
 
 private:

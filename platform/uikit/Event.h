@@ -14,7 +14,7 @@ class View;
 class Event
 {
 public:
-    enum class Type { Touches, Scroll, RightClick };
+    enum class Type { Touches, Scroll, RightClick, SmartMagnify };
     // Where a wheel event stands in a touch pad gesture: None for a notched wheel (or a device
     // that reports no phases), Began/Changed/Ended while fingers are on the pad, Momentum for the
     // system's coasting after they left it.

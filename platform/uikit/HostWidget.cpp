@@ -72,6 +72,8 @@ HostWidget::HostWidget(QWidget *parent, std::shared_ptr<Window> window)
     setAttribute(Qt::WA_AcceptTouchEvents, false);
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
+    // Moves without a button pressed set the pointer shape the view under it asks for.
+    setMouseTracking(true);
     qApp->installEventFilter(this);
 }
 
@@ -349,6 +351,53 @@ void HostWidget::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_mouseTouch)
         m_window->moveTouch(m_mouseTouch, event->position(), inputTime());
+    updateCursor(event->position());
+}
+
+void HostWidget::updateCursor(const QPointF &windowPoint)
+{
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    switch (m_window->cursorAt(windowPoint)) {
+    case Cursor::Arrow:
+        shape = Qt::ArrowCursor;
+        break;
+    case Cursor::OpenHand:
+        shape = Qt::OpenHandCursor;
+        break;
+    case Cursor::ClosedHand:
+        shape = Qt::ClosedHandCursor;
+        break;
+    case Cursor::ResizeLeftRight:
+        shape = Qt::SizeHorCursor;
+        break;
+    case Cursor::ResizeUpDown:
+        shape = Qt::SizeVerCursor;
+        break;
+    case Cursor::ResizeLeft:
+        // Qt has no one-sided resize shape; the splitter's is the nearest look.
+        shape = Qt::SplitHCursor;
+        break;
+    }
+    if (cursor().shape() != shape)
+        setCursor(shape);
+}
+
+void HostWidget::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // Ctrl plays Command: Ctrl+double-click is the smart zoom; the second click touches nothing.
+    // With Alt as well it stays a quick-look click.
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)
+        && !(event->modifiers() & Qt::AltModifier)) {
+        smartZoomAt(event->position(), event->modifiers());
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void HostWidget::smartZoomAt(const QPointF &windowPoint, Qt::KeyboardModifiers modifiers)
+{
+    m_window->sendSmartMagnify(windowPoint, inputTime(), KeyCommand::flagsFromQt(modifiers));
+    smartZoomRequested(windowPoint);
 }
 
 void HostWidget::mouseReleaseEvent(QMouseEvent *event)
@@ -443,6 +492,9 @@ bool HostWidget::nativeGestureEvent(QNativeGestureEvent *event)
         m_pinchScale *= 1 + event->value();
         if (m_pinching)
             m_window->sendPinch(Window::PinchPhase::Changed, event->position(), m_pinchScale, inputTime());
+        return true;
+    case Qt::SmartZoomNativeGesture:
+        smartZoomAt(event->position(), event->modifiers());
         return true;
     case Qt::EndNativeGesture:
         if (m_pinching)

@@ -91,6 +91,11 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    // A smart zoom was asked at a window point (Ctrl+double-click or the touch pad's smart-zoom
+    // gesture), after the view under it heard the smart-magnify event; the application's host
+    // announces it to the panes.
+    virtual void smartZoomRequested(const QPointF &windowPoint) { }
     void tabletEvent(QTabletEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -112,6 +117,8 @@ private:
     void repaintNativeWidgetsUnder(const QRegion &changed);
     bool handleKey(QKeyEvent *event, bool press);
     bool nativeGestureEvent(QNativeGestureEvent *event);
+    void smartZoomAt(const QPointF &windowPoint, Qt::KeyboardModifiers modifiers);
+    void updateCursor(const QPointF &windowPoint);
 
     std::shared_ptr<Window> m_window;
     UpperPlaneWidget *m_upper = nullptr;

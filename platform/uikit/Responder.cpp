@@ -74,6 +74,12 @@ bool Responder::rightMouseDown(Event &event)
     return n && n->rightMouseDown(event);
 }
 
+bool Responder::smartMagnify(Event &event)
+{
+    Responder *n = nextResponder();
+    return n && n->smartMagnify(event);
+}
+
 bool Responder::canPerformAction(const Action &action, void *) const
 {
     return handlesStandardAction(action);

@@ -59,6 +59,9 @@ public:
     // The defaults pass the event on to the next responder.
     virtual bool scrollWheel(Event &event);
     virtual bool rightMouseDown(Event &event);
+    // A smart zoom asked at the event's location (Ctrl+double-click, a key a pane binds, or the
+    // touch pad's smart-zoom gesture).
+    virtual bool smartMagnify(Event &event);
 
     // Key commands this responder offers while it is in the chain of the first responder.
     virtual QList<KeyCommand> keyCommands() const { return {}; }

@@ -440,6 +440,13 @@ void View::setPaintsAboveNativeWidgets(bool on)
 
 // ---- Interaction -------------------------------------------------------------------------------
 
+Cursor View::cursorAtPoint(const QPointF &point) const
+{
+    if (!superview())
+        return Cursor::Arrow;
+    return superview()->cursorAtPoint(convertPointTo(point, superview()));
+}
+
 bool View::pointInside(const QPointF &point, const Event *) const
 {
     return bounds().contains(point);

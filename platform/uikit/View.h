@@ -8,6 +8,7 @@
 // Thread contract: main thread only.
 #include "platform/uikit/Autoresizing.h"
 #include "platform/uikit/BackingImage.h"
+#include "platform/uikit/Cursor.h"
 #include "platform/uikit/Layer.h"
 #include "platform/uikit/Responder.h"
 
@@ -133,6 +134,9 @@ public:
     // answer nullptr to let touches pass through to what lies below.
     virtual View *hitTest(const QPointF &point, const Event *event);
     virtual bool pointInside(const QPointF &point, const Event *event) const;
+    // The pointer shape over a point of this view (its coordinates); by default what the
+    // superview answers there, the arrow at the top.
+    virtual Cursor cursorAtPoint(const QPointF &point) const;
 
     // Conversion between this view's coordinates and another view's (null: the window's), through
     // transforms and scrolled bounds of every ancestor. Both views must share a root.

@@ -492,6 +492,24 @@ bool Window::sendRightClick(const QPointF &windowPoint, double time, KeyModifier
     return hit->rightMouseDown(event);
 }
 
+bool Window::sendSmartMagnify(const QPointF &windowPoint, double time, KeyModifierFlags flags)
+{
+    noteInput(time);
+    View *hit = hitView(windowPoint);
+    if (!hit)
+        return false;
+    Event event(Event::Type::SmartMagnify, time);
+    event.setLocationInWindow(windowPoint);
+    event.setModifierFlags(flags);
+    return hit->smartMagnify(event);
+}
+
+Cursor Window::cursorAt(const QPointF &windowPoint)
+{
+    View *hit = hitView(windowPoint);
+    return hit ? hit->cursorAtPoint(hit->convertPointFrom(windowPoint, nullptr)) : Cursor::Arrow;
+}
+
 QList<KeyCommand> Window::activeKeyCommands() const
 {
     QList<KeyCommand> out;

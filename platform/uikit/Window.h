@@ -79,6 +79,10 @@ public:
     enum class PinchPhase { Began, Changed, Ended };
     bool sendPinch(PinchPhase phase, const QPointF &windowPoint, qreal scale, double time);
     bool sendRightClick(const QPointF &windowPoint, double time, KeyModifierFlags flags = 0);
+    // A smart-magnify event to the view under the point (then up its responder chain).
+    bool sendSmartMagnify(const QPointF &windowPoint, double time, KeyModifierFlags flags = 0);
+    // The pointer shape the view under the point asks for (the arrow over nothing).
+    Cursor cursorAt(const QPointF &windowPoint);
     // Key press: the space-bar monitor first, then the key commands of the responder chain from
     // the first responder (from the root controller when there is none). True when handled.
     bool sendKeyPress(const QString &input, KeyModifierFlags flags, bool autoRepeat, double time);

@@ -459,3 +459,41 @@ TEST(CvDragSourceView, ADragOfTheSelectionEndsTheTouchThatBeganItOnce)
     EXPECT_EQ(probe->ended, 0);
     EXPECT_EQ(asked, 1) << "read once for the drag image; no data made unasked";
 }
+
+// A Ctrl+double-click announces one smart zoom at the pointer in the window's coordinates; a plain
+// double click none.
+TEST(CvUIKitView, ACtrlDoubleClickAnnouncesASmartZoom)
+{
+    struct Case
+    {
+        Qt::KeyboardModifiers mods;
+        int zooms;
+        const char *why;
+    };
+    const Case cases[] = {
+        { Qt::ControlModifier, 1, "Ctrl+double-click" },
+        { Qt::NoModifier, 0, "a plain double click" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        CvUIKitView host;
+        host.resize(300, 300);
+        QList<fnd::Notification> zooms;
+        const auto token = fnd::NotificationCenter::defaultCenter().addHandler(
+            notif::kSmartZoomFromWindow, nullptr, [&zooms](const fnd::Notification &n) { zooms << n; });
+        const QPointF point(120, 80);
+        QMouseEvent press(QEvent::MouseButtonPress, point, point, Qt::LeftButton, Qt::LeftButton, c.mods);
+        QMouseEvent release(QEvent::MouseButtonRelease, point, point, Qt::LeftButton, Qt::NoButton, c.mods);
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, point, point, Qt::LeftButton, Qt::LeftButton, c.mods);
+        QCoreApplication::sendEvent(&host, &press);
+        QCoreApplication::sendEvent(&host, &release);
+        QCoreApplication::sendEvent(&host, &dbl);
+        QCoreApplication::sendEvent(&host, &release);
+        fnd::NotificationCenter::defaultCenter().removeObserverById(token);
+        ASSERT_EQ(zooms.size(), c.zooms);
+        if (c.zooms) {
+            EXPECT_EQ(zooms[0].value("location").toPointF(), point);
+            EXPECT_EQ(zooms[0].value("window").value<ui::View *>(), host.window());
+        }
+    }
+}
