@@ -144,6 +144,7 @@ const MenuSpec kMenus[] = {
         {
             { Role::Command, "MenuStudyResearch", "StudyResearch", "Ctrl+R" },
             kSeparator,
+            { Role::Command, "MenuFlashcardsPlay", "FlashcardsPlay", nullptr },
             { Role::Command, "MenuFlashcardFlip", "FlashcardFlip", nullptr },
             { Role::Command, "MenuFlashcardHard", "FlashcardHard", nullptr },
             { Role::Command, "MenuFlashcardGood", "FlashcardGood", nullptr },

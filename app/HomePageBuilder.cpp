@@ -7,10 +7,12 @@
 #include "model/CvModelTool.h"
 #include "model/EverNoteSyncManager.h"
 #include "platform/foundation/PngImage.h"
+#include "platform/pdfkit/PdfDocument.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -29,6 +31,28 @@ QByteArray thumbnailPng(const CvBook &book)
     const QByteArray bytes
         = value.canConvert<fnd::PngImage>() ? value.value<fnd::PngImage>().png() : value.toByteArray();
     return fnd::PngImage::hasPngSignature(bytes) ? bytes : QByteArray();
+}
+
+// A word under the cover of a PDF that will not open, so the library does not list it like a good
+// book: empty when the book has its cover (it was read) or is no PDF of the library. Only books
+// without a cover are looked at, so the home page opens no file a reader has already shown.
+QString bookStateWord(const CvBook &book)
+{
+    if (!thumbnailPng(book).isEmpty() || !book.file().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        return {};
+    const QString relative
+        = book.path().isEmpty() ? book.file() : book.path() + QLatin1Char('/') + book.file();
+    const QString path = CvModelTool::libraryFilePath(relative);
+    if (path.isEmpty())
+        return {};
+    if (QFileInfo(path).size() == 0)
+        return localized("BookStateEmpty");
+    const std::unique_ptr<pdfkit::PdfDocument> document = pdfkit::PdfDocument::open(path);
+    if (!document)
+        return localized("BookStateDamaged");
+    if (document->isLocked())
+        return localized("BookStateLocked");
+    return document->pageCount() > 0 ? QString() : localized("BookStateEmpty");
 }
 
 QString accountName()
@@ -115,9 +139,14 @@ QString HomePageBuilder::getBookListString(
         const QString title = escapeHtml(tool ? tool->getBookTitle(book) : book->file());
         getBookFile(book);
         const QString cover = coverFileName(md5);
+        const QString state = bookStateWord(*book);
+        const QString caption = state.isEmpty()
+            ? QString()
+            : QStringLiteral("<br><span class=\"bookstate\" style=\"font-size:11px;color:#a33\">%1</span>")
+                  .arg(escapeHtml(state));
         html += QStringLiteral("<li><a href=\"%1book/%2\" class=\"cover\"><img width=\"70\" title=\"%3\" "
-                               "alt=\"%3\" src=\"%4\"></a></li>")
-                    .arg(kLinkBase, escapeHtml(md5), title, escapeHtml(cover));
+                               "alt=\"%3\" src=\"%4\">%5</a></li>")
+                    .arg(kLinkBase, escapeHtml(md5), title, escapeHtml(cover), caption);
     }
     html += QStringLiteral(" </ul></div></div>");
     return html;

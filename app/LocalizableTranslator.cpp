@@ -281,6 +281,23 @@ constexpr Entry kEnglish[] = {
     // The application: start-up and handing work over from another device.
     { "Migrating notes database to Vellorance 3", "Updating the notes database…" },
     { "Hand off failed", "The work from your other device could not be continued here." },
+    // A book that cannot be shown: each message names the file, and OK leads back to the library.
+    { "PdfDamaged", "\u201c%@\u201d cannot be opened: the file is damaged or is not a PDF." },
+    { "PdfEmpty", "\u201c%@\u201d has no pages to show: the file is empty." },
+    { "PdfPasswordWrong", "That password is not correct." },
+    // The word under the cover of such a book in the library.
+    { "BookStateDamaged", "Cannot be read" },
+    { "BookStateEmpty", "Empty file" },
+    { "BookStateLocked", "Needs a password" },
+    // Flashcard review with no card to review, and the Study menu's review command.
+    { "AddTitleCardFirstTitle", "No flashcards to review" },
+    { "AddTitleCardFirst",
+        "A note becomes a flashcard once it has a question and an answer: give a highlight a title "
+        "(its question) and the passage or a comment is its answer." },
+    { "MenuFlashcardsPlay", "Review Flashcards" },
+    // The question settings of a flashcard note.
+    { "SetQuestion", "Choose the Question" },
+    { "Save", "Save" },
 };
 
 } // namespace

@@ -82,7 +82,18 @@ QString FootNoteView::titleText() const
 {
     if (m_bookNote) {
         const QString title = m_bookNote->notetitle().trimmed();
-        return title.isEmpty() ? m_bookNote->highlight_text().trimmed() : title;
+        QStringList lines { title.isEmpty() ? m_bookNote->highlight_text().trimmed() : title };
+        // The comments follow, one a line, so a comment shows on its card as soon as it is saved.
+        for (const QVariant &item : m_bookNote->notes()) {
+            const QVariantMap map = item.toMap();
+            if (CvBookNote::isComplexQuestionItem(map))
+                continue;
+            const QString text = CvBookNote::itemText(map).trimmed();
+            if (!text.isEmpty())
+                lines << text;
+        }
+        lines.removeAll(QString());
+        return lines.join(QLatin1Char('\n'));
     }
     for (const char *key : { "title", "contents", "url" }) {
         const QString text = m_bookLink.value(QLatin1String(key)).toString().trimmed();

@@ -3,8 +3,9 @@
 // anchor by a connector line. The card's frame origin is the anchor (its y is the anchor's y, its
 // height 1); the framed card view (noteFrameView) hangs at an offset from it and is not clipped.
 // A stand-in until the cards are built: the content is a framed title (the note's title, else its
-// excerpt; a link's title, else its contents or URL), the natural height follows that title, and
-// the two number badges are plain badges at the frame's top corners.
+// excerpt, then its comments one a line; a link's title, else its contents or URL), the natural
+// height follows that title, and the two number badges are plain badges at the frame's top
+// corners.
 // Thread contract: main thread only.
 #include "base/views/CvUIDragProcess.h"
 #include "platform/uikit/View.h"

@@ -184,6 +184,9 @@ void NoteEditView::endNoteEditMode(bool save)
             }
             fnd::NotificationCenter::defaultCenter().post(
                 notif::kSaveTextNote, static_cast<const void *>(this), info);
+            // The comment is saved within the post: the card shows it at once.
+            if (m_noteEditor)
+                m_noteEditor->refresh();
         }
         if (!editor.editText().isEmpty())
             defaults().setBool(false, DigestView::kLastTitleFirstKey);

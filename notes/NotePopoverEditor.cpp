@@ -2,13 +2,22 @@
 
 #include "base/CallTrace.h"
 #include "model/CvBookNote.h"
+#include "model/CvModelTool.h"
+#include "model/CvUndoManager.h"
+#include "model/ModelNotifications.h"
 #include "notes/NoteEditViewController.h"
 #include "notes/NotesNotifications.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
 
+#include "platform/rtf/RtfWriter.h"
+
 #include <QRegularExpression>
 #include <QSizeF>
+#include <QTextDocument>
+
+#include <optional>
 
 namespace {
 // Main thread only.
@@ -18,6 +27,87 @@ NoteEditViewController *s_textEditController = nullptr;
 std::weak_ptr<CvBookNote> s_note;
 int s_index = -1;
 
+// The comment list of `note` with `text` (and `html` of `size`, for rich text) saved at `index`,
+// or nothing when that changes nothing. Appending answers the new item's index.
+struct TextChange
+{
+    QVariantList items;
+    QString group; // the undo group: addSubNote, chgSubNote or delSubNote
+    int index = -1;
+};
+
+bool isMathHtml(const QString &html)
+{
+    static const QRegularExpression math(
+        QStringLiteral("<\\s*span\\s+class\\s*=\\s*(\"math-tex\")|('math-tex')\\s*>"),
+        QRegularExpression::CaseInsensitiveOption);
+    return math.match(html).hasMatch();
+}
+
+QVariantMap textItem(const QString &text, const QString &html, const QSizeF &size)
+{
+    QVariantMap item { { QStringLiteral("type"),
+                           html.isEmpty() ? CvBookNote::kTextNote : CvBookNote::kHtmlNote },
+        { QStringLiteral("text"), text } };
+    if (html.isEmpty())
+        return item;
+    item.insert(QStringLiteral("html"), html);
+    item.insert(QStringLiteral("htmlSize"), size);
+    // Other applications read the comment's RTF; formulas have none.
+    if (!isMathHtml(html)) {
+        QTextDocument document;
+        document.setHtml(html);
+        if (const QByteArray rtf = rtf::RtfWriter::write(document); !rtf.isEmpty())
+            item.insert(QStringLiteral("rtf"), rtf);
+    }
+    return item;
+}
+
+std::optional<TextChange> textChange(
+    const CvBookNote &note, int index, const QString &text, const QString &html, const QSizeF &size)
+{
+    TextChange change;
+    change.items = note.notes();
+    const bool existing = index >= 0 && index < change.items.size();
+    if (!existing) {
+        if (text.isEmpty())
+            return std::nullopt;
+        change.items.append(textItem(text, html, size));
+        change.index = int(change.items.size()) - 1;
+        change.group = QStringLiteral("addSubNote");
+        return change;
+    }
+    change.index = index;
+    if (text.isEmpty()) {
+        change.items.removeAt(index);
+        change.index = -1;
+        change.group = QStringLiteral("delSubNote");
+        return change;
+    }
+    QVariantMap item = change.items.at(index).toMap();
+    const QString type = item.value(QStringLiteral("type")).toString();
+    change.group = QStringLiteral("chgSubNote");
+    if (type == QLatin1String("LinkNote")) {
+        if (item.value(QStringLiteral("q_htext")).toString() == text
+            && item.value(QStringLiteral("html")).toString() == html)
+            return std::nullopt;
+        item.insert(QStringLiteral("q_htext"), text);
+        const QVariantMap rich = textItem(text, html, size);
+        if (!html.isEmpty() && rich.contains(QStringLiteral("rtf"))) {
+            item.insert(QStringLiteral("html"), html);
+            item.insert(QStringLiteral("rtf"), rich.value(QStringLiteral("rtf")));
+        }
+        change.items[index] = item;
+        return change;
+    }
+    if ((type == CvBookNote::kTextNote || type == CvBookNote::kHtmlNote)
+        && item.value(QStringLiteral("text")).toString() == text
+        && item.value(QStringLiteral("html")).toString() == html)
+        return std::nullopt;
+    change.items[index] = textItem(text, html, size);
+    return change;
+}
+
 void saveTextNote(const fnd::Notification &n)
 {
     const std::shared_ptr<CvBookNote> note = s_note.lock();
@@ -25,14 +115,16 @@ void saveTextNote(const fnd::Notification &n)
     info.insert(QStringLiteral("noteid"), note ? note->noteid() : QString());
     info.insert(QStringLiteral("index"), s_index);
     // A size reads as its two numbers in the trace.
-    if (const QVariant size = info.value(QStringLiteral("size")); size.canConvert<QSizeF>() && size.isValid())
-        info.insert(QStringLiteral("size"), QVariantList { size.toSizeF().width(), size.toSizeF().height() });
-    CallTrace::record(QStringLiteral("NotePopoverEditor::SaveTextNote"), info);
-    if (note && s_index < 0) {
-        fnd::NotificationCenter::defaultCenter().post(notif::kCreateSubNote, nullptr,
-            { { QStringLiteral("note"), QVariant::fromValue(note) },
-                { QStringLiteral("type"), QStringLiteral("text") } });
+    QSizeF size;
+    if (const QVariant value = info.value(QStringLiteral("size"));
+        value.canConvert<QSizeF>() && value.isValid()) {
+        size = value.toSizeF();
+        info.insert(QStringLiteral("size"), QVariantList { size.width(), size.height() });
     }
+    CallTrace::record(QStringLiteral("NotePopoverEditor::SaveTextNote"), info);
+    if (note)
+        s_index = NotePopoverEditor::setCurrentNoteText(note, s_index,
+            n.value(QStringLiteral("text")).toString(), n.value(QStringLiteral("html")).toString(), size);
     s_note.reset();
     s_index = -1;
 }
@@ -124,4 +216,38 @@ void NotePopoverEditor::pasteHighlight(const std::shared_ptr<CvBookNote> &note)
 {
     CallTrace::record(QStringLiteral("NotePopoverEditor::pasteHighlight:"),
         { { QStringLiteral("noteid"), note ? note->noteid() : QString() } });
+}
+
+int NotePopoverEditor::setCurrentNoteText(const std::shared_ptr<CvBookNote> &note, int index,
+    const QString &text, const QString &html, const QSizeF &size)
+{
+    const std::optional<TextChange> change = note ? textChange(*note, index, text, html, size) : std::nullopt;
+    if (!change)
+        return index;
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    const QString topicid = note->topicid();
+    CvUndoManager *undo = CvUndoManager::sharedInstance();
+    undo->beginUndoGroup(change->group,
+        { { QStringLiteral("noteid"), note->noteid() }, { QStringLiteral("topicid"), topicid } });
+    note->setNotesAndUpdateMediaList(change->items);
+    note->setNote_date(fnd::Clock::now());
+    if (tool && note->qaPartCount() >= 2)
+        tool->checkStudyOfNote(note->noteid(), topicid);
+    undo->endUndoGroup();
+    auto &center = fnd::NotificationCenter::defaultCenter();
+    if (tool) {
+        note->setNote_date(fnd::Clock::now());
+        tool->setTopicDirty(topicid);
+        // The comment is on disk before the editor closes: a crash right after Done loses nothing.
+        tool->savedb();
+    }
+    if (change->group == QLatin1String("addSubNote"))
+        center.post(notif::kCreateSubNote, nullptr,
+            { { QStringLiteral("note"), QVariant::fromValue(note) },
+                { QStringLiteral("type"), QStringLiteral("text") } });
+    center.post(notif::kReloadDigestNotes, nullptr,
+        { { QStringLiteral("note"), QVariant::fromValue(note) },
+            { QStringLiteral("command"), QStringLiteral("modify") } });
+    center.post(notif::kRefreshAfterDBChange, nullptr, { { QStringLiteral("topicid"), topicid } });
+    return change->index;
 }

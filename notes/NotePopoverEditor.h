@@ -6,10 +6,11 @@
 // Comment editing lent to another editor: while a text-edit controller is set, opening a text
 // comment loads the comment's text into that controller (its "html", else its "text" with each
 // "<br/>" as a newline; nothing for a new comment) instead of showing a popover. The comment stays
-// the open one until SaveTextNote {"text", "html", "size"} arrives: the stand-in records it
-// (nothing is stored yet) and, for a new comment, posts CreateSubNote {"note", "type": "text"}.
+// the open one until SaveTextNote {"text", "html", "size"} arrives, which saves it
+// (setCurrentNoteText).
 // Thread contract: main thread only.
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 #include <memory>
@@ -45,4 +46,14 @@ public:
     // none). Stand-ins: recorded only.
     static void copyHighlight(const std::shared_ptr<CvBookNote> &note);
     static void pasteHighlight(const std::shared_ptr<CvBookNote> &note);
+
+    // Saves `text` (with `html` rendered at `size` when the text is rich) as comment `index` of
+    // the note: a new comment (index outside the list) is appended unless the text is empty, an
+    // empty text removes the comment, an equal text changes nothing. The change is one undo step
+    // ("addSubNote", "chgSubNote", "delSubNote"), marks the notebook dirty and is saved before the
+    // call returns; then CreateSubNote {note, type "text"} for a new comment, ReloadDigestNotes
+    // {note, command "modify"} and RefreshAfterDBChange {topicid}. Answers the comment's index now
+    // (-1 after a removal; `index` when nothing changed).
+    static int setCurrentNoteText(const std::shared_ptr<CvBookNote> &note, int index, const QString &text,
+        const QString &html, const QSizeF &size);
 };

@@ -867,8 +867,7 @@ public:
     // note line's card editor; autoAddText when the sender is the one-finger double-click
     // recogniser (a ui::GestureRecognizer * held as void *).
     void noteHighlight(const QVariant &sender);
-    // A new comment under the focus note in the note line (built with the note line's comments;
-    // recorded until then).
+    // A new comment under the focus note in the note line (appendSubnoteToNote).
     void appendHighlight(const QVariant &sender);
     // Shows the pane's bars, opens the drawing editor (penHighlight) and turns the drawing pen on.
     void editPenHighlight(const QVariant &sender);
@@ -1248,8 +1247,15 @@ private:
     // The engine's password request during PdfViewOpen: the kept password of the file, else the
     // typed one, else the password alert goes up and the answer is empty.
     QByteArray passwordForOpen(const QString &fileName);
-    void showPasswordAlert();
+    // The password alert (Cancel and OK); `wrong` says the last typed password was refused.
+    void showPasswordAlert(bool wrong = false);
+    // A PDF the engine cannot open but the platform's reader can.
     void showCompatibilityAlert();
+    // A PDF that opens nowhere, or opens without pages: the string-table key of the message, which
+    // names the file at "%@".
+    void showOpenFailureAlert(const char *key, const QString &fileName);
+    // The book did not open: the workspace goes back to the library.
+    void leaveUnopenedBook();
     // The engine's page change: slider value and "page / count" label.
     void pdfPageChanged(int page);
     // The paging scroll view back at its origin with the frame and content size of the layout.

@@ -33,6 +33,9 @@
 namespace {
 
 const QByteArray kFocusLinkedNote = QByteArrayLiteral("focusLinkedNoteLater");
+// The vertical layout's scroll position in a position record, and the zoom it was taken at.
+const QString kScrollOffset = QStringLiteral("scrolloffset");
+const QString kScrollZoom = QStringLiteral("scrollzoom");
 constexpr int kLinkFocusMs = 500;
 constexpr double kLinkNotelineDelay = 0.5;
 constexpr float kSwitchBookSeconds = 1.0f;
@@ -81,6 +84,12 @@ void BookViewController::addCurrToAnchorList(QVariantList &list) const
             record.insert(QStringLiteral("pageoff"), m_currBookLocation->currpageoff);
         if (m_currBookLocation->currpagepercent.isValid())
             record.insert(QStringLiteral("pagepercent"), m_currBookLocation->currpagepercent);
+    }
+    // A PDF in the vertical layout also keeps the place within the page, so that back returns
+    // to the lines the user left, not to the page's top (at the zoom of the time).
+    if (m_pdfHandle && !m_epub && m_viewmode == 1 && m_pagingScrollView) {
+        record.insert(kScrollOffset, m_pagingScrollView->contentOffset());
+        record.insert(kScrollZoom, double(m_pagingScrollView->zoomScale()));
     }
     record.insert(QStringLiteral("bookmd5"), md5);
     if (!m_currTopicId.isNull())
@@ -155,6 +164,9 @@ void BookViewController::goAnchorList(QVariantList &list)
             refreshSlider();
             refreshSliderLabel();
         }
+        if (entry.contains(kScrollOffset) && m_viewmode == 1 && m_pagingScrollView
+            && qFuzzyCompare(entry.value(kScrollZoom).toDouble(), double(m_pagingScrollView->zoomScale())))
+            m_pagingScrollView->setContentOffset(entry.value(kScrollOffset).toPointF(), false);
     } else {
         showSwitchBookMessage();
         fnd::NotificationCenter::defaultCenter().post(

@@ -277,7 +277,8 @@ void BookViewController::noteHighlight(const QVariant &sender)
 
 void BookViewController::appendHighlight(const QVariant &)
 {
-    commandNote("appendHighlight:");
+    if (const std::shared_ptr<CvBookNote> note = commandNote("appendHighlight:"))
+        appendSubnoteToNote(note);
 }
 
 void BookViewController::editPenHighlight(const QVariant &)

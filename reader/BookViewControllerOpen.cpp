@@ -41,17 +41,26 @@
 #include "reader/HighlightPanGesture.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PdfOpenCallbacks.h"
+#include "reader/ReaderHost.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
 #include "reader/SelectionPanGesture.h"
 #include "reader/VerticalPageRatio.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace {
 
 const QString kCropMaps = QStringLiteral("cropmaps");
+
+// The platform's reader shows pages of the file (it repairs what the engine refuses).
+bool readableElsewhere(const QString &path)
+{
+    const std::unique_ptr<pdfkit::PdfDocument> document = pdfkit::PdfDocument::open(path);
+    return document && document->pageCount() > 0;
+}
 
 QString localized(const char *key)
 {
@@ -293,10 +302,20 @@ bool BookViewController::pdfOpenBook(
     setPdfHandle(handle);
     m_openedPdfHandle = handle;
     const bool engineOpen = handle && PdfViewIsOpen(handle);
+    int count = 0;
+    if (engineOpen)
+        PdfViewGetPageCount(handle, &count);
 
-    if (!engineOpen && !m_pdfPassAlert && m_tempPass.isEmpty() && !path.isEmpty()) {
-        if (pdfkit::PdfDocument::open(path))
+    // A book that cannot be shown says why in words, and its OK leads back to the library. A
+    // typed password the file refused asks again, saying so.
+    if (!path.isEmpty() && !m_pdfPassAlert) {
+        if (!engineOpen && !m_tempPass.isEmpty())
+            showPasswordAlert(true);
+        else if (!engineOpen && readableElsewhere(path))
             showCompatibilityAlert();
+        else if (!engineOpen || count == 0)
+            showOpenFailureAlert(QFileInfo(path).size() == 0 || engineOpen ? "PdfEmpty" : "PdfDamaged",
+                QFileInfo(path).fileName());
     }
 
     m_pdfCropRect = QRectF(0, 0, 1, 1);
@@ -308,9 +327,6 @@ bool BookViewController::pdfOpenBook(
         PdfViewSetZoom(handle, 0, -1);
     }
 
-    int count = 0;
-    if (engineOpen)
-        PdfViewGetPageCount(handle, &count);
     m_verticalPageRatio = VerticalPageRatio::measure(engineOpen ? handle : nullptr);
     if (!paged && m_verticalPageRatio != VerticalPageRatio::kDefaultRatio && engineOpen) {
         PdfViewSetNoAutoRender(handle, 1);
@@ -544,18 +560,24 @@ QByteArray BookViewController::passwordForOpen(const QString &fileName)
 }
 
 // The typed password is kept in tempPass for the reopen the pane runs; it reaches the password
-// map only once a document opened with it.
-void BookViewController::showPasswordAlert()
+// map only once a document opened with it. Cancel (Escape too) leaves the book for the library.
+void BookViewController::showPasswordAlert(bool wrong)
 {
-    auto alert = ui::AlertController::alertControllerWithTitle({}, localized("InputPass"));
+    auto alert = ui::AlertController::alertControllerWithTitle(
+        wrong ? localized("PdfPasswordWrong") : QString(), localized("InputPass"));
     alert->addTextField(ui::AlertController::TextFieldStyle::Secure);
+    alert->addAction({ localized("CancelButton"), ui::AlertController::ActionStyle::Cancel, {} });
     alert->addAction({ localized("OKButton"), ui::AlertController::ActionStyle::Default, {} });
     const std::weak_ptr<ui::ViewController> weakSelf = weak_from_this();
-    alert->setTextHandler([this, weakSelf](int, const QStringList &texts) {
+    alert->setTextHandler([this, weakSelf](int button, const QStringList &texts) {
         if (!weakSelf.lock())
             return;
-        m_tempPass = texts.value(0);
         m_pdfPassAlert.reset();
+        if (button != 1) {
+            leaveUnopenedBook();
+            return;
+        }
+        m_tempPass = texts.value(0);
         fnd::DelayedCalls::perform(static_cast<const void *>(this), "reopenAfterPassword", {}, 200, [] {
             fnd::NotificationCenter::defaultCenter().post(
                 notif::kRefreshCurrentTopic, nullptr, { { QStringLiteral("force_reopen"), true } });
@@ -571,9 +593,32 @@ void BookViewController::showCompatibilityAlert()
     auto alert = ui::AlertController::alertControllerWithTitle({},
         localized("The PDF has compatibility issues, please use the Preview app on Mac to re-save or convert "
                   "using other PDF tools."));
-    alert->addAction({ localized("OKButton"), ui::AlertController::ActionStyle::Default, {} });
+    const std::weak_ptr<ui::ViewController> weakSelf = weak_from_this();
+    alert->addAction({ localized("OKButton"), ui::AlertController::ActionStyle::Default, [this, weakSelf] {
+                          if (weakSelf.lock())
+                              leaveUnopenedBook();
+                      } });
     if (isViewLoaded() && view()->window())
         alert->showInWindow(view()->window());
+}
+
+void BookViewController::showOpenFailureAlert(const char *key, const QString &fileName)
+{
+    auto alert = ui::AlertController::alertControllerWithTitle(
+        {}, localized(key).replace(QLatin1String("%@"), fileName));
+    const std::weak_ptr<ui::ViewController> weakSelf = weak_from_this();
+    alert->addAction({ localized("OKButton"), ui::AlertController::ActionStyle::Default, [this, weakSelf] {
+                          if (weakSelf.lock())
+                              leaveUnopenedBook();
+                      } });
+    if (isViewLoaded() && view()->window())
+        alert->showInWindow(view()->window());
+}
+
+void BookViewController::leaveUnopenedBook()
+{
+    if (ReaderHost *host = ReaderHost::current())
+        host->goRootHome();
 }
 
 void BookViewController::pdfPageChanged(int page)

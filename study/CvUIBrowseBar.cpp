@@ -1,6 +1,11 @@
 #include "study/CvUIBrowseBar.h"
 
 #include "platform/uikit/Button.h"
+#include "platform/uikit/Font.h"
+#include "platform/uikit/Image.h"
+#include "platform/uikit/ImageView.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/Layer.h"
 #include "platform/uikit/TextField.h"
 
 #include <QCoreApplication>
@@ -19,6 +24,11 @@ const QColor kDisabledTitle(170, 170, 170);
 const QColor kText(110, 110, 110);
 const QColor kStrip(236, 236, 236, 230);
 const QColor kField(250, 250, 250);
+const QColor kRow(255, 255, 255);
+const QColor kRowBorder(210, 210, 210);
+// A result row: the strip the search drew around its hit (700 : 154), and the page line under it.
+constexpr qreal kResultWidth = 320;
+constexpr qreal kPageLine = 14;
 
 QString localized(const char *key)
 {
@@ -99,7 +109,23 @@ void CvUIBrowseBar::setHits(const QVariantList &hits)
         if (m_rows.size() >= kMaxRows)
             break;
         const QVariantMap hit = value.toMap();
-        auto row = makeButton(localized("Page %1").arg(hit.value(QStringLiteral("page")).toInt()));
+        // The row shows the words around the hit, marked, as the search drew them, over the
+        // page number; it is opaque so the page under the list does not show through.
+        auto row = ui::Button::buttonWithType(ui::Button::ButtonType::Custom);
+        row->setBackgroundColor(kRow);
+        row->layer()->setBorderWidth(1);
+        row->layer()->setBorderColor(kRowBorder);
+        auto picture = std::make_shared<ui::ImageView>();
+        picture->setImage(ui::Image::imageWithData(hit.value(QStringLiteral("image")).toByteArray()));
+        picture->setContentMode(ui::ContentMode::ScaleAspectFit);
+        picture->setUserInteractionEnabled(false);
+        row->addSubview(picture);
+        auto page = std::make_shared<ui::Label>();
+        page->setText(localized("Page %1").arg(hit.value(QStringLiteral("page")).toInt()));
+        page->setTextColor(kText);
+        page->setFont(ui::Font::systemFont(11));
+        page->setUserInteractionEnabled(false);
+        row->addSubview(page);
         row->addTarget(
             [this, hit](ui::Control &, ui::Event *) {
                 if (m_actions.pick)
@@ -114,7 +140,8 @@ void CvUIBrowseBar::setHits(const QVariantList &hits)
 
 QSizeF CvUIBrowseBar::sizeThatFits(const QSizeF &) const
 {
-    return { kMargin * 6 + kBackWidth + kForwardWidth + kFieldWidth + kBookmarkWidth + kNewNoteWidth,
+    return { kMargin * 6 + kBackWidth + kForwardWidth
+            + qMax(kFieldWidth, kResultWidth - kMargin - kBookmarkWidth) + kBookmarkWidth + kNewNoteWidth,
         kHeight + m_rows.size() * kRowHeight };
 }
 
@@ -133,7 +160,14 @@ void CvUIBrowseBar::layoutSubviews()
     m_newNote->setFrame(QRectF(x, 0, kNewNoteWidth, kHeight));
     qreal y = kHeight;
     for (const auto &row : std::as_const(m_rows)) {
-        row->setFrame(QRectF(fieldX, y, kFieldWidth, kRowHeight));
+        row->setFrame(QRectF(fieldX, y, kResultWidth, kRowHeight));
+        const QList<ui::ViewPtr> parts = row->subviews();
+        for (const ui::ViewPtr &part : parts) {
+            if (dynamic_cast<ui::ImageView *>(part.get()))
+                part->setFrame(QRectF(4, 2, kResultWidth - 8, kRowHeight - kPageLine - 2));
+            else if (dynamic_cast<ui::Label *>(part.get()))
+                part->setFrame(QRectF(6, kRowHeight - kPageLine, kResultWidth - 12, kPageLine));
+        }
         y += kRowHeight;
     }
 }

@@ -2,8 +2,8 @@
 // The reader pane's controls for finding the way in a book, a stand-in for the navigation bar's
 // back and forward buttons, search bar and mark buttons until the pane is built: a strip with the
 // back and forward buttons, the search field, the bookmark button and the new-note button, and
-// under the field, while a search has hits, the list of the hits (one button per hit, titled with
-// its page). The pane places the strip over the top edge of
+// under the field, while a search has hits, the list of the hits (one opaque row per hit: the
+// words around it, marked, and its page). The pane places the strip over the top edge of
 // the reader and tells it what to enable and list; the strip only forwards what the user does.
 // Its colours stay light (no pixel darker than mid grey), so page shots still read the page's own
 // dark marks.
@@ -27,9 +27,9 @@ class CvUIBrowseBar : public ui::View, public ui::TextFieldDelegate
 {
 public:
     static constexpr qreal kHeight = 32;
-    static constexpr qreal kRowHeight = 28;
+    static constexpr qreal kRowHeight = 84;
     // At most this many hits are listed; the search's result view keeps them all.
-    static constexpr int kMaxRows = 12;
+    static constexpr int kMaxRows = 8;
 
     explicit CvUIBrowseBar(const QRectF &frame = {});
     ~CvUIBrowseBar() override;

@@ -213,6 +213,25 @@ public:
     // Room the browse bar leaves at its left end, for the workspace's back button over the pane.
     void setBrowseBarInset(qreal leading);
 
+    // ---- Key commands (CvUIDetailViewControllerKeys.cpp) -----------------------------------------
+    // Whether the pane runs a command now, and running it. The workspace asks only while it shows
+    // the document. Without a book and a card editor nothing is accepted; the tool, contents,
+    // layout and note line rows come first; then the open card editor or link popup takes what it
+    // accepts; then the edit commands on the reader's focus note, the bookmark and page note
+    // commands, copying and zooming; last the arrow keys page and "c" with Command copies.
+    // `checked` is written only by rows that carry a check mark.
+    bool canProcessKeyDown(const QString &command, unsigned flags, bool *checked) const;
+    void keyDown(const QString &command, unsigned flags);
+    // Undo and redo of the store's last edit group; the pages and the note line are drawn again
+    // from the store and the change is saved.
+    bool canUndo() const;
+    bool canRedo() const;
+    void undo();
+    void redo();
+    // Paging by key: the vertical layout scrolls by `step` points, the paged one turns a page.
+    void pageup(double step);
+    void pagedown(double step);
+
     // ---- Page bookmarks and page notes (CvUIDetailViewControllerMarks.cpp) ---------------------
     // The bookmark button: the active reader's current page loses its bookmark or gains one.
     void bookmark0();

@@ -15,6 +15,7 @@
 #include "notes/SpeechManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/KeyCommand.h"
 #include "platform/uikit/View.h"
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
@@ -134,18 +135,61 @@ void CvUIRidovezuzeController::popupGuidance()
 void CvUIRidovezuzeController::undo(const void *)
 {
     CallTrace::record(QStringLiteral("CvUIRidovezuzeController::undo:"));
+    if (detailController && detailController->canUndo())
+        detailController->undo();
 }
 
 void CvUIRidovezuzeController::redo(const void *)
 {
     CallTrace::record(QStringLiteral("CvUIRidovezuzeController::redo:"));
+    if (detailController && detailController->canRedo())
+        detailController->redo();
+}
+
+namespace {
+bool is(const QString &command, const char *name)
+{
+    return command == QLatin1String(name);
+}
+constexpr unsigned kCommand = ui::KeyModifierCommand;
+constexpr unsigned kShift = ui::KeyModifierShift;
+} // namespace
+
+bool CvUIRidovezuzeController::documentShown() const
+{
+    const std::shared_ptr<BookViewController> reader
+        = detailController ? detailController->fBookViewController() : nullptr;
+    return m_displayMode != 0 && reader && reader->pdfHandle();
+}
+
+bool CvUIRidovezuzeController::reviewing() const
+{
+    return detailController && detailController->fNoteLineController->reviewMode() != 0;
 }
 
 bool CvUIRidovezuzeController::canProcessKeyDown(const QString &command, unsigned flags, bool *checked) const
 {
     if (NoteEditView *editor = openNoteEditor(); editor && editor->canProcessKeyDown(command, flags, checked))
         return true;
-    return m_keyAnswers.canProcess(command, flags, checked);
+    if (m_keyAnswers.canProcess(command, flags, checked))
+        return true;
+    // The library on screen: the document's commands wait for the workspace.
+    if (isViewLoaded() && const_cast<CvUIRidovezuzeController *>(this)->view()->isHidden())
+        return false;
+    if (flags == 0 && (is(command, "BookMarkAdd") || is(command, "BookMarkRemove"))) {
+        const std::shared_ptr<BookViewController> reader
+            = detailController ? detailController->fBookViewController() : nullptr;
+        if (documentShown() && !reviewing()
+            && reader->isCurrentPageBookmarking() == is(command, "BookMarkRemove"))
+            return true;
+    }
+    if (flags == 0 && is(command, "FlashcardsPlay"))
+        return true;
+    if (is(command, "z") && (flags == kCommand || flags == (kCommand | kShift)))
+        return detailController
+            && (flags == kCommand ? detailController->canUndo() : detailController->canRedo());
+    return m_displayMode != 0 && detailController
+        && detailController->canProcessKeyDown(command, flags, checked);
 }
 
 void CvUIRidovezuzeController::keyDown(const QString &command, unsigned flags)
@@ -156,14 +200,29 @@ void CvUIRidovezuzeController::keyDown(const QString &command, unsigned flags)
         return;
     }
     m_keyAnswers.keyDown(command, flags);
-    if (command == QLatin1String("FlashcardsMode") && flags == 0) {
+    if (flags == 0 && (is(command, "FlashcardsMode") || is(command, "FlashcardsPlay"))) {
         // A running review closes before the notebook pane starts studying its cards.
-        const NoteLineViewController *noteLine
-            = detailController ? detailController->fNoteLineController.get() : nullptr;
-        if (NoteEditView *editor = openNoteEditor(); editor && noteLine && noteLine->reviewMode() != 0)
+        if (NoteEditView *editor = openNoteEditor(); editor && reviewing())
             editor->closeNoteEdit();
         NotebookFlashcards::studyFlashCards(*this, true, false);
+        return;
     }
+    if (flags == 0 && (is(command, "BookMarkAdd") || is(command, "BookMarkRemove"))) {
+        if (documentShown())
+            detailController->bookmark0();
+        return;
+    }
+    if (is(command, "z") && flags == kCommand) {
+        undo(nullptr);
+        return;
+    }
+    if (is(command, "z") && flags == (kCommand | kShift)) {
+        redo(nullptr);
+        return;
+    }
+    if (m_displayMode != 0 && detailController
+        && detailController->canProcessKeyDown(command, flags, nullptr))
+        detailController->keyDown(command, flags);
 }
 
 // ---- The open card editor's keys -----------------------------------------------------------------

@@ -51,15 +51,19 @@ public:
     void loadTopic(const QString &topicid, const QString &bookmd5);
     // Hides the board panel.
     void dismissGuidance();
-    // Undo and redo of the last note edit group.
+    // Undo and redo of the last note edit group (the reader pane's, when it can).
     void undo(const void *sender);
     void redo(const void *sender);
 
     // Key commands: whether the workspace runs the command now (it may set `*checked` for a menu
     // item's check mark), and running it. The open card editor takes the keys it accepts first.
-    // Otherwise the stand-in accepts the ten display commands (BookMode ... SnippetMode, unchecked)
-    // until keyAnswers() is told otherwise, and records every command it runs; of them only
-    // FlashcardsMode acts: it closes a running review and starts studying the notebook's cards.
+    // The stand-in accepts the ten display commands (BookMode ... SnippetMode, unchecked) until
+    // keyAnswers() is told otherwise, and records every command it runs; of them only
+    // FlashcardsMode acts. The rest waits while the library shows. The workspace's own commands:
+    // FlashcardsMode and FlashcardsPlay close a running review and start studying the notebook's
+    // cards; BookMarkAdd (BookMarkRemove) toggles the bookmark of the shown document's page while
+    // it has none (one); "z" with Command undoes, with Command and Shift redoes, the reader pane's
+    // last edit. Every other command goes to the reader pane while the document shows.
     bool canProcessKeyDown(const QString &command, unsigned flags, bool *checked) const;
     void keyDown(const QString &command, unsigned flags);
     StandInKeyAnswers &keyAnswers() { return m_keyAnswers; }
@@ -125,6 +129,10 @@ public:
     std::shared_ptr<NoteSearchViewController> fSearchViewController;
 
 private:
+    // A document shows: the workspace is not on the notebook alone and its reader has a PDF open.
+    bool documentShown() const;
+    // The note line reviews flashcards.
+    bool reviewing() const;
     // The reader pane's open card editor, null when none.
     NoteEditView *openNoteEditor() const;
     StandInKeyAnswers m_keyAnswers;

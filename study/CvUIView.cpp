@@ -42,8 +42,11 @@ CvUIView::~CvUIView()
 QVariantList CvUIView::getSearchHighlights(qint64 pageNo) const
 {
     QVariantList onPage;
-    for (const QVariant &hit : m_hits)
-        if (hit.toMap().value(QStringLiteral("page")).toLongLong() == pageNo)
+    for (const QVariant &hit : m_results) {
+        const QVariantMap record = hit.toMap();
+        if (record.value(QStringLiteral("page")).toLongLong() == pageNo
+            && record.contains(QStringLiteral("rect")))
             onPage << hit;
+    }
     return onPage;
 }

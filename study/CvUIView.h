@@ -1,9 +1,9 @@
 #pragma once
-// The reader pane's main view. A stand-in until the pane is built: it answers the search hits a
-// test sets, and is the page views' source of search hits while it lives. It keeps the result list
-// of the book search and its progress bar: the search posts its steps as notifications on the
-// main thread ("InitSearchResult", "AppendSearchResult", "SearchProgress", "SearchOver"), because
-// the reader folder cannot reach this view.
+// The reader pane's main view. A stand-in until the pane is built: it is the page views' source of
+// search hits while it lives. It keeps the result list of the book search and its progress bar:
+// the search posts its steps as notifications on the main thread ("InitSearchResult",
+// "AppendSearchResult", "SearchProgress", "SearchOver"), because the reader folder cannot reach
+// this view.
 // Thread contract: main thread only.
 #include "platform/uikit/View.h"
 #include "reader/SearchHighlightSource.h"
@@ -21,10 +21,11 @@ public:
     explicit CvUIView(const QRectF &frame = {});
     ~CvUIView() override;
 
-    // The current search results on that page: {"page", "rect" (page coordinates)}.
+    // The current search's hits on that page: {"page", "rect" (page coordinates)}, so the page
+    // marks them.
     QVariantList getSearchHighlights(qint64 pageNo) const override;
-    // Stand-in state: every hit of the current search, on any page.
-    void setSearchResults(const QVariantList &hits) { m_hits = hits; }
+    // The records of the current search, as the search posts them.
+    void setSearchResults(const QVariantList &hits) { m_results = hits; }
 
     // The records of the current book search, in the order posted ({"page", "image": PNG bytes,
     // and "rect" for a text hit}).
@@ -38,7 +39,6 @@ public:
 
 private:
     std::shared_ptr<ui::TableView> m_summaryTableView;
-    QVariantList m_hits;
     QVariantList m_results;
     std::shared_ptr<ui::ProgressView> m_progress;
 };

@@ -11,9 +11,13 @@
 #include "notes/SpeechManager.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/AlertController.h"
 #include "platform/uikit/View.h"
+#include "platform/uikit/Window.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
+
+#include <QCoreApplication>
 
 namespace {
 constexpr int kStartDelayMs = 100;
@@ -26,6 +30,11 @@ std::shared_ptr<NoteLineViewController> noteLineOf(const CvUIRidovezuzeControlle
 }
 
 // Appends a filter token, after one space when the field holds something.
+QString localized(const char *key)
+{
+    return QCoreApplication::translate("Localizable", key);
+}
+
 QString withToken(const QString &text, const char *token)
 {
     return text.isEmpty() ? QString::fromLatin1(token) : text + QLatin1Char(' ') + QLatin1String(token);
@@ -54,9 +63,11 @@ void NotebookFlashcards::studyFlashCards(CvUIRidovezuzeController &workspace, bo
         line->setReviewMode(0);
         pane->setSearchText(QString());
         pane->loadNotes();
-        CallTrace::record(QStringLiteral("NoteSearchViewController::alert"),
-            { { QStringLiteral("title"), QStringLiteral("AddTitleCardFirstTitle") },
-                { QStringLiteral("message"), QStringLiteral("AddTitleCardFirst") } });
+        auto alert = ui::AlertController::alertControllerWithTitle(
+            localized("AddTitleCardFirstTitle"), localized("AddTitleCardFirst"));
+        alert->addAction({ localized("OKButton"), ui::AlertController::ActionStyle::Default, {} });
+        if (ui::Window *window = workspace.isViewLoaded() ? workspace.view()->window() : nullptr)
+            alert->showInWindow(window);
         return;
     }
     const NoteInfoList &cards = *line->noteInfoLst();

@@ -3,7 +3,7 @@
 // note line list its cards under them and opens the card editor where the last review of the same
 // notebooks and filter stopped. It lives with the workspace until the notebook pane is built,
 // because the pane's folder cannot reach the note line; the stand-in pane's filter field is its
-// searchText, and the empty-list alert is recorded (CallTrace) rather than shown.
+// searchText.
 // Thread contract: main thread only.
 #include <QString>
 
@@ -14,8 +14,8 @@ class NotebookFlashcards
 public:
     // Study: only cards with a question ("#QA#", review mode 2), else browsing (review mode 1);
     // onlyDue: only cards due for repetition ("#OnlyDue#"). With no card listed the review does
-    // not start: the field is cleared, the pane reloaded and the alert recorded. Otherwise the
-    // card editor opens 0.1 s later, over the document alone.
+    // not start: the field is cleared, the pane reloaded and an alert says how a note becomes a
+    // card. Otherwise the card editor opens 0.1 s later, over the document alone.
     static void studyFlashCards(CvUIRidovezuzeController &workspace, bool study, bool onlyDue);
     // Puts `text` back into the filter field, shows the document alone and asks the note line to
     // open its card editor on the card of loadFlashcardsProgress (none: the note line's choice);

@@ -2,14 +2,73 @@
 
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Font.h"
+#include "platform/uikit/KeyCommand.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/ModalOverlay.h"
 #include "platform/uikit/Palette.h"
 #include "platform/uikit/TextField.h"
+#include "platform/uikit/TextFieldDelegate.h"
+#include "platform/uikit/TextView.h"
 #include "platform/uikit/Window.h"
 
 #include <QFontMetricsF>
 #include <cmath>
+
+namespace {
+
+// The alert's box answers Escape with its Cancel button, as a desktop dialog does, and Return with
+// its default button; it is the start of the key chain while no field edits.
+class AlertBox : public ui::View
+{
+public:
+    std::function<QList<ui::KeyCommand>()> commands;
+    QList<ui::KeyCommand> keyCommands() const override
+    {
+        return commands ? commands() : QList<ui::KeyCommand> {};
+    }
+    bool canBecomeFirstResponder() const override { return true; }
+};
+
+// The one button that is not Cancel, or -1.
+int defaultButtonIndex(const ui::AlertController &alert)
+{
+    int target = -1;
+    for (int i = 0; i < alert.actions().size(); ++i) {
+        if (alert.actions().at(i).style == ui::AlertController::ActionStyle::Cancel)
+            continue;
+        if (target >= 0)
+            return -1;
+        target = i;
+    }
+    return target;
+}
+
+// Return in a field presses the alert's one button that is not Cancel, as a dialog's default
+// button; with several such buttons it does nothing.
+class AlertFieldReturn : public ui::TextFieldDelegate
+{
+public:
+    explicit AlertFieldReturn(std::weak_ptr<ui::AlertController> alert)
+        : m_alert(std::move(alert))
+    {
+    }
+    bool textFieldShouldReturn(ui::TextField *) override
+    {
+        const std::shared_ptr<ui::AlertController> alert = m_alert.lock();
+        if (!alert)
+            return true;
+        const int target = defaultButtonIndex(*alert);
+        if (target < 0)
+            return true;
+        alert->dismissWithButtonIndex(target);
+        return false;
+    }
+
+private:
+    std::weak_ptr<ui::AlertController> m_alert;
+};
+
+} // namespace
 
 namespace ui {
 
@@ -20,7 +79,13 @@ AlertController::AlertController(const QString &title, const QString &message, S
 {
 }
 
-AlertController::~AlertController() = default;
+AlertController::~AlertController()
+{
+    for (const std::shared_ptr<TextField> &field : std::as_const(m_fields)) {
+        if (field->delegate() == m_fieldReturn.get())
+            field->setDelegate(nullptr);
+    }
+}
 
 std::shared_ptr<AlertController> AlertController::alertControllerWithTitle(
     const QString &title, const QString &message, Style style)
@@ -93,6 +158,12 @@ bool AlertController::showInWindow(Window *window)
         return false;
     if (m_actions.isEmpty())
         m_actions.append({ QStringLiteral("OK"), ActionStyle::Default, {} });
+    if (!m_fieldReturn)
+        m_fieldReturn = std::make_unique<AlertFieldReturn>(weak_from_this());
+    for (const std::shared_ptr<TextField> &field : std::as_const(m_fields)) {
+        if (!field->delegate())
+            field->setDelegate(m_fieldReturn.get());
+    }
     m_overlay = std::make_unique<ModalOverlay>(window, style().dimming, nullptr);
     m_overlay->setWindowClosingHandler([this] { takeDown(); });
     build(window);
@@ -101,6 +172,9 @@ bool AlertController::showInWindow(Window *window)
     // editor the field stays idle.
     if (!m_fields.isEmpty() && window->hostWidget())
         m_fields.front()->becomeFirstResponder();
+    else if (!dynamic_cast<TextField *>(window->firstResponder())
+        && !dynamic_cast<TextView *>(window->firstResponder()))
+        m_box->becomeFirstResponder(); // an editor that has the keys keeps them
     return true;
 }
 
@@ -108,7 +182,26 @@ void AlertController::build(Window *window)
 {
     const AlertStyle s = style();
     const qreal textWidth = kWidth - 2 * s.padding;
-    m_box = std::make_shared<View>();
+    auto box = std::make_shared<AlertBox>();
+    std::weak_ptr<AlertController> weakSelf = weak_from_this();
+    box->commands = [weakSelf]() {
+        QList<KeyCommand> out;
+        const std::shared_ptr<AlertController> self = weakSelf.lock();
+        if (!self)
+            return out;
+        if (const int cancel = self->cancelButtonIndex(); cancel >= 0)
+            out.append(KeyCommand(KeyCommand::kInputEscape, 0, [weakSelf, cancel](const KeyCommand &) {
+                if (auto alert = weakSelf.lock())
+                    alert->dismissWithButtonIndex(cancel);
+            }));
+        if (const int target = defaultButtonIndex(*self); target >= 0)
+            out.append(KeyCommand(QStringLiteral("\r"), 0, [weakSelf, target](const KeyCommand &) {
+                if (auto alert = weakSelf.lock())
+                    alert->dismissWithButtonIndex(target);
+            }));
+        return out;
+    };
+    m_box = box;
     m_box->setBackgroundColor(s.background);
     m_box->layer()->setCornerRadius(s.cornerRadius);
     m_box->setClipsToBounds(true);

@@ -9,6 +9,8 @@
 // closes the alert, before the fields leave the window, and reach the text handler once; then the
 // fields are emptied (a secure field's editor wipes its copy as it goes), so no text outlives the
 // close, and none is ever logged.
+// Keys: Escape presses the Cancel button (when there is one); Return presses the one button that is
+// not Cancel, from a field or, with no field and no editor holding the keys, from anywhere.
 // Thread contract: main thread only.
 #include "platform/uikit/AlertStyle.h"
 
@@ -25,6 +27,7 @@ namespace ui {
 class Button;
 class Label;
 class TextField;
+class TextFieldDelegate;
 class ModalOverlay;
 class View;
 class Window;
@@ -118,6 +121,7 @@ private:
     std::shared_ptr<View> m_box;
     QList<std::shared_ptr<Button>> m_buttons;
     std::shared_ptr<AlertController> m_self; // alive while shown
+    std::unique_ptr<TextFieldDelegate> m_fieldReturn; // Return in a field
 };
 
 } // namespace ui

@@ -17,8 +17,10 @@
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/Popover.h"
 #include "platform/uikit/PopupMenu.h"
+#include "platform/uikit/TableView.h"
 #include "review/FlashPageView.h"
 #include "review/QuestionIndexViewController.h"
+#include "support/ShotChecks.h"
 
 using vltest::NoteEditCommandsTest;
 using vltest::PostRecorder;
@@ -270,6 +272,58 @@ TEST_F(NoteEditCommandsTest, QuestionSettingsOpenAsASheetForTheShownNote)
     EXPECT_EQ(settings->note(), e.noteEditor()->firstNote());
 }
 
+TEST_F(NoteEditCommandsTest, TheQuestionSheetListsTheNotesPartsAndStoresTheChosenOne)
+{
+    NoteEditView &e = openOne({ { "highlight_text", "the passage" },
+        { "notes", QVariantList { QVariantMap { { "type", "TextNote" }, { "text", "a comment" } } } } });
+    const auto note = e.noteEditor()->firstNote();
+    ASSERT_TRUE(note);
+    e.questionSetting();
+    auto *sheet = dynamic_cast<ui::NavigationController *>(root->presentedViewController());
+    ASSERT_TRUE(sheet);
+    auto *settings = dynamic_cast<QuestionIndexViewController *>(sheet->viewControllers().first().get());
+    ASSERT_TRUE(settings);
+    settings->view();
+    ASSERT_TRUE(settings->tableView());
+    EXPECT_EQ(settings->rowCount(), 3) << "the title, the passage and the comment";
+    for (int row = 0; row < 3; ++row)
+        EXPECT_TRUE(settings->rowShows(row)) << row;
+    EXPECT_EQ(settings->selectedRow(), 0) << "the title asks, as the card does on its own";
+
+    struct Case
+    {
+        const char *why;
+        int row;
+        int stored; // the question index in the store file
+    };
+    const Case cases[] = {
+        { "the comment asks", 2, 3 },
+        { "the automatic part is stored as automatic", 0, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        if (!root->presentedViewController()) {
+            e.questionSetting();
+            sheet = dynamic_cast<ui::NavigationController *>(root->presentedViewController());
+            ASSERT_TRUE(sheet);
+            settings = dynamic_cast<QuestionIndexViewController *>(sheet->viewControllers().first().get());
+            settings->view();
+        }
+        settings->tableView()->selectRowAtIndexPath(
+            ui::IndexPath::forRow(c.row, 0), false, ui::TableView::ScrollPosition::None);
+        PostRecorder posted({ "QuestionSaved" });
+        settings->saveQuestion();
+        settle();
+        EXPECT_EQ(root->presentedViewController(), nullptr) << "the sheet goes";
+        EXPECT_EQ(posted.take().size(), 1) << "the card is told";
+        EXPECT_EQ(note->questionIndex(), c.stored);
+        const QStringList zindex
+            = vltest::sqliteRows(m_folder, "select zindex from e_BookNote where noteid = 'n1'");
+        ASSERT_EQ(zindex.size(), 1);
+        EXPECT_EQ((zindex.first().toInt() >> 16) & 0x3fff, c.stored) << "on disk";
+    }
+}
+
 TEST_F(NoteEditCommandsTest, TheBookSwitchOfAReviewTogglesBetweenCardAndBook)
 {
     editHost.navH = 44;
@@ -311,8 +365,10 @@ TEST_F(NoteEditCommandsTest, LeavingAReviewToEditShowsTheNoteBesideTheDocument)
         << "the editor stays open";
 
     e.editModeAction();
-    EXPECT_EQ(trace.names().count("QuestionIndexViewController::setNote:"), 1)
-        << "outside a review the button opens the question settings";
+    auto *sheet = dynamic_cast<ui::NavigationController *>(root->presentedViewController());
+    ASSERT_TRUE(sheet) << "outside a review the button opens the question settings";
+    EXPECT_TRUE(dynamic_cast<QuestionIndexViewController *>(sheet->viewControllers().first().get()));
+    root->dismissViewController(false);
     NoteEditHost::setCurrent(&editHost);
 }
 

@@ -10,8 +10,10 @@
 #include "platform/pasteboard/DragInfo.h"
 #include "platform/pasteboard/PasteboardTypes.h"
 #include "platform/uikit/KeyCommand.h"
+#include "platform/uikit/NavigationController.h"
 #include "platform/uikit/ScrollView.h"
 #include "review/FlashPageView.h"
+#include "review/QuestionIndexViewController.h"
 
 using vltest::NoteEditCommandsTest;
 using vltest::PostRecorder;
@@ -148,7 +150,7 @@ TEST_F(NoteEditKeysTest, EachAcceptedKeyRunsItsAction)
             { "FlashPageView::startFlipAnimation", "FlashPageView::startAnimation: 1" } },
         { "browsing cards the up arrow scrolls instead", 1, Side::Question, KeyCommand::kInputUpArrow, {} },
         { "FlashcardQuestion opens the question settings", 0, Side::None, "FlashcardQuestion",
-            { "QuestionIndexViewController::init", "QuestionIndexViewController::setNote: n1" } },
+            { "question sheet n1" } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -172,6 +174,12 @@ TEST_F(NoteEditKeysTest, EachAcceptedKeyRunsItsAction)
         }
         if (line->reviewNoteStates().contains("n1"))
             heard << "rated " + line->reviewNoteStates().value("n1").toString();
+        if (auto *sheet = dynamic_cast<ui::NavigationController *>(root->presentedViewController())) {
+            const auto *settings
+                = dynamic_cast<QuestionIndexViewController *>(sheet->viewControllers().first().get());
+            heard << "question sheet "
+                    + (settings && settings->note() ? settings->note()->noteid() : QString());
+        }
         EXPECT_EQ(heard, c.trace);
         root->dismissViewController(false);
         line->setReviewMode(0);

@@ -25,6 +25,7 @@
 #include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/Window.h"
 #include "support/CallRecorder.h"
+#include "support/ShotChecks.h"
 #include "support/TestHome.h"
 #include "support/Typing.h"
 
@@ -342,6 +343,9 @@ TEST_F(InlineEditTest, EscapeSavesNothingAndDoneSavesAndCloses)
     EXPECT_EQ(texts(*onFile), QStringList { "kept" }) << "on disk when Done returns";
     EXPECT_TRUE(topicOnDisk(QStringLiteral("T1"))->boolValue("syncdirty")) << "the notebook waits for sync";
     EXPECT_EQ(host->focusDrops, 1);
+    EXPECT_EQ(vltest::sqliteRows(m_folder, "select notes_text from e_BookNote where noteid = 'N1'"),
+        QStringList { "kept" })
+        << "in the store file when Done returns";
 }
 
 TEST_F(InlineEditTest, TextDroppedWhileEditingReplacesTheTypedTextAndAPictureGoesToTheNote)

@@ -8,6 +8,7 @@
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
 #include "platform/web/WebView.h"
+#include "support/ShotChecks.h"
 #include "support/WaitUntil.h"
 
 using vltest::NoteEditTest;
@@ -107,6 +108,15 @@ TEST_F(NoteEditCommentTest, TheCommentButtonOpensANewTextAndDoneSavesItsHtml)
         << saved.value("html").toString().toStdString();
     EXPECT_GT(saved.value("size").toSizeF().height(), 40);
     EXPECT_EQ(heard.posted.at(2).second.value("type").toString(), "text") << "a new comment";
+
+    // The comment is the note's and in the store file before Done returns.
+    const QVariantList items = tool()->getNoteFromId("n1")->notes();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.first().toMap().value("type").toString(), "HtmlNote");
+    EXPECT_EQ(items.first().toMap().value("text").toString(), "bold word");
+    const QStringList stored = vltest::sqliteRows(
+        m_folder, "select count(*) from e_BookNote where noteid = 'n1' and notes_text like '%bold word%'");
+    EXPECT_EQ(stored, QStringList { "1" });
 }
 
 TEST_F(NoteEditCommentTest, UntouchedTextIsNotSavedAndLineBreaksAloneArePlain)

@@ -7,6 +7,7 @@
 #include "reader/PageFixtures.h"
 #include "reader/ReaderNotifications.h"
 #include "support/FakeAppServices.h"
+#include "support/FakeReaderHost.h"
 #include "support/PdfBuilder.h"
 
 #include "model/CorvaneSchema.h"
@@ -25,7 +26,10 @@
 #include "platform/pdfkit/PdfDocument.h"
 #include "platform/store/Record.h"
 #include "platform/uikit/AlertController.h"
+#include "platform/uikit/Button.h"
+#include "platform/uikit/KeyCommand.h"
 #include "platform/uikit/Label.h"
+#include "platform/uikit/ModalOverlay.h"
 #include "platform/uikit/ProgressView.h"
 #include "platform/uikit/Slider.h"
 #include "platform/uikit/Window.h"
@@ -139,6 +143,15 @@ protected:
         return reader->openBook(book, QStringLiteral("T1"), noteid, std::nullopt);
     }
     int pageCount() const { return reader->imageCount(); }
+    static ui::Button *shownButton(ui::View &view)
+    {
+        if (auto *b = dynamic_cast<ui::Button *>(&view); b && !view.isHidden())
+            return b;
+        for (const auto &child : view.subviews())
+            if (ui::Button *found = shownButton(*child))
+                return found;
+        return nullptr;
+    }
 
     vltest::FakeAppServices services;
     std::shared_ptr<ui::Window> window;
@@ -415,8 +428,10 @@ TEST_F(BookOpenTest, PasswordRoadAsksKeepsTheRightPasswordAndAsksAgainAfterAWron
         ASSERT_EQ(alert->textFieldCount(), 1);
         EXPECT_EQ(alert->textFieldStyle(0), ui::AlertController::TextFieldStyle::Secure);
         EXPECT_EQ(alert->message(), QStringLiteral("InputPass"));
+        ASSERT_EQ(alert->actions().size(), 2);
+        EXPECT_EQ(alert->cancelButtonIndex(), 0) << "the prompt can be left";
         alert->setTextFieldText(0, text);
-        alert->dismissWithButtonIndex(0);
+        alert->dismissWithButtonIndex(1);
         EXPECT_EQ(reader->pdfPassAlert(), nullptr);
         const int before = reopens;
         fnd::Clock::advance(199);
@@ -429,11 +444,9 @@ TEST_F(BookOpenTest, PasswordRoadAsksKeepsTheRightPasswordAndAsksAgainAfterAWron
     EXPECT_EQ(pageCount(), 0) << "the reader stays empty";
     type(QStringLiteral("wrong"));
     EXPECT_FALSE(open(book)) << "the typed wrong password opens nothing";
-    EXPECT_EQ(reader->pdfPassAlert(), nullptr) << "the typed password was tried, not asked for";
+    ASSERT_NE(reader->pdfPassAlert(), nullptr) << "the prompt comes back at once";
+    EXPECT_EQ(reader->pdfPassAlert()->title(), QStringLiteral("PdfPasswordWrong")) << "saying it was wrong";
     EXPECT_TRUE(services.passwordForFile(path).isEmpty()) << "a wrong password is not kept";
-
-    EXPECT_FALSE(open(book));
-    ASSERT_NE(reader->pdfPassAlert(), nullptr) << "the next open asks again";
     type(QStringLiteral("user"));
     EXPECT_TRUE(open(book));
     EXPECT_EQ(pageCount(), 1);
@@ -450,6 +463,41 @@ TEST_F(BookOpenTest, PasswordRoadAsksKeepsTheRightPasswordAndAsksAgainAfterAWron
     EXPECT_FALSE(reader->pdfDocumentForRender()->isLocked()) << "a spare render document is unlocked too";
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
     (void)observer;
+}
+
+TEST_F(BookOpenTest, TheLockedPromptsCancelAndEscapeLeaveTheBookForTheLibrary)
+{
+    const QString plain = vltest::writeTextPage("plain-cancel.pdf", 400, 600, 0);
+    const QString locked = vltest::encryptedCopy(plain, "locked-cancel.pdf");
+    ASSERT_FALSE(locked.isEmpty()) << "qpdf made no encrypted copy";
+    ASSERT_TRUE(
+        QFile::copy(locked, fnd::StandardFolders::documentsFolder() + QStringLiteral("/locked-cancel.pdf")));
+    const auto book = addBook(QStringLiteral("locked-cancel.pdf"), std::nullopt);
+    vltest::FakeReaderHost host;
+    for (const bool escape : { false, true }) {
+        SCOPED_TRACE(escape ? "Escape" : "Cancel");
+        host.calls.clear();
+        EXPECT_FALSE(open(book));
+        const auto alert = reader->pdfPassAlert();
+        ASSERT_TRUE(alert && alert->isVisible());
+        if (escape) {
+            bool ran = false;
+            for (const ui::KeyCommand &c : window->activeKeyCommands()) {
+                if (!ran && c.matches(ui::KeyCommand::kInputEscape, 0)) {
+                    c.run();
+                    ran = true;
+                }
+            }
+            EXPECT_TRUE(ran) << "Escape is a key of the prompt";
+        } else {
+            alert->dismissWithButtonIndex(alert->cancelButtonIndex());
+        }
+        EXPECT_FALSE(alert->isVisible());
+        EXPECT_EQ(reader->pdfPassAlert(), nullptr);
+        EXPECT_EQ(host.calls, QStringList { "goRootHome" }) << "back to the library";
+        fnd::Clock::advance(1000);
+        reader->closeBook();
+    }
 }
 
 TEST_F(BookOpenTest, BadFilesLeaveAnEmptyReaderAndAnswerNo)
@@ -477,8 +525,19 @@ TEST_F(BookOpenTest, BadFilesLeaveAnEmptyReaderAndAnswerNo)
         fnd::NotificationCenter::defaultCenter().addObserver(this, notif::kPdfLoadError, nullptr,
             [&](const fnd::Notification &n) { errors << n.value("fileName").toString(); });
         const auto book = addBook(QString::fromLatin1(c.file), c.bytes);
+        vltest::FakeReaderHost host;
+        const int overlays = ui::ModalOverlay::openCount();
         EXPECT_FALSE(open(book));
         EXPECT_EQ(pageCount(), 0);
+        if (!c.loadError) {
+            // The user is told in words, and OK leads back to the library.
+            ASSERT_EQ(ui::ModalOverlay::openCount(), overlays + 1) << "an alert says why";
+            ui::Button *ok = shownButton(*window->subviews().last());
+            ASSERT_TRUE(ok);
+            ok->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+            EXPECT_EQ(ui::ModalOverlay::openCount(), overlays);
+            EXPECT_EQ(host.calls, QStringList { "goRootHome" });
+        }
         EXPECT_TRUE(reader->visiblePages().isEmpty());
         if (c.loadError) {
             ASSERT_EQ(errors.size(), 1);

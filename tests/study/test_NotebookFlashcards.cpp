@@ -13,7 +13,11 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/Button.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/ModalOverlay.h"
 #include "platform/uikit/View.h"
+#include "platform/uikit/Window.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "study/NotebookFlashcards.h"
@@ -54,6 +58,7 @@ protected:
             return NoteLineViewController::NotebookChoice { {}, QStringLiteral("T1") };
         });
         workspace->view()->setFrame(QRectF(0, 0, 1000, 800));
+        window->addSubview(workspace->sharedView());
         fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
             notif::kPopupEditNote, nullptr, [this](const fnd::Notification &n) {
                 const auto note = n.userInfo().value("note").value<std::shared_ptr<CvBookNote>>();
@@ -70,8 +75,42 @@ protected:
         StoreTest::TearDown();
     }
     NoteLineViewController *line() const { return pane->fNoteLineController.get(); }
+    // Whether a label showing `text` is on screen in the window.
+    bool shownLabel(const QString &text) const
+    {
+        std::function<bool(const ui::View &)> find = [&](const ui::View &view) {
+            if (const auto *label = dynamic_cast<const ui::Label *>(&view);
+                label && !label->isHidden() && label->text() == text)
+                return true;
+            for (const auto &child : view.subviews())
+                if (find(*child))
+                    return true;
+            return false;
+        };
+        return find(*window);
+    }
+    // Presses the first button of every alert on screen.
+    void closeAlerts()
+    {
+        std::function<ui::Button *(ui::View &)> button = [&](ui::View &view) -> ui::Button * {
+            if (auto *b = dynamic_cast<ui::Button *>(&view); b && !view.isHidden())
+                return b;
+            for (const auto &child : view.subviews())
+                if (ui::Button *found = button(*child))
+                    return found;
+            return nullptr;
+        };
+        while (ui::ModalOverlay::openCount() > 0) {
+            const QList<ui::ViewPtr> layers = window->subviews();
+            ui::Button *b = layers.isEmpty() ? nullptr : button(*layers.last());
+            if (!b)
+                break;
+            b->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        }
+    }
     void storeProgress(const QVariantMap &entries) { FlashcardsProgress::write(entries); }
 
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(QRectF(0, 0, 1000, 800));
     std::shared_ptr<CvUIRidovezuzeController> workspace;
     std::shared_ptr<CvUIDetailViewController> pane;
     QStringList calls;
@@ -107,8 +146,9 @@ TEST_F(NotebookFlashcardsTest, TheChoiceBecomesFilterTokensAndTheReviewMode)
         NotebookFlashcards::studyFlashCards(*workspace, c.study, c.onlyDue);
         EXPECT_EQ(line()->searchFilter(), c.filter);
         EXPECT_EQ(line()->reviewMode(), c.reviewMode);
-        // No card due: the field is cleared and the user told (the alert is recorded).
-        EXPECT_EQ(calls.contains("NoteSearchViewController::alert"), c.reviewMode == 0);
+        // No card due: the field is cleared and the user told how a note becomes a card.
+        EXPECT_EQ(shownLabel(QStringLiteral("AddTitleCardFirst")), c.reviewMode == 0);
+        closeAlerts();
         EXPECT_EQ(workspace->fSearchViewController->searchText(), c.reviewMode == 0 ? QString() : c.filter);
         line()->setSearchFilter(QString());
     }

@@ -30,6 +30,7 @@ public:
     }
     void stopAudioPlayer() override { calls << QStringLiteral("stopAudioPlayer"); }
     void layoutPopoverEditor() override { calls << QStringLiteral("layoutPopoverEditor"); }
+    void goRootHome() override { calls << QStringLiteral("goRootHome"); }
     void playStopAudioList(const QStringList &audios, const std::shared_ptr<CvBookNote> &) override
     {
         calls << QStringLiteral("playStopAudioList ") + audios.join(QLatin1Char(','));

@@ -1,0 +1,186 @@
+// Key and menu commands reach the reader through the study workspace and its reader pane: undo
+// and redo take the last highlight off the page and out of the store file and bring it back, the
+// edit commands act on the focus note, the bookmark commands mark the page, arrows page, and
+// nothing is offered while no book is open.
+#include "model/ModelTestSupport.h"
+#include "support/FakeAppServices.h"
+#include "support/PdfBuilder.h"
+#include "support/ShotChecks.h"
+
+#include "model/CorvaneSchema.h"
+#include "model/CvBookNote.h"
+#include "model/CvModelTool.h"
+#include "notes/NoteLineViewController.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/StandardFolders.h"
+#include "platform/uikit/KeyCommand.h"
+#include "platform/uikit/ScrollView.h"
+#include "reader/ActiveReader.h"
+#include "reader/BookViewController.h"
+#include "study/CvUIDetailViewController.h"
+#include "study/CvUIRidovezuzeController.h"
+
+namespace {
+
+using vltest::PdfBuilder;
+constexpr unsigned kCommand = ui::KeyModifierCommand;
+constexpr unsigned kShift = ui::KeyModifierShift;
+
+class PaneKeysTest : public modeltest::StoreTest
+{
+protected:
+    void SetUp() override
+    {
+        modeltest::StoreTest::SetUp();
+        fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
+        workspace = std::make_shared<CvUIRidovezuzeController>();
+        pane = std::make_shared<CvUIDetailViewController>();
+        workspace->detailController = pane;
+        workspace->view()->setFrame(QRectF(0, 0, 800, 1000));
+        pane->view()->setFrame(QRectF(0, 0, 800, 1000));
+        insert(entity::kTopic, { { attr::kTopicid, QStringLiteral("T1") } });
+    }
+    void TearDown() override
+    {
+        if (const auto reader = pane->fBookViewController())
+            reader->closeBook();
+        pane->queue_search().cancelAllOperations();
+        pane->queue_search().waitUntilAllOperationsAreFinished();
+        workspace.reset();
+        pane.reset();
+        ActiveReader::setReader(nullptr);
+        fnd::Clock::setSystem();
+        modeltest::StoreTest::TearDown();
+    }
+    std::shared_ptr<BookViewController> openBook(int pages)
+    {
+        const QString file = QStringLiteral("keys.pdf");
+        const QString path = fnd::StandardFolders::documentsFolder() + QLatin1Char('/') + file;
+        EXPECT_TRUE(PdfBuilder::writeFile(path.toStdString(), PdfBuilder::simpleDocument(pages, 400, 600)));
+        const QString md5 = QString(32, QLatin1Char('k'));
+        insert(entity::kBook, { { attr::kMd5, md5 }, { attr::kFile, file } });
+        pane->goToItem(md5, QStringLiteral("T1"), {});
+        const auto reader = pane->fBookViewController();
+        if (reader)
+            reader->tilePages();
+        return reader;
+    }
+    // What the store file holds, read by another program.
+    int storedNotes() const
+    {
+        const QStringList rows
+            = vltest::sqliteRows(m_folder, QStringLiteral("select count(*) from e_BookNote"));
+        return rows.isEmpty() ? -1 : rows.first().toInt();
+    }
+    bool offered(const QString &command, unsigned flags = 0) const
+    {
+        return workspace->canProcessKeyDown(command, flags, nullptr);
+    }
+
+    vltest::FakeAppServices services;
+    std::shared_ptr<CvUIRidovezuzeController> workspace;
+    std::shared_ptr<CvUIDetailViewController> pane;
+};
+
+} // namespace
+
+TEST_F(PaneKeysTest, CommandZTakesTheLastHighlightOffThePageAndTheStoreFileAndShiftBringsItBack)
+{
+    const auto reader = openBook(3);
+    ASSERT_TRUE(reader && reader->pdfHandle());
+    const auto note = reader->highlightWithRect(QRectF(40, 40, 120, 60), 1);
+    ASSERT_TRUE(note);
+    const QString noteid = note->noteid();
+    ASSERT_TRUE(tool()->savedb());
+    ASSERT_EQ(storedNotes(), 1);
+
+    ASSERT_TRUE(offered(QStringLiteral("z"), kCommand));
+    workspace->keyDown(QStringLiteral("z"), kCommand);
+    EXPECT_EQ(tool()->getNoteFromId(noteid), nullptr);
+    EXPECT_EQ(storedNotes(), 0) << "the undo is saved at once";
+    EXPECT_FALSE(reader->focusNote()) << "the page lost its highlight";
+
+    ASSERT_TRUE(offered(QStringLiteral("z"), kCommand | kShift));
+    workspace->keyDown(QStringLiteral("z"), kCommand | kShift);
+    EXPECT_TRUE(tool()->getNoteFromId(noteid));
+    EXPECT_EQ(storedNotes(), 1);
+
+    // The Edit menu's items run the same way.
+    workspace->undo(nullptr);
+    EXPECT_EQ(storedNotes(), 0);
+    workspace->redo(nullptr);
+    EXPECT_EQ(storedNotes(), 1);
+}
+
+TEST_F(PaneKeysTest, NothingIsOfferedWithoutABookAndTheReaderCommandsWithOne)
+{
+    struct Case
+    {
+        const char *why;
+        QString command;
+        unsigned flags;
+    };
+    const Case cases[] = {
+        { "delete the focus note (Ctrl+Backspace)", "EditDeleteNote", 0 },
+        { "a text note", "EditAddText", 0 },
+        { "a margin note", "EditMargin", 0 },
+        { "bookmark the page (Edit > Add Bookmark)", "BookMarkAdd", 0 },
+        { "the pane's bookmark command", "EditNewBookmark", 0 },
+        { "an arrow pages", ui::KeyCommand::kInputRightArrow, 0 },
+        { "zoom in", "=", 0 },
+        { "a tool", "TextHighlightTool", 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_FALSE(offered(c.command, c.flags)) << "no book open";
+    }
+    const auto reader = openBook(3);
+    ASSERT_TRUE(reader && reader->pdfHandle());
+    ASSERT_TRUE(reader->highlightWithRect(QRectF(40, 40, 120, 60), 1));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_TRUE(offered(c.command, c.flags));
+    }
+    EXPECT_FALSE(offered(QStringLiteral("BookMarkRemove"))) << "the page has no bookmark yet";
+}
+
+TEST_F(PaneKeysTest, TheCommandsActOnTheFocusNoteAndThePage)
+{
+    const auto reader = openBook(3);
+    ASSERT_TRUE(reader && reader->pdfHandle());
+
+    workspace->keyDown(QStringLiteral("BookMarkAdd"), 0);
+    EXPECT_TRUE(reader->isCurrentPageBookmarking());
+    EXPECT_FALSE(offered(QStringLiteral("BookMarkAdd")));
+    ASSERT_TRUE(offered(QStringLiteral("BookMarkRemove")));
+    workspace->keyDown(QStringLiteral("BookMarkRemove"), 0);
+    EXPECT_FALSE(reader->isCurrentPageBookmarking());
+
+    const auto note = reader->highlightWithRect(QRectF(40, 40, 120, 60), 1);
+    ASSERT_TRUE(note);
+    const QString noteid = note->noteid();
+    workspace->keyDown(QStringLiteral("EditDeleteNote"), 0);
+    EXPECT_EQ(tool()->getNoteFromId(noteid), nullptr) << "Ctrl+Backspace deletes the focus note";
+
+    const auto *scroll = dynamic_cast<ui::ScrollView *>(reader->view());
+    ASSERT_TRUE(scroll);
+    const int page = reader->currPage();
+    const QPointF offset = scroll->contentOffset();
+    workspace->keyDown(ui::KeyCommand::kInputRightArrow, 0);
+    EXPECT_TRUE(reader->currPage() != page || scroll->contentOffset() != offset)
+        << "the right arrow pages on";
+}
+
+TEST_F(PaneKeysTest, TheNoteMenusCommentOpensTheNoteLineOnANewCommentOfTheNote)
+{
+    const auto reader = openBook(3);
+    ASSERT_TRUE(reader && reader->pdfHandle());
+    const auto note = reader->highlightWithRect(QRectF(40, 40, 120, 60), 1);
+    ASSERT_TRUE(note);
+    ASSERT_EQ(pane->notemode(), 0);
+    ASSERT_TRUE(reader->performMenuAction(QStringLiteral("appendHighlight:"), {}));
+    EXPECT_NE(pane->notemode(), 0) << "the note line opens";
+    fnd::Clock::advance(500);
+    EXPECT_TRUE(pane->fNoteLineController->editingFootNoteView()) << "a comment is typed on the note's card";
+}
