@@ -1,8 +1,8 @@
 // Every image name the code asks for resolves to a picture with visible strokes, at both scales it
 // is drawn at: a missing one would leave a button empty.
+#include "EveryNoteMenuItem.h"
 #include "platform/uikit/Image.h"
 #include "platform/uikit/ImageTheme.h"
-#include "reader/NoteMenuItems.h"
 #include "support/SourceScan.h"
 
 #include <QDir>
@@ -37,20 +37,9 @@ QMap<QString, QString> imageNamesTheCodeAsksFor()
     QMap<QString, QString> names = vltest::scanLiterals(vltest::projectSources(VL_SOURCE_DIR), imageForms());
     for (const QString &n : kNotPictures)
         names.remove(n);
-    NoteMenuItems::Conditions c;
-    c.hasPicture = c.hasText = c.wide = c.roomy = c.editable = true;
-    for (const int mode : { 1, 2 })
-        for (const bool forum : { false, true })
-            for (const bool hidden : { false, true })
-                for (const bool quick : { false, true }) {
-                    c.displayMode = mode;
-                    c.forumMode = forum;
-                    c.hidden = hidden;
-                    c.quickStyles = quick;
-                    for (const auto &item : NoteMenuItems::items(c))
-                        if (!item.image.isEmpty())
-                            names.insert(item.image, QStringLiteral("the note menu's items"));
-                }
+    for (const auto &item : vltest::everyNoteMenuItem())
+        if (!item.image.isEmpty())
+            names.insert(item.image, QStringLiteral("the note menu's items"));
     return names;
 }
 

@@ -1,8 +1,8 @@
 // Every string key the code can look up has an English text: a key without one would show itself
 // ("CopyHighlight") where a person expects words.
+#include "EveryNoteMenuItem.h"
 #include "app/LocalizableTranslator.h"
 #include "base/InterfaceTheme.h"
-#include "reader/NoteMenuItems.h"
 #include "support/SourceScan.h"
 
 #include <QRegularExpression>
@@ -34,20 +34,9 @@ QList<QRegularExpression> keyForms()
 QMap<QString, QString> keysTheCodeLooksUp()
 {
     QMap<QString, QString> keys = vltest::scanLiterals(vltest::projectSources(VL_SOURCE_DIR), keyForms());
-    NoteMenuItems::Conditions c;
-    c.hasPicture = c.hasText = c.wide = c.roomy = c.editable = true;
-    for (const int mode : { 1, 2 })
-        for (const bool forum : { false, true })
-            for (const bool hidden : { false, true })
-                for (const bool quick : { false, true }) {
-                    c.displayMode = mode;
-                    c.forumMode = forum;
-                    c.hidden = hidden;
-                    c.quickStyles = quick;
-                    for (const auto &item : NoteMenuItems::items(c))
-                        if (!item.title.isEmpty())
-                            keys.insert(item.title, QStringLiteral("the note menu's items"));
-                }
+    for (const auto &item : vltest::everyNoteMenuItem())
+        if (!item.title.isEmpty())
+            keys.insert(item.title, QStringLiteral("the note menu's items"));
     for (const QString &theme : InterfaceTheme::themeNames())
         keys.insert(QStringLiteral("Theme") + theme, QStringLiteral("the theme preference's buttons"));
     return keys;
