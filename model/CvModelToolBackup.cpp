@@ -18,8 +18,8 @@
 //
 // A backup into a file that holds none of the copied records yet (the usual case: the backup
 // operation removes the old file first) from a live context without unsaved work has a shorter
-// way with the same outcome: the rows go over in SQL (StoreRowCopy), one transaction per entity,
-// choosing per key the row the rules above would keep (the newest note, the first media), and
+// way with the same outcome: the rows go over in SQL (StoreRowCopy), all in one transaction,
+// keeping per key the row the rules above would keep (the newest note, the first media), and
 // never pass through records. Into a file that holds records, or with unsaved work that only the
 // context knows, the copy goes record by record as above.
 #include "model/CvModelTool.h"
@@ -381,14 +381,15 @@ bool holdsNoCopiedRecords(store::Context &destination)
 }
 
 // The whole-store copy in SQL into a destination that holds none of its records: per entity the
-// rows the record copy would leave there. Progress as the record copy's: a rising run of percents
-// per entity.
+// rows the record copy would leave there, all in one transaction (a failure or a crash leaves
+// none). Progress as the record copy's: a rising run of percents per entity; the event loop turns
+// with each rise.
 bool copyAllRows(
     store::Context &destination, const QString &sourcePath, const CvModelTool::ProgressBlock &progress)
 {
     store::StoreError error;
     store::StoreRowCopy rows(*destination.coordinator(), sourcePath, &error);
-    bool ok = rows.isOpen();
+    bool ok = rows.isOpen() && rows.begin(&error);
     for (const EntityCopy &e : kEntities) {
         if (!ok)
             break;
@@ -403,13 +404,16 @@ bool copyAllRows(
             name, selection,
             [&](qint64 done, qint64 total) {
                 const int percent = total > 0 ? int(done * 100 / total) : 100;
-                if (progress && percent > last)
+                if (percent <= last)
+                    return;
+                last = percent;
+                if (progress)
                     progress(percent);
-                last = qMax(last, percent);
                 NotebookPackage::turnEventLoop();
             },
             &error);
     }
+    ok = ok && rows.commit(&error);
     if (!ok)
         qWarning("backup stopped: %s", qPrintable(error.message));
     return ok;

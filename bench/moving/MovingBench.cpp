@@ -1,11 +1,13 @@
 // Whole-store backup and restore against SQLite's online backup API on the same source file:
 //   Backup:        the facade copies 50,000 notes and 2,000 media (plus a notebook) into a new
-//                  single-file store; into a new file its rows go over in SQL, entity by entity,
+//                  single-file store; into a new file its rows go over in SQL, table by table,
 //                  keeping the copy rules (the newest note of an id, the first media of a key).
-//   SqliteBackup:  sqlite3_backup copies the same file page by page (the floor: no decoding).
+//                  Reference, alternating with it in the same iterations: sqlite3_backup copies
+//                  the same file page by page (the floor: no decoding; the media are in the file).
 //   Restore:       the backup merged into an empty store, record by record.
-// The printed ratio is backup over the online backup. Goal: within 3.
+// The printed ratio is the backup's mean over the online backup's. Goal: within 3.
 #include "base/MD5Additions.h"
+#include "bench/AgainstReference.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvModelTool.h"
 #include "platform/store/Context.h"
@@ -79,6 +81,23 @@ double elapsedMs(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// SQLite's online backup of the source into `target`, page by page.
+bool pageCopy(const QString &source, const QString &target)
+{
+    sqlite3 *from = nullptr;
+    sqlite3 *to = nullptr;
+    sqlite3_open_v2(source.toUtf8().constData(), &from, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open(target.toUtf8().constData(), &to);
+    sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
+    const bool ok = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+    sqlite3_backup_finish(backup);
+    sqlite3_close(to);
+    sqlite3_close(from);
+    return ok;
+}
+
+// Our backup and the online backup of the same file, alternating in each iteration; "sqlite_ms"
+// is the online backup's mean and "ratio" ours over it.
 void BM_Backup(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -86,36 +105,31 @@ void BM_Backup(benchmark::State &state)
     auto context = std::make_shared<store::Context>(coordinator, store::Context::MergePolicy::InMemoryWins);
     auto tool = CvModelTool::sharedInstanceWith(context);
     const QString target = f.dir.filePath(QStringLiteral("backup.vellorabackup"));
-    for (auto _ : state) {
-        QFile::remove(target);
-        QElapsedTimer timer;
-        timer.start();
-        if (!tool->backupToNoteDBFile(target, nullptr))
-            state.SkipWithError("backup failed");
-        f.backupMs = elapsedMs(timer);
-    }
-}
-
-void BM_SqliteBackup(benchmark::State &state)
-{
-    Fixture &f = fixture();
-    const QByteArray target = f.dir.filePath(QStringLiteral("page-copy.sqlite")).toUtf8();
-    for (auto _ : state) {
-        QFile::remove(QString::fromUtf8(target));
-        QElapsedTimer timer;
-        timer.start();
-        sqlite3 *from = nullptr;
-        sqlite3 *to = nullptr;
-        sqlite3_open_v2(f.source.toUtf8().constData(), &from, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_open(target.constData(), &to);
-        sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
-        if (!backup || sqlite3_backup_step(backup, -1) != SQLITE_DONE)
-            state.SkipWithError("sqlite backup failed");
-        sqlite3_backup_finish(backup);
-        sqlite3_close(to);
-        sqlite3_close(from);
-        f.sqliteMs = elapsedMs(timer);
-    }
+    const QString pages = f.dir.filePath(QStringLiteral("page-copy.sqlite"));
+    bool ok = true;
+    vlbench::againstReference(
+        state,
+        [&] {
+            QElapsedTimer timer;
+            timer.start();
+            ok = tool->backupToNoteDBFile(target, nullptr) && ok;
+            f.backupMs += elapsedMs(timer);
+        },
+        [&] {
+            QElapsedTimer timer;
+            timer.start();
+            ok = pageCopy(f.source, pages) && ok;
+            f.sqliteMs += elapsedMs(timer);
+        },
+        "sqlite_ms",
+        [&] {
+            QFile::remove(target);
+            QFile::remove(pages);
+        });
+    f.backupMs /= double(state.iterations());
+    f.sqliteMs /= double(state.iterations());
+    if (!ok)
+        state.SkipWithError("a backup failed");
 }
 
 void BM_Restore(benchmark::State &state)
@@ -139,8 +153,7 @@ void BM_Restore(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_Backup)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_SqliteBackup)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Backup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
@@ -152,8 +165,8 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     const Fixture &f = fixture();
     if (f.sqliteMs > 0)
-        std::printf(
-            "backup %.0f ms, restore %.0f ms, sqlite online backup %.0f ms: backup/sqlite ratio %.1f\n",
+        std::printf("backup %.0f ms, restore %.0f ms, sqlite online backup %.0f ms (means): backup/sqlite "
+                    "ratio %.2f\n",
             f.backupMs, f.restoreMs, f.sqliteMs, f.backupMs / f.sqliteMs);
     return 0;
 }

@@ -279,18 +279,35 @@ TEST_F(BackupRestore, BadBackupFilesAreRefusedAndChangeNothing)
     EXPECT_EQ(integrity(), "ok");
 }
 
-TEST_F(BackupRestore, FailedBackupSaveIsReportedAndRemovesTheFile)
+// A fault at any statement the backup runs on its file (reading the live store, copying a table,
+// leaving out a duplicate, the commit) is reported and leaves no file; the first run that gets
+// past them all leaves the whole backup.
+TEST_F(BackupRestore, AFaultAnywhereInTheBackupIsReportedAndLeavesNoFile)
 {
     fillLive();
-    for (int k = 1; k <= 7; ++k) {
+    note("N1", "T", { { "note_date", at(9) }, { "notetitle", "newer copy" } });
+    save();
+    int failures = 0;
+    for (int k = 1; k <= 200; ++k) {
         SCOPED_TRACE(k);
         const QString file = path(QStringLiteral("fail%1.vellorabackup").arg(k));
         NotebookPackage::setOpenObserverForTesting(
-            [k](store::StoreCoordinator &c) { c.setFaultInjector(movingtest::failAt(k, "COMMIT")); });
-        EXPECT_FALSE(tool()->backupToNoteDBFile(file, nullptr)) << "the k-th save fails";
+            [k](store::StoreCoordinator &c) { c.setFaultInjector(movingtest::failAt(k, "")); });
+        if (tool()->backupToNoteDBFile(file, nullptr)) {
+            NotebookPackage::setOpenObserverForTesting(nullptr);
+            EXPECT_EQ(sqliteValue(file, "PRAGMA integrity_check"), "ok");
+            auto backup = side(file);
+            for (const char *entity : { "Topic", "Book", "BookConfig", "BookTag", "Activity", "Media" })
+                EXPECT_EQ(count(*backup.context, entity), 1) << entity;
+            EXPECT_EQ(count(*backup.context, "BookNote"), 2);
+            break;
+        }
+        ++failures;
         EXPECT_FALSE(QFileInfo::exists(file)) << "no partial backup is left";
         EXPECT_FALSE(QFileInfo::exists(file + "-journal"));
     }
+    EXPECT_GE(failures, 7) << "every entity's copy was made to fail";
+    EXPECT_LT(failures, 200) << "a run got past every statement";
 }
 
 TEST_F(BackupRestore, FailedRestoreLeavesEveryNoteOldOrNew)
