@@ -11,5 +11,5 @@ void SampleNotebookImport::checkImportSampleNotebooks()
 
 void SampleNotebookImport::importQuickGuide()
 {
-    CallTrace::record(QStringLiteral("RovudozevAppDelegate::importQuickGuide"));
+    // Nothing to import: see the header.
 }

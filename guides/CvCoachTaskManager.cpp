@@ -70,8 +70,6 @@ void CvCoachTaskManager::setTaskVelloranceCount(int count)
 
 void CvCoachTaskManager::showCoachMark(const QString &name)
 {
-    CallTrace::record(
-        QStringLiteral("CvCoachTaskManager::showCoachMark:"), { { QStringLiteral("name"), name } });
     fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
     QVariantMap times = defaults.dictionaryForKey(kShowTimeKey);
     times.insert(name, fnd::Clock::now());

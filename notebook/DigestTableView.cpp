@@ -26,8 +26,6 @@ void DigestTableView::setTitleEditor(TitleEditor editor)
 
 void DigestTableView::startEditAtPoint(const QPointF &point)
 {
-    CallTrace::record(
-        QStringLiteral("DigestTableView::startEditAtPoint:"), { { "x", point.x() }, { "y", point.y() } });
     const std::optional<ui::IndexPath> row = indexPathForRowAtPoint(point);
     if (!row || row->section != 0 || row->row < 0 || row->row >= m_rowNotes.size() || !titleEditor())
         return;

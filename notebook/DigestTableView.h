@@ -1,8 +1,8 @@
 #pragma once
 // The outline table of a notebook. A stand-in until the outline is built: a plain table view whose
-// typing state and row notes are stand-in state that tests set, and which records what the
-// in-place title editor asks of it (CallTrace). Editing a row's title opens the title editor the
-// note editing side installs (setTitleEditor), which this folder cannot include.
+// typing state and row notes are stand-in state that tests set, and which records the titles the
+// in-place title editor stores (CallTrace). Editing a row's title opens the title editor the note
+// editing side installs (setTitleEditor), which this folder cannot include.
 // Thread contract: main thread only.
 #include "platform/uikit/TableView.h"
 
@@ -37,7 +37,7 @@ public:
     const QList<std::shared_ptr<CvBookNote>> &rowNotes() const { return m_rowNotes; }
     void setRowNotes(QList<std::shared_ptr<CvBookNote>> notes) { m_rowNotes = std::move(notes); }
 
-    // ---- In-place title editing (recorded) --------------------------------------------------
+    // ---- In-place title editing ----------------------------------------------------------------
     // Opens the title editor over `label` of a row showing `note`'s text number `subIndex`.
     using TitleEditor = std::function<void(
         DigestTableView &table, const std::shared_ptr<CvBookNote> &note, ui::Label &label, int subIndex)>;

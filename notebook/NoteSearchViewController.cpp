@@ -40,7 +40,6 @@ NoteSearchViewController::~NoteSearchViewController()
 
 void NoteSearchViewController::dismissBookTips()
 {
-    CallTrace::record(QStringLiteral("NoteSearchViewController::dismissBookTips"));
     if (auto tips = m_bookToolTip.lock())
         tips->removeFromSuperview();
     m_bookToolTip.reset();
@@ -60,8 +59,6 @@ void NoteSearchViewController::hideHighlights(bool hide, bool refresh)
 
 void NoteSearchViewController::CreateNoteFromTOC()
 {
-    CallTrace::record(QStringLiteral("NoteSearchViewController::CreateNoteFromTOC:"),
-        { { QStringLiteral("topicid"), m_currTopic } });
     const std::shared_ptr<CvBookNote> root = m_tocImporter ? m_tocImporter(m_currTopic) : nullptr;
     if (root) {
         fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
@@ -122,7 +119,6 @@ void NoteSearchViewController::clearCache()
 // The wait display covers the pane's window; the import runs a moment later so that it shows first.
 void NoteSearchViewController::CreateNoteFromPDF()
 {
-    CallTrace::record(QStringLiteral("NoteSearchViewController::CreateNoteFromPDF:"));
     QVariantMap info;
     if (isViewLoaded() && view()->window())
         info.insert(QStringLiteral("view"), QVariant::fromValue<ui::View *>(view()->window()));

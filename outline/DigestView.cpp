@@ -202,7 +202,6 @@ void DigestView::editOver()
 
 void DigestView::addText(ui::View *)
 {
-    CallTrace::record(QStringLiteral("DigestView::addText:"), { { "noteid", noteId(firstNote()) } });
     if (textCommentHandler())
         textCommentHandler()(firstNote(), -1);
 }
@@ -211,15 +210,12 @@ void DigestView::openTextNoteEditor(const QVariantMap &subNote)
 {
     const auto note = subNote.value(QStringLiteral("note")).value<std::shared_ptr<CvBookNote>>();
     const int index = subNote.value(QStringLiteral("index")).toInt();
-    CallTrace::record(QStringLiteral("DigestView::openTextNoteEditor:"),
-        { { "noteid", noteId(note) }, { "index", index } });
     if (textCommentHandler())
         textCommentHandler()(note, index);
 }
 
 void DigestView::editNoteTitle(const std::shared_ptr<CvBookNote> &note)
 {
-    CallTrace::record(QStringLiteral("DigestView::editNoteTitle:"), { { "noteid", noteId(note) } });
     if (!note || !titleEditHandler())
         return;
     m_writing = true;

@@ -6,8 +6,8 @@
 // (programs that show no web pages) the card shows the note's title, else its excerpt, in a label.
 //
 // Operations the card editor asks of it: paging clicks near its edges go to the neighbour; title
-// and excerpt edits are stored in one undo step each; comment, picture, audio and drawing requests
-// are recorded (CallTrace), and text comment requests go to the handler the note editing side
+// and excerpt edits are stored in one undo step each; picture, audio and drawing requests are
+// recorded (CallTrace), and text comment requests go to the handler the note editing side
 // installs (setTextCommentHandler), which loads the comment into the comment editor lent to it;
 // this folder cannot include that side. Taps on a comment inside the page are not seen: the page
 // runs no script to report them.
@@ -77,8 +77,9 @@ public:
     // Ends in-place editing: clears the writing state.
     void editOver();
 
-    // The card's editing requests (recorded). addText and openTextNoteEditor reach the installed
-    // text comment handler with the first note and the comment index (-1: a new comment).
+    // The card's editing requests. addText and openTextNoteEditor reach the installed text comment
+    // handler with the first note and the comment index (-1: a new comment); addAudio, addImage and
+    // addPaint are recorded until their editors exist.
     void addText(ui::View *anchor);
     void openTextNoteEditor(const QVariantMap &subNote);
     // Retypes the note's title over titleRect (through the installed title editor; writing until

@@ -1,6 +1,5 @@
 #include "review/FlashPageView.h"
 
-#include "base/CallTrace.h"
 #include "platform/uikit/PanGestureRecognizer.h"
 #include "platform/uikit/ScrollView.h"
 #include "review/FlipView.h"
@@ -112,7 +111,6 @@ void FlashPageView::panned(ui::GestureRecognizer &recognizer)
     case ui::GestureRecognizer::State::Began:
         if (m_flipping || !m_flipView)
             return; // ignored until the card is at rest
-        CallTrace::record(QStringLiteral("FlashPageView::panned:"));
         m_dragToAnswer = !m_flipView->isHidden();
         startFlipAnimation(); // from the answer side the flip view fades in from nothing
         if (m_dragToAnswer)
@@ -153,7 +151,6 @@ void FlashPageView::panned(ui::GestureRecognizer &recognizer)
 
 void FlashPageView::startFlipAnimation()
 {
-    CallTrace::record(QStringLiteral("FlashPageView::startFlipAnimation"));
     if (!m_flipView || m_flipping || !m_flipView->isHidden())
         return;
     // From the answer side the flip view shows the card's render first: the card itself shows
@@ -164,10 +161,8 @@ void FlashPageView::startFlipAnimation()
     m_flipView->setHidden(false);
 }
 
-void FlashPageView::startAnimation(int sequenceType, int direction)
+void FlashPageView::startAnimation(int, int direction)
 {
-    CallTrace::record(QStringLiteral("FlashPageView::startAnimation:"),
-        { { QStringLiteral("sequenceType"), sequenceType }, { QStringLiteral("direction"), direction } });
     if (!m_flipView || m_flipping || direction < 0 || direction > 2)
         return;
     if (direction != 0)

@@ -2,8 +2,8 @@
 // One page of the card editor: holds a note card as its first subview and, while flashcards are
 // studied, the flip view of the card's question side over it. A stand-in until flashcard review's
 // flip animation is built: a flip cross-fades the flip view on the animation clock instead of
-// folding it, and its calls are recorded (CallTrace). At rest the page shows the side it came to
-// (the flip view hidden on the answer side, shown on the question side) and tells its owner.
+// folding it. At rest the page shows the side it came to (the flip view hidden on the answer side,
+// shown on the question side) and tells its owner.
 // Sides: the question side while the flip view is visible, the answer side (the card itself)
 // while it is hidden; without a flip view the page has no sides and a flip does nothing.
 //
@@ -55,6 +55,8 @@ public:
     // Nothing while a flip runs or without a flip view.
     void startAnimation(int sequenceType, int direction);
     bool isFlipping() const { return m_flipping; }
+    // Which way the last flip turned the card: 1 forward (the top folds down), 2 backward.
+    int direction() const { return m_lastDirection; }
     // Runs when a flip comes to rest, with whether the page rests on its answer side.
     using RestHandler = std::function<void(FlashPageView &page, bool answerSide)>;
     void setRestHandler(RestHandler handler) { m_restHandler = std::move(handler); }

@@ -431,7 +431,7 @@ TEST_F(DisplayHighlight, AHighlightsCardOpensTheWebEditorAndDoneHandsTheCommentO
     steps << "wait 2000";
     steps << "shot " + opened;
     steps << "click 147 680"; // the comment button
-    steps << "waitfor DigestView::addText: 5000";
+    steps << "waitfor ShowHUD 5000"; // the comment editor opens with its key hint
     steps << "wait 5000";
     steps << "click 475 520"; // into the editing area: the page takes the keys
     steps << "wait 500";

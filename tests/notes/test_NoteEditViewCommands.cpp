@@ -404,14 +404,18 @@ TEST_F(NoteEditCommandsTest, NoteServiceImportsAreTakenOnlyFromThisEditorsChoose
 TEST_F(NoteEditCommandsTest, QuestionSavedAndTheFlipFollowTheShownPage)
 {
     NoteEditView &e = openOne();
+    auto *page = dynamic_cast<FlashPageView *>(e.noteEditor()->superview());
+    ASSERT_TRUE(page);
+    auto question = std::make_shared<ui::View>(page->bounds());
+    page->setFlipView(question);
     e.flip();
-    EXPECT_EQ(trace.names(),
-        QStringList({ "FlashPageView::startFlipAnimation", "FlashPageView::startAnimation:" }));
-    EXPECT_EQ(trace.last("FlashPageView::startAnimation:"),
-        (QVariantMap { { "sequenceType", 0 }, { "direction", 1 } }));
-    trace.clear();
+    EXPECT_TRUE(page->isFlipping());
+    EXPECT_EQ(page->direction(), 1) << "forward";
+    settle();
+    EXPECT_TRUE(question->isHidden()) << "the answer shows";
     post(notif::kFlipFlashcard);
-    EXPECT_TRUE(trace.names().isEmpty()) << "no question side to flip";
+    EXPECT_FALSE(page->isFlipping()) << "no question side to flip";
+    EXPECT_TRUE(question->isHidden());
     post(notif::kQuestionSaved);
     EXPECT_FALSE(e.questionButton()->isHidden()) << "the card shows its note side";
 }

@@ -1,8 +1,8 @@
 // The card editor's comment side without the editor page: the note line's delayed title entry.
 #include "NoteEditFixture.h"
 
-#include "base/CallTrace.h"
 #include "model/ModelNotifications.h"
+#include "notes/TitleEditView.h"
 
 using vltest::NoteEditTest;
 
@@ -13,11 +13,19 @@ TEST_F(NoteEditTest, AddTitleEditsTheTitleHalfASecondAfterTheLastRequestOnEditab
         { { "note", QVariant::fromValue(tool()->getNoteFromId("n1")) }, { "hasNoteLine", true } });
     ASSERT_TRUE(line->noteEditView());
     NoteEditView &editor = *line->noteEditView();
-    QStringList titles;
-    CallTrace::setSink([&titles](const QString &name, const QVariantMap &info) {
-        if (name == "DigestView::editNoteTitle:")
-            titles << info.value("noteid").toString();
-    });
+    // The notes whose title editor lies over the window; each is closed once seen.
+    const auto takeTitleEditors = [&] {
+        QStringList notes;
+        const auto views = window->subviews(); // a copy: closing changes the list
+        for (const auto &view : views) {
+            if (auto *overlay = dynamic_cast<TitleEditView *>(view.get())) {
+                notes << overlay->note()->noteid();
+                overlay->removeFromSuperview();
+            }
+        }
+        editor.noteEditor()->editOver();
+        return notes;
+    };
     struct Case
     {
         const char *why;
@@ -35,7 +43,6 @@ TEST_F(NoteEditTest, AddTitleEditsTheTitleHalfASecondAfterTheLastRequestOnEditab
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.why);
-        titles.clear();
         editHost.editable = c.editable;
         int now = 0;
         for (int at : c.requestsAtMs) {
@@ -44,9 +51,9 @@ TEST_F(NoteEditTest, AddTitleEditsTheTitleHalfASecondAfterTheLastRequestOnEditab
             editor.addTitle();
         }
         fnd::Clock::advance(c.checkAtMs - now);
-        EXPECT_EQ(titles, c.edited);
+        EXPECT_EQ(takeTitleEditors(), c.edited);
         fnd::Clock::advance(2000); // whatever is pending runs before the next case
+        takeTitleEditors();
     }
-    CallTrace::setSink({});
     EXPECT_FALSE(editor.autoCloseMode()) << "only a text entry closes the card by itself";
 }

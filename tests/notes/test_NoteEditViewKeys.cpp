@@ -136,18 +136,18 @@ TEST_F(NoteEditKeysTest, EachAcceptedKeyRunsItsAction)
         int review;
         Side side;
         QString key;
-        QStringList trace; // stand-in calls, in order, then the rating the review keeps
+        QStringList trace; // what the card did: its flip, the rating the review keeps, the sheet
     };
     const Case cases[] = {
         { "Hard selects segment 0 and rates", 2, Side::Answer, "FlashcardHard", { "rated 0" } },
         { "Good selects segment 1", 2, Side::Answer, "FlashcardGood", { "rated 1" } },
         { "Easy selects segment 2", 2, Side::Answer, "FlashcardEasy", { "rated 2" } },
         { "space on the question side flips forward", 2, Side::Question, "FlashcardFlip",
-            { "FlashPageView::startFlipAnimation", "FlashPageView::startAnimation: 1" } },
+            { "flips forward" } },
         { "the up arrow on the question side flips backward", 2, Side::Question, KeyCommand::kInputUpArrow,
-            { "FlashPageView::startFlipAnimation", "FlashPageView::startAnimation: 2" } },
+            { "flips backward" } },
         { "the down arrow on the question side flips forward", 2, Side::Question, KeyCommand::kInputDownArrow,
-            { "FlashPageView::startFlipAnimation", "FlashPageView::startAnimation: 1" } },
+            { "flips forward" } },
         { "browsing cards the up arrow scrolls instead", 1, Side::Question, KeyCommand::kInputUpArrow, {} },
         { "FlashcardQuestion opens the question settings", 0, Side::None, "FlashcardQuestion",
             { "question sheet n1" } },
@@ -157,21 +157,11 @@ TEST_F(NoteEditKeysTest, EachAcceptedKeyRunsItsAction)
         NoteEditView &e = openOne();
         line->setReviewMode(c.review);
         setSide(c.side);
-        trace.clear();
         ASSERT_TRUE(e.canProcessKeyDown(c.key, 0, nullptr) || c.trace.isEmpty());
         e.keyDown(c.key, 0);
         QStringList heard;
-        for (const QString &name : trace.names()) {
-            const QVariantMap info = trace.last(name);
-            QString detail;
-            if (info.contains("segment"))
-                detail = info.value("segment").toString();
-            else if (info.contains("direction"))
-                detail = info.value("direction").toString();
-            else if (info.contains("noteid"))
-                detail = info.value("noteid").toString();
-            heard << (detail.isEmpty() ? name : name + ' ' + detail);
-        }
+        if (const FlashPageView *page = shownPage(); page && page->isFlipping())
+            heard << (page->direction() == 2 ? "flips backward" : "flips forward");
         if (line->reviewNoteStates().contains("n1"))
             heard << "rated " + line->reviewNoteStates().value("n1").toString();
         if (auto *sheet = dynamic_cast<ui::NavigationController *>(root->presentedViewController())) {
@@ -297,7 +287,7 @@ TEST_F(NoteEditKeysTest, TheCloseButtonTurnsALeftQuestionSideFirst)
     setSide(Side::Question);
     PostRecorder posted({ "CancelEditNote" });
     e.closeNoteEditAction();
-    EXPECT_TRUE(trace.names().contains("FlashPageView::startFlipAnimation"));
+    EXPECT_TRUE(shownPage()->isFlipping()) << "the question turns to the answer";
     EXPECT_TRUE(posted.take().isEmpty());
     setSide(Side::Answer);
     e.closeNoteEditAction();

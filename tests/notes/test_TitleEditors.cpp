@@ -144,6 +144,25 @@ TEST_F(TitleEditEnding, EndingHandsTheTextToTheCardWhichStoresItAndTheOverlayGoe
     }
 }
 
+// A table of `count` plain rows in one section.
+struct RowsOf : ui::TableViewDataSource
+{
+    explicit RowsOf(int count)
+        : count(count)
+    {
+    }
+    int numberOfRowsInSection(ui::TableView *, int) override { return count; }
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(
+        ui::TableView *, const ui::IndexPath &path) override
+    {
+        auto cell
+            = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, QStringLiteral("row"));
+        cell->textLabel()->setText(QStringLiteral("Row %1").arg(path.row));
+        return cell;
+    }
+    int count;
+};
+
 // An outline 400 x 300 whose label at (40, 100) is edited by an overlay over it, its box glued to
 // the label: a 200 x 30 container.
 struct OutlineOverlay
@@ -186,19 +205,37 @@ TEST(NoteTitleEditView, AClickMovesEditingToItsRowAndADragOnlyEndsIt)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         OutlineOverlay o;
+        RowsOf rows(10);
+        QList<std::shared_ptr<CvBookNote>> notes;
+        for (int i = 0; i < rows.count; ++i)
+            notes << std::make_shared<CvBookNote>();
+        o.outline->setRowNotes(notes);
+        o.outline->setDataSource(&rows);
+        o.outline->reloadData();
+        o.outline->layoutIfNeeded();
+        const std::optional<ui::IndexPath> clicked = o.outline->indexPathForRowAtPoint(QPointF(300, 250));
+        ASSERT_TRUE(clicked.has_value()) << "a row lies under the click";
+        DigestTableView::setTitleEditor(&NoteTitleEditView::beginEdit);
         ASSERT_TRUE(o.overlay->textView()->becomeFirstResponder());
         vltest::CallRecorder trace;
         mouse(o.host, QEvent::MouseButtonPress, QPointF(300, 250));
         mouse(o.host, QEvent::MouseMove, c.moveTo);
         mouse(o.host, QEvent::MouseButtonRelease, c.moveTo);
-        EXPECT_EQ(trace.names().contains("DigestTableView::startEditAtPoint:"), c.startsElsewhere);
         const QVariantMap stored = trace.last("DigestTableView::setNoteTitle:note:subIndex:");
         EXPECT_EQ(stored.value("text"), QStringLiteral("Row title"));
         EXPECT_EQ(stored.value("subIndex"), 2);
         EXPECT_EQ(o.overlay->superview(), nullptr);
-        EXPECT_EQ(o.outline->titleEditingView(), nullptr);
+        const auto moved = std::dynamic_pointer_cast<NoteTitleEditView>(o.outline->titleEditingView());
+        EXPECT_EQ(moved != nullptr, c.startsElsewhere) << "a title editor opened over the clicked row";
+        if (moved)
+            EXPECT_EQ(moved->note(), notes.at(clicked->row));
         EXPECT_EQ(o.overlay->editor(), nullptr);
         EXPECT_FALSE(o.overlay->frameCheckRunning());
+        if (moved)
+            moved->removeFromSuperview();
+        o.outline->setTitleEditingView(nullptr);
+        o.outline->setDataSource(nullptr);
+        DigestTableView::setTitleEditor({});
     }
 }
 
@@ -254,25 +291,6 @@ TEST(NoteTitleEditView, TheBoxFollowsItsLabelWithinAFifthOfASecond)
     fnd::Clock::advance(200);
     EXPECT_EQ(o.overlay->container()->frame().topLeft(), QPointF(40, 30)) << "the check repeats";
 }
-
-// A table of `count` plain rows in one section.
-struct RowsOf : ui::TableViewDataSource
-{
-    explicit RowsOf(int count)
-        : count(count)
-    {
-    }
-    int numberOfRowsInSection(ui::TableView *, int) override { return count; }
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(
-        ui::TableView *, const ui::IndexPath &path) override
-    {
-        auto cell
-            = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, QStringLiteral("row"));
-        cell->textLabel()->setText(QStringLiteral("Row %1").arg(path.row));
-        return cell;
-    }
-    int count;
-};
 
 TEST(TitleEditView, AMegabytePastedIntoATitleIsRefused)
 {

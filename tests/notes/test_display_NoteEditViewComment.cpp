@@ -2,7 +2,6 @@
 // SaveTextNote carries, the note line's delayed add text and the closing after it.
 #include "NoteEditFixture.h"
 
-#include "base/CallTrace.h"
 #include "model/ModelNotifications.h"
 #include "notes/NoteEditViewController.h"
 #include "platform/uikit/Button.h"
@@ -150,8 +149,7 @@ TEST_F(NoteEditCommentTest, AddTextRunsOnceAndDoneThenClosesTheCardASecondAfterT
 {
     makeNotebook(1);
     NoteEditView &editor = openOn("n1");
-    QStringList trace;
-    CallTrace::setSink([&trace](const QString &name, const QVariantMap &) { trace << name; });
+    Heard hints({ "ShowHUD" });
 
     editHost.editable = false;
     editor.addText();
@@ -166,8 +164,7 @@ TEST_F(NoteEditCommentTest, AddTextRunsOnceAndDoneThenClosesTheCardASecondAfterT
     EXPECT_FALSE(editor.isCommenting());
     fnd::Clock::advance(1);
     EXPECT_TRUE(editor.isCommenting());
-    EXPECT_EQ(trace.count("DigestView::addText:"), 1) << "two calls within half a second run once";
-    CallTrace::setSink({});
+    EXPECT_EQ(hints.names(), QStringList { "ShowHUD" }) << "two calls within half a second open one editor";
 
     ASSERT_TRUE(vltest::waitUntil([&] { return pageReady(editor); }, kWaitMs));
     type(editor, "CKEDITOR.instances.editor1.insertText", "done");
