@@ -53,6 +53,7 @@
 #include "review/CvUIHomeNotesController.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
+#include "study/StudyHomeNotesHost.h"
 #include "sync/CvUIEvernoteSettingController.h"
 
 #include <QCoreApplication>
@@ -256,6 +257,9 @@ void RovudozevAppDelegate::buildPanes()
 
     // 6.
     m_ridovezuzeController = make<CvUIRidovezuzeController>();
+    // The shelf's spaced-repetition start runs in the workspace's notebook pane.
+    m_homeNotesHost = std::make_unique<StudyHomeNotesHost>(m_ridovezuzeController);
+    shelf->fNotesController->setHost(m_homeNotesHost.get());
     m_readerController = make<CvUIDetailViewController>();
     CvUIDetailViewController *reader = m_readerController.get();
     auto clone = make<CvUICloneController>();

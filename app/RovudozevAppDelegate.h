@@ -28,6 +28,7 @@ class CvUIDetailViewController;
 class CvUIRidovezuzeController;
 class CvUIRootViewController;
 class CvWindow;
+class StudyHomeNotesHost;
 
 class RovudozevAppDelegate : public QObject
 {
@@ -90,6 +91,8 @@ private:
     void reopen(bool previousRunDidNotEnd);
 
     AppDelegate *m_appDelegate;
+    // Declared before the root: the shelf's notes list, which the root holds, never outlives it.
+    std::unique_ptr<StudyHomeNotesHost> m_homeNotesHost;
     std::shared_ptr<CvWindow> m_window;
     std::shared_ptr<CvUIRootViewController> m_rootController;
     std::shared_ptr<CvUIRidovezuzeController> m_ridovezuzeController;

@@ -1,6 +1,8 @@
 #include "review/CvUIHomeNotesController.h"
 
 #include "base/CallTrace.h"
+#include "model/CvModelTool.h"
+#include "review/HomeNotesHost.h"
 
 CvUIHomeNotesController::CvUIHomeNotesController()
 {
@@ -9,5 +11,14 @@ CvUIHomeNotesController::CvUIHomeNotesController()
 
 void CvUIHomeNotesController::repetition()
 {
-    CallTrace::record(QStringLiteral("CvUIHomeNotesController::repetition:"));
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    if (!m_host || !tool)
+        return;
+    CvModelTool::TopicSearchOptions options;
+    options.includingNoBook = true;
+    QStringList topicids;
+    for (const QVariantMap &topic : tool->searchTopicsAsID({}, {}, options))
+        topicids << topic.value(QStringLiteral("topicid")).toString();
+    const QString text = (m_searchText + QStringLiteral(" #OnlyDue#")).trimmed();
+    m_host->studyInNotebookPane(text, topicids);
 }

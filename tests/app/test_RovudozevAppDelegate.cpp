@@ -11,6 +11,7 @@
 #include "model/CvBookNote.h"
 #include "model/DropboxSyncManager.h"
 #include "model/EverNoteSyncManager.h"
+#include "notebook/NoteSearchViewController.h"
 #include "notes/NoteLineViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StandardFolders.h"
@@ -37,6 +38,7 @@
 #include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -506,8 +508,21 @@ TEST(Reminders, AClickAsksAndYesStartsTheReviewFromTheHomeShelf)
     vltest::CallRecorder calls;
     Launched app;
     FakeServices fakes(app.delegate);
-    app.launch();
+    app.launch([](store::Context &context) {
+        auto topic = context.insertNewObject("Topic");
+        topic->setValue("topicid", "T1");
+        topic->setValue("localbookmd5", "b1");
+        topic->setValue("title", "One");
+    });
     closeLaunchPrompt(app.delegate);
+    NoteSearchViewController &pane
+        = *app.delegate.rovudozevApp()->ridovezuzeController()->fSearchViewController;
+    // What the notebook pane was asked to study when the workspace went home.
+    std::optional<QStringList> studiedAtHome;
+    calls.setOnCall([&](const QString &name, const QVariantMap &) {
+        if (name == "CvUIRidovezuzeController::goRoot")
+            studiedAtHome = pane.topicList();
+    });
     postNotifyMap({ { eightOClock(1), QStringList { "n1", "n2" } } });
     ASSERT_EQ(app.delegate.reminderCenter()->pending().size(), 1);
     // The desktop shows it (the schedule's timing is the reminder center's own test).
@@ -529,6 +544,8 @@ TEST(Reminders, AClickAsksAndYesStartsTheReviewFromTheHomeShelf)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         app.delegate.rovudozevApp()->ridovezuzeController()->view()->setHidden(!c.studyShows);
+        pane.setTopicList({});
+        studiedAtHome.reset();
         const int before = calls.names().size();
         fakes.presenter->activate(0);
         auto alert = app.delegate.currentAlert();
@@ -537,12 +554,13 @@ TEST(Reminders, AClickAsksAndYesStartsTheReviewFromTheHomeShelf)
         alert->dismissWithButtonIndex(c.answer);
         const QStringList after = calls.names().mid(before);
         EXPECT_EQ(after.contains("CvUIRidovezuzeController::goRoot"), c.goesHome);
-        EXPECT_EQ(after.contains("CvUIHomeNotesController::repetition:"), c.reviews);
-        if (c.goesHome && c.reviews) {
-            EXPECT_LT(after.indexOf("CvUIRidovezuzeController::goRoot"),
-                after.indexOf("CvUIHomeNotesController::repetition:"));
+        EXPECT_EQ(pane.topicList(), c.reviews ? QStringList { "T1" } : QStringList())
+            << "the notebook pane studies every notebook";
+        if (c.goesHome) {
+            EXPECT_EQ(studiedAtHome, QStringList()) << "the study starts after going home";
         }
     }
+    calls.setOnCall({});
 }
 
 TEST(Reminders, OnlyReviewRemindersOfAStartedApplicationAreAnswered)
