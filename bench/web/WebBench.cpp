@@ -5,8 +5,10 @@
 //                 value each.
 // Both must be at least 50 times faster than the waits (ratio at most 0.02); the program prints
 // the speed-ups and whether they hold. Then formula pages (MathJax) rendered off screen:
-//   FormulaRender: renders in the shared pool, whose views are reused, against the same render in
-//                 a pool of its own made for it (a fresh view each time).
+//   FormulaRender:     three renders queued at once in a pool of one view, against the same three
+//                      each in a pool of its own made for it (a fresh view each time);
+//   FormulaViewMemory: what a pool holds once its renders are done, against fresh views dropped
+//                      after their renders (memory of every process of the run, from /proc).
 #include "bench/AgainstReference.h"
 #include "bench/WebBenchRun.h"
 #include "platform/web/WebRenderPool.h"
@@ -17,9 +19,14 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -141,6 +148,23 @@ void render(ui::WebRenderPool &pool, benchmark::State &state)
         state.SkipWithError("no picture");
 }
 
+// `count` renders asked at once, waited for together.
+void renderBurst(ui::WebRenderPool &pool, int count, benchmark::State &state)
+{
+    int answered = 0, pictures = 0;
+    for (int i = 0; i < count; ++i) {
+        pool.renderPicture(formulaRequest(), [&](const QImage &image) {
+            ++answered;
+            pictures += image.isNull() ? 0 : 1;
+        });
+    }
+    waitUntil([&] { return answered == count; }, 30000 * count);
+    if (pictures != count)
+        state.SkipWithError("a picture is missing");
+}
+
+// Three renders queued at once in a pool of one view (the view serves them in turn) against the
+// same three each in a pool of its own made for it (a fresh view each).
 void BM_FormulaRender(benchmark::State &state)
 {
     if (!QFileInfo::exists("/usr/share/javascript/mathjax/MathJax.js")) {
@@ -148,19 +172,102 @@ void BM_FormulaRender(benchmark::State &state)
         return;
     }
     ui::WebRenderPool pooled(1);
-    render(pooled, state); // the pool's view exists from here on, as it does in the application
+    render(pooled, state); // the web engine's processes run from here on, as in the application
     vlbench::againstReference(
-        state, [&] { render(pooled, state); },
+        state, [&] { renderBurst(pooled, 3, state); },
         [&] {
-            ui::WebRenderPool fresh(1);
-            render(fresh, state);
+            for (int i = 0; i < 3; ++i) {
+                ui::WebRenderPool fresh(1);
+                render(fresh, state);
+            }
         },
         "fresh_ms");
+}
+
+// Proportional set size (kB) of this process and of every process it started, children of
+// children included (the web engine's zygote, renderers, GPU process), read from /proc.
+qint64 processTreePssKb()
+{
+    QHash<qint64, QList<qint64>> children;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            children[fields.at(1).toLongLong()].append(pid);
+    }
+    qint64 total = 0;
+    QList<qint64> todo { QCoreApplication::applicationPid() };
+    while (!todo.isEmpty()) {
+        const qint64 pid = todo.takeLast();
+        todo += children.value(pid);
+        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+        if (!rollup.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : rollup.readAll().split('\n')) {
+            if (line.startsWith("Pss:"))
+                total += line.mid(4).trimmed().split(' ').first().toLongLong();
+        }
+    }
+    return total;
+}
+
+// Lets views handed over for deletion go, and the processes that served only them end.
+qint64 settledPssKb()
+{
+    for (int turn = 0; turn < 2; ++turn) {
+        QEventLoop loop;
+        QTimer::singleShot(2500, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return processTreePssKb();
+}
+
+// What formula renders leave held once they are done: three renders through a pool that stays
+// (as the application's shared pool does), against three renders each in a view made for it and
+// dropped after it. Counters in MB over the memory before, all processes of the run counted;
+// kept_over_fresh_mb is what the pool holds beyond the fresh views' leftovers.
+void BM_FormulaViewMemory(benchmark::State &state)
+{
+    if (!QFileInfo::exists("/usr/share/javascript/mathjax/MathJax.js")) {
+        state.SkipWithError("libjs-mathjax is not installed");
+        return;
+    }
+    for (auto _ : state) {
+        const qint64 before = settledPssKb();
+        qint64 kept = 0;
+        {
+            ui::WebRenderPool pooled(1);
+            for (int i = 0; i < 3; ++i)
+                render(pooled, state);
+            kept = settledPssKb();
+        }
+        const qint64 afterPool = settledPssKb();
+        for (int i = 0; i < 3; ++i) {
+            ui::WebRenderPool fresh(1);
+            render(fresh, state);
+        }
+        const qint64 afterFresh = settledPssKb();
+        state.counters["kept_view_mb"] = double(kept - before) / 1024;
+        state.counters["pool_gone_mb"] = double(afterPool - before) / 1024;
+        state.counters["fresh_views_mb"] = double(afterFresh - before) / 1024;
+        state.counters["before_mb"] = double(before) / 1024;
+        state.counters["kept_over_fresh_mb"] = double(kept - afterFresh) / 1024;
+    }
 }
 
 BENCHMARK(BM_MirrorReads)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BatchedCall)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FormulaRender)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormulaViewMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

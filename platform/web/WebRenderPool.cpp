@@ -84,6 +84,14 @@ void WebRenderPool::startNext()
                 if (!*alive)
                     return;
                 free->render.reset();
+                // An idle view would keep its page (and its share of a renderer process) for
+                // nothing: the next render loads its page anew in any view, so a view made then
+                // costs no measurable time. Only a waiting render takes this view over.
+                if (m_pending.empty()) {
+                    std::erase_if(
+                        m_views, [free](const std::unique_ptr<Slot> &slot) { return slot.get() == free; });
+                    return;
+                }
                 startNext();
             });
         });

@@ -1,8 +1,10 @@
 #pragma once
 // The off-screen renders of our pages: a pool of web views shown without being on screen
 // (hidden shown views), each running one WebRender at a time. Requests beyond the pool's size
-// wait their turn, in order; a view that finished a render serves the next one, so the pool
-// never holds more than maxViews() views however many renders pass through it.
+// wait their turn, in order; a view that finished a render serves the next waiting one, so the
+// pool never holds more than maxViews() views however many renders pass through it. A view with
+// no render waiting goes at once: an idle pool holds no view (a kept view held some 20-50 MB of
+// page and renderer memory, and saved no time, since every render loads its page anew).
 // Results come as continuations, never through a wait: a render takes frames and seconds.
 // Thread contract: main thread.
 #include "platform/web/WebRender.h"
@@ -40,7 +42,7 @@ public:
     void renderPdf(const WebRenderRequest &request, const QPageSize &pageSize, PdfResult done);
 
     int maxViews() const { return m_maxViews; }
-    // Views made so far (busy and idle).
+    // Views alive now (each busy, or handing over to a waiting render).
     int viewCount() const { return int(m_views.size()); }
     int pendingCount() const { return int(m_pending.size()); }
 

@@ -169,7 +169,7 @@ TEST(WebRenderPool, PdfPassesPdftotext)
     EXPECT_FALSE(ui::WebRender::isBlank(drawn)) << "the text is drawn";
 }
 
-TEST(WebRenderPool, TwentyRendersStayInThePool)
+TEST(WebRenderPool, TwentyRendersStayInThePoolThatKeepsNoIdleView)
 {
     Pool p(4);
     int answered = 0, pictures = 0;
@@ -184,7 +184,8 @@ TEST(WebRenderPool, TwentyRendersStayInThePool)
     EXPECT_LE(p.pool.viewCount(), p.pool.maxViews());
     ASSERT_TRUE(waitUntil([&] { return answered == 20; }, 60000));
     EXPECT_EQ(pictures, 20);
-    EXPECT_EQ(p.pool.viewCount(), p.pool.maxViews()) << "views are reused, not made per render";
+    EXPECT_TRUE(waitUntil([&] { return p.pool.viewCount() == 0; }, 5000)) << "an idle pool keeps no view";
+    EXPECT_FALSE(p.picture(r).isNull()) << "the next render makes a view again";
 }
 
 TEST(WebRenderPool, MathJaxEndsAndShows)
