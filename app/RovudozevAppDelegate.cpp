@@ -113,6 +113,10 @@ RovudozevAppDelegate::RovudozevAppDelegate(AppDelegate *appDelegate, std::shared
 
 RovudozevAppDelegate::~RovudozevAppDelegate()
 {
+    // Others may still hold the shelf's notes list: it must not reach the host going with us.
+    if (m_rootController && m_rootController->fShelfController
+        && m_rootController->fShelfController->fNotesController)
+        m_rootController->fShelfController->fNotesController->setHost(nullptr);
     for (quint64 id : m_observers)
         fnd::NotificationCenter::defaultCenter().removeObserverById(id);
     fnd::DelayedCalls::cancelAll(static_cast<QObject *>(this));

@@ -91,7 +91,7 @@ private:
     void reopen(bool previousRunDidNotEnd);
 
     AppDelegate *m_appDelegate;
-    // Declared before the root: the shelf's notes list, which the root holds, never outlives it.
+    // The host of the shelf's notes list; the destructor takes it off the list first.
     std::unique_ptr<StudyHomeNotesHost> m_homeNotesHost;
     std::shared_ptr<CvWindow> m_window;
     std::shared_ptr<CvUIRootViewController> m_rootController;
