@@ -4,7 +4,6 @@
 #include "reader/BookViewController.h"
 
 #include "base/AppServices.h"
-#include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
 #include "drawing/HighlightViewController.h"
 #include "model/CvBookNote.h"
@@ -69,7 +68,6 @@ BookViewController::BookViewController()
     : m_queue(std::make_unique<fnd::OperationQueue>(QStringLiteral("BookViewController")))
 {
     m_queue->setMaxConcurrentOperationCount(1);
-    CallTrace::record(QStringLiteral("BookViewController::init"));
 }
 
 // Observers and delayed calls go first, so nothing reaches a reader half torn down; then the
@@ -501,8 +499,6 @@ bool BookViewController::isActiveReader() const
 
 void BookViewController::openLinkWithEpubPageNo(int page, double percent)
 {
-    CallTrace::record(QStringLiteral("BookViewController::openLinkWithEpubPageNo:percent:"),
-        { { QStringLiteral("page"), page }, { QStringLiteral("percent"), percent } });
     m_currPage = page;
     m_currPagePercent = percent;
 }

@@ -4,8 +4,7 @@
 // panes ask of it. Its sources are split by concern, one block of this header each (set-up,
 // opening, layout, scrolling, render, note line, selection, text selection, gestures, highlight,
 // focus, selection menu, note menu, refresh, history, contents): BookViewController.cpp is the
-// set-up, BookViewController<Concern>.cpp the others. BookViewControllerPending.cpp holds the
-// recorded stubs (CallTrace) of concerns not built yet.
+// set-up, BookViewController<Concern>.cpp the others.
 // Thread contract: main thread only.
 #include "base/DictClient.h"
 #include "pdf/view/_PDF_Selection.h"
@@ -182,7 +181,7 @@ public:
     // the layout's setHighlightMode).
     qint64 highlightMode() const { return m_highlightMode; }
 
-    // A secondary click at a point of a page view (recorded with the point).
+    // A secondary click at a point of a page view: the word there is selected with its menu.
     void rightClickAtPoint(const QPointF &point, ui::View *fromView);
 
     // ---- Page interaction: the page gestures and the page scroll views ----------------------
@@ -221,7 +220,7 @@ public:
     {
         m_highlightViewController = std::move(editor);
     }
-    // Starts or continues a drawing at a point of the reader's view (recorded with the point).
+    // Starts or continues a drawing at a point of the reader's view.
     void penHighlight(const QPointF &point);
     // The pane that holds this reader (null outside one); the pane sets itself when it takes
     // the reader.
@@ -254,7 +253,7 @@ public:
     bool isEpub() const { return m_epub; }
     // Scrolls to the slot of a 0-based page index (negative: 0) and tiles when that moved.
     void setPageAtIndex(int index);
-    // Moves an EPUB reader to a page and a percent inside it (recorded).
+    // Moves an EPUB reader to a page and a percent inside it.
     void openLinkWithEpubPageNo(int page, double percent);
     // Stand-in state.
     void setEpub(bool epub) { m_epub = epub; }
@@ -514,7 +513,7 @@ public:
     // makes the reader its delegate; the view set-up makes it, tests hand one in.
     CvUIBookScrollView *pagingScrollView() const { return m_pagingScrollView.get(); }
     void setPagingScrollView(std::shared_ptr<CvUIBookScrollView> scrollView);
-    // A call of a concern not built yet, recorded: closing the drawing editor.
+    // Closes the drawing editor.
     void closeHighlightEdit();
 
     // ---- Render documents, insets and small services -------------------------------------------
@@ -1295,8 +1294,7 @@ private:
     // (scrolling members)
     // The page buttons (the state block lacks them); the tool bar keeps its own, so they stay null
     // unless a host hands some in.
-    // Keeps the reading position for the hand-off after a page change (recorded: the hand-off
-    // activity lives in the shell).
+    // Keeps the reading position for the hand-off after a page change.
     void readingPositionChanged();
     // Cancels a pending delayOpenFootBadge and posts CloseAllFootBadge; the active reader only.
     void closeFootBadges();
@@ -1320,8 +1318,6 @@ private:
     QString m_longpressStartText;
     std::optional<QPointF> m_currentTapPoint;
     _SelectState m_selState;
-    // Hands the selection to every visible page view (refreshSelection without its record).
-    void showSelectionOnPages();
     // Where a gesture touches the pages: the visible page view under the touch, its 1-based page
     // and the touch in its coordinates. Start: where the gesture began (the selection pan's start
     // point, the highlight pan's startPos); Current: where the touches are now. Null page when no
@@ -1418,8 +1414,6 @@ private:
     QList<std::shared_ptr<ui::View>> m_contextMenuLst;
     // When the note menu was last opened (invalid before the first).
     QDateTime m_lastShowQBMenu;
-    // The focus note for a command, recording the command; null (and nothing to do) without one.
-    std::shared_ptr<CvBookNote> commandNote(const char *command) const;
     // lastContextMenuRect in the root view's coordinates (the window's without a root view).
     QRectF lastContextMenuRectInRoot() const;
 

@@ -7,7 +7,6 @@
 // action; the reader cancels all of them when it closes its book or dies.
 #include "reader/BookViewController.h"
 
-#include "base/CallTrace.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/EditCommit.h"
@@ -83,7 +82,6 @@ QVariantMap BookViewController::selectionData() const
 
 void BookViewController::copySelection(const QVariant &)
 {
-    CallTrace::record(QStringLiteral("BookViewController::copy:"));
     if (!m_pdfHandle || !m_pdfSelectionLst)
         return;
     if (m_pdfSelectionLst->isEmpty()) {
@@ -117,6 +115,9 @@ void BookViewController::shareSelection(const QVariant &sender)
     post(this, notif::kShareNote,
         { { QStringLiteral("items"), QVariantList { item } }, { QStringLiteral("sender"), sender } });
 }
+
+// Nothing acts on the shared items yet: the handler only stands where the share sheet will.
+void BookViewController::ShareNote(const fnd::Notification &) { }
 
 void BookViewController::speechText(const QVariant &)
 {
@@ -200,7 +201,6 @@ void BookViewController::shareHighlight(const QVariant &sender)
 
 void BookViewController::delHighlight(const QVariant &)
 {
-    CallTrace::record(QStringLiteral("BookViewController::delHighlight:"));
     closeHighlightEdit();
     delFocusNote();
 }

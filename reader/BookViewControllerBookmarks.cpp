@@ -9,7 +9,6 @@
 // Only PDF books are served here: an EPUB reader answers no location, so it makes neither.
 #include "reader/BookViewController.h"
 
-#include "base/CallTrace.h"
 #include "base/MD5Additions.h"
 #include "model/CvBook.h"
 #include "model/CvBookNote.h"
@@ -105,8 +104,6 @@ void BookViewController::delayRefreshDB(const std::shared_ptr<CvBookNote> &note)
 
 void BookViewController::appendSubnoteToNote(const std::shared_ptr<CvBookNote> &note)
 {
-    CallTrace::record(QStringLiteral("BookViewController::appendSubnoteToNote:"),
-        { { QStringLiteral("noteid"), note ? note->noteid() : QString() } });
     fnd::NotificationCenter::defaultCenter().post(
         notif::kSwitchNoteLine, static_cast<const void *>(this), { { QStringLiteral("notemode"), 1 } });
     const std::weak_ptr<CvBookNote> weakNote = note;

@@ -10,7 +10,6 @@
 // no branches here.
 #include "reader/BookViewController.h"
 
-#include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
 #include "base/views/FlatUIKit.h"
 #include "model/CvBook.h"
@@ -160,7 +159,6 @@ void BookViewController::refreshFocusOfTOC()
     if (m_lockTOCKRefresh)
         return;
     m_lastTOCRefreshDate = fnd::Clock::now();
-    CallTrace::record(QStringLiteral("BookViewController::refreshFocusOfTOC"));
     ui::TableView *table = m_tocView.get();
     if (!table || m_epub)
         return;

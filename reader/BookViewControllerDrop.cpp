@@ -4,7 +4,6 @@
 // note URLs of our private note-link type then move cut notes or copy copied ones under it.
 #include "reader/BookViewController.h"
 
-#include "base/CallTrace.h"
 #include "base/MD5Additions.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -405,7 +404,6 @@ QList<std::shared_ptr<CvBookNote>> BookViewController::getTopNoteArrayInNotes(
 
 void BookViewController::dragToNote(const fnd::Notification &notification)
 {
-    CallTrace::record(QStringLiteral("BookViewController::dragToNote:"));
     if (ActiveReader::reader().get() != this)
         return;
     const QVariantMap info = notification.userInfo();

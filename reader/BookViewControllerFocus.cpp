@@ -6,7 +6,6 @@
 // action; the reader cancels all of them when it closes its book or dies.
 #include "reader/BookViewController.h"
 
-#include "base/CallTrace.h"
 #include "base/media/MediaImages.h"
 #include "drawing/CvContextMenu.h"
 #include "drawing/HighlightObject.h"
@@ -365,7 +364,6 @@ void BookViewController::closeHighlightEdit()
 
 void BookViewController::closeHighlightEdit(const QVariant &)
 {
-    CallTrace::record(QStringLiteral("BookViewController::closeHighlightEdit:"));
     if (!m_pdfHandle)
         return;
     const void *self = static_cast<const void *>(this);

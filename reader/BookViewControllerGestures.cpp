@@ -5,7 +5,6 @@
 // Thread contract: main thread only, like the recognisers that call in.
 #include "reader/BookViewController.h"
 
-#include "base/CallTrace.h"
 #include "model/CvBookNote.h"
 #include "model/ModelNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
@@ -223,7 +222,6 @@ bool BookViewController::checkScroll(const QPointF &point, bool onlyTest)
 
 void BookViewController::handleDTapGesture(ui::GestureRecognizer &g)
 {
-    CallTrace::record(QStringLiteral("BookViewController::handleDTapGesture:"));
     dismissReference();
     if (!isPdf()) {
         if (const auto pane = readerPane())
@@ -439,8 +437,6 @@ void BookViewController::handleTwoFingerDoubleClick(ui::GestureRecognizer &)
 
 void BookViewController::rightClickAtPoint(const QPointF &point, ui::View *fromView)
 {
-    CallTrace::record(QStringLiteral("BookViewController::rightClickAtPoint"),
-        { { QStringLiteral("x"), point.x() }, { QStringLiteral("y"), point.y() } });
     auto *page = dynamic_cast<PDFPageView *>(fromView);
     if (!page || !isPdf())
         return;
@@ -468,7 +464,6 @@ void BookViewController::rightClickAtPoint(const QPointF &point, ui::View *fromV
 
 void BookViewController::applePencilDraw(const fnd::Notification &notification)
 {
-    CallTrace::record(QStringLiteral("BookViewController::applePencilDraw:"));
     if (!isPdf() || !m_pagingScrollView)
         return;
     std::optional<bool> enable;

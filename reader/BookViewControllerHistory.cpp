@@ -11,7 +11,6 @@
 #include "reader/BookViewController.h"
 
 #include "base/BookIdentity.h"
-#include "base/CallTrace.h"
 #include "model/CvBook.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -131,8 +130,6 @@ void BookViewController::clearAnchorHistory()
 
 void BookViewController::openLinkWithPdfPageNo(int pageNo, const std::optional<QRectF> &rect)
 {
-    CallTrace::record(QStringLiteral("BookViewController::openLinkWithPdfPageNo:rect:"),
-        { { QStringLiteral("pageNo"), pageNo } });
     addCurrToAnchorHistory();
     setPageAtIndex(pageNo - 1);
     if (m_viewmode != 1 || !rect || !m_pagingScrollView)
@@ -179,7 +176,6 @@ void BookViewController::goAnchorList(QVariantList &list)
 
 void BookViewController::goBackAnchorHistory(const fnd::Notification &)
 {
-    CallTrace::record(QStringLiteral("BookViewController::goBackAnchorHistory:"));
     if (!isActiveReader())
         return;
     addCurrToAnchorList(m_bookAnchorForward);
@@ -189,7 +185,6 @@ void BookViewController::goBackAnchorHistory(const fnd::Notification &)
 
 void BookViewController::goForwardAnchorHistory(const fnd::Notification &)
 {
-    CallTrace::record(QStringLiteral("BookViewController::goForwardAnchorHistory:"));
     if (!isActiveReader())
         return;
     addCurrToAnchorList(m_bookAnchorBack);
@@ -241,7 +236,6 @@ void BookViewController::focusLinkedNoteLater(const std::shared_ptr<CvBookNote> 
 
 void BookViewController::openLinkWithNote(const fnd::Notification &notification)
 {
-    CallTrace::record(QStringLiteral("BookViewController::openLinkWithNote:"));
     CvModelTool *tool = CvModelTool::sharedInstance();
     const QString noteid = notification.value(QStringLiteral("noteid")).toString();
     std::shared_ptr<CvBookNote> note = noteid.isEmpty() || !tool ? nullptr : tool->getNoteFromId(noteid);
@@ -289,7 +283,6 @@ void BookViewController::openLinkWithNote(const fnd::Notification &notification)
 
 void BookViewController::annotationFound(const fnd::Notification &notification)
 {
-    CallTrace::record(QStringLiteral("BookViewController::annotationFound:"));
     // A page view of another reader, or one still finishing for a closed book, does not use the
     // question up.
     if (m_annotationImportPrompted || m_pdfDocumentURL.isEmpty()

@@ -9,7 +9,6 @@
 // the pages' covers; the overlay goes at the end or on cancel.
 #include "reader/BookViewController.h"
 
-#include "base/CallTrace.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/EditCommit.h"
@@ -61,8 +60,6 @@ bool meets(const QRectF &a, const QRectF &b)
 
 void BookViewController::beginLasso(const QPointF &point)
 {
-    CallTrace::record(QStringLiteral("BookViewController::beginLasso"),
-        { { QStringLiteral("x"), point.x() }, { QStringLiteral("y"), point.y() } });
     ui::View *view = readerView();
     ui::View *root = view ? view->window() : nullptr;
     if (!root)
@@ -103,7 +100,6 @@ QList<PDFPageView *> BookViewController::pageViewsMeeting(const QRectF &box, con
 
 void BookViewController::handleLassoGesture(ui::GestureRecognizer &g)
 {
-    CallTrace::record(QStringLiteral("BookViewController::handleLassoGesture:"));
     switch (g.state()) {
     case State::Began:
         if (const auto pane = readerPane())
@@ -133,7 +129,6 @@ void BookViewController::handleLassoGesture(ui::GestureRecognizer &g)
 
 void BookViewController::cancelLasso()
 {
-    CallTrace::record(QStringLiteral("BookViewController::cancelLasso"));
     if (!m_lassoView)
         return;
     if (const auto pane = readerPane())
@@ -145,7 +140,6 @@ void BookViewController::cancelLasso()
 
 void BookViewController::endLasso()
 {
-    CallTrace::record(QStringLiteral("BookViewController::endLasso"));
     if (!m_lassoView)
         return;
     // The overlay goes whatever happens below; the note's work never needs it again.

@@ -8,7 +8,6 @@
 #include "reader/BookViewController.h"
 
 #include "base/AppServices.h"
-#include "base/CallTrace.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
@@ -163,7 +162,6 @@ QList<std::shared_ptr<PDFPageScrollView>> BookViewController::visiblePages() con
 // the user looks at starts rendering first; the centre page becomes current.
 void BookViewController::tilePages()
 {
-    CallTrace::record(QStringLiteral("BookViewController::tilePages"));
     if (m_lockTilePages || !m_pagingScrollView)
         return;
     const bool vertical = m_viewmode != 0;
@@ -242,8 +240,6 @@ void BookViewController::tilePages()
 // view is made at the page's screen size; the container's pan waits for the reader's page pan.
 void BookViewController::configurePage(const std::shared_ptr<PDFPageScrollView> &view, qint64 index)
 {
-    CallTrace::record(QStringLiteral("BookViewController::configurePage:forIndex:"),
-        { { QStringLiteral("index"), index } });
     if (!view)
         return;
     if (m_viewmode != 0)
@@ -272,8 +268,6 @@ void BookViewController::configurePage(const std::shared_ptr<PDFPageScrollView> 
 
 void BookViewController::setPageAtIndex(int index)
 {
-    CallTrace::record(
-        QStringLiteral("BookViewController::setPageAtIndex:"), { { QStringLiteral("index"), index } });
     if (!m_pagingScrollView)
         return;
     const QRectF slot = frameForPageAtIndex(qMax(0, index));
@@ -428,7 +422,6 @@ bool BookViewController::shouldAutorotateToInterfaceOrientation(int) const
 
 void BookViewController::transLayoutDir()
 {
-    CallTrace::record(QStringLiteral("BookViewController::transLayoutDir"));
     preLayout();
     m_viewmode = m_viewmode ? 0 : 1;
     const bool vertical = m_viewmode != 0;

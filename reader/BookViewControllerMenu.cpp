@@ -5,7 +5,6 @@
 // commands live with the selection actions (BookViewControllerActions.cpp).
 #include "reader/BookViewController.h"
 
-#include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
 #include "base/views/FlatUIKit.h"
 #include "model/CvBookNote.h"
@@ -142,11 +141,6 @@ constexpr qreal kContextGrowY = 100;
 // How far a menu stands from the point it points at.
 constexpr qreal kMenuOffset = 20;
 
-void record(const char *name)
-{
-    CallTrace::record(QString::fromLatin1(name));
-}
-
 } // namespace
 
 // ---- The items --------------------------------------------------------------------------------
@@ -232,9 +226,6 @@ bool BookViewController::canPerformAction(const QString &action, const QVariant 
 
 void BookViewController::openContextualMenuAt(const QPointF &point, bool atTop)
 {
-    CallTrace::record(QStringLiteral("BookViewController::openContextualMenuAt:atTop:"),
-        { { QStringLiteral("x"), point.x() }, { QStringLiteral("y"), point.y() },
-            { QStringLiteral("atTop"), atTop } });
     ui::View *own = readerView();
     if (!own || own->isHidden())
         return;
@@ -392,7 +383,6 @@ void BookViewController::goWiki(const QVariant &, bool update)
 
 void BookViewController::updateResearch(const fnd::Notification &)
 {
-    record("BookViewController::updateResearch:");
     // An EPUB page view looks its own selection up; EPUB books are not shown yet.
     if (isActiveReader() && m_pdfHandle)
         goWiki({}, true);
@@ -400,7 +390,6 @@ void BookViewController::updateResearch(const fnd::Notification &)
 
 void BookViewController::goDictionary(const QVariant &)
 {
-    record("BookViewController::goDictionary:");
     if (!m_pdfSelectionLst || m_pdfSelectionLst->isEmpty() || !m_pdfSelectionTexMode)
         return;
     refreshPdfSelectionParams();

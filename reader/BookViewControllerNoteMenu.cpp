@@ -4,7 +4,6 @@
 // as object.
 #include "reader/BookViewController.h"
 
-#include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
 #include "base/views/FlatUIKit.h"
 #include "drawing/CvContextMenu.h"
@@ -43,7 +42,6 @@ QString localized(const QString &key)
 
 void post(const BookViewController *reader, const QString &name, const QVariantMap &info)
 {
-    CallTrace::record(QStringLiteral("BookViewController::") + name);
     fnd::NotificationCenter::defaultCenter().post(name, static_cast<const void *>(reader), info);
 }
 
@@ -93,7 +91,6 @@ const QStringList kEditorCommands { QStringLiteral("EditAddTitle"), QStringLiter
 
 void BookViewController::openNoteEditContextMenu(std::shared_ptr<CvBookNote> note)
 {
-    CallTrace::record(QStringLiteral("BookViewController::openNoteEditContextMenu:"));
     if (!note || isPointNote(*note))
         return;
     closeNoteEditContextMenu();
@@ -165,7 +162,6 @@ std::shared_ptr<ui::PopupMenu> BookViewController::createMenuForNote(const std::
 
 void BookViewController::closeNoteEditContextMenu()
 {
-    CallTrace::record(QStringLiteral("BookViewController::closeNoteEditContextMenu"));
     if (m_contextMenuLst.isEmpty())
         return;
     closeHighlightEdit();
@@ -178,8 +174,6 @@ void BookViewController::closeNoteEditContextMenu()
 
 void BookViewController::showContextMenu(bool show)
 {
-    CallTrace::record(
-        QStringLiteral("BookViewController::showContextMenu:"), { { QStringLiteral("show"), show } });
     for (const std::shared_ptr<ui::View> &strip : m_contextMenuLst)
         strip->setHidden(!show);
 }
@@ -197,16 +191,8 @@ std::shared_ptr<CvBookNote> BookViewController::visibleFocusNote() const
 
 // ---- Commands ---------------------------------------------------------------------------------
 
-std::shared_ptr<CvBookNote> BookViewController::commandNote(const char *command) const
-{
-    CallTrace::record(QStringLiteral("BookViewController::") + QString::fromLatin1(command));
-    return m_focusNote;
-}
-
 void BookViewController::doCommand(const QString &command)
 {
-    CallTrace::record(
-        QStringLiteral("BookViewController::doCommand:"), { { QStringLiteral("command"), command } });
     // An EPUB page view runs its own commands; EPUB books are not shown yet.
     if (m_epub || !m_pdfHandle)
         return;
@@ -261,7 +247,7 @@ void BookViewController::setFillType2(const QVariant &)
 
 void BookViewController::noteHighlight(const QVariant &sender)
 {
-    const std::shared_ptr<CvBookNote> note = commandNote("noteHighlight:");
+    const std::shared_ptr<CvBookNote> note = m_focusNote;
     if (!note)
         return;
     closeHighlightEdit();
@@ -277,13 +263,13 @@ void BookViewController::noteHighlight(const QVariant &sender)
 
 void BookViewController::appendHighlight(const QVariant &)
 {
-    if (const std::shared_ptr<CvBookNote> note = commandNote("appendHighlight:"))
+    if (const std::shared_ptr<CvBookNote> note = m_focusNote)
         appendSubnoteToNote(note);
 }
 
 void BookViewController::editPenHighlight(const QVariant &)
 {
-    if (!commandNote("editPenHighlight:"))
+    if (!m_focusNote)
         return;
     if (const std::shared_ptr<ReaderPane> pane = readerPane())
         pane->showBar(true);
@@ -293,8 +279,6 @@ void BookViewController::editPenHighlight(const QVariant &)
 
 void BookViewController::penHighlight(const QPointF &point)
 {
-    CallTrace::record(QStringLiteral("BookViewController::penHighlight"),
-        { { QStringLiteral("x"), point.x() }, { QStringLiteral("y"), point.y() } });
     penHighlight(std::optional<QPointF>(point));
 }
 
@@ -331,7 +315,7 @@ QRectF BookViewController::lastContextMenuRectInRoot() const
 
 void BookViewController::editHashtags(const QVariant &sender)
 {
-    const std::shared_ptr<CvBookNote> note = commandNote("editHashtags:");
+    const std::shared_ptr<CvBookNote> note = m_focusNote;
     if (!note)
         return;
     post(this, notif::kEditTagOfNote,
@@ -341,13 +325,13 @@ void BookViewController::editHashtags(const QVariant &sender)
 
 void BookViewController::goMindMap(const QVariant &)
 {
-    if (const std::shared_ptr<CvBookNote> note = commandNote("goMindMap:"))
+    if (const std::shared_ptr<CvBookNote> note = m_focusNote)
         post(this, notif::kGoMindMap, { { QStringLiteral("notes"), QVariantList { noteValue(note) } } });
 }
 
 void BookViewController::goPalette(const QVariant &)
 {
-    const std::shared_ptr<CvBookNote> note = commandNote("goPalette:");
+    const std::shared_ptr<CvBookNote> note = m_focusNote;
     if (!note)
         return;
     const ReaderHost *host = ReaderHost::current();
@@ -359,13 +343,13 @@ void BookViewController::goPalette(const QVariant &)
 
 void BookViewController::forumHighlight(const QVariant &)
 {
-    if (const std::shared_ptr<CvBookNote> note = commandNote("forumHighlight:"))
+    if (const std::shared_ptr<CvBookNote> note = m_focusNote)
         post(this, notif::kAddForumComment, { { QStringLiteral("note"), noteValue(note) } });
 }
 
 void BookViewController::dragHighlight(const QVariant &)
 {
-    const std::shared_ptr<CvBookNote> note = commandNote("dragHighlight:");
+    const std::shared_ptr<CvBookNote> note = m_focusNote;
     if (!note)
         return;
     const QVariantMap item = note->pasteboardItemForCut();
@@ -387,7 +371,7 @@ void BookViewController::toggleShortcut(const QVariant &)
 
 void BookViewController::copyNoteTo(const QVariant &)
 {
-    const std::shared_ptr<CvBookNote> note = commandNote("copyNoteTo:");
+    const std::shared_ptr<CvBookNote> note = m_focusNote;
     const std::shared_ptr<ReaderPane> pane = readerPane();
     if (note && pane)
         pane->selectTopicOnRect(QRectF(), m_currTopicId, { noteValue(note) });

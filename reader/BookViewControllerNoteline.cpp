@@ -3,7 +3,6 @@
 // work out their own entries and are not handled here yet.
 #include "reader/BookViewController.h"
 
-#include "base/CallTrace.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvUndoManager.h"
@@ -36,8 +35,6 @@ bool showsNoteLine(const BookViewController &reader)
 
 void BookViewController::refreshNotelineAsync(const QVariant &param, double delay)
 {
-    CallTrace::record(QStringLiteral("BookViewController::refreshNotelineAsync:afterDelay:"),
-        { { QStringLiteral("delay"), delay } });
     if (!showsNoteLine(*this))
         return;
     const QVariantMap deferred = deferredNotelineParams(param);
@@ -60,7 +57,6 @@ void BookViewController::cancelNotelineRefresh(const QVariant &param)
 
 void BookViewController::refreshNoteline(const QVariant &param)
 {
-    CallTrace::record(QStringLiteral("BookViewController::refreshNoteline"));
     // Inside an undo group's close the notes may be half changed: the next refresh reads them.
     if (CvUndoManager::sharedInstance()->inRunloop() || !isActiveReader() || !showsNoteLine(*this))
         return;

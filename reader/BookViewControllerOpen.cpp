@@ -8,7 +8,6 @@
 #include "reader/BookViewController.h"
 
 #include "base/AppServices.h"
-#include "base/CallTrace.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
@@ -148,7 +147,6 @@ void BookViewController::refreshCropBox(const fnd::Notification &notification)
 bool BookViewController::openBook(std::shared_ptr<CvBook> book, const QString &topicid, const QString &noteid,
     const std::optional<BookLocation> &location)
 {
-    CallTrace::record(QStringLiteral("BookViewController::openBook:topicid:noteid:bookLocation:"));
     // The pane names the book before it opens it; the close in between must not lose that.
     const QString md5 = m_currentBookMd5;
     closeBook();
@@ -445,8 +443,6 @@ bool BookViewController::pdfOpenBook(
 
 void BookViewController::pdfGotoPage(int page)
 {
-    CallTrace::record(
-        QStringLiteral("BookViewController::pdfGotoPage:"), { { QStringLiteral("page"), page } });
     if (imageCount() == 0)
         return;
     PdfViewSetPriorityPage(m_pdfHandle, page);

@@ -9,7 +9,6 @@
 
 #include "base/AppServices.h"
 #include "base/BookIdentity.h"
-#include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
 #include "base/SafeFileName.h"
 #include "base/views/CvUILabel.h"
@@ -177,8 +176,6 @@ void BookViewController::setPdfExportCopyFault(bool fail)
 
 void BookViewController::renderVelloraBookToPdf(int renderMode)
 {
-    CallTrace::record(QStringLiteral("BookViewController::renderVelloraBookToPdf:"),
-        { { QStringLiteral("renderMode"), renderMode } });
     m_pageLoadingMap.clear();
     if (isPdf()) {
         setPDFSelection(nullptr, false);
@@ -521,7 +518,6 @@ void BookViewController::renderPage(pdfkit::PdfOutput *context, int pageNo)
 
 void BookViewController::EscapeCommand(const fnd::Notification &)
 {
-    CallTrace::record(QStringLiteral("BookViewController::EscapeCommand:"));
     if (m_syncmode)
         m_cancelPdfExport = true;
 }
@@ -540,8 +536,6 @@ void BookViewController::offerPdfFile(const QString &outPdfPath)
         // Cancelled (no path): the file stays in the temporary folder.
         QString error;
         const bool saved = !chosen.isEmpty() && replaceWithCopy(outPdfPath, chosen, &error);
-        CallTrace::record(QStringLiteral("BookViewController::offerPdfFile:"),
-            { { QStringLiteral("path"), chosen }, { QStringLiteral("saved"), saved } });
         if (chosen.isEmpty())
             return;
         if (!saved) {
@@ -556,7 +550,6 @@ void BookViewController::offerPdfFile(const QString &outPdfPath)
 
 void BookViewController::SavePdfFile(const fnd::Notification &notification)
 {
-    CallTrace::record(QStringLiteral("BookViewController::SavePdfFile:"));
     if (!isActiveReader())
         return;
     // The name comes from the preview: only its last part counts, inside our two folders.

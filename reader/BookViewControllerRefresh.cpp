@@ -10,7 +10,6 @@
 // destructor cancels.
 #include "reader/BookViewController.h"
 
-#include "base/CallTrace.h"
 #include "model/CvBook.h"
 #include "model/CvBookNote.h"
 #include "platform/foundation/DelayedCalls.h"
@@ -81,7 +80,6 @@ bool BookViewController::isOwnView(const void *sender) const
 
 void BookViewController::RefreshHighlights(const QVariant &)
 {
-    CallTrace::record(QStringLiteral("BookViewController::RefreshHighlights:"));
     if (isPdf()) {
         const QString book = m_currBook ? m_currBook->md5real() : QString();
         for (const std::shared_ptr<PDFPageScrollView> &container : visiblePages()) {
@@ -120,7 +118,6 @@ PDFPageView *BookViewController::getPageViewByNo(int pageNo) const
 
 void BookViewController::RefreshAfterDBChange(const fnd::Notification &notification)
 {
-    CallTrace::record(QStringLiteral("BookViewController::RefreshAfterDBChange:"));
     // The reader made this change itself and has redrawn: not even the note line moves.
     if (isOwnView(notification.sender()))
         return;
@@ -136,7 +133,6 @@ void BookViewController::RefreshAfterDBChange(const fnd::Notification &notificat
 
 void BookViewController::ReloadDigestNotes(const fnd::Notification &notification)
 {
-    CallTrace::record(QStringLiteral("BookViewController::ReloadDigestNotes:"));
     // Only another reader's changes reload here; this reader redraws its own, and the rest of the
     // system announces its changes with RefreshAfterDBChange as well.
     const void *sender = notification.sender();
@@ -156,7 +152,6 @@ void BookViewController::ReloadDigestNotes(const fnd::Notification &notification
 
 void BookViewController::RefreshSearchResult(const fnd::Notification &)
 {
-    CallTrace::record(QStringLiteral("BookViewController::RefreshSearchResult:"));
     // Search hits are drawn in the pages' user layer.
     for (const std::shared_ptr<PDFPageScrollView> &container : visiblePages())
         if (PDFPageView *page = container->imageView())

@@ -11,7 +11,6 @@
 #include "reader/BookViewController.h"
 
 #include "base/AppServices.h"
-#include "base/CallTrace.h"
 #include "model/AppStoreServices.h"
 #include "model/AsyncTaskManager.h"
 #include "platform/foundation/DelayedCalls.h"
@@ -52,8 +51,6 @@ void BookViewController::resetRender()
 
 void BookViewController::delayResetRender(bool now)
 {
-    CallTrace::record(
-        QStringLiteral("BookViewController::delayResetRender:"), { { QStringLiteral("now"), now } });
     if (m_pdfDocumentForRenderBack || !m_pdfDocumentURL.isLocalFile())
         return;
     const QUrl url = m_pdfDocumentURL;

@@ -6,7 +6,6 @@
 // reader's destructor drops whatever is still pending.
 #include "reader/BookViewController.h"
 
-#include "base/CallTrace.h"
 #include "drawing/HighlightViewController.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBookConfig.h"
@@ -72,8 +71,6 @@ void BookViewController::readingPositionChanged()
     if (!m_currBookLocation)
         m_currBookLocation.emplace();
     m_currBookLocation->currpage = m_currPage;
-    CallTrace::record(QStringLiteral("AppDelegate::userActivity becomeCurrent setNeedsSave:"),
-        { { QStringLiteral("currpage"), m_currPage } });
 }
 
 void BookViewController::closeFootBadges()
@@ -261,7 +258,6 @@ void BookViewController::scrollViewDidEndZooming(ui::ScrollView *scrollView, ui:
 
 void BookViewController::didZoom(float zoom)
 {
-    CallTrace::record(QStringLiteral("BookViewController::didZoom"), { { QStringLiteral("zoom"), zoom } });
     if (m_lockScrollDelegate)
         return;
     closeHighlightEdit();
@@ -274,7 +270,6 @@ void BookViewController::didZoom(float zoom)
 
 void BookViewController::didScroll()
 {
-    CallTrace::record(QStringLiteral("BookViewController::didScroll"));
     if (m_lockScrollDelegate)
         return;
     closeHighlightEdit();
@@ -347,7 +342,6 @@ void BookViewController::updateSlider()
 
 void BookViewController::refreshSlider()
 {
-    CallTrace::record(QStringLiteral("BookViewController::refreshSlider"));
     if (!m_fSlider)
         return;
     if (m_pdfHandle)
@@ -356,7 +350,6 @@ void BookViewController::refreshSlider()
 
 void BookViewController::refreshSliderLabel()
 {
-    CallTrace::record(QStringLiteral("BookViewController::refreshSliderLabel"));
     // An EPUB's label waits for its page count (not built yet): nothing shows.
     if (!m_fSlider || !m_pdfHandle)
         return;

@@ -7,14 +7,11 @@
 // Thread contract: main thread only; the operation runs on the search queue.
 #include "reader/BookViewController.h"
 
-#include "base/CallTrace.h"
 #include "platform/foundation/OperationQueue.h"
 #include "reader/PDFSearchQueryOperation.h"
 
 void BookViewController::searchText(const QString &text)
 {
-    CallTrace::record(
-        QStringLiteral("BookViewController::searchText:"), { { QStringLiteral("text"), text } });
     m_searchText = text;
     if (m_currentSearchOpt)
         m_currentSearchOpt->cancel();

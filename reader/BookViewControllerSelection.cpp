@@ -2,7 +2,6 @@
 // look-up (see the selection block of BookViewController.h).
 #include "reader/BookViewController.h"
 
-#include "base/CallTrace.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/EditCommit.h"
@@ -50,7 +49,6 @@ QString BookViewController::getHighlightStyleFromColorType(int colorType, int fi
 
 void BookViewController::updateColorQueueMenu(const fnd::Notification &)
 {
-    CallTrace::record(QStringLiteral("BookViewController::updateColorQueueMenu:"));
     if (!isActiveReader())
         return;
     HighlightColorQueue::seedIfMissing();
@@ -128,7 +126,6 @@ void BookViewController::presentReference(const QString &text, const QRectF &rec
 
 void BookViewController::dismissReference()
 {
-    CallTrace::record(QStringLiteral("BookViewController::dismissReference"));
     if (!m_reference)
         return;
     const std::shared_ptr<ui::Popover> popover = m_popover;

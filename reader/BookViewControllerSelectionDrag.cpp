@@ -8,7 +8,6 @@
 // end, and for a note its range when the drag began, kept until the next drag begins.
 #include "reader/BookViewController.h"
 
-#include "base/CallTrace.h"
 #include "model/CvBook.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -59,7 +58,6 @@ bool isTextNote(const CvBookNote &note)
 
 void BookViewController::selectionPanBegan(ui::GestureRecognizer &recognizer)
 {
-    CallTrace::record(QStringLiteral("BookViewController::selectionPanBegan"));
     if (!m_pdfHandle)
         return;
     const PageTouch touch = pageTouch(recognizer, TouchPoint::Start);
@@ -120,7 +118,6 @@ void BookViewController::selectionPanBegan(ui::GestureRecognizer &recognizer)
 
 void BookViewController::selectionPanChanged(ui::GestureRecognizer &recognizer)
 {
-    CallTrace::record(QStringLiteral("BookViewController::selectionPanChanged"));
     if (!m_pdfHandle || m_selState.selType == 0 || recognizer.numberOfTouches() < 1)
         return;
     const PageTouch touch = pageTouch(recognizer, TouchPoint::Current);
@@ -158,7 +155,6 @@ void BookViewController::selectionPanChanged(ui::GestureRecognizer &recognizer)
 
 void BookViewController::selectionPanEnded(ui::GestureRecognizer &)
 {
-    CallTrace::record(QStringLiteral("BookViewController::selectionPanEnded"));
     if (!m_pdfHandle)
         return;
     if (m_pdfSelectionLst)
@@ -262,7 +258,6 @@ void BookViewController::reloadVisibleNotes()
 
 void BookViewController::sweepBegan(ui::GestureRecognizer &recognizer)
 {
-    CallTrace::record(QStringLiteral("BookViewController::sweepBegan"));
     if (!m_pdfHandle)
         return;
     if (m_focusNote)
@@ -285,7 +280,6 @@ void BookViewController::sweepBegan(ui::GestureRecognizer &recognizer)
 
 void BookViewController::sweepChanged(ui::GestureRecognizer &recognizer)
 {
-    CallTrace::record(QStringLiteral("BookViewController::sweepChanged"));
     if (!m_pdfHandle)
         return;
     const PageTouch touch = pageTouch(recognizer, TouchPoint::Current);
@@ -322,12 +316,11 @@ void BookViewController::sweepChanged(ui::GestureRecognizer &recognizer)
         m_longpressChanged = true;
         m_pdfSelectionTempMode = true;
     }
-    showSelectionOnPages();
+    refreshSelection();
 }
 
 void BookViewController::sweepEnded(ui::GestureRecognizer &recognizer)
 {
-    CallTrace::record(QStringLiteral("BookViewController::sweepEnded"));
     if (!m_pdfHandle)
         return;
     m_pdfSelectionTempMode = false;
@@ -337,12 +330,11 @@ void BookViewController::sweepEnded(ui::GestureRecognizer &recognizer)
         highlight(QVariant::fromValue(&recognizer));
         return;
     }
-    showSelectionOnPages();
+    refreshSelection();
     openSelectionMenu();
 }
 
 void BookViewController::sweepCancelled(ui::GestureRecognizer &)
 {
-    CallTrace::record(QStringLiteral("BookViewController::sweepCancelled"));
     m_pdfSelectionTempMode = false;
 }

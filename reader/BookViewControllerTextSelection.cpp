@@ -16,7 +16,6 @@
 // Every operation does nothing while no PDF is open (null pdfHandle).
 #include "reader/BookViewController.h"
 
-#include "base/CallTrace.h"
 #include "model/CvBookNote.h"
 #include "pdf/view/PdfObjCAPI.h"
 #include "pdf/view/PdfView.h"
@@ -76,12 +75,6 @@ void BookViewController::refreshSelection(PDFPageScrollView *container)
 
 void BookViewController::refreshSelection()
 {
-    CallTrace::record(QStringLiteral("BookViewController::refreshSelection"));
-    showSelectionOnPages();
-}
-
-void BookViewController::showSelectionOnPages()
-{
     if (!m_pdfHandle)
         return;
     for (const auto &page : visiblePages())
@@ -110,9 +103,6 @@ bool BookViewController::wholeWordSetting() const
 
 void BookViewController::setPDFSelectionAtPoint(int page, const QPointF &point)
 {
-    CallTrace::record(QStringLiteral("BookViewController::setPDFSelection:atPoint:"),
-        { { QStringLiteral("page"), page }, { QStringLiteral("x"), point.x() },
-            { QStringLiteral("y"), point.y() } });
     if (!isPageOfDocument(page))
         return;
     m_pdfSelectionLst.reset();
@@ -155,12 +145,11 @@ void BookViewController::setPDFSelectionAtPoint(int page, const QPointF &point)
             { QStringLiteral("endPage"), page }, { QStringLiteral("startPos"), square.startCVTPoint },
             { QStringLiteral("endPos"), square.endCVTPoint } };
     }
-    showSelectionOnPages();
+    refreshSelection();
 }
 
 void BookViewController::setPDFSelection(const _PDF_Selection *sel, bool texSelMode, bool wholeWord)
 {
-    CallTrace::record(QStringLiteral("BookViewController::setPDFSelection:texSelMode:wholeWord:"));
     // A request naming a page the document lacks is not a selection: what is shown stays.
     if (!m_pdfHandle || (sel && (!isPageOfDocument(sel->startPage) || !isPageOfDocument(sel->endPage))))
         return;
@@ -174,7 +163,7 @@ void BookViewController::setPDFSelection(const _PDF_Selection *sel, bool texSelM
             { QStringLiteral("startPos"), sel->startCVTPoint },
             { QStringLiteral("endPos"), sel->endCVTPoint }, { QStringLiteral("wholeWord"), wholeWord } };
     }
-    showSelectionOnPages();
+    refreshSelection();
 }
 
 // ---- Helpers -----------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "platform/services/UserActivity.h"
 #include "platform/uikit/View.h"
 #include "reader/BookViewController.h"
+#include "reader/CvUIBookScrollView.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "support/CallRecorder.h"
@@ -169,27 +170,31 @@ TEST_F(HandOffFixture, TheOpenNotebookAndBookMoveToThePageOtherwiseTheNotebookOp
         QString readerTopic;
         bool epub;
         QString sentBook;
-        QString expectedCall; // the reader call, or empty
+        bool movesReader; // the open reader turns to the sent page
         bool changesTopic;
         const char *why;
     };
     const Case cases[] = {
-        { kBook, "T1", false, kBook, "BookViewController::setPageAtIndex:", false,
+        { kBook, "T1", false, kBook, true, false,
             "same notebook and PDF: page index currpage - 1, no notebook change" },
-        { kBook, "T1", true, kBook, "BookViewController::openLinkWithEpubPageNo:percent:", false,
-            "same notebook and EPUB: page and percent" },
-        { kBook, "T2", false, kBook, "", true, "another notebook open: the notebook opens" },
-        { kOtherBook, "T1", false, kBook, "", true,
+        { kBook, "T1", true, kBook, true, false, "same notebook and EPUB: page and percent" },
+        { kBook, "T2", false, kBook, false, true, "another notebook open: the notebook opens" },
+        { kOtherBook, "T1", false, kBook, false, true,
             "another book of the notebook: the notebook opens on the book" },
-        { "", "", false, kBook, "", true, "no reader: the notebook opens" },
+        { "", "", false, kBook, false, true, "no reader: the notebook opens" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         pane->handoffBookLocationMap().clear();
         pane->setBookViewController(nullptr);
-        if (!c.readerBook.isEmpty())
-            openReader(c.readerBook, c.readerTopic)->setEpub(c.epub);
-        vltest::CallRecorder calls;
+        std::shared_ptr<BookViewController> reader;
+        const auto pages = std::make_shared<CvUIBookScrollView>(QRectF(0, 0, 400, 600));
+        pages->setContentSize({ 4000, 600 });
+        if (!c.readerBook.isEmpty()) {
+            reader = openReader(c.readerBook, c.readerTopic);
+            reader->setEpub(c.epub);
+            reader->setPagingScrollView(pages);
+        }
         Bus bus({ "ChangeCurrentTopic" });
         Sender sender({ { "topicid", "T1" }, { "bookmd5", c.sentBook }, { "currpage", 7 },
                           { "currpagepercent", 0.25 }, { "sharetopic", true } },
@@ -198,13 +203,13 @@ TEST_F(HandOffFixture, TheOpenNotebookAndBookMoveToThePageOtherwiseTheNotebookOp
         const BookLocation kept = pane->handoffBookLocationMap().value(c.sentBook);
         EXPECT_EQ(kept.currpage.toInt(), 7) << "the position waits for the book to open";
         EXPECT_EQ(kept.currpagepercent.toDouble(), 0.25);
-        if (c.expectedCall == "BookViewController::setPageAtIndex:") {
-            ASSERT_EQ(calls.named(c.expectedCall).size(), 1);
-            EXPECT_EQ(calls.named(c.expectedCall).first().value("index").toInt(), 6);
-        } else if (!c.expectedCall.isEmpty()) {
-            ASSERT_EQ(calls.named(c.expectedCall).size(), 1);
-            EXPECT_EQ(calls.named(c.expectedCall).first().value("page").toInt(), 7);
-            EXPECT_EQ(calls.named(c.expectedCall).first().value("percent").toDouble(), 0.25);
+        if (reader && !c.epub) {
+            EXPECT_EQ(
+                pages->contentOffset(), c.movesReader ? reader->frameForPageAtIndex(6).topLeft() : QPointF())
+                << "the reader shows page 7";
+        } else if (reader) {
+            EXPECT_EQ(reader->currPage(), c.movesReader ? 7 : 0);
+            EXPECT_EQ(reader->currPagePercent(), c.movesReader ? 0.25 : 0);
         }
         if (c.changesTopic) {
             ASSERT_EQ(bus.names(), QStringList { "ChangeCurrentTopic" });

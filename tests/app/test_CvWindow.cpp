@@ -16,7 +16,7 @@
 #include "platform/uikit/Window.h"
 #include "reader/BookViewController.h"
 #include "reader/ReaderNotifications.h"
-#include "support/CallRecorder.h"
+#include "reader/ReaderPane.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -280,6 +280,20 @@ TEST(CvUIKitView, ModifierFlagsFollowTheLastKeyEventBits17To20)
     }
 }
 
+namespace {
+
+// The pane of a reader without a book, where a tap shows or hides the bars.
+struct BarPane : ReaderPane
+{
+    bool applePencilMode() const override { return false; }
+    void setApplePencilMode(bool) override { }
+    void cancelPalette() override { }
+    void toggleBar() override { ++toggles; }
+    int toggles = 0;
+};
+
+} // namespace
+
 // A Ctrl+Alt click asks the readers for a quick look at its point and begins no touch, so the
 // reader's recognisers never see it; other clicks touch as usual.
 TEST(CvUIKitView, ACtrlAltClickAsksForAQuickLookInsteadOfTouching)
@@ -305,7 +319,8 @@ TEST(CvUIKitView, ACtrlAltClickAsksForAQuickLookInsteadOfTouching)
         auto reader = std::make_shared<BookViewController>();
         reader->view()->setFrame(QRectF(0, 0, 300, 300));
         host.window()->addSubview(reader->sharedView());
-        vltest::CallRecorder calls;
+        const auto pane = std::make_shared<BarPane>();
+        reader->setReaderPane(pane);
         QList<fnd::Notification> looks;
         const auto token = fnd::NotificationCenter::defaultCenter().addHandler(
             notif::kQuickLookFromWindow, nullptr, [&looks](const fnd::Notification &n) { looks << n; });
@@ -315,7 +330,7 @@ TEST(CvUIKitView, ACtrlAltClickAsksForAQuickLookInsteadOfTouching)
         QMouseEvent release(QEvent::MouseButtonRelease, point, point, Qt::LeftButton, Qt::NoButton, c.mods);
         QCoreApplication::sendEvent(&host, &release);
         fnd::NotificationCenter::defaultCenter().removeObserverById(token);
-        EXPECT_EQ(calls.count("BookViewController::handleDTapGesture:"), c.taps);
+        EXPECT_EQ(pane->toggles, c.taps) << "the tap reached the reader";
         ASSERT_EQ(looks.size(), c.looks);
         if (c.looks) {
             EXPECT_EQ(looks.first().value("location").toPointF(), point) << "in window coordinates";

@@ -13,14 +13,15 @@
 #include "model/AppStoreServices.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
+#include "model/ModelNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/Context.h"
 #include "platform/uikit/HostWidget.h"
+#include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
 #include "study/CvUIDetailViewController.h"
-#include "support/CallRecorder.h"
 #include "support/TestHome.h"
 #include "support/WaitUntil.h"
 
@@ -221,26 +222,30 @@ TEST(GeneralPreferenceController, TheActiveReaderRefreshesItsNoteLineLaterAndNam
 {
     clearKeys();
     fnd::Clock::setManual(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
-    BookViewController reader;
-    reader.setCurrentBook("md5-a", "T-1");
+    const auto reader = std::make_shared<BookViewController>();
+    reader->setCurrentBook("md5-a", "T-1");
     // The reader refreshes its note line only while its pane shows the column.
     auto readerPane = std::make_shared<CvUIDetailViewController>();
     readerPane->setNotemode(1);
-    reader.setReaderPane(readerPane);
+    reader->setReaderPane(readerPane);
+    ActiveReader::setReader(reader);
+    int notelines = 0;
+    const auto token = fnd::NotificationCenter::defaultCenter().addHandler(
+        notif::kUpdateNoteline, reader.get(), [&notelines](const fnd::Notification &) { ++notelines; });
     GeneralPreferenceController::Services services;
-    services.activeReader = [&reader] { return &reader; };
+    services.activeReader = [&reader] { return reader.get(); };
     GeneralPreferenceController pane(services);
-    vltest::CallRecorder calls;
     Posts posts(&pane);
     pane.linksOnMarginBtn()->click(); // the box starts checked: links on
     EXPECT_TRUE(defaults().boolForKey("corvane_hidelinks"));
-    EXPECT_EQ(calls.names(), QStringList { "BookViewController::refreshNotelineAsync:afterDelay:" });
     fnd::Clock::advance(199);
-    EXPECT_EQ(calls.names().size(), 1) << "not before 0.2 s";
+    EXPECT_EQ(notelines, 0) << "not before 0.2 s";
     fnd::Clock::advance(1);
-    EXPECT_EQ(calls.names().value(1), "BookViewController::refreshNoteline");
+    EXPECT_EQ(notelines, 1) << "the note line is drawn again without the links";
     pane.setEmbeddingNotes(true);
     EXPECT_EQ(posts.take(), QStringList { "RefreshAfterDBChange topicid=T-1" });
+    fnd::NotificationCenter::defaultCenter().removeObserverById(token);
+    ActiveReader::setReader(nullptr);
     fnd::Clock::setSystem();
     clearKeys();
 }

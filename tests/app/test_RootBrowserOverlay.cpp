@@ -5,6 +5,7 @@
 #include "app/CvUIWebView.h"
 #include "app/RootBrowserOverlay.h"
 #include "epub/CIALBrowserViewController.h"
+#include "model/ModelNotifications.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/NotesNotifications.h"
 #include "notes/RichViewController.h"
@@ -13,6 +14,7 @@
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/ProgressHud.h"
 #include "platform/uikit/Window.h"
+#include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
 #include "reader/ReaderNotifications.h"
 
@@ -24,7 +26,6 @@ using roottest::RootFixture;
 
 const QString kMd5 = QStringLiteral("0123456789abcdef0123456789abcdef");
 const QString kLoad = QStringLiteral("CIALBrowserViewController::loadURL:");
-const QString kRefresh = QStringLiteral("BookViewController::refreshNotelineAsync:afterDelay:");
 
 class RootBrowserOverlayTest : public RootFixture
 {
@@ -106,6 +107,10 @@ TEST_F(RootBrowserOverlayTest, TheRegionFollowsTheModeOverTheWorkspaceAndIsTheRo
         { "no margin shown: the whole reader pane", true, 0, {}, { 0, 0, 800, 800 } },
         { "mode 2 covers the note line", true, 1, 2, { 600, 0, 200, 800 } },
     };
+    ActiveReader::setReader(reader);
+    int notelines = 0;
+    const auto token = fnd::NotificationCenter::defaultCenter().addHandler(
+        notif::kUpdateNoteline, reader.get(), [&notelines](const fnd::Notification &) { ++notelines; });
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.why);
         showWorkspace(c.workspace);
@@ -113,14 +118,17 @@ TEST_F(RootBrowserOverlayTest, TheRegionFollowsTheModeOverTheWorkspaceAndIsTheRo
         QVariantMap info;
         if (c.mode.isValid())
             info.insert("mode", c.mode);
-        trace.clear();
+        notelines = 0;
         post(notif::kWebDownload, info);
         ui::View *view = root->webDownloadController->view();
         EXPECT_EQ(view->frame(), c.region);
         EXPECT_EQ(view->superview(), root->view());
         EXPECT_EQ(view->layer()->shadowOpacity(), c.workspace ? 0.5 : 0.0) << "a shadow beside the document";
-        EXPECT_EQ(trace.count(kRefresh), c.workspace ? 1 : 0) << "the note line makes room";
+        advance(1000);
+        EXPECT_EQ(notelines, c.workspace && c.notemode ? 1 : 0) << "a note line shown makes room";
     }
+    fnd::NotificationCenter::defaultCenter().removeObserverById(token);
+    ActiveReader::setReader(nullptr);
 }
 
 TEST_F(RootBrowserOverlayTest, ClosingKeepsTheAddressAndClearsOnlyTheBrowserItClosed)

@@ -27,7 +27,8 @@ namespace {
 
 const QString kFile = QStringLiteral("Words Book.pdf");
 const QString kTopic = QStringLiteral("E2E-WORDS-1");
-const QString kOpen = QStringLiteral("BookViewController::openBook:topicid:noteid:bookLocation:");
+// The reader announces its place in the history as it opens a book.
+const QString kOpen = QStringLiteral("browseHistoryChanged");
 
 // One 600 x 800 page with three lines of large text.
 std::string onePage()

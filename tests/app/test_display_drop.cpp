@@ -23,7 +23,8 @@
 
 namespace {
 
-const QString kOpen = QStringLiteral("BookViewController::openBook:topicid:noteid:bookLocation:");
+// The reader announces its place in the history as it opens a book.
+const QString kOpen = QStringLiteral("browseHistoryChanged");
 constexpr int kHostW = 1200;
 constexpr int kReaderBottom = 800 - 44;
 constexpr int kReaderRight = kHostW - 324; // with the note line column open
@@ -135,7 +136,7 @@ TEST(DisplayDrop, AWebPagePieceDroppedOnACardBecomesOneRichCommentWithItsTwoPict
                .arg(kReaderRight + 120)
                .arg(y + 38) // the card hangs below its anchor
                .arg(htmlFile, urlFile)
-        << "waitfor BookViewController::dragToNote:"
+        << "waitfor DragToNote"
         << "wait 1500"
         << "shot " + dropped << "quit";
     const auto second = app.run({}, steps.join('\n') + '\n', 90000);
@@ -202,7 +203,7 @@ TEST(DisplayDrop, APictureFileBesideThePagesHtmlBecomesItsPictureOnANewPageNote)
         QStringLiteral("dropdata %1 500 text/html %2 text/x-moz-url-priv %3 text/uri-list %4")
             .arg(kReaderRight + 150)
             .arg(htmlFile, urlFile, listFile),
-        "waitfor BookViewController::dragToNote:", "wait 1500", "shot " + dropped, "quit" };
+        "waitfor DragToNote", "wait 1500", "shot " + dropped, "quit" };
     const auto run = app.run({}, steps.join('\n') + '\n', 90000);
     std::cout << "drop shot: " << dropped.toStdString() << std::endl;
     ASSERT_FALSE(run.timedOut);

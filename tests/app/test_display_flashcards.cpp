@@ -31,7 +31,8 @@ using vltest::sqliteRows;
 
 const QString kFile = QStringLiteral("Cards Book.pdf");
 const QString kTopic = QStringLiteral("E2E-CARDS-1");
-const QString kOpen = QStringLiteral("BookViewController::openBook:topicid:noteid:bookLocation:");
+// The reader announces its place in the history as it opens a book.
+const QString kOpen = QStringLiteral("browseHistoryChanged");
 constexpr int kCards = 5;
 // In the 1200 x 800 host view the card editor covers the reader pane: the card's first lines (the
 // title, then the answer) at its top left, the question side's text centred in the card.

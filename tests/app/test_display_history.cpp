@@ -28,7 +28,8 @@ namespace {
 
 const QString kFile = QStringLiteral("Way Book.pdf");
 const QString kTopic = QStringLiteral("E2E-HISTORY-1");
-const QString kOpen = QStringLiteral("BookViewController::openBook:topicid:noteid:bookLocation:");
+// The reader announces its place in the history as it opens a book.
+const QString kOpen = QStringLiteral("browseHistoryChanged");
 
 // Six 600 x 800 pages: a title line ("First page" .. "Sixth page", page 4 adding "quokka") and a
 // black bar along the bottom, 80 points long per page number, so a shot tells the pages apart.

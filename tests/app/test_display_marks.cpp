@@ -28,7 +28,8 @@ using vltest::tintedPixels;
 const QString kFile = QStringLiteral("Marks Book.pdf");
 const QString kTopic = QStringLiteral("E2E-MARKS-1");
 const QString kMarks = QStringLiteral("B8A3326A-A857-4C43-9C5D-FF49131DAE4A");
-const QString kOpen = QStringLiteral("BookViewController::openBook:topicid:noteid:bookLocation:");
+// The reader announces its place in the history as it opens a book.
+const QString kOpen = QStringLiteral("browseHistoryChanged");
 // The host view is 1200 x 800; with the note line open the reader keeps the left 876 points above
 // the 44-point tool bar.
 constexpr int kReaderRight = 1200 - 324;
@@ -102,16 +103,12 @@ TEST_F(DisplayMarks, APageNoteABookmarkAndALassoAroundAFigure)
 
     const QString inTopic = "FROM e_BookNote WHERE topicid = '" + kTopic + "'";
     // The page note is made and handed to the note line for its comment: the first phrase became
-    // its title, the second its one comment.
-    QString commented;
-    for (const QJsonObject &line : result.trace)
-        if (line.value("name").toString() == "BookViewController::appendSubnoteToNote:")
-            commented = line.value("info").toObject().value("noteid").toString();
-    EXPECT_EQ(commented.size(), 36) << "the new-note command commented a new page note";
+    // its title, the second its one comment; a page note sits at one point.
     const QStringList typed = sqliteRows(app.dataFolder(),
-        "SELECT notetitle || '|' || notes_text " + inTopic + " AND noteid = '" + commented + "'");
+        "SELECT notes_text || '|' || (startpos = endpos) || '|' || length(noteid) " + inTopic
+            + " AND notetitle = 'Quiet harbour'");
     ASSERT_EQ(typed.size(), 1) << "the page note is kept";
-    EXPECT_EQ(typed.first(), "Quiet harbour|Boats rest here");
+    EXPECT_EQ(typed.first(), "Boats rest here|1|36");
     const QStringList marks = sqliteRows(app.dataFolder(),
         "SELECT startpage || '|' || startpos || '|' || notes_text FROM e_BookNote WHERE topicid = '" + kMarks
             + "'");

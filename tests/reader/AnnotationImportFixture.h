@@ -53,6 +53,7 @@ protected:
         reader.reset();
         window.reset();
         fnd::Clock::setSystem();
+        m_stored.reset();
         modeltest::StoreTest::TearDown();
     }
     // Opens the documents folder's file `name` in notebook T1, on a book record of its own.
@@ -62,12 +63,20 @@ protected:
             insert(entity::kBook, { { attr::kMd5, DataMD5Hex(name.toUtf8()) }, { attr::kFile, name } }));
         ASSERT_TRUE(reader->openBook(book, QStringLiteral("T1"), {}, std::nullopt));
     }
-    // The imported notes by the page they start on.
+    // The imported notes by the page they start on, as the store file holds them (read through a
+    // fresh context, kept until the next call).
     QMultiMap<int, std::shared_ptr<CvBookNote>> notesByPage()
     {
         QMultiMap<int, std::shared_ptr<CvBookNote>> out;
-        for (const auto &note : tool()->getTopicNotes(QStringLiteral("T1")))
-            out.insert(note->startpage().toInt(), note);
+        m_stored = reopened();
+        if (!m_stored)
+            return out;
+        const auto records = m_stored->fetchObjects(store::FetchRequest(QStringLiteral("BookNote"),
+            store::Predicate::fromFormat(
+                QStringLiteral("%K = %@"), { QStringLiteral("topicid"), QStringLiteral("T1") })));
+        for (const auto &record : records)
+            if (const auto note = store::recordCast<CvBookNote>(record))
+                out.insert(note->startpage().toInt(), note);
         return out;
     }
 
@@ -79,6 +88,7 @@ protected:
 
 private:
     QList<fnd::NotificationCenter::ObserverId> m_ids;
+    std::shared_ptr<store::Context> m_stored;
 };
 
 } // namespace vltest

@@ -2,8 +2,8 @@
 // The highlight and focus tests: a reader over six 600 x 800 pages, the root of a window 800 x 600,
 // laid out in the paged layout with pages 2 to 4 visible, reading notebook "T1" on a book record;
 // a pane and a workspace host the test moves and that record what the reader asks; the fake clock
-// (delayed calls run as it advances); the calls recorded through CallTrace; the posts of the
-// store notifications with their poster.
+// (delayed calls run as it advances); the calls the drawing editor's stand-in parts record; the
+// posts of the store notifications with their poster.
 #include "model/ModelNotifications.h"
 #include "reader/PageViewFixture.h"
 
@@ -16,6 +16,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/pdfkit/PdfDocument.h"
 #include "platform/uikit/AlertController.h"
+#include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
 #include "reader/CvUIBookScrollView.h"
@@ -120,6 +121,7 @@ protected:
             fnd::NotificationCenter::defaultCenter().removeObserverById(id);
         if (reader->highlightAlert())
             reader->highlightAlert()->dismissWithButtonIndex(-1);
+        ui::PopupMenu::dismissShownMenu(false);
         ActiveReader::setReader(nullptr);
         window->setRootViewController(nullptr);
         window.reset();
@@ -179,6 +181,11 @@ protected:
         auto n = store::recordCast<CvBookNote>(insert(QStringLiteral("BookNote"), v));
         n->setZLevel(z);
         return n;
+    }
+    // The note as the store file holds it (read through a fresh context); null when none is stored.
+    std::shared_ptr<CvBookNote> diskNote(const QString &noteid) const
+    {
+        return store::recordCast<CvBookNote>(noteOnDisk(noteid));
     }
     QList<fnd::Notification> postedNamed(const QString &name) const
     {

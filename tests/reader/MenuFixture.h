@@ -192,6 +192,11 @@ protected:
             defaults.removeObjectForKey(key);
     }
 
+    // The note as the store file holds it (read through a fresh context); null when none is stored.
+    std::shared_ptr<CvBookNote> diskNote(const QString &noteid) const
+    {
+        return store::recordCast<CvBookNote>(noteOnDisk(noteid));
+    }
     // A note of notebook T1 in the store.
     std::shared_ptr<CvBookNote> storedNote(const QString &noteid, const QVariantMap &values = {})
     {

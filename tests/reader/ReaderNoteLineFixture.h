@@ -10,8 +10,8 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "reader/ActiveReader.h"
+#include "reader/PDFPageView.h"
 #include "reader/ReaderPane.h"
-#include "support/CallRecorder.h"
 #include "support/FakeReaderHost.h"
 
 namespace vltest {
@@ -27,11 +27,33 @@ struct NoteLinePane : ReaderPane
     int noteMode = 1;
 };
 
-// Counts the reader's reloads of its pages' notes while it lives.
-struct Reloads
+// Tells whether the reader has reloaded its pages' notes from the store since it was armed: page 2
+// is left showing a note the store does not hold, which a reload replaces with the stored ones.
+class Reloads
 {
-    int count() const { return calls.count(QStringLiteral("BookViewController::RefreshHighlights:")); }
-    CallRecorder calls;
+public:
+    explicit Reloads(const BookViewController &reader)
+        : m_reader(reader)
+    {
+        arm();
+    }
+    void arm()
+    {
+        PDFPageView *page = m_reader.getPageViewByNo(2);
+        if (!page)
+            ADD_FAILURE() << "page 2 is not placed";
+        else
+            page->setBookNotes({ m_stale });
+    }
+    bool happened() const
+    {
+        const PDFPageView *page = m_reader.getPageViewByNo(2);
+        return page && !page->bookNotes().contains(m_stale);
+    }
+
+private:
+    const BookViewController &m_reader;
+    const std::shared_ptr<CvBookNote> m_stale = std::make_shared<CvBookNote>();
 };
 
 class ReaderNoteLineTest : public PageViewTest

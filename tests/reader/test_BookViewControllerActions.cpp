@@ -175,11 +175,12 @@ TEST_F(ActionsTest, DragCopiesThenStartsAtTheMenuPointInWindowCoordinatesAndShar
 TEST_F(ActionsTest, HighlightsGoOnToACommentOrARecordingOnTheNewNote)
 {
     ASSERT_TRUE(select({ 56, 764 }, { 200, 764 }, true)) << "the reader makes no selection from a request";
-    MenuLog log({});
+    MenuLog log({ "SwitchNoteLine" });
     reader->performMenuAction("textHighlight:", {});
     ASSERT_NE(reader->focusNote(), nullptr);
-    EXPECT_TRUE(log.calls.names().contains("BookViewController::appendHighlight:"))
-        << "a new comment under it";
+    ASSERT_EQ(log.names(), QStringList { "SwitchNoteLine" }) << "a new comment under it: the note line opens";
+    EXPECT_EQ(log.last("SwitchNoteLine").value("notemode"), 1);
+    EXPECT_EQ(log.posts.first().sender, static_cast<const void *>(reader.get()));
 
     ASSERT_TRUE(select({ 56, 751 }, { 200, 751 }, true));
     bool atTop = false;

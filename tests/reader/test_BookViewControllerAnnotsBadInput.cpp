@@ -118,7 +118,7 @@ TEST_F(AnnotationImportBadInputTest, DeepOrHugeAnnotationDataMakesTheNoteWithout
             before << note->noteid();
         EXPECT_EQ(reader->importPdfAnnots(), 1);
         std::shared_ptr<CvBookNote> made;
-        for (const auto &note : tool()->getTopicNotes(QStringLiteral("T1")))
+        for (const auto &note : notesByPage())
             if (!before.contains(note->noteid()))
                 made = note;
         ASSERT_NE(made, nullptr);

@@ -107,7 +107,11 @@ TEST_F(BookmarkTest, APdfBookmarkIsMadeOnceRefusedTwiceAndRemovedOnce)
     EXPECT_EQ(mark->highlight_date(), fnd::Clock::now());
     EXPECT_EQ(rootIds(kMarks), QStringList { mark->noteid() }) << "the bookmark notebook lists it";
     EXPECT_FALSE(rootIds(QStringLiteral("T1")).contains(mark->noteid())) << "the reading notebook does not";
-    EXPECT_FALSE(main()->hasChanges()) << "saved";
+    const auto markOnDisk = diskNote(mark->noteid());
+    ASSERT_TRUE(markOnDisk) << "on disk when the call returns";
+    EXPECT_EQ(markOnDisk->notes(), mark->notes());
+    EXPECT_EQ(markOnDisk->topicid(), kMarks);
+    EXPECT_EQ(markOnDisk->startpage().toInt(), 3);
     ASSERT_EQ(postedNamed(notif::kRefreshAfterDBChange).size(), 1);
     EXPECT_EQ(postedNamed(notif::kRefreshAfterDBChange).last().value("topicid").toString(), kMarks);
 
@@ -118,10 +122,11 @@ TEST_F(BookmarkTest, APdfBookmarkIsMadeOnceRefusedTwiceAndRemovedOnce)
     reader->setCurrPage(4);
     EXPECT_FALSE(reader->isCurrentPageBookmarking()) << "another page has none";
     reader->setCurrPage(3);
+    const QString markId = mark->noteid();
     EXPECT_TRUE(reader->removeBookmarkOfCurrentPage());
     EXPECT_FALSE(reader->removeBookmarkOfCurrentPage());
     EXPECT_EQ(noteCount(), before);
-    EXPECT_FALSE(main()->hasChanges());
+    EXPECT_FALSE(diskNote(markId)) << "gone from the disk too";
     EXPECT_EQ(postedNamed(notif::kRefreshAfterDBChange).size(), 2);
 }
 
@@ -168,10 +173,13 @@ TEST_F(BookmarkTest, APageNoteAtTheFarRightLandsOnThePageAtTheViewsMiddleATenthI
     EXPECT_EQ(note->startpos(), QStringLiteral("%1,%2").arg(int(cvt.x())).arg(int(cvt.y())));
     EXPECT_EQ(note->endpos(), note->startpos());
     EXPECT_EQ(note->topicid(), QStringLiteral("T1"));
-    EXPECT_EQ(note->highlight_style(), QStringLiteral("tarnel-annotation0"));
+    const auto stored = diskNote(note->noteid());
+    ASSERT_TRUE(stored) << "on disk when the call returns";
+    EXPECT_EQ(stored->highlight_style(), QStringLiteral("tarnel-annotation0"));
+    EXPECT_EQ(stored->startpos(), note->startpos());
+    EXPECT_EQ(stored->startpage().toInt(), 5);
     EXPECT_EQ(reader->focusNote(), note);
     EXPECT_TRUE(rootIds(QStringLiteral("T1")).contains(note->noteid()));
-    EXPECT_FALSE(main()->hasChanges());
     EXPECT_EQ(host.velloranceNotes, 1);
     EXPECT_EQ(
         postedNamed(notif::kRefreshAfterDBChange).last().value("topicid").toString(), QStringLiteral("T1"));
@@ -179,7 +187,7 @@ TEST_F(BookmarkTest, APageNoteAtTheFarRightLandsOnThePageAtTheViewsMiddleATenthI
     ASSERT_TRUE(CvUndoManager::sharedInstance()->canUndo());
     CvUndoManager::sharedInstance()->undo();
     ASSERT_TRUE(tool()->savedb());
-    EXPECT_FALSE(tool()->getNoteFromId(noteid)) << "one undo step takes the page note away";
+    EXPECT_FALSE(diskNote(noteid)) << "one undo step takes the page note away";
 }
 
 TEST_F(BookmarkTest, InitialContentBecomesTheTitleOrOneComment)
@@ -208,8 +216,10 @@ TEST_F(BookmarkTest, InitialContentBecomesTheTitleOrOneComment)
         const auto note
             = reader->addBookmarkForCurrentPageFromWindowPos(inWindow(page, { 300, 300 }), c.content);
         ASSERT_TRUE(note);
-        EXPECT_EQ(note->notetitle(), c.title.isNull() ? QString() : c.title);
-        EXPECT_EQ(note->notes(), c.comment ? QVariantList { textComment(c.content) } : QVariantList());
+        const auto stored = diskNote(note->noteid());
+        ASSERT_TRUE(stored) << "on disk when the call returns";
+        EXPECT_EQ(stored->notetitle(), c.title.isNull() ? QString() : c.title);
+        EXPECT_EQ(stored->notes(), c.comment ? QVariantList { textComment(c.content) } : QVariantList());
     }
 }
 
@@ -227,13 +237,15 @@ TEST_F(BookmarkTest, APictureBecomesAPaintCommentStoredByItsMd5)
     const auto note = reader->addBookmarkForCurrentPageFromWindowPos(
         inWindow(pageView(3), { 300, 300 }), QVariant(image));
     ASSERT_TRUE(note);
-    ASSERT_EQ(note->notes().size(), 1);
-    const QVariantMap item = note->notes().first().toMap();
+    const auto stored = diskNote(note->noteid());
+    ASSERT_TRUE(stored) << "on disk when the call returns";
+    ASSERT_EQ(stored->notes().size(), 1);
+    const QVariantMap item = stored->notes().first().toMap();
     EXPECT_EQ(item.value("type").toString(), QStringLiteral("PaintNote"));
     EXPECT_EQ(item.value("paint").toString(), md5);
     EXPECT_EQ(item.value("size").toSizeF(), QSizeF(30, 20));
     EXPECT_TRUE(tool()->hasMedia(md5));
-    EXPECT_TRUE(note->notetitle().isEmpty());
+    EXPECT_TRUE(stored->notetitle().isEmpty());
 }
 
 TEST_F(BookmarkTest, AnEmptyFocusNoteGoesWhenTheFocusMovesOnButAnEmptyExcerptTextKeepsIt)
@@ -260,7 +272,7 @@ TEST_F(BookmarkTest, AnEmptyFocusNoteGoesWhenTheFocusMovesOnButAnEmptyExcerptTex
         reader->setFocusNote(c.focus, false);
         reader->setFocusNote(other, true);
         settle();
-        EXPECT_EQ(tool()->getNoteFromId(id) == nullptr, c.removed);
+        EXPECT_EQ(diskNote(id) == nullptr, c.removed) << "on disk";
     }
 }
 

@@ -9,7 +9,6 @@
 #include "support/FakeAppServices.h"
 #include "support/PdfBuilder.h"
 
-#include "base/CallTrace.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookNote.h"
@@ -134,9 +133,6 @@ protected:
     {
         modeltest::StoreTest::SetUp();
         fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
-        CallTrace::setSink([this](const QString &name, const QVariantMap &info) {
-            calls.append({ name, info });
-        });
         fnd::NotificationCenter::defaultCenter().addObserver(this, notif::kClearContentsView, nullptr,
             [this](const fnd::Notification &n) { clears.append(n.sender()); });
         window = std::make_shared<ui::Window>(QRectF(0, 0, 800, 1000));
@@ -160,7 +156,6 @@ protected:
         table.reset();
         window.reset();
         fnd::NotificationCenter::defaultCenter().removeObserver(this);
-        CallTrace::setSink({});
         fnd::Clock::setSystem();
         modeltest::StoreTest::TearDown();
     }
@@ -201,14 +196,6 @@ protected:
         const auto p = table->indexPathForSelectedRow();
         return p ? std::optional<int>(p->row) : std::nullopt;
     }
-    QList<int> jumps() const
-    {
-        QList<int> pages;
-        for (const auto &[name, info] : calls)
-            if (name.startsWith(QLatin1String("BookViewController::openLinkWithPdfPageNo")))
-                pages << info.value("pageNo").toInt();
-        return pages;
-    }
 
     vltest::FakeAppServices services;
     std::shared_ptr<ui::Window> window;
@@ -216,7 +203,6 @@ protected:
     std::shared_ptr<ui::TableView> table;
     std::shared_ptr<CvTopic> topic;
     std::shared_ptr<CvBook> book;
-    QList<std::pair<QString, QVariantMap>> calls;
     QList<const void *> clears;
     int m_books = 0;
     int m_notes = 0;
@@ -443,13 +429,14 @@ TEST_F(ContentsTest, ChoosingARowGoesToItsPageAndClosesTheContents)
 {
     open(6, { { "Four", 4 }, { "Past the end", 40 } });
     EXPECT_EQ(titlesOf(reader->tocList()), (QStringList { "Four", "Past the end" }));
-    reader->tableViewDidSelectRowAtIndexPath(table.get(), ui::IndexPath::forRow(0, 0));
-    EXPECT_EQ(jumps(), (QList<int> { 4 }));
-    EXPECT_EQ(clears, (QList<const void *> { reader.get() }));
-
+    ASSERT_EQ(reader->currPage(), 1);
     reader->tableViewDidSelectRowAtIndexPath(table.get(), ui::IndexPath::forRow(1, 0));
-    EXPECT_EQ(jumps(), (QList<int> { 4 })) << "an entry the engine could not place goes nowhere";
-    EXPECT_EQ(clears.size(), 2) << "but the contents still close";
+    EXPECT_EQ(reader->currPage(), 1) << "an entry the engine could not place goes nowhere";
+    EXPECT_EQ(clears, (QList<const void *> { reader.get() })) << "but the contents still close";
+
+    reader->tableViewDidSelectRowAtIndexPath(table.get(), ui::IndexPath::forRow(0, 0));
+    EXPECT_EQ(reader->currPage(), 4);
+    EXPECT_EQ(clears.size(), 2);
     reader->tableViewDidSelectRowAtIndexPath(table.get(), ui::IndexPath::forRow(7, 0));
     EXPECT_EQ(clears.size(), 2) << "no such row";
 }

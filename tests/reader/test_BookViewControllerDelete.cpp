@@ -34,7 +34,8 @@ protected:
             names << n.name();
         return names;
     }
-    bool inStore(const QString &noteid) { return tool()->getNoteFromId(noteid) != nullptr; }
+    // The note is in the store file (read through a fresh context).
+    bool inStore(const QString &noteid) const { return noteOnDisk(noteid) != nullptr; }
 };
 
 } // namespace
@@ -58,18 +59,19 @@ TEST_F(DeleteTest, TheMenusDeleteAsksNothingAndTheNoteLeavesThePagesAtOnceAndThe
     EXPECT_EQ(postedNames(), QStringList({ "ReloadDigestNotes", "RefreshAfterDBChange" }));
     EXPECT_EQ(posted.last().value("topicid").toString(), "T1");
     EXPECT_EQ(posted.last().value("note").value<std::shared_ptr<CvBookNote>>(), note);
-    // The announcement itself may reload at once (the refresh rules); one more reload follows.
-    const int refreshes = callCount("BookViewController::RefreshHighlights:");
+    // The announcement itself may reload at once (the refresh rules); one more reload follows: a
+    // page still holding the note drops it then.
+    pageView(3)->setBookNotes({ note });
     advance(0.09);
-    EXPECT_EQ(callCount("BookViewController::RefreshHighlights:"), refreshes);
+    EXPECT_TRUE(pageView(3)->bookNotes().contains(note));
     advance(0.01);
-    EXPECT_EQ(callCount("BookViewController::RefreshHighlights:"), refreshes + 1)
-        << "the pages reload 0.1 s later";
+    EXPECT_FALSE(pageView(3)->bookNotes().contains(note)) << "the pages reload 0.1 s later";
 }
 
 TEST_F(DeleteTest, TheWarningsOkButtonDeletesAndItsCancelButtonKeeps)
 {
     const auto note = storedNote(3, 1);
+    ASSERT_TRUE(tool()->savedb());
     showPages();
     reader->setPdfFocusNote(note);
     struct Case
@@ -127,8 +129,10 @@ TEST_F(DeleteTest, ShowingABareHighlightUnderAutoHidingTagsItAndNothingElseIsTag
         note->setHidden(c.hiddenBefore);
         reader->setPdfFocusNote(note);
         reader->showHighlight({});
-        EXPECT_EQ(note->hidden(), !c.hiddenBefore);
-        EXPECT_EQ(note->hashtags().contains(tag), c.tagged);
+        const auto stored = diskNote(note->noteid());
+        ASSERT_TRUE(stored) << "on disk when the call returns";
+        EXPECT_EQ(stored->hidden(), !c.hiddenBefore);
+        EXPECT_EQ(stored->hashtags().contains(tag), c.tagged);
         reader->setPdfFocusNote(nullptr);
         settle();
     }
@@ -147,9 +151,11 @@ TEST_F(DeleteTest, ASubtreeIsHiddenAndShownAsOneUndoStepAnnouncedByTheReadersVie
         notif::kRefreshAfterDBChange, nullptr, [&](const fnd::Notification &n) { senders << n.sender(); });
     reader->showHighlight({});
     fnd::NotificationCenter::defaultCenter().removeObserverById(id);
-    EXPECT_TRUE(parent->hidden());
-    EXPECT_TRUE(child->hidden());
-    EXPECT_FALSE(child->hashtags().contains(BookViewController::kNonAutohideTag)) << "hiding never tags";
+    EXPECT_TRUE(diskNote(parent->noteid())->hidden()) << "on disk when the call returns";
+    const auto childStored = diskNote(child->noteid());
+    EXPECT_TRUE(childStored->hidden());
+    EXPECT_FALSE(childStored->hashtags().contains(BookViewController::kNonAutohideTag))
+        << "hiding never tags";
     ASSERT_EQ(senders.size(), 1);
     EXPECT_EQ(senders.first(), static_cast<const void *>(reader->pagingScrollView()))
         << "posted by the reader's view, so the reader does not reload for it";
@@ -159,20 +165,24 @@ TEST_F(DeleteTest, ASubtreeIsHiddenAndShownAsOneUndoStepAnnouncedByTheReadersVie
 
     reader->showHighlight({}); // hide again
     reader->showHighlight({}); // and show: the bare child is tagged, the parent with a child not
-    EXPECT_FALSE(child->hidden());
-    EXPECT_TRUE(child->hashtags().contains(BookViewController::kNonAutohideTag));
-    EXPECT_FALSE(parent->hashtags().contains(BookViewController::kNonAutohideTag));
+    const auto childShown = diskNote(child->noteid());
+    EXPECT_FALSE(childShown->hidden());
+    EXPECT_TRUE(childShown->hashtags().contains(BookViewController::kNonAutohideTag));
+    EXPECT_FALSE(diskNote(parent->noteid())->hashtags().contains(BookViewController::kNonAutohideTag));
 }
 
 TEST_F(DeleteTest, ClearingTheFocusEndsTheDrawingEditorAndTheLasso)
 {
     const auto note = storedNote(3, 1);
+    ASSERT_TRUE(tool()->savedb());
     showPages();
     reader->setPdfFocusNote(note);
     reader->setHighlightViewController(std::make_shared<HighlightViewController>());
+    reader->beginLasso({ 100, 100 });
+    ASSERT_TRUE(reader->lassoView());
     reader->clearFocus();
     EXPECT_EQ(reader->pdfFocusNote(), nullptr);
     EXPECT_EQ(reader->highlightViewController(), nullptr);
-    EXPECT_EQ(callCount("BookViewController::cancelLasso"), 1);
+    EXPECT_EQ(reader->lassoView(), nullptr);
     EXPECT_TRUE(inStore(note->noteid())) << "clearing the focus deletes nothing";
 }

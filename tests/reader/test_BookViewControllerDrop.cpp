@@ -97,9 +97,11 @@ TEST_F(DropTest, AStringTitlesAnEmptyNoteAndCommentsOneWithAnExcerptAndANoteLink
         SCOPED_TRACE(c.why);
         const auto target = storedNote(QStringLiteral("TARGET%1").arg(++n), c.values);
         dropOn(target, c.strings, c.items);
-        EXPECT_EQ(target->notetitle(), c.title);
-        EXPECT_EQ(commentTexts(*target), c.comments);
-        for (const QVariant &item : target->notes())
+        const auto stored = diskNote(target->noteid());
+        ASSERT_TRUE(stored) << "on disk when the drop is taken";
+        EXPECT_EQ(stored->notetitle(), c.title);
+        EXPECT_EQ(commentTexts(*stored), c.comments);
+        for (const QVariant &item : stored->notes())
             EXPECT_EQ(item.toMap().value("type"), "TextNote");
     }
 }
@@ -113,10 +115,9 @@ TEST_F(DropTest, TheBrowserAddressIsAddedOnceAndEachItemIsOneSavedUndoStep)
     vltest::MenuLog log({ "ReloadDigestNotes", "RefreshAfterDBChange" });
     dropOn(target, { "from the page" }, {}, { { "draggingFromWeb", true } });
     dropOn(target, { "from the page" }, {}, { { "draggingFromWeb", true } });
-    EXPECT_EQ(commentTexts(*target),
+    EXPECT_EQ(commentTexts(*diskNote("WEBTARGET")),
         QStringList({ "from the page", "https://example.org/page.html", "from the page" }))
-        << "the address once";
-    EXPECT_FALSE(main()->hasChanges()) << "saved";
+        << "the address once, on disk when each drop is taken";
     EXPECT_EQ(log.names(),
         QStringList(
             { "ReloadDigestNotes", "RefreshAfterDBChange", "ReloadDigestNotes", "RefreshAfterDBChange" }));
@@ -128,7 +129,7 @@ TEST_F(DropTest, TheBrowserAddressIsAddedOnceAndEachItemIsOneSavedUndoStep)
     QVariantMap info { { "note", QVariant::fromValue(other) },
         { "draggingItems", QVariantMap { { "strings", QStringList { "one", "two" } } } } };
     deliver(info);
-    EXPECT_EQ(commentTexts(*other), QStringList({ "one", "two" }));
+    EXPECT_EQ(commentTexts(*diskNote("TWOSTEPS")), QStringList({ "one", "two" }));
     CvUndoManager::sharedInstance()->undo();
     EXPECT_EQ(commentTexts(*note("TWOSTEPS")), QStringList({ "one" }));
     CvUndoManager::sharedInstance()->undo();
@@ -160,22 +161,22 @@ TEST_F(DropTest, CutNotesMoveUnderTheTargetOrTakeTheEmptyNotesPlace)
     // Parent and child cut together: the parent moves, the child stays under it.
     dropOn(full, {},
         { linkItem("revuvivudivud://notecut/CHILDA"), linkItem("revuvivudivud://notecut/PARENTA") });
-    EXPECT_EQ(full->mindlinks(), "PARENTA");
-    EXPECT_FALSE(full->mindclose()) << "expanded";
-    EXPECT_EQ(note("PARENTA")->mindlinks(), "CHILDA");
-    EXPECT_TRUE(commentTexts(*full).isEmpty()) << "a cut URL is no comment";
+    EXPECT_EQ(diskNote("FULLT")->mindlinks(), "PARENTA");
+    EXPECT_FALSE(diskNote("FULLT")->mindclose()) << "expanded";
+    EXPECT_EQ(diskNote("PARENTA")->mindlinks(), "CHILDA");
+    EXPECT_TRUE(commentTexts(*diskNote("FULLT")).isEmpty()) << "a cut URL is no comment";
 
     // A note dropped onto its own descendant stays where it is.
     dropOn(note("GRANDC"), {}, { linkItem("revuvivudivud://notecut/PARENTA") });
-    EXPECT_EQ(full->mindlinks(), "PARENTA");
-    EXPECT_TRUE(note("GRANDC")->mindlinks().isEmpty());
+    EXPECT_EQ(diskNote("FULLT")->mindlinks(), "PARENTA");
+    EXPECT_TRUE(diskNote("GRANDC")->mindlinks().isEmpty());
 
     // One cut note onto an empty note takes its place and is shown.
     dropOn(empty, {}, { linkItem("revuvivudivud://notecut/LONEB") });
-    EXPECT_EQ(note("EMPTYT"), nullptr) << "the empty note is deleted";
-    EXPECT_EQ(note("HOLDER")->mindlinks(), "LONEB");
-    EXPECT_EQ(note("LONEB")->mindpos(), "10.000000,20.000000");
-    EXPECT_FALSE(note("LONEB")->hidden());
+    EXPECT_EQ(diskNote("EMPTYT"), nullptr) << "the empty note is deleted";
+    EXPECT_EQ(diskNote("HOLDER")->mindlinks(), "LONEB");
+    EXPECT_EQ(diskNote("LONEB")->mindpos(), "10.000000,20.000000");
+    EXPECT_FALSE(diskNote("LONEB")->hidden());
 }
 
 TEST_F(DropTest, AnotherNotebooksNoteIsClonedAndItsTreeDeletedWhenCutButKeptWhenCopied)
@@ -190,13 +191,13 @@ TEST_F(DropTest, AnotherNotebooksNoteIsClonedAndItsTreeDeletedWhenCutButKeptWhen
     dropOn(note("TARGETX"), {}, { linkItem("revuvivudivud://notecut/FOREIGNCUT") });
     dropOn(note("TARGETX"), {}, { linkItem("revuvivudivud://notecopy/FOREIGNCOPY") });
 
-    EXPECT_EQ(note("FOREIGNCUT"), nullptr) << "the dragged tree is deleted";
-    EXPECT_NE(note("FOREIGNCOPY"), nullptr) << "a copied tree stays";
-    const QStringList children = note("TARGETX")->mindlinks().split('|', Qt::SkipEmptyParts);
+    EXPECT_EQ(diskNote("FOREIGNCUT"), nullptr) << "the dragged tree is deleted";
+    EXPECT_NE(diskNote("FOREIGNCOPY"), nullptr) << "a copied tree stays";
+    const QStringList children = diskNote("TARGETX")->mindlinks().split('|', Qt::SkipEmptyParts);
     ASSERT_EQ(children.size(), 2);
     QStringList titles;
     for (const QString &id : children) {
-        const auto child = note(id);
+        const auto child = diskNote(id);
         ASSERT_NE(child, nullptr);
         EXPECT_EQ(child->topicid(), "T1") << "clones land in the reader's notebook";
         titles << child->notetitle();
@@ -211,9 +212,9 @@ TEST_F(DropTest, CutUrlsInPlainTextAreTextAndACutUrlLeavesTheUndoStackAsItWas)
     ASSERT_TRUE(tool()->savedb());
 
     dropOn(target, { "see revuvivudivud://notecut/VICTIM" });
-    EXPECT_EQ(commentTexts(*target), QStringList { "see revuvivudivud://notecut/VICTIM" });
-    EXPECT_TRUE(target->mindlinks().isEmpty()) << "plain text moves no note";
-    EXPECT_NE(note("VICTIM"), nullptr);
+    EXPECT_EQ(commentTexts(*diskNote("PLAINT")), QStringList { "see revuvivudivud://notecut/VICTIM" });
+    EXPECT_TRUE(diskNote("PLAINT")->mindlinks().isEmpty()) << "plain text moves no note";
+    EXPECT_NE(diskNote("VICTIM"), nullptr);
 
     // The user's last edit, then a cut URL under our type naming a deleted note: undo still
     // reverts that edit.
@@ -238,8 +239,8 @@ TEST_F(DropTest, ASelectionReplacesANoteWithoutExcerptAndJoinsOneWithAnExcerpt)
     storedNote("KID");
     ASSERT_TRUE(tool()->savedb());
     dropOn(bare, { "selected text" }, {}, { { "draggingFromSelection", true } });
-    EXPECT_EQ(note("BARE"), nullptr) << "the highlight took its place";
-    const auto made = note(note("HOLDS")->mindlinks());
+    EXPECT_EQ(diskNote("BARE"), nullptr) << "the highlight took its place";
+    const auto made = diskNote(diskNote("HOLDS")->mindlinks());
     ASSERT_NE(made, nullptr);
     EXPECT_FALSE(made->startpos().isEmpty()) << "a highlight of the selection, with its place on the page";
     EXPECT_EQ(made->notetitle(), "my title");
@@ -252,8 +253,10 @@ TEST_F(DropTest, ASelectionReplacesANoteWithoutExcerptAndJoinsOneWithAnExcerpt)
     const auto excerpt = storedNote("EXCERPT", { { "highlight_text", "an excerpt" } });
     ASSERT_TRUE(tool()->savedb());
     dropOn(excerpt, { "selected text" }, {}, { { "draggingFromSelection", true } });
-    ASSERT_EQ(excerpt->notes().size(), 1);
-    EXPECT_EQ(excerpt->notes().first().toMap().value("type"), "LinkNote") << "merged as a linked excerpt";
+    const auto joined = diskNote("EXCERPT");
+    ASSERT_TRUE(joined);
+    ASSERT_EQ(joined->notes().size(), 1);
+    EXPECT_EQ(joined->notes().first().toMap().value("type"), "LinkNote") << "merged as a linked excerpt";
 }
 
 TEST_F(DropTest, ABrowserDropThroughThePasteboardMakesOneRichComment)
@@ -290,14 +293,16 @@ TEST_F(DropTest, ABrowserDropThroughThePasteboardMakesOneRichComment)
         QVariantMap info = ui::DragInfo::make(&mime, { 1, 1 }, Qt::CopyAction, false);
         info.insert("note", QVariant::fromValue(target));
         deliver(info);
-        ASSERT_EQ(target->notes().size(), 1) << "one comment, no picture beside it";
-        const QVariantMap rich = target->notes().first().toMap();
+        const auto stored = diskNote(target->noteid());
+        ASSERT_TRUE(stored) << "on disk when the drop is taken";
+        ASSERT_EQ(stored->notes().size(), 1) << "one comment, no picture beside it";
+        const QVariantMap rich = stored->notes().first().toMap();
         EXPECT_EQ(rich.value("type"), "HtmlNote");
         const QVariantList medialst = rich.value("medialst").toList();
         ASSERT_EQ(medialst.size(), 1);
         EXPECT_TRUE(rich.value("html").toString().contains(medialst.first().toMap().value("hash").toString()))
             << "the img became the picture's en-media";
-        EXPECT_TRUE(target->notetitle().isEmpty()) << "an archive with pictures comments even an empty note";
+        EXPECT_TRUE(stored->notetitle().isEmpty()) << "an archive with pictures comments even an empty note";
     }
 }
 

@@ -76,19 +76,22 @@ TEST_F(FocusTest, ABareHighlightHidesATenthOfASecondAfterLosingTheFocusWhereHigh
         values.insert(QStringLiteral("highlight_text"), QStringLiteral("excerpt"));
         const auto first = storedNote(3, 1, values);
         const auto second = storedNote(3, 1);
+        ASSERT_TRUE(tool()->savedb());
         reader->setPdfFocusNote(first);
         posted.clear();
         reader->setPdfFocusNote(second);
         advance(0.09);
         EXPECT_FALSE(first->hidden());
         advance(0.01);
-        EXPECT_EQ(first->hidden(), c.hidden);
+        const auto stored = diskNote(first->noteid());
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->hidden(), c.hidden) << "on disk at once";
         EXPECT_TRUE(postedNamed(notif::kRefreshAfterDBChange).isEmpty());
         advance(0.1);
         EXPECT_EQ(postedNamed(notif::kRefreshAfterDBChange).size(), c.hidden ? 1 : 0);
         if (c.hidden) {
             EXPECT_EQ(undoAction(), QStringLiteral("hideMultiNotes"));
-            EXPECT_FALSE(first->hidden());
+            EXPECT_FALSE(diskNote(first->noteid())->hidden()) << "the undo is stored too";
         }
         reader->setPdfFocusNote(nullptr);
         settle();
@@ -115,10 +118,6 @@ TEST_F(FocusTest, TheFocusMarkMovesAndAnInactiveReaderAsksToBecomeActive)
     ASSERT_EQ(asks.size(), 1);
     EXPECT_EQ(asks[0].value(QStringLiteral("controller")).value<std::weak_ptr<BookViewController>>().lock(),
         reader);
-
-    calls->clear();
-    reader->setPdfFocusNote(nullptr);
-    EXPECT_EQ(callCount(QStringLiteral("BookViewController::closeNoteEditContextMenu")), 1);
 }
 
 TEST_F(FocusTest, FocusingAnotherNoteEndsInlineEditingOfAnotherCard)

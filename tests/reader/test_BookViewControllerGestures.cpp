@@ -25,7 +25,6 @@
 #include "reader/PDFPageScrollView.h"
 #include "reader/ReaderPane.h"
 #include "reader/SelectionPanGesture.h"
-#include "support/CallRecorder.h"
 #include "support/FakeReaderHost.h"
 
 #include <list>
@@ -177,6 +176,29 @@ protected:
     {
         PDFPageView &page = currentPage();
         return page.convertRectTo(page.cvtRectToView(pageRect), nullptr);
+    }
+    // What a gesture left on the page, in words: "selection" (a non-empty one), "menu" (a popup
+    // menu shows), "alert", "lasso" (one being drawn), "note" (one more stored since `notesBefore`).
+    QString outcome(qsizetype notesBefore) const
+    {
+        QStringList left;
+        if (!reader->pdfSelectionLst().value_or(QVariantList()).isEmpty())
+            left << QStringLiteral("selection");
+        if (ui::PopupMenu::shownMenu())
+            left << QStringLiteral("menu");
+        if (reader->highlightAlert())
+            left << QStringLiteral("alert");
+        if (lasso())
+            left << QStringLiteral("lasso");
+        for (qsizetype i = notesBefore; i < notesOnDisk(); ++i)
+            left << QStringLiteral("note");
+        return left.join(QLatin1Char(' '));
+    }
+    // The notes the store file holds.
+    qsizetype notesOnDisk() const
+    {
+        const auto stored = reopened();
+        return stored ? stored->fetchObjects(store::FetchRequest(QStringLiteral("BookNote"))).size() : -1;
     }
     LassoView *lasso() const
     {
@@ -351,22 +373,24 @@ TEST_F(GestureTest, LassoTapsCloseNearTheStartAndOnlyWhileNotesMayBeEdited)
         const char *why;
         int reviewMode;
         QPointF fourth;
-        int began, ended;
+        bool began; // the first tap starts a lasso
+        int notes; // stored by the fourth tap
         qint64 points; // of the lasso still being built (-1: none)
     } cases[] = {
-        { "a fourth tap 8 points from the first closes the lasso into a note", 0, first + QPointF(8, 0), 1, 1,
-            -1 },
-        { "12 points away it adds a fourth point", 0, first + QPointF(0, 12), 1, 0, 4 },
-        { "during a review taps make no lasso and no note", 1, first + QPointF(8, 0), 0, 0, -1 },
+        { "a fourth tap 8 points from the first closes the lasso into a note", 0, first + QPointF(8, 0), true,
+            1, -1 },
+        { "12 points away it adds a fourth point", 0, first + QPointF(0, 12), true, 0, 4 },
+        { "during a review taps make no lasso and no note", 1, first + QPointF(8, 0), false, 0, -1 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         host.reviewMode = c.reviewMode;
-        vltest::CallRecorder calls;
-        for (const QPointF &p : { first, QPointF(300, 200), QPointF(300, 300), c.fourth })
+        const qsizetype notesBefore = notesOnDisk();
+        tapAt(first);
+        EXPECT_EQ(lasso() != nullptr, c.began);
+        for (const QPointF &p : { QPointF(300, 200), QPointF(300, 300), c.fourth })
             tapAt(p);
-        EXPECT_EQ(calls.count("BookViewController::beginLasso"), c.began);
-        EXPECT_EQ(calls.count("BookViewController::endLasso"), c.ended);
+        EXPECT_EQ(notesOnDisk() - notesBefore, c.notes);
         EXPECT_EQ(lasso() ? lasso()->pointCount() : -1, c.points);
         if (lasso()) {
             EXPECT_EQ(lasso()->startPoint(), first) << "the overlay lies over the reader in the window";
@@ -439,7 +463,7 @@ TEST_F(GestureTest, ATapOnTheFocusNoteOverALinkFollowsTheLink)
         const char *why;
         QVariantMap link;
         bool focused; // the note under the tap is the focus note
-        int jumps, webs, focuses;
+        int jumps, webs, focuses; // jumps: to page 5; focuses: the note menu and the digest
     } cases[] = {
         { "a page link in the focus note goes to its page", toPage5, true, 1, 0, 0 },
         { "a web link in it opens the browser", toWeb, true, 0, 1, 0 },
@@ -458,17 +482,18 @@ TEST_F(GestureTest, ATapOnTheFocusNoteOverALinkFollowsTheLink)
         digest.posts.clear();
         host.calls.clear();
         ui::PopupMenu::dismissShownMenu(false); // a menu shown holds the taps and the delayed calls
-        vltest::CallRecorder calls;
+        fnd::Clock::advance(BookViewController::kNoteMenuInterval); // the note menu may open again
         tapAt(onNote);
-        EXPECT_EQ(calls.count("BookViewController::openLinkWithPdfPageNo:rect:"), c.jumps);
-        if (c.jumps) {
-            EXPECT_EQ(calls.last("BookViewController::openLinkWithPdfPageNo:rect:").value("pageNo"), 5);
-        }
+        EXPECT_EQ(reader->currPage(), c.jumps ? 5 : home);
         ASSERT_EQ(web.posts.size(), c.webs);
         if (c.webs) {
             EXPECT_EQ(web.posts[0].value("url").toString(), "https://example.org/");
         }
-        EXPECT_EQ(calls.count("BookViewController::openNoteEditContextMenu:"), c.focuses);
+        const auto menu = ui::PopupMenu::shownMenu();
+        EXPECT_EQ(menu != nullptr, c.focuses == 1) << "the note's menu";
+        if (menu && c.focuses) {
+            EXPECT_EQ(menu->items().size(), reader->noteMenuItems(withAudio).size());
+        }
         ASSERT_EQ(digest.posts.size(), c.focuses);
         if (c.focuses) {
             EXPECT_EQ(reader->focusNote(), withAudio);
@@ -481,9 +506,10 @@ TEST_F(GestureTest, ATapOnTheFocusNoteOverALinkFollowsTheLink)
     currentPage().setPdfLinks(
         { QVariantMap { { "type", "ScrollTo" }, { "pageNo", 2 }, { "rect", QRectF(350, 100, 100, 100) } } });
     currentPage().setBookNotes({});
-    vltest::CallRecorder calls;
+    ui::PopupMenu::dismissShownMenu(false);
+    reader->setFocusNote(nullptr);
     tapAt(onPlain);
-    EXPECT_EQ(calls.last("BookViewController::openLinkWithPdfPageNo:rect:").value("pageNo"), 2);
+    EXPECT_EQ(reader->currPage(), 2);
 }
 
 TEST_F(GestureTest, DoubleClicksFocusANoteCancelARenderOrSwitchTheDrawingPen)
@@ -500,20 +526,21 @@ TEST_F(GestureTest, DoubleClicksFocusANoteCancelARenderOrSwitchTheDrawingPen)
         qint64 tool;
         bool rendering;
         QPointF at;
-        const char *calls; // of interest, in order
+        bool edited; // the note's menu shows and its card editor opens
+        bool clickedAway; // the reader took a secondary click at the point
         bool focused; // the note is the focus note afterwards
         bool cancelled;
         const char *asked; // of the pane, 0.2 s later
     };
     const Case cases[] = {
-        { "on a note: focus, menu and its card editor", 0, false, onNote,
-            "openNoteEditContextMenu: noteHighlight: PopupEditNote", true, false, "" },
-        { "away from notes: a secondary click there", 0, false, away,
-            "rightClickAtPoint cancelLasso setPDFSelection:atPoint: setPDFSelection:texSelMode:wholeWord:",
-            false, false, "" },
-        { "while rendering to PDF it only cancels the render", 0, true, onNote, "", false, true, "" },
-        { "with the drawing pen it ends drawing", 4, false, onNote, "", false, false, "doneDraw" },
+        { "on a note: focus, menu and its card editor", 0, false, onNote, true, false, true, false, "" },
+        { "away from notes: a secondary click there", 0, false, away, false, true, false, false, "" },
+        { "while rendering to PDF it only cancels the render", 0, true, onNote, false, false, false, true,
+            "" },
+        { "with the drawing pen it ends drawing", 4, false, onNote, false, false, false, false, "doneDraw" },
     };
+    Posts editors("PopupEditNote");
+    PDFPageView &page = currentPage();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         reader->setHighlightMode(c.tool);
@@ -521,18 +548,29 @@ TEST_F(GestureTest, DoubleClicksFocusANoteCancelARenderOrSwitchTheDrawingPen)
         reader->setCancelPdfExport(false);
         reader->setFocusNote(nullptr);
         pane->asked.clear();
-        vltest::CallRecorder calls;
+        editors.posts.clear();
+        fnd::Clock::advance(BookViewController::kNoteMenuInterval); // the note menu may open again
+        const _PDF_Selection before = reader->selState().sel;
         reader->handleOneFingerDoubleClick(holding(c.at));
+        const auto menu = ui::PopupMenu::shownMenu();
+        EXPECT_EQ(menu != nullptr, c.edited);
+        if (menu && c.edited) {
+            EXPECT_EQ(menu->items().size(), reader->noteMenuItems(n).size()) << "the note's menu";
+        }
         ui::PopupMenu::dismissShownMenu(false); // a menu shown holds the delayed calls
         fnd::Clock::advance(200);
-        const QStringList interesting { "openNoteEditContextMenu:", "noteHighlight:", "PopupEditNote",
-            "rightClickAtPoint", "cancelLasso",
-            "setPDFSelection:atPoint:", "setPDFSelection:texSelMode:wholeWord:" };
-        QStringList seen;
-        for (const QString &name : calls.names())
-            if (name.startsWith("BookViewController::") && interesting.contains(name.mid(20)))
-                seen << name.mid(20);
-        EXPECT_EQ(seen.join(' '), QString::fromLatin1(c.calls));
+        ASSERT_EQ(editors.posts.size(), c.edited ? 1 : 0);
+        if (c.edited) {
+            EXPECT_EQ(editors.posts[0].value("note").value<std::shared_ptr<CvBookNote>>(), n);
+        }
+        const QPointF awayOnPage = page.viewToCvt(page.convertPointFrom(away, nullptr));
+        if (c.clickedAway) {
+            EXPECT_EQ(reader->selState().sel.startPage, 3);
+            EXPECT_EQ(reader->selState().sel.endCVTPoint, awayOnPage) << "the click's place on the page";
+            EXPECT_TRUE(reader->pdfSelectionLst().value_or(QVariantList()).isEmpty()) << "no text there";
+        } else {
+            EXPECT_EQ(reader->selState().sel.endCVTPoint, before.endCVTPoint);
+        }
         EXPECT_EQ(reader->focusNote(), c.focused ? n : nullptr);
         EXPECT_EQ(reader->cancelPdfExport(), c.cancelled);
         EXPECT_EQ(pane->asked.join(' '), QString::fromLatin1(c.asked));
@@ -559,21 +597,19 @@ TEST_F(GestureTest, DoubleClicksFocusANoteCancelARenderOrSwitchTheDrawingPen)
 
 TEST_F(GestureTest, ASecondaryClickSelectsAtThePagePointAndClearsItAwayFromText)
 {
+    reader->setHighlightMode(3);
+    tapAt({ 200, 200 });
+    ASSERT_TRUE(lasso()) << "a lasso being drawn";
     reader->setFocusNote(note({ piece(3, QRectF(100, 100, 50, 50)) }, false, "tarnel-annotation3"));
     PDFPageView &page = currentPage();
-    vltest::CallRecorder calls;
     reader->rightClickAtPoint({ 120, 200 }, &page);
     EXPECT_EQ(reader->focusNote(), nullptr);
-    EXPECT_EQ(calls.count("BookViewController::cancelLasso"), 1);
+    EXPECT_FALSE(lasso()) << "the lasso is given up";
     const QPointF c = page.viewToCvt({ 120, 200 });
-    const QVariantMap at = calls.last("BookViewController::setPDFSelection:atPoint:");
-    EXPECT_EQ(at.value("page").toInt(), 3);
-    EXPECT_EQ(QPointF(at.value("x").toDouble(), at.value("y").toDouble()), c);
     EXPECT_EQ(reader->selState().sel.startPage, 3);
     EXPECT_EQ(reader->selState().sel.endCVTPoint, c);
-    EXPECT_EQ(calls.count("BookViewController::openContextualMenuAt:atTop:"), 0) << "no text there";
-    EXPECT_GT(calls.names().lastIndexOf("BookViewController::setPDFSelection:texSelMode:wholeWord:"),
-        calls.names().lastIndexOf("BookViewController::setPDFSelection:atPoint:"))
+    EXPECT_EQ(ui::PopupMenu::shownMenu(), nullptr) << "no text there: no menu";
+    EXPECT_TRUE(reader->pdfSelectionLst().value_or(QVariantList()).isEmpty())
         << "the square selected there is cleared again";
 }
 
@@ -597,8 +633,8 @@ TEST_F(GestureTest, PressesAndDragsDriveTheSelectionAndOnlyDragsNoToolTakesScrol
 {
     using State = ui::GestureRecognizer::State;
     const QPointF at(300, 400);
-    // A drag of five 12-point steps, lifted; the calls it made whose names hold `filter`.
-    const auto drag = [&](const char *filter) {
+    // A drag of five 12-point steps, lifted; what it left on the page.
+    const auto drag = [&] {
         ui::PopupMenu::dismissShownMenu(false); // a menu shown holds the touches
         reader->setPDFSelection(nullptr, false);
         reader->setPdfFocusNote(nullptr); // the note the last drag made, and its menu over the page
@@ -606,38 +642,27 @@ TEST_F(GestureTest, PressesAndDragsDriveTheSelectionAndOnlyDragsNoToolTakesScrol
         // The text tool's sweep over the bare middle of a page selects nothing, which an alert says.
         if (const auto alert = reader->highlightAlert())
             alert->dismissWithButtonIndex(0);
-        vltest::CallRecorder calls;
+        const qsizetype notesBefore = notesOnDisk();
         const int id = window->beginTouch(at, next());
         for (int i = 1; i <= 5; ++i)
             window->moveTouch(id, at + QPointF(0, 12 * i), next());
         window->endTouch(id, at + QPointF(0, 60), next());
         next(1);
-        QStringList seen;
-        for (const QString &name : calls.names().filter(QString::fromLatin1(filter)))
-            seen << name.mid(20);
-        return seen.join(QLatin1Char(' '));
+        return outcome(notesBefore);
     };
     const struct
     {
         const char *why;
         qint64 tool;
         int reviewMode;
-        const char *filter;
-        const char *calls;
+        const char *left;
         bool scrolled;
     } cases[] = {
-        { "the select tool: the drag is the selection pan's, not the pages'", 0, 0, "selectionPan",
-            "selectionPanBegan selectionPanChanged selectionPanChanged selectionPanChanged "
-            "selectionPanChanged "
-            "selectionPanEnded",
+        { "the select tool: the drag is the selection pan's, not the pages'", 0, 0, "selection menu", false },
+        { "the text tool sweeps: nothing to select over the bare page, which an alert says", 1, 0, "alert",
             false },
-        { "the text tool sweeps", 1, 0, "sweep",
-            "sweepBegan sweepChanged sweepChanged sweepChanged sweepChanged sweepEnded", false },
-        { "the lasso tool: the lasso pan", 3, 0, "handleLasso",
-            "handleLassoGesture: handleLassoGesture: "
-            "handleLassoGesture: handleLassoGesture: handleLassoGesture: handleLassoGesture:",
-            false },
-        { "during a review no pan of the reader begins: the drag scrolls", 1, 1, "sweep", "", true },
+        { "the lasso tool: the lasso pan closes into a note", 3, 0, "note", false },
+        { "during a review no pan of the reader begins: the drag scrolls", 1, 1, "", true },
     };
     int scrolls = 0;
     const int target = scroll->panGestureRecognizer()->addTarget(
@@ -647,7 +672,7 @@ TEST_F(GestureTest, PressesAndDragsDriveTheSelectionAndOnlyDragsNoToolTakesScrol
         reader->setHighlightMode(c.tool);
         host.reviewMode = c.reviewMode;
         scrolls = 0;
-        EXPECT_EQ(drag(c.filter), QString::fromLatin1(c.calls));
+        EXPECT_EQ(drag(), QString::fromLatin1(c.left));
         EXPECT_EQ(scrolls, int(c.scrolled)) << "the paging scroll view's own pan";
     }
     scroll->panGestureRecognizer()->removeTarget(target);
@@ -655,15 +680,19 @@ TEST_F(GestureTest, PressesAndDragsDriveTheSelectionAndOnlyDragsNoToolTakesScrol
     // A press held (nudged, as a hand is never quite still) past 0.8 s, then swept and lifted.
     reader->setHighlightMode(0);
     host.reviewMode = 0;
-    vltest::CallRecorder calls;
+    ui::PopupMenu::dismissShownMenu(false);
+    reader->setPDFSelection(nullptr, false);
+    reader->setPdfFocusNote(nullptr);
+    reader->closeNoteEditContextMenu();
+    const qsizetype notesBefore = notesOnDisk();
     const int id = window->beginTouch(at, next());
     window->moveTouch(id, at + QPointF(2, 0), next());
     next(0.9);
     EXPECT_EQ(longPress->state(), State::Began);
     window->moveTouch(id, at + QPointF(2, 40), next());
     window->endTouch(id, at + QPointF(2, 40), next());
-    EXPECT_EQ(calls.names().filter("sweep").join(' '),
-        "BookViewController::sweepBegan BookViewController::sweepChanged BookViewController::sweepEnded");
+    EXPECT_EQ(outcome(notesBefore), "menu note")
+        << "the sweep after the press highlights, with the note's menu";
 }
 
 TEST_F(GestureTest, AGestureWithNoPdfDoesNothing)
@@ -694,12 +723,9 @@ TEST_F(GestureTest, AGestureWithNoPdfDoesNothing)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        vltest::CallRecorder calls;
+        const qsizetype notesBefore = notesOnDisk();
         c.run();
-        for (const QString &name : calls.names())
-            EXPECT_TRUE(name == "BookViewController::rightClickAtPoint"
-                || name == "BookViewController::applePencilDraw:")
-                << name.toStdString();
+        EXPECT_EQ(outcome(notesBefore), "");
         EXPECT_TRUE(scroll->isScrollEnabled());
     }
     pane->asked.clear();

@@ -215,14 +215,20 @@ TEST_F(CreationTest, TheNoteMenuOpensOnANewHighlightUnlessTurnedOffAndNeverOnARe
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         defaults().setBool(c.noMenu, QStringLiteral("corvane_nomenuonnewhighlight"));
-        calls->clear();
+        ui::PopupMenu::dismissShownMenu(false);
+        advance(1); // past the note menu's half second
         if (c.rectangle) {
             reader->highlightWithRect(kArea, 3);
         } else {
             reader->setPdfSelectionPieces({ piece(3, kArea) }, false);
             reader->highlight({});
         }
-        EXPECT_EQ(callCount(QStringLiteral("BookViewController::openNoteEditContextMenu:")), c.menus);
+        const auto menu = ui::PopupMenu::shownMenu();
+        EXPECT_EQ(menu != nullptr, c.menus == 1);
+        if (menu) {
+            EXPECT_EQ(menu->items().size(), reader->noteMenuItems(reader->pdfFocusNote()).size())
+                << "the new note's menu";
+        }
     }
 }
 

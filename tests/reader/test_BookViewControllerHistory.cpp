@@ -312,14 +312,18 @@ TEST_F(HistoryTest, TheLinkFlagsDecideFocusAndMenuHalfASecondLater)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         const auto note = storedNote(5, 1);
-        calls->clear();
+        ui::PopupMenu::dismissShownMenu(false);
         followNote(note->noteid(), c.flag ? QVariantMap { { c.flag, true } } : QVariantMap {});
         EXPECT_EQ(reader->currPage(), 5);
         advance(0.49);
         EXPECT_EQ(reader->focusNote(), nullptr);
         advance(0.01);
         EXPECT_EQ(reader->focusNote() == note, c.focused);
-        EXPECT_EQ(callCount("BookViewController::openNoteEditContextMenu:"), c.menu ? 1 : 0);
+        const auto menu = ui::PopupMenu::shownMenu();
+        EXPECT_EQ(menu != nullptr, c.menu) << "the note's menu";
+        if (menu) {
+            EXPECT_EQ(menu->items().size(), reader->noteMenuItems(note).size());
+        }
         reader->setPdfFocusNote(nullptr);
         reader->setPageAtIndex(2);
         settle();

@@ -7,12 +7,12 @@
 #include "model/CvModelTool.h"
 #include "platform/foundation/MemoryPressureWatcher.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/Window.h"
 #include "reader/CvUIBookScrollView.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
-#include "support/CallRecorder.h"
 
 #include <algorithm>
 
@@ -112,15 +112,13 @@ TEST_F(LayoutTest, TilingKeepsHalfASlotEitherSideAndMakesTheCentrePageCurrent)
         if (c.lowMemory)
             fnd::NotificationCenter::defaultCenter().post(fnd::MemoryPressureWatcher::kMemoryWarningName);
         reader->clearVisiblePages();
-        vltest::CallRecorder calls;
         scroll.setContentOffset({ c.offset, 0 });
         reader->tilePages();
         EXPECT_EQ(indices(reader->visiblePages()), c.pages);
         EXPECT_EQ(reader->currPage(), c.currPage);
-        const auto configured = calls.named(QStringLiteral("BookViewController::configurePage:forIndex:"));
-        ASSERT_FALSE(configured.isEmpty());
-        EXPECT_EQ(configured.first().value(QStringLiteral("index")).toLongLong(), c.firstConfigured)
-            << "the page at the leading edge starts first";
+        ASSERT_FALSE(reader->visiblePages().isEmpty());
+        EXPECT_EQ(qint64(reader->visiblePages().first()->index()), c.firstConfigured)
+            << "the page at the leading edge is placed, and starts rendering, first";
         for (const auto &page : reader->visiblePages())
             EXPECT_EQ(page->frame(), QRectF(page->index() * 800.0, 0, 800, 600)) << "slots abut";
     }
@@ -357,16 +355,19 @@ TEST_F(LayoutTest, HighlightModesCancelTheLassoAndTellThePaneWhenThePenSwitches)
         { "the pen goes off", 0, true, { false } },
     };
     load();
+    const auto window = std::make_shared<ui::Window>(QRectF(0, 0, 800, 600));
+    window->addSubview(reader->sharedView()); // a lasso is drawn over the window
     ModeChanges changes(reader.get());
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         pane->pen.clear();
         changes.posts = 0;
-        vltest::CallRecorder calls;
+        if (!reader->lassoView())
+            reader->beginLasso({ 100, 100 });
+        ASSERT_TRUE(reader->lassoView());
         reader->setHighlightMode(c.mode);
         EXPECT_EQ(reader->highlightMode(), c.mode);
-        EXPECT_EQ(
-            calls.named(QStringLiteral("BookViewController::cancelLasso")).size(), c.cancelsLasso ? 1 : 0);
+        EXPECT_EQ(reader->lassoView() == nullptr, c.cancelsLasso);
         EXPECT_EQ(pane->pen, c.pen);
         EXPECT_EQ(changes.posts, 1) << "every call tells the page views";
     }

@@ -193,7 +193,7 @@ TEST_F(SelectionMenuTest, ALongTitleBecomesOneLineOf250AndTheSameTitleAgainAddsN
     reader->setNoteTitle(text, note);
     const QString expected
         = QString(100, QLatin1Char('t')) + QString(100, QLatin1Char('u')) + QString(50, QLatin1Char('v'));
-    EXPECT_EQ(note->notetitle(), expected);
+    EXPECT_EQ(diskNote("N1")->notetitle(), expected) << "on disk when the call returns";
     EXPECT_EQ(host.titlesEntered, 1) << "a first title counts for the coaching";
     ASSERT_EQ(log.names(), QStringList { "RefreshAfterDBChange" });
     EXPECT_EQ(log.last("RefreshAfterDBChange").value("topicid"), "T1");
@@ -203,7 +203,7 @@ TEST_F(SelectionMenuTest, ALongTitleBecomesOneLineOf250AndTheSameTitleAgainAddsN
     reader->setNoteTitle(text, note);
     EXPECT_EQ(log.posts.size(), 1) << "the same passage again changes nothing";
     undo->undo();
-    EXPECT_TRUE(note->notetitle().isEmpty()) << "one undo step back to no title";
+    EXPECT_TRUE(diskNote("N1")->notetitle().isEmpty()) << "one undo step back to no title, on disk too";
     EXPECT_FALSE(undo->canUndo()) << "the second choice added no step";
 
     reader->setNoteTitle(" \n ", note);
@@ -235,9 +235,14 @@ TEST_F(SelectionMenuTest, EmphasisMarksEachOccurrenceOnceAndMergesTheNewHighligh
             { { "highlight_text", c.memberText }, { "highlight_style", "tarnel-annotation5" },
                 { "startpage", 1 }, { "endpage", 1 }, { "startpos", "5,6" }, { "endpos", "7,8" } });
         reader->emphasizeInNote(note, member);
-        EXPECT_EQ(note->highlight_text(), c.excerptAfter);
-        EXPECT_EQ(member->highlight_style(), c.memberStyle);
-        EXPECT_EQ(member->groupnoteid(), note->noteid()) << "the new highlight joins the note's group";
+        // One record read back at a time: each lives in the fresh context of its read.
+        const auto noteStored = diskNote(note->noteid());
+        ASSERT_TRUE(noteStored) << "on disk when the call returns";
+        EXPECT_EQ(noteStored->highlight_text(), c.excerptAfter);
+        const auto memberStored = diskNote(member->noteid());
+        ASSERT_TRUE(memberStored);
+        EXPECT_EQ(memberStored->highlight_style(), c.memberStyle);
+        EXPECT_EQ(memberStored->groupnoteid(), note->noteid()) << "the new highlight joins the note's group";
     }
 }
 
@@ -348,9 +353,11 @@ TEST_F(SelectionMenuTest, TheTitleAndCommentCommandsTakeTheSelectedTextForTheCar
     host.editing = note;
     ASSERT_TRUE(select({ 56, 764 }, { 500, 751 }, true)) << "the reader makes no selection from a request";
     reader->performMenuAction("setTitleHighlight:", {});
-    EXPECT_TRUE(note->notetitle().startsWith("Page 1 line 1: the quick brown fox"))
-        << note->notetitle().toStdString();
-    EXPECT_FALSE(note->notetitle().contains('\n')) << "two lines become one";
+    const auto titled = diskNote("N1");
+    ASSERT_TRUE(titled) << "on disk when the call returns";
+    EXPECT_TRUE(titled->notetitle().startsWith("Page 1 line 1: the quick brown fox"))
+        << titled->notetitle().toStdString();
+    EXPECT_FALSE(titled->notetitle().contains('\n')) << "two lines become one";
     reader->performMenuAction("setCommentHighlight:", {});
     ASSERT_EQ(host.comments.size(), 1);
     EXPECT_TRUE(host.comments.first().contains("line 2"));

@@ -188,22 +188,25 @@ TEST_F(NoteMenuTest, KeyCommandsRunTheNoteCommandsOrHandTheCardEditorTheirComman
 {
     auto pane = std::make_shared<CvUIDetailViewController>();
     pane->setBookViewController(reader);
-    reader->setFocusNote(highlightNote("N1"));
+    const auto focus = highlightNote("N1");
+    ASSERT_TRUE(tool()->savedb());
+    reader->setFocusNote(focus);
     const struct
     {
         const char *command;
         QStringList posted;
-        const char *call; // a stand-in call it makes, or null
+        bool choosesNotebook; // the pane's notebook chooser opens for the note
+        bool deletes;
         bool closesEditor; // the card editor takes over from an open drawing editor
     } cases[] = {
-        { "EditCloneNote", {}, "BookViewController::copyNoteTo:", false },
-        { "EditTagNote", { "EditTagOfNote" }, nullptr, false },
-        { "EditColorNote", { "ChangeNoteColor" }, nullptr, false },
-        { "EditAddText", { "PopupEditNote", "NoteEditCommand" }, nullptr, true },
-        { "EditAddEvernote", { "PopupEditNote", "NoteEditCommand" }, nullptr, true },
-        { "EditSomethingElse", {}, nullptr, false },
+        { "EditCloneNote", {}, true, false, false },
+        { "EditTagNote", { "EditTagOfNote" }, false, false, false },
+        { "EditColorNote", { "ChangeNoteColor" }, false, false, false },
+        { "EditAddText", { "PopupEditNote", "NoteEditCommand" }, false, false, true },
+        { "EditAddEvernote", { "PopupEditNote", "NoteEditCommand" }, false, false, true },
+        { "EditSomethingElse", {}, false, false, false },
         // Last: it deletes the focus note the others act on.
-        { "EditDeleteNote", {}, "BookViewController::delHighlight:", true },
+        { "EditDeleteNote", {}, false, true, true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.command);
@@ -211,10 +214,13 @@ TEST_F(NoteMenuTest, KeyCommandsRunTheNoteCommandsOrHandTheCardEditorTheirComman
         MenuLog log(kPosted);
         reader->doCommand(QString::fromLatin1(c.command));
         EXPECT_EQ(log.names(), c.posted);
-        if (c.call) {
-            EXPECT_TRUE(log.calls.names().contains(QString::fromLatin1(c.call)))
-                << log.calls.names().join(", ").toStdString();
+        const auto chooser = log.calls.named("CvUIDetailViewController::selectTopicOnRect:topicid:notes:");
+        ASSERT_EQ(chooser.size(), c.choosesNotebook ? 1 : 0);
+        if (c.choosesNotebook) {
+            EXPECT_EQ(
+                chooser.first().value("notes").toList().value(0).value<std::shared_ptr<CvBookNote>>(), focus);
         }
+        EXPECT_EQ(noteOnDisk("N1") == nullptr, c.deletes) << "deleted on disk when the call returns";
         if (c.closesEditor) {
             EXPECT_EQ(reader->highlightViewController(), nullptr) << "the drawing editor is closed first";
         }

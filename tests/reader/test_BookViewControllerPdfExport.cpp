@@ -18,7 +18,6 @@
 #include "reader/ActiveReader.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
-#include "support/CallRecorder.h"
 #include "support/FakeReaderHost.h"
 
 #include <QDir>

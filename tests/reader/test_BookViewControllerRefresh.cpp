@@ -27,28 +27,29 @@ TEST_F(RefreshTest, ChangesOfAnotherReaderReloadOnceASecondAfterTheLastAndOthers
         const char *why;
         const void *sender;
         QString topic; // of the note posted; null: a note without notebook
-        int reloads;
+        bool reloads;
     } cases[] = {
-        { "another reader, this notebook", other.get(), "T1", 1 },
-        { "another reader, a note without notebook", other.get(), QString(), 1 },
-        { "another reader, another notebook", other.get(), "T2", 0 },
-        { "this reader redraws its own changes", reader.get(), "T1", 0 },
-        { "a poster that is no reader", elsewhere.get(), "T1", 0 },
+        { "another reader, this notebook", other.get(), "T1", true },
+        { "another reader, a note without notebook", other.get(), QString(), true },
+        { "another reader, another notebook", other.get(), "T2", false },
+        { "this reader redraws its own changes", reader.get(), "T1", false },
+        { "a poster that is no reader", elsewhere.get(), "T1", false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         const auto note = bookNote(QStringLiteral("R%1").arg(++made), 3, c.topic);
         const QVariantMap info { { "note", QVariant::fromValue(note) }, { "command", "modify" } };
-        Reloads reloads;
+        Reloads reloads(*reader);
         post(notif::kReloadDigestNotes, c.sender, info);
         advance(0.5);
         post(notif::kReloadDigestNotes, c.sender, info);
         advance(0.99);
-        EXPECT_EQ(reloads.count(), 0) << "the second change restarted the second";
+        EXPECT_FALSE(reloads.happened()) << "the second change restarted the second";
         advance(0.01);
-        EXPECT_EQ(reloads.count(), c.reloads);
+        EXPECT_EQ(reloads.happened(), c.reloads);
+        reloads.arm();
         advance(2);
-        EXPECT_EQ(reloads.count(), c.reloads) << "a burst gives one reload";
+        EXPECT_FALSE(reloads.happened()) << "a burst gives one reload";
     }
     bookNote("N1", 1);
     post(notif::kReloadDigestNotes, other.get());
@@ -80,12 +81,12 @@ TEST_F(RefreshTest, AChangeFromOneOfTheReadersOwnViewsChangesNothing)
     host.displayMode = 0;
     bookNote("N1", 1);
     const auto pagesBefore = reader->visiblePages();
-    Reloads reloads;
+    Reloads reloads(*reader);
     for (const ui::View *own : std::initializer_list<const ui::View *> { reader->view(), page1() }) {
         post(notif::kRefreshAfterDBChange, own, { { "topicid", "T1" } });
         advance(0.2);
     }
-    EXPECT_EQ(reloads.count(), 0);
+    EXPECT_FALSE(reloads.happened());
     EXPECT_TRUE(shown().isEmpty()) << "the page keeps the notes it had";
     EXPECT_EQ(reader->visiblePages(), pagesBefore) << "not even the notebook-only display clears them";
     EXPECT_TRUE(updates.isEmpty()) << "not even the note line";
@@ -132,9 +133,9 @@ TEST_F(RefreshTest, AFocusNoteDeletedElsewhereLeavesThePageAndTheFocus)
 TEST_F(RefreshTest, AnotherNotebooksChangeReloadsNothingYetRefreshesTheNoteLine)
 {
     bookNote("N1", 1);
-    Reloads reloads;
+    Reloads reloads(*reader);
     post(notif::kRefreshAfterDBChange, nullptr, { { "topicid", "T2" } });
-    EXPECT_EQ(reloads.count(), 0);
+    EXPECT_FALSE(reloads.happened());
     EXPECT_TRUE(shown().isEmpty());
     advance(0.04);
     EXPECT_TRUE(updates.isEmpty()) << "the note line waits 0.05 s";
@@ -171,12 +172,12 @@ TEST_F(RefreshTest, SearchHitsAndNotePicturesRedrawThePages)
     post(notif::kRefreshSearchResult, nullptr);
     EXPECT_TRUE(shown().isEmpty()) << "search hits redraw the user layer; the notes stay";
 
-    Reloads reloads;
+    Reloads reloads(*reader);
     reader->setCurrentNoteImage(QImage(), QStringLiteral("N1"), 0);
     advance(0.09);
-    EXPECT_EQ(reloads.count(), 0);
+    EXPECT_FALSE(reloads.happened());
     advance(0.01);
-    EXPECT_EQ(reloads.count(), 1);
+    EXPECT_TRUE(reloads.happened());
     EXPECT_EQ(shown(), QStringList { "N1" });
 }
 

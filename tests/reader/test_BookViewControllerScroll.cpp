@@ -5,13 +5,13 @@
 // on the fake clock.
 #include "reader/ReaderScrollFixture.h"
 
+#include "model/ModelNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/Slider.h"
 #include "platform/uikit/Window.h"
 #include "reader/PDFPageScrollView.h"
-#include "support/CallRecorder.h"
 
 #include <map>
 
@@ -179,57 +179,64 @@ TEST_F(ReaderScrollTest, TheBookHeaderHidesWhileThePageIsDraggedUnlessTheContent
 
 TEST_F(ReaderScrollTest, ScrollingTilesAndRefreshesTheNoteLineOnceItPauses)
 {
-    vltest::CallRecorder calls;
+    int notelines = 0;
+    const auto token = fnd::NotificationCenter::defaultCenter().addHandler(
+        notif::kUpdateNoteline, reader.get(), [&](const fnd::Notification &) { ++notelines; });
     pane->noteMode = 1;
     for (int i = 0; i < 3; ++i) {
+        scroll->setContentOffset(reader->frameForPageAtIndex(i).topLeft());
         reader->scrollViewDidScroll(scroll.get());
+        bool shown = false;
+        for (const auto &page : reader->visiblePages())
+            shown = shown || page->index() == quint64(i);
+        EXPECT_TRUE(shown) << "each scroll places the page it shows, page " << i + 1;
         advance(0.03);
     }
-    EXPECT_EQ(calls.count("BookViewController::tilePages"), 3);
-    EXPECT_EQ(calls.count("BookViewController::refreshNoteline"), 0) << "each scroll pushes the refresh back";
+    EXPECT_EQ(notelines, 0) << "each scroll pushes the refresh back";
     advance(0.02);
-    EXPECT_EQ(calls.count("BookViewController::refreshNoteline"), 1) << "once 0.05 s after the last scroll";
+    EXPECT_EQ(notelines, 1) << "once 0.05 s after the last scroll";
 
     reader->setSyncmode(true);
     reader->scrollViewDidScroll(scroll.get());
-    EXPECT_EQ(calls.count("BookViewController::refreshNoteline"), 2) << "rendering to PDF refreshes at once";
+    EXPECT_EQ(notelines, 2) << "rendering to PDF refreshes at once";
     reader->setSyncmode(false);
 
     pane->noteMode = 0;
     reader->scrollViewDidScroll(scroll.get());
     advance(1);
-    EXPECT_EQ(calls.count("BookViewController::refreshNoteline"), 2) << "no note line shown, no refresh";
+    EXPECT_EQ(notelines, 2) << "no note line shown, no refresh";
+    fnd::NotificationCenter::defaultCenter().removeObserverById(token);
 }
 
 TEST_F(ReaderScrollTest, TheContentsFocusFollowsScrollingAtMostEveryHalfSecondAndOnceAfter)
 {
-    vltest::CallRecorder calls;
     pane->summary = true;
+    const QDateTime start = fnd::Clock::now();
     struct Step
     {
         const char *why;
         double wait; // before the scroll
         bool scroll;
-        int refreshes;
+        double refreshedAt; // seconds after the start: when the focus row was last brought up to date
     } steps[] = {
-        { "the first scroll refreshes at once", 0, true, 1 },
-        { "0.1 s later it waits", 0.1, true, 1 },
-        { "and waits again", 0.1, true, 1 },
-        { "not yet 0.2 s after the last scroll", 0.19, false, 1 },
-        { "0.2 s after the last scroll", 0.01, false, 2 },
-        { "more than 0.5 s after the last refresh: at once", 0.51, true, 3 },
+        { "the first scroll refreshes at once", 0, true, 0 },
+        { "0.1 s later it waits", 0.1, true, 0 },
+        { "and waits again", 0.1, true, 0 },
+        { "not yet 0.2 s after the last scroll", 0.19, false, 0 },
+        { "0.2 s after the last scroll", 0.01, false, 0.4 },
+        { "more than 0.5 s after the last refresh: at once", 0.51, true, 0.91 },
     };
     for (const auto &s : steps) {
         SCOPED_TRACE(s.why);
         advance(s.wait);
         if (s.scroll)
             reader->scrollViewDidScroll(scroll.get());
-        EXPECT_EQ(calls.count("BookViewController::refreshFocusOfTOC"), s.refreshes);
+        EXPECT_EQ(reader->lastTOCRefreshDate(), start.addMSecs(qRound(s.refreshedAt * 1000)));
     }
     pane->summary = false;
     reader->scrollViewDidScroll(scroll.get());
     advance(1);
-    EXPECT_EQ(calls.count("BookViewController::refreshFocusOfTOC"), 3) << "closed contents are left alone";
+    EXPECT_EQ(reader->lastTOCRefreshDate(), start.addMSecs(910)) << "closed contents are left alone";
 }
 
 TEST_F(ReaderScrollTest, VerticalSteppingStaysInsideTheContentAndOnlyInTheVerticalLayout)

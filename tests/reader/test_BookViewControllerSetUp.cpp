@@ -5,6 +5,7 @@
 #include "reader/PageViewFixture.h"
 
 #include "model/CvModelTool.h"
+#include "model/HighlightColorQueue.h"
 #include "model/ModelNotifications.h"
 #include "pdf/view/PdfObjCAPI.h"
 #include "pdf/view/ViewNotifications.h"
@@ -16,6 +17,7 @@
 #include "platform/uikit/BackgroundMonitor.h"
 #include "platform/uikit/Keyboard.h"
 #include "platform/uikit/LongPressGestureRecognizer.h"
+#include "platform/uikit/MenuController.h"
 #include "platform/uikit/PinchGestureRecognizer.h"
 #include "platform/uikit/TapGestureRecognizer.h"
 #include "platform/uikit/Window.h"
@@ -25,7 +27,6 @@
 #include "reader/PDFPageScrollView.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/SelectionPanGesture.h"
-#include "support/CallRecorder.h"
 #include "support/FakeReaderHost.h"
 
 #include <functional>
@@ -224,59 +225,39 @@ TEST_F(ReaderSetUpTest, TheViewIsAPagingBookScrollViewWithItsRecognisers)
     }
 }
 
-TEST_F(ReaderSetUpTest, TheObserversReachTheirHandlers)
+TEST_F(ReaderSetUpTest, TheReaderListensOnceToEachOfItsNotificationsAndTheStoreOnesComeAndGoTogether)
 {
-    vltest::CallRecorder calls;
+    ActiveReader::setReader(reader);
+    const QString firstSwatch = HighlightColorQueue::menuItemTitle(0);
+    ui::MenuController::shared().setImageForTitle(firstSwatch, {});
     load();
-    EXPECT_EQ(calls.count("BookViewController::updateColorQueueMenu:"), 1)
-        << "the set-up asks for the colour menu once, through its own observer";
-    const struct
-    {
-        const char *name, *handler;
-    } cases[] = {
-        { "ApplePencilDraw", "BookViewController::applePencilDraw:" },
-        { "EscapeCommand", "BookViewController::EscapeCommand:" },
-        { "AnnotationFound", "BookViewController::annotationFound:" },
-        { "UpdateResearch", "BookViewController::updateResearch:" },
-        { "DragToNote", "BookViewController::dragToNote:" },
-        { "UpdateColorQueueMenu", "BookViewController::updateColorQueueMenu:" },
-        { "goBackAnchorHistory", "BookViewController::goBackAnchorHistory:" },
-        { "goForwardAnchorHistory", "BookViewController::goForwardAnchorHistory:" },
-        { "ShareNote", "BookViewController::ShareNote:" },
-        { "SavePdfFile", "BookViewController::SavePdfFile:" },
-        { "RefreshSearchResult", "BookViewController::RefreshSearchResult:" },
-        { "openLinkWithNote", "BookViewController::openLinkWithNote:" },
-        { "RefreshAfterDBChange", "BookViewController::RefreshAfterDBChange:" },
-        { "ReloadDigestNotes", "BookViewController::ReloadDigestNotes:" },
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        calls.clear();
-        post(QString::fromLatin1(c.name));
-        EXPECT_EQ(calls.count(QString::fromLatin1(c.handler)), 1);
-    }
+    EXPECT_FALSE(ui::MenuController::shared().imageForTitle(firstSwatch).isNull())
+        << "the set-up draws the colour menu's swatches through its own observer";
 
     post(ui::Keyboard::kWillShowName);
     EXPECT_TRUE(reader->keyboardShowing());
     post(ui::Keyboard::kDidHideName);
     EXPECT_FALSE(reader->keyboardShowing());
 
-    // The store observers go and come back together, never twice.
+    // How many registrations of the reader listen to `name` (taking them away to count them).
+    auto &centre = fnd::NotificationCenter::defaultCenter();
+    const auto listeners = [&](const QString &name) {
+        const int before = centre.observerCount();
+        centre.removeObserver(static_cast<const void *>(reader.get()), name);
+        return before - centre.observerCount();
+    };
     const QString store[] = { "openLinkWithNote", "RefreshAfterDBChange", "ReloadDigestNotes" };
     reader->stopobserver();
-    calls.clear();
     for (const QString &name : store)
-        post(name);
-    EXPECT_TRUE(calls.names().isEmpty()) << calls.names().join(", ").toStdString();
+        EXPECT_EQ(listeners(name), 0) << qPrintable(name);
     reader->startobserver();
     for (const QString &name : store)
-        post(name);
-    EXPECT_EQ(calls.count("BookViewController::openLinkWithNote:")
-            + calls.count("BookViewController::RefreshAfterDBChange:")
-            + calls.count("BookViewController::ReloadDigestNotes:"),
-        3);
-    post(notif::kEscapeCommand);
-    EXPECT_EQ(calls.count("BookViewController::EscapeCommand:"), 1) << "other observers stayed";
+        EXPECT_EQ(listeners(name), 1) << qPrintable(name) << ": back once";
+    for (const char *name :
+        { "ApplePencilDraw", "EscapeCommand", "AnnotationFound", "UpdateResearch", "DragToNote",
+            "UpdateColorQueueMenu", "goBackAnchorHistory", "goForwardAnchorHistory", "ShareNote",
+            "SavePdfFile", "RefreshSearchResult", "QuickLookFromWindow", "SmartZoomFromWindow" })
+        EXPECT_EQ(listeners(QString::fromLatin1(name)), 1) << name;
 }
 
 TEST_F(ReaderSetUpTest, ATornDownReaderHearsNothingAndLeavesNoRecogniserBehind)
@@ -287,11 +268,9 @@ TEST_F(ReaderSetUpTest, ATornDownReaderHearsNothingAndLeavesNoRecogniserBehind)
     reader.reset();
     EXPECT_LE(fnd::NotificationCenter::defaultCenter().observerCount(), observers - 24)
         << "the twenty-one observers and the three store observers are gone";
-    vltest::CallRecorder calls;
     for (const char *name : { "EscapeCommand", "RefreshAfterDBChange", "SmartZoomFromWindow" })
         post(QString::fromLatin1(name));
     fnd::Clock::advance(BookViewController::kLowMemoryModeMs);
-    EXPECT_TRUE(calls.names().isEmpty());
     EXPECT_TRUE(readersRecognizers(*view).isEmpty())
         << "only the scroll view's own recognisers stay on a view a pane may still hold";
     EXPECT_EQ(view->delegate(), nullptr);
@@ -393,7 +372,6 @@ TEST_F(ReaderSetUpTest, SmartZoomAndQuickLookIgnoreRequestsTheyCannotServe)
 {
     load();
     placePages(2);
-    vltest::CallRecorder calls;
     const struct
     {
         const char *why;
@@ -413,11 +391,12 @@ TEST_F(ReaderSetUpTest, SmartZoomAndQuickLookIgnoreRequestsTheyCannotServe)
         host.displayMode = c.displayMode;
         reader->setPdfHandle(c.pdf ? m_bridge->handle : nullptr);
         reader->setPdfZoomScale(1);
-        calls.clear();
+        reader->setPDFSelection(nullptr, false);
         post(notif::kSmartZoomFromWindow, at(c.location, window.get()));
         EXPECT_FLOAT_EQ(reader->pdfZoomScale(), c.zooms ? 1.8f : 1.0f);
         post(notif::kQuickLookFromWindow, at(c.location, window.get()));
-        EXPECT_EQ(calls.count("BookViewController::goDictionary:"), c.looks ? 1 : 0);
+        EXPECT_EQ(reader->pdfSelectionLst().value_or(QVariantList()).size(), c.looks ? 1 : 0)
+            << "the look-up selects what lies under the pointer";
     }
 }
 
@@ -428,17 +407,18 @@ TEST_F(ReaderSetUpTest, AQuickLookSelectsThePagePointUnderThePointerAndLooksItUp
     ASSERT_FALSE(pages.isEmpty());
     PDFPageView *image = pages.first()->imageView();
     ASSERT_NE(image, nullptr);
-    vltest::CallRecorder calls;
     const QPointF pointer(150, 200);
     post(notif::kQuickLookFromWindow, at(pointer, window.get()));
-    ASSERT_EQ(calls.names(),
-        QStringList({ "BookViewController::setPDFSelection:atPoint:", "BookViewController::refreshSelection",
-            "BookViewController::goDictionary:" }));
-    const QVariantMap selected = calls.last("BookViewController::setPDFSelection:atPoint:");
-    EXPECT_EQ(selected.value("page").toInt(), int(pages.first()->index()) + 1);
+    // No text there: the selection is the small square around the page point under the pointer.
+    ASSERT_TRUE(reader->pdfSelectionLst().has_value());
+    ASSERT_EQ(reader->pdfSelectionLst()->size(), 1);
+    const QVariantMap selected = reader->pdfSelectionLst()->first().toMap();
+    EXPECT_EQ(selected.value("pageNo").toInt(), int(pages.first()->index()) + 1);
     const QPointF expected = image->viewToCvt(image->convertPointFrom(pointer, nullptr));
-    EXPECT_DOUBLE_EQ(selected.value("x").toDouble(), expected.x()) << "in page coordinates";
-    EXPECT_DOUBLE_EQ(selected.value("y").toDouble(), expected.y());
+    const QRectF square = selected.value("rect").toRectF();
+    EXPECT_NEAR(square.center().x(), expected.x(), 0.5) << "in page coordinates";
+    EXPECT_NEAR(square.center().y(), expected.y(), 0.5);
+    EXPECT_FALSE(reader->referenceController()) << "no word to look up";
 }
 
 TEST_F(ReaderSetUpTest, TheActiveReaderSavesItsLayoutOnResigningActiveAndEveryReaderSavesTheStore)
@@ -468,12 +448,13 @@ TEST_F(ReaderSetUpTest, TheActiveReaderSavesItsLayoutOnResigningActiveAndEveryRe
         ActiveReader::setReader(c.active ? reader : nullptr);
         reader->setCurrentBook(QStringLiteral("B1"), QString::fromLatin1(c.topic));
         host.actionsPlayer = c.actionsPlayer;
+        reader->presentReference(QStringLiteral("word"), QRectF(300, 200, 20, 20));
+        ASSERT_TRUE(reader->referenceController());
         host.calls.clear();
-        vltest::CallRecorder calls;
         Posts saves(QStringLiteral("saveDatabase"));
         post(ui::BackgroundMonitor::kWillResignActiveName);
         EXPECT_EQ(host.calls, c.hostCalls);
-        EXPECT_EQ(calls.count("BookViewController::dismissReference"), 1);
+        EXPECT_FALSE(reader->referenceController()) << "the look-up closes";
         EXPECT_EQ(saves.count, 1);
         EXPECT_EQ(saves.last.sender(), reader.get());
     }

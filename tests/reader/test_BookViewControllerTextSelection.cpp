@@ -22,7 +22,6 @@
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
 #include "reader/SelectionPanGesture.h"
-#include "support/CallRecorder.h"
 #include "support/FakeReaderHost.h"
 
 #include <QLineF>
@@ -61,6 +60,13 @@ struct Pane : ReaderPane
 QRectF rectOf(const QVariant &piece)
 {
     return piece.toMap().value(QStringLiteral("rect")).toRectF();
+}
+
+// The selection menu is on screen (its first item copies the selection).
+bool selectionMenuShown()
+{
+    const auto menu = ui::PopupMenu::shownMenu();
+    return menu && !menu->items().isEmpty() && menu->items().first().title == QLatin1String("CopyHighlight");
 }
 
 } // namespace
@@ -388,7 +394,6 @@ TEST_F(TextSelectionTest, ASweepThatChangesNothingOpensTheMenuAndOneThatDoesMake
         reader->setHighlightMode(c.tool);
         pane->whole = c.wholeWord;
         host.reviewMode = c.reviewMode;
-        vltest::CallRecorder calls;
         const int id = window->beginTouch(press, next());
         for (const QPointF &p : c.path)
             window->moveTouch(id, p, next());
@@ -397,12 +402,8 @@ TEST_F(TextSelectionTest, ASweepThatChangesNothingOpensTheMenuAndOneThatDoesMake
         EXPECT_EQ(reader->pdfSelectionTexMode(), c.text);
         const int notesBefore = noteCount();
         window->endTouch(id, c.path.last(), next());
-        // Making the note is the highlight command's: it was asked, or a note is there.
-        const bool noted = calls.count("BookViewController::highlight:") == 1 || noteCount() > notesBefore;
-        EXPECT_EQ(noted, c.note);
-        EXPECT_EQ(calls.count("BookViewController::openContextualMenuAt:atTop:"), c.note ? 0 : 1);
-        if (!c.note)
-            EXPECT_TRUE(calls.last("BookViewController::showContextMenu:").value("show").toBool());
+        EXPECT_EQ(noteCount() > notesBefore, c.note);
+        EXPECT_EQ(selectionMenuShown(), !c.note);
     }
 }
 
@@ -492,7 +493,6 @@ TEST_F(TextSelectionTest, ADragFromAWordTakesItsEndAlongTheLines)
 {
     place(1);
     const auto pan = selectionPan();
-    vltest::CallRecorder calls;
     drag({ 80, 55 }, { { 80, 67 }, { 120, 74 } });
     ASSERT_TRUE(reader->pdfSelectionLst().has_value());
     EXPECT_EQ(reader->selState().selType, 2) << "the word's end";
@@ -500,7 +500,7 @@ TEST_F(TextSelectionTest, ADragFromAWordTakesItsEndAlongTheLines)
     const QString text = textOf(*reader->pdfSelectionLst());
     EXPECT_TRUE(text.startsWith(QStringLiteral("Line 1 of page 1"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Line 2"))) << text.toStdString();
-    EXPECT_EQ(calls.count("BookViewController::openContextualMenuAt:atTop:"), 1);
+    EXPECT_TRUE(selectionMenuShown());
 }
 
 TEST_F(TextSelectionTest, DraggingTheFocusNotesEndIsOneUndoStepAndItsPageDrawingsFollowIt)
@@ -528,7 +528,6 @@ TEST_F(TextSelectionTest, DraggingTheFocusNotesEndIsOneUndoStepAndItsPageDrawing
     const auto pan = selectionPan();
     Posts reloads("ReloadDigestNotes");
     Posts undone("RefreshAfterUndoRedo");
-    vltest::CallRecorder calls;
 
     const QRectF last = view->cvtRectToView(rectOf(before.last()));
     const QPointF handle = last.bottomRight() + QPointF(-2, 5);
@@ -549,11 +548,15 @@ TEST_F(TextSelectionTest, DraggingTheFocusNotesEndIsOneUndoStepAndItsPageDrawing
     ASSERT_EQ(reloads.posted.size(), 1);
     EXPECT_EQ(reloads.posted.first().sender(), static_cast<const void *>(reader.get()));
     EXPECT_EQ(reloads.posted.first().value("command").toString(), "modify");
-    EXPECT_EQ(calls.count("BookViewController::openNoteEditContextMenu:"), 1);
-    EXPECT_EQ(calls.count("BookViewController::RefreshHighlights:"), 0);
+    const auto menu = ui::PopupMenu::shownMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->items().size(), reader->noteMenuItems(focus).size()) << "the note's menu";
     ui::PopupMenu::dismissShownMenu(false); // the note menu shown holds the delayed calls
-    fnd::Clock::advance(100);
-    EXPECT_EQ(calls.count("BookViewController::RefreshHighlights:"), 1) << "0.1 s later";
+    view->setBookNotes({});
+    fnd::Clock::advance(99);
+    EXPECT_TRUE(view->bookNotes().isEmpty());
+    fnd::Clock::advance(1);
+    EXPECT_TRUE(view->bookNotes().contains(focus)) << "0.1 s later the page reads its notes again";
 
     CvUndoManager *undo = CvUndoManager::sharedInstance();
     ASSERT_TRUE(undo->canUndo());
@@ -666,7 +669,6 @@ TEST_F(TextSelectionTest, RequestsTheReaderCannotServeChangeNothing)
     const QVariantList word = *reader->pdfSelectionLst(); // a square: there is no word
     ASSERT_FALSE(word.isEmpty());
 
-    vltest::CallRecorder calls;
     reader->setPDFSelectionAtPoint(7, { 80, 745 });
     EXPECT_EQ(*reader->pdfSelectionLst(), word) << "a page the document lacks";
     reader->setPDFSelectionAtPoint(0, { 80, 745 });
@@ -682,13 +684,13 @@ TEST_F(TextSelectionTest, RequestsTheReaderCannotServeChangeNothing)
     EXPECT_TRUE(reader->pdfSelectionLst()->isEmpty());
     EXPECT_TRUE(view->selList().isEmpty());
     reader->selectionPanEnded(*pan);
-    EXPECT_EQ(calls.count("BookViewController::openContextualMenuAt:atTop:"), 0);
+    EXPECT_EQ(ui::PopupMenu::shownMenu(), nullptr);
 
     // No PDF open: no selection is made, shown or moved, nothing is posted.
     reader->setPDFSelection(nullptr, false);
     reader->setPdfHandle(nullptr);
     Posts drags("StartDraggingPdfSelection");
-    calls.clear();
+    const int notesBefore = noteCount();
     reader->setPDFSelectionAtPoint(1, { 80, 745 });
     reader->setPDFSelection(&blank, true);
     EXPECT_FALSE(reader->pdfSelectionLst().has_value());
@@ -698,9 +700,8 @@ TEST_F(TextSelectionTest, RequestsTheReaderCannotServeChangeNothing)
     EXPECT_FALSE(reader->checkDraggingSelection(*pan));
     EXPECT_FALSE(reader->pdfSelectionLst().has_value());
     EXPECT_FALSE(reader->isOverText(1, { 80, 745 }));
-    for (const char *other :
-        { "BookViewController::highlight:", "BookViewController::openContextualMenuAt:atTop:",
-            "BookViewController::showContextMenu:", "BookViewController::setPdfFocusNote:" })
-        EXPECT_EQ(calls.count(other), 0) << other;
+    EXPECT_EQ(noteCount(), notesBefore) << "no highlight";
+    EXPECT_EQ(ui::PopupMenu::shownMenu(), nullptr) << "no menu";
+    EXPECT_EQ(reader->focusNote(), nullptr);
     EXPECT_TRUE(drags.posted.isEmpty());
 }

@@ -12,7 +12,6 @@
 #include "reader/CGPdfView.h"
 #include "reader/PDFSelView.h"
 #include "study/CvUIView.h"
-#include "support/CallRecorder.h"
 
 #include <QPainter>
 
@@ -335,7 +334,6 @@ TEST_F(PageViewTest, SearchHitsShowTheSelectionViewUntilAnEmptySelectionIsSet)
 
 TEST_F(PageViewTest, RightClickGoesToTheReaderWithThePointInThePage)
 {
-    vltest::CallRecorder calls;
     auto window = std::make_shared<ui::View>(QRectF(0, 0, 1000, 1000));
     auto view = pageView();
     view->setCenter(QPointF(400, 500)); // frame origin (100, 100)
@@ -343,10 +341,9 @@ TEST_F(PageViewTest, RightClickGoesToTheReaderWithThePointInThePage)
     ui::Event click(ui::Event::Type::RightClick);
     click.setLocationInWindow(QPointF(130, 170));
     EXPECT_TRUE(view->rightMouseDown(click));
-    const QList<QVariantMap> clicks = calls.named(QStringLiteral("BookViewController::rightClickAtPoint"));
-    ASSERT_EQ(clicks.size(), 1);
-    EXPECT_EQ(clicks[0].value("x").toDouble(), 30);
-    EXPECT_EQ(clicks[0].value("y").toDouble(), 70);
+    // The reader selects at the click's place on the page.
+    EXPECT_EQ(reader->selState().sel.startPage, 1);
+    EXPECT_EQ(reader->selState().sel.endCVTPoint, view->viewToCvt(QPointF(30, 70)));
 }
 
 TEST_F(PageViewTest, LeavingTheSuperviewStopsTheLinkScanAndForgetsTileLayers)

@@ -303,13 +303,15 @@ TEST_F(DrawPanTest, ADrawingToolClosesThePaletteAndStartsThePenAtTheTouch)
 {
     vltest::CallRecorder calls;
     readerView->setFrame(QRectF(0, 0, kW, kH)); // reader view = window coordinates
+    editor->setNonTouched(true);
     drag({ 120, 140 }, ui::Touch::Type::Stylus);
     EXPECT_EQ(calls.count("CvUIDetailViewController::cancelPalette"), 1);
-    EXPECT_EQ(calls.count("BookViewController::penHighlight"), 1);
+    EXPECT_FALSE(editor->nonTouched()) << "the pen started in the drawing editor";
 
     reader->setHighlightMode(2);
+    editor->setNonTouched(true);
     drag({ 120, 140 }, ui::Touch::Type::Stylus);
-    EXPECT_EQ(calls.count("BookViewController::penHighlight"), 1) << "the area tool does not draw";
+    EXPECT_TRUE(editor->nonTouched()) << "the area tool does not draw";
 }
 
 TEST_F(DrawPanTest, SelectionAndHighlightPansRememberWhereTheyBegan)

@@ -9,6 +9,7 @@
 #include "support/FakeAppServices.h"
 #include "support/PdfBuilder.h"
 
+#include "drawing/HighlightViewController.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
@@ -19,6 +20,7 @@
 #include "platform/foundation/StandardFolders.h"
 #include "platform/store/Record.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/Label.h"
 #include "platform/uikit/Slider.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "reader/ActiveReader.h"
@@ -95,31 +97,20 @@ TEST_F(ReaderPaneTest, GoToItemOpensTheBookInTheActiveReaderAboveTheToolBar)
 TEST_F(ReaderPaneTest, ToolBarControlsCallTheActiveReader)
 {
     pane->goToItem(addBook(QStringLiteral("bar.pdf"), 2)->md5real(), QStringLiteral("T1"), {});
-    struct Case
-    {
-        const char *why;
-        std::function<void()> act;
-        const char *call;
-    };
-    const Case cases[] = {
-        { "a moving slider updates the label",
-            [&] { pane->fToolBar()->slider()->sendActionsForControlEvents(ui::ControlEventValueChanged); },
-            "BookViewController::refreshSliderLabel" },
-        { "a slider let go moves the page",
-            [&] { pane->fToolBar()->slider()->sendActionsForControlEvents(ui::ControlEventTouchUpInside); },
-            "BookViewController::refreshSlider" },
-        { "the layout button switches the layout",
-            [&] {
-                pane->fToolBar()->layoutButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-            },
-            "BookViewController::transLayoutDir" },
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.why);
-        const int before = count(QString::fromLatin1(c.call));
-        c.act();
-        EXPECT_EQ(count(QString::fromLatin1(c.call)), before + 1);
-    }
+    const auto reader = pane->fBookViewController();
+    ui::Slider &slider = *pane->fToolBar()->slider();
+    const ui::Label &label = *pane->fToolBar()->sliderLabel();
+    ASSERT_EQ(reader->currPage(), 1);
+    slider.setValue(2);
+    slider.sendActionsForControlEvents(ui::ControlEventValueChanged);
+    EXPECT_EQ(label.text(), QStringLiteral("2 / 2")) << "a moving slider updates the label";
+    EXPECT_FALSE(label.isHidden());
+    EXPECT_EQ(reader->currPage(), 1) << "the page stays while the slider moves";
+    slider.sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_EQ(reader->currPage(), 2) << "a slider let go moves the page";
+    const int layout = reader->viewmode();
+    pane->fToolBar()->layoutButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_EQ(reader->viewmode(), layout ? 0 : 1) << "the layout button switches the layout";
 
     // A reader that stops being active lets go of the controls.
     const auto first = pane->fBookViewController();
@@ -152,12 +143,14 @@ TEST_F(ReaderPaneTest, ForcedRefreshReopensTheLastBook)
     post({ { QStringLiteral("force_reopen"), true } });
     EXPECT_EQ(pane->fBookViewController(), nullptr) << "nothing was opened before";
     pane->goToItem(book->md5real(), QStringLiteral("T1"), {});
-    const QString open = QStringLiteral("BookViewController::openBook:topicid:noteid:bookLocation:");
-    const int opened = count(open);
+    // Held here, the document first opened keeps its address: a reopening shows another.
+    const auto first = pane->fBookViewController()->pdfDocument();
+    ASSERT_TRUE(first);
     post({});
-    EXPECT_EQ(count(open), opened) << "only a forced refresh reopens";
+    EXPECT_EQ(pane->fBookViewController()->pdfDocument(), first) << "only a forced refresh reopens";
     post({ { QStringLiteral("force_reopen"), true } });
-    EXPECT_EQ(count(open), opened + 1);
+    ASSERT_TRUE(pane->fBookViewController()->pdfDocument());
+    EXPECT_NE(pane->fBookViewController()->pdfDocument(), first);
     EXPECT_EQ(pane->fBookViewController()->currBook(), book);
 }
 
@@ -256,10 +249,10 @@ TEST_F(ReaderPaneTest, ToolButtonsAndTheDrawingSwitchSetTheReadersTool)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         reader->setHighlightMode(c.before);
-        const int closes = count(QStringLiteral("BookViewController::closeHighlightEdit:"));
+        reader->setHighlightViewController(std::make_shared<HighlightViewController>());
         c.act();
         EXPECT_EQ(reader->highlightMode(), c.after);
-        EXPECT_EQ(count(QStringLiteral("BookViewController::closeHighlightEdit:")) - closes, c.closes);
+        EXPECT_EQ(reader->highlightViewController() == nullptr, c.closes == 1) << "the drawing editor";
     }
 
     reader->setHighlightMode(1);
