@@ -243,7 +243,10 @@ TEST_F(FocusTest, AFirstDrawingMakesAPenNoteGrownByAFortiethOfThePageWidth)
     EXPECT_TRUE(tool()->hasMedia(drawing.value(QStringLiteral("paint")).toString()));
     EXPECT_EQ(host.sketches, 1);
     EXPECT_FALSE(reader->highlightViewController());
-    EXPECT_FALSE(main()->hasChanges()) << "saved";
+    const auto stored = diskNote(note->noteid());
+    ASSERT_TRUE(stored) << "on disk when the editor closes";
+    EXPECT_EQ(stored->startpos(), note->startpos());
+    EXPECT_EQ(stored->highlights(), drawings);
     EXPECT_EQ(undoAction(), QStringLiteral("newPencilHighlight"));
     EXPECT_FALSE(tool()->getNoteFromId(note->noteid())) << "one undo step takes the whole drawing back";
 }

@@ -73,8 +73,12 @@ TEST_F(CreationTest, ARectangleHighlightWritesTheFieldsOfTheNewNote)
         EXPECT_EQ(reader->pdfFocusNote(), note);
         EXPECT_TRUE(note->userData().value(QStringLiteral("isFocus")).toBool());
         EXPECT_FALSE(reader->pdfSelectionLst().has_value()) << "the selection is consumed";
-        EXPECT_FALSE(main()->hasChanges()) << "saved";
-        EXPECT_TRUE(tool()->getTopicFromId(QStringLiteral("T1"))->boolValue(attr::kSyncdirty));
+        const auto stored = diskNote(note->noteid());
+        ASSERT_TRUE(stored) << "on disk when the call returns";
+        EXPECT_EQ(stored->startpos(), note->startpos());
+        EXPECT_EQ(stored->highlight_style(), QString::fromLatin1(c.style));
+        EXPECT_EQ(stored->zindex(), note->zindex());
+        EXPECT_TRUE(topicOnDisk(QStringLiteral("T1"))->boolValue(attr::kSyncdirty)) << "waits for sync";
     }
     EXPECT_EQ(host.pdfHighlights, 3);
 }

@@ -135,14 +135,17 @@ TEST_F(LassoTest, ALassoAcrossTwoPagesMakesOneClippedNoteWithAPathBlockPerPage)
     EXPECT_GT(clear, picture.width() * picture.height() / 4) << "outside the diamond stays transparent";
     EXPECT_GT(painted, picture.width() * picture.height() / 10) << "inside it the pages show";
 
-    EXPECT_FALSE(main()->hasChanges()) << "saved";
+    const auto stored = diskNote(note->noteid());
+    ASSERT_TRUE(stored) << "on disk when the lasso closes";
+    EXPECT_EQ(stored->startpos(), note->startpos()) << "with its path blocks";
+    EXPECT_EQ(stored->highlight_pic().value(QStringLiteral("paint")).toString(), paint);
     const auto reloads = postedNamed(notif::kReloadDigestNotes);
     ASSERT_FALSE(reloads.isEmpty());
     EXPECT_EQ(reloads.first().value(QStringLiteral("command")).toString(), QStringLiteral("modify"));
     const QString noteid = note->noteid();
     CvUndoManager::sharedInstance()->undo();
     ASSERT_TRUE(tool()->savedb());
-    EXPECT_FALSE(tool()->getNoteFromId(noteid)) << "one undo step takes the lasso note away";
+    EXPECT_FALSE(diskNote(noteid)) << "one undo step takes the lasso note away";
 }
 
 TEST_F(LassoTest, ACancelledLassoOrOneBesideThePagesMakesNothing)

@@ -122,8 +122,12 @@ TEST_F(HighlightColors, AColourItemRecoloursTheFocusNoteAsOneUndoStepAndBecomesT
     const auto focus = styledNote(QStringLiteral("tarnel-annotation2c"));
     reader.setFocusNote(focus);
 
+    // The style as the store file holds it.
+    const auto stored = [this] {
+        return store::recordCast<CvBookNote>(noteOnDisk(QStringLiteral("N1")))->highlight_style();
+    };
     reader.setColorType(2);
-    EXPECT_EQ(focus->highlight_style(), "tarnel-annotation27") << "colour 7 with the note's own fill 2";
+    EXPECT_EQ(stored(), "tarnel-annotation27") << "colour 7 with the note's own fill 2, on disk at once";
     EXPECT_EQ(HighlightColorQueue::defaultStyle(), "tarnel-annotation27");
     EXPECT_EQ(defaults().arrayForKey(HighlightColorQueue::kQueueKey), (QVariantList { 0, 1, 7, 3 }))
         << "a colour from the queue leaves its order";
@@ -132,7 +136,7 @@ TEST_F(HighlightColors, AColourItemRecoloursTheFocusNoteAsOneUndoStepAndBecomesT
     EXPECT_EQ(m_senders.first(), static_cast<const void *>(&reader)) << "the reader has redrawn already";
 
     reader.setFillType(1);
-    EXPECT_EQ(focus->highlight_style(), "tarnel-annotation17") << "fill 1 with the note's own colour";
+    EXPECT_EQ(stored(), "tarnel-annotation17") << "fill 1 with the note's own colour";
     EXPECT_EQ(HighlightColorQueue::defaultStyle(), "tarnel-annotation17");
 
     CvUndoManager *undo = CvUndoManager::sharedInstance();
