@@ -66,7 +66,7 @@ TEST_F(ReaderScrollTest, TheSpareOfAProtectedFileIsUnlockedWithThePasswordTypedA
 {
     const QString locked = encryptedCopy(m_path, "render-secret.pdf");
     if (locked.isEmpty())
-        GTEST_SKIP() << "qpdf could not encrypt";
+        FAIL() << "qpdf could not encrypt";
     reader->setPdfDocumentURL(QUrl::fromLocalFile(locked));
     struct Case
     {

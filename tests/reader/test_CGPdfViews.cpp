@@ -58,7 +58,7 @@ TEST_F(PageViewsTest, PlainViewFillsItsBoundsWithTheTurnedPageLikeMuPdf)
     const QString path = writeTextPage("turned.pdf", 595, 842, 90);
     const QImage reference = mutoolDraw(path, 1);
     if (reference.isNull())
-        GTEST_SKIP() << "mutool is not available";
+        FAIL() << "mutool is not available";
     ASSERT_EQ(reference.size(), QSize(842, 595));
     auto view = std::make_shared<CGPdfView>(QRectF(0, 0, 842, 595));
     view->setPdf(openShared(path));
@@ -109,7 +109,7 @@ TEST_F(PageViewsTest, TiledViewDrawsThePageLikeMuPdfFromItsFile)
     const QString path = writeTextPage("tiled.pdf", 420, 300, 0);
     const QImage reference = mutoolDraw(path, 1);
     if (reference.isNull())
-        GTEST_SKIP() << "mutool is not available";
+        FAIL() << "mutool is not available";
     auto window = std::make_shared<ui::Window>(QRectF(0, 0, 420, 300));
     auto tiles = std::make_shared<CGPdfTiledView>(window->bounds());
     tiles->setTileSize(QSize(128, 128));
@@ -149,7 +149,7 @@ TEST_F(PageViewsTest, TiledViewUnlocksWithThePasswordMapEntryOnly)
     const QString locked
         = encryptedCopy(leftHalfBlack("tiled-secret-plain.pdf", 400, 200), "tiled-secret.pdf");
     if (locked.isEmpty())
-        GTEST_SKIP() << "qpdf could not encrypt";
+        FAIL() << "qpdf could not encrypt";
     useTheme("Sepia");
     struct Case
     {

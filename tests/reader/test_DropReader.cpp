@@ -179,7 +179,7 @@ TEST_F(DropReaderTest, DroppedHtmlIsStoredCleanedOfWhatRunsAndStillParses)
     QProcess lint;
     lint.start("xmllint", { "--html", "--noout", path });
     if (!lint.waitForFinished(10000))
-        GTEST_SKIP() << "xmllint is not available";
+        FAIL() << "xmllint is not available (Debian package libxml2-utils)";
     EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
 }
 
@@ -209,7 +209,7 @@ TEST_F(DropReaderTest, FilesAreSizedBeforeTheyAreReadAndReadOnlyWhenTheyCanBeKep
         QFile file(sparse);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         if (!file.resize(qint64(8) << 30))
-            GTEST_SKIP() << "no sparse files here";
+            FAIL() << "the temporary folder takes no sparse file";
     }
     rusage before {};
     getrusage(RUSAGE_SELF, &before);

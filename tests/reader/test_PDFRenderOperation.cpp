@@ -155,7 +155,7 @@ TEST_F(RenderOperationTest, MatchesMuPdfsOwnPictureAtEveryRotation)
         const QString path = writeTextPage("text" + std::to_string(rotate) + ".pdf", 420, 300, rotate);
         const QImage reference = mutoolDraw(path, 1);
         if (reference.isNull())
-            GTEST_SKIP() << "mutool is not available";
+            FAIL() << "mutool is not available";
         const QImage image = renderSync(path, 1, reference.size());
         EXPECT_LT(differingShare(image, reference), 0.002);
         EXPECT_LT(meanDifference(image, reference), 1.0);
@@ -167,7 +167,7 @@ TEST_F(RenderOperationTest, EncryptedFileRendersOnlyWithItsPasswordMapEntry)
     const QString plain = leftHalfBlack("secret-plain.pdf", 400, 200);
     const QString locked = encryptedCopy(plain, "secret.pdf");
     if (locked.isEmpty())
-        GTEST_SKIP() << "qpdf could not encrypt";
+        FAIL() << "qpdf could not encrypt";
     useTheme("Sepia");
     const QImage without = renderSync(locked, 1, { 400, 200 });
     EXPECT_TRUE(allNear(without, QRect(0, 0, 400, 200), kSepiaPage)) << "blank, tinted";
