@@ -40,6 +40,7 @@
 #include "platform/uikit/Window.h"
 #include "review/FlashPageView.h"
 #include "review/QuestionIndexViewController.h"
+#include "review/ReviewNotifications.h"
 
 #include <QCoreApplication>
 #include <QPainter>

@@ -3,7 +3,7 @@
 #include "base/CallTrace.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
-#include "model/CvUndoManager.h"
+#include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "notes/NoteEditViewController.h"
 #include "notes/NotesNotifications.h"
@@ -111,17 +111,8 @@ std::optional<TextChange> textChange(
 void saveTextNote(const fnd::Notification &n)
 {
     const std::shared_ptr<CvBookNote> note = s_note.lock();
-    QVariantMap info = n.userInfo();
-    info.insert(QStringLiteral("noteid"), note ? note->noteid() : QString());
-    info.insert(QStringLiteral("index"), s_index);
-    // A size reads as its two numbers in the trace.
-    QSizeF size;
-    if (const QVariant value = info.value(QStringLiteral("size"));
-        value.canConvert<QSizeF>() && value.isValid()) {
-        size = value.toSizeF();
-        info.insert(QStringLiteral("size"), QVariantList { size.width(), size.height() });
-    }
-    CallTrace::record(QStringLiteral("NotePopoverEditor::SaveTextNote"), info);
+    const QVariant value = n.value(QStringLiteral("size"));
+    const QSizeF size = value.canConvert<QSizeF>() ? value.toSizeF() : QSizeF();
     if (note)
         s_index = NotePopoverEditor::setCurrentNoteText(note, s_index,
             n.value(QStringLiteral("text")).toString(), n.value(QStringLiteral("html")).toString(), size);
@@ -224,23 +215,18 @@ int NotePopoverEditor::setCurrentNoteText(const std::shared_ptr<CvBookNote> &not
     const std::optional<TextChange> change = note ? textChange(*note, index, text, html, size) : std::nullopt;
     if (!change)
         return index;
-    CvModelTool *tool = CvModelTool::sharedInstance();
     const QString topicid = note->topicid();
-    CvUndoManager *undo = CvUndoManager::sharedInstance();
-    undo->beginUndoGroup(change->group,
-        { { QStringLiteral("noteid"), note->noteid() }, { QStringLiteral("topicid"), topicid } });
-    note->setNotesAndUpdateMediaList(change->items);
-    note->setNote_date(fnd::Clock::now());
-    if (tool && note->qaPartCount() >= 2)
-        tool->checkStudyOfNote(note->noteid(), topicid);
-    undo->endUndoGroup();
-    auto &center = fnd::NotificationCenter::defaultCenter();
-    if (tool) {
-        note->setNote_date(fnd::Clock::now());
-        tool->setTopicDirty(topicid);
+    {
         // The comment is on disk before the editor closes: a crash right after Done loses nothing.
-        tool->savedb();
+        EditCommit edit(change->group,
+            { { QStringLiteral("noteid"), note->noteid() }, { QStringLiteral("topicid"), topicid } });
+        note->setNotesAndUpdateMediaList(change->items);
+        note->setNote_date(fnd::Clock::now());
+        if (note->qaPartCount() >= 2)
+            CvModelTool::sharedInstance()->checkStudyOfNote(note->noteid(), topicid);
+        edit.commit();
     }
+    auto &center = fnd::NotificationCenter::defaultCenter();
     if (change->group == QLatin1String("addSubNote"))
         center.post(notif::kCreateSubNote, nullptr,
             { { QStringLiteral("note"), QVariant::fromValue(note) },

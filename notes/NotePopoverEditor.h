@@ -1,7 +1,7 @@
 #pragma once
-// The popover comment editor of notes. A stand-in until note editing is built: it shows nothing
-// and records the calls the shell makes (CallTrace); whether it is open is stand-in state that
-// tests set.
+// The popover comment editor of notes. Its own popover is a stand-in until it is built: it shows
+// nothing and records the calls the shell makes of it (CallTrace); whether it is open is stand-in
+// state that tests set. Saving a comment (setCurrentNoteText) is built and commits the edit.
 //
 // Comment editing lent to another editor: while a text-edit controller is set, opening a text
 // comment loads the comment's text into that controller (its "html", else its "text" with each

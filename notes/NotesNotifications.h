@@ -22,7 +22,6 @@ inline const QString kNoteEditCancelled = QStringLiteral("NoteEditCancelled");
 inline const QString kNoteEditPopup = QStringLiteral("NoteEditPopup");
 inline const QString kOpenBookDigestView = QStringLiteral("OpenBookDigestView");
 inline const QString kPopupLink = QStringLiteral("PopupLink");
-inline const QString kQuestionSaved = QStringLiteral("QuestionSaved");
 inline const QString kRecalcDueCount = QStringLiteral("RecalcDueCount");
 inline const QString kResetNoteline = QStringLiteral("ResetNoteline");
 inline const QString kSaveTextNote = QStringLiteral("SaveTextNote");

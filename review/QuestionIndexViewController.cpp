@@ -3,8 +3,7 @@
 #include "base/InterfaceTheme.h"
 #include "base/views/FlatUIKit.h"
 #include "model/CvBookNote.h"
-#include "model/CvModelTool.h"
-#include "model/CvUndoManager.h"
+#include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -16,6 +15,7 @@
 #include "platform/uikit/TableView.h"
 #include "platform/uikit/TableViewCell.h"
 #include "platform/uikit/View.h"
+#include "review/ReviewNotifications.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -177,15 +177,14 @@ void QuestionIndexViewController::saveQuestion()
 {
     auto &center = fnd::NotificationCenter::defaultCenter();
     const std::shared_ptr<CvBookNote> note = m_note;
-    CvModelTool *tool = CvModelTool::sharedInstance();
-    if (note && tool) {
+    if (note) {
         const int row = selectedRow();
         int index = row >= 0 ? row + 1 : 0;
         if (index == note->autoQuestionIndex().value_or(-1))
             index = 0;
         const QString topicid = note->topicid();
-        CvUndoManager *undo = CvUndoManager::sharedInstance();
-        undo->beginUndoGroup(QStringLiteral("changeQuestionIndex"),
+        // The choice is on disk before the screen goes.
+        EditCommit edit(QStringLiteral("changeQuestionIndex"),
             { { QStringLiteral("topicid"), topicid }, { QStringLiteral("noteid"), note->noteid() } });
         // A picture question gives way to the single part: comment numbers that counted its
         // item are taken as shown.
@@ -196,15 +195,12 @@ void QuestionIndexViewController::saveQuestion()
         }
         note->setQuestionIndex(index);
         note->setNote_date(fnd::Clock::now());
-        tool->setTopicDirty(topicid);
-        undo->endUndoGroup();
-        // The choice is on disk before the screen goes.
-        tool->savedb();
+        edit.commit();
         center.post(notif::kReloadDigestNotes, this,
             { { QStringLiteral("note"), QVariant::fromValue(note) },
                 { QStringLiteral("command"), QStringLiteral("modify") } });
         center.post(notif::kRefreshAfterDBChange, this, { { QStringLiteral("topicid"), topicid } });
     }
     dismissModalViewController();
-    center.post(QStringLiteral("QuestionSaved"), this);
+    center.post(notif::kQuestionSaved, this);
 }

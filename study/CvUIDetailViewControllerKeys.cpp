@@ -10,7 +10,6 @@
 // canProcessKeyDown and does nothing in keyDown.
 #include "study/CvUIDetailViewController.h"
 
-#include "model/CvModelTool.h"
 #include "model/CvUndoManager.h"
 #include "model/ModelNotifications.h"
 #include "notes/NoteEditView.h"
@@ -317,15 +316,13 @@ bool CvUIDetailViewController::canRedo() const
 }
 
 namespace {
-// After an undo or redo the pages and the note line are drawn again from the store, and the
-// reverted state is saved at once: a crash right after the undo must not bring the note back.
+// After an undo or redo the pages and the note line are drawn again from the store. The undo
+// manager commits the step itself, so the reverted state is on disk before this runs.
 void afterUndoRedo(const BookViewController *reader)
 {
     const QString topicid = reader ? reader->currTopicId() : QString();
     fnd::NotificationCenter::defaultCenter().post(
         notif::kRefreshAfterDBChange, nullptr, { { QStringLiteral("topicid"), topicid } });
-    if (CvModelTool *tool = CvModelTool::sharedInstance())
-        tool->savedb();
 }
 } // namespace
 

@@ -3,7 +3,6 @@
 #include "base/CallTrace.h"
 #include "library/CvUIHashtagViewController.h"
 #include "model/CvBookNote.h"
-#include "model/CvModelTool.h"
 #include "model/ModelNotifications.h"
 #include "notebook/NoteSearchViewController.h"
 #include "notes/NotesNotifications.h"
@@ -51,12 +50,6 @@ StudyNoteEditHost::StudyNoteEditHost(CvUIRidovezuzeController &workspace)
             CallTrace::record(recorded, info);
         });
     }
-    // A rating is saved as soon as it is given: a crash in the middle of a review keeps the
-    // ratings given so far (the due counts are the notebook pane's, not built yet).
-    center.addObserver(self, notif::kRecalcDueCount, nullptr, [](const fnd::Notification &) {
-        if (CvModelTool *tool = CvModelTool::sharedInstance())
-            tool->savedb();
-    });
 }
 
 StudyNoteEditHost::~StudyNoteEditHost()

@@ -6,15 +6,9 @@
 // ellipsis) and every picture must show strokes in its rectangle of the shot. Run with
 // VL_KEEP_TEST_HOME=1 to keep the PNGs (their paths are printed).
 #include "support/AppRun.h"
-#include "support/PdfBuilder.h"
 #include "support/SeedBook.h"
 #include "support/ShotChecks.h"
 
-#include "model/CorvaneSchema.h"
-#include "model/CvModelTool.h"
-#include "platform/store/Context.h"
-
-#include <QDateTime>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -30,44 +24,11 @@ const QString kTopic = QStringLiteral("E2E-WORDS-1");
 // The reader announces its place in the history as it opens a book.
 const QString kOpen = QStringLiteral("browseHistoryChanged");
 
-// One 600 x 800 page with three lines of large text.
-std::string onePage()
-{
-    vltest::PdfBuilder pdf;
-    const int tree = pdf.reserve();
-    const int font
-        = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>");
-    const int contents = pdf.add(vltest::PdfBuilder::stream("",
-        "BT /F1 28 Tf 60 700 Td (Words and pictures) Tj 0 -60 Td (for every screen) Tj 0 -60 Td "
-        "(of the study app) Tj ET"));
-    const int page = pdf.add("<< /Type /Page /Parent " + vltest::PdfBuilder::ref(tree)
-        + " /MediaBox [0 0 600 800] /Resources << /Font << /F1 " + vltest::PdfBuilder::ref(font)
-        + " >> >> /Contents " + vltest::PdfBuilder::ref(contents) + " >>");
-    pdf.set(tree, "<< /Type /Pages /Kids [" + vltest::PdfBuilder::ref(page) + "] /Count 1 >>");
-    return pdf.build(pdf.add("<< /Type /Catalog /Pages " + vltest::PdfBuilder::ref(tree) + " >>"));
-}
-
 // The book in its notebook, opened at launch, with two question cards to review.
 void seedBook(vltest::AppRun &app)
 {
-    const QString bookPath = app.documentsFolder() + "/" + kFile;
-    ASSERT_TRUE(app.writeFile(bookPath, QByteArray::fromStdString(onePage())));
-    const QString md5real = vltest::seedBookInNotebook(app, bookPath, kTopic, QStringLiteral("Words"), 1);
-    vltest::withProfileStore(app, [&](CvModelTool &tool) {
-        for (int i = 1; i <= 2; ++i) {
-            auto note = tool.managedObjectContext()->insertNewObject(entity::kBookNote);
-            note->setValue(QStringLiteral("noteid"), QStringLiteral("q%1").arg(i));
-            note->setValue(QStringLiteral("topicid"), kTopic);
-            note->setValue(QStringLiteral("bookmd5"), md5real.left(32));
-            note->setValue(QStringLiteral("notetitle"), QStringLiteral("Question %1").arg(i));
-            note->setValue(QStringLiteral("highlight_text"), QStringLiteral("Answer %1").arg(i));
-            note->setValue(QStringLiteral("startpage"), 1);
-            note->setValue(QStringLiteral("startpos"), QStringLiteral("60,%1").arg(400 + 20 * i));
-            note->setValue(QStringLiteral("zindex"), 0);
-            note->setValue(
-                QStringLiteral("highlight_date"), QDateTime::fromSecsSinceEpoch(1'700'000'000 + i));
-        }
-    });
+    vltest::seedBookWithCards(app, kFile, { "Words and pictures", "for every screen", "of the study app" },
+        kTopic, QStringLiteral("Words"), 2, 400);
 }
 
 QRect rectOf(const QJsonValue &v)

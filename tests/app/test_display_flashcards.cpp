@@ -6,18 +6,13 @@
 // the card shown at the end. Run with VL_KEEP_TEST_HOME=1 to keep the PNGs (their paths are
 // printed). A second run turns the first question to its answer with a downward drag instead.
 #include "support/AppRun.h"
-#include "support/PdfBuilder.h"
 #include "support/SeedBook.h"
 #include "support/ShotChecks.h"
 
-#include "model/CorvaneSchema.h"
-#include "model/CvModelTool.h"
 #include "notes/FlashcardsProgress.h"
 #include "platform/foundation/ArchiveCodec.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/store/Context.h"
 
-#include <QDateTime>
 #include <QImage>
 #include <QProcess>
 #include <QStringList>
@@ -39,42 +34,10 @@ constexpr int kCards = 5;
 const QRect kAnswerLine(20, 115, 120, 30);
 const QRect kQuestionArea(400, 360, 400, 70);
 
-// One 600 x 800 page with a line of text.
-std::string onePage()
-{
-    vltest::PdfBuilder pdf;
-    const int tree = pdf.reserve();
-    const int font
-        = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>");
-    const int contents = pdf.add(vltest::PdfBuilder::stream("", "BT /F1 28 Tf 60 700 Td (Cards) Tj ET"));
-    const int page = pdf.add("<< /Type /Page /Parent " + vltest::PdfBuilder::ref(tree)
-        + " /MediaBox [0 0 600 800] /Resources << /Font << /F1 " + vltest::PdfBuilder::ref(font)
-        + " >> >> /Contents " + vltest::PdfBuilder::ref(contents) + " >>");
-    pdf.set(tree, "<< /Type /Pages /Kids [" + vltest::PdfBuilder::ref(page) + "] /Count 1 >>");
-    return pdf.build(pdf.add("<< /Type /Catalog /Pages " + vltest::PdfBuilder::ref(tree) + " >>"));
-}
-
 // The book in its notebook, opened at launch, and the notebook's question cards q1..q5.
 void seedProfile(vltest::AppRun &app)
 {
-    const QString bookPath = app.documentsFolder() + "/" + kFile;
-    ASSERT_TRUE(app.writeFile(bookPath, QByteArray::fromStdString(onePage())));
-    const QString md5real = vltest::seedBookInNotebook(app, bookPath, kTopic, QStringLiteral("Cards"), 1);
-    vltest::withProfileStore(app, [&](CvModelTool &tool) {
-        for (int i = 1; i <= kCards; ++i) {
-            auto note = tool.managedObjectContext()->insertNewObject(entity::kBookNote);
-            note->setValue(QStringLiteral("noteid"), QStringLiteral("q%1").arg(i));
-            note->setValue(QStringLiteral("topicid"), kTopic);
-            note->setValue(QStringLiteral("bookmd5"), md5real.left(32));
-            note->setValue(QStringLiteral("notetitle"), QStringLiteral("Question %1").arg(i));
-            note->setValue(QStringLiteral("highlight_text"), QStringLiteral("Answer %1").arg(i));
-            note->setValue(QStringLiteral("startpage"), 1);
-            note->setValue(QStringLiteral("startpos"), QStringLiteral("60,%1").arg(100 + 20 * i));
-            note->setValue(QStringLiteral("zindex"), 0);
-            note->setValue(
-                QStringLiteral("highlight_date"), QDateTime::fromSecsSinceEpoch(1'700'000'000 + i));
-        }
-    });
+    vltest::seedBookWithCards(app, kFile, { "Cards" }, kTopic, QStringLiteral("Cards"), kCards, 100);
 }
 
 } // namespace

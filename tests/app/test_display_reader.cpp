@@ -13,9 +13,11 @@
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
+#include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvSetting.h"
 #include "platform/store/Context.h"
+#include "platform/store/FetchRequest.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -432,19 +434,28 @@ TEST_F(DisplayHighlight, AHighlightsCardOpensTheWebEditorAndDoneHandsTheCommentO
     const auto result = run(steps);
     std::cout << "comment shots: " << opened.toStdString() << " " << typed.toStdString() << std::endl;
 
-    QJsonObject saved;
-    for (const QJsonObject &entry : result.trace)
-        if (entry.value("name").toString() == "NotePopoverEditor::SaveTextNote")
-            saved = entry.value("info").toObject();
-    ASSERT_FALSE(saved.isEmpty()) << "Done handed the comment to the popover editor";
-    EXPECT_EQ(saved.value("index").toInt(), -1) << "a new comment of the highlight's note";
+    ASSERT_FALSE(result.timedOut);
+    // What the profile keeps: the highlight's note holds the typed word as its one rich comment.
+    QVariantList comments;
+    QString commentText;
+    vltest::withProfileStore(app, [&](CvModelTool &tool) {
+        const auto notes = tool.managedObjectContext()->fetchObjects(store::FetchRequest(entity::kBookNote));
+        ASSERT_EQ(notes.size(), 1) << "the highlight's note";
+        const auto note = store::recordCast<CvBookNote>(notes.first());
+        ASSERT_TRUE(note);
+        comments = note->notes();
+        commentText = note->notes_text();
+    });
+    ASSERT_EQ(comments.size(), 1) << "a new comment of the highlight's note";
+    const QVariantMap saved = comments.first().toMap();
+    EXPECT_EQ(saved.value("type").toString(), "HtmlNote");
     EXPECT_EQ(saved.value("text").toString(), "word") << "the typed word";
+    EXPECT_TRUE(commentText.contains("word")) << "the comment text the search reads";
     const QString html = saved.value("html").toString();
     EXPECT_TRUE(html.contains("<strong>word</strong>")) << "typed in bold: " << html.toStdString();
-    const QJsonArray size = saved.value("size").toArray();
-    ASSERT_EQ(size.size(), 2) << "the rendered size of the rich comment";
-    EXPECT_GT(size.at(0).toDouble(), 300);
-    EXPECT_GT(size.at(1).toDouble(), 40);
+    const QSizeF size = saved.value("htmlSize").toSizeF();
+    EXPECT_GT(size.width(), 300) << "the rendered size of the rich comment";
+    EXPECT_GT(size.height(), 40);
     const QString htmlFile = app.outputPath("comment.html");
     ASSERT_TRUE(app.writeFile(htmlFile, html.toUtf8()));
     QProcess lint;

@@ -20,6 +20,7 @@
 #include "platform/uikit/TableView.h"
 #include "review/FlashPageView.h"
 #include "review/QuestionIndexViewController.h"
+#include "review/ReviewNotifications.h"
 #include "support/ShotChecks.h"
 
 using vltest::NoteEditCommandsTest;

@@ -2,6 +2,7 @@
 // Fresh profiles for end-to-end runs, seeded through the application's own store code before the
 // application starts.
 #include "support/AppRun.h"
+#include "support/PdfBuilder.h"
 
 #include "base/BookIdentity.h"
 #include "model/AppStoreServices.h"
@@ -11,7 +12,9 @@
 #include "model/CvSetting.h"
 #include "platform/store/Context.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+#include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -52,6 +55,52 @@ inline QString seedBookInNotebook(
         book->setBookurl(bookPath);
         book->setString(attr::kCurrenttopicid, topicId);
         tool.getSetting()->setUistatus({ { "bookviewmode", bookViewMode } });
+    });
+    return md5real;
+}
+
+// One 600 x 800 page showing `lines` in 28-point Times-Roman from (60, 700), a line every 60 points.
+inline std::string textPage(const QStringList &lines)
+{
+    PdfBuilder pdf;
+    const int tree = pdf.reserve();
+    const int font
+        = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>");
+    std::string text = "BT /F1 28 Tf 60 700 Td";
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        text += (i ? " 0 -60 Td (" : " (") + lines.at(i).toStdString() + ") Tj";
+    const int contents = pdf.add(PdfBuilder::stream("", text + " ET"));
+    const int page = pdf.add("<< /Type /Page /Parent " + PdfBuilder::ref(tree)
+        + " /MediaBox [0 0 600 800] /Resources << /Font << /F1 " + PdfBuilder::ref(font) + " >> >> /Contents "
+        + PdfBuilder::ref(contents) + " >>");
+    pdf.set(tree, "<< /Type /Pages /Kids [" + PdfBuilder::ref(page) + "] /Count 1 >>");
+    return pdf.build(pdf.add("<< /Type /Catalog /Pages " + PdfBuilder::ref(tree) + " >>"));
+}
+
+// The launch of the card screens: a profile that opens `file` (a textPage of `lines` in the
+// documents folder) at launch in the vertical layout, in notebook `topicId` named `topicTitle`,
+// whose notebook holds the question cards q1..q`cards`: "Question i" over the passage "Answer i",
+// stored on page 1 at (60, firstY + 20 i). Answers the book's long MD5.
+inline QString seedBookWithCards(AppRun &app, const QString &file, const QStringList &lines,
+    const QString &topicId, const QString &topicTitle, int cards, int firstY)
+{
+    const QString bookPath = app.documentsFolder() + "/" + file;
+    EXPECT_TRUE(app.writeFile(bookPath, QByteArray::fromStdString(textPage(lines))));
+    const QString md5real = seedBookInNotebook(app, bookPath, topicId, topicTitle, 1);
+    withProfileStore(app, [&](CvModelTool &tool) {
+        for (int i = 1; i <= cards; ++i) {
+            auto note = tool.managedObjectContext()->insertNewObject(entity::kBookNote);
+            note->setValue(QStringLiteral("noteid"), QStringLiteral("q%1").arg(i));
+            note->setValue(QStringLiteral("topicid"), topicId);
+            note->setValue(QStringLiteral("bookmd5"), md5real.left(32));
+            note->setValue(QStringLiteral("notetitle"), QStringLiteral("Question %1").arg(i));
+            note->setValue(QStringLiteral("highlight_text"), QStringLiteral("Answer %1").arg(i));
+            note->setValue(QStringLiteral("startpage"), 1);
+            note->setValue(QStringLiteral("startpos"), QStringLiteral("60,%1").arg(firstY + 20 * i));
+            note->setValue(QStringLiteral("zindex"), 0);
+            note->setValue(
+                QStringLiteral("highlight_date"), QDateTime::fromSecsSinceEpoch(1'700'000'000 + i));
+        }
     });
     return md5real;
 }

@@ -1,0 +1,12 @@
+#pragma once
+// Names of the notifications on the default centre that the review screens post and that no folder
+// below them uses. A name lives in the header of the lowest folder that every folder posting or
+// observing it may include (the card editor in notes/ observes these); call sites never spell a name
+// out.
+#include <QString>
+
+namespace notif {
+
+inline const QString kQuestionSaved = QStringLiteral("QuestionSaved");
+
+} // namespace notif
