@@ -11,7 +11,6 @@
 #include "app/LocalizableTranslator.h"
 #include "app/RovudozevAppDelegate.h"
 #include "app/ScreenSaverInhibitor.h"
-#include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
 #include "base/media/MediaImageSources.h"
 #include "base/views/CvUILabel.h"
@@ -744,7 +743,6 @@ void AppDelegate::handleGetUrlEvent(const QString &text)
 
 void AppDelegate::appCallFromUrl(const QString &url)
 {
-    CallTrace::record(QStringLiteral("AppDelegate::appCallFromUrl:"), { { QStringLiteral("url"), url } });
     // The touch delegate is made one step before its launch builds the panes that observe what
     // the dispatch posts; it counts as there once that launch ran, so nothing is posted to no one.
     if (m_rovudozevApp && m_rovudozevApp->rootController()) {

@@ -122,7 +122,6 @@ CvUIRootViewController::CvUIRootViewController()
     , m_contentsPanel(std::make_unique<RootContentsPanel>(*this))
     , m_dragging(std::make_unique<CvUIWindowDragging>(*this))
 {
-    CallTrace::record(QStringLiteral("CvUIRootViewController::init"));
     LibraryRefresh::Hooks hooks;
     hooks.populate = [this](bool inBackground) { populate(inBackground); };
     hooks.savedbWaiting = [this] { savedb_waiting(); };
@@ -229,11 +228,8 @@ void CvUIRootViewController::viewDidLoad()
     buildLibraryPage();
     // 6.
     thumbtailView = std::make_shared<EPubWebView>(kCoverViewFrame);
-    thumbtailView->setControllerThatObserves([this](EPubWebView &, bool success) {
-        CallTrace::record(QStringLiteral("CvUIRootViewController::webView:LoadedWithSuccess:"),
-            { { QStringLiteral("success"), success } });
-        webViewLoadedWithSuccess(success);
-    });
+    thumbtailView->setControllerThatObserves(
+        [this](EPubWebView &, bool success) { webViewLoadedWithSuccess(success); });
     root->insertSubview(thumbtailView, 0);
     coverLoadQueue.clear();
     inLoadingThumbnail = false;
@@ -390,7 +386,6 @@ void CvUIRootViewController::delayUpdateTagRootLinks()
 
 void CvUIRootViewController::updateKVStoreItems(const fnd::Notification &n)
 {
-    recordHandler("updateKVStoreItems:", n);
     using Store = fnd::UbiquitousKeyValueStore;
     Store &store = Store::defaultStore();
     const QVariant reason = n.value(Store::kChangeReasonKey);
@@ -431,7 +426,6 @@ void CvUIRootViewController::updateKVStoreItems(const fnd::Notification &n)
 
 void CvUIRootViewController::setupForNewGame()
 {
-    CallTrace::record(QStringLiteral("CvUIRootViewController::setupForNewGame"));
     inputStream.reset();
     outputStream.reset();
     streamOpenCount = 0;
@@ -439,14 +433,12 @@ void CvUIRootViewController::setupForNewGame()
 
 void CvUIRootViewController::startPicker()
 {
-    CallTrace::record(QStringLiteral("CvUIRootViewController::startPicker"));
     picker = std::make_shared<BonjourPicker>(
         kSharingDomain, kSharingType, server ? server->registeredName() : QString());
 }
 
 void CvUIRootViewController::applicationDidEnterBackground(const fnd::Notification &n)
 {
-    recordHandler("applicationDidEnterBackground:", n);
     if (fRidovezuzeController)
         fRidovezuzeController->setRecorder(nullptr);
     if (inputStream)
@@ -459,7 +451,6 @@ void CvUIRootViewController::applicationDidEnterBackground(const fnd::Notificati
 
 void CvUIRootViewController::applicationWillEnterForeground(const fnd::Notification &n)
 {
-    recordHandler("applicationWillEnterForeground:", n);
     if (!server)
         return;
     server->start();
@@ -469,27 +460,18 @@ void CvUIRootViewController::applicationWillEnterForeground(const fnd::Notificat
 
 // ---- Handlers with their own behaviour here ----------------------------------------------------
 
-// The name only: user infos carry views and images the trace cannot write.
-void CvUIRootViewController::recordHandler(const char *handler, const fnd::Notification &)
-{
-    CallTrace::record(QStringLiteral("CvUIRootViewController::") + QLatin1String(handler));
-}
-
 void CvUIRootViewController::keyboardWillShow(const fnd::Notification &n)
 {
-    recordHandler("keyboardWillShow:", n);
     m_keyboardShowing = true;
 }
 
 void CvUIRootViewController::keyboardDidHide(const fnd::Notification &n)
 {
-    recordHandler("keyboardDidHide:", n);
     m_keyboardShowing = false;
 }
 
 void CvUIRootViewController::refreshStatusBarPos(const fnd::Notification &n)
 {
-    recordHandler("viewWillLayoutSubviews", n);
     viewWillLayoutSubviews();
 }
 
@@ -508,19 +490,16 @@ void CvUIRootViewController::onMainThread(std::function<void(CvUIRootViewControl
 
 void CvUIRootViewController::ShowHUD(const fnd::Notification &n)
 {
-    recordHandler("ShowHUD:", n);
     onMainThread([info = n.userInfo()](CvUIRootViewController &root) { root.m_progress->ShowHUD(info); });
 }
 
 void CvUIRootViewController::WaitHUD(const fnd::Notification &n)
 {
-    recordHandler("WaitHUD:", n);
     onMainThread([info = n.userInfo()](CvUIRootViewController &root) { root.m_progress->WaitHUD(info); });
 }
 
 void CvUIRootViewController::StopWaitHUD(const fnd::Notification &n)
 {
-    recordHandler("StopWaitHUD:", n);
     onMainThread([](CvUIRootViewController &root) { root.m_progress->StopWaitHUD(); });
 }
 
@@ -552,10 +531,11 @@ void CvUIRootViewController::setDisableWaitHUD(bool disable)
 
 // ---- Handlers whose behaviour other parts of the shell own (recorded until then) ----------------
 
+// The name only: user infos carry views and images the trace cannot write.
 #define VL_RECORDED_HANDLER(name, label)                                                                     \
-    void CvUIRootViewController::name(const fnd::Notification &n)                                            \
+    void CvUIRootViewController::name(const fnd::Notification &)                                             \
     {                                                                                                        \
-        recordHandler(label, n);                                                                             \
+        CallTrace::record(QStringLiteral("CvUIRootViewController::" label));                                 \
     }
 VL_RECORDED_HANDLER(ShareNotebookWithBonjour, "ShareNotebookWithBonjour:")
 VL_RECORDED_HANDLER(ShareNotebooksWithBonjour, "ShareNotebooksWithBonjour:")
@@ -594,77 +574,65 @@ void CvUIRootViewController::dropboxHome(ui::View *sender)
 
 void CvUIRootViewController::AppWalkThrough(const fnd::Notification &n)
 {
-    recordHandler("AppWalkThrough:", n);
     m_dialogs->appWalkThrough(n.userInfo());
 }
 
 void CvUIRootViewController::DropboxSelect(const fnd::Notification &n)
 {
-    recordHandler("DropboxSelect:", n);
     m_dialogs->dropboxSelect();
 }
 
 void CvUIRootViewController::PushDropboxFolderList(const fnd::Notification &n)
 {
-    recordHandler("PushDropboxFolderList:", n);
     m_dialogs->pushDropboxFolderList();
 }
 
 void CvUIRootViewController::PopDropboxFolderList(const fnd::Notification &n)
 {
-    recordHandler("PopDropboxFolderList:", n);
     m_dialogs->popDropboxFolderList();
 }
 
 void CvUIRootViewController::DropboxExport(const fnd::Notification &n)
 {
-    recordHandler("DropboxExport:", n);
     m_dialogs->dropboxExport();
 }
 
 void CvUIRootViewController::EvernoteExport(const fnd::Notification &n)
 {
-    recordHandler("EvernoteExport:", n);
     m_dialogs->evernoteExport();
 }
 
 void CvUIRootViewController::DropboxExportSelect(const fnd::Notification &n)
 {
-    recordHandler("DropboxExportSelect:", n);
     m_dialogs->dropboxHome(senderView(n));
 }
 
 void CvUIRootViewController::EvernoteExportSelect(const fnd::Notification &n)
 {
-    recordHandler("EvernoteExportSelect:", n);
     m_dialogs->evernoteExportSelect(senderView(n));
 }
 
 void CvUIRootViewController::BookImportFromEvernote(const fnd::Notification &n)
 {
-    recordHandler("BookImportFromEvernote:", n);
     m_dialogs->bookImportFromEvernote(senderView(n));
 }
 
 void CvUIRootViewController::EvernoteAuthenticated(const fnd::Notification &n)
 {
-    recordHandler("EvernoteAuthenticated:", n);
     m_dialogs->accountChanged();
 }
 
 void CvUIRootViewController::EvernoteLogout(const fnd::Notification &n)
 {
-    recordHandler("EvernoteLogout:", n);
     m_dialogs->accountChanged();
 }
 
 void CvUIRootViewController::DropboxLogout(const fnd::Notification &n)
 {
-    recordHandler("DropboxLogout:", n);
     m_dialogs->accountChanged();
 }
 
-// ---- Library services (recorded until the library is built) ------------------------------------
+// ---- Library services ----------------------------------------------------------------------------
 
 void CvUIRootViewController::populate()
 {
@@ -673,8 +641,6 @@ void CvUIRootViewController::populate()
 
 void CvUIRootViewController::populate(bool inBackground)
 {
-    CallTrace::record(QStringLiteral("CvUIRootViewController::populate"),
-        { { QStringLiteral("background"), inBackground } });
     LibraryPopulate::Request request { fnd::StandardFolders::documentsFolder(), currentTag() };
     // The hooks never wait for another thread: a pass may hold the pass lock while the main
     // thread waits for it.
@@ -726,8 +692,6 @@ void CvUIRootViewController::populateDidFinish(const QVariantList &bookInfoReque
             }
         }
     }
-    CallTrace::record(QStringLiteral("CvUIRootViewController::populateDidFinish"),
-        { { QStringLiteral("jobs"), bookInfoRequest.size() } });
     // 2.
     if (asyncBookInfoThread) {
         asyncBookInfoThread->cancel();
@@ -745,7 +709,6 @@ void CvUIRootViewController::populateDidFinish(const QVariantList &bookInfoReque
 
 void CvUIRootViewController::monitorDocDir()
 {
-    CallTrace::record(QStringLiteral("CvUIRootViewController::monitorDocDir"));
     m_libraryRefresh->setAppStartTime(appStartTime);
     const QString folder = fnd::StandardFolders::documentsFolder();
     qInfo("%s", qUtf8Printable(folder));
@@ -761,13 +724,11 @@ void CvUIRootViewController::savedb_waiting()
 
 void CvUIRootViewController::updateBooks(const fnd::Notification &n)
 {
-    recordHandler("updateBooks:", n);
     onMainThread([](CvUIRootViewController &root) { root.m_libraryRefresh->updateBooks(); });
 }
 
 void CvUIRootViewController::PopulateShelf(const fnd::Notification &n)
 {
-    recordHandler("PopulateShelf:", n);
     onMainThread(
         [info = n.userInfo()](CvUIRootViewController &root) { root.m_libraryRefresh->populateShelf(info); });
 }
@@ -857,13 +818,11 @@ void CvUIRootViewController::finishLoadingThumbnail()
 
 void CvUIRootViewController::delayPopulate()
 {
-    CallTrace::record(QStringLiteral("CvUIRootViewController::delayPopulate"));
     populate(true);
 }
 
 void CvUIRootViewController::delayOpenBook(const QVariantMap &info)
 {
-    CallTrace::record(QStringLiteral("CvUIRootViewController::delayOpenBook"), info);
     m_opening->delayOpenBook(info);
 }
 
@@ -891,25 +850,21 @@ void CvUIRootViewController::refreshTagButton()
 
 void CvUIRootViewController::SwitchTag(const fnd::Notification &n)
 {
-    recordHandler("SwitchTag:", n);
     m_tagFilter->switchTag(n.userInfo());
 }
 
 void CvUIRootViewController::ShelfEditTags(const fnd::Notification &n)
 {
-    recordHandler("ShelfEditTags:", n);
     m_tagFilter->shelfEditTags(n.userInfo());
 }
 
 void CvUIRootViewController::UpdateHashtags(const fnd::Notification &n)
 {
-    recordHandler("UpdateHashtags:", n);
     m_tagFilter->updateHashtags();
 }
 
 void CvUIRootViewController::UpgradeComments(const fnd::Notification &n)
 {
-    recordHandler("UpgradeComments:", n);
     m_tagFilter->upgradeComments();
 }
 
@@ -930,7 +885,6 @@ void CvUIRootViewController::startLauncher()
 
 void CvUIRootViewController::refreshWebView()
 {
-    CallTrace::record(QStringLiteral("CvUIRootViewController::refreshWebView"));
     fnd::DelayedCalls::cancel(static_cast<const void *>(this), "delayRefreshWebView", {});
     fnd::DelayedCalls::perform(static_cast<const void *>(this), "delayRefreshWebView", {},
         kRefreshWebViewDelayMs, [this] { delayRefreshWebView(); });
@@ -940,8 +894,6 @@ void CvUIRootViewController::delayRefreshWebView()
 {
     // A hidden view is not reloaded: the way back to the library asks for a refresh again.
     const bool shown = fWebView && !fWebView->isHidden();
-    CallTrace::record(QStringLiteral("CvUIRootViewController::delayRefreshWebView"),
-        { { QStringLiteral("shown"), shown } });
     if (shown && webViewURL.isValid())
         fWebView->loadRequest(webViewURL);
     if (fShelfController)
@@ -951,7 +903,6 @@ void CvUIRootViewController::delayRefreshWebView()
 // Only remembered: the page the view navigated to is already loading.
 void CvUIRootViewController::SetHomeWebViewURL(const fnd::Notification &n)
 {
-    recordHandler("SetHomeWebViewURL:", n);
     const QUrl url = n.value(QStringLiteral("URL")).toUrl();
     if (!url.isValid())
         return;
@@ -960,13 +911,11 @@ void CvUIRootViewController::SetHomeWebViewURL(const fnd::Notification &n)
 
 void CvUIRootViewController::RefreshHomeWebView(const fnd::Notification &n)
 {
-    recordHandler("RefreshHomeWebView:", n);
     onMainThread([](CvUIRootViewController &root) { root.refreshWebView(); });
 }
 
 void CvUIRootViewController::setting(const void *)
 {
-    CallTrace::record(QStringLiteral("CvUIRootViewController::setting"));
     m_dialogs->setting();
 }
 
@@ -988,31 +937,26 @@ void CvUIRootViewController::setBookOpening(const QString &bookmd5)
 
 void CvUIRootViewController::OpenRichView(const fnd::Notification &n)
 {
-    recordHandler("OpenRichView:", n);
     m_richViews->open(n.userInfo());
 }
 
 void CvUIRootViewController::CloseRichView(const fnd::Notification &n)
 {
-    recordHandler("CloseRichView:", n);
     m_richViews->close();
 }
 
 void CvUIRootViewController::RenderRichView(const fnd::Notification &n)
 {
-    recordHandler("RenderRichView:", n);
     m_richViews->render(n.userInfo());
 }
 
 void CvUIRootViewController::WebDownload(const fnd::Notification &n)
 {
-    recordHandler("WebDownload:", n);
     m_browserOverlay->open(n.userInfo());
 }
 
 void CvUIRootViewController::StopWebDownload(const fnd::Notification &n)
 {
-    recordHandler("StopWebDownload:", n);
     m_browserOverlay->close();
 }
 
@@ -1023,8 +967,6 @@ bool CvUIRootViewController::webViewWillDownloadFile(CvUIWebView &view, const QS
 
 void CvUIRootViewController::webViewDownloadOK(CvUIWebView &, const QString &bookmd5)
 {
-    CallTrace::record(QStringLiteral("CvUIRootViewController::webViewDownloadOK:bookmd5:"),
-        { { QStringLiteral("bookmd5"), bookmd5 } });
     m_browserOverlay->webViewDownloadOK(bookmd5);
 }
 
@@ -1035,8 +977,6 @@ bool CvUIRootViewController::webViewWillDownloadFile(CIALBrowserViewController &
 
 void CvUIRootViewController::webViewDownloadOK(CIALBrowserViewController &, const QString &bookmd5)
 {
-    CallTrace::record(QStringLiteral("CvUIRootViewController::webViewDownloadOK:bookmd5:"),
-        { { QStringLiteral("bookmd5"), bookmd5 } });
     m_browserOverlay->webViewDownloadOK(bookmd5);
 }
 
@@ -1047,7 +987,6 @@ void CvUIRootViewController::showHUDTimer()
 
 void CvUIRootViewController::BookSummary(const fnd::Notification &n)
 {
-    recordHandler("BookSummary:", n);
     const auto controller
         = n.value(QStringLiteral("summaryController")).value<std::shared_ptr<ui::ViewController>>();
     m_contentsPanel->show(std::dynamic_pointer_cast<ui::NavigationController>(controller));
@@ -1060,13 +999,11 @@ void CvUIRootViewController::ExpandSummary()
 
 void CvUIRootViewController::ClearContentsView(const fnd::Notification &n)
 {
-    recordHandler("ClearContentsView:", n);
     m_contentsPanel->fitToNotebook();
 }
 
 void CvUIRootViewController::StopBookSummary(const fnd::Notification &n)
 {
-    recordHandler("StopBookSummary:", n);
     m_contentsPanel->stop(n.value(QStringLiteral("force")).toBool());
 }
 
@@ -1108,7 +1045,6 @@ void CvUIRootViewController::delayUnlockKeyboard()
 
 void CvUIRootViewController::RefreshTheme(const fnd::Notification &n)
 {
-    recordHandler("RefreshTheme:", n);
     if (!isViewLoaded())
         return;
     const QColor background = CvThemeColors::toQColor(InterfaceTheme::defaultBackgroundColor());
@@ -1203,7 +1139,6 @@ bool CvUIRootViewController::performDragOperation(const QVariantMap &)
 
 void CvUIRootViewController::createDraggingAtPoint(const fnd::Notification &n)
 {
-    recordHandler("createDraggingAtPoint:", n);
     const QVariant point = n.value(QStringLiteral("point"));
     if (!isViewLoaded() || !point.canConvert<QPointF>())
         return; // the point is required: a post without one shows nothing
@@ -1219,13 +1154,11 @@ void CvUIRootViewController::removeDragging()
 
 void CvUIRootViewController::userManual(const void *)
 {
-    CallTrace::record(QStringLiteral("CvUIRootViewController::userManual:"));
     userGuide();
 }
 
 void CvUIRootViewController::userGuide()
 {
-    CallTrace::record(QStringLiteral("CvUIRootViewController::userGuide"));
     if (tooltipView) {
         tooltipView->hideAnimated(false);
         tooltipView.reset();
@@ -1250,7 +1183,6 @@ void CvUIRootViewController::userGuide()
 
 void CvUIRootViewController::videoUserGuide()
 {
-    CallTrace::record(QStringLiteral("CvUIRootViewController::videoUserGuide"));
     if (popover)
         popover->dismissPopoverAnimated(false);
     popover.reset();
@@ -1265,7 +1197,6 @@ void CvUIRootViewController::videoUserGuide()
 
 void CvUIRootViewController::startWalkThrough()
 {
-    CallTrace::record(QStringLiteral("CvUIRootViewController::startWalkThrough"));
     if (AppServices *services = AppServices::current())
         services->importQuickGuide();
 }
@@ -1281,7 +1212,6 @@ QString CvUIRootViewController::applicationLibraryDirectory()
 
 void CvUIRootViewController::clearTempStorage()
 {
-    CallTrace::record(QStringLiteral("CvUIRootViewController::clearTempStorage"));
     CvTempStorageCleaner::Places places;
     places.cacheFolder = fnd::StandardFolders::cacheFolder();
     places.temporaryFolder = [] { return fnd::StandardFolders::temporaryFolder(); };
@@ -1297,8 +1227,6 @@ void CvUIRootViewController::clearTempStorage()
     const qint64 freed = CvTempStorageCleaner(places, media).clean();
     const QString message = QCoreApplication::translate("Localizable", "FreeSpaceNotify")
                                 .replace(QStringLiteral("%@"), CvTempStorageCleaner::freedText(freed));
-    CallTrace::record(QStringLiteral("CvUIRootViewController::clearTempStorage:freed"),
-        { { QStringLiteral("bytes"), freed }, { QStringLiteral("message"), message } });
     if (!isViewLoaded() || !view()->window())
         return;
     auto alert = ui::AlertController::alertControllerWithTitle(QString(), message);

@@ -8,8 +8,9 @@
 // search bar and one-point separators; the home web view and the notes table on the other), puts
 // the off-screen EPUB cover view at index 0, registers the observers, starts the sharing listener
 // and, on a first start, marks the start once the application delegate reports it started.
-// Handlers whose behaviour other parts of the shell own are registered and record their calls
-// (CallTrace) until those parts exist.
+// The handlers of sharing notebooks with a nearby device, whose behaviour the exchange will own,
+// and the launcher, web server and shared-notebook stand-ins record their calls (CallTrace) until
+// those parts exist.
 //
 // Cloud key-value items: corvane_roottaglinks (string) and corvane_hiddenbookmd5s (data) mirror
 // the same user defaults. An initial synchronisation never copies an empty cloud value (local
@@ -167,7 +168,7 @@ public:
     void stopWaitHUD();
     CvUIProgressDisplay *progressDisplay() const { return m_progress.get(); }
 
-    // ---- Device sharing (the connection itself is the exchange's; recorded until it exists) -
+    // ---- Device sharing (the connection itself is the exchange's) -----------------------------
     void setupForNewGame();
     void startPicker();
 
@@ -275,8 +276,7 @@ public:
     void userGuide();
     // The video guide list beside its player, in a form sheet of the root's aspect ratio.
     void videoUserGuide();
-    // The walk-through's start: the application delegate imports the quick guide (recorded until
-    // that import exists).
+    // The walk-through's start: the application delegate imports the quick guide.
     void startWalkThrough();
     void stopLaucher();
 
@@ -390,7 +390,6 @@ private:
     void buildLibraryPage();
     void styleButtons();
     void registerObservers();
-    void recordHandler(const char *handler, const fnd::Notification &n);
     // The main-thread end of a populate pass: the reader's record, the book-info loader, the
     // home page.
     void populateDidFinish(const QVariantList &bookInfoRequest);

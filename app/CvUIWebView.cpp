@@ -5,7 +5,6 @@
 #include "app/ScreenSaverInhibitor.h"
 #include "app/TKADownloadDialog.h"
 #include "base/BookIdentity.h"
-#include "base/CallTrace.h"
 #include "library/LibraryNotifications.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -244,7 +243,6 @@ void CvUIWebView::webViewDidFailLoad(ui::WebView *, const QString &)
 void CvUIWebView::showPrompt(const QString &text)
 {
     hideDisplay(false);
-    CallTrace::record(QStringLiteral("CvUIWebView::showPrompt:"), { { QStringLiteral("text"), text } });
     m_hud = std::make_shared<ui::ProgressHud>(this);
     m_hud->setMode(ui::ProgressHud::Mode::Text);
     m_hud->setLabelText(text);
@@ -290,10 +288,8 @@ void CvUIWebView::DoDownload()
     const ui::WebDownloadCandidate candidate = *std::exchange(m_download, std::nullopt);
     const QString extension = QFileInfo(candidate.safeName).suffix().toLower();
     if (extension != QLatin1String("pdf") && extension != QLatin1String("epub")) {
-        CallTrace::record(QStringLiteral("CvUIWebView::DoDownload"), { { QStringLiteral("taken"), false } });
         return;
     }
-    CallTrace::record(QStringLiteral("CvUIWebView::DoDownload"), { { QStringLiteral("taken"), true } });
     const ScreenSaverInhibitor awake(QStringLiteral("Downloading a book"));
     TKADownloadDialog dialog(*this, candidate);
     dialog.downloadToFolder(fnd::StandardFolders::temporaryFolder());
@@ -342,7 +338,6 @@ QString CvUIWebView::placeInLibrary(const QString &downloaded, const QString &na
 
 void CvUIWebView::showAlert(const QString &message)
 {
-    CallTrace::record(QStringLiteral("CvUIWebView::alert"), { { QStringLiteral("message"), message } });
     ui::Window *w = window();
     if (!w)
         return;

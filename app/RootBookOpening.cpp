@@ -2,7 +2,6 @@
 
 #include "app/CvUIRootViewController.h"
 #include "app/CvUIWebView.h"
-#include "base/CallTrace.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
@@ -61,7 +60,6 @@ void RootBookOpening::delayOpenBook(const QVariantMap &info)
 void RootBookOpening::openBook(const QVariantMap &info)
 {
     const QString bookmd5 = info.value(kBookMd5).toString();
-    CallTrace::record(QStringLiteral("CvUIRootViewController::openBook:"), { { kBookMd5, bookmd5 } });
     CvModelTool *tool = CvModelTool::sharedInstance();
     // 1. The settings record is made only for a book the library has: an unknown identity must
     //    not leave an orphan settings row behind.
@@ -130,7 +128,6 @@ void RootBookOpening::openBook(const QVariantMap &info)
 
 void RootBookOpening::flipToWorkspace()
 {
-    CallTrace::record(QStringLiteral("CvUIRootViewController::flipToWorkspace"));
     std::weak_ptr<ui::View> study = m_root.fRidovezuzeController->sharedView();
     std::weak_ptr<ui::View> shelf
         = m_root.fShelfController ? m_root.fShelfController->sharedView() : std::shared_ptr<ui::View>();

@@ -347,8 +347,6 @@ void RovudozevAppDelegate::crashGuard()
         return;
     const QString path = getBookFileNameFromMd5(md5);
     const QString aside = path.isEmpty() ? QString() : setFileAside(path);
-    CallTrace::record(QStringLiteral("RovudozevAppDelegate::crashGuard"),
-        { { QStringLiteral("file"), book->file() }, { QStringLiteral("setAside"), !aside.isEmpty() } });
     const QString message = QCoreApplication::translate("Localizable", "BookFileCrashAlertMsg")
                                 .replace(QLatin1String("%@"), book->file());
     std::weak_ptr<CvUIRootViewController> weakRoot = m_rootController;
@@ -468,8 +466,6 @@ void RovudozevAppDelegate::goRootInner()
 void RovudozevAppDelegate::appCallFromUrl(const QString &absoluteString)
 {
     const AppUrl url = AppUrl::parse(absoluteString);
-    CallTrace::record(QStringLiteral("RovudozevAppDelegate::appCallFromUrl:"),
-        { { QStringLiteral("url"), absoluteString }, { QStringLiteral("kind"), int(url.kind()) } });
     fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
     CvModelTool *tool = CvModelTool::sharedInstance();
     switch (url.kind()) {

@@ -1,7 +1,6 @@
 #include "app/TKADownloadDialog.h"
 
 #include "base/BookIdentity.h"
-#include "base/CallTrace.h"
 #include "platform/web/WebDownload.h"
 #include "platform/web/WebView.h"
 
@@ -30,9 +29,6 @@ TKADownloadDialog::TKADownloadDialog(ui::WebView &view, const ui::WebDownloadCan
 
 bool TKADownloadDialog::downloadToFolder(const QString &folder)
 {
-    CallTrace::record(QStringLiteral("TKADownloadDialog::download"),
-        { { QStringLiteral("name"), m_candidate.safeName },
-            { QStringLiteral("host"), m_candidate.url.host() } });
     const Outcome outcome = transferOverride() ? transferOverride()(m_view, m_candidate, folder)
                                                : realTransfer(m_view, m_candidate, folder);
     m_filePath = outcome.filePath;

@@ -82,7 +82,6 @@ double CvAudioPlayer::duration() const
 
 void CvAudioPlayer::stopPlay()
 {
-    CallTrace::record(QStringLiteral("CvAudioPlayer::stopPlay"));
     const bool hadList = !m_audioLst.isEmpty() || m_note;
     if (m_playback)
         m_playback->unload();
@@ -96,9 +95,6 @@ void CvAudioPlayer::stopPlay()
 
 void CvAudioPlayer::playStopAudioList(const QStringList &audioLst, const std::shared_ptr<CvBookNote> &note)
 {
-    CallTrace::record(QStringLiteral("CvAudioPlayer::playStopAudioList:note:"),
-        { { QStringLiteral("audioLst"), audioLst },
-            { QStringLiteral("noteid"), note ? note->noteid() : QString() } });
     if (audioLst == m_audioLst && !currentPlay().isEmpty() && m_playback) {
         if (m_playback->state() == media::AudioPlayback::State::Playing)
             m_playback->pause();

@@ -12,9 +12,8 @@
 // Every change of the current item, of its duration or of its position is posted as
 // kProgressNotification with the player as sender (audio buttons follow it).
 //
-// The requests (playStopAudioList, stopPlay, refreshActionList) are also recorded in CallTrace so
-// the end-to-end harness sees the shell reach the player. Replaying the recorded drawing actions of
-// a note is not built: refreshActionList only records.
+// Replaying the recorded drawing actions of a note is not built: refreshActionList only records
+// its call (CallTrace).
 //
 // Thread contract: main thread only.
 #include "platform/media/AudioPlayback.h"

@@ -1,6 +1,5 @@
 #include "notes/CvInputSuggestionController.h"
 
-#include "base/CallTrace.h"
 #include "notes/NotesNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Label.h"
@@ -13,10 +12,7 @@ const QString kCellIdentifier = QStringLiteral("InputSuggestionCell");
 
 } // namespace
 
-CvInputSuggestionController::CvInputSuggestionController()
-{
-    CallTrace::record(QStringLiteral("CvInputSuggestionController::init"));
-}
+CvInputSuggestionController::CvInputSuggestionController() = default;
 
 CvInputSuggestionController::~CvInputSuggestionController()
 {

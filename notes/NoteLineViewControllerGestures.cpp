@@ -5,7 +5,6 @@
 // from the page.
 #include "notes/NoteLineViewController.h"
 
-#include "base/CallTrace.h"
 #include "base/views/FlatUIKit.h"
 #include "base/views/NEOColorPickerBaseViewController.h"
 #include "model/CvBookNote.h"
@@ -80,7 +79,6 @@ QString droppedText(const QVariantMap &info)
 
 void NoteLineViewController::handleTapGesture(ui::GestureRecognizer &)
 {
-    CallTrace::record(QStringLiteral("NoteLineViewController::handleTapGesture:"));
     // During a review the editor stays: the click only shows or hides the bars.
     if (m_noteEditView && m_reviewMode == 0) {
         post(this, notif::kCancelEditNote);
@@ -96,14 +94,12 @@ void NoteLineViewController::handleTapGesture(ui::GestureRecognizer &)
 
 void NoteLineViewController::handleDTapGesture(ui::GestureRecognizer &recognizer)
 {
-    CallTrace::record(QStringLiteral("NoteLineViewController::handleDTapGesture:"));
     if (recognizer.state() == ui::GestureRecognizer::State::Ended)
         makePageNoteAt(recognizer.locationInView(m_notelineView.get()));
 }
 
 void NoteLineViewController::handleLongPressGesture(ui::GestureRecognizer &recognizer)
 {
-    CallTrace::record(QStringLiteral("NoteLineViewController::handleLongPressGesture:"));
     if (recognizer.state() == ui::GestureRecognizer::State::Began)
         makePageNoteAt(recognizer.locationInView(m_notelineView.get()));
 }

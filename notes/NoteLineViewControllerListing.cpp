@@ -2,7 +2,6 @@
 // it to the open card editor. Building the list is NoteListing's.
 #include "notes/NoteLineViewController.h"
 
-#include "base/CallTrace.h"
 #include "model/ModelNotifications.h"
 #include "notes/NoteListing.h"
 #include "platform/foundation/Notification.h"
@@ -10,7 +9,6 @@
 
 void NoteLineViewController::listNotes()
 {
-    CallTrace::record(QStringLiteral("NoteLineViewController::listNotes"));
     const NotebookChoice choice = m_notebookPane ? m_notebookPane() : NotebookChoice {};
     QStringList topicIds;
     if (choice.topicList)
@@ -42,7 +40,6 @@ void NoteLineViewController::setNoteInfoLst(std::optional<NoteInfoList> list)
 
 void NoteLineViewController::forgetNoteList()
 {
-    CallTrace::record(QStringLiteral("NoteLineViewController::forgetNoteList"));
     setNoteInfoLst(std::nullopt);
     m_searchFilter = QString();
 }

@@ -69,7 +69,6 @@ CvUIDetailViewController::CvUIDetailViewController()
         notif::kClearContentsView, nullptr, [this](const fnd::Notification &n) { ClearContentsView(n); });
 
     observeBrowsing();
-    CallTrace::record(QStringLiteral("CvUIDetailViewController::init"));
 }
 
 void CvUIDetailViewController::setBookViewController(std::shared_ptr<BookViewController> reader)
@@ -171,8 +170,6 @@ constexpr double kBarSeconds = 0.25;
 
 void CvUIDetailViewController::showBar(bool show)
 {
-    CallTrace::record(
-        QStringLiteral("CvUIDetailViewController::showBar:"), { { QStringLiteral("show"), show } });
     if (show == m_barsShown)
         return;
     m_barsShown = show;
@@ -210,8 +207,6 @@ void CvUIDetailViewController::setApplePencilMode(bool on)
     if (on == m_applePencilMode)
         return;
     m_applePencilMode = on;
-    CallTrace::record(
-        QStringLiteral("CvUIDetailViewController::setApplePencilMode:"), { { QStringLiteral("on"), on } });
 }
 
 void CvUIDetailViewController::cancelPalette()
@@ -219,11 +214,10 @@ void CvUIDetailViewController::cancelPalette()
     CallTrace::record(QStringLiteral("CvUIDetailViewController::cancelPalette"));
 }
 
-void CvUIDetailViewController::drawingPenChanged(bool drawing)
+void CvUIDetailViewController::drawingPenChanged(bool)
 {
+    // The pen's own work is the drawing editor's; a note line editor must not keep the keys.
     endNoteLineEditing();
-    CallTrace::record(QStringLiteral("CvUIDetailViewController::drawingPenChanged"),
-        { { QStringLiteral("drawing"), drawing } });
 }
 
 void CvUIDetailViewController::setHighlightTool(qint64 mode)
@@ -236,7 +230,6 @@ void CvUIDetailViewController::setHighlightTool(qint64 mode)
 
 void CvUIDetailViewController::pencilHighlight()
 {
-    CallTrace::record(QStringLiteral("CvUIDetailViewController::pencilHighlight:"));
     if (!m_bookViewController || !m_bookViewController->pdfHandle())
         return;
     m_bookViewController->setPdfFocusNote(nullptr);
@@ -245,7 +238,6 @@ void CvUIDetailViewController::pencilHighlight()
 
 void CvUIDetailViewController::doneDraw()
 {
-    CallTrace::record(QStringLiteral("CvUIDetailViewController::doneDraw:"));
     if (!m_bookViewController)
         return;
     m_bookViewController->closeHighlightEdit();
@@ -289,9 +281,6 @@ CvUIDetailViewController::~CvUIDetailViewController()
 
 bool CvUIDetailViewController::goToItem(const QString &bookmd5, const QString &topicid, const QString &noteid)
 {
-    CallTrace::record(QStringLiteral("CvUIDetailViewController::goToItem:topicid:noteid:"),
-        { { QStringLiteral("bookmd5"), bookmd5 }, { QStringLiteral("topicid"), topicid },
-            { QStringLiteral("noteid"), noteid } });
     m_lastBookMd5 = bookmd5;
     m_lastTopicId = topicid;
     if (!m_bookViewController)
@@ -312,7 +301,6 @@ bool CvUIDetailViewController::goToItem(const QString &bookmd5, const QString &t
 
 void CvUIDetailViewController::saveBookViewStatus()
 {
-    CallTrace::record(QStringLiteral("CvUIDetailViewController::saveBookViewStatus"));
     const std::shared_ptr<BookViewController> reader = m_bookViewController;
     CvModelTool *tool = CvModelTool::sharedInstance();
     if (!reader || !tool)
@@ -473,9 +461,8 @@ void CvUIDetailViewController::ExportPdf(const fnd::Notification &notification)
         {}, QCoreApplication::translate("Localizable", "ExportWarning0"));
     alert->addAction({ QCoreApplication::translate("Localizable", "OKButton"),
         ui::AlertController::ActionStyle::Default, {} });
-    if (!isViewLoaded() || !view()->window() || !alert->showInWindow(view()->window()))
-        CallTrace::record(QStringLiteral("CvUIDetailViewController::ExportPdf:"),
-            { { QStringLiteral("alert"), QStringLiteral("ExportWarning0") } });
+    if (isViewLoaded() && view()->window())
+        alert->showInWindow(view()->window());
 }
 
 ui::View *CvUIDetailViewController::paneView() const
@@ -593,7 +580,6 @@ constexpr qreal kContentsHeight = 480;
 
 void CvUIDetailViewController::showContents()
 {
-    CallTrace::record(QStringLiteral("CvUIDetailViewController::showContents"));
     ui::Button *button = m_toolBar->contentsButton().get();
     if (!isViewLoaded() || !button->window() || summaryShown())
         return;
@@ -616,7 +602,6 @@ void CvUIDetailViewController::showContents()
 
 void CvUIDetailViewController::ClearContentsView(const fnd::Notification &)
 {
-    CallTrace::record(QStringLiteral("CvUIDetailViewController::ClearContentsView:"));
     const std::shared_ptr<ui::Popover> popover = std::move(m_contentsPopover);
     m_contentsPopover.reset();
     if (popover)
@@ -700,8 +685,6 @@ void CvUIDetailViewController::activeBookViewController(const fnd::Notification 
 
 void CvUIDetailViewController::searchBarSearchButtonClicked(const QString &text)
 {
-    CallTrace::record(QStringLiteral("CvUIDetailViewController::searchBarSearchButtonClicked:"),
-        { { QStringLiteral("text"), text } });
     if (m_bookViewController)
         m_bookViewController->searchText(text);
 }

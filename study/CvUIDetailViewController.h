@@ -1,7 +1,8 @@
 #pragma once
 // The reader pane of the study workspace: up to three document readers, the note line and the
-// long-lived controllers the launch hands it. A stand-in until the pane is built: it holds those
-// controllers, records the calls the shell makes (CallTrace) and shows nothing.
+// long-lived controllers the launch hands it. The operations whose parts are not built yet (the
+// study display mode, the drawing palette, rotation, choosing a notebook over a rectangle, several
+// documents side by side) record their calls (CallTrace) and change nothing.
 // Thread contract: main thread only.
 #include "notes/NoteLineHost.h"
 #include "platform/uikit/ViewController.h"

@@ -3,7 +3,6 @@
 // toggle does not switch to it.
 #include "study/CvUIDetailViewController.h"
 
-#include "base/CallTrace.h"
 #include "model/CvBookNote.h"
 #include "platform/uikit/View.h"
 #include "reader/BookViewController.h"
@@ -18,7 +17,6 @@ constexpr qreal kPageNoteTop = 50;
 
 void CvUIDetailViewController::bookmark0()
 {
-    CallTrace::record(QStringLiteral("CvUIDetailViewController::bookmark0:"));
     BookViewController *reader = m_bookViewController.get();
     if (!reader)
         return;
@@ -30,7 +28,6 @@ void CvUIDetailViewController::bookmark0()
 
 void CvUIDetailViewController::vellorance()
 {
-    CallTrace::record(QStringLiteral("CvUIDetailViewController::vellorance:"));
     BookViewController *reader = m_bookViewController.get();
     if (!reader || !isViewLoaded())
         return;

@@ -50,7 +50,6 @@ CvUIRidovezuzeController::CvUIRidovezuzeController()
         const std::shared_ptr<BookViewController> reader = ActiveReader::reader();
         return reader ? reader->importPdfAnnots() : 0;
     });
-    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::init"));
     // The notebook pane's contents import goes to the reader active at the time of the command.
     fSearchViewController->setTOCImporter([](const QString &topicid) -> std::shared_ptr<CvBookNote> {
         const std::shared_ptr<BookViewController> reader = ActiveReader::reader();
@@ -60,8 +59,6 @@ CvUIRidovezuzeController::CvUIRidovezuzeController()
 
 void CvUIRidovezuzeController::setDisplayMode(int mode)
 {
-    CallTrace::record(
-        QStringLiteral("CvUIRidovezuzeController::setDisplayMode"), { { QStringLiteral("mode"), mode } });
     m_displayMode = mode;
 }
 
@@ -88,7 +85,6 @@ void CvUIRidovezuzeController::viewDidLoad()
 
 void CvUIRidovezuzeController::goRoot()
 {
-    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::goRoot"));
     fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
     // 1. A card in review ends its review.
     const NoteLineViewController *noteLine
@@ -122,7 +118,6 @@ void CvUIRidovezuzeController::goRoot()
 
 void CvUIRidovezuzeController::goRoot(const void *)
 {
-    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::goRoot:"));
     if (m_libraryReturn)
         m_libraryReturn();
 }
@@ -134,14 +129,12 @@ void CvUIRidovezuzeController::popupGuidance()
 
 void CvUIRidovezuzeController::undo(const void *)
 {
-    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::undo:"));
     if (detailController && detailController->canUndo())
         detailController->undo();
 }
 
 void CvUIRidovezuzeController::redo(const void *)
 {
-    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::redo:"));
     if (detailController && detailController->canRedo())
         detailController->redo();
 }
@@ -252,7 +245,6 @@ void CvUIRidovezuzeController::willAnimateRotationToInterfaceOrientation(int ori
 
 CvUIDragProcess *CvUIRidovezuzeController::checkDragging(const QVariantMap &info)
 {
-    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::checkDragging"));
     return m_dragAnswer ? m_dragAnswer(info) : nullptr;
 }
 
@@ -269,8 +261,6 @@ bool CvUIRidovezuzeController::performDragOperation(const QVariantMap &)
 
 void CvUIRidovezuzeController::loadTopic(const QString &topicid, const QString &bookmd5)
 {
-    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::loadTopic:bookmd5:"),
-        { { QStringLiteral("topicid"), topicid }, { QStringLiteral("bookmd5"), bookmd5 } });
     if (topicid.isEmpty())
         return;
     // (note line listing) The notebook pane shows the loaded notebook; the note line and its card
@@ -288,8 +278,6 @@ void CvUIRidovezuzeController::loadTopic(const QString &topicid, const QString &
 
 void CvUIRidovezuzeController::startUserActivity(const QVariantMap &userInfo, const QString &title)
 {
-    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::startUserActivity:title:"),
-        { { QStringLiteral("userInfo"), userInfo }, { QStringLiteral("title"), title } });
     if (m_userActivityStarter)
         m_userActivityStarter(userInfo, title);
 }

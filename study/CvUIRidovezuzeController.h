@@ -2,7 +2,9 @@
 // The study workspace: the reader pane and the notebook pane side by side in three display
 // modes. Its view lies over the root's and is hidden while the library shows. Partly a stand-in
 // until the workspace is built: it holds its panes, leaves for the library (goRoot) with the back
-// button of its bar, records the other calls the shell makes (CallTrace) and shows nothing else.
+// button of its bar, loads notebooks, runs undo and redo and answers drags through its hook; the
+// operations whose parts are not built yet (guidance, the recorder, rotation, drop handling) record
+// their calls (CallTrace) and show nothing.
 // Thread contract: main thread only.
 #include "base/StandInKeyAnswers.h"
 #include "base/views/CvUIDragProcess.h"

@@ -1,6 +1,5 @@
 #include "study/CvUIToolBar.h"
 
-#include "base/CallTrace.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/ProgressView.h"
@@ -70,7 +69,6 @@ CvUIToolBar::~CvUIToolBar() = default;
 
 void CvUIToolBar::willAppear(BookViewController *reader)
 {
-    CallTrace::record(QStringLiteral("CvUIToolBar::willAppear"));
     const bool pages = reader && reader->imageCount() > 0;
     m_slider->setHidden(!pages);
     m_sliderLabel->setHidden(!pages);

@@ -1,6 +1,5 @@
 #include "study/NotebookFlashcards.h"
 
-#include "base/CallTrace.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/ModelNotifications.h"
@@ -43,8 +42,6 @@ QString withToken(const QString &text, const char *token)
 
 void NotebookFlashcards::studyFlashCards(CvUIRidovezuzeController &workspace, bool study, bool onlyDue)
 {
-    CallTrace::record(QStringLiteral("NoteSearchViewController::studyFlashCards:onlyDue:"),
-        { { QStringLiteral("study"), study }, { QStringLiteral("onlyDue"), onlyDue } });
     const std::shared_ptr<NoteSearchViewController> pane = workspace.fSearchViewController;
     const std::shared_ptr<NoteLineViewController> line = noteLineOf(workspace);
     if (!pane || !line)

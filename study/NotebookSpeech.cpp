@@ -1,22 +1,29 @@
 #include "study/NotebookSpeech.h"
 
-#include "base/CallTrace.h"
 #include "model/CvBookNote.h"
 #include "notes/NoteEditView.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/SpeechManager.h"
+#include "platform/uikit/AlertController.h"
 #include "platform/uikit/View.h"
+#include "platform/uikit/Window.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
+
+#include <QCoreApplication>
 
 namespace {
 // The note switches of the speech manager's first moments are not announced back to the views.
 constexpr double kStartLockSeconds = 0.2;
+
+QString localized(const char *key)
+{
+    return QCoreApplication::translate("Localizable", key);
+}
 } // namespace
 
 void NotebookSpeech::speech(CvUIRidovezuzeController &workspace)
 {
-    CallTrace::record(QStringLiteral("NoteSearchViewController::speech:"));
     SpeechManager &manager = SpeechManager::sharedInstance();
     if (manager.speaking()) {
         manager.stopSpeech();
@@ -29,9 +36,12 @@ void NotebookSpeech::speech(CvUIRidovezuzeController &workspace)
     if (line->reviewMode() == 0) {
         line->checkNoteInfoLst();
         if (!line->noteInfoLst() || line->noteInfoLst()->isEmpty()) {
-            CallTrace::record(QStringLiteral("NoteSearchViewController::alert"),
-                { { QStringLiteral("title"), QStringLiteral("AddTitleCardFirstTitle") },
-                    { QStringLiteral("message"), QStringLiteral("AddTitleCardFirst") } });
+            // Nothing to read: the user is told how a note becomes a card.
+            auto alert = ui::AlertController::alertControllerWithTitle(
+                localized("AddTitleCardFirstTitle"), localized("AddTitleCardFirst"));
+            alert->addAction({ localized("OKButton"), ui::AlertController::ActionStyle::Default, {} });
+            if (ui::Window *window = workspace.isViewLoaded() ? workspace.view()->window() : nullptr)
+                alert->showInWindow(window);
             return;
         }
         if (workspace.view()->bounds().width() >= CvUIRidovezuzeController::kNarrowWidth)

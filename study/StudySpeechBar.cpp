@@ -1,6 +1,5 @@
 #include "study/StudySpeechBar.h"
 
-#include "base/CallTrace.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/NotesNotifications.h"
 #include "notes/SpeechManager.h"
@@ -21,14 +20,10 @@ StudySpeechBar::StudySpeechBar(CvUIRidovezuzeController &workspace)
     auto &center = fnd::NotificationCenter::defaultCenter();
     const void *self = this;
     SpeechManager &speech = SpeechManager::sharedInstance();
-    center.addObserver(self, notif::kSpeechStarted, &speech, [this](const fnd::Notification &) {
-        m_visible = true;
-        CallTrace::record(QStringLiteral("CvUIRidovezuzeController::speechStarted:"));
-    });
-    center.addObserver(self, notif::kSpeechStopped, &speech, [this](const fnd::Notification &) {
-        m_visible = false;
-        CallTrace::record(QStringLiteral("CvUIRidovezuzeController::speechStopped:"));
-    });
+    center.addObserver(
+        self, notif::kSpeechStarted, &speech, [this](const fnd::Notification &) { m_visible = true; });
+    center.addObserver(
+        self, notif::kSpeechStopped, &speech, [this](const fnd::Notification &) { m_visible = false; });
     s_current = this;
     speech.setStudyReviewProbe([] { return s_current && s_current->inStudyReview(); });
 }

@@ -10,15 +10,20 @@
 #include "model/AppStoreServices.h"
 #include "model/CvModelTool.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/StandardFolders.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/Context.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/Predicate.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
+#include "reader/BookViewController.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "support/CallRecorder.h"
 #include "support/FakeAppServices.h"
+#include "support/PdfBuilder.h"
 #include "support/TestHome.h"
 
 #include <QCoreApplication>
@@ -66,6 +71,27 @@ protected:
         return record;
     }
     static fnd::UserDefaults &defaults() { return fnd::UserDefaults::standardUserDefaults(); }
+    // Puts a one-page book, new to the library, in the documents folder.
+    static void addBookFile(const QString &file)
+    {
+        ASSERT_TRUE(vltest::PdfBuilder::writeFile(
+            (fnd::StandardFolders::documentsFolder() + QLatin1Char('/') + file).toStdString(),
+            vltest::PdfBuilder::simpleDocument(1)));
+    }
+    // Whether the library holds a book of that file name (a scan took it in).
+    bool libraryHolds(const QString &file) const
+    {
+        return !m_store->managedObjectContext()
+                    ->fetchObjects(store::FetchRequest(QStringLiteral("Book"),
+                        store::Predicate::fromFormat(QStringLiteral("file = %@"), { file })))
+                    .isEmpty();
+    }
+    // The book the reader pane was handed; empty before the first.
+    QString readerBook() const
+    {
+        const auto reader = root->fDetailController->fBookViewController();
+        return reader ? reader->currentBookMd5() : QString();
+    }
     // The root in a 1200 x 800 window, with the animation clock in the test's hand at time 100, as
     // the tests of its dialogs and overlays need.
     std::shared_ptr<ui::Window> rootInWindow()

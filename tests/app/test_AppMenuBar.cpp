@@ -7,6 +7,7 @@
 #include "app/AppMenuBar.h"
 #include "app/AppNotifications.h"
 #include "app/CvMenuItem.h"
+#include "app/CvUIPopoverController.h"
 #include "app/CvUIRootViewController.h"
 #include "app/CvWindow.h"
 #include "app/MenuShortcutStyle.h"
@@ -14,8 +15,12 @@
 #include "app/PreferencesWindowController.h"
 #include "base/CallTrace.h"
 #include "library/CvUIBookShelfViewController.h"
+#include "model/CorvaneSchema.h"
+#include "model/CvModelTool.h"
+#include "model/EditCommit.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/store/Context.h"
 #include "platform/uikit/HostWidget.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
@@ -102,6 +107,22 @@ struct Menu
     Calls calls;
 };
 
+// A notebook whose title the user changed through `titles` (each an undo step) on the menu's
+// store; undo and redo show on its title.
+store::RecordPtr retitledNotebook(const QStringList &titles)
+{
+    auto topic = CvModelTool::sharedInstance()->managedObjectContext()->insertNewObject(entity::kTopic);
+    topic->setValue(attr::kTopicid, QStringLiteral("T1"));
+    topic->setValue(attr::kTitle, titles.first());
+    EditCommit::save();
+    for (const QString &title : titles.mid(1)) {
+        EditCommit edit(
+            QStringLiteral("changeTitle"), { { QStringLiteral("topicid"), QStringLiteral("T1") } });
+        topic->setValue(attr::kTitle, title);
+    }
+    return topic;
+}
+
 QStringList menuTitles(const QMenuBar &bar)
 {
     QStringList out;
@@ -187,12 +208,12 @@ TEST(AppMenuBar, UndoAndTheEditItemsServeAFocusedFieldFirst)
     m.study->keyAnswers().setAccepted({ { "EditCopy", false }, { "z", false } });
     EXPECT_TRUE(m.menu.validateMenuItem(undo)) << "the root can process Ctrl+Z with no field focused";
 
-    // Elsewhere Copy runs the command; Undo reaches the workspace.
+    // Elsewhere Copy runs the command; Undo reaches the workspace, which undoes the last edit.
+    const auto topic = retitledNotebook({ "before", "after" });
     m.menu.copy();
     m.menu.undo();
-    EXPECT_EQ(m.calls.take(),
-        (QStringList { "CvUIRidovezuzeController::keyDown:modifierFlags: EditCopy",
-            "CvUIRidovezuzeController::undo:" }));
+    EXPECT_EQ(m.calls.take(), (QStringList { "CvUIRidovezuzeController::keyDown:modifierFlags: EditCopy" }));
+    EXPECT_EQ(topic->value(attr::kTitle).toString(), "before") << "the title change was undone";
 
     // A focused field takes Copy and Undo, and enables them whatever the root says.
     auto *field = new QLineEdit(QStringLiteral("field text"), m.host);
@@ -215,9 +236,10 @@ TEST(AppMenuBar, AShortcutThatIsAlsoAKeyCommandRunsOnce)
     m.show();
     m.host->setFocus();
     m.study->keyAnswers().setAccepted({ { "z", false } });
+    const auto topic = retitledNotebook({ "first", "second", "third" });
     QTest::keyClick(m.host, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(m.calls.take(), QStringList { "CvUIRidovezuzeController::undo:" })
-        << "the Undo item ran, the window's Ctrl+Z key command did not";
+    EXPECT_EQ(topic->value(attr::kTitle).toString(), "second") << "one step undone";
+    EXPECT_EQ(m.calls.take(), QStringList()) << "the Undo item ran, the window's Ctrl+Z key command did not";
     // The item was disabled when last validated; the workspace accepts it now.
     m.menu.validateMenuItem(m.item("BookMode"));
     ASSERT_FALSE(m.item("BookMode")->isEnabled());
@@ -277,11 +299,14 @@ TEST(AppMenuBar, HelpAndAccountItemsReachTheirServices)
     m.item("ManualHelp")->trigger();
     EXPECT_EQ(opened, (QStringList { AppMenuBar::kFeedbackUrl, AppMenuBar::kManualUrl }));
     m.item("UserGuide")->trigger();
+    ASSERT_TRUE(m.root->popover);
+    EXPECT_TRUE(m.root->popover->isPopoverVisible()) << "the guides' menu shows";
+    int wentHome = 0;
+    m.study->setLibraryReturn([&wentHome] { ++wentHome; });
     m.item("GoLibrary")->trigger();
+    EXPECT_EQ(wentHome, 1) << "the workspace goes back to the library";
     m.menu.goRoot();
-    EXPECT_EQ(m.calls.take(),
-        (QStringList { "CvUIRootViewController::userManual:", "CvUIRootViewController::userGuide",
-            "CvUIRidovezuzeController::goRoot:", "CvUIRidovezuzeController::popupGuidance" }));
+    EXPECT_EQ(m.calls.take(), QStringList { "CvUIRidovezuzeController::popupGuidance" });
 }
 
 TEST(AppMenuBar, TheLaunchedMenuReachesEnginesAndPreferencesAndClosingQuitsThroughTheCheck)

@@ -5,7 +5,9 @@
 #include "app/CvUIRootViewController.h"
 #include "app/LocalizableTranslator.h"
 #include "platform/foundation/StandardFolders.h"
-#include "support/CallRecorder.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/View.h"
+#include "platform/uikit/Window.h"
 #include "support/FakeAppServices.h"
 #include "support/TestHome.h"
 #include "sync/iCloudSyncManager.h"
@@ -15,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -196,7 +199,6 @@ TEST(TempStorageClean, TheRootCleansOnlyOurFoldersOfTheProfileAndRemakesThePriva
     vltest::FakeAppServices services;
     LocalizableTranslator strings;
     QCoreApplication::installTranslator(&strings);
-    vltest::CallRecorder calls;
     const QString cacheHome = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     const QString ours = fnd::StandardFolders::cacheFolder();
     const QString tmp = fnd::StandardFolders::temporaryFolder();
@@ -207,9 +209,20 @@ TEST(TempStorageClean, TheRootCleansOnlyOurFoldersOfTheProfileAndRemakesThePriva
     writeFile(library + "/novel.epub", 10);
     writeFile(library + "/backup.vellorabackup", 6);
 
-    CvUIRootViewController root;
-    root.clearTempStorage();
-    const QVariantMap freed = calls.last("CvUIRootViewController::clearTempStorage:freed");
+    auto window = std::make_shared<ui::Window>(QRectF(0, 0, 1200, 800));
+    auto root = std::make_shared<CvUIRootViewController>();
+    window->setRootViewController(root);
+    root->clearTempStorage();
+    // The alert's text on screen.
+    QStringList shown;
+    std::function<void(const ui::View &)> collect = [&](const ui::View &view) {
+        if (const auto *label = dynamic_cast<const ui::Label *>(&view); label && !label->isHidden())
+            shown << label->text();
+        for (const auto &child : view.subviews())
+            collect(*child);
+    };
+    collect(*window);
+    window->setRootViewController(nullptr);
     QCoreApplication::removeTranslator(&strings);
 
     EXPECT_TRUE(exists(cacheHome + "/another-program/state.bin")) << "another program's cache is untouched";
@@ -217,8 +230,7 @@ TEST(TempStorageClean, TheRootCleansOnlyOurFoldersOfTheProfileAndRemakesThePriva
     EXPECT_FALSE(exists(tmp + "/scratch.bin"));
     EXPECT_TRUE(exists(library + "/novel.epub"));
     EXPECT_FALSE(exists(library + "/backup.vellorabackup"));
-    EXPECT_EQ(freed.value("bytes").toLongLong(), 1048576 + 10 + 6);
-    EXPECT_EQ(freed.value("message").toString(), QString("1 MB of storage space was freed."));
+    EXPECT_TRUE(shown.contains("1 MB of storage space was freed.")) << shown.join(" | ").toStdString();
     struct stat st;
     ASSERT_EQ(::stat(QFile::encodeName(tmp).constData(), &st), 0) << "the temporary folder is made again";
     EXPECT_EQ(st.st_mode & 0777, 0700u) << "private to this user";

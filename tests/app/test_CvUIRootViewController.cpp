@@ -80,7 +80,7 @@ struct Root
     std::shared_ptr<CvUIRootViewController> root;
 };
 
-TEST(RootObservers, EachOfTheFortyOneNotificationsReachesItsHandlerInRegistrationOrder)
+TEST(RootObservers, TheFortyOneHandlersAreRegisteredInOrderAndOnlyTheDefaultStoresChangesAreCopied)
 {
     struct Row
     {
@@ -132,22 +132,31 @@ TEST(RootObservers, EachOfTheFortyOneNotificationsReachesItsHandlerInRegistratio
     };
     const auto &table = CvUIRootObserverTable::rows();
     ASSERT_EQ(table.size(), std::size(expected));
-    Root r;
-    vltest::CallRecorder calls;
     for (size_t i = 0; i < table.size(); ++i) {
         SCOPED_TRACE(expected[i].handler);
         EXPECT_EQ(table[i].notification, expected[i].notification) << "registration order";
         EXPECT_EQ(table[i].handler, expected[i].handler);
-        const void *sender = table[i].fromKeyValueStore ? &Store::defaultStore() : nullptr;
-        calls.takeNames();
-        fnd::NotificationCenter::defaultCenter().post(expected[i].notification, sender);
-        EXPECT_TRUE(
-            calls.takeNames().contains(QStringLiteral("CvUIRootViewController::") + expected[i].handler));
     }
+    // The sharing handlers are stand-ins that record their calls; the others are seen by what
+    // they do, in their own tests.
+    Root r;
+    vltest::CallRecorder calls;
+    for (const char *name : { "ShareNotebookWithBonjour", "ShareNotebooksWithBonjour" }) {
+        SCOPED_TRACE(name);
+        fnd::NotificationCenter::defaultCenter().post(QString::fromLatin1(name), nullptr);
+        EXPECT_EQ(calls.takeNames(), QStringList { QStringLiteral("CvUIRootViewController::%1:").arg(name) });
+    }
+    // Only the default store's changes are observed: another store's change copies nothing.
+    const QString links = CvUIRootViewController::kRootTagLinksKey;
+    defaults().setObject("local", links);
+    Store::defaultStore().setString("cloud", links);
     int otherStore = 0;
-    fnd::NotificationCenter::defaultCenter().post(Store::kDidChangeExternallyName, &otherStore);
-    EXPECT_FALSE(calls.takeNames().contains("CvUIRootViewController::updateKVStoreItems:"))
-        << "only the default store's changes are observed";
+    fnd::NotificationCenter::defaultCenter().post(Store::kDidChangeExternallyName, &otherStore,
+        { { Store::kChangeReasonKey, int(Store::ChangeReason::ServerChange) },
+            { Store::kChangedKeysKey, QStringList { links } } });
+    EXPECT_EQ(defaults().stringForKey(links), "local");
+    Store::defaultStore().postExternalChange(Store::ChangeReason::ServerChange, { links });
+    EXPECT_EQ(defaults().stringForKey(links), "cloud") << "the default store's change is copied";
 }
 
 TEST(RootConstruction, ProvisionalLayoutFollowsTheLongerSide)
@@ -254,39 +263,36 @@ TEST(RootSharing, BackgroundStopsTheListenerAndEndsOnlyARunningConnection)
     struct Case
     {
         bool peerStream;
-        QStringList expected;
         const char *why;
     };
     const Case cases[] = {
-        { false,
-            { "CvUIRootViewController::applicationDidEnterBackground:",
-                "CvUIRidovezuzeController::setRecorder", "BonjourServer::stop" },
-            "no peer: the connection is not reset, the listener still stops" },
-        { true,
-            { "CvUIRootViewController::applicationDidEnterBackground:",
-                "CvUIRidovezuzeController::setRecorder", "CvUIRootViewController::setupForNewGame",
-                "BonjourServer::stop" },
-            "a peer stream: the connection ends first" },
+        { false, "no peer: the connection is not reset, the listener still stops" },
+        { true, "a peer stream: the connection ends" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         Root r;
         if (c.peerStream)
             r.root->inputStream = std::make_shared<QBuffer>();
+        const auto output = std::make_shared<QBuffer>();
+        r.root->outputStream = output;
+        r.root->streamOpenCount = 2;
         vltest::CallRecorder calls;
         fnd::NotificationCenter::defaultCenter().post(ui::BackgroundMonitor::kDidEnterBackgroundName);
-        EXPECT_EQ(calls.takeNames(), c.expected);
+        EXPECT_EQ(calls.takeNames(),
+            (QStringList { "CvUIRidovezuzeController::setRecorder", "BonjourServer::stop" }));
         EXPECT_FALSE(r.root->server->isRunning());
         EXPECT_FALSE(r.root->inputStream);
+        EXPECT_EQ(r.root->outputStream, c.peerStream ? nullptr : output);
+        EXPECT_EQ(r.root->streamOpenCount, c.peerStream ? 0u : 2u);
     }
     Root r;
     r.root->server->setRegisteredName("Ada's Mac");
     vltest::CallRecorder calls;
     fnd::NotificationCenter::defaultCenter().post(ui::BackgroundMonitor::kWillEnterForegroundName);
-    EXPECT_EQ(calls.takeNames(),
-        QStringList({ "CvUIRootViewController::applicationWillEnterForeground:", "BonjourServer::start",
-            "CvUIRootViewController::startPicker", "BonjourPicker::init" }))
-        << "a registered name starts the peer picker";
+    EXPECT_TRUE(r.root->server->isRunning());
+    EXPECT_TRUE(r.root->picker) << "a registered name starts the peer picker";
+    EXPECT_EQ(calls.takeNames(), QStringList({ "BonjourServer::start", "BonjourPicker::init" }));
     vltest::CallRecorder more;
     fnd::NotificationCenter::defaultCenter().post(ui::BackgroundMonitor::kDidEnterBackgroundName);
     EXPECT_TRUE(more.takeNames().contains("BonjourPicker::stop")) << "the picker stops with the listener";

@@ -16,11 +16,12 @@
 #include "platform/foundation/PngImage.h"
 #include "platform/foundation/StandardFolders.h"
 #include "platform/store/Context.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/Window.h"
 #include "platform/web/LocalHttpServer.h"
 #include "platform/web/WebPage.h"
 #include "platform/web/WebTestSupport.h"
 #include "reader/TKAURLProtocol.h"
-#include "support/CallRecorder.h"
 #include "support/TestHome.h"
 
 #include <QBuffer>
@@ -95,7 +96,6 @@ protected:
         m_store = std::make_unique<AppStoreServices>(
             QString::fromStdString(vltest::makeTempDir("home")) + QStringLiteral("/Tessaly.VelloranceMac"));
         AppStoreServices::setCurrent(m_store.get());
-        calls.emplace();
         view = std::make_shared<CvUIWebView>(QRectF(0, 0, 800, 600));
         view->setControllerThatObserves(&observer);
     }
@@ -104,7 +104,6 @@ protected:
         view.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         TKADownloadDialog::setTransfer({});
-        calls.reset();
         AppStoreServices::setCurrent(nullptr);
         m_store.reset();
     }
@@ -138,12 +137,20 @@ protected:
             60000);
     }
     QVariant js(const QString &script) { return webtest::evaluate(*view, script); }
-    int callCount(const QString &name) const { return calls->count(name); }
+    // The texts of the labels shown in `root`'s tree.
+    static QStringList labelsIn(const ui::View &root)
+    {
+        QStringList texts;
+        if (const auto *label = dynamic_cast<const ui::Label *>(&root); label && !label->isHidden())
+            texts << label->text();
+        for (const auto &child : root.subviews())
+            texts << labelsIn(*child);
+        return texts;
+    }
 
     std::unique_ptr<AppStoreServices> m_store;
     std::shared_ptr<CvUIWebView> view;
     RecordingObserver observer;
-    std::optional<vltest::CallRecorder> calls;
 };
 
 } // namespace
@@ -206,7 +213,6 @@ TEST_F(CvUIWebViewTest, TheHomePageShowsTitlesAsTextAndCoversThroughTheScheme)
     EXPECT_EQ(js("document.images[0].naturalWidth").toInt(), 40) << "the cover is served";
     EXPECT_TRUE(QFile::exists(MediaCacheFile::folder() + "/bookcover_" + md5 + ".png"));
     EXPECT_EQ(js("document.images[1].getAttribute('src')").toString(), "") << "a bad identity names no file";
-    EXPECT_EQ(callCount("CvUIWebView::alert"), 0);
 }
 
 TEST_F(CvUIWebViewTest, BookAndDeviceLinksActOnlyForClicksOnOurOwnPages)
@@ -329,7 +335,6 @@ TEST_F(CvUIWebViewTest, DownloadsTakeBooksOnlyWholeAndUnderAFreeName)
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.why);
-        calls->clear();
         observer.reported.clear();
         const QStringList before = QDir(docs).entryList(QDir::Files);
         int transfers = 0;
@@ -346,13 +351,16 @@ TEST_F(CvUIWebViewTest, DownloadsTakeBooksOnlyWholeAndUnderAFreeName)
             });
         ui::WebDownloadCandidate candidate { QUrl("https://books.example/x"), "application/octet-stream",
             c.name, c.expected };
+        // On screen, so that a failure can be told.
+        auto window = std::make_shared<ui::Window>(QRectF(0, 0, 800, 600));
+        window->addSubview(view);
         ASSERT_TRUE(view->presentDownloadDialog(candidate));
-        ASSERT_TRUE(webtest::waitUntil([&] { return callCount("CvUIWebView::DoDownload") == 1; }));
+        QCoreApplication::sendPostedEvents(); // the download runs on the next pass
         EXPECT_EQ(transfers, c.transferred ? 1 : 0);
-        EXPECT_EQ(callCount("CvUIWebView::alert"), c.alert ? 1 : 0);
-        if (c.alert)
-            EXPECT_EQ(calls->infos().last().value("message"),
-                QCoreApplication::translate("Localizable", "CannotDownload"));
+        EXPECT_EQ(
+            labelsIn(*window).contains(QCoreApplication::translate("Localizable", "CannotDownload")), c.alert)
+            << "a failed download is told";
+        view->removeFromSuperview();
         if (c.placed.isEmpty()) {
             EXPECT_EQ(QDir(docs).entryList(QDir::Files), before) << "the library is unchanged";
             EXPECT_TRUE(observer.reported.isEmpty());

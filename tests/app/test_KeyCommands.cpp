@@ -23,6 +23,7 @@
 #include "outline/DigestView.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/StandardFolders.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/pasteboard/PasteboardTypes.h"
@@ -40,6 +41,9 @@
 #include "support/TestHome.h"
 #include "sync/iCloudSyncManager.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QTest>
 #include <functional>
@@ -80,9 +84,6 @@ public:
             if (!who.isEmpty())
                 m_events << who + ' ' + info.value("command").toString() + ' '
                         + info.value("flags").toString();
-            else if (name.endsWith("::setDisplayMode") || name.endsWith("::goRoot:")
-                || name.endsWith("::clearTempStorage"))
-                m_events << name.section("::", 1);
         });
         for (const char *name : { "AcceptNotebookExport", "EscapeCommand", "WebDownload", "iCloudManage",
                  "BookImportFromEvernote", "DropboxSelect" })
@@ -103,12 +104,26 @@ public:
         QMutexLocker locker(&m_lock);
         return std::exchange(m_events, {});
     }
+    // What a pane did that the test sees through a hook it installed.
+    void add(const QString &event)
+    {
+        QMutexLocker locker(&m_lock);
+        m_events << event;
+    }
 
 private:
     QMutex m_lock;
     QStringList m_events;
     QList<quint64> m_ids;
 };
+
+// A file in the temporary folder that ClearTemp must remove.
+bool writeScratch(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("scratch") == 7;
+}
 
 class SignedIn : public iCloudSyncManager
 {
@@ -135,6 +150,8 @@ struct Keys
         // Document and notebook side by side, as these tests assume (the workspace starts with the
         // document alone).
         study->setDisplayMode(1);
+        // The way home the shell installs.
+        study->setLibraryReturn([this] { heard.add(QStringLiteral("home")); });
         heard.take();
     }
     // Animations still running (a chooser sliding in, the browser overlay) hold their controllers:
@@ -497,7 +514,9 @@ TEST(KeyCommands, RootCommandsRunInTheRootAndStillReachThePanes)
         QString command;
         bool offered;
         QStringList heard;
+        int modeAfter = -1; // the workspace's display mode afterwards; -1: any
     };
+    const QString scratch = fnd::StandardFolders::temporaryFolder() + QStringLiteral("/scratch.bin");
     const Case cases[] = {
         { "GoiCloud without the setting is neither offered nor run", [] {}, "GoiCloud", false, {} },
         { "the setting signed out: not offered, but run on the setting alone",
@@ -508,8 +527,9 @@ TEST(KeyCommands, RootCommandsRunInTheRootAndStillReachThePanes)
         { "a command both panes accept runs in the workspace, then the shelf", [] {}, "EditCopy", true,
             { "Workspace EditCopy 0", "Shelf EditCopy 0" } },
         { "GoLibrary leaves the workspace and still reaches the shelf", [] {}, "GoLibrary", true,
-            { "goRoot:", "Shelf GoLibrary 0" } },
-        { "ClearTemp frees temporary storage", [] {}, "ClearTemp", true, { "clearTempStorage" } },
+            { "home", "Shelf GoLibrary 0" } },
+        { "ClearTemp frees temporary storage (its file is gone below)",
+            [&] { ASSERT_TRUE(writeScratch(scratch)); }, "ClearTemp", true, {} },
         { "ImportEvernote asks for the note-service import", [] {}, "ImportEvernote", true,
             { "post BookImportFromEvernote" } },
         { "ImportFromDropbox outside a review (the chooser the case before opened closed)",
@@ -518,7 +538,7 @@ TEST(KeyCommands, RootCommandsRunInTheRootAndStillReachThePanes)
             { "post WebDownload", "Workspace StudyResearch 0" } },
         { "StudyResearch in mode 2 without the note line makes room for it",
             [&] { k.study->setDisplayMode(2), k.heard.take(); }, "StudyResearch", true,
-            { "setDisplayMode", "post WebDownload", "Workspace StudyResearch 0" } },
+            { "post WebDownload", "Workspace StudyResearch 0" }, 1 },
         { "...but not when the note line shows",
             [&] {
                 k.study->setDisplayMode(2);
@@ -537,7 +557,10 @@ TEST(KeyCommands, RootCommandsRunInTheRootAndStillReachThePanes)
         EXPECT_EQ(k.root->canProcessKeyDown(c.command, 0, nullptr), c.offered);
         k.root->keyDown(c.command, 0);
         EXPECT_EQ(k.heard.take(), c.heard);
+        if (c.modeAfter >= 0)
+            EXPECT_EQ(k.study->displayMode(), c.modeAfter) << "the document makes room for the note line";
     }
+    EXPECT_FALSE(QFile::exists(scratch)) << "ClearTemp freed the temporary storage";
     EXPECT_EQ(k.study->displayMode(), 2) << "the note line shown kept the document-only layout";
     d.removeObjectForKey(KeyCommandDispatcher::kUseICloudSyncKey);
 }

@@ -3,12 +3,15 @@
 // the last-book defaults and the flip from the library to the workspace.
 #include "RootTestSupport.h"
 
+#include "app/CvUIWebView.h"
 #include "app/RootBookOpening.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
 #include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "reader/BookViewController.h"
+#include "reader/ReaderNotifications.h"
 
 namespace {
 
@@ -16,9 +19,6 @@ using roottest::RootFixture;
 
 const QString kMd5A = QStringLiteral("0123456789abcdef0123456789abcdef");
 const QString kMd5B = QStringLiteral("fedcba9876543210fedcba9876543210");
-const QString kOpen = QStringLiteral("CvUIRootViewController::openBook:");
-const QString kGoToItem = QStringLiteral("CvUIDetailViewController::goToItem:topicid:noteid:");
-const QString kFlip = QStringLiteral("CvUIRootViewController::flipToWorkspace");
 
 class RootBookOpeningTest : public RootFixture
 {
@@ -33,6 +33,12 @@ protected:
     {
         return CvModelTool::sharedInstance()->getBookConfigFromMd5(md5, false);
     }
+    // The notebook the reader pane was handed; empty before the first.
+    QString readerTopic() const
+    {
+        const auto reader = root->fDetailController->fBookViewController();
+        return reader ? reader->currTopicId() : QString();
+    }
 };
 
 TEST_F(RootBookOpeningTest, ALaterDelayedOpenReplacesThePendingOne)
@@ -40,10 +46,10 @@ TEST_F(RootBookOpeningTest, ALaterDelayedOpenReplacesThePendingOne)
     root->delayOpenBook({ { "bookmd5", kMd5A } });
     fnd::Clock::advance(500);
     root->delayOpenBook({ { "bookmd5", kMd5B } });
-    fnd::Clock::advance(1000);
-    const auto opened = trace.named(kOpen);
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0].value("bookmd5"), kMd5B);
+    fnd::Clock::advance(500);
+    EXPECT_TRUE(readerBook().isEmpty()) << "the first request's time passed: it was replaced";
+    fnd::Clock::advance(500);
+    EXPECT_EQ(readerBook(), kMd5B);
     // The reader's own follow-ups of the open it was handed (queue widening, note line) are its.
     const auto reader = root->fDetailController->fBookViewController();
     EXPECT_EQ(fnd::DelayedCalls::pendingCount() - fnd::DelayedCalls::pendingCount(reader.get()), 0);
@@ -56,24 +62,24 @@ TEST_F(RootBookOpeningTest, TheDelayIsHalfASecondPerDelaytimeUnitAndOneSecondWit
         const char *why;
         QVariantMap extra;
         int delayMs;
+        QString md5; // another book than the case before
     };
     const Case kCases[] = {
-        { "delaytime 4 waits 2 s", { { "delaytime", 4 } }, 2000 },
-        { "no delaytime waits 1 s", {}, 1000 },
-        { "delaytime 0 opens on the next pass", { { "delaytime", 0 } }, 0 },
+        { "delaytime 4 waits 2 s", { { "delaytime", 4 } }, 2000, kMd5A },
+        { "no delaytime waits 1 s", {}, 1000, kMd5B },
+        { "delaytime 0 opens on the next pass", { { "delaytime", 0 } }, 0, kMd5A },
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.why);
-        trace.clear();
         QVariantMap info = c.extra;
-        info.insert("bookmd5", kMd5A);
+        info.insert("bookmd5", c.md5);
         root->delayOpenBook(info);
         if (c.delayMs > 0) {
             fnd::Clock::advance(c.delayMs - 1);
-            EXPECT_EQ(trace.count(kOpen), 0);
+            EXPECT_NE(readerBook(), c.md5);
         }
         fnd::Clock::advance(1);
-        EXPECT_EQ(trace.count(kOpen), 1);
+        EXPECT_EQ(readerBook(), c.md5);
     }
 }
 
@@ -113,13 +119,11 @@ TEST_F(RootBookOpeningTest, ARequestWithANoteKeepsTheReservedNotebookForTheNextR
 {
     root->topicSetPending->insert(kMd5A, QStringLiteral("reserved-topic"));
     root->openBook({ { "bookmd5", kMd5A }, { "topicid", "asked-topic" }, { "noteid", "n1" } });
+    EXPECT_EQ(readerTopic(), "asked-topic") << "a note is named: no reservation taken";
     root->openBook({ { "bookmd5", kMd5A }, { "topicid", "asked-topic" } });
+    EXPECT_EQ(readerTopic(), "reserved-topic") << "the reservation replaces the asked one";
     root->openBook({ { "bookmd5", kMd5A } });
-    const auto handed = trace.named(kGoToItem);
-    ASSERT_EQ(handed.size(), 3);
-    EXPECT_EQ(handed[0].value("topicid"), "asked-topic") << "a note is named: no reservation taken";
-    EXPECT_EQ(handed[1].value("topicid"), "reserved-topic") << "the reservation replaces the asked one";
-    EXPECT_EQ(handed[2].value("topicid"), "reserved-topic") << "kept on the book as its notebook";
+    EXPECT_EQ(readerTopic(), "reserved-topic") << "kept on the book as its notebook";
     EXPECT_TRUE(root->topicSetPending->isEmpty()) << "a reservation is used once";
     EXPECT_EQ(defaults().stringForKey(RootBookOpening::kLastTopicKey), "reserved-topic");
     EXPECT_EQ(defaults().stringForKey(RootBookOpening::kLastBookKey), kMd5A);
@@ -127,13 +131,13 @@ TEST_F(RootBookOpeningTest, ARequestWithANoteKeepsTheReservedNotebookForTheNextR
 
 TEST_F(RootBookOpeningTest, TheCrashMarkNamesTheBookOnlyWhileItIsHandedOver)
 {
+    // The reader announces its history as it opens the book it was handed.
     QString markAtHandOver;
-    trace.setOnCall([&](const QString &name, const QVariantMap &) {
-        if (name == kGoToItem)
-            markAtHandOver = root->getBookOpening();
-    });
+    auto &center = fnd::NotificationCenter::defaultCenter();
+    const auto observer = center.addHandler(notif::kBrowseHistoryChanged, nullptr,
+        [&](const fnd::Notification &) { markAtHandOver = root->getBookOpening(); });
     root->openBook({ { "bookmd5", kMd5A } });
-    trace.setOnCall({});
+    center.removeObserverById(observer);
     EXPECT_EQ(markAtHandOver, kMd5A);
     EXPECT_TRUE(root->getBookOpening().isEmpty());
     EXPECT_FALSE(defaults().objectForKey(QStringLiteral("corvane_bookopening")).isValid());
@@ -142,22 +146,25 @@ TEST_F(RootBookOpeningTest, TheCrashMarkNamesTheBookOnlyWhileItIsHandedOver)
 TEST_F(RootBookOpeningTest, OnlyAnOpenFromTheLibraryFlipsToTheWorkspace)
 {
     ui::View *study = root->fRidovezuzeController->view();
+    ASSERT_TRUE(root->fWebView);
+    root->fWebView->setHidden(false);
     root->openBook({ { "bookmd5", kMd5A } });
-    EXPECT_EQ(trace.count(kFlip), 1);
     EXPECT_FALSE(study->isHidden());
     EXPECT_TRUE(root->fShelfController->view()->clipsToBounds());
+    EXPECT_TRUE(root->fWebView->isHidden()) << "the flip covers the home page";
+    root->fWebView->setHidden(false);
     root->openBook({ { "bookmd5", kMd5B } });
-    EXPECT_EQ(trace.count(kFlip), 1) << "the workspace shows already: the book changes in place";
-    EXPECT_EQ(trace.count(kGoToItem), 2);
+    EXPECT_FALSE(root->fWebView->isHidden()) << "the workspace shows already: no second flip";
+    EXPECT_EQ(readerBook(), kMd5B) << "the book changes in place";
 }
 
 TEST_F(RootBookOpeningTest, AnUnknownBookStillReachesTheWorkspaceWithoutLeavingSettingsBehind)
 {
     const QString unknown = QStringLiteral("00000000000000000000000000000000");
     root->openBook({ { "bookmd5", unknown }, { "topicid", "t9" }, { "page", 4 } });
-    const auto handed = trace.named(kGoToItem);
-    ASSERT_EQ(handed.size(), 1);
-    EXPECT_EQ(handed[0].value("topicid"), "t9");
+    EXPECT_EQ(readerBook(), unknown);
+    EXPECT_EQ(readerTopic(), "t9");
+    EXPECT_FALSE(root->fRidovezuzeController->view()->isHidden());
     EXPECT_FALSE(config(unknown)) << "no orphan settings row for a book the library lacks";
     EXPECT_TRUE(root->getBookOpening().isEmpty());
 }

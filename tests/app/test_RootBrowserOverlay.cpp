@@ -202,18 +202,15 @@ TEST_F(RootBrowserOverlayTest, AFinishedDownloadGoesToTheLibraryRebuildsItAndOpe
         showWorkspace(false);
     };
     post(notif::kWebDownload);
-    trace.clear();
+    addBookFile(QStringLiteral("downloaded.pdf"));
     root->webViewDownloadOK(*root->webDownloadController, kMd5);
     EXPECT_EQ(wentHome, 1);
-    QStringList names = trace.takeNames();
-    EXPECT_TRUE(names.contains("CvUIRootViewController::populate")) << "the new file gets its record now";
-    EXPECT_FALSE(names.contains("CvUIRootViewController::openBook:"));
+    EXPECT_TRUE(libraryHolds(QStringLiteral("downloaded.pdf"))) << "the new file gets its record now";
+    EXPECT_TRUE(readerBook().isEmpty());
     advance(999);
-    EXPECT_EQ(trace.count("CvUIRootViewController::openBook:"), 0);
+    EXPECT_TRUE(readerBook().isEmpty());
     advance(1);
-    const auto opened = trace.named("CvUIRootViewController::openBook:");
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0].value("bookmd5"), kMd5);
+    EXPECT_EQ(readerBook(), kMd5) << "the book opens a second later";
 
     showWorkspace(false); // the open book showed it again
     root->webViewDownloadOK(*root->webDownloadController, kMd5); // from the library: no way home

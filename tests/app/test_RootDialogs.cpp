@@ -119,11 +119,10 @@ TEST_F(RootDialogsTest, WalkThroughClosesThePopoverAtOnceAndStartsAfterItsDelay)
     EXPECT_EQ(fnd::DelayedCalls::pendingCount(dialogs), 1);
     fnd::Clock::advance(2999);
     EXPECT_EQ(fnd::DelayedCalls::pendingCount(dialogs), 1) << "not before 3 s";
-    EXPECT_EQ(trace.count("CvUIRootViewController::startWalkThrough"), 0);
+    const int imports = services.quickGuideImports;
     fnd::Clock::advance(1);
     EXPECT_EQ(fnd::DelayedCalls::pendingCount(dialogs), 0);
-    EXPECT_GE(trace.count("CvUIRootViewController::startWalkThrough"), 1);
-    EXPECT_GE(services.quickGuideImports, 1) << "the walk-through imports the quick guide";
+    EXPECT_GT(services.quickGuideImports, imports) << "the walk-through imports the quick guide";
     fnd::NotificationCenter::defaultCenter().post(notif::kAppWalkThrough);
     fnd::Clock::advance(0);
     EXPECT_EQ(fnd::DelayedCalls::pendingCount(dialogs), 0) << "no delay: at once";

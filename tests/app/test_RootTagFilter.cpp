@@ -54,17 +54,18 @@ TEST_F(RootTagFilterTest, SwitchTagStoresShowsAndRefreshesByTheUncategorizedRule
         QString filter; // also the stored default; empty: removed
         QString shownName;
         QString button;
-        const char *refresh; // what the library on screen does
+        bool rescans; // the library on screen is rebuilt from the documents folder, else its home page
+                      // is refreshed
     };
     const QString uncategorized = QCoreApplication::translate("Localizable", "Uncategorized");
     const Case kCases[] = {
         { "uncategorized without a tag filters the untagged", { { "uncategorized", true } }, "Uncategorized",
-            uncategorized, kAllBooks, "CvUIRootViewController::refreshWebView" },
+            uncategorized, kAllBooks, false },
         { "a tag beats uncategorized", { { "tag", QVariant::fromValue(tag) }, { "uncategorized", true } },
-            "tag-1", "Physics", "Physics", "CvUIRootViewController::refreshWebView" },
-        { "no key clears the filter and rebuilds the library", {}, QString(), kAllBooks, kAllBooks,
-            "CvUIRootViewController::populate" },
+            "tag-1", "Physics", "Physics", false },
+        { "no key clears the filter and rebuilds the library", {}, QString(), kAllBooks, kAllBooks, true },
     };
+    addBookFile(QStringLiteral("waiting.pdf"));
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.why);
         defaults().setObject(QStringLiteral("stale"), RootTagFilter::kCurrentTagKey);
@@ -78,17 +79,23 @@ TEST_F(RootTagFilterTest, SwitchTagStoresShowsAndRefreshesByTheUncategorizedRule
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].contains(c.shownName)) << messages[0].toStdString();
         EXPECT_EQ(buttonTitle(), c.button);
-        EXPECT_EQ(trace.count(c.refresh), 1);
+        EXPECT_EQ(libraryHolds(QStringLiteral("waiting.pdf")), c.rescans);
         EXPECT_EQ(trace.count("CvUIBookShelfViewController::refreshHome"), 1);
         EXPECT_EQ(trace.count("CvBookTagTableView::refreshSelection"), 1);
+        if (!c.rescans) {
+            fnd::Clock::advance(50);
+            EXPECT_EQ(trace.count("CvUIBookShelfViewController::refreshHome"), 2)
+                << "the home page is reloaded after the refresh delay";
+        }
     }
 }
 
 TEST_F(RootTagFilterTest, WithTheWorkspaceOnScreenOnlyTheNotebookChooserIsRefreshed)
 {
     root->fRidovezuzeController->view()->setHidden(false);
+    addBookFile(QStringLiteral("waiting.pdf"));
     post(QStringLiteral("SwitchTag"), {});
-    EXPECT_EQ(trace.count("CvUIRootViewController::populate"), 0);
+    EXPECT_FALSE(libraryHolds(QStringLiteral("waiting.pdf"))) << "the library is not rebuilt";
     EXPECT_EQ(trace.count("CvUIBookShelfViewController::refreshHome"), 0);
     EXPECT_EQ(trace.count("CvUITopicSelectController::updateSort:"), 1);
     EXPECT_EQ(trace.count("CvUITopicSelectController::refreshTagButton"), 1);

@@ -1,30 +1,41 @@
 // The touch-interface delegate in-process: the crash guard over real files in the documents
 // folder, reopening the last book, opening a book from a note, and the services of the
 // application delegate around it (reachability, review reminders). Calls into stand-in panes are
-// read from the call trace.
+// read from the call trace; the rest from what is stored and shown.
 #include "app/AppDelegate.h"
 #include "app/AppNotifications.h"
 #include "app/CvUIKitView.h"
 #include "app/CvWindow.h"
+#include "app/RootBookOpening.h"
 #include "app/RovudozevAppDelegate.h"
 #include "model/AppStoreServices.h"
+#include "model/CorvaneSchema.h"
+#include "model/CvBook.h"
 #include "model/CvBookNote.h"
+#include "model/CvModelTool.h"
 #include "model/DropboxSyncManager.h"
 #include "model/EverNoteSyncManager.h"
 #include "notebook/NoteSearchViewController.h"
+#include "notes/CvAudioPlayer.h"
 #include "notes/NoteLineViewController.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StandardFolders.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/FakeReachability.h"
 #include "platform/services/FakeReminderPresenter.h"
 #include "platform/services/ReminderCenter.h"
+#include "platform/store/Context.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/Predicate.h"
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/View.h"
+#include "reader/BookViewController.h"
 #include "reader/ReaderHost.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "support/CallRecorder.h"
+#include "support/PdfBuilder.h"
 #include "support/TestHome.h"
 #include "sync/iCloudSyncManager.h"
 
@@ -101,9 +112,25 @@ public:
             book->setValue("path", path);
     }
 
+    // Whether the library holds a book of that file name.
+    bool bookWithFile(const QString &file)
+    {
+        auto context = delegate.storeServices()->managedObjectContext();
+        return !context
+                    ->fetchObjects(store::FetchRequest(QStringLiteral("Book"),
+                        store::Predicate::fromFormat(QStringLiteral("file = %@"), { file })))
+                    .isEmpty();
+    }
     QWidget window;
     CvUIKitView *host;
     AppDelegate delegate;
+};
+
+// The test's clock for one test.
+struct TestClock
+{
+    TestClock() { fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC)); }
+    ~TestClock() { fnd::Clock::setSystem(); }
 };
 
 } // namespace
@@ -172,14 +199,18 @@ TEST(CrashGuard, TheBookIsSetAsideOnlyAsAnEqualCopyAndTheAnswerDecides)
             EXPECT_FALSE(QFileInfo::exists(bookPath + ".bak"));
         }
         EXPECT_EQ(defaults().stringForKey("corvane_bookopening"), md5) << "the mark stays until the answer";
-        const int before = calls.names().size();
+        // A book new to the library waits in the documents folder: a rescan takes it in. Each case's
+        // has other contents, so that it is a book of its own.
+        const int index = int(&c - cases);
+        const QString newcomer = QStringLiteral("newcomer-%1.pdf").arg(index);
+        ASSERT_TRUE(writeFile(
+            docs + "/" + newcomer, QByteArray::fromStdString(vltest::PdfBuilder::simpleDocument(1 + index))));
         alert->dismissWithButtonIndex(c.answer);
         EXPECT_EQ(QFileInfo::exists(bookPath), c.restored);
         if (c.restored) {
             EXPECT_EQ(readFile(bookPath), contents);
         }
-        EXPECT_EQ(calls.names().mid(before).contains("CvUIRootViewController::populate"),
-            c.answer == 1 && c.copyName != nullptr)
+        EXPECT_EQ(app.bookWithFile(newcomer), c.answer == 1 && c.copyName != nullptr)
             << "the library is rescanned after a file was put back";
         EXPECT_FALSE(defaults().objectForKey("corvane_bookopening").isValid())
             << "either answer clears the mark";
@@ -207,7 +238,7 @@ TEST(Reopen, TheLastBookReopensOnlyAfterACleanQuitWithoutFilesAtLaunch)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        vltest::CallRecorder calls;
+        TestClock clock;
         Launched app;
         defaults().setBool(c.appRunning, "corvane_apprunning");
         defaults().setObject(c.lastBook, "corvane_lastbookmd5");
@@ -217,15 +248,22 @@ TEST(Reopen, TheLastBookReopensOnlyAfterACleanQuitWithoutFilesAtLaunch)
         auto context = app.delegate.storeServices()->managedObjectContext();
         app.addBook(*context, "md5-last", "last.pdf");
         context->save();
-        QElapsedTimer waited;
-        waited.start();
-        while (!app.delegate.rovudozevApp()->rootController() && waited.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        EXPECT_EQ(calls.names().contains("CvUIRootViewController::delayOpenBook"), c.opens);
-        if (c.opens) {
-            EXPECT_EQ(calls.last("CvUIRootViewController::delayOpenBook"),
-                (QVariantMap { { "bookmd5", "md5-last" }, { "topicid", "T-last" } }));
+        for (int i = 0; i < 100 && !app.delegate.rovudozevApp()->rootController(); ++i) {
+            fnd::Clock::advance(10);
+            QCoreApplication::processEvents();
         }
+        ASSERT_TRUE(app.delegate.rovudozevApp()->rootController());
+        fnd::Clock::advance(RootBookOpening::kDefaultDelayMs);
+        QCoreApplication::processEvents();
+        if (c.opens) {
+            const auto book = CvModelTool::sharedInstance()->getBookFromMd5("md5-last");
+            ASSERT_TRUE(book);
+            EXPECT_EQ(book->string(attr::kCurrenttopicid), "T-last")
+                << "an opened book keeps the notebook it was opened in";
+        }
+        const auto reader = app.delegate.rovudozevApp()->readerController()->fBookViewController();
+        EXPECT_EQ(reader ? reader->currentBookMd5() : QString(), c.opens ? QString("md5-last") : QString())
+            << "the reader was handed the book";
         EXPECT_TRUE(defaults().boolForKey("corvane_apprunning")) << "YES from launch until termination";
         defaults().removeObjectForKey("corvane_apprunning");
     }
@@ -245,7 +283,6 @@ TEST(Reopen, ABookOpensFromANoteAtItsPageTheSavedPageOrPage1)
         { QVariant(), 3, 3, "else the page the book was left at" },
         { QVariant(), QVariant(), 1, "else page 1" },
     };
-    vltest::CallRecorder calls;
     Launched app;
     app.launch();
     auto context = app.delegate.storeServices()->managedObjectContext();
@@ -253,6 +290,10 @@ TEST(Reopen, ABookOpensFromANoteAtItsPageTheSavedPageOrPage1)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         const QString md5 = QString("md5-note-%1").arg(++n);
+        // A file the reader opens: a book that cannot open would stop the next open behind its alert.
+        ASSERT_TRUE(writeFile(fnd::StandardFolders::documentsFolder() + "/" + md5 + ".pdf",
+            QByteArray::fromStdString(vltest::PdfBuilder::simpleDocument(8))));
+        app.addBook(*context, md5, md5 + ".pdf");
         auto config = context->insertNewObject("BookConfig");
         config->setValue("md5", md5);
         if (c.savedPage.isValid())
@@ -266,11 +307,13 @@ TEST(Reopen, ABookOpensFromANoteAtItsPageTheSavedPageOrPage1)
             note->setValue("startpage", c.startpage);
         defaults().setObject(md5, "corvane_lastbookmd5");
         app.delegate.rovudozevApp()->openBookByNote(note);
-        EXPECT_EQ(calls.last("CvUIRootViewController::delayOpenBook"),
-            (QVariantMap { { "bookmd5", md5 }, { "topicid", "T1" }, { "noteid", "N1" }, { "page", c.page },
-                { "delaytime", 0.0 } }));
         EXPECT_FALSE(defaults().objectForKey("corvane_lastbookmd5").isValid())
             << "the last book is forgotten";
+        QCoreApplication::processEvents(); // the open comes on the next pass
+        EXPECT_EQ(config->value("currpage").toInt(), c.page) << "the book opens at that page";
+        const auto book = CvModelTool::sharedInstance()->getBookFromMd5(md5);
+        ASSERT_TRUE(book);
+        EXPECT_EQ(book->string(attr::kCurrenttopicid), "T1") << "in the note's notebook";
     }
 }
 
@@ -356,15 +399,18 @@ TEST(DelegateServices, TheReadersAskThePanesAroundThemThroughTheInstalledHost)
         EXPECT_EQ(host->currentCloudUser(), "ada");
         EXPECT_FALSE(host->hasActionsPlayController());
 
+        CvAudioPlayer &player = CvAudioPlayer::sharedInstance();
+        player.playStopAudioList({ QStringLiteral("no-such-sound") }, nullptr);
+        ASSERT_FALSE(player.audioLst().isEmpty());
         vltest::CallRecorder calls;
-        host->saveBookViewStatus();
         host->hideHighlights(true, false);
         host->stopAudioPlayer();
         host->layoutPopoverEditor();
+        EXPECT_TRUE(player.audioLst().isEmpty()) << "the player stopped and dropped its list";
+        EXPECT_TRUE(player.currentPlay().isEmpty());
         EXPECT_EQ(calls.names(),
-            (QStringList { "CvUIDetailViewController::saveBookViewStatus",
-                "NoteSearchViewController::hideHighlights:refresh:", "CvAudioPlayer::stopPlay",
-                "NotePopoverEditor::layout" }));
+            (QStringList {
+                "NoteSearchViewController::hideHighlights:refresh:", "NotePopoverEditor::layout" }));
         EXPECT_EQ(calls.last("NoteSearchViewController::hideHighlights:refresh:"),
             (QVariantMap { { "hide", true }, { "refresh", false } }));
     }
@@ -396,13 +442,13 @@ TEST(DelegateServices, GoingHomeHidesTheWorkspaceOnlyWhenItShows)
     Launched app;
     app.launch();
     CvUIRidovezuzeController *study = app.delegate.rovudozevApp()->ridovezuzeController();
-    app.delegate.goRootHome();
-    EXPECT_FALSE(calls.names().contains("CvUIRidovezuzeController::goRoot")) << "the library already shows";
-    study->view()->setHidden(false);
     defaults().setObject("md5-open", "corvane_lastbookmd5");
     app.delegate.goRootHome();
+    EXPECT_EQ(defaults().stringForKey("corvane_lastbookmd5"), "md5-open") << "the library already shows";
+    EXPECT_FALSE(calls.names().contains("CvUIRidovezuzeController::dismissGuidance"));
+    study->view()->setHidden(false);
+    app.delegate.goRootHome();
     EXPECT_TRUE(calls.names().contains("CvUIRidovezuzeController::dismissGuidance"));
-    EXPECT_TRUE(calls.names().contains("CvUIRidovezuzeController::goRoot"));
     EXPECT_TRUE(study->view()->isHidden());
     EXPECT_FALSE(defaults().objectForKey("corvane_lastbookmd5").isValid()) << "the last book is forgotten";
 }
@@ -517,11 +563,12 @@ TEST(Reminders, AClickAsksAndYesStartsTheReviewFromTheHomeShelf)
     closeLaunchPrompt(app.delegate);
     NoteSearchViewController &pane
         = *app.delegate.rovudozevApp()->ridovezuzeController()->fSearchViewController;
-    // What the notebook pane was asked to study when the workspace went home.
-    std::optional<QStringList> studiedAtHome;
+    ui::View *studyView = app.delegate.rovudozevApp()->ridovezuzeController()->view();
+    // Whether the workspace had gone when the notebook pane was asked to study.
+    std::optional<bool> libraryAtStudy;
     calls.setOnCall([&](const QString &name, const QVariantMap &) {
-        if (name == "CvUIRidovezuzeController::goRoot")
-            studiedAtHome = pane.topicList();
+        if (name == "NoteSearchViewController::setTopicList:")
+            libraryAtStudy = studyView->isHidden();
     });
     postNotifyMap({ { eightOClock(1), QStringList { "n1", "n2" } } });
     ASSERT_EQ(app.delegate.reminderCenter()->pending().size(), 1);
@@ -543,21 +590,19 @@ TEST(Reminders, AClickAsksAndYesStartsTheReviewFromTheHomeShelf)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        app.delegate.rovudozevApp()->ridovezuzeController()->view()->setHidden(!c.studyShows);
+        studyView->setHidden(!c.studyShows);
         pane.setTopicList({});
-        studiedAtHome.reset();
-        const int before = calls.names().size();
+        libraryAtStudy.reset();
         fakes.presenter->activate(0);
         auto alert = app.delegate.currentAlert();
         ASSERT_TRUE(alert);
         EXPECT_TRUE(alert->message().contains("2 note cards")) << alert->message().toStdString();
         alert->dismissWithButtonIndex(c.answer);
-        const QStringList after = calls.names().mid(before);
-        EXPECT_EQ(after.contains("CvUIRidovezuzeController::goRoot"), c.goesHome);
+        EXPECT_EQ(!studyView->isHidden(), c.studyShows && !c.goesHome) << "home: the workspace is gone";
         EXPECT_EQ(pane.topicList(), c.reviews ? QStringList { "T1" } : QStringList())
             << "the notebook pane studies every notebook";
-        if (c.goesHome) {
-            EXPECT_EQ(studiedAtHome, QStringList()) << "the study starts after going home";
+        if (c.reviews) {
+            EXPECT_EQ(libraryAtStudy, std::optional<bool>(true)) << "the study starts after going home";
         }
     }
     calls.setOnCall({});

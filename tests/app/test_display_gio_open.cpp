@@ -103,7 +103,7 @@ TEST(DisplayGioOpen, ANoteLinkOpenedByTheDesktopReachesTheRunningInstancesDispat
         const QJsonObject info = line.value("info").toObject();
         if (kind == "open" && name.startsWith("revuvivudivud:"))
             seen << "open " + name;
-        else if (name == "RovudozevAppDelegate::appCallFromUrl:")
+        else if (name == "appCallFromUrl")
             seen << "dispatch " + info.value("url").toString();
         else if (name == "OpenBookDigestView" || name == "FocusNoteInDigestView")
             seen << name + (info.contains("noteid") ? " " + info.value("noteid").toString() : QString());

@@ -15,9 +15,7 @@ TEST(DisplayGuides, HelpUserGuideShowsTheSixRowGuideMenuAsACentredDialog)
     // This profile has seen the first-start prompts, so nothing else covers the page.
     ASSERT_TRUE(app.seedDefaults(vltest::AppRun::promptsSeen()));
     const QString png = app.outputPath("guide-menu.png");
-    const auto result = app.run({},
-        "wait 800\nmenu User Guide\nwaitfor CvUIRootViewController::userGuide\nwait 800\nshot " + png
-            + "\nquit\n");
+    const auto result = app.run({}, "wait 800\nmenu User Guide\nwait 1600\nshot " + png + "\nquit\n");
     ASSERT_EQ(result.exitCode, 0) << result.stderrText.toStdString();
     std::cout << "guide menu shot: " << png.toStdString() << std::endl;
     const QImage shot = QImage(png).convertToFormat(QImage::Format_RGB32);

@@ -69,7 +69,8 @@ TEST(DisplayHome, CopiedBooksShowWithCoversAfterTheQuietTimeAndAClickOpensOne)
         + '\n';
     bool copied = false;
     const auto result = app.run({}, script, 90000, [&] {
-        if (!traceShows(app.home() + "/trace-1.jsonl", "CvUIRootViewController::monitorDocDir", 30000))
+        // The root starts watching the documents folder as the touch launch builds it.
+        if (!traceShows(app.home() + "/trace-1.jsonl", "\"touchLaunch\"", 30000))
             return;
         // The watch ignores changes in its first quiet seconds; the books arrive after them.
         QThread::msleep(LibraryRefresh::kStartQuietMs + 1000);
@@ -87,15 +88,8 @@ TEST(DisplayHome, CopiedBooksShowWithCoversAfterTheQuietTimeAndAClickOpensOne)
     EXPECT_GT(countNear(shot, homeView, qRgb(255, 0, 0)), 500) << "the red book's cover";
     EXPECT_GT(countNear(shot, homeView, qRgb(0, 0, 255)), 500) << "the blue book's cover";
 
-    QStringList opened;
-    bool flipped = false;
-    for (const QJsonObject &line : result.trace) {
-        const QString name = line.value("name").toString();
-        if (name == "CvUIRootViewController::openBook:")
-            opened << line.value("info").toObject().value("bookmd5").toString();
-        flipped = flipped || name == "CvUIRootViewController::flipToWorkspace";
-    }
-    ASSERT_EQ(opened.size(), 1) << "the click opened one book";
-    EXPECT_EQ(opened[0].size(), 64);
-    EXPECT_TRUE(flipped) << "the library gave way to the workspace";
+    // The click handed one book to the workspace, which remembers it as the book to reopen.
+    const QVariantMap defaults = app.readDefaults();
+    const QString opened = defaults.value("corvane_lastbookmd5").toString();
+    EXPECT_EQ(opened.size(), 64) << "the click opened a book of the library";
 }

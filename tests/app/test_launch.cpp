@@ -2,6 +2,7 @@
 // the seeded and one-way defaults, the launch prompts and the language override.
 #include "platform/foundation/ArchiveCodec.h"
 #include "support/AppRun.h"
+#include "support/PdfBuilder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -49,29 +50,31 @@ int bookRows(const QString &storePath)
 TEST(Launch, FreshProfileRunsTheStepsInOrderAndQuitsCleanly)
 {
     vltest::AppRun app;
+    // One book waits in the documents folder: the library scan takes it in and announces the
+    // home page's new contents (RefreshHomeWebView).
+    ASSERT_TRUE(app.writeFile(app.documentsFolder() + "/Scanned.pdf",
+        QByteArray::fromStdString(vltest::PdfBuilder::simpleDocument(1))));
     // The successor prompt is answered and the user guide it leads to closed: delayed calls wait
     // while either is open. Then the run waits for the menu refresh and the library scan, however
     // late a loaded machine runs their timers.
     const auto result = app.run({},
         "tap Not Now\ntap Close\nwaitfor refreshMenuItems 30000\n"
-        "waitfor CvUIRootViewController::delayPopulate 30000\n"
+        "waitfor RefreshHomeWebView 30000\n"
         "key Ctrl+Q\n");
     ASSERT_FALSE(result.timedOut);
     ASSERT_EQ(result.exitCode, 0) << result.stderrText.toStdString();
 
-    // The touch launch builds the root, then its panes in order, then the workspace and the
-    // reader pane with theirs, and shows the library; the library scan follows 0.05 s later.
+    // The touch launch builds the root's panes in order, then the workspace's and the reader
+    // pane's, and shows the library; the library scan follows 0.05 s later.
     const char *ordered[] = { "evernoteSyncManager", "asyncTaskManager", "dropboxSyncManager",
         "icloudSyncManager", "rovudozevApp", "UpdateTopicTitle", "touchLaunch",
-        "CvUINotebookShareController::init", "CvUIRootViewController::init",
-        "CvUIBookShelfViewController::init", "CvUITopicSwitchController::init",
-        "CvUITopicSelectController::init", "CvUIHomeNotesController::init", "CvBookTagViewController::init",
-        "CvUIEvernoteSettingController::init", "CvUIFileImportViewController::init",
-        "CvBookTagViewController::setEditBtn", "CvUIRidovezuzeController::init",
-        "CvUIDetailViewController::init", "CvUICloneController::init", "ExportPDFViewController::init",
-        "ExportAnkiViewController::init", "CvUIFileExportViewController::init",
-        "CvUIHashtagViewController::init", "CvUIBookStyleController::init", "CvUIBookSwitchController::init",
-        "CvInputSuggestionController::init", "CvUIUserSwitchController::init",
+        "CvUINotebookShareController::init", "CvUIBookShelfViewController::init",
+        "CvUITopicSwitchController::init", "CvUITopicSelectController::init", "CvUIHomeNotesController::init",
+        "CvBookTagViewController::init", "CvUIEvernoteSettingController::init",
+        "CvUIFileImportViewController::init", "CvBookTagViewController::setEditBtn",
+        "CvUICloneController::init", "ExportPDFViewController::init", "ExportAnkiViewController::init",
+        "CvUIFileExportViewController::init", "CvUIHashtagViewController::init",
+        "CvUIBookStyleController::init", "CvUIBookSwitchController::init", "CvUIUserSwitchController::init",
         "RovudozevAppDelegate::checkImportSampleNotebooks", "UpgradeComments", "AppWalkThrough",
         "refreshMenuItems", "shouldTerminate", "willTerminate", "iCloudSyncManager::saveStatus" };
     int previous = -1;
@@ -84,17 +87,16 @@ TEST(Launch, FreshProfileRunsTheStepsInOrderAndQuitsCleanly)
     }
     // The library populates after the touch launch and before quit; against the menu refresh, timed
     // from the title on its own, its order depends on how late a loaded machine runs the timers.
-    const int populate = traceIndex(result, "CvUIRootViewController::delayPopulate");
+    const int populate = traceIndex(result, "RefreshHomeWebView");
     EXPECT_GT(populate, traceIndex(result, "AppWalkThrough"));
     EXPECT_LT(populate, traceIndex(result, "shouldTerminate"));
     // The touch interface starts 0.1 s after the title was posted, the menu refresh 1 s after.
     EXPECT_GE(traceTime(result, "touchLaunch") - traceTime(result, "UpdateTopicTitle"), 90);
     EXPECT_GE(traceTime(result, "refreshMenuItems") - traceTime(result, "UpdateTopicTitle"), 990);
-    EXPECT_GE(
-        traceTime(result, "CvUIRootViewController::delayPopulate") - traceTime(result, "touchLaunch"), 45);
+    EXPECT_GE(traceTime(result, "RefreshHomeWebView") - traceTime(result, "touchLaunch"), 45);
 
     EXPECT_TRUE(QFileInfo(app.documentsFolder()).isDir());
-    EXPECT_EQ(bookRows(app.dataFolder() + "/Vellorances.sqlite"), 0);
+    EXPECT_EQ(bookRows(app.dataFolder() + "/Vellorances.sqlite"), 1) << "the scanned book is in the library";
     const QVariantMap d = app.readDefaults();
     ASSERT_TRUE(d.contains("corvane_apprunning"));
     EXPECT_FALSE(d.value("corvane_apprunning").toBool());

@@ -108,10 +108,10 @@ TEST_F(LibraryRoot, PopulateMakesRecordsAndTheBookInfoThreadStoresHalfSizeCovers
     EXPECT_EQ(sizes.value("b.pdf"), QSize(116, 154)) << "232 x 309.3 drawn, half stored";
 
     // A second pass finds every cover: no list starts, but the home page still refreshes.
-    const int refreshes = calls("CvUIRootViewController::refreshWebView");
+    const int refreshes = calls("CvUIBookShelfViewController::refreshHome");
     root->populate();
     EXPECT_FALSE(root->asyncBookInfoThread);
-    EXPECT_EQ(calls("CvUIRootViewController::refreshWebView"), refreshes + 1);
+    pumpUntil([&] { return calls("CvUIBookShelfViewController::refreshHome") == refreshes + 1; });
 }
 
 TEST_F(LibraryRoot, BackgroundPopulateRunsOnTheTaskThreadAndFinishesOnMain)
@@ -119,7 +119,7 @@ TEST_F(LibraryRoot, BackgroundPopulateRunsOnTheTaskThreadAndFinishesOnMain)
     writePdf("bg.pdf");
     root->populate(true);
     EXPECT_TRUE(books().isEmpty()) << "returned at once";
-    pumpUntil([&] { return calls("CvUIRootViewController::populateDidFinish") == 1; });
+    pumpUntil([&] { return !books().isEmpty(); });
     ASSERT_EQ(books().size(), 1) << "the task thread's saves merged into the main context";
     EXPECT_EQ(books().first()->file(), "bg.pdf");
     pumpUntil([&] { return m_thumbs == 1 && !root->asyncBookInfoThread; });
@@ -134,7 +134,6 @@ TEST_F(LibraryRoot, TenRefreshRequestsWithinFiftyMillisecondsReloadOnce)
     }
     fnd::Clock::advance(49);
     QCoreApplication::processEvents();
-    EXPECT_EQ(calls("CvUIRootViewController::delayRefreshWebView"), 1);
     EXPECT_EQ(calls("CvUIBookShelfViewController::refreshHome"), 1);
 }
 

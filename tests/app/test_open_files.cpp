@@ -43,9 +43,11 @@ TEST(OpenFiles, ASecondStartHandsItsFileToTheFirstAndEnds)
             for (const QJsonValue &f : line.value("info").toObject().value("files").toArray())
                 opened << f.toString();
         }
-        url = url || line.value("name").toString() == "AppDelegate::appCallFromUrl:";
+        url = url
+            || (line.value("name").toString() == "appCallFromUrl"
+                && line.value("info").toObject().value("url").toString() == "revuvivudivud://note?id=N1");
     }
     EXPECT_EQ(opened, QStringList { book }) << "the file reached the file opening, nothing else did";
-    EXPECT_TRUE(url) << "our URL is logged";
+    EXPECT_TRUE(url) << "our URL reached the running instance's dispatch";
     EXPECT_TRUE(first.stderrText.contains("ignoring missing file")) << first.stderrText.toStdString();
 }

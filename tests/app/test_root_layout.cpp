@@ -213,7 +213,7 @@ TEST(RootGuides, TheGuideMenuIsASixRowDialogOf500By524ThatReplacesTheRootsPopove
     struct Row
     {
         const char *title;
-        const char *call;
+        const char *call; // the coach's tour it plays; null: it opens the video guide
         bool bold;
     };
     const Row rows[] = {
@@ -224,7 +224,7 @@ TEST(RootGuides, TheGuideMenuIsASixRowDialogOf500By524ThatReplacesTheRootsPopove
         { "Organize in an outline and a mind map", "CvCoachTaskManager::showCoachMarkOutlineAndMindmap",
             false },
         { "Review with flashcards", "CvCoachTaskManager::showCoachMarkFlashcards", false },
-        { "Tips", "CvUIRootViewController::videoUserGuide", true },
+        { "Tips", nullptr, true },
     };
     ASSERT_EQ(menu->commandTable.size(), 6);
     for (int i = 0; i < 6; ++i) {
@@ -234,7 +234,10 @@ TEST(RootGuides, TheGuideMenuIsASixRowDialogOf500By524ThatReplacesTheRootsPopove
         EXPECT_EQ(command.value("bold").toBool(), rows[i].bold);
         calls.takeNames();
         menu->didSelectRowAtIndexPath(nullptr, ui::IndexPath { 0, i });
-        EXPECT_EQ(calls.count(rows[i].call), 1) << "the row plays its tour or opens the video guide";
+        if (rows[i].call)
+            EXPECT_EQ(calls.count(rows[i].call), 1) << "the row plays its tour";
+        else
+            EXPECT_TRUE(s.root->presentedViewController()) << "the row opens the video guide";
     }
     // The video guide the last row opened comes down before the root goes.
     s.root->dismissViewController(false);

@@ -47,6 +47,12 @@ public:
     }
     void raiseTaskNoteTitleCount() override { ++titleCount; }
     void raiseTaskNoteCommentCount() override { ++commentCount; }
+    void noteLineToggleBar() override { ++barToggles; }
+    std::shared_ptr<CvBookNote> noteLineAddPageNote(const QPointF &windowPoint) override
+    {
+        pageNoteAsks << windowPoint;
+        return nullptr;
+    }
 
     ui::View *reader = nullptr;
     bool editable = true;
@@ -58,6 +64,8 @@ public:
     std::shared_ptr<CvInputSuggestionController> suggestions;
     int titleCount = 0;
     int commentCount = 0;
+    int barToggles = 0;
+    QList<QPointF> pageNoteAsks; // window points the column asked a page note at
     QString focusId;
     bool forum = false;
     bool sync = false;
@@ -124,6 +132,19 @@ protected:
         line->setHost(host);
         tree->addSubview(line->sharedView());
         line->view()->setFrame(QRectF(800, 0, 324, kHeight));
+    }
+    // Notebook T1 holds one stored note, titled "Listed", and the column lists T1.
+    void listedNotebook()
+    {
+        const QString book(32, QLatin1Char('a'));
+        insert(QStringLiteral("Topic"), { { "topicid", "T1" }, { "localbookmd5", book }, { "title", "T1" } });
+        insert(QStringLiteral("BookNote"),
+            { { "noteid", "L1" }, { "topicid", "T1" }, { "bookmd5", book }, { "zindex", 0 },
+                { "notetitle", "Listed" }, { "startpage", 1 }, { "startpos", "10,10" },
+                { "highlight_date", QDateTime::fromSecsSinceEpoch(1'700'000'000) } });
+        line->setNotebookPane([] {
+            return NoteLineViewController::NotebookChoice { {}, QStringLiteral("T1") };
+        });
     }
     // Resizes the tree (and so the reader and the column) to height h.
     void setHeight(qreal h)

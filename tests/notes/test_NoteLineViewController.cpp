@@ -13,7 +13,6 @@
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Window.h"
-#include "support/CallRecorder.h"
 
 #include <optional>
 
@@ -170,7 +169,6 @@ TEST_F(NoteLineTest, TheWidthButtonsAndTheCardsKeepTheirClicksAndTheColumnTapsEl
     line->viewWillLayoutSubviews();
     auto centreOf = [&](const ui::View *v) { return v->convertPointTo(v->bounds().center(), nullptr); };
     const QPointF empty(1000, 700);
-    const QString tap = QStringLiteral("NoteLineViewController::handleTapGesture:");
 
     struct Case
     {
@@ -179,7 +177,7 @@ TEST_F(NoteLineTest, TheWidthButtonsAndTheCardsKeepTheirClicksAndTheColumnTapsEl
         bool editing;
         bool drawing;
         std::optional<float> stored; // the saved width after the click
-        int taps; // the column's own tap
+        int taps; // the column's own tap: the reader's bars show or hide
     };
     const Case cases[] = {
         { "W- narrows the column: its click is the button's, not the column's tap",
@@ -197,14 +195,14 @@ TEST_F(NoteLineTest, TheWidthButtonsAndTheCardsKeepTheirClicksAndTheColumnTapsEl
         defaults().removeObjectForKey(widthKey());
         line->setEditingFootNoteView(c.editing ? card("N1")->sharedFromThis() : nullptr);
         host->drawing = c.drawing;
-        vltest::CallRecorder calls;
+        const int toggles = host->barToggles;
         ui::AnimationClock::shared().setTime(t);
         const int id = window->beginTouch(c.point, t);
         window->endTouch(id, c.point, t + 0.05);
         t += 5;
         const QVariant stored = defaults().objectForKey(widthKey());
         EXPECT_EQ(stored.isValid() ? std::optional<float>(stored.toFloat()) : std::nullopt, c.stored);
-        EXPECT_EQ(calls.count(tap), c.taps);
+        EXPECT_EQ(host->barToggles - toggles, c.taps);
     }
     line->setEditingFootNoteView(nullptr);
     host->drawing = false;
@@ -232,15 +230,15 @@ TEST_F(NoteLineTest, ALongPressReachesTheColumnOnlyWhileItIsOpen)
         line->view()->setFrame(
             QRectF(800, 0, NoteLineViewController::kPaneSwitchWidth + c.columnWidth, kHeight));
         ASSERT_EQ(line->notelineView()->bounds().width(), c.columnWidth);
-        vltest::CallRecorder calls;
+        host->pageNoteAsks.clear();
         const QPointF at(800 + NoteLineViewController::kPaneSwitchWidth + c.columnWidth / 2, 500);
         ui::AnimationClock::shared().setTime(t);
         const int id = window->beginTouch(at, t);
         ui::AnimationClock::shared().advanceTo(t + 1);
         window->endTouch(id, at, t + 1);
         t += 5;
-        EXPECT_EQ(
-            calls.count(QStringLiteral("NoteLineViewController::handleLongPressGesture:")) > 0, c.reaches);
+        EXPECT_EQ(host->pageNoteAsks, c.reaches ? QList<QPointF> { at } : QList<QPointF> {})
+            << "a page note asked for at the pressed point";
     }
     ui::AnimationClock::shared().setManual(false);
 }
@@ -282,13 +280,13 @@ TEST_F(NoteLineTest, AThemeChangeRecoloursTheColumnAndMakesThePickerAgain)
 
 TEST_F(NoteLineTest, EndingAReviewRelistsOnlyAfterStoreChanges)
 {
-    vltest::CallRecorder calls;
+    listedNotebook();
     fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1'800'000'000));
     struct Case
     {
         const char *why;
         bool dirty;
-        int listings;
+        int listed;
     };
     const Case cases[] = {
         { "no store change during the review: the list stays", false, 0 },
@@ -296,14 +294,15 @@ TEST_F(NoteLineTest, EndingAReviewRelistsOnlyAfterStoreChanges)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        calls.clear();
+        line->forgetNoteList();
         line->setDbDirtyInReview(false);
         line->setReviewMode(2);
         EXPECT_EQ(line->reviewStartDate(), fnd::Clock::now());
         line->reviewNoteStates().insert("N1", 1);
         line->setDbDirtyInReview(c.dirty);
         line->setReviewMode(0);
-        EXPECT_EQ(calls.count("NoteLineViewController::listNotes"), c.listings);
+        EXPECT_EQ(line->noteInfoLst() ? int(line->noteInfoLst()->size()) : 0, c.listed)
+            << "the notebook's note is listed again only after a change";
         EXPECT_EQ(line->reviewMode(), 0);
         EXPECT_FALSE(line->reviewStartDate().isValid());
         EXPECT_TRUE(line->reviewNoteStates().isEmpty());
@@ -341,11 +340,15 @@ TEST_F(NoteLineTest, EscapeWithNothingEditedInlineDoesNothing)
 
 TEST_F(NoteLineTest, AResetDropsTheCardsClosesTheEditorsAndForgetsTheList)
 {
-    vltest::CallRecorder calls;
+    listedNotebook();
+    line->setSearchFilter(QStringLiteral("Listed"));
+    line->listNotes();
+    ASSERT_TRUE(line->noteInfoLst());
     line->UpdateNoteline({ entry(note("N1"), 300), entry(note("N2"), 500) }, false);
     PostRecorder posts({ "CancelEditNote", "CancelPopupLink" });
     fnd::NotificationCenter::defaultCenter().post(notif::kResetNoteline);
     EXPECT_TRUE(line->footnoteViewLst().isEmpty());
     EXPECT_EQ(posts.take(), (QStringList { "CancelEditNote", "CancelPopupLink" }));
-    EXPECT_TRUE(calls.names().contains("NoteLineViewController::forgetNoteList"));
+    EXPECT_FALSE(line->noteInfoLst()) << "the next listing reads the store again";
+    EXPECT_TRUE(line->searchFilter().isEmpty()) << "and lists without the old filter";
 }

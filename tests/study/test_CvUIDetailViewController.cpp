@@ -85,7 +85,8 @@ TEST_F(ReaderPaneTest, GoToItemOpensTheBookInTheActiveReaderAboveTheToolBar)
     EXPECT_EQ(pane->fToolBar()->frame(), QRectF(0, 1000 - CvUIToolBar::kHeight, 800, CvUIToolBar::kHeight));
     EXPECT_EQ(pane->fToolBar()->slider()->maximumValue(), 3) << "the reader drives the pane's slider";
     EXPECT_TRUE(pane->fToolBar()->slider()->isEnabled());
-    EXPECT_GE(count("CvUIToolBar::willAppear"), 1);
+    EXPECT_FALSE(pane->fToolBar()->slider()->isHidden()) << "a book with pages shows its slider";
+    EXPECT_TRUE(pane->fToolBar()->layoutButton()->isEnabled());
     EXPECT_EQ(pane->notemode(), 0);
     EXPECT_EQ(pane->fActionsPlayController(), nullptr);
 

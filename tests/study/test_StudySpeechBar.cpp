@@ -2,7 +2,6 @@
 // manager, which speaks on the fake engine.
 #include "model/ModelTestSupport.h"
 
-#include "base/CallTrace.h"
 #include "model/CvBookNote.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/NotesNotifications.h"
@@ -10,12 +9,14 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/FakeSpeechEngine.h"
+#include "platform/uikit/Label.h"
 #include "platform/uikit/View.h"
+#include "platform/uikit/Window.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "study/NotebookSpeech.h"
 
-#include <QMutex>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,11 +33,6 @@ protected:
         auto fake = std::make_unique<media::FakeSpeechEngine>();
         engine = fake.get();
         SpeechManager::sharedInstance().player().setEngine(std::move(fake));
-        CallTrace::setSink([this](const QString &name, const QVariantMap &) {
-            QMutexLocker lock(&m_mutex);
-            if (name.contains(QLatin1String("speech"), Qt::CaseInsensitive))
-                calls << name;
-        });
         workspace = std::make_shared<CvUIRidovezuzeController>();
     }
     void TearDown() override
@@ -44,7 +40,6 @@ protected:
         SpeechManager::sharedInstance().stopSpeech();
         SpeechManager::sharedInstance().player().setEngine(nullptr);
         workspace.reset();
-        CallTrace::setSink({});
         fnd::Clock::setSystem();
         StoreTest::TearDown();
     }
@@ -54,12 +49,46 @@ protected:
             fnd::Clock::advance(1);
     }
 
+    void storeNotes(int count)
+    {
+        insert(
+            QStringLiteral("Topic"), { { "topicid", "T1" }, { "localbookmd5", kBook }, { "title", "T1" } });
+        for (int i = 1; i <= count; ++i)
+            insert(QStringLiteral("BookNote"),
+                { { "noteid", QStringLiteral("n%1").arg(i) }, { "topicid", "T1" }, { "bookmd5", kBook },
+                    { "zindex", 0 }, { "notetitle", QStringLiteral("Note %1").arg(i) }, { "startpage", 1 },
+                    { "startpos", "10,10" },
+                    { "highlight_date", QDateTime::fromSecsSinceEpoch(1'700'000'000 + i) } });
+    }
+    // A reader pane whose note line lists notebook T1.
+    std::shared_ptr<CvUIDetailViewController> paneOnT1()
+    {
+        auto pane = std::make_shared<CvUIDetailViewController>();
+        workspace->detailController = pane;
+        pane->fNoteLineController->setNotebookPane([] {
+            return NoteLineViewController::NotebookChoice { {}, QStringLiteral("T1") };
+        });
+        workspace->view()->setFrame(QRectF(0, 0, 1000, 800));
+        return pane;
+    }
+    // Whether a label showing `text` is on screen in the window.
+    bool shownLabel(const QString &text) const
+    {
+        std::function<bool(const ui::View &)> find = [&](const ui::View &view) {
+            if (const auto *label = dynamic_cast<const ui::Label *>(&view);
+                label && !label->isHidden() && label->text() == text)
+                return true;
+            for (const auto &child : view.subviews())
+                if (find(*child))
+                    return true;
+            return false;
+        };
+        return find(*window);
+    }
+
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(QRectF(0, 0, 1000, 800));
     std::shared_ptr<CvUIRidovezuzeController> workspace;
     media::FakeSpeechEngine *engine = nullptr;
-    QStringList calls;
-
-private:
-    QMutex m_mutex;
 };
 
 } // namespace
@@ -67,35 +96,33 @@ private:
 TEST_F(StudySpeechTest, TheSpeechBarShowsFromSpeechStartedToSpeechStoppedOfTheSharedManager)
 {
     fnd::NotificationCenter::defaultCenter().post(notif::kSpeechStarted, nullptr);
-    EXPECT_TRUE(calls.isEmpty()) << "only the speech manager starts the bar";
+    EXPECT_FALSE(workspace->speechBar().isVisible()) << "only the speech manager starts the bar";
 
-    SpeechManager::sharedInstance().startSpeechNotes({});
-    EXPECT_EQ(calls,
-        (QStringList {
-            "CvUIRidovezuzeController::speechStarted:", "CvUIRidovezuzeController::speechStopped:" }));
-    EXPECT_FALSE(workspace->speechBar().isVisible());
+    storeNotes(1);
+    const auto note = tool()->getNoteFromId(QStringLiteral("n1"));
+    ASSERT_TRUE(note);
+    SpeechManager &manager = SpeechManager::sharedInstance();
+    manager.startSpeechNotes({ note });
+    ASSERT_TRUE(manager.speaking());
+    EXPECT_TRUE(workspace->speechBar().isVisible()) << "shown while the manager reads";
+    manager.stopSpeech();
+    EXPECT_FALSE(workspace->speechBar().isVisible()) << "gone when it stops";
+
+    manager.startSpeechNotes({});
+    EXPECT_FALSE(manager.speaking());
+    EXPECT_FALSE(workspace->speechBar().isVisible()) << "nothing to read: started and stopped at once";
 }
 
 TEST_F(StudySpeechTest, TheNotebookSpeechActionReadsTheNoteLineListAndAgainStopsReading)
 {
-    insert(QStringLiteral("Topic"), { { "topicid", "T1" }, { "localbookmd5", kBook }, { "title", "T1" } });
-    for (int i = 1; i <= 2; ++i)
-        insert(QStringLiteral("BookNote"),
-            { { "noteid", QStringLiteral("n%1").arg(i) }, { "topicid", "T1" }, { "bookmd5", kBook },
-                { "zindex", 0 }, { "notetitle", QStringLiteral("Note %1").arg(i) }, { "startpage", 1 },
-                { "startpos", "10,10" },
-                { "highlight_date", QDateTime::fromSecsSinceEpoch(1'700'000'000 + i) } });
-    auto pane = std::make_shared<CvUIDetailViewController>();
-    workspace->detailController = pane;
-    pane->fNoteLineController->setNotebookPane([] {
-        return NoteLineViewController::NotebookChoice { {}, QStringLiteral("T1") };
-    });
-    workspace->view()->setFrame(QRectF(0, 0, 1000, 800));
+    storeNotes(2);
+    auto pane = paneOnT1();
 
     NotebookSpeech::speech(*workspace);
     SpeechManager &manager = SpeechManager::sharedInstance();
     ASSERT_TRUE(manager.speaking());
     ASSERT_EQ(manager.speechNotes().size(), 2);
+    EXPECT_TRUE(workspace->speechBar().isVisible());
     EXPECT_EQ(workspace->displayMode(), 1) << "a wide workspace shows the document beside the notebook";
     const QString first = manager.speechNotes().first()->notetitle();
     advance(200);
@@ -103,6 +130,19 @@ TEST_F(StudySpeechTest, TheNotebookSpeechActionReadsTheNoteLineListAndAgainStops
 
     NotebookSpeech::speech(*workspace);
     EXPECT_FALSE(manager.speaking()) << "the same action stops reading";
-    EXPECT_EQ(calls.filter("CvUIRidovezuzeController::speech").size(), 2);
+    EXPECT_FALSE(workspace->speechBar().isVisible());
+    pane.reset();
+}
+
+TEST_F(StudySpeechTest, WithNothingListedTheSpeechActionTellsHowANoteBecomesACard)
+{
+    insert(QStringLiteral("Topic"), { { "topicid", "T1" }, { "localbookmd5", kBook }, { "title", "T1" } });
+    auto pane = paneOnT1();
+    window->addSubview(workspace->sharedView());
+
+    NotebookSpeech::speech(*workspace);
+    EXPECT_FALSE(SpeechManager::sharedInstance().speaking());
+    EXPECT_TRUE(shownLabel(QStringLiteral("AddTitleCardFirst"))) << "the alert is on screen";
+    workspace->view()->removeFromSuperview();
     pane.reset();
 }
