@@ -3,6 +3,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
+#include <cmath>
 
 namespace ui {
 
@@ -150,6 +152,50 @@ AttributedString TextFormats::read(const QTextDocument &document, const QFont &b
                     AttributedString(frag.text(), attributes(frag.charFormat(), b.blockFormat(), baseFont)));
         }
     }
+    return out;
+}
+
+namespace {
+qreal scaledLength(qreal length, qreal factor)
+{
+    return std::round(length * factor * 1000) / 1000;
+}
+} // namespace
+
+QFont TextFormats::scaledFont(const QFont &font, qreal factor)
+{
+    if (factor == 1)
+        return font;
+    QFont scaled = font;
+    if (font.pointSizeF() > 0)
+        scaled.setPointSizeF(std::max(0.001, scaledLength(font.pointSizeF(), factor)));
+    else if (font.pixelSize() > 0)
+        scaled.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * factor))));
+    return scaled;
+}
+
+TextAttributes TextFormats::withFontScale(const TextAttributes &attributes, qreal factor)
+{
+    TextAttributes a = attributes;
+    if (a.font)
+        a.font = scaledFont(*a.font, factor);
+    if (a.paragraphStyle) {
+        ParagraphStyle &p = *a.paragraphStyle;
+        for (qreal *length : { &p.lineSpacing, &p.minimumLineHeight, &p.maximumLineHeight,
+                 &p.defaultTabInterval, &p.paragraphSpacing, &p.paragraphSpacingBefore,
+                 &p.firstLineHeadIndent, &p.headIndent, &p.tailIndent })
+            *length = scaledLength(*length, factor);
+    }
+    return a;
+}
+
+AttributedString TextFormats::withFontScale(const AttributedString &text, qreal factor)
+{
+    if (factor == 1)
+        return text;
+    AttributedString out = text;
+    out.modifyAttributes(
+        0, out.length(), [factor](TextAttributes &a) { a = withFontScale(TextAttributes(a), factor); });
     return out;
 }
 

@@ -37,6 +37,12 @@ public:
     static AttributedString read(const QTextDocument &document, const QFont &baseFont);
     // The document's characters with paragraph separators as "\n" (line separators stay U+2028).
     static QString plainText(const QTextDocument &document);
+
+    // Every font size and paragraph length multiplied by factor (> 0), rounded to a thousandth of a
+    // point, so scaling by f and then by 1 / f gives the sizes back.
+    static QFont scaledFont(const QFont &font, qreal factor);
+    static TextAttributes withFontScale(const TextAttributes &attributes, qreal factor);
+    static AttributedString withFontScale(const AttributedString &text, qreal factor);
 };
 
 } // namespace ui

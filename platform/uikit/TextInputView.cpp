@@ -72,17 +72,32 @@ QString TextInputView::shownText() const
     return QString(m_text.length(), bullet);
 }
 
+QFont TextInputView::shownFont() const
+{
+    return TextFormats::scaledFont(m_font, m_fontScale);
+}
+
+AttributedString TextInputView::shownAttributed(const AttributedString &text) const
+{
+    return TextFormats::withFontScale(text, m_fontScale);
+}
+
+AttributedString TextInputView::readDocument() const
+{
+    return TextFormats::withFontScale(TextFormats::read(*m_document, shownFont()), 1 / m_fontScale);
+}
+
 void TextInputView::rebuildDocument()
 {
     m_applying = true;
     const AttributedString shown = m_secure ? AttributedString(shownText()) : m_text;
-    TextFormats::fill(*m_document, shown, m_font, m_textColor);
+    TextFormats::fill(*m_document, shownAttributed(shown), shownFont(), m_textColor);
     m_applying = false;
 }
 
 void TextInputView::applyDocumentOptions()
 {
-    m_document->setDefaultFont(m_font);
+    m_document->setDefaultFont(shownFont());
     QTextOption option(TextFormats::qtAlignment(m_alignment));
     option.setWrapMode(m_singleLine ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_document->setDefaultTextOption(option);
@@ -146,9 +161,29 @@ void TextInputView::setFont(const QFont &font)
         return;
     m_font = font;
     if (QWidget *e = editorWidget())
-        e->setFont(font);
+        e->setFont(shownFont());
     m_text.modifyAttributes(0, m_text.length(), [&](TextAttributes &a) { a.font = font; });
     rebuildDocument();
+    textLookChanged();
+}
+
+void TextInputView::setFontScaleFactor(qreal factor)
+{
+    if (!std::isfinite(factor) || factor <= 0) {
+        qWarning("TextInputView: font scale factor %g refused", factor);
+        return;
+    }
+    if (factor == m_fontScale)
+        return;
+    const TextRange selection = selectedRange();
+    m_fontScale = factor;
+    if (QWidget *e = editorWidget())
+        e->setFont(shownFont());
+    rebuildDocument();
+    if (m_editing)
+        setEditorSelection(selection);
+    if (m_hasTyping)
+        setTypingAttributes(m_typing);
     textLookChanged();
 }
 
@@ -185,7 +220,8 @@ void TextInputView::setTypingAttributes(const TextAttributes &attributes)
     m_typing = attributes;
     m_hasTyping = true;
     if (auto *e = qobject_cast<TextEditorWidget *>(editorWidget()))
-        e->setCurrentCharFormat(TextFormats::charFormat(m_typing, m_font, m_textColor));
+        e->setCurrentCharFormat(TextFormats::charFormat(
+            TextFormats::withFontScale(m_typing, m_fontScale), shownFont(), m_textColor));
 }
 
 void TextInputView::setAllowsEditingTextAttributes(bool on)
@@ -359,7 +395,7 @@ void TextInputView::startEditor()
     QWidget *host = window() ? window()->hostWidget() : nullptr;
     if (m_secure) {
         auto *line = new SecureLineEdit(host);
-        line->setFont(m_font);
+        line->setFont(shownFont());
         line->setText(m_text.string());
         line->setAlignment(TextFormats::qtAlignment(m_alignment) | Qt::AlignVCenter);
         line->setReturnHandler(onReturn);
@@ -371,7 +407,7 @@ void TextInputView::startEditor()
     } else {
         auto *e = new TextEditorWidget(m_singleLine, host);
         // The widget's font first: the editor may give the document its own font.
-        e->setFont(m_font);
+        e->setFont(shownFont());
         e->setDocument(m_document);
         applyDocumentOptions();
         e->setRichEditing(m_rich);
@@ -491,7 +527,7 @@ void TextInputView::documentChanged()
     const QString before = m_text.string();
     if (now == before) {
         // Only the look changed (a style key): nothing to ask.
-        const AttributedString read = TextFormats::read(*m_document, m_font);
+        const AttributedString read = readDocument();
         if (read != m_text) {
             m_text = read;
             tellDidChange();
@@ -507,13 +543,14 @@ void TextInputView::documentChanged()
         c.setPosition(change.range.location);
         c.setPosition(change.range.location + int(change.text.size()), QTextCursor::KeepAnchor);
         c.removeSelectedText();
-        TextFormats::insert(c, m_text.mid(change.range.location, change.range.length), m_font, m_textColor);
+        TextFormats::insert(c, shownAttributed(m_text.mid(change.range.location, change.range.length)),
+            shownFont(), m_textColor);
         m_applying = false;
         if (m_editing)
             setEditorSelection(old);
         return;
     }
-    m_text = TextFormats::read(*m_document, m_font);
+    m_text = readDocument();
     noteSelection();
     tellDidChange();
 }
@@ -623,7 +660,7 @@ QSizeF TextInputView::textSizeForWidth(qreal width) const
 {
     std::unique_ptr<QTextDocument> copy(m_document->clone());
     copy->setDocumentMargin(0);
-    copy->setDefaultFont(m_font);
+    copy->setDefaultFont(shownFont());
     copy->setDefaultTextOption(m_document->defaultTextOption());
     copy->setTextWidth(width);
     return { copy->idealWidth(), copy->size().height() };

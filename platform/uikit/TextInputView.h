@@ -63,6 +63,13 @@ public:
     // Space between the bounds and the text; the document itself has no margin or padding.
     const EdgeInsets &textInsets() const { return m_insets; }
     void setTextInsets(const EdgeInsets &insets);
+    // A drawing scale of the text (a zoomed canvas edits at the size the canvas shows): every font
+    // size and paragraph length is shown and edited multiplied by it, while the text, its
+    // attributes (font(), attributedText(), typing attributes), the selection and every range stay
+    // as they are. Geometry answers (caret, rectangles, index at a point) are of the text as shown.
+    // 1 by default; zero, negative and non-finite factors are refused.
+    qreal fontScaleFactor() const { return m_fontScale; }
+    void setFontScaleFactor(qreal factor);
     // How far the text is scrolled within the view (the view's own offset, not its bounds').
     QPointF contentOffset() const { return m_offset; }
     void setContentOffset(const QPointF &offset);
@@ -159,10 +166,16 @@ private:
     // The geometry of the shown layout, in view coordinates.
     TextLayoutGeometry layoutGeometry() const;
     QString shownText() const;
+    // The font and the text as the document holds them (scaled by the font scale factor), and the
+    // document's text read back unscaled.
+    QFont shownFont() const;
+    AttributedString shownAttributed(const AttributedString &text) const;
+    AttributedString readDocument() const;
 
     const bool m_singleLine;
     AttributedString m_text;
     QFont m_font;
+    qreal m_fontScale = 1;
     QColor m_textColor { Qt::black };
     TextAlignment m_alignment = TextAlignment::Natural;
     TextAttributes m_typing;

@@ -2,12 +2,11 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/uikit/Layer.h"
+#include "platform/uikit/TileWorkers.h"
 #include "platform/uikit/Window.h"
 
-#include <QCoreApplication>
 #include <QPaintDevice>
 #include <QPainter>
-#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -254,9 +253,9 @@ void TiledView::requestTile(const Key &key, int priority)
         ++guard->running;
     }
     ++guard->inFlight;
-    QThreadPool *pool = m_pool ? m_pool : QThreadPool::globalInstance();
-    pool->start(
-        [guard, self, source, cancelled, key, gen, rect, px, scale] {
+    TileWorkers *workers = m_workers ? m_workers : &TileWorkers::shared();
+    workers->start(
+        [workers, guard, self, source, cancelled, key, gen, rect, px, scale] {
             if (!guard->cancelled && !*cancelled) {
                 QImage image(px, QImage::Format_ARGB32_Premultiplied);
                 image.fill(Qt::transparent);
@@ -272,13 +271,10 @@ void TiledView::requestTile(const Key &key, int priority)
                 if (!drawn)
                     image = QImage();
                 guard->lastFinishMs = std::max<qint64>(1, fnd::Clock::monotonicMs());
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [self, key, gen, image, drawn] {
-                        if (auto view = self.lock())
-                            (*view)->deliverTile(key, gen, image, drawn);
-                    },
-                    Qt::QueuedConnection);
+                workers->deliverOnMainThread([self, key, gen, image = std::move(image), drawn] {
+                    if (auto view = self.lock())
+                        (*view)->deliverTile(key, gen, image, drawn);
+                });
             }
             --guard->inFlight;
             std::lock_guard lock(guard->mutex);
@@ -341,9 +337,10 @@ void TiledView::waitForTiles()
         std::unique_lock lock(m_guard->mutex);
         m_guard->idle.wait(lock, [this] { return m_guard->running == 0; });
     }
-    // Every finished task posted its result before it stopped running: deliver them. Delivering
-    // never queues new tiles (painting does); what is still pending was cancelled and never comes.
-    QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    // Every finished task handed its result over before it stopped running: deliver them.
+    // Delivering never queues new tiles (painting does); what is still pending was cancelled and
+    // never comes.
+    (m_workers ? *m_workers : TileWorkers::shared()).deliverFinished();
     const QList<Key> gone = m_pending.keys();
     for (const Key &k : gone)
         dropPending(k);

@@ -1,5 +1,5 @@
 #pragma once
-// A view whose content is drawn in tiles on worker threads (QThreadPool), at levels of detail that
+// A view whose content is drawn in tiles on worker threads (TileWorkers), at levels of detail that
 // follow the current zoom. The content comes as a TileSource snapshot; workers hold the snapshot,
 // never the view. Tiles under the visible rectangle are queued first (nearest first) and tiles
 // that scrolled out of reach before they started are cancelled. Finished tiles come back to the
@@ -11,7 +11,7 @@
 // level's tiles as they arrive (the nearest level on top). A tile whose drawing fails counts as
 // finished and is drawn again at the next invalidation that touches it.
 // Thread contract: main thread only, except tilesInFlight and lastTileFinishMs, which any thread
-// may read (a watcher waits for the drawing to go quiet); the source's drawTile runs on pool
+// may read (a watcher waits for the drawing to go quiet); the source's drawTile runs on worker
 // threads.
 #include "platform/uikit/TileSource.h"
 #include "platform/uikit/View.h"
@@ -23,9 +23,9 @@
 #include <atomic>
 #include <memory>
 
-class QThreadPool;
-
 namespace ui {
+
+class TileWorkers;
 
 class TiledView : public View
 {
@@ -69,8 +69,9 @@ public:
     void invalidateTiles(const QRectF &rect);
     void invalidateAllTiles();
 
-    // Pool the tiles draw on (the global pool by default).
-    void setThreadPool(QThreadPool *pool) { m_pool = pool; }
+    // Workers the tiles draw on (TileWorkers::shared() by default); they must outlive the view's
+    // tiles in flight.
+    void setWorkers(TileWorkers *workers) { m_workers = workers; }
     // Blocks until every queued tile has been drawn and delivered (tests, shutdown).
     void waitForTiles();
     int pendingTiles() const { return int(m_pending.size()); }
@@ -117,7 +118,7 @@ private:
     qreal m_zoom = 1;
     qint64 m_budget = 64 << 20;
     qint64 m_bytes = 0;
-    QThreadPool *m_pool = nullptr;
+    TileWorkers *m_workers = nullptr;
     QHash<Key, QImage> m_tiles;
     QHash<Key, Pending> m_pending;
     QHash<Key, quint64> m_generation;

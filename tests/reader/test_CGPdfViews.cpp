@@ -11,11 +11,11 @@
 #include "base/InterfaceTheme.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/pdfkit/PdfDocument.h"
+#include "platform/uikit/TileWorkers.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/Window.h"
 
 #include <QPainter>
-#include <QThreadPool>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -125,11 +125,10 @@ TEST_F(PageViewsTest, TiledViewDrawsThePageLikeMuPdfFromItsFile)
 TEST_F(PageViewsTest, TiledViewOpensOneDocumentPerWorkerThread)
 {
     const QString path = leftHalfBlack("per-thread.pdf", 400, 200);
-    QThreadPool pool;
-    pool.setMaxThreadCount(2);
+    ui::TileWorkers pool(2);
     auto window = std::make_shared<ui::Window>(QRectF(0, 0, 400, 200));
     auto tiles = std::make_shared<CGPdfTiledView>(window->bounds());
-    tiles->setThreadPool(&pool);
+    tiles->setWorkers(&pool);
     tiles->setTileSize(QSize(50, 50)); // 32 tiles
     tiles->setPdfURL(QUrl::fromLocalFile(path));
     tiles->setPageNo(1);

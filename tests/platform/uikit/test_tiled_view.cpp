@@ -2,6 +2,7 @@
 // rectangle, seamless tiles at fractional zooms, a bounded cache, priority and cancellation, and
 // results that arrive after their view is gone.
 #include "platform/uikit/ScrollView.h"
+#include "platform/uikit/TileWorkers.h"
 #include "platform/uikit/TiledView.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/Window.h"
@@ -9,7 +10,6 @@
 #include <QCoreApplication>
 #include <QPainter>
 #include <QSemaphore>
-#include <QThreadPool>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -104,12 +104,11 @@ TEST(TiledView, ResultAfterTheViewIsGoneIsDropped)
 {
     QSemaphore gate; // closed: the first tile blocks inside its drawing
     QSemaphore entered;
-    QThreadPool pool;
-    pool.setMaxThreadCount(1);
+    TileWorkers pool(1);
     auto window = std::make_shared<Window>(QRectF(0, 0, 100, 100));
     auto tiles = std::make_shared<SolidTiles>(QRectF(0, 0, 100, 100), Qt::red, &gate, &entered);
     tiles->setTileSize(QSize(50, 50));
-    tiles->setThreadPool(&pool);
+    tiles->setWorkers(&pool);
     window->addSubview(tiles);
     paint(*window);
     ASSERT_EQ(tiles->pendingTiles(), 4);
@@ -119,8 +118,7 @@ TEST(TiledView, ResultAfterTheViewIsGoneIsDropped)
     tiles->removeFromSuperview();
     tiles.reset(); // does not wait: the running tile holds the snapshot, not the view
     gate.release();
-    pool.waitForDone();
-    QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    pool.waitForDone(); // and runs what the finished tiles handed over
     EXPECT_EQ(draws->load(), 1) << "the running tile finished; the queued ones were skipped";
     EXPECT_EQ(TiledView::tilesDelivered(), delivered) << "nothing reached a view that is gone";
 }
@@ -191,12 +189,11 @@ TEST(TiledView, TilesThatScrolledAwayBeforeTheyStartAreCancelled)
 {
     QSemaphore gate;
     QSemaphore entered;
-    QThreadPool pool;
-    pool.setMaxThreadCount(1);
+    TileWorkers pool(1);
     auto window = std::make_shared<Window>(QRectF(0, 0, 400, 300));
     auto scroll = std::make_shared<ScrollView>(window->bounds());
     auto tiles = std::make_shared<SolidTiles>(QRectF(0, 0, 400, 20000), Qt::red, &gate, &entered);
-    tiles->setThreadPool(&pool);
+    tiles->setWorkers(&pool);
     tiles->setTileSize(QSize(100, 100));
     scroll->addSubview(tiles);
     scroll->setContentSize(tiles->bounds().size());

@@ -2,13 +2,13 @@
 // redraws the current level and drops the others, tiles in flight and the last finish, drawings
 // that fail, and the previous level kept on screen while the new one draws.
 #include "platform/foundation/Clock.h"
+#include "platform/uikit/TileWorkers.h"
 #include "platform/uikit/TiledView.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/Window.h"
 
 #include <QPainter>
 #include <QSemaphore>
-#include <QThreadPool>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -155,10 +155,9 @@ TEST(TiledViewLevels, InFlightRisesAndReturnsAndAFailedDrawingWaitsForInvalidati
 {
     fnd::Clock::setManual(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
     QSemaphore gate;
-    QThreadPool pool;
-    pool.setMaxThreadCount(1);
+    TileWorkers pool(1);
     Stage s;
-    s.tiles->setThreadPool(&pool);
+    s.tiles->setWorkers(&pool);
     s.source->failing = QRectF(75, 75, 1, 1);
     s.source->gate = &gate;
     s.source->gatedBelow = 1; // every level waits
@@ -196,10 +195,9 @@ TEST(TiledViewLevels, InFlightRisesAndReturnsAndAFailedDrawingWaitsForInvalidati
 TEST(TiledViewLevels, ThePreviousLevelStaysScaledWhileTheNewOneDraws)
 {
     QSemaphore gate;
-    QThreadPool pool;
-    pool.setMaxThreadCount(1);
+    TileWorkers pool(1);
     Stage s;
-    s.tiles->setThreadPool(&pool);
+    s.tiles->setWorkers(&pool);
     s.source->gate = &gate;
     s.source->gatedBelow = 0; // level -1 waits
     gate.release();
