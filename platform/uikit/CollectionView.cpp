@@ -104,7 +104,7 @@ void CollectionView::computeLayout()
         if (delegate) {
             for (int i = 0; i < n; ++i) {
                 const QSizeF size
-                    = delegate->sizeForItemAtIndexPath(this, IndexPath::forItem(i, s)).value_or(m_itemSize);
+                    = delegate->sizeForItemAtIndexPath(this, IndexPath::forRow(i, s)).value_or(m_itemSize);
                 // A size that is not a finite, non-negative number would poison every frame after it.
                 if (std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() >= 0
                     && size.height() >= 0)

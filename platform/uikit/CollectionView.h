@@ -8,6 +8,7 @@
 // single selection the previous item is deselected first (did deselect, then did select); in
 // multiple selection a tap on a selected item deselects it. Selecting and deselecting by code tell
 // the delegate nothing and, without a scroll position, leave the offset as it is.
+// Items are index paths whose row is the item's index in its section.
 // Thread contract: main thread only.
 #include "platform/uikit/CollectionViewLayout.h"
 #include "platform/uikit/GestureRecognizerDelegate.h"

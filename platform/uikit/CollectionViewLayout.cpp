@@ -69,9 +69,9 @@ int CollectionViewLayout::itemCount(int section) const
 
 QRectF CollectionViewLayout::itemFrame(const IndexPath &p) const
 {
-    if (p.section < 0 || p.section >= sectionCount() || p.item() < 0 || p.item() >= itemCount(p.section))
+    if (p.section < 0 || p.section >= sectionCount() || p.row < 0 || p.row >= itemCount(p.section))
         return {};
-    return m_frames[size_t(p.section)][size_t(p.item())];
+    return m_frames[size_t(p.section)][size_t(p.row)];
 }
 
 QList<IndexPath> CollectionViewLayout::itemsInRect(const QRectF &rect) const
@@ -83,7 +83,7 @@ QList<IndexPath> CollectionViewLayout::itemsInRect(const QRectF &rect) const
     for (; it != m_rows.end() && it->top < rect.bottom(); ++it) {
         for (int i = it->first; i < it->first + it->count; ++i) {
             if (m_frames[size_t(it->section)][size_t(i)].intersects(rect))
-                out.append(IndexPath::forItem(i, it->section));
+                out.append(IndexPath::forRow(i, it->section));
         }
     }
     return out;
@@ -97,7 +97,7 @@ std::optional<IndexPath> CollectionViewLayout::itemAtPoint(const QPointF &point)
         return std::nullopt;
     for (int i = it->first; i < it->first + it->count; ++i) {
         if (m_frames[size_t(it->section)][size_t(i)].contains(point))
-            return IndexPath::forItem(i, it->section);
+            return IndexPath::forRow(i, it->section);
     }
     return std::nullopt;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// A row's (or a collection item's) place in a sectioned list; an item is a row by another name.
+// A row's place in a sectioned list.
 #include <QHashFunctions>
 #include <compare>
 
@@ -11,8 +11,6 @@ struct IndexPath
     int row = 0;
 
     static IndexPath forRow(int row, int section) { return { section, row }; }
-    static IndexPath forItem(int item, int section) { return { section, item }; }
-    int item() const { return row; }
     bool isValid() const { return section >= 0 && row >= 0; }
     auto operator<=>(const IndexPath &) const = default;
 };

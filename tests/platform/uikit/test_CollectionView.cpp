@@ -29,7 +29,7 @@ struct Grid : CollectionViewDataSource, CollectionViewDelegate
     std::shared_ptr<TableViewCell> cellForItemAtIndexPath(CollectionView *view, const IndexPath &p) override
     {
         auto cell = view->dequeueReusableCell(QStringLiteral("cell"), p);
-        cell->textLabel()->setText(QString::number(p.item()));
+        cell->textLabel()->setText(QString::number(p.row));
         return cell;
     }
     std::optional<QSizeF> sizeForItemAtIndexPath(CollectionView *, const IndexPath &) override
@@ -47,21 +47,21 @@ struct Grid : CollectionViewDataSource, CollectionViewDelegate
     std::optional<EdgeInsets> insetForSectionAtIndex(CollectionView *, int) override { return metrics.inset; }
     bool shouldSelectItemAtIndexPath(CollectionView *, const IndexPath &p) override
     {
-        calls << QString("shouldSelect %1").arg(p.item());
+        calls << QString("shouldSelect %1").arg(p.row);
         return !refuse;
     }
     bool shouldDeselectItemAtIndexPath(CollectionView *, const IndexPath &p) override
     {
-        calls << QString("shouldDeselect %1").arg(p.item());
+        calls << QString("shouldDeselect %1").arg(p.row);
         return true;
     }
     void didSelectItemAtIndexPath(CollectionView *, const IndexPath &p) override
     {
-        calls << QString("didSelect %1").arg(p.item());
+        calls << QString("didSelect %1").arg(p.row);
     }
     void didDeselectItemAtIndexPath(CollectionView *, const IndexPath &p) override
     {
-        calls << QString("didDeselect %1").arg(p.item());
+        calls << QString("didDeselect %1").arg(p.row);
     }
 };
 
@@ -186,7 +186,7 @@ TEST(CollectionView, TenThousandItemsHaveAllFramesButCellsOnlyOnScreen)
         for (const IndexPath &p : shown) {
             EXPECT_TRUE(v.frameForItemAtIndexPath(p).intersects(v.bounds()));
             EXPECT_EQ(v.cellForItemAtIndexPath(p)->frame(), v.frameForItemAtIndexPath(p));
-            EXPECT_EQ(v.cellForItemAtIndexPath(p)->textLabel()->text(), QString::number(p.item()));
+            EXPECT_EQ(v.cellForItemAtIndexPath(p)->textLabel()->text(), QString::number(p.row));
         }
     }
     EXPECT_LE(s.grid.cellsMade, 2 * bound) << "cells that leave the screen are reused";
@@ -196,7 +196,7 @@ TEST(CollectionView, ItemsAtPointsAndSelection)
 {
     Stage s(1024, 700, { 200, 200 }, kShelf, 10);
     CollectionView &v = *s.view;
-    EXPECT_EQ(v.indexPathForItemAtPoint({ 30, 50 }), IndexPath::forItem(0, 0));
+    EXPECT_EQ(v.indexPathForItemAtPoint({ 30, 50 }), IndexPath::forRow(0, 0));
     EXPECT_EQ(v.indexPathForItemAtPoint({ 230, 50 }), std::nullopt) << "the gap between items";
     EXPECT_EQ(v.indexPathForItemAtPoint({ 30, 250 }), std::nullopt) << "the gap between rows";
     EXPECT_EQ(v.indexPathForItemAtPoint({ 10, 50 }), std::nullopt) << "the inset";
@@ -226,7 +226,7 @@ TEST(CollectionView, ItemsAtPointsAndSelection)
         EXPECT_EQ(s.grid.calls, step.calls);
         QList<int> selected;
         for (const IndexPath &p : v.indexPathsForSelectedItems())
-            selected << p.item();
+            selected << p.row;
         EXPECT_EQ(selected, step.selected);
         for (const int i : step.selected)
             EXPECT_TRUE(v.cellForItemAtIndexPath({ 0, i })->isSelected());
@@ -244,7 +244,7 @@ TEST(CollectionView, SelectingByCodeNeitherScrollsNorTells)
     v.selectItemAtIndexPath({ 0, 82 }, false, CollectionView::ScrollPosition::None);
     EXPECT_EQ(v.contentOffset(), QPointF(0, 4800));
     EXPECT_EQ(s.grid.calls, QStringList());
-    EXPECT_EQ(v.indexPathsForSelectedItems(), QList<IndexPath> { IndexPath::forItem(82, 0) });
+    EXPECT_EQ(v.indexPathsForSelectedItems(), QList<IndexPath> { IndexPath::forRow(82, 0) });
     EXPECT_TRUE(v.cellForItemAtIndexPath({ 0, 82 })->isSelected());
 
     v.setContentOffset({ 0, 100000 });
