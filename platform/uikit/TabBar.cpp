@@ -39,19 +39,24 @@ public:
         const QFont font = Font::systemFont(look.titleFontSize);
         const QFontMetricsF metrics(font);
         const qreal titleTop = b.bottom() - look.titleBottomMargin - metrics.height();
-        const Image &image = selected && !m_item->selectedImage().isNull() ? m_item->selectedImage() : m_item->image();
+        const Image &image
+            = selected && !m_item->selectedImage().isNull() ? m_item->selectedImage() : m_item->image();
         if (!image.isNull()) {
             const qreal side = look.imageSide;
             const QRectF r(b.center().x() - side / 2, std::max(b.top(), titleTop - side - 1), side, side);
+            // A tab's image is a template unless it says otherwise (a selected image is drawn as it is).
             if (selected && !m_item->selectedImage().isNull())
                 image.drawInRect(painter, r);
+            else if (image.renderingMode() == Image::RenderingMode::AlwaysOriginal)
+                image.drawInRect(painter, r);
             else
-                image.drawInRect(painter, r, colour);
+                image.imageWithRenderingMode(Image::RenderingMode::AlwaysTemplate)
+                    .drawInRect(painter, r, colour);
         }
         painter.setFont(font);
         painter.setPen(colour);
-        painter.drawText(QRectF(b.left(), titleTop, b.width(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
-            metrics.elidedText(m_item->title(), Qt::ElideRight, b.width()));
+        painter.drawText(QRectF(b.left(), titleTop, b.width(), metrics.height()),
+            Qt::AlignHCenter | Qt::AlignTop, metrics.elidedText(m_item->title(), Qt::ElideRight, b.width()));
     }
 
 private:

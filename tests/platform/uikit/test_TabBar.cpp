@@ -72,8 +72,9 @@ TEST(TabBar, ItemsShareTheWidthInWholePoints)
         QList<QRectF> frames;
     } cases[] = {
         { "three items", 3, { { 0, 0, 107, 49 }, { 107, 0, 106, 49 }, { 213, 0, 107, 49 } } },
-        { "five items", 5, { { 0, 0, 64, 49 }, { 64, 0, 64, 49 }, { 128, 0, 64, 49 }, { 192, 0, 64, 49 },
-                              { 256, 0, 64, 49 } } },
+        { "five items", 5,
+            { { 0, 0, 64, 49 }, { 64, 0, 64, 49 }, { 128, 0, 64, 49 }, { 192, 0, 64, 49 },
+                { 256, 0, 64, 49 } } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
