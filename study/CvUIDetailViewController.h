@@ -107,18 +107,18 @@ public:
     bool barsShown() const { return m_barsShown; }
     // The drawing editor that replays recorded actions: none in this pane yet.
     std::shared_ptr<ui::ViewController> fActionsPlayController() const { return nullptr; }
-    // ReaderPane: the tool bar re-reads the active reader; the display mode goes to the workspace
-    // (recorded until the pane reaches it).
+    // ReaderPane: the tool bar re-reads the active reader. The display mode goes to the workspace
+    // once its layouts are built; until then the call is recorded.
     void toolBarWillAppear() override;
     void setStudyDisplayMode(int mode) override;
     // ---- Asked by the reader's page layout (the stand-in hosts one reader) -------------------
-    // Ends inline comment editing on the note line when the pen goes on or off (recorded: the pane
-    // switch and the book header are not built yet).
+    // Ends inline comment editing on the note line when the pen goes on or off (the pen itself is
+    // the drawing editor's).
     void drawingPenChanged(bool drawing) override;
     // ---- Asked by the reader's focus notes and new highlights (the note line's inline editing) ---
     // The note of the card edited inline, and ending that editing.
     void endNoteLineEditing() override;
-    // Recorded: the note line's inline editor is not built yet.
+    // A new note opens the note line's inline editor when the note line shows.
     void checkNewNoteEditing(const std::shared_ptr<CvBookNote> &note) override;
 
     // ---- Highlight tools and drawing (the tool bar's tool buttons; the reader's gestures) ------
@@ -127,7 +127,7 @@ public:
     void setHighlightTool(qint64 mode);
     // Drawing on: a reader showing a PDF loses its focus note and keeps its tool with the drawing
     // bit added. Drawing off: the reader closes its drawing editor and keeps the low two bits of
-    // its tool. Both are recorded.
+    // its tool.
     void pencilHighlight() override;
     void doneDraw() override;
     // Opens the notebook chooser to clone `notes` into another notebook (recorded: there is no

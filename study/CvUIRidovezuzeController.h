@@ -115,7 +115,7 @@ public:
 
     void viewDidLoad() override;
 
-    // Text to speech: the speech bar (a stand-in that records SpeechStarted and SpeechStopped).
+    // Text to speech: the speech bar, shown from SpeechStarted to SpeechStopped of the manager.
     const StudySpeechBar &speechBar() const { return *m_speechBar; }
 
     // ---- The note-service chooser of the card editor ---------------------------------------------

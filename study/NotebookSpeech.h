@@ -3,7 +3,7 @@
 // note line's cards aloud, or stops reading while the speech manager reads. It lives with the
 // workspace until the notebook pane is built, because the pane's folder cannot reach the speech
 // manager and the note line; the stand-in pane has no filter field, so the note line keeps its
-// filter, and the empty-list alert is recorded (CallTrace) rather than shown.
+// filter. With no card listed an alert tells how a note becomes a card.
 // Thread contract: main thread only.
 
 class CvUIRidovezuzeController;

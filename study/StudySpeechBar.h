@@ -1,9 +1,8 @@
 #pragma once
 // The study workspace's speech bar while text to speech reads notes: shown from SpeechStarted to
-// SpeechStopped of the shared speech manager. A stand-in until the workspace's bars are built: it
-// records the two notifications (CallTrace "CvUIRidovezuzeController::speechStarted:" and
-// "...speechStopped:") and keeps whether the bar shows, and tells the speech manager whether a
-// study review runs, so that reading flips the card after its question.
+// SpeechStopped of the shared speech manager. Until the workspace's bars are built it keeps only
+// whether the bar shows, and tells the speech manager whether a study review runs, so that reading
+// flips the card after its question.
 // Thread contract: main thread only.
 
 class CvUIRidovezuzeController;
