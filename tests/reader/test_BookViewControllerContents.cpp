@@ -1,8 +1,9 @@
 // The reader's contents pane over PDFs whose outlines each test builds: the rows shown and folded
-// at opening, the note counts and page badges of the rows, the focus row that follows the page,
-// folding as exact row changes, choosing a row, importing the contents as a note tree (read back
-// with SQLite) as one undo step, and outlines that are empty, point past the last page or carry
-// very long titles or control characters.
+// at opening, the note counts and page badges of the rows, the focus row that follows the page
+// (while scrolling at most every half second, and once after), folding as exact row changes,
+// choosing a row, importing the contents as a note tree (read back with SQLite) as one undo step,
+// and outlines that are empty, point past the last page or carry very long titles or control
+// characters.
 #include "model/ModelNotifications.h"
 #include "model/ModelTestSupport.h"
 #include "reader/ReaderNotifications.h"
@@ -25,6 +26,8 @@
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
+#include "reader/CvUIBookScrollView.h"
+#include "reader/ReaderPane.h"
 #include "reader/TOCCell.h"
 
 #include <sqlite3.h>
@@ -349,6 +352,54 @@ TEST_F(ContentsTest, TheFocusRowIsTheLastEntryAtOrBeforeTheCurrentPage)
         EXPECT_EQ(selectedRow(), c.selectedAfter);
         EXPECT_EQ(reader->lastTOCRefreshDate(), fnd::Clock::now());
     }
+}
+
+// The reader pane with its contents popover open or closed.
+struct ContentsPane : ReaderPane
+{
+    bool applePencilMode() const override { return false; }
+    void setApplePencilMode(bool) override { }
+    void cancelPalette() override { }
+    bool summaryShown() const override { return shown; }
+    bool shown = true;
+};
+
+TEST_F(ContentsTest, WhileScrollingTheFocusRowFollowsAtMostEveryHalfSecondAndOnceAfter)
+{
+    open(10, { { "Three", 3 }, { "Nine", 9 } });
+    const auto pane = std::make_shared<ContentsPane>();
+    reader->setReaderPane(pane);
+    fnd::Clock::advance(1000); // well past the opening's own refresh
+    // The paging view tells its delegate, the reader, of each move.
+    const auto scrollTo = [this](int page) {
+        reader->pagingScrollView()->setContentOffset(reader->frameForPageAtIndex(page - 1).topLeft());
+        ASSERT_EQ(reader->currPage(), page);
+    };
+    const struct
+    {
+        const char *why;
+        qint64 waitMs; // before the scroll
+        int page; // scrolled to; 0: no scroll
+        std::optional<int> row;
+    } steps[] = {
+        { "the first scroll moves the focus at once", 0, 4, 0 },
+        { "0.1 s later it waits", 100, 9, 0 },
+        { "and waits again", 100, 10, 0 },
+        { "not yet 0.2 s after the last scroll", 190, 0, 0 },
+        { "0.2 s after the last scroll", 10, 0, 1 },
+        { "more than 0.5 s after the last move: at once", 510, 3, 0 },
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.why);
+        fnd::Clock::advance(s.waitMs);
+        if (s.page)
+            scrollTo(s.page);
+        EXPECT_EQ(selectedRow(), s.row);
+    }
+    pane->shown = false;
+    scrollTo(9);
+    fnd::Clock::advance(1000);
+    EXPECT_EQ(selectedRow(), 0) << "closed contents are left alone";
 }
 
 TEST_F(ContentsTest, TheFocusLeavesATableShowingAnotherRowCountAlone)

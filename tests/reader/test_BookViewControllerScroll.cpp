@@ -1,8 +1,7 @@
 // The reader's scrolling: the note badges closed while the page moves and reopened 0.5 s after the
 // last end (active reader only), zoom limits pinned during a drag, the book header, the deferred
-// note line and the throttled contents focus, vertical stepping, zoom in the vertical layout, and
-// the slider's label, page and buttons, and the zoom input the window gives the reader. Time runs
-// on the fake clock.
+// note line, vertical stepping, zoom in the vertical layout, and the slider's label, page and
+// buttons, and the zoom input the window gives the reader. Time runs on the fake clock.
 #include "reader/ReaderScrollFixture.h"
 
 #include "model/ModelNotifications.h"
@@ -206,37 +205,6 @@ TEST_F(ReaderScrollTest, ScrollingTilesAndRefreshesTheNoteLineOnceItPauses)
     advance(1);
     EXPECT_EQ(notelines, 2) << "no note line shown, no refresh";
     fnd::NotificationCenter::defaultCenter().removeObserverById(token);
-}
-
-TEST_F(ReaderScrollTest, TheContentsFocusFollowsScrollingAtMostEveryHalfSecondAndOnceAfter)
-{
-    pane->summary = true;
-    const QDateTime start = fnd::Clock::now();
-    struct Step
-    {
-        const char *why;
-        double wait; // before the scroll
-        bool scroll;
-        double refreshedAt; // seconds after the start: when the focus row was last brought up to date
-    } steps[] = {
-        { "the first scroll refreshes at once", 0, true, 0 },
-        { "0.1 s later it waits", 0.1, true, 0 },
-        { "and waits again", 0.1, true, 0 },
-        { "not yet 0.2 s after the last scroll", 0.19, false, 0 },
-        { "0.2 s after the last scroll", 0.01, false, 0.4 },
-        { "more than 0.5 s after the last refresh: at once", 0.51, true, 0.91 },
-    };
-    for (const auto &s : steps) {
-        SCOPED_TRACE(s.why);
-        advance(s.wait);
-        if (s.scroll)
-            reader->scrollViewDidScroll(scroll.get());
-        EXPECT_EQ(reader->lastTOCRefreshDate(), start.addMSecs(qRound(s.refreshedAt * 1000)));
-    }
-    pane->summary = false;
-    reader->scrollViewDidScroll(scroll.get());
-    advance(1);
-    EXPECT_EQ(reader->lastTOCRefreshDate(), start.addMSecs(910)) << "closed contents are left alone";
 }
 
 TEST_F(ReaderScrollTest, VerticalSteppingStaysInsideTheContentAndOnlyInTheVerticalLayout)
