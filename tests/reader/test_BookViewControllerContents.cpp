@@ -620,8 +620,13 @@ TEST_F(ContentsTest, BadOutlinesAreShownOrIgnoredWithoutHarm)
             EXPECT_TRUE(shown.contains(QStringLiteral("Intro")) && shown.contains(QStringLiteral("end")));
         }
         EXPECT_EQ(row->pageNoBadge()->text(), QString::fromLatin1(c.badge));
-        const auto entryNote
-            = tool()->getNoteFromId(CvModelTool::mindlinksToArray(root->mindlinks()).value(0));
+        // The imported entry as the store file holds it.
+        const auto storedRoot = noteOnDisk(root->noteid());
+        ASSERT_NE(storedRoot, nullptr);
+        const QString entryId
+            = CvModelTool::mindlinksToArray(storedRoot->value(QStringLiteral("mindlinks")).toString())
+                  .value(0);
+        const auto entryNote = store::recordCast<CvBookNote>(noteOnDisk(entryId));
         ASSERT_NE(entryNote, nullptr);
         EXPECT_EQ(entryNote->notetitle(), shown);
         if (c.importedPage) {

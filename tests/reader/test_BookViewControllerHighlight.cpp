@@ -24,11 +24,8 @@ const QRectF kArea(100, 400, 200, 100); // page coordinates, y upwards
 class CreationTest : public HighlightTest
 {
 protected:
-    // The note with that id in the store (pending inserts of the context included).
-    std::shared_ptr<CvBookNote> storedNoteWithId(const QString &noteid)
-    {
-        return tool()->getNoteFromId(noteid);
-    }
+    // The note with that id in the store file (read through a fresh context).
+    std::shared_ptr<CvBookNote> storedNoteWithId(const QString &noteid) const { return diskNote(noteid); }
 };
 
 TEST_F(CreationTest, ARectangleHighlightWritesTheFieldsOfTheNewNote)
@@ -298,17 +295,18 @@ TEST_F(CreationTest, ABareTitleFocusedInTheNotebookTakesTheNewNoteAndEachRefusal
         const auto note = reader->highlightWithRect(kArea, 3);
         ASSERT_TRUE(note);
         advance(0.01);
-        const auto stored = store::recordCast<CvBookNote>(noteOnDisk(note->noteid()));
+        const auto stored = diskNote(note->noteid());
         ASSERT_TRUE(stored) << "the new note is on disk";
         EXPECT_EQ(stored->notetitle() == QStringLiteral("Title"), c.merged);
-        EXPECT_EQ(noteOnDisk(focused->noteid()) == nullptr, c.merged) << "the title's note is gone from disk";
-        EXPECT_EQ(postedNamed(notif::kRefreshAfterDBChange).size(), c.merged ? 1 : 0);
         if (c.merged) {
-            EXPECT_EQ(note->mindlinks(), QStringLiteral("C1")) << "the children move";
-            EXPECT_EQ(note->mindpos(), QStringLiteral("1.000000,2.000000")) << "the mind-map place moves";
-            EXPECT_EQ(note->notes(), c.focused.value(QStringLiteral("notes")).toList())
+            EXPECT_EQ(stored->mindlinks(), QStringLiteral("C1")) << "the children move, on disk";
+            EXPECT_EQ(stored->mindpos(), QStringLiteral("1.000000,2.000000")) << "the mind-map place moves";
+            EXPECT_EQ(stored->notes(), c.focused.value(QStringLiteral("notes")).toList())
                 << "the comments move";
         }
+        // Read last: each read back replaces the fresh context of the one before.
+        EXPECT_EQ(noteOnDisk(focused->noteid()) == nullptr, c.merged) << "the title's note is gone from disk";
+        EXPECT_EQ(postedNamed(notif::kRefreshAfterDBChange).size(), c.merged ? 1 : 0);
         advance(1);
     }
 }
