@@ -52,7 +52,8 @@ QString bookStateWord(const CvBook &book)
         return localized("BookStateDamaged");
     if (document->isLocked())
         return localized("BookStateLocked");
-    return document->pageCount() > 0 ? QString() : localized("BookStateEmpty");
+    // Bytes without a page that can be read: a cut-off download or a broken page tree.
+    return document->pageCount() > 0 ? QString() : localized("BookStateDamaged");
 }
 
 QString accountName()

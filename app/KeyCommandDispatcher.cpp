@@ -17,6 +17,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/NavigationController.h"
+#include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/View.h"
 #include "reader/ReaderNotifications.h"
 #include "study/CvUIDetailViewController.h"
@@ -169,6 +170,11 @@ bool KeyCommandDispatcher::runRootCommand(const QString &command, unsigned flags
         if (fnd::UserDefaults::standardUserDefaults().boolForKey(kUseICloudSyncKey))
             post(notif::kICloudManage, m_root);
     } else if (isEscape(command, flags)) {
+        // A menu shown in the window (a note's menu) goes first, as any menu does on Escape.
+        if (ui::PopupMenu::shownMenu()) {
+            ui::PopupMenu::dismissShownMenu(true);
+            return false;
+        }
         if (m_root.popover) {
             m_root.popover->dismissPopoverAnimated(true);
             m_root.popover.reset();

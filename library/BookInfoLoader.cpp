@@ -185,6 +185,9 @@ QVariantMap BookInfoLoader::calcPdfInfo(const QVariantMap &job, const QByteArray
         return {};
     if (!password.isEmpty() && document->isLocked())
         document->unlock(password); // a wrong password is not reported: the cover is what draws
+    // A document still locked draws a blank page: no cover, so the library says it needs a password.
+    if (document->isLocked())
+        return {};
     const auto page = document->page(1);
     if (!page)
         return {};

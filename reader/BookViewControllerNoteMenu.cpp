@@ -196,6 +196,11 @@ void BookViewController::doCommand(const QString &command)
     // An EPUB page view runs its own commands; EPUB books are not shown yet.
     if (m_epub || !m_pdfHandle)
         return;
+    // A command from a key or the menu bar stands for a choice from the note menu, which closes
+    // as a choice does: left open, it would sit over the card editor and hold the keys meant for it.
+    if (const std::shared_ptr<ui::PopupMenu> menu = ui::PopupMenu::shownMenu();
+        menu && menu->menuTag() == this)
+        ui::PopupMenu::dismissShownMenu(false);
     if (command == QLatin1String("EditDeleteNote")) {
         delHighlight({});
     } else if (command == QLatin1String("EditCloneNote")) {

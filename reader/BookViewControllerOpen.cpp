@@ -312,8 +312,10 @@ bool BookViewController::pdfOpenBook(
         else if (!engineOpen && readableElsewhere(path))
             showCompatibilityAlert();
         else if (!engineOpen || count == 0)
-            showOpenFailureAlert(QFileInfo(path).size() == 0 || engineOpen ? "PdfEmpty" : "PdfDamaged",
-                QFileInfo(path).fileName());
+            // Only a file without a byte is empty; one the engine opens without a page it can
+            // read is damaged (a cut-off download, a broken page tree).
+            showOpenFailureAlert(
+                QFileInfo(path).size() == 0 ? "PdfEmpty" : "PdfDamaged", QFileInfo(path).fileName());
     }
 
     m_pdfCropRect = QRectF(0, 0, 1, 1);

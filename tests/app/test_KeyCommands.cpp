@@ -33,7 +33,9 @@
 #include "platform/uikit/HostWidget.h"
 #include "platform/uikit/Keyboard.h"
 #include "platform/uikit/NavigationController.h"
+#include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/View.h"
+#include "platform/uikit/Window.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "support/FakeAppServices.h"
@@ -499,6 +501,22 @@ TEST(KeyCommands, WithAPopoverOnlyEscapeIsOfferedAndClosesOnlyThePopover)
     k.root->keyDown(KeyCommand::kInputEscape, 0);
     EXPECT_EQ(k.root->presentedViewController(), nullptr);
     EXPECT_EQ(k.heard.take(), (QStringList { "post EscapeCommand", "Workspace UIKeyInputEscape 0" }));
+}
+
+TEST(KeyCommands, EscapeClosesAShownMenuFirst)
+{
+    Keys k;
+    k.study->keyAnswers().setAccepted({ { KeyCommand::kInputEscape, false } });
+    auto window = std::make_shared<ui::Window>(QRectF(0, 0, 800, 600));
+    auto menu = std::make_shared<ui::PopupMenu>(QList<ui::PopupMenu::Item> { { "Copy", [] {} } });
+    ASSERT_TRUE(menu->showAtPoint({ 100, 100 }, window.get()));
+    auto presented = std::make_shared<ui::ViewController>();
+    k.root->presentViewController(presented, false);
+    k.root->keyDown(KeyCommand::kInputEscape, 0);
+    EXPECT_EQ(ui::PopupMenu::shownMenu(), nullptr) << "the menu is closed";
+    EXPECT_EQ(k.root->presentedViewController(), presented.get()) << "and nothing else";
+    k.root->keyDown(KeyCommand::kInputEscape, 0);
+    EXPECT_EQ(k.root->presentedViewController(), nullptr) << "the next Escape goes on as ever";
 }
 
 TEST(KeyCommands, RootCommandsRunInTheRootAndStillReachThePanes)

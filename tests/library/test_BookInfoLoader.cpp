@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -154,6 +155,20 @@ TEST(BookInfo, PdfAuthorAndBadFiles)
     junk.write("not a pdf");
     junk.close();
     EXPECT_TRUE(BookInfoLoader::calcPdfInfo(job(junk.fileName()), {}).isEmpty());
+}
+
+TEST(BookInfo, ALockedPdfHasACoverOnlyWithItsPassword)
+{
+    const QString dir = tempDir("pdflocked");
+    const QString plain = writePdf(dir, "plain.pdf", 0, "Ann");
+    const QString locked = dir + "/locked.pdf";
+    QProcess qpdf;
+    qpdf.start("qpdf", { "--encrypt", "user", "owner", "256", "--", plain, locked });
+    ASSERT_TRUE(qpdf.waitForFinished(30000) && qpdf.exitCode() == 0) << "qpdf made no locked copy";
+    EXPECT_TRUE(BookInfoLoader::calcPdfInfo(job(locked), {}).isEmpty()) << "no password: no blank cover";
+    EXPECT_TRUE(BookInfoLoader::calcPdfInfo(job(locked), "wrong").isEmpty()) << "a wrong one neither";
+    EXPECT_FALSE(BookInfoLoader::calcPdfInfo(job(locked), "user").value("image").value<QImage>().isNull())
+        << "the right one opens it";
 }
 
 TEST(BookInfo, EpubCoverOrFirstPageFromThePackage)

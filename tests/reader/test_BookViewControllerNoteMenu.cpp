@@ -234,6 +234,20 @@ TEST_F(NoteMenuTest, KeyCommandsRunTheNoteCommandsOrHandTheCardEditorTheirComman
     EXPECT_TRUE(log.posts.isEmpty()) << "no focus note: no card editor";
 }
 
+TEST_F(NoteMenuTest, AKeyCommandClosesTheNoteMenuAsAChoiceFromItWould)
+{
+    auto note = highlightNote("N1");
+    for (const char *command : { "EditAddText", "EditTagNote", "EditDeleteNote" }) {
+        SCOPED_TRACE(command);
+        reader->setFocusNote(note);
+        fnd::Clock::advance(1000);
+        reader->openNoteEditContextMenu(note);
+        ASSERT_NE(ui::PopupMenu::shownMenu(), nullptr);
+        reader->doCommand(QString::fromLatin1(command));
+        EXPECT_EQ(ui::PopupMenu::shownMenu(), nullptr) << "no menu left over what the command opens";
+    }
+}
+
 TEST_F(NoteMenuTest, TheShortcutToggleFlipsTheQuickStylesAndReopensTheMenu)
 {
     auto note = highlightNote("N1");

@@ -153,6 +153,17 @@ protected:
         return nullptr;
     }
 
+    // Every visible label's text under `view`, joined.
+    static QString shownText(ui::View &view)
+    {
+        QString text;
+        if (auto *l = dynamic_cast<ui::Label *>(&view); l && !view.isHidden())
+            text = l->text();
+        for (const auto &child : view.subviews())
+            text += QLatin1Char(' ') + shownText(*child);
+        return text;
+    }
+
     vltest::FakeAppServices services;
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<BookViewController> reader;
@@ -504,19 +515,25 @@ TEST_F(BookOpenTest, BadFilesLeaveAnEmptyReaderAndAnswerNo)
 {
     PdfBuilder noTree;
     const std::string withoutPages = noTree.build(noTree.add("<< /Type /Catalog >>"));
+    const std::string whole = documentOf({ { 400, 600 }, { 400, 600 }, { 400, 600 } });
     struct Case
     {
         const char *why;
         const char *file;
         std::optional<std::string> bytes;
         bool loadError;
+        const char *said = ""; // a word of what the alert says is wrong
     };
     const Case cases[] = {
         { "a missing file", "missing.pdf", std::nullopt, true },
         { "damaged beyond repair", "damaged.pdf",
-            std::string("%PDF-1.4\n1 0 obj << /Type /Catalog") + "\xff\xfe garbage", false },
-        { "no page tree", "notree.pdf", withoutPages, false },
-        { "a text file named .pdf", "text.pdf", std::string("just some words, not a PDF\n"), false },
+            std::string("%PDF-1.4\n1 0 obj << /Type /Catalog") + "\xff\xfe garbage", false, "damaged" },
+        { "no page tree: not empty, but nothing in it can be read", "notree.pdf", withoutPages, false,
+            "damaged" },
+        { "a text file named .pdf", "text.pdf", std::string("just some words, not a PDF\n"), false,
+            "damaged" },
+        { "cut off a third of the way", "cut.pdf", whole.substr(0, whole.size() / 3), false, "damaged" },
+        { "an empty file", "empty.pdf", std::string(), false, "empty" },
         { "a name leading out of the library", "../outside.pdf", std::nullopt, true },
     };
     for (const Case &c : cases) {
@@ -532,6 +549,8 @@ TEST_F(BookOpenTest, BadFilesLeaveAnEmptyReaderAndAnswerNo)
         if (!c.loadError) {
             // The user is told in words, and OK leads back to the library.
             ASSERT_EQ(ui::ModalOverlay::openCount(), overlays + 1) << "an alert says why";
+            const QString said = shownText(*window->subviews().last());
+            EXPECT_TRUE(said.contains(QLatin1String(c.said), Qt::CaseInsensitive)) << said.toStdString();
             ui::Button *ok = shownButton(*window->subviews().last());
             ASSERT_TRUE(ok);
             ok->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
