@@ -2,6 +2,7 @@
 
 #include "platform/uikit/HostWidget.h"
 #include "platform/uikit/Label.h"
+#include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/Slider.h"
 
 #include <QApplication>
@@ -58,6 +59,34 @@ void collectLabels(
     }
     for (const ui::ViewPtr &sub : view->subviews())
         collectLabels(sub.get(), host, clip, out, sliders);
+}
+
+QRect globalRect(const ui::View &view, const QRectF &rect, const ui::HostWidget *host)
+{
+    const QRectF inWindow = view.convertRectTo(rect, host->window());
+    return QRect(host->mapToGlobal(inWindow.topLeft().toPoint()), inWindow.size().toSize());
+}
+
+// A command menu drawn inside a window (a note's menu): a menu like the others, its items in
+// order; an item shown only as a picture has no text.
+QJsonObject popupMenuJson(const ui::PopupMenu &menu, const ui::HostWidget *host)
+{
+    QJsonObject window = rectJson(globalRect(menu, menu.bounds(), host));
+    window.insert("title", QString());
+    window.insert("kind", QStringLiteral("menu"));
+    window.insert("active", true);
+    QJsonArray items;
+    for (int i = 0; i < menu.items().size(); ++i) {
+        const ui::PopupMenu::Item &item = menu.items().at(i);
+        if (item.separator)
+            continue;
+        QJsonObject o = rectJson(globalRect(menu, menu.itemRect(i), host));
+        o.insert("text", item.title);
+        o.insert("enabled", item.enabled);
+        items.append(o);
+    }
+    window.insert("items", items);
+    return window;
 }
 
 QString kindOf(const QWidget *w)
@@ -216,6 +245,9 @@ void ScreenProbe::finish(const QJsonArray &webs)
             if (auto *main = qobject_cast<QMainWindow *>(top); main && main->centralWidget() == host)
                 hostRect = rectJson(clip);
             collectLabels(host->window(), host, clip, labels, sliders);
+            if (const std::shared_ptr<ui::PopupMenu> menu = ui::PopupMenu::shownMenu();
+                menu && menu->window() == host->window())
+                windows.append(popupMenuJson(*menu, host));
         }
     }
     QJsonObject root;

@@ -107,6 +107,13 @@ qreal PopupMenu::itemTop(int index) const
     return y;
 }
 
+QRectF PopupMenu::itemRect(int index) const
+{
+    if (index < 0 || index >= m_items.size())
+        return {};
+    return QRectF(0, itemTop(index), bounds().width(), itemHeight(m_items[index]));
+}
+
 QRectF PopupMenu::imageRect(int index) const
 {
     if (index < 0 || index >= m_items.size() || m_items[index].image.isNull())

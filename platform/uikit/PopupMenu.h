@@ -101,6 +101,8 @@ public:
     // The item under a point in the menu's coordinates, or -1.
     int itemIndexAtPoint(const QPointF &point) const;
     QSizeF menuSize() const;
+    // An item's row, in the menu's coordinates (empty for an index out of range).
+    QRectF itemRect(int index) const;
     // Where an item's image is drawn, in the menu's coordinates (empty for an item without one).
     QRectF imageRect(int index) const;
 

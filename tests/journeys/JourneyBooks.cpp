@@ -3,6 +3,7 @@
 #include "support/PdfBuilder.h"
 
 #include <string>
+#include <vector>
 
 namespace vltest {
 
@@ -35,9 +36,14 @@ QByteArray journeyBook(const JourneyBookSpec &spec)
         = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>");
     const std::string resources = "/Resources << /Font << /F1 " + PdfBuilder::ref(font) + " >> >>";
     const int h = kJourneyPageHeight;
+    // Page numbers first: a link names the page it leads to.
+    std::vector<int> pages;
+    for (int p = 1; p <= spec.pages; ++p)
+        pages.push_back(pdf.reserve());
     std::string kids;
     for (int p = 1; p <= spec.pages; ++p) {
         std::string content;
+        std::string annots;
         if (p == 1) {
             content = colour(spec.cover) + " rg 40 40 520 720 re f\n1 1 1 rg BT /F1 40 Tf 70 600 Td "
                 + literal(spec.title) + " Tj ET";
@@ -49,12 +55,19 @@ QByteArray journeyBook(const JourneyBookSpec &spec)
             for (const QString &line : spec.lines)
                 content += literal(line.contains("%1") ? line.arg(p) : line) + " Tj T*\n";
             content += "ET";
+            if (spec.linkTo >= 1 && spec.linkTo <= spec.pages) {
+                const int baseline = h - kJourneyFirstLineTop - spec.linkLine * kJourneyLineGap;
+                annots = " /Annots [<< /Type /Annot /Subtype /Link /Border [0 0 0] /Rect [55 "
+                    + std::to_string(baseline - 10) + " 560 " + std::to_string(baseline + 30) + "] /Dest ["
+                    + PdfBuilder::ref(pages[spec.linkTo - 1]) + " /XYZ null null null] >>]";
+            }
         }
         const int contents = pdf.add(PdfBuilder::stream("", content));
-        kids += PdfBuilder::ref(pdf.add("<< /Type /Page /Parent " + PdfBuilder::ref(tree) + " /MediaBox [0 0 "
-                    + std::to_string(kJourneyPageWidth) + " " + std::to_string(h) + "] " + resources
-                    + " /Contents " + PdfBuilder::ref(contents) + " >>"))
-            + " ";
+        pdf.set(pages[p - 1],
+            "<< /Type /Page /Parent " + PdfBuilder::ref(tree) + " /MediaBox [0 0 "
+                + std::to_string(kJourneyPageWidth) + " " + std::to_string(h) + "] " + resources
+                + " /Contents " + PdfBuilder::ref(contents) + annots + " >>");
+        kids += PdfBuilder::ref(pages[p - 1]) + " ";
     }
     pdf.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(spec.pages) + " >>");
     const int info = pdf.add("<< /Title " + literal(spec.title) + " >>");

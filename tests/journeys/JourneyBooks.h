@@ -20,6 +20,9 @@ struct JourneyBookSpec
     QStringList lines = { "Page %1 starts with a quiet sentence about reading.",
         "Vellum quinces judge the foxes under the lamp.", "A student keeps notes of what matters most.",
         "The third line closes this short passage." };
+    // When set, line `linkLine` of every page after the cover links to page `linkTo`.
+    int linkTo = 0;
+    int linkLine = 2;
 };
 
 constexpr int kJourneyPageWidth = 600;

@@ -3,6 +3,7 @@
 // first one reopens at the page it was left at.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
+#include "journeys/ReadingSteps.h"
 #include "support/ShotChecks.h"
 
 #include <QImage>
@@ -34,43 +35,6 @@ int counterPage(const Screen &s)
     return 0;
 }
 
-// Pixels of `colour` (within a small distance) in `area` of a shot.
-int pixelsOf(const QImage &shot, const QRect &area, const QColor &colour)
-{
-    int n = 0;
-    const QRect a = area.intersected(shot.rect());
-    for (int y = a.top(); y <= a.bottom(); y += 2)
-        for (int x = a.left(); x <= a.right(); x += 2) {
-            const QColor c = shot.pixelColor(x, y);
-            n += qAbs(c.red() - colour.red()) < 24 && qAbs(c.green() - colour.green()) < 24
-                && qAbs(c.blue() - colour.blue()) < 24;
-        }
-    return n * 4;
-}
-
-// Clicks a book's cover in the library until its cover page fills the reader (a person clicks
-// again when a click brought nothing); answers the clicks it took, 0 when it never opened. A click
-// on the page right after it was shown again is sometimes not taken as a link click.
-int openFromLibrary(
-    Journey &j, const QString &title, const QColor &cover, const QRect &readerArea, const QString &shot)
-{
-    for (int click = 1; click <= 3; ++click) {
-        Screen s;
-        if (!j.waitForQuiet()
-            || !j.waitForScreen([&](const Screen &shown) { return showsCover(shown, title); }, 20000, &s))
-            return 0;
-        j.click(s.webItem(title).center());
-        if (j.waitForShot(
-                shot, [&](const QImage &img) { return pixelsOf(img, readerArea, cover) > 100000; }, 10000)) {
-            if (click > 1)
-                std::cout << "the cover of " << title.toStdString() << " took " << click << " clicks"
-                          << std::endl;
-            return click;
-        }
-    }
-    return 0;
-}
-
 } // namespace
 
 TEST(Journey, BackToTheLibraryAndTheFirstBookReopensWhereItWasLeft)
@@ -90,8 +54,7 @@ TEST(Journey, BackToTheLibraryAndTheFirstBookReopensWhereItWasLeft)
 
     // The first book opens from its cover: its blue cover page fills the reader.
     const QRect readerArea = s.host.adjusted(0, 60, 0, -60);
-    ASSERT_GT(openFromLibrary(j, kFirst, kFirstCover, readerArea, "first-opened"), 0)
-        << "the first book's cover page shows";
+    ASSERT_TRUE(vltest::openBookFromCover(j, kFirst, kFirstCover)) << "the first book's cover page shows";
 
     // Read on a few pages with the wheel; the page slider tells the page.
     const QPoint middle = readerArea.center();
@@ -123,13 +86,12 @@ TEST(Journey, BackToTheLibraryAndTheFirstBookReopensWhereItWasLeft)
     ASSERT_TRUE(backHome) << "File > Library shows the library: " << s.describe().toStdString();
     ASSERT_TRUE(j.waitForShot(
         "library-from-menu",
-        [&](const QImage &shot) { return pixelsOf(shot, readerArea, kFirstCover) < 20000; }, 20000))
+        [&](const QImage &shot) { return vltest::pixelsOf(shot, readerArea, kFirstCover) < 20000; }, 20000))
         << "the reader no longer covers the library";
 
     // The second book opens from the library, once the page has settled; the workspace's back
     // button leaves it.
-    ASSERT_GT(openFromLibrary(j, kSecond, kSecondCover, readerArea, "second-opened"), 0)
-        << "the second book's cover page shows";
+    ASSERT_TRUE(vltest::openBookFromCover(j, kSecond, kSecondCover)) << "the second book's cover page shows";
     const QRect back = j.waitForLabel("Library");
     ASSERT_FALSE(back.isEmpty()) << "the reader offers a way back to the library";
     j.click(back.center());
@@ -141,7 +103,7 @@ TEST(Journey, BackToTheLibraryAndTheFirstBookReopensWhereItWasLeft)
         << "the back button shows the library: " << s.describe().toStdString();
     ASSERT_TRUE(j.waitForShot(
         "library-from-button",
-        [&](const QImage &shot) { return pixelsOf(shot, readerArea, kSecondCover) < 20000; }, 20000));
+        [&](const QImage &shot) { return vltest::pixelsOf(shot, readerArea, kSecondCover) < 20000; }, 20000));
 
     // The first book reopens at the page it was left at; Ctrl+Shift+L leaves it.
     for (int click = 1; click <= 3; ++click) {
@@ -163,7 +125,7 @@ TEST(Journey, BackToTheLibraryAndTheFirstBookReopensWhereItWasLeft)
         << "Ctrl+Shift+L shows the library: " << s.describe().toStdString();
     EXPECT_TRUE(j.waitForShot(
         "library-from-key",
-        [&](const QImage &shot) { return pixelsOf(shot, readerArea, kFirstCover) < 20000; }, 20000));
+        [&](const QImage &shot) { return vltest::pixelsOf(shot, readerArea, kFirstCover) < 20000; }, 20000));
     j.key("ctrl+q");
     EXPECT_TRUE(j.waitForExit(30000));
 }

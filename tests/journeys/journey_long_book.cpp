@@ -3,6 +3,7 @@
 // are drawn within a second or two of the wheel stopping.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
+#include "journeys/ReadingSteps.h"
 #include "support/ShotChecks.h"
 
 #include <QElapsedTimer>
@@ -27,18 +28,6 @@ int sliderPage(const Screen &s)
     return 0;
 }
 
-int coverPixels(const QImage &shot, const QRect &area)
-{
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); y += 4)
-        for (int x = area.left(); x <= area.right(); x += 4) {
-            const QColor c = shot.pixelColor(x, y);
-            n += qAbs(c.red() - kCover.red()) < 24 && qAbs(c.green() - kCover.green()) < 24
-                && qAbs(c.blue() - kCover.blue()) < 24;
-        }
-    return n * 16;
-}
-
 } // namespace
 
 TEST(Journey, FastWheelTurnsThroughALongBookStopWithTheWheel)
@@ -48,21 +37,9 @@ TEST(Journey, FastWheelTurnsThroughALongBookStopWithTheWheel)
         "Long Manual.pdf", vltest::journeyBook({ .title = kTitle, .pages = kPages, .cover = kCover })));
     ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
     ASSERT_TRUE(j.start()) << j.failure().toStdString();
-    Screen s;
-    ASSERT_TRUE(
-        j.waitForScreen([](const Screen &shown) { return shown.webItem(kTitle).height() > 40; }, 60000, &s))
-        << s.describe().toStdString();
+    ASSERT_TRUE(vltest::openBookFromCover(j, kTitle, kCover)) << "the long book opens at its cover";
+    Screen s = j.screen();
     const QRect reader = s.host.adjusted(0, 60, 0, -60);
-    bool opened = false;
-    for (int click = 0; click < 3 && !opened; ++click) {
-        ASSERT_TRUE(j.waitForQuiet());
-        ASSERT_TRUE(j.waitForScreen(
-            [](const Screen &shown) { return shown.webItem(kTitle).height() > 40; }, 20000, &s));
-        j.click(s.webItem(kTitle).center());
-        opened = j.waitForShot(
-            "opened", [&](const QImage &shot) { return coverPixels(shot, reader) > 100000; }, 20000);
-    }
-    ASSERT_TRUE(opened) << "the long book opens at its cover";
     ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return sliderPage(shown) == 1; }, 20000, &s));
 
     // Ten seconds of a fast wheel: 25 notches a second.

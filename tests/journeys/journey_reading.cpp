@@ -3,6 +3,7 @@
 // follows, as does the page the book keeps.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
+#include "journeys/ReadingSteps.h"
 #include "support/ShotChecks.h"
 
 #include <QImage>
@@ -49,26 +50,14 @@ TEST(Journey, ABookOpensFromItsCoverScrollsAndZoomsWithTheWheel)
         "Reading Manual.pdf", vltest::journeyBook({ .title = kTitle, .pages = kPages, .cover = kCover })));
     ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
     ASSERT_TRUE(j.start()) << j.failure().toStdString();
-    Screen s;
-    ASSERT_TRUE(
-        j.waitForScreen([](const Screen &shown) { return shown.webItem(kTitle).height() > 40; }, 60000, &s))
-        << s.describe().toStdString();
-    ASSERT_TRUE(j.waitForQuiet()) << "the library settles";
-    ASSERT_TRUE(
-        j.waitForScreen([](const Screen &shown) { return shown.webItem(kTitle).height() > 40; }, 20000, &s));
-
-    // The cover opens the book at its first page.
-    j.click(s.webItem(kTitle).center());
+    ASSERT_TRUE(vltest::openBookFromCover(j, kTitle, kCover)) << j.screen().describe().toStdString();
+    Screen s = j.screen();
     const QRect reader = s.host.adjusted(0, 60, 0, -60);
     int opened = 0;
-    ASSERT_TRUE(j.waitForShot(
-        "opened",
-        [&](const QImage &shot) {
-            opened = coverWidth(shot, reader);
-            return opened > reader.width() / 3;
-        },
-        60000))
-        << "the cover page shows";
+    ASSERT_TRUE(j.waitForShot("opened", [&](const QImage &shot) {
+        opened = coverWidth(shot, reader);
+        return opened > reader.width() / 3;
+    })) << "the book opens at its cover page";
 
     // Ctrl with the wheel turned up: the page grows; turned down: it shrinks back.
     const QPoint middle = reader.center();

@@ -25,6 +25,7 @@ TEST(PopupMenu, ChoosingAndClosing)
         { "an enabled item runs its action after the menu closed", 0, 0, "copy" },
         { "a disabled item keeps the menu open", 1, -2, "" },
         { "a tap outside closes without a choice", -1, -1, "" },
+        { "an item's row lies below the separator's shorter one", 3, 3, "delete" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -51,9 +52,8 @@ TEST(PopupMenu, ChoosingAndClosing)
         QCoreApplication::processEvents();
         EXPECT_EQ(delayed, 0) << "held back while the menu is open";
 
-        const QPointF p = c.item >= 0
-            ? menu->convertPointTo({ 40, 4 + PopupMenu::kRowHeight * (c.item + 0.5) }, nullptr)
-            : QPointF(700, 500);
+        const QPointF p = c.item >= 0 ? menu->convertPointTo(menu->itemRect(c.item).center(), nullptr)
+                                      : QPointF(700, 500);
         const int id = window->beginTouch(p, 1);
         window->endTouch(id, p, 1.05);
         EXPECT_EQ(closedWith, c.closedWith);

@@ -1,0 +1,204 @@
+#include "journeys/ReadingSteps.h"
+
+#include <QColor>
+
+namespace vltest {
+
+namespace {
+
+// The reader's strip over the page (back, forward, search), its tool bar and the note line's
+// column (its width with the pane switch), in points of the interface.
+constexpr int kTopStrip = 40;
+constexpr int kToolBar = 48;
+constexpr int kNoteLineColumn = 330;
+
+bool isYellow(QRgb pixel)
+{
+    const int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
+    return r > 200 && g > 180 && b < 210 && r - b > 40;
+}
+
+bool isDark(QRgb pixel)
+{
+    return qGray(pixel) < 110;
+}
+
+} // namespace
+
+QRect readerArea(const Screen &screen)
+{
+    const QRect host = screen.host;
+    return QRect(host.left(), host.top() + kTopStrip, host.width() - kNoteLineColumn,
+        host.height() - kTopStrip - kToolBar);
+}
+
+int pixelsOf(const QImage &shot, const QRect &area, const QColor &colour)
+{
+    int n = 0;
+    const QRect a = area.intersected(shot.rect());
+    for (int y = a.top(); y <= a.bottom(); y += 2)
+        for (int x = a.left(); x <= a.right(); x += 2) {
+            const QColor c = shot.pixelColor(x, y);
+            n += qAbs(c.red() - colour.red()) < 24 && qAbs(c.green() - colour.green()) < 24
+                && qAbs(c.blue() - colour.blue()) < 24;
+        }
+    return n * 4;
+}
+
+bool openBookFromCover(Journey &journey, const QString &title, const QColor &cover)
+{
+    for (int click = 1; click <= 3; ++click) {
+        Screen s;
+        // The cover is a picture: clickable once it loaded (before, only its short alternative
+        // text shows).
+        if (!journey.waitForQuiet()
+            || !journey.waitForScreen(
+                [&](const Screen &shown) { return shown.webItem(title).height() > 40; }, 60000, &s))
+            return false;
+        journey.click(s.webItem(title).center());
+        const QRect reader = s.host.adjusted(0, 60, 0, -60);
+        if (journey.waitForShot(
+                QStringLiteral("opened"),
+                [&](const QImage &shot) { return pixelsOf(shot, reader, cover) > 100000; }, 20000))
+            return true;
+    }
+    return false;
+}
+
+QVector<Screen::Label> noteMenu(Journey &journey)
+{
+    // The note's menu is the one of pictures only, no titles.
+    const auto pictures = [](const Screen &shown) {
+        for (const Screen::Window &menu : shown.menus()) {
+            bool titled = false;
+            for (const Screen::Label &item : menu.items)
+                titled = titled || !item.text.isEmpty();
+            if (!titled && menu.items.size() > kNoteMenuDelete)
+                return menu.items;
+        }
+        return QVector<Screen::Label>();
+    };
+    Screen s;
+    journey.waitForScreen(
+        [&](const Screen &shown) { return !pictures(shown).isEmpty(); }, Journey::kWaitMs, &s);
+    return pictures(s);
+}
+
+QVector<QRect> textLines(const QImage &shot, const QRect &area)
+{
+    QVector<QRect> lines;
+    const QRect a = area.intersected(shot.rect());
+    int top = -1, left = 0, right = 0;
+    for (int y = a.top(); y <= a.bottom() + 1; ++y) {
+        int dark = 0, first = -1, last = -1;
+        if (y <= a.bottom()) {
+            for (int x = a.left(); x <= a.right(); ++x) {
+                if (isDark(shot.pixel(x, y))) {
+                    ++dark;
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                }
+            }
+        }
+        // A row with a few dark pixels belongs to a line of text; a clear row ends it.
+        if (dark >= 3) {
+            if (top < 0) {
+                top = y;
+                left = first;
+                right = last;
+            }
+            left = qMin(left, first);
+            right = qMax(right, last);
+        } else if (top >= 0) {
+            // Lines of body text are 8 to 90 pixels high (the page fills the reader's width);
+            // taller bands are pictures or the page's number.
+            if (y - top >= 8 && y - top <= 90 && right - left > 200)
+                lines << QRect(QPoint(left, top), QPoint(right, y - 1));
+            top = -1;
+        }
+    }
+    return lines;
+}
+
+QVector<QRect> scrollToText(Journey &journey, int count)
+{
+    const Screen s = journey.screen();
+    const QRect area = readerArea(s);
+    for (int turn = 0; turn < 12; ++turn) {
+        const QVector<QRect> lines = textLines(journey.grab(), area);
+        if (lines.size() >= count)
+            return lines;
+        journey.wheel(area.center(), 5);
+        // The wheel's pages settle within a moment; a grab before that only sees fewer lines.
+        QImage previous;
+        journey.waitForShot(
+            QStringLiteral("scrolling"),
+            [&](const QImage &shot) {
+                const bool still = !previous.isNull() && previous == shot;
+                previous = shot;
+                return still;
+            },
+            5000);
+    }
+    return {};
+}
+
+int yellowPixels(const QImage &shot, const QRect &area)
+{
+    int n = 0;
+    const QRect a = area.intersected(shot.rect());
+    for (int y = a.top(); y <= a.bottom(); ++y)
+        for (int x = a.left(); x <= a.right(); ++x)
+            n += isYellow(shot.pixel(x, y));
+    return n;
+}
+
+QPoint yellowCentre(const QImage &shot, const QRect &area)
+{
+    qint64 sx = 0, sy = 0, n = 0;
+    const QRect a = area.intersected(shot.rect());
+    for (int y = a.top(); y <= a.bottom(); ++y)
+        for (int x = a.left(); x <= a.right(); ++x)
+            if (isYellow(shot.pixel(x, y))) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+    return n ? QPoint(int(sx / n), int(sy / n)) : QPoint();
+}
+
+bool highlightLine(Journey &journey, const QRect &line, int notesAfter)
+{
+    const Screen s = journey.screen();
+    const QImage before = journey.grab();
+    journey.drag(QPoint(line.left() + 2, line.center().y()), QPoint(line.right() - 2, line.center().y()));
+    // The selection menu shows its colour swatches; the yellow one is the only new yellow away
+    // from the passage.
+    QImage menu;
+    const bool shown = journey.waitForShot(QStringLiteral("selection-menu"), [&](const QImage &shot) {
+        menu = shot;
+        return yellowPixels(shot, s.host) - yellowPixels(before, s.host) > 150;
+    });
+    if (!shown)
+        return false;
+    QImage fresh = menu;
+    for (int y = 0; y < fresh.height(); ++y)
+        for (int x = 0; x < fresh.width(); ++x)
+            if (isYellow(before.pixel(x, y)) || (y >= line.top() - 4 && y <= line.bottom() + 4))
+                fresh.setPixel(x, y, qRgb(0, 0, 0));
+    const QPoint swatch = yellowCentre(fresh, s.host);
+    if (swatch.isNull())
+        return false;
+    journey.click(swatch);
+    return journey.waitForRows(QStringLiteral("select count(*) from e_BookNote"),
+        [&](const QStringList &rows) { return rows.value(0).toInt() == notesAfter; });
+}
+
+int storedNotes(const Journey &journey)
+{
+    const QStringList rows = journey.rows(QStringLiteral("select count(*) from e_BookNote"));
+    return rows.isEmpty() ? -1 : rows.first().toInt();
+}
+
+} // namespace vltest

@@ -1,0 +1,54 @@
+#pragma once
+// Steps of a reader's journeys that several journeys share: opening a book from its cover, finding
+// the lines of text the reader shows, turning a passage yellow from the selection menu, and
+// reading colours off a shot. Everything goes through the Journey's real input and its screen.
+#include "journeys/Journey.h"
+#include "journeys/JourneyBooks.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QVector>
+
+namespace vltest {
+
+// The part of the screen where the reader shows its pages: the interface area below the reader's
+// top strip and above its tool bar, left of the note line's column.
+QRect readerArea(const Screen &screen);
+
+// Clicks the cover titled `title` on the library page, once the page has settled, until the
+// book's cover page (in `cover`, the colour of JourneyBookSpec) fills the reader; a person clicks
+// again when a click on a page that has just been shown brought nothing. False after three clicks.
+bool openBookFromCover(Journey &journey, const QString &title, const QColor &cover = JourneyBookSpec().cover);
+// Pixels of `colour` (within a small distance) in `area` of a shot, counted on every other pixel.
+int pixelsOf(const QImage &shot, const QRect &area, const QColor &colour);
+
+// The items of the menu the reader shows beside a note (its pictures, top first), waiting for it
+// to show; none when it does not. With a book's passage highlighted, the items are Comment, Card,
+// the colours, Tags, Mind Map, Look Up, Delete and More.
+QVector<Screen::Label> noteMenu(Journey &journey);
+enum NoteMenuItem { kNoteMenuComment = 0, kNoteMenuCard = 1, kNoteMenuDelete = 6 };
+
+// Rows of dark pixels in `area` of `shot`, grouped into the lines of text they draw (each line's
+// left and right ends are its dark pixels' extent), top first.
+QVector<QRect> textLines(const QImage &shot, const QRect &area);
+
+// Turns the wheel over the reader until at least `count` text lines show; answers them (screen
+// pixels) or none after a while.
+QVector<QRect> scrollToText(Journey &journey, int count = 3);
+
+// Pixels of `area` in the highlight yellow (a passage turned yellow, or the yellow swatch).
+int yellowPixels(const QImage &shot, const QRect &area);
+// The middle of the yellow pixels of `area`; a null point when there are none.
+QPoint yellowCentre(const QImage &shot, const QRect &area);
+
+// Drags across `line`, waits for the selection menu and picks its yellow swatch; true once the
+// store holds `notesAfter` notes.
+bool highlightLine(Journey &journey, const QRect &line, int notesAfter);
+
+// The number of notes the store holds.
+int storedNotes(const Journey &journey);
+
+} // namespace vltest

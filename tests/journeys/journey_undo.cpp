@@ -1,0 +1,117 @@
+// Undo and redo from the keyboard: Ctrl+Z takes the last highlight off the page, the note line and
+// the store, Ctrl+Shift+Z brings it back, and a SIGKILL right after the redo keeps it; after the
+// restart Ctrl+Backspace deletes the note a click chose.
+#include "journeys/Journey.h"
+#include "journeys/JourneyBooks.h"
+#include "journeys/ReadingSteps.h"
+#include "support/ShotChecks.h"
+
+#include <gtest/gtest.h>
+
+using vltest::Journey;
+using vltest::Screen;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Study Guide");
+// The passage highlighted: the start of the second line of every page (the drag stops at the
+// reader's edge, left of the note line's column).
+const QString kPassage = QStringLiteral("Vellum quinces");
+
+// Whether a card of the note line (right of the page) shows the passage.
+bool noteLineShowsPassage(const Screen &s)
+{
+    for (const Screen::Label &label : s.labelsContaining(kPassage)) {
+        if (label.rect.left() > vltest::readerArea(s).right() - 40)
+            return true;
+    }
+    return false;
+}
+
+int storedNotesNow(Journey &j, int expected)
+{
+    j.waitForRows("select count(*) from e_BookNote",
+        [&](const QStringList &rows) { return rows.value(0).toInt() == expected; });
+    return vltest::storedNotes(j);
+}
+
+} // namespace
+
+TEST(Journey, CtrlZUndoesTheLastHighlightAndCtrlShiftZBringsItBack)
+{
+    Journey j("undo");
+    ASSERT_TRUE(j.addBook("Study Guide.pdf", vltest::journeyBook({ .title = kTitle, .pages = 6 })));
+    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    ASSERT_TRUE(vltest::openBookFromCover(j, kTitle)) << j.screen().describe().toStdString();
+    const QVector<QRect> lines = vltest::scrollToText(j);
+    ASSERT_GE(lines.size(), 3) << "the reader shows lines of text";
+    const QRect line = lines.at(1);
+    const QRect passage = line.adjusted(0, -3, 0, 3);
+    const auto yellow
+        = [&](const QImage &shot) { return vltest::yellowPixels(shot, passage) > line.width() * 2; };
+    const auto plain
+        = [&](const QImage &shot) { return vltest::yellowPixels(shot, passage) < line.width() / 4; };
+
+    // A highlight, shown on the page, on the note line (opened from its tab) and stored.
+    ASSERT_TRUE(vltest::highlightLine(j, line, 1));
+    ASSERT_TRUE(j.waitForShot("highlighted", yellow)) << "the passage is yellow";
+    ASSERT_FALSE(vltest::noteMenu(j).isEmpty()) << "the note's menu shows";
+    j.key("Escape");
+    ASSERT_TRUE(j.waitForScreen([](const Screen &s) { return s.menus().isEmpty(); }))
+        << "Escape closes the note's menu: " << j.screen().describe().toStdString();
+    const QRect host = j.screen().host;
+    j.click(QPoint(host.right() - 6, host.center().y())); // the note line's tab at the window's edge
+    ASSERT_FALSE(j.waitForLabel("W+").isEmpty()) << "the note line opens";
+    // A click on the passage shows its note's card there (and its menu again, closed with Escape).
+    j.click(passage.center());
+    ASSERT_FALSE(vltest::noteMenu(j).isEmpty());
+    j.key("Escape");
+    Screen s;
+    ASSERT_TRUE(j.waitForScreen(noteLineShowsPassage, Journey::kWaitMs, &s))
+        << "the note line shows the highlight's card: " << s.describe().toStdString();
+    const QRect reader = vltest::readerArea(s);
+    const QRect noteLine(
+        reader.right() + 40, reader.top(), host.right() - reader.right() - 40, reader.height());
+    EXPECT_TRUE(j.waitForShot("on-the-note-line", [&](const QImage &shot) {
+        return vltest::darkPixels(shot, noteLine) > 100 && j.screen().menus().isEmpty();
+    })) << "the card is drawn, the menu gone";
+
+    // Ctrl+Z: gone from the store, the page and the note line.
+    j.key("ctrl+z");
+    EXPECT_EQ(storedNotesNow(j, 0), 0) << "the undone highlight left the store";
+    EXPECT_TRUE(j.waitForShot("undone", plain)) << "and the page";
+    EXPECT_TRUE(j.waitForScreen(
+        [](const Screen &shown) { return !noteLineShowsPassage(shown); }, Journey::kWaitMs, &s))
+        << "and the note line: " << s.describe().toStdString();
+
+    // Ctrl+Shift+Z: back on all three; a SIGKILL right after keeps it.
+    j.key("ctrl+shift+z");
+    EXPECT_EQ(storedNotesNow(j, 1), 1) << "redo stores it again";
+    EXPECT_TRUE(j.waitForShot("redone", yellow)) << "and the page shows it";
+    j.kill();
+    ASSERT_EQ(vltest::storedNotes(j), 1) << "the redone highlight survived the kill";
+
+    // After the restart the passage is still yellow; a click on it makes its note the one the
+    // commands act on, and Ctrl+Backspace deletes it.
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    if (j.waitForLabel("Table of Contents", 30000).isEmpty()) {
+        ASSERT_TRUE(vltest::openBookFromCover(j, kTitle));
+    }
+    const QVector<QRect> again = vltest::scrollToText(j);
+    QRect kept;
+    for (const QRect &l : again) {
+        if (vltest::yellowPixels(j.grab(), l) > l.width())
+            kept = l;
+    }
+    ASSERT_FALSE(kept.isEmpty()) << "the highlight is yellow after the restart";
+    j.click(kept.center());
+    ASSERT_FALSE(vltest::noteMenu(j).isEmpty()) << "a click on the passage opens its note's menu";
+    j.key("ctrl+BackSpace");
+    EXPECT_EQ(storedNotesNow(j, 0), 0) << "Ctrl+Backspace deleted the note";
+    EXPECT_TRUE(j.waitForShot("deleted", [&](const QImage &shot) {
+        return vltest::yellowPixels(shot, kept.adjusted(0, -3, 0, 3)) < kept.width() / 4;
+    })) << "the passage is plain again";
+    EXPECT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); }))
+        << "the deleted note's menu is gone";
+}
