@@ -168,8 +168,7 @@ TEST_F(AnnotationImportTest, EachAnnotationBecomesANoteWithItsPictureTextAndAtta
     ASSERT_EQ(refreshes.size(), 1);
     EXPECT_EQ(refreshes[0].value("topicid").toString(), "T1");
     CvUndoManager::sharedInstance()->undo();
-    ASSERT_TRUE(tool()->savedb());
-    EXPECT_EQ(notesByPage().size(), 4) << "one undo takes one note away";
+    EXPECT_EQ(notesByPage().size(), 4) << "one undo takes one note away, from the disk at once";
     EXPECT_TRUE(undone.contains("importPdfAnnotations"))
         << "the step of the import, around the new note's own";
 }

@@ -186,8 +186,8 @@ TEST_F(BookmarkTest, APageNoteAtTheFarRightLandsOnThePageAtTheViewsMiddleATenthI
     const QString noteid = note->noteid();
     ASSERT_TRUE(CvUndoManager::sharedInstance()->canUndo());
     CvUndoManager::sharedInstance()->undo();
-    ASSERT_TRUE(tool()->savedb());
-    EXPECT_FALSE(diskNote(noteid)) << "one undo step takes the page note away";
+    EXPECT_FALSE(diskNote(noteid)) << "one undo step takes the page note away"
+                                   << ", from the disk when the undo returns";
 }
 
 TEST_F(BookmarkTest, InitialContentBecomesTheTitleOrOneComment)

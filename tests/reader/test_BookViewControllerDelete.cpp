@@ -160,8 +160,8 @@ TEST_F(DeleteTest, ASubtreeIsHiddenAndShownAsOneUndoStepAnnouncedByTheReadersVie
     EXPECT_EQ(senders.first(), static_cast<const void *>(reader->pagingScrollView()))
         << "posted by the reader's view, so the reader does not reload for it";
     EXPECT_EQ(undoAction(), "hideMultiNotes");
-    EXPECT_FALSE(parent->hidden());
-    EXPECT_FALSE(child->hidden()) << "one step for the whole subtree";
+    EXPECT_FALSE(diskNote(parent->noteid())->hidden()) << "the undo is on disk at once";
+    EXPECT_FALSE(diskNote(child->noteid())->hidden()) << "one step for the whole subtree";
 
     reader->showHighlight({}); // hide again
     reader->showHighlight({}); // and show: the bare child is tagged, the parent with a child not

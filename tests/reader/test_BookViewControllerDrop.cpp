@@ -131,9 +131,9 @@ TEST_F(DropTest, TheBrowserAddressIsAddedOnceAndEachItemIsOneSavedUndoStep)
     deliver(info);
     EXPECT_EQ(commentTexts(*diskNote("TWOSTEPS")), QStringList({ "one", "two" }));
     CvUndoManager::sharedInstance()->undo();
-    EXPECT_EQ(commentTexts(*note("TWOSTEPS")), QStringList({ "one" }));
+    EXPECT_EQ(commentTexts(*diskNote("TWOSTEPS")), QStringList({ "one" })) << "each undo on disk at once";
     CvUndoManager::sharedInstance()->undo();
-    EXPECT_TRUE(note("TWOSTEPS")->notes().isEmpty());
+    EXPECT_TRUE(diskNote("TWOSTEPS")->notes().isEmpty());
 }
 
 TEST_F(DropTest, OnlyTheActiveReaderTakesADrop)
@@ -223,7 +223,7 @@ TEST_F(DropTest, CutUrlsInPlainTextAreTextAndACutUrlLeavesTheUndoStackAsItWas)
     dropOn(target, {}, { linkItem("revuvivudivud://notecut/DELETEDNOTE") });
     EXPECT_EQ(target->notetitle(), "renamed");
     CvUndoManager::sharedInstance()->undo();
-    EXPECT_EQ(note("PLAINT")->notetitle(), "target") << "the undo reverted the rename";
+    EXPECT_EQ(diskNote("PLAINT")->notetitle(), "target") << "the undo reverted the rename";
 }
 
 TEST_F(DropTest, ASelectionReplacesANoteWithoutExcerptAndJoinsOneWithAnExcerpt)

@@ -248,7 +248,7 @@ TEST_F(FocusTest, AFirstDrawingMakesAPenNoteGrownByAFortiethOfThePageWidth)
     EXPECT_EQ(stored->startpos(), note->startpos());
     EXPECT_EQ(stored->highlights(), drawings);
     EXPECT_EQ(undoAction(), QStringLiteral("newPencilHighlight"));
-    EXPECT_FALSE(tool()->getNoteFromId(note->noteid())) << "one undo step takes the whole drawing back";
+    EXPECT_FALSE(diskNote(note->noteid())) << "one undo step takes the whole drawing back, from the disk too";
 }
 
 TEST_F(FocusTest, ClosingWithNothingDrawnStoresNothingAndOpensNoUndoStep)

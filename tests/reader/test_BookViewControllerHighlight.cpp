@@ -175,8 +175,7 @@ TEST_F(CreationTest, TheNewNoteIsAnnouncedAFifthOfASecondLaterAndUndoRemovesIt)
     EXPECT_EQ(reloads[0].value(QStringLiteral("note")).value<std::shared_ptr<CvBookNote>>(), note);
 
     CvUndoManager::sharedInstance()->undo();
-    ASSERT_TRUE(tool()->savedb());
-    EXPECT_FALSE(storedNoteWithId(noteid)) << "undoing newNote removes the note";
+    EXPECT_FALSE(storedNoteWithId(noteid)) << "undoing newNote removes the note, from the disk at once";
 }
 
 TEST_F(CreationTest, AnEmptySelectionSaysSoAndNoSelectionDoesNothing)

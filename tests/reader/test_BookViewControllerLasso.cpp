@@ -144,8 +144,8 @@ TEST_F(LassoTest, ALassoAcrossTwoPagesMakesOneClippedNoteWithAPathBlockPerPage)
     EXPECT_EQ(reloads.first().value(QStringLiteral("command")).toString(), QStringLiteral("modify"));
     const QString noteid = note->noteid();
     CvUndoManager::sharedInstance()->undo();
-    ASSERT_TRUE(tool()->savedb());
-    EXPECT_FALSE(diskNote(noteid)) << "one undo step takes the lasso note away";
+    EXPECT_FALSE(diskNote(noteid)) << "one undo step takes the lasso note away"
+                                   << ", from the disk when the undo returns";
 }
 
 TEST_F(LassoTest, ACancelledLassoOrOneBesideThePagesMakesNothing)

@@ -142,9 +142,9 @@ TEST_F(HighlightColors, AColourItemRecoloursTheFocusNoteAsOneUndoStepAndBecomesT
     CvUndoManager *undo = CvUndoManager::sharedInstance();
     ASSERT_TRUE(undo->canUndo());
     undo->undo();
-    EXPECT_EQ(focus->highlight_style(), "tarnel-annotation27");
+    EXPECT_EQ(stored(), "tarnel-annotation27");
     undo->undo();
-    EXPECT_EQ(focus->highlight_style(), "tarnel-annotation2c") << "each command is one step";
+    EXPECT_EQ(stored(), "tarnel-annotation2c") << "each command is one step, each undo on disk at once";
 }
 
 TEST_F(HighlightColors, ColourAndFillCommandsWithoutAFocusNoteDoNothing)
