@@ -42,6 +42,7 @@
 #include "review/CvUIHomeNotesController.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
+#include "study/StudyNotifications.h"
 #include "sync/iCloudSyncManager.h"
 
 #include <QCoreApplication>

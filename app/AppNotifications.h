@@ -44,7 +44,6 @@ inline const QString kStopBookSummary = QStringLiteral("StopBookSummary");
 inline const QString kSwitchTag = QStringLiteral("SwitchTag");
 inline const QString kUpdateBooks = QStringLiteral("UpdateBooks");
 inline const QString kUpdateRepetitionNotifications = QStringLiteral("UpdateRepetitionNotifications");
-inline const QString kUpdateTopicTitle = QStringLiteral("UpdateTopicTitle");
 inline const QString kUpdateUserNotifications = QStringLiteral("UpdateUserNotifications");
 inline const QString kUpgradeComments = QStringLiteral("UpgradeComments");
 

@@ -12,6 +12,7 @@
 #include "notes/CvAudioPlayer.h"
 #include "notes/NoteEditView.h"
 #include "notes/NoteLineViewController.h"
+#include "notes/NotesNotifications.h"
 #include "notes/SpeechManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Button.h"
@@ -21,6 +22,7 @@
 #include "reader/BookViewController.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/NotebookFlashcards.h"
+#include "study/StudyNotifications.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -99,8 +101,8 @@ void CvUIRidovezuzeController::goRoot()
     if (!CvAudioPlayer::sharedInstance().currentPlay().isEmpty())
         CvAudioPlayer::sharedInstance().stopPlay();
     // 3.
-    center.post(QStringLiteral("StopWebDownload"), static_cast<const void *>(this));
-    center.post(QStringLiteral("UpdateTopicTitle"), static_cast<const void *>(this));
+    center.post(notif::kStopWebDownload, static_cast<const void *>(this));
+    center.post(notif::kUpdateTopicTitle, static_cast<const void *>(this));
     // 5. The reader pane keeps its layout; its document records where it was and closes.
     if (detailController) {
         detailController->saveBookViewStatus();

@@ -8,5 +8,6 @@ namespace notif {
 
 inline const QString kDismissSummary = QStringLiteral("DismissSummary");
 inline const QString kExportPdf = QStringLiteral("ExportPdf");
+inline const QString kUpdateTopicTitle = QStringLiteral("UpdateTopicTitle");
 
 } // namespace notif

@@ -12,6 +12,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/HostWidget.h"
+#include "study/StudyNotifications.h"
 #include "support/TestHome.h"
 #include "sync/iCloudSyncManager.h"
 
