@@ -6,6 +6,8 @@
 #include "platform/uikit/Label.h"
 #include "platform/uikit/ModalOverlay.h"
 #include "platform/uikit/Palette.h"
+#include "platform/uikit/Popover.h"
+#include "platform/uikit/SegmentedControl.h"
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/TextFieldDelegate.h"
 #include "platform/uikit/TextView.h"
@@ -60,8 +62,15 @@ public:
         const int target = defaultButtonIndex(*alert);
         if (target < 0)
             return true;
+        if (const ui::Button *b = alert->buttonAtIndex(target); b && !b->isEnabled())
+            return true; // not valid yet: Return does nothing
         alert->dismissWithButtonIndex(target);
         return false;
+    }
+    void textFieldDidChange(ui::TextField *) override
+    {
+        if (const std::shared_ptr<ui::AlertController> alert = m_alert.lock())
+            alert->refreshFirstOtherButton();
     }
 
 private:
@@ -181,7 +190,9 @@ bool AlertController::showInWindow(Window *window)
 void AlertController::build(Window *window)
 {
     const AlertStyle s = style();
-    const qreal textWidth = kWidth - 2 * s.padding;
+    // Sized to the content: as wide as a custom view needs, never narrower than an alert.
+    const qreal width = std::max(kWidth, m_contentView ? m_contentView->frame().width() + 2 * s.padding : 0);
+    const qreal textWidth = width - 2 * s.padding;
     auto box = std::make_shared<AlertBox>();
     std::weak_ptr<AlertController> weakSelf = weak_from_this();
     box->commands = [weakSelf]() {
@@ -194,7 +205,7 @@ void AlertController::build(Window *window)
                 if (auto alert = weakSelf.lock())
                     alert->dismissWithButtonIndex(cancel);
             }));
-        if (const int target = defaultButtonIndex(*self); target >= 0)
+        if (const int target = defaultButtonIndex(*self); target >= 0 && self->buttonEnabled(target))
             out.append(KeyCommand(QStringLiteral("\r"), 0, [weakSelf, target](const KeyCommand &) {
                 if (auto alert = weakSelf.lock())
                     alert->dismissWithButtonIndex(target);
@@ -219,7 +230,22 @@ void AlertController::build(Window *window)
         m_box->addSubview(label);
         y += h + 4;
     }
-    y = placeTextFields(y, s);
+    y = placeTextFields(y, s, width);
+    if (m_segment) {
+        y += s.fieldSpacing;
+        m_segment->setFrame(QRectF(
+            s.padding, y, textWidth, m_segment->frame().height() > 0 ? m_segment->frame().height() : 29));
+        m_box->addSubview(m_segment);
+        y += m_segment->frame().height() + 4;
+    }
+    if (m_contentView) {
+        y += s.fieldSpacing;
+        const QSizeF size = m_contentView->frame().size();
+        m_contentView->setFrame(
+            QRectF(std::round((width - size.width()) / 2), y, size.width(), size.height()));
+        m_box->addSubview(m_contentView);
+        y += size.height() + 4;
+    }
     y += s.padding - 4;
     // Two actions sit side by side when both titles fit their half; more stack, as in the touch
     // interface. A title that would be cut stacks them, so every title shows whole.
@@ -230,52 +256,51 @@ void AlertController::build(Window *window)
     bool sideBySide = m_actions.size() == 2 && m_style == Style::Alert;
     for (const Action &a : std::as_const(m_actions))
         sideBySide = sideBySide
-            && QFontMetricsF(actionFont(a)).horizontalAdvance(a.title) <= kWidth / 2 - 2 * s.actionMargin;
+            && QFontMetricsF(actionFont(a)).horizontalAdvance(a.title) <= width / 2 - 2 * s.actionMargin;
     const qreal height = y + (sideBySide ? kButtonHeight : kButtonHeight * m_actions.size());
     // The button area shows through the 1-point gaps between buttons as separator lines.
-    auto separators = std::make_shared<View>(QRectF(0, y, kWidth, height - y));
+    auto separators = std::make_shared<View>(QRectF(0, y, width, height - y));
     separators->setBackgroundColor(s.separator);
     m_box->addSubview(separators);
     m_buttons.clear();
     for (int i = 0; i < m_actions.size(); ++i) {
-        const Action &a = m_actions[i];
-        auto button = std::make_shared<Button>(Button::ButtonType::System);
-        button->setTitle(a.title, ControlStateNormal);
-        button->titleLabel()->setFont(actionFont(a));
-        // A title too long even for a row of its own shrinks a little rather than lose its end.
-        button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
-        button->titleLabel()->setMinimumScaleFactor(0.7);
-        button->setContentEdgeInsets(EdgeInsets { 0, s.actionMargin, 0, s.actionMargin });
-        button->setTitleColor(
-            a.style == ActionStyle::Destructive ? s.destructiveAction : s.action, ControlStateNormal);
+        std::shared_ptr<Button> button = makeButton(i, s);
+        button->titleLabel()->setFont(actionFont(m_actions[i]));
         button->setBackgroundColor(m_box->backgroundColor());
-        const QRectF frame = sideBySide
-            ? QRectF(i * kWidth / 2, y + 1, kWidth / 2 - (i == 0 ? 0.5 : 0), kButtonHeight - 1)
-            : QRectF(0, y + 1 + i * kButtonHeight, kWidth, kButtonHeight - 1);
-        button->setFrame(frame);
-        std::weak_ptr<AlertController> weak = weak_from_this();
-        button->addTarget(
-            [weak, i](Control &, Event *) {
-                if (auto self = weak.lock())
-                    self->dismissWithButtonIndex(i);
-            },
-            ControlEventTouchUpInside);
+        button->setFrame(sideBySide
+                ? QRectF(i * width / 2, y + 1, width / 2 - (i == 0 ? 0.5 : 0), kButtonHeight - 1)
+                : QRectF(0, y + 1 + i * kButtonHeight, width, kButtonHeight - 1));
         m_box->addSubview(button);
         m_buttons.append(button);
     }
+    if (m_showsClose) {
+        m_closeButton = std::make_shared<Button>(Button::ButtonType::System);
+        m_closeButton->setTitle(QStringLiteral("\u2715"), ControlStateNormal);
+        m_closeButton->titleLabel()->setFont(Font::systemFont(s.messageFontSize + 2));
+        m_closeButton->setTitleColor(s.action, ControlStateNormal);
+        m_closeButton->setFrame(QRectF(width - 36, 4, 32, 32));
+        m_closeButton->addTarget(
+            [weak = weak_from_this()](Control &, Event *) {
+                if (auto self = weak.lock())
+                    self->dismissWithButtonIndex(self->cancelButtonIndex());
+            },
+            ControlEventTouchUpInside);
+        m_box->addSubview(m_closeButton);
+    }
+    refreshFirstOtherButton();
     const QRectF wb = window->bounds();
     m_box->setFrame(QRectF(
-        std::round(wb.center().x() - kWidth / 2), std::round(wb.center().y() - height / 2), kWidth, height));
+        std::round(wb.center().x() - width / 2), std::round(wb.center().y() - height / 2), width, height));
     m_overlay->view()->addSubview(m_box);
 }
 
-qreal AlertController::placeTextFields(qreal y, const AlertStyle &s)
+qreal AlertController::placeTextFields(qreal y, const AlertStyle &s, qreal width)
 {
     if (m_fields.isEmpty())
         return y;
     y += s.fieldSpacing - 4;
     for (const std::shared_ptr<TextField> &field : std::as_const(m_fields)) {
-        field->setFrame(QRectF(s.padding, y, kWidth - 2 * s.padding, s.fieldHeight));
+        field->setFrame(QRectF(s.padding, y, width - 2 * s.padding, s.fieldHeight));
         field->setFont(Font::systemFont(s.fieldFontSize));
         field->setTextInsets({ 0, s.fieldTextInset, 0, s.fieldTextInset });
         field->setBackgroundColor(s.fieldBackground);
@@ -292,8 +317,20 @@ std::shared_ptr<AlertController> AlertController::takeDown()
     std::shared_ptr<AlertController> keep = std::move(m_self);
     // Leaving the window ends the fields' editing (their editors go) and takes a secure field's
     // text with it.
-    m_overlay->close();
-    m_overlay.reset();
+    if (m_overlay) {
+        m_overlay->close();
+        m_overlay.reset();
+    }
+    if (m_popover) {
+        const std::shared_ptr<Popover> popover = std::move(m_popover);
+        popover->setDidDismissHandler({});
+        popover->dismissPopoverAnimated(false);
+    }
+    if (m_segment)
+        m_segment->removeFromSuperview();
+    if (m_contentView)
+        m_contentView->removeFromSuperview();
+    m_closeButton.reset();
     for (const std::shared_ptr<TextField> &field : std::as_const(m_fields)) {
         field->removeFromSuperview();
         // The texts leave with the close: handed on once, or (window closing) dropped.
@@ -306,7 +343,7 @@ std::shared_ptr<AlertController> AlertController::takeDown()
 
 void AlertController::dismissWithButtonIndex(int index)
 {
-    if (!m_overlay)
+    if (!isVisible())
         return;
     // Read while the fields are still in the window: a secure field forgets its text as it leaves.
     QStringList texts;
@@ -319,6 +356,125 @@ void AlertController::dismissWithButtonIndex(int index)
         m_textHandler(index, texts);
     if (m_tapHandler)
         m_tapHandler(index);
+}
+
+// ---- Validation and custom content ---------------------------------------------------------------
+
+int AlertController::firstOtherButtonIndex() const
+{
+    for (int i = 0; i < m_actions.size(); ++i)
+        if (m_actions[i].style != ActionStyle::Cancel)
+            return i;
+    return -1;
+}
+
+void AlertController::setShouldEnableFirstOtherButtonHandler(EnableHandler handler)
+{
+    m_enableHandler = std::move(handler);
+    refreshFirstOtherButton();
+}
+
+void AlertController::refreshFirstOtherButton()
+{
+    Button *button = buttonAtIndex(firstOtherButtonIndex());
+    if (!button)
+        return;
+    const auto keep = shared_from_this();
+    button->setEnabled(!m_enableHandler || m_enableHandler(*this));
+}
+
+bool AlertController::buttonEnabled(int index) const
+{
+    const Button *b = buttonAtIndex(index);
+    return !b || b->isEnabled();
+}
+
+bool AlertController::addSegmentedControl(const QStringList &titles, int selected)
+{
+    if (m_segment || isVisible())
+        return false;
+    m_segment = std::make_shared<SegmentedControl>(titles, QRectF(0, 0, 0, 29));
+    m_segment->setSelectedSegmentIndex(selected);
+    return true;
+}
+
+int AlertController::selectedSegmentIndex() const
+{
+    // Taken out of the box at the close, the control keeps the choice it closed with.
+    return m_segment ? m_segment->selectedSegmentIndex() : -1;
+}
+
+std::shared_ptr<Button> AlertController::makeButton(int index, const AlertStyle &s)
+{
+    const Action &a = m_actions[index];
+    auto button = std::make_shared<Button>(Button::ButtonType::System);
+    button->setTitle(a.title, ControlStateNormal);
+    // A title too long even for a row of its own shrinks a little rather than lose its end.
+    button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+    button->titleLabel()->setMinimumScaleFactor(0.7);
+    button->setContentEdgeInsets(EdgeInsets { 0, s.actionMargin, 0, s.actionMargin });
+    button->setTitleColor(
+        a.style == ActionStyle::Destructive ? s.destructiveAction : s.action, ControlStateNormal);
+    button->setTitleColor(s.separator, ControlStateDisabled);
+    button->addTarget(
+        [weak = weak_from_this(), index](Control &, Event *) {
+            if (auto self = weak.lock())
+                self->dismissWithButtonIndex(index);
+        },
+        ControlEventTouchUpInside);
+    return button;
+}
+
+// ---- Action sheet ----------------------------------------------------------------------------
+
+bool AlertController::showFromRect(const QRectF &rect, View *view)
+{
+    if (m_style != Style::ActionSheet || isVisible() || !view || !view->window())
+        return false;
+    const AlertStyle s = style();
+    auto box = std::make_shared<AlertBox>();
+    std::weak_ptr<AlertController> weakSelf = weak_from_this();
+    // Escape is the Cancel action, as a click outside is.
+    box->commands = [weakSelf]() {
+        return QList<KeyCommand> { KeyCommand(KeyCommand::kInputEscape, 0, [weakSelf](const KeyCommand &) {
+            if (auto alert = weakSelf.lock())
+                alert->dismissWithButtonIndex(alert->cancelButtonIndex());
+        }) };
+    };
+    box->setBackgroundColor(s.separator);
+    qreal y = 0;
+    m_buttons.clear();
+    for (int i = 0; i < m_actions.size(); ++i) {
+        std::shared_ptr<Button> button = makeButton(i, s);
+        button->titleLabel()->setFont(Font::systemFont(s.actionFontSize));
+        button->setBackgroundColor(s.background);
+        m_buttons.append(button);
+        // The Cancel action has no button in a popover: a click outside is the cancel.
+        if (m_actions[i].style == ActionStyle::Cancel) {
+            button->setHidden(true);
+            continue;
+        }
+        button->setFrame(QRectF(0, y, kWidth, kButtonHeight - (i + 1 < m_actions.size() ? 1 : 0)));
+        box->addSubview(button);
+        y += kButtonHeight;
+    }
+    box->setFrame(QRectF(0, 0, kWidth, std::max<qreal>(y - 1, kButtonHeight)));
+    m_box = box;
+    m_popover = std::make_shared<Popover>(std::static_pointer_cast<View>(box));
+    m_popover->setPopoverContentSize(box->frame().size());
+    m_popover->setDidDismissHandler([weakSelf] {
+        if (auto alert = weakSelf.lock())
+            alert->dismissWithButtonIndex(alert->cancelButtonIndex());
+    });
+    if (!m_popover->presentFromRect(rect, view, PopoverArrowDirectionAny, false)) {
+        m_popover.reset();
+        m_box.reset();
+        m_buttons.clear();
+        return false;
+    }
+    m_self = shared_from_this();
+    m_box->becomeFirstResponder();
+    return true;
 }
 
 } // namespace ui

@@ -11,6 +11,13 @@
 // close, and none is ever logged.
 // Keys: Escape presses the Cancel button (when there is one); Return presses the one button that is
 // not Cancel, from a field or, with no field and no editor holding the keys, from anywhere.
+// The first button that is not Cancel can follow a handler asked when the alert shows and after
+// every change of a field's text (through the alert's own field delegate); a disabled button takes
+// no click and no Return. Custom content: a segmented control under the fields (its choice is read
+// at the close, like the texts) and a content view under everything, with an optional close button
+// in the box's corner (it closes as Cancel would); the box widens to the content.
+// The action sheet style shows in a popover pointing at a rectangle: its buttons stacked, a
+// destructive one in red, the Cancel action as no button but as a click outside or Escape.
 // Thread contract: main thread only.
 #include "platform/uikit/AlertStyle.h"
 
@@ -26,6 +33,8 @@ namespace ui {
 
 class Button;
 class Label;
+class Popover;
+class SegmentedControl;
 class TextField;
 class TextFieldDelegate;
 class ModalOverlay;
@@ -77,6 +86,31 @@ public:
     // handler and before the tap handler.
     void setTextHandler(TextHandler handler) { m_textHandler = std::move(handler); }
 
+    // ---- Validation and custom content -------------------------------------------------------
+    // The first action that is not Cancel, or -1.
+    int firstOtherButtonIndex() const;
+    // Whether that button is enabled now; asked on show and after every field change.
+    using EnableHandler = std::function<bool(AlertController &alert)>;
+    void setShouldEnableFirstOtherButtonHandler(EnableHandler handler);
+    // Asks the handler again (the alert's fields do after every change).
+    void refreshFirstOtherButton();
+    // A segmented control under the fields; false when there is one already or while shown.
+    bool addSegmentedControl(const QStringList &titles, int selected);
+    SegmentedControl *segmentedControl() const { return m_segment.get(); }
+    // The choice while shown, and after the close the one it closed with (-1 without a control).
+    int selectedSegmentIndex() const;
+    // A view of the owner's under the title, message, fields and segments, at its frame's size.
+    void setContentView(const std::shared_ptr<View> &view) { m_contentView = view; }
+    View *contentView() const { return m_contentView.get(); }
+    void setShowsCloseButton(bool shows) { m_showsClose = shows; }
+    Button *closeButton() const { return m_closeButton.get(); }
+
+    // ---- Action sheet ------------------------------------------------------------------------
+    // Shows the action sheet in a popover pointing at rect (in view's coordinates); false when shown
+    // already, for the alert style, or without a window.
+    bool showFromRect(const QRectF &rect, View *view);
+    Popover *popover() const { return m_popover.get(); }
+
     // What the caller keeps with the alert to tell its alerts apart in shared handlers.
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
@@ -91,7 +125,7 @@ public:
     // Shows the alert centred over the window; returns at once. False when already shown or
     // without a window. An alert without actions gets one "OK" button.
     bool showInWindow(Window *window);
-    bool isVisible() const { return m_overlay != nullptr; }
+    bool isVisible() const { return m_overlay != nullptr || m_popover != nullptr; }
     // Closes the alert as if the button at index were pressed (-1: closes without a button).
     void dismissWithButtonIndex(int index);
 
@@ -103,7 +137,9 @@ private:
     AlertController(const QString &title, const QString &message, Style style);
     void build(Window *window);
     // Lays the fields out from y down; answers the y below the last one.
-    qreal placeTextFields(qreal y, const AlertStyle &style);
+    qreal placeTextFields(qreal y, const AlertStyle &style, qreal width);
+    std::shared_ptr<Button> makeButton(int index, const AlertStyle &style);
+    bool buttonEnabled(int index) const;
     // Closes the overlay and lets go of the views and of the self reference, which it answers.
     std::shared_ptr<AlertController> takeDown();
 
@@ -122,6 +158,12 @@ private:
     QList<std::shared_ptr<Button>> m_buttons;
     std::shared_ptr<AlertController> m_self; // alive while shown
     std::unique_ptr<TextFieldDelegate> m_fieldReturn; // Return in a field
+    EnableHandler m_enableHandler;
+    std::shared_ptr<SegmentedControl> m_segment;
+    std::shared_ptr<View> m_contentView;
+    bool m_showsClose = false;
+    std::shared_ptr<Button> m_closeButton;
+    std::shared_ptr<Popover> m_popover;
 };
 
 } // namespace ui

@@ -251,6 +251,8 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     if (!m_presented) {
         if (m_presenting)
             m_presenting->dismissViewController(animated, std::move(completion));
+        else if (completion)
+            completion(); // nothing to take down: the caller still goes on
         return;
     }
     ViewControllerPtr presented = m_presented;
