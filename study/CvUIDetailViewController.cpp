@@ -43,6 +43,7 @@
 #include "study/StudyNotifications.h"
 
 #include <QCoreApplication>
+#include <optional>
 
 CvUIDetailViewController::CvUIDetailViewController()
     : fNoteLineController(std::make_shared<NoteLineViewController>(
@@ -369,6 +370,11 @@ double noteLineWidth()
 
 void CvUIDetailViewController::viewDidLoad()
 {
+    // The column opens as the user left it.
+    const CvModelTool *tool = CvModelTool::sharedInstance();
+    const std::optional<QVariantMap> status = tool ? tool->getUiStatus() : std::nullopt;
+    if (status && status->value(QStringLiteral("notelinemode")).toInt() != 0)
+        m_notemode = 1;
     ui::View *line = fNoteLineController->view();
     line->setFrame(noteLineFrame());
     line->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleHeight);
@@ -405,6 +411,7 @@ void CvUIDetailViewController::SwitchNoteLine(const fnd::Notification &notificat
         mode = m_notemode ? 0 : 1;
     }
     const bool closing = m_notemode != 0 && mode == 0;
+    const bool opening = m_notemode == 0 && mode != 0;
     m_notemode = mode;
 
     NoteLineViewController &line = *fNoteLineController;
@@ -421,15 +428,17 @@ void CvUIDetailViewController::SwitchNoteLine(const fnd::Notification &notificat
     tool->setUiStatus(status);
 
     // The column moves with the reader's new frame; a reader drawing into a file moves at once.
-    // The reader keeps the pane's width under the column, so a new column width leaves its frame
-    // as it was: the cards are then made again at the new width by a refresh of their own.
+    // The reader keeps the pane's width under the column, so neither a column that opens nor a
+    // new column width changes its layout, and no layout refresh brings the cards: the column asks
+    // the reader for the cards of the pages on screen itself (an opened column would else stay
+    // empty until the page moved).
     const bool newWidth = info.contains(QStringLiteral("refreshmargin"));
-    auto relayout = [this, newWidth] {
+    auto relayout = [this, newWidth, opening] {
         if (isViewLoaded())
             fNoteLineController->view()->setFrame(noteLineFrame());
         if (m_bookViewController && m_bookViewController->isViewLoaded()) {
             m_bookViewController->reLayout();
-            if (newWidth)
+            if (newWidth || opening)
                 m_bookViewController->refreshNoteline(QVariantMap { { QStringLiteral("NotesDirty"), true } });
         }
     };

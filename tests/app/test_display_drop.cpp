@@ -124,7 +124,8 @@ TEST(DisplayDrop, AWebPagePieceDroppedOnACardBecomesOneRichCommentWithItsTwoPict
     const QString card = app.outputPath("drop-card.png");
     const QString dropped = app.outputPath("drop-dropped.png");
     const int y = line.center().y();
-    const QStringList steps = QStringList(start)
+    // The column opens again as the first run left it.
+    const QStringList steps = QStringList { "waitfor " + kOpen + " 30000", "wait 3500" }
         << "tool 1" << QStringLiteral("drag %1 %2 %3 %2").arg(line.left() + 2).arg(y).arg(line.right() - 2)
         << "wait 500"
         << "waitfor UpdateNoteline"

@@ -260,8 +260,10 @@ protected:
         EXPECT_GE(bands.size(), 3) << "the three lines of the page show";
         return bands.value(0);
     }
-    // The column opens with its pane switch at the reader pane's right edge.
+    // The column opens with its pane switch at the reader pane's right edge; the runs after that
+    // find it open, as the user left it.
     const QStringList openColumn { "click 1188 378", "waitfor SwitchNoteLine", "wait 1000" };
+    const QStringList columnLeftOpen { "wait 1000" };
     // Where the reader area ends while the column is open.
     static constexpr int kReaderRightWithColumn = kHostW - 324;
     // Opens the column, shoots the reader as `shotName` and answers its first line's band there.
@@ -324,18 +326,18 @@ TEST_F(DisplayHighlight, TheNewHighlightsCardStandsInTheNoteLineBesideIt)
     // reader's delayed work (the note reload, the column's update) go on. A click beside it closes
     // it, and Escape ends the new note's inline comment editing (which holds the cards still),
     // before the wheel scrolls.
-    const auto result = run(QStringList(openColumn) << "tool 1" << sweep(line) << "wait 500"
-                                                    << "waitfor UpdateNoteline"
-                                                    << "wait 1500"
-                                                    << "shot " + card << "click 300 650"
-                                                    << "wait 500"
-                                                    << "key Escape"
-                                                    << "wait 1000"
-                                                    << "shot " + placed << "wheel 400 400 -240"
-                                                    << "wait 1500"
-                                                    << "shot " + scrolled << "tap W-"
-                                                    << "wait 1500"
-                                                    << "shot " + narrowed);
+    const auto result = run(QStringList(columnLeftOpen) << "tool 1" << sweep(line) << "wait 500"
+                                                        << "waitfor UpdateNoteline"
+                                                        << "wait 1500"
+                                                        << "shot " + card << "click 300 650"
+                                                        << "wait 500"
+                                                        << "key Escape"
+                                                        << "wait 1000"
+                                                        << "shot " + placed << "wheel 400 400 -240"
+                                                        << "wait 1500"
+                                                        << "shot " + scrolled << "tap W-"
+                                                        << "wait 1500"
+                                                        << "shot " + narrowed);
     std::cout << "note line shots: " << plain.toStdString() << " " << card.toStdString() << " "
               << scrolled.toStdString() << " " << narrowed.toStdString() << std::endl;
     const QImage before(plain), withCard(card);
@@ -414,7 +416,7 @@ TEST_F(DisplayHighlight, AHighlightsCardOpensTheWebEditorAndDoneHandsTheCommentO
     // with Bold; the editing area lies below it. A click into the page gives it the keys.
     const QString opened = app.outputPath("comment-card.png");
     const QString typed = app.outputPath("comment-editor.png");
-    QStringList steps = openColumn;
+    QStringList steps = columnLeftOpen;
     steps << "tool 1" << sweep(line) << "wait 1500";
     steps << "click 810 311"; // the menu's card item
     steps << "waitfor NoteEditPopup 10000";

@@ -14,7 +14,9 @@
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
 #include "model/CvBookNote.h"
+#include "notes/FootNoteView.h"
 #include "notes/NoteLineViewController.h"
+#include "notes/NotesNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StandardFolders.h"
@@ -182,6 +184,48 @@ TEST_F(ReaderPaneTest, AClosedNoteLineShowsNoCards)
         post(step.info);
         EXPECT_EQ(pane->notemode() != 0, step.open);
         EXPECT_EQ(cards->isHidden(), !step.open);
+    }
+}
+
+TEST_F(ReaderPaneTest, OpeningTheNoteLineShowsTheCardsOfThePagesOnScreen)
+{
+    const auto book = addBook(QStringLiteral("opened.pdf"), 2);
+    const auto note = store::recordCast<CvBookNote>(insert(entity::kBookNote,
+        { { attr::kNoteid, QStringLiteral("N1") }, { attr::kTopicid, QStringLiteral("T1") },
+            { attr::kBookmd5, book->md5real() }, { attr::kStartpage, 1 }, { attr::kEndpage, 1 },
+            { attr::kStartpos, QStringLiteral("100,500") }, { attr::kEndpos, QStringLiteral("100,500") },
+            { attr::kNotetitle, QStringLiteral("A kept thought") } }));
+    pane->goToItem(book->md5real(), QStringLiteral("T1"), {});
+    NoteLineViewController &line = *pane->fNoteLineController;
+    ASSERT_EQ(line.findFootNoteView(*note), nullptr) << "a closed column holds no card";
+
+    // The reader keeps its frame under the column: no layout change brings the cards.
+    fnd::NotificationCenter::defaultCenter().post(notif::kSwitchNoteLine, nullptr, { { "notemode", 1 } });
+    const FootNoteView *card = line.findFootNoteView(*note);
+    ASSERT_NE(card, nullptr) << "the opened column shows the card of the note on the page";
+    EXPECT_FALSE(card->isHidden());
+}
+
+TEST_F(ReaderPaneTest, TheNoteLineOpensAsTheUserLeftIt)
+{
+    struct Case
+    {
+        const char *why;
+        QVariantMap post; // SwitchNoteLine before the window closed
+        bool open;
+    };
+    const Case cases[] = {
+        { "left open", { { "notemode", 1 } }, true },
+        { "left closed", { { "notemode", 0 } }, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        fnd::NotificationCenter::defaultCenter().post(notif::kSwitchNoteLine, nullptr, c.post);
+        pane.reset(); // the window closes
+        pane = std::make_shared<CvUIDetailViewController>();
+        pane->view()->setFrame(QRectF(0, 0, 800, 1000));
+        EXPECT_EQ(pane->notemode() != 0, c.open);
+        EXPECT_EQ(pane->fNoteLineController->notelineView()->isHidden(), !c.open);
     }
 }
 

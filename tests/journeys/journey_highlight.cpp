@@ -1,0 +1,395 @@
+// Highlighting: a passage dragged across with the mouse opens the selection menu beside it, its
+// titles in words and its pictures drawn; Escape closes it. A colour from it turns the passage
+// yellow and stores the note in the book's notebook; the note line, opened with its switch, shows
+// the note's card at the passage's height. After a restart the note line is open again and the
+// passage yellow, and a click on it brings its card; a highlight made right before a crash
+// (SIGKILL) is there after the next start.
+#include "journeys/Journey.h"
+#include "journeys/JourneyBooks.h"
+#include "support/ShotChecks.h"
+
+#include <QImage>
+#include <QRegularExpression>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <utility>
+
+namespace {
+
+using vltest::Journey;
+using vltest::Screen;
+
+const QString kTitle = QStringLiteral("Highlight Manual");
+const QColor kCover(30, 120, 200);
+constexpr int kPages = 6;
+
+bool showsCover(const Screen &s)
+{
+    return s.webItem(kTitle).height() > 40;
+}
+
+int counterPage(const Screen &s)
+{
+    for (const Screen::Slider &slider : s.sliders) {
+        if (slider.minimum == 1 && slider.maximum == kPages)
+            return qRound(slider.value);
+    }
+    return 0;
+}
+
+// Pixels of `area` whose colour matches `test`, every second pixel of every second row (x4).
+template <typename Test> int pixelsWhere(const QImage &shot, const QRect &area, Test test)
+{
+    int n = 0;
+    const QRect a = area.intersected(shot.rect());
+    for (int y = a.top(); y <= a.bottom(); y += 2)
+        for (int x = a.left(); x <= a.right(); x += 2)
+            n += test(shot.pixelColor(x, y));
+    return n * 4;
+}
+
+bool isCover(const QColor &c)
+{
+    return qAbs(c.red() - kCover.red()) < 24 && qAbs(c.green() - kCover.green()) < 24
+        && qAbs(c.blue() - kCover.blue()) < 24;
+}
+
+// The light yellow of a highlight (the first colour of the menu) under and around black text.
+bool isHighlightYellow(const QColor &c)
+{
+    return c.red() > 200 && c.green() > 190 && c.blue() < 215 && c.red() - c.blue() > 30;
+}
+
+// A menu item drawn as the yellow swatch: a yellow disc in the middle of its row on the menu's
+// own ground (a highlighted passage under a menu not drawn yet is yellow at its edge too).
+bool showsYellowSwatch(const QImage &shot, const QRect &item)
+{
+    const QPoint edge(item.left() + 12, item.center().y());
+    return shot.rect().contains(item) && isHighlightYellow(shot.pixelColor(item.center()))
+        && !isHighlightYellow(shot.pixelColor(edge));
+}
+
+// The text lines in `area`: bands of rows with dark pixels, each with the extent of its ink; the
+// page number at the top of a page is left out (too narrow to be a line of text).
+QVector<QRect> textLines(const QImage &shot, const QRect &area)
+{
+    QVector<QRect> lines;
+    QRect current;
+    const QRect a = area.intersected(shot.rect());
+    for (int y = a.top(); y <= a.bottom(); ++y) {
+        int left = -1, right = -1;
+        for (int x = a.left(); x <= a.right(); ++x) {
+            if (qGray(shot.pixel(x, y)) < 100) {
+                if (left < 0)
+                    left = x;
+                right = x;
+            }
+        }
+        if (left >= 0) {
+            const QRect row(left, y, right - left + 1, 1);
+            current = current.isNull() ? row : current.united(row);
+        } else if (!current.isNull()) {
+            if (current.height() > 12 && current.width() > 300)
+                lines << current;
+            current = {};
+        }
+    }
+    return lines;
+}
+
+// Bands of rows holding highlight yellow in `area` (each at least a few rows high).
+QVector<QRect> yellowBands(const QImage &shot, const QRect &area)
+{
+    QVector<QRect> bands;
+    QRect current;
+    const QRect a = area.intersected(shot.rect());
+    for (int y = a.top(); y <= a.bottom(); ++y) {
+        int left = -1, right = -1;
+        for (int x = a.left(); x <= a.right(); x += 2) {
+            if (isHighlightYellow(shot.pixelColor(x, y))) {
+                if (left < 0)
+                    left = x;
+                right = x;
+            }
+        }
+        if (right - left > 40) {
+            const QRect row(left, y, right - left + 1, 1);
+            current = current.isNull() ? row : current.united(row);
+        } else if (!current.isNull()) {
+            if (current.height() > 10)
+                bands << current;
+            current = {};
+        }
+    }
+    return bands;
+}
+
+// A menu title a person reads: words, not a string key like "CopyHighlight".
+bool isEnglishTitle(const QString &title)
+{
+    static const QRegularExpression words(QStringLiteral("^[A-Z]?[a-z]+( [A-Za-z]?[a-z]+)*\\.*$"));
+    return words.match(title).hasMatch();
+}
+
+// The selection menu shown now: the topmost menu drawn in the window (empty when none).
+Screen::Window selectionMenu(const Screen &s)
+{
+    const QVector<Screen::Window> menus = s.menus();
+    return menus.isEmpty() ? Screen::Window {} : menus.last();
+}
+
+bool noteLineOpen(const Screen &s)
+{
+    return s.shows(QStringLiteral("W+")) && s.shows(QStringLiteral("W-"));
+}
+
+// The card of the note whose excerpt begins `line` (a card shows the excerpt, cut to its width):
+// the label at the right of the reader showing the beginning of that text.
+QRect cardOf(const Screen &s, const QString &line)
+{
+    for (const Screen::Label &l : s.labels) {
+        if (l.text.size() >= 5 && line.startsWith(l.text.trimmed()) && l.rect.left() > s.host.center().x())
+            return l.rect;
+    }
+    return {};
+}
+
+// The book's text lines as the pages carry them (journeyBook's default lines) on page `page`.
+QStringList pageText(int page)
+{
+    QStringList out;
+    for (const QString &line : vltest::JourneyBookSpec {}.lines)
+        out << (line.contains("%1") ? line.arg(page) : line);
+    return out;
+}
+
+// Clicks the book's cover until the reader shows the book (its page slider); false when it never
+// opens. A click on the library page right after it was shown is sometimes not taken as a link
+// click: a person clicks again.
+bool openFromLibrary(Journey &j)
+{
+    for (int click = 1; click <= 3; ++click) {
+        Screen s;
+        if (!j.waitForQuiet() || !j.waitForScreen(showsCover, 20000, &s))
+            return false;
+        j.click(s.webItem(kTitle).center());
+        if (j.waitForScreen([](const Screen &shown) { return counterPage(shown) != 0; }, 10000))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(Journey, APassageDraggedAcrossIsHighlightedAndItsCardStaysOnTheNoteLine)
+{
+    Journey j("highlight");
+    ASSERT_TRUE(j.addBook(
+        "Highlight Manual.pdf", vltest::journeyBook({ .title = kTitle, .pages = kPages, .cover = kCover })));
+    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    Screen s;
+    ASSERT_TRUE(j.waitForScreen(showsCover, 60000, &s)) << s.describe().toStdString();
+    const QRect reader = s.host.adjusted(0, 60, 0, -60);
+    ASSERT_TRUE(openFromLibrary(j)) << "the book opens from its cover";
+    ASSERT_TRUE(j.waitForShot("opened", [&](const QImage &img) {
+        return pixelsWhere(img, reader, isCover) > 100000;
+    })) << "the cover page shows";
+
+    // Read on to the text of page 2, all four lines of it on screen.
+    ASSERT_TRUE(j.waitForScreen(
+        [&](const Screen &shown) {
+            if (counterPage(shown) >= 2)
+                return true;
+            j.wheel(reader.center(), 20, {}, 10);
+            return false;
+        },
+        30000, &s));
+    j.wheel(reader.center(), 12, {}, 10);
+    // The wheel's scroll runs on after the last notch: the lines are read once two grabs agree.
+    QVector<QRect> lines;
+    QVector<QRect> before;
+    ASSERT_TRUE(j.waitForShot("page-2",
+        [&](const QImage &shot) {
+            before = std::exchange(lines, textLines(shot, reader));
+            return lines.size() == 4 && lines == before;
+        }))
+        << "four lines of text show, found " << lines.size();
+    const QStringList text = pageText(2);
+    // Dragging across a line from its start to its middle selects its first half.
+    auto dragAcross = [&](const QRect &line) {
+        j.drag(QPoint(line.left() + 3, line.center().y()), QPoint(line.center().x(), line.center().y()));
+        return QRect(line.left(), line.top(), line.width() / 2, line.height());
+    };
+
+    // 1. The selection menu opens beside the passage, its titles in words, its pictures drawn.
+    const QRect first = dragAcross(lines[1]);
+    ASSERT_TRUE(
+        j.waitForScreen([](const Screen &shown) { return !selectionMenu(shown).items.isEmpty(); }, 20000, &s))
+        << "a drag across text opens the selection menu: " << s.describe().toStdString();
+    const Screen::Window menu = selectionMenu(s);
+    std::cout << "selection " << vltest::describeRect(first) << ", menu " << vltest::describeRect(menu.rect)
+              << std::endl;
+    // Drawn once its yellow swatch shows (the menu is drawn a moment after it is placed).
+    QImage menuShot;
+    ASSERT_TRUE(j.waitForShot("selection-menu", [&](const QImage &shot) {
+        menuShot = shot;
+        return std::any_of(menu.items.cbegin(), menu.items.cend(),
+            [&](const Screen::Label &item) { return showsYellowSwatch(shot, item.rect); });
+    })) << "the menu is drawn with its colours";
+    int titled = 0;
+    for (const Screen::Label &item : menu.items) {
+        if (item.text.isEmpty()) {
+            EXPECT_GT(pixelsWhere(menuShot, item.rect,
+                          [](const QColor &c) { return c.value() < 200 || c.hsvSaturation() > 60; }),
+                20)
+                << "the item at " << vltest::describeRect(item.rect) << " shows its picture";
+        } else {
+            ++titled;
+            EXPECT_TRUE(isEnglishTitle(item.text))
+                << "a menu title in words: \"" << item.text.toStdString() << "\"";
+        }
+    }
+    EXPECT_GE(titled, 1);
+    EXPECT_GE(menu.items.size(), 6);
+    EXPECT_FALSE(menu.rect.intersects(first)) << "the menu leaves the passage readable";
+    const int gap = menu.rect.bottom() < first.top() ? first.top() - menu.rect.bottom()
+                                                     : menu.rect.top() - first.bottom();
+    EXPECT_LE(gap, 60) << "the menu opens at the passage's edge, not away from it";
+    EXPECT_TRUE(menu.rect.right() >= first.left() && menu.rect.left() <= first.right())
+        << "the menu stands over or under the passage, not off to its side";
+
+    // Escape closes the menu.
+    j.key("Escape");
+    EXPECT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); }, 10000, &s))
+        << "Escape closes the selection menu: " << s.describe().toStdString();
+    EXPECT_TRUE(j.waitForShot("menu-closed", [&](const QImage &shot) {
+        return pixelsWhere(shot, menu.rect, [](const QColor &c) { return c.hsvSaturation() > 60; }) < 40;
+    })) << "the menu's colours are gone from the screen";
+
+    // 2. A colour from the menu of the next line: the passage turns yellow and is stored.
+    const QRect passage = dragAcross(lines[2]);
+    ASSERT_TRUE(
+        j.waitForScreen([](const Screen &shown) { return !selectionMenu(shown).items.isEmpty(); }, 20000, &s))
+        << s.describe().toStdString();
+    QRect yellowItem;
+    ASSERT_TRUE(j.waitForShot("colours", [&](const QImage &shot) {
+        for (const Screen::Label &item : selectionMenu(s).items) {
+            if (item.text.isEmpty() && showsYellowSwatch(shot, item.rect))
+                yellowItem = item.rect;
+        }
+        return !yellowItem.isEmpty();
+    })) << "the menu offers yellow";
+    j.click(yellowItem.center());
+    EXPECT_TRUE(j.waitForShot("highlighted", [&](const QImage &shot) {
+        return pixelsWhere(shot, passage, isHighlightYellow) > passage.width() * passage.height() / 4;
+    })) << "the passage is yellow";
+    ASSERT_TRUE(j.waitForRows("SELECT count(*) FROM e_BookNote", [](const QStringList &rows) {
+        return rows == QStringList { "1" };
+    })) << "the highlight is stored";
+    const QStringList notebook
+        = j.rows("SELECT n.topicid FROM e_BookNote n JOIN e_Book b ON b.currenttopicid = "
+                 "n.topicid JOIN e_Topic t ON t.topicid = n.topicid");
+    EXPECT_EQ(notebook.size(), 1) << "the note is in the notebook of the book opened from the library";
+
+    // The note menu that opens on the new highlight closes with Escape too.
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return !shown.menus().isEmpty(); }, 10000, &s));
+    j.key("Escape");
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); }, 10000, &s))
+        << s.describe().toStdString();
+
+    // 3. The note line's switch at the right edge opens it with the note's card at the passage.
+    // (A person reaching for the switch takes longer than the half second after which a new note's
+    // card would open for typing, at the top of the column, had the column been open.)
+    ASSERT_TRUE(j.waitForQuiet());
+    j.click(QPoint(s.host.right() - 10, s.host.center().y()));
+    QRect card;
+    EXPECT_TRUE(j.waitForScreen(
+        [&](const Screen &shown) {
+            card = cardOf(shown, text[2]);
+            return noteLineOpen(shown) && !card.isEmpty();
+        },
+        20000, &s))
+        << "the note line shows the new note's card: " << s.describe().toStdString();
+    EXPECT_TRUE(j.waitForShot("note-line", [&](const QImage &shot) {
+        return vltest::darkPixels(shot, card) > 20;
+    })) << "the card's text is drawn";
+    EXPECT_LE(qAbs(card.center().y() - passage.center().y()), 70)
+        << "the card " << vltest::describeRect(card) << " stands at the passage "
+        << vltest::describeRect(passage);
+
+    // 4. After a restart the note line is open again, the passage yellow, and a click on it
+    // brings its card.
+    j.key("ctrl+q");
+    ASSERT_TRUE(j.waitForExit(30000));
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    QVector<QRect> bands;
+    // The page left of the note line's column (open after the restart).
+    const QRect page = reader.adjusted(0, 0, -360, 0);
+    ASSERT_TRUE(j.waitForShot(
+        "restarted",
+        [&](const QImage &shot) {
+            bands = yellowBands(shot, page);
+            return bands.size() == 1;
+        },
+        60000))
+        << "the book reopens with its yellow passage";
+    ASSERT_TRUE(j.waitForScreen(noteLineOpen, 20000, &s)) << "the note line opens as it was left";
+    ASSERT_TRUE(j.waitForQuiet());
+    j.click(bands[0].center());
+    EXPECT_TRUE(j.waitForScreen(
+        [&](const Screen &shown) {
+            card = cardOf(shown, text[2]);
+            return !card.isEmpty();
+        },
+        20000, &s))
+        << "a click on the passage brings its card: " << s.describe().toStdString();
+    j.shot("card-after-restart");
+    EXPECT_LE(qAbs(card.center().y() - bands[0].center().y()), 70)
+        << "the card " << vltest::describeRect(card) << " stands at the passage "
+        << vltest::describeRect(bands[0]);
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return !shown.menus().isEmpty(); }, 10000, &s));
+    j.key("Escape");
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); }, 10000, &s));
+
+    // 5. A highlight made right before a crash is there after the next start.
+    QImage now = j.grab();
+    lines = textLines(now, page);
+    QRect last;
+    for (const QRect &line : lines) {
+        if (yellowBands(now, line.adjusted(0, -8, 0, 8)).isEmpty())
+            last = line; // the last line that is not yellow yet
+    }
+    ASSERT_FALSE(last.isEmpty()) << "a line without a highlight shows";
+    const QRect crashed = dragAcross(last);
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) { return !selectionMenu(shown).items.isEmpty(); }, 20000, &s));
+    yellowItem = {};
+    ASSERT_TRUE(j.waitForShot("colours-again", [&](const QImage &shot) {
+        for (const Screen::Label &item : selectionMenu(s).items) {
+            if (item.text.isEmpty() && showsYellowSwatch(shot, item.rect))
+                yellowItem = item.rect;
+        }
+        return !yellowItem.isEmpty();
+    }));
+    j.click(yellowItem.center());
+    ASSERT_TRUE(j.waitForShot("before-crash", [&](const QImage &shot) {
+        return pixelsWhere(shot, crashed, isHighlightYellow) > crashed.width() * crashed.height() / 4;
+    }));
+    j.kill();
+    EXPECT_EQ(j.rows("SELECT count(*) FROM e_BookNote"), QStringList { "2" }) << "the highlight was on disk";
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    // After a crash the application starts in the library rather than reopen what it was showing.
+    ASSERT_TRUE(openFromLibrary(j)) << "the book opens again";
+    EXPECT_TRUE(j.waitForShot(
+        "after-crash",
+        [&](const QImage &shot) {
+            bands = yellowBands(shot, page);
+            return bands.size() == 2 && vltest::darkPixels(shot, page) > 5000; // under the page's text
+        },
+        60000))
+        << "both passages are yellow after the crash, found " << bands.size();
+    j.key("ctrl+q");
+    EXPECT_TRUE(j.waitForExit(30000));
+}
