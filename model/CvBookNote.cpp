@@ -6,6 +6,7 @@
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
 #include "model/HighlightStyle.h"
+#include "model/NotePosition.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -255,11 +256,7 @@ int CvBookNote::bookIndex() const
 
 QString CvBookNote::startposPostFix() const
 {
-    const QStringList fields = startpos().split(QLatin1Char(','));
-    QString out;
-    for (qsizetype i = 2; i < fields.size(); ++i)
-        out += QLatin1Char(',') + fields[i];
-    return out;
+    return NotePosition::fieldsAfterPoint(startpos());
 }
 
 QSet<QString> CvBookNote::mediaSet() const

@@ -4,7 +4,7 @@
 
 #include "model/CorvaneSchema.h"
 #include "model/CvModelTool.h"
-#include "model/NotePositionOrder.h"
+#include "model/NotePosition.h"
 #include "platform/foundation/Clock.h"
 
 namespace {
@@ -14,19 +14,18 @@ const QString kPairSeparator = QStringLiteral(";;;");
 constexpr double kCanvasCentre = 500000.0;
 constexpr double kStoredOrigin = 20000.0;
 
+// A pair at single precision, as the mind map keeps its positions and sizes.
 QString numberPair(float a, float b)
 {
-    return QString::asprintf("%f,%f", double(a), double(b));
+    return NotePosition::format(QPointF(a, b));
 }
 
-// Both numbers of "a,b" when neither of the first two fields is empty.
 std::optional<std::pair<float, float>> readPair(const QString &text)
 {
-    const QStringList fields = text.split(QLatin1Char(','));
-    if (fields.size() < 2 || fields[0].isEmpty() || fields[1].isEmpty())
+    const std::optional<QPointF> pair = NotePosition::point(text);
+    if (!pair)
         return std::nullopt;
-    return std::make_pair(NotePositionOrder::leadingFloat(fields[0].toUtf8()),
-        NotePositionOrder::leadingFloat(fields[1].toUtf8()));
+    return std::make_pair(float(pair->x()), float(pair->y()));
 }
 
 } // namespace

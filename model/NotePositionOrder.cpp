@@ -1,6 +1,7 @@
 #include "model/NotePositionOrder.h"
 
 #include "model/CorvaneSchema.h"
+#include "model/NotePosition.h"
 #include "platform/store/Record.h"
 
 #include <algorithm>
@@ -129,11 +130,9 @@ NotePositionOrder::Key NotePositionOrder::keyOf(
         return key;
     }
     key.kind = 1;
-    const qsizetype comma = utf8.indexOf(',');
-    key.x = leadingFloat(QByteArrayView(utf8).first(comma < 0 ? utf8.size() : comma));
-    // "%f,%f": the second number exists only when the first one was read and a comma follows it.
-    if (comma >= 0)
-        key.y = leadingFloat(QByteArrayView(utf8).sliced(comma + 1));
+    const QPointF point = NotePosition::leadingPoint(utf8);
+    key.x = float(point.x());
+    key.y = float(point.y());
     return key;
 }
 

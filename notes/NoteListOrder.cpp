@@ -1,6 +1,7 @@
 #include "notes/NoteListOrder.h"
 
 #include "model/CvBookNote.h"
+#include "model/NotePosition.h"
 #include "model/NotePositionOrder.h"
 
 #include <algorithm>
@@ -79,10 +80,9 @@ NoteListOrder::BookKey NoteListOrder::keyOf(const CvBookNote &note)
         key.hasThird = true;
         key.third = NotePositionOrder::leadingFloat(fields[2]);
     }
-    const qsizetype comma = utf8.indexOf(',');
-    key.x = NotePositionOrder::leadingFloat(QByteArrayView(utf8).first(comma < 0 ? utf8.size() : comma));
-    if (comma >= 0)
-        key.y = NotePositionOrder::leadingFloat(QByteArrayView(utf8).sliced(comma + 1));
+    const QPointF point = NotePosition::leadingPoint(utf8);
+    key.x = float(point.x());
+    key.y = float(point.y());
     return key;
 }
 

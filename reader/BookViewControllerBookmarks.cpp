@@ -17,6 +17,7 @@
 #include "model/EditCommit.h"
 #include "model/HighlightColorQueue.h"
 #include "model/ModelNotifications.h"
+#include "model/NotePosition.h"
 #include "model/StoreQuery.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -154,7 +155,7 @@ QString BookViewController::getCurrentBookMarkFromWindowPos(const QPointF &point
     const QPointF cvt = page->viewToCvt(inPage);
     const std::shared_ptr<CvTopic> topic = CvModelTool::sharedInstance()->getTopicFromId(m_currTopicId);
     return LocationString::make(int(container->index()) + 1,
-        QStringLiteral("%1,%2").arg(int(cvt.x())).arg(int(cvt.y())), book,
+        NotePosition::formatWhole(QPoint(int(cvt.x()), int(cvt.y()))), book,
         topic ? topic->localbookmd5() : QString());
 }
 

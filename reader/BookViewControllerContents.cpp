@@ -17,6 +17,7 @@
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
 #include "model/EditCommit.h"
+#include "model/NotePosition.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -329,8 +330,8 @@ std::shared_ptr<CvBookNote> BookViewController::importTOCNotes(const QString &to
         if (page >= 1) {
             note->setStartpage(page);
             note->setEndpage(page);
-            note->setStartpos(QStringLiteral("0,0"));
-            note->setEndpos(QStringLiteral("0,0"));
+            note->setStartpos(NotePosition::formatWhole(QPoint()));
+            note->setEndpos(NotePosition::formatWhole(QPoint()));
         }
         notes.append({ note, entry.value(kLevel).toInt() + 1 });
     }

@@ -14,6 +14,7 @@
 #include "model/CvModelTool.h"
 #include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
+#include "model/NotePosition.h"
 #include "pdf/view/PdfObjCAPI.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
@@ -64,20 +65,7 @@ const QString kUiImage = QStringLiteral("uiImage");
 const QString kPaint = QStringLiteral("paint");
 const QString kSize = QStringLiteral("size");
 
-// The first two numbers of an "x,y[,...]" position, at single precision; nullopt when malformed.
-std::optional<QPointF> positionPoint(const QString &pos)
-{
-    const QStringList parts = pos.split(QLatin1Char(','));
-    if (parts.size() < 2)
-        return std::nullopt;
-    bool okX = false, okY = false;
-    const float x = parts[0].toFloat(&okX);
-    const float y = parts[1].toFloat(&okY);
-    if (!okX || !okY)
-        return std::nullopt;
-    return QPointF(x, y);
-}
-
+// Equal at single precision, as positions were always compared.
 bool samePoint(const std::optional<QPointF> &stored, const QPointF &point)
 {
     return stored && float(stored->x()) == float(point.x()) && float(stored->y()) == float(point.y());
@@ -537,14 +525,14 @@ bool BookViewController::moveNoteToRange(
     CvBookNote &note, const _PDF_Selection &range, const QString &postfix)
 {
     const bool same = note.startpage().toInt() == range.startPage && note.endpage().toInt() == range.endPage
-        && samePoint(positionPoint(note.startpos()), range.startCVTPoint)
-        && samePoint(positionPoint(note.endpos()), range.endCVTPoint);
+        && samePoint(NotePosition::point(note.startpos()), range.startCVTPoint)
+        && samePoint(NotePosition::point(note.endpos()), range.endCVTPoint);
     if (same || range.startPage <= 0)
         return false;
     note.setStartpage(range.startPage);
     note.setEndpage(range.endPage);
-    note.setStartpos(QString::asprintf("%f,%f", range.startCVTPoint.x(), range.startCVTPoint.y()) + postfix);
-    note.setEndpos(QString::asprintf("%f,%f", range.endCVTPoint.x(), range.endCVTPoint.y()));
+    note.setStartpos(NotePosition::format(range.startCVTPoint) + postfix);
+    note.setEndpos(NotePosition::format(range.endCVTPoint));
     return true;
 }
 

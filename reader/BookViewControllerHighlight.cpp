@@ -13,6 +13,7 @@
 #include "model/EditCommit.h"
 #include "model/HighlightColorQueue.h"
 #include "model/ModelNotifications.h"
+#include "model/NotePosition.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -51,11 +52,6 @@ QString localized(const char *key)
 bool boolDefault(const char *key)
 {
     return fnd::UserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(key));
-}
-
-QString pointText(const QPointF &point)
-{
-    return QString::asprintf("%f,%f", point.x(), point.y());
 }
 
 } // namespace
@@ -165,8 +161,8 @@ void BookViewController::highlightInner()
                 notif::kReloadDigestNotes, static_cast<const void *>(this), announcement);
         });
 
-    note->setStartpos(pointText(sel.startCVTPoint));
-    note->setEndpos(pointText(sel.endCVTPoint));
+    note->setStartpos(NotePosition::format(sel.startCVTPoint));
+    note->setEndpos(NotePosition::format(sel.endCVTPoint));
     note->setHighlight_style(HighlightColorQueue::defaultStyle());
     const std::shared_ptr<ReaderPane> pane = readerPane();
     note->setWholeWord(pane && pane->wholeWord());

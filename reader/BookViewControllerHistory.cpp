@@ -15,6 +15,7 @@
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/ModelNotifications.h"
+#include "model/NotePosition.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -44,21 +45,6 @@ constexpr double kCrossPageSide = 10;
 QString localized(const char *key)
 {
     return QCoreApplication::translate("Localizable", key);
-}
-
-// "x,y" (a lasso note's further fields after them are ignored); nullopt when the first two fields
-// are not numbers.
-std::optional<QPointF> readPoint(const QString &text)
-{
-    const QStringList fields = text.split(QLatin1Char(','));
-    if (fields.size() < 2)
-        return std::nullopt;
-    bool okX = false, okY = false;
-    const double x = fields[0].trimmed().toDouble(&okX);
-    const double y = fields[1].trimmed().toDouble(&okY);
-    if (!okX || !okY)
-        return std::nullopt;
-    return QPointF(x, y);
 }
 
 bool flag(const fnd::Notification &notification, const char *key)
@@ -209,8 +195,8 @@ void BookViewController::showSwitchBookMessage()
 
 std::optional<QRectF> BookViewController::noteLinkRect(const CvBookNote &note)
 {
-    const std::optional<QPointF> start = readPoint(note.startpos());
-    const std::optional<QPointF> end = readPoint(note.endpos());
+    const std::optional<QPointF> start = NotePosition::point(note.startpos());
+    const std::optional<QPointF> end = NotePosition::point(note.endpos());
     if (!start || !end)
         return std::nullopt;
     if (note.startpage() != note.endpage())

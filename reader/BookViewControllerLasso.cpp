@@ -13,6 +13,7 @@
 #include "model/CvModelTool.h"
 #include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
+#include "model/NotePosition.h"
 #include "pdf/view/PdfObjCAPI.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -169,11 +170,11 @@ void BookViewController::endLasso()
             }
         }
         pieces.append(QVariantMap { { QStringLiteral("rect"), r }, { QStringLiteral("pageNo"), pageNo } });
-        pathText += QStringLiteral(",%1,%2").arg(pageNo).arg(points.size());
-        for (const QPointF &point : points) {
-            const QPointF inPage = page->viewToCvt(lasso->convertPointTo(point, page));
-            pathText += QString::asprintf(",%lf,%lf", inPage.x(), inPage.y());
-        }
+        QList<QPointF> outline;
+        outline.reserve(points.size());
+        for (const QPointF &point : points)
+            outline.append(page->viewToCvt(lasso->convertPointTo(point, page)));
+        pathText += NotePosition::outlineFields(pageNo, outline);
     }
     if (note)
         finishLassoNote(note, pieces, pathText, *edit);

@@ -7,6 +7,7 @@
 #include "model/CvModelTool.h"
 #include "model/CvUndoManager.h"
 #include "model/ModelNotifications.h"
+#include "model/NotePosition.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "reader/CvUIBookScrollView.h"
@@ -86,9 +87,8 @@ void BookViewController::refreshNoteline(const QVariant &param)
                 = getContextPoint(note->userData().value(QStringLiteral("selLst")).toList(), &atTop);
             // A point note anchors at its own position.
             if (note->startpos() == note->endpos() && note->startpage() == note->endpage()) {
-                const QStringList xy = note->startpos().split(QLatin1Char(','));
-                if (xy.size() >= 2)
-                    anchor = pagePoint(QPointF(xy.at(0).toDouble(), xy.at(1).toDouble()));
+                if (const std::optional<QPointF> at = NotePosition::point(note->startpos()))
+                    anchor = pagePoint(*at);
             }
             // A merged note shows on its leader's card; a leader that is gone leaves its own.
             std::shared_ptr<CvBookNote> card = note;

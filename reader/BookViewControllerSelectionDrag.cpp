@@ -13,6 +13,7 @@
 #include "model/CvModelTool.h"
 #include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
+#include "model/NotePosition.h"
 #include "pdf/view/PdfObjCAPI.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
@@ -32,20 +33,6 @@ constexpr qreal kPageStride = 1000;
 constexpr int kRefreshHighlightsDelayMs = 100;
 
 const QByteArray kRefreshHighlights = QByteArrayLiteral("RefreshHighlights");
-
-// A stored position "x,y[,...]" as its first two numbers; (0, 0) when it has fewer.
-QPointF firstPoint(const QString &pos)
-{
-    const QStringList parts = pos.split(QLatin1Char(','));
-    if (parts.size() < 2)
-        return {};
-    return { parts.at(0).trimmed().toDouble(), parts.at(1).trimmed().toDouble() };
-}
-
-QString formatPoint(const QPointF &point)
-{
-    return QString::asprintf("%f,%f", point.x(), point.y());
-}
 
 // A note whose excerpt is text (not a picture): what its handle drag selects.
 bool isTextNote(const CvBookNote &note)
@@ -94,8 +81,8 @@ void BookViewController::selectionPanBegan(ui::GestureRecognizer &recognizer)
     if (note) {
         m_selState.backup_spage = note->startpage().toInt();
         m_selState.backup_epage = note->endpage().toInt();
-        m_selState.backup_spos = firstPoint(note->startpos());
-        m_selState.backup_epos = firstPoint(note->endpos());
+        m_selState.backup_spos = NotePosition::point(note->startpos()).value_or(QPointF());
+        m_selState.backup_epos = NotePosition::point(note->endpos()).value_or(QPointF());
         QVariantMap userData = note->userData();
         userData.insert(QStringLiteral("texSelMode"), texMode);
         note->setUserData(userData);
@@ -146,8 +133,8 @@ void BookViewController::selectionPanChanged(ui::GestureRecognizer &recognizer)
         const QString postFix = note->startposPostFix();
         note->setStartpage(m_selState.sel.startPage);
         note->setEndpage(m_selState.sel.endPage);
-        note->setStartpos(formatPoint(m_selState.sel.startCVTPoint) + postFix);
-        note->setEndpos(formatPoint(m_selState.sel.endCVTPoint));
+        note->setStartpos(NotePosition::format(m_selState.sel.startCVTPoint) + postFix);
+        note->setEndpos(NotePosition::format(m_selState.sel.endCVTPoint));
     }
     note->setUserData(userData);
     reloadVisibleNotes();
@@ -185,8 +172,8 @@ void BookViewController::commitNoteRange(const std::shared_ptr<CvBookNote> &note
     const QString postFix = note->startposPostFix();
     note->setStartpage(m_selState.backup_spage);
     note->setEndpage(m_selState.backup_epage);
-    note->setStartpos(formatPoint(m_selState.backup_spos) + postFix);
-    note->setEndpos(formatPoint(m_selState.backup_epos));
+    note->setStartpos(NotePosition::format(m_selState.backup_spos) + postFix);
+    note->setEndpos(NotePosition::format(m_selState.backup_epos));
     note->setHighlight_pic({});
     note->setHighlight_text(QString());
 

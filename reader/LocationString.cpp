@@ -1,12 +1,13 @@
 #include "reader/LocationString.h"
 
+#include "model/NotePosition.h"
+
 #include <QStringList>
 
 namespace {
 
 const QString kBookSeparator = QStringLiteral("##");
 const QString kPositionSeparator = QStringLiteral("@@");
-const QString kNoPosition = QStringLiteral("0,0");
 
 // The integer the text starts with (after white space), 0 when it starts with none: a string
 // synced from elsewhere may carry more after the number.
@@ -46,7 +47,7 @@ std::optional<Fields> parse(const QString &text, const QString &mainBook)
     fields.bookmd5 = parts.size() >= 2 ? parts[1] : mainBook;
     const QStringList place = parts[0].split(kPositionSeparator);
     fields.page = leadingInt(place[0]);
-    fields.pos = place.size() >= 2 ? place[1] : kNoPosition;
+    fields.pos = place.size() >= 2 ? place[1] : NotePosition::formatWhole(QPoint());
     return fields;
 }
 

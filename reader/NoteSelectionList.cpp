@@ -6,6 +6,7 @@
 #include "base/media/MediaImages.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "model/NotePosition.h"
 #include "pdf/view/PageBitmap.h"
 #include "pdf/view/PageCoords.h"
 #include "pdf/view/PdfObjCAPI.h"
@@ -115,15 +116,12 @@ void NoteSelectionList::calcSelList(CvBookNote &note, const Context &context)
         return;
     if (note.startpage() == note.endpage() && note.startpos() == note.endpos())
         return; // a point note covers nothing
-    const QStringList start = note.startpos().split(QLatin1Char(','));
-    if (start.size() < 2)
+    const std::optional<QPointF> start = NotePosition::point(note.startpos());
+    const std::optional<QPointF> end = NotePosition::point(note.endpos());
+    if (!start || !end)
         return;
-    const QPointF startPoint(start[0].toDouble(), start[1].toDouble());
+    const QPointF startPoint = *start, endPoint = *end;
     const QHash<int, QPolygonF> polygons = lassoPolygons(note.startpos());
-    const QStringList end = note.endpos().split(QLatin1Char(','));
-    if (end.size() < 2)
-        return;
-    const QPointF endPoint(end[0].toDouble(), end[1].toDouble());
     const int startPage = note.startpage().toInt(), endPage = note.endpage().toInt();
 
     PdfObjCAPI api(context.pdfViewHandle);
@@ -316,24 +314,5 @@ QString NoteSelectionList::cleanText(const QString &text)
 
 QHash<int, QPolygonF> NoteSelectionList::lassoPolygons(const QString &startpos)
 {
-    QHash<int, QPolygonF> polygons;
-    const QStringList parts = startpos.split(QLatin1Char(','));
-    const qsizetype count = parts.size();
-    if (count <= 4)
-        return polygons;
-    // After the start point: per page "page,n" and n pairs; a count larger than the pairs
-    // present reads the pairs that are there.
-    qsizetype cursor = 2;
-    while (cursor + 2 < count) {
-        const int page = parts[cursor].toInt();
-        const int n = parts[cursor + 1].toInt();
-        cursor += 2;
-        QPolygonF polygon;
-        for (int i = 0; i < n && count - cursor >= 2; ++i) {
-            polygon.append(QPointF(parts[cursor].toDouble(), parts[cursor + 1].toDouble()));
-            cursor += 2;
-        }
-        polygons.insert(page, polygon);
-    }
-    return polygons;
+    return NotePosition::outlines(startpos);
 }

@@ -11,8 +11,8 @@
 // highlight text, and for an area note its composed picture, stored once as a media item keyed by
 // the MD5 of its PNG bytes.
 //
-// Positions: "x,y" in page coordinates; a lasso note's startpos continues with, per page,
-// "page,n,x1,y1,...,xn,yn". Malformed positions (fewer than two numbers) leave the note without a
+// Positions are read through `NotePosition` ("x,y" in page coordinates; a lasso note's startpos
+// continues with its outline). A malformed position (not two numbers) leaves the note without a
 // list; a selection the engine cannot make gives an empty list, which is stored all the same.
 //
 // Thread contract: main thread (the note's context and the engine bridge's selection state).
@@ -99,8 +99,7 @@ public:
     // U+FFFF a space.
     static QString cleanText(const QString &text);
 
-    // The lasso polygons of a startpos, by page (a later group for a page replaces an earlier
-    // one). A count larger than the numbers present reads the points that are there.
+    // The lasso polygons of a startpos, by page (`NotePosition::outlines`).
     static QHash<int, QPolygonF> lassoPolygons(const QString &startpos);
 
 private:
