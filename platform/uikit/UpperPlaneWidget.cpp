@@ -4,8 +4,6 @@
 #include "platform/uikit/Layer.h"
 #include "platform/uikit/ViewRenderer.h"
 
-#include <QApplication>
-#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -18,7 +16,11 @@ UpperPlaneWidget::UpperPlaneWidget(HostWidget *host)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
-    setMouseTracking(true);
+    // The plane only paints. The mouse goes to what lies beneath: a native widget where one shows
+    // (a web page under a progress display that lets touches through gets its clicks), else the
+    // host widget, whose dispatcher finds the upper-plane view that takes it. A native widget under
+    // a view that takes input lets the mouse through to the host (HostWidget::placeNativeWidgets).
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
 }
 
@@ -125,24 +127,6 @@ void UpperPlaneWidget::paintEvent(QPaintEvent *event)
     // The paint event's clip (its region within the mask) limits the copy to what is shown.
     QPainter p(this);
     p.drawImage(QPointF(), m_cache);
-}
-
-bool UpperPlaneWidget::event(QEvent *event)
-{
-    // Input over the covered area belongs to the same tree: hand it to the host's dispatcher.
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::TabletPress:
-    case QEvent::TabletMove:
-    case QEvent::TabletRelease:
-        return QApplication::sendEvent(m_host, event);
-    default:
-        return QWidget::event(event);
-    }
 }
 
 } // namespace ui

@@ -7,8 +7,10 @@
 // the views only where their own drawing changed (damage inside their subtrees, a new layout, a
 // changed covered area or scale) and otherwise copies the image over the freshly painted main
 // plane, so main-plane changes under an open popover cost one image copy over the popover.
-// Input over the mask is handed to the host widget's dispatcher; while an upper-plane view takes
-// input over a native widget, that widget lets the mouse through to the host (and so to the cover).
+// The plane takes no input itself: the mouse goes to what lies beneath it, so a native widget under
+// a view that lets touches through (a progress display over a web page) keeps its clicks; while an
+// upper-plane view takes input over a native widget, that widget lets the mouse through to the host
+// widget, whose dispatcher gives it to the view.
 // Thread contract: main thread only.
 #include <QImage>
 #include <QRegion>
@@ -39,7 +41,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    bool event(QEvent *event) override;
 
 private:
     HostWidget *m_host;

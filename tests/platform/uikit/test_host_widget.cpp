@@ -369,6 +369,74 @@ TEST(HostWidget, UpperPlaneRepaintsOnlyWhereItsViewsAre)
 }
 
 namespace {
+// Native content (a web page's widget) that counts the presses it gets.
+class PressedWidget : public QWidget
+{
+public:
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *) override { ++presses; }
+};
+
+// A click as the window system delivers it: to the widget under the point, else to the host.
+void clickAt(HostWidget &host, const QPoint &point)
+{
+    QWidget *target = host.childAt(point);
+    if (!target)
+        target = &host;
+    const QPointF local = target->mapFrom(&host, point);
+    QMouseEvent press(QEvent::MouseButtonPress, local, host.mapToGlobal(QPointF(point)), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, host.mapToGlobal(QPointF(point)), Qt::LeftButton,
+        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+} // namespace
+
+TEST(HostWidget, AClickUnderAProgressDisplayThatLetsTouchesThroughReachesTheNativeWidget)
+{
+    struct Cover : View
+    {
+        using View::View;
+        int touches = 0;
+        void touchesBegan(const TouchSet &, Event &) override { ++touches; }
+    };
+    struct Case
+    {
+        const char *why;
+        bool coverTakesTouches;
+    };
+    const Case cases[] = {
+        { "a spinner over a loading page lets the page be clicked", false },
+        { "a display that takes its touches keeps them from the page", true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        HostWidget host;
+        host.resize(300, 200);
+        host.show();
+        auto page = std::make_shared<NativeWidgetView>(QRectF(0, 0, 300, 200));
+        auto *content = new PressedWidget;
+        page->setWidget(content);
+        host.window()->addSubview(page);
+        // Drawn over the whole page, as a progress display is.
+        auto cover = std::make_shared<Cover>(QRectF(0, 0, 300, 200));
+        cover->setBackgroundColor(QColor(0, 0, 0, 60));
+        cover->setPaintsAboveNativeWidgets(true);
+        cover->setUserInteractionEnabled(c.coverTakesTouches);
+        host.window()->addSubview(cover);
+        host.syncNow();
+        QApplication::processEvents();
+        ASSERT_TRUE(host.upperPlane()->isVisible()) << "the cover is drawn over the page";
+        clickAt(host, QPoint(150, 100));
+        EXPECT_EQ(content->presses, c.coverTakesTouches ? 0 : 1);
+        EXPECT_EQ(cover->touches, c.coverTakesTouches ? 1 : 0);
+    }
+}
+
+namespace {
 // A popover body that counts its drawing; it draws straight into the painter on every paint, so
 // each render of the upper plane over it is one call.
 class CountingBubble : public View
