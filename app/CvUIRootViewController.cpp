@@ -196,6 +196,14 @@ void CvUIRootViewController::loadView()
         b->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
         fToolBar->addSubview(b);
     }
+    // The bar's buttons with an action of their own here: add opens the import menu, settings the
+    // preferences window, help the user guide.
+    fAddFileBtn->addTarget(
+        [this](ui::Control &, ui::Event *) { addBook(fAddFileBtn.get()); }, ui::ControlEventTouchUpInside);
+    fSettingBtn->addTarget(
+        [this](ui::Control &b, ui::Event *) { setting(&b); }, ui::ControlEventTouchUpInside);
+    fHelpBtn->addTarget(
+        [this](ui::Control &b, ui::Event *) { userManual(&b); }, ui::ControlEventTouchUpInside);
 
     // The status strips have no thickness until the root's layout gives them one.
     fStatusView = std::make_shared<ui::View>(QRectF(0, 0, w, 0));

@@ -123,7 +123,7 @@ void KeyCommandDispatcher::keyDown(const QString &input, unsigned inputFlags)
         return;
     // 3. Return accepts the note-service export once its dialog is past the first page; the key
     // then goes on as the new sibling note.
-    if (m_root.popover && (command == kReturn || command == kNewSiblingNote) && exportDialogPastFirstPage())
+    if (popoverShown() && (command == kReturn || command == kNewSiblingNote) && exportDialogPastFirstPage())
         post(notif::kAcceptNotebookExport, m_root);
     // 4. The comment stop skips the keyboard block and the translation.
     if (isCommentStop(command, flags)) {
@@ -155,6 +155,13 @@ void KeyCommandDispatcher::keyDown(const QString &input, unsigned inputFlags)
     }
 }
 
+bool KeyCommandDispatcher::popoverShown() const
+{
+    // A popover its own button closed (the user guide's Close) stays the root's until the next
+    // one replaces it; only one on screen holds the keys.
+    return m_root.popover && m_root.popover->isPopoverVisible();
+}
+
 bool KeyCommandDispatcher::runRootCommand(const QString &command, unsigned flags)
 {
     if (is(command, "ClearTemp")) {
@@ -175,7 +182,7 @@ bool KeyCommandDispatcher::runRootCommand(const QString &command, unsigned flags
             ui::PopupMenu::dismissShownMenu(true);
             return false;
         }
-        if (m_root.popover) {
+        if (popoverShown()) {
             m_root.popover->dismissPopoverAnimated(true);
             m_root.popover.reset();
             return false;
@@ -218,7 +225,7 @@ bool KeyCommandDispatcher::canProcessKeyDown(const QString &input, unsigned inpu
     if (isEscape(command, flags))
         return true;
     // 5.
-    if (m_root.popover)
+    if (popoverShown())
         return command == kNewSiblingNote && exportDialogPastFirstPage();
     // 6.
     if (is(command, "ImportEvernote") || is(command, "GoLibrary") || is(command, "ClearTemp"))

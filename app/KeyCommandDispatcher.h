@@ -53,6 +53,8 @@ private:
     KeyCommandTranslator::PaneState paneState() const;
     // Runs a root command; false when the dispatch stops there.
     bool runRootCommand(const QString &command, unsigned flags);
+    // The root's popover is on screen.
+    bool popoverShown() const;
 
     CvUIRootViewController &m_root;
 };

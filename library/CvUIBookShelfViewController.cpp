@@ -1,11 +1,34 @@
 #include "library/CvUIBookShelfViewController.h"
 
 #include "base/CallTrace.h"
+#include "platform/uikit/View.h"
+
+namespace {
+
+// The shelf's view spans the whole root, over the library page and its bar, and draws nothing of
+// its own: a touch that meets none of its lists belongs to what is drawn beneath it.
+class ShelfView : public ui::View
+{
+public:
+    using View::View;
+    View *hitTest(const QPointF &point, const ui::Event *event) override
+    {
+        View *hit = View::hitTest(point, event);
+        return hit == this ? nullptr : hit;
+    }
+};
+
+} // namespace
 
 CvUIBookShelfViewController::CvUIBookShelfViewController()
     : m_keyAnswers(QStringLiteral("CvUIBookShelfViewController"))
 {
     CallTrace::record(QStringLiteral("CvUIBookShelfViewController::init"));
+}
+
+void CvUIBookShelfViewController::loadView()
+{
+    setView(std::make_shared<ShelfView>());
 }
 
 CvUIDragProcess *CvUIBookShelfViewController::checkDragging(const QVariantMap &info)

@@ -20,6 +20,9 @@ class CvUIBookShelfViewController : public ui::ViewController, public CvUIDragPr
 public:
     CvUIBookShelfViewController();
 
+    // The view lets touches through where none of the shelf's lists lies.
+    void loadView() override;
+
     // ---- CvUIDragProcess: the shelf list under the pointer that takes the drop -----------------
     // Stand-in state: who accepts a drag at a given drag info (none when unset).
     void setDragAnswer(std::function<CvUIDragProcess *(const QVariantMap &info)> answer)

@@ -33,6 +33,7 @@
 #include "platform/uikit/HostWidget.h"
 #include "platform/uikit/Keyboard.h"
 #include "platform/uikit/NavigationController.h"
+#include "platform/uikit/Popover.h"
 #include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
@@ -463,6 +464,9 @@ TEST(KeyCommands, WithAPopoverOnlyEscapeIsOfferedAndClosesOnlyThePopover)
     k.study->keyAnswers().setAccepted(
         { { "BookMode", false }, { "NewSiblingNote", false }, { KeyCommand::kInputEscape, false } });
     k.root->popover = std::make_shared<CvUIPopoverController>(std::make_shared<ui::ViewController>());
+    k.root->popover->presentPopoverFromRect(
+        QRectF(0, 0, 10, 10), k.root->view(), ui::PopoverArrowDirectionAny, false);
+    ASSERT_TRUE(k.root->popover->isPopoverVisible());
     struct Case
     {
         const char *why;
@@ -517,6 +521,22 @@ TEST(KeyCommands, EscapeClosesAShownMenuFirst)
     EXPECT_EQ(k.root->presentedViewController(), presented.get()) << "and nothing else";
     k.root->keyDown(KeyCommand::kInputEscape, 0);
     EXPECT_EQ(k.root->presentedViewController(), nullptr) << "the next Escape goes on as ever";
+}
+
+TEST(KeyCommands, APopoverClosedByItsOwnButtonNoLongerHoldsTheKeys)
+{
+    Keys k;
+    k.study->keyAnswers().setAccepted({ { "BookMode", false } });
+    // The user guide stays the root's popover after its Close button took it off the screen.
+    k.root->userGuide();
+    ASSERT_TRUE(k.root->popover);
+    ui::AnimationClock::shared().advanceTo(ui::AnimationClock::shared().now() + 2);
+    ASSERT_TRUE(k.root->popover->isPopoverVisible());
+    EXPECT_FALSE(k.root->canProcessKeyDown("GoLibrary", 0, nullptr)) << "the guide on screen holds the keys";
+    k.root->popover->dismissPopoverAnimated(false);
+    ASSERT_TRUE(k.root->popover) << "still the root's";
+    EXPECT_TRUE(k.root->canProcessKeyDown("GoLibrary", 0, nullptr));
+    EXPECT_TRUE(k.root->canProcessKeyDown("BookMode", 0, nullptr));
 }
 
 TEST(KeyCommands, RootCommandsRunInTheRootAndStillReachThePanes)

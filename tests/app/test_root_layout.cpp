@@ -13,11 +13,13 @@
 #include "app/LocalizableTranslator.h"
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
+#include "exchange/CvUIFileImportViewController.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "notebook/DigestTableView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/BarButtonItem.h"
+#include "platform/uikit/Button.h"
 #include "platform/uikit/Control.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/NavigationItem.h"
@@ -281,6 +283,41 @@ TEST(RootGuides, TheVideoGuideIsAFormSheetOfTheRootsAspectRatio100PointsLower)
         s.settle();
         EXPECT_EQ(s.root->presentedViewController(), nullptr) << "Close dismisses the sheet";
     }
+}
+
+TEST(RootLibraryBar, ItsButtonsTakeTheirClicksUnderTheShelfThatSpansTheRoot)
+{
+    LocalizableTranslator strings;
+    QCoreApplication::installTranslator(&strings);
+    struct Case
+    {
+        const char *why;
+        std::shared_ptr<ui::Button> CvUIRootViewController::*button;
+        QSizeF menu;
+    };
+    const Case cases[] = {
+        { "help opens the user guide", &CvUIRootViewController::fHelpBtn, { 500, 524 } },
+        { "add opens the import menu", &CvUIRootViewController::fAddFileBtn, { 240, 160 } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        Stage s;
+        s.root->fFileImport = std::make_shared<CvUIFileImportViewController>();
+        s.workspace->view()->setHidden(true); // the library shows
+        s.settle();
+        ui::Button &button = *((*s.root).*c.button);
+        const QPointF at = button.convertPointTo(button.bounds().center(), nullptr);
+        ASSERT_TRUE(s.shelf->view()->frame().contains(at)) << "the shelf lies over the bar";
+        const double t = ui::AnimationClock::shared().now() + 1;
+        ui::AnimationClock::shared().advanceTo(t);
+        const int touch = s.window->beginTouch(at, t);
+        s.window->endTouch(touch, at, t + 0.05);
+        s.settle();
+        ASSERT_TRUE(s.root->popover) << "the click opened nothing";
+        EXPECT_TRUE(s.root->popover->isPopoverVisible());
+        EXPECT_EQ(s.root->popover->popoverPreferContentSize(), c.menu);
+    }
+    QCoreApplication::removeTranslator(&strings);
 }
 
 TEST(RootTheme, ARefreshRepaintsTheLibraryAndLeavesTheStatusStripsToAShownReader)

@@ -1,5 +1,7 @@
 #include "journeys/ReadingSteps.h"
 
+#include "support/ShotChecks.h"
+
 #include <QColor>
 
 namespace vltest {
@@ -45,24 +47,40 @@ int pixelsOf(const QImage &shot, const QRect &area, const QColor &colour)
     return n * 4;
 }
 
+bool clickCover(Journey &journey, const QString &title)
+{
+    // The cover is a picture: clickable once it loaded (before, only its short alternative text
+    // shows).
+    const auto shown = [&](const Screen &screen) { return screen.webItem(title).height() > 40; };
+    Screen s;
+    if (!journey.waitForScreen(shown, 60000, &s))
+        return false;
+    QRect page; // the library page, which shows the cover
+    for (const Screen::Web &web : s.webs) {
+        if (web.rect.contains(s.webItem(title).center()))
+            page = web.rect;
+    }
+    const QRect middle(page.center() - QPoint(60, 60), QSize(120, 120));
+    if (page.isEmpty()
+        || !journey.waitForShot(
+            QStringLiteral("library-settled"),
+            [&](const QImage &shot) { return darkPixels(shot, middle) < 200; }, Journey::kWaitMs))
+        return false;
+    // The page may have loaded anew meanwhile, with the books in another order.
+    if (!journey.waitForScreen(shown, Journey::kWaitMs, &s))
+        return false;
+    journey.click(s.webItem(title).center());
+    return true;
+}
+
 bool openBookFromCover(Journey &journey, const QString &title, const QColor &cover)
 {
-    for (int click = 1; click <= 3; ++click) {
-        Screen s;
-        // The cover is a picture: clickable once it loaded (before, only its short alternative
-        // text shows).
-        if (!journey.waitForQuiet()
-            || !journey.waitForScreen(
-                [&](const Screen &shown) { return shown.webItem(title).height() > 40; }, 60000, &s))
-            return false;
-        journey.click(s.webItem(title).center());
-        const QRect reader = s.host.adjusted(0, 60, 0, -60);
-        if (journey.waitForShot(
-                QStringLiteral("opened"),
-                [&](const QImage &shot) { return pixelsOf(shot, reader, cover) > 100000; }, 20000))
-            return true;
-    }
-    return false;
+    if (!clickCover(journey, title))
+        return false;
+    const QRect reader = journey.screen().host.adjusted(0, 60, 0, -60);
+    return journey.waitForShot(
+        QStringLiteral("opened"), [&](const QImage &shot) { return pixelsOf(shot, reader, cover) > 100000; },
+        20000);
 }
 
 QVector<Screen::Label> noteMenu(Journey &journey)

@@ -18,9 +18,11 @@ namespace vltest {
 // top strip and above its tool bar, left of the note line's column.
 QRect readerArea(const Screen &screen);
 
-// Clicks the cover titled `title` on the library page, once the page has settled, until the
-// book's cover page (in `cover`, the colour of JourneyBookSpec) fills the reader; a person clicks
-// again when a click on a page that has just been shown brought nothing. False after three clicks.
+// Waits as a person does until the library page shows the cover titled `title` with no progress
+// display turning over the page (it shows while the page loads), then clicks the cover once.
+bool clickCover(Journey &journey, const QString &title);
+// One click on the cover titled `title` (clickCover) opens the book: its cover page (in `cover`,
+// the colour of JourneyBookSpec) fills the reader.
 bool openBookFromCover(Journey &journey, const QString &title, const QColor &cover = JourneyBookSpec().cover);
 // Pixels of `colour` (within a small distance) in `area` of a shot, counted on every other pixel.
 int pixelsOf(const QImage &shot, const QRect &area, const QColor &colour);

@@ -1,6 +1,7 @@
 // Back to the library from the reader: File > Library, its key Ctrl+Shift+L and the workspace's
-// back button each bring the library back with the books; the second book opens from there, and the
-// first one reopens at the page it was left at.
+// back button each bring the library back with the books, whose covers and bar take the first click
+// once the page shows; the second book opens from there, and the first one reopens at the page it
+// was left at.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "journeys/ReadingSteps.h"
@@ -89,8 +90,17 @@ TEST(Journey, BackToTheLibraryAndTheFirstBookReopensWhereItWasLeft)
         [&](const QImage &shot) { return vltest::pixelsOf(shot, readerArea, kFirstCover) < 20000; }, 20000))
         << "the reader no longer covers the library";
 
-    // The second book opens from the library, once the page has settled; the workspace's back
-    // button leaves it.
+    // The library's bar takes its clicks: its help button (second from the right) opens the user
+    // guide, which closes again.
+    j.click(s.host.bottomRight() - QPoint(44 + 22, 22));
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.shows("User Guide"); }, 20000, &s))
+        << "the bar's help button opens the user guide: " << s.describe().toStdString();
+    j.shot("user-guide-from-bar");
+    j.click(s.label("Close").center());
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return !shown.shows("User Guide"); }, 20000, &s))
+        << s.describe().toStdString();
+
+    // The second book opens from the library with one click; the workspace's back button leaves it.
     ASSERT_TRUE(vltest::openBookFromCover(j, kSecond, kSecondCover)) << "the second book's cover page shows";
     const QRect back = j.waitForLabel("Library");
     ASSERT_FALSE(back.isEmpty()) << "the reader offers a way back to the library";
@@ -106,15 +116,7 @@ TEST(Journey, BackToTheLibraryAndTheFirstBookReopensWhereItWasLeft)
         [&](const QImage &shot) { return vltest::pixelsOf(shot, readerArea, kSecondCover) < 20000; }, 20000));
 
     // The first book reopens at the page it was left at; Ctrl+Shift+L leaves it.
-    for (int click = 1; click <= 3; ++click) {
-        ASSERT_TRUE(j.waitForQuiet());
-        ASSERT_TRUE(
-            j.waitForScreen([](const Screen &shown) { return showsCover(shown, kFirst); }, 20000, &s));
-        j.click(s.webItem(kFirst).center());
-        if (j.waitForScreen([&](const Screen &shown) { return counterPage(shown) != 0; }, 10000, &s))
-            break;
-        std::cout << "the first cover's click " << click << " brought nothing" << std::endl;
-    }
+    ASSERT_TRUE(vltest::clickCover(j, kFirst));
     ASSERT_TRUE(j.waitForScreen([&](const Screen &shown) { return counterPage(shown) == page; }, 30000, &s))
         << "reopened at page " << page << ": " << s.describe().toStdString();
     j.shot("first-reopened");
