@@ -3,7 +3,8 @@
 // yellow and stores the note in the book's notebook; the note line, opened with its switch, shows
 // the note's card at the passage's height. After a restart the note line is open again and the
 // passage yellow, and a click on it brings its card; a highlight made right before a crash
-// (SIGKILL) is there after the next start.
+// (SIGKILL) is there after the next start. A highlight made with the column open opens its card
+// for typing; the typed title is stored, and after a restart that card shows without a click.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "support/ShotChecks.h"
@@ -390,6 +391,71 @@ TEST(Journey, APassageDraggedAcrossIsHighlightedAndItsCardStaysOnTheNoteLine)
         },
         60000))
         << "both passages are yellow after the crash, found " << bands.size();
+
+    // 6. A highlight made while the column is open opens its card for typing; what is typed
+    // becomes the note's title, and after a restart that card shows without a click, beside the
+    // book's other notes (bare highlights show their cards only once clicked).
+    const QImage again = j.grab();
+    QRect free;
+    for (const QRect &line : textLines(again, page)) {
+        if (free.isEmpty() && yellowBands(again, line.adjusted(0, -8, 0, 8)).isEmpty())
+            free = line; // the first line without a highlight
+    }
+    ASSERT_FALSE(free.isEmpty()) << "a line without a highlight shows";
+    dragAcross(free);
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) { return !selectionMenu(shown).items.isEmpty(); }, 20000, &s));
+    yellowItem = {};
+    ASSERT_TRUE(j.waitForShot("colours-titled", [&](const QImage &shot) {
+        for (const Screen::Label &item : selectionMenu(s).items) {
+            if (item.text.isEmpty() && showsYellowSwatch(shot, item.rect))
+                yellowItem = item.rect;
+        }
+        return !yellowItem.isEmpty();
+    }));
+    j.click(yellowItem.center());
+    const QRect done = j.waitForLabel(QStringLiteral("Done"));
+    ASSERT_FALSE(done.isEmpty()) << "the new note's card opens for typing";
+    // The note's menu over the page closes first, so the keys reach the card.
+    if (j.waitForScreen([](const Screen &shown) { return !shown.menus().isEmpty(); }, 3000, &s)) {
+        j.key("Escape");
+        ASSERT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); }, 10000, &s));
+    }
+    // A person clicks into the field under the card before typing.
+    ASSERT_TRUE(j.waitForQuiet());
+    const QRect editing = cardOf(j.screen(), pageText(2)[0]);
+    ASSERT_FALSE(editing.isEmpty()) << "the card being typed into shows its excerpt";
+    j.click(QPoint(editing.center().x(), editing.bottom() + 40));
+    j.type(QStringLiteral("A kept thought"));
+    EXPECT_TRUE(j.waitForShot("typed", [&](const QImage &shot) {
+        return vltest::darkPixels(shot, QRect(editing.left(), editing.bottom() + 10, editing.width(), 60))
+            > 150;
+    })) << "the typed words show under the card";
+    j.click(j.waitForLabel(QStringLiteral("Done")).center());
+    ASSERT_TRUE(j.waitForRows("SELECT notetitle FROM e_BookNote WHERE notetitle IS NOT NULL",
+        [](const QStringList &rows) { return rows == QStringList { "A kept thought" }; }))
+        << "the typed text is the note's title";
+    j.key("ctrl+q");
+    ASSERT_TRUE(j.waitForExit(30000));
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    QRect kept;
+    EXPECT_TRUE(j.waitForScreen(
+        [&](const Screen &shown) {
+            kept = shown.label(QStringLiteral("A kept thought"));
+            return noteLineOpen(shown) && !kept.isEmpty();
+        },
+        60000, &s))
+        << "the titled note's card shows after the restart: " << s.describe().toStdString();
+    EXPECT_TRUE(j.waitForShot("titled-after-restart",
+        [&](const QImage &shot) {
+            bands = yellowBands(shot, page);
+            return bands.size() == 3 && vltest::darkPixels(shot, kept) > 20;
+        }))
+        << "three yellow passages and the titled card, found " << bands.size() << " passages";
+    bool beside = false;
+    for (const QRect &band : bands)
+        beside = beside || qAbs(kept.center().y() - band.center().y()) <= 70;
+    EXPECT_TRUE(beside) << "the card " << vltest::describeRect(kept) << " stands at its passage";
     j.key("ctrl+q");
     EXPECT_TRUE(j.waitForExit(30000));
 }
