@@ -6,8 +6,9 @@
 //
 // What a step may wait for and check is what a person sees or what must be stored:
 //   - screen(): what the screen shows, read from the running application (`--probe`): the visible
-//     labels with their places, the top-level windows and menus with their items, and the text of
-//     the visible web pages. Places are screen pixels, ready for the pointer.
+//     labels with their places, the top-level windows and menus with their items (a menu drawn
+//     inside the window, like a note's menu of pictures, too: its items have no text), and the
+//     text of the visible web pages. Places are screen pixels, ready for the pointer.
 //   - shot(name): the X screen as shown (every window, menu and popup on it), saved as
 //     <name>.png and checked with ShotChecks.h. waitForShot() polls shots until a check holds.
 //   - rows(query): the profile's store, read with sqlite3 after a step.

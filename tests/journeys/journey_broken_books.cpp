@@ -1,0 +1,146 @@
+// A damaged, an empty and a locked PDF beside a good book: the library says which cannot be read;
+// opening each says what is wrong in words a person understands and leads back to the library; the
+// locked one asks for its password, says when it is wrong, can be cancelled (Escape too), also
+// after a restart, and opens with the right password; nothing crashes and the good book opens.
+#include "journeys/Journey.h"
+#include "journeys/JourneyBooks.h"
+#include "journeys/ReadingSteps.h"
+#include "support/ShotChecks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using vltest::Journey;
+using vltest::Screen;
+
+namespace {
+
+// The bytes of `plain` encrypted with user password `password` (qpdf), empty on failure.
+QByteArray lockedCopy(const QByteArray &plain, const QString &password)
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath("plain.pdf"), out = dir.filePath("locked.pdf");
+    QFile file(in);
+    if (!file.open(QIODevice::WriteOnly) || file.write(plain) != plain.size())
+        return {};
+    file.close();
+    QProcess qpdf;
+    qpdf.start("qpdf", { "--encrypt", password, password + "-owner", "256", "--", in, out });
+    if (!qpdf.waitForFinished(30000) || qpdf.exitCode() != 0)
+        return {};
+    QFile result(out);
+    return result.open(QIODevice::ReadOnly) ? result.readAll() : QByteArray();
+}
+
+bool libraryShows(Journey &journey, const QString &title)
+{
+    return journey.waitForScreen(
+        [&](const Screen &s) { return !s.webItem(title).isEmpty() && !s.shows("Table of Contents"); });
+}
+
+// Clicks the book titled `title` in the library, once the page has settled, until a label
+// containing `words` shows (a person clicks again when a click brought nothing); answers it.
+QRect openAndWaitFor(Journey &journey, const QString &title, const QString &words)
+{
+    for (int click = 0; click < 3; ++click) {
+        Screen s;
+        if (!journey.waitForQuiet()
+            || !journey.waitForScreen(
+                [&](const Screen &shown) { return !shown.webItem(title).isEmpty(); }, 30000, &s))
+            return {};
+        journey.click(s.webItem(title).center());
+        Screen shown;
+        if (journey.waitForScreen(
+                [&](const Screen &now) { return !now.labelsContaining(words).isEmpty(); }, 10000, &shown))
+            return shown.labelsContaining(words).first().rect;
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(Journey, BrokenBooksSayWhatIsWrongAndTheLockedOneAsksForItsPassword)
+{
+    Journey j("broken-books");
+    const QByteArray good = vltest::journeyBook({ .title = "Good Book", .pages = 4 });
+    const QByteArray locked = lockedCopy(vltest::journeyBook({ .title = "Locked", .pages = 3 }), "orchard");
+    ASSERT_FALSE(locked.isEmpty()) << "qpdf made no locked copy";
+    ASSERT_TRUE(j.addBook("Good Book.pdf", good));
+    ASSERT_TRUE(j.addBook("Damaged.pdf", good.left(good.size() / 3)));
+    ASSERT_TRUE(j.addBook("Empty.pdf", QByteArray()));
+    ASSERT_TRUE(j.addBook("Locked.pdf", locked));
+    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+
+    // The library says which books cannot be read as they are.
+    Screen s;
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) {
+            const QString text = shown.webText();
+            return text.contains("Cannot be read") && text.contains("Empty file")
+                && text.contains("Needs a password");
+        },
+        60000, &s))
+        << s.webText().toStdString();
+    j.shot("library");
+
+    // The damaged book: a message in words, and OK leads back.
+    const QRect damaged = openAndWaitFor(j, "Damaged", "cannot be opened");
+    ASSERT_FALSE(damaged.isEmpty()) << j.screen().describe().toStdString();
+    EXPECT_TRUE(j.screen().labelsContaining("Preview").isEmpty()) << "no word of another system's programs";
+    j.shot("damaged");
+    j.click(j.screen().label("OK").center());
+    ASSERT_TRUE(libraryShows(j, "Good Book")) << "back in the library";
+
+    // The empty book: the same, closed with Return.
+    ASSERT_FALSE(openAndWaitFor(j, "Empty", "no pages").isEmpty()) << j.screen().describe().toStdString();
+    j.shot("empty");
+    j.key("Return");
+    ASSERT_TRUE(libraryShows(j, "Good Book"));
+
+    // The locked book asks; a wrong password is told; Escape leaves it for the library.
+    ASSERT_FALSE(openAndWaitFor(j, "Locked", "password").isEmpty()) << j.screen().describe().toStdString();
+    EXPECT_TRUE(j.screen().shows("Cancel")) << "the prompt can be left";
+    j.type("pear");
+    j.key("Return");
+    ASSERT_FALSE(j.waitForLabel("That password is not correct.").isEmpty())
+        << j.screen().describe().toStdString();
+    j.shot("wrong-password");
+    j.key("Escape");
+    ASSERT_TRUE(libraryShows(j, "Good Book")) << "Escape leaves the prompt for the library";
+
+    // After a restart in the middle of the prompt, it can still be left.
+    ASSERT_FALSE(openAndWaitFor(j, "Locked", "password").isEmpty());
+    j.kill();
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    Screen after;
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) {
+            return !shown.webItem("Good Book").isEmpty() || !shown.labelsContaining("password").isEmpty();
+        },
+        60000, &after));
+    if (!after.labelsContaining("password").isEmpty()) {
+        j.shot("prompt-after-restart");
+        j.click(after.label("Cancel").center());
+    }
+    ASSERT_TRUE(libraryShows(j, "Good Book")) << "the library, not a trap";
+
+    // The right password opens it; the good book opens as ever; nothing crashed.
+    ASSERT_FALSE(openAndWaitFor(j, "Locked", "password").isEmpty());
+    j.type("orchard");
+    j.key("Return");
+    EXPECT_TRUE(j.waitForScreen([](const Screen &shown) {
+        return shown.labelsContaining("password").isEmpty() && shown.shows("Table of Contents");
+    }));
+    const QColor cover = vltest::JourneyBookSpec().cover;
+    EXPECT_TRUE(j.waitForShot("locked-open", [&](const QImage &shot) {
+        return vltest::pixelsOf(shot, vltest::readerArea(j.screen()), cover) > 100000;
+    })) << "its cover page shows";
+    j.key("ctrl+shift+l");
+    ASSERT_TRUE(libraryShows(j, "Good Book")) << "Ctrl+Shift+L leads back to the library";
+    EXPECT_TRUE(vltest::openBookFromCover(j, "Good Book")) << "the good book opens at its cover page";
+    EXPECT_TRUE(j.isRunning()) << "nothing crashed";
+}

@@ -1,0 +1,144 @@
+// Writing comments the ways the reader offers them: the note menu's Comment (typed on the note's
+// card in the note line), and the card editor's new text comment (Edit > Add Text Note, Ctrl+N).
+// Each shows on the note's card, and a SIGKILL right after closing loses nothing.
+#include "journeys/Journey.h"
+#include "journeys/JourneyBooks.h"
+#include "journeys/ReadingSteps.h"
+#include "support/ShotChecks.h"
+
+#include <gtest/gtest.h>
+
+using vltest::Journey;
+using vltest::Screen;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Field Notes");
+
+// The note's title and comments as stored, one string.
+QString storedWords(const Journey &journey)
+{
+    return journey.rows("select coalesce(notetitle, '') || ' ' || coalesce(notes_text, '') from e_BookNote")
+        .join(' ');
+}
+
+// Whether a card on the note line (right of the page) shows `words`.
+bool noteLineShows(const Screen &s, const QString &words)
+{
+    for (const Screen::Label &label : s.labelsContaining(words)) {
+        if (label.rect.left() > vltest::readerArea(s).right() - 40)
+            return true;
+    }
+    return false;
+}
+
+// After a restart: the book open again (the application reopens the last one, else its cover),
+// scrolled to its text; answers the yellow passage (empty when none is).
+QRect reopenedPassage(Journey &j)
+{
+    if (j.waitForLabel("Table of Contents", 30000).isEmpty() && !vltest::openBookFromCover(j, kTitle))
+        return {};
+    QRect passage;
+    for (const QRect &line : vltest::scrollToText(j)) {
+        if (vltest::yellowPixels(j.grab(), line) > line.width())
+            passage = line;
+    }
+    return passage;
+}
+
+} // namespace
+
+TEST(Journey, CommentsWrittenOnTheNoteLineAndTheCardShowAndSurviveAKill)
+{
+    Journey j("comments");
+    ASSERT_TRUE(j.addBook("Field Notes.pdf", vltest::journeyBook({ .title = kTitle, .pages = 6 })));
+    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    ASSERT_TRUE(vltest::openBookFromCover(j, kTitle)) << j.screen().describe().toStdString();
+    const QVector<QRect> lines = vltest::scrollToText(j);
+    ASSERT_GE(lines.size(), 3);
+    ASSERT_TRUE(vltest::highlightLine(j, lines.at(1), 1));
+
+    // 1. The note menu's Comment: the note line opens on the note's card, ready for typing; Done
+    // keeps it, and a SIGKILL right after loses nothing.
+    const QVector<Screen::Label> menu = vltest::noteMenu(j);
+    ASSERT_FALSE(menu.isEmpty()) << "the note's menu shows: " << j.screen().describe().toStdString();
+    j.click(menu.at(vltest::kNoteMenuComment).rect.center());
+    const QRect done = j.waitForLabel("Done");
+    ASSERT_FALSE(done.isEmpty()) << "the card on the note line takes a comment";
+    // A person waits for the caret before typing; keys typed before it reach the page.
+    ASSERT_TRUE(j.waitForQuiet());
+    j.type("Quince thoughts");
+    j.shot("typing-on-the-note-line");
+    j.click(done.center());
+    Screen s;
+    EXPECT_TRUE(j.waitForScreen(
+        [](const Screen &shown) { return noteLineShows(shown, "Quince thoughts"); }, Journey::kWaitMs, &s))
+        << "the card on the note line shows the comment: " << s.describe().toStdString();
+    j.shot("comment-on-the-note-line");
+    j.kill();
+    EXPECT_TRUE(storedWords(j).contains("Quince thoughts")) << "Done stored it before the kill";
+
+    // 2. The card: a click on the passage, the note menu's Card, and Add Text Note (Ctrl+N) in it
+    // opens a new comment under the card; Done keeps it.
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    const QRect passage = reopenedPassage(j);
+    ASSERT_FALSE(passage.isEmpty()) << "the highlight is still yellow after the restart";
+    j.click(passage.center());
+    const QVector<Screen::Label> again = vltest::noteMenu(j);
+    ASSERT_FALSE(again.isEmpty()) << "a click on the passage opens its note's menu";
+    j.click(again.at(vltest::kNoteMenuCard).rect.center());
+    ASSERT_TRUE(j.waitForScreen([](const Screen &shown) {
+        return shown.shows("Question") && !shown.webs.isEmpty();
+    })) << "the card shows: "
+        << j.screen().describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+    j.key("ctrl+n");
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) { return shown.shows("Done") && shown.webs.size() >= 2; }, 30000, &s))
+        << "the card's comment editor opens: " << s.describe().toStdString();
+    QRect editor;
+    for (const Screen::Web &web : s.webs) {
+        if (web.rect.top() > editor.top())
+            editor = web.rect; // the comment editor lies under the card's page
+    }
+    // The editor is a page of its own: a person clicks into it once it has settled, waits for
+    // the caret, and sees the words as they are typed.
+    ASSERT_TRUE(j.waitForQuiet());
+    j.click(editor.center());
+    ASSERT_TRUE(j.waitForQuiet());
+    j.type("Lamp and foxes");
+    j.shot("typing-in-the-card");
+    j.click(j.screen().label("Done").center());
+    ASSERT_TRUE(j.waitForRows("select count(*) from e_BookNote where notes_text like '%Lamp and foxes%'",
+        [](const QStringList &rows) { return rows.value(0) == "1"; }))
+        << "the card's comment is stored when Done returns";
+    j.shot("card-closed");
+    j.kill();
+    EXPECT_TRUE(storedWords(j).contains("Lamp and foxes"));
+    EXPECT_TRUE(storedWords(j).contains("Quince thoughts")) << "the first comment stays";
+
+    // 3. After a restart both show on the note's card in the note line (opened from its tab; a
+    // click on the passage shows the note there).
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    const QRect third = reopenedPassage(j);
+    ASSERT_FALSE(third.isEmpty());
+    const QRect host = j.screen().host;
+    j.click(QPoint(host.right() - 6, host.center().y()));
+    ASSERT_FALSE(j.waitForLabel("W+").isEmpty()) << "the note line opens";
+    j.click(third.center());
+    ASSERT_FALSE(vltest::noteMenu(j).isEmpty());
+    j.key("Escape");
+    EXPECT_TRUE(j.waitForScreen(
+        [](const Screen &shown) {
+            return noteLineShows(shown, "Quince thoughts") && noteLineShows(shown, "Lamp and foxes");
+        },
+        Journey::kWaitMs, &s))
+        << "the note line's card shows the title and the comment: " << s.describe().toStdString();
+    const QRect reader = vltest::readerArea(s);
+    const QRect noteLine(
+        reader.right() + 40, reader.top(), host.right() - reader.right() - 40, reader.height());
+    EXPECT_TRUE(j.waitForShot("both-on-the-note-line", [&](const QImage &shot) {
+        return vltest::darkPixels(shot, noteLine) > 100 && j.screen().menus().isEmpty();
+    })) << "the card is drawn, the menu gone";
+}
