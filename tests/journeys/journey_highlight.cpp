@@ -3,8 +3,9 @@
 // yellow and stores the note in the book's notebook; the note line, opened with its switch, shows
 // the note's card at the passage's height. After a restart the note line is open again and the
 // passage yellow, and a click on it brings its card; a highlight made right before a crash
-// (SIGKILL) is there after the next start. A highlight made with the column open opens its card
-// for typing; the typed title is stored, and after a restart that card shows without a click.
+// (SIGKILL) is there after the next start, which shows the library laid out as on any start. A
+// highlight made with the column open opens its card for typing; the typed title is stored, and
+// after a restart that card shows without a click.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "support/ShotChecks.h"
@@ -28,6 +29,18 @@ constexpr int kPages = 6;
 bool showsCover(const Screen &s)
 {
     return s.webItem(kTitle).height() > 40;
+}
+
+// The library page: the web page that shows the book's cover (empty when none does).
+QRect libraryPage(const Screen &s)
+{
+    for (const Screen::Web &web : s.webs) {
+        for (const Screen::Label &item : web.items) {
+            if (item.text == kTitle && item.rect.height() > 40)
+                return web.rect;
+        }
+    }
+    return {};
 }
 
 int counterPage(const Screen &s)
@@ -193,6 +206,8 @@ TEST(Journey, APassageDraggedAcrossIsHighlightedAndItsCardStaysOnTheNoteLine)
     Screen s;
     ASSERT_TRUE(j.waitForScreen(showsCover, 60000, &s)) << s.describe().toStdString();
     const QRect reader = s.host.adjusted(0, 60, 0, -60);
+    const QRect library = libraryPage(s);
+    ASSERT_FALSE(library.isEmpty()) << "the library page shows the cover: " << s.describe().toStdString();
     ASSERT_TRUE(openFromLibrary(j)) << "the book opens from its cover";
     ASSERT_TRUE(j.waitForShot("opened", [&](const QImage &img) {
         return pixelsWhere(img, reader, isCover) > 100000;
@@ -381,7 +396,19 @@ TEST(Journey, APassageDraggedAcrossIsHighlightedAndItsCardStaysOnTheNoteLine)
     j.kill();
     EXPECT_EQ(j.rows("SELECT count(*) FROM e_BookNote"), QStringList { "2" }) << "the highlight was on disk";
     ASSERT_TRUE(j.start()) << j.failure().toStdString();
-    // After a crash the application starts in the library rather than reopen what it was showing.
+    // After a crash the application starts in the library rather than reopen what it was showing,
+    // laid out as on any start although the reader was never shown in this run: the page in the
+    // same place, its cover drawn, and the library's bar under the books pane.
+    EXPECT_TRUE(j.waitForScreen(
+        [&](const Screen &shown) {
+            return libraryPage(shown) == library && shown.shows(QStringLiteral("Tags"));
+        },
+        60000, &s))
+        << "the library page at " << vltest::describeRect(library)
+        << " after the crash: " << s.describe().toStdString();
+    EXPECT_TRUE(j.waitForShot("library-after-crash", [&](const QImage &shot) {
+        return pixelsWhere(shot, s.webItem(kTitle), isCover) > 1000;
+    })) << "the cover is drawn on the library page";
     ASSERT_TRUE(openFromLibrary(j)) << "the book opens again";
     EXPECT_TRUE(j.waitForShot(
         "after-crash",
