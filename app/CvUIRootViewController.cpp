@@ -16,7 +16,9 @@
 #include "app/RootBrowserOverlay.h"
 #include "app/RootContentsPanel.h"
 #include "app/RootDialogs.h"
+#include "app/RootPopoverSlot.h"
 #include "app/RootRichViews.h"
+#include "app/RootSharing.h"
 #include "app/RootTagFilter.h"
 #include "base/AppServices.h"
 #include "base/BookIdentity.h"
@@ -24,8 +26,6 @@
 #include "base/InterfaceTheme.h"
 #include "base/views/JDFTooltipView.h"
 #include "epub/CIALBrowserViewController.h"
-#include "exchange/BonjourPicker.h"
-#include "exchange/BonjourServer.h"
 #include "guides/CvCoachTaskManager.h"
 #include "library/BookInfoLoader.h"
 #include "library/CvUIBookShelfViewController.h"
@@ -65,7 +65,6 @@
 #include "study/CvUISummaryController.h"
 
 #include <QCoreApplication>
-#include <QIODevice>
 #include <QPainter>
 
 const QString CvUIRootViewController::kRootTagLinksKey = QStringLiteral("corvane_roottaglinks");
@@ -76,8 +75,6 @@ namespace {
 
 const QString kBookOpeningKey = QStringLiteral("corvane_bookopening");
 const QString kUpdateTagRootLinksName = QStringLiteral("UpdateTagRootLinks");
-const QString kSharingDomain = QStringLiteral("local.");
-const QString kSharingType = QStringLiteral("_dezizidar._tcp.");
 constexpr int kRefreshWebViewDelayMs = 50;
 constexpr int kCoverQueueStepMs = 100;
 constexpr int kCoverDrawDelayMs = 500;
@@ -113,13 +110,15 @@ std::shared_ptr<ui::View> makeView(const QRectF &frame, const RgbaColor &color)
 CvUIRootViewController::CvUIRootViewController()
     : m_progress(std::make_unique<CvUIProgressDisplay>(
         [this]() -> ui::View * { return isViewLoaded() ? view()->window() : nullptr; }))
-    , m_keys(std::make_unique<KeyCommandDispatcher>(*this))
+    , m_popovers(std::make_unique<RootPopoverSlot>())
+    , m_keys(std::make_unique<KeyCommandDispatcher>(*this, *m_popovers))
     , m_opening(std::make_unique<RootBookOpening>(*this))
-    , m_tagFilter(std::make_unique<RootTagFilter>(*this))
-    , m_dialogs(std::make_unique<RootDialogs>(*this))
+    , m_tagFilter(std::make_unique<RootTagFilter>(*this, *m_popovers))
+    , m_dialogs(std::make_unique<RootDialogs>(*this, *m_popovers))
     , m_richViews(std::make_unique<RootRichViews>(*this))
-    , m_browserOverlay(std::make_unique<RootBrowserOverlay>(*this))
-    , m_contentsPanel(std::make_unique<RootContentsPanel>(*this))
+    , m_browserOverlay(std::make_unique<RootBrowserOverlay>(*this, *m_popovers))
+    , m_contentsPanel(std::make_unique<RootContentsPanel>(*this, *m_popovers))
+    , m_sharing(std::make_unique<RootSharing>())
     , m_dragging(std::make_unique<CvUIWindowDragging>(*this))
 {
     LibraryRefresh::Hooks hooks;
@@ -231,7 +230,6 @@ void CvUIRootViewController::viewDidLoad()
     webSite1.clear();
     webSite2.clear();
     webSite3.clear();
-    bonjourData.clear();
     // 3-5.
     buildLibraryPage();
     // 6.
@@ -278,10 +276,7 @@ void CvUIRootViewController::viewDidLoad()
     // 18.
     monitorDocDir();
     // 19.
-    server = std::make_shared<BonjourServer>(kSharingDomain, kSharingType, QString(), 0);
-    server->setDelegate(this);
-    server->start();
-    setupForNewGame();
+    m_sharing->start(this);
     ui::BackgroundMonitor::shared().start();
 }
 
@@ -432,38 +427,16 @@ void CvUIRootViewController::updateKVStoreItems(const fnd::Notification &n)
 
 // ---- Sharing ------------------------------------------------------------------------------------
 
-void CvUIRootViewController::setupForNewGame()
-{
-    inputStream.reset();
-    outputStream.reset();
-    streamOpenCount = 0;
-}
-
-void CvUIRootViewController::startPicker()
-{
-    picker = std::make_shared<BonjourPicker>(
-        kSharingDomain, kSharingType, server ? server->registeredName() : QString());
-}
-
 void CvUIRootViewController::applicationDidEnterBackground(const fnd::Notification &n)
 {
     if (fRidovezuzeController)
         fRidovezuzeController->setRecorder(nullptr);
-    if (inputStream)
-        setupForNewGame();
-    if (server)
-        server->stop();
-    if (picker)
-        picker->stop();
+    m_sharing->didEnterBackground();
 }
 
 void CvUIRootViewController::applicationWillEnterForeground(const fnd::Notification &n)
 {
-    if (!server)
-        return;
-    server->start();
-    if (!server->registeredName().isEmpty())
-        startPicker();
+    m_sharing->willEnterForeground();
 }
 
 // ---- Handlers with their own behaviour here ----------------------------------------------------
@@ -1020,13 +993,6 @@ void CvUIRootViewController::stopBookSummaryFromButton()
     m_contentsPanel->stop(false);
 }
 
-void CvUIRootViewController::dismissRootPopover()
-{
-    if (popover)
-        popover->dismissPopoverAnimated(false);
-    popover.reset();
-}
-
 // ---- Key commands -------------------------------------------------------------------------------
 
 QList<ui::KeyCommand> CvUIRootViewController::keyCommands() const
@@ -1171,9 +1137,7 @@ void CvUIRootViewController::userGuide()
         tooltipView->hideAnimated(false);
         tooltipView.reset();
     }
-    if (popover)
-        popover->dismissPopoverAnimated(false);
-    popover.reset();
+    m_popovers->dismiss(RootPopoverSlot::Animation::None);
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     auto self = [weak] { return std::static_pointer_cast<CvUIRootViewController>(weak.lock()); };
     CvUIUserGuides::Menu menu = CvUIUserGuides::makeMenu(
@@ -1182,18 +1146,15 @@ void CvUIRootViewController::userGuide()
                 root->videoUserGuide();
         },
         [self] {
-            if (auto root = self(); root && root->popover)
-                root->popover->dismissPopoverAnimated(true);
+            if (auto root = self())
+                root->m_popovers->hide(RootPopoverSlot::Animation::Animated);
         });
-    popover = menu.popover;
-    popover->presentPopoverFromRect(QRectF(), view(), ui::PopoverArrowDirectionAny, true);
+    m_popovers->present(menu.popover, QRectF(), view(), ui::PopoverArrowDirectionAny);
 }
 
 void CvUIRootViewController::videoUserGuide()
 {
-    if (popover)
-        popover->dismissPopoverAnimated(false);
-    popover.reset();
+    m_popovers->dismiss(RootPopoverSlot::Animation::None);
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     auto sheet = CvUIUserGuides::makeVideoGuide(view()->bounds().size(), [weak] {
         if (auto root = weak.lock())

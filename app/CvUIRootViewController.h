@@ -34,12 +34,10 @@
 #include <memory>
 #include <vector>
 
-class BonjourPicker;
 class CIALBrowserViewController;
 class CvUIPopoverController;
 class CvUIWindowDragging;
 class CvUIProgressDisplay;
-class BonjourServer;
 class CvBookTagViewController;
 class CvUIBookShelfViewController;
 class CvUIDetailViewController;
@@ -53,13 +51,14 @@ class BookInfoLoader;
 class JDFTooltipView;
 class LibraryRefresh;
 class KeyCommandDispatcher;
-class QIODevice;
 class iCloudSyncManager;
 class RootBookOpening;
+class RootPopoverSlot;
 class RootDialogs;
 class RootBrowserOverlay;
 class RootContentsPanel;
 class RootRichViews;
+class RootSharing;
 class RichViewController;
 class RootTagFilter;
 namespace fnd {
@@ -169,8 +168,7 @@ public:
     CvUIProgressDisplay *progressDisplay() const { return m_progress.get(); }
 
     // ---- Device sharing (the connection itself is the exchange's) -----------------------------
-    void setupForNewGame();
-    void startPicker();
+    RootSharing &sharing() { return *m_sharing; }
 
     // ---- Notification handlers, in the order CvUIRootObserverTable registers them -----------
     void ClearContentsView(const fnd::Notification &n);
@@ -228,8 +226,6 @@ public:
     // The contents panel's expand button and close button (the close is never forced).
     void ExpandSummary();
     void stopBookSummaryFromButton();
-    // Dismisses the root's popover without animation and lets it go.
-    void dismissRootPopover();
     RootRichViews &richViews() { return *m_richViews; }
     RootBrowserOverlay &browserOverlay() { return *m_browserOverlay; }
     RootContentsPanel &contentsPanel() { return *m_contentsPanel; }
@@ -252,6 +248,9 @@ public:
     // which may set it for a menu item's check mark.
     bool canProcessKeyDown(const QString &command, unsigned flags, bool *checked) const;
     void delayUnlockKeyboard();
+    KeyCommandDispatcher &keyCommandDispatcher() { return *m_keys; }
+    // The root's one popover (the dialogs, the tag editor and the guide menu take turns in it).
+    RootPopoverSlot &popovers() { return *m_popovers; }
 
     // ---- Layout, theme and drag routing ---------------------------------------------------------
     // Lays out the library page for a wide (W > H) or tall window (CvRootLayout) and gives the
@@ -337,8 +336,6 @@ public:
     std::shared_ptr<ui::ViewController> dropboxFolderController;
     std::shared_ptr<ui::ViewController> evernoteSettingController;
     std::shared_ptr<RichViewController> richViewController;
-    // The root's current popover (at most one).
-    std::shared_ptr<CvUIPopoverController> popover;
 
     // Views of the library page (made by loadView and viewDidLoad).
     std::shared_ptr<CvUIWebView> fWebView;
@@ -364,13 +361,6 @@ public:
     // The page the home web view shows (reloaded on refresh); the home page until it navigates.
     QUrl webViewURL { QStringLiteral("corvane://corvane/homeindex") };
 
-    // Device sharing: the listener, the peer finder, the current peer's streams and names.
-    std::shared_ptr<BonjourServer> server;
-    std::shared_ptr<BonjourPicker> picker;
-    std::shared_ptr<QIODevice> inputStream, outputStream;
-    quint64 streamOpenCount = 0;
-    QString friendBonjourName, myBonjourName, bonjourVersion;
-    QByteArray bonjourData;
     // Shared with populate passes on the background task thread, which may outlive a lookup of
     // the root.
     std::shared_ptr<PendingNotebookTable> topicSetPending = std::make_shared<PendingNotebookTable>();
@@ -378,7 +368,6 @@ public:
     // Library state.
     bool listHomePage = false;
     bool inEditing = false;
-    bool lockKeyboard = false;
     QDateTime appStartTime;
     QVariantMap passMap; // book file path -> PDF password
     QVariantMap fWebThumbMap;
@@ -401,6 +390,8 @@ private:
     std::unique_ptr<LibraryRefresh> m_libraryRefresh;
     quint64 m_bookInfoGeneration = 0; // of the list in asyncBookInfoThread
     std::unique_ptr<services::FolderWatch> _kqRef; // the documents folder watch
+    // Before the parts that present in it: it goes after them.
+    std::unique_ptr<RootPopoverSlot> m_popovers;
     std::unique_ptr<KeyCommandDispatcher> m_keys;
     std::unique_ptr<RootBookOpening> m_opening;
     std::unique_ptr<RootTagFilter> m_tagFilter;
@@ -409,6 +400,7 @@ private:
     std::unique_ptr<RootRichViews> m_richViews;
     std::unique_ptr<RootBrowserOverlay> m_browserOverlay;
     std::unique_ptr<RootContentsPanel> m_contentsPanel;
+    std::unique_ptr<RootSharing> m_sharing;
     bool m_keyboardShowing = false;
     std::vector<quint64> m_observers;
     quint64 m_kvObserver = 0;

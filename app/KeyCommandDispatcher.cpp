@@ -1,9 +1,9 @@
 #include "app/KeyCommandDispatcher.h"
 
 #include "app/AppNotifications.h"
-#include "app/CvUIPopoverController.h"
 #include "app/CvUIRootViewController.h"
 #include "app/CvWindow.h"
+#include "app/RootPopoverSlot.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "library/CvUIUserSwitchController.h"
 #include "model/ModelNotifications.h"
@@ -55,8 +55,9 @@ void post(const QString &name, const CvUIRootViewController &root)
 
 } // namespace
 
-KeyCommandDispatcher::KeyCommandDispatcher(CvUIRootViewController &root)
+KeyCommandDispatcher::KeyCommandDispatcher(CvUIRootViewController &root, RootPopoverSlot &popovers)
     : m_root(root)
+    , m_popovers(popovers)
 {
 }
 
@@ -119,7 +120,7 @@ void KeyCommandDispatcher::keyDown(const QString &input, unsigned inputFlags)
     if (auto *window = m_root.isViewLoaded() ? dynamic_cast<CvWindow *>(m_root.view()->window()) : nullptr)
         window->setLastTouchDate(fnd::Clock::now());
     // 2.
-    if (m_root.lockKeyboard)
+    if (m_keyboardLocked)
         return;
     // 3. Return accepts the note-service export once its dialog is past the first page; the key
     // then goes on as the new sibling note.
@@ -127,7 +128,7 @@ void KeyCommandDispatcher::keyDown(const QString &input, unsigned inputFlags)
         post(notif::kAcceptNotebookExport, m_root);
     // 4. The comment stop skips the keyboard block and the translation.
     if (isCommentStop(command, flags)) {
-        m_root.lockKeyboard = true;
+        m_keyboardLocked = true;
         fnd::DelayedCalls::perform(static_cast<const void *>(this), "delayUnlockKeyboard", {},
             kCommentStopLockMs, [this] { delayUnlockKeyboard(); });
         command = kEditStopComment;
@@ -159,7 +160,7 @@ bool KeyCommandDispatcher::popoverShown() const
 {
     // A popover its own button closed (the user guide's Close) stays the root's until the next
     // one replaces it; only one on screen holds the keys.
-    return m_root.popover && m_root.popover->isPopoverVisible();
+    return m_popovers.isShowing();
 }
 
 bool KeyCommandDispatcher::runRootCommand(const QString &command, unsigned flags)
@@ -183,8 +184,7 @@ bool KeyCommandDispatcher::runRootCommand(const QString &command, unsigned flags
             return false;
         }
         if (popoverShown()) {
-            m_root.popover->dismissPopoverAnimated(true);
-            m_root.popover.reset();
+            m_popovers.dismiss(RootPopoverSlot::Animation::Animated);
             return false;
         }
         if (m_root.presentedViewController())
@@ -254,7 +254,7 @@ bool KeyCommandDispatcher::canProcessKeyDown(const QString &input, unsigned inpu
 
 void KeyCommandDispatcher::delayUnlockKeyboard()
 {
-    m_root.lockKeyboard = false;
+    m_keyboardLocked = false;
 }
 
 bool KeyCommandDispatcher::isCommentStop(const QString &command, unsigned flags) const

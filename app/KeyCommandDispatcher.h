@@ -25,6 +25,7 @@
 #include <QString>
 
 class CvUIRootViewController;
+class RootPopoverSlot;
 
 class KeyCommandDispatcher
 {
@@ -32,7 +33,8 @@ public:
     static constexpr int kCommentStopLockMs = 500;
     static const QString kUseICloudSyncKey; // "corvane_useicloudsync"
 
-    explicit KeyCommandDispatcher(CvUIRootViewController &root);
+    // `root` and `popovers` (the root's one popover) outlive this object.
+    KeyCommandDispatcher(CvUIRootViewController &root, RootPopoverSlot &popovers);
     ~KeyCommandDispatcher();
 
     // The 35 key commands, filtered by availability (walked from the last to the first). Made anew
@@ -41,6 +43,8 @@ public:
     void keyDown(const QString &command, unsigned flags);
     bool canProcessKeyDown(const QString &command, unsigned flags, bool *checked) const;
     void delayUnlockKeyboard();
+    // Locked for 0.5 s after a comment stop: every key is dropped meanwhile.
+    bool isKeyboardLocked() const { return m_keyboardLocked; }
 
     // True when no text is typed anywhere: no inline comment of a card, the note editor, the
     // mind-map canvas or the outline.
@@ -57,4 +61,6 @@ private:
     bool popoverShown() const;
 
     CvUIRootViewController &m_root;
+    RootPopoverSlot &m_popovers;
+    bool m_keyboardLocked = false;
 };

@@ -1,6 +1,7 @@
 #include "app/RootBrowserOverlay.h"
 
 #include "app/CvUIRootViewController.h"
+#include "app/RootPopoverSlot.h"
 #include "base/AppServices.h"
 #include "epub/CIALBrowserViewController.h"
 #include "model/CvModelTool.h"
@@ -32,8 +33,9 @@ bool onScreen(const std::shared_ptr<ui::ViewController> &controller)
 
 } // namespace
 
-RootBrowserOverlay::RootBrowserOverlay(CvUIRootViewController &root)
+RootBrowserOverlay::RootBrowserOverlay(CvUIRootViewController &root, RootPopoverSlot &popovers)
     : m_root(root)
+    , m_popovers(popovers)
 {
 }
 
@@ -82,7 +84,7 @@ void RootBrowserOverlay::open(const QVariantMap &info)
 {
     if (m_root.webDownloadController && m_root.webDownloadController->isViewLoaded())
         m_root.webDownloadController->view()->removeFromSuperview();
-    m_root.dismissRootPopover();
+    m_popovers.dismiss(RootPopoverSlot::Animation::None);
     if (onScreen(m_root.richViewController))
         return;
 
@@ -148,7 +150,7 @@ void RootBrowserOverlay::refreshNoteline()
 
 bool RootBrowserOverlay::webViewWillDownloadFile(bool fromHomeWebView, const QString &bookmd5)
 {
-    m_root.dismissRootPopover();
+    m_popovers.dismiss(RootPopoverSlot::Animation::None);
     close();
     if (!fromHomeWebView)
         return true;

@@ -25,6 +25,7 @@
 
 class CIALBrowserViewController;
 class CvUIRootViewController;
+class RootPopoverSlot;
 
 class RootBrowserOverlay
 {
@@ -37,7 +38,8 @@ public:
     static constexpr int kBookExistDelayMs = 300;
     static constexpr double kBookExistSeconds = 1.2;
 
-    explicit RootBrowserOverlay(CvUIRootViewController &root);
+    // `root` and `popovers` (the root's one popover) outlive this object.
+    RootBrowserOverlay(CvUIRootViewController &root, RootPopoverSlot &popovers);
     ~RootBrowserOverlay();
     RootBrowserOverlay(const RootBrowserOverlay &) = delete;
     RootBrowserOverlay &operator=(const RootBrowserOverlay &) = delete;
@@ -66,4 +68,5 @@ private:
     void refreshNoteline();
 
     CvUIRootViewController &m_root;
+    RootPopoverSlot &m_popovers;
 };

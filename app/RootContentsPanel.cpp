@@ -1,6 +1,7 @@
 #include "app/RootContentsPanel.h"
 
 #include "app/CvUIRootViewController.h"
+#include "app/RootPopoverSlot.h"
 #include "base/InterfaceTheme.h"
 #include "notebook/NoteSearchViewController.h"
 #include "platform/foundation/DelayedCalls.h"
@@ -31,8 +32,9 @@ QRectF inRoot(ui::View *view, ui::View *rootView)
 
 } // namespace
 
-RootContentsPanel::RootContentsPanel(CvUIRootViewController &root)
+RootContentsPanel::RootContentsPanel(CvUIRootViewController &root, RootPopoverSlot &popovers)
     : m_root(root)
+    , m_popovers(popovers)
 {
 }
 
@@ -65,7 +67,7 @@ void RootContentsPanel::show(const std::shared_ptr<ui::NavigationController> &pa
 {
     if (m_root.summaryController && m_root.summaryController->isViewLoaded())
         m_root.summaryController->view()->removeFromSuperview();
-    m_root.dismissRootPopover();
+    m_popovers.dismiss(RootPopoverSlot::Animation::None);
     m_root.summaryController = panel;
     if (!panel)
         return;

@@ -13,6 +13,7 @@
 #include <memory>
 
 class CvUIRootViewController;
+class RootPopoverSlot;
 
 namespace ui {
 class NavigationController;
@@ -23,7 +24,8 @@ class RootContentsPanel
 public:
     static constexpr int kClearDelayMs = 200;
 
-    explicit RootContentsPanel(CvUIRootViewController &root);
+    // `root` and `popovers` (the root's one popover) outlive this object.
+    RootContentsPanel(CvUIRootViewController &root, RootPopoverSlot &popovers);
     ~RootContentsPanel();
     RootContentsPanel(const RootContentsPanel &) = delete;
     RootContentsPanel &operator=(const RootContentsPanel &) = delete;
@@ -47,4 +49,5 @@ private:
     void relayoutWorkspace();
 
     CvUIRootViewController &m_root;
+    RootPopoverSlot &m_popovers;
 };

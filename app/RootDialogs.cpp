@@ -4,6 +4,7 @@
 #include "app/CvThemeColors.h"
 #include "app/CvUIPopoverController.h"
 #include "app/CvUIRootViewController.h"
+#include "app/RootPopoverSlot.h"
 #include "app/ThemedNavigation.h"
 #include "base/InterfaceTheme.h"
 #include "exchange/CvUIFileImportViewController.h"
@@ -24,7 +25,6 @@
 #include "sync/evernote/EvernoteSettingsController.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 #include <utility>
 
 namespace {
@@ -41,16 +41,16 @@ QColor pageColor()
 
 } // namespace
 
-RootDialogs::RootDialogs(CvUIRootViewController &root)
+RootDialogs::RootDialogs(CvUIRootViewController &root, RootPopoverSlot &popovers)
     : m_root(root)
+    , m_popovers(popovers)
 {
 }
 
 RootDialogs::~RootDialogs()
 {
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
-    if (m_root.popover && m_root.popover->delegate() == this)
-        m_root.popover->setDelegate(nullptr);
+    m_popovers.forgetDelegate(this);
 }
 
 bool RootDialogs::dropboxLinked() const
@@ -79,8 +79,7 @@ void RootDialogs::addBook(ui::View *sender)
     popover->setDelegate(this);
     // Our wrapper draws no background of its own, so the menu carries the page colour.
     m_root.fFileImport->view()->setBackgroundColor(pageColor());
-    m_root.popover = popover;
-    popover->presentPopoverFromRect(anchor, shelf, ui::PopoverArrowDirectionUp, true);
+    m_popovers.present(std::move(popover), anchor, shelf, ui::PopoverArrowDirectionUp);
 }
 
 void RootDialogs::setting()
@@ -189,11 +188,7 @@ void RootDialogs::evernoteExport()
 
 void RootDialogs::dismissPopover()
 {
-    if (!m_root.popover)
-        return;
-    std::shared_ptr<CvUIPopoverController> popover = std::move(m_root.popover);
-    m_root.popover.reset();
-    popover->dismissPopoverAnimated(false);
+    m_popovers.dismiss(RootPopoverSlot::Animation::None);
 }
 
 void RootDialogs::evernoteExportSelect(ui::View *sender)
@@ -253,8 +248,7 @@ void RootDialogs::presentEvernoteChooser(const std::shared_ptr<EvernoteSettingsC
     popover->setDelegate(this);
     popover->setPreferDialogPresent(true);
     navigation->view()->setBackgroundColor(pageColor());
-    m_root.popover = popover;
-    popover->presentPopoverFromRect(anchor, m_root.view(), ui::PopoverArrowDirectionAny, true);
+    m_popovers.present(std::move(popover), anchor, m_root.view(), ui::PopoverArrowDirectionAny);
 }
 
 void RootDialogs::popoverControllerDidDismissPopover(CvUIPopoverController &popover)
@@ -263,9 +257,5 @@ void RootDialogs::popoverControllerDidDismissPopover(CvUIPopoverController &popo
     m_root.dropboxSettingController.reset();
     m_root.dropboxFolderController.reset();
     m_root.evernoteSettingController.reset();
-    if (m_root.popover.get() == &popover) {
-        // Released once this callback has returned: the wrapper's destructor clears the handler
-        // that is running now.
-        QTimer::singleShot(0, [keep = std::exchange(m_root.popover, {})] {});
-    }
+    m_popovers.forgetDismissed(popover);
 }

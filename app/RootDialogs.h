@@ -8,8 +8,8 @@
 //   - the Evernote export chooser (400 x 400) and book import chooser (500 x 500) as centred
 //     dialog popovers.
 //
-// One popover per root: every opening first dismisses the root's popover without animation and
-// forgets it. The root's dialog fields (settingController, dropboxHomeController,
+// One popover per root (RootPopoverSlot): every opening first dismisses the root's popover
+// without animation and forgets it. The root's dialog fields (settingController, dropboxHomeController,
 // dropboxSettingController, dropboxFolderController, evernoteSettingController) live from a
 // dialog's opening until dismissModalViewController() or the popover's dismissal clears them.
 // The Dropbox and Evernote services are not reachable here; their engines report signed out, so
@@ -24,6 +24,7 @@
 #include <memory>
 
 class CvUIRootViewController;
+class RootPopoverSlot;
 class DropboxFolderListController;
 class DropboxSyncManager;
 class EverNoteSyncManager;
@@ -52,7 +53,8 @@ public:
         std::function<void()> openPreferences;
     };
 
-    explicit RootDialogs(CvUIRootViewController &root);
+    // `root` and `popovers` (the root's one popover) outlive this object.
+    RootDialogs(CvUIRootViewController &root, RootPopoverSlot &popovers);
     ~RootDialogs() override;
     RootDialogs(const RootDialogs &) = delete;
     RootDialogs &operator=(const RootDialogs &) = delete;
@@ -101,5 +103,6 @@ private:
     void loadChooserWhenSignedIn(const std::shared_ptr<EvernoteSettingsController> &settings);
 
     CvUIRootViewController &m_root;
+    RootPopoverSlot &m_popovers;
     Services m_services;
 };

@@ -3,6 +3,7 @@
 #include "app/CvThemeColors.h"
 #include "app/CvUIPopoverController.h"
 #include "app/CvUIRootViewController.h"
+#include "app/RootPopoverSlot.h"
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
 #include "library/CommentTagOperation.h"
@@ -50,16 +51,16 @@ std::shared_ptr<CvBookTag> tagOf(const QVariantMap &info)
 
 } // namespace
 
-RootTagFilter::RootTagFilter(CvUIRootViewController &root)
+RootTagFilter::RootTagFilter(CvUIRootViewController &root, RootPopoverSlot &popovers)
     : m_root(root)
+    , m_popovers(popovers)
 {
 }
 
 RootTagFilter::~RootTagFilter()
 {
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
-    if (m_root.popover && m_root.popover->delegate() == this)
-        m_root.popover->setDelegate(nullptr);
+    m_popovers.forgetDelegate(this);
 }
 
 void RootTagFilter::setCurrentTag(const QString &tag)
@@ -85,11 +86,7 @@ void RootTagFilter::refreshTagButton()
 
 void RootTagFilter::dismissPopover()
 {
-    if (!m_root.popover)
-        return;
-    m_root.popover->setDelegate(nullptr);
-    m_root.popover->dismissPopoverAnimated(false);
-    m_root.popover.reset();
+    m_popovers.dismiss(RootPopoverSlot::Animation::None);
 }
 
 void RootTagFilter::switchTag(const QVariantMap &info)
@@ -148,7 +145,7 @@ void RootTagFilter::shelfEditTags(const QVariantMap &info)
     const QRectF anchor = sender ? sender->convertRectTo(sender->bounds(), rootView) : QRectF();
     // 2. The styling call of the touch interface has no effect on either popover mode.
     dismissPopover();
-    m_root.popover = std::make_shared<CvUIPopoverController>(m_root.fTagsController);
+    auto popover = std::make_shared<CvUIPopoverController>(m_root.fTagsController);
     // 3. `items` wins over `book`; of the items only books and notebooks count.
     CvBookTagTableView *tree = m_root.fTagsController->tagsView();
     tree->setTagsSelecting(true);
@@ -172,13 +169,13 @@ void RootTagFilter::shelfEditTags(const QVariantMap &info)
     tree->refreshSelection();
     // 5.
     const qreal height = kPopoverRowHeight * tree->infoLst().size() + kPopoverExtraHeight;
-    m_root.popover->setPopoverPreferContentSize(QSizeF(kPopoverWidth, height));
-    m_root.popover->setDelegate(this);
+    popover->setPopoverPreferContentSize(QSizeF(kPopoverWidth, height));
+    popover->setDelegate(this);
     // 6.
     m_root.fTagsController->view()->setBackgroundColor(
         CvThemeColors::toQColor(InterfaceTheme::defaultBookPageColor()));
     // 7. Any arrow direction.
-    m_root.popover->presentPopoverFromRect(anchor, rootView, ui::PopoverArrowDirectionAny, true);
+    m_popovers.present(std::move(popover), anchor, rootView, ui::PopoverArrowDirectionAny);
 }
 
 void RootTagFilter::updateHashtags()

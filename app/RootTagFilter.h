@@ -16,6 +16,7 @@
 #include <QVariantMap>
 
 class CvUIRootViewController;
+class RootPopoverSlot;
 
 class RootTagFilter : public CvUIPopoverControllerDelegate
 {
@@ -34,7 +35,8 @@ public:
     static constexpr qreal kPopoverExtraHeight = 94;
     static constexpr double kSwitchMessageSeconds = 2.0;
 
-    explicit RootTagFilter(CvUIRootViewController &root);
+    // `root` and `popovers` (the root's one popover) outlive this object.
+    RootTagFilter(CvUIRootViewController &root, RootPopoverSlot &popovers);
     ~RootTagFilter() override;
     RootTagFilter(const RootTagFilter &) = delete;
     RootTagFilter &operator=(const RootTagFilter &) = delete;
@@ -57,5 +59,6 @@ private:
     void dismissPopover();
 
     CvUIRootViewController &m_root;
+    RootPopoverSlot &m_popovers;
     QString m_currentTag;
 };

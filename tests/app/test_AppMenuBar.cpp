@@ -13,6 +13,7 @@
 #include "app/MenuShortcutStyle.h"
 #include "app/PreferencePane.h"
 #include "app/PreferencesWindowController.h"
+#include "app/RootPopoverSlot.h"
 #include "base/CallTrace.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "model/CorvaneSchema.h"
@@ -299,8 +300,8 @@ TEST(AppMenuBar, HelpAndAccountItemsReachTheirServices)
     m.item("ManualHelp")->trigger();
     EXPECT_EQ(opened, (QStringList { AppMenuBar::kFeedbackUrl, AppMenuBar::kManualUrl }));
     m.item("UserGuide")->trigger();
-    ASSERT_TRUE(m.root->popover);
-    EXPECT_TRUE(m.root->popover->isPopoverVisible()) << "the guides' menu shows";
+    ASSERT_TRUE(m.root->popovers().current());
+    EXPECT_TRUE(m.root->popovers().current()->isPopoverVisible()) << "the guides' menu shows";
     int wentHome = 0;
     m.study->setLibraryReturn([&wentHome] { ++wentHome; });
     m.item("GoLibrary")->trigger();

@@ -7,6 +7,7 @@
 #include "app/CvUIRootObserverTable.h"
 #include "app/CvUIRootViewController.h"
 #include "app/CvUIWebView.h"
+#include "app/RootSharing.h"
 #include "base/AppServices.h"
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
@@ -273,25 +274,25 @@ TEST(RootSharing, BackgroundStopsTheListenerAndEndsOnlyARunningConnection)
         SCOPED_TRACE(c.why);
         Root r;
         if (c.peerStream)
-            r.root->inputStream = std::make_shared<QBuffer>();
+            r.root->sharing().connection().inputStream = std::make_shared<QBuffer>();
         const auto output = std::make_shared<QBuffer>();
-        r.root->outputStream = output;
-        r.root->streamOpenCount = 2;
+        r.root->sharing().connection().outputStream = output;
+        r.root->sharing().connection().openCount = 2;
         vltest::CallRecorder calls;
         fnd::NotificationCenter::defaultCenter().post(ui::BackgroundMonitor::kDidEnterBackgroundName);
         EXPECT_EQ(calls.takeNames(),
             (QStringList { "CvUIRidovezuzeController::setRecorder", "BonjourServer::stop" }));
-        EXPECT_FALSE(r.root->server->isRunning());
-        EXPECT_FALSE(r.root->inputStream);
-        EXPECT_EQ(r.root->outputStream, c.peerStream ? nullptr : output);
-        EXPECT_EQ(r.root->streamOpenCount, c.peerStream ? 0u : 2u);
+        EXPECT_FALSE(r.root->sharing().server()->isRunning());
+        EXPECT_FALSE(r.root->sharing().connection().inputStream);
+        EXPECT_EQ(r.root->sharing().connection().outputStream, c.peerStream ? nullptr : output);
+        EXPECT_EQ(r.root->sharing().connection().openCount, c.peerStream ? 0u : 2u);
     }
     Root r;
-    r.root->server->setRegisteredName("Ada's Mac");
+    r.root->sharing().server()->setRegisteredName("Ada's Mac");
     vltest::CallRecorder calls;
     fnd::NotificationCenter::defaultCenter().post(ui::BackgroundMonitor::kWillEnterForegroundName);
-    EXPECT_TRUE(r.root->server->isRunning());
-    EXPECT_TRUE(r.root->picker) << "a registered name starts the peer picker";
+    EXPECT_TRUE(r.root->sharing().server()->isRunning());
+    EXPECT_TRUE(r.root->sharing().picker()) << "a registered name starts the peer picker";
     EXPECT_EQ(calls.takeNames(), QStringList({ "BonjourServer::start", "BonjourPicker::init" }));
     vltest::CallRecorder more;
     fnd::NotificationCenter::defaultCenter().post(ui::BackgroundMonitor::kDidEnterBackgroundName);

@@ -7,6 +7,7 @@
 #include "app/CvWindow.h"
 #include "app/KeyCommandDispatcher.h"
 #include "app/KeyCommandTranslator.h"
+#include "app/RootPopoverSlot.h"
 #include "base/CallTrace.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "library/CvUIUserSwitchController.h"
@@ -34,6 +35,7 @@
 #include "platform/uikit/Keyboard.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/Popover.h"
+#include "platform/uikit/PopoverPlacement.h"
 #include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
@@ -410,7 +412,7 @@ TEST(KeyCommands, ACommentStopLocksTheKeyboardForHalfASecondWhileTouchesStillCou
         EXPECT_EQ(k.heard.take(), c.heard);
         if (k.store)
             EXPECT_FALSE(k.editor().isCommenting()) << "the card editor ended its comment";
-        EXPECT_TRUE(k.root->lockKeyboard);
+        EXPECT_TRUE(k.root->keyCommandDispatcher().isKeyboardLocked());
 
         fnd::Clock::advance(300);
         ui::Keyboard::shared().editorEnded(&k);
@@ -418,9 +420,9 @@ TEST(KeyCommands, ACommentStopLocksTheKeyboardForHalfASecondWhileTouchesStillCou
         EXPECT_EQ(k.heard.take(), QStringList()) << "ignored while locked";
         EXPECT_EQ(k.window->lastTouchDate(), fnd::Clock::now()) << "the ignored key still counts as a touch";
         fnd::Clock::advance(199);
-        EXPECT_TRUE(k.root->lockKeyboard);
+        EXPECT_TRUE(k.root->keyCommandDispatcher().isKeyboardLocked());
         fnd::Clock::advance(1);
-        EXPECT_FALSE(k.root->lockKeyboard) << "unlocked 0.5 s after the stop";
+        EXPECT_FALSE(k.root->keyCommandDispatcher().isKeyboardLocked()) << "unlocked 0.5 s after the stop";
         k.root->keyDown("1", 0);
         EXPECT_EQ(k.heard.take(), QStringList { "Workspace FlashcardHard 0" });
     }
@@ -463,10 +465,10 @@ TEST(KeyCommands, WithAPopoverOnlyEscapeIsOfferedAndClosesOnlyThePopover)
     Keys k;
     k.study->keyAnswers().setAccepted(
         { { "BookMode", false }, { "NewSiblingNote", false }, { KeyCommand::kInputEscape, false } });
-    k.root->popover = std::make_shared<CvUIPopoverController>(std::make_shared<ui::ViewController>());
-    k.root->popover->presentPopoverFromRect(
-        QRectF(0, 0, 10, 10), k.root->view(), ui::PopoverArrowDirectionAny, false);
-    ASSERT_TRUE(k.root->popover->isPopoverVisible());
+    k.root->popovers().present(
+        std::make_shared<CvUIPopoverController>(std::make_shared<ui::ViewController>()), QRectF(),
+        k.root->view(), ui::PopoverArrowDirectionAny);
+    ASSERT_TRUE(k.root->popovers().current()->isPopoverVisible());
     struct Case
     {
         const char *why;
@@ -497,7 +499,7 @@ TEST(KeyCommands, WithAPopoverOnlyEscapeIsOfferedAndClosesOnlyThePopover)
     auto presented = std::make_shared<ui::ViewController>();
     k.root->presentViewController(presented, false);
     k.root->keyDown(KeyCommand::kInputEscape, 0);
-    EXPECT_EQ(k.root->popover, nullptr);
+    EXPECT_EQ(k.root->popovers().current(), nullptr);
     EXPECT_EQ(k.heard.take(), QStringList()) << "neither posted nor forwarded";
     EXPECT_EQ(k.root->presentedViewController(), presented.get());
 
@@ -529,12 +531,12 @@ TEST(KeyCommands, APopoverClosedByItsOwnButtonNoLongerHoldsTheKeys)
     k.study->keyAnswers().setAccepted({ { "BookMode", false } });
     // The user guide stays the root's popover after its Close button took it off the screen.
     k.root->userGuide();
-    ASSERT_TRUE(k.root->popover);
+    ASSERT_TRUE(k.root->popovers().current());
     ui::AnimationClock::shared().advanceTo(ui::AnimationClock::shared().now() + 2);
-    ASSERT_TRUE(k.root->popover->isPopoverVisible());
+    ASSERT_TRUE(k.root->popovers().current()->isPopoverVisible());
     EXPECT_FALSE(k.root->canProcessKeyDown("GoLibrary", 0, nullptr)) << "the guide on screen holds the keys";
-    k.root->popover->dismissPopoverAnimated(false);
-    ASSERT_TRUE(k.root->popover) << "still the root's";
+    k.root->popovers().current()->dismissPopoverAnimated(false);
+    ASSERT_TRUE(k.root->popovers().current()) << "still the root's";
     EXPECT_TRUE(k.root->canProcessKeyDown("GoLibrary", 0, nullptr));
     EXPECT_TRUE(k.root->canProcessKeyDown("BookMode", 0, nullptr));
 }

@@ -13,6 +13,7 @@
 #include "app/CvUIProgressDisplay.h"
 #include "app/PreferencesWindowController.h"
 #include "app/RootDialogs.h"
+#include "app/RootPopoverSlot.h"
 #include "app/RovudozevAppDelegate.h"
 #include "base/InterfaceTheme.h"
 #include "exchange/CvUIFileImportViewController.h"
@@ -93,15 +94,15 @@ TEST_F(RootDialogsTest, AddBookTwiceLeavesOnePopoverAtTheSecondSender)
     auto first = senderAt(QRectF(100, 100, 40, 40));
     auto second = senderAt(QRectF(600, 100, 40, 40));
     root->addBook(first.get());
-    std::shared_ptr<CvUIPopoverController> firstPopover = root->popover;
+    std::shared_ptr<CvUIPopoverController> firstPopover = root->popovers().current();
     ASSERT_TRUE(firstPopover);
     root->addBook(second.get());
-    ASSERT_TRUE(root->popover);
-    EXPECT_NE(root->popover, firstPopover);
+    ASSERT_TRUE(root->popovers().current());
+    EXPECT_NE(root->popovers().current(), firstPopover);
     EXPECT_FALSE(firstPopover->isPopoverVisible()) << "the first one closed";
-    EXPECT_TRUE(root->popover->isPopoverVisible());
-    EXPECT_EQ(root->popover->popoverPreferContentSize(), QSizeF(240, 160));
-    const ui::PopoverPlacement &placement = root->popover->popover()->placement();
+    EXPECT_TRUE(root->popovers().current()->isPopoverVisible());
+    EXPECT_EQ(root->popovers().current()->popoverPreferContentSize(), QSizeF(240, 160));
+    const ui::PopoverPlacement &placement = root->popovers().current()->popover()->placement();
     EXPECT_EQ(placement.arrowDirection, ui::PopoverArrowDirectionUp);
     EXPECT_DOUBLE_EQ(placement.arrowTip.x(), 620) << "anchored at the second sender";
     EXPECT_EQ(root->fFileImport->view()->backgroundColor(), pageColor());
@@ -110,11 +111,11 @@ TEST_F(RootDialogsTest, AddBookTwiceLeavesOnePopoverAtTheSecondSender)
 TEST_F(RootDialogsTest, WalkThroughClosesThePopoverAtOnceAndStartsAfterItsDelay)
 {
     root->addBook(senderAt(QRectF(100, 100, 40, 40)).get());
-    std::shared_ptr<CvUIPopoverController> open = root->popover;
+    std::shared_ptr<CvUIPopoverController> open = root->popovers().current();
     // Counted on this root's own pending call: a root another test left behind may hear the post too.
     const void *dialogs = &root->dialogs();
     fnd::NotificationCenter::defaultCenter().post(notif::kAppWalkThrough, nullptr, { { "delay", 3 } });
-    EXPECT_FALSE(root->popover);
+    EXPECT_FALSE(root->popovers().current());
     EXPECT_FALSE(open->isPopoverVisible());
     EXPECT_EQ(fnd::DelayedCalls::pendingCount(dialogs), 1);
     fnd::Clock::advance(2999);
@@ -250,7 +251,7 @@ TEST_F(RootDialogsTest, DropboxExportWithoutAPopoverStillClosesTheDialog)
     root->dropboxHome(nullptr);
     settle();
     ASSERT_TRUE(root->presentedViewController());
-    ASSERT_FALSE(root->popover);
+    ASSERT_FALSE(root->popovers().current());
     fnd::NotificationCenter::defaultCenter().post("DropboxExport");
     settle();
     EXPECT_EQ(root->presentedViewController(), nullptr);
@@ -280,14 +281,15 @@ TEST_F(RootDialogsTest, EvernoteChoosersAreCentredDialogsOnTheAccountScreenWhile
         if (c.withSender)
             info.insert("sender", QVariant::fromValue(static_cast<ui::View *>(sender.get())));
         fnd::NotificationCenter::defaultCenter().post(QString::fromLatin1(c.notification), nullptr, info);
-        ASSERT_TRUE(root->popover);
-        EXPECT_EQ(root->popover->mode(), CvUIPopoverController::Mode::Package);
-        EXPECT_TRUE(root->popover->preferDialogPresent());
-        EXPECT_EQ(root->popover->popoverPreferContentSize(), c.size);
-        const ui::PopoverPlacement &placement = root->popover->popover()->placement();
+        ASSERT_TRUE(root->popovers().current());
+        EXPECT_EQ(root->popovers().current()->mode(), CvUIPopoverController::Mode::Package);
+        EXPECT_TRUE(root->popovers().current()->preferDialogPresent());
+        EXPECT_EQ(root->popovers().current()->popoverPreferContentSize(), c.size);
+        const ui::PopoverPlacement &placement = root->popovers().current()->popover()->placement();
         EXPECT_EQ(placement.arrowDirection, ui::PopoverArrowDirectionUnknown) << "centred, no arrow";
         EXPECT_EQ(placement.contentFrame.center(), QPointF(600, 400));
-        auto *navigation = dynamic_cast<ui::NavigationController *>(root->popover->contentViewController());
+        auto *navigation
+            = dynamic_cast<ui::NavigationController *>(root->popovers().current()->contentViewController());
         ASSERT_TRUE(navigation);
         EXPECT_EQ(navigation->view()->backgroundColor(), pageColor());
         ASSERT_EQ(navigation->viewControllers().size(), 1);
@@ -299,15 +301,15 @@ TEST_F(RootDialogsTest, EvernoteChoosersAreCentredDialogsOnTheAccountScreenWhile
         fnd::Clock::advance(1000);
         EXPECT_EQ(trace.count("EvernoteSettingsController::loadChooser"), 0) << "signed out: no chooser";
         // Closing by a click outside forgets the popover and the dialog fields.
-        CvUIPopoverController *open = root->popover.get();
+        CvUIPopoverController *open = root->popovers().current().get();
         root->dialogs().popoverControllerDidDismissPopover(*open);
         QCoreApplication::processEvents();
-        EXPECT_FALSE(root->popover);
+        EXPECT_FALSE(root->popovers().current());
         EXPECT_FALSE(root->evernoteSettingController || root->dropboxHomeController);
     }
     fnd::NotificationCenter::defaultCenter().post("EvernoteExportSelect");
     fnd::NotificationCenter::defaultCenter().post("EvernoteExport");
-    EXPECT_FALSE(root->popover) << "the export's end closes the chooser";
+    EXPECT_FALSE(root->popovers().current()) << "the export's end closes the chooser";
 }
 
 TEST(RootDialogsLaunched, SigningOutSwitchesAnOpenPreferencesWindowToTheCloudPane)

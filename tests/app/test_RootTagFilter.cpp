@@ -4,6 +4,7 @@
 
 #include "app/AppNotifications.h"
 #include "app/CvUIPopoverController.h"
+#include "app/RootPopoverSlot.h"
 #include "app/RootTagFilter.h"
 #include "library/CvBookTagTableView.h"
 #include "model/ModelNotifications.h"
@@ -139,15 +140,15 @@ TEST_F(RootTagFilterTest, TheTagEditorEditsTheFilteredItemsInAPopoverSizedByItsR
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.why);
-        const std::shared_ptr<CvUIPopoverController> before = root->popover;
+        const std::shared_ptr<CvUIPopoverController> before = root->popovers().current();
         post(QStringLiteral("ShelfEditTags"), c.info);
-        ASSERT_TRUE(root->popover);
-        EXPECT_NE(root->popover, before) << "a new popover each time";
+        ASSERT_TRUE(root->popovers().current());
+        EXPECT_NE(root->popovers().current(), before) << "a new popover each time";
         EXPECT_TRUE(tree->tagsSelecting());
         EXPECT_EQ(tree->selectedBooks().has_value(), c.selected >= 0);
         if (c.selected >= 0)
             EXPECT_EQ(int(tree->selectedBooks()->size()), c.selected);
-        EXPECT_EQ(root->popover->popoverPreferContentSize(), QSizeF(300, 294)) << "4 rows";
+        EXPECT_EQ(root->popovers().current()->popoverPreferContentSize(), QSizeF(300, 294)) << "4 rows";
     }
 }
 

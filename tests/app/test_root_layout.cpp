@@ -11,6 +11,7 @@
 #include "app/CvUIRootViewController.h"
 #include "app/CvUIWebView.h"
 #include "app/LocalizableTranslator.h"
+#include "app/RootPopoverSlot.h"
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
 #include "exchange/CvUIFileImportViewController.h"
@@ -193,12 +194,12 @@ TEST(RootGuides, TheGuideMenuIsASixRowDialogOf500By524ThatReplacesTheRootsPopove
     vltest::CallRecorder calls;
     Stage s;
     s.root->userGuide();
-    std::shared_ptr<CvUIPopoverController> first = s.root->popover;
+    std::shared_ptr<CvUIPopoverController> first = s.root->popovers().current();
     s.root->userManual(nullptr); // the help action opens the same menu
-    ASSERT_TRUE(s.root->popover);
-    EXPECT_NE(s.root->popover, first) << "a second opening replaces the first popover";
+    ASSERT_TRUE(s.root->popovers().current());
+    EXPECT_NE(s.root->popovers().current(), first) << "a second opening replaces the first popover";
     EXPECT_FALSE(first->isPopoverVisible()) << "the replaced popover is gone";
-    CvUIPopoverController &popover = *s.root->popover;
+    CvUIPopoverController &popover = *s.root->popovers().current();
     EXPECT_EQ(popover.mode(), CvUIPopoverController::Mode::Package);
     EXPECT_TRUE(popover.preferDialogPresent());
     EXPECT_EQ(popover.popoverPreferContentSize(), QSizeF(500, 524));
@@ -264,7 +265,7 @@ TEST(RootGuides, TheVideoGuideIsAFormSheetOfTheRootsAspectRatio100PointsLower)
         Stage s(c.root);
         s.root->userGuide();
         s.root->videoUserGuide();
-        EXPECT_FALSE(s.root->popover) << "the guide menu is dismissed and forgotten";
+        EXPECT_FALSE(s.root->popovers().current()) << "the guide menu is dismissed and forgotten";
         auto *sheet = dynamic_cast<ui::SplitViewController *>(s.root->presentedViewController());
         ASSERT_NE(sheet, nullptr);
         EXPECT_EQ(sheet->modalPresentationStyle(), ui::ModalPresentationStyle::FormSheet);
@@ -313,9 +314,9 @@ TEST(RootLibraryBar, ItsButtonsTakeTheirClicksUnderTheShelfThatSpansTheRoot)
         const int touch = s.window->beginTouch(at, t);
         s.window->endTouch(touch, at, t + 0.05);
         s.settle();
-        ASSERT_TRUE(s.root->popover) << "the click opened nothing";
-        EXPECT_TRUE(s.root->popover->isPopoverVisible());
-        EXPECT_EQ(s.root->popover->popoverPreferContentSize(), c.menu);
+        ASSERT_TRUE(s.root->popovers().current()) << "the click opened nothing";
+        EXPECT_TRUE(s.root->popovers().current()->isPopoverVisible());
+        EXPECT_EQ(s.root->popovers().current()->popoverPreferContentSize(), c.menu);
     }
     QCoreApplication::removeTranslator(&strings);
 }
