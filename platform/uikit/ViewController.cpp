@@ -236,7 +236,8 @@ void ViewController::presentViewController(
     }
     container->setAlpha(0);
     const QPointF c = v->center();
-    v->setCenter(c + QPointF(0, container->bounds().height()));
+    if (controller->m_transitionStyle == ModalTransitionStyle::CoverVertical)
+        v->setCenter(c + QPointF(0, container->bounds().height()));
     View::animate(
         pal.transitionDuration,
         [&] {
@@ -287,7 +288,8 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
         Palette::current().transitionDuration,
         [&] {
             container->setAlpha(0);
-            v->setCenter(v->center() + QPointF(0, container->bounds().height()));
+            if (presented->m_transitionStyle == ModalTransitionStyle::CoverVertical)
+                v->setCenter(v->center() + QPointF(0, container->bounds().height()));
         },
         finish);
 }

@@ -25,6 +25,9 @@ class ViewController;
 using ViewControllerPtr = std::shared_ptr<ViewController>;
 
 enum class ModalPresentationStyle { FullScreen, FormSheet, OverCurrentContext, Popover };
+// How an animated presentation comes and goes: sliding up from the window's bottom edge (and back
+// down) while the cover fades, or fading in and out in place.
+enum class ModalTransitionStyle { CoverVertical, CrossDissolve };
 
 class ViewController : public Responder, public std::enable_shared_from_this<ViewController>
 {
@@ -82,7 +85,8 @@ public:
     // preferred size for form sheets) and calls completion when it is in place.
     void presentViewController(
         const ViewControllerPtr &controller, bool animated, std::function<void()> completion = {});
-    // Dismisses the controller this one presented (or this one, when it was presented).
+    // Dismisses the controller this one presented (or this one, when it was presented). With
+    // nothing presented the completion runs at once.
     void dismissViewController(bool animated, std::function<void()> completion = {});
     // A presentation comes down at once, without completions, when its window closes or is
     // destroyed or its presenter is destroyed; a presenter it covered is not shown again.
@@ -90,6 +94,8 @@ public:
     ViewController *presentingViewController() const { return m_presenting; }
     ModalPresentationStyle modalPresentationStyle() const { return m_modalStyle; }
     void setModalPresentationStyle(ModalPresentationStyle s) { m_modalStyle = s; }
+    ModalTransitionStyle modalTransitionStyle() const { return m_transitionStyle; }
+    void setModalTransitionStyle(ModalTransitionStyle s) { m_transitionStyle = s; }
 
     NavigationController *navigationController() const;
     SplitViewController *splitViewController() const;
@@ -123,6 +129,7 @@ private:
     ViewPtr m_presentationContainer;
     bool m_presentationTornDown = false; // transitions still in flight finish silently
     ModalPresentationStyle m_modalStyle = ModalPresentationStyle::FullScreen;
+    ModalTransitionStyle m_transitionStyle = ModalTransitionStyle::CoverVertical;
     Appearance m_appearance = Appearance::Disappeared;
     bool m_appearAnimated = false;
 };
