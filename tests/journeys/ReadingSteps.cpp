@@ -20,6 +20,18 @@ bool isYellow(QRgb pixel)
     return r > 200 && g > 180 && b < 210 && r - b > 40;
 }
 
+// Pixels of `area` yellow in `after` that were not in `before` (the menu may hide a passage
+// that was yellow before).
+int newYellowPixels(const QImage &before, const QImage &after, const QRect &area)
+{
+    int n = 0;
+    const QRect a = area.intersected(after.rect()).intersected(before.rect());
+    for (int y = a.top(); y <= a.bottom(); ++y)
+        for (int x = a.left(); x <= a.right(); ++x)
+            n += isYellow(after.pixel(x, y)) && !isYellow(before.pixel(x, y));
+    return n;
+}
+
 bool isDark(QRgb pixel)
 {
     return qGray(pixel) < 110;
@@ -196,7 +208,7 @@ bool highlightLine(Journey &journey, const QRect &line, int notesAfter)
     QImage menu;
     const bool shown = journey.waitForShot(QStringLiteral("selection-menu"), [&](const QImage &shot) {
         menu = shot;
-        return yellowPixels(shot, s.host) - yellowPixels(before, s.host) > 150;
+        return newYellowPixels(before, shot, s.host) > 150;
     });
     if (!shown)
         return false;

@@ -118,17 +118,16 @@ TEST(Journey, CommentsWrittenOnTheNoteLineAndTheCardShowAndSurviveAKill)
     EXPECT_TRUE(storedWords(j).contains("Lamp and foxes"));
     EXPECT_TRUE(storedWords(j).contains("Quince thoughts")) << "the first comment stays";
 
-    // 3. After a restart both show on the note's card in the note line (opened from its tab; a
-    // click on the passage shows the note there).
+    // 3. After a restart both show on the note's card in the note line, without a click on the
+    // passage; a second highlight's card shows beside the first: the note line lists the book's
+    // notes, not only one the user tapped.
     ASSERT_TRUE(j.start()) << j.failure().toStdString();
     const QRect third = reopenedPassage(j);
     ASSERT_FALSE(third.isEmpty());
     const QRect host = j.screen().host;
-    j.click(QPoint(host.right() - 6, host.center().y()));
-    ASSERT_FALSE(j.waitForLabel("W+").isEmpty()) << "the note line opens";
-    j.click(third.center());
-    ASSERT_FALSE(vltest::noteMenu(j).isEmpty());
-    j.key("Escape");
+    if (j.waitForLabel("W+", 5000).isEmpty())
+        j.click(QPoint(host.right() - 6, host.center().y())); // the note line's tab
+    ASSERT_FALSE(j.waitForLabel("W+").isEmpty()) << "the note line is open";
     EXPECT_TRUE(j.waitForScreen(
         [](const Screen &shown) {
             return noteLineShows(shown, "Quince thoughts") && noteLineShows(shown, "Lamp and foxes");
@@ -140,5 +139,21 @@ TEST(Journey, CommentsWrittenOnTheNoteLineAndTheCardShowAndSurviveAKill)
         reader.right() + 40, reader.top(), host.right() - reader.right() - 40, reader.height());
     EXPECT_TRUE(j.waitForShot("both-on-the-note-line", [&](const QImage &shot) {
         return vltest::darkPixels(shot, noteLine) > 100 && j.screen().menus().isEmpty();
-    })) << "the card is drawn, the menu gone";
+    })) << "the card is drawn";
+
+    QRect next;
+    for (const QRect &line : vltest::textLines(j.grab(), reader)) {
+        if (line.top() > third.bottom() + 10 && next.isEmpty())
+            next = line;
+    }
+    ASSERT_FALSE(next.isEmpty()) << "a line of text below the passage";
+    ASSERT_TRUE(vltest::highlightLine(j, next, 2));
+    j.key("Escape");
+    EXPECT_TRUE(j.waitForScreen(
+        [](const Screen &shown) {
+            return noteLineShows(shown, "Quince thoughts") && noteLineShows(shown, "A student keeps");
+        },
+        Journey::kWaitMs, &s))
+        << "the note line lists both notes: " << s.describe().toStdString();
+    j.shot("two-notes-on-the-note-line");
 }

@@ -63,10 +63,6 @@ TEST(Journey, CtrlZUndoesTheLastHighlightAndCtrlShiftZBringsItBack)
     const QRect host = j.screen().host;
     j.click(QPoint(host.right() - 6, host.center().y())); // the note line's tab at the window's edge
     ASSERT_FALSE(j.waitForLabel("W+").isEmpty()) << "the note line opens";
-    // A click on the passage shows its note's card there (and its menu again, closed with Escape).
-    j.click(passage.center());
-    ASSERT_FALSE(vltest::noteMenu(j).isEmpty());
-    j.key("Escape");
     Screen s;
     ASSERT_TRUE(j.waitForScreen(noteLineShowsPassage, Journey::kWaitMs, &s))
         << "the note line shows the highlight's card: " << s.describe().toStdString();
