@@ -2,9 +2,13 @@
 // is 1,000,000 points square with 10,000 nodes (a box and a line of text each) in the middle, seen
 // through an 800 x 600 window at zoom 1, 0.1 and 0.0008 (the whole canvas). Ours: a tiled view of
 // 512-pixel tiles on the tile workers, every tile invalidated, the window painted (which queues the
-// visible tiles), the workers waited for and the window painted again with the tiles. The
-// reference: one QPainter drawing the visible part of the scene into an image of the window's size,
-// on the calling thread. The goal is to stay within 1.5x of the reference at each zoom; the peak
+// visible tiles), the workers waited for and the window painted again with the tiles; both paints go
+// into one window-sized image kept across passes, as a window's backing store is. The reference:
+// one QPainter drawing the visible part of the scene into an image of the window's size, kept
+// across passes too, on the calling thread. The goal is to stay within 1.5x of the reference at
+// each zoom. Besides the wall-clock ratio, cpu_ratio compares the processor time of both passes
+// (all threads of ours, the calling thread of the reference): the tiles cover more than the window,
+// so ours does more work and its wall-clock ratio depends on how many cores are free. The peak
 // resident size of the process is printed with each run.
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/ScrollViewDelegate.h"
@@ -17,8 +21,10 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QScopeGuard>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -47,6 +53,13 @@ double peakResidentMiB()
             return std::stod(line.substr(6)) / 1024;
     }
     return 0;
+}
+
+double processorMs(clockid_t clock)
+{
+    timespec t {};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
 }
 
 struct Zooming : ui::ScrollViewDelegate
@@ -86,16 +99,29 @@ void BM_CanvasTiles(benchmark::State &state)
     ui::ViewRenderer renderer;
     const QRectF visible = QRectF(scroll->contentOffset() / zoom, QSizeF(kWindow) / zoom);
 
+    QImage screen(kWindow, QImage::Format_ARGB32_Premultiplied);
+    const auto paintWindow = [&] {
+        screen.fill(Qt::white);
+        QPainter p(&screen);
+        renderer.render(*window, p, window->bounds());
+    };
     QImage reference(kWindow, QImage::Format_ARGB32_Premultiplied);
+    double oursCpu = 0, referenceCpu = 0;
     vlbench::againstReference(
         state,
         [&] {
+            const double start = processorMs(CLOCK_PROCESS_CPUTIME_ID);
             tiles->invalidateAllTiles();
-            renderer.renderToImage(*window, 1);
+            paintWindow();
             tiles->waitForTiles();
-            benchmark::DoNotOptimize(renderer.renderToImage(*window, 1));
+            paintWindow();
+            benchmark::DoNotOptimize(screen.constBits());
+            oursCpu += processorMs(CLOCK_PROCESS_CPUTIME_ID) - start;
         },
         [&] {
+            const double start = processorMs(CLOCK_THREAD_CPUTIME_ID);
+            const auto stop
+                = qScopeGuard([&] { referenceCpu += processorMs(CLOCK_THREAD_CPUTIME_ID) - start; });
             reference.fill(Qt::white);
             QPainter p(&reference);
             p.setRenderHint(QPainter::Antialiasing);
@@ -105,6 +131,7 @@ void BM_CanvasTiles(benchmark::State &state)
             scene->draw(p, visible, zoom);
         },
         "one_painter_ms");
+    state.counters["cpu_ratio"] = referenceCpu > 0 ? oursCpu / referenceCpu : 0;
     state.counters["tiles"] = tiles->cachedTileRects(tiles->currentLevel()).size();
     state.counters["peak_rss_MiB"] = peakResidentMiB();
     scroll->setDelegate(nullptr);

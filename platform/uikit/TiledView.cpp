@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 
 namespace ui {
@@ -258,7 +259,11 @@ void TiledView::requestTile(const Key &key, int priority)
         [workers, guard, self, source, cancelled, key, gen, rect, px, scale] {
             if (!guard->cancelled && !*cancelled) {
                 QImage image(px, QImage::Format_ARGB32_Premultiplied);
-                image.fill(Qt::transparent);
+                // Transparent is all zero bytes in this format. Clearing was the largest single cost
+                // of a tile after the drawing itself; memset does it with the C library's bulk stores
+                // instead of QImage::fill's pixel loop.
+                if (!image.isNull())
+                    std::memset(image.bits(), 0, size_t(image.sizeInBytes()));
                 bool drawn;
                 {
                     QPainter p(&image);
