@@ -16,6 +16,7 @@
 #include "app/RootBrowserOverlay.h"
 #include "app/RootContentsPanel.h"
 #include "app/RootDialogs.h"
+#include "app/RootLibraryScanner.h"
 #include "app/RootPopoverSlot.h"
 #include "app/RootRichViews.h"
 #include "app/RootSharing.h"
@@ -76,16 +77,11 @@ namespace {
 const QString kBookOpeningKey = QStringLiteral("corvane_bookopening");
 const QString kUpdateTagRootLinksName = QStringLiteral("UpdateTagRootLinks");
 constexpr int kRefreshWebViewDelayMs = 50;
-constexpr int kCoverQueueStepMs = 100;
-constexpr int kCoverDrawDelayMs = 500;
-const QSize kEpubCoverSize(116, 160);
-constexpr int kRepairSaveDelayMs = 200; // a repaired book's notebook is saved this much later
 constexpr qreal kToolBarHeight = 44;
 constexpr qreal kSearchBarHeight = 44;
 constexpr qreal kButtonSide = 44;
 // The one-point separators and the home web view's border.
 const RgbaColor kSeparatorGrey { 0.9, 0.9, 0.9, 1 };
-const QRectF kCoverViewFrame(-778, 0, 768, 1024); // off screen, left of the root view
 
 fnd::UserDefaults &defaults()
 {
@@ -121,16 +117,19 @@ CvUIRootViewController::CvUIRootViewController()
     , m_sharing(std::make_unique<RootSharing>())
     , m_dragging(std::make_unique<CvUIWindowDragging>(*this))
 {
-    LibraryRefresh::Hooks hooks;
-    hooks.populate = [this](bool inBackground) { populate(inBackground); };
-    hooks.savedbWaiting = [this] { savedb_waiting(); };
+    RootLibraryScanner::Hooks hooks;
+    hooks.currentTag = [this] { return currentTag(); };
     hooks.libraryShows
         = [this] { return !fRidovezuzeController || fRidovezuzeController->view()->isHidden(); };
     hooks.showWait = [this] {
         if (isViewLoaded())
             waitHUD(view(), false, QString());
     };
-    m_libraryRefresh = std::make_unique<LibraryRefresh>(static_cast<const void *>(this), std::move(hooks));
+    hooks.stopWait = [this] { stopWaitHUD(); };
+    hooks.refreshHomePage = [this] { refreshWebView(); };
+    hooks.setBookOpening = [this](const QString &md5) { setBookOpening(md5); };
+    hooks.attachOpenBook = [this] { attachOpenBookToItsRecord(); };
+    m_scanner = std::make_unique<RootLibraryScanner>(static_cast<const void *>(this), std::move(hooks));
 }
 
 CvUIRootViewController::~CvUIRootViewController()
@@ -224,21 +223,15 @@ void CvUIRootViewController::viewDidLoad()
     // 1.
     root->setBackgroundColor(CvThemeColors::toQColor(InterfaceTheme::defaultBackgroundColor()));
     // 2.
-    topicSetPending->clear();
-    passMap.clear();
-    fWebThumbMap.clear();
+    m_scanner->pendingNotebooks().clear();
+    m_scanner->passwords().clear();
     webSite1.clear();
     webSite2.clear();
     webSite3.clear();
     // 3-5.
     buildLibraryPage();
     // 6.
-    thumbtailView = std::make_shared<EPubWebView>(kCoverViewFrame);
-    thumbtailView->setControllerThatObserves(
-        [this](EPubWebView &, bool success) { webViewLoadedWithSuccess(success); });
-    root->insertSubview(thumbtailView, 0);
-    coverLoadQueue.clear();
-    inLoadingThumbnail = false;
+    m_scanner->installCoverView(*root);
     // 7. The base class lays out through viewWillLayoutSubviews itself: nothing to call here.
     // 8.
     registerObservers();
@@ -274,7 +267,7 @@ void CvUIRootViewController::viewDidLoad()
     // 17. The search bar is tinted black (every system this runs on is past the old bar style).
     fSearchBar->setTintColor(Qt::black);
     // 18.
-    monitorDocDir();
+    m_scanner->monitorDocDir(appStartTime);
     // 19.
     m_sharing->start(this);
     ui::BackgroundMonitor::shared().start();
@@ -622,179 +615,38 @@ void CvUIRootViewController::populate()
 
 void CvUIRootViewController::populate(bool inBackground)
 {
-    LibraryPopulate::Request request { fnd::StandardFolders::documentsFolder(), currentTag() };
-    // The hooks never wait for another thread: a pass may hold the pass lock while the main
-    // thread waits for it.
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    LibraryPopulate::Hooks hooks;
-    hooks.fetchPendingTopicId = [pending = topicSetPending](const QString &identity) {
-        return pending->fetchPendingTopicId(identity);
-    };
-    hooks.fileAdded = [] {
-        fnd::MainThread::runOrPost([] {
-            CvCoachTaskManager &coach = CvCoachTaskManager::sharedInstance();
-            coach.setTaskAddFileCount(coach.taskAddFileCount() + 1);
-        });
-    };
-    hooks.scheduleSave = [] { fnd::DelayedCalls::after(kRepairSaveDelayMs, [] { EditCommit::save(); }); };
+    m_scanner->populate(inBackground);
+}
 
-    AppStoreServices *store = AppStoreServices::current();
-    AsyncTaskManager *tasks = store ? store->asyncTaskManager() : nullptr;
-    if (!inBackground || !tasks) {
-        const LibraryPopulate::Outcome outcome = LibraryPopulate::run(request, hooks);
-        if (outcome.scanned)
-            populateDidFinish(outcome.bookInfoRequest);
+// A reader showing a book that had no record attaches to the new one.
+void CvUIRootViewController::attachOpenBookToItsRecord()
+{
+    if (!fDetailController)
         return;
-    }
-    // The background context reads the store file: what the main thread changed must be in it.
-    EditCommit::save();
-    tasks->performBlock([tasks, weak, request, hooks] {
-        const LibraryPopulate::Outcome outcome = LibraryPopulate::run(request, hooks);
-        if (!outcome.scanned)
-            return;
-        tasks->performBlockOnMain([weak, jobs = outcome.bookInfoRequest] {
-            if (auto self = weak.lock())
-                static_cast<CvUIRootViewController &>(*self).populateDidFinish(jobs);
-        });
-    });
-}
-
-void CvUIRootViewController::populateDidFinish(const QVariantList &bookInfoRequest)
-{
-    // 1. A reader showing a book that had no record attaches to the new one.
-    if (fDetailController) {
-        if (const auto reader = fDetailController->fBookViewController()) {
-            if (!reader->currentBookMd5().isEmpty() && !reader->currBook()) {
-                if (const auto book = CvModelTool::sharedInstance()->getBookFromMd5(reader->currentBookMd5()))
-                    fnd::NotificationCenter::defaultCenter().post(notif::kChangeCurrentTopic,
-                        static_cast<const void *>(this),
-                        { { QStringLiteral("topicid"), reader->currTopicId() },
-                            { QStringLiteral("bookmd5"), book->md5real() } });
-            }
-        }
-    }
-    // 2.
-    if (asyncBookInfoThread) {
-        asyncBookInfoThread->cancel();
-        asyncBookInfoThread.reset();
-    }
-    // 3-4.
-    refreshWebView();
-    if (!bookInfoRequest.isEmpty()) {
-        asyncLoadBookInfo(bookInfoRequest);
-        EditCommit::save();
-        fnd::NotificationCenter::defaultCenter().post(
-            notif::kRefreshHomeWebView, static_cast<const void *>(this));
-    }
-}
-
-void CvUIRootViewController::monitorDocDir()
-{
-    m_libraryRefresh->setAppStartTime(appStartTime);
-    const QString folder = fnd::StandardFolders::documentsFolder();
-    qInfo("%s", qUtf8Printable(folder));
-    _kqRef = std::make_unique<services::FolderWatch>(folder);
-    _kqRef->setHandler([this](const services::FolderWatch::Change &) { m_libraryRefresh->folderChanged(); });
+    const auto reader = fDetailController->fBookViewController();
+    if (!reader || reader->currentBookMd5().isEmpty() || reader->currBook())
+        return;
+    if (const auto book = CvModelTool::sharedInstance()->getBookFromMd5(reader->currentBookMd5()))
+        fnd::NotificationCenter::defaultCenter().post(notif::kChangeCurrentTopic,
+            static_cast<const void *>(this),
+            { { QStringLiteral("topicid"), reader->currTopicId() },
+                { QStringLiteral("bookmd5"), book->md5real() } });
 }
 
 void CvUIRootViewController::savedb_waiting()
 {
-    EditCommit::save();
-    stopWaitHUD();
+    m_scanner->savedbWaiting();
 }
 
 void CvUIRootViewController::updateBooks(const fnd::Notification &n)
 {
-    onMainThread([](CvUIRootViewController &root) { root.m_libraryRefresh->updateBooks(); });
+    onMainThread([](CvUIRootViewController &root) { root.m_scanner->refresh().updateBooks(); });
 }
 
 void CvUIRootViewController::PopulateShelf(const fnd::Notification &n)
 {
-    onMainThread(
-        [info = n.userInfo()](CvUIRootViewController &root) { root.m_libraryRefresh->populateShelf(info); });
-}
-
-void CvUIRootViewController::asyncLoadBookInfo(const QVariantList &jobs)
-{
-    if (asyncBookInfoThread)
-        asyncBookInfoThread->cancel();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    const auto withRoot = [weak](auto fn) {
-        return [weak, fn](auto &&...args) {
-            if (auto self = weak.lock())
-                fn(static_cast<CvUIRootViewController &>(*self), args...);
-        };
-    };
-    BookInfoLoader::Hooks hooks;
-    hooks.setBookOpening
-        = withRoot([](CvUIRootViewController &root, const QString &md5) { root.setBookOpening(md5); });
-    hooks.loadPdfInfo
-        = withRoot([](CvUIRootViewController &root, const QVariantMap &result) { root.loadPdfInfo(result); });
-    hooks.loadEpubInfo = withRoot(
-        [](CvUIRootViewController &root, const QVariantMap &result) { root.loadEpubInfo(result); });
-    // The list ends itself only while it is the current one (a newer list has replaced it else).
-    const quint64 generation = ++m_bookInfoGeneration;
-    hooks.finished = [weak, generation] {
-        if (auto self = weak.lock())
-            static_cast<CvUIRootViewController &>(*self).closeAsyncLoadBookInfo(generation);
-    };
-    asyncBookInfoThread = std::make_unique<BookInfoLoader>(jobs, passMap, std::move(hooks));
-    asyncBookInfoThread->start();
-}
-
-void CvUIRootViewController::closeAsyncLoadBookInfo(quint64 generation)
-{
-    if (asyncBookInfoThread && generation == m_bookInfoGeneration)
-        asyncBookInfoThread.reset();
-}
-
-void CvUIRootViewController::loadPdfInfo(const QVariantMap &result)
-{
-    BookInfoLoader::storeResult(result,
-        BookInfoLoader::halfSize(result.value(QStringLiteral("image")).value<QImage>()),
-        static_cast<const void *>(this));
-}
-
-void CvUIRootViewController::loadEpubInfo(const QVariantMap &result)
-{
-    coverLoadQueue << result;
-    fnd::DelayedCalls::perform(static_cast<const void *>(this), "refreshLoadingTimer", {}, kCoverQueueStepMs,
-        [this] { refreshLoadingTimer(); });
-}
-
-void CvUIRootViewController::refreshLoadingTimer()
-{
-    if (inLoadingThumbnail || coverLoadQueue.isEmpty() || !thumbtailView)
-        return;
-    thumbtailView->clear();
-    thumbtailView->loadUrl(coverLoadQueue.first().toMap().value(QStringLiteral("cover")).toString(), 1);
-    inLoadingThumbnail = true;
-}
-
-void CvUIRootViewController::webViewLoadedWithSuccess(bool)
-{
-    fnd::DelayedCalls::perform(static_cast<const void *>(this), "finishLoadingThumbnail", {},
-        kCoverDrawDelayMs, [this] { finishLoadingThumbnail(); });
-}
-
-void CvUIRootViewController::finishLoadingThumbnail()
-{
-    if (!coverLoadQueue.isEmpty() && thumbtailView) {
-        const QSizeF viewSize = thumbtailView->bounds().size();
-        QImage cover(kEpubCoverSize, QImage::Format_ARGB32_Premultiplied);
-        cover.fill(Qt::white);
-        if (!viewSize.isEmpty()) {
-            const QImage page = ui::ViewRenderer().renderToImage(*thumbtailView);
-            QPainter painter(&cover);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(QRectF(QPointF(0, 0), QSizeF(kEpubCoverSize)), page);
-        }
-        BookInfoLoader::storeResult(
-            coverLoadQueue.takeFirst().toMap(), cover, static_cast<const void *>(this));
-    }
-    inLoadingThumbnail = false;
-    fnd::DelayedCalls::perform(static_cast<const void *>(this), "refreshLoadingTimer", {}, kCoverQueueStepMs,
-        [this] { refreshLoadingTimer(); });
+    onMainThread([info = n.userInfo()](
+                     CvUIRootViewController &root) { root.m_scanner->refresh().populateShelf(info); });
 }
 
 void CvUIRootViewController::delayPopulate()

@@ -8,6 +8,11 @@
 // search bar and one-point separators; the home web view and the notes table on the other), puts
 // the off-screen EPUB cover view at index 0, registers the observers, starts the sharing listener
 // and, on a first start, marks the start once the application delegate reports it started.
+//
+// Owned parts, each with one job: the one popover (RootPopoverSlot), key commands
+// (KeyCommandDispatcher), book opening (RootBookOpening), the tag filter (RootTagFilter), dialogs
+// (RootDialogs), rich views, browser overlay and contents panel, device sharing (RootSharing), the
+// library scanner and covers (RootLibraryScanner), the progress display and in-window dragging.
 // The handlers of sharing notebooks with a nearby device, whose behaviour the exchange will own,
 // and the launcher, web server and shared-notebook stand-ins record their calls (CallTrace) until
 // those parts exist.
@@ -22,7 +27,6 @@
 #include "app/CvUIWebViewDelegate.h"
 #include "base/views/CvUIDragProcess.h"
 #include "epub/CIALBrowserObserver.h"
-#include "library/PendingNotebookTable.h"
 #include "platform/uikit/ViewController.h"
 
 #include <QDateTime>
@@ -35,7 +39,6 @@
 #include <vector>
 
 class CIALBrowserViewController;
-class CvUIPopoverController;
 class CvUIWindowDragging;
 class CvUIProgressDisplay;
 class CvBookTagViewController;
@@ -46,15 +49,13 @@ class CvUIFileImportViewController;
 class CvUIRidovezuzeController;
 class CvUIWebView;
 class DigestTableView;
-class EPubWebView;
-class BookInfoLoader;
 class JDFTooltipView;
-class LibraryRefresh;
 class KeyCommandDispatcher;
 class iCloudSyncManager;
 class RootBookOpening;
 class RootPopoverSlot;
 class RootDialogs;
+class RootLibraryScanner;
 class RootBrowserOverlay;
 class RootContentsPanel;
 class RootRichViews;
@@ -63,9 +64,6 @@ class RichViewController;
 class RootTagFilter;
 namespace fnd {
 class Notification;
-}
-namespace services {
-class FolderWatch;
 }
 namespace ui {
 class Button;
@@ -102,39 +100,20 @@ public:
     // The populate that launch and folder changes schedule (after a delay, cancellable): a
     // background pass.
     void delayPopulate();
-    // The pending notebook of a book identity, taken from topicSetPending; null when none.
-    QString fetchPendingTopicId(const QString &bookmd5)
-    {
-        return topicSetPending->fetchPendingTopicId(bookmd5);
-    }
+    // The library scanner: passes, folder watch, covers of new books.
+    RootLibraryScanner &libraryScanner() { return *m_scanner; }
     // Opens a book from an open-book dictionary {"bookmd5", "topicid", "noteid", "page", ...}
     // (RootBookOpening): later, replacing a pending open, or at once.
     void delayOpenBook(const QVariantMap &info);
     void openBook(const QVariantMap &info);
     void startLauncher();
-    // Watches the documents folder: a change rebuilds the library after a quiet 5 s.
-    void monitorDocDir();
     // Saves the store, then hides the wait display the folder watch showed.
     void savedb_waiting();
-    LibraryRefresh *libraryRefresh() const { return m_libraryRefresh.get(); }
     // Reloads the home page 0.05 s later; requests within that time reload once.
     void refreshWebView();
     void delayRefreshWebView();
     // Opens the preferences window.
     void setting(const void *sender);
-
-    // ---- Book information (covers, titles, authors of new books) ------------------------------
-    // Starts loading the info of `jobs` on the book-info thread, cancelling a running list.
-    void asyncLoadBookInfo(const QVariantList &jobs);
-    // Ends the running list when the list numbered `generation` is still the current one.
-    void closeAsyncLoadBookInfo(quint64 generation);
-    void loadPdfInfo(const QVariantMap &result);
-    void loadEpubInfo(const QVariantMap &result);
-    // The EPUB cover queue: load the first entry's page off screen, draw it 0.5 s after it loaded.
-    void refreshLoadingTimer();
-    void webViewLoadedWithSuccess(bool success);
-    void finishLoadingThumbnail();
-    std::unique_ptr<BookInfoLoader> asyncBookInfoThread;
 
     QString getBookOpening() const;
     // An empty identity clears the mark. The defaults are written at once (the mark must survive
@@ -329,12 +308,7 @@ public:
     std::shared_ptr<CIALBrowserViewController> webDownloadController;
     std::shared_ptr<ui::NavigationController> summaryController;
     std::shared_ptr<ui::SplitViewController> manualController;
-    std::shared_ptr<ui::ViewController> settingController;
     std::shared_ptr<ui::ViewController> wifiController;
-    std::shared_ptr<ui::ViewController> dropboxSettingController;
-    std::shared_ptr<ui::ViewController> dropboxHomeController;
-    std::shared_ptr<ui::ViewController> dropboxFolderController;
-    std::shared_ptr<ui::ViewController> evernoteSettingController;
     std::shared_ptr<RichViewController> richViewController;
 
     // Views of the library page (made by loadView and viewDidLoad).
@@ -349,10 +323,6 @@ public:
         fTagsBtn;
     std::shared_ptr<ui::View> grayView;
     std::shared_ptr<JDFTooltipView> tooltipView;
-    // The off-screen view EPUB covers are rendered in, and its queue of cover jobs.
-    std::shared_ptr<EPubWebView> thumbtailView;
-    QVariantList coverLoadQueue;
-    bool inLoadingThumbnail = false;
 
     // Home web sites.
     QString webSite1, webSite2, webSite3;
@@ -361,16 +331,10 @@ public:
     // The page the home web view shows (reloaded on refresh); the home page until it navigates.
     QUrl webViewURL { QStringLiteral("corvane://corvane/homeindex") };
 
-    // Shared with populate passes on the background task thread, which may outlive a lookup of
-    // the root.
-    std::shared_ptr<PendingNotebookTable> topicSetPending = std::make_shared<PendingNotebookTable>();
-
     // Library state.
     bool listHomePage = false;
     bool inEditing = false;
     QDateTime appStartTime;
-    QVariantMap passMap; // book file path -> PDF password
-    QVariantMap fWebThumbMap;
 
 protected:
     void loadView() override;
@@ -379,17 +343,13 @@ private:
     void buildLibraryPage();
     void styleButtons();
     void registerObservers();
-    // The main-thread end of a populate pass: the reader's record, the book-info loader, the
-    // home page.
-    void populateDidFinish(const QVariantList &bookInfoRequest);
+    void attachOpenBookToItsRecord();
     // Runs `fn` now on the main thread, else queued to it while this controller lives.
     void onMainThread(std::function<void(CvUIRootViewController &)> fn);
 
     QRectF m_initialFrame { 0, 0, 1024, 768 };
     std::unique_ptr<CvUIProgressDisplay> m_progress;
-    std::unique_ptr<LibraryRefresh> m_libraryRefresh;
-    quint64 m_bookInfoGeneration = 0; // of the list in asyncBookInfoThread
-    std::unique_ptr<services::FolderWatch> _kqRef; // the documents folder watch
+    std::unique_ptr<RootLibraryScanner> m_scanner;
     // Before the parts that present in it: it goes after them.
     std::unique_ptr<RootPopoverSlot> m_popovers;
     std::unique_ptr<KeyCommandDispatcher> m_keys;

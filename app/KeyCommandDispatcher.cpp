@@ -3,6 +3,7 @@
 #include "app/AppNotifications.h"
 #include "app/CvUIRootViewController.h"
 #include "app/CvWindow.h"
+#include "app/RootDialogs.h"
 #include "app/RootPopoverSlot.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "library/CvUIUserSwitchController.h"
@@ -274,7 +275,7 @@ bool KeyCommandDispatcher::commentBeingEdited() const
 
 bool KeyCommandDispatcher::exportDialogPastFirstPage() const
 {
-    ui::ViewController *dialog = m_root.evernoteSettingController.get();
+    ui::ViewController *dialog = m_root.dialogs().open().evernoteSettingController.get();
     if (!dialog)
         return false;
     auto *nav = dynamic_cast<ui::NavigationController *>(dialog);

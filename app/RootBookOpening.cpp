@@ -2,6 +2,7 @@
 
 #include "app/CvUIRootViewController.h"
 #include "app/CvUIWebView.h"
+#include "app/RootLibraryScanner.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
@@ -70,7 +71,7 @@ void RootBookOpening::openBook(const QVariantMap &info)
     //    for the request that comes without one.
     QString topicid = info.value(kTopicId).toString();
     if (!info.contains(kNoteId)) {
-        const QString reserved = m_root.fetchPendingTopicId(bookmd5);
+        const QString reserved = m_root.libraryScanner().fetchPendingTopicId(bookmd5);
         if (!reserved.isEmpty())
             topicid = reserved;
     }

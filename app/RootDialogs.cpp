@@ -105,11 +105,11 @@ void RootDialogs::dropboxSelect()
 
 void RootDialogs::dismissModalViewController()
 {
-    m_root.settingController.reset();
-    m_root.dropboxHomeController.reset();
-    m_root.dropboxSettingController.reset();
-    m_root.dropboxFolderController.reset();
-    m_root.evernoteSettingController.reset();
+    m_open.settingController.reset();
+    m_open.dropboxHomeController.reset();
+    m_open.dropboxSettingController.reset();
+    m_open.dropboxFolderController.reset();
+    m_open.evernoteSettingController.reset();
     std::weak_ptr<ui::ViewController> weak = m_root.weak_from_this();
     m_root.dismissViewController(true, [weak] {
         if (auto root = weak.lock())
@@ -131,11 +131,11 @@ void RootDialogs::dropboxHome(ui::View *)
     dismissPopover();
     auto settings = std::make_shared<DropboxSettingsController>();
     auto home = ThemedNavigation::make(settings);
-    m_root.dropboxSettingController = settings;
-    m_root.dropboxHomeController = home;
+    m_open.dropboxSettingController = settings;
+    m_open.dropboxHomeController = home;
     if (dropboxLinked()) {
         auto folders = std::make_shared<DropboxFolderListController>(DropboxFolderListController::kRootPath);
-        m_root.dropboxFolderController = folders;
+        m_open.dropboxFolderController = folders;
         fnd::DelayedCalls::perform(static_cast<const void *>(this), "delayPushDropbox", {}, kPushDelayMs,
             [this, folders] { delayPushDropbox(folders); });
     }
@@ -150,7 +150,7 @@ void RootDialogs::dropboxHome(ui::View *)
 
 void RootDialogs::delayPushDropbox(const std::shared_ptr<DropboxFolderListController> &folders)
 {
-    auto home = std::dynamic_pointer_cast<ui::NavigationController>(m_root.dropboxHomeController);
+    auto home = std::dynamic_pointer_cast<ui::NavigationController>(m_open.dropboxHomeController);
     if (!home)
         return; // the dialog closed before the push came due
     folders->setPreferredContentSize(kDropboxSize);
@@ -159,12 +159,12 @@ void RootDialogs::delayPushDropbox(const std::shared_ptr<DropboxFolderListContro
 
 void RootDialogs::pushDropboxFolderList()
 {
-    auto home = std::dynamic_pointer_cast<ui::NavigationController>(m_root.dropboxHomeController);
+    auto home = std::dynamic_pointer_cast<ui::NavigationController>(m_open.dropboxHomeController);
     if (!dropboxLinked() || !home)
         return;
     home->popToRootViewController(false);
     auto folders = std::make_shared<DropboxFolderListController>(DropboxFolderListController::kRootPath);
-    m_root.dropboxFolderController = folders;
+    m_open.dropboxFolderController = folders;
     folders->setPreferredContentSize(kDropboxSize);
     home->pushViewController(folders, true);
 }
@@ -197,8 +197,8 @@ void RootDialogs::evernoteExportSelect(ui::View *sender)
     dismissPopover();
     auto settings = std::make_shared<EvernoteSettingsController>();
     auto navigation = ThemedNavigation::make(settings);
-    m_root.evernoteSettingController = settings;
-    m_root.dropboxHomeController = navigation;
+    m_open.evernoteSettingController = settings;
+    m_open.dropboxHomeController = navigation;
     settings->navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::withTitle(localized("Close"),
         ui::BarButtonItem::Style::Plain, [this](ui::BarButtonItem &) { evernoteExport(); }));
     presentEvernoteChooser(settings, navigation, kEvernoteExportSize, anchor);
@@ -253,9 +253,9 @@ void RootDialogs::presentEvernoteChooser(const std::shared_ptr<EvernoteSettingsC
 
 void RootDialogs::popoverControllerDidDismissPopover(CvUIPopoverController &popover)
 {
-    m_root.dropboxHomeController.reset();
-    m_root.dropboxSettingController.reset();
-    m_root.dropboxFolderController.reset();
-    m_root.evernoteSettingController.reset();
+    m_open.dropboxHomeController.reset();
+    m_open.dropboxSettingController.reset();
+    m_open.dropboxFolderController.reset();
+    m_open.evernoteSettingController.reset();
     m_popovers.forgetDismissed(popover);
 }

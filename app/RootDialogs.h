@@ -33,6 +33,7 @@ class QRectF;
 namespace ui {
 class NavigationController;
 class View;
+class ViewController;
 }
 
 class RootDialogs : public CvUIPopoverControllerDelegate
@@ -53,6 +54,16 @@ public:
         std::function<void()> openPreferences;
     };
 
+    // The controllers of the dialogs open now (null: that dialog is not open).
+    struct OpenDialogs
+    {
+        std::shared_ptr<ui::ViewController> settingController;
+        std::shared_ptr<ui::ViewController> dropboxHomeController; // also the Evernote export's
+        std::shared_ptr<ui::ViewController> dropboxSettingController;
+        std::shared_ptr<ui::ViewController> dropboxFolderController;
+        std::shared_ptr<ui::ViewController> evernoteSettingController; // the Evernote export chooser
+    };
+
     // `root` and `popovers` (the root's one popover) outlive this object.
     RootDialogs(CvUIRootViewController &root, RootPopoverSlot &popovers);
     ~RootDialogs() override;
@@ -60,6 +71,8 @@ public:
     RootDialogs &operator=(const RootDialogs &) = delete;
 
     void setServices(Services services) { m_services = std::move(services); }
+    OpenDialogs &open() { return m_open; }
+    const OpenDialogs &open() const { return m_open; }
 
     // ---- Dialog actions and account notices --------------------------------------------------
     // The import menu in a popover pointing up at `sender` (its bounds in the shelf's view).
@@ -105,4 +118,5 @@ private:
     CvUIRootViewController &m_root;
     RootPopoverSlot &m_popovers;
     Services m_services;
+    OpenDialogs m_open;
 };

@@ -7,6 +7,7 @@
 #include "app/CvUIRootObserverTable.h"
 #include "app/CvUIRootViewController.h"
 #include "app/CvUIWebView.h"
+#include "app/RootLibraryScanner.h"
 #include "app/RootSharing.h"
 #include "base/AppServices.h"
 #include "base/CallTrace.h"
@@ -190,9 +191,9 @@ TEST(RootConstruction, ProvisionalLayoutFollowsTheLongerSide)
         EXPECT_EQ(bar.width(), c.pane.width());
         EXPECT_EQ(root.fBorderToolBar->frame(), QRectF(0, 0, bar.width(), 1));
         ASSERT_FALSE(root.view()->subviews().isEmpty());
-        EXPECT_EQ(root.view()->subviews().first().get(), root.thumbtailView.get())
+        EXPECT_EQ(root.view()->subviews().first().get(), root.libraryScanner().coverView())
             << "the cover view lies at index 0";
-        EXPECT_EQ(root.thumbtailView->frame(), QRectF(-778, 0, 768, 1024));
+        EXPECT_EQ(root.libraryScanner().coverView()->frame(), QRectF(-778, 0, 768, 1024));
         EXPECT_TRUE(root.listHomePage);
         EXPECT_TRUE(root.webSite1.isNull());
     }

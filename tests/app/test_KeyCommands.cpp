@@ -7,6 +7,7 @@
 #include "app/CvWindow.h"
 #include "app/KeyCommandDispatcher.h"
 #include "app/KeyCommandTranslator.h"
+#include "app/RootDialogs.h"
 #include "app/RootPopoverSlot.h"
 #include "base/CallTrace.h"
 #include "library/CvUIBookShelfViewController.h"
@@ -211,7 +212,7 @@ struct Keys
         auto nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
         for (int i = 1; i < pages; ++i)
             nav->pushViewController(std::make_shared<ui::ViewController>(), false);
-        root->evernoteSettingController = nav;
+        root->dialogs().open().evernoteSettingController = nav;
         return nav;
     }
 
@@ -485,7 +486,7 @@ TEST(KeyCommands, WithAPopoverOnlyEscapeIsOfferedAndClosesOnlyThePopover)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        k.root->evernoteSettingController.reset();
+        k.root->dialogs().open().evernoteSettingController.reset();
         if (c.exportPages)
             k.exportDialog(c.exportPages);
         EXPECT_EQ(k.root->canProcessKeyDown(c.key, 0, nullptr), c.offered);

@@ -5,6 +5,7 @@
 
 #include "app/CvUIWebView.h"
 #include "app/RootBookOpening.h"
+#include "app/RootLibraryScanner.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
@@ -117,14 +118,14 @@ TEST_F(RootBookOpeningTest, PositionsAreStoredAndPagePercentClearsTheOffsetUnles
 
 TEST_F(RootBookOpeningTest, ARequestWithANoteKeepsTheReservedNotebookForTheNextRequestWithout)
 {
-    root->topicSetPending->insert(kMd5A, QStringLiteral("reserved-topic"));
+    root->libraryScanner().pendingNotebooks().insert(kMd5A, QStringLiteral("reserved-topic"));
     root->openBook({ { "bookmd5", kMd5A }, { "topicid", "asked-topic" }, { "noteid", "n1" } });
     EXPECT_EQ(readerTopic(), "asked-topic") << "a note is named: no reservation taken";
     root->openBook({ { "bookmd5", kMd5A }, { "topicid", "asked-topic" } });
     EXPECT_EQ(readerTopic(), "reserved-topic") << "the reservation replaces the asked one";
     root->openBook({ { "bookmd5", kMd5A } });
     EXPECT_EQ(readerTopic(), "reserved-topic") << "kept on the book as its notebook";
-    EXPECT_TRUE(root->topicSetPending->isEmpty()) << "a reservation is used once";
+    EXPECT_TRUE(root->libraryScanner().pendingNotebooks().isEmpty()) << "a reservation is used once";
     EXPECT_EQ(defaults().stringForKey(RootBookOpening::kLastTopicKey), "reserved-topic");
     EXPECT_EQ(defaults().stringForKey(RootBookOpening::kLastBookKey), kMd5A);
 }

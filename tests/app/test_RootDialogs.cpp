@@ -73,7 +73,7 @@ protected:
     }
     ui::NavigationController *home() const
     {
-        return dynamic_cast<ui::NavigationController *>(root->dropboxHomeController.get());
+        return dynamic_cast<ui::NavigationController *>(root->dialogs().open().dropboxHomeController.get());
     }
 
     std::shared_ptr<ui::Window> window;
@@ -131,11 +131,11 @@ TEST_F(RootDialogsTest, WalkThroughClosesThePopoverAtOnceAndStartsAfterItsDelay)
 
 TEST_F(RootDialogsTest, DismissModalClearsTheDialogFieldsAndPostsAfterTheDismissal)
 {
-    root->settingController = std::make_shared<ui::ViewController>();
-    root->dropboxHomeController = std::make_shared<ui::ViewController>();
-    root->dropboxSettingController = std::make_shared<ui::ViewController>();
-    root->dropboxFolderController = std::make_shared<ui::ViewController>();
-    root->evernoteSettingController = std::make_shared<ui::ViewController>();
+    root->dialogs().open().settingController = std::make_shared<ui::ViewController>();
+    root->dialogs().open().dropboxHomeController = std::make_shared<ui::ViewController>();
+    root->dialogs().open().dropboxSettingController = std::make_shared<ui::ViewController>();
+    root->dialogs().open().dropboxFolderController = std::make_shared<ui::ViewController>();
+    root->dialogs().open().evernoteSettingController = std::make_shared<ui::ViewController>();
     auto dialog = std::make_shared<ui::ViewController>();
     dialog->setModalPresentationStyle(ui::ModalPresentationStyle::FormSheet);
     root->presentViewController(dialog, false);
@@ -143,8 +143,9 @@ TEST_F(RootDialogsTest, DismissModalClearsTheDialogFieldsAndPostsAfterTheDismiss
     const quint64 id = fnd::NotificationCenter::defaultCenter().addHandler(
         notif::kRefreshStatusBarPos, root.get(), [&posts](const fnd::Notification &) { ++posts; });
     root->dismissModalViewController();
-    EXPECT_FALSE(root->settingController || root->dropboxHomeController || root->dropboxSettingController
-        || root->dropboxFolderController || root->evernoteSettingController);
+    EXPECT_FALSE(root->dialogs().open().settingController || root->dialogs().open().dropboxHomeController
+        || root->dialogs().open().dropboxSettingController || root->dialogs().open().dropboxFolderController
+        || root->dialogs().open().evernoteSettingController);
     EXPECT_EQ(posts, 0) << "not before the dismissal finished";
     settle();
     EXPECT_EQ(root->presentedViewController(), nullptr);
@@ -202,7 +203,8 @@ TEST_F(RootDialogsTest, DropboxHomeOpensTheAccountScreenAloneOrPushesTheBrowserL
         EXPECT_EQ(home()->modalPresentationStyle(), ui::ModalPresentationStyle::FormSheet);
         settle();
         EXPECT_EQ(home()->view()->frame().size(), QSizeF(500, 500));
-        auto *settings = dynamic_cast<DropboxSettingsController *>(root->dropboxSettingController.get());
+        auto *settings = dynamic_cast<DropboxSettingsController *>(
+            root->dialogs().open().dropboxSettingController.get());
         ASSERT_TRUE(settings);
         EXPECT_EQ(settings->preferredContentSize(), QSizeF(500, 500));
         ASSERT_EQ(settings->navigationItem()->rightBarButtonItems().size(), 1);
@@ -213,14 +215,14 @@ TEST_F(RootDialogsTest, DropboxHomeOpensTheAccountScreenAloneOrPushesTheBrowserL
         settle();
         EXPECT_EQ(home()->viewControllers().size(), c.stackAfterDelay);
         if (c.stackAfterDelay == 2) {
-            EXPECT_EQ(home()->topViewController(), root->dropboxFolderController.get());
+            EXPECT_EQ(home()->topViewController(), root->dialogs().open().dropboxFolderController.get());
             EXPECT_EQ(home()->topViewController()->title(), "Dropbox");
         }
         // The Done button closes the dialog.
         root->dismissModalViewController();
         settle();
         EXPECT_EQ(root->presentedViewController(), nullptr);
-        EXPECT_FALSE(root->dropboxHomeController);
+        EXPECT_FALSE(root->dialogs().open().dropboxHomeController);
     }
     dropbox.linkAccountForTesting({});
 }
@@ -241,7 +243,7 @@ TEST_F(RootDialogsTest, PushDropboxFolderListNeedsAnAccountAndStartsAgainAtTheRo
     auto *fresh = dynamic_cast<DropboxFolderListController *>(home()->topViewController());
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->path(), "/");
-    EXPECT_EQ(root->dropboxFolderController.get(), fresh);
+    EXPECT_EQ(root->dialogs().open().dropboxFolderController.get(), fresh);
     EXPECT_EQ(fresh->preferredContentSize(), QSizeF(500, 500));
     dropbox.linkAccountForTesting({});
 }
@@ -255,7 +257,7 @@ TEST_F(RootDialogsTest, DropboxExportWithoutAPopoverStillClosesTheDialog)
     fnd::NotificationCenter::defaultCenter().post("DropboxExport");
     settle();
     EXPECT_EQ(root->presentedViewController(), nullptr);
-    EXPECT_FALSE(root->dropboxHomeController);
+    EXPECT_FALSE(root->dialogs().open().dropboxHomeController);
 }
 
 TEST_F(RootDialogsTest, EvernoteChoosersAreCentredDialogsOnTheAccountScreenWhileSignedOut)
@@ -295,7 +297,7 @@ TEST_F(RootDialogsTest, EvernoteChoosersAreCentredDialogsOnTheAccountScreenWhile
         ASSERT_EQ(navigation->viewControllers().size(), 1);
         auto *settings = dynamic_cast<EvernoteSettingsController *>(navigation->topViewController());
         ASSERT_TRUE(settings);
-        EXPECT_EQ(bool(root->evernoteSettingController), c.kept);
+        EXPECT_EQ(bool(root->dialogs().open().evernoteSettingController), c.kept);
         EXPECT_EQ(settings->navigationItem()->leftBarButtonItems().size(), c.closeButton ? 1 : 0);
         EXPECT_EQ(settings->importBookMode(), !c.kept);
         fnd::Clock::advance(1000);
@@ -305,7 +307,8 @@ TEST_F(RootDialogsTest, EvernoteChoosersAreCentredDialogsOnTheAccountScreenWhile
         root->dialogs().popoverControllerDidDismissPopover(*open);
         QCoreApplication::processEvents();
         EXPECT_FALSE(root->popovers().current());
-        EXPECT_FALSE(root->evernoteSettingController || root->dropboxHomeController);
+        EXPECT_FALSE(
+            root->dialogs().open().evernoteSettingController || root->dialogs().open().dropboxHomeController);
     }
     fnd::NotificationCenter::defaultCenter().post("EvernoteExportSelect");
     fnd::NotificationCenter::defaultCenter().post("EvernoteExport");

@@ -4,6 +4,7 @@
 #include "app/AppNotifications.h"
 #include "app/CvUIRootViewController.h"
 #include "app/CvUIWebView.h"
+#include "app/RootLibraryScanner.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "library/LibraryNotifications.h"
 #include "library/LibraryRefresh.h"
@@ -94,8 +95,8 @@ TEST_F(LibraryRoot, PopulateMakesRecordsAndTheBookInfoThreadStoresHalfSizeCovers
     writePdf("b.pdf", 600, 800);
     root->populate();
     ASSERT_EQ(books().size(), 2) << "the pass ran at once on the main thread";
-    EXPECT_TRUE(root->asyncBookInfoThread) << "two books need covers";
-    pumpUntil([&] { return m_thumbs == 2 && !root->asyncBookInfoThread; });
+    EXPECT_TRUE(root->libraryScanner().bookInfoLoader()) << "two books need covers";
+    pumpUntil([&] { return m_thumbs == 2 && !root->libraryScanner().bookInfoLoader(); });
     EXPECT_TRUE(root->getBookOpening().isEmpty()) << "the mark is cleared after the last book";
     QMap<QString, QSize> sizes;
     for (const auto &book : books()) {
@@ -110,7 +111,7 @@ TEST_F(LibraryRoot, PopulateMakesRecordsAndTheBookInfoThreadStoresHalfSizeCovers
     // A second pass finds every cover: no list starts, but the home page still refreshes.
     const int refreshes = calls("CvUIBookShelfViewController::refreshHome");
     root->populate();
-    EXPECT_FALSE(root->asyncBookInfoThread);
+    EXPECT_FALSE(root->libraryScanner().bookInfoLoader());
     pumpUntil([&] { return calls("CvUIBookShelfViewController::refreshHome") == refreshes + 1; });
 }
 
@@ -122,7 +123,7 @@ TEST_F(LibraryRoot, BackgroundPopulateRunsOnTheTaskThreadAndFinishesOnMain)
     pumpUntil([&] { return !books().isEmpty(); });
     ASSERT_EQ(books().size(), 1) << "the task thread's saves merged into the main context";
     EXPECT_EQ(books().first()->file(), "bg.pdf");
-    pumpUntil([&] { return m_thumbs == 1 && !root->asyncBookInfoThread; });
+    pumpUntil([&] { return m_thumbs == 1 && !root->libraryScanner().bookInfoLoader(); });
 }
 
 TEST_F(LibraryRoot, TenRefreshRequestsWithinFiftyMillisecondsReloadOnce)
@@ -175,7 +176,7 @@ TEST_F(LibraryRoot, ARepairedNotebookIsSavedAFifthOfASecondLater)
     fnd::Clock::setManual(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
     writePdf("lost.pdf");
     root->populate();
-    pumpUntil([&] { return m_thumbs == 1 && !root->asyncBookInfoThread; });
+    pumpUntil([&] { return m_thumbs == 1 && !root->libraryScanner().bookInfoLoader(); });
     CvModelTool &tool = *CvModelTool::sharedInstance();
     const auto book = books().first();
     for (const auto &topic : tool.getTopicsOfBook(book->md5()))
@@ -211,7 +212,7 @@ TEST_F(LibraryRoot, EpubCoversQueueThroughTheOffScreenViewOneAtATime)
     junk.write("not a zip");
     junk.close();
     root->populate();
-    pumpUntil([&] { return !root->asyncBookInfoThread; });
+    pumpUntil([&] { return !root->libraryScanner().bookInfoLoader(); });
     EXPECT_EQ(m_thumbs, 0) << "an EPUB that does not unpack gets no cover";
     const auto book = books().first();
     EXPECT_TRUE(book->isNil(attr::kThumbnail));
@@ -219,8 +220,8 @@ TEST_F(LibraryRoot, EpubCoversQueueThroughTheOffScreenViewOneAtATime)
     fnd::Clock::setManual(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
     const QVariantMap result { { "title", "T" }, { "author", "A" }, { "cover", m_docs + "/cover.xhtml" },
         { "md5", book->md5real() } };
-    root->loadEpubInfo(result);
-    root->loadEpubInfo(result);
+    root->libraryScanner().loadEpubInfo(result);
+    root->libraryScanner().loadEpubInfo(result);
     EXPECT_EQ(calls("EPubWebView::loadUrl"), 0);
     fnd::Clock::advance(100);
     QCoreApplication::processEvents(); // the stand-in reports its load one turn later
@@ -240,5 +241,5 @@ TEST_F(LibraryRoot, EpubCoversQueueThroughTheOffScreenViewOneAtATime)
     QCoreApplication::processEvents();
     fnd::Clock::advance(500);
     EXPECT_EQ(m_thumbs, 2) << "the second entry follows";
-    EXPECT_TRUE(root->coverLoadQueue.isEmpty());
+    EXPECT_TRUE(root->libraryScanner().coverLoadQueue().isEmpty());
 }
