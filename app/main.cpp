@@ -17,6 +17,7 @@
 #include "platform/foundation/MemoryPressureWatcher.h"
 #include "platform/media/MediaSetup.h"
 #include "platform/services/InstanceChannel.h"
+#include "platform/uikit/ViewAnimator.h"
 #include "platform/web/WebSetup.h"
 #include "reader/BookViewController.h"
 #include "study/CvUIDetailViewController.h"
@@ -284,6 +285,10 @@ int main(int argc, char **argv)
         }
         const int status = app.exec();
         delegate.applicationWillTerminate(); // no-op after a quit that already ran it
+        // A view still animating (a card sliding out as the library came back just before the
+        // quit) is held by its animation: end those now, while the panes their completions touch
+        // are alive, so the web pages in them go before the web profile does.
+        ui::ViewAnimator::shared().endAnimationsIn(host->window());
         CallTrace::setSink({});
         delegate.setStepObserver({}); // the script runner goes before the delegate
         finalStatus = status ? status : exitStatus;

@@ -114,8 +114,8 @@ void CvUIRidovezuzeController::goRoot()
             reader->setBlurMode(false);
         }
     }
-    // The note line's reset (ResetNoteline) is left to the workspace: the open card's web editor
-    // it closes is taken down on later turns, which a return home just before quitting never gets.
+    // 6. The note line forgets its notes and closes an open card.
+    center.post(notif::kResetNoteline, static_cast<const void *>(this));
 }
 
 void CvUIRidovezuzeController::goRoot(const void *)

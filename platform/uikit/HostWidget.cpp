@@ -8,6 +8,7 @@
 #include "platform/uikit/NativeWidgetView.h"
 #include "platform/uikit/Palette.h"
 #include "platform/uikit/UpperPlaneWidget.h"
+#include "platform/uikit/ViewAnimator.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/WheelInput.h"
 
@@ -81,8 +82,10 @@ HostWidget::~HostWidget()
 {
     qApp->removeEventFilter(this);
     m_window->setHostWidget(nullptr);
-    // Others may keep the window object, but nothing presented may outlive the window on screen.
+    // Others may keep the window object, but nothing presented may outlive the window on screen,
+    // nor what its views' animations hold (web pages among them must go before the web profile).
     m_window->dismissPresentations();
+    ViewAnimator::shared().endAnimationsIn(m_window.get());
 }
 
 double HostWidget::inputTime() const

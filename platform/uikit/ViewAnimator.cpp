@@ -3,6 +3,7 @@
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/AnimationMath.h"
 #include "platform/uikit/Transaction.h"
+#include "platform/uikit/Window.h"
 
 #include <QRectF>
 #include <QTransform>
@@ -258,6 +259,19 @@ void ViewAnimator::finishAnim(Anim &a, bool finished)
         a.group->finished = false;
     if (--a.group->pending == 0 && a.group->closed)
         m_readyCompletions.emplace_back(a.group, a.group->finished);
+}
+
+void ViewAnimator::endAnimationsIn(const Window *window)
+{
+    for (size_t i = 0; i < m_anims.size();) {
+        const std::shared_ptr<View> view = m_anims[i].view.lock();
+        if (!view || view->window() == window)
+            endAnim(i, false);
+        else
+            ++i;
+    }
+    flushCompletions();
+    updateSubscription();
 }
 
 void ViewAnimator::tick(double now)

@@ -43,6 +43,12 @@ public:
     // The value on screen now (presentation, else model).
     static QVariant presentationValue(const Layer &layer, Layer::Property property);
 
+    // Ends at once, at their end values, the running animations of the views in `window` and of
+    // views already gone, and runs the completions that waited on them (finished == false): what
+    // a completion holds (a view sliding out on its way to removal) goes with a window taken down
+    // instead of living on in this process-wide animator.
+    void endAnimationsIn(const Window *window);
+
     // Number of running property animations (tests, benchmarks).
     int runningCount() const { return int(m_anims.size()); }
     // No block is open and nothing runs: a setter that changes nothing can return at once.

@@ -120,14 +120,28 @@ TEST(Journey, BackToTheLibraryAndTheFirstBookReopensWhereItWasLeft)
     ASSERT_TRUE(j.waitForScreen([&](const Screen &shown) { return counterPage(shown) == page; }, 30000, &s))
         << "reopened at page " << page << ": " << s.describe().toStdString();
     j.shot("first-reopened");
+
+    // A passage turned yellow and its card opened from the note's menu: Ctrl+Shift+L leaves the
+    // book with the card open and closes it, and quitting at once ends cleanly, with no warning.
+    const QVector<QRect> lines = vltest::scrollToText(j);
+    ASSERT_FALSE(lines.isEmpty()) << "the reader shows lines of text";
+    ASSERT_TRUE(vltest::highlightLine(j, lines.first(), 1));
+    const QVector<Screen::Label> menu = vltest::noteMenu(j);
+    ASSERT_GT(menu.size(), vltest::kNoteMenuCard) << "the note's menu shows";
+    j.click(menu.at(vltest::kNoteMenuCard).rect.center());
+    ASSERT_FALSE(j.waitForLabel("Question").isEmpty())
+        << "the card opens: " << j.screen().describe().toStdString();
+    j.shot("card-open");
     j.key("ctrl+shift+l");
     ASSERT_TRUE(j.waitForScreen(
-        [](const Screen &shown) { return showsCover(shown, kFirst) && showsCover(shown, kSecond); }, 30000,
-        &s))
-        << "Ctrl+Shift+L shows the library: " << s.describe().toStdString();
-    EXPECT_TRUE(j.waitForShot(
-        "library-from-key",
-        [&](const QImage &shot) { return vltest::pixelsOf(shot, readerArea, kFirstCover) < 20000; }, 20000));
+        [](const Screen &shown) {
+            return showsCover(shown, kFirst) && showsCover(shown, kSecond) && !shown.shows("Question");
+        },
+        30000, &s))
+        << "Ctrl+Shift+L shows the library without the card: " << s.describe().toStdString();
     j.key("ctrl+q");
-    EXPECT_TRUE(j.waitForExit(30000));
+    ASSERT_TRUE(j.waitForExit(30000));
+    EXPECT_FALSE(j.crashed()) << j.stderrText().toStdString();
+    EXPECT_EQ(j.exitCode(), 0);
+    EXPECT_FALSE(j.stderrText().contains("still not deleted")) << j.stderrText().toStdString();
 }

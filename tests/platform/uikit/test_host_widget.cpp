@@ -9,6 +9,7 @@
 #include "platform/uikit/NativeWidgetView.h"
 #include "platform/uikit/Touch.h"
 #include "platform/uikit/UpperPlaneWidget.h"
+#include "platform/uikit/ViewAnimator.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -270,6 +271,33 @@ TEST(HostWidget, FocusedTextFieldTypesButDoesNotSwallowKeyCommands)
     QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);
     QApplication::sendEvent(edit, &focusIn);
     EXPECT_EQ(host.window()->firstResponder(), field.get());
+}
+
+TEST(HostWidget, AViewSlidingOutGoesWithTheWindowNotWithTheProcess)
+{
+    // A card slides out of a window that is taken down at once (the application quits): the view
+    // its animation's completion holds is gone with the window, and the completion has removed it.
+    std::weak_ptr<View> card;
+    bool removedFinished = true;
+    const int runningBefore = ViewAnimator::shared().runningCount();
+    {
+        HostWidget host;
+        host.resize(300, 200);
+        auto view = std::make_shared<View>(QRectF(0, 0, 100, 100));
+        host.window()->addSubview(view);
+        card = view;
+        View::animate(
+            10, [&] { view->setFrame(QRectF(0, 200, 100, 100)); },
+            [view, &removedFinished](bool finished) {
+                removedFinished = finished;
+                view->removeFromSuperview();
+            });
+        view.reset();
+        ASSERT_FALSE(card.expired()) << "the running animation holds the card";
+    }
+    EXPECT_TRUE(card.expired()) << "nothing holds the card after its window went";
+    EXPECT_FALSE(removedFinished) << "the slide was cut short";
+    EXPECT_EQ(ViewAnimator::shared().runningCount(), runningBefore);
 }
 
 TEST(HostWidget, UpperPlaneCoversOnlyItsViews)
