@@ -14,6 +14,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/StandardFolders.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/KeyCommand.h"
 #include "platform/uikit/ScrollView.h"
 #include "reader/ActiveReader.h"
@@ -33,6 +34,8 @@ protected:
     void SetUp() override
     {
         modeltest::StoreTest::SetUp();
+        // The pane opens its note line as an earlier test in this process may have left it.
+        fnd::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("corvane_uistatus"));
         fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
         workspace = std::make_shared<CvUIRidovezuzeController>();
         pane = std::make_shared<CvUIDetailViewController>();
