@@ -28,6 +28,7 @@
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
 #include "reader/CvUIBookScrollView.h"
+#include "reader/FocusNote.h"
 #include "reader/HighlightPanGesture.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
@@ -66,6 +67,7 @@ ui::View *windowOf(const fnd::Notification &notification)
 // width is set again in loadView (one operation until a book has opened).
 BookViewController::BookViewController()
     : m_queue(std::make_unique<fnd::OperationQueue>(QStringLiteral("BookViewController")))
+    , m_focus(std::make_unique<FocusNote>([this] { refreshVisibleUserLayers(); }))
 {
     m_queue->setMaxConcurrentOperationCount(1);
 }

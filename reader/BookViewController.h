@@ -4,7 +4,8 @@
 // panes ask of it. Its sources are split by concern, one block of this header each (set-up,
 // opening, layout, scrolling, render, note line, selection, text selection, gestures, highlight,
 // focus, selection menu, note menu, refresh, history, contents): BookViewController.cpp is the
-// set-up, BookViewController<Concern>.cpp the others.
+// set-up, BookViewController<Concern>.cpp the others. State with a job of its own lives in parts the
+// reader owns and forwards to: FocusNote (the focus note and its mark on the pages).
 // Thread contract: main thread only.
 #include "base/DictClient.h"
 #include "pdf/view/_PDF_Selection.h"
@@ -41,6 +42,7 @@ class CommitResult;
 class EditCommit;
 class CvUIBookScrollView;
 class DictionaryReferenceController;
+class FocusNote;
 class HighlightPanGesture;
 class HighlightViewController;
 struct HighlightObject;
@@ -208,9 +210,10 @@ public:
         std::shared_ptr<CvBookNote> note;
     };
     SelectionGrab willModifySelection(const QPointF &point, qint64 pageNo, PDFPageView *inView) const;
-    // The note the reader has focused (null: none). Stand-in state.
-    const std::shared_ptr<CvBookNote> &focusNote() const { return m_focusNote; }
-    void setFocusNote(std::shared_ptr<CvBookNote> note) { m_focusNote = std::move(note); }
+    // The note the reader has focused (null: none); setPdfFocusNote changes it.
+    const std::shared_ptr<CvBookNote> &focusNote() const;
+    // The focus itself: its note, its mark on the note and the pages' redraw (FocusNote).
+    FocusNote &focus() { return *m_focus; }
     // The drawing editor open over the pages (null: none). Stand-in state.
     const std::shared_ptr<HighlightViewController> &highlightViewController() const
     {
@@ -697,7 +700,11 @@ public:
     // ---- Focus notes and the drawing editor (BookViewControllerFocus.cpp) ----------------------
     // (focus block)
     // The PDF focus note (the same as focusNote() while a PDF is open).
-    const std::shared_ptr<CvBookNote> &pdfFocusNote() const { return m_focusNote; }
+    const std::shared_ptr<CvBookNote> &pdfFocusNote() const { return focusNote(); }
+    // Moves the focus (FocusNote::setNote) with what a focus change asks of the reader: an empty
+    // note losing it is dropped, the note line stops editing another note's card, the old note
+    // hides a tenth of a second later where bare highlights hide, an inactive reader asks to
+    // become active, and clearing the focus closes the note menus.
     void setPdfFocusNote(std::shared_ptr<CvBookNote> note);
     void setPdfFocusNoteAndOpenContextMenu(std::shared_ptr<CvBookNote> note);
     // The note under the whole selection, or null.
@@ -727,9 +734,6 @@ public:
     std::shared_ptr<ui::View> getContextMenuOfSender(ui::View *view) const;
     // A new UUID string (new note ids).
     static QString GetUUID();
-    // While set, a focus change does not redraw the pages (the caller redraws later).
-    bool lockRefreshUserLayer() const { return m_lockRefreshUserLayer; }
-    void setLockRefreshUserLayer(bool lock) { m_lockRefreshUserLayer = lock; }
     // Drops an empty focus note (no picture, no excerpt text, no comment, child or title) 0.2 s
     // from now, when the focus moves on; the note that goes, or null.
     std::shared_ptr<CvBookNote> removeNullNote();
@@ -1137,7 +1141,7 @@ private:
     // Page interaction.
     int m_viewmode = 0;
     float m_pageZoom = 1;
-    std::shared_ptr<CvBookNote> m_focusNote;
+    std::unique_ptr<FocusNote> m_focus;
     std::shared_ptr<HighlightViewController> m_highlightViewController;
     std::weak_ptr<ReaderPane> m_readerPane;
     // Book search.
@@ -1370,7 +1374,6 @@ private:
     void checkNewNoteSaved(const std::shared_ptr<CvBookNote> &note, const CommitResult &result);
 
     // (focus members)
-    bool m_lockRefreshUserLayer = false;
     QDateTime m_lastRequestActionRefreshDate;
     // Every visible page view redraws its notes.
     void refreshVisibleUserLayers();

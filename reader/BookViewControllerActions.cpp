@@ -156,7 +156,7 @@ void BookViewController::dragDrop(const QVariant &sender)
 void BookViewController::textHighlight(const QVariant &sender)
 {
     highlight(sender);
-    if (m_focusNote)
+    if (focusNote())
         appendHighlight(sender);
 }
 
@@ -168,11 +168,11 @@ void BookViewController::audioHighlight(const QVariant &sender)
     highlight(sender);
     ui::PopupMenu::dismissShownMenu(false);
     ReaderHost *host = ReaderHost::current();
-    if (!host || !m_focusNote)
+    if (!host || !focusNote())
         return;
     const QRectF anchor(point.x() - kRecorderAnchorHalf, point.y() - kRecorderAnchorHalf,
         2 * kRecorderAnchorHalf, 2 * kRecorderAnchorHalf);
-    host->audioHighlight(m_focusNote, readerView(), anchor, -1);
+    host->audioHighlight(focusNote(), readerView(), anchor, -1);
 }
 
 // ---- The focus note's contents ------------------------------------------------------------------
@@ -180,20 +180,20 @@ void BookViewController::audioHighlight(const QVariant &sender)
 void BookViewController::copyHighlight(const QVariant &)
 {
     ReaderHost *host = ReaderHost::current();
-    if (host && m_focusNote)
-        host->copyHighlight(m_focusNote);
+    if (host && focusNote())
+        host->copyHighlight(focusNote());
 }
 
 void BookViewController::pasteHighlight(const QVariant &)
 {
     if (ReaderHost *host = ReaderHost::current())
-        host->pasteHighlight(m_focusNote);
+        host->pasteHighlight(focusNote());
 }
 
 void BookViewController::shareHighlight(const QVariant &sender)
 {
     post(this, notif::kShareNote,
-        { { QStringLiteral("note"), QVariant::fromValue(m_focusNote) },
+        { { QStringLiteral("note"), QVariant::fromValue(focusNote()) },
             { QStringLiteral("sender"), sender } });
 }
 
@@ -228,7 +228,7 @@ void BookViewController::delayDelHighlight()
 
 void BookViewController::delFocusNote()
 {
-    const std::shared_ptr<CvBookNote> note = m_focusNote;
+    const std::shared_ptr<CvBookNote> note = focusNote();
     if (!note)
         return; // defensive: the delete commands are offered only with a focus note
     // The pages stop drawing the note before the store lets go of it.
@@ -263,7 +263,7 @@ void BookViewController::delNote(const std::shared_ptr<CvBookNote> &note)
 
 void BookViewController::showHighlight(const QVariant &)
 {
-    const std::shared_ptr<CvBookNote> focus = m_focusNote;
+    const std::shared_ptr<CvBookNote> focus = focusNote();
     if (!focus)
         return;
     CvModelTool *tool = CvModelTool::sharedInstance();

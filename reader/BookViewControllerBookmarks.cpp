@@ -82,7 +82,7 @@ void BookViewController::setFocusNote(std::shared_ptr<CvBookNote> note, bool foc
 
 std::shared_ptr<CvBookNote> BookViewController::removeNullNote()
 {
-    const std::shared_ptr<CvBookNote> note = m_focusNote;
+    const std::shared_ptr<CvBookNote> note = focusNote();
     // An excerpt text that is set but empty still counts: only a note that never had one goes.
     if (!note || !note->highlight_pic().isEmpty() || !note->highlight_text().isNull()
         || !note->notes().isEmpty() || !note->mindlinks().isEmpty() || !note->notetitle().isEmpty())

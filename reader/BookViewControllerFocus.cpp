@@ -25,6 +25,7 @@
 #include "platform/uikit/ViewController.h"
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
+#include "reader/FocusNote.h"
 #include "reader/NoteSelectionList.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
@@ -58,7 +59,6 @@ constexpr double kReplayAllSeconds = 10000;
 constexpr double kNewDrawingMargin = 1.0 / 40;
 
 const QString kSelLst = QStringLiteral("selLst");
-const QString kIsFocus = QStringLiteral("isFocus");
 const QString kPdfRect = QStringLiteral("pdf_rect");
 const QString kPdfPage = QStringLiteral("pdf_page");
 const QString kUiImage = QStringLiteral("uiImage");
@@ -85,9 +85,14 @@ bool topicOptionOn(const QString &topicId, const QString &key)
 
 // ---- Focus -----------------------------------------------------------------------------------
 
+const std::shared_ptr<CvBookNote> &BookViewController::focusNote() const
+{
+    return m_focus->note();
+}
+
 void BookViewController::setPdfFocusNote(std::shared_ptr<CvBookNote> note)
 {
-    const std::shared_ptr<CvBookNote> old = m_focusNote;
+    const std::shared_ptr<CvBookNote> old = focusNote();
     const void *self = static_cast<const void *>(this);
     if (note && note != old) {
         removeNullNote();
@@ -105,22 +110,10 @@ void BookViewController::setPdfFocusNote(std::shared_ptr<CvBookNote> note)
         fnd::DelayedCalls::perform(self, kDelayActiveBookViewController, {}, kActivateMs,
             [this] { delayActiveBookViewController(); });
     }
-    if (old) {
-        QVariantMap data = old->userData();
-        data.remove(kIsFocus);
-        old->setUserData(data);
-    }
-    m_focusNote = note;
-    if (note) {
-        QVariantMap data = note->userData();
-        data.insert(kIsFocus, true);
-        note->setUserData(data);
-        if (!m_lockRefreshUserLayer)
-            refreshVisibleUserLayers();
-    } else {
-        refreshVisibleUserLayers();
+    const bool cleared = !note;
+    m_focus->setNote(std::move(note));
+    if (cleared)
         closeNoteEditContextMenu();
-    }
 }
 
 void BookViewController::setPdfFocusNoteAndOpenContextMenu(std::shared_ptr<CvBookNote> note)

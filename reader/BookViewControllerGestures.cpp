@@ -114,11 +114,11 @@ bool BookViewController::gestureRecognizerShouldBegin(ui::GestureRecognizer *g)
     if (!isPan && !isLong && !isHighlightPan)
         return true;
     // 10. Sweeping over the focus note would make a second note over it.
-    if (isHighlightPan && m_focusNote) {
+    if (isHighlightPan && focusNote()) {
         if (const auto container = currPageViewOfPoint(point)) {
             PDFPageView *page = container->imageView();
             if (page
-                && page->hitNote(page->viewToCvt(page->convertPointFrom(point, view)), false) == m_focusNote)
+                && page->hitNote(page->viewToCvt(page->convertPointFrom(point, view)), false) == focusNote())
                 return false;
         }
     }
@@ -169,7 +169,7 @@ bool BookViewController::grabsFocusNoteEnd(ui::GestureRecognizer *g) const
             continue;
         const QPointF at = selectionPan ? selectionPan->panStartInView(page) : gesturePoint(*g, page);
         const SelectionGrab grab = willModifySelection(at, page->pageNo(), page);
-        if (grab.ret != 0 && grab.note == m_focusNote)
+        if (grab.ret != 0 && grab.note == focusNote())
             return true;
     }
     return false;
@@ -249,7 +249,7 @@ void BookViewController::tapOnPage(const QPointF &point)
 
     if (hit) {
         // A link inside the focus note is what a second tap on it is meant for.
-        if (hit == m_focusNote && followPdfLink(link))
+        if (hit == focusNote() && followPdfLink(link))
             return;
         m_currentTapPoint = point;
         if (m_pdfSelectionLst)
@@ -282,7 +282,7 @@ void BookViewController::tapOnPage(const QPointF &point)
     }
     if (const auto pane = readerPane())
         pane->endNoteLineEditing();
-    if (m_focusNote) {
+    if (focusNote()) {
         setPdfFocusNote(nullptr);
         refreshNotelineAsync(QVariant(), kNotelineDelay);
         return;

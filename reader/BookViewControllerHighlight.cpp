@@ -62,8 +62,8 @@ void BookViewController::highlight(const QVariant &)
         if (ReaderHost *host = ReaderHost::current())
             host->raiseTaskPDFHighlightCount();
     highlightInner();
-    if (m_focusNote && !boolDefault("corvane_nomenuonnewhighlight"))
-        openNoteEditContextMenu(m_focusNote);
+    if (focusNote() && !boolDefault("corvane_nomenuonnewhighlight"))
+        openNoteEditContextMenu(focusNote());
     scheduleHighlightFollowUps();
 }
 
@@ -104,7 +104,7 @@ std::shared_ptr<CvBookNote> BookViewController::highlightWithRect(const QRectF &
         host->raiseTaskPDFHighlightCount();
     highlightInner();
     scheduleHighlightFollowUps();
-    return m_focusNote;
+    return focusNote();
 }
 
 std::shared_ptr<CvBookNote> BookViewController::highlightFromSelection()
@@ -115,7 +115,7 @@ std::shared_ptr<CvBookNote> BookViewController::highlightFromSelection()
     m_inHighlightFromSelection = true;
     highlight({});
     m_inHighlightFromSelection = false;
-    return m_focusNote;
+    return focusNote();
 }
 
 void BookViewController::setPdfSelectionPieces(const QVariantList &pieces, bool texSelMode)
@@ -218,7 +218,7 @@ void BookViewController::checkNewNoteSaved(
             if (notes.removeAll(note) > 0)
                 page->setBookNotes(notes);
         }
-    if (m_focusNote == note)
+    if (focusNote() == note)
         setPdfFocusNote(nullptr);
 }
 
@@ -246,8 +246,8 @@ void BookViewController::scheduleHighlightFollowUps()
     if (!m_inHighlightFromSelection) {
         ReaderHost *host = ReaderHost::current();
         const std::shared_ptr<CvBookNote> paneFocus = host ? host->notebookVisibleFocusNote() : nullptr;
-        if (paneFocus && m_focusNote) {
-            const QList<std::shared_ptr<CvBookNote>> notes { m_focusNote, paneFocus };
+        if (paneFocus && focusNote()) {
+            const QList<std::shared_ptr<CvBookNote>> notes { focusNote(), paneFocus };
             fnd::DelayedCalls::perform(self, kDelayCheckMerge, {}, kMergeCheckMs,
                 [this, notes] { delayCheckMergeToFocusNote(notes); });
         }
@@ -335,6 +335,6 @@ void BookViewController::delayCheckiCloudSyncing()
 void BookViewController::delayAutoStartMarginEditing()
 {
     const std::shared_ptr<ReaderPane> pane = readerPane();
-    if (m_focusNote && pane && pane->notemode() != 0)
-        pane->checkNewNoteEditing(m_focusNote);
+    if (focusNote() && pane && pane->notemode() != 0)
+        pane->checkNewNoteEditing(focusNote());
 }

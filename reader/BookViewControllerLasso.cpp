@@ -20,6 +20,7 @@
 #include "platform/uikit/GestureRecognizer.h"
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
+#include "reader/FocusNote.h"
 #include "reader/LassoView.h"
 #include "reader/NoteSelectionList.h"
 #include "reader/PDFPageScrollView.h"
@@ -161,9 +162,9 @@ void BookViewController::endLasso()
         if (pieces.isEmpty()) {
             edit.emplace(QStringLiteral("newPencilHighlight"),
                 QVariantMap { { QStringLiteral("topicid"), m_currTopicId } });
-            m_lockRefreshUserLayer = true;
+            m_focus->setRedrawHeld(true);
             note = highlightWithRect(r, pageNo);
-            m_lockRefreshUserLayer = false;
+            m_focus->setRedrawHeld(false);
             if (!note) {
                 edit.reset(); // closes the group: nothing was made
                 break;

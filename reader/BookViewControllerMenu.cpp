@@ -352,8 +352,8 @@ void BookViewController::goWiki(const QVariant &, bool update)
         refreshPdfSelectionParams();
         text = selectionText();
     }
-    if (m_focusNote && !m_focusNote->highlight_text().isEmpty())
-        text = m_focusNote->highlight_text();
+    if (focusNote() && !focusNote()->highlight_text().isEmpty())
+        text = focusNote()->highlight_text();
     text = SelectionMenuText::trimmedForLookUp(text);
 
     // A few words tell little about their language: the text around a one-piece selection does.
@@ -449,11 +449,11 @@ void BookViewController::setEmphasisHighlight(const QVariant &)
         return;
     EditCommit edit(QStringLiteral("changeTitle"),
         { { QStringLiteral("noteid"), note->noteid() }, { QStringLiteral("topicid"), note->topicid() } });
-    const std::shared_ptr<CvBookNote> before = m_focusNote;
+    const std::shared_ptr<CvBookNote> before = focusNote();
     highlightInner();
     // No new focus note: the highlight was not made (nothing to merge).
-    if (m_focusNote != before)
-        emphasizeInNote(note, m_focusNote);
+    if (focusNote() != before)
+        emphasizeInNote(note, focusNote());
     edit.commit();
 }
 

@@ -182,11 +182,11 @@ std::shared_ptr<CvBookNote> BookViewController::visibleFocusNote() const
 {
     // An EPUB page view answers for its own focus note; EPUB books are not shown yet.
     ui::View *own = readerView();
-    if (!m_focusNote || !own || m_epub)
+    if (!focusNote() || !own || m_epub)
         return nullptr;
     const QPointF point
-        = getContextPoint(m_focusNote->userData().value(QStringLiteral("selLst")).toList(), nullptr);
-    return own->bounds().contains(point) ? m_focusNote : nullptr;
+        = getContextPoint(focusNote()->userData().value(QStringLiteral("selLst")).toList(), nullptr);
+    return own->bounds().contains(point) ? focusNote() : nullptr;
 }
 
 // ---- Commands ---------------------------------------------------------------------------------
@@ -209,7 +209,7 @@ void BookViewController::doCommand(const QString &command)
         editHashtags({});
     } else if (command == QLatin1String("EditColorNote")) {
         goPalette({});
-    } else if (kEditorCommands.contains(command) && m_focusNote) {
+    } else if (kEditorCommands.contains(command) && focusNote()) {
         noteHighlight({});
         post(this, notif::kNoteEditCommand, { { QStringLiteral("command"), command } });
     }
@@ -252,7 +252,7 @@ void BookViewController::setFillType2(const QVariant &)
 
 void BookViewController::noteHighlight(const QVariant &sender)
 {
-    const std::shared_ptr<CvBookNote> note = m_focusNote;
+    const std::shared_ptr<CvBookNote> note = focusNote();
     if (!note)
         return;
     closeHighlightEdit();
@@ -268,13 +268,13 @@ void BookViewController::noteHighlight(const QVariant &sender)
 
 void BookViewController::appendHighlight(const QVariant &)
 {
-    if (const std::shared_ptr<CvBookNote> note = m_focusNote)
+    if (const std::shared_ptr<CvBookNote> note = focusNote())
         appendSubnoteToNote(note);
 }
 
 void BookViewController::editPenHighlight(const QVariant &)
 {
-    if (!m_focusNote)
+    if (!focusNote())
         return;
     if (const std::shared_ptr<ReaderPane> pane = readerPane())
         pane->showBar(true);
@@ -320,7 +320,7 @@ QRectF BookViewController::lastContextMenuRectInRoot() const
 
 void BookViewController::editHashtags(const QVariant &sender)
 {
-    const std::shared_ptr<CvBookNote> note = m_focusNote;
+    const std::shared_ptr<CvBookNote> note = focusNote();
     if (!note)
         return;
     post(this, notif::kEditTagOfNote,
@@ -330,13 +330,13 @@ void BookViewController::editHashtags(const QVariant &sender)
 
 void BookViewController::goMindMap(const QVariant &)
 {
-    if (const std::shared_ptr<CvBookNote> note = m_focusNote)
+    if (const std::shared_ptr<CvBookNote> note = focusNote())
         post(this, notif::kGoMindMap, { { QStringLiteral("notes"), QVariantList { noteValue(note) } } });
 }
 
 void BookViewController::goPalette(const QVariant &)
 {
-    const std::shared_ptr<CvBookNote> note = m_focusNote;
+    const std::shared_ptr<CvBookNote> note = focusNote();
     if (!note)
         return;
     const ReaderHost *host = ReaderHost::current();
@@ -348,13 +348,13 @@ void BookViewController::goPalette(const QVariant &)
 
 void BookViewController::forumHighlight(const QVariant &)
 {
-    if (const std::shared_ptr<CvBookNote> note = m_focusNote)
+    if (const std::shared_ptr<CvBookNote> note = focusNote())
         post(this, notif::kAddForumComment, { { QStringLiteral("note"), noteValue(note) } });
 }
 
 void BookViewController::dragHighlight(const QVariant &)
 {
-    const std::shared_ptr<CvBookNote> note = m_focusNote;
+    const std::shared_ptr<CvBookNote> note = focusNote();
     if (!note)
         return;
     const QVariantMap item = note->pasteboardItemForCut();
@@ -371,12 +371,12 @@ void BookViewController::toggleShortcut(const QVariant &)
     fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
     defaults.setBool(!defaults.boolForKey(kQuickStyles), kQuickStyles);
     defaults.synchronize();
-    openNoteEditContextMenu(m_focusNote);
+    openNoteEditContextMenu(focusNote());
 }
 
 void BookViewController::copyNoteTo(const QVariant &)
 {
-    const std::shared_ptr<CvBookNote> note = m_focusNote;
+    const std::shared_ptr<CvBookNote> note = focusNote();
     const std::shared_ptr<ReaderPane> pane = readerPane();
     if (note && pane)
         pane->selectTopicOnRect(QRectF(), m_currTopicId, { noteValue(note) });

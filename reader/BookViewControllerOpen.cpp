@@ -37,6 +37,7 @@
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
 #include "reader/CvUIBookScrollView.h"
+#include "reader/FocusNote.h"
 #include "reader/HighlightPanGesture.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PdfOpenCallbacks.h"
@@ -221,7 +222,7 @@ void BookViewController::closeBook()
         page->removeFromSuperview();
     m_visiblePages.clear();
     m_recycledPages.clear();
-    m_focusNote.reset();
+    m_focus->forget();
 
     if (m_pdfHandle) {
         PdfModel *handle = m_pdfHandle;

@@ -96,11 +96,11 @@ void BookViewController::RefreshHighlights(const QVariant &)
 
 void BookViewController::checkFocus()
 {
-    if (!isPdf() || !m_focusNote)
+    if (!isPdf() || !focusNote())
         return;
     for (const std::shared_ptr<PDFPageScrollView> &container : visiblePages()) {
         const PDFPageView *page = container->imageView();
-        if (page && page->bookNotes().contains(m_focusNote))
+        if (page && page->bookNotes().contains(focusNote()))
             return;
     }
     setPdfFocusNote(nullptr);

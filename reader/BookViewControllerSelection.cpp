@@ -69,19 +69,19 @@ void BookViewController::setColorType(int slot, bool refreshNote)
         return;
     }
     // The colour came from the queue, so the queue keeps its order.
-    if (m_focusNote)
-        restyleFocusNote(getHighlightStyleFromColorType(color, m_focusNote->highStyleFillType()));
+    if (focusNote())
+        restyleFocusNote(getHighlightStyleFromColorType(color, focusNote()->highStyleFillType()));
 }
 
 void BookViewController::setFillType(int fill)
 {
-    if (m_focusNote)
-        restyleFocusNote(getHighlightStyleFromColorType(m_focusNote->highStyleColorType(), fill));
+    if (focusNote())
+        restyleFocusNote(getHighlightStyleFromColorType(focusNote()->highStyleColorType(), fill));
 }
 
 void BookViewController::restyleFocusNote(const QString &style)
 {
-    const std::shared_ptr<CvBookNote> note = m_focusNote;
+    const std::shared_ptr<CvBookNote> note = focusNote();
     const QString topicid = note->topicid();
     EditCommit edit(QStringLiteral("changeNoteStyle"),
         { { QStringLiteral("noteid"), note->noteid() }, { QStringLiteral("topicid"), topicid } });

@@ -148,8 +148,8 @@ void BookViewController::selectionPanEnded(ui::GestureRecognizer &)
         openSelectionMenu();
     else if (const std::shared_ptr<CvBookNote> note = m_selState.note)
         commitNoteRange(note);
-    if (m_focusNote)
-        openNoteEditContextMenu(m_focusNote);
+    if (focusNote())
+        openNoteEditContextMenu(focusNote());
 }
 
 void BookViewController::commitNoteRange(const std::shared_ptr<CvBookNote> &note)
@@ -247,7 +247,7 @@ void BookViewController::sweepBegan(ui::GestureRecognizer &recognizer)
 {
     if (!m_pdfHandle)
         return;
-    if (m_focusNote)
+    if (focusNote())
         setPdfFocusNote(nullptr);
     const PageTouch touch = pageTouch(recognizer, TouchPoint::Start);
     if (!touch.page)

@@ -260,12 +260,12 @@ BookViewController::SelectionGrab BookViewController::willModifySelection(
         }
     }
     // Only the focus note's ends can be grabbed, and only while it may be edited.
-    if (!m_focusNote)
+    if (!focusNote())
         return grab;
     const PDFPageView::NoteList &notes = inView->bookNotes();
     for (auto it = notes.crbegin(); it != notes.crend(); ++it) {
         const std::shared_ptr<CvBookNote> &note = *it;
-        if (!note || note->noteid().isEmpty() || note->noteid() != m_focusNote->noteid()
+        if (!note || note->noteid().isEmpty() || note->noteid() != focusNote()->noteid()
             || !isNoteEditable(note.get()))
             continue;
         const QVariantList list = note->userData().value(QStringLiteral("selLst")).toList();

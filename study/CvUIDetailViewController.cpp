@@ -558,7 +558,7 @@ void CvUIDetailViewController::noteLineRefreshAsync(double delay)
 void CvUIDetailViewController::noteLineDropEmptyFocusNote()
 {
     if (m_bookViewController && m_bookViewController->removeNullNote())
-        m_bookViewController->setFocusNote(nullptr);
+        m_bookViewController->setPdfFocusNote(nullptr);
 }
 
 void CvUIDetailViewController::raiseTaskNoteTitleCount()

@@ -19,6 +19,7 @@
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
 #include "reader/BookViewController.h"
+#include "reader/FocusNote.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
 #include "reader/PDFSelView.h"
@@ -138,7 +139,7 @@ struct DensePage
                 dragged = note;
         if (!dragged)
             return false;
-        reader->setFocusNote(dragged);
+        reader->focus().setNote(dragged);
         const QVariantList list = dragged->userData().value(QStringLiteral("selLst")).toList();
         if (list.isEmpty())
             return false;

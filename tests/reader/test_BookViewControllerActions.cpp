@@ -6,6 +6,7 @@
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/pasteboard/PasteboardTypes.h"
 #include "platform/uikit/AlertController.h"
+#include "reader/FocusNote.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -200,7 +201,7 @@ TEST_F(ActionsTest, TheFocusNotesContentsAreCopiedAndPastedByThePopoverEditor)
     reader->performMenuAction("pasteHighlight:", {});
     EXPECT_EQ(host.actions, QStringList { "pasteHighlight " }) << "copying needs a note, pasting does not";
     host.actions.clear();
-    reader->setFocusNote(storedNote("N1"));
+    reader->focus().setNote(storedNote("N1"));
     reader->performMenuAction("copyHighlight:", {});
     reader->performMenuAction("pasteHighlight:", {});
     EXPECT_EQ(host.actions, QStringList({ "copyHighlight N1", "pasteHighlight N1" }));

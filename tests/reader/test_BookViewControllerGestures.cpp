@@ -20,6 +20,7 @@
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
 #include "reader/CvUIBookScrollView.h"
+#include "reader/FocusNote.h"
 #include "reader/HighlightPanGesture.h"
 #include "reader/LassoView.h"
 #include "reader/PDFPageScrollView.h"
@@ -293,7 +294,7 @@ TEST_F(GestureTest, BeginRulesDecideInOrderWhichRecogniserMayBegin)
         reader->setPdfHandle(c.pdf ? m_bridge->handle : nullptr);
         reader->setEpub(c.epub);
         reader->setDraggingSessions(c.dragging, false);
-        reader->setFocusNote(c.focus ? focused : nullptr);
+        reader->focus().setNote(c.focus ? focused : nullptr);
         const std::shared_ptr<CvBookNote> handleNote = c.handle == FocusHandle ? focused
             : c.handle == OtherHandle                                          ? other
                                                                                : nullptr;
@@ -327,7 +328,7 @@ TEST_F(GestureTest, ASweepOverTheFocusNoteIsRefusedAndWithoutAFailedPinchNothing
     reader->setHighlightMode(1);
     const QPointF onNote = inWindow(QRectF(100, 100, 200, 200)).center();
     EXPECT_EQ(beginning(onNote), "tap long sweep double") << "no focus note yet";
-    reader->setFocusNote(focused);
+    reader->focus().setNote(focused);
     EXPECT_EQ(beginning(onNote), "tap long double") << "a second note over the focused one";
 
     // A touch held quite still: the scroll view's pinch has not failed yet.
@@ -426,7 +427,7 @@ TEST_F(GestureTest, ATapAwayFromNotesDoesTheFirstThingThatApplies)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         goToPage(3);
-        reader->setFocusNote(c.focus ? focused : nullptr);
+        reader->focus().setNote(c.focus ? focused : nullptr);
         ActiveReader::setReader(c.active ? reader : nullptr);
         pane->asked.clear();
         activations.posts.clear();
@@ -477,7 +478,7 @@ TEST_F(GestureTest, ATapOnTheFocusNoteOverALinkFollowsTheLink)
         reader->setPageAtIndex(home - 1);
         currentPage().setBookNotes({ withAudio, plain });
         currentPage().setPdfLinks({ c.link });
-        reader->setFocusNote(c.focused ? withAudio : plain);
+        reader->focus().setNote(c.focused ? withAudio : plain);
         web.posts.clear();
         digest.posts.clear();
         host.calls.clear();
@@ -507,7 +508,7 @@ TEST_F(GestureTest, ATapOnTheFocusNoteOverALinkFollowsTheLink)
         { QVariantMap { { "type", "ScrollTo" }, { "pageNo", 2 }, { "rect", QRectF(350, 100, 100, 100) } } });
     currentPage().setBookNotes({});
     ui::PopupMenu::dismissShownMenu(false);
-    reader->setFocusNote(nullptr);
+    reader->focus().setNote(nullptr);
     tapAt(onPlain);
     EXPECT_EQ(reader->currPage(), 2);
 }
@@ -546,7 +547,7 @@ TEST_F(GestureTest, DoubleClicksFocusANoteCancelARenderOrSwitchTheDrawingPen)
         reader->setHighlightMode(c.tool);
         reader->setSyncmode(c.rendering);
         reader->setCancelPdfExport(false);
-        reader->setFocusNote(nullptr);
+        reader->focus().setNote(nullptr);
         pane->asked.clear();
         editors.posts.clear();
         fnd::Clock::advance(BookViewController::kNoteMenuInterval); // the note menu may open again
@@ -600,7 +601,7 @@ TEST_F(GestureTest, ASecondaryClickSelectsAtThePagePointAndClearsItAwayFromText)
     reader->setHighlightMode(3);
     tapAt({ 200, 200 });
     ASSERT_TRUE(lasso()) << "a lasso being drawn";
-    reader->setFocusNote(note({ piece(3, QRectF(100, 100, 50, 50)) }, false, "tarnel-annotation3"));
+    reader->focus().setNote(note({ piece(3, QRectF(100, 100, 50, 50)) }, false, "tarnel-annotation3"));
     PDFPageView &page = currentPage();
     reader->rightClickAtPoint({ 120, 200 }, &page);
     EXPECT_EQ(reader->focusNote(), nullptr);

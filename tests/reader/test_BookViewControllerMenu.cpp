@@ -4,6 +4,7 @@
 
 #include "model/CvUndoManager.h"
 #include "platform/uikit/MenuController.h"
+#include "reader/FocusNote.h"
 #include "reader/SelectionMenuText.h"
 
 #include <gtest/gtest.h>
@@ -133,7 +134,7 @@ TEST_F(SelectionMenuTest, WithoutASelectionOnlyTheNoteCommandsAndWithoutAPdfOrUn
 TEST_F(SelectionMenuTest, UnderTheBrowserOpeningTheMenuOnlyRefreshesTheWebLookUp)
 {
     auto focus = storedNote("N1", { { "highlight_text", "  the lazy dog. " } });
-    reader->setFocusNote(focus);
+    reader->focus().setNote(focus);
     host.browser = true;
     MenuLog log(kPosted);
     reader->openContextualMenuAt({ 300, 300 }, false);
@@ -156,7 +157,7 @@ TEST_F(SelectionMenuTest, AWebLookUpSendsTheTrimmedTextWithItsLanguageAndAnchor)
 
     auto focus
         = storedNote("N1", { { "highlight_text", "\"the quick brown fox jumps over the lazy dog\"" } });
-    reader->setFocusNote(focus);
+    reader->focus().setNote(focus);
     host.languageMarker = "quick brown";
     log.clear();
     reader->goWiki({});
@@ -171,7 +172,7 @@ TEST_F(SelectionMenuTest, AWebLookUpSendsTheTrimmedTextWithItsLanguageAndAnchor)
 
 TEST_F(SelectionMenuTest, OnlyTheActiveReaderRefreshesTheWebLookUp)
 {
-    reader->setFocusNote(storedNote("N1", { { "highlight_text", "dog" } }));
+    reader->focus().setNote(storedNote("N1", { { "highlight_text", "dog" } }));
     MenuLog log(kPosted);
     const fnd::Notification update(QStringLiteral("UpdateResearch"));
     ActiveReader::setReader(nullptr);
@@ -273,7 +274,7 @@ TEST_F(SelectionMenuTest, AColourItemMakesItsQueueColourTheDefaultKeepingTheFill
     defaults.setObject(QVariantList { 5, 0, 2, 9 }, HighlightColorQueue::kQueueKey);
     defaults.setObject(QStringLiteral("tarnel-annotation14"), HighlightColorQueue::kDefaultStyleKey);
     auto existing = storedNote("N1", { { "highlight_style", "tarnel-annotation2c" } });
-    reader->setFocusNote(existing);
+    reader->focus().setNote(existing);
     EXPECT_TRUE(reader->performMenuAction("highlightType4:", {}));
     EXPECT_EQ(HighlightColorQueue::defaultStyle(), "tarnel-annotation19");
     EXPECT_EQ(existing->highlight_style(), "tarnel-annotation2c") << "the focus note keeps its colour";

@@ -7,6 +7,7 @@
 #include "drawing/HighlightViewController.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/uikit/Button.h"
+#include "reader/FocusNote.h"
 #include "reader/NoteMenuItems.h"
 #include "study/CvUIDetailViewController.h"
 
@@ -160,7 +161,7 @@ TEST_F(NoteMenuTest, TheCommandsPostWhatTheyAskForAndNothingWithoutAFocusNote)
         reader->performMenuAction(QString::fromLatin1(command), {});
     EXPECT_TRUE(log.posts.isEmpty()) << "no focus note";
 
-    reader->setFocusNote(note);
+    reader->focus().setNote(note);
     reader->openNoteEditContextMenu(note);
     const QRectF rect = reader->lastContextMenuRect();
     for (const char *command : commands)
@@ -190,7 +191,7 @@ TEST_F(NoteMenuTest, KeyCommandsRunTheNoteCommandsOrHandTheCardEditorTheirComman
     pane->setBookViewController(reader);
     const auto focus = highlightNote("N1");
     ASSERT_TRUE(tool()->savedb());
-    reader->setFocusNote(focus);
+    reader->focus().setNote(focus);
     const struct
     {
         const char *command;
@@ -228,7 +229,7 @@ TEST_F(NoteMenuTest, KeyCommandsRunTheNoteCommandsOrHandTheCardEditorTheirComman
             EXPECT_EQ(log.last("NoteEditCommand").value("command"), c.command);
         }
     }
-    reader->setFocusNote(nullptr);
+    reader->focus().setNote(nullptr);
     MenuLog log(kPosted);
     reader->doCommand("EditAddTitle");
     EXPECT_TRUE(log.posts.isEmpty()) << "no focus note: no card editor";
@@ -239,7 +240,7 @@ TEST_F(NoteMenuTest, AKeyCommandClosesTheNoteMenuAsAChoiceFromItWould)
     auto note = highlightNote("N1");
     for (const char *command : { "EditAddText", "EditTagNote", "EditDeleteNote" }) {
         SCOPED_TRACE(command);
-        reader->setFocusNote(note);
+        reader->focus().setNote(note);
         fnd::Clock::advance(1000);
         reader->openNoteEditContextMenu(note);
         ASSERT_NE(ui::PopupMenu::shownMenu(), nullptr);
@@ -251,7 +252,7 @@ TEST_F(NoteMenuTest, AKeyCommandClosesTheNoteMenuAsAChoiceFromItWould)
 TEST_F(NoteMenuTest, TheShortcutToggleFlipsTheQuickStylesAndReopensTheMenu)
 {
     auto note = highlightNote("N1");
-    reader->setFocusNote(note);
+    reader->focus().setNote(note);
     reader->toggleShortcut({});
     EXPECT_TRUE(fnd::UserDefaults::standardUserDefaults().boolForKey(kQuickStyles));
     ASSERT_NE(ui::PopupMenu::shownMenu(), nullptr);
@@ -289,7 +290,7 @@ TEST_F(NoteMenuTest, ThePenOpensTheEditorOnTheVisibleFocusNoteOrThePictureNoteUn
         if (editor)
             editor->setNonTouched(!c.touched);
         reader->setHighlightViewController(editor);
-        reader->setFocusNote(c.focus ? picture : nullptr);
+        reader->focus().setNote(c.focus ? picture : nullptr);
         MenuLog log({});
         if (c.point)
             reader->penHighlight(onScreen);
@@ -340,10 +341,10 @@ TEST_F(NoteMenuTest, VisibleFocusNoteIsTheFocusNoteOnlyWhileItsMenuPointIsOnScre
 {
     auto note = highlightNote("N1");
     EXPECT_EQ(reader->visibleFocusNote(), nullptr) << "no focus note";
-    reader->setFocusNote(note);
+    reader->focus().setNote(note);
     EXPECT_EQ(reader->visibleFocusNote(), note);
     auto elsewhere = highlightNote("N2");
     elsewhere->setUserData({ { "selLst", QVariantList { piece(2, QRectF(56, 757, 244, 13)) } } });
-    reader->setFocusNote(elsewhere);
+    reader->focus().setNote(elsewhere);
     EXPECT_EQ(reader->visibleFocusNote(), nullptr) << "its page is not shown";
 }

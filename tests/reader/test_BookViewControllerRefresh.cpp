@@ -8,6 +8,7 @@
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/ProgressHud.h"
 #include "platform/uikit/Window.h"
+#include "reader/FocusNote.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/ReaderNotifications.h"
 
@@ -116,7 +117,7 @@ TEST_F(RefreshTest, AFocusNoteDeletedElsewhereLeavesThePageAndTheFocus)
     const auto kept = bookNote("N1", 1);
     const auto gone = bookNote("N2", 1);
     reader->RefreshHighlights({});
-    reader->setFocusNote(gone);
+    reader->focus().setNote(gone);
     ASSERT_EQ(shown().size(), 2);
 
     main()->deleteObject(gone);
@@ -125,7 +126,7 @@ TEST_F(RefreshTest, AFocusNoteDeletedElsewhereLeavesThePageAndTheFocus)
     EXPECT_EQ(shown(), QStringList { "N1" });
     EXPECT_EQ(reader->pdfFocusNote(), nullptr);
 
-    reader->setFocusNote(kept);
+    reader->focus().setNote(kept);
     post(notif::kRefreshAfterDBChange, nullptr, {});
     EXPECT_EQ(reader->pdfFocusNote(), kept) << "a change without notebook reloads too; the shown focus stays";
 }
@@ -160,7 +161,7 @@ TEST_F(RefreshTest, TheFocusCheckKeepsANoteShownOnAnyVisiblePage)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        reader->setFocusNote(c.focus);
+        reader->focus().setNote(c.focus);
         reader->checkFocus();
         EXPECT_EQ(reader->pdfFocusNote() != nullptr, c.kept);
     }

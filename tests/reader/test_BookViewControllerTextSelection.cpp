@@ -16,6 +16,7 @@
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/Window.h"
+#include "reader/FocusNote.h"
 #include "reader/HighlightPanGesture.h"
 #include "reader/NoteSelectionList.h"
 #include "reader/PDFPageScrollView.h"
@@ -285,7 +286,7 @@ TEST_F(TextSelectionTest, OnlyTheFocusNotesEndsAreGrabbedAndOnlyWhileItMayBeEdit
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        reader->setFocusNote(c.focused);
+        reader->focus().setNote(c.focused);
         host.reviewMode = c.reviewMode;
         const BookViewController::SelectionGrab grab = reader->willModifySelection(end, 1, view);
         EXPECT_EQ(grab.ret, c.ret);
@@ -294,7 +295,7 @@ TEST_F(TextSelectionTest, OnlyTheFocusNotesEndsAreGrabbedAndOnlyWhileItMayBeEdit
     }
 
     // The reader's own selection comes first, and with it no note.
-    reader->setFocusNote(focus);
+    reader->focus().setNote(focus);
     host.reviewMode = 0;
     _PDF_Selection area = selection(1, view->viewToCvt({ 100, 300 }), 1, view->viewToCvt({ 180, 314 }));
     reader->setPDFSelection(&area, false, false);
@@ -524,7 +525,7 @@ TEST_F(TextSelectionTest, DraggingTheFocusNotesEndIsOneUndoStepAndItsPageDrawing
     ASSERT_TRUE(view->bookNotes().contains(focus));
     const QVariantList before = focus->userData().value("selLst").toList();
     ASSERT_FALSE(before.isEmpty());
-    reader->setFocusNote(focus);
+    reader->focus().setNote(focus);
     const auto pan = selectionPan();
     Posts reloads("ReloadDigestNotes");
     Posts undone("RefreshAfterUndoRedo");
@@ -587,7 +588,7 @@ TEST_F(TextSelectionTest, ARedrawnPicturesOldMediaStaysUntilNoNoteNamesIt)
     area->updateMediaList();
     ASSERT_TRUE(tool()->savedb());
     PDFPageView *view = place(1);
-    reader->setFocusNote(area);
+    reader->focus().setNote(area);
     const auto pan = selectionPan();
     const QRectF last = view->cvtRectToView(rectOf(area->userData().value("selLst").toList().last()));
     const QPointF handle = last.bottomRight() + QPointF(0, 5);
@@ -635,7 +636,7 @@ TEST_F(TextSelectionTest, DraggingALassoNotesHandleKeepsItsPathBlocksHoweverMalf
             { "endpos", "200.000000,200.000000" } });
         ASSERT_TRUE(tool()->savedb());
         PDFPageView *view = place(1);
-        reader->setFocusNote(lasso);
+        reader->focus().setNote(lasso);
         const QVariantList pieces = lasso->userData().value("selLst").toList();
         ASSERT_FALSE(pieces.isEmpty());
         EXPECT_EQ(NoteSelectionList::lassoPolygons(startpos).value(1).size(), c.points);

@@ -12,6 +12,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/MenuController.h"
 #include "reader/ActiveReader.h"
+#include "reader/FocusNote.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +101,7 @@ TEST_F(HighlightColors, AColourCommandWithoutRefreshChangesOnlyTheDefaultStyle)
             "tarnel-annotation23" },
     };
     const auto existing = styledNote(QStringLiteral("tarnel-annotation2c"));
-    reader.setFocusNote(existing);
+    reader.focus().setNote(existing);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         clearDefaults();
@@ -120,7 +121,7 @@ TEST_F(HighlightColors, AColourItemRecoloursTheFocusNoteAsOneUndoStepAndBecomesT
 {
     defaults().setObject(QVariantList { 0, 1, 7, 3 }, HighlightColorQueue::kQueueKey);
     const auto focus = styledNote(QStringLiteral("tarnel-annotation2c"));
-    reader.setFocusNote(focus);
+    reader.focus().setNote(focus);
 
     // The style as the store file holds it.
     const auto stored = [this] {

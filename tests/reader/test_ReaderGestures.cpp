@@ -15,6 +15,7 @@
 #include "platform/uikit/Window.h"
 #include "reader/CvUIBookScrollView.h"
 #include "reader/DrawPanGesture.h"
+#include "reader/FocusNote.h"
 #include "reader/HighlightPanGesture.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/ReaderNotifications.h"
@@ -194,7 +195,7 @@ TEST_F(DrawPanTest, WhichStrokesReachTheDrawingEditor)
         { "no editor open: nothing to hand the stroke to", false, ui::Touch::Type::Direct, { 100, 100 },
             nullptr, 4, false, End::Lift, {} },
     };
-    reader->setFocusNote(focused);
+    reader->focus().setNote(focused);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         pane->setApplePencilMode(c.stylusMode);
@@ -221,7 +222,7 @@ TEST_F(DrawPanTest, AHandleOfTheSelectionHoldsTheDragOnlyWhileNoNoteIsFocused)
     EXPECT_TRUE(gesture->hitNote());
     EXPECT_TRUE(editor->touchLog().isEmpty()) << "the drag moves the selection's end";
 
-    reader->setFocusNote(focused);
+    reader->focus().setNote(focused);
     drag({ 400, 400 }, ui::Touch::Type::Direct);
     EXPECT_FALSE(gesture->hitNote());
     EXPECT_EQ(editor->touchLog(), (QList<QString> { "began", "moved", "moved", "moved", "ended" }))

@@ -27,6 +27,8 @@
 #include "platform/uikit/ViewRenderer.h"
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
+#include "reader/FocusNote.h"
+#include "reader/PDFPageView.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIToolBar.h"
 
@@ -301,7 +303,7 @@ TEST_F(ReaderPaneTest, ToolButtonsAndTheDrawingSwitchSetTheReadersTool)
     }
 
     reader->setHighlightMode(1);
-    reader->setFocusNote(
+    reader->focus().setNote(
         store::recordCast<CvBookNote>(insert(entity::kBookNote, { { attr::kNoteid, "N1" } })));
     pane->pencilHighlight();
     EXPECT_EQ(reader->focusNote(), nullptr) << "the pen starts with no note focused";
@@ -309,4 +311,31 @@ TEST_F(ReaderPaneTest, ToolButtonsAndTheDrawingSwitchSetTheReadersTool)
     reader->setHighlightMode(1);
     pane->pencilHighlight();
     EXPECT_EQ(reader->highlightMode(), 1) << "a reader showing no PDF keeps its tool";
+}
+
+// The note line drops an empty focus note it no longer edits: the page the note lies on stops
+// showing it focused at once, rather than when something else happens to redraw the page.
+TEST_F(ReaderPaneTest, DroppingAnEmptyFocusNoteTakesItsFocusOffThePage)
+{
+    const auto book = addBook(QStringLiteral("focus.pdf"), 2);
+    pane->goToItem(book->md5real(), QStringLiteral("T1"), {});
+    const auto reader = pane->fBookViewController();
+    ASSERT_NE(reader, nullptr);
+    PDFPageView *page = reader->getPageViewByNo(1);
+    ASSERT_NE(page, nullptr) << "the first page is on screen";
+    const auto empty = store::recordCast<CvBookNote>(insert(entity::kBookNote,
+        { { attr::kNoteid, "E1" }, { "topicid", "T1" }, { "bookmd5", book->md5real() }, { "startpage", 1 },
+            { "endpage", 1 }, { "startpos", "100,500" }, { "endpos", "300,450" },
+            { "highlight_style", "tarnel-annotation2" } }));
+    page->setBookNotes({ empty });
+    page->refreshUserLayer();
+    const QImage unfocused = ui::ViewRenderer(1).renderToImage(*page);
+    reader->setPdfFocusNote(empty);
+    ASSERT_NE(ui::ViewRenderer(1).renderToImage(*page), unfocused) << "the focused note shows its handles";
+
+    // The page gave the area note its picture; the user then emptied the note.
+    empty->clear(attr::kHighlightPic);
+    pane->noteLineDropEmptyFocusNote();
+    EXPECT_EQ(reader->focusNote(), nullptr);
+    EXPECT_EQ(ui::ViewRenderer(1).renderToImage(*page), unfocused) << "no handles left on the page";
 }
