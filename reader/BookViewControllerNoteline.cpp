@@ -82,6 +82,10 @@ void BookViewController::refreshNoteline(const QVariant &param)
         for (const std::shared_ptr<CvBookNote> &note : page->bookNotes()) {
             if (!note || note->noteid().isEmpty())
                 continue;
+            // A note the page has not drawn yet (one read back from the store by an undo or a
+            // redo) gets its outline from its stored positions now, as the drawing pass would;
+            // otherwise its card would sit off the column until the next refresh.
+            page->calcSelList(*note);
             bool atTop = false;
             QPointF anchor
                 = getContextPoint(note->userData().value(QStringLiteral("selLst")).toList(), &atTop);

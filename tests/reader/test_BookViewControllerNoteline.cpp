@@ -41,18 +41,31 @@ TEST_F(NoteLineEntriesTest, AMergeGroupGivesOneEntryForItsLeaderAndAMissingLeade
     EXPECT_EQ(entries.value("O").value("note").value<std::shared_ptr<CvBookNote>>(), orphan);
 }
 
-TEST_F(NoteLineEntriesTest, ANoteWithoutSelectionListStartsFromMinusOneAndAPointNoteFromItsPosition)
+TEST_F(NoteLineEntriesTest,
+    AnUndrawnNoteAnchorsOnItsStoredAreaOneWithoutPositionsAtMinusOneAndAPointNoteAtItsPosition)
 {
-    const auto unplaced = bookNote("S", 1, "T1", { { "startpos", "10,20" }, { "endpos", "30,40" } });
+    // Read back from the store (as an undo or a redo does) and not drawn yet: no outline so far.
+    const auto undrawn = bookNote("S", 1, "T1",
+        { { "startpos", "100,600" }, { "endpos", "300,500" },
+            { "highlight_pic", QVariantMap { { "paint", "pic" } } } });
+    const auto nowhere = bookNote("N", 1);
     const auto high = bookNote("P1", 1, "T1", { { "startpos", "100,700" }, { "endpos", "100,700" } });
     const auto low = bookNote("P2", 1, "T1", { { "startpos", "100,500" }, { "endpos", "100,500" } });
-    page1()->setBookNotes({ unplaced, high, low });
+    page1()->setBookNotes({ undrawn, nowhere, high, low });
+    ASSERT_FALSE(undrawn->userData().contains("selLst"));
     reader->refreshNoteline(QVariant());
     const auto entries = entriesByKey(updates);
-    ASSERT_EQ(entries.size(), 3);
+    ASSERT_EQ(entries.size(), 4);
+    const QPointF areaTop = page1()->convertPointTo(page1()->cvtToView(QPointF(100, 600)), reader->view());
+    const QPointF areaBottom = page1()->convertPointTo(page1()->cvtToView(QPointF(300, 500)), reader->view());
+    const float undrawnPos = entries.value("S").value("pos").toFloat();
+    EXPECT_GE(undrawnPos, areaTop.y() - 1) << "the card sits beside its area, on the column";
+    EXPECT_LE(undrawnPos, areaBottom.y() + 1);
+    EXPECT_GE(entries.value("S").value("xoff").toFloat(), areaTop.x() - 800 - 1);
+
     // (-1, -1) lies left of page 1's view: the paged layout shifts it one view right and up.
-    EXPECT_FLOAT_EQ(entries.value("S").value("pos").toFloat(), -1 - 600);
-    EXPECT_FLOAT_EQ(entries.value("S").value("xoff").toFloat(), -1);
+    EXPECT_FLOAT_EQ(entries.value("N").value("pos").toFloat(), -1 - 600);
+    EXPECT_FLOAT_EQ(entries.value("N").value("xoff").toFloat(), -1);
 
     const float highPos = entries.value("P1").value("pos").toFloat();
     const float lowPos = entries.value("P2").value("pos").toFloat();
