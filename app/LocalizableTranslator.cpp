@@ -256,10 +256,6 @@ constexpr Entry kEnglish[] = {
     // The card editor: its bars, its more menu, its notices.
     { "Edit", "Edit" },
     { "Flip", "Turn" },
-    // The card editor's title names the review's list filters in words.
-    { "Flashcards", "Flashcards" },
-    { "Due", "Due" },
-    { "Queued", "Queued" },
     { "Question", "Question" },
     { "Sending by messages", "Share" },
     { "ChangeCommentStyle", "Comment Style" },

@@ -22,7 +22,6 @@
 #include "review/FlashPageView.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -35,25 +34,6 @@ constexpr qreal kNarrowRatingWidth = 160, kWideRatingWidth = 280, kRatingHeight 
 NoteEditHost *host()
 {
     return NoteEditHost::current();
-}
-
-// The filter as the title shows it: the list tokens a review appends become words a reader
-// understands; typed words, hashtags and the other tokens stay as written.
-QString readableFilter(const QString &filter)
-{
-    static const struct
-    {
-        const char *token;
-        const char *key;
-    } kTokens[] = { { "#QA#", "Flashcards" }, { "#OnlyDue#", "Due" }, { "#OnlyQueue#", "Queued" } };
-    QStringList words = filter.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    for (QString &word : words) {
-        for (const auto &t : kTokens) {
-            if (word == QLatin1String(t.token))
-                word = QCoreApplication::translate("Localizable", t.key);
-        }
-    }
-    return words.join(QLatin1Char(' '));
 }
 
 int displayMode()
@@ -256,10 +236,7 @@ void NoteEditView::tilepages()
     }
     const QString filter = line ? line->searchFilter() : QString();
     const QString title = !filter.isEmpty() && isRegularWide()
-        ? QStringLiteral("%1 / %2 (%3)%4")
-              .arg(m_noteInfoIndex + 1)
-              .arg(count)
-              .arg(readableFilter(filter), suffix)
+        ? QStringLiteral("%1 / %2 (%3)%4").arg(m_noteInfoIndex + 1).arg(count).arg(filter, suffix)
         : QStringLiteral("%1 / %2%3").arg(m_noteInfoIndex + 1).arg(count).arg(suffix);
     m_titleButton->setTitle(title, ui::ControlStateNormal);
 

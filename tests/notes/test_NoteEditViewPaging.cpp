@@ -136,9 +136,6 @@ TEST_F(NoteEditPagingTest, TheTitleCountsTheCardsWithTheFilterOnWideEditorsAndTh
     };
     const Case cases[] = {
         { "the filter on a wide editor", 800, "tag", {}, "3 / 5 (tag)" },
-        { "a study shows its list in words", 800, "#QA#", {}, "3 / 5 (Flashcards)" },
-        { "a repetition of a typed word", 800, "tag  #OnlyDue# #QA#", {}, "3 / 5 (tag Due Flashcards)" },
-        { "queued cards", 800, "#OnlyQueue# #QA#", {}, "3 / 5 (Queued Flashcards)" },
         { "no room for the filter", 600, "tag", {}, "3 / 5" },
         { "no filter", 800, {}, {}, "3 / 5" },
         { "a participant's note", 800, {}, "A1", "3 / 5 <Ann>" },
