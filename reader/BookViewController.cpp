@@ -27,6 +27,7 @@
 #include "platform/uikit/TapGestureRecognizer.h"
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
+#include "reader/AnchorHistory.h"
 #include "reader/CvUIBookScrollView.h"
 #include "reader/FocusNote.h"
 #include "reader/HighlightPanGesture.h"
@@ -68,6 +69,7 @@ ui::View *windowOf(const fnd::Notification &notification)
 BookViewController::BookViewController()
     : m_queue(std::make_unique<fnd::OperationQueue>(QStringLiteral("BookViewController")))
     , m_focus(std::make_unique<FocusNote>([this] { refreshVisibleUserLayers(); }))
+    , m_history(std::make_unique<AnchorHistory>())
 {
     m_queue->setMaxConcurrentOperationCount(1);
 }
@@ -130,8 +132,7 @@ void BookViewController::loadView()
     m_viewmode = uiStatus && uiStatus->value(QStringLiteral("bookviewmode")).toInt() != 0 ? 1 : 0;
     // 6.
     setHighlightMode(0);
-    m_bookAnchorBack.clear();
-    m_bookAnchorForward.clear();
+    m_history->clear();
     // 7. The paging scroll view becomes the reader's view.
     m_pagingScrollView = std::make_shared<CvUIBookScrollView>(frameForPagingScrollView(true));
     if (const auto self = std::static_pointer_cast<BookViewController>(weak_from_this().lock()))

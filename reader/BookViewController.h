@@ -5,7 +5,8 @@
 // opening, layout, scrolling, render, note line, selection, text selection, gestures, highlight,
 // focus, selection menu, note menu, refresh, history, contents): BookViewController.cpp is the
 // set-up, BookViewController<Concern>.cpp the others. State with a job of its own lives in parts the
-// reader owns and forwards to: FocusNote (the focus note and its mark on the pages).
+// reader owns and forwards to: FocusNote (the focus note and its mark on the pages), AnchorHistory
+// (the back and forward positions).
 // Thread contract: main thread only.
 #include "base/DictClient.h"
 #include "pdf/view/_PDF_Selection.h"
@@ -43,6 +44,8 @@ class EditCommit;
 class CvUIBookScrollView;
 class DictionaryReferenceController;
 class FocusNote;
+class AnchorHistory;
+enum class AnchorDirection;
 class HighlightPanGesture;
 class HighlightViewController;
 struct HighlightObject;
@@ -931,8 +934,8 @@ public:
     // Position records ({"page", "pageoff", "pagepercent": the current BookLocation's values where
     // set; "bookmd5": the book's identity; "topicid" where set}), oldest first. The lists have no
     // length limit and are never stored; they live as long as the reader.
-    const QVariantList &bookAnchorBack() const { return m_bookAnchorBack; }
-    const QVariantList &bookAnchorForward() const { return m_bookAnchorForward; }
+    const QVariantList &bookAnchorBack() const;
+    const QVariantList &bookAnchorForward() const;
     // Appends a record of the current position to `list`; nothing while no book is open.
     void addCurrToAnchorList(QVariantList &list) const;
     // Records the current position before a jump: the forward list empties, the back list gains the
@@ -1203,8 +1206,7 @@ private:
     int m_lastFocusEpubPage = 0;
     QVariantMap m_pageLoadingMap;
     // Navigation, tools and modes (highlight and blur mode above).
-    QVariantList m_bookAnchorBack;
-    QVariantList m_bookAnchorForward;
+    std::unique_ptr<AnchorHistory> m_history;
     double m_blurWidth = 20;
     bool m_autoDictionaryMode = false;
     QString m_lastPenMode;
@@ -1438,6 +1440,14 @@ private:
     void showSwitchBookMessage();
     // Posts browseHistoryChanged with the two list lengths, from the active reader only.
     void postHistoryCounts();
+    // A record of the current position (see AnchorHistory); nullopt while no book is open.
+    std::optional<QVariantMap> currentAnchor() const;
+    // Turns to a position record: in this book and notebook to its page (through the slider),
+    // else the application opens that book after a "SwitchBook" message.
+    void turnToAnchor(const QVariantMap &entry);
+    // Back or forward from the active reader: the current position joins the other way, the
+    // reader turns to the newest record of this way (which leaves it) and the pane shows its bars.
+    void stepAnchorHistory(AnchorDirection direction);
 
     // (tips members)
     void showTipWhenIdle(

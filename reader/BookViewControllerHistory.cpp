@@ -3,10 +3,9 @@
 // back and forward commands can return; following note links, into this book or another; and the
 // one question per opening whether a PDF's own annotations should become notes.
 //
-// Invariants: bookAnchorBack and bookAnchorForward hold position records, newest last; a push
-// (addCurrToAnchorHistory) always empties the forward list; only the active reader posts
-// browseHistoryChanged, and it posts after every change it makes to the lists. Position records are
-// plain values: a record naming a book that is gone is simply opened (or not) by the application.
+// The lists themselves are AnchorHistory's; the reader makes the records of where it is and turns
+// to them. Only the active reader posts browseHistoryChanged, after every change it makes to the
+// lists.
 // Thread contract: main thread only (the focus step of a note link is a delayed call on it).
 #include "reader/BookViewController.h"
 
@@ -22,6 +21,7 @@
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/Slider.h"
 #include "platform/uikit/View.h"
+#include "reader/AnchorHistory.h"
 #include "reader/CvUIBookScrollView.h"
 #include "reader/PDFPageView.h"
 #include "reader/ReaderHost.h"
@@ -56,11 +56,11 @@ bool flag(const fnd::Notification &notification, const char *key)
 
 // ---- Position records ----------------------------------------------------------------------------
 
-void BookViewController::addCurrToAnchorList(QVariantList &list) const
+std::optional<QVariantMap> BookViewController::currentAnchor() const
 {
     const QString md5 = m_currBook ? m_currBook->md5real() : QString();
     if (md5.isEmpty())
-        return;
+        return std::nullopt;
     QVariantMap record;
     if (m_currBookLocation) {
         if (m_currBookLocation->currpage.isValid())
@@ -79,13 +79,28 @@ void BookViewController::addCurrToAnchorList(QVariantList &list) const
     record.insert(QStringLiteral("bookmd5"), md5);
     if (!m_currTopicId.isNull())
         record.insert(QStringLiteral("topicid"), m_currTopicId);
-    list.append(record);
+    return record;
+}
+
+void BookViewController::addCurrToAnchorList(QVariantList &list) const
+{
+    if (const std::optional<QVariantMap> here = currentAnchor())
+        list.append(*here);
 }
 
 void BookViewController::clearAnchorList(QVariantList &list)
 {
-    if (!list.isEmpty())
-        list.clear();
+    list.clear();
+}
+
+const QVariantList &BookViewController::bookAnchorBack() const
+{
+    return m_history->back();
+}
+
+const QVariantList &BookViewController::bookAnchorForward() const
+{
+    return m_history->forward();
 }
 
 void BookViewController::postHistoryCounts()
@@ -94,21 +109,19 @@ void BookViewController::postHistoryCounts()
         return;
     fnd::NotificationCenter::defaultCenter().post(notif::kBrowseHistoryChanged,
         static_cast<const void *>(this),
-        { { QStringLiteral("count_back"), int(m_bookAnchorBack.size()) },
-            { QStringLiteral("count_forw"), int(m_bookAnchorForward.size()) } });
+        { { QStringLiteral("count_back"), int(m_history->back().size()) },
+            { QStringLiteral("count_forw"), int(m_history->forward().size()) } });
 }
 
 void BookViewController::addCurrToAnchorHistory()
 {
-    clearAnchorList(m_bookAnchorForward);
-    addCurrToAnchorList(m_bookAnchorBack);
+    m_history->recordJump(currentAnchor());
     postHistoryCounts();
 }
 
 void BookViewController::clearAnchorHistory()
 {
-    clearAnchorList(m_bookAnchorBack);
-    clearAnchorList(m_bookAnchorForward);
+    m_history->clear();
     postHistoryCounts();
 }
 
@@ -136,7 +149,15 @@ void BookViewController::goAnchorList(QVariantList &list)
 {
     if (list.isEmpty())
         return;
-    const QVariantMap entry = list.last().toMap();
+    turnToAnchor(list.last().toMap());
+    if (!list.isEmpty())
+        list.removeLast();
+    if (const auto pane = readerPane())
+        pane->showBar(true);
+}
+
+void BookViewController::turnToAnchor(const QVariantMap &entry)
+{
     const bool here = m_currBook
         && isEqualToMd5(m_currBook->md5real(), entry.value(QStringLiteral("bookmd5")).toString())
         && entry.value(QStringLiteral("topicid")).toString() == m_currTopicId;
@@ -155,27 +176,31 @@ void BookViewController::goAnchorList(QVariantList &list)
         fnd::NotificationCenter::defaultCenter().post(
             notif::kOpenBookByInfo, static_cast<const void *>(this), entry);
     }
-    list.removeLast();
-    if (const auto pane = readerPane())
-        pane->showBar(true);
+}
+
+void BookViewController::stepAnchorHistory(AnchorDirection direction)
+{
+    if (!isActiveReader())
+        return;
+    using Direction = AnchorDirection;
+    m_history->keep(direction == Direction::Back ? Direction::Forward : Direction::Back, currentAnchor());
+    if (const std::optional<QVariantMap> entry = m_history->newest(direction)) {
+        turnToAnchor(*entry);
+        m_history->dropNewest(direction);
+        if (const auto pane = readerPane())
+            pane->showBar(true);
+    }
+    postHistoryCounts();
 }
 
 void BookViewController::goBackAnchorHistory(const fnd::Notification &)
 {
-    if (!isActiveReader())
-        return;
-    addCurrToAnchorList(m_bookAnchorForward);
-    goAnchorList(m_bookAnchorBack);
-    postHistoryCounts();
+    stepAnchorHistory(AnchorDirection::Back);
 }
 
 void BookViewController::goForwardAnchorHistory(const fnd::Notification &)
 {
-    if (!isActiveReader())
-        return;
-    addCurrToAnchorList(m_bookAnchorBack);
-    goAnchorList(m_bookAnchorForward);
-    postHistoryCounts();
+    stepAnchorHistory(AnchorDirection::Forward);
 }
 
 void BookViewController::showSwitchBookMessage()

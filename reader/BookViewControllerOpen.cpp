@@ -177,12 +177,7 @@ bool BookViewController::openBook(std::shared_ptr<CvBook> book, const QString &t
         return false;
     }
 
-    if (isActiveReader()) {
-        fnd::NotificationCenter::defaultCenter().post(notif::kBrowseHistoryChanged,
-            static_cast<const void *>(this),
-            { { QStringLiteral("count_back"), m_bookAnchorBack.size() },
-                { QStringLiteral("count_forw"), m_bookAnchorForward.size() } });
-    }
+    postHistoryCounts();
 
     // EPUB books open in the reader once their pages are built; until then they answer false.
     bool opened = false;
@@ -313,10 +308,8 @@ bool BookViewController::pdfOpenBook(
         else if (!engineOpen && readableElsewhere(path))
             showCompatibilityAlert();
         else if (!engineOpen || count == 0)
-            // Only a file without a byte is empty; one the engine opens without a page it can
-            // read is damaged (a cut-off download, a broken page tree).
-            showOpenFailureAlert(
-                QFileInfo(path).size() == 0 ? "PdfEmpty" : "PdfDamaged", QFileInfo(path).fileName());
+            showOpenFailureAlert(QFileInfo(path).size() == 0 || engineOpen ? "PdfEmpty" : "PdfDamaged",
+                QFileInfo(path).fileName());
     }
 
     m_pdfCropRect = QRectF(0, 0, 1, 1);
