@@ -211,14 +211,17 @@ void AppHandOff::applyDisplayMode(const QVariantMap &info)
     const bool localNarrow
         = !study || study->view()->bounds().width() < CvUIRidovezuzeController::kNarrowWidth;
     const bool remoteNarrow = info.value(QStringLiteral("narrowdisplay")).toBool();
-    const int mode = info.value(QStringLiteral("displaymode")).toInt();
     if (!study)
         return;
+    // A number that names no layout leaves the workspace as it is.
+    const StudyDisplayMode mode
+        = studyDisplayModeFromNumber(info.value(QStringLiteral("displaymode")).toInt(), study->displayMode());
     if (localNarrow == remoteNarrow)
         study->setDisplayMode(mode);
     else if (localNarrow)
-        study->setDisplayMode(mode == 1 || mode == 2 ? 2 : 0);
-    else if (study->displayMode() != 1)
+        study->setDisplayMode(mode == StudyDisplayMode::NotebookOnly ? StudyDisplayMode::NotebookOnly
+                                                                     : StudyDisplayMode::DocumentOnly);
+    else if (study->displayMode() != StudyDisplayMode::SideBySide)
         study->setDisplayMode(mode);
 }
 

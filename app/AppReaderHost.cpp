@@ -57,12 +57,6 @@ AppReaderHost::AppReaderHost(const AppDelegate &delegate)
 {
 }
 
-int AppReaderHost::studyDisplayMode() const
-{
-    const CvUIRidovezuzeController *study = workspaceOf(m_delegate);
-    return study ? study->displayMode() : 2;
-}
-
 int AppReaderHost::noteLineReviewMode() const
 {
     const CvUIDetailViewController *pane = readerPaneOf(m_delegate);

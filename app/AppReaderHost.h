@@ -17,7 +17,6 @@ class AppReaderHost : public ReaderHost
 public:
     explicit AppReaderHost(const AppDelegate &delegate);
 
-    int studyDisplayMode() const override;
     int noteLineReviewMode() const override;
     QString currentCloudUser() const override;
     void saveBookViewStatus() override;

@@ -30,8 +30,6 @@ constexpr qreal kShadowRadius = 10;
 // Drop targets that find a note address in dropped text turn it into a link to that note.
 constexpr int kNoteLinkType = 2;
 // The workspace's display modes: document and notebook side by side, document only.
-constexpr int kModeBoth = 1;
-constexpr int kModeDocumentOnly = 2;
 
 } // namespace
 
@@ -102,8 +100,9 @@ void CvUIWindowDragging::createDraggingAtPoint(const QPointF &windowPoint, bool 
 
     CvUIRidovezuzeController *workspace = m_root.fRidovezuzeController.get();
     CvUIDetailViewController *reader = m_root.fDetailController.get();
-    if (workspace && workspace->displayMode() == kModeDocumentOnly && (!reader || reader->notemode() == 0))
-        workspace->setDisplayMode(kModeBoth);
+    if (workspace && workspace->displayMode() == StudyDisplayMode::DocumentOnly
+        && (!reader || reader->notemode() == 0))
+        workspace->setDisplayMode(StudyDisplayMode::SideBySide);
 }
 
 void CvUIWindowDragging::removeDragging()

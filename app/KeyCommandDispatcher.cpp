@@ -198,8 +198,9 @@ bool KeyCommandDispatcher::runRootCommand(const QString &command, unsigned flags
         CvUIDetailViewController *reader = study ? study->detailController.get() : nullptr;
         // The browser opens beside the document: a document-only layout without the note line
         // makes room for it.
-        if (study && study->displayMode() == 2 && reader && reader->notemode() == 0)
-            study->setDisplayMode(1);
+        if (study && study->displayMode() == StudyDisplayMode::DocumentOnly && reader
+            && reader->notemode() == 0)
+            study->setDisplayMode(StudyDisplayMode::SideBySide);
         post(notif::kWebDownload, m_root);
     }
     return true;

@@ -68,7 +68,7 @@ QString stateRowName(const QString &input, const KeyCommandTranslator::PaneState
         return {};
     }
     // Return: the document-only layout has no note to add to.
-    if (state.displayMode == 2)
+    if (state.displayMode == StudyDisplayMode::DocumentOnly)
         return {};
     return state.multiEditing ? QStringLiteral("DoneMultiEdit") : QStringLiteral("NewSiblingNote");
 }

@@ -10,6 +10,8 @@
 // reads and passes in (space: the side of the flashcard shown; Return: the workspace's display
 // mode and the notebook pane's multi-edit mode).
 // Thread contract: none (a pure function).
+#include "base/views/StudyWorkspaceState.h"
+
 #include <QString>
 
 class KeyCommandTranslator
@@ -25,7 +27,7 @@ public:
     {
         bool studyQuestion = false; // the note editor shows a flashcard's question side
         bool studyAnswer = false; // ... its answer side
-        int displayMode = 1; // the study workspace's display mode
+        StudyDisplayMode displayMode = StudyDisplayMode::SideBySide; // the study workspace's
         bool multiEditing = false; // the notebook pane is in multi-edit mode
     };
 

@@ -1,10 +1,10 @@
 #pragma once
 // What the card editor and its opening ask of the study workspace and its reader pane, which this
-// folder cannot include: the display mode, the workspace's navigation bar and participants, the
-// root's width, and of the active reader whether notes may be edited, its forum mode, its bars,
-// its own editors and its note line refresh. The workspace installs itself (setCurrent); tests
-// install a fake. Without a host the editor answers as if no document were open: nothing is
-// editable, the display mode is 0 and nothing else is asked.
+// folder cannot include (the display mode it asks of StudyWorkspaceState): the workspace's
+// navigation bar and participants, the root's width, and of the active reader whether notes may be
+// edited, its forum mode, its bars, its own editors and its note line refresh. The workspace
+// installs itself (setCurrent); tests install a fake. Without a host the editor answers as if no
+// document were open: nothing is editable and nothing else is asked.
 // Thread contract: main thread only.
 #include <QList>
 #include <QStringList>
@@ -26,9 +26,6 @@ public:
     static NoteEditHost *current() { return s_current; }
     static void setCurrent(NoteEditHost *host) { s_current = host; }
 
-    // 0 notebook pane only, 1 document and notebook side by side, 2 document only.
-    virtual int displayMode() const = 0;
-    virtual void setDisplayMode(int mode) = 0;
     // The height of the workspace's navigation bar: the editor starts below it.
     virtual qreal studyNavigationBarHeight() const = 0;
     // Author id -> {"name": display name, ...} of the current shared notebook's participants.

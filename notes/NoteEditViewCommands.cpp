@@ -14,6 +14,7 @@
 #include "base/InterfaceTheme.h"
 #include "base/views/FUISegmentedControl.h"
 #include "base/views/FlatUIKit.h"
+#include "base/views/StudyWorkspaceState.h"
 #include "base/views/UIButtonUIEx.h"
 #include "model/AppStoreServices.h"
 #include "model/CvBookNote.h"
@@ -435,7 +436,8 @@ void NoteEditView::titleClick()
 {
     if (inReview())
         return;
-    if (host() && host()->displayMode() == 2)
+    if (const StudyWorkspaceState *workspace = StudyWorkspaceState::current();
+        workspace && workspace->displayMode() == StudyDisplayMode::DocumentOnly)
         zoomNoteEdit();
     if (m_noteLineMode)
         notifications().post(notif::kCancelEditNote, static_cast<const void *>(this));
@@ -542,8 +544,8 @@ void NoteEditView::editModeAction()
     if (m_noteEditor)
         m_noteEditor->refresh();
     m_testResult->setHidden(true);
-    if (NoteEditHost *h = host())
-        h->setDisplayMode(1);
+    if (StudyWorkspaceState *workspace = StudyWorkspaceState::current())
+        workspace->setDisplayMode(StudyDisplayMode::SideBySide);
     const std::shared_ptr<CvBookNote> note = shownNote();
     notifications().post(notif::kOpenBookDigestView, static_cast<const void *>(this),
         { { QStringLiteral("noteid"), note ? note->noteid() : QString() },

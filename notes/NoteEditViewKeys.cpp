@@ -11,6 +11,7 @@
 #include "notes/NoteEditView.h"
 
 #include "base/views/FUISegmentedControl.h"
+#include "base/views/StudyWorkspaceState.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/EditCommit.h"
@@ -82,13 +83,13 @@ bool NoteEditView::studyAnswer() const
 
 void NoteEditView::closeNoteEdit()
 {
-    NoteEditHost *h = host();
     if (inReview()) {
         endReview();
     } else if (m_fromNotebook) {
         // Opened from the notebook pane: the notebook comes back rather than the document.
-        if (h && h->displayMode() == 2)
-            h->setDisplayMode(0);
+        StudyWorkspaceState *workspace = StudyWorkspaceState::current();
+        if (workspace && workspace->displayMode() == StudyDisplayMode::DocumentOnly)
+            workspace->setDisplayMode(StudyDisplayMode::NotebookOnly);
     } else {
         const std::shared_ptr<CvBookNote> note = shownNote();
         notifications().post(notif::kOpenBookDigestView, static_cast<const void *>(this),

@@ -8,6 +8,7 @@
 #include "notes/NoteEditView.h"
 
 #include "base/views/FUISegmentedControl.h"
+#include "base/views/StudyWorkspaceState.h"
 #include "model/CvBookNote.h"
 #include "model/ModelNotifications.h"
 #include "notes/CvAudioPlayer.h"
@@ -36,9 +37,11 @@ NoteEditHost *host()
     return NoteEditHost::current();
 }
 
-int displayMode()
+// Without a workspace the editor lays itself out as beside the notebook pane alone.
+StudyDisplayMode displayMode()
 {
-    return host() ? host()->displayMode() : 0;
+    const StudyWorkspaceState *workspace = StudyWorkspaceState::current();
+    return workspace ? workspace->displayMode() : StudyDisplayMode::NotebookOnly;
 }
 
 QString noteIdOf(const NoteInfoList &list, int index)
@@ -255,7 +258,8 @@ void NoteEditView::tilepages()
 
     for (const auto &b : { m_prevButton, m_nextButton, m_prevButton2, m_nextButton2 })
         b->setHidden(true);
-    if (displayMode() == 2 && !m_noteLineMode && m_pagesView->bounds().width() >= kNarrowWidth) {
+    if (displayMode() == StudyDisplayMode::DocumentOnly && !m_noteLineMode
+        && m_pagesView->bounds().width() >= kNarrowWidth) {
         m_prevButton->setHidden(!(m_noteInfoIndex > 0));
         m_nextButton->setHidden(!(m_noteInfoIndex < count - 1));
     }
@@ -329,7 +333,9 @@ void NoteEditView::delayOpenDigest()
     auto &center = fnd::NotificationCenter::defaultCenter();
     const void *self = this;
     const QVariantMap info { { QStringLiteral("note"), QVariant::fromValue(note) } };
-    center.post(displayMode() == 1 ? notif::kFocusNoteInDigestView : notif::kChangeSpeechNote, self, info);
+    center.post(displayMode() == StudyDisplayMode::SideBySide ? notif::kFocusNoteInDigestView
+                                                              : notif::kChangeSpeechNote,
+        self, info);
     if (m_noteLineMode) {
         center.post(notif::kOpenBookDigestView, self,
             { { QStringLiteral("noteid"), note->noteid() }, { QStringLiteral("topicid"), note->topicid() },
@@ -354,24 +360,25 @@ void NoteEditView::nextNote()
 
 void NoteEditView::prevPage()
 {
-    if (displayMode() == 2 && !m_noteLineMode && m_noteInfoIndex > 0)
+    if (displayMode() == StudyDisplayMode::DocumentOnly && !m_noteLineMode && m_noteInfoIndex > 0)
         prevNote();
 }
 
 void NoteEditView::nextPage()
 {
-    if (displayMode() == 2 && !m_noteLineMode && m_noteInfoIndex < int(m_noteInfoLst.size()) - 1)
+    if (displayMode() == StudyDisplayMode::DocumentOnly && !m_noteLineMode
+        && m_noteInfoIndex < int(m_noteInfoLst.size()) - 1)
         nextNote();
 }
 
 void NoteEditView::zoomNoteEdit()
 {
     m_lockScrollUpdate = true;
-    if (NoteEditHost *h = host()) {
-        if (h->displayMode() == 1)
-            h->setDisplayMode(2);
-        else if (h->displayMode() == 2)
-            h->setDisplayMode(1);
+    if (StudyWorkspaceState *workspace = StudyWorkspaceState::current()) {
+        if (workspace->displayMode() == StudyDisplayMode::SideBySide)
+            workspace->setDisplayMode(StudyDisplayMode::DocumentOnly);
+        else if (workspace->displayMode() == StudyDisplayMode::DocumentOnly)
+            workspace->setDisplayMode(StudyDisplayMode::SideBySide);
     }
     const QSizeF size = m_pagesView->bounds().size();
     m_pagesView->setContentSize(QSizeF(m_noteInfoLst.size() * size.width(), size.height()));

@@ -14,6 +14,7 @@
 #include "base/InterfaceTheme.h"
 #include "base/views/FUISegmentedControl.h"
 #include "base/views/FlatUIKit.h"
+#include "base/views/StudyWorkspaceState.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/EditCommit.h"
@@ -441,8 +442,8 @@ void NoteEditView::endReview()
         if (h)
             h->goRootHome();
     }
-    if (h)
-        h->setDisplayMode(0);
+    if (StudyWorkspaceState *workspace = StudyWorkspaceState::current())
+        workspace->setDisplayMode(StudyDisplayMode::NotebookOnly);
     m_testResult->setHidden(true);
     m_isQAMode = false;
 }

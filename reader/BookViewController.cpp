@@ -49,13 +49,6 @@ const QByteArray kFreeThumbImage = QByteArrayLiteral("freeThumbImage");
 const QString kStoreObservers[]
     = { notif::kOpenLinkWithNote, notif::kRefreshAfterDBChange, notif::kReloadDigestNotes };
 
-// Without a host the reader stands beside a workspace that shows the document only.
-int studyDisplayMode()
-{
-    const ReaderHost *host = ReaderHost::current();
-    return host ? host->studyDisplayMode() : 2;
-}
-
 // The window a request names ("window", a ui::View *), null when it names none.
 ui::View *windowOf(const fnd::Notification &notification)
 {
@@ -288,9 +281,15 @@ std::shared_ptr<pdfkit::PdfDocument> BookViewController::openRenderDocument() co
         path, AppServices::current() ? AppServices::current()->passwordForFile(path) : QString());
 }
 
+StudyDisplayMode BookViewController::studyDisplayMode()
+{
+    const StudyWorkspaceState *workspace = StudyWorkspaceState::current();
+    return workspace ? workspace->displayMode() : StudyDisplayMode::DocumentOnly;
+}
+
 void BookViewController::didReceiveMemoryWarning(const fnd::Notification *)
 {
-    if (studyDisplayMode() == 0) {
+    if (studyDisplayMode() == StudyDisplayMode::NotebookOnly) {
         // The notebook fills the workspace: the next tiling builds the containers again.
         for (const auto &page : visiblePages())
             page->removeFromSuperview();
@@ -334,7 +333,7 @@ void BookViewController::SmartZoomFromWindow(const fnd::Notification &notificati
         return;
     const QPointF location = view->convertPointFrom(
         notification.value(QStringLiteral("location")).toPointF(), windowOf(notification));
-    if (!view->bounds().contains(location) || studyDisplayMode() == 0)
+    if (!view->bounds().contains(location) || studyDisplayMode() == StudyDisplayMode::NotebookOnly)
         return;
     const std::shared_ptr<PDFPageScrollView> page = currPageViewOfPoint(location);
     if (pageLayout() == 1) {

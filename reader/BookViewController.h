@@ -9,6 +9,7 @@
 // (the back and forward positions).
 // Thread contract: main thread only.
 #include "base/DictClient.h"
+#include "base/views/StudyWorkspaceState.h"
 #include "pdf/view/_PDF_Selection.h"
 #include "platform/uikit/GestureRecognizerDelegate.h"
 #include "platform/uikit/ScrollViewDelegate.h"
@@ -383,8 +384,10 @@ public:
     // The contents rows shown (levels 0 and 1) and every entry flattened.
     const QVariantList &toc() const { return m_toc; }
     const QVariantList &tocAll() const { return m_tocAll; }
-    // Sets the study workspace's display mode (0 notebook only, 1 both, 2 document only).
-    void changeDisplayMode(int mode);
+    // Sets the study workspace's display mode.
+    void changeDisplayMode(StudyDisplayMode mode);
+    // The study workspace's display mode; document only when the reader stands in no workspace.
+    static StudyDisplayMode studyDisplayMode();
     // The page slider shown and enabled (its progress bar hidden), or hidden and disabled.
     void showSlider(bool show);
     // Lets the operation queue run four operations at once (one second after an open).

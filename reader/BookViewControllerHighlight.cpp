@@ -263,7 +263,7 @@ void BookViewController::scheduleHighlightFollowUps()
 void BookViewController::initMindmapPosition(const std::shared_ptr<CvBookNote> &note)
 {
     ReaderHost *host = ReaderHost::current();
-    if (!note || !host || host->studyDisplayMode() != 1)
+    if (!note || !host || studyDisplayMode() != StudyDisplayMode::SideBySide)
         return;
     const QRectF visible = host->noteMindMapVisibleRect();
     if (visible.isNull())
@@ -275,10 +275,10 @@ void BookViewController::delayCheckMergeToFocusNote(const QList<std::shared_ptr<
 {
     if (!boolDefault("corvane_mergetotitle"))
         return;
-    ReaderHost *host = ReaderHost::current();
-    const int mode = host ? host->studyDisplayMode() : 2;
+    const StudyDisplayMode mode = studyDisplayMode();
     const std::shared_ptr<ReaderPane> pane = readerPane();
-    if (mode != 1 && !(mode == 2 && pane && pane->notemode() != 0))
+    if (mode != StudyDisplayMode::SideBySide
+        && !(mode == StudyDisplayMode::DocumentOnly && pane && pane->notemode() != 0))
         return;
     if (notes.size() < 2 || !notes[0] || !notes[1])
         return;

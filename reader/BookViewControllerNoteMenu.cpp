@@ -121,7 +121,7 @@ QList<NoteMenuItems::Item> BookViewController::noteMenuItems(const std::shared_p
     c.hidden = note->hidden();
     c.editable = isNoteEditable(note.get());
     c.forumMode = m_forumMode;
-    c.displayMode = host ? host->studyDisplayMode() : 2;
+    c.displayMode = studyDisplayMode();
     c.wide = workspace && workspace->frame().width() >= NoteMenuItems::kWideWidth;
     c.roomy = workspace && workspace->bounds().width() > NoteMenuItems::kRoomyWidth;
     c.quickStyles = fnd::UserDefaults::standardUserDefaults().boolForKey(kQuickStyles);

@@ -479,10 +479,10 @@ void BookViewController::transTOCLevel(QVariantList &result, const QVariantList 
     }
 }
 
-void BookViewController::changeDisplayMode(int mode)
+void BookViewController::changeDisplayMode(StudyDisplayMode mode)
 {
-    if (const auto pane = readerPane())
-        pane->setStudyDisplayMode(mode);
+    if (StudyWorkspaceState *workspace = StudyWorkspaceState::current())
+        workspace->setDisplayMode(mode);
 }
 
 void BookViewController::showSlider(bool show)

@@ -122,7 +122,7 @@ void BookViewController::RefreshAfterDBChange(const fnd::Notification &notificat
     if (isOwnView(notification.sender()))
         return;
     // With only the notebook pane on screen the pages are rebuilt when the document shows again.
-    if (const ReaderHost *host = ReaderHost::current(); host && host->studyDisplayMode() == 0)
+    if (studyDisplayMode() == StudyDisplayMode::NotebookOnly)
         clearVisiblePages();
     const QString topicid = notification.value(QStringLiteral("topicid")).toString();
     if (topicid.isEmpty() || topicid == m_currTopicId)

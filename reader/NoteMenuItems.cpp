@@ -24,7 +24,7 @@ QList<NoteMenuItems::Item> NoteMenuItems::items(const Conditions &c)
         list.last().palette = true;
         add(6, "tag50", "editHashtags:", "NoteMenuTags");
     }
-    if (c.displayMode == 2 && !c.forumMode)
+    if (c.displayMode == StudyDisplayMode::DocumentOnly && !c.forumMode)
         add(7, "active_directory50", "goMindMap:", "NoteMenuMindMap");
     if (c.hasText)
         add(8, "google50", "goWiki:", "Wiki");
@@ -32,7 +32,7 @@ QList<NoteMenuItems::Item> NoteMenuItems::items(const Conditions &c)
         add(9, "trash50", "delHighlight:", "NoteMenuDelete");
     if (c.editable && c.wide && c.hidden)
         add(10, "drag50", "dragHighlight:", "Drag");
-    if (c.editable && c.displayMode == 1) {
+    if (c.editable && c.displayMode == StudyDisplayMode::SideBySide) {
         if (c.hidden)
             add(11, "show50", "showHighlight:", "NoteMenuShow");
         else

@@ -3,6 +3,8 @@
 // when its condition holds. The reader gathers the conditions (the note, the workspace, the user
 // defaults) and turns the answer into popup items; the rules read here without any of those.
 // Thread contract: reentrant, no state.
+#include "base/views/StudyWorkspaceState.h"
+
 #include <QList>
 #include <QString>
 
@@ -16,7 +18,7 @@ public:
         bool hidden = false; // hidden from the notebook
         bool editable = true; // isNoteEditable of the note
         bool forumMode = false; // the notebook is a discussion notebook
-        int displayMode = 2; // the study workspace's: 0 notebook, 1 both, 2 document
+        StudyDisplayMode displayMode = StudyDisplayMode::DocumentOnly; // the study workspace's
         bool wide = false; // a workspace view at least kWideWidth points wide
         bool roomy = false; // a workspace view more than kRoomyWidth points wide
         bool quickStyles = false; // corvane_quickstyles: the colour and fill items show

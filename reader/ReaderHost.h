@@ -1,15 +1,16 @@
 #pragma once
 // What the reader asks of the workspace and the shell around it, which the reader folder may not
-// include: the study workspace's display mode, the note line's review mode, the signed-in cloud
-// user, the reader pane's layout saving and its action player, the notebook pane's hiding of bare
-// highlights, the note audio player and the popover comment editor, and what the reader's menus
-// ask of the shell (the views they anchor in, the in-app browser, the note line's editor and the
-// language guess), and what the selection actions ask (reading aloud, the popover editor's copy,
-// paste and voice recorder). The application installs the one implementation (app/AppReaderHost); tests
-// install their own. Forward declarations only, besides QString and shared_ptr.
+// include (the workspace's display mode it asks of StudyWorkspaceState): the note line's review
+// mode, the signed-in cloud user, the reader pane's layout saving and its action player, the
+// notebook pane's hiding of bare highlights, the note audio player and the popover comment editor,
+// and what the reader's menus ask of the shell (the views they anchor in, the in-app browser, the
+// note line's editor and the language guess), and what the selection actions ask (reading aloud,
+// the popover editor's copy, paste and voice recorder). The application installs the one
+// implementation (app/AppReaderHost); tests install their own. Forward declarations only, besides
+// QString and shared_ptr.
 //
-// With none installed the reader acts as beside a workspace that shows the document only, with no
-// note line in review and nobody signed in to the cloud, and asks nothing of the others.
+// With none installed the reader acts as beside a workspace with no note line in review and nobody
+// signed in to the cloud, and asks nothing of the others.
 // Thread contract: main thread only.
 #include <QRectF>
 #include <QString>
@@ -40,9 +41,6 @@ public:
     static ReaderHost *current() { return s_current; }
     static void setCurrent(ReaderHost *host) { s_current = host; }
 
-    // The study workspace's display mode: 0 notebook pane only, 1 document and notebook side by
-    // side, 2 document only.
-    virtual int studyDisplayMode() const = 0;
     // The review mode of the note line beside the page: 0 none, 1 browsing cards, 2 studying.
     virtual int noteLineReviewMode() const = 0;
     // The signed-in cloud user's record name; null before the first account check.

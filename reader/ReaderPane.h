@@ -1,6 +1,6 @@
 #pragma once
 // What the reader asks of the reader pane that holds it: its stylus-only drawing mode and its pen
-// palette (page gestures), its tool bar and the workspace's display mode (opening books). The pane
+// palette (page gestures), its tool bar (opening books). The pane
 // of the study workspace implements it; the reader holds it weakly (the pane owns the readers,
 // never the other way round), since nothing under study/ may include it.
 // Thread contract: main thread only.
@@ -30,8 +30,6 @@ public:
     // ---- Asked by the reader's opening and closing of books -----------------------------------
     // The tool bar re-reads the active reader's modes and shows or hides its page controls.
     virtual void toolBarWillAppear() { }
-    // Switches the study workspace's display mode (0 notebook only, 1 both, 2 document only).
-    virtual void setStudyDisplayMode(int mode) { (void)mode; }
     // ---- What the reader's scrolling asks of its pane; a pane without them answers "none" ----
     // Non-zero while the note line column is shown beside the documents.
     virtual int notemode() const { return 0; }

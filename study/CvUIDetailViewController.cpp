@@ -6,6 +6,7 @@
 #include "base/RgbaColor.h"
 #include "base/views/CvPaneSwichButton.h"
 #include "base/views/FlatUIKit.h"
+#include "base/views/StudyWorkspaceState.h"
 #include "guides/CvCoachTaskManager.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
@@ -188,12 +189,6 @@ void CvUIDetailViewController::showBar(bool show)
 void CvUIDetailViewController::toolBarWillAppear()
 {
     m_toolBar->willAppear(m_bookViewController.get());
-}
-
-void CvUIDetailViewController::setStudyDisplayMode(int mode)
-{
-    CallTrace::record(QStringLiteral("CvUIDetailViewController::setStudyDisplayMode:"),
-        { { QStringLiteral("mode"), mode } });
 }
 
 void CvUIDetailViewController::refreshCurrentTopic(const fnd::Notification &notification)
@@ -451,7 +446,8 @@ void CvUIDetailViewController::SwitchNoteLine(const fnd::Notification &notificat
 
 void CvUIDetailViewController::exportPdf()
 {
-    setStudyDisplayMode(2);
+    if (StudyWorkspaceState *workspace = StudyWorkspaceState::current())
+        workspace->setDisplayMode(StudyDisplayMode::DocumentOnly);
     fnd::NotificationCenter::defaultCenter().post(
         notif::kExportPdf, static_cast<const void *>(this), { { QStringLiteral("renderMode"), 0 } });
 }

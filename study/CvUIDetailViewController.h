@@ -110,7 +110,6 @@ public:
     // ReaderPane: the tool bar re-reads the active reader. The display mode goes to the workspace
     // once its layouts are built; until then the call is recorded.
     void toolBarWillAppear() override;
-    void setStudyDisplayMode(int mode) override;
     // ---- Asked by the reader's page layout (the stand-in hosts one reader) -------------------
     // Ends inline comment editing on the note line when the pen goes on or off (the pen itself is
     // the drawing editor's).

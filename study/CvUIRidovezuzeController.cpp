@@ -57,9 +57,16 @@ CvUIRidovezuzeController::CvUIRidovezuzeController()
         const std::shared_ptr<BookViewController> reader = ActiveReader::reader();
         return reader ? reader->importTOCNotes(topicid) : nullptr;
     });
+    StudyWorkspaceState::setCurrent(this);
 }
 
-void CvUIRidovezuzeController::setDisplayMode(int mode)
+CvUIRidovezuzeController::~CvUIRidovezuzeController()
+{
+    if (StudyWorkspaceState::current() == this)
+        StudyWorkspaceState::setCurrent(nullptr);
+}
+
+void CvUIRidovezuzeController::setDisplayMode(StudyDisplayMode mode)
 {
     m_displayMode = mode;
 }
@@ -154,7 +161,7 @@ bool CvUIRidovezuzeController::documentShown() const
 {
     const std::shared_ptr<BookViewController> reader
         = detailController ? detailController->fBookViewController() : nullptr;
-    return m_displayMode != 0 && reader && reader->pdfHandle();
+    return m_displayMode != StudyDisplayMode::NotebookOnly && reader && reader->pdfHandle();
 }
 
 bool CvUIRidovezuzeController::reviewing() const
@@ -183,7 +190,7 @@ bool CvUIRidovezuzeController::canProcessKeyDown(const QString &command, unsigne
     if (is(command, "z") && (flags == kCommand || flags == (kCommand | kShift)))
         return detailController
             && (flags == kCommand ? detailController->canUndo() : detailController->canRedo());
-    return m_displayMode != 0 && detailController
+    return m_displayMode != StudyDisplayMode::NotebookOnly && detailController
         && detailController->canProcessKeyDown(command, flags, checked);
 }
 
@@ -215,7 +222,7 @@ void CvUIRidovezuzeController::keyDown(const QString &command, unsigned flags)
         redo(nullptr);
         return;
     }
-    if (m_displayMode != 0 && detailController
+    if (m_displayMode != StudyDisplayMode::NotebookOnly && detailController
         && detailController->canProcessKeyDown(command, flags, nullptr))
         detailController->keyDown(command, flags);
 }
@@ -307,7 +314,7 @@ void CvUIRidovezuzeController::updateUserActivityState(QVariantMap &userInfo)
         put(QStringLiteral("currpage"), reader->currPage());
         put(QStringLiteral("currpagepercent"), reader->currPagePercent());
     }
-    put(QStringLiteral("displaymode"), m_displayMode);
+    put(QStringLiteral("displaymode"), int(m_displayMode));
     put(QStringLiteral("narrowdisplay"), view()->bounds().width() < kNarrowWidth);
     const QVariantMap scrollPos = scrollPosOfTopic(topicid);
     if (!scrollPos.isEmpty())

@@ -8,6 +8,7 @@
 // Thread contract: main thread only.
 #include "base/StandInKeyAnswers.h"
 #include "base/views/CvUIDragProcess.h"
+#include "base/views/StudyWorkspaceState.h"
 #include "platform/uikit/ViewController.h"
 #include "study/StudyNoteEditHost.h"
 #include "study/StudySpeechBar.h"
@@ -25,15 +26,16 @@ class Button;
 class NoteEditView;
 class NoteSearchViewController;
 
-class CvUIRidovezuzeController : public ui::ViewController, public CvUIDragProcess
+class CvUIRidovezuzeController : public ui::ViewController, public CvUIDragProcess, public StudyWorkspaceState
 {
 public:
+    // Installs itself as the current workspace state until it goes.
     CvUIRidovezuzeController();
+    ~CvUIRidovezuzeController() override;
 
-    // 0 notebook pane only, 1 document and notebook side by side, 2 document only (the stand-in's
-    // first mode, so that the reader pane's document shows).
-    int displayMode() const { return m_displayMode; }
-    void setDisplayMode(int mode);
+    // Document only at first, so that the reader pane's document shows.
+    StudyDisplayMode displayMode() const override { return m_displayMode; }
+    void setDisplayMode(StudyDisplayMode mode) override;
     // Leaves the workspace for the library: a card in review ends its review, the hand-off
     // activity, speech and sound stop, the window title goes back to the application's, and the
     // reader pane keeps its layout, records where its document was and closes it (back to one
@@ -138,7 +140,7 @@ private:
     // The reader pane's open card editor, null when none.
     NoteEditView *openNoteEditor() const;
     StandInKeyAnswers m_keyAnswers;
-    int m_displayMode = 2;
+    StudyDisplayMode m_displayMode = StudyDisplayMode::DocumentOnly;
     double m_boardPanelRatio = 0.382;
     int m_boardPanelWidth = 450;
     int m_layoutPasses = 0;

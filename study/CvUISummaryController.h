@@ -4,6 +4,7 @@
 // stand-in until the pane is built: it shows nothing; the display mode it opened in is what its
 // poster (or a test) gives it.
 // Thread contract: main thread only.
+#include "base/views/StudyWorkspaceState.h"
 #include "platform/uikit/ViewController.h"
 
 #include <QMetaType>
@@ -13,11 +14,11 @@ class CvUISummaryController : public ui::ViewController
 {
 public:
     // The workspace display mode in force when the pane opened; closing the panel restores it.
-    int startDisplayMode() const { return m_startDisplayMode; }
-    void setStartDisplayMode(int mode) { m_startDisplayMode = mode; }
+    StudyDisplayMode startDisplayMode() const { return m_startDisplayMode; }
+    void setStartDisplayMode(StudyDisplayMode mode) { m_startDisplayMode = mode; }
 
 private:
-    int m_startDisplayMode = 1;
+    StudyDisplayMode m_startDisplayMode = StudyDisplayMode::SideBySide;
 };
 
 // A controller carried in notification user info (BookSummary's "summaryController").

@@ -106,7 +106,7 @@ void NotebookFlashcards::delayStartstudy(CvUIRidovezuzeController &workspace, co
     if (!pane)
         return;
     pane->setSearchText(text);
-    workspace.setDisplayMode(2);
+    workspace.setDisplayMode(StudyDisplayMode::DocumentOnly);
     // The pane owns the call: it is cancelled when the pane goes.
     NoteSearchViewController *notebook = pane.get();
     fnd::DelayedCalls::perform(static_cast<const void *>(notebook), "clearCache", {}, kClearCacheDelayMs,

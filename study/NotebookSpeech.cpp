@@ -45,7 +45,7 @@ void NotebookSpeech::speech(CvUIRidovezuzeController &workspace)
             return;
         }
         if (workspace.view()->bounds().width() >= CvUIRidovezuzeController::kNarrowWidth)
-            workspace.setDisplayMode(1);
+            workspace.setDisplayMode(StudyDisplayMode::SideBySide);
     }
     SpeechManager::NoteList notes;
     std::shared_ptr<CvBookNote> start;

@@ -59,16 +59,6 @@ StudyNoteEditHost::~StudyNoteEditHost()
         setCurrent(nullptr);
 }
 
-int StudyNoteEditHost::displayMode() const
-{
-    return m_workspace.displayMode();
-}
-
-void StudyNoteEditHost::setDisplayMode(int mode)
-{
-    m_workspace.setDisplayMode(mode);
-}
-
 qreal StudyNoteEditHost::rootViewWidth() const
 {
     const ui::View *view = m_workspace.isViewLoaded() ? m_workspace.view() : nullptr;

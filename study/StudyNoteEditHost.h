@@ -15,8 +15,6 @@ public:
     explicit StudyNoteEditHost(CvUIRidovezuzeController &workspace);
     ~StudyNoteEditHost() override;
 
-    int displayMode() const override;
-    void setDisplayMode(int mode) override;
     qreal studyNavigationBarHeight() const override { return 0; }
     QVariantMap userGroupMap() const override { return {}; }
     qreal rootViewWidth() const override;

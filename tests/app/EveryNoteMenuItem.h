@@ -16,7 +16,7 @@ inline QList<NoteMenuItems::Item> everyNoteMenuItem()
         for (const bool forum : { false, true })
             for (const bool hidden : { false, true })
                 for (const bool quick : { false, true }) {
-                    c.displayMode = mode;
+                    c.displayMode = StudyDisplayMode(mode);
                     c.forumMode = forum;
                     c.hidden = hidden;
                     c.quickStyles = quick;

@@ -153,12 +153,12 @@ TEST_F(HandOffFixture, DisplayModeFollowsTheNarrowAndWideRule)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         setStudyWidth(c.receiverWidth);
-        study->setDisplayMode(c.receiverMode);
+        study->setDisplayMode(StudyDisplayMode(c.receiverMode));
         Sender sender({ { "topicid", "T1" }, { "narrowdisplay", c.senderNarrow },
                           { "displaymode", c.senderMode }, { "sharetopic", true } },
             {});
         ASSERT_TRUE(continueFrom(sender));
-        EXPECT_EQ(study->displayMode(), c.expected);
+        EXPECT_EQ(int(study->displayMode()), c.expected);
     }
 }
 
@@ -337,7 +337,7 @@ TEST_F(HandOffFixture, TheLoadedNotebookIsAdvertisedWithItsStateAndTheSenderWrit
     ASSERT_TRUE(pane->fNoteLineController->noteEditView());
     study->setScrollPosOfTopic("T1", { { "outline", 340 } });
     setStudyWidth(600);
-    study->setDisplayMode(2);
+    study->setDisplayMode(StudyDisplayMode::DocumentOnly);
     vltest::CallRecorder calls;
     study->loadTopic("T1", kBook);
     const auto activity = handOff->userActivity();

@@ -155,7 +155,7 @@ struct Keys
         NotePopoverEditor::setEditing(false);
         // Document and notebook side by side, as these tests assume (the workspace starts with the
         // document alone).
-        study->setDisplayMode(1);
+        study->setDisplayMode(StudyDisplayMode::SideBySide);
         // The way home the shell installs.
         study->setLibraryReturn([this] { heard.add(QStringLiteral("home")); });
         heard.take();
@@ -238,7 +238,7 @@ TEST(KeyTranslation, EachRowAndKeysWithoutOne)
     State answer;
     answer.studyAnswer = true;
     State documentOnly;
-    documentOnly.displayMode = 2;
+    documentOnly.displayMode = StudyDisplayMode::DocumentOnly;
     State multiEdit;
     multiEdit.multiEditing = true;
     struct Case
@@ -578,11 +578,11 @@ TEST(KeyCommands, RootCommandsRunInTheRootAndStillReachThePanes)
         { "StudyResearch in mode 1 only opens the browser", [] {}, "StudyResearch", true,
             { "post WebDownload", "Workspace StudyResearch 0" } },
         { "StudyResearch in mode 2 without the note line makes room for it",
-            [&] { k.study->setDisplayMode(2), k.heard.take(); }, "StudyResearch", true,
-            { "post WebDownload", "Workspace StudyResearch 0" }, 1 },
+            [&] { k.study->setDisplayMode(StudyDisplayMode::DocumentOnly), k.heard.take(); }, "StudyResearch",
+            true, { "post WebDownload", "Workspace StudyResearch 0" }, 1 },
         { "...but not when the note line shows",
             [&] {
-                k.study->setDisplayMode(2);
+                k.study->setDisplayMode(StudyDisplayMode::DocumentOnly);
                 k.reader->setNotemode(1);
                 k.heard.take();
             },
@@ -599,10 +599,12 @@ TEST(KeyCommands, RootCommandsRunInTheRootAndStillReachThePanes)
         k.root->keyDown(c.command, 0);
         EXPECT_EQ(k.heard.take(), c.heard);
         if (c.modeAfter >= 0)
-            EXPECT_EQ(k.study->displayMode(), c.modeAfter) << "the document makes room for the note line";
+            EXPECT_EQ(int(k.study->displayMode()), c.modeAfter)
+                << "the document makes room for the note line";
     }
     EXPECT_FALSE(QFile::exists(scratch)) << "ClearTemp freed the temporary storage";
-    EXPECT_EQ(k.study->displayMode(), 2) << "the note line shown kept the document-only layout";
+    EXPECT_EQ(k.study->displayMode(), StudyDisplayMode::DocumentOnly)
+        << "the note line shown kept the document-only layout";
     d.removeObjectForKey(KeyCommandDispatcher::kUseICloudSyncKey);
 }
 

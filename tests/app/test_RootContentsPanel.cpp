@@ -49,7 +49,7 @@ protected:
     std::shared_ptr<ui::NavigationController> open(int startMode)
     {
         auto pane = std::make_shared<CvUISummaryController>();
-        pane->setStartDisplayMode(startMode);
+        pane->setStartDisplayMode(StudyDisplayMode(startMode));
         auto nav = std::make_shared<ui::NavigationController>(pane);
         fnd::NotificationCenter::defaultCenter().post(QStringLiteral("BookSummary"), nullptr,
             { { "summaryController", QVariant::fromValue(std::shared_ptr<ui::ViewController>(nav)) } });
@@ -125,16 +125,16 @@ TEST_F(RootContentsPanelTest, CloseRestoresTheDisplayModeThePaneOpenedInAndForce
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.why);
-        study->setDisplayMode(c.startMode);
+        study->setDisplayMode(StudyDisplayMode(c.startMode));
         auto nav = open(c.startMode);
-        study->setDisplayMode(c.modeNow);
+        study->setDisplayMode(StudyDisplayMode(c.modeNow));
         trace.clear();
         if (c.button)
             dynamic_cast<ui::Control &>(*item(nav, true)->view())
                 .sendActionsForControlEvents(ui::ControlEventTouchUpInside);
         else
             post("StopBookSummary", { { "force", c.force } });
-        EXPECT_EQ(study->displayMode(), c.startMode);
+        EXPECT_EQ(int(study->displayMode()), c.startMode);
         EXPECT_EQ(root->summaryController, nullptr);
         EXPECT_EQ(nav->view()->frame(), kNotebook.translated(0, 800)) << "moved down by its height";
         if (!c.force) {
@@ -147,13 +147,13 @@ TEST_F(RootContentsPanelTest, CloseRestoresTheDisplayModeThePaneOpenedInAndForce
 
 TEST_F(RootContentsPanelTest, AStopWithoutAPanelLeavesTheDisplayModeAlone)
 {
-    study->setDisplayMode(2);
+    study->setDisplayMode(StudyDisplayMode::DocumentOnly);
     trace.clear();
     post("StopBookSummary", { { "force", true } });
     post("StopBookSummary");
     post(notif::kClearContentsView);
     root->ExpandSummary();
-    EXPECT_EQ(study->displayMode(), 2);
+    EXPECT_EQ(study->displayMode(), StudyDisplayMode::DocumentOnly);
 }
 
 } // namespace

@@ -360,7 +360,7 @@ TEST(DelegateServices, TheNoteMarginFollowsTheDocumentsShareOfTheWorkspace)
             defaults().setObject(c.noteLineWidth, "corvane_notelinewidth");
         else
             defaults().removeObjectForKey("corvane_notelinewidth");
-        touch->ridovezuzeController()->setDisplayMode(c.displayMode);
+        touch->ridovezuzeController()->setDisplayMode(StudyDisplayMode(c.displayMode));
         touch->ridovezuzeController()->view()->setFrame(QRectF(0, 0, 800, 600));
         touch->readerController()->view()->setFrame(QRectF(0, 0, c.readerWidth, 600));
         app.delegate.setDisableMargin(c.disabled);
@@ -387,9 +387,10 @@ TEST(DelegateServices, TheReadersAskThePanesAroundThemThroughTheInstalledHost)
         ReaderHost *host = ReaderHost::current();
         ASSERT_NE(host, nullptr);
         RovudozevAppDelegate *touch = app.delegate.rovudozevApp();
-        EXPECT_EQ(host->studyDisplayMode(), 2) << "the workspace starts with the document alone";
-        touch->ridovezuzeController()->setDisplayMode(0);
-        EXPECT_EQ(host->studyDisplayMode(), 0);
+        StudyWorkspaceState *workspace = StudyWorkspaceState::current();
+        ASSERT_EQ(workspace, touch->ridovezuzeController()) << "the launched workspace is the one asked";
+        EXPECT_EQ(workspace->displayMode(), StudyDisplayMode::DocumentOnly)
+            << "the workspace starts with the document alone";
         EXPECT_EQ(host->noteLineReviewMode(), 0);
         touch->readerController()->fNoteLineController->setReviewMode(true);
         EXPECT_NE(host->noteLineReviewMode(), 0);

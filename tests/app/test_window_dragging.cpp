@@ -160,10 +160,10 @@ TEST(WindowDragging, OnlyTheDocumentAloneWithoutTheNoteLineTurnsIntoDocumentAndN
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         Stage s;
-        s.workspace->setDisplayMode(c.mode);
+        s.workspace->setDisplayMode(StudyDisplayMode(c.mode));
         s.reader->setNotemode(c.notemode);
         s.create({ 300, 300 });
-        EXPECT_EQ(s.workspace->displayMode(), c.after);
+        EXPECT_EQ(int(s.workspace->displayMode()), c.after);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/foundation/PreferredLanguages.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Window.h"
+#include "support/FakeStudyWorkspace.h"
 
 #include <QTimeZone>
 
@@ -25,8 +26,6 @@ namespace vltest {
 class FakeNoteEditHost : public NoteEditHost
 {
 public:
-    int displayMode() const override { return mode; }
-    void setDisplayMode(int m) override { mode = m; }
     qreal studyNavigationBarHeight() const override { return navH; }
     QVariantMap userGroupMap() const override { return group; }
     qreal rootViewWidth() const override { return rootWidth; }
@@ -39,7 +38,6 @@ public:
     QString notebookCurrTopic() const override { return topics.value(0); }
     void goRootHome() override { calls << "goRootHome"; }
 
-    int mode = 1;
     qreal navH = 0;
     QVariantMap group;
     qreal rootWidth = 1124;
@@ -126,6 +124,7 @@ protected:
 
     std::shared_ptr<ui::Window> window;
     FakeNoteEditHost editHost;
+    FakeStudyWorkspace workspace { StudyDisplayMode::SideBySide };
     QString topicId = QStringLiteral("T1");
     qint64 ids = 0;
 };

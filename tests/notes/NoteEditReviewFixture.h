@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         NoteEditCommandsTest::SetUp();
-        editHost.mode = 2; // the document alone: ratings page on
+        workspace.mode = StudyDisplayMode::DocumentOnly; // the document alone: ratings page on
         editHost.topics = QStringList { "T1" };
         fnd::UserDefaults::standardUserDefaults().removeObjectForKey(FlashcardsProgress::kDefaultsKey);
     }

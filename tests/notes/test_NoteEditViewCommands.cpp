@@ -351,7 +351,7 @@ TEST_F(NoteEditCommandsTest, TheBookSwitchOfAReviewTogglesBetweenCardAndBook)
 TEST_F(NoteEditCommandsTest, LeavingAReviewToEditShowsTheNoteBesideTheDocument)
 {
     ChooserHost host;
-    host.mode = 0;
+    workspace.mode = StudyDisplayMode::NotebookOnly;
     NoteEditHost::setCurrent(&host);
     line->setReviewMode(2);
     NoteEditView &e = openOne();
@@ -359,7 +359,7 @@ TEST_F(NoteEditCommandsTest, LeavingAReviewToEditShowsTheNoteBesideTheDocument)
     e.editModeAction();
     EXPECT_EQ(line->reviewMode(), 0);
     EXPECT_EQ(host.calls, QStringList { "resetNotebookPane 0" }) << "the notes are listed again at once";
-    EXPECT_EQ(host.mode, 1);
+    EXPECT_EQ(workspace.mode, StudyDisplayMode::SideBySide);
     EXPECT_TRUE(e.testResult()->isHidden());
     EXPECT_EQ(
         posted.take(), QStringList { "OpenBookDigestView NoteClick=true noselect=true noteid=n1 topicid=T1" })

@@ -272,10 +272,10 @@ TEST_F(NoteEditKeysTest, ClosingTellsTheWorkspaceWhatToShow)
         NoteEditView &e = openOne();
         e.setFromNotebook(c.fromNotebook);
         line->setReviewMode(c.review);
-        editHost.mode = c.modeBefore;
+        workspace.mode = StudyDisplayMode(c.modeBefore);
         PostRecorder posted({ "OpenBookDigestView", "CancelEditNote" });
         e.closeNoteEdit();
-        EXPECT_EQ(editHost.mode, c.modeAfter);
+        EXPECT_EQ(int(workspace.mode), c.modeAfter);
         EXPECT_EQ(posted.take(), c.posted);
         EXPECT_EQ(line->reviewMode(), 0);
     }

@@ -156,7 +156,7 @@ TEST_F(NoteEditPagingTest, TheTitleCountsTheCardsWithTheFilterOnWideEditorsAndTh
 
 TEST_F(NoteEditPagingTest, PreviousAndNextStopAtTheEnds)
 {
-    editHost.mode = 2;
+    workspace.mode = StudyDisplayMode::DocumentOnly;
     NoteEditView &e = open(listOf(3));
     EXPECT_TRUE(e.prevButton()->isHidden());
     EXPECT_FALSE(e.nextButton()->isHidden()) << "document only, a wide full editor";
@@ -303,7 +303,7 @@ TEST_F(NoteEditPagingTest, TheShownCardIsAnnouncedHalfASecondAfterTheLastPageCha
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.why);
-        editHost.mode = c.mode;
+        workspace.mode = StudyDisplayMode(c.mode);
         NoteEditView &e = open(listOf(4), 700);
         e.setLockScrollUpdate(c.lockedByAnotherPane);
         vltest::PostRecorder posts({ "FocusNoteInDigestView", "ChangeSpeechNote", "OpenBookDigestView" });
@@ -342,13 +342,13 @@ TEST_F(NoteEditPagingTest, ZoomSwitchesBetweenDocumentOnlyAndSideBySide)
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.why);
-        editHost.mode = c.mode;
+        workspace.mode = StudyDisplayMode(c.mode);
         editHost.rootWidth = c.rootWidth;
         NoteEditView &e = open(listOf(3));
         e.pagesView()->setContentOffset(QPointF(2 * e.pagesView()->bounds().width(), 0));
         vltest::PostRecorder posts({ "CancelEditNote" });
         e.zoomNoteEdit();
-        EXPECT_EQ(editHost.mode, c.modeAfter);
+        EXPECT_EQ(int(workspace.mode), c.modeAfter);
         EXPECT_EQ(shownId(), "p2") << "the shown card stays";
         EXPECT_EQ(posts.take(), c.closes ? QStringList { "CancelEditNote" } : QStringList {});
         e.removeFromSuperview();

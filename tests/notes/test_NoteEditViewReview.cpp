@@ -161,7 +161,7 @@ TEST_F(NoteEditReviewTest, ClosingSavesTheRatingsOnlyWhenOneWasAccepted)
         EXPECT_EQ(main()->hasChanges(), !rated) << "the store is saved with the ratings alone";
         EXPECT_EQ(onDisk("Activity", "noteid", "c1") != nullptr, rated);
         EXPECT_EQ(line->reviewMode(), 0);
-        EXPECT_EQ(editHost.mode, 0) << "the notebook alone";
+        EXPECT_EQ(workspace.mode, StudyDisplayMode::NotebookOnly) << "the notebook alone";
         EXPECT_FALSE(e.isQAMode());
         EXPECT_TRUE(e.testResult()->isHidden());
     }

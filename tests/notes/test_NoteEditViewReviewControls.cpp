@@ -53,7 +53,6 @@ protected:
     void SetUp() override
     {
         NoteEditReviewTest::SetUp();
-        tagging.mode = editHost.mode;
         tagging.topics = editHost.topics;
         NoteEditHost::setCurrent(&tagging);
         fnd::UserDefaults::standardUserDefaults().setObject(

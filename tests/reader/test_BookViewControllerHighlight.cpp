@@ -279,7 +279,7 @@ TEST_F(CreationTest, ABareTitleFocusedInTheNotebookTakesTheNewNoteAndEachRefusal
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         defaults().setBool(c.mergeOn, QStringLiteral("corvane_mergetotitle"));
-        host.displayMode = c.displayMode;
+        host.workspace.mode = StudyDisplayMode(c.displayMode);
         pane->noteMode = c.noteMode;
         QVariantMap values = c.focused;
         values.insert(QStringLiteral("noteid"), QStringLiteral("F%1").arg(++n));
@@ -313,7 +313,7 @@ TEST_F(CreationTest, ABareTitleFocusedInTheNotebookTakesTheNewNoteAndEachRefusal
 TEST_F(CreationTest, AHighlightMadeForADragIntoANoteNeverMerges)
 {
     defaults().setBool(true, QStringLiteral("corvane_mergetotitle"));
-    host.displayMode = 1;
+    host.workspace.mode = StudyDisplayMode::SideBySide;
     const auto focused = storedNote(5, 1, { { "notetitle", "Title" } });
     host.paneFocus = focused;
     showPages();
@@ -408,7 +408,7 @@ TEST_F(CreationTest, ANewNoteTakesAMindMapPlaceOnlyBesideTheDocument)
     showPages();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        host.displayMode = c.displayMode;
+        host.workspace.mode = StudyDisplayMode(c.displayMode);
         const auto note = reader->highlightWithRect(kArea, 3);
         ASSERT_TRUE(note);
         const auto point = note->pointValueFromMindpos();

@@ -56,7 +56,7 @@ TEST(NoteMenuItems, EachItemShowsOnlyUnderItsCondition)
 {
     NoteMenuItems::Conditions all;
     all.hasPicture = all.hasText = all.hidden = all.forumMode = all.wide = all.roomy = all.quickStyles = true;
-    all.displayMode = 2;
+    all.displayMode = StudyDisplayMode::DocumentOnly;
     const struct
     {
         const char *why;
@@ -75,7 +75,8 @@ TEST(NoteMenuItems, EachItemShowsOnlyUnderItsCondition)
             [](auto &c) { c.quickStyles = false; }, { 1, 2, 3, 4, 5, 6, 8, 9, 10, 19 } },
         { "a narrow workspace has no drag item; not roomy, no styles",
             [](auto &c) { c.wide = c.roomy = false; }, { 1, 2, 3, 4, 5, 6, 8, 9, 19 } },
-        { "both panes shown: hide or show, no mind map", [](auto &c) { c.displayMode = 1; },
+        { "both panes shown: hide or show, no mind map",
+            [](auto &c) { c.displayMode = StudyDisplayMode::SideBySide; },
             { 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19 } },
         { "no picture, no text, not hidden",
             [](auto &c) { c.hasPicture = c.hasText = c.hidden = c.forumMode = false; },
@@ -89,7 +90,7 @@ TEST(NoteMenuItems, EachItemShowsOnlyUnderItsCondition)
     }
 
     NoteMenuItems::Conditions both = all;
-    both.displayMode = 1;
+    both.displayMode = StudyDisplayMode::SideBySide;
     const auto items = NoteMenuItems::items(both);
     EXPECT_EQ(items.at(9).image, "show50") << "a hidden note offers to show it";
     EXPECT_EQ(items.last().image, "doubleleft50");

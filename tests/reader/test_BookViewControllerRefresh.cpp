@@ -79,7 +79,7 @@ TEST_F(RefreshTest, EveryReloadDigestNotesRefreshesTheShownNoteLineOnce)
 
 TEST_F(RefreshTest, AChangeFromOneOfTheReadersOwnViewsChangesNothing)
 {
-    host.displayMode = 0;
+    host.workspace.mode = StudyDisplayMode::NotebookOnly;
     bookNote("N1", 1);
     const auto pagesBefore = reader->visiblePages();
     Reloads reloads(*reader);
@@ -101,10 +101,10 @@ TEST_F(RefreshTest, AChangeFromOneOfTheReadersOwnViewsChangesNothing)
 TEST_F(RefreshTest, WithOnlyTheNotebookShownAStoreChangeEmptiesTheVisiblePages)
 {
     ASSERT_FALSE(reader->visiblePages().isEmpty());
-    host.displayMode = 1;
+    host.workspace.mode = StudyDisplayMode::SideBySide;
     post(notif::kRefreshAfterDBChange, nullptr, { { "topicid", "T1" } });
     EXPECT_FALSE(reader->visiblePages().isEmpty()) << "both panes shown: the pages stay";
-    host.displayMode = 0;
+    host.workspace.mode = StudyDisplayMode::NotebookOnly;
     const auto kept = reader->visiblePages();
     post(notif::kRefreshAfterDBChange, nullptr, { { "topicid", "T1" } });
     EXPECT_TRUE(reader->visiblePages().isEmpty());

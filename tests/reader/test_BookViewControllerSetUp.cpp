@@ -281,7 +281,7 @@ TEST_F(ReaderSetUpTest, AMemoryWarningWithOnlyTheNotebookShownDropsThePageContai
     load();
     const auto pages = placePages(2);
     ASSERT_FALSE(pages.isEmpty());
-    host.displayMode = 0;
+    host.workspace.mode = StudyDisplayMode::NotebookOnly;
     post(fnd::MemoryPressureWatcher::kMemoryWarningName);
     EXPECT_TRUE(reader->visiblePages().isEmpty());
     for (const auto &page : pages)
@@ -388,7 +388,7 @@ TEST_F(ReaderSetUpTest, SmartZoomAndQuickLookIgnoreRequestsTheyCannotServe)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        host.displayMode = c.displayMode;
+        host.workspace.mode = StudyDisplayMode(c.displayMode);
         reader->setPdfHandle(c.pdf ? m_bridge->handle : nullptr);
         reader->setPdfZoomScale(1);
         reader->setPDFSelection(nullptr, false);

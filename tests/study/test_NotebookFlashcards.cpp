@@ -179,7 +179,7 @@ TEST_F(NotebookFlashcardsTest, TheEditorOpensAtTheCardWhereTheSameReviewStopped)
         EXPECT_TRUE(popups.isEmpty()) << "the editor opens a tenth of a second later";
         fnd::Clock::advance(100);
         EXPECT_EQ(popups, QStringList { c.opened });
-        EXPECT_EQ(workspace->displayMode(), 2) << "over the document alone";
+        EXPECT_EQ(workspace->displayMode(), StudyDisplayMode::DocumentOnly) << "over the document alone";
         line()->setSearchFilter(QString());
     }
 }

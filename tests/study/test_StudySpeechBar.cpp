@@ -123,7 +123,8 @@ TEST_F(StudySpeechTest, TheNotebookSpeechActionReadsTheNoteLineListAndAgainStops
     ASSERT_TRUE(manager.speaking());
     ASSERT_EQ(manager.speechNotes().size(), 2);
     EXPECT_TRUE(workspace->speechBar().isVisible());
-    EXPECT_EQ(workspace->displayMode(), 1) << "a wide workspace shows the document beside the notebook";
+    EXPECT_EQ(workspace->displayMode(), StudyDisplayMode::SideBySide)
+        << "a wide workspace shows the document beside the notebook";
     const QString first = manager.speechNotes().first()->notetitle();
     advance(200);
     EXPECT_EQ(engine->saidTexts(), QStringList { first }) << "no card editor: from the first card";

@@ -1,8 +1,9 @@
 #pragma once
-// What the readers ask of the workspace, as tests need it: a display mode, a review mode and a
-// cloud user the test moves, and the calls the readers made, in order. Installed for the life of
-// the object.
+// What the readers ask of the workspace, as tests need it: a display mode (its workspace), a review mode and
+// a cloud user the test moves, and the calls the readers made, in order. Installed for the life of the
+// object.
 #include "reader/ReaderHost.h"
+#include "support/FakeStudyWorkspace.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,7 +20,6 @@ public:
             ReaderHost::setCurrent(nullptr);
     }
 
-    int studyDisplayMode() const override { return displayMode; }
     int noteLineReviewMode() const override { return reviewMode; }
     QString currentCloudUser() const override { return cloudUser; }
     void saveBookViewStatus() override { calls << QStringLiteral("saveBookViewStatus"); }
@@ -36,7 +36,7 @@ public:
         calls << QStringLiteral("playStopAudioList ") + audios.join(QLatin1Char(','));
     }
 
-    int displayMode = 2;
+    FakeStudyWorkspace workspace { StudyDisplayMode::DocumentOnly };
     int reviewMode = 0;
     QString cloudUser;
     bool actionsPlayer = false;
