@@ -3,6 +3,7 @@
 #include "support/ShotChecks.h"
 
 #include <QColor>
+#include <functional>
 
 namespace vltest {
 
@@ -59,15 +60,17 @@ int pixelsOf(const QImage &shot, const QRect &area, const QColor &colour)
     return n * 4;
 }
 
-bool clickCover(Journey &journey, const QString &title)
+namespace {
+
+// Waits until the entry titled `title` shows as `shown` asks, on a library page with no progress
+// display turning over it, and clicks the entry once.
+bool clickSettledEntry(
+    Journey &journey, const QString &title, const std::function<bool(const Screen &)> &shown)
 {
-    // The cover is a picture: clickable once it loaded (before, only its short alternative text
-    // shows).
-    const auto shown = [&](const Screen &screen) { return screen.webItem(title).height() > 40; };
     Screen s;
     if (!journey.waitForScreen(shown, 60000, &s))
         return false;
-    QRect page; // the library page, which shows the cover
+    QRect page; // the library page, which shows the entry
     for (const Screen::Web &web : s.webs) {
         if (web.rect.contains(s.webItem(title).center()))
             page = web.rect;
@@ -83,6 +86,22 @@ bool clickCover(Journey &journey, const QString &title)
         return false;
     journey.click(s.webItem(title).center());
     return true;
+}
+
+} // namespace
+
+bool clickCover(Journey &journey, const QString &title)
+{
+    // The cover is a picture: clickable once it loaded (before, only its short alternative text
+    // shows).
+    return clickSettledEntry(
+        journey, title, [&](const Screen &screen) { return screen.webItem(title).height() > 40; });
+}
+
+bool clickBookEntry(Journey &journey, const QString &title)
+{
+    return clickSettledEntry(
+        journey, title, [&](const Screen &screen) { return !screen.webItem(title).isEmpty(); });
 }
 
 bool openBookFromCover(Journey &journey, const QString &title, const QColor &cover)

@@ -21,6 +21,9 @@ QRect readerArea(const Screen &screen);
 // Waits as a person does until the library page shows the cover titled `title` with no progress
 // display turning over the page (it shows while the page loads), then clicks the cover once.
 bool clickCover(Journey &journey, const QString &title);
+// The same for a book listed without a cover picture (one that cannot be read shows only its
+// title): waits for its entry and a settled page, then clicks it once.
+bool clickBookEntry(Journey &journey, const QString &title);
 // One click on the cover titled `title` (clickCover) opens the book: its cover page (in `cover`,
 // the colour of JourneyBookSpec) fills the reader.
 bool openBookFromCover(Journey &journey, const QString &title, const QColor &cover = JourneyBookSpec().cover);

@@ -46,12 +46,8 @@ bool libraryShows(Journey &journey, const QString &title)
 QRect openAndWaitFor(Journey &journey, const QString &title, const QString &words)
 {
     for (int click = 0; click < 3; ++click) {
-        Screen s;
-        if (!journey.waitForQuiet()
-            || !journey.waitForScreen(
-                [&](const Screen &shown) { return !shown.webItem(title).isEmpty(); }, 30000, &s))
+        if (!journey.waitForQuiet() || !vltest::clickBookEntry(journey, title))
             return {};
-        journey.click(s.webItem(title).center());
         Screen shown;
         if (journey.waitForScreen(
                 [&](const Screen &now) { return !now.labelsContaining(words).isEmpty(); }, 10000, &shown))
