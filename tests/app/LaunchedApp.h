@@ -8,9 +8,12 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/Context.h"
+#include "platform/uikit/ViewAnimator.h"
 #include "support/TestHome.h"
 #include "support/WaitUntil.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
@@ -92,6 +95,10 @@ protected:
     void TearDown() override
     {
         delegate.reset();
+        // A card still sliding out is held by its animation in the process-wide animator: end
+        // it with the application, so its web pages go before the web profile does at exit.
+        ui::ViewAnimator::shared().endAnimationsIn(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         fnd::Clock::setSystem();
     }
     store::Context &context() { return *delegate->storeServices()->managedObjectContext(); }
