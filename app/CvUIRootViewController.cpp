@@ -503,17 +503,18 @@ void CvUIRootViewController::setDisableWaitHUD(bool disable)
     m_progress->setDisableWaitHUD(disable);
 }
 
-// ---- Handlers whose behaviour other parts of the shell own (recorded until then) ----------------
+// ---- Sharing a notebook with a nearby device: a stand-in until device sharing is built ----------
 
 // The name only: user infos carry views and images the trace cannot write.
-#define VL_RECORDED_HANDLER(name, label)                                                                     \
-    void CvUIRootViewController::name(const fnd::Notification &)                                             \
-    {                                                                                                        \
-        CallTrace::record(QStringLiteral("CvUIRootViewController::" label));                                 \
-    }
-VL_RECORDED_HANDLER(ShareNotebookWithBonjour, "ShareNotebookWithBonjour:")
-VL_RECORDED_HANDLER(ShareNotebooksWithBonjour, "ShareNotebooksWithBonjour:")
-#undef VL_RECORDED_HANDLER
+void CvUIRootViewController::ShareNotebookWithBonjour(const fnd::Notification &)
+{
+    CallTrace::record(QStringLiteral("CvUIRootViewController::ShareNotebookWithBonjour:"));
+}
+
+void CvUIRootViewController::ShareNotebooksWithBonjour(const fnd::Notification &)
+{
+    CallTrace::record(QStringLiteral("CvUIRootViewController::ShareNotebooksWithBonjour:"));
+}
 
 // ---- Root dialogs and sync service dialogs (RootDialogs) ----------------------------------------
 
