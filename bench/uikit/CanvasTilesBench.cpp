@@ -62,35 +62,15 @@ double processorMs(clockid_t clock)
     return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
 }
 
-struct Zooming : ui::ScrollViewDelegate
-{
-    ui::View *canvas = nullptr;
-    ui::View *viewForZoomingInScrollView(ui::ScrollView *) override { return canvas; }
-};
-
 void BM_CanvasTiles(benchmark::State &state)
 {
     ensureApp();
     const qreal zoom = state.range(0) / 10000.0;
     const auto scene = vltest::CanvasBoxes::make(10000, 100);
     auto window = std::make_shared<ui::Window>(QRectF(QPointF(), QSizeF(kWindow)));
-    auto scroll = std::make_shared<ui::ScrollView>(window->bounds());
-    auto canvas = std::make_shared<ui::View>(
-        QRectF(0, 0, vltest::CanvasBoxes::kCanvas, vltest::CanvasBoxes::kCanvas));
-    auto tiles = std::make_shared<ui::TiledView>(canvas->bounds());
-    tiles->setTileSize(QSize(512, 512));
-    tiles->setLevelsOfDetail(12);
-    tiles->setLevelsOfDetailBias(1);
-    tiles->setTileSource(std::make_shared<vltest::CanvasBoxesSource>(scene));
-    canvas->addSubview(tiles);
-    scroll->addSubview(canvas);
-    scroll->setContentSize(canvas->bounds().size());
-    Zooming zooming;
-    zooming.canvas = canvas.get();
-    scroll->setDelegate(&zooming);
-    scroll->setCanvasZooming(true);
-    scroll->setMaximumZoomScale(2);
-    window->addSubview(scroll);
+    vltest::ZoomedCanvas zoomed(*window, scene);
+    const auto &scroll = zoomed.scroll;
+    const auto &tiles = zoomed.tiles;
     scroll->layoutIfNeeded();
     scroll->setZoomScale(zoom);
     const QPointF middle = scene->extent().center() * zoom;

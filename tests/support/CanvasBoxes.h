@@ -4,7 +4,10 @@
 // what meets the clip (found through a bucket grid), the text left out where it would be under
 // three pixels high. The tile source draws it on tile workers; draw() paints it straight into any
 // painter set up for the canvas at `scale` device pixels per point.
+#include "platform/uikit/ScrollView.h"
 #include "platform/uikit/TileSource.h"
+#include "platform/uikit/TiledView.h"
+#include "platform/uikit/Window.h"
 
 #include <QFont>
 #include <QPainter>
@@ -103,6 +106,35 @@ public:
 
 private:
     const std::shared_ptr<const CanvasBoxes> m_scene;
+};
+
+// A zooming scroll view over the whole canvas, whose one tiled view (512-point tiles, 12 levels,
+// bias 1, as the mind map sets its canvas up) draws `scene`; added to `window`. The owner takes
+// the scroll view's delegate (this) off before this goes.
+struct ZoomedCanvas : ui::ScrollViewDelegate
+{
+    ZoomedCanvas(ui::Window &window, std::shared_ptr<const CanvasBoxes> scene)
+        : scroll(std::make_shared<ui::ScrollView>(window.bounds()))
+        , canvas(std::make_shared<ui::View>(QRectF(0, 0, CanvasBoxes::kCanvas, CanvasBoxes::kCanvas)))
+        , tiles(std::make_shared<ui::TiledView>(canvas->bounds()))
+    {
+        tiles->setTileSize(QSize(512, 512));
+        tiles->setLevelsOfDetail(12);
+        tiles->setLevelsOfDetailBias(1);
+        tiles->setTileSource(std::make_shared<CanvasBoxesSource>(std::move(scene)));
+        canvas->addSubview(tiles);
+        scroll->addSubview(canvas);
+        scroll->setContentSize(canvas->bounds().size());
+        scroll->setDelegate(this);
+        scroll->setCanvasZooming(true);
+        scroll->setMaximumZoomScale(2);
+        window.addSubview(scroll);
+    }
+    ui::View *viewForZoomingInScrollView(ui::ScrollView *) override { return canvas.get(); }
+
+    std::shared_ptr<ui::ScrollView> scroll;
+    std::shared_ptr<ui::View> canvas;
+    std::shared_ptr<ui::TiledView> tiles;
 };
 
 } // namespace vltest

@@ -59,12 +59,6 @@ void keep(const QImage &shot, const QString &name)
     }
 }
 
-struct Zooming : ScrollViewDelegate
-{
-    View *canvas = nullptr;
-    View *viewForZoomingInScrollView(ScrollView *) override { return canvas; }
-};
-
 struct Shelf : CollectionViewDataSource, CollectionViewDelegate
 {
     int numberOfItemsInSection(CollectionView *, int) override { return 24; }
@@ -102,24 +96,10 @@ TEST(CanvasDemo, BoxesAtThreeZoomsAndAGridUnderASearchBar)
     Window *window = host.window();
 
     const auto scene = vltest::CanvasBoxes::make(2000, 50);
-    auto scroll = std::make_shared<ScrollView>(window->bounds());
+    vltest::ZoomedCanvas zoomed(*window, scene);
+    const auto &scroll = zoomed.scroll;
+    const auto &tiles = zoomed.tiles;
     scroll->setBackgroundColor(Qt::white);
-    auto canvas
-        = std::make_shared<View>(QRectF(0, 0, vltest::CanvasBoxes::kCanvas, vltest::CanvasBoxes::kCanvas));
-    auto tiles = std::make_shared<TiledView>(canvas->bounds());
-    tiles->setTileSize(QSize(512, 512));
-    tiles->setLevelsOfDetail(12);
-    tiles->setLevelsOfDetailBias(1);
-    tiles->setTileSource(std::make_shared<vltest::CanvasBoxesSource>(scene));
-    canvas->addSubview(tiles);
-    scroll->addSubview(canvas);
-    scroll->setContentSize(canvas->bounds().size());
-    Zooming zooming;
-    zooming.canvas = canvas.get();
-    scroll->setDelegate(&zooming);
-    scroll->setCanvasZooming(true);
-    scroll->setMaximumZoomScale(2);
-    window->addSubview(scroll);
     host.show();
     ASSERT_TRUE(waitUntilExposed(host));
     scroll->setFrame(window->bounds()); // the window has the host's size only once shown
