@@ -5,6 +5,7 @@
 #include "platform/uikit/Control.h"
 #include "platform/uikit/TapGestureRecognizer.h"
 #include "platform/uikit/Touch.h"
+#include "platform/uikit/VisibleCells.h"
 
 #include <algorithm>
 #include <cmath>
@@ -165,31 +166,22 @@ std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(const QPointF &
 
 QList<IndexPath> CollectionView::indexPathsForVisibleItems() const
 {
-    QList<IndexPath> items = m_visibleCells.keys();
-    std::sort(items.begin(), items.end());
-    return items;
+    return visiblecells::paths(m_visibleCells);
 }
 
 QList<TableViewCell *> CollectionView::visibleCells() const
 {
-    QList<TableViewCell *> out;
-    for (const IndexPath &p : indexPathsForVisibleItems())
-        out.append(m_visibleCells.value(p).get());
-    return out;
+    return visiblecells::inOrder(m_visibleCells);
 }
 
 TableViewCell *CollectionView::cellForItemAtIndexPath(const IndexPath &indexPath) const
 {
-    auto it = m_visibleCells.constFind(indexPath);
-    return it == m_visibleCells.constEnd() ? nullptr : it->get();
+    return visiblecells::at(m_visibleCells, indexPath);
 }
 
 std::optional<IndexPath> CollectionView::indexPathForCell(const TableViewCell *cell) const
 {
-    for (auto it = m_visibleCells.constBegin(); it != m_visibleCells.constEnd(); ++it)
-        if (it.value().get() == cell)
-            return it.key();
-    return std::nullopt;
+    return visiblecells::pathOf(m_visibleCells, cell);
 }
 
 void CollectionView::scrollToItemAtIndexPath(

@@ -8,6 +8,7 @@
 #include "platform/uikit/TableViewSwipeToDelete.h"
 #include "platform/uikit/TapGestureRecognizer.h"
 #include "platform/uikit/Touch.h"
+#include "platform/uikit/VisibleCells.h"
 
 #include <algorithm>
 
@@ -226,31 +227,22 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(const QPointF &point)
 
 QList<IndexPath> TableView::indexPathsForVisibleRows() const
 {
-    QList<IndexPath> rows = m_visibleCells.keys();
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    return visiblecells::paths(m_visibleCells);
 }
 
 QList<TableViewCell *> TableView::visibleCells() const
 {
-    QList<TableViewCell *> out;
-    for (const IndexPath &p : indexPathsForVisibleRows())
-        out.append(m_visibleCells.value(p).get());
-    return out;
+    return visiblecells::inOrder(m_visibleCells);
 }
 
 TableViewCell *TableView::cellForRowAtIndexPath(const IndexPath &indexPath) const
 {
-    auto it = m_visibleCells.constFind(indexPath);
-    return it == m_visibleCells.constEnd() ? nullptr : it->get();
+    return visiblecells::at(m_visibleCells, indexPath);
 }
 
 std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell *cell) const
 {
-    for (auto it = m_visibleCells.constBegin(); it != m_visibleCells.constEnd(); ++it)
-        if (it.value().get() == cell)
-            return it.key();
-    return std::nullopt;
+    return visiblecells::pathOf(m_visibleCells, cell);
 }
 
 void TableView::scrollToRowAtIndexPath(const IndexPath &indexPath, ScrollPosition position, bool animated)
