@@ -35,6 +35,7 @@
 #include "platform/uikit/Label.h"
 #include "platform/uikit/MenuController.h"
 #include "platform/uikit/Popover.h"
+#include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/Switch.h"
 #include "platform/uikit/TextView.h"
 
@@ -126,7 +127,10 @@ void NoteLineViewController::checkNewNoteEditing(const std::shared_ptr<CvBookNot
     }
     if (const auto pane = m_notebookPaneController.lock())
         pane->dismissBookTips();
+    // Whichever menu the new note brought (the edit menu, or the note's own popup menu) gives way
+    // to the editor: left up, it would take the next click meant for the editor.
     ui::MenuController::shared().setMenuVisible(false, false);
+    ui::PopupMenu::dismissShownMenu(false);
     setEditingFootNoteView(card ? card->sharedFromThis() : nullptr);
 }
 

@@ -44,6 +44,11 @@ TEST(Journey, CtrlZUndoesTheLastHighlightAndCtrlShiftZBringsItBack)
     ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
     ASSERT_TRUE(j.start()) << j.failure().toStdString();
     ASSERT_TRUE(vltest::openBookFromCover(j, kTitle)) << j.screen().describe().toStdString();
+    // The note line opens first (from its tab at the window's edge): a highlight made while it is
+    // open starts its card's comment editor half a second later, whatever else the user did.
+    const QRect host = j.screen().host;
+    j.click(QPoint(host.right() - 6, host.center().y()));
+    ASSERT_FALSE(j.waitForLabel("W+").isEmpty()) << "the note line opens";
     const QVector<QRect> lines = vltest::scrollToText(j);
     ASSERT_GE(lines.size(), 3) << "the reader shows lines of text";
     const QRect line = lines.at(1);
@@ -53,25 +58,31 @@ TEST(Journey, CtrlZUndoesTheLastHighlightAndCtrlShiftZBringsItBack)
     const auto plain
         = [&](const QImage &shot) { return vltest::yellowPixels(shot, passage) < line.width() / 4; };
 
-    // A highlight, shown on the page, on the note line (opened from its tab) and stored.
+    // A highlight, shown on the page, stored, and on the note line with its comment editor; Done
+    // leaves the card on the note line with nothing typed.
     ASSERT_TRUE(vltest::highlightLine(j, line, 1));
     ASSERT_TRUE(j.waitForShot("highlighted", yellow)) << "the passage is yellow";
-    ASSERT_FALSE(vltest::noteMenu(j).isEmpty()) << "the note's menu shows";
-    j.key("Escape");
-    ASSERT_TRUE(j.waitForScreen([](const Screen &s) { return s.menus().isEmpty(); }))
-        << "Escape closes the note's menu: " << j.screen().describe().toStdString();
-    const QRect host = j.screen().host;
-    j.click(QPoint(host.right() - 6, host.center().y())); // the note line's tab at the window's edge
-    ASSERT_FALSE(j.waitForLabel("W+").isEmpty()) << "the note line opens";
     Screen s;
-    ASSERT_TRUE(j.waitForScreen(noteLineShowsPassage, Journey::kWaitMs, &s))
-        << "the note line shows the highlight's card: " << s.describe().toStdString();
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) {
+            return shown.shows("Done") && shown.menus().isEmpty() && noteLineShowsPassage(shown);
+        },
+        Journey::kWaitMs, &s))
+        << "the card's comment editor opens on the note line in place of the note's menu: " << s.describe().toStdString();
+    j.click(s.label("Done").center());
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) {
+            return !shown.shows("Done") && shown.menus().isEmpty() && noteLineShowsPassage(shown);
+        },
+        Journey::kWaitMs, &s))
+        << "Done closes the editor and the card stays: " << s.describe().toStdString();
     const QRect reader = vltest::readerArea(s);
     const QRect noteLine(
         reader.right() + 40, reader.top(), host.right() - reader.right() - 40, reader.height());
     EXPECT_TRUE(j.waitForShot("on-the-note-line", [&](const QImage &shot) {
         return vltest::darkPixels(shot, noteLine) > 100 && j.screen().menus().isEmpty();
     })) << "the card is drawn, the menu gone";
+    EXPECT_EQ(vltest::storedNotes(j), 1) << "closing the empty editor kept the note";
 
     // Ctrl+Z: gone from the store, the page and the note line.
     j.key("ctrl+z");

@@ -9,6 +9,7 @@
 #include "model/CvUndoManager.h"
 #include "model/ModelNotifications.h"
 #include "notes/InlineComment.h"
+#include "platform/uikit/PopupMenu.h"
 #include "notes/NoteEditView.h"
 #include "notes/NotesNotifications.h"
 #include "platform/foundation/ArchiveCodec.h"
@@ -346,6 +347,18 @@ TEST_F(InlineEditTest, EscapeSavesNothingAndDoneSavesAndCloses)
     EXPECT_EQ(vltest::sqliteRows(m_folder, "select notes_text from e_BookNote where noteid = 'N1'"),
         QStringList { "kept" })
         << "in the store file when Done returns";
+}
+
+TEST_F(InlineEditTest, ANewNotesEditorClosesTheNotesMenuSoTheNextClickReachesTheEditor)
+{
+    const auto note = stored(QStringLiteral("M1"), QStringLiteral("Titled"));
+    line->UpdateNoteline({ entry(note, 300) }, false);
+    auto menu = std::make_shared<ui::PopupMenu>(
+        QList<ui::PopupMenu::Item> { { QStringLiteral("Comment"), [] { } } });
+    ASSERT_TRUE(menu->showAtPoint({ 100, 100 }, hostWidget.window()));
+    line->checkNewNoteEditing(note);
+    EXPECT_EQ(ui::PopupMenu::shownMenu(), nullptr);
+    EXPECT_NE(line->editingFootNoteView(), nullptr) << "the editor is open on the note's card";
 }
 
 TEST_F(InlineEditTest, TextDroppedWhileEditingReplacesTheTypedTextAndAPictureGoesToTheNote)
