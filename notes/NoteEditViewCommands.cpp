@@ -12,6 +12,7 @@
 
 #include "base/AppServices.h"
 #include "base/InterfaceTheme.h"
+#include "base/views/ColorWheelImage.h"
 #include "base/views/FUISegmentedControl.h"
 #include "base/views/FlatUIKit.h"
 #include "base/views/StudyWorkspaceState.h"
@@ -44,10 +45,6 @@
 #include "review/ReviewNotifications.h"
 
 #include <QCoreApplication>
-#include <QPainter>
-#include <QPolygonF>
-
-#include <cmath>
 
 namespace {
 constexpr int kAddAudioDelayMs = 200;
@@ -73,45 +70,6 @@ NoteEditHost *host()
     return NoteEditHost::current();
 }
 
-// The comment style item's picture: a 32-point disc of red, green and blue sectors (angles in view
-// coordinates, y down: red below, green left and above, blue right), ringed when selected.
-ui::Image paletteImage(bool selected)
-{
-    AppServices *app = AppServices::current();
-    const qreal scale = app ? app->getMainScreenScale() : 1;
-    QImage image(QSize(32, 32) * scale, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(scale, scale);
-    const QPointF centre(16, 16);
-    constexpr qreal kRadius = 13;
-    struct Sector
-    {
-        double from, to;
-        QColor colour;
-    };
-    const Sector sectors[] = { { M_PI / 6, 5 * M_PI / 6, Qt::red }, { 5 * M_PI / 6, 3 * M_PI / 2, Qt::green },
-        { 3 * M_PI / 2, 13 * M_PI / 6, Qt::blue } };
-    for (const Sector &sector : sectors) {
-        QPolygonF wedge { centre };
-        constexpr int kSteps = 24;
-        for (int i = 0; i <= kSteps; ++i) {
-            const double t = sector.from + (sector.to - sector.from) * i / kSteps;
-            wedge << centre + QPointF(kRadius * std::cos(t), kRadius * std::sin(t));
-        }
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(sector.colour);
-        painter.drawPolygon(wedge);
-    }
-    if (selected) {
-        painter.setPen(QPen(QColor::fromRgbF(1, 0.5, 1, 1), 3));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(QRectF(1.5, 1.5, 29, 29));
-    }
-    painter.end();
-    return ui::Image(image, scale);
-}
 } // namespace
 
 bool NoteEditView::pasteboardHoldsPasteable()
@@ -263,7 +221,7 @@ void NoteEditView::moreMenu(ui::View *sender)
     for (const MoreMenuItem &item : moreMenuItems()) {
         ui::PopupMenu::Item row(localized(item.titleKey.toUtf8().constData()), item.command);
         // The comment style shows the palette, drawn here; the others are tinted bundle images.
-        row.image = item.image.isEmpty() ? paletteImage(false)
+        row.image = item.image.isEmpty() ? ColorWheelImage::image({})
                                          : ui::Image::imageNamed(item.image).imageWithTintColor(tint);
         rows.append(row);
     }

@@ -2,9 +2,9 @@
 
 #include "base/AppServices.h"
 #include "base/InterfaceTheme.h"
+#include "base/views/ColorWheelImage.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace {
 
@@ -12,8 +12,6 @@ constexpr double kSide = 32;
 constexpr QRectF kSwatchCircle(3.5, 3.5, 25, 25);
 constexpr QRectF kRing(1.5, 1.5, 29, 29);
 constexpr double kRingWidth = 3;
-constexpr QPointF kCentre(16, 16);
-constexpr double kSliceRadius = 13;
 
 QColor qcolor(const RgbaColor &c)
 {
@@ -57,23 +55,11 @@ void strokeRing(QPainter &p)
     p.drawEllipse(kRing);
 }
 
-// A slice between two angles in radians as a y-down context measures them (clockwise on screen
-// from the positive x axis); QPainterPath counts degrees counter-clockwise.
-void fillSlice(QPainter &p, double from, double to, const QColor &color)
-{
-    const QRectF box(
-        kCentre.x() - kSliceRadius, kCentre.y() - kSliceRadius, 2 * kSliceRadius, 2 * kSliceRadius);
-    QPainterPath path(kCentre);
-    path.arcTo(box, -qRadiansToDegrees(from), -qRadiansToDegrees(to - from));
-    path.closeSubpath();
-    p.fillPath(path, color);
-}
-
 } // namespace
 
 RgbaColor HighlightSwatchImages::markColor()
 {
-    return { 1, 0.5, 1, 1 };
+    return ColorWheelImage::markColor();
 }
 
 ui::Image HighlightSwatchImages::getColorImage(const RgbaColor &color, bool selected)
@@ -90,17 +76,5 @@ ui::Image HighlightSwatchImages::getColorImage(const RgbaColor &color, bool sele
 
 ui::Image HighlightSwatchImages::getPaletteImage(bool selected)
 {
-    Canvas canvas;
-    QPainter &p = canvas.painter;
-    fillSlice(p, M_PI / 6, 5 * M_PI / 6, Qt::red);
-    fillSlice(p, 5 * M_PI / 6, 3 * M_PI / 2, Qt::green);
-    fillSlice(p, 3 * M_PI / 2, 13 * M_PI / 6, Qt::blue);
-    if (selected)
-        strokeRing(p);
-    const double diameter = selected ? 29 : 25;
-    p.setCompositionMode(QPainter::CompositionMode_Multiply);
-    p.setPen(Qt::NoPen);
-    p.setBrush(qcolor(InterfaceTheme::defaultHighlightBlendColor()));
-    p.drawEllipse(kCentre, diameter / 2, diameter / 2);
-    return canvas.finish();
+    return ColorWheelImage::image({ selected, InterfaceTheme::defaultHighlightBlendColor() });
 }
