@@ -1,8 +1,8 @@
 #include "app/CvUIWindowDragging.h"
 
-#include "app/CvThemeColors.h"
 #include "app/CvUIRootViewController.h"
 #include "base/InterfaceTheme.h"
+#include "base/views/CvThemeColors.h"
 #include "epub/CIALBrowserViewController.h"
 #include "model/ModelNotifications.h"
 #include "platform/foundation/NotificationCenter.h"

@@ -16,7 +16,7 @@
 // the dialogs open on their account screens.
 // Thread contract: main thread only; delayed pushes run on the main thread's delayed calls and
 // are dropped when this object goes.
-#include "app/CvUIPopoverControllerDelegate.h"
+#include "base/views/CvUIPopoverControllerDelegate.h"
 
 #include <QSizeF>
 #include <QVariantMap>

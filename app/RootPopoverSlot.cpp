@@ -1,7 +1,7 @@
 #include "app/RootPopoverSlot.h"
 
-#include "app/CvUIPopoverController.h"
-#include "app/CvUIPopoverControllerDelegate.h"
+#include "base/views/CvUIPopoverController.h"
+#include "base/views/CvUIPopoverControllerDelegate.h"
 
 #include <QTimer>
 #include <utility>

@@ -1,11 +1,11 @@
 #include "app/RootTagFilter.h"
 
-#include "app/CvThemeColors.h"
-#include "app/CvUIPopoverController.h"
 #include "app/CvUIRootViewController.h"
 #include "app/RootPopoverSlot.h"
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
+#include "base/views/CvThemeColors.h"
+#include "base/views/CvUIPopoverController.h"
 #include "library/CommentTagOperation.h"
 #include "library/CvBookTagTableView.h"
 #include "library/CvBookTagViewController.h"

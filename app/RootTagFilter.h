@@ -10,7 +10,7 @@
 // HashtagUpdateOperation or CommentTagOperation goes onto the reader pane's serial queue, so the
 // two never run at once and never on the main thread.
 // Thread contract: main thread only.
-#include "app/CvUIPopoverControllerDelegate.h"
+#include "base/views/CvUIPopoverControllerDelegate.h"
 
 #include <QString>
 #include <QVariantMap>

@@ -1,7 +1,7 @@
 #include "app/ThemedNavigation.h"
 
-#include "app/CvThemeColors.h"
 #include "base/InterfaceTheme.h"
+#include "base/views/CvThemeColors.h"
 #include "platform/uikit/NavigationBar.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/Toolbar.h"

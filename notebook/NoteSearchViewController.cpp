@@ -1,11 +1,11 @@
 #include "notebook/NoteSearchViewController.h"
 
 #include "base/CallTrace.h"
+#include "mindmap/MindMapCanvas.h"
 #include "model/CvBookNote.h"
 #include "model/ModelNotifications.h"
-#include "notebook/DigestTableView.h"
-#include "notebook/MindMapCanvas.h"
 #include "notebook/NotebookNotifications.h"
+#include "outline/DigestTableView.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/AlertController.h"

@@ -1,7 +1,7 @@
 #include "notes/NoteTitleEditView.h"
 
 #include "model/CvBookNote.h"
-#include "notebook/DigestTableView.h"
+#include "outline/DigestTableView.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/MenuController.h"

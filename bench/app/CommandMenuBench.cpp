@@ -1,8 +1,8 @@
 // Building, laying out and first painting (the popover's picture) a 60-row command menu in three
 // sections inside a popover over a 1200 x 800 window, against a QMenu of the same 60 items in three sections
 // made, shown off screen and painted once, in the same run. The run prints the ratio; the goal is within 3x.
-#include "app/CvUIMenuController.h"
-#include "app/CvUIPopoverController.h"
+#include "base/views/CvUIMenuController.h"
+#include "base/views/CvUIPopoverController.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Popover.h"
 #include "platform/uikit/PopoverPlacement.h"

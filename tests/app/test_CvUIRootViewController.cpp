@@ -3,7 +3,6 @@
 // and background and foreground against the sharing stand-ins (read from the call trace).
 #include "RootTestSupport.h"
 
-#include "app/CvThemeColors.h"
 #include "app/CvUIRootObserverTable.h"
 #include "app/CvUIRootViewController.h"
 #include "app/CvUIWebView.h"
@@ -12,8 +11,9 @@
 #include "base/AppServices.h"
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
+#include "base/views/CvThemeColors.h"
 #include "exchange/BonjourServer.h"
-#include "notebook/DigestTableView.h"
+#include "outline/DigestTableView.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"

@@ -1,8 +1,8 @@
 // The root's one popover: what shows after a second opening, an outside click, a dismissal and a
 // hide, and which delegate still hears the popover afterwards.
-#include "app/CvUIPopoverController.h"
-#include "app/CvUIPopoverControllerDelegate.h"
 #include "app/RootPopoverSlot.h"
+#include "base/views/CvUIPopoverController.h"
+#include "base/views/CvUIPopoverControllerDelegate.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/PopoverPlacement.h"
 #include "platform/uikit/ViewController.h"

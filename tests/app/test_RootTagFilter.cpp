@@ -3,9 +3,9 @@
 #include "RootTestSupport.h"
 
 #include "app/AppNotifications.h"
-#include "app/CvUIPopoverController.h"
 #include "app/RootPopoverSlot.h"
 #include "app/RootTagFilter.h"
+#include "base/views/CvUIPopoverController.h"
 #include "library/CvBookTagTableView.h"
 #include "model/ModelNotifications.h"
 #include "platform/foundation/NotificationCenter.h"

@@ -4,8 +4,8 @@
 // test's temporary home.
 #include "RootTestSupport.h"
 
-#include "app/CvThemeColors.h"
 #include "base/InterfaceTheme.h"
+#include "base/views/CvThemeColors.h"
 #include "notebook/NoteSearchViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/AnimationClock.h"

@@ -4,10 +4,10 @@
 // process), and the library repaints in the Gray theme. The General pane is grabbed as a PNG and
 // checked for its radio groups: the clicked "Gray" shows checked, the other themes alike
 // unchecked. Run with VL_KEEP_TEST_HOME=1 to keep the PNGs (their paths are printed).
-#include "app/CvThemeColors.h"
 #include "app/GeneralPreferenceController.h"
 #include "app/PreferencesWindowController.h"
 #include "base/InterfaceTheme.h"
+#include "base/views/CvThemeColors.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/AppRun.h"
 #include "support/WindowManager.h"

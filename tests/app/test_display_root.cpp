@@ -1,11 +1,11 @@
 // The library home page of a fresh start under a real X server, and the progress display and a
 // command menu in a popover rendered over it. Run with VL_KEEP_TEST_HOME=1 to keep the PNGs (their
 // paths are printed).
-#include "app/CvThemeColors.h"
-#include "app/CvUIMenuController.h"
-#include "app/CvUIPopoverController.h"
 #include "app/CvUIProgressDisplay.h"
 #include "base/InterfaceTheme.h"
+#include "base/views/CvThemeColors.h"
+#include "base/views/CvUIMenuController.h"
+#include "base/views/CvUIPopoverController.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Image.h"
 #include "platform/uikit/ImageView.h"

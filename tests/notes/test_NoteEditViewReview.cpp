@@ -4,7 +4,7 @@
 // on the test's clocks.
 #include "NoteEditReviewFixture.h"
 
-#include "notebook/DigestTableView.h"
+#include "outline/DigestTableView.h"
 #include "platform/uikit/Button.h"
 
 #include <QBuffer>

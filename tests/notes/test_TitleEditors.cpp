@@ -4,9 +4,9 @@
 #include "model/ModelTestSupport.h"
 
 #include "model/CvBookNote.h"
-#include "notebook/DigestTableView.h"
 #include "notes/NoteTitleEditView.h"
 #include "notes/TitleEditView.h"
+#include "outline/DigestTableView.h"
 #include "outline/DigestView.h"
 #include "platform/foundation/Clock.h"
 #include "platform/uikit/AlertController.h"

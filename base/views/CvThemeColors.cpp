@@ -1,4 +1,4 @@
-#include "app/CvThemeColors.h"
+#include "base/views/CvThemeColors.h"
 
 #include "base/views/FlatUIKit.h"
 

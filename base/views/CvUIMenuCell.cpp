@@ -1,6 +1,6 @@
-#include "app/CvUIMenuCell.h"
+#include "base/views/CvUIMenuCell.h"
 
-#include "app/CvUIMenuController.h"
+#include "base/views/CvUIMenuController.h"
 #include "platform/uikit/Label.h"
 
 const QString CvUIMenuCell::kReuseIdentifier = QStringLiteral("MenuCellIdentifier");

@@ -1,4 +1,4 @@
-#include "notebook/DigestTableView.h"
+#include "outline/DigestTableView.h"
 
 #include "base/CallTrace.h"
 #include "model/CvBookNote.h"

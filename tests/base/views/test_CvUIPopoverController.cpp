@@ -1,9 +1,9 @@
 // The popover wrapper's mode rule, dialog rule, sizes and delegate, and the pane switch button's
 // drawing.
-#include "app/CvUIPopoverController.h"
-#include "app/CvUIPopoverControllerDelegate.h"
 #include "base/InterfaceTheme.h"
 #include "base/views/CvPaneSwichButton.h"
+#include "base/views/CvUIPopoverController.h"
+#include "base/views/CvUIPopoverControllerDelegate.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Popover.h"

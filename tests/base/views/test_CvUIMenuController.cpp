@@ -1,6 +1,6 @@
 // The command menu: sections and headers, row fonts, disabled rows, and what a chosen row sends.
-#include "app/CvUIMenuCell.h"
-#include "app/CvUIMenuController.h"
+#include "base/views/CvUIMenuCell.h"
+#include "base/views/CvUIMenuController.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/TableView.h"

@@ -1,4 +1,4 @@
-#include "notebook/MindMapCanvas.h"
+#include "mindmap/MindMapCanvas.h"
 
 MindMapCanvas::MindMapCanvas(const QRectF &frame)
     : ui::View(frame)

@@ -1,6 +1,6 @@
-#include "app/CvUIPopoverController.h"
+#include "base/views/CvUIPopoverController.h"
 
-#include "app/CvUIPopoverControllerDelegate.h"
+#include "base/views/CvUIPopoverControllerDelegate.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/BarButtonItem.h"
 #include "platform/uikit/Popover.h"

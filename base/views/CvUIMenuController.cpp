@@ -1,8 +1,8 @@
-#include "app/CvUIMenuController.h"
+#include "base/views/CvUIMenuController.h"
 
-#include "app/CvThemeColors.h"
-#include "app/CvUIMenuCell.h"
 #include "base/InterfaceTheme.h"
+#include "base/views/CvThemeColors.h"
+#include "base/views/CvUIMenuCell.h"
 #include "platform/uikit/Font.h"
 #include "platform/uikit/Image.h"
 #include "platform/uikit/ImageView.h"
