@@ -19,6 +19,8 @@ namespace {
 int g_delivered = 0;
 // Pool priorities: visible tiles above everything else; nearer tiles first among them.
 constexpr int kVisiblePriority = 1000;
+// A visible part larger than this share of its tile is not worth a second step.
+constexpr qreal kPartFirstShare = 0.75;
 
 qreal distance(const QRectF &a, const QRectF &b)
 {
@@ -129,6 +131,33 @@ QRectF TiledView::tileRect(const Key &key) const
     return QRectF(key.col * span.width(), key.row * span.height(), span.width(), span.height());
 }
 
+QRectF TiledView::imageRect(const Key &key) const
+{
+    const QRectF r = tileRect(key);
+    const auto part = m_partial.constFind(key);
+    if (part == m_partial.cend())
+        return r;
+    const qreal scale = m_tileSize.width() / r.width();
+    return QRectF(r.topLeft() + QPointF(part->topLeft()) / scale, QSizeF(part->size()) / scale);
+}
+
+QRect TiledView::visiblePart(const Key &key) const
+{
+    const QRectF r = tileRect(key);
+    const QRectF shown = m_visible.intersected(r);
+    if (!m_visiblePartFirst || shown.isEmpty())
+        return {};
+    const qreal scale = m_tileSize.width() / r.width();
+    const QRectF px((shown.topLeft() - r.topLeft()) * scale, shown.size() * scale);
+    const QRect part = QRect(QPoint(int(std::floor(px.left())), int(std::floor(px.top()))),
+        QPoint(int(std::ceil(px.right())) - 1, int(std::ceil(px.bottom())) - 1))
+                           .intersected(QRect(QPoint(), m_tileSize));
+    const qreal whole = qreal(m_tileSize.width()) * m_tileSize.height();
+    if (part.isEmpty() || qreal(part.width()) * part.height() > kPartFirstShare * whole)
+        return {};
+    return part;
+}
+
 QList<QRectF> TiledView::cachedTileRects(int level) const
 {
     QList<QRectF> rects;
@@ -194,6 +223,7 @@ void TiledView::removeTile(const Key &key)
     m_bytes -= it->sizeInBytes();
     m_tiles.erase(it);
     m_stale.remove(key);
+    m_partial.remove(key);
 }
 
 void TiledView::invalidateTiles(const QRectF &rect)
@@ -230,13 +260,14 @@ void TiledView::invalidateAllTiles()
 {
     invalidateTiles(QRectF(-1e12, -1e12, 2e12, 2e12));
     m_tiles.clear();
+    m_partial.clear();
     m_stale.clear();
     m_failed.clear();
     m_bytes = 0;
     invalidateAll();
 }
 
-void TiledView::requestTile(const Key &key, int priority)
+void TiledView::requestTile(const Key &key, int priority, const QRect &part, const QImage &drawn)
 {
     if (m_pending.contains(key) || !m_source)
         return;
@@ -246,6 +277,8 @@ void TiledView::requestTile(const Key &key, int priority)
     const QRectF rect = tileRect(key);
     const QSize px = m_tileSize;
     const qreal scale = px.width() / rect.width();
+    // The part drawn before, when this completes a tile around it.
+    const QRect drawnPart = drawn.isNull() ? QRect() : m_partial.value(key);
     std::shared_ptr<Guard> guard = m_guard;
     std::weak_ptr<TiledView *> self = m_self;
     std::shared_ptr<const TileSource> source = m_source;
@@ -256,29 +289,40 @@ void TiledView::requestTile(const Key &key, int priority)
     ++guard->inFlight;
     TileWorkers *workers = m_workers ? m_workers : &TileWorkers::shared();
     workers->start(
-        [workers, guard, self, source, cancelled, key, gen, rect, px, scale] {
+        [workers, guard, self, source, cancelled, key, gen, rect, px, scale, part, drawn, drawnPart] {
             if (!guard->cancelled && !*cancelled) {
-                QImage image(px, QImage::Format_ARGB32_Premultiplied);
+                const QRect target = part.isEmpty() ? QRect(QPoint(), px) : part;
+                QImage image(target.size(), QImage::Format_ARGB32_Premultiplied);
                 // Transparent is all zero bytes in this format. Clearing was the largest single cost
                 // of a tile after the drawing itself; memset does it with the C library's bulk stores
                 // instead of QImage::fill's pixel loop.
                 if (!image.isNull())
                     std::memset(image.bits(), 0, size_t(image.sizeInBytes()));
-                bool drawn;
+                const QRectF clip(
+                    rect.topLeft() + QPointF(target.topLeft()) / scale, QSizeF(target.size()) / scale);
+                bool done;
                 {
                     QPainter p(&image);
+                    if (!drawnPart.isEmpty()) {
+                        // The part on screen is already drawn: copied in, and only the rest drawn.
+                        p.setCompositionMode(QPainter::CompositionMode_Source);
+                        p.drawImage(drawnPart.topLeft(), drawn);
+                        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                        p.setClipRegion(QRegion(target).subtracted(drawnPart));
+                    }
                     p.setRenderHint(QPainter::Antialiasing);
+                    p.translate(-target.topLeft());
                     p.scale(scale, scale);
                     p.translate(-rect.x(), -rect.y());
-                    p.setClipRect(rect);
-                    drawn = source->drawTile(p, { rect, scale, key.level, TileDrawContext::Target::Tile });
+                    p.setClipRect(clip, drawnPart.isEmpty() ? Qt::ReplaceClip : Qt::IntersectClip);
+                    done = source->drawTile(p, { clip, scale, key.level, TileDrawContext::Target::Tile });
                 }
-                if (!drawn)
+                if (!done)
                     image = QImage();
                 guard->lastFinishMs = std::max<qint64>(1, fnd::Clock::monotonicMs());
-                workers->deliverOnMainThread([self, key, gen, image = std::move(image), drawn] {
+                workers->deliverOnMainThread([self, key, gen, image = std::move(image), done, part] {
                     if (auto view = self.lock())
-                        (*view)->deliverTile(key, gen, image, drawn);
+                        (*view)->deliverTile(key, gen, image, done, part);
                 });
             }
             --guard->inFlight;
@@ -289,7 +333,8 @@ void TiledView::requestTile(const Key &key, int priority)
         priority);
 }
 
-void TiledView::deliverTile(const Key &key, quint64 generation, const QImage &image, bool drawn)
+void TiledView::deliverTile(
+    const Key &key, quint64 generation, const QImage &image, bool drawn, const QRect &part)
 {
     auto it = m_pending.find(key);
     if (it == m_pending.end() || it->generation != generation)
@@ -304,10 +349,12 @@ void TiledView::deliverTile(const Key &key, quint64 generation, const QImage &im
     if (image.isNull())
         return;
     storeTile(key, image);
+    if (!part.isEmpty())
+        m_partial.insert(key, part);
     m_stale.remove(key);
     ++g_delivered;
     trimCache();
-    invalidate(tileRect(key));
+    invalidate(imageRect(key));
 }
 
 void TiledView::trimCache()
@@ -358,6 +405,7 @@ void TiledView::drawRect(QPainter &painter, const QRectF &rect)
     if (scale != m_tileScale) {
         m_tileScale = scale;
         m_tiles.clear();
+        m_partial.clear();
         m_stale.clear();
         m_failed.clear();
         m_bytes = 0;
@@ -416,7 +464,7 @@ void TiledView::drawRect(QPainter &painter, const QRectF &rect)
         return std::abs(a.level - level) > std::abs(b.level - level);
     });
     for (const Key &k : fallback)
-        drawTileImage(tileRect(k), m_tiles.value(k));
+        drawTileImage(imageRect(k), m_tiles.value(k));
     const int c0 = int(std::floor(area.left() / unit.width())),
               c1 = int(std::ceil(area.right() / unit.width()));
     const int r0 = int(std::floor(area.top() / unit.height())),
@@ -428,12 +476,21 @@ void TiledView::drawRect(QPainter &painter, const QRectF &rect)
             const QRectF r = tileRect(key);
             auto it = m_tiles.constFind(key);
             if (it != m_tiles.cend())
-                drawTileImage(r, it.value());
-            if ((it == m_tiles.cend() || m_stale.contains(key)) && !m_failed.contains(key)) {
-                // Visible tiles first, the nearest to the middle of the view before the others.
+                drawTileImage(imageRect(key), it.value());
+            const bool cached = it != m_tiles.cend(), stale = m_stale.contains(key);
+            const bool partial = m_partial.contains(key);
+            if ((!cached || stale || partial) && !m_failed.contains(key)) {
+                // Visible tiles first, the nearest to the middle of the view before the others; the
+                // rest of a tile whose visible part shows already comes after every visible one.
                 const qreal far = QLineF(r.center(), centre).length() / std::max<qreal>(1, unit.width());
-                const int priority = (r.intersects(m_visible) ? kVisiblePriority : 0) - int(far);
-                requestTile(key, priority);
+                const bool visible = r.intersects(m_visible) && !(partial && !stale);
+                const int priority = (visible ? kVisiblePriority : 0) - int(far);
+                if (!cached)
+                    requestTile(key, priority, visiblePart(key));
+                else if (partial && !stale)
+                    requestTile(key, priority, {}, it.value());
+                else
+                    requestTile(key, priority);
             }
         }
     }

@@ -10,6 +10,9 @@
 // When the level changes, the tiles of the previous levels stay on screen, scaled, under the new
 // level's tiles as they arrive (the nearest level on top). A tile whose drawing fails counts as
 // finished and is drawn again at the next invalidation that touches it.
+// With drawsVisiblePartFirst, a new tile the window shows only in part is drawn in two steps: the
+// part on screen first (a smaller image, so the window fills sooner), then, at the next paint, the
+// rest around it at a lower priority, into the whole tile that replaces the part.
 // Thread contract: main thread only, except tilesInFlight and lastTileFinishMs, which any thread
 // may read (a watcher waits for the drawing to go quiet); the source's drawTile runs on worker
 // threads.
@@ -69,6 +72,10 @@ public:
     void invalidateTiles(const QRectF &rect);
     void invalidateAllTiles();
 
+    // Whether a new, partly visible tile draws its visible part first (off by default).
+    bool drawsVisiblePartFirst() const { return m_visiblePartFirst; }
+    void setDrawsVisiblePartFirst(bool first) { m_visiblePartFirst = first; }
+
     // Workers the tiles draw on (TileWorkers::shared() by default); they must outlive the view's
     // tiles in flight.
     void setWorkers(TileWorkers *workers) { m_workers = workers; }
@@ -101,8 +108,14 @@ private:
         std::shared_ptr<std::atomic<bool>> cancelled;
     };
     QRectF tileRect(const Key &key) const;
-    void requestTile(const Key &key, int priority);
-    void deliverTile(const Key &key, quint64 generation, const QImage &image, bool drawn);
+    // Where a cached tile's image goes: the whole tile, or the part a first step drew.
+    QRectF imageRect(const Key &key) const;
+    // The tile's pixels the window shows, when it is worth drawing them first (else empty).
+    QRect visiblePart(const Key &key) const;
+    // Queues a tile: `part` (tile pixels) alone when not empty; with `drawn`, the whole tile around
+    // that image of the part a first step drew.
+    void requestTile(const Key &key, int priority, const QRect &part = {}, const QImage &drawn = {});
+    void deliverTile(const Key &key, quint64 generation, const QImage &image, bool drawn, const QRect &part);
     void dropPending(const Key &key);
     void storeTile(const Key &key, const QImage &image);
     void removeTile(const Key &key);
@@ -124,6 +137,8 @@ private:
     QHash<Key, quint64> m_generation;
     QSet<Key> m_stale;
     QSet<Key> m_failed; // drawn without success; asked again only after an invalidation
+    QHash<Key, QRect> m_partial; // tiles cached as their visible part only (tile pixels)
+    bool m_visiblePartFirst = false;
     QRectF m_visible; // as of the last paint
     qreal m_tileScale = 0; // screen scale the cached tiles were keyed for
     std::shared_ptr<Guard> m_guard;

@@ -322,16 +322,13 @@ TEST_F(DisplayHighlight, TheNewHighlightsCardStandsInTheNoteLineBesideIt)
     const QString scrolled = app.outputPath("noteline-scrolled.png");
     const QString narrowed = app.outputPath("noteline-narrowed.png");
     const QString placed = app.outputPath("noteline-placed.png");
-    // The card shot is taken while the new highlight's note menu is still open: the menu lets the
-    // reader's delayed work (the note reload, the column's update) go on. A click beside it closes
-    // it, and Escape ends the new note's inline comment editing (which holds the cards still),
+    // Half a second after the highlight its card opens for inline typing, which closes the note's
+    // menu; the card shot is taken then. Escape ends that editing (which holds the cards still)
     // before the wheel scrolls.
     const auto result = run(QStringList(columnLeftOpen) << "tool 1" << sweep(line) << "wait 500"
                                                         << "waitfor UpdateNoteline"
                                                         << "wait 1500"
-                                                        << "shot " + card << "click 300 650"
-                                                        << "wait 500"
-                                                        << "key Escape"
+                                                        << "shot " + card << "key Escape"
                                                         << "wait 1000"
                                                         << "shot " + placed << "wheel 400 400 -240"
                                                         << "wait 1500"
@@ -410,14 +407,19 @@ TEST_F(DisplayHighlight, AHighlightsCardOpensTheWebEditorAndDoneHandsTheCommentO
     const QRect line = firstLineWithColumnOpen("comment-before.png");
     ASSERT_FALSE(line.isNull());
 
-    // The new highlight's menu opens below the line's end; its card item opens the card editor
-    // beside the column (a 760 x 600 card at (115, 100)), whose comment button, at the left end of
-    // the toolbar, opens the web editor above the toolbar. The editor's one row of buttons starts
-    // with Bold; the editing area lies below it. A click into the page gives it the keys.
+    // With the column open, the new highlight's card opens for inline typing and closes its menu;
+    // Escape ends that, and a click on the passage opens the note's menu again, below the line's
+    // end. Its card item opens the card editor beside the column (a 760 x 600 card at (115, 100)),
+    // whose comment button, at the left end of the toolbar, opens the web editor above the
+    // toolbar. The editor's one row of buttons starts with Bold; the editing area lies below it. A
+    // click into the page gives it the keys.
     const QString opened = app.outputPath("comment-card.png");
     const QString typed = app.outputPath("comment-editor.png");
     QStringList steps = columnLeftOpen;
     steps << "tool 1" << sweep(line) << "wait 1500";
+    steps << "key Escape"
+          << "wait 500";
+    steps << QStringLiteral("click %1 %2").arg(line.center().x()).arg(line.center().y()) << "wait 1000";
     steps << "click 810 311"; // the menu's card item
     steps << "waitfor NoteEditPopup 10000";
     steps << "wait 2000";

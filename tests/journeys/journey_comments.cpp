@@ -148,6 +148,10 @@ TEST(Journey, CommentsWrittenOnTheNoteLineAndTheCardShowAndSurviveAKill)
     }
     ASSERT_FALSE(next.isEmpty()) << "a line of text below the passage";
     ASSERT_TRUE(vltest::highlightLine(j, next, 2));
+    // With the note line open, the new note's card opens for typing half a second later (closing
+    // the note's menu); Escape ends that without a comment.
+    ASSERT_FALSE(j.waitForLabel("Done").isEmpty()) << "the new note's card takes a comment";
+    ASSERT_TRUE(j.waitForQuiet());
     j.key("Escape");
     EXPECT_TRUE(j.waitForScreen(
         [](const Screen &shown) {

@@ -68,7 +68,8 @@ TEST(Journey, CtrlZUndoesTheLastHighlightAndCtrlShiftZBringsItBack)
             return shown.shows("Done") && shown.menus().isEmpty() && noteLineShowsPassage(shown);
         },
         Journey::kWaitMs, &s))
-        << "the card's comment editor opens on the note line in place of the note's menu: " << s.describe().toStdString();
+        << "the card's comment editor opens on the note line in place of the note's menu: "
+        << s.describe().toStdString();
     j.click(s.label("Done").center());
     ASSERT_TRUE(j.waitForScreen(
         [](const Screen &shown) {

@@ -9,7 +9,6 @@
 #include "model/CvUndoManager.h"
 #include "model/ModelNotifications.h"
 #include "notes/InlineComment.h"
-#include "platform/uikit/PopupMenu.h"
 #include "notes/NoteEditView.h"
 #include "notes/NotesNotifications.h"
 #include "platform/foundation/ArchiveCodec.h"
@@ -21,6 +20,7 @@
 #include "platform/uikit/HostWidget.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/Popover.h"
+#include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/Switch.h"
 #include "platform/uikit/TextView.h"
 #include "platform/uikit/ViewRenderer.h"
@@ -354,7 +354,7 @@ TEST_F(InlineEditTest, ANewNotesEditorClosesTheNotesMenuSoTheNextClickReachesThe
     const auto note = stored(QStringLiteral("M1"), QStringLiteral("Titled"));
     line->UpdateNoteline({ entry(note, 300) }, false);
     auto menu = std::make_shared<ui::PopupMenu>(
-        QList<ui::PopupMenu::Item> { { QStringLiteral("Comment"), [] { } } });
+        QList<ui::PopupMenu::Item> { { QStringLiteral("Comment"), [] {} } });
     ASSERT_TRUE(menu->showAtPoint({ 100, 100 }, hostWidget.window()));
     line->checkNewNoteEditing(note);
     EXPECT_EQ(ui::PopupMenu::shownMenu(), nullptr);

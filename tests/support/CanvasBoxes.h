@@ -109,8 +109,8 @@ private:
 };
 
 // A zooming scroll view over the whole canvas, whose one tiled view (512-point tiles, 12 levels,
-// bias 1, as the mind map sets its canvas up) draws `scene`; added to `window`. The owner takes
-// the scroll view's delegate (this) off before this goes.
+// bias 1, visible parts first, as the mind map sets its canvas up) draws `scene`; added to `window`. The
+// owner takes the scroll view's delegate (this) off before this goes.
 struct ZoomedCanvas : ui::ScrollViewDelegate
 {
     ZoomedCanvas(ui::Window &window, std::shared_ptr<const CanvasBoxes> scene)
@@ -121,6 +121,7 @@ struct ZoomedCanvas : ui::ScrollViewDelegate
         tiles->setTileSize(QSize(512, 512));
         tiles->setLevelsOfDetail(12);
         tiles->setLevelsOfDetailBias(1);
+        tiles->setDrawsVisiblePartFirst(true);
         tiles->setTileSource(std::make_shared<CanvasBoxesSource>(std::move(scene)));
         canvas->addSubview(tiles);
         scroll->addSubview(canvas);

@@ -236,3 +236,54 @@ TEST(TiledView, LevelOfDetailFollowsZoom)
         EXPECT_EQ(t.currentLevel(), c.level);
     }
 }
+
+namespace {
+// Antialiased rings across a tile's visible edge, so a seam or a pixel drawn twice would show.
+class RingsSource : public TileSource
+{
+public:
+    bool drawTile(QPainter &p, const TileDrawContext &) const override
+    {
+        p.setPen(QPen(QColor(30, 60, 200), 3.3));
+        for (qreal r = 7; r < 180; r += 9.5)
+            p.drawEllipse(QPointF(97.3, 101.6), r, r * 0.8);
+        return true;
+    }
+};
+} // namespace
+
+TEST(TiledView, AHalfVisibleTileShowsItsVisiblePartFirstAndTheWholeTileMatchesOneStep)
+{
+    // A 100-point window onto a 300-point view of 128-pixel tiles: the first tile shows only its
+    // top-left 100 x 100 pixels.
+    const auto shown = [](bool partFirst, std::shared_ptr<TiledView> *out) {
+        auto window = std::make_shared<Window>(QRectF(0, 0, 100, 100));
+        window->setBackgroundColor(Qt::white);
+        auto tiles = std::make_shared<TiledView>(QRectF(0, 0, 300, 300));
+        tiles->setTileSize(QSize(128, 128));
+        tiles->setTileSource(std::make_shared<RingsSource>());
+        tiles->setDrawsVisiblePartFirst(partFirst);
+        window->addSubview(tiles);
+        *out = tiles;
+        return window;
+    };
+    std::shared_ptr<TiledView> twoSteps, oneStep;
+    const auto window = shown(true, &twoSteps);
+    const auto reference = shown(false, &oneStep);
+    for (const auto &[w, t] : { std::pair { window, twoSteps }, std::pair { reference, oneStep } }) {
+        paint(*w);
+        t->waitForTiles();
+    }
+    EXPECT_EQ(twoSteps->tileCacheBytes(), 100 * 100 * 4) << "only the visible part was drawn";
+    EXPECT_EQ(oneStep->tileCacheBytes(), 128 * 128 * 4);
+    EXPECT_EQ(paint(*window), paint(*reference)) << "the window shows the same either way";
+
+    twoSteps->waitForTiles(); // the paint above asked for the rest of the tile
+    EXPECT_EQ(twoSteps->tileCacheBytes(), 128 * 128 * 4) << "the whole tile replaced its part";
+    for (const auto &[w, t] : { std::pair { window, twoSteps }, std::pair { reference, oneStep } })
+        t->setFrame(QRectF(-28, -28, 300, 300)); // the rest of the tile comes into the window
+    const int draws = TiledView::tilesDelivered();
+    EXPECT_EQ(paint(*window), paint(*reference)) << "the rest of the tile is drawn as in one step";
+    EXPECT_EQ(twoSteps->pendingTiles(), oneStep->pendingTiles()) << "only the new neighbours are asked";
+    EXPECT_EQ(TiledView::tilesDelivered(), draws);
+}
