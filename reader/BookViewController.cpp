@@ -3,6 +3,9 @@
 // author, going to a page, the page container look-ups).
 #include "reader/BookViewController.h"
 
+#include "reader/BookContents.h"
+#include "reader/BookSearch.h"
+
 #include "base/AppServices.h"
 #include "base/InterfaceTheme.h"
 #include "drawing/HighlightViewController.h"
@@ -63,6 +66,8 @@ BookViewController::BookViewController()
     : m_queue(std::make_unique<fnd::OperationQueue>(QStringLiteral("BookViewController")))
     , m_focus(std::make_unique<FocusNote>([this] { refreshVisibleUserLayers(); }))
     , m_history(std::make_unique<AnchorHistory>())
+    , m_search(std::make_unique<BookSearch>())
+    , m_contents(std::make_shared<BookContents>(static_cast<BookContentsHost &>(*this)))
 {
     m_queue->setMaxConcurrentOperationCount(1);
 }
@@ -79,8 +84,7 @@ BookViewController::~BookViewController()
     fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
     ActiveReader::readerGone(this);
-    if (m_currentSearchOpt)
-        m_currentSearchOpt->cancel();
+    m_search.reset();
     const std::shared_ptr<ui::GestureRecognizer> recognizers[]
         = { m_tapG, m_longG, m_pinchG, m_panG, m_panHighlightG, m_panScissorG, m_panScratchG,
               m_oneFingerDoubleClickGestureRecognizer, m_twoFingersClickGestureRecognizer };

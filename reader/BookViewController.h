@@ -6,7 +6,8 @@
 // focus, selection menu, note menu, refresh, history, contents): BookViewController.cpp is the
 // set-up, BookViewController<Concern>.cpp the others. State with a job of its own lives in parts the
 // reader owns and forwards to: FocusNote (the focus note and its mark on the pages), AnchorHistory
-// (the back and forward positions).
+// (the back and forward positions), BookSearch (the running book search), BookContents (the
+// contents pane's rows, folding, focus row and note counts).
 // Thread contract: main thread only.
 #include "base/DictClient.h"
 #include "base/views/StudyWorkspaceState.h"
@@ -14,6 +15,7 @@
 #include "platform/uikit/GestureRecognizerDelegate.h"
 #include "platform/uikit/ScrollViewDelegate.h"
 #include "platform/uikit/ViewController.h"
+#include "reader/BookContentsHost.h"
 #include "reader/BookLocation.h"
 #include "reader/LocationString.h"
 #include "reader/NoteMenuItems.h"
@@ -61,8 +63,8 @@ class PdfRenderContext;
 class ReaderPane;
 class ScratchView;
 class SelectionPanGesture;
-class TOCCell;
-class TOCTableSource;
+class BookContents;
+class BookSearch;
 
 namespace fnd {
 class Notification;
@@ -99,7 +101,8 @@ class View;
 class BookViewController : public ui::ViewController,
                            public PDFPageScrollViewDelegate,
                            public ui::ScrollViewDelegate,
-                           public ui::GestureRecognizerDelegate
+                           public ui::GestureRecognizerDelegate,
+                           private BookContentsHost
 {
 public:
     BookViewController();
@@ -164,18 +167,15 @@ public:
     // The serial queue page pictures and media loads run on.
     fnd::OperationQueue *queue() const { return m_queue.get(); }
 
-    // ---- Book search (the background search of the reader pane's result list) ---------------
-    // Cancels the current search, then for an open PDF makes a search operation for `text` on the
-    // view handle, keeps it as currentSearchOpt() and adds it to the search queue. Without a queue
-    // or a PDF no search starts.
+    // ---- Book search (reader/BookSearch: the background search of the pane's result list) ----
+    // Searches the open PDF for `text` (see BookSearch::start).
     void searchText(const QString &text);
     // The text searched now (null when no search runs).
-    QString searchText() const { return m_searchText; }
-    // Ends the search: the text becomes null and the running operation is cancelled and dropped.
+    QString searchText() const;
     void stopSearch();
-    const std::shared_ptr<PDFSearchQueryOperation> &currentSearchOpt() const { return m_currentSearchOpt; }
+    const std::shared_ptr<PDFSearchQueryOperation> &currentSearchOpt() const;
     // The reader pane's serial search queue; the pane hands it over with the reader.
-    void setSearchQueue(std::weak_ptr<fnd::OperationQueue> queue) { m_searchQueue = std::move(queue); }
+    void setSearchQueue(std::weak_ptr<fnd::OperationQueue> queue);
 
     // ---- Modes ---------------------------------------------------------------------------
     // Set while the book is drawn into a PDF file instead of the screen.
@@ -381,9 +381,6 @@ public:
     // children.
     static QVariantList transTOC(const QVariantList &toc);
     static void transTOCLevel(QVariantList &result, const QVariantList &toc, int level);
-    // The contents rows shown (levels 0 and 1) and every entry flattened.
-    const QVariantList &toc() const { return m_toc; }
-    const QVariantList &tocAll() const { return m_tocAll; }
     // Sets the study workspace's display mode.
     void changeDisplayMode(StudyDisplayMode mode);
     // The study workspace's display mode; document only when the reader stands in no workspace.
@@ -985,53 +982,19 @@ public:
     // holds the key answers its value alone. Empty when there is none.
     static QVariantList findKey(const QString &key, const QVariant &entry);
 
-    // ---- Contents pane (BookViewControllerContents.cpp) ----------------------------------------
-    // (contents block)
-    // The reader pane's contents table (null: none). Setting one makes the reader its data source
-    // and delegate (through a separate object: the reader's own scroll delegate calls must not hear
-    // the table); the pane shares one table between its readers and hands it to the active one.
-    const std::shared_ptr<ui::TableView> &tocView() const { return m_tocView; }
+    // ---- Contents pane (reader/BookContents) --------------------------------------------------
+    // The contents of the open book (rows, folding, focus row, note counts, turning them into
+    // notes); the reader is its host.
+    BookContents &contents() { return *m_contents; }
+    const BookContents &contents() const { return *m_contents; }
+    // The reader pane's contents table (null: none); the pane shares one table between its readers
+    // and hands it to the active one.
+    const std::shared_ptr<ui::TableView> &tocView() const;
     void setTocView(std::shared_ptr<ui::TableView> table);
-    // The table's questions: one section, a row per shown entry, 60 points a row, a TOCCell per row
-    // (its note count and page badge only for a PDF). The table asks for the rows whenever it
-    // loads them: the rows' note counts are then counted again, all in one pass, a turn after the
-    // rows show (the cells show their counts once it ran).
-    int numberOfSectionsInTableView(ui::TableView *tableView) const;
-    int tableViewNumberOfRowsInSection(ui::TableView *tableView, int section);
-    qreal tableViewHeightForRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) const;
-    std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(
-        ui::TableView *tableView, const ui::IndexPath &indexPath);
-    // A chosen row: a PDF goes to the entry's page (recording the place left in the history), then
-    // ClearContentsView is posted (object: the reader) so that the popover closes. An entry without
-    // a page of the document (an outline destination the engine could not resolve reads as page 0)
-    // goes nowhere; the popover still closes.
-    void tableViewDidSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath);
-    // The rows shown (the same as toc()).
-    const QVariantList &tocList() const { return m_toc; }
-    // Selects the row of the last entry at or before the current page in the contents table.
-    // Nothing while a fold changes the table, when the table shows a different number of rows
-    // (another reader's contents), or when the selected row already is that row or already names
-    // the current page. Stamps lastTOCRefreshDate (the scrolling's throttle reads it).
+    // The rows shown.
+    const QVariantList &tocList() const;
     void refreshFocusOfTOC();
-    const QDateTime &lastTOCRefreshDate() const { return m_lastTOCRefreshDate; }
-    bool lockTOCKRefresh() const { return m_lockTOCKRefresh; }
-    // Folds or unfolds the entry shown at `row`: its descendants leave or rejoin the rows in one
-    // batch of row changes (deleted or inserted right after it, its own row reloaded). A table
-    // that refuses the batch is reloaded whole. Rows outside the list do nothing.
     void expandOrCollapseTOCEntry(int row);
-    // The notes of the current notebook on this book in the section of the PDF entry shown at
-    // `row`: from its page up to, not including, the next row's page (1000000 after the last row).
-    int notesCountOfTOCRow(int row) const;
-    // notesCountOfTOCRow of every row, in one pass over the notebook's notes on the book.
-    QList<int> notesCountsOfTOCRows() const;
-    // Where a book stands in a notebook: 0 its main book, n >= 1 entry n of its extra books, -1
-    // neither (also for a null notebook).
-    static int bookIndex(const QString &bookmd5, const CvTopic *topic);
-    // Turns every contents entry (folded or not) into a note of notebook `topicid` under a new
-    // root note "Table of Contents", nested as the entries are, as the one undo step "importTOC",
-    // and saves. An entry on a page gets that page and the place "0,0"; one without a page of the
-    // book gets no place. Answers the root, or null when there are no contents rows (nothing is
-    // made) or the save failed and the store dropped the notes again.
     std::shared_ptr<CvBookNote> importTOCNotes(const QString &topicid);
 
     // ---- Note line refresh (BookViewControllerNoteline.cpp) -----------------------------------
@@ -1123,10 +1086,6 @@ public:
     void cancelScratch();
 
 private:
-    // Contents pane: counts every row's notes in one pass and shows them in the visible cells.
-    void countTOCNotes();
-    void showTOCNoteCount(TOCCell *cell, int count) const;
-
     QString m_currentBookMd5;
     QString m_currTopicId;
     std::shared_ptr<CvBook> m_currBook;
@@ -1150,10 +1109,7 @@ private:
     std::unique_ptr<FocusNote> m_focus;
     std::shared_ptr<HighlightViewController> m_highlightViewController;
     std::weak_ptr<ReaderPane> m_readerPane;
-    // Book search.
-    QString m_searchText;
-    std::shared_ptr<PDFSearchQueryOperation> m_currentSearchOpt;
-    std::weak_ptr<fnd::OperationQueue> m_searchQueue;
+    std::unique_ptr<BookSearch> m_search;
     // Reading position.
     int m_currPage = 1;
     double m_currPagePercent = 0;
@@ -1164,7 +1120,6 @@ private:
     std::shared_ptr<CvUIBookScrollView> m_pagingScrollView;
     std::shared_ptr<ui::View> m_verticalZoomView;
     QList<std::shared_ptr<PDFPageScrollView>> m_recycledPages;
-    std::shared_ptr<ui::TableView> m_tocView;
     std::shared_ptr<ui::Slider> m_fSlider;
     std::shared_ptr<ui::Label> m_sliderLabel;
     std::shared_ptr<ui::ProgressView> m_progressView;
@@ -1196,10 +1151,6 @@ private:
     bool m_annotationImportPrompted = false;
     // PDF (handle, URL, documents and crop above).
     std::shared_ptr<pdfkit::PdfDocument> m_pdfDocumentForRenderBack;
-    QVariantList m_toc;
-    QVariantList m_tocAll;
-    // The note counts of the rows the table last loaded; empty until the pass after that load ran.
-    std::optional<QList<int>> m_tocNoteCounts;
     QString m_tempPass;
     std::shared_ptr<ui::AlertController> m_pdfPassAlert;
     // EPUB (m_epub above until the EPUB document is built).
@@ -1229,7 +1180,6 @@ private:
     QVariantList m_filtedUserIdLst;
     QVariantList m_filteredNoteList;
     QDateTime m_lastGCDate;
-    QDateTime m_lastTOCRefreshDate;
 
     // ---- Private members of each source (one block per source) --------------------------------
     // (set-up members)
@@ -1468,15 +1418,17 @@ private:
     QImage selectionImage() const;
 
     // (contents members)
-    // The contents table's data source and delegate (shared: destroyed by the set-up source, which
-    // does not know the type).
-    std::shared_ptr<TOCTableSource> m_tocSource;
-    // Set while a fold changes the table, so that a focus refresh does not select in between.
-    bool m_lockTOCKRefresh = false;
-    // The index in tocAll of each shown row: every entry but the descendants of folded ones.
-    QList<int> tocRowIndexes() const;
-    // The 1-based page an entry links to (0 when it names none).
-    static int tocEntryPage(const QVariant &entry);
+    // Shared: its cells hold it weakly for their fold buttons.
+    std::shared_ptr<BookContents> m_contents;
+    // The reader as its contents' host.
+    QString contentsBookMd5() const override;
+    QString contentsTopicId() const override;
+    bool contentsBookIsEpub() const override;
+    int contentsCurrentPage() const override;
+    int contentsPageCount() const override;
+    void openContentsPage(int page) override;
+    void contentsRowChosen() override;
+    void contentsTurnedIntoNotes() override;
 
     // (selection members)
     // The dictionary popover's content (its popover is m_popover while it shows).

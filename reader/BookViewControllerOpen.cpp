@@ -7,6 +7,8 @@
 // book and notebook set but no pages: the slider runs from 1 to 0 and the open answers false.
 #include "reader/BookViewController.h"
 
+#include "reader/BookContents.h"
+
 #include "base/AppServices.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
@@ -205,10 +207,7 @@ void BookViewController::closeBook()
     fnd::NotificationCenter::defaultCenter().post(notif::kStopWaitHUD, static_cast<const void *>(this));
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
 
-    m_toc.clear();
-    m_tocAll.clear();
-    if (m_tocView)
-        m_tocView->reloadData();
+    m_contents->clear();
     m_currBook.reset();
     m_currBookCfg.reset();
     m_currBookLocation.reset();
@@ -376,18 +375,7 @@ bool BookViewController::pdfOpenBook(
     const int startPage = qMax(1, m_currBookLocation->currpage.toInt());
     pdfGotoPage(startPage);
 
-    m_tocAll = engineOpen ? transTOC(PdfObjCAPI(handle).getTOC()) : QVariantList();
-    m_toc.clear();
-    for (QVariant &entry : m_tocAll) {
-        QVariantMap row = entry.toMap();
-        const int level = row.value(QStringLiteral("level")).toInt();
-        if (level > 0 && row.value(QStringLiteral("childCount")).toInt() > 0) {
-            row.insert(QStringLiteral("branchClose"), true);
-            entry = row;
-        }
-        if (level == 0 || level == 1)
-            m_toc.append(row);
-    }
+    m_contents->setEntries(engineOpen ? transTOC(PdfObjCAPI(handle).getTOC()) : QVariantList());
 
     // Resetting the scroll view's zoom would store 1 through the delegate: keep the stored zoom.
     const QVariant keptScale = m_currBookCfg ? m_currBookCfg->value(QString(attr::kFontScale)) : QVariant();
@@ -430,8 +418,7 @@ bool BookViewController::pdfOpenBook(
     }
 
     tilePages();
-    if (m_tocView)
-        m_tocView->reloadData();
+    m_contents->reloadTable();
     setPageRecognisersEnabled(true);
     refreshNotelineAsync(QVariantMap { { QStringLiteral("NotesDirty"), true } }, 0.2);
     return engineOpen && count > 0;

@@ -6,6 +6,8 @@
 // reader's destructor drops whatever is still pending.
 #include "reader/BookViewController.h"
 
+#include "reader/BookContents.h"
+
 #include "drawing/HighlightViewController.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBookConfig.h"
@@ -156,7 +158,8 @@ void BookViewController::scrollViewDidScroll(ui::ScrollView *scrollView, bool di
     if (contentsPopoverShown()) {
         const void *self = this;
         const QDateTime now = fnd::Clock::now();
-        if (!m_lastTOCRefreshDate.isValid() || m_lastTOCRefreshDate.msecsTo(now) > kTOCIntervalMs) {
+        const QDateTime &last = m_contents->lastTOCRefreshDate();
+        if (!last.isValid() || last.msecsTo(now) > kTOCIntervalMs) {
             refreshFocusOfTOC();
         } else {
             // Once more after the scrolling stops.

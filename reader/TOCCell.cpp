@@ -7,7 +7,7 @@
 #include "platform/uikit/Font.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/TableView.h"
-#include "reader/BookViewController.h"
+#include "reader/BookContents.h"
 
 namespace {
 
@@ -92,13 +92,13 @@ void TOCCell::layoutSubviews()
 
 void TOCCell::levelClick()
 {
-    const std::shared_ptr<BookViewController> reader = m_controller.lock();
-    if (!reader)
+    const std::shared_ptr<BookContents> contents = m_controller.lock();
+    if (!contents)
         return;
     // The row is asked of the table at the time of the click: folds above this row move it.
-    const std::shared_ptr<ui::TableView> &table = reader->tocView();
+    const std::shared_ptr<ui::TableView> &table = contents->tocView();
     const std::optional<ui::IndexPath> row = table ? table->indexPathForCell(this) : std::nullopt;
     if (row)
-        reader->expandOrCollapseTOCEntry(row->row);
-    reader->refreshFocusOfTOC();
+        contents->expandOrCollapseTOCEntry(row->row);
+    contents->refreshFocusOfTOC();
 }

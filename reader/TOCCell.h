@@ -2,15 +2,15 @@
 // One row of the reader's contents table: the entry's title indented by its level, a fold sign
 // ("+" folded, "-" open, "·" leaf) under a button that covers the whole indent, the number of notes
 // in the entry's section under the title and, for a PDF, a badge with the entry's page at the right.
-// The reader fills the count and the badge (it knows the notebook); the cell styles the rest from
-// its entry.
+// The contents fill the count and the badge (they know the notebook); the cell styles the rest
+// from its entry.
 // Thread contract: main thread only.
 #include "platform/uikit/TableViewCell.h"
 
 #include <QVariantMap>
 #include <memory>
 
-class BookViewController;
+class BookContents;
 
 namespace ui {
 class BadgeView;
@@ -37,13 +37,13 @@ public:
     // The page badge, or null. The cell places a badge it is given; it does not make one.
     ui::BadgeView *pageNoBadge() const { return m_pageNoBadge.get(); }
     void setPageNoBadge(std::shared_ptr<ui::BadgeView> badge);
-    // The reader whose contents the cell shows (not retained).
-    std::shared_ptr<BookViewController> controller() const { return m_controller.lock(); }
-    void setController(std::weak_ptr<BookViewController> controller) { m_controller = std::move(controller); }
+    // The contents the cell shows a row of (not retained).
+    std::shared_ptr<BookContents> controller() const { return m_controller.lock(); }
+    void setController(std::weak_ptr<BookContents> controller) { m_controller = std::move(controller); }
 
     void layoutSubviews() override;
-    // The fold button: the reader folds or unfolds the entry of the row the cell shows now, then
-    // marks its focus row again. Nothing without a reader or outside its contents table.
+    // The fold button: the contents fold or unfold the entry of the row the cell shows now, then
+    // mark their focus row again. Nothing without contents or outside their table.
     void levelClick();
 
 private:
@@ -52,6 +52,6 @@ private:
     std::shared_ptr<ui::Label> m_levelPoint;
     std::shared_ptr<ui::Label> m_notesLabel;
     std::shared_ptr<ui::BadgeView> m_pageNoBadge;
-    std::weak_ptr<BookViewController> m_controller;
+    std::weak_ptr<BookContents> m_controller;
     int m_clickTarget = 0; // the button's action once wired (0: none yet)
 };

@@ -1,10 +1,10 @@
 #include "reader/TOCTableSource.h"
 
 #include "platform/uikit/TableView.h"
-#include "reader/BookViewController.h"
+#include "reader/BookContents.h"
 
-TOCTableSource::TOCTableSource(BookViewController &reader)
-    : m_reader(reader)
+TOCTableSource::TOCTableSource(BookContents &contents)
+    : m_contents(contents)
 {
 }
 
@@ -40,27 +40,27 @@ void TOCTableSource::detach()
 
 int TOCTableSource::numberOfSectionsInTableView(ui::TableView *tableView)
 {
-    return m_reader.numberOfSectionsInTableView(tableView);
+    return m_contents.numberOfSectionsInTableView(tableView);
 }
 
 int TOCTableSource::numberOfRowsInSection(ui::TableView *tableView, int section)
 {
-    return m_reader.tableViewNumberOfRowsInSection(tableView, section);
+    return m_contents.tableViewNumberOfRowsInSection(tableView, section);
 }
 
 std::shared_ptr<ui::TableViewCell> TOCTableSource::cellForRowAtIndexPath(
     ui::TableView *tableView, const ui::IndexPath &indexPath)
 {
-    return m_reader.tableViewCellForRowAtIndexPath(tableView, indexPath);
+    return m_contents.tableViewCellForRowAtIndexPath(tableView, indexPath);
 }
 
 std::optional<qreal> TOCTableSource::heightForRowAtIndexPath(
     ui::TableView *tableView, const ui::IndexPath &indexPath)
 {
-    return m_reader.tableViewHeightForRowAtIndexPath(tableView, indexPath);
+    return m_contents.tableViewHeightForRowAtIndexPath(tableView, indexPath);
 }
 
 void TOCTableSource::didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath)
 {
-    m_reader.tableViewDidSelectRowAtIndexPath(tableView, indexPath);
+    m_contents.tableViewDidSelectRowAtIndexPath(tableView, indexPath);
 }

@@ -1,8 +1,7 @@
 #pragma once
-// Connects the reader pane's contents table to a reader: answers the table's questions (rows,
-// heights, cells) and passes its selections on to the reader's contents calls. It is a separate
-// object, not the reader itself, because the reader is already the delegate of its own paging
-// scroll view: a table's scrolling must never reach the page tiling.
+// Connects the reader pane's contents table to a reader's contents: answers the table's questions
+// (rows, heights, cells) and passes its selections on to the contents. It keeps the table's
+// data source and delegate roles, and letting go of them, apart from the contents' own work.
 // The source lets go of the table when it is destroyed, while the table may still be shown by the
 // pane (the table would only stop asking it; letting go also drops it as the delegate).
 // Thread contract: main thread only.
@@ -11,7 +10,7 @@
 
 #include <memory>
 
-class BookViewController;
+class BookContents;
 
 namespace ui {
 class TableView;
@@ -20,7 +19,7 @@ class TableView;
 class TOCTableSource : public ui::TableViewDataSource, public ui::TableViewDelegate
 {
 public:
-    explicit TOCTableSource(BookViewController &reader);
+    explicit TOCTableSource(BookContents &contents);
     ~TOCTableSource() override;
 
     // Becomes the table's data source and delegate (null: lets go of the table it served).
@@ -37,6 +36,6 @@ public:
 private:
     void detach();
 
-    BookViewController &m_reader;
+    BookContents &m_contents;
     std::weak_ptr<ui::TableView> m_table;
 };

@@ -18,6 +18,7 @@
 #include "platform/store/Record.h"
 #include "platform/uikit/View.h"
 #include "reader/ActiveReader.h"
+#include "reader/BookContents.h"
 #include "reader/BookViewController.h"
 
 #include <QDateTime>
@@ -183,15 +184,15 @@ void BM_ContentsNoteCounts(benchmark::State &state)
     }
     QList<int> ours, reference;
     vlbench::againstReference(
-        state, [&] { ours = lib.reader->notesCountsOfTOCRows(); }, [&] { reference = referenceCounts(stmt); },
-        "sqlite_ms");
+        state, [&] { ours = lib.reader->contents().notesCountsOfTOCRows(); },
+        [&] { reference = referenceCounts(stmt); }, "sqlite_ms");
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     QElapsedTimer perRow;
     perRow.start();
     long perRowTotal = 0;
     for (int row = 0; row < kEntries; ++row)
-        perRowTotal += lib.reader->notesCountOfTOCRow(row);
+        perRowTotal += lib.reader->contents().notesCountOfTOCRow(row);
     state.counters["per_row_ms"] = double(perRow.nsecsElapsed()) / 1e6;
     long total = 0;
     for (int count : std::as_const(ours))

@@ -25,6 +25,7 @@
 #include "platform/uikit/TableViewDataSource.h"
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
+#include "reader/BookContents.h"
 #include "reader/BookViewController.h"
 #include "reader/CvUIBookScrollView.h"
 #include "reader/ReaderPane.h"
@@ -191,7 +192,7 @@ protected:
     std::shared_ptr<TOCCell> cell(int row)
     {
         return std::dynamic_pointer_cast<TOCCell>(
-            reader->tableViewCellForRowAtIndexPath(table.get(), ui::IndexPath::forRow(row, 0)));
+            reader->contents().tableViewCellForRowAtIndexPath(table.get(), ui::IndexPath::forRow(row, 0)));
     }
     int rows() const { return table->numberOfRowsInSection(0); }
     std::optional<int> selectedRow() const
@@ -217,7 +218,7 @@ const std::vector<Outline> kNested { { "A", 1, { { "A1", 2, { { "A1a", 3 } } }, 
 TEST_F(ContentsTest, OpeningFlattensDepthFirstShowsTwoLevelsAndFoldsDeeperBranches)
 {
     open(6, kNested);
-    EXPECT_EQ(titlesOf(reader->tocAll()), (QStringList { "A", "A1", "A1a", "A2", "B" }));
+    EXPECT_EQ(titlesOf(reader->contents().tocAll()), (QStringList { "A", "A1", "A1a", "A2", "B" }));
     EXPECT_EQ(titlesOf(reader->tocList()), (QStringList { "A", "A1", "A2", "B" }));
     EXPECT_EQ(rows(), 4) << "the table shows the rows at once";
     struct Case
@@ -235,8 +236,9 @@ TEST_F(ContentsTest, OpeningFlattensDepthFirstShowsTwoLevelsAndFoldsDeeperBranch
         SCOPED_TRACE(c.why);
         EXPECT_EQ(cell(c.row)->levelPoint()->text(), QString::fromUtf8(c.sign));
     }
-    EXPECT_EQ(reader->numberOfSectionsInTableView(table.get()), 1);
-    EXPECT_EQ(reader->tableViewHeightForRowAtIndexPath(table.get(), ui::IndexPath::forRow(0, 0)), 60);
+    EXPECT_EQ(reader->contents().numberOfSectionsInTableView(table.get()), 1);
+    EXPECT_EQ(
+        reader->contents().tableViewHeightForRowAtIndexPath(table.get(), ui::IndexPath::forRow(0, 0)), 60);
 }
 
 TEST_F(ContentsTest, EachRowCountsTheNotesFromItsPageUpToTheNextRowsPage)
@@ -271,17 +273,17 @@ TEST_F(ContentsTest, EachRowCountsTheNotesFromItsPageUpToTheNextRowsPage)
         { "the next row is on the same page: nothing", 1, 0 },
         { "the last row runs to page 999999", 2, 3 },
     };
-    const QList<int> counts = reader->notesCountsOfTOCRows();
+    const QList<int> counts = reader->contents().notesCountsOfTOCRows();
     ASSERT_EQ(counts.size(), 3);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(reader->notesCountOfTOCRow(c.row), c.count);
+        EXPECT_EQ(reader->contents().notesCountOfTOCRow(c.row), c.count);
         EXPECT_EQ(counts[c.row], c.count) << "all rows in one pass count the same";
         EXPECT_EQ(shownCount(c.row).isEmpty(), c.count == 0) << "the count shows only when there are notes";
         EXPECT_EQ(cell(c.row)->notesLabel()->text(), shownCount(c.row))
             << "a cell made later shows it at once";
     }
-    EXPECT_EQ(reader->notesCountOfTOCRow(3), 0) << "no such row";
+    EXPECT_EQ(reader->contents().notesCountOfTOCRow(3), 0) << "no such row";
 
     for (const auto &gone : std::as_const(firstRow))
         main()->deleteObject(gone);
@@ -322,7 +324,7 @@ TEST_F(ContentsTest, TheBadgeShowsThePageAndTheBooksPlaceAmongTheNotebooksExtraB
         EXPECT_EQ(row->textLabel()->text(), QStringLiteral("Five"));
         EXPECT_EQ(row->textLabel()->font().pointSizeF(), 16) << "a top entry's title is larger";
     }
-    EXPECT_EQ(BookViewController::bookIndex(book->md5real(), nullptr), -1) << "no notebook";
+    EXPECT_EQ(BookContents::bookIndex(book->md5real(), nullptr), -1) << "no notebook";
 }
 
 TEST_F(ContentsTest, TheFocusRowIsTheLastEntryAtOrBeforeTheCurrentPage)
@@ -350,7 +352,7 @@ TEST_F(ContentsTest, TheFocusRowIsTheLastEntryAtOrBeforeTheCurrentPage)
             false, ui::TableView::ScrollPosition::None);
         reader->refreshFocusOfTOC();
         EXPECT_EQ(selectedRow(), c.selectedAfter);
-        EXPECT_EQ(reader->lastTOCRefreshDate(), fnd::Clock::now());
+        EXPECT_EQ(reader->contents().lastTOCRefreshDate(), fnd::Clock::now());
     }
 }
 
@@ -443,8 +445,8 @@ TEST_F(ContentsTest, FoldingDeletesExactlyTheVisibleDescendantsAndUnfoldingInser
                   ->text(),
         "+")
         << "the folded row is reloaded";
-    EXPECT_TRUE(reader->tocAll()[0].toMap().value("branchClose").toBool());
-    EXPECT_FALSE(reader->lockTOCKRefresh());
+    EXPECT_TRUE(reader->contents().tocAll()[0].toMap().value("branchClose").toBool());
+    EXPECT_FALSE(reader->contents().lockTOCKRefresh());
 
     reader->expandOrCollapseTOCEntry(0);
     table->layoutIfNeeded();
@@ -481,14 +483,14 @@ TEST_F(ContentsTest, ChoosingARowGoesToItsPageAndClosesTheContents)
     open(6, { { "Four", 4 }, { "Past the end", 40 } });
     EXPECT_EQ(titlesOf(reader->tocList()), (QStringList { "Four", "Past the end" }));
     ASSERT_EQ(reader->currPage(), 1);
-    reader->tableViewDidSelectRowAtIndexPath(table.get(), ui::IndexPath::forRow(1, 0));
+    reader->contents().tableViewDidSelectRowAtIndexPath(table.get(), ui::IndexPath::forRow(1, 0));
     EXPECT_EQ(reader->currPage(), 1) << "an entry the engine could not place goes nowhere";
     EXPECT_EQ(clears, (QList<const void *> { reader.get() })) << "but the contents still close";
 
-    reader->tableViewDidSelectRowAtIndexPath(table.get(), ui::IndexPath::forRow(0, 0));
+    reader->contents().tableViewDidSelectRowAtIndexPath(table.get(), ui::IndexPath::forRow(0, 0));
     EXPECT_EQ(reader->currPage(), 4);
     EXPECT_EQ(clears.size(), 2);
-    reader->tableViewDidSelectRowAtIndexPath(table.get(), ui::IndexPath::forRow(7, 0));
+    reader->contents().tableViewDidSelectRowAtIndexPath(table.get(), ui::IndexPath::forRow(7, 0));
     EXPECT_EQ(clears.size(), 2) << "no such row";
 }
 
@@ -613,7 +615,7 @@ TEST_F(ContentsTest, BadOutlinesAreShownOrIgnoredWithoutHarm)
         row->setFrame(QRectF(0, 0, 320, 60));
         row->layoutIfNeeded();
         const QString shown = row->textLabel()->text();
-        EXPECT_EQ(shown, reader->tocAll()[0].toMap().value("title").toString());
+        EXPECT_EQ(shown, reader->contents().tocAll()[0].toMap().value("title").toString());
         if (c.titleLength >= 0) {
             EXPECT_EQ(shown.size(), c.titleLength);
         } else {

@@ -34,6 +34,7 @@
 #include "platform/uikit/Slider.h"
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
+#include "reader/BookContents.h"
 #include "reader/BookViewController.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/VerticalPageRatio.h"
@@ -386,7 +387,7 @@ TEST_F(BookOpenTest, OpenGoesToTheStoredPageAndFlattensTheContents)
     tool()->getBookConfigFromMd5(book->md5real())->setValue(attr::kCurrpage, 3);
     ASSERT_TRUE(open(book));
     EXPECT_EQ(reader->currPage(), 3);
-    const QVariantList all = reader->tocAll();
+    const QVariantList all = reader->contents().tocAll();
     ASSERT_EQ(all.size(), 3);
     const char *titles[] = { "One", "One.A", "Two" };
     const int levels[] = { 0, 1, 0 };
@@ -399,7 +400,7 @@ TEST_F(BookOpenTest, OpenGoesToTheStoredPageAndFlattensTheContents)
         EXPECT_EQ(entry.value("childCount").toInt(), children[i]);
         EXPECT_FALSE(entry.contains("childrenContents"));
     }
-    EXPECT_EQ(reader->toc().size(), 3) << "levels 0 and 1 are shown";
+    EXPECT_EQ(reader->contents().toc().size(), 3) << "levels 0 and 1 are shown";
 }
 
 TEST_F(BookOpenTest, ContentsFlattenDepthFirstAndFoldDeeperBranches)

@@ -5,6 +5,7 @@
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/TableView.h"
+#include "reader/BookContents.h"
 #include "reader/BookViewController.h"
 #include "reader/TOCCell.h"
 
@@ -76,9 +77,9 @@ TEST(TOCCell, FoldButtonWithoutReaderOrTableDoesNothing)
     cell.setInfoDic(entry(0, 2, false));
     cell.levelBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     auto reader = std::make_shared<BookViewController>();
-    cell.setController(reader);
+    cell.setController(reader->contents().weak_from_this());
     cell.levelBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-    EXPECT_TRUE(reader->lastTOCRefreshDate().isValid()) << "the focus is still refreshed";
+    EXPECT_TRUE(reader->contents().lastTOCRefreshDate().isValid()) << "the focus is still refreshed";
     EXPECT_TRUE(reader->tocList().isEmpty());
     reader.reset();
     cell.levelBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside); // the reader is gone

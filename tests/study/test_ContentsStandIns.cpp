@@ -21,6 +21,7 @@
 #include "platform/uikit/TableView.h"
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
+#include "reader/BookContents.h"
 #include "reader/BookViewController.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
@@ -118,7 +119,7 @@ TEST_F(ContentsStandInTest, TheContentsButtonShowsTheActiveReadersContentsUntilA
     tapContentsButton();
     EXPECT_TRUE(pane->summaryShown()) << "a second tap keeps the one popover";
 
-    reader->tableViewDidSelectRowAtIndexPath(table.get(), ui::IndexPath::forRow(0, 0));
+    reader->contents().tableViewDidSelectRowAtIndexPath(table.get(), ui::IndexPath::forRow(0, 0));
     EXPECT_FALSE(pane->summaryShown()) << "choosing a row closes the contents";
     EXPECT_EQ(pane->contentsPopover(), nullptr);
 }

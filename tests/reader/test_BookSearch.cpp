@@ -1,0 +1,98 @@
+// The book search on its own, over the fixture's open document: what runs on the queue after a
+// start, a restart, a stop and the search's own end. The serial queue is held by a gate operation,
+// so the searches stay queued while they are looked at.
+#include "reader/BookSearch.h"
+
+#include "reader/PageViewFixture.h"
+
+#include "platform/foundation/OperationQueue.h"
+#include "reader/PDFSearchQueryOperation.h"
+
+#include <QSemaphore>
+
+using namespace vltest;
+
+namespace {
+
+class BookSearchTest : public PageViewTest
+{
+protected:
+    void SetUp() override
+    {
+        PageViewTest::SetUp();
+        queue = std::make_shared<fnd::OperationQueue>(QStringLiteral("search"));
+        queue->setMaxConcurrentOperationCount(1);
+        queue->addOperation([this] { m_gate.acquire(); });
+        search = std::make_unique<BookSearch>();
+        search->setQueue(queue);
+    }
+    void TearDown() override
+    {
+        search.reset(); // cancels what is still queued before the gate opens
+        m_gate.release();
+        queue->waitUntilAllOperationsAreFinished();
+        queue.reset();
+        PageViewTest::TearDown();
+    }
+
+    std::shared_ptr<fnd::OperationQueue> queue;
+    std::unique_ptr<BookSearch> search;
+
+private:
+    QSemaphore m_gate;
+};
+
+TEST_F(BookSearchTest, OneSearchRunsAtATimeAndNoneWithoutADocumentOrAQueue)
+{
+    PdfModel *pdf = reader->pdfHandle();
+    ASSERT_TRUE(pdf);
+    struct Step
+    {
+        const char *why;
+        const char *text;
+        bool pdf;
+        bool queue;
+        bool runs;
+    } const steps[] = {
+        { "a search queues its operation", "first", true, true, true },
+        { "a new one cancels it and queues its own", "second", true, true, true },
+        { "no document: the text is kept, nothing runs", "third", false, true, false },
+        { "no queue: likewise", "fourth", true, false, false },
+    };
+    std::shared_ptr<PDFSearchQueryOperation> previous;
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.why);
+        search->setQueue(
+            s.queue ? std::weak_ptr<fnd::OperationQueue>(queue) : std::weak_ptr<fnd::OperationQueue>());
+        search->start(QString::fromLatin1(s.text), s.pdf ? pdf : nullptr);
+        EXPECT_EQ(search->text(), QString::fromLatin1(s.text));
+        if (previous)
+            EXPECT_TRUE(previous->isCancelled()) << "the earlier search never runs on";
+        EXPECT_EQ(bool(search->currentOperation()), s.runs);
+        if (s.runs) {
+            EXPECT_EQ(search->currentOperation()->query(), QString::fromLatin1(s.text));
+            EXPECT_FALSE(search->currentOperation()->isCancelled());
+        }
+        previous = search->currentOperation();
+    }
+    EXPECT_EQ(queue->operationCount(), 3) << "the gate and the two searches that started";
+}
+
+TEST_F(BookSearchTest, StoppingOrDestroyingTheSearchCancelsWhatRuns)
+{
+    search->start(QStringLiteral("word"), reader->pdfHandle());
+    const std::shared_ptr<PDFSearchQueryOperation> first = search->currentOperation();
+    ASSERT_TRUE(first);
+    search->stop();
+    EXPECT_TRUE(first->isCancelled());
+    EXPECT_TRUE(search->text().isNull()) << "no search runs";
+    EXPECT_EQ(search->currentOperation(), nullptr);
+
+    search->start(QStringLiteral("again"), reader->pdfHandle());
+    const std::shared_ptr<PDFSearchQueryOperation> second = search->currentOperation();
+    ASSERT_TRUE(second);
+    search.reset();
+    EXPECT_TRUE(second->isCancelled()) << "a reader that goes leaves no search of its own running";
+}
+
+} // namespace
