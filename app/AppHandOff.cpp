@@ -6,6 +6,7 @@
 #include "app/CvUIWebView.h"
 #include "app/CvWindow.h"
 #include "app/LocalizableTranslator.h"
+#include "app/RootLibraryPage.h"
 #include "app/RovudozevAppDelegate.h"
 #include "base/views/GetLocalIPAddress.h"
 #include "model/CvBook.h"
@@ -288,8 +289,9 @@ void AppHandOff::processHandOffNotebooks(const QVariantMap &handOff)
     RovudozevAppDelegate *touch = m_delegate.rovudozevApp();
     CvUIRootViewController *root = touch ? touch->rootController() : nullptr;
     if (root) {
-        if (root->fWebView)
-            root->fWebView->setFriendsIP(handOff.value(QStringLiteral("ipAddress")).toString());
+        if (root->libraryPage().webView())
+            root->libraryPage().webView()->setFriendsIP(
+                handOff.value(QStringLiteral("ipAddress")).toString());
         root->processShareNotebook(handOff.value(QStringLiteral("messageBody")).toString());
     }
     CvUIDetailViewController *pane = touch ? touch->readerController() : nullptr;

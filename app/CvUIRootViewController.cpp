@@ -13,6 +13,7 @@
 #include "app/RootBrowserOverlay.h"
 #include "app/RootContentsPanel.h"
 #include "app/RootDialogs.h"
+#include "app/RootLibraryPage.h"
 #include "app/RootLibraryScanner.h"
 #include "app/RootPopoverSlot.h"
 #include "app/RootRichViews.h"
@@ -40,7 +41,6 @@
 #include "model/EditCommit.h"
 #include "notes/NotePopoverEditor.h"
 #include "notes/RichViewController.h"
-#include "outline/DigestTableView.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/MainThread.h"
@@ -77,11 +77,6 @@ namespace {
 const QString kBookOpeningKey = QStringLiteral("corvane_bookopening");
 const QString kUpdateTagRootLinksName = QStringLiteral("UpdateTagRootLinks");
 constexpr int kRefreshWebViewDelayMs = 50;
-constexpr qreal kToolBarHeight = 44;
-constexpr qreal kSearchBarHeight = 44;
-constexpr qreal kButtonSide = 44;
-// The one-point separators and the home web view's border.
-const RgbaColor kSeparatorGrey { 0.9, 0.9, 0.9, 1 };
 
 fnd::UserDefaults &defaults()
 {
@@ -94,18 +89,16 @@ bool appStarted()
     return services && services->appStarted();
 }
 
-std::shared_ptr<ui::View> makeView(const QRectF &frame, const RgbaColor &color)
-{
-    auto view = std::make_shared<ui::View>(frame);
-    view->setBackgroundColor(CvThemeColors::toQColor(color));
-    return view;
-}
-
 } // namespace
 
 CvUIRootViewController::CvUIRootViewController()
     : m_progress(std::make_unique<CvUIProgressDisplay>(
         [this]() -> ui::View * { return isViewLoaded() ? view()->window() : nullptr; }))
+    , m_page(std::make_unique<RootLibraryPage>(RootLibraryPage::Actions {
+          [this](ui::View *sender) { addBook(sender); },
+          [this](ui::View *sender) { setting(sender); },
+          [this](ui::View *sender) { userManual(sender); },
+      }))
     , m_popovers(std::make_unique<RootPopoverSlot>())
     , m_keys(std::make_unique<KeyCommandDispatcher>(*this, *m_popovers))
     , m_opening(std::make_unique<RootBookOpening>(*this))
@@ -138,8 +131,6 @@ CvUIRootViewController::~CvUIRootViewController()
     for (quint64 id : m_observers)
         center.removeObserverById(id);
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
-    if (fWebView)
-        fWebView->setControllerThatObserves(nullptr);
 }
 
 // The interface file's part: the outlet views, made in code at the file's size.
@@ -149,71 +140,7 @@ void CvUIRootViewController::loadView()
     ui::View *root = view();
     root->setFrame(m_initialFrame);
     root->setBackgroundColor(Qt::white);
-    const qreal w = m_initialFrame.width(), h = m_initialFrame.height();
-
-    fTableBackView = std::make_shared<ui::View>(QRectF(0, 0, w, h));
-    fTableBackView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-    root->addSubview(fTableBackView);
-    fNoteTableView = std::make_shared<DigestTableView>();
-    fNoteTableView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-    root->addSubview(fNoteTableView);
-    fBorderView = std::make_shared<ui::View>();
-    root->addSubview(fBorderView);
-
-    fBooksPane = std::make_shared<ui::View>();
-    fBooksPane->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-    fBooksPane->setClipsToBounds(true);
-    root->addSubview(fBooksPane);
-    fShelfBackground = std::make_shared<ui::View>(QRectF(0, 0, w / 2, h));
-    fShelfBackground->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-    fBooksPane->addSubview(fShelfBackground);
-    fSearchBar = std::make_shared<ui::View>(QRectF(0, 0, w / 2, kSearchBarHeight));
-    fSearchBar->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
-    fBooksPane->addSubview(fSearchBar);
-    fToolBar = std::make_shared<ui::View>(QRectF(0, 0, w / 2, kToolBarHeight));
-    fBooksPane->addSubview(fToolBar);
-    fAddFileBtn = std::make_shared<ui::Button>();
-    fEditShelfBtn = std::make_shared<ui::Button>();
-    fTagsBtn = std::make_shared<ui::Button>();
-    fSettingBtn = std::make_shared<ui::Button>();
-    fHelpBtn = std::make_shared<ui::Button>();
-    fSupportBtn = std::make_shared<ui::Button>();
-    fDropboxBtn = std::make_shared<ui::Button>();
-    // Left to right: add, edit, tags; settings, help, support and Dropbox from the right.
-    qreal x = 0;
-    for (const auto &b : { fAddFileBtn, fEditShelfBtn, fTagsBtn }) {
-        const qreal width = b == fTagsBtn ? 2 * kButtonSide : kButtonSide;
-        b->setFrame(QRectF(x, 0, width, kToolBarHeight));
-        x += width;
-        fToolBar->addSubview(b);
-    }
-    x = w / 2;
-    for (const auto &b : { fSettingBtn, fHelpBtn, fSupportBtn, fDropboxBtn }) {
-        x -= kButtonSide;
-        b->setFrame(QRectF(x, 0, kButtonSide, kToolBarHeight));
-        b->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
-        fToolBar->addSubview(b);
-    }
-    // The bar's buttons with an action of their own here: add opens the import menu, settings the
-    // preferences window, help the user guide.
-    fAddFileBtn->addTarget(
-        [this](ui::Control &, ui::Event *) { addBook(fAddFileBtn.get()); }, ui::ControlEventTouchUpInside);
-    fSettingBtn->addTarget(
-        [this](ui::Control &b, ui::Event *) { setting(&b); }, ui::ControlEventTouchUpInside);
-    fHelpBtn->addTarget(
-        [this](ui::Control &b, ui::Event *) { userManual(&b); }, ui::ControlEventTouchUpInside);
-
-    // The status strips have no thickness until the root's layout gives them one.
-    fStatusView = std::make_shared<ui::View>(QRectF(0, 0, w, 0));
-    fStatusViewBottom = std::make_shared<ui::View>(QRectF(0, h, w, 0));
-    fStatusViewLeft = std::make_shared<ui::View>(QRectF(0, 0, 0, h));
-    fStatusViewRight = std::make_shared<ui::View>(QRectF(w, 0, 0, h));
-    for (const auto &strip : { fStatusView, fStatusViewBottom, fStatusViewLeft, fStatusViewRight })
-        root->addSubview(strip);
-
-    fWebView = std::make_shared<CvUIWebView>(QRectF(0, 0, w, h));
-    fWebView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-    root->addSubview(fWebView);
+    m_page->build(*root);
 }
 
 void CvUIRootViewController::viewDidLoad()
@@ -225,33 +152,16 @@ void CvUIRootViewController::viewDidLoad()
     // 2.
     m_scanner->pendingNotebooks().clear();
     m_scanner->passwords().clear();
-    webSite1.clear();
-    webSite2.clear();
-    webSite3.clear();
-    // 3-5.
-    buildLibraryPage();
+    // 3-5, 10-12, 15, 17.
+    m_page->finish(this);
     // 6.
     m_scanner->installCoverView(*root);
     // 7. The base class lays out through viewWillLayoutSubviews itself: nothing to call here.
     // 8.
     registerObservers();
     // 9.
-    appStartTime = fnd::Clock::now();
-    // 10-12.
-    styleButtons();
-    fStatusView->setBackgroundColor(CvThemeColors::toQColor(InterfaceTheme::defaultBackgroundColor()));
-    fStatusViewBottom->setBackgroundColor(CvThemeColors::toQColor(InterfaceTheme::defaultBackgroundColor()));
-    fStatusViewLeft->setBackgroundColor(Qt::black);
-    fStatusViewRight->setBackgroundColor(Qt::black);
-    fStatusView->setAutoresizingMask(34);
-    fStatusViewBottom->setAutoresizingMask(10);
-    fStatusViewLeft->setAutoresizingMask(20);
-    fStatusViewRight->setAutoresizingMask(17);
-    fShelfBackground->setBackgroundColor(CvThemeColors::toQColor(InterfaceTheme::defaultBookShelfColor()));
-    fTableBackView->setBackgroundColor(CvThemeColors::toQColor(InterfaceTheme::defaultNotebookColor()));
-    fNoteTableView->setBackgroundColor(CvThemeColors::toQColor(InterfaceTheme::defaultNotebookColor()));
+    const QDateTime appStartTime = fnd::Clock::now();
     // 13.
-    listHomePage = true;
     if (fShelfController) {
         fShelfController->view()->setFrame(root->bounds());
         root->addSubview(fShelfController->sharedView());
@@ -260,68 +170,13 @@ void CvUIRootViewController::viewDidLoad()
     if (!defaults().boolForKey(kAppStartedKey))
         fnd::DelayedCalls::perform(static_cast<const void *>(this), "logAppStarted", {},
             kLogAppStartedDelayMs, [this] { logAppStarted(); });
-    // 15.
-    fTagsBtn->setContentEdgeInsets(ui::EdgeInsets { 0, 10, 0, 0 });
     // 16.
     m_dragging->installRecognizers();
-    // 17. The search bar is tinted black (every system this runs on is past the old bar style).
-    fSearchBar->setTintColor(Qt::black);
     // 18.
     m_scanner->monitorDocDir(appStartTime);
     // 19.
     m_sharing->start(this);
     ui::BackgroundMonitor::shared().start();
-}
-
-// Provisional layout (the root's layout pass replaces it) and the separators.
-void CvUIRootViewController::buildLibraryPage()
-{
-    const QRectF b = view()->bounds();
-    const qreal w = b.width(), h = b.height();
-    if (h < w) {
-        fBooksPane->setFrame(QRectF(w / 2, 0, w / 2, h));
-        fNoteTableView->setFrame(QRectF(8, 34, w / 2 - 16, h - 42));
-    } else {
-        fBooksPane->setFrame(QRectF(0, h / 2, w, h / 2));
-        fNoteTableView->setFrame(QRectF(8, 34, w - 16, h / 2 - 42));
-    }
-    fWebView->setFrame(fNoteTableView->frame());
-    fWebView->layer()->setBorderWidth(1);
-    fWebView->layer()->setBorderColor(CvThemeColors::toQColor(kSeparatorGrey));
-    fWebView->setScalesPageToFit(true);
-    fWebView->setControllerThatObserves(this);
-
-    const QRectF pane = fBooksPane->bounds();
-    fBorderH = makeView(QRectF(0, 0, pane.width(), 1), kSeparatorGrey);
-    fBorderV = makeView(QRectF(0, 0, 1, pane.height()), kSeparatorGrey);
-    fBooksPane->addSubview(fBorderH);
-    fBooksPane->addSubview(fBorderV);
-    const qreal barHeight = fToolBar->frame().height();
-    fToolBar->setFrame(QRectF(0, pane.height() - barHeight, pane.width(), barHeight));
-    fBorderToolBar = makeView(QRectF(0, 0, fToolBar->frame().width(), 1), kSeparatorGrey);
-    fToolBar->addSubview(fBorderToolBar);
-    fSearchBar->setFrame(QRectF(0, 0, pane.width(), fSearchBar->frame().height()));
-    fSearchBar->setBackgroundColor(CvThemeColors::toQColor(InterfaceTheme::defaultBackgroundColor()));
-    fSearchBar->layer()->setCornerRadius(0);
-}
-
-void CvUIRootViewController::styleButtons()
-{
-    fAddFileBtn->setImage(ui::Image::imageNamed(QStringLiteral("plus50")), ui::ControlStateNormal);
-    fDropboxBtn->setImage(ui::Image::imageNamed(QStringLiteral("dropbox64")), ui::ControlStateNormal);
-    fSettingBtn->setImage(ui::Image::imageNamed(QStringLiteral("settings50")), ui::ControlStateNormal);
-    fHelpBtn->setImage(ui::Image::imageNamed(QStringLiteral("help64")), ui::ControlStateNormal);
-    fSupportBtn->setImage(ui::Image::imageNamed(QStringLiteral("newpost50")), ui::ControlStateNormal);
-    fTagsBtn->setTitle(QCoreApplication::translate("Localizable", "Tags"), ui::ControlStateNormal);
-    fEditShelfBtn->setTitle(QCoreApplication::translate("Localizable", "Edit"), ui::ControlStateNormal);
-    const RgbaColor tint = InterfaceTheme::defaultTintColor();
-    for (const auto &b : { fTagsBtn, fEditShelfBtn }) {
-        b->setTitleColor(CvThemeColors::toQColor(tint), ui::ControlStateNormal);
-        b->setTitleColor(
-            CvThemeColors::toQColor(CvThemeColors::highlighted(tint)), ui::ControlStateHighlighted);
-    }
-    fTagsBtn->setTitleColor(
-        CvThemeColors::toQColor(InterfaceTheme::defaultDisableColor()), ui::ControlStateDisabled);
 }
 
 void CvUIRootViewController::registerObservers()
@@ -727,9 +582,9 @@ void CvUIRootViewController::refreshWebView()
 void CvUIRootViewController::delayRefreshWebView()
 {
     // A hidden view is not reloaded: the way back to the library asks for a refresh again.
-    const bool shown = fWebView && !fWebView->isHidden();
-    if (shown && webViewURL.isValid())
-        fWebView->loadRequest(webViewURL);
+    CvUIWebView *web = m_page->webView();
+    if (web && !web->isHidden() && m_webViewURL.isValid())
+        web->loadRequest(m_webViewURL);
     if (fShelfController)
         fShelfController->refreshHome();
 }
@@ -740,12 +595,18 @@ void CvUIRootViewController::SetHomeWebViewURL(const fnd::Notification &n)
     const QUrl url = n.value(QStringLiteral("URL")).toUrl();
     if (!url.isValid())
         return;
-    onMainThread([url](CvUIRootViewController &root) { root.webViewURL = url; });
+    onMainThread([url](CvUIRootViewController &root) { root.m_webViewURL = url; });
 }
 
 void CvUIRootViewController::RefreshHomeWebView(const fnd::Notification &n)
 {
     onMainThread([](CvUIRootViewController &root) { root.refreshWebView(); });
+}
+
+void CvUIRootViewController::goRootInner() const
+{
+    if (m_goRootInner)
+        m_goRootInner();
 }
 
 void CvUIRootViewController::setting(const void *)
@@ -796,7 +657,7 @@ void CvUIRootViewController::StopWebDownload(const fnd::Notification &n)
 
 bool CvUIRootViewController::webViewWillDownloadFile(CvUIWebView &view, const QString &bookmd5)
 {
-    return m_browserOverlay->webViewWillDownloadFile(&view == fWebView.get(), bookmd5);
+    return m_browserOverlay->webViewWillDownloadFile(&view == m_page->webView(), bookmd5);
 }
 
 void CvUIRootViewController::webViewDownloadOK(CvUIWebView &, const QString &bookmd5)
@@ -874,24 +735,14 @@ void CvUIRootViewController::RefreshTheme(const fnd::Notification &n)
 {
     if (!isViewLoaded())
         return;
-    const QColor background = CvThemeColors::toQColor(InterfaceTheme::defaultBackgroundColor());
     ui::ViewController *reader = fDetailController.get();
-    if (!reader || !reader->isViewLoaded() || reader->view()->isHidden()) {
-        fStatusView->setBackgroundColor(background);
-        fStatusViewBottom->setBackgroundColor(background);
-    } else {
-        // The workspace paints the strips while the reader shows.
+    const bool readerShows = reader && reader->isViewLoaded() && !reader->view()->isHidden();
+    // The workspace paints the strips while the reader shows.
+    m_page->refreshTheme(!readerShows);
+    if (readerShows)
         fnd::NotificationCenter::defaultCenter().post(
             notif::kRefreshStatusView, static_cast<const void *>(this));
-    }
-    view()->setBackgroundColor(background);
-    fSearchBar->setBackgroundColor(background);
-    fSearchBar->layer()->setCornerRadius(0);
-    fShelfBackground->setBackgroundColor(CvThemeColors::toQColor(InterfaceTheme::defaultBookShelfColor()));
-    const QColor notebook = CvThemeColors::toQColor(InterfaceTheme::defaultNotebookColor());
-    fTableBackView->setBackgroundColor(notebook);
-    fNoteTableView->setBackgroundColor(notebook);
-    fSupportBtn->setImage(ui::Image::imageNamed(QStringLiteral("newpost50")), ui::ControlStateNormal);
+    view()->setBackgroundColor(CvThemeColors::toQColor(InterfaceTheme::defaultBackgroundColor()));
 }
 
 void CvUIRootViewController::viewWillLayoutSubviews()
@@ -904,36 +755,7 @@ void CvUIRootViewController::viewWillLayoutSubviews()
         if (pane)
             pane->view()->setFrame(bounds);
 
-    const CvRootLayout::Library l = CvRootLayout::library(w, h);
-    if (grayView)
-        grayView->setFrame(l.grayView);
-    fBooksPane->setFrame(l.booksPane);
-    fNoteTableView->setFrame(l.noteTable);
-    fTableBackView->setFrame(l.tableBack);
-    fWebView->setFrame(l.webView);
-    fBorderV->setFrame(l.borderV);
-    fBorderH->setFrame(l.borderH);
-    fBorderV->setHidden(!l.wide);
-    fBorderH->setHidden(l.wide);
-    const qreal rightEdge = l.wide ? w / 2 : w;
-    if (fWebBar) {
-        QRectF bar = fWebBar->frame();
-        bar.setWidth(rightEdge - bar.x());
-        fWebBar->setFrame(bar);
-    }
-    QRectF border = fBorderView->frame();
-    border.setWidth(rightEdge);
-    fBorderView->setFrame(border);
-
-    // The pane's own coordinates: the shelf background over the docked tool bar.
-    const QSizeF pane = fBooksPane->bounds().size();
-    const qreal barHeight = fToolBar->frame().height();
-    fShelfBackground->setFrame(QRectF(0, 0, pane.width(), pane.height() - barHeight));
-    fToolBar->setFrame(QRectF(0, pane.height() - barHeight, pane.width(), barHeight));
-    fBorderToolBar->setFrame(QRectF(0, 0, fToolBar->frame().width(), 1));
-    QRectF search = fSearchBar->frame();
-    search.setWidth(300);
-    fSearchBar->setFrame(search);
+    m_page->layout(bounds.size());
     if (walkThroughViewController)
         walkThroughViewController->view()->setFrame(CvRootLayout::walkThrough(w, h));
 

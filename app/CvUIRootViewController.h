@@ -4,16 +4,15 @@
 // to open books, rescan the library or find drop targets. It is made once at launch and lives as
 // long as the process.
 //
-// viewDidLoad builds the library page (books pane on one half with the shelf background, tool bar,
-// search bar and one-point separators; the home web view and the notes table on the other), puts
-// the off-screen EPUB cover view at index 0, registers the observers, starts the sharing listener
-// and, on a first start, marks the start once the application delegate reports it started.
+// viewDidLoad finishes the library page (RootLibraryPage), puts the off-screen EPUB cover view at
+// index 0, registers the observers, starts the sharing listener and, on a first start, marks the
+// start once the application delegate reports it started.
 //
-// Owned parts, each with one job: the one popover (RootPopoverSlot), key commands
-// (KeyCommandDispatcher), book opening (RootBookOpening), the tag filter (RootTagFilter), dialogs
-// (RootDialogs), rich views, browser overlay and contents panel, device sharing (RootSharing), the
-// library scanner and covers (RootLibraryScanner), the progress display and in-window dragging.
-// The handlers of sharing notebooks with a nearby device, whose behaviour the exchange will own,
+// Owned parts, each with one job: the library page's views (RootLibraryPage), the one popover
+// (RootPopoverSlot), key commands (KeyCommandDispatcher), book opening (RootBookOpening), the tag filter
+// (RootTagFilter), dialogs (RootDialogs), rich views, browser overlay and contents panel, device sharing
+// (RootSharing), the library scanner and covers (RootLibraryScanner), the progress display and in-window
+// dragging. The handlers of sharing notebooks with a nearby device, whose behaviour the exchange will own,
 // and the launcher, web server and shared-notebook stand-ins record their calls (CallTrace) until
 // those parts exist.
 //
@@ -48,13 +47,13 @@ class CvUIEvernoteSettingController;
 class CvUIFileImportViewController;
 class CvUIRidovezuzeController;
 class CvUIWebView;
-class DigestTableView;
 class JDFTooltipView;
 class KeyCommandDispatcher;
 class iCloudSyncManager;
 class RootBookOpening;
 class RootPopoverSlot;
 class RootDialogs;
+class RootLibraryPage;
 class RootLibraryScanner;
 class RootBrowserOverlay;
 class RootContentsPanel;
@@ -120,8 +119,8 @@ public:
     // a crash that follows).
     void setBookOpening(const QString &bookmd5);
 
-    // The status strip over the library (its background follows the theme's book header colour).
-    ui::View *statusView() const { return fStatusView.get(); }
+    // The library page's views (null until the view loads).
+    RootLibraryPage &libraryPage() { return *m_page; }
 
     // ---- Construction and lifecycle ----------------------------------------------------------
     void viewDidLoad() override;
@@ -209,7 +208,8 @@ public:
     RootBrowserOverlay &browserOverlay() { return *m_browserOverlay; }
     RootContentsPanel &contentsPanel() { return *m_contentsPanel; }
     // Back to the library through the application delegate (set at launch; unset: nothing).
-    std::function<void()> goRootInner;
+    void setGoRootInner(std::function<void()> goRootInner) { m_goRootInner = std::move(goRootInner); }
+    void goRootInner() const;
 
     // ---- Device sharing, as the hand-off of the open notebook uses it (stand-ins, recorded) -----
     // Starts the local transfer web site (made once); the stand-in opens no socket.
@@ -311,44 +311,23 @@ public:
     std::shared_ptr<ui::ViewController> wifiController;
     std::shared_ptr<RichViewController> richViewController;
 
-    // Views of the library page (made by loadView and viewDidLoad).
-    std::shared_ptr<CvUIWebView> fWebView;
-    std::shared_ptr<ui::View> fWebBar;
-    std::shared_ptr<ui::View> fBooksPane, fToolBar, fBorderView, fShelfBackground, fTableBackView;
-    std::shared_ptr<ui::View> fStatusView, fStatusViewBottom, fStatusViewLeft, fStatusViewRight;
-    std::shared_ptr<ui::View> fBorderH, fBorderV, fBorderToolBar;
-    std::shared_ptr<DigestTableView> fNoteTableView;
-    std::shared_ptr<ui::View> fSearchBar;
-    std::shared_ptr<ui::Button> fAddFileBtn, fEditShelfBtn, fSettingBtn, fHelpBtn, fSupportBtn, fDropboxBtn,
-        fTagsBtn;
-    std::shared_ptr<ui::View> grayView;
     std::shared_ptr<JDFTooltipView> tooltipView;
-
-    // Home web sites.
-    QString webSite1, webSite2, webSite3;
-    QString webSite1Prompt, webSite2Prompt, webSite3Prompt;
-    int webSiteIndex = 0;
-    // The page the home web view shows (reloaded on refresh); the home page until it navigates.
-    QUrl webViewURL { QStringLiteral("corvane://corvane/homeindex") };
-
-    // Library state.
-    bool listHomePage = false;
-    bool inEditing = false;
-    QDateTime appStartTime;
 
 protected:
     void loadView() override;
 
 private:
-    void buildLibraryPage();
-    void styleButtons();
     void registerObservers();
     void attachOpenBookToItsRecord();
     // Runs `fn` now on the main thread, else queued to it while this controller lives.
     void onMainThread(std::function<void(CvUIRootViewController &)> fn);
 
     QRectF m_initialFrame { 0, 0, 1024, 768 };
+    // The page the home web view shows (reloaded on refresh); the home page until it navigates.
+    QUrl m_webViewURL { QStringLiteral("corvane://corvane/homeindex") };
+    std::function<void()> m_goRootInner;
     std::unique_ptr<CvUIProgressDisplay> m_progress;
+    std::unique_ptr<RootLibraryPage> m_page;
     std::unique_ptr<RootLibraryScanner> m_scanner;
     // Before the parts that present in it: it goes after them.
     std::unique_ptr<RootPopoverSlot> m_popovers;

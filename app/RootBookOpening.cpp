@@ -2,6 +2,7 @@
 
 #include "app/CvUIRootViewController.h"
 #include "app/CvUIWebView.h"
+#include "app/RootLibraryPage.h"
 #include "app/RootLibraryScanner.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "model/CorvaneSchema.h"
@@ -101,8 +102,8 @@ void RootBookOpening::openBook(const QVariantMap &info)
     }
     // 5.
     cancelPending();
-    if (m_root.fWebView)
-        m_root.fWebView->stopLoading();
+    if (m_root.libraryPage().webView())
+        m_root.libraryPage().webView()->stopLoading();
     // 6.
     if (m_root.fRidovezuzeController)
         m_root.fRidovezuzeController->loadTopic(topicid, bookmd5);
@@ -134,8 +135,8 @@ void RootBookOpening::flipToWorkspace()
         = m_root.fShelfController ? m_root.fShelfController->sharedView() : std::shared_ptr<ui::View>();
     // The home web view is a native widget, which shows above every view drawn by the tree: the
     // workspace covers it only once it is hidden.
-    if (m_root.fWebView)
-        m_root.fWebView->setHidden(true);
+    if (m_root.libraryPage().webView())
+        m_root.libraryPage().webView()->setHidden(true);
     ui::View::animate(kFlipDuration, [study, shelf] {
         if (auto v = study.lock())
             v->setHidden(false);

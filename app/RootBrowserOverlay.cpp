@@ -169,7 +169,7 @@ void RootBrowserOverlay::showHUDTimer()
 
 void RootBrowserOverlay::webViewDownloadOK(const QString &bookmd5)
 {
-    if (workspaceShows() && m_root.goRootInner)
+    if (workspaceShows())
         m_root.goRootInner();
     m_root.populate(false);
     m_root.delayOpenBook({ { QStringLiteral("bookmd5"), bookmd5 }, { QStringLiteral("clearhis"), false } });

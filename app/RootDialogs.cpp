@@ -2,6 +2,7 @@
 
 #include "app/AppNotifications.h"
 #include "app/CvUIRootViewController.h"
+#include "app/RootLibraryPage.h"
 #include "app/RootPopoverSlot.h"
 #include "app/ThemedNavigation.h"
 #include "base/InterfaceTheme.h"
@@ -100,7 +101,7 @@ void RootDialogs::appWalkThrough(const QVariantMap &info)
 void RootDialogs::dropboxSelect()
 {
     dismissPopover();
-    dropboxHome(m_root.fDropboxBtn.get());
+    dropboxHome(m_root.libraryPage().dropboxButton());
 }
 
 void RootDialogs::dismissModalViewController()

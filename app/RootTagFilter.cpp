@@ -1,6 +1,7 @@
 #include "app/RootTagFilter.h"
 
 #include "app/CvUIRootViewController.h"
+#include "app/RootLibraryPage.h"
 #include "app/RootPopoverSlot.h"
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
@@ -71,7 +72,7 @@ void RootTagFilter::setCurrentTag(const QString &tag)
 
 void RootTagFilter::refreshTagButton()
 {
-    if (!m_root.fTagsBtn)
+    if (!m_root.libraryPage().tagsButton())
         return;
     QString name;
     if (!m_currentTag.isEmpty() && m_currentTag != kUncategorized) {
@@ -81,7 +82,7 @@ void RootTagFilter::refreshTagButton()
     }
     if (name.isEmpty())
         name = localized("ViewAllBooks");
-    m_root.fTagsBtn->setTitle(name, ui::ControlStateNormal);
+    m_root.libraryPage().tagsButton()->setTitle(name, ui::ControlStateNormal);
 }
 
 void RootTagFilter::dismissPopover()

@@ -9,6 +9,7 @@
 #include "app/CvWindow.h"
 #include "app/DatabaseMigration.h"
 #include "app/RootDialogs.h"
+#include "app/RootLibraryPage.h"
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
 #include "exchange/CvUIFileExportViewController.h"
@@ -213,7 +214,7 @@ void RovudozevAppDelegate::buildPanes()
     CvUIRootViewController *root = m_rootController.get();
     root->setInitialFrame(m_window->bounds()); // the provisional layout is made at the window's size
     // A downloaded book returns the root to the library this way (this delegate owns the root).
-    root->goRootInner = [this] { goRootInner(); };
+    root->setGoRootInner([this] { goRootInner(); });
     auto shelf = make<CvUIBookShelfViewController>();
     root->fShelfController = shelf;
     shelf->fBooksController = make<CvUITopicSwitchController>();
@@ -445,15 +446,16 @@ void RovudozevAppDelegate::goRootInner()
                 v->setHidden(true);
             if (auto root = weakRoot.lock()) {
                 const RgbaColor c = InterfaceTheme::defaultBookHeaderColor();
-                root->statusView()->setBackgroundColor(QColor::fromRgbF(c.red, c.green, c.blue, c.alpha));
+                root->libraryPage().statusView()->setBackgroundColor(
+                    QColor::fromRgbF(c.red, c.green, c.blue, c.alpha));
             }
         },
         [weakRoot](bool) {
             if (auto root = weakRoot.lock()) {
                 // The home web page went out of sight when the workspace flipped in (a native widget
                 // shows over every view); with the workspace hidden it shows again, and reloads.
-                if (root->fWebView)
-                    root->fWebView->setHidden(false);
+                if (root->libraryPage().webView())
+                    root->libraryPage().webView()->setHidden(false);
                 root->startLauncher();
                 root->refreshWebView();
                 EditCommit::save();

@@ -7,6 +7,7 @@
 #include "app/CvUIRootViewController.h"
 #include "app/CvUIWebView.h"
 #include "app/CvWindow.h"
+#include "app/RootLibraryPage.h"
 #include "base/views/GetLocalIPAddress.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -302,8 +303,8 @@ TEST_F(HandOffFixture, TheSendersAddressIsUsedOnlyAsAnIpLiteral)
         ASSERT_TRUE(continueFrom(sender));
         const auto shares = calls.named("CvUIRootViewController::processShareNotebook:");
         EXPECT_EQ(shares.size(), c.used.isEmpty() ? 0 : 1);
-        if (!c.used.isEmpty() && root->fWebView) {
-            EXPECT_EQ(root->fWebView->friendsIP(), c.used);
+        if (!c.used.isEmpty() && root->libraryPage().webView()) {
+            EXPECT_EQ(root->libraryPage().webView()->friendsIP(), c.used);
         }
     }
 }

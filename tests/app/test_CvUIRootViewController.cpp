@@ -6,6 +6,7 @@
 #include "app/CvUIRootObserverTable.h"
 #include "app/CvUIRootViewController.h"
 #include "app/CvUIWebView.h"
+#include "app/RootLibraryPage.h"
 #include "app/RootLibraryScanner.h"
 #include "app/RootSharing.h"
 #include "base/AppServices.h"
@@ -179,23 +180,22 @@ TEST(RootConstruction, ProvisionalLayoutFollowsTheLongerSide)
         SCOPED_TRACE(c.why);
         Root r(c.size);
         CvUIRootViewController &root = *r.root;
-        EXPECT_EQ(root.fBooksPane->frame(), c.pane);
-        EXPECT_EQ(root.fNoteTableView->frame(), c.table);
-        EXPECT_EQ(root.fWebView->frame(), c.table) << "the home web view takes the notes table's place";
-        EXPECT_EQ(root.fWebView->layer()->borderWidth(), 1);
-        EXPECT_TRUE(root.fWebView->scalesPageToFit());
-        EXPECT_EQ(root.fBorderH->frame(), QRectF(0, 0, c.pane.width(), 1));
-        EXPECT_EQ(root.fBorderV->frame(), QRectF(0, 0, 1, c.pane.height()));
-        const QRectF bar = root.fToolBar->frame();
+        EXPECT_EQ(root.libraryPage().booksPane()->frame(), c.pane);
+        EXPECT_EQ(root.libraryPage().noteTable()->frame(), c.table);
+        EXPECT_EQ(root.libraryPage().webView()->frame(), c.table)
+            << "the home web view takes the notes table's place";
+        EXPECT_EQ(root.libraryPage().webView()->layer()->borderWidth(), 1);
+        EXPECT_TRUE(root.libraryPage().webView()->scalesPageToFit());
+        EXPECT_EQ(root.libraryPage().horizontalBorder()->frame(), QRectF(0, 0, c.pane.width(), 1));
+        EXPECT_EQ(root.libraryPage().verticalBorder()->frame(), QRectF(0, 0, 1, c.pane.height()));
+        const QRectF bar = root.libraryPage().toolBar()->frame();
         EXPECT_EQ(bar.bottom(), c.pane.height()) << "the tool bar is docked at the pane's bottom";
         EXPECT_EQ(bar.width(), c.pane.width());
-        EXPECT_EQ(root.fBorderToolBar->frame(), QRectF(0, 0, bar.width(), 1));
+        EXPECT_EQ(root.libraryPage().toolBarBorder()->frame(), QRectF(0, 0, bar.width(), 1));
         ASSERT_FALSE(root.view()->subviews().isEmpty());
         EXPECT_EQ(root.view()->subviews().first().get(), root.libraryScanner().coverView())
             << "the cover view lies at index 0";
         EXPECT_EQ(root.libraryScanner().coverView()->frame(), QRectF(-778, 0, 768, 1024));
-        EXPECT_TRUE(root.listHomePage);
-        EXPECT_TRUE(root.webSite1.isNull());
     }
 }
 
@@ -221,8 +221,8 @@ TEST(RootConstruction, HighlightedTitlesMixThirtyPercentTintWithWhiteKeepingTheT
     Root r;
     const QColor want
         = CvThemeColors::toQColor(CvThemeColors::highlighted(InterfaceTheme::defaultTintColor()));
-    EXPECT_EQ(r.root->fTagsBtn->titleColorForState(ui::ControlStateHighlighted), want);
-    EXPECT_EQ(r.root->fEditShelfBtn->titleColorForState(ui::ControlStateHighlighted), want);
+    EXPECT_EQ(r.root->libraryPage().tagsButton()->titleColorForState(ui::ControlStateHighlighted), want);
+    EXPECT_EQ(r.root->libraryPage().editShelfButton()->titleColorForState(ui::ControlStateHighlighted), want);
 }
 
 TEST(RootConstruction, FirstStartIsMarkedOnceAfterOneSecondAndOnlyOnceTheAppStarted)

@@ -5,6 +5,7 @@
 
 #include "app/CvUIWebView.h"
 #include "app/RootBookOpening.h"
+#include "app/RootLibraryPage.h"
 #include "app/RootLibraryScanner.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
@@ -147,15 +148,15 @@ TEST_F(RootBookOpeningTest, TheCrashMarkNamesTheBookOnlyWhileItIsHandedOver)
 TEST_F(RootBookOpeningTest, OnlyAnOpenFromTheLibraryFlipsToTheWorkspace)
 {
     ui::View *study = root->fRidovezuzeController->view();
-    ASSERT_TRUE(root->fWebView);
-    root->fWebView->setHidden(false);
+    ASSERT_TRUE(root->libraryPage().webView());
+    root->libraryPage().webView()->setHidden(false);
     root->openBook({ { "bookmd5", kMd5A } });
     EXPECT_FALSE(study->isHidden());
     EXPECT_TRUE(root->fShelfController->view()->clipsToBounds());
-    EXPECT_TRUE(root->fWebView->isHidden()) << "the flip covers the home page";
-    root->fWebView->setHidden(false);
+    EXPECT_TRUE(root->libraryPage().webView()->isHidden()) << "the flip covers the home page";
+    root->libraryPage().webView()->setHidden(false);
     root->openBook({ { "bookmd5", kMd5B } });
-    EXPECT_FALSE(root->fWebView->isHidden()) << "the workspace shows already: no second flip";
+    EXPECT_FALSE(root->libraryPage().webView()->isHidden()) << "the workspace shows already: no second flip";
     EXPECT_EQ(readerBook(), kMd5B) << "the book changes in place";
 }
 

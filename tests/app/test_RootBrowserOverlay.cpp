@@ -4,6 +4,7 @@
 
 #include "app/CvUIWebView.h"
 #include "app/RootBrowserOverlay.h"
+#include "app/RootLibraryPage.h"
 #include "epub/CIALBrowserViewController.h"
 #include "model/ModelNotifications.h"
 #include "notes/NoteLineViewController.h"
@@ -178,11 +179,11 @@ TEST_F(RootBrowserOverlayTest, AHeldBookIsRefusedToTheHomeViewWithAMessageLaterA
     EXPECT_TRUE(root->webViewWillDownloadFile(browser, kMd5)) << "the browser's own ask is never refused";
 
     root->view(); // the home web view exists
-    ASSERT_TRUE(root->fWebView);
-    EXPECT_TRUE(
-        root->webViewWillDownloadFile(*root->fWebView, QStringLiteral("ffffffffffffffffffffffffffffffff")))
+    ASSERT_TRUE(root->libraryPage().webView());
+    EXPECT_TRUE(root->webViewWillDownloadFile(
+        *root->libraryPage().webView(), QStringLiteral("ffffffffffffffffffffffffffffffff")))
         << "a book the library lacks";
-    EXPECT_FALSE(root->webViewWillDownloadFile(*root->fWebView, kMd5));
+    EXPECT_FALSE(root->webViewWillDownloadFile(*root->libraryPage().webView(), kMd5));
     advance(RootBrowserOverlay::kBookExistDelayMs - 1);
     EXPECT_FALSE(ui::ProgressHud::HUDForView(window.get()));
     advance(1);
@@ -197,10 +198,10 @@ TEST_F(RootBrowserOverlayTest, AFinishedDownloadGoesToTheLibraryRebuildsItAndOpe
 {
     showWorkspace(true);
     int wentHome = 0;
-    root->goRootInner = [&] {
+    root->setGoRootInner([&] {
         ++wentHome;
         showWorkspace(false);
-    };
+    });
     post(notif::kWebDownload);
     addBookFile(QStringLiteral("downloaded.pdf"));
     root->webViewDownloadOK(*root->webDownloadController, kMd5);

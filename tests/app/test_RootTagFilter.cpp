@@ -3,6 +3,7 @@
 #include "RootTestSupport.h"
 
 #include "app/AppNotifications.h"
+#include "app/RootLibraryPage.h"
 #include "app/RootPopoverSlot.h"
 #include "app/RootTagFilter.h"
 #include "base/views/CvUIPopoverController.h"
@@ -39,7 +40,10 @@ protected:
         fnd::NotificationCenter::defaultCenter().post(name, nullptr, info);
     }
     QString kAllBooks; // the translated text, once the fixture installed the tables
-    QString buttonTitle() const { return root->fTagsBtn->titleForState(ui::ControlStateNormal); }
+    QString buttonTitle() const
+    {
+        return root->libraryPage().tagsButton()->titleForState(ui::ControlStateNormal);
+    }
 
     store::RecordPtr tag;
     QStringList messages;

@@ -4,6 +4,7 @@
 #include "app/AppNotifications.h"
 #include "app/CvUIRootViewController.h"
 #include "app/CvUIWebView.h"
+#include "app/RootLibraryPage.h"
 #include "app/RootLibraryScanner.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "library/LibraryNotifications.h"
@@ -156,18 +157,18 @@ TEST_F(LibraryRoot, ARefreshReloadsThePageTheHomeViewLastWentTo)
         if (!c.wentTo.isEmpty())
             fnd::NotificationCenter::defaultCenter().post(
                 notif::kSetHomeWebViewURL, nullptr, { { "URL", QUrl(c.wentTo) } });
-        const QUrl before = root->fWebView->url();
+        const QUrl before = root->libraryPage().webView()->url();
         fnd::NotificationCenter::defaultCenter().post(notif::kRefreshHomeWebView, nullptr);
         QElapsedTimer waited;
         waited.start();
         const auto shows = [&] {
-            const QUrl now = root->fWebView->url();
+            const QUrl now = root->libraryPage().webView()->url();
             return now != before && now.scheme() == "corvane" && now.path().endsWith(c.page)
-                && !root->fWebView->isLoading();
+                && !root->libraryPage().webView()->isLoading();
         };
         while (!shows() && waited.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-        EXPECT_TRUE(shows()) << root->fWebView->url().toString().toStdString();
+        EXPECT_TRUE(shows()) << root->libraryPage().webView()->url().toString().toStdString();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "app/CvUIRootViewController.h"
 #include "app/CvUIWebView.h"
 #include "app/LocalizableTranslator.h"
+#include "app/RootLibraryPage.h"
 #include "app/RootPopoverSlot.h"
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
@@ -101,22 +102,25 @@ TEST(RootLayout, WideAndTallWindowsPlaceTheLibraryPageByTheirTable)
         SCOPED_TRACE(c.why);
         Stage s(c.size);
         CvUIRootViewController &root = *s.root;
-        EXPECT_EQ(root.fBooksPane->frame(), c.pane);
-        EXPECT_EQ(root.fNoteTableView->frame(), c.table);
-        EXPECT_EQ(root.fTableBackView->frame(), c.tableBack);
-        EXPECT_EQ(root.fWebView->frame(), c.table) << "the home web view takes the table's place";
-        EXPECT_EQ(root.fBorderV->isHidden(), !c.wide) << "the vertical separator only beside a wide pane";
-        EXPECT_EQ(root.fBorderH->isHidden(), c.wide);
-        EXPECT_EQ(root.fBorderV->frame(), QRectF(0, 0, 1, c.pane.height()));
-        EXPECT_EQ(root.fBorderH->frame(), QRectF(0, 0, c.pane.width(), 1));
-        const QRectF bar = root.fToolBar->frame();
+        EXPECT_EQ(root.libraryPage().booksPane()->frame(), c.pane);
+        EXPECT_EQ(root.libraryPage().noteTable()->frame(), c.table);
+        EXPECT_EQ(root.libraryPage().tableBackground()->frame(), c.tableBack);
+        EXPECT_EQ(root.libraryPage().webView()->frame(), c.table)
+            << "the home web view takes the table's place";
+        EXPECT_EQ(root.libraryPage().verticalBorder()->isHidden(), !c.wide)
+            << "the vertical separator only beside a wide pane";
+        EXPECT_EQ(root.libraryPage().horizontalBorder()->isHidden(), c.wide);
+        EXPECT_EQ(root.libraryPage().verticalBorder()->frame(), QRectF(0, 0, 1, c.pane.height()));
+        EXPECT_EQ(root.libraryPage().horizontalBorder()->frame(), QRectF(0, 0, c.pane.width(), 1));
+        const QRectF bar = root.libraryPage().toolBar()->frame();
         EXPECT_EQ(bar, QRectF(0, c.pane.height() - bar.height(), c.pane.width(), bar.height()))
             << "the tool bar is docked at the pane's bottom";
-        EXPECT_EQ(
-            root.fShelfBackground->frame(), QRectF(0, 0, c.pane.width(), c.pane.height() - bar.height()))
+        EXPECT_EQ(root.libraryPage().shelfBackground()->frame(),
+            QRectF(0, 0, c.pane.width(), c.pane.height() - bar.height()))
             << "the shelf background stops at the tool bar, inside the pane";
-        EXPECT_EQ(root.fSearchBar->frame().width(), 300);
-        EXPECT_EQ(root.fBorderView->frame().width(), c.wide ? c.size.width() / 2 : c.size.width());
+        EXPECT_EQ(root.libraryPage().searchBar()->frame().width(), 300);
+        EXPECT_EQ(
+            root.libraryPage().headerBorder()->frame().width(), c.wide ? c.size.width() / 2 : c.size.width());
         EXPECT_EQ(s.workspace->view()->frame(), QRectF(QPointF(0, 0), c.size))
             << "the workspace fills the root";
         EXPECT_EQ(s.shelf->view()->frame(), QRectF(QPointF(0, 0), c.size)) << "the shelf fills the root";
@@ -293,12 +297,12 @@ TEST(RootLibraryBar, ItsButtonsTakeTheirClicksUnderTheShelfThatSpansTheRoot)
     struct Case
     {
         const char *why;
-        std::shared_ptr<ui::Button> CvUIRootViewController::*button;
+        ui::Button *(RootLibraryPage::*button)() const;
         QSizeF menu;
     };
     const Case cases[] = {
-        { "help opens the user guide", &CvUIRootViewController::fHelpBtn, { 500, 524 } },
-        { "add opens the import menu", &CvUIRootViewController::fAddFileBtn, { 240, 160 } },
+        { "help opens the user guide", &RootLibraryPage::helpButton, { 500, 524 } },
+        { "add opens the import menu", &RootLibraryPage::addFileButton, { 240, 160 } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -306,7 +310,7 @@ TEST(RootLibraryBar, ItsButtonsTakeTheirClicksUnderTheShelfThatSpansTheRoot)
         s.root->fFileImport = std::make_shared<CvUIFileImportViewController>();
         s.workspace->view()->setHidden(true); // the library shows
         s.settle();
-        ui::Button &button = *((*s.root).*c.button);
+        ui::Button &button = *(s.root->libraryPage().*c.button)();
         const QPointF at = button.convertPointTo(button.bounds().center(), nullptr);
         ASSERT_TRUE(s.shelf->view()->frame().contains(at)) << "the shelf lies over the bar";
         const double t = ui::AnimationClock::shared().now() + 1;
@@ -338,7 +342,7 @@ TEST(RootTheme, ARefreshRepaintsTheLibraryAndLeavesTheStatusStripsToAShownReader
         auto reader = std::make_shared<CvUIDetailViewController>();
         reader->view()->setHidden(!c.readerShown);
         s.root->fDetailController = reader;
-        const QColor before = s.root->statusView()->backgroundColor();
+        const QColor before = s.root->libraryPage().statusView()->backgroundColor();
         int statusPosts = 0;
         const auto id = fnd::NotificationCenter::defaultCenter().addHandler(
             notif::kRefreshStatusView, nullptr, [&](const fnd::Notification &) { ++statusPosts; });
@@ -348,11 +352,12 @@ TEST(RootTheme, ARefreshRepaintsTheLibraryAndLeavesTheStatusStripsToAShownReader
         const QColor notebook = CvThemeColors::toQColor(InterfaceTheme::defaultNotebookColor());
         ASSERT_NE(before, background) << "the test theme differs from the default";
         EXPECT_EQ(s.root->view()->backgroundColor(), background);
-        EXPECT_EQ(s.root->fSearchBar->backgroundColor(), background);
-        EXPECT_EQ(s.root->fShelfBackground->backgroundColor(), background) << "the shelf colour of the theme";
-        EXPECT_EQ(s.root->fTableBackView->backgroundColor(), notebook);
-        EXPECT_EQ(s.root->fNoteTableView->backgroundColor(), notebook);
-        EXPECT_EQ(s.root->statusView()->backgroundColor(), c.readerShown ? before : background);
+        EXPECT_EQ(s.root->libraryPage().searchBar()->backgroundColor(), background);
+        EXPECT_EQ(s.root->libraryPage().shelfBackground()->backgroundColor(), background)
+            << "the shelf colour of the theme";
+        EXPECT_EQ(s.root->libraryPage().tableBackground()->backgroundColor(), notebook);
+        EXPECT_EQ(s.root->libraryPage().noteTable()->backgroundColor(), notebook);
+        EXPECT_EQ(s.root->libraryPage().statusView()->backgroundColor(), c.readerShown ? before : background);
         EXPECT_EQ(statusPosts, c.readerShown ? 1 : 0);
         InterfaceTheme::setCurrentTheme("Default", nullptr);
     }
