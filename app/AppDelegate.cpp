@@ -542,8 +542,8 @@ void AppDelegate::userNotificationCenterDidActivate(const QVariantMap &userInfo)
                 return;
             goRootHome();
             CvUIRootViewController *root = m_rovudozevApp ? m_rovudozevApp->rootController() : nullptr;
-            if (root && root->fShelfController && root->fShelfController->fNotesController)
-                root->fShelfController->fNotesController->repetition();
+            if (root && root->shelfController() && root->shelfController()->fNotesController)
+                root->shelfController()->fNotesController->repetition();
         });
 }
 

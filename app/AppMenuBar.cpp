@@ -456,8 +456,8 @@ void AppMenuBar::undo()
         return;
     }
     CvUIRootViewController *r = root();
-    if (r && r->fRidovezuzeController)
-        r->fRidovezuzeController->undo(this);
+    if (r && r->ridovezuzeController())
+        r->ridovezuzeController()->undo(this);
 }
 
 void AppMenuBar::redo()
@@ -467,8 +467,8 @@ void AppMenuBar::redo()
         return;
     }
     CvUIRootViewController *r = root();
-    if (r && r->fRidovezuzeController)
-        r->fRidovezuzeController->redo(this);
+    if (r && r->ridovezuzeController())
+        r->ridovezuzeController()->redo(this);
 }
 
 void AppMenuBar::doCommand(CvMenuItem *item)
@@ -504,8 +504,8 @@ void AppMenuBar::userManual()
 void AppMenuBar::goRoot()
 {
     CvUIRootViewController *r = root();
-    if (r && r->fRidovezuzeController)
-        r->fRidovezuzeController->popupGuidance();
+    if (r && r->ridovezuzeController())
+        r->ridovezuzeController()->popupGuidance();
 }
 
 void AppMenuBar::dropboxSignIn()

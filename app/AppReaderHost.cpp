@@ -194,7 +194,7 @@ ui::View *AppReaderHost::rootView() const
 bool AppReaderHost::webBrowserShown() const
 {
     const CvUIRootViewController *root = rootOf(m_delegate);
-    const std::shared_ptr<CIALBrowserViewController> browser = root ? root->webDownloadController : nullptr;
+    const std::shared_ptr<CIALBrowserViewController> browser = root ? root->webDownloadController() : nullptr;
     return browser && browser->isViewLoaded() && browser->view()->window();
 }
 
@@ -239,7 +239,7 @@ void AppReaderHost::raiseTaskNoteTitleCount()
 QString AppReaderHost::webBrowserUrl() const
 {
     const CvUIRootViewController *root = rootOf(m_delegate);
-    const std::shared_ptr<CIALBrowserViewController> browser = root ? root->webDownloadController : nullptr;
+    const std::shared_ptr<CIALBrowserViewController> browser = root ? root->webDownloadController() : nullptr;
     return browser ? browser->url().toString() : QString();
 }
 

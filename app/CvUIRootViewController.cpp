@@ -112,8 +112,7 @@ CvUIRootViewController::CvUIRootViewController()
 {
     RootLibraryScanner::Hooks hooks;
     hooks.currentTag = [this] { return currentTag(); };
-    hooks.libraryShows
-        = [this] { return !fRidovezuzeController || fRidovezuzeController->view()->isHidden(); };
+    hooks.libraryShows = [this] { return !m_workspace || m_workspace->view()->isHidden(); };
     hooks.showWait = [this] {
         if (isViewLoaded())
             waitHUD(view(), false, QString());
@@ -143,6 +142,37 @@ void CvUIRootViewController::loadView()
     m_page->build(*root);
 }
 
+void CvUIRootViewController::setRidovezuzeController(std::shared_ptr<CvUIRidovezuzeController> workspace)
+{
+    m_workspace = std::move(workspace);
+}
+
+void CvUIRootViewController::setDetailController(std::shared_ptr<CvUIDetailViewController> reader)
+{
+    m_reader = std::move(reader);
+}
+
+void CvUIRootViewController::setShelfController(std::shared_ptr<CvUIBookShelfViewController> shelf)
+{
+    m_shelf = std::move(shelf);
+}
+
+void CvUIRootViewController::setTagsController(std::shared_ptr<CvBookTagViewController> tags)
+{
+    m_tags = std::move(tags);
+}
+
+void CvUIRootViewController::setFileImportController(std::shared_ptr<CvUIFileImportViewController> fileImport)
+{
+    m_fileImport = std::move(fileImport);
+}
+
+void CvUIRootViewController::setEvernoteSettingController(
+    std::shared_ptr<CvUIEvernoteSettingController> setting)
+{
+    m_evernoteSetting = std::move(setting);
+}
+
 void CvUIRootViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
@@ -162,9 +192,9 @@ void CvUIRootViewController::viewDidLoad()
     // 9.
     const QDateTime appStartTime = fnd::Clock::now();
     // 13.
-    if (fShelfController) {
-        fShelfController->view()->setFrame(root->bounds());
-        root->addSubview(fShelfController->sharedView());
+    if (m_shelf) {
+        m_shelf->view()->setFrame(root->bounds());
+        root->addSubview(m_shelf->sharedView());
     }
     // 14.
     if (!defaults().boolForKey(kAppStartedKey))
@@ -187,7 +217,7 @@ void CvUIRootViewController::registerObservers()
 
 bool CvUIRootViewController::prefersStatusBarHidden() const
 {
-    if (!fRidovezuzeController || fRidovezuzeController->view()->isHidden())
+    if (!m_workspace || m_workspace->view()->isHidden())
         return false;
     // The reader pane's navigation bar fades out in full-screen reading; it has none yet.
     return false;
@@ -196,16 +226,16 @@ bool CvUIRootViewController::prefersStatusBarHidden() const
 void CvUIRootViewController::willRotateToInterfaceOrientation(int orientation, double duration)
 {
     NotePopoverEditor::dismiss();
-    if (fDetailController)
-        fDetailController->willRotateToInterfaceOrientation(orientation, duration);
+    if (m_reader)
+        m_reader->willRotateToInterfaceOrientation(orientation, duration);
 }
 
 void CvUIRootViewController::willAnimateRotationToInterfaceOrientation(int orientation, double duration)
 {
-    if (fDetailController)
-        fDetailController->willAnimateRotationToInterfaceOrientation(orientation, duration);
-    if (fRidovezuzeController)
-        fRidovezuzeController->willAnimateRotationToInterfaceOrientation(orientation, duration);
+    if (m_reader)
+        m_reader->willAnimateRotationToInterfaceOrientation(orientation, duration);
+    if (m_workspace)
+        m_workspace->willAnimateRotationToInterfaceOrientation(orientation, duration);
     // The base class lays out itself once the view is marked.
     view()->setNeedsLayout();
 }
@@ -230,7 +260,7 @@ void CvUIRootViewController::delayUpdateTagRootLinks()
             kAppStartedPollMs, [this] { delayUpdateTagRootLinks(); });
         return;
     }
-    if (fRidovezuzeController && !fRidovezuzeController->view()->isHidden())
+    if (m_workspace && !m_workspace->view()->isHidden())
         return; // the workspace shows: the library reads the links when it comes back
     fnd::NotificationCenter::defaultCenter().post(kUpdateTagRootLinksName, static_cast<const void *>(this));
 }
@@ -277,8 +307,8 @@ void CvUIRootViewController::updateKVStoreItems(const fnd::Notification &n)
 
 void CvUIRootViewController::applicationDidEnterBackground(const fnd::Notification &n)
 {
-    if (fRidovezuzeController)
-        fRidovezuzeController->setRecorder(nullptr);
+    if (m_workspace)
+        m_workspace->setRecorder(nullptr);
     m_sharing->didEnterBackground();
 }
 
@@ -477,9 +507,9 @@ void CvUIRootViewController::populate(bool inBackground)
 // A reader showing a book that had no record attaches to the new one.
 void CvUIRootViewController::attachOpenBookToItsRecord()
 {
-    if (!fDetailController)
+    if (!m_reader)
         return;
-    const auto reader = fDetailController->fBookViewController();
+    const auto reader = m_reader->fBookViewController();
     if (!reader || reader->currentBookMd5().isEmpty() || reader->currBook())
         return;
     if (const auto book = CvModelTool::sharedInstance()->getBookFromMd5(reader->currentBookMd5()))
@@ -585,8 +615,8 @@ void CvUIRootViewController::delayRefreshWebView()
     CvUIWebView *web = m_page->webView();
     if (web && !web->isHidden() && m_webViewURL.isValid())
         web->loadRequest(m_webViewURL);
-    if (fShelfController)
-        fShelfController->refreshHome();
+    if (m_shelf)
+        m_shelf->refreshHome();
 }
 
 // Only remembered: the page the view navigated to is already loading.
@@ -675,6 +705,11 @@ void CvUIRootViewController::webViewDownloadOK(CIALBrowserViewController &, cons
     m_browserOverlay->webViewDownloadOK(bookmd5);
 }
 
+std::shared_ptr<CIALBrowserViewController> CvUIRootViewController::webDownloadController() const
+{
+    return m_browserOverlay->browser();
+}
+
 void CvUIRootViewController::showHUDTimer()
 {
     m_browserOverlay->showHUDTimer();
@@ -735,7 +770,7 @@ void CvUIRootViewController::RefreshTheme(const fnd::Notification &n)
 {
     if (!isViewLoaded())
         return;
-    ui::ViewController *reader = fDetailController.get();
+    ui::ViewController *reader = m_reader.get();
     const bool readerShows = reader && reader->isViewLoaded() && !reader->view()->isHidden();
     // The workspace paints the strips while the reader shows.
     m_page->refreshTheme(!readerShows);
@@ -749,32 +784,30 @@ void CvUIRootViewController::viewWillLayoutSubviews()
 {
     ui::View *root = view();
     const QRectF bounds = root->bounds();
-    const qreal w = bounds.width(), h = bounds.height();
-    for (const auto &pane : { wifiController, std::shared_ptr<ui::ViewController>(fRidovezuzeController),
-             std::shared_ptr<ui::ViewController>(fShelfController) })
+    const qreal w = bounds.width();
+    for (ui::ViewController *pane : { static_cast<ui::ViewController *>(m_workspace.get()),
+             static_cast<ui::ViewController *>(m_shelf.get()) })
         if (pane)
             pane->view()->setFrame(bounds);
 
     m_page->layout(bounds.size());
-    if (walkThroughViewController)
-        walkThroughViewController->view()->setFrame(CvRootLayout::walkThrough(w, h));
 
-    if (fRidovezuzeController) {
-        const int panel = CvRootLayout::boardPanelWidth(fRidovezuzeController->boardPanelRatio(), w);
-        if (fRidovezuzeController->boardPanelWidth() != panel) {
-            fRidovezuzeController->setBoardPanelWidth(panel);
-            fRidovezuzeController->viewWillLayoutSubviews();
+    if (m_workspace) {
+        const int panel = CvRootLayout::boardPanelWidth(m_workspace->boardPanelRatio(), w);
+        if (m_workspace->boardPanelWidth() != panel) {
+            m_workspace->setBoardPanelWidth(panel);
+            m_workspace->viewWillLayoutSubviews();
         }
     }
 }
 
 CvUIDragProcess *CvUIRootViewController::checkDragging(const QVariantMap &info)
 {
-    if (fRidovezuzeController && !fRidovezuzeController->view()->isHidden()) {
-        if (CvUIDragProcess *target = fRidovezuzeController->checkDragging(info))
+    if (m_workspace && !m_workspace->view()->isHidden()) {
+        if (CvUIDragProcess *target = m_workspace->checkDragging(info))
             return target;
     }
-    return fShelfController ? fShelfController->checkDragging(info) : nullptr;
+    return m_shelf ? m_shelf->checkDragging(info) : nullptr;
 }
 
 void CvUIRootViewController::exitDragging(const QVariantMap &) { }
@@ -808,9 +841,9 @@ void CvUIRootViewController::userManual(const void *)
 
 void CvUIRootViewController::userGuide()
 {
-    if (tooltipView) {
-        tooltipView->hideAnimated(false);
-        tooltipView.reset();
+    if (m_tooltip) {
+        m_tooltip->hideAnimated(false);
+        m_tooltip.reset();
     }
     m_popovers->dismiss(RootPopoverSlot::Animation::None);
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
@@ -835,7 +868,6 @@ void CvUIRootViewController::videoUserGuide()
         if (auto root = weak.lock())
             root->dismissViewController(true);
     });
-    manualController = sheet;
     presentViewController(sheet, true);
 }
 

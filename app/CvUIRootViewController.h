@@ -206,6 +206,8 @@ public:
     void stopBookSummaryFromButton();
     RootRichViews &richViews() { return *m_richViews; }
     RootBrowserOverlay &browserOverlay() { return *m_browserOverlay; }
+    // The in-app browser while it is open or closing (RootBrowserOverlay); null otherwise.
+    std::shared_ptr<CIALBrowserViewController> webDownloadController() const;
     RootContentsPanel &contentsPanel() { return *m_contentsPanel; }
     // Back to the library through the application delegate (set at launch; unset: nothing).
     void setGoRootInner(std::function<void()> goRootInner) { m_goRootInner = std::move(goRootInner); }
@@ -296,22 +298,24 @@ public:
     void delayUpdateHashTag();
     void delayUpgradeComments();
 
-    // Child controllers (null until made; the launch sets most of them).
-    std::shared_ptr<CvUIRidovezuzeController> fRidovezuzeController;
-    std::shared_ptr<CvUIDetailViewController> fDetailController;
-    std::shared_ptr<CvUIBookShelfViewController> fShelfController;
-    std::shared_ptr<CvBookTagViewController> fTagsController;
-    std::shared_ptr<CvUIEvernoteSettingController> fEvernoteSetting;
-    std::shared_ptr<CvUIFileImportViewController> fFileImport;
-    std::shared_ptr<ui::ViewController> fHelpController;
-    std::shared_ptr<ui::ViewController> walkThroughViewController;
-    std::shared_ptr<CIALBrowserViewController> webDownloadController;
-    std::shared_ptr<ui::NavigationController> summaryController;
-    std::shared_ptr<ui::SplitViewController> manualController;
-    std::shared_ptr<ui::ViewController> wifiController;
-    std::shared_ptr<RichViewController> richViewController;
-
-    std::shared_ptr<JDFTooltipView> tooltipView;
+    // Child controllers (null until set; the launch sets them). The workspace and the shelf
+    // fill the root at each layout pass.
+    const std::shared_ptr<CvUIRidovezuzeController> &ridovezuzeController() const { return m_workspace; }
+    void setRidovezuzeController(std::shared_ptr<CvUIRidovezuzeController> workspace);
+    const std::shared_ptr<CvUIDetailViewController> &detailController() const { return m_reader; }
+    void setDetailController(std::shared_ptr<CvUIDetailViewController> reader);
+    const std::shared_ptr<CvUIBookShelfViewController> &shelfController() const { return m_shelf; }
+    void setShelfController(std::shared_ptr<CvUIBookShelfViewController> shelf);
+    // The tag chooser the tags button shows; the import menu; the Evernote account screen.
+    const std::shared_ptr<CvBookTagViewController> &tagsController() const { return m_tags; }
+    void setTagsController(std::shared_ptr<CvBookTagViewController> tags);
+    const std::shared_ptr<CvUIFileImportViewController> &fileImportController() const { return m_fileImport; }
+    void setFileImportController(std::shared_ptr<CvUIFileImportViewController> fileImport);
+    const std::shared_ptr<CvUIEvernoteSettingController> &evernoteSettingController() const
+    {
+        return m_evernoteSetting;
+    }
+    void setEvernoteSettingController(std::shared_ptr<CvUIEvernoteSettingController> setting);
 
 protected:
     void loadView() override;
@@ -323,6 +327,14 @@ private:
     void onMainThread(std::function<void(CvUIRootViewController &)> fn);
 
     QRectF m_initialFrame { 0, 0, 1024, 768 };
+    std::shared_ptr<CvUIRidovezuzeController> m_workspace;
+    std::shared_ptr<CvUIDetailViewController> m_reader;
+    std::shared_ptr<CvUIBookShelfViewController> m_shelf;
+    std::shared_ptr<CvBookTagViewController> m_tags;
+    std::shared_ptr<CvUIFileImportViewController> m_fileImport;
+    std::shared_ptr<CvUIEvernoteSettingController> m_evernoteSetting;
+    // A tooltip the user guide menu takes the place of.
+    std::shared_ptr<JDFTooltipView> m_tooltip;
     // The page the home web view shows (reloaded on refresh); the home page until it navigates.
     QUrl m_webViewURL { QStringLiteral("corvane://corvane/homeindex") };
     std::function<void()> m_goRootInner;

@@ -1,6 +1,7 @@
 #include "app/CvUIWindowDragging.h"
 
 #include "app/CvUIRootViewController.h"
+#include "app/RootBrowserOverlay.h"
 #include "base/InterfaceTheme.h"
 #include "base/views/CvThemeColors.h"
 #include "epub/CIALBrowserViewController.h"
@@ -98,8 +99,8 @@ void CvUIWindowDragging::createDraggingAtPoint(const QPointF &windowPoint, bool 
             view->setAlpha(1);
     });
 
-    CvUIRidovezuzeController *workspace = m_root.fRidovezuzeController.get();
-    CvUIDetailViewController *reader = m_root.fDetailController.get();
+    CvUIRidovezuzeController *workspace = m_root.ridovezuzeController().get();
+    CvUIDetailViewController *reader = m_root.detailController().get();
     if (workspace && workspace->displayMode() == StudyDisplayMode::DocumentOnly
         && (!reader || reader->notemode() == 0))
         workspace->setDisplayMode(StudyDisplayMode::SideBySide);
@@ -115,12 +116,11 @@ void CvUIWindowDragging::removeDragging()
 QVariantMap CvUIWindowDragging::dragInfo(const QPointF &rootPoint) const
 {
     bool fromSelection = false;
-    if (m_root.fDetailController) {
-        const std::shared_ptr<BookViewController> reader = m_root.fDetailController->fBookViewController();
+    if (m_root.detailController()) {
+        const std::shared_ptr<BookViewController> reader = m_root.detailController()->fBookViewController();
         fromSelection = reader && !reader->selectionData().isEmpty();
     }
-    const auto &browser = m_root.webDownloadController;
-    if (browser && browser->isViewLoaded() && browser->view()->window())
+    if (m_root.browserOverlay().onScreen())
         fromSelection = false;
     // The general pasteboard lives as long as the process: the info only points at it.
     const std::shared_ptr<ui::Pasteboard> general(

@@ -147,11 +147,11 @@ void KeyCommandDispatcher::keyDown(const QString &input, unsigned inputFlags)
     if (!runRootCommand(command, flags))
         return;
     // 8 and 9: the shelf is asked whatever the workspace did.
-    if (CvUIRidovezuzeController *study = m_root.fRidovezuzeController.get()) {
+    if (CvUIRidovezuzeController *study = m_root.ridovezuzeController().get()) {
         if (study->canProcessKeyDown(command, flags, nullptr))
             study->keyDown(command, flags);
     }
-    if (CvUIBookShelfViewController *shelf = m_root.fShelfController.get()) {
+    if (CvUIBookShelfViewController *shelf = m_root.shelfController().get()) {
         if (shelf->canProcessKeyDown(command, flags, nullptr))
             shelf->keyDown(command, flags);
     }
@@ -169,8 +169,8 @@ bool KeyCommandDispatcher::runRootCommand(const QString &command, unsigned flags
     if (is(command, "ClearTemp")) {
         m_root.clearTempStorage();
     } else if (is(command, "GoLibrary")) {
-        if (m_root.fRidovezuzeController)
-            m_root.fRidovezuzeController->goRoot(nullptr);
+        if (m_root.ridovezuzeController())
+            m_root.ridovezuzeController()->goRoot(nullptr);
     } else if (is(command, "ImportEvernote")) {
         post(notif::kBookImportFromEvernote, m_root);
     } else if (is(command, "GoiCloud")) {
@@ -194,7 +194,7 @@ bool KeyCommandDispatcher::runRootCommand(const QString &command, unsigned flags
     } else if (is(command, "ImportFromDropbox")) {
         post(notif::kDropboxSelect, m_root);
     } else if (is(command, "StudyResearch")) {
-        CvUIRidovezuzeController *study = m_root.fRidovezuzeController.get();
+        CvUIRidovezuzeController *study = m_root.ridovezuzeController().get();
         CvUIDetailViewController *reader = study ? study->detailController.get() : nullptr;
         // The browser opens beside the document: a document-only layout without the note line
         // makes room for it.
@@ -237,7 +237,7 @@ bool KeyCommandDispatcher::canProcessKeyDown(const QString &input, unsigned inpu
         return fnd::UserDefaults::standardUserDefaults().boolForKey(kUseICloudSyncKey)
             && m_root.icloudSyncManager() && m_root.icloudSyncManager()->isAuthenticated();
     }
-    CvUIRidovezuzeController *study = m_root.fRidovezuzeController.get();
+    CvUIRidovezuzeController *study = m_root.ridovezuzeController().get();
     CvUIDetailViewController *reader = study ? study->detailController.get() : nullptr;
     NoteLineViewController *noteLine = reader ? reader->fNoteLineController.get() : nullptr;
     // 8.
@@ -251,7 +251,7 @@ bool KeyCommandDispatcher::canProcessKeyDown(const QString &input, unsigned inpu
     // 10.
     if (study && study->canProcessKeyDown(command, flags, checked))
         return true;
-    return m_root.fShelfController && m_root.fShelfController->canProcessKeyDown(command, flags, checked);
+    return m_root.shelfController() && m_root.shelfController()->canProcessKeyDown(command, flags, checked);
 }
 
 void KeyCommandDispatcher::delayUnlockKeyboard()
@@ -268,7 +268,7 @@ bool KeyCommandDispatcher::commentBeingEdited() const
 {
     if (NotePopoverEditor::editing())
         return true;
-    CvUIRidovezuzeController *study = m_root.fRidovezuzeController.get();
+    CvUIRidovezuzeController *study = m_root.ridovezuzeController().get();
     CvUIDetailViewController *reader = study ? study->detailController.get() : nullptr;
     const NoteEditView *editor = reader ? reader->fNoteLineController->noteEditView() : nullptr;
     return editor && editor->isCommenting();
@@ -287,7 +287,7 @@ bool KeyCommandDispatcher::exportDialogPastFirstPage() const
 
 bool KeyCommandDispatcher::noTextBeingWritten() const
 {
-    CvUIRidovezuzeController *study = m_root.fRidovezuzeController.get();
+    CvUIRidovezuzeController *study = m_root.ridovezuzeController().get();
     if (!study)
         return true;
     if (CvUIDetailViewController *reader = study->detailController.get()) {
@@ -302,7 +302,7 @@ bool KeyCommandDispatcher::noTextBeingWritten() const
 KeyCommandTranslator::PaneState KeyCommandDispatcher::paneState() const
 {
     KeyCommandTranslator::PaneState state;
-    CvUIRidovezuzeController *study = m_root.fRidovezuzeController.get();
+    CvUIRidovezuzeController *study = m_root.ridovezuzeController().get();
     if (!study)
         return state;
     state.displayMode = study->displayMode();

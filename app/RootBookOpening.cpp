@@ -96,8 +96,8 @@ void RootBookOpening::openBook(const QVariantMap &info)
     }
 
     // 4.
-    if (info.value(kClearHis).toBool() && m_root.fDetailController) {
-        if (auto reader = m_root.fDetailController->fBookViewController())
+    if (info.value(kClearHis).toBool() && m_root.detailController()) {
+        if (auto reader = m_root.detailController()->fBookViewController())
             reader->clearAnchorHistory();
     }
     // 5.
@@ -105,14 +105,14 @@ void RootBookOpening::openBook(const QVariantMap &info)
     if (m_root.libraryPage().webView())
         m_root.libraryPage().webView()->stopLoading();
     // 6.
-    if (m_root.fRidovezuzeController)
-        m_root.fRidovezuzeController->loadTopic(topicid, bookmd5);
+    if (m_root.ridovezuzeController())
+        m_root.ridovezuzeController()->loadTopic(topicid, bookmd5);
     // 7.
     m_root.setBookOpening(bookmd5);
     // 8-9.
     const QString noteid = info.value(kNoteId).toString();
     const bool handed
-        = m_root.fDetailController && m_root.fDetailController->goToItem(bookmd5, topicid, noteid);
+        = m_root.detailController() && m_root.detailController()->goToItem(bookmd5, topicid, noteid);
     if (handed) {
         fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
         defaults.setObject(bookmd5, kLastBookKey);
@@ -121,7 +121,7 @@ void RootBookOpening::openBook(const QVariantMap &info)
         else
             defaults.setObject(topicid, kLastTopicKey);
         defaults.synchronize();
-        if (m_root.fRidovezuzeController && m_root.fRidovezuzeController->view()->isHidden())
+        if (m_root.ridovezuzeController() && m_root.ridovezuzeController()->view()->isHidden())
             flipToWorkspace();
     }
     // 10.
@@ -130,9 +130,9 @@ void RootBookOpening::openBook(const QVariantMap &info)
 
 void RootBookOpening::flipToWorkspace()
 {
-    std::weak_ptr<ui::View> study = m_root.fRidovezuzeController->sharedView();
+    std::weak_ptr<ui::View> study = m_root.ridovezuzeController()->sharedView();
     std::weak_ptr<ui::View> shelf
-        = m_root.fShelfController ? m_root.fShelfController->sharedView() : std::shared_ptr<ui::View>();
+        = m_root.shelfController() ? m_root.shelfController()->sharedView() : std::shared_ptr<ui::View>();
     // The home web view is a native widget, which shows above every view drawn by the tree: the
     // workspace covers it only once it is hidden.
     if (m_root.libraryPage().webView())

@@ -2,6 +2,7 @@
 
 #include "app/CvUIRootViewController.h"
 #include "app/RootPopoverSlot.h"
+#include "app/RootRichViews.h"
 #include "base/AppServices.h"
 #include "epub/CIALBrowserViewController.h"
 #include "model/CvModelTool.h"
@@ -24,11 +25,6 @@ namespace {
 fnd::UserDefaults &defaults()
 {
     return fnd::UserDefaults::standardUserDefaults();
-}
-
-bool onScreen(const std::shared_ptr<ui::ViewController> &controller)
-{
-    return controller && controller->isViewLoaded() && controller->view()->window();
 }
 
 } // namespace
@@ -55,15 +51,20 @@ QUrl RootBrowserOverlay::startAddress(const QVariantMap &info)
     return kDefaultStartPage;
 }
 
+bool RootBrowserOverlay::onScreen() const
+{
+    return m_browser && m_browser->isViewLoaded() && m_browser->view()->window();
+}
+
 bool RootBrowserOverlay::workspaceShows() const
 {
-    return m_root.fRidovezuzeController && !m_root.fRidovezuzeController->view()->isHidden();
+    return m_root.ridovezuzeController() && !m_root.ridovezuzeController()->view()->isHidden();
 }
 
 QRectF RootBrowserOverlay::region(int mode) const
 {
     ui::View *rootView = m_root.view();
-    CvUIDetailViewController *reader = m_root.fDetailController.get();
+    CvUIDetailViewController *reader = m_root.detailController().get();
     if (!workspaceShows() || !reader)
         return rootView->bounds();
     // The desktop is never the phone idiom, so mode 2 always means the note line.
@@ -82,14 +83,14 @@ QRectF RootBrowserOverlay::region(int mode) const
 
 void RootBrowserOverlay::open(const QVariantMap &info)
 {
-    if (m_root.webDownloadController && m_root.webDownloadController->isViewLoaded())
-        m_root.webDownloadController->view()->removeFromSuperview();
+    if (m_browser && m_browser->isViewLoaded())
+        m_browser->view()->removeFromSuperview();
     m_popovers.dismiss(RootPopoverSlot::Animation::None);
-    if (onScreen(m_root.richViewController))
+    if (m_root.richViews().viewerOnScreen())
         return;
 
     auto browser = std::make_shared<CIALBrowserViewController>();
-    m_root.webDownloadController = browser;
+    m_browser = browser;
     browser->setControllerThatObserves(&m_root);
     browser->setEnableWebDownload(info.value(QStringLiteral("enableFileDownload")).toBool());
     browser->loadURL(startAddress(info));
@@ -114,7 +115,7 @@ void RootBrowserOverlay::open(const QVariantMap &info)
 
 void RootBrowserOverlay::close()
 {
-    std::shared_ptr<CIALBrowserViewController> browser = m_root.webDownloadController;
+    std::shared_ptr<CIALBrowserViewController> browser = m_browser;
     if (!browser)
         return;
     const QString address = browser->url().toString();
@@ -133,17 +134,17 @@ void RootBrowserOverlay::delayClearDownload(const std::shared_ptr<CIALBrowserVie
 {
     if (browser->isViewLoaded())
         browser->view()->removeFromSuperview();
-    if (m_root.webDownloadController == browser)
-        m_root.webDownloadController.reset();
+    if (m_browser == browser)
+        m_browser.reset();
     if (workspaceShows())
         refreshNoteline();
 }
 
 void RootBrowserOverlay::refreshNoteline()
 {
-    if (!m_root.fDetailController)
+    if (!m_root.detailController())
         return;
-    if (const std::shared_ptr<BookViewController> reader = m_root.fDetailController->fBookViewController())
+    if (const std::shared_ptr<BookViewController> reader = m_root.detailController()->fBookViewController())
         reader->refreshNotelineAsync(
             QVariantMap { { QStringLiteral("NotesDirty"), true } }, kNotelineRefreshDelay);
 }

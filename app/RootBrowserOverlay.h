@@ -1,7 +1,7 @@
 #pragma once
 // The in-app browser as an overlay of the root view controller, and the books it downloads.
 //
-// States: closed (no webDownloadController), opening (sliding up), open, closing (sliding down
+// States: closed (no browser), opening (sliding up), open, closing (sliding down
 // until delayClearDownload, 0.2 s later). open() replaces an open browser at once, without the
 // closing slide; it shows nothing while the rich viewer is on screen. close() keeps the address
 // shown in corvane_downloadurl, the next start address. A close acts on the browser it closed:
@@ -62,6 +62,10 @@ public:
     static QUrl startAddress(const QVariantMap &info);
     // Where the overlay goes for `mode`, in the root view's coordinates.
     QRectF region(int mode) const;
+    // The open or closing browser; null when closed.
+    const std::shared_ptr<CIALBrowserViewController> &browser() const { return m_browser; }
+    // Whether the browser's view is in a window.
+    bool onScreen() const;
 
 private:
     bool workspaceShows() const;
@@ -69,4 +73,5 @@ private:
 
     CvUIRootViewController &m_root;
     RootPopoverSlot &m_popovers;
+    std::shared_ptr<CIALBrowserViewController> m_browser;
 };

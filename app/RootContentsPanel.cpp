@@ -45,7 +45,7 @@ RootContentsPanel::~RootContentsPanel()
 
 QRectF RootContentsPanel::notebookRegion() const
 {
-    CvUIRidovezuzeController *study = m_root.fRidovezuzeController.get();
+    CvUIRidovezuzeController *study = m_root.ridovezuzeController().get();
     if (!study || !study->fSearchViewController)
         return QRectF();
     return inRoot(study->fSearchViewController->view(), m_root.view());
@@ -53,22 +53,22 @@ QRectF RootContentsPanel::notebookRegion() const
 
 QRectF RootContentsPanel::workspaceRegion() const
 {
-    CvUIRidovezuzeController *study = m_root.fRidovezuzeController.get();
+    CvUIRidovezuzeController *study = m_root.ridovezuzeController().get();
     return study ? inRoot(study->view(), m_root.view()) : QRectF();
 }
 
 void RootContentsPanel::relayoutWorkspace()
 {
-    if (m_root.fRidovezuzeController)
-        m_root.fRidovezuzeController->viewWillLayoutSubviews();
+    if (m_root.ridovezuzeController())
+        m_root.ridovezuzeController()->viewWillLayoutSubviews();
 }
 
 void RootContentsPanel::show(const std::shared_ptr<ui::NavigationController> &panel)
 {
-    if (m_root.summaryController && m_root.summaryController->isViewLoaded())
-        m_root.summaryController->view()->removeFromSuperview();
+    if (m_panel && m_panel->isViewLoaded())
+        m_panel->view()->removeFromSuperview();
     m_popovers.dismiss(RootPopoverSlot::Animation::None);
-    m_root.summaryController = panel;
+    m_panel = panel;
     if (!panel)
         return;
 
@@ -105,7 +105,7 @@ void RootContentsPanel::show(const std::shared_ptr<ui::NavigationController> &pa
 
 void RootContentsPanel::expand()
 {
-    const std::shared_ptr<ui::NavigationController> panel = m_root.summaryController;
+    const std::shared_ptr<ui::NavigationController> panel = m_panel;
     if (!panel)
         return;
     const QRectF workspace = workspaceRegion();
@@ -114,16 +114,16 @@ void RootContentsPanel::expand()
 
 void RootContentsPanel::fitToNotebook()
 {
-    if (const std::shared_ptr<ui::NavigationController> panel = m_root.summaryController)
+    if (const std::shared_ptr<ui::NavigationController> panel = m_panel)
         panel->view()->setFrame(notebookRegion());
 }
 
 void RootContentsPanel::stop(bool force)
 {
-    const std::shared_ptr<ui::NavigationController> panel = m_root.summaryController;
+    const std::shared_ptr<ui::NavigationController> panel = m_panel;
     if (!panel)
         return;
-    CvUIRidovezuzeController *study = m_root.fRidovezuzeController.get();
+    CvUIRidovezuzeController *study = m_root.ridovezuzeController().get();
     const auto *pane = panel->viewControllers().isEmpty()
         ? nullptr
         : dynamic_cast<const CvUISummaryController *>(panel->viewControllers().first().get());
@@ -142,7 +142,7 @@ void RootContentsPanel::stop(bool force)
         fnd::DelayedCalls::perform(this, "delayClearSummary", QVariant(), kClearDelayMs,
             [this, panel] { delayClearSummary(panel); });
     }
-    m_root.summaryController.reset();
+    m_panel.reset();
     relayoutWorkspace();
 }
 

@@ -2,7 +2,7 @@
 // The reader pane's contents pane as a panel of the root view controller, over the notebook
 // pane's region beside the open document.
 //
-// States: closed (no summaryController), open over the notebook region, open over the whole
+// States: closed (no panel), open over the notebook region, open over the whole
 // workspace region (expanded), closing (its view sliding out until delayClearSummary). A new
 // show() replaces an open panel at once. stop() puts the workspace back in the display mode the
 // pane opened in; without a panel it changes nothing, the display mode included.
@@ -42,6 +42,9 @@ public:
     // Removes that panel's view.
     void delayClearSummary(const std::shared_ptr<ui::NavigationController> &panel);
 
+    // The open or closing panel; null when closed.
+    const std::shared_ptr<ui::NavigationController> &panel() const { return m_panel; }
+
     QRectF notebookRegion() const;
     QRectF workspaceRegion() const;
 
@@ -50,4 +53,5 @@ private:
 
     CvUIRootViewController &m_root;
     RootPopoverSlot &m_popovers;
+    std::shared_ptr<ui::NavigationController> m_panel;
 };

@@ -70,16 +70,16 @@ bool RootDialogs::evernoteSignedIn() const
 
 void RootDialogs::addBook(ui::View *sender)
 {
-    ui::View *shelf = m_root.fShelfController ? m_root.fShelfController->view() : m_root.view();
+    ui::View *shelf = m_root.shelfController() ? m_root.shelfController()->view() : m_root.view();
     const QRectF anchor = sender ? sender->convertRectTo(sender->bounds(), shelf) : QRectF();
     dismissPopover();
-    if (!m_root.fFileImport)
+    if (!m_root.fileImportController())
         return; // defensive: the launch makes the import menu before any button can ask
-    auto popover = std::make_shared<CvUIPopoverController>(m_root.fFileImport);
+    auto popover = std::make_shared<CvUIPopoverController>(m_root.fileImportController());
     popover->setPopoverPreferContentSize(kImportMenuSize);
     popover->setDelegate(this);
     // Our wrapper draws no background of its own, so the menu carries the page colour.
-    m_root.fFileImport->view()->setBackgroundColor(pageColor());
+    m_root.fileImportController()->view()->setBackgroundColor(pageColor());
     m_popovers.present(std::move(popover), anchor, shelf, ui::PopoverArrowDirectionUp);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/CvUIRootViewController.h"
 #include "app/RichNotePage.h"
+#include "app/RootBrowserOverlay.h"
 #include "epub/CIALBrowserViewController.h"
 #include "notes/RichViewController.h"
 #include "platform/uikit/View.h"
@@ -45,11 +46,10 @@ QSizeF RootRichViews::renderViewSize(const QSizeF &outputSize, bool fullScreen)
 void RootRichViews::open(const QVariantMap &info)
 {
     close();
-    const auto &browser = m_root.webDownloadController;
-    if (browser && browser->isViewLoaded() && browser->view()->window())
+    if (m_root.browserOverlay().onScreen())
         return; // never a viewer over the browser
     auto controller = makeController();
-    m_root.richViewController = controller;
+    m_viewer = controller;
     ui::View *rootView = m_root.view();
     const QRectF bounds = rootView->bounds();
     controller->view()->setFrame(bounds.translated(0, bounds.height()));
@@ -61,21 +61,25 @@ void RootRichViews::open(const QVariantMap &info)
 
 void RootRichViews::close()
 {
-    std::shared_ptr<RichViewController> closing = m_root.richViewController;
+    std::shared_ptr<RichViewController> closing = m_viewer;
     if (!closing)
         return;
     const double rootHeight = m_root.view()->bounds().height();
     ui::View *view = closing->view();
     const QRectF target = view->frame().translated(0, rootHeight);
-    CvUIRootViewController *root = &m_root;
-    // The root outlives its animations (it lives as long as the process).
+    // The root, and so this part, outlives its animations (it lives as long as the process).
     ui::View::animate(
         kSlideDuration, [&] { view->setFrame(target); },
-        [root, closing](bool) {
+        [this, closing](bool) {
             closing->view()->removeFromSuperview();
-            if (root->richViewController == closing)
-                root->richViewController.reset();
+            if (m_viewer == closing)
+                m_viewer.reset();
         });
+}
+
+bool RootRichViews::viewerOnScreen() const
+{
+    return m_viewer && m_viewer->isViewLoaded() && m_viewer->view()->window();
 }
 
 void RootRichViews::render(const QVariantMap &info)

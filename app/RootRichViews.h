@@ -1,10 +1,10 @@
 #pragma once
 // The rich viewer and the off-screen rich renderer of the root view controller.
 //
-// Viewer: at most one (the root's richViewController). open() closes an open viewer first (it
+// Viewer: at most one. open() closes an open viewer first (it
 // slides out), never opens over the browser overlay, and slides the new one up from below the
 // root view in 0.3 s. close() slides the viewer down out of sight in 0.3 s; when that ends the
-// closed viewer's view is removed, and richViewController is cleared only when it still names
+// closed viewer's view is removed, and the viewer is forgotten only when it is still
 // the closed one (a viewer opened meanwhile stays).
 //
 // Renderer: each render() makes its own controller, never stored here or in the root, laid out
@@ -14,8 +14,10 @@
 // Thread contract: main thread only.
 #include <QSizeF>
 #include <QVariantMap>
+#include <memory>
 
 class CvUIRootViewController;
+class RichViewController;
 
 class RootRichViews
 {
@@ -39,6 +41,12 @@ public:
     // cases.
     static QSizeF renderViewSize(const QSizeF &outputSize, bool fullScreen);
 
+    // The open or closing viewer; null when none.
+    const std::shared_ptr<RichViewController> &viewer() const { return m_viewer; }
+    // Whether the viewer's view is in a window.
+    bool viewerOnScreen() const;
+
 private:
     CvUIRootViewController &m_root;
+    std::shared_ptr<RichViewController> m_viewer;
 };

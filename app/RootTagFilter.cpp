@@ -110,7 +110,7 @@ void RootTagFilter::switchTag(const QVariantMap &info)
             { QStringLiteral("duration"), kSwitchMessageSeconds }, { QStringLiteral("frame"), frame } });
     // 5.
     const bool libraryShows
-        = !m_root.fRidovezuzeController || m_root.fRidovezuzeController->view()->isHidden();
+        = !m_root.ridovezuzeController() || m_root.ridovezuzeController()->view()->isHidden();
     // 6.
     fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
     if (!m_currentTag.isEmpty()) {
@@ -123,7 +123,7 @@ void RootTagFilter::switchTag(const QVariantMap &info)
             m_root.populate();
     }
     // 7.
-    CvUIBookShelfViewController *shelf = m_root.fShelfController.get();
+    CvUIBookShelfViewController *shelf = m_root.shelfController().get();
     if (!shelf)
         return;
     if (libraryShows) {
@@ -138,7 +138,7 @@ void RootTagFilter::switchTag(const QVariantMap &info)
 
 void RootTagFilter::shelfEditTags(const QVariantMap &info)
 {
-    if (!m_root.fTagsController || !m_root.isViewLoaded())
+    if (!m_root.tagsController() || !m_root.isViewLoaded())
         return;
     ui::View *rootView = m_root.view();
     // 1.
@@ -146,9 +146,9 @@ void RootTagFilter::shelfEditTags(const QVariantMap &info)
     const QRectF anchor = sender ? sender->convertRectTo(sender->bounds(), rootView) : QRectF();
     // 2. The styling call of the touch interface has no effect on either popover mode.
     dismissPopover();
-    auto popover = std::make_shared<CvUIPopoverController>(m_root.fTagsController);
+    auto popover = std::make_shared<CvUIPopoverController>(m_root.tagsController());
     // 3. `items` wins over `book`; of the items only books and notebooks count.
-    CvBookTagTableView *tree = m_root.fTagsController->tagsView();
+    CvBookTagTableView *tree = m_root.tagsController()->tagsView();
     tree->setTagsSelecting(true);
     tree->setSelectedBooks(std::nullopt);
     std::optional<QList<std::shared_ptr<CvRecord>>> selection;
@@ -173,7 +173,7 @@ void RootTagFilter::shelfEditTags(const QVariantMap &info)
     popover->setPopoverPreferContentSize(QSizeF(kPopoverWidth, height));
     popover->setDelegate(this);
     // 6.
-    m_root.fTagsController->view()->setBackgroundColor(
+    m_root.tagsController()->view()->setBackgroundColor(
         CvThemeColors::toQColor(InterfaceTheme::defaultBookPageColor()));
     // 7. Any arrow direction.
     m_popovers.present(std::move(popover), anchor, rootView, ui::PopoverArrowDirectionAny);
@@ -195,12 +195,12 @@ void RootTagFilter::upgradeComments()
 
 void RootTagFilter::delayUpdateHashTag()
 {
-    if (m_root.fDetailController)
-        m_root.fDetailController->queue().addOperation(std::make_shared<HashtagUpdateOperation>());
+    if (m_root.detailController())
+        m_root.detailController()->queue().addOperation(std::make_shared<HashtagUpdateOperation>());
 }
 
 void RootTagFilter::delayUpgradeComments()
 {
-    if (m_root.fDetailController)
-        m_root.fDetailController->queue().addOperation(std::make_shared<CommentTagOperation>());
+    if (m_root.detailController())
+        m_root.detailController()->queue().addOperation(std::make_shared<CommentTagOperation>());
 }

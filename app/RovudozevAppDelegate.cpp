@@ -115,9 +115,9 @@ RovudozevAppDelegate::RovudozevAppDelegate(AppDelegate *appDelegate, std::shared
 RovudozevAppDelegate::~RovudozevAppDelegate()
 {
     // Others may still hold the shelf's notes list: it must not reach the host going with us.
-    if (m_rootController && m_rootController->fShelfController
-        && m_rootController->fShelfController->fNotesController)
-        m_rootController->fShelfController->fNotesController->setHost(nullptr);
+    if (m_rootController && m_rootController->shelfController()
+        && m_rootController->shelfController()->fNotesController)
+        m_rootController->shelfController()->fNotesController->setHost(nullptr);
     for (quint64 id : m_observers)
         fnd::NotificationCenter::defaultCenter().removeObserverById(id);
     fnd::DelayedCalls::cancelAll(static_cast<QObject *>(this));
@@ -216,7 +216,7 @@ void RovudozevAppDelegate::buildPanes()
     // A downloaded book returns the root to the library this way (this delegate owns the root).
     root->setGoRootInner([this] { goRootInner(); });
     auto shelf = make<CvUIBookShelfViewController>();
-    root->fShelfController = shelf;
+    root->setShelfController(shelf);
     shelf->fBooksController = make<CvUITopicSwitchController>();
     shelf->fTopicsController = make<CvUITopicSelectController>();
     shelf->fNotesController = make<CvUIHomeNotesController>();
@@ -235,11 +235,11 @@ void RovudozevAppDelegate::buildPanes()
         };
         root->dialogs().setServices(std::move(dialogs));
     }
-    root->fEvernoteSetting = make<CvUIEvernoteSettingController>();
-    root->fTagsController = make<CvBookTagViewController>();
-    root->fFileImport = make<CvUIFileImportViewController>();
-    root->fTagsController->view();
-    root->fTagsController->setEditBtn(false);
+    root->setEvernoteSettingController(make<CvUIEvernoteSettingController>());
+    root->setTagsController(make<CvBookTagViewController>());
+    root->setFileImportController(make<CvUIFileImportViewController>());
+    root->tagsController()->view();
+    root->tagsController()->setEditBtn(false);
     root->view()->setFrame(m_window->bounds());
     root->view()->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
 
@@ -271,8 +271,8 @@ void RovudozevAppDelegate::buildPanes()
     reader->cloneController = clone;
     reader->exportPDFController = make<ExportPDFViewController>();
     reader->exportAnkiController = make<ExportAnkiViewController>();
-    root->fEvernoteSetting->view();
-    reader->fEvernoteSetting = root->fEvernoteSetting;
+    root->evernoteSettingController()->view();
+    reader->fEvernoteSetting = root->evernoteSettingController();
     reader->topicSelectController = shelf->fTopicsController;
     reader->topicSwitchController = shelf->fBooksController;
     clone->setSelectController(shelf->fTopicsController);
@@ -308,8 +308,8 @@ void RovudozevAppDelegate::buildPanes()
     m_ridovezuzeController->view()->insertSubview(m_readerController->sharedView(), 0);
     root->view()->addSubview(m_ridovezuzeController->sharedView());
     m_ridovezuzeController->view()->setHidden(true);
-    root->fRidovezuzeController = m_ridovezuzeController;
-    root->fDetailController = m_readerController;
+    root->setRidovezuzeController(m_ridovezuzeController);
+    root->setDetailController(m_readerController);
     m_window->setNoteSearchViewController(m_ridovezuzeController->fSearchViewController);
     // The note line lists the notebook the notebook pane shows (the pane shows one at a time).
     reader->fNoteLineController->setNotebookPane(

@@ -44,13 +44,13 @@ protected:
             QString::fromStdString(vltest::makeTempDir("root")) + QStringLiteral("/Tessaly.VelloranceMac"));
         AppStoreServices::setCurrent(m_store.get());
         root = std::make_shared<CvUIRootViewController>();
-        root->fRidovezuzeController = std::make_shared<CvUIRidovezuzeController>();
-        root->fRidovezuzeController->view()->setHidden(true);
-        root->fDetailController = std::make_shared<CvUIDetailViewController>();
-        root->fShelfController = std::make_shared<CvUIBookShelfViewController>();
-        root->fShelfController->fTagsController = std::make_shared<CvBookTagViewController>();
-        root->fShelfController->fTopicsController = std::make_shared<CvUITopicSelectController>();
-        root->fTagsController = std::make_shared<CvBookTagViewController>();
+        root->setRidovezuzeController(std::make_shared<CvUIRidovezuzeController>());
+        root->ridovezuzeController()->view()->setHidden(true);
+        root->setDetailController(std::make_shared<CvUIDetailViewController>());
+        root->setShelfController(std::make_shared<CvUIBookShelfViewController>());
+        root->shelfController()->fTagsController = std::make_shared<CvBookTagViewController>();
+        root->shelfController()->fTopicsController = std::make_shared<CvUITopicSelectController>();
+        root->setTagsController(std::make_shared<CvBookTagViewController>());
         root->setInitialFrame(QRectF(0, 0, 1200, 800));
         root->view();
         trace.clear();
@@ -89,7 +89,7 @@ protected:
     // The book the reader pane was handed; empty before the first.
     QString readerBook() const
     {
-        const auto reader = root->fDetailController->fBookViewController();
+        const auto reader = root->detailController()->fBookViewController();
         return reader ? reader->currentBookMd5() : QString();
     }
     // The root in a 1200 x 800 window, with the animation clock in the test's hand at time 100, as

@@ -71,9 +71,9 @@ struct Menu
 {
     Menu()
     {
-        root->fRidovezuzeController = study;
+        root->setRidovezuzeController(study);
         study->detailController = std::make_shared<CvUIDetailViewController>();
-        root->fShelfController = shelf;
+        root->setShelfController(shelf);
         study->keyAnswers().setAccepted({});
         root->setInitialFrame(touch->bounds());
         touch->setRootViewController(root);

@@ -75,8 +75,8 @@ struct Root
         for (const QString &key : { CvUIRootViewController::kAppStartedKey,
                  CvUIRootViewController::kRootTagLinksKey, CvUIRootViewController::kHiddenBooksKey })
             defaults().removeObjectForKey(key);
-        root->fRidovezuzeController = std::make_shared<CvUIRidovezuzeController>();
-        root->fRidovezuzeController->view()->setHidden(true);
+        root->setRidovezuzeController(std::make_shared<CvUIRidovezuzeController>());
+        root->ridovezuzeController()->view()->setHidden(true);
         root->setInitialFrame(QRectF(QPointF(0, 0), size));
         root->view();
     }
@@ -365,7 +365,7 @@ TEST(RootKeyValueItems, ChangedRootTagsAreAnnouncedAfterTheStartAndOnlyWhileTheL
     fnd::Clock::advance(1);
     EXPECT_EQ(posts.count, 1);
 
-    r.root->fRidovezuzeController->view()->setHidden(false);
+    r.root->ridovezuzeController()->view()->setHidden(false);
     Store::defaultStore().postExternalChange(
         Store::ChangeReason::ServerChange, { CvUIRootViewController::kRootTagLinksKey });
     fnd::Clock::advance(1000);

@@ -144,9 +144,9 @@ struct Keys
 {
     Keys()
     {
-        root->fRidovezuzeController = study;
+        root->setRidovezuzeController(study);
         study->detailController = reader;
-        root->fShelfController = shelf;
+        root->setShelfController(shelf);
         root->setICloudSyncManager(&icloud);
         root->setInitialFrame(window->bounds());
         window->setRootViewController(root);

@@ -38,7 +38,7 @@ protected:
     // The notebook the reader pane was handed; empty before the first.
     QString readerTopic() const
     {
-        const auto reader = root->fDetailController->fBookViewController();
+        const auto reader = root->detailController()->fBookViewController();
         return reader ? reader->currTopicId() : QString();
     }
 };
@@ -53,7 +53,7 @@ TEST_F(RootBookOpeningTest, ALaterDelayedOpenReplacesThePendingOne)
     fnd::Clock::advance(500);
     EXPECT_EQ(readerBook(), kMd5B);
     // The reader's own follow-ups of the open it was handed (queue widening, note line) are its.
-    const auto reader = root->fDetailController->fBookViewController();
+    const auto reader = root->detailController()->fBookViewController();
     EXPECT_EQ(fnd::DelayedCalls::pendingCount() - fnd::DelayedCalls::pendingCount(reader.get()), 0);
 }
 
@@ -147,12 +147,12 @@ TEST_F(RootBookOpeningTest, TheCrashMarkNamesTheBookOnlyWhileItIsHandedOver)
 
 TEST_F(RootBookOpeningTest, OnlyAnOpenFromTheLibraryFlipsToTheWorkspace)
 {
-    ui::View *study = root->fRidovezuzeController->view();
+    ui::View *study = root->ridovezuzeController()->view();
     ASSERT_TRUE(root->libraryPage().webView());
     root->libraryPage().webView()->setHidden(false);
     root->openBook({ { "bookmd5", kMd5A } });
     EXPECT_FALSE(study->isHidden());
-    EXPECT_TRUE(root->fShelfController->view()->clipsToBounds());
+    EXPECT_TRUE(root->shelfController()->view()->clipsToBounds());
     EXPECT_TRUE(root->libraryPage().webView()->isHidden()) << "the flip covers the home page";
     root->libraryPage().webView()->setHidden(false);
     root->openBook({ { "bookmd5", kMd5B } });
@@ -166,7 +166,7 @@ TEST_F(RootBookOpeningTest, AnUnknownBookStillReachesTheWorkspaceWithoutLeavingS
     root->openBook({ { "bookmd5", unknown }, { "topicid", "t9" }, { "page", 4 } });
     EXPECT_EQ(readerBook(), unknown);
     EXPECT_EQ(readerTopic(), "t9");
-    EXPECT_FALSE(root->fRidovezuzeController->view()->isHidden());
+    EXPECT_FALSE(root->ridovezuzeController()->view()->isHidden());
     EXPECT_FALSE(config(unknown)) << "no orphan settings row for a book the library lacks";
     EXPECT_TRUE(root->getBookOpening().isEmpty());
 }

@@ -5,6 +5,7 @@
 #include "app/CvUIWebView.h"
 #include "app/RootBrowserOverlay.h"
 #include "app/RootLibraryPage.h"
+#include "app/RootRichViews.h"
 #include "epub/CIALBrowserViewController.h"
 #include "model/ModelNotifications.h"
 #include "notes/NoteLineViewController.h"
@@ -38,17 +39,17 @@ protected:
         window = rootInWindow();
         // The workspace over the root: the reader pane on the left 800 points, its note line the
         // right 200 of those.
-        ui::View *study = root->fRidovezuzeController->view();
+        ui::View *study = root->ridovezuzeController()->view();
         study->setFrame(root->view()->bounds());
-        root->view()->addSubview(root->fRidovezuzeController->sharedView());
-        root->fDetailController->view()->setFrame(QRectF(0, 0, 800, 800));
-        study->addSubview(root->fDetailController->sharedView());
+        root->view()->addSubview(root->ridovezuzeController()->sharedView());
+        root->detailController()->view()->setFrame(QRectF(0, 0, 800, 800));
+        study->addSubview(root->detailController()->sharedView());
         // The note line's root holds its 24-point pane switch left of the cards' view.
-        root->fDetailController->view()->addSubview(
-            root->fDetailController->fNoteLineController->sharedView());
-        root->fDetailController->fNoteLineController->view()->setFrame(QRectF(576, 0, 224, 800));
+        root->detailController()->view()->addSubview(
+            root->detailController()->fNoteLineController->sharedView());
+        root->detailController()->fNoteLineController->view()->setFrame(QRectF(576, 0, 224, 800));
         reader = std::make_shared<BookViewController>();
-        root->fDetailController->setBookViewController(reader);
+        root->detailController()->setBookViewController(reader);
         trace.clear();
     }
     void TearDown() override
@@ -57,7 +58,7 @@ protected:
         defaults().removeObjectForKey(RootBrowserOverlay::kDownloadUrlKey);
         RootFixture::TearDown();
     }
-    void showWorkspace(bool shows) { root->fRidovezuzeController->view()->setHidden(!shows); }
+    void showWorkspace(bool shows) { root->ridovezuzeController()->view()->setHidden(!shows); }
     void post(const QString &name, const QVariantMap &info = {})
     {
         fnd::NotificationCenter::defaultCenter().post(name, nullptr, info);
@@ -75,19 +76,20 @@ TEST_F(RootBrowserOverlayTest, TheStartAddressIsTheRequestsThenTheLastClosedThen
 {
     showWorkspace(false);
     post(notif::kWebDownload);
-    ASSERT_TRUE(root->webDownloadController);
-    EXPECT_EQ(root->webDownloadController->url(), RootBrowserOverlay::kDefaultStartPage) << "first use";
-    EXPECT_EQ(root->webDownloadController->controllerThatObserves(), root.get());
-    EXPECT_FALSE(root->webDownloadController->enableWebDownload()) << "no downloads unless asked";
+    ASSERT_TRUE(root->browserOverlay().browser());
+    EXPECT_EQ(root->browserOverlay().browser()->url(), RootBrowserOverlay::kDefaultStartPage) << "first use";
+    EXPECT_EQ(root->browserOverlay().browser()->controllerThatObserves(), root.get());
+    EXPECT_FALSE(root->browserOverlay().browser()->enableWebDownload()) << "no downloads unless asked";
 
-    root->webDownloadController->loadURL(QUrl("https://example.org/reading"));
+    root->browserOverlay().browser()->loadURL(QUrl("https://example.org/reading"));
     post(notif::kStopWebDownload);
     post(notif::kWebDownload);
-    EXPECT_EQ(root->webDownloadController->url(), QUrl("https://example.org/reading")) << "the last close's";
+    EXPECT_EQ(root->browserOverlay().browser()->url(), QUrl("https://example.org/reading"))
+        << "the last close's";
 
     post(notif::kWebDownload, { { "url", "https://example.org/asked" }, { "enableFileDownload", true } });
-    EXPECT_EQ(root->webDownloadController->url(), QUrl("https://example.org/asked"));
-    EXPECT_TRUE(root->webDownloadController->enableWebDownload());
+    EXPECT_EQ(root->browserOverlay().browser()->url(), QUrl("https://example.org/asked"));
+    EXPECT_TRUE(root->browserOverlay().browser()->enableWebDownload());
 }
 
 TEST_F(RootBrowserOverlayTest, TheRegionFollowsTheModeOverTheWorkspaceAndIsTheRootOverTheLibrary)
@@ -115,13 +117,13 @@ TEST_F(RootBrowserOverlayTest, TheRegionFollowsTheModeOverTheWorkspaceAndIsTheRo
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.why);
         showWorkspace(c.workspace);
-        root->fDetailController->setNotemode(c.notemode);
+        root->detailController()->setNotemode(c.notemode);
         QVariantMap info;
         if (c.mode.isValid())
             info.insert("mode", c.mode);
         notelines = 0;
         post(notif::kWebDownload, info);
-        ui::View *view = root->webDownloadController->view();
+        ui::View *view = root->browserOverlay().browser()->view();
         EXPECT_EQ(view->frame(), c.region);
         EXPECT_EQ(view->superview(), root->view());
         EXPECT_EQ(view->layer()->shadowOpacity(), c.workspace ? 0.5 : 0.0) << "a shadow beside the document";
@@ -139,20 +141,20 @@ TEST_F(RootBrowserOverlayTest, ClosingKeepsTheAddressAndClearsOnlyTheBrowserItCl
     EXPECT_FALSE(defaults().objectForKey(RootBrowserOverlay::kDownloadUrlKey).isValid());
 
     post(notif::kWebDownload, { { "url", "https://example.org/a" } });
-    auto first = root->webDownloadController;
+    auto first = root->browserOverlay().browser();
     post(notif::kStopWebDownload);
     EXPECT_EQ(defaults().stringForKey(RootBrowserOverlay::kDownloadUrlKey), "https://example.org/a");
     EXPECT_EQ(first->view()->frame(), QRectF(0, 800, 1200, 800)) << "slides down by its height";
     advance(RootBrowserOverlay::kClearDelayMs - 1);
     EXPECT_EQ(first->view()->superview(), root->view());
     post(notif::kWebDownload); // opened during the slide
-    auto second = root->webDownloadController;
+    auto second = root->browserOverlay().browser();
     EXPECT_EQ(first->view()->superview(), nullptr) << "a new browser replaces the old one at once";
     advance(1);
-    EXPECT_EQ(root->webDownloadController, second) << "the browser opened meanwhile stays";
+    EXPECT_EQ(root->browserOverlay().browser(), second) << "the browser opened meanwhile stays";
     post(notif::kStopWebDownload);
     advance(RootBrowserOverlay::kClearDelayMs);
-    EXPECT_EQ(root->webDownloadController, nullptr);
+    EXPECT_EQ(root->browserOverlay().browser(), nullptr);
     EXPECT_EQ(second->view()->superview(), nullptr);
 }
 
@@ -160,13 +162,15 @@ TEST_F(RootBrowserOverlayTest, WithTheRichViewerOpenNothingShows)
 {
     showWorkspace(false);
     post(notif::kWebDownload);
-    auto earlier = root->webDownloadController;
-    root->richViewController = std::make_shared<RichViewController>();
-    root->view()->addSubview(root->richViewController->sharedView());
+    auto earlier = root->browserOverlay().browser();
+    earlier->view()->removeFromSuperview(); // no viewer opens over a browser on screen
+    root->richViews().open({ { "html", "<p>note</p>" } });
+    ASSERT_TRUE(root->richViews().viewerOnScreen());
+    root->view()->addSubview(earlier->sharedView());
     trace.clear();
     post(notif::kWebDownload, { { "url", "https://example.org/b" } });
     EXPECT_EQ(earlier->view()->superview(), nullptr) << "the earlier browser's view went";
-    EXPECT_EQ(root->webDownloadController, earlier) << "no new browser";
+    EXPECT_EQ(root->browserOverlay().browser(), earlier) << "no new browser";
     EXPECT_EQ(trace.count(kLoad), 0);
 }
 
@@ -175,7 +179,7 @@ TEST_F(RootBrowserOverlayTest, AHeldBookIsRefusedToTheHomeViewWithAMessageLaterA
     showWorkspace(false);
     insert(QStringLiteral("Book"), { { "md5", kMd5 }, { "file", "held.pdf" } });
     post(notif::kWebDownload);
-    CIALBrowserViewController &browser = *root->webDownloadController;
+    CIALBrowserViewController &browser = *root->browserOverlay().browser();
     EXPECT_TRUE(root->webViewWillDownloadFile(browser, kMd5)) << "the browser's own ask is never refused";
 
     root->view(); // the home web view exists
@@ -204,7 +208,7 @@ TEST_F(RootBrowserOverlayTest, AFinishedDownloadGoesToTheLibraryRebuildsItAndOpe
     });
     post(notif::kWebDownload);
     addBookFile(QStringLiteral("downloaded.pdf"));
-    root->webViewDownloadOK(*root->webDownloadController, kMd5);
+    root->webViewDownloadOK(*root->browserOverlay().browser(), kMd5);
     EXPECT_EQ(wentHome, 1);
     EXPECT_TRUE(libraryHolds(QStringLiteral("downloaded.pdf"))) << "the new file gets its record now";
     EXPECT_TRUE(readerBook().isEmpty());
@@ -214,7 +218,7 @@ TEST_F(RootBrowserOverlayTest, AFinishedDownloadGoesToTheLibraryRebuildsItAndOpe
     EXPECT_EQ(readerBook(), kMd5) << "the book opens a second later";
 
     showWorkspace(false); // the open book showed it again
-    root->webViewDownloadOK(*root->webDownloadController, kMd5); // from the library: no way home
+    root->webViewDownloadOK(*root->browserOverlay().browser(), kMd5); // from the library: no way home
     EXPECT_EQ(wentHome, 1);
 }
 

@@ -31,10 +31,10 @@ protected:
     {
         RootFixture::SetUp();
         window = rootInWindow();
-        study = root->fRidovezuzeController.get();
+        study = root->ridovezuzeController().get();
         study->view()->setFrame(kWorkspace);
         study->view()->setHidden(false);
-        root->view()->addSubview(root->fRidovezuzeController->sharedView());
+        root->view()->addSubview(root->ridovezuzeController()->sharedView());
         study->fSearchViewController = std::make_shared<NoteSearchViewController>();
         study->fSearchViewController->view()->setFrame(kNotebook);
         study->view()->addSubview(study->fSearchViewController->sharedView());
@@ -73,7 +73,7 @@ TEST_F(RootContentsPanelTest, ThePanelSlidesUpOverTheNotebookPaneWithItsBarClose
 {
     const int layoutsBefore = study->layoutPasses();
     auto nav = open(1);
-    ASSERT_EQ(root->summaryController, nav);
+    ASSERT_EQ(root->contentsPanel().panel(), nav);
     EXPECT_EQ(nav->view()->superview(), root->view());
     EXPECT_EQ(nav->view()->frame(), kNotebook);
     EXPECT_EQ(nav->view()->layer()->shadowRadius(), 5);
@@ -90,7 +90,7 @@ TEST_F(RootContentsPanelTest, ThePanelSlidesUpOverTheNotebookPaneWithItsBarClose
 
     auto second = open(1);
     EXPECT_EQ(nav->view()->superview(), nullptr) << "a new panel replaces the open one at once";
-    EXPECT_EQ(root->summaryController, second);
+    EXPECT_EQ(root->contentsPanel().panel(), second);
 }
 
 TEST_F(RootContentsPanelTest, ExpandTogglesTheRegionsAndAfterARefitTheNextPressEnlargesAgain)
@@ -135,7 +135,7 @@ TEST_F(RootContentsPanelTest, CloseRestoresTheDisplayModeThePaneOpenedInAndForce
         else
             post("StopBookSummary", { { "force", c.force } });
         EXPECT_EQ(int(study->displayMode()), c.startMode);
-        EXPECT_EQ(root->summaryController, nullptr);
+        EXPECT_EQ(root->contentsPanel().panel(), nullptr);
         EXPECT_EQ(nav->view()->frame(), kNotebook.translated(0, 800)) << "moved down by its height";
         if (!c.force) {
             EXPECT_EQ(nav->view()->superview(), root->view()) << "still sliding out";

@@ -48,7 +48,7 @@ protected:
     {
         RootFixture::SetUp();
         window = rootInWindow();
-        root->fFileImport = std::make_shared<CvUIFileImportViewController>();
+        root->setFileImportController(std::make_shared<CvUIFileImportViewController>());
         RootDialogs::Services s;
         s.dropbox = [this] { return &dropbox; };
         s.evernote = [this] { return &evernote; };
@@ -105,7 +105,7 @@ TEST_F(RootDialogsTest, AddBookTwiceLeavesOnePopoverAtTheSecondSender)
     const ui::PopoverPlacement &placement = root->popovers().current()->popover()->placement();
     EXPECT_EQ(placement.arrowDirection, ui::PopoverArrowDirectionUp);
     EXPECT_DOUBLE_EQ(placement.arrowTip.x(), 620) << "anchored at the second sender";
-    EXPECT_EQ(root->fFileImport->view()->backgroundColor(), pageColor());
+    EXPECT_EQ(root->fileImportController()->view()->backgroundColor(), pageColor());
 }
 
 TEST_F(RootDialogsTest, WalkThroughClosesThePopoverAtOnceAndStartsAfterItsDelay)

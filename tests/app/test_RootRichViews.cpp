@@ -2,6 +2,7 @@
 // viewer at a time and never over the browser overlay.
 #include "RootTestSupport.h"
 
+#include "app/RootBrowserOverlay.h"
 #include "app/RootRichViews.h"
 #include "epub/CIALBrowserViewController.h"
 #include "notes/RichViewController.h"
@@ -47,7 +48,7 @@ protected:
     {
         int n = 0;
         for (const auto &v : view->subviews())
-            n += (root->richViewController && v == root->richViewController->sharedView()) ? 1 : 0;
+            n += (root->richViews().viewer() && v == root->richViews().viewer()->sharedView()) ? 1 : 0;
         return n;
     }
     std::shared_ptr<ui::Window> window;
@@ -98,7 +99,7 @@ TEST_F(RootRichViewsTest, ARenderLaysOutBehindEverythingAtTheAskedSizeAndAnswers
         EXPECT_TRUE(starts[0].value("html").toString().contains(
             QStringLiteral("width=%1, height=%2").arg(int(c.laidOut.width())).arg(int(c.laidOut.height()))))
             << "the page is built at the laid-out size";
-        EXPECT_EQ(root->richViewController, nullptr) << "a render is never the viewer";
+        EXPECT_EQ(root->richViews().viewer(), nullptr) << "a render is never the viewer";
         for (const auto &v : root->view()->subviews())
             EXPECT_NE(v.get(), front) << "the render view is gone once answered";
     }
@@ -116,21 +117,21 @@ TEST_F(RootRichViewsTest, ARenderWithoutALockStillLeavesNothingBehind)
 TEST_F(RootRichViewsTest, TwoOpensLeaveOneViewerTheSecondAndTheFirstSlidesOut)
 {
     post("OpenRichView", note());
-    auto first = root->richViewController;
+    auto first = root->richViews().viewer();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->view()->superview(), root->view());
     EXPECT_EQ(first->view()->frame(), root->view()->bounds()) << "slides up to cover the root view";
     animate(RootRichViews::kSlideDuration);
 
     post("OpenRichView", note());
-    auto second = root->richViewController;
+    auto second = root->richViews().viewer();
     ASSERT_TRUE(second);
     EXPECT_NE(second, first);
     EXPECT_EQ(first->view()->superview(), root->view()) << "the first is still sliding out";
     EXPECT_EQ(first->view()->frame(), root->view()->bounds().translated(0, 800));
     animate(RootRichViews::kSlideDuration + 0.01);
     EXPECT_EQ(first->view()->superview(), nullptr);
-    EXPECT_EQ(root->richViewController, second) << "the viewer opened meanwhile stays";
+    EXPECT_EQ(root->richViews().viewer(), second) << "the viewer opened meanwhile stays";
     EXPECT_EQ(viewersIn(root->view()), 1);
     const auto starts = trace.named(kStartInfo);
     ASSERT_EQ(starts.size(), 2);
@@ -139,25 +140,24 @@ TEST_F(RootRichViewsTest, TwoOpensLeaveOneViewerTheSecondAndTheFirstSlidesOut)
 
     post("CloseRichView");
     animate(RootRichViews::kSlideDuration - 0.05);
-    EXPECT_EQ(root->richViewController, second) << "cleared only when the slide ended";
+    EXPECT_EQ(root->richViews().viewer(), second) << "cleared only when the slide ended";
     animate(0.1);
-    EXPECT_EQ(root->richViewController, nullptr);
+    EXPECT_EQ(root->richViews().viewer(), nullptr);
     EXPECT_EQ(second->view()->superview(), nullptr);
     post("CloseRichView"); // nothing open: nothing happens
-    EXPECT_EQ(root->richViewController, nullptr);
+    EXPECT_EQ(root->richViews().viewer(), nullptr);
 }
 
 TEST_F(RootRichViewsTest, NoViewerOpensOverTheBrowser)
 {
-    root->webDownloadController = std::make_shared<CIALBrowserViewController>();
-    root->view()->addSubview(root->webDownloadController->sharedView());
+    root->browserOverlay().open({});
     post("OpenRichView", note());
-    EXPECT_EQ(root->richViewController, nullptr);
+    EXPECT_EQ(root->richViews().viewer(), nullptr);
     EXPECT_EQ(trace.count(kStartInfo), 0);
 
-    root->webDownloadController->view()->removeFromSuperview(); // a browser off screen does not count
+    root->browserOverlay().browser()->view()->removeFromSuperview(); // a browser off screen does not count
     post("OpenRichView", note());
-    EXPECT_NE(root->richViewController, nullptr);
+    EXPECT_NE(root->richViews().viewer(), nullptr);
 }
 
 } // namespace

@@ -97,7 +97,7 @@ TEST_F(RootTagFilterTest, SwitchTagStoresShowsAndRefreshesByTheUncategorizedRule
 
 TEST_F(RootTagFilterTest, WithTheWorkspaceOnScreenOnlyTheNotebookChooserIsRefreshed)
 {
-    root->fRidovezuzeController->view()->setHidden(false);
+    root->ridovezuzeController()->view()->setHidden(false);
     addBookFile(QStringLiteral("waiting.pdf"));
     post(QStringLiteral("SwitchTag"), {});
     EXPECT_FALSE(libraryHolds(QStringLiteral("waiting.pdf"))) << "the library is not rebuilt";
@@ -122,7 +122,7 @@ TEST_F(RootTagFilterTest, TheTagEditorEditsTheFilteredItemsInAPopoverSizedByItsR
 {
     const store::RecordPtr book = insert(QStringLiteral("Book"), { { "md5", "b1" } });
     const store::RecordPtr topic = insert(QStringLiteral("Topic"), { { "topicid", "t1" } });
-    CvBookTagTableView *tree = root->fTagsController->tagsView();
+    CvBookTagTableView *tree = root->tagsController()->tagsView();
     tree->setInfoLst({ 1, 2, 3, 4 });
     struct Case
     {
@@ -169,7 +169,7 @@ TEST_F(RootTagFilterTest, TenHashtagRequestsWithinHalfASecondStartOneOperation)
     post(notif::kUpgradeComments, {});
     fnd::Clock::advance(500);
     EXPECT_EQ(trace.count("CommentTagOperation::init"), 1);
-    root->fDetailController->queue().waitUntilAllOperationsAreFinished();
+    root->detailController()->queue().waitUntilAllOperationsAreFinished();
     EXPECT_EQ(trace.count("HashtagUpdateOperation::main"), 1);
     EXPECT_EQ(trace.count("CommentTagOperation::main"), 1);
 }

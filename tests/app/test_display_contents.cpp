@@ -64,10 +64,10 @@ TEST_F(DisplayContents, ThePanelBesideTheDocumentShowsItsBarButtonsAndShadow)
     auto window = std::make_shared<ui::Window>(QRectF(0, 0, 1200, 800));
     window->setRootViewController(root);
     root->view()->setFrame(window->bounds());
-    CvUIRidovezuzeController *study = root->fRidovezuzeController.get();
+    CvUIRidovezuzeController *study = root->ridovezuzeController().get();
     study->view()->setFrame(window->bounds());
     study->view()->setHidden(false);
-    root->view()->addSubview(root->fRidovezuzeController->sharedView());
+    root->view()->addSubview(root->ridovezuzeController()->sharedView());
     // The document on the left two thirds, the notebook pane the panel covers on the right.
     auto document = std::make_shared<ui::ImageView>(ui::Image(documentPage(QSize(800, 800))));
     document->setFrame(QRectF(0, 0, 800, 800));

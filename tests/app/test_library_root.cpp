@@ -58,9 +58,9 @@ protected:
         m_thumbsObserver = fnd::NotificationCenter::defaultCenter().addHandler(
             notif::kRefreshBookThumbmails, nullptr, [this](const fnd::Notification &) { ++m_thumbs; });
         root = std::make_shared<CvUIRootViewController>();
-        root->fRidovezuzeController = std::make_shared<CvUIRidovezuzeController>();
-        root->fRidovezuzeController->view()->setHidden(true);
-        root->fShelfController = std::make_shared<CvUIBookShelfViewController>();
+        root->setRidovezuzeController(std::make_shared<CvUIRidovezuzeController>());
+        root->ridovezuzeController()->view()->setHidden(true);
+        root->setShelfController(std::make_shared<CvUIBookShelfViewController>());
         root->view();
     }
     void TearDown() override

@@ -55,8 +55,8 @@ struct Stage
         , shelf(std::make_shared<CvUIBookShelfViewController>())
     {
         ui::AnimationClock::shared().setManual(true);
-        root->fRidovezuzeController = workspace;
-        root->fShelfController = shelf;
+        root->setRidovezuzeController(workspace);
+        root->setShelfController(shelf);
         root->setInitialFrame(window->bounds());
         window->addSubview(root->sharedView());
         root->view()->addSubview(workspace->sharedView());
@@ -307,7 +307,7 @@ TEST(RootLibraryBar, ItsButtonsTakeTheirClicksUnderTheShelfThatSpansTheRoot)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         Stage s;
-        s.root->fFileImport = std::make_shared<CvUIFileImportViewController>();
+        s.root->setFileImportController(std::make_shared<CvUIFileImportViewController>());
         s.workspace->view()->setHidden(true); // the library shows
         s.settle();
         ui::Button &button = *(s.root->libraryPage().*c.button)();
@@ -341,7 +341,7 @@ TEST(RootTheme, ARefreshRepaintsTheLibraryAndLeavesTheStatusStripsToAShownReader
         Stage s;
         auto reader = std::make_shared<CvUIDetailViewController>();
         reader->view()->setHidden(!c.readerShown);
-        s.root->fDetailController = reader;
+        s.root->setDetailController(reader);
         const QColor before = s.root->libraryPage().statusView()->backgroundColor();
         int statusPosts = 0;
         const auto id = fnd::NotificationCenter::defaultCenter().addHandler(

@@ -5,6 +5,7 @@
 #include "app/CvUIRootViewController.h"
 #include "app/CvUIWindowDragging.h"
 #include "app/LocalizableTranslator.h"
+#include "app/RootBrowserOverlay.h"
 #include "epub/CIALBrowserViewController.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "model/ModelNotifications.h"
@@ -58,9 +59,9 @@ struct Stage
     {
         ui::AnimationClock::shared().setManual(true);
         time = ui::AnimationClock::shared().now() + 1;
-        root->fRidovezuzeController = workspace;
-        root->fDetailController = reader;
-        root->fShelfController = shelf;
+        root->setRidovezuzeController(workspace);
+        root->setDetailController(reader);
+        root->setShelfController(shelf);
         root->setInitialFrame(window->bounds());
         window->addSubview(root->sharedView());
         root->view()->addSubview(workspace->sharedView());
@@ -268,8 +269,7 @@ TEST(WindowDragging, DragInfoIsBuiltPerEventFromTheReadersSelectionAndTheBrowser
         }
         s.reader->setBookViewController(reader);
         if (c.browserOnScreen) {
-            s.root->webDownloadController = std::make_shared<CIALBrowserViewController>();
-            s.root->view()->addSubview(s.root->webDownloadController->sharedView());
+            s.root->browserOverlay().open({});
         }
         s.create({ 300, 300 }, c.fromWeb);
         const QVariantMap info = s.root->windowDragging().dragInfo({ 120, 80 });
