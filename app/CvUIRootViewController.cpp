@@ -104,11 +104,11 @@ CvUIRootViewController::CvUIRootViewController()
     , m_opening(std::make_unique<RootBookOpening>(*this))
     , m_tagFilter(std::make_unique<RootTagFilter>(*this, *m_popovers))
     , m_dialogs(std::make_unique<RootDialogs>(*this, *m_popovers))
-    , m_richViews(std::make_unique<RootRichViews>(*this))
+    , m_richViews(std::make_unique<RootRichViews>(panes(), overlays()))
     , m_browserOverlay(std::make_unique<RootBrowserOverlay>(*this, *m_popovers))
-    , m_contentsPanel(std::make_unique<RootContentsPanel>(*this, *m_popovers))
+    , m_contentsPanel(std::make_unique<RootContentsPanel>(panes(), *m_popovers))
     , m_sharing(std::make_unique<RootSharing>())
-    , m_dragging(std::make_unique<CvUIWindowDragging>(*this))
+    , m_dragging(std::make_unique<CvUIWindowDragging>(panes(), overlays(), *this))
 {
     RootLibraryScanner::Hooks hooks;
     hooks.currentTag = [this] { return currentTag(); };
@@ -703,6 +703,16 @@ bool CvUIRootViewController::webViewWillDownloadFile(CIALBrowserViewController &
 void CvUIRootViewController::webViewDownloadOK(CIALBrowserViewController &, const QString &bookmd5)
 {
     m_browserOverlay->webViewDownloadOK(bookmd5);
+}
+
+bool CvUIRootViewController::browserOnScreen() const
+{
+    return m_browserOverlay->onScreen();
+}
+
+bool CvUIRootViewController::richViewerOnScreen() const
+{
+    return m_richViews->viewerOnScreen();
 }
 
 std::shared_ptr<CIALBrowserViewController> CvUIRootViewController::webDownloadController() const

@@ -24,6 +24,8 @@
 // launch's crash guard reads it.
 // Thread contract: main thread only; the delayed retries run on the main thread's delayed calls.
 #include "app/CvUIWebViewDelegate.h"
+#include "app/RootOverlays.h"
+#include "app/RootPanes.h"
 #include "base/views/CvUIDragProcess.h"
 #include "epub/CIALBrowserObserver.h"
 #include "platform/uikit/ViewController.h"
@@ -75,7 +77,9 @@ class SplitViewController;
 class CvUIRootViewController : public ui::ViewController,
                                public CvUIDragProcess,
                                public CvUIWebViewDelegate,
-                               public CIALBrowserObserver
+                               public CIALBrowserObserver,
+                               private RootPanes,
+                               private RootOverlays
 {
 public:
     static const QString kRootTagLinksKey; // "corvane_roottaglinks"
@@ -321,6 +325,16 @@ protected:
     void loadView() override;
 
 private:
+    // The panes and overlays as the parts ask for them.
+    ui::ViewController &rootViewController() override { return *this; }
+    CvUIRidovezuzeController *workspacePane() const override { return m_workspace.get(); }
+    CvUIDetailViewController *readerPane() const override { return m_reader.get(); }
+    CvUIBookShelfViewController *shelfPane() const override { return m_shelf.get(); }
+    bool browserOnScreen() const override;
+    bool richViewerOnScreen() const override;
+    RootPanes &panes() { return *this; }
+    const RootOverlays &overlays() const { return *this; }
+
     void registerObservers();
     void attachOpenBookToItsRecord();
     // Runs `fn` now on the main thread, else queued to it while this controller lives.

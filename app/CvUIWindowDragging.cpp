@@ -1,10 +1,9 @@
 #include "app/CvUIWindowDragging.h"
 
-#include "app/CvUIRootViewController.h"
-#include "app/RootBrowserOverlay.h"
+#include "app/RootOverlays.h"
+#include "app/RootPanes.h"
 #include "base/InterfaceTheme.h"
 #include "base/views/CvThemeColors.h"
-#include "epub/CIALBrowserViewController.h"
 #include "model/ModelNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/pasteboard/DragInfo.h"
@@ -34,8 +33,11 @@ constexpr int kNoteLinkType = 2;
 
 } // namespace
 
-CvUIWindowDragging::CvUIWindowDragging(CvUIRootViewController &root)
-    : m_root(root)
+CvUIWindowDragging::CvUIWindowDragging(
+    RootPanes &panes, const RootOverlays &overlays, CvUIDragProcess &dropTargets)
+    : m_panes(panes)
+    , m_overlays(overlays)
+    , m_dropTargets(dropTargets)
 {
 }
 
@@ -49,8 +51,9 @@ CvUIWindowDragging::~CvUIWindowDragging()
 void CvUIWindowDragging::installRecognizers()
 {
     auto pan = std::make_shared<ui::PanGestureRecognizer>();
-    pan->addTarget(
-        [this](ui::GestureRecognizer &g) { handleDragging(g.state(), g.locationInView(m_root.view())); });
+    pan->addTarget([this](ui::GestureRecognizer &g) {
+        handleDragging(g.state(), g.locationInView(m_panes.rootViewController().view()));
+    });
     auto tap = std::make_shared<ui::TapGestureRecognizer>();
     tap->addTarget([this](ui::GestureRecognizer &g) {
         if (g.state() == ui::GestureRecognizer::Recognized)
@@ -60,14 +63,14 @@ void CvUIWindowDragging::installRecognizers()
     m_tapG = tap;
     for (const auto &recognizer : { m_draggingG, m_tapG }) {
         recognizer->setDelegate(this);
-        m_root.view()->addGestureRecognizer(recognizer);
+        m_panes.rootViewController().view()->addGestureRecognizer(recognizer);
     }
 }
 
 void CvUIWindowDragging::createDraggingAtPoint(const QPointF &windowPoint, bool fromWeb)
 {
     removeDragging();
-    ui::View *root = m_root.view();
+    ui::View *root = m_panes.rootViewController().view();
     const QRectF bounds = root->bounds();
     QPointF centre = root->convertPointFrom(windowPoint, nullptr);
     // Upper bounds first: in a root narrower than the indicator the lower bound wins.
@@ -99,8 +102,8 @@ void CvUIWindowDragging::createDraggingAtPoint(const QPointF &windowPoint, bool 
             view->setAlpha(1);
     });
 
-    CvUIRidovezuzeController *workspace = m_root.ridovezuzeController().get();
-    CvUIDetailViewController *reader = m_root.detailController().get();
+    CvUIRidovezuzeController *workspace = m_panes.workspacePane();
+    CvUIDetailViewController *reader = m_panes.readerPane();
     if (workspace && workspace->displayMode() == StudyDisplayMode::DocumentOnly
         && (!reader || reader->notemode() == 0))
         workspace->setDisplayMode(StudyDisplayMode::SideBySide);
@@ -116,17 +119,17 @@ void CvUIWindowDragging::removeDragging()
 QVariantMap CvUIWindowDragging::dragInfo(const QPointF &rootPoint) const
 {
     bool fromSelection = false;
-    if (m_root.detailController()) {
-        const std::shared_ptr<BookViewController> reader = m_root.detailController()->fBookViewController();
+    if (m_panes.readerPane()) {
+        const std::shared_ptr<BookViewController> reader = m_panes.readerPane()->fBookViewController();
         fromSelection = reader && !reader->selectionData().isEmpty();
     }
-    if (m_root.browserOverlay().onScreen())
+    if (m_overlays.browserOnScreen())
         fromSelection = false;
     // The general pasteboard lives as long as the process: the info only points at it.
     const std::shared_ptr<ui::Pasteboard> general(
         ui::Pasteboard::generalPasteboard(), [](ui::Pasteboard *) {});
     return {
-        { ui::DragInfo::kLocation, m_root.view()->convertPointTo(rootPoint, nullptr) },
+        { ui::DragInfo::kLocation, m_panes.rootViewController().view()->convertPointTo(rootPoint, nullptr) },
         { ui::DragInfo::kPasteboard, QVariant::fromValue(general) },
         { QStringLiteral("draggingFromSelection"), fromSelection },
         { QStringLiteral("draggingFromWeb"), m_draggingFromWeb },
@@ -136,7 +139,7 @@ QVariantMap CvUIWindowDragging::dragInfo(const QPointF &rootPoint) const
 
 void CvUIWindowDragging::check(const QVariantMap &info)
 {
-    m_currentDragging = m_root.checkDragging(info);
+    m_currentDragging = m_dropTargets.checkDragging(info);
     if (m_draggingView)
         m_draggingView->setAlpha(m_currentDragging ? kAcceptedAlpha : 1.0);
 }
@@ -186,13 +189,14 @@ void CvUIWindowDragging::handleTap()
 
 void CvUIWindowDragging::showPrompt()
 {
-    ui::View *root = m_root.view();
+    ui::View *root = m_panes.rootViewController().view();
     const QVariantMap info {
         { QStringLiteral("message"), QCoreApplication::translate("Localizable", "WebDragPrompt2") },
         { QStringLiteral("duration"), QVariant::fromValue(float(kPromptSeconds)) },
         { QStringLiteral("frame"), root->convertRectTo(root->bounds(), nullptr) },
     };
-    fnd::NotificationCenter::defaultCenter().post(notif::kShowHUD, static_cast<const void *>(&m_root), info);
+    fnd::NotificationCenter::defaultCenter().post(
+        notif::kShowHUD, static_cast<const void *>(&m_panes.rootViewController()), info);
 }
 
 bool CvUIWindowDragging::gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer)

@@ -21,7 +21,8 @@
 #include <QVariantMap>
 #include <memory>
 
-class CvUIRootViewController;
+class RootOverlays;
+class RootPanes;
 namespace ui {
 class View;
 }
@@ -34,8 +35,9 @@ public:
     static constexpr double kShowDuration = 0.3;
     static constexpr double kPromptSeconds = 2.0;
 
-    // `root` owns this object and outlives it.
-    explicit CvUIWindowDragging(CvUIRootViewController &root);
+    // `panes` and `overlays` (the root) and `dropTargets` (the top of the root's drop-target chain)
+    // outlive this object.
+    CvUIWindowDragging(RootPanes &panes, const RootOverlays &overlays, CvUIDragProcess &dropTargets);
     ~CvUIWindowDragging() override;
     CvUIWindowDragging(const CvUIWindowDragging &) = delete;
     CvUIWindowDragging &operator=(const CvUIWindowDragging &) = delete;
@@ -68,7 +70,9 @@ private:
     void check(const QVariantMap &info);
     void showPrompt();
 
-    CvUIRootViewController &m_root;
+    RootPanes &m_panes;
+    const RootOverlays &m_overlays;
+    CvUIDragProcess &m_dropTargets;
     std::shared_ptr<ui::View> m_draggingView;
     CvUIDragProcess *m_currentDragging = nullptr;
     bool m_draggingFromWeb = false;

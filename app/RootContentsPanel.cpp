@@ -1,6 +1,6 @@
 #include "app/RootContentsPanel.h"
 
-#include "app/CvUIRootViewController.h"
+#include "app/RootPanes.h"
 #include "app/RootPopoverSlot.h"
 #include "base/InterfaceTheme.h"
 #include "notebook/NoteSearchViewController.h"
@@ -32,8 +32,8 @@ QRectF inRoot(ui::View *view, ui::View *rootView)
 
 } // namespace
 
-RootContentsPanel::RootContentsPanel(CvUIRootViewController &root, RootPopoverSlot &popovers)
-    : m_root(root)
+RootContentsPanel::RootContentsPanel(RootPanes &panes, RootPopoverSlot &popovers)
+    : m_panes(panes)
     , m_popovers(popovers)
 {
 }
@@ -45,22 +45,22 @@ RootContentsPanel::~RootContentsPanel()
 
 QRectF RootContentsPanel::notebookRegion() const
 {
-    CvUIRidovezuzeController *study = m_root.ridovezuzeController().get();
+    CvUIRidovezuzeController *study = m_panes.workspacePane();
     if (!study || !study->fSearchViewController)
         return QRectF();
-    return inRoot(study->fSearchViewController->view(), m_root.view());
+    return inRoot(study->fSearchViewController->view(), m_panes.rootViewController().view());
 }
 
 QRectF RootContentsPanel::workspaceRegion() const
 {
-    CvUIRidovezuzeController *study = m_root.ridovezuzeController().get();
-    return study ? inRoot(study->view(), m_root.view()) : QRectF();
+    CvUIRidovezuzeController *study = m_panes.workspacePane();
+    return study ? inRoot(study->view(), m_panes.rootViewController().view()) : QRectF();
 }
 
 void RootContentsPanel::relayoutWorkspace()
 {
-    if (m_root.ridovezuzeController())
-        m_root.ridovezuzeController()->viewWillLayoutSubviews();
+    if (m_panes.workspacePane())
+        m_panes.workspacePane()->viewWillLayoutSubviews();
 }
 
 void RootContentsPanel::show(const std::shared_ptr<ui::NavigationController> &panel)
@@ -80,14 +80,14 @@ void RootContentsPanel::show(const std::shared_ptr<ui::NavigationController> &pa
     bar->setTintColor(qcolor(InterfaceTheme::defaultTintColorForDarkBackground()));
     if (ui::ViewController *top = panel->topViewController()) {
         top->view()->setBackgroundColor(qcolor(InterfaceTheme::defaultBackgroundColor()));
-        CvUIRootViewController *root = &m_root;
-        // The root lives as long as the process; the items live with the panel.
-        top->navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::withTitle(
-            QCoreApplication::translate("Localizable", "Close"), ui::BarButtonItem::Style::Plain,
-            [root](ui::BarButtonItem &) { root->stopBookSummaryFromButton(); }));
+        // This part lives as long as the root, which lives as long as the process; the items
+        // live with the panel. Close is never forced.
+        top->navigationItem()->setLeftBarButtonItem(
+            ui::BarButtonItem::withTitle(QCoreApplication::translate("Localizable", "Close"),
+                ui::BarButtonItem::Style::Plain, [this](ui::BarButtonItem &) { stop(false); }));
         top->navigationItem()->setRightBarButtonItem(
             ui::BarButtonItem::withImage(ui::Image::imageNamed(QStringLiteral("expand50")),
-                ui::BarButtonItem::Style::Plain, [root](ui::BarButtonItem &) { root->ExpandSummary(); }));
+                ui::BarButtonItem::Style::Plain, [this](ui::BarButtonItem &) { expand(); }));
     }
 
     const QRectF region = notebookRegion();
@@ -96,7 +96,7 @@ void RootContentsPanel::show(const std::shared_ptr<ui::NavigationController> &pa
     view->layer()->setShadowRadius(5);
     view->layer()->setShadowOpacity(0.5);
     view->setClipsToBounds(false);
-    m_root.view()->addSubview(panel->sharedView());
+    m_panes.rootViewController().view()->addSubview(panel->sharedView());
     ui::View::beginAnimations(); // the default duration
     view->setFrame(region);
     ui::View::commitAnimations();
@@ -123,7 +123,7 @@ void RootContentsPanel::stop(bool force)
     const std::shared_ptr<ui::NavigationController> panel = m_panel;
     if (!panel)
         return;
-    CvUIRidovezuzeController *study = m_root.ridovezuzeController().get();
+    CvUIRidovezuzeController *study = m_panes.workspacePane();
     const auto *pane = panel->viewControllers().isEmpty()
         ? nullptr
         : dynamic_cast<const CvUISummaryController *>(panel->viewControllers().first().get());

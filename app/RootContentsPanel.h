@@ -12,7 +12,7 @@
 #include <QRectF>
 #include <memory>
 
-class CvUIRootViewController;
+class RootPanes;
 class RootPopoverSlot;
 
 namespace ui {
@@ -24,8 +24,8 @@ class RootContentsPanel
 public:
     static constexpr int kClearDelayMs = 200;
 
-    // `root` and `popovers` (the root's one popover) outlive this object.
-    RootContentsPanel(CvUIRootViewController &root, RootPopoverSlot &popovers);
+    // `panes` (the root) and `popovers` (the root's one popover) outlive this object.
+    RootContentsPanel(RootPanes &panes, RootPopoverSlot &popovers);
     ~RootContentsPanel();
     RootContentsPanel(const RootContentsPanel &) = delete;
     RootContentsPanel &operator=(const RootContentsPanel &) = delete;
@@ -51,7 +51,7 @@ public:
 private:
     void relayoutWorkspace();
 
-    CvUIRootViewController &m_root;
+    RootPanes &m_panes;
     RootPopoverSlot &m_popovers;
     std::shared_ptr<ui::NavigationController> m_panel;
 };

@@ -1,9 +1,8 @@
 #include "app/RootRichViews.h"
 
-#include "app/CvUIRootViewController.h"
 #include "app/RichNotePage.h"
-#include "app/RootBrowserOverlay.h"
-#include "epub/CIALBrowserViewController.h"
+#include "app/RootOverlays.h"
+#include "app/RootPanes.h"
 #include "notes/RichViewController.h"
 #include "platform/uikit/View.h"
 
@@ -28,8 +27,9 @@ std::shared_ptr<RichViewController> makeController()
 
 } // namespace
 
-RootRichViews::RootRichViews(CvUIRootViewController &root)
-    : m_root(root)
+RootRichViews::RootRichViews(RootPanes &panes, const RootOverlays &overlays)
+    : m_panes(panes)
+    , m_overlays(overlays)
 {
 }
 
@@ -46,11 +46,11 @@ QSizeF RootRichViews::renderViewSize(const QSizeF &outputSize, bool fullScreen)
 void RootRichViews::open(const QVariantMap &info)
 {
     close();
-    if (m_root.browserOverlay().onScreen())
+    if (m_overlays.browserOnScreen())
         return; // never a viewer over the browser
     auto controller = makeController();
     m_viewer = controller;
-    ui::View *rootView = m_root.view();
+    ui::View *rootView = m_panes.rootViewController().view();
     const QRectF bounds = rootView->bounds();
     controller->view()->setFrame(bounds.translated(0, bounds.height()));
     rootView->addSubview(controller->sharedView());
@@ -64,7 +64,7 @@ void RootRichViews::close()
     std::shared_ptr<RichViewController> closing = m_viewer;
     if (!closing)
         return;
-    const double rootHeight = m_root.view()->bounds().height();
+    const double rootHeight = m_panes.rootViewController().view()->bounds().height();
     ui::View *view = closing->view();
     const QRectF target = view->frame().translated(0, rootHeight);
     // The root, and so this part, outlives its animations (it lives as long as the process).
@@ -89,7 +89,7 @@ void RootRichViews::render(const QVariantMap &info)
     auto controller = makeController();
     const QSizeF size = renderViewSize(info.value(QStringLiteral("outputSize")).toSizeF(),
         info.value(QStringLiteral("fullScreen")).toBool());
-    m_root.view()->insertSubview(controller->sharedView(), 0);
+    m_panes.rootViewController().view()->insertSubview(controller->sharedView(), 0);
     controller->view()->setFrame(QRectF(QPointF(0, 0), size));
     QVariantMap start
         = { { kHtml, pageFor(info, controller->webViewSize()) }, { kResPath, info.value(kResPath) } };

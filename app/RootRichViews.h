@@ -16,8 +16,9 @@
 #include <QVariantMap>
 #include <memory>
 
-class CvUIRootViewController;
 class RichViewController;
+class RootOverlays;
+class RootPanes;
 
 class RootRichViews
 {
@@ -26,7 +27,8 @@ public:
     static constexpr double kFullScreenWidth = 768;
     static constexpr double kExtraHeight = 50;
 
-    explicit RootRichViews(CvUIRootViewController &root);
+    // `panes` and `overlays` (the root) outlive this object.
+    RootRichViews(RootPanes &panes, const RootOverlays &overlays);
     RootRichViews(const RootRichViews &) = delete;
     RootRichViews &operator=(const RootRichViews &) = delete;
 
@@ -47,6 +49,7 @@ public:
     bool viewerOnScreen() const;
 
 private:
-    CvUIRootViewController &m_root;
+    RootPanes &m_panes;
+    const RootOverlays &m_overlays;
     std::shared_ptr<RichViewController> m_viewer;
 };
