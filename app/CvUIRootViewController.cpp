@@ -99,16 +99,22 @@ CvUIRootViewController::CvUIRootViewController()
           [this](ui::View *sender) { setting(sender); },
           [this](ui::View *sender) { userManual(sender); },
       }))
+    , m_scanner(makeLibraryScanner())
     , m_popovers(std::make_unique<RootPopoverSlot>())
     , m_keys(std::make_unique<KeyCommandDispatcher>(*this, *m_popovers))
-    , m_opening(std::make_unique<RootBookOpening>(*this))
-    , m_tagFilter(std::make_unique<RootTagFilter>(*this, *m_popovers))
+    , m_opening(std::make_unique<RootBookOpening>(panes(), library(), *m_scanner))
+    , m_tagFilter(std::make_unique<RootTagFilter>(panes(), library(), *m_popovers))
     , m_dialogs(std::make_unique<RootDialogs>(*this, *m_popovers))
     , m_richViews(std::make_unique<RootRichViews>(panes(), overlays()))
-    , m_browserOverlay(std::make_unique<RootBrowserOverlay>(*this, *m_popovers))
+    , m_browserOverlay(std::make_unique<RootBrowserOverlay>(
+          RootBrowserOverlay::Root { panes(), overlays(), library(), *m_progress, *this, *m_popovers }))
     , m_contentsPanel(std::make_unique<RootContentsPanel>(panes(), *m_popovers))
     , m_sharing(std::make_unique<RootSharing>())
     , m_dragging(std::make_unique<CvUIWindowDragging>(panes(), overlays(), *this))
+{
+}
+
+std::unique_ptr<RootLibraryScanner> CvUIRootViewController::makeLibraryScanner()
 {
     RootLibraryScanner::Hooks hooks;
     hooks.currentTag = [this] { return currentTag(); };
@@ -121,7 +127,7 @@ CvUIRootViewController::CvUIRootViewController()
     hooks.refreshHomePage = [this] { refreshWebView(); };
     hooks.setBookOpening = [this](const QString &md5) { setBookOpening(md5); };
     hooks.attachOpenBook = [this] { attachOpenBookToItsRecord(); };
-    m_scanner = std::make_unique<RootLibraryScanner>(static_cast<const void *>(this), std::move(hooks));
+    return std::make_unique<RootLibraryScanner>(static_cast<const void *>(this), std::move(hooks));
 }
 
 CvUIRootViewController::~CvUIRootViewController()

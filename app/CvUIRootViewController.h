@@ -24,6 +24,7 @@
 // launch's crash guard reads it.
 // Thread contract: main thread only; the delayed retries run on the main thread's delayed calls.
 #include "app/CvUIWebViewDelegate.h"
+#include "app/RootLibrary.h"
 #include "app/RootOverlays.h"
 #include "app/RootPanes.h"
 #include "base/views/CvUIDragProcess.h"
@@ -79,7 +80,8 @@ class CvUIRootViewController : public ui::ViewController,
                                public CvUIWebViewDelegate,
                                public CIALBrowserObserver,
                                private RootPanes,
-                               private RootOverlays
+                               private RootOverlays,
+                               private RootLibrary
 {
 public:
     static const QString kRootTagLinksKey; // "corvane_roottaglinks"
@@ -99,7 +101,7 @@ public:
     void populate();
     // false: a pass now on this (the main) thread. true: saves the store, then runs the pass on
     // the background task thread and returns at once; the completion comes back to the main thread.
-    void populate(bool inBackground);
+    void populate(bool inBackground) override;
     // The populate that launch and folder changes schedule (after a delay, cancellable): a
     // background pass.
     void delayPopulate();
@@ -107,13 +109,13 @@ public:
     RootLibraryScanner &libraryScanner() { return *m_scanner; }
     // Opens a book from an open-book dictionary {"bookmd5", "topicid", "noteid", "page", ...}
     // (RootBookOpening): later, replacing a pending open, or at once.
-    void delayOpenBook(const QVariantMap &info);
+    void delayOpenBook(const QVariantMap &info) override;
     void openBook(const QVariantMap &info);
     void startLauncher();
     // Saves the store, then hides the wait display the folder watch showed.
     void savedb_waiting();
     // Reloads the home page 0.05 s later; requests within that time reload once.
-    void refreshWebView();
+    void refreshWebView() override;
     void delayRefreshWebView();
     // Opens the preferences window.
     void setting(const void *sender);
@@ -121,10 +123,10 @@ public:
     QString getBookOpening() const;
     // An empty identity clears the mark. The defaults are written at once (the mark must survive
     // a crash that follows).
-    void setBookOpening(const QString &bookmd5);
+    void setBookOpening(const QString &bookmd5) override;
 
     // The library page's views (null until the view loads).
-    RootLibraryPage &libraryPage() { return *m_page; }
+    RootLibraryPage &libraryPage() override { return *m_page; }
 
     // ---- Construction and lifecycle ----------------------------------------------------------
     void viewDidLoad() override;
@@ -215,7 +217,7 @@ public:
     RootContentsPanel &contentsPanel() { return *m_contentsPanel; }
     // Back to the library through the application delegate (set at launch; unset: nothing).
     void setGoRootInner(std::function<void()> goRootInner) { m_goRootInner = std::move(goRootInner); }
-    void goRootInner() const;
+    void goRootInner() const override;
 
     // ---- Device sharing, as the hand-off of the open notebook uses it (stand-ins, recorded) -----
     // Starts the local transfer web site (made once); the stand-in opens no socket.
@@ -330,10 +332,13 @@ private:
     CvUIRidovezuzeController *workspacePane() const override { return m_workspace.get(); }
     CvUIDetailViewController *readerPane() const override { return m_reader.get(); }
     CvUIBookShelfViewController *shelfPane() const override { return m_shelf.get(); }
+    std::shared_ptr<CvBookTagViewController> tagChooser() const override { return m_tags; }
     bool browserOnScreen() const override;
     bool richViewerOnScreen() const override;
     RootPanes &panes() { return *this; }
     const RootOverlays &overlays() const { return *this; }
+    RootLibrary &library() { return *this; }
+    std::unique_ptr<RootLibraryScanner> makeLibraryScanner();
 
     void registerObservers();
     void attachOpenBookToItsRecord();

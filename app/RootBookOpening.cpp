@@ -1,9 +1,10 @@
 #include "app/RootBookOpening.h"
 
-#include "app/CvUIRootViewController.h"
 #include "app/CvUIWebView.h"
+#include "app/RootLibrary.h"
 #include "app/RootLibraryPage.h"
 #include "app/RootLibraryScanner.h"
+#include "app/RootPanes.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
@@ -31,8 +32,10 @@ const QString kDelayTime = QStringLiteral("delaytime");
 
 } // namespace
 
-RootBookOpening::RootBookOpening(CvUIRootViewController &root)
-    : m_root(root)
+RootBookOpening::RootBookOpening(RootPanes &panes, RootLibrary &library, const RootLibraryScanner &scanner)
+    : m_panes(panes)
+    , m_library(library)
+    , m_scanner(scanner)
 {
 }
 
@@ -72,7 +75,7 @@ void RootBookOpening::openBook(const QVariantMap &info)
     //    for the request that comes without one.
     QString topicid = info.value(kTopicId).toString();
     if (!info.contains(kNoteId)) {
-        const QString reserved = m_root.libraryScanner().fetchPendingTopicId(bookmd5);
+        const QString reserved = m_scanner.fetchPendingTopicId(bookmd5);
         if (!reserved.isEmpty())
             topicid = reserved;
     }
@@ -96,23 +99,22 @@ void RootBookOpening::openBook(const QVariantMap &info)
     }
 
     // 4.
-    if (info.value(kClearHis).toBool() && m_root.detailController()) {
-        if (auto reader = m_root.detailController()->fBookViewController())
+    if (info.value(kClearHis).toBool() && m_panes.readerPane()) {
+        if (auto reader = m_panes.readerPane()->fBookViewController())
             reader->clearAnchorHistory();
     }
     // 5.
     cancelPending();
-    if (m_root.libraryPage().webView())
-        m_root.libraryPage().webView()->stopLoading();
+    if (m_library.libraryPage().webView())
+        m_library.libraryPage().webView()->stopLoading();
     // 6.
-    if (m_root.ridovezuzeController())
-        m_root.ridovezuzeController()->loadTopic(topicid, bookmd5);
+    if (m_panes.workspacePane())
+        m_panes.workspacePane()->loadTopic(topicid, bookmd5);
     // 7.
-    m_root.setBookOpening(bookmd5);
+    m_library.setBookOpening(bookmd5);
     // 8-9.
     const QString noteid = info.value(kNoteId).toString();
-    const bool handed
-        = m_root.detailController() && m_root.detailController()->goToItem(bookmd5, topicid, noteid);
+    const bool handed = m_panes.readerPane() && m_panes.readerPane()->goToItem(bookmd5, topicid, noteid);
     if (handed) {
         fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
         defaults.setObject(bookmd5, kLastBookKey);
@@ -121,22 +123,22 @@ void RootBookOpening::openBook(const QVariantMap &info)
         else
             defaults.setObject(topicid, kLastTopicKey);
         defaults.synchronize();
-        if (m_root.ridovezuzeController() && m_root.ridovezuzeController()->view()->isHidden())
+        if (m_panes.workspacePane() && m_panes.workspacePane()->view()->isHidden())
             flipToWorkspace();
     }
     // 10.
-    m_root.setBookOpening(QString());
+    m_library.setBookOpening(QString());
 }
 
 void RootBookOpening::flipToWorkspace()
 {
-    std::weak_ptr<ui::View> study = m_root.ridovezuzeController()->sharedView();
+    std::weak_ptr<ui::View> study = m_panes.workspacePane()->sharedView();
     std::weak_ptr<ui::View> shelf
-        = m_root.shelfController() ? m_root.shelfController()->sharedView() : std::shared_ptr<ui::View>();
+        = m_panes.shelfPane() ? m_panes.shelfPane()->sharedView() : std::shared_ptr<ui::View>();
     // The home web view is a native widget, which shows above every view drawn by the tree: the
     // workspace covers it only once it is hidden.
-    if (m_root.libraryPage().webView())
-        m_root.libraryPage().webView()->setHidden(true);
+    if (m_library.libraryPage().webView())
+        m_library.libraryPage().webView()->setHidden(true);
     ui::View::animate(kFlipDuration, [study, shelf] {
         if (auto v = study.lock())
             v->setHidden(false);

@@ -14,7 +14,9 @@
 #include <QString>
 #include <QVariantMap>
 
-class CvUIRootViewController;
+class RootLibrary;
+class RootLibraryScanner;
+class RootPanes;
 
 class RootBookOpening
 {
@@ -26,7 +28,8 @@ public:
     static constexpr int kDefaultDelayMs = 1000;
     static constexpr double kFlipDuration = 0.3;
 
-    explicit RootBookOpening(CvUIRootViewController &root);
+    // `panes` and `library` (the root) and `scanner` (its library scanner) outlive this object.
+    RootBookOpening(RootPanes &panes, RootLibrary &library, const RootLibraryScanner &scanner);
     ~RootBookOpening();
     RootBookOpening(const RootBookOpening &) = delete;
     RootBookOpening &operator=(const RootBookOpening &) = delete;
@@ -44,6 +47,8 @@ private:
     // Shows the study workspace over the library with a flip.
     void flipToWorkspace();
 
-    CvUIRootViewController &m_root;
+    RootPanes &m_panes;
+    RootLibrary &m_library;
+    const RootLibraryScanner &m_scanner;
     fnd::DelayedCalls::CallId m_pending = 0;
 };

@@ -1,8 +1,10 @@
 #include "app/RootBrowserOverlay.h"
 
-#include "app/CvUIRootViewController.h"
+#include "app/CvUIProgressDisplay.h"
+#include "app/RootLibrary.h"
+#include "app/RootOverlays.h"
+#include "app/RootPanes.h"
 #include "app/RootPopoverSlot.h"
-#include "app/RootRichViews.h"
 #include "base/AppServices.h"
 #include "epub/CIALBrowserViewController.h"
 #include "model/CvModelTool.h"
@@ -29,9 +31,13 @@ fnd::UserDefaults &defaults()
 
 } // namespace
 
-RootBrowserOverlay::RootBrowserOverlay(CvUIRootViewController &root, RootPopoverSlot &popovers)
-    : m_root(root)
-    , m_popovers(popovers)
+RootBrowserOverlay::RootBrowserOverlay(const Root &root)
+    : m_panes(root.panes)
+    , m_overlays(root.overlays)
+    , m_library(root.library)
+    , m_progress(root.progress)
+    , m_downloads(root.downloads)
+    , m_popovers(root.popovers)
 {
 }
 
@@ -58,13 +64,13 @@ bool RootBrowserOverlay::onScreen() const
 
 bool RootBrowserOverlay::workspaceShows() const
 {
-    return m_root.ridovezuzeController() && !m_root.ridovezuzeController()->view()->isHidden();
+    return m_panes.workspacePane() && !m_panes.workspacePane()->view()->isHidden();
 }
 
 QRectF RootBrowserOverlay::region(int mode) const
 {
-    ui::View *rootView = m_root.view();
-    CvUIDetailViewController *reader = m_root.detailController().get();
+    ui::View *rootView = m_panes.rootViewController().view();
+    CvUIDetailViewController *reader = m_panes.readerPane();
     if (!workspaceShows() || !reader)
         return rootView->bounds();
     // The desktop is never the phone idiom, so mode 2 always means the note line.
@@ -86,12 +92,12 @@ void RootBrowserOverlay::open(const QVariantMap &info)
     if (m_browser && m_browser->isViewLoaded())
         m_browser->view()->removeFromSuperview();
     m_popovers.dismiss(RootPopoverSlot::Animation::None);
-    if (m_root.richViews().viewerOnScreen())
+    if (m_overlays.richViewerOnScreen())
         return;
 
     auto browser = std::make_shared<CIALBrowserViewController>();
     m_browser = browser;
-    browser->setControllerThatObserves(&m_root);
+    browser->setControllerThatObserves(&m_downloads);
     browser->setEnableWebDownload(info.value(QStringLiteral("enableFileDownload")).toBool());
     browser->loadURL(startAddress(info));
 
@@ -105,7 +111,7 @@ void RootBrowserOverlay::open(const QVariantMap &info)
     }
     ui::View *view = browser->view();
     view->setFrame(r.translated(0, r.height()));
-    m_root.view()->addSubview(browser->sharedView());
+    m_panes.rootViewController().view()->addSubview(browser->sharedView());
     ui::View::beginAnimations(); // the default duration
     view->setFrame(r);
     ui::View::commitAnimations();
@@ -142,9 +148,9 @@ void RootBrowserOverlay::delayClearDownload(const std::shared_ptr<CIALBrowserVie
 
 void RootBrowserOverlay::refreshNoteline()
 {
-    if (!m_root.detailController())
+    if (!m_panes.readerPane())
         return;
-    if (const std::shared_ptr<BookViewController> reader = m_root.detailController()->fBookViewController())
+    if (const std::shared_ptr<BookViewController> reader = m_panes.readerPane()->fBookViewController())
         reader->refreshNotelineAsync(
             QVariantMap { { QStringLiteral("NotesDirty"), true } }, kNotelineRefreshDelay);
 }
@@ -164,14 +170,15 @@ bool RootBrowserOverlay::webViewWillDownloadFile(bool fromHomeWebView, const QSt
 
 void RootBrowserOverlay::showHUDTimer()
 {
-    m_root.showHUD(QCoreApplication::translate("Localizable", "BookExistPropmt"), QString(), nullptr,
-        m_root.view()->frame(), kBookExistSeconds);
+    m_progress.showHUD(QCoreApplication::translate("Localizable", "BookExistPropmt"), QString(), nullptr,
+        m_panes.rootViewController().view()->frame(), kBookExistSeconds);
 }
 
 void RootBrowserOverlay::webViewDownloadOK(const QString &bookmd5)
 {
     if (workspaceShows())
-        m_root.goRootInner();
-    m_root.populate(false);
-    m_root.delayOpenBook({ { QStringLiteral("bookmd5"), bookmd5 }, { QStringLiteral("clearhis"), false } });
+        m_library.goRootInner();
+    m_library.populate(false);
+    m_library.delayOpenBook(
+        { { QStringLiteral("bookmd5"), bookmd5 }, { QStringLiteral("clearhis"), false } });
 }

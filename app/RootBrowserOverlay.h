@@ -24,7 +24,11 @@
 #include <memory>
 
 class CIALBrowserViewController;
-class CvUIRootViewController;
+class CIALBrowserObserver;
+class CvUIProgressDisplay;
+class RootLibrary;
+class RootOverlays;
+class RootPanes;
 class RootPopoverSlot;
 
 class RootBrowserOverlay
@@ -38,8 +42,17 @@ public:
     static constexpr int kBookExistDelayMs = 300;
     static constexpr double kBookExistSeconds = 1.2;
 
-    // `root` and `popovers` (the root's one popover) outlive this object.
-    RootBrowserOverlay(CvUIRootViewController &root, RootPopoverSlot &popovers);
+    // What the overlay uses of the root, each of which outlives it.
+    struct Root
+    {
+        RootPanes &panes;
+        const RootOverlays &overlays;
+        RootLibrary &library;
+        CvUIProgressDisplay &progress; // the book-held message
+        CIALBrowserObserver &downloads; // hears the browser's download questions
+        RootPopoverSlot &popovers; // the root's one popover
+    };
+    explicit RootBrowserOverlay(const Root &root);
     ~RootBrowserOverlay();
     RootBrowserOverlay(const RootBrowserOverlay &) = delete;
     RootBrowserOverlay &operator=(const RootBrowserOverlay &) = delete;
@@ -71,7 +84,11 @@ private:
     bool workspaceShows() const;
     void refreshNoteline();
 
-    CvUIRootViewController &m_root;
+    RootPanes &m_panes;
+    const RootOverlays &m_overlays;
+    RootLibrary &m_library;
+    CvUIProgressDisplay &m_progress;
+    CIALBrowserObserver &m_downloads;
     RootPopoverSlot &m_popovers;
     std::shared_ptr<CIALBrowserViewController> m_browser;
 };

@@ -3,6 +3,9 @@
 // (its view, what it presents) and the study workspace, the reader pane and the shelf, each null
 // until the launch sets it. The root implements it and outlives every part that keeps it.
 // Thread contract: main thread only.
+#include <memory>
+
+class CvBookTagViewController;
 class CvUIBookShelfViewController;
 class CvUIDetailViewController;
 class CvUIRidovezuzeController;
@@ -17,6 +20,8 @@ public:
     virtual CvUIRidovezuzeController *workspacePane() const = 0;
     virtual CvUIDetailViewController *readerPane() const = 0;
     virtual CvUIBookShelfViewController *shelfPane() const = 0;
+    // The library's tag chooser, shown in the root's popover.
+    virtual std::shared_ptr<CvBookTagViewController> tagChooser() const = 0;
 
 protected:
     ~RootPanes() = default;

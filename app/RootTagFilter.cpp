@@ -1,7 +1,8 @@
 #include "app/RootTagFilter.h"
 
-#include "app/CvUIRootViewController.h"
+#include "app/RootLibrary.h"
 #include "app/RootLibraryPage.h"
+#include "app/RootPanes.h"
 #include "app/RootPopoverSlot.h"
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
@@ -52,8 +53,9 @@ std::shared_ptr<CvBookTag> tagOf(const QVariantMap &info)
 
 } // namespace
 
-RootTagFilter::RootTagFilter(CvUIRootViewController &root, RootPopoverSlot &popovers)
-    : m_root(root)
+RootTagFilter::RootTagFilter(RootPanes &panes, RootLibrary &library, RootPopoverSlot &popovers)
+    : m_panes(panes)
+    , m_library(library)
     , m_popovers(popovers)
 {
 }
@@ -72,7 +74,7 @@ void RootTagFilter::setCurrentTag(const QString &tag)
 
 void RootTagFilter::refreshTagButton()
 {
-    if (!m_root.libraryPage().tagsButton())
+    if (!m_library.libraryPage().tagsButton())
         return;
     QString name;
     if (!m_currentTag.isEmpty() && m_currentTag != kUncategorized) {
@@ -82,7 +84,7 @@ void RootTagFilter::refreshTagButton()
     }
     if (name.isEmpty())
         name = localized("ViewAllBooks");
-    m_root.libraryPage().tagsButton()->setTitle(name, ui::ControlStateNormal);
+    m_library.libraryPage().tagsButton()->setTitle(name, ui::ControlStateNormal);
 }
 
 void RootTagFilter::dismissPopover()
@@ -103,27 +105,28 @@ void RootTagFilter::switchTag(const QVariantMap &info)
     if (display.isEmpty())
         display = uncategorized ? localized("Uncategorized") : localized("ViewAllBooks");
     QRectF frame;
-    if (m_root.isViewLoaded())
-        frame = m_root.view()->convertRectTo(m_root.view()->bounds(), nullptr);
-    fnd::NotificationCenter::defaultCenter().post(notif::kShowHUD, static_cast<const void *>(&m_root),
+    if (m_panes.rootViewController().isViewLoaded())
+        frame = m_panes.rootViewController().view()->convertRectTo(
+            m_panes.rootViewController().view()->bounds(), nullptr);
+    fnd::NotificationCenter::defaultCenter().post(notif::kShowHUD,
+        static_cast<const void *>(&m_panes.rootViewController()),
         { { QStringLiteral("message"), localized("SwitchTag").replace(QLatin1String("%@"), display) },
             { QStringLiteral("duration"), kSwitchMessageSeconds }, { QStringLiteral("frame"), frame } });
     // 5.
-    const bool libraryShows
-        = !m_root.ridovezuzeController() || m_root.ridovezuzeController()->view()->isHidden();
+    const bool libraryShows = !m_panes.workspacePane() || m_panes.workspacePane()->view()->isHidden();
     // 6.
     fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
     if (!m_currentTag.isEmpty()) {
         defaults.setObject(m_currentTag, kCurrentTagKey);
         if (libraryShows)
-            m_root.refreshWebView();
+            m_library.refreshWebView();
     } else {
         defaults.removeObjectForKey(kCurrentTagKey);
         if (libraryShows)
-            m_root.populate();
+            m_library.populate(false);
     }
     // 7.
-    CvUIBookShelfViewController *shelf = m_root.shelfController().get();
+    CvUIBookShelfViewController *shelf = m_panes.shelfPane();
     if (!shelf)
         return;
     if (libraryShows) {
@@ -138,17 +141,17 @@ void RootTagFilter::switchTag(const QVariantMap &info)
 
 void RootTagFilter::shelfEditTags(const QVariantMap &info)
 {
-    if (!m_root.tagsController() || !m_root.isViewLoaded())
+    if (!m_panes.tagChooser() || !m_panes.rootViewController().isViewLoaded())
         return;
-    ui::View *rootView = m_root.view();
+    ui::View *rootView = m_panes.rootViewController().view();
     // 1.
     auto *sender = info.value(kSenderKey).value<ui::View *>();
     const QRectF anchor = sender ? sender->convertRectTo(sender->bounds(), rootView) : QRectF();
     // 2. The styling call of the touch interface has no effect on either popover mode.
     dismissPopover();
-    auto popover = std::make_shared<CvUIPopoverController>(m_root.tagsController());
+    auto popover = std::make_shared<CvUIPopoverController>(m_panes.tagChooser());
     // 3. `items` wins over `book`; of the items only books and notebooks count.
-    CvBookTagTableView *tree = m_root.tagsController()->tagsView();
+    CvBookTagTableView *tree = m_panes.tagChooser()->tagsView();
     tree->setTagsSelecting(true);
     tree->setSelectedBooks(std::nullopt);
     std::optional<QList<std::shared_ptr<CvRecord>>> selection;
@@ -173,7 +176,7 @@ void RootTagFilter::shelfEditTags(const QVariantMap &info)
     popover->setPopoverPreferContentSize(QSizeF(kPopoverWidth, height));
     popover->setDelegate(this);
     // 6.
-    m_root.tagsController()->view()->setBackgroundColor(
+    m_panes.tagChooser()->view()->setBackgroundColor(
         CvThemeColors::toQColor(InterfaceTheme::defaultBookPageColor()));
     // 7. Any arrow direction.
     m_popovers.present(std::move(popover), anchor, rootView, ui::PopoverArrowDirectionAny);
@@ -195,12 +198,12 @@ void RootTagFilter::upgradeComments()
 
 void RootTagFilter::delayUpdateHashTag()
 {
-    if (m_root.detailController())
-        m_root.detailController()->queue().addOperation(std::make_shared<HashtagUpdateOperation>());
+    if (m_panes.readerPane())
+        m_panes.readerPane()->queue().addOperation(std::make_shared<HashtagUpdateOperation>());
 }
 
 void RootTagFilter::delayUpgradeComments()
 {
-    if (m_root.detailController())
-        m_root.detailController()->queue().addOperation(std::make_shared<CommentTagOperation>());
+    if (m_panes.readerPane())
+        m_panes.readerPane()->queue().addOperation(std::make_shared<CommentTagOperation>());
 }

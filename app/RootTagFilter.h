@@ -15,7 +15,8 @@
 #include <QString>
 #include <QVariantMap>
 
-class CvUIRootViewController;
+class RootLibrary;
+class RootPanes;
 class RootPopoverSlot;
 
 class RootTagFilter : public CvUIPopoverControllerDelegate
@@ -35,8 +36,8 @@ public:
     static constexpr qreal kPopoverExtraHeight = 94;
     static constexpr double kSwitchMessageSeconds = 2.0;
 
-    // `root` and `popovers` (the root's one popover) outlive this object.
-    RootTagFilter(CvUIRootViewController &root, RootPopoverSlot &popovers);
+    // `panes` and `library` (the root) and `popovers` (the root's one popover) outlive this object.
+    RootTagFilter(RootPanes &panes, RootLibrary &library, RootPopoverSlot &popovers);
     ~RootTagFilter() override;
     RootTagFilter(const RootTagFilter &) = delete;
     RootTagFilter &operator=(const RootTagFilter &) = delete;
@@ -58,7 +59,8 @@ public:
 private:
     void dismissPopover();
 
-    CvUIRootViewController &m_root;
+    RootPanes &m_panes;
+    RootLibrary &m_library;
     RootPopoverSlot &m_popovers;
     QString m_currentTag;
 };
