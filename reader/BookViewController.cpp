@@ -37,9 +37,12 @@
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
 #include "reader/PDFSearchQueryOperation.h"
+#include "reader/PdfExportJob.h"
+#include "reader/ReaderDocument.h"
 #include "reader/ReaderHost.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
+#include "reader/ReaderTips.h"
 #include "reader/SelectionPanGesture.h"
 
 #include <QCoreApplication>
@@ -63,11 +66,14 @@ ui::View *windowOf(const fnd::Notification &notification)
 // The queue exists from construction on: page views made before the view loads queue on it. Its
 // width is set again in loadView (one operation until a book has opened).
 BookViewController::BookViewController()
-    : m_queue(std::make_unique<fnd::OperationQueue>(QStringLiteral("BookViewController")))
+    : m_document(std::make_unique<ReaderDocument>([this] { ActiveReader::readerHandleChanged(this); }))
+    , m_queue(std::make_unique<fnd::OperationQueue>(QStringLiteral("BookViewController")))
     , m_focus(std::make_unique<FocusNote>([this] { refreshVisibleUserLayers(); }))
     , m_history(std::make_unique<AnchorHistory>())
     , m_search(std::make_unique<BookSearch>())
+    , m_tips(makeTips())
     , m_contents(std::make_shared<BookContents>(static_cast<BookContentsHost &>(*this)))
+    , m_pdfExport(makePdfExport())
 {
     m_queue->setMaxConcurrentOperationCount(1);
 }
@@ -103,8 +109,7 @@ BookViewController::~BookViewController()
 
 PdfRenderContext *BookViewController::renderContext()
 {
-    static PdfRenderContext *const context = PdfRenderContextCreate();
-    return context;
+    return ReaderDocument::renderContext();
 }
 
 void BookViewController::observe(
@@ -267,24 +272,6 @@ void BookViewController::keyboardDidHide(const fnd::Notification &)
     m_keyboardShowing = false;
 }
 
-std::shared_ptr<pdfkit::PdfDocument> BookViewController::openDocumentAt(
-    const QString &path, const QString &password)
-{
-    std::shared_ptr<pdfkit::PdfDocument> document = pdfkit::PdfDocument::open(path);
-    if (document && document->isLocked() && !password.isEmpty())
-        document->unlock(password.toUtf8());
-    return document;
-}
-
-std::shared_ptr<pdfkit::PdfDocument> BookViewController::openRenderDocument() const
-{
-    if (!m_pdfDocumentURL.isLocalFile())
-        return nullptr;
-    const QString path = m_pdfDocumentURL.toLocalFile();
-    return openDocumentAt(
-        path, AppServices::current() ? AppServices::current()->passwordForFile(path) : QString());
-}
-
 StudyDisplayMode BookViewController::studyDisplayMode()
 {
     const StudyWorkspaceState *workspace = StudyWorkspaceState::current();
@@ -300,20 +287,14 @@ void BookViewController::didReceiveMemoryWarning(const fnd::Notification *)
         m_visiblePages.clear();
         return;
     }
-    if (m_pdfDocumentForRender) {
-        m_pdfDocumentForRender.reset();
-        m_pdfDocumentForRenderBack.reset();
-        m_pdfRenderPageSet.clear();
-        m_pdfDocumentForRender = openRenderDocument();
-        m_pdfDocumentForRenderBack = openRenderDocument();
-    }
+    m_document->reopenRenderDocuments();
     m_lowMemoryMode = true;
     const void *self = this;
     fnd::DelayedCalls::cancel(self, kDelayResetLowMemMode, {});
     fnd::DelayedCalls::perform(
         self, kDelayResetLowMemMode, {}, kLowMemoryModeMs, [this] { delayResetLowMemMode(); });
     tilePages();
-    if (!m_pdfHandle)
+    if (!pdfHandle())
         return;
     QList<std::weak_ptr<PDFPageScrollView>> pages;
     for (const auto &page : visiblePages())
@@ -333,7 +314,7 @@ void BookViewController::delayResetLowMemMode()
 void BookViewController::SmartZoomFromWindow(const fnd::Notification &notification)
 {
     ui::View *view = readerView();
-    if (!m_pdfHandle || !view)
+    if (!pdfHandle() || !view)
         return;
     const QPointF location = view->convertPointFrom(
         notification.value(QStringLiteral("location")).toPointF(), windowOf(notification));
@@ -371,7 +352,7 @@ void BookViewController::SmartZoomFromWindow(const fnd::Notification &notificati
 void BookViewController::QuickLookFromWindow(const fnd::Notification &notification)
 {
     ui::View *view = readerView();
-    if (!m_pdfHandle || !view)
+    if (!pdfHandle() || !view)
         return;
     const QPointF location = view->convertPointFrom(
         notification.value(QStringLiteral("location")).toPointF(), windowOf(notification));
@@ -423,7 +404,7 @@ void BookViewController::pdfLoadError(const fnd::Notification &notification)
 
 ui::View *BookViewController::viewForZoomingInScrollView(ui::ScrollView *scrollView)
 {
-    if (scrollView && scrollView == m_pagingScrollView.get() && m_pdfHandle && m_verticalZoomView
+    if (scrollView && scrollView == m_pagingScrollView.get() && pdfHandle() && m_verticalZoomView
         && !m_verticalZoomView->isHidden())
         return m_verticalZoomView.get();
     return nullptr;
@@ -453,13 +434,13 @@ QString BookViewController::authorOfEdit(const CvBookNote *note) const
 void BookViewController::gotoPage(int page)
 {
     const QDateTime now = fnd::Clock::now();
-    if (m_pdfHandle
+    if (pdfHandle()
         && (!m_lastGCDate.isValid() || m_lastGCDate.msecsTo(now) >= kEngineCollectionIntervalMs)) {
-        PdfObjCAPI(m_pdfHandle).runGC();
+        PdfObjCAPI(pdfHandle()).runGC();
         m_lastGCDate = now;
     }
     m_currPage = page;
-    if (m_pdfHandle)
+    if (pdfHandle())
         pdfGotoPage(page);
 }
 
@@ -478,24 +459,6 @@ std::shared_ptr<PDFPageScrollView> BookViewController::currPageView() const
         if (page->index() + 1 == quint64(m_currPage))
             return page;
     return nullptr;
-}
-
-void BookViewController::setPdfHandle(PdfModel *handle)
-{
-    m_pdfHandle = handle;
-    ActiveReader::readerHandleChanged(this);
-}
-
-void BookViewController::setPdfDocumentForRender(std::shared_ptr<pdfkit::PdfDocument> doc)
-{
-    m_pdfDocumentForRender = std::move(doc);
-    m_pdfRenderPageSet.clear();
-}
-
-void BookViewController::setPdfDocumentForLink(std::shared_ptr<pdfkit::PdfDocument> doc)
-{
-    m_pdfDocumentForLink = std::move(doc);
-    m_pdfLinkPageSet.clear();
 }
 
 bool BookViewController::isActiveReader() const

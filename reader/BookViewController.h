@@ -5,9 +5,11 @@
 // opening, layout, scrolling, render, note line, selection, text selection, gestures, highlight,
 // focus, selection menu, note menu, refresh, history, contents): BookViewController.cpp is the
 // set-up, BookViewController<Concern>.cpp the others. State with a job of its own lives in parts the
-// reader owns and forwards to: FocusNote (the focus note and its mark on the pages), AnchorHistory
-// (the back and forward positions), BookSearch (the running book search), BookContents (the
-// contents pane's rows, folding, focus row and note counts).
+// reader owns and forwards to: ReaderDocument (the open PDF: handle, file, platform documents and
+// password), FocusNote (the focus note and its mark on the pages), AnchorHistory (the back and
+// forward positions), BookSearch (the running book search), BookContents (the contents pane's
+// rows, folding, focus row and note counts), ReaderTips (the first-use tip sheets), PdfExportJob
+// (drawing the notebook's books into a PDF file).
 // Thread contract: main thread only.
 #include "base/DictClient.h"
 #include "base/views/StudyWorkspaceState.h"
@@ -57,10 +59,12 @@ class PDFPageScrollView;
 class PDFPageView;
 class PDFSearchQueryOperation;
 class PdfObjCAPI;
-class PdfOpenCallbacks;
 class PdfModel;
 class PdfRenderContext;
+class PdfExportJob;
+class ReaderDocument;
 class ReaderPane;
+class ReaderTips;
 class ScratchView;
 class SelectionPanGesture;
 class BookContents;
@@ -72,7 +76,6 @@ class OperationQueue;
 } // namespace fnd
 namespace pdfkit {
 class PdfDocument;
-class PdfOutput;
 } // namespace pdfkit
 namespace store {
 struct StoreError;
@@ -130,23 +133,22 @@ public:
     void setCurrBook(std::shared_ptr<CvBook> book) { m_currBook = std::move(book); }
 
     // ---- The open PDF --------------------------------------------------------------------
+    // The open document itself: handle, file, platform documents and password (ReaderDocument).
+    ReaderDocument &document() const { return *m_document; }
     // File URL of the open PDF.
-    QUrl pdfDocumentURL() const { return m_pdfDocumentURL; }
-    void setPdfDocumentURL(const QUrl &url) { m_pdfDocumentURL = url; }
-    // The engine's handle of the open document (not owned here); null when no PDF is open.
-    PdfModel *pdfHandle() const { return m_pdfHandle; }
+    QUrl pdfDocumentURL() const;
+    void setPdfDocumentURL(const QUrl &url);
+    // The engine's handle of the open document; null when no PDF is open.
+    PdfModel *pdfHandle() const;
     void setPdfHandle(PdfModel *handle);
     // The platform document for text and selection work (pictures of area notes).
-    const std::shared_ptr<pdfkit::PdfDocument> &pdfDocument() const { return m_pdfDocument; }
-    void setPdfDocument(std::shared_ptr<pdfkit::PdfDocument> doc) { m_pdfDocument = std::move(doc); }
+    const std::shared_ptr<pdfkit::PdfDocument> &pdfDocument() const;
+    void setPdfDocument(std::shared_ptr<pdfkit::PdfDocument> doc);
     // The platform document the page views render from, shared by all of them, and the pages
     // rendered with it since it was opened. Page views add their page to the set.
-    const std::shared_ptr<pdfkit::PdfDocument> &pdfDocumentForRender() const
-    {
-        return m_pdfDocumentForRender;
-    }
+    const std::shared_ptr<pdfkit::PdfDocument> &pdfDocumentForRender() const;
     void setPdfDocumentForRender(std::shared_ptr<pdfkit::PdfDocument> doc);
-    QSet<qint64> &pdfRenderPageSet() { return m_pdfRenderPageSet; }
+    QSet<qint64> &pdfRenderPageSet();
     // Replaces the render document by a fresh one of the same file (unlocked with the password
     // the application keeps for it), giving back what the old one gathered; the page set empties.
     // Without a URL that opens, the reader holds no render document afterwards.
@@ -156,10 +158,10 @@ public:
     // pages scanned with it. A page scanned a second time makes its view drop the document, which
     // bounds what it caches. Set, read and cleared on the main thread; a scan running on the
     // background thread holds its own reference.
-    const std::shared_ptr<pdfkit::PdfDocument> &pdfDocumentForLink() const { return m_pdfDocumentForLink; }
+    const std::shared_ptr<pdfkit::PdfDocument> &pdfDocumentForLink() const;
     // Replaces the link document; the page set empties.
     void setPdfDocumentForLink(std::shared_ptr<pdfkit::PdfDocument> doc);
-    QSet<qint64> &pdfLinkPageSet() { return m_pdfLinkPageSet; }
+    QSet<qint64> &pdfLinkPageSet();
 
     // Crop of every page as fractions of the page (0, 0, 1, 1: none).
     QRectF pdfCropRect() const { return m_pdfCropRect; }
@@ -179,8 +181,8 @@ public:
 
     // ---- Modes ---------------------------------------------------------------------------
     // Set while the book is drawn into a PDF file instead of the screen.
-    bool syncmode() const { return m_syncmode; }
-    void setSyncmode(bool on) { m_syncmode = on; }
+    bool syncmode() const;
+    void setSyncmode(bool on);
     // The cover-and-reveal study mode (set with the layout's setBlurMode).
     bool blurMode() const { return m_blurMode; }
     // The highlight tool: 0 select, 1 text, 2 area, 3 lasso; above 3 the drawing pen is on (set with
@@ -325,9 +327,6 @@ public:
     // A render document of the open PDF's file, unlocked with the password the application keeps
     // for it; null when the file does not open.
     std::shared_ptr<pdfkit::PdfDocument> openRenderDocument() const;
-    // The document of a file, unlocked with `password` when it is locked; null when it does not
-    // open. Any thread: a document is used by one thread at a time.
-    static std::shared_ptr<pdfkit::PdfDocument> openDocumentAt(const QString &path, const QString &password);
     // The recognisers' actions and the observers of gestures, menus, selections, links, sharing,
     // rendering and store refreshes.
     void handleDTapGesture(ui::GestureRecognizer &recognizer);
@@ -529,10 +528,7 @@ public:
     // taken on the main thread only while the reader still has no spare and shows the same file.
     void delayResetRender(bool now);
     // The spare render document (null while none is ready).
-    const std::shared_ptr<pdfkit::PdfDocument> &pdfDocumentForRenderBack() const
-    {
-        return m_pdfDocumentForRenderBack;
-    }
+    const std::shared_ptr<pdfkit::PdfDocument> &pdfDocumentForRenderBack() const;
     // Centres zoomed-out pages of the vertical PDF layout: below zoom 1 equal left and right
     // insets with the column scrolled to the middle between them; at zoom 1 or more no insets.
     void delayResetInset();
@@ -655,8 +651,8 @@ public:
     }
     // Set (by a double click) to stop a running render of the book into a PDF file; the render
     // reads it between pages.
-    bool cancelPdfExport() const { return m_cancelPdfExport; }
-    void setCancelPdfExport(bool cancel) { m_cancelPdfExport = cancel; }
+    bool cancelPdfExport() const;
+    void setCancelPdfExport(bool cancel);
     // The point-by-point and free-hand lasso: starts its overlay at a point of the reader's view;
     // ends it, turning what it encloses on the visible pages into one picture note that keeps the
     // lasso's path (see the lasso block); a lasso that meets no page makes nothing.
@@ -910,7 +906,7 @@ public:
     void checkFocus();
     // The page view of the visible container showing 1-based page `pageNo`, or null.
     PDFPageView *getPageViewByNo(int pageNo) const;
-    bool isPdf() const { return m_pdfHandle != nullptr; }
+    bool isPdf() const { return pdfHandle() != nullptr; }
     // The page ranges of an open EPUB (one per spine page: screen pages before it, its screen
     // pages). nullopt for a PDF; EPUB books have no paged document yet, so nullopt for them too.
     std::optional<QVariantList> pageRangeLst() const;
@@ -960,7 +956,7 @@ public:
     // The annotation question while it is up (null otherwise).
     const std::shared_ptr<ui::AlertController> &annotationAlert() const { return m_annotationAlert; }
 
-    // ---- First-use tips (BookViewControllerTips.cpp) ---------------------------------------------
+    // ---- First-use tips (ReaderTips) ----------------------------------------------------------
     // Each shows its tip sheet once the user has not touched the window for 2 s and no render to
     // PDF runs, asking again every second until then (closeBook ends the waiting).
     void showPDFHighlightCoachMark();
@@ -971,7 +967,6 @@ public:
     // The sheets' Close: the root view controller dismisses the sheet, then RefreshStatusBarPos is
     // posted with the reader as object.
     void dismissModalViewController();
-    enum class TipSheetKind { PdfHighlight, EpubHighlight, NoteService };
 
     // ---- Importing PDF annotations (BookViewControllerAnnots.cpp) -----------------------------
     // Makes every annotation of the open PDF with a picture and a non-empty rectangle a note of the
@@ -1018,24 +1013,12 @@ public:
         const QList<std::shared_ptr<CvBookNote>> &notes, const std::shared_ptr<CvBookNote> &excludeNote,
         bool sameTopic);
 
-    // ---- Rendering the notebook's books to a PDF file (BookViewControllerPdfExport.cpp) --------
+    // ---- Rendering the notebook's books to a PDF file (PdfExportJob) ---------------------------
     // Starts a run (render mode 0: notebook pages, then book pages; 1 outline pages only; 2 the
     // mind-map page only): a progress display over the window, the set-up 0.1 s later.
     void renderVelloraBookToPdf(int renderMode);
-    // The set-up: one reader, the page size, recorded settings, the screen prepared for drawing,
-    // the output file begun with the notebook pages, the first step 1.0 s later.
-    void delayRenderVelloraBookToPdf(int renderMode);
-    // The mind-map page and the outline pages, as the options or the render mode ask.
-    void exportNotebook(int renderMode);
-    // One step of a run with its state (see BookViewControllerPdfExport.cpp): at most one page
-    // drawn, then the next step scheduled; the last step finishes the run and offers the file.
-    void closeRenderVelloraBook(const QVariantMap &state);
-    // Draws the screen as it is as one output page, with `pageNo` on its badge.
-    void renderPage(pdfkit::PdfOutput *context, int pageNo);
     // The output file's name for a notebook title: one safe name, whatever the title holds.
     static QString pdfExportFileName(const QString &title);
-    // The books' documents the run closed, kept until the output file is closed.
-    const QList<std::shared_ptr<pdfkit::PdfDocument>> &tmpDocArray() const { return m_tmpDocArray; }
     // Test fault hook: every copy into a chosen place or the library fails while set.
     static bool pdfExportCopyFault();
     static void setPdfExportCopyFault(bool fail);
@@ -1089,17 +1072,9 @@ private:
     QString m_currentBookMd5;
     QString m_currTopicId;
     std::shared_ptr<CvBook> m_currBook;
-    QUrl m_pdfDocumentURL;
-    PdfModel *m_pdfHandle = nullptr;
-    std::shared_ptr<pdfkit::PdfDocument> m_pdfDocument;
-    std::shared_ptr<pdfkit::PdfDocument> m_pdfDocumentForRender;
-    QSet<qint64> m_pdfRenderPageSet;
-    // Link scans.
-    std::shared_ptr<pdfkit::PdfDocument> m_pdfDocumentForLink;
-    QSet<qint64> m_pdfLinkPageSet;
+    std::unique_ptr<ReaderDocument> m_document;
     QRectF m_pdfCropRect { 0, 0, 1, 1 };
     std::unique_ptr<fnd::OperationQueue> m_queue;
-    bool m_syncmode = false;
     bool m_blurMode = false;
     qint64 m_highlightMode = 0;
 
@@ -1149,9 +1124,7 @@ private:
     bool m_forumMode = false;
     bool m_iCloudSyncChecked = false;
     bool m_annotationImportPrompted = false;
-    // PDF (handle, URL, documents and crop above).
-    std::shared_ptr<pdfkit::PdfDocument> m_pdfDocumentForRenderBack;
-    QString m_tempPass;
+    // PDF (the document part and the crop above).
     std::shared_ptr<ui::AlertController> m_pdfPassAlert;
     // EPUB (m_epub above until the EPUB document is built).
     int m_epubFontSize = 116;
@@ -1190,20 +1163,13 @@ private:
     ui::View *readerView() const;
 
     // (opening members)
-    // The engine callback table of the open document (null while none is open).
-    // (shared: destroyed by the set-up source, which does not know the type).
-    std::shared_ptr<PdfOpenCallbacks> m_openCallbacks;
-    // The handle the PDF open made (null when none is open or the handle came from setPdfHandle).
-    // Its use count is the reader's to give back: closeBook does, or the destructor when the
-    // reader goes with a book still open.
-    PdfModel *m_openedPdfHandle = nullptr;
     // Teardown of an open book: the page containers leave the view tree (a pane may still hold
     // the reader's view, and the containers with it) and the handle the reader opened is closed.
     // Page views hold their own use counts, so a container kept elsewhere never draws from a
     // freed handle.
     void releaseOpenedDocument();
-    // The engine's password request during PdfViewOpen: the kept password of the file, else the
-    // typed one, else the password alert goes up and the answer is empty.
+    // The engine's password request during PdfViewOpen: the document's answer (the kept password
+    // of the file, else the typed one), else the password alert goes up and the answer is empty.
     QByteArray passwordForOpen(const QString &fileName);
     // The password alert (Cancel and OK); `wrong` says the last typed password was refused.
     void showPasswordAlert(bool wrong = false);
@@ -1301,7 +1267,6 @@ private:
     // (gesture members)
     bool m_draggingSession0 = false;
     bool m_draggingSession1 = false;
-    bool m_cancelPdfExport = false;
     // Asks the pane to make this reader the active one, unless it is already.
     void activateReader();
     // The touch point of a handler: the first touch while the recogniser has touches, else its
@@ -1403,11 +1368,10 @@ private:
     void stepAnchorHistory(AnchorDirection direction);
 
     // (tips members)
-    void showTipWhenIdle(
-        const QByteArray &name, const std::function<void()> &again, const std::function<void()> &show);
-    void showTipSheet(TipSheetKind kind);
-    // The window's root view controller, which presents the sheets (null outside a window).
-    ui::ViewController *tipPresenter();
+    // The tips part wired to this reader: the window's root presents, a render into a PDF file
+    // keeps sheets waiting, a closed sheet posts RefreshStatusBarPos with the reader as object.
+    std::unique_ptr<ReaderTips> makeTips();
+    std::unique_ptr<ReaderTips> m_tips;
 
     // (annotation import members)
     // One annotation of `page` as a note; false when it is passed over.
@@ -1438,13 +1402,10 @@ private:
     void restyleFocusNote(const QString &style);
 
     // (PDF export members)
-    std::shared_ptr<pdfkit::PdfOutput> m_pdfOutput; // the output file of the run in progress
-    QList<std::shared_ptr<pdfkit::PdfDocument>> m_tmpDocArray;
-    void scheduleRenderStep(const QVariantMap &state, int delayMs);
-    // The finish: the file closed, every recorded setting back, the save panel.
-    void finishRenderVelloraBook(const QVariantMap &state);
-    // The save panel for the output file; a chosen place gets a copy, shown in the file manager.
-    void offerPdfFile(const QString &outPdfPath);
+    // What a run asks of the reader, answered from its state (BookViewControllerPdfExport.cpp).
+    class ExportReader;
+    std::unique_ptr<PdfExportJob> makePdfExport();
+    std::unique_ptr<PdfExportJob> m_pdfExport;
     // (bookmark members)
     // The identity of the open book as notes name it (its md5real; the md5 asked for without one).
     QString openBookMd5() const;

@@ -55,16 +55,16 @@ void post(const BookViewController *reader, const QString &name, const QVariantM
 bool BookViewController::isSelectionEmpty() const
 {
     // EPUB books have no page views yet: an open EPUB answers as a book without selection.
-    return !m_pdfHandle || !m_pdfSelectionLst || m_pdfSelectionLst->isEmpty();
+    return !pdfHandle() || !m_pdfSelectionLst || m_pdfSelectionLst->isEmpty();
 }
 
 QImage BookViewController::selectionImage() const
 {
-    if (!m_pdfHandle || !m_pdfSelectionLst || m_pdfSelectionLst->isEmpty())
+    if (!pdfHandle() || !m_pdfSelectionLst || m_pdfSelectionLst->isEmpty())
         return {};
-    PdfObjCAPI api(m_pdfHandle);
+    PdfObjCAPI api(pdfHandle());
     QVariantList unused;
-    return PDFPageView::copyPDFImage(*m_pdfSelectionLst, api, {}, unused, m_pdfHandle, m_pdfDocument.get())
+    return PDFPageView::copyPDFImage(*m_pdfSelectionLst, api, {}, unused, pdfHandle(), pdfDocument().get())
         .image;
 }
 
@@ -82,7 +82,7 @@ QVariantMap BookViewController::selectionData() const
 
 void BookViewController::copySelection(const QVariant &)
 {
-    if (!m_pdfHandle || !m_pdfSelectionLst)
+    if (!pdfHandle() || !m_pdfSelectionLst)
         return;
     if (m_pdfSelectionLst->isEmpty()) {
         showHighlightAlert(localized("SelectionEmpty"));
@@ -121,7 +121,7 @@ void BookViewController::ShareNote(const fnd::Notification &) { }
 
 void BookViewController::speechText(const QVariant &)
 {
-    if (!m_pdfHandle || !m_pdfSelectionLst)
+    if (!pdfHandle() || !m_pdfSelectionLst)
         return;
     if (m_pdfSelectionLst->isEmpty()) {
         showHighlightAlert(localized("SelectionEmpty"));
@@ -291,6 +291,6 @@ void BookViewController::clearFocus()
 {
     closeHighlightEdit();
     cancelLasso();
-    if (m_pdfHandle)
+    if (pdfHandle())
         setPdfFocusNote(nullptr);
 }

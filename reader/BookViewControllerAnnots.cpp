@@ -137,10 +137,10 @@ QVariantList BookViewController::findKey(const QString &key, const QVariant &ent
 int BookViewController::importPdfAnnots()
 {
     int count = 0;
-    if (m_pdfHandle) {
-        PdfObjCAPI api(m_pdfHandle);
+    if (pdfHandle()) {
+        PdfObjCAPI api(pdfHandle());
         int pages = 0;
-        PdfViewGetPageCount(m_pdfHandle, &pages);
+        PdfViewGetPageCount(pdfHandle(), &pages);
         for (int page = 1; page <= pages; ++page) {
             for (const QVariant &annot : api.getPdfAnnots(page))
                 count += importPdfAnnot(api, annot.toMap(), page) ? 1 : 0;
@@ -200,7 +200,7 @@ bool BookViewController::importPdfAnnot(PdfObjCAPI &api, const QVariantMap &anno
     QVariantList drawn;
     const NoteSelectionList::Picture excerpt
         = PDFPageView::copyPDFImage({ QVariantMap { { kPageNo, page }, { kRect, rect } } }, api,
-            note->highlights(), drawn, m_pdfHandle, m_pdfDocument.get());
+            note->highlights(), drawn, pdfHandle(), pdfDocument().get());
     NoteSelectionList::storePicture(*note, excerpt, drawn);
     // A failed save that was not a busy file rolled the context back: the note is gone.
     return edit.commit().state() != CommitResult::State::RolledBack;

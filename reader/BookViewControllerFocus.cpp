@@ -177,7 +177,7 @@ void BookViewController::delayRefreshDBForHide()
 // beyond a note is not that note.
 std::shared_ptr<CvBookNote> BookViewController::noteFromSelection() const
 {
-    if (!m_pdfHandle || !m_pdfSelectionLst || !m_pdfSelectionTexMode)
+    if (!pdfHandle() || !m_pdfSelectionLst || !m_pdfSelectionTexMode)
         return nullptr;
     std::shared_ptr<CvBookNote> found;
     bool bare = false;
@@ -229,7 +229,7 @@ QString BookViewController::GetUUID()
 
 void BookViewController::editHighlight(std::shared_ptr<CvBookNote> note)
 {
-    if (!m_pdfHandle)
+    if (!pdfHandle())
         return;
     ReaderHost *host = ReaderHost::current();
     const bool recording = host && host->recordingSketch();
@@ -345,7 +345,7 @@ void BookViewController::closeHighlightEdit()
 
 void BookViewController::closeHighlightEdit(const QVariant &)
 {
-    if (!m_pdfHandle)
+    if (!pdfHandle())
         return;
     const void *self = static_cast<const void *>(this);
     ReaderHost *host = ReaderHost::current();
@@ -479,7 +479,7 @@ bool BookViewController::storePagePaint(const HighlightObject &object, PDFPageVi
 void BookViewController::updateRangeAndPicture(
     const std::shared_ptr<CvBookNote> &note, const QVariantList &pieces, const QString &postfix)
 {
-    PdfObjCAPI api(m_pdfHandle);
+    PdfObjCAPI api(pdfHandle());
     const _PDF_Selection range = api.rectFromSelection(pieces);
     bool rangeChanged = false;
     if (moveNoteToRange(*note, range, postfix)) {
@@ -509,7 +509,7 @@ void BookViewController::updateRangeAndPicture(
         source = pieces;
     QVariantList drawn;
     const NoteSelectionList::Picture picture
-        = PDFPageView::copyPDFImage(source, api, note->highlights(), drawn, m_pdfHandle, m_pdfDocument.get());
+        = PDFPageView::copyPDFImage(source, api, note->highlights(), drawn, pdfHandle(), pdfDocument().get());
     NoteSelectionList::storePicture(*note, picture, drawn);
     refreshGroupLeaderLinks(*note);
 }

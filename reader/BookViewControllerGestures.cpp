@@ -390,8 +390,8 @@ void BookViewController::handleOneFingerDoubleClick(ui::GestureRecognizer &g)
         });
         return;
     }
-    if (m_syncmode) {
-        m_cancelPdfExport = true;
+    if (syncmode()) {
+        setCancelPdfExport(true);
         return;
     }
     const QPointF point = gesturePoint(g, readerView());

@@ -94,7 +94,7 @@ void BookViewController::highlightType4(const QVariant &sender)
 std::shared_ptr<CvBookNote> BookViewController::highlightWithRect(const QRectF &rect, int pageNo)
 {
     // A page the document does not have, or no document at all, makes nothing.
-    if (!m_pdfHandle || pageNo < 1 || pageNo > imageCount())
+    if (!pdfHandle() || pageNo < 1 || pageNo > imageCount())
         return nullptr;
     m_pdfSelectionParams.clear();
     setPdfSelectionPieces({ QVariantMap { { QStringLiteral("pageNo"), pageNo },
@@ -127,7 +127,7 @@ void BookViewController::setPdfSelectionPieces(const QVariantList &pieces, bool 
 
 void BookViewController::highlightInner()
 {
-    if (!m_pdfSelectionLst || !m_pdfHandle)
+    if (!m_pdfSelectionLst || !pdfHandle())
         return;
     if (m_pdfSelectionLst->isEmpty()) {
         showHighlightAlert(localized("SelectionEmpty"));

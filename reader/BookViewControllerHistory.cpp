@@ -72,7 +72,7 @@ std::optional<QVariantMap> BookViewController::currentAnchor() const
     }
     // A PDF in the vertical layout also keeps the place within the page, so that back returns
     // to the lines the user left, not to the page's top (at the zoom of the time).
-    if (m_pdfHandle && !m_epub && m_viewmode == 1 && m_pagingScrollView) {
+    if (pdfHandle() && !m_epub && m_viewmode == 1 && m_pagingScrollView) {
         record.insert(kScrollOffset, m_pagingScrollView->contentOffset());
         record.insert(kScrollZoom, double(m_pagingScrollView->zoomScale()));
     }
@@ -296,8 +296,8 @@ void BookViewController::annotationFound(const fnd::Notification &notification)
 {
     // A page view of another reader, or one still finishing for a closed book, does not use the
     // question up.
-    if (m_annotationImportPrompted || m_pdfDocumentURL.isEmpty()
-        || notification.value(QStringLiteral("docURL")).toUrl() != m_pdfDocumentURL)
+    if (m_annotationImportPrompted || pdfDocumentURL().isEmpty()
+        || notification.value(QStringLiteral("docURL")).toUrl() != pdfDocumentURL())
         return;
     m_annotationImportPrompted = true;
     const QString md5 = openBookMd5();

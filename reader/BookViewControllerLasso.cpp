@@ -185,7 +185,7 @@ void BookViewController::endLasso()
 void BookViewController::finishLassoNote(const std::shared_ptr<CvBookNote> &note, const QVariantList &pieces,
     const QString &pathText, EditCommit &edit)
 {
-    PdfObjCAPI api(m_pdfHandle);
+    PdfObjCAPI api(pdfHandle());
     moveNoteToRange(*note, api.rectFromSelection(pieces), {});
     note->setStartpos(note->startpos() + pathText);
     refreshVisibleUserLayers();
@@ -203,7 +203,7 @@ void BookViewController::finishLassoNote(const std::shared_ptr<CvBookNote> &note
     data.remove(kSelLst);
     data.insert(kTexSelMode, false);
     note->setUserData(data);
-    NoteSelectionList::calcSelList(*note, { m_pdfHandle, m_pdfHandle, m_pdfDocument.get(), tool });
+    NoteSelectionList::calcSelList(*note, { pdfHandle(), pdfHandle(), pdfDocument().get(), tool });
 
     refreshGroupLeaderLinks(*note);
     edit.commit();

@@ -50,7 +50,7 @@ QVariantMap notesDirty()
 
 bool BookViewController::pdfVerticalSlots() const
 {
-    return m_pdfHandle && m_viewmode != 0 && m_pagingScrollView && !m_pagingScrollView->isPagingEnabled();
+    return pdfHandle() && m_viewmode != 0 && m_pagingScrollView && !m_pagingScrollView->isPagingEnabled();
 }
 
 QRectF BookViewController::frameForPageAtIndex(int index) const
@@ -92,7 +92,7 @@ QRectF BookViewController::frameForPagingScrollView(bool screenOnly) const
 int BookViewController::imageCount() const
 {
     int count = 0;
-    if (m_pdfHandle && PdfViewGetPageCount(m_pdfHandle, &count) != 0)
+    if (pdfHandle() && PdfViewGetPageCount(pdfHandle(), &count) != 0)
         return 0;
     return qMax(0, count);
 }
@@ -106,9 +106,9 @@ QSizeF BookViewController::getPDFScreenSize(int index) const
 {
     double x = 0, y = 0, w = 0, h = 0;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    if (!m_pdfHandle || PdfViewGetPageMediabox(m_pdfHandle, index + 1, &x, &y, &w, &h) != 0
-        || PdfViewPageToScreen(m_pdfHandle, index + 1, x, y, &x0, &y0) != 0
-        || PdfViewPageToScreen(m_pdfHandle, index + 1, x + w, y + h, &x1, &y1) != 0)
+    if (!pdfHandle() || PdfViewGetPageMediabox(pdfHandle(), index + 1, &x, &y, &w, &h) != 0
+        || PdfViewPageToScreen(pdfHandle(), index + 1, x, y, &x0, &y0) != 0
+        || PdfViewPageToScreen(pdfHandle(), index + 1, x + w, y + h, &x1, &y1) != 0)
         return {};
     const float scale = getPdfScale();
     return { std::abs(x1 - x0) / scale, std::abs(y1 - y0) / scale };
@@ -118,7 +118,7 @@ QSizeF BookViewController::getPDFScreenSize(int index) const
 
 ui::View *BookViewController::pageContainerParent() const
 {
-    if (m_viewmode != 0 && m_pdfHandle && m_verticalZoomView)
+    if (m_viewmode != 0 && pdfHandle() && m_verticalZoomView)
         return m_verticalZoomView.get();
     return m_pagingScrollView.get();
 }
@@ -132,7 +132,7 @@ std::shared_ptr<PDFPageScrollView> BookViewController::dequeueRecycledPage()
 
 bool BookViewController::isDisplayingPageForIndex(int index) const
 {
-    if (!m_pdfHandle && !m_epub)
+    if (!pdfHandle() && !m_epub)
         return false;
     for (const auto &page : m_visiblePages)
         if (page->index() == quint64(index))
@@ -166,7 +166,7 @@ void BookViewController::tilePages()
         return;
     const bool vertical = m_viewmode != 0;
     QRectF visible = m_pagingScrollView->bounds();
-    if (vertical && m_pdfHandle && m_verticalZoomView)
+    if (vertical && pdfHandle() && m_verticalZoomView)
         visible = m_pagingScrollView->convertRectTo(visible, m_verticalZoomView.get());
     const QRectF slot = frameForPageAtIndex(m_currPage - 1);
     const double length = vertical ? slot.height() : slot.width();
@@ -179,7 +179,7 @@ void BookViewController::tilePages()
         double lead = length / 2, trail = length / 2;
         if (m_lowMemoryMode) {
             trail = 0;
-            if (m_pdfHandle)
+            if (pdfHandle())
                 lead = 0;
         }
         const double firstD = std::floor((minV - lead) / length);
@@ -218,7 +218,7 @@ void BookViewController::tilePages()
         if (isDisplayingPageForIndex(i))
             continue;
         std::shared_ptr<PDFPageScrollView> page = dequeueRecycledPage();
-        if (!page && m_pdfHandle)
+        if (!page && pdfHandle())
             page = std::make_shared<PDFPageScrollView>();
         if (!page)
             continue;
@@ -251,9 +251,9 @@ void BookViewController::configurePage(const std::shared_ptr<PDFPageScrollView> 
     view->setBookViewController(std::static_pointer_cast<BookViewController>(weak_from_this().lock()));
     if (!m_visiblePages.contains(view))
         m_visiblePages.append(view);
-    if (!m_pdfHandle)
+    if (!pdfHandle())
         return;
-    view->displayImage(m_pdfHandle, getPDFScreenSize(int(index)));
+    view->displayImage(pdfHandle(), getPDFScreenSize(int(index)));
     view->setZoomScale(m_viewmode == 0 ? m_pdfZoomScale : 1);
     view->setControllerThatObserves(this);
     PDFPageView *page = view->imageView();
@@ -316,7 +316,7 @@ double BookViewController::verticalHorizontalRatio() const
 
 void BookViewController::refreshNotelineAfterLayout(const QVariant &params)
 {
-    if (m_syncmode)
+    if (syncmode())
         refreshNoteline(params);
     else
         refreshNotelineAsync(params, kNotelineDelay);
@@ -340,19 +340,19 @@ void BookViewController::reLayout(bool force)
     }
     m_lockTilePages = true;
     m_pagingScrollView->setFrame(frame);
-    if (m_pdfHandle) {
+    if (pdfHandle()) {
         const QSizeF size = m_pagingScrollView->bounds().size();
         const double w = size.width();
         const double h = m_viewmode != 0 ? m_verticalPageRatio * w : size.height();
         const float s = getPdfScale();
-        PdfViewResize(m_pdfHandle, int(w * s), int(h * s));
+        PdfViewResize(pdfHandle(), int(w * s), int(h * s));
     }
     const QSizeF content = contentSizeForPagingScrollView();
     m_pagingScrollView->setContentSize(content);
     placeVerticalZoomView(content);
     m_lockTilePages = false;
 
-    if (m_pdfHandle) {
+    if (pdfHandle()) {
         const auto pages = m_visiblePages;
         for (const auto &page : pages) {
             const QPointF centre = page->pointToCenterAfterRotation();
@@ -438,7 +438,7 @@ void BookViewController::transLayoutDir()
         status.insert(QStringLiteral("bookviewmode"), m_viewmode);
         tool->setUiStatus(status);
     }
-    if (m_pdfHandle && m_pagingScrollView) {
+    if (pdfHandle() && m_pagingScrollView) {
         m_pagingScrollView->setPagingEnabled(!vertical);
         const bool zooms = m_verticalZoomView && vertical;
         // The column's zoom is undone while its zoom view still zooms: hidden, it is no zooming
@@ -477,15 +477,15 @@ void BookViewController::transLayoutDir()
 void BookViewController::RefreshTheme(const fnd::Notification *)
 {
     clearVisiblePages();
-    if (m_pdfHandle)
-        PdfViewDropCache(m_pdfHandle);
+    if (pdfHandle())
+        PdfViewDropCache(pdfHandle());
     tilePages();
     refreshNotelineAsync(notesDirty(), kNotelineDelay);
 }
 
 void BookViewController::rePaint()
 {
-    if (!m_pdfHandle)
+    if (!pdfHandle())
         return;
     for (const auto &page : visiblePages())
         page->rePaint();
@@ -528,7 +528,7 @@ void BookViewController::setHighlightMode(qint64 mode)
         if (const std::shared_ptr<ReaderPane> pane = readerPane())
             pane->drawingPenChanged(drawing);
         m_highlightMode = mode;
-        if (m_pdfHandle) {
+        if (pdfHandle()) {
             for (const auto &page : visiblePages()) {
                 if (PDFPageView *view = page->imageView()) {
                     view->refreshUserLayer();

@@ -184,7 +184,7 @@ bool BookViewController::performMenuAction(const QString &action, const QVariant
 bool BookViewController::canPerformAction(const QString &action, const QVariant &) const
 {
     const ReaderHost *host = ReaderHost::current();
-    if (!m_pdfHandle || (host && host->webBrowserShown()))
+    if (!pdfHandle() || (host && host->webBrowserShown()))
         return false;
     if (!m_pdfSelectionLst)
         return action == QLatin1String("noteHighlight:") || action == QLatin1String("delHighlight:");
@@ -299,10 +299,10 @@ std::function<void()> BookViewController::menuAction(const QString &action)
 
 void BookViewController::refreshPdfSelectionParams() const
 {
-    if (!m_pdfHandle || m_pdfSelectionParams.isEmpty())
+    if (!pdfHandle() || m_pdfSelectionParams.isEmpty())
         return;
     const QVariantMap &p = m_pdfSelectionParams;
-    PdfObjCAPI api(m_pdfHandle);
+    PdfObjCAPI api(pdfHandle());
     if (p.contains(QStringLiteral("wordpos"))) {
         const QPointF at = p.value(QStringLiteral("wordpos")).toPointF();
         api.selectWord(p.value(QStringLiteral("pageNo")).toInt(), at.x(), at.y());
@@ -319,21 +319,21 @@ void BookViewController::refreshPdfSelectionParams() const
 
 QString BookViewController::selectionText() const
 {
-    if (!m_pdfHandle || !m_pdfSelectionLst || m_pdfSelectionLst->isEmpty())
+    if (!pdfHandle() || !m_pdfSelectionLst || m_pdfSelectionLst->isEmpty())
         return {};
-    PdfObjCAPI api(m_pdfHandle);
+    PdfObjCAPI api(pdfHandle());
     return api.copySelToText(*m_pdfSelectionLst, !m_pdfSelectionTexMode);
 }
 
 QString BookViewController::textAroundSelectionPiece() const
 {
-    if (!m_pdfHandle || !m_pdfSelectionLst || m_pdfSelectionLst->size() != 1)
+    if (!pdfHandle() || !m_pdfSelectionLst || m_pdfSelectionLst->size() != 1)
         return {};
     QVariantMap piece = m_pdfSelectionLst->first().toMap();
     const QRectF rect = piece.value(QStringLiteral("rect")).toRectF();
     piece.insert(
         QStringLiteral("rect"), rect.adjusted(-kContextGrowX, -kContextGrowY, kContextGrowX, kContextGrowY));
-    PdfObjCAPI api(m_pdfHandle);
+    PdfObjCAPI api(pdfHandle());
     return api.copySelToText({ piece }, true);
 }
 
@@ -358,7 +358,7 @@ void BookViewController::goWiki(const QVariant &, bool update)
 
     // A few words tell little about their language: the text around a one-piece selection does.
     QString analysed = text;
-    if (text.size() <= SelectionMenuText::kShortLookUp && m_pdfHandle && m_pdfSelectionLst
+    if (text.size() <= SelectionMenuText::kShortLookUp && pdfHandle() && m_pdfSelectionLst
         && m_pdfSelectionLst->size() == 1)
         analysed = textAroundSelectionPiece();
     const ReaderHost *host = ReaderHost::current();
@@ -384,7 +384,7 @@ void BookViewController::goWiki(const QVariant &, bool update)
 void BookViewController::updateResearch(const fnd::Notification &)
 {
     // An EPUB page view looks its own selection up; EPUB books are not shown yet.
-    if (isActiveReader() && m_pdfHandle)
+    if (isActiveReader() && pdfHandle())
         goWiki({}, true);
 }
 
@@ -482,8 +482,8 @@ void BookViewController::emphasizeInNote(
 void BookViewController::setCommentHighlight(const QVariant &)
 {
     ReaderHost *host = ReaderHost::current();
-    if (!host || !host->noteLineEditingNote() || !m_pdfHandle || !m_pdfSelectionLst)
+    if (!host || !host->noteLineEditingNote() || !pdfHandle() || !m_pdfSelectionLst)
         return;
-    PdfObjCAPI api(m_pdfHandle);
+    PdfObjCAPI api(pdfHandle());
     host->appendToNoteLineComment(api.copySelToText(*m_pdfSelectionLst, true));
 }

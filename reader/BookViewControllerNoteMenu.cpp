@@ -194,7 +194,7 @@ std::shared_ptr<CvBookNote> BookViewController::visibleFocusNote() const
 void BookViewController::doCommand(const QString &command)
 {
     // An EPUB page view runs its own commands; EPUB books are not shown yet.
-    if (m_epub || !m_pdfHandle)
+    if (m_epub || !pdfHandle())
         return;
     // A command from a key or the menu bar stands for a choice from the note menu, which closes
     // as a choice does: left open, it would sit over the card editor and hold the keys meant for it.

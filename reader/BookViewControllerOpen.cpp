@@ -42,10 +42,11 @@
 #include "reader/FocusNote.h"
 #include "reader/HighlightPanGesture.h"
 #include "reader/PDFPageScrollView.h"
-#include "reader/PdfOpenCallbacks.h"
+#include "reader/ReaderDocument.h"
 #include "reader/ReaderHost.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
+#include "reader/ReaderTips.h"
 #include "reader/SelectionPanGesture.h"
 #include "reader/VerticalPageRatio.h"
 
@@ -117,7 +118,7 @@ QRectF BookViewController::cropRectForRotation(const QRectF &r, int rotation)
 
 QRectF BookViewController::pdfCropRectInView() const
 {
-    const int rotation = m_pdfHandle ? PdfViewGetPageRotation(m_pdfHandle, static_cast<int>(m_currPage)) : 0;
+    const int rotation = pdfHandle() ? PdfViewGetPageRotation(pdfHandle(), static_cast<int>(m_currPage)) : 0;
     return cropRectForRotation(m_pdfCropRect, rotation);
 }
 
@@ -126,18 +127,18 @@ void BookViewController::refreshCropBox(const fnd::Notification &notification)
     if (!isActiveReader())
         return;
     const QRectF inView = notification.value(QStringLiteral("cropRect")).toRectF();
-    const int rotation = m_pdfHandle ? PdfViewGetPageRotation(m_pdfHandle, static_cast<int>(m_currPage)) : 0;
+    const int rotation = pdfHandle() ? PdfViewGetPageRotation(pdfHandle(), static_cast<int>(m_currPage)) : 0;
     const QRectF stored = cropRectForRotation(inView, rotation);
     if (stored == m_pdfCropRect)
         return;
     m_pdfCropRect = stored;
     if (m_currBook && !m_currBook->md5real().isEmpty())
         storeCrop(m_currBook->md5real(), stored);
-    if (!m_pdfHandle)
+    if (!pdfHandle())
         return;
-    PdfViewSetCropRect(m_pdfHandle, stored.x(), stored.y(), stored.width(), stored.height());
-    PdfViewSetZoom(m_pdfHandle, 0, -1);
-    m_verticalPageRatio = VerticalPageRatio::measure(m_pdfHandle);
+    PdfViewSetCropRect(pdfHandle(), stored.x(), stored.y(), stored.width(), stored.height());
+    PdfViewSetZoom(pdfHandle(), 0, -1);
+    m_verticalPageRatio = VerticalPageRatio::measure(pdfHandle());
     if (m_viewmode != 0)
         resizeVerticalViewport();
     // A new crop changes every page's picture and size: containers are made again.
@@ -146,6 +147,80 @@ void BookViewController::refreshCropBox(const fnd::Notification &notification)
     m_visiblePages.clear();
     tilePages();
 }
+
+// ---- The open document ----------------------------------------------------------------------
+
+QUrl BookViewController::pdfDocumentURL() const
+{
+    return m_document->url();
+}
+
+void BookViewController::setPdfDocumentURL(const QUrl &url)
+{
+    m_document->setUrl(url);
+}
+
+PdfModel *BookViewController::pdfHandle() const
+{
+    return m_document->handle();
+}
+
+void BookViewController::setPdfHandle(PdfModel *handle)
+{
+    m_document->setHandle(handle);
+}
+
+const std::shared_ptr<pdfkit::PdfDocument> &BookViewController::pdfDocument() const
+{
+    return m_document->document();
+}
+
+void BookViewController::setPdfDocument(std::shared_ptr<pdfkit::PdfDocument> doc)
+{
+    m_document->setDocument(std::move(doc));
+}
+
+const std::shared_ptr<pdfkit::PdfDocument> &BookViewController::pdfDocumentForRender() const
+{
+    return m_document->renderDocument();
+}
+
+void BookViewController::setPdfDocumentForRender(std::shared_ptr<pdfkit::PdfDocument> doc)
+{
+    m_document->setRenderDocument(std::move(doc));
+}
+
+QSet<qint64> &BookViewController::pdfRenderPageSet()
+{
+    return m_document->renderPageSet();
+}
+
+const std::shared_ptr<pdfkit::PdfDocument> &BookViewController::pdfDocumentForRenderBack() const
+{
+    return m_document->spareRenderDocument();
+}
+
+const std::shared_ptr<pdfkit::PdfDocument> &BookViewController::pdfDocumentForLink() const
+{
+    return m_document->linkDocument();
+}
+
+void BookViewController::setPdfDocumentForLink(std::shared_ptr<pdfkit::PdfDocument> doc)
+{
+    m_document->setLinkDocument(std::move(doc));
+}
+
+QSet<qint64> &BookViewController::pdfLinkPageSet()
+{
+    return m_document->linkPageSet();
+}
+
+std::shared_ptr<pdfkit::PdfDocument> BookViewController::openRenderDocument() const
+{
+    return m_document->openRenderDocument();
+}
+
+// ---- Opening and closing --------------------------------------------------------------------
 
 bool BookViewController::openBook(std::shared_ptr<CvBook> book, const QString &topicid, const QString &noteid,
     const std::optional<BookLocation> &location)
@@ -206,6 +281,7 @@ void BookViewController::closeBook()
     m_queue->cancelAllOperations();
     fnd::NotificationCenter::defaultCenter().post(notif::kStopWaitHUD, static_cast<const void *>(this));
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
+    m_tips->cancelWaiting();
 
     m_contents->clear();
     m_currBook.reset();
@@ -218,22 +294,8 @@ void BookViewController::closeBook()
     m_recycledPages.clear();
     m_focus->forget();
 
-    if (m_pdfHandle) {
-        PdfModel *handle = m_pdfHandle;
-        setPdfHandle(nullptr);
-        if (handle == m_openedPdfHandle)
-            m_openedPdfHandle = nullptr;
-        PdfViewClose(handle);
-    }
-    // After the handle: no engine call may reach a table that is gone.
-    m_openCallbacks.reset();
-    m_pdfDocument.reset();
-    setPdfDocumentForRender(nullptr);
-    m_pdfDocumentForRenderBack.reset();
-    setPdfDocumentForLink(nullptr);
-
+    m_document->close();
     m_currTopicId.clear();
-    m_pdfDocumentURL = QUrl();
 
     setPageRecognisersEnabled(false);
     m_forumMode = false;
@@ -279,21 +341,18 @@ bool BookViewController::pdfOpenBook(
     const double viewportHeight
         = paged ? viewSize.height() : viewSize.width() * VerticalPageRatio::kDefaultRatio;
 
-    m_openCallbacks = std::make_shared<PdfOpenCallbacks>(
-        PdfOpenCallbacks::Handlers { [this] { rePaint(); }, [this](int page) { pdfPageChanged(page); },
-            [this](const QString &fileName) { return passwordForOpen(fileName); } });
     PdfModel *handle = nullptr;
     if (path.isEmpty()) {
         // What the engine would say of a file it cannot reach.
         fnd::NotificationCenter::defaultCenter().post(
             notif::kPdfLoadError, nullptr, { { QStringLiteral("fileName"), book->file() } });
+        setPdfHandle(nullptr);
     } else {
-        const std::u16string wide = path.toStdU16String();
-        handle = PdfViewOpen(renderContext(), wide.c_str(), m_openCallbacks->table(), 1, 0,
+        handle = m_document->openHandle(path,
+            { [this] { rePaint(); }, [this](int page) { pdfPageChanged(page); },
+                [this](const QString &fileName) { return passwordForOpen(fileName); } },
             qMax(1, int(viewSize.width() * scale)), qMax(1, int(viewportHeight * scale)));
     }
-    setPdfHandle(handle);
-    m_openedPdfHandle = handle;
     const bool engineOpen = handle && PdfViewIsOpen(handle);
     int count = 0;
     if (engineOpen)
@@ -302,7 +361,7 @@ bool BookViewController::pdfOpenBook(
     // A book that cannot be shown says why in words, and its OK leads back to the library. A
     // typed password the file refused asks again, saying so.
     if (!path.isEmpty() && !m_pdfPassAlert) {
-        if (!engineOpen && !m_tempPass.isEmpty())
+        if (!engineOpen && !m_document->typedPassword().isEmpty())
             showPasswordAlert(true);
         else if (!engineOpen && readableElsewhere(path))
             showCompatibilityAlert();
@@ -326,33 +385,18 @@ bool BookViewController::pdfOpenBook(
         resizeVerticalViewport();
     }
 
-    if (count != 0 && !m_tempPass.isEmpty() && AppServices::current()) {
-        AppServices::current()->setPasswordForFile(path, m_tempPass);
+    if (count != 0 && m_document->keepTypedPassword(path)) {
         if (!book->value(QString(attr::kThumbnail)).isValid())
             fnd::NotificationCenter::defaultCenter().post(
                 notif::kPopulateShelf, static_cast<const void *>(this));
     }
 
-    m_pdfDocumentURL = path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
-    const QString password = AppServices::current() && !path.isEmpty()
-        ? AppServices::current()->passwordForFile(path)
-        : QString();
-    auto openDocument = [&]() -> std::shared_ptr<pdfkit::PdfDocument> {
-        return path.isEmpty() ? nullptr : openDocumentAt(path, password);
-    };
-    m_pdfDocument = openDocument();
-    setPdfDocumentForRender(openDocument());
-    // The spare comes from the background task thread, as after every swap, so the first page's
-    // picture does not wait for a document it is not drawn from; a swap before it arrives opens
-    // one at once. It is unlocked with the password kept above.
-    m_pdfDocumentForRenderBack.reset();
-    if (!path.isEmpty())
-        delayResetRender(false);
-    setPdfDocumentForLink(nullptr);
+    // The text and render documents now, their spare from the background task thread.
+    m_document->openDocuments(path);
 
     if (engineOpen)
         PdfViewSetNoAutoRender(handle, 1);
-    m_tempPass.clear();
+    m_document->clearTypedPassword();
 
     if (m_fSlider) {
         m_fSlider->setMinimumValue(1);
@@ -428,8 +472,8 @@ void BookViewController::pdfGotoPage(int page)
 {
     if (imageCount() == 0)
         return;
-    PdfViewSetPriorityPage(m_pdfHandle, page);
-    PdfViewGoToPage(m_pdfHandle, page);
+    PdfViewSetPriorityPage(pdfHandle(), page);
+    PdfViewGoToPage(pdfHandle(), page);
 }
 
 void BookViewController::setPdfZoomScale(float scale)
@@ -516,26 +560,15 @@ void BookViewController::releaseOpenedDocument()
         page->removeFromSuperview();
     m_visiblePages.clear();
     m_recycledPages.clear();
-    if (PdfModel *handle = m_openedPdfHandle) {
-        m_openedPdfHandle = nullptr;
-        if (m_pdfHandle == handle)
-            m_pdfHandle = nullptr;
-        PdfViewClose(handle);
-    }
-    // After the handle: no engine call may reach a table that is gone.
-    m_openCallbacks.reset();
+    m_document->release();
 }
 
 QByteArray BookViewController::passwordForOpen(const QString &fileName)
 {
-    const QString kept
-        = AppServices::current() ? AppServices::current()->passwordForFile(fileName) : QString();
-    if (!kept.isEmpty())
-        return kept.toUtf8();
-    if (!m_tempPass.isEmpty())
-        return m_tempPass.toUtf8();
-    showPasswordAlert();
-    return {};
+    const QByteArray password = m_document->passwordForOpen(fileName);
+    if (password.isEmpty())
+        showPasswordAlert();
+    return password;
 }
 
 // The typed password is kept in tempPass for the reopen the pane runs; it reaches the password
@@ -556,7 +589,7 @@ void BookViewController::showPasswordAlert(bool wrong)
             leaveUnopenedBook();
             return;
         }
-        m_tempPass = texts.value(0);
+        m_document->setTypedPassword(texts.value(0));
         fnd::DelayedCalls::perform(static_cast<const void *>(this), "reopenAfterPassword", {}, 200, [] {
             fnd::NotificationCenter::defaultCenter().post(
                 notif::kRefreshCurrentTopic, nullptr, { { QStringLiteral("force_reopen"), true } });
@@ -623,12 +656,12 @@ void BookViewController::resetPagingScrollView()
 
 void BookViewController::resizeVerticalViewport()
 {
-    if (!m_pdfHandle)
+    if (!pdfHandle())
         return;
     const double width = readerViewSize().width();
     const double scale = screenScale();
     PdfViewResize(
-        m_pdfHandle, qMax(1, int(width * scale)), qMax(1, int(width * m_verticalPageRatio * scale)));
+        pdfHandle(), qMax(1, int(width * scale)), qMax(1, int(width * m_verticalPageRatio * scale)));
 }
 
 QSizeF BookViewController::readerViewSize() const

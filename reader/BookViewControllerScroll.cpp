@@ -150,7 +150,7 @@ void BookViewController::scrollViewDidScroll(ui::ScrollView *scrollView, bool di
     }
     // With disableMenu an EPUB hides its edit menu here; EPUB pages are not shown by this reader yet.
     if (const auto pane = readerPane(); pane && pane->notemode()) {
-        if (m_syncmode)
+        if (syncmode())
             refreshNoteline(inScrollParams());
         else
             refreshNotelineAsync(inScrollParams(), kScrollNotelineDelay);
@@ -175,7 +175,7 @@ void BookViewController::scrollViewDidZoom(ui::ScrollView *scrollView)
     if (m_lockScrollDelegate)
         return;
     closeHighlightEdit();
-    if (!m_pdfHandle || !scrollView)
+    if (!pdfHandle() || !scrollView)
         return;
     const qreal zoom = scrollView->zoomScale();
     if (scrollView == m_pagingScrollView.get() && pageLayout() == 0) {
@@ -211,7 +211,7 @@ void BookViewController::scrollViewWillBeginDragging(ui::ScrollView *scrollView)
     closeFootBadges();
     if (m_highlightViewController)
         m_highlightViewController->cacheDrawActionList();
-    if (m_pdfHandle)
+    if (pdfHandle())
         for (const auto &page : visiblePages())
             if (PDFPageView *view = page->imageView())
                 view->endMagnify();
@@ -347,14 +347,14 @@ void BookViewController::refreshSlider()
 {
     if (!m_fSlider)
         return;
-    if (m_pdfHandle)
+    if (pdfHandle())
         setPageAtIndex(int(m_fSlider->value()) - 1);
 }
 
 void BookViewController::refreshSliderLabel()
 {
     // An EPUB's label waits for its page count (not built yet): nothing shows.
-    if (!m_fSlider || !m_pdfHandle)
+    if (!m_fSlider || !pdfHandle())
         return;
     if (m_sliderLabel)
         m_sliderLabel->setText(

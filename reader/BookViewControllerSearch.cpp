@@ -6,7 +6,7 @@
 
 void BookViewController::searchText(const QString &text)
 {
-    m_search->start(text, m_pdfHandle);
+    m_search->start(text, pdfHandle());
 }
 
 QString BookViewController::searchText() const

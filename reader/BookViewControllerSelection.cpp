@@ -25,9 +25,9 @@
 _PDF_Selection BookViewController::findCorrectSelection(
     const QVariantList &pieces, bool textSelMode, int selType) const
 {
-    if (!m_pdfHandle || pieces.isEmpty())
+    if (!pdfHandle() || pieces.isEmpty())
         return {};
-    PdfObjCAPI api(m_pdfHandle);
+    PdfObjCAPI api(pdfHandle());
     const std::unique_ptr<SelectionCorrection::Engine> engine = SelectionCorrection::pdfEngine(api);
     const std::shared_ptr<ReaderPane> pane = readerPane();
     const auto type = selType == 1 ? SelectionCorrection::SelType::StartHandle

@@ -45,7 +45,7 @@ bool isTextNote(const CvBookNote &note)
 
 void BookViewController::selectionPanBegan(ui::GestureRecognizer &recognizer)
 {
-    if (!m_pdfHandle)
+    if (!pdfHandle())
         return;
     const PageTouch touch = pageTouch(recognizer, TouchPoint::Start);
     if (!touch.page)
@@ -105,7 +105,7 @@ void BookViewController::selectionPanBegan(ui::GestureRecognizer &recognizer)
 
 void BookViewController::selectionPanChanged(ui::GestureRecognizer &recognizer)
 {
-    if (!m_pdfHandle || m_selState.selType == 0 || recognizer.numberOfTouches() < 1)
+    if (!pdfHandle() || m_selState.selType == 0 || recognizer.numberOfTouches() < 1)
         return;
     const PageTouch touch = pageTouch(recognizer, TouchPoint::Current);
     if (!touch.page)
@@ -126,7 +126,7 @@ void BookViewController::selectionPanChanged(ui::GestureRecognizer &recognizer)
     QVariantMap userData = note->userData();
     userData.insert(QStringLiteral("texSelMode"), m_selState.overText);
     const QVariantList list
-        = PdfObjCAPI(m_pdfHandle).selectTextRect(m_selState.sel, m_selState.overText, wholeWordSetting());
+        = PdfObjCAPI(pdfHandle()).selectTextRect(m_selState.sel, m_selState.overText, wholeWordSetting());
     // An empty answer leaves the note's range as it was for this move.
     if (!list.isEmpty()) {
         userData.insert(QStringLiteral("selLst"), list);
@@ -142,7 +142,7 @@ void BookViewController::selectionPanChanged(ui::GestureRecognizer &recognizer)
 
 void BookViewController::selectionPanEnded(ui::GestureRecognizer &)
 {
-    if (!m_pdfHandle)
+    if (!pdfHandle())
         return;
     if (m_pdfSelectionLst)
         openSelectionMenu();
@@ -245,7 +245,7 @@ void BookViewController::reloadVisibleNotes()
 
 void BookViewController::sweepBegan(ui::GestureRecognizer &recognizer)
 {
-    if (!m_pdfHandle)
+    if (!pdfHandle())
         return;
     if (focusNote())
         setPdfFocusNote(nullptr);
@@ -262,12 +262,12 @@ void BookViewController::sweepBegan(ui::GestureRecognizer &recognizer)
     m_selState.startRect = QRectF(c, QSizeF());
     m_longpressStartText.clear();
     if (m_pdfSelectionLst && !m_pdfSelectionLst->isEmpty() && m_pdfSelectionTexMode)
-        m_longpressStartText = PdfObjCAPI(m_pdfHandle).copySelToText(*m_pdfSelectionLst, true);
+        m_longpressStartText = PdfObjCAPI(pdfHandle()).copySelToText(*m_pdfSelectionLst, true);
 }
 
 void BookViewController::sweepChanged(ui::GestureRecognizer &recognizer)
 {
-    if (!m_pdfHandle)
+    if (!pdfHandle())
         return;
     const PageTouch touch = pageTouch(recognizer, TouchPoint::Current);
     if (!touch.page)
@@ -297,7 +297,7 @@ void BookViewController::sweepChanged(ui::GestureRecognizer &recognizer)
     if (m_pdfSelectionTexMode && !m_longpressStartText.isEmpty() && m_highlightMode == 0) {
         unchanged = (m_longpressChanged && m_pdfSelectionTempMode)
             || (m_pdfSelectionLst
-                && PdfObjCAPI(m_pdfHandle).copySelToText(*m_pdfSelectionLst, true) == m_longpressStartText);
+                && PdfObjCAPI(pdfHandle()).copySelToText(*m_pdfSelectionLst, true) == m_longpressStartText);
     }
     if (!unchanged) {
         m_longpressChanged = true;
@@ -308,7 +308,7 @@ void BookViewController::sweepChanged(ui::GestureRecognizer &recognizer)
 
 void BookViewController::sweepEnded(ui::GestureRecognizer &recognizer)
 {
-    if (!m_pdfHandle)
+    if (!pdfHandle())
         return;
     m_pdfSelectionTempMode = false;
     if (!m_pdfSelectionLst)

@@ -62,7 +62,7 @@ QRectF rectOf(const QVariant &piece)
 
 void BookViewController::refreshSelection(PDFPageScrollView *container)
 {
-    if (!m_pdfHandle || !container)
+    if (!pdfHandle() || !container)
         return;
     PDFPageView *page = container->imageView();
     if (!page)
@@ -75,7 +75,7 @@ void BookViewController::refreshSelection(PDFPageScrollView *container)
 
 void BookViewController::refreshSelection()
 {
-    if (!m_pdfHandle)
+    if (!pdfHandle())
         return;
     for (const auto &page : visiblePages())
         refreshSelection(page.get());
@@ -90,7 +90,7 @@ void BookViewController::updateSelState()
 bool BookViewController::isPageOfDocument(int page) const
 {
     int count = 0;
-    return m_pdfHandle && PdfViewGetPageCount(m_pdfHandle, &count) == 0 && page >= 1 && page <= count;
+    return pdfHandle() && PdfViewGetPageCount(pdfHandle(), &count) == 0 && page >= 1 && page <= count;
 }
 
 bool BookViewController::wholeWordSetting() const
@@ -107,7 +107,7 @@ void BookViewController::setPDFSelectionAtPoint(int page, const QPointF &point)
         return;
     m_pdfSelectionLst.reset();
     m_pdfSelectionParams.clear();
-    PdfObjCAPI api(m_pdfHandle);
+    PdfObjCAPI api(pdfHandle());
 
     const bool word = m_highlightMode == 1 || (m_highlightMode == 0 && isOverText(page, point));
     if (word) {
@@ -121,8 +121,8 @@ void BookViewController::setPDFSelectionAtPoint(int page, const QPointF &point)
         // No word there: a square of 2 x kSquareHalf view points, in this page's units. A page
         // turned a quarter shows its height across the view.
         double x0 = 0, y0 = 0, width = 0, height = 0;
-        PdfViewGetPageMediabox(m_pdfHandle, page, &x0, &y0, &width, &height);
-        const int rotation = PdfViewGetPageRotation(m_pdfHandle, page);
+        PdfViewGetPageMediabox(pdfHandle(), page, &x0, &y0, &width, &height);
+        const int rotation = PdfViewGetPageRotation(pdfHandle(), page);
         const double across = (rotation == 90 || rotation == 270) ? height : width;
         // The page's own view measures the scale; the current page's when that one is not shown.
         PDFPageView *view = nullptr;
@@ -151,13 +151,13 @@ void BookViewController::setPDFSelectionAtPoint(int page, const QPointF &point)
 void BookViewController::setPDFSelection(const _PDF_Selection *sel, bool texSelMode, bool wholeWord)
 {
     // A request naming a page the document lacks is not a selection: what is shown stays.
-    if (!m_pdfHandle || (sel && (!isPageOfDocument(sel->startPage) || !isPageOfDocument(sel->endPage))))
+    if (!pdfHandle() || (sel && (!isPageOfDocument(sel->startPage) || !isPageOfDocument(sel->endPage))))
         return;
     m_pdfSelectionLst.reset();
     m_pdfSelectionParams.clear();
     m_pdfSelectionTexMode = texSelMode;
     if (sel) {
-        m_pdfSelectionLst = PdfObjCAPI(m_pdfHandle).selectTextRect(*sel, texSelMode, wholeWord);
+        m_pdfSelectionLst = PdfObjCAPI(pdfHandle()).selectTextRect(*sel, texSelMode, wholeWord);
         m_pdfSelectionParams = { { QStringLiteral("textMode"), texSelMode },
             { QStringLiteral("startPage"), sel->startPage }, { QStringLiteral("endPage"), sel->endPage },
             { QStringLiteral("startPos"), sel->startCVTPoint },
@@ -170,9 +170,9 @@ void BookViewController::setPDFSelection(const _PDF_Selection *sel, bool texSelM
 
 bool BookViewController::isOverText(int pageNo, const QPointF &point) const
 {
-    if (!m_pdfHandle)
+    if (!pdfHandle())
         return false;
-    PdfObjCAPI api(m_pdfHandle);
+    PdfObjCAPI api(pdfHandle());
     return NoteSelectionList::isOverText(api, pageNo, point.x(), point.y());
 }
 
@@ -284,7 +284,7 @@ BookViewController::SelectionGrab BookViewController::willModifySelection(
 bool BookViewController::checkDraggingSelection(ui::GestureRecognizer &recognizer)
 {
     m_pdfSelectionDraggingMode = false;
-    if (!m_pdfHandle || !m_pdfSelectionLst)
+    if (!pdfHandle() || !m_pdfSelectionLst)
         return false;
     const PageTouch touch = pageTouch(recognizer, TouchPoint::Start);
     if (!touch.page)

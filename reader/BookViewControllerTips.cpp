@@ -1,233 +1,48 @@
-// The reader's first-use tips: three sheets of animated pictures with captions that teach how to
-// highlight in a PDF, in an EPUB, and how a notebook is bound to the note service. A sheet waits
-// for an idle moment (2 s without a touch, no render to PDF running), asking again every second;
-// the PDF sheet can also come at once. The root view controller presents the sheet; its Close
-// button dismisses it. Each showing is counted by the coach-task manager.
+// The reader's first-use tips, shown by its tips part (ReaderTips).
 // Thread contract: main thread only.
 #include "reader/BookViewController.h"
 
-#include "base/AppServices.h"
-#include "base/InterfaceTheme.h"
-#include "base/views/FlatUIKit.h"
-#include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/uikit/Autoresizing.h"
-#include "platform/uikit/BarButtonItem.h"
-#include "platform/uikit/Font.h"
-#include "platform/uikit/ImageView.h"
-#include "platform/uikit/Label.h"
-#include "platform/uikit/NavigationBar.h"
-#include "platform/uikit/NavigationController.h"
-#include "platform/uikit/NavigationItem.h"
-#include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
-#include "reader/ReaderHost.h"
 #include "reader/ReaderNotifications.h"
+#include "reader/ReaderTips.h"
 
-#include <QCoreApplication>
-#include <QFile>
-
-namespace {
-
-// The sheet's view; pictures are centred in it.
-constexpr qreal kSheetWidth = 500;
-constexpr qreal kSheetHeight = 600;
-// A show operation waits for this long without a touch, asking again at this interval.
-constexpr double kIdleSeconds = 2.0;
-constexpr int kRetryMs = 1000;
-constexpr qreal kCaptionFontSize = 16;
-constexpr ui::AutoresizingMask kFloating = ui::AutoresizingFlexibleLeftMargin
-    | ui::AutoresizingFlexibleRightMargin | ui::AutoresizingFlexibleTopMargin
-    | ui::AutoresizingFlexibleBottomMargin;
-
-struct TipPicture
+std::unique_ptr<ReaderTips> BookViewController::makeTips()
 {
-    const char *resource;
-    qreal y, width, height;
-    const char *caption;
-    // The caption ends this far above the picture's top edge (its own top is gap points above).
-    qreal captionGap, captionHeight;
-    bool manyLines;
-};
-
-struct TipSheet
-{
-    const char *coachMark;
-    const char *titleKey;
-    QList<TipPicture> pictures;
-};
-
-const TipSheet &pdfSheet()
-{
-    static const TipSheet sheet { "showPDFHighlightCoachMark",
-        QT_TRANSLATE_NOOP("Localizable", "HighlightTipsPDF"),
-        { { "Vellorance", 100, 384, 163, QT_TRANSLATE_NOOP("Localizable", "DraggingHighlight"), 40, 20,
-              false },
-            { "Vellorance3", 400, 383, 134, QT_TRANSLATE_NOOP("Localizable", "HoldHighlight"), 40, 20,
-                false } } };
-    return sheet;
-}
-
-const TipSheet &epubSheet()
-{
-    static const TipSheet sheet {
-        "showEPUBHighlightCoachMark", QT_TRANSLATE_NOOP("Localizable", "HighlightTipsEPUB"),
-        { { "Vellorance3", 200, 384, 134, QT_TRANSLATE_NOOP("Localizable", "MenuHighlight"), 60, 40, true } }
+    ReaderTips::Reader reader;
+    reader.presenter = [this]() -> ui::ViewController * {
+        ui::Window *window = isViewLoaded() ? view()->window() : nullptr;
+        return window ? window->rootViewController() : nullptr;
     };
-    return sheet;
+    reader.drawsIntoPdf = [this] { return syncmode(); };
+    reader.sheetClosed = [this] {
+        fnd::NotificationCenter::defaultCenter().post(
+            notif::kRefreshStatusBarPos, static_cast<const void *>(this));
+    };
+    return std::make_unique<ReaderTips>(std::move(reader));
 }
-
-const TipSheet &noteServiceSheet()
-{
-    static const TipSheet sheet { "showEvernoteCoachMark",
-        QT_TRANSLATE_NOOP("Localizable", "HighlightTipsEvernote"),
-        { { "Vellorance4", 100, 286, 264, QT_TRANSLATE_NOOP("Localizable", "BindToEvernote"), 40, 40, true },
-            { "Vellorance5", 420, 288, 162, QT_TRANSLATE_NOOP("Localizable", "SyncToEvernote"), 40, 40,
-                true } } };
-    return sheet;
-}
-
-const TipSheet &sheetOf(BookViewController::TipSheetKind kind)
-{
-    switch (kind) {
-    case BookViewController::TipSheetKind::EpubHighlight:
-        return epubSheet();
-    case BookViewController::TipSheetKind::NoteService:
-        return noteServiceSheet();
-    case BookViewController::TipSheetKind::PdfHighlight:
-        break;
-    }
-    return pdfSheet();
-}
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
-
-QByteArray tipGif(const char *name)
-{
-    QFile file(QStringLiteral(":/tips/%1.gif").arg(QLatin1String(name)));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The user is busy: touched the window less than kIdleSeconds ago.
-bool userBusy()
-{
-    const AppServices *services = AppServices::current();
-    return services && services->timerIntervalFromLastTouch() < kIdleSeconds;
-}
-
-// The sheet's view: the theme's page colour, each picture with its caption above it.
-void fillSheet(ui::View *view, const TipSheet &sheet)
-{
-    view->setFrame(QRectF(0, 0, kSheetWidth, kSheetHeight));
-    view->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBookPageColor()));
-    for (const TipPicture &tip : sheet.pictures) {
-        const QRectF frame((kSheetWidth - tip.width) / 2, tip.y, tip.width, tip.height);
-        auto picture = std::make_shared<ui::ImageView>(frame);
-        picture->setAnimatedImageData(tipGif(tip.resource));
-        picture->layer()->setBorderWidth(1);
-        picture->setAutoresizingMask(kFloating);
-        auto caption = std::make_shared<ui::Label>();
-        caption->setFrame(QRectF(frame.x(), tip.y - tip.captionGap, tip.width, tip.captionHeight));
-        caption->setText(localized(tip.caption));
-        caption->setFont(ui::Font::systemFont(kCaptionFontSize));
-        caption->setBackgroundColor(Qt::transparent);
-        caption->setAutoresizingMask(kFloating);
-        caption->setNumberOfLines(tip.manyLines ? 0 : 1);
-        view->addSubview(picture);
-        view->addSubview(caption);
-    }
-}
-
-} // namespace
 
 void BookViewController::showPDFHighlightCoachMark()
 {
-    showTipWhenIdle(
-        QByteArrayLiteral("showPDFHighlightCoachMark"), [this] { showPDFHighlightCoachMark(); },
-        [this] { showPDFHighlightCoachMark0(); });
+    m_tips->showWhenIdle(ReaderTips::Sheet::PdfHighlight);
 }
 
 void BookViewController::showPDFHighlightCoachMark0()
 {
-    showTipSheet(TipSheetKind::PdfHighlight);
+    m_tips->show(ReaderTips::Sheet::PdfHighlight);
 }
 
 void BookViewController::showEPUBHighlightCoachMark()
 {
-    showTipWhenIdle(
-        QByteArrayLiteral("showEPUBHighlightCoachMark"), [this] { showEPUBHighlightCoachMark(); },
-        [this] { showTipSheet(TipSheetKind::EpubHighlight); });
+    m_tips->showWhenIdle(ReaderTips::Sheet::EpubHighlight);
 }
 
 void BookViewController::showEvernoteCoachMark()
 {
-    showTipWhenIdle(
-        QByteArrayLiteral("showEvernoteCoachMark"), [this] { showEvernoteCoachMark(); },
-        [this] { showTipSheet(TipSheetKind::NoteService); });
-}
-
-void BookViewController::showTipWhenIdle(
-    const QByteArray &name, const std::function<void()> &again, const std::function<void()> &show)
-{
-    if (userBusy() || m_syncmode) {
-        // Delayed calls aimed at the reader end with the book (closeBook cancels them).
-        fnd::DelayedCalls::perform(static_cast<const void *>(this), name, {}, kRetryMs, again);
-        return;
-    }
-    show();
-}
-
-void BookViewController::showTipSheet(TipSheetKind kind)
-{
-    const TipSheet &sheet = sheetOf(kind);
-    if (ReaderHost *host = ReaderHost::current())
-        host->showCoachMark(QLatin1String(sheet.coachMark));
-    auto content = std::make_shared<ui::ViewController>();
-    auto navigation = std::make_shared<ui::NavigationController>(content);
-    // The navigation controller takes the sheet's size before the pictures come: it lays its
-    // content out when its view loads, and pictures in a view squeezed to nothing on the way
-    // would lose their places. Its bar lies over the content, which keeps the whole size.
-    navigation->view()->setFrame(QRectF(0, 0, kSheetWidth, kSheetHeight));
-    fillSheet(content->view(), sheet);
-    ui::NavigationBar *bar = navigation->navigationBar();
-    const QColor tint = FlatUIKit::toQColor(InterfaceTheme::defaultTintColorForDarkBackground());
-    ui::NavigationBarStyle style = bar->style();
-    style.background = FlatUIKit::toQColor(InterfaceTheme::defaultBookHeaderColor());
-    style.title = tint;
-    bar->setStyle(style);
-    bar->setTintColor(tint);
-    content->navigationItem()->setTitle(localized(sheet.titleKey));
-    const std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    content->navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::withTitle(
-        localized("Close"), ui::BarButtonItem::Style::Plain, [weak](ui::BarButtonItem &) {
-            if (const auto reader = std::static_pointer_cast<BookViewController>(weak.lock()))
-                reader->dismissModalViewController();
-        }));
-    // Desktop windows report the tablet idiom: a form sheet of the content's size.
-    navigation->setModalPresentationStyle(ui::ModalPresentationStyle::FormSheet);
-    navigation->setPreferredContentSize(QSizeF(kSheetWidth, kSheetHeight));
-    if (ui::ViewController *root = tipPresenter())
-        root->presentViewController(navigation, true);
+    m_tips->showWhenIdle(ReaderTips::Sheet::NoteService);
 }
 
 void BookViewController::dismissModalViewController()
 {
-    ui::ViewController *root = tipPresenter();
-    if (!root)
-        return;
-    const std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    root->dismissViewController(true, [weak] {
-        if (const auto reader = std::static_pointer_cast<BookViewController>(weak.lock()))
-            fnd::NotificationCenter::defaultCenter().post(
-                notif::kRefreshStatusBarPos, static_cast<const void *>(reader.get()));
-    });
-}
-
-ui::ViewController *BookViewController::tipPresenter()
-{
-    ui::Window *window = isViewLoaded() ? view()->window() : nullptr;
-    return window ? window->rootViewController() : nullptr;
+    m_tips->dismiss();
 }
