@@ -11,7 +11,7 @@
 #include "model/ModelNotifications.h"
 #include "notebook/NoteSearchViewController.h"
 #include "notes/NoteLineViewController.h"
-#include "notes/NotePopoverEditor.h"
+#include "notes/comments/NotePopoverEditor.h"
 #include "outline/DigestTableView.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"

@@ -9,7 +9,7 @@
 #include "epub/CIALBrowserViewController.h"
 #include "model/CvModelTool.h"
 #include "notes/NoteLineViewController.h"
-#include "notes/RichViewController.h"
+#include "notes/comments/RichViewController.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/Layer.h"
 #include "platform/uikit/View.h"

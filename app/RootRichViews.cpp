@@ -3,7 +3,7 @@
 #include "app/RichNotePage.h"
 #include "app/RootOverlays.h"
 #include "app/RootPanes.h"
-#include "notes/RichViewController.h"
+#include "notes/comments/RichViewController.h"
 #include "platform/uikit/View.h"
 
 namespace {

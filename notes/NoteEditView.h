@@ -21,6 +21,7 @@
 // cancelled when the editor goes.
 #include "base/views/CvUIDragProcess.h"
 #include "notes/NoteInfo.h"
+#include "notes/comments/NoteArrowCard.h"
 #include "outline/DigestViewNeighbor.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/GestureRecognizerDelegate.h"
@@ -56,7 +57,8 @@ class NoteEditView : public ui::View,
                      public ui::GestureRecognizerDelegate,
                      public ui::ScrollViewDelegate,
                      public DigestViewNeighbor,
-                     public CvUIDragProcess
+                     public CvUIDragProcess,
+                     public NoteArrowCard
 {
 public:
     enum class Placement { Full, BesideNoteLine };
@@ -107,7 +109,7 @@ public:
     const QStringList &sysHashtags() const { return m_sysHashtags; }
 
     // ---- Views -------------------------------------------------------------------------------
-    ui::View *editFrameView() const { return m_editFrameView.get(); }
+    ui::View *editFrameView() const override { return m_editFrameView.get(); }
     NoteArrow *editFrameArrow() const { return m_editFrameArrow.get(); }
     ui::View *toolbarView() const { return m_toolbarView.get(); }
     ui::View *titleView() const { return m_titleView.get(); }

@@ -15,6 +15,7 @@
 // States: made -> page loading (contentsLoaded false) -> loaded; a page that never loads leaves the
 // owner its own text on every read.
 // Thread contract: main thread only.
+#include "notes/comments/CommentTextEditor.h"
 #include "platform/uikit/ViewController.h"
 #include "platform/web/WebViewDelegate.h"
 
@@ -27,7 +28,7 @@ namespace ui {
 class WebView;
 }
 
-class NoteEditViewController : public ui::ViewController, public ui::WebViewDelegate
+class NoteEditViewController : public ui::ViewController, public ui::WebViewDelegate, public CommentTextEditor
 {
 public:
     // The page's resource name and the width at which formulas are measured.
@@ -48,7 +49,7 @@ public:
     // Stores what it answers.
     QString editText();
     // The text to load (plain text or HTML); set before the page finishes loading.
-    void setEditText(const QString &text) { m_editText = text; }
+    void setEditText(const QString &text) override { m_editText = text; }
     // Null for plain-like content; rich content as plain text.
     std::optional<QString> htmlPlainText();
     // Whether the user changed the content since it was loaded.

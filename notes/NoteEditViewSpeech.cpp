@@ -1,6 +1,6 @@
 // The card editor's speech button (NoteEditView.h, block "Text to speech").
-#include "notes/NoteEditHost.h"
 #include "notes/NoteEditView.h"
+#include "notes/comments/NoteEditHost.h"
 
 void NoteEditView::speech()
 {

@@ -1,6 +1,6 @@
 #include "notes/SpeechAudio.h"
 
-#include "notes/CvAudioPlayer.h"
+#include "notes/comments/CvAudioPlayer.h"
 
 namespace {
 class SharedAudioPlayer : public SpeechAudio

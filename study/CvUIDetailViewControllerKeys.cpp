@@ -14,7 +14,7 @@
 #include "model/ModelNotifications.h"
 #include "notes/NoteEditView.h"
 #include "notes/NoteLineViewController.h"
-#include "notes/NotePopoverEditor.h"
+#include "notes/comments/NotePopoverEditor.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/KeyCommand.h"
 #include "platform/uikit/ScrollView.h"

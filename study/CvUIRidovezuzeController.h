@@ -10,7 +10,10 @@
 #include "base/views/CvUIDragProcess.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "platform/uikit/ViewController.h"
+#include "study/StudyMindMapHost.h"
 #include "study/StudyNoteEditHost.h"
+#include "study/StudyNotebookPaneHost.h"
+#include "study/StudyOutlineHost.h"
 #include "study/StudySpeechBar.h"
 
 #include <QHash>
@@ -153,6 +156,11 @@ private:
     QHash<QString, QVariantMap> m_scrollPos;
     // The card editor's questions to the workspace (the current NoteEditHost while it lives).
     std::unique_ptr<StudyNoteEditHost> m_noteEditHost = std::make_unique<StudyNoteEditHost>(*this);
+    // What the notebook pane and its outline and mind map ask of the workspace (their current hosts
+    // while it lives).
+    std::unique_ptr<StudyMindMapHost> m_mindMapHost = std::make_unique<StudyMindMapHost>();
+    std::unique_ptr<StudyOutlineHost> m_outlineHost = std::make_unique<StudyOutlineHost>();
+    std::unique_ptr<StudyNotebookPaneHost> m_notebookPaneHost = std::make_unique<StudyNotebookPaneHost>();
     // Text to speech: the speech bar shows while notes are read aloud.
     std::unique_ptr<StudySpeechBar> m_speechBar = std::make_unique<StudySpeechBar>(*this);
 };

@@ -5,7 +5,7 @@
 // The workspace is a stand-in: it has no navigation bar (height 0) and no shared notebook (no
 // participants); the workspace's answers to the editor opening and closing are recorded.
 // Thread contract: main thread only.
-#include "notes/NoteEditHost.h"
+#include "notes/comments/NoteEditHost.h"
 
 class CvUIRidovezuzeController;
 

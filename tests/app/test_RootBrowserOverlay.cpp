@@ -10,7 +10,7 @@
 #include "model/ModelNotifications.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/NotesNotifications.h"
-#include "notes/RichViewController.h"
+#include "notes/comments/RichViewController.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/AnimationClock.h"

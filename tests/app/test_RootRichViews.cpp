@@ -5,7 +5,7 @@
 #include "app/RootBrowserOverlay.h"
 #include "app/RootRichViews.h"
 #include "epub/CIALBrowserViewController.h"
-#include "notes/RichViewController.h"
+#include "notes/comments/RichViewController.h"
 #include "platform/foundation/ConditionLock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/AnimationClock.h"

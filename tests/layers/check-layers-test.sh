@@ -9,7 +9,8 @@ passed=0
 failed=0
 
 # case WHY EXPECT(pass|fail) FILE CONTENT [MESSAGE]: a fresh tree plus FILE; MESSAGE must be printed.
-# The tree has the real README.md; a case whose FILE is README.md replaces it instead.
+# The tree has the real README.md; a case whose FILE is README.md replaces it instead. With `also`
+# set (also=dir/Header.h case_ ...), the tree holds that header too, for FILE to include.
 case_() {
   local why="$1" expect="$2" file="$3" content="$4" message="${5:-}"
   local tree
@@ -27,6 +28,10 @@ case_() {
   printf 'add_library(vl_base STATIC Helper.cpp)\n' >"$tree/base/CMakeLists.txt"
   printf 'add_library(vl_model STATIC Note.cpp)\ntarget_link_libraries(vl_model PUBLIC vl_base Qt6::Core)\n' \
     >"$tree/model/CMakeLists.txt"
+  if [ -n "${also:-}" ]; then
+    mkdir -p "$tree/$(dirname "$also")"
+    echo '#pragma once' >"$tree/$also"
+  fi
   mkdir -p "$tree/$(dirname "$file")"
   printf '%b' "$content" >>"$tree/$file"
   local out rc
@@ -64,6 +69,14 @@ case_ "nor does a test of a lower folder" fail \
   tests/model/ShellTest.cpp '#include "app/Shell.h"\n' "tests/model/ShellTest.cpp:1"
 case_ "an include may not go up: foundation sits under base" fail \
   platform/foundation/Defaults.cpp '#include "base/Helper.h"\n' "platform/foundation/Defaults.cpp:1"
+also=mindmap/MindMapView.h case_ "a pane includes the panes below it: the notebook pane shows the mind map" pass \
+  notebook/NotebookPane.cpp '#include "mindmap/MindMapView.h"\n'
+also=notebook/NotebookPane.h case_ "a pane never includes one above it: the mind map sits under the notebook pane" fail \
+  mindmap/MindMapView.cpp '#include "notebook/NotebookPane.h"\n' \
+  "mindmap/MindMapView.cpp:1: includes notebook/NotebookPane.h: mindmap may not use notebook"
+also=notes/NoteEditView.h case_ "a note's comment pieces ask the card editor through their own interfaces" fail \
+  notes/comments/NoteArrow.cpp '#include "notes/NoteEditView.h"\n' \
+  "notes/comments/NoteArrow.cpp:1: includes notes/NoteEditView.h: notes/comments may not use notes"
 case_ "the portability layer includes no Qt" fail \
   base/portability/Strings.cpp '#include <QString>\n' "(QtCore)"
 case_ "base stays on QtCore" fail \

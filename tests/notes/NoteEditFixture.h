@@ -8,8 +8,8 @@
 #include "NoteLineFixture.h"
 
 #include "model/CvBookNote.h"
-#include "notes/NoteEditHost.h"
 #include "notes/NoteEditView.h"
+#include "notes/comments/NoteEditHost.h"
 #include "outline/DigestView.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/PreferredLanguages.h"

@@ -4,8 +4,8 @@
 #include "NoteEditFixture.h"
 
 #include "model/ModelNotifications.h"
-#include "notes/NoteArrow.h"
 #include "notes/NotesNotifications.h"
+#include "notes/comments/NoteArrow.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/ScrollView.h"
 

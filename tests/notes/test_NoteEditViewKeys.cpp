@@ -6,7 +6,7 @@
 #include "base/views/FUISegmentedControl.h"
 #include "model/CvModelTool.h"
 #include "model/ModelNotifications.h"
-#include "notes/NotePopoverEditor.h"
+#include "notes/comments/NotePopoverEditor.h"
 #include "platform/pasteboard/DragInfo.h"
 #include "platform/pasteboard/PasteboardTypes.h"
 #include "platform/uikit/KeyCommand.h"

@@ -6,8 +6,8 @@
 #include "base/views/CvPaneSwichButton.h"
 #include "model/ModelNotifications.h"
 #include "notes/LinkPopupView.h"
-#include "notes/NoteArrow.h"
 #include "notes/NotesNotifications.h"
+#include "notes/comments/NoteArrow.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Layer.h"
 

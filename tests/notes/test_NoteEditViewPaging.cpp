@@ -4,7 +4,7 @@
 
 #include "base/views/FUISegmentedControl.h"
 #include "model/ModelNotifications.h"
-#include "notes/NoteArrow.h"
+#include "notes/comments/NoteArrow.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/ScrollView.h"
 

@@ -9,7 +9,7 @@
 
 #include "base/MD5Additions.h"
 #include "model/CvUndoManager.h"
-#include "notes/CvAudioPlayer.h"
+#include "notes/comments/CvAudioPlayer.h"
 #include "platform/foundation/StandardFolders.h"
 #include "platform/media/FakeAudioPlayback.h"
 #include "support/Mp3Bytes.h"

@@ -16,7 +16,7 @@
 #include <memory>
 
 class CvBookNote;
-class NoteEditViewController;
+class CommentTextEditor;
 namespace ui {
 class View;
 }
@@ -33,9 +33,9 @@ public:
     // Stand-in state.
     static void setEditing(bool editing);
 
-    // The controller that comment texts load into; null: none (not owned).
-    static void setTextEditController(NoteEditViewController *controller);
-    static NoteEditViewController *textEditController();
+    // The editor that comment texts load into; null: none (not owned).
+    static void setTextEditController(CommentTextEditor *controller);
+    static CommentTextEditor *textEditController();
     // Opens comment `index` of the note (negative or past the end: a new comment).
     static void noteHighlight(const std::shared_ptr<CvBookNote> &note, int index);
     // Opens the voice recorder for audio comment `index` of the note (-1: a new recording),

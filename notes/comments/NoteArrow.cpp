@@ -1,8 +1,8 @@
-#include "notes/NoteArrow.h"
+#include "notes/comments/NoteArrow.h"
 
 #include "base/InterfaceTheme.h"
 #include "base/views/FlatUIKit.h"
-#include "notes/NoteEditView.h"
+#include "notes/comments/NoteArrowCard.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -22,7 +22,7 @@ qreal NoteArrow::baseCentreY() const
 {
     qreal travel = kDefaultTravel;
     qreal centre = 0;
-    if (auto *editor = dynamic_cast<const NoteEditView *>(superview()); editor && editor->editFrameView()) {
+    if (auto *editor = dynamic_cast<const NoteArrowCard *>(superview()); editor && editor->editFrameView()) {
         const QRectF card = editor->editFrameView()->frame();
         travel = card.height() - kCardTravelMargin;
         centre = card.y() + card.height() / 2;

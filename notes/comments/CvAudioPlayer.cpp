@@ -1,4 +1,4 @@
-#include "notes/CvAudioPlayer.h"
+#include "notes/comments/CvAudioPlayer.h"
 
 #include "base/CallTrace.h"
 #include "model/CvBookNote.h"

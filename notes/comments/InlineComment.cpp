@@ -1,4 +1,4 @@
-#include "notes/InlineComment.h"
+#include "notes/comments/InlineComment.h"
 
 #include "base/Utf16Text.h"
 #include "model/CvBookNote.h"

@@ -1,12 +1,12 @@
-#include "notes/NotePopoverEditor.h"
+#include "notes/comments/NotePopoverEditor.h"
 
 #include "base/CallTrace.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
-#include "notes/NoteEditViewController.h"
-#include "notes/NotesNotifications.h"
+#include "notes/comments/CommentTextEditor.h"
+#include "notes/comments/CommentsNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -22,7 +22,7 @@
 namespace {
 // Main thread only.
 bool s_editing = false;
-NoteEditViewController *s_textEditController = nullptr;
+CommentTextEditor *s_textEditController = nullptr;
 // The comment being edited: its note and index (-1: a new one).
 std::weak_ptr<CvBookNote> s_note;
 int s_index = -1;
@@ -154,12 +154,12 @@ void NotePopoverEditor::setEditing(bool editing)
     s_editing = editing;
 }
 
-void NotePopoverEditor::setTextEditController(NoteEditViewController *controller)
+void NotePopoverEditor::setTextEditController(CommentTextEditor *controller)
 {
     s_textEditController = controller;
 }
 
-NoteEditViewController *NotePopoverEditor::textEditController()
+CommentTextEditor *NotePopoverEditor::textEditController()
 {
     return s_textEditController;
 }

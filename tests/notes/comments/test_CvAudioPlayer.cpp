@@ -4,8 +4,8 @@
 #include "model/ModelTestSupport.h"
 
 #include "model/CvBookNote.h"
-#include "notes/AudioButton.h"
-#include "notes/CvAudioPlayer.h"
+#include "notes/comments/AudioButton.h"
+#include "notes/comments/CvAudioPlayer.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/FakeAudioPlayback.h"

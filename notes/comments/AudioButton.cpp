@@ -1,8 +1,8 @@
-#include "notes/AudioButton.h"
+#include "notes/comments/AudioButton.h"
 
 #include "base/InterfaceTheme.h"
 #include "base/views/FlatUIKit.h"
-#include "notes/CvAudioPlayer.h"
+#include "notes/comments/CvAudioPlayer.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Layer.h"

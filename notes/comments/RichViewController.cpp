@@ -1,4 +1,4 @@
-#include "notes/RichViewController.h"
+#include "notes/comments/RichViewController.h"
 
 #include "base/CallTrace.h"
 

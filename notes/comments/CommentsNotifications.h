@@ -1,0 +1,12 @@
+#pragma once
+// Names of the notifications on the default centre that a note's comments post or observe and no
+// folder below them uses. A name lives in the header of the lowest folder that every folder posting
+// or observing it may include; call sites never spell a name out.
+#include <QString>
+
+namespace notif {
+
+inline const QString kCreateSubNote = QStringLiteral("CreateSubNote");
+inline const QString kSaveTextNote = QStringLiteral("SaveTextNote");
+
+} // namespace notif

@@ -1,0 +1,16 @@
+#pragma once
+// The study workspace's answers to the mind map (MindMapHost). While it lives it is the current
+// host (the newest workspace's, when tests make several); it answers nothing yet, as the mind map
+// asks nothing.
+// Thread contract: main thread only.
+#include "mindmap/MindMapHost.h"
+
+class StudyMindMapHost : public MindMapHost
+{
+public:
+    StudyMindMapHost();
+    ~StudyMindMapHost() override;
+
+    StudyMindMapHost(const StudyMindMapHost &) = delete;
+    StudyMindMapHost &operator=(const StudyMindMapHost &) = delete;
+};

@@ -1,0 +1,12 @@
+#include "study/StudyNotebookPaneHost.h"
+
+StudyNotebookPaneHost::StudyNotebookPaneHost()
+{
+    setCurrent(this);
+}
+
+StudyNotebookPaneHost::~StudyNotebookPaneHost()
+{
+    if (current() == this)
+        setCurrent(nullptr);
+}

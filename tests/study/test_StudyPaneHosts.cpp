@@ -1,0 +1,43 @@
+// The workspace installs the hosts that the notebook pane, its outline and its mind map ask the
+// workspace through, and takes them off when it goes; a host installed after it (a test's fake)
+// stays installed when the workspace goes.
+#include "model/ModelTestSupport.h"
+
+#include "study/CvUIRidovezuzeController.h"
+#include "support/FakeMindMapHost.h"
+#include "support/FakeNotebookPaneHost.h"
+#include "support/FakeOutlineHost.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class StudyPaneHostsTest : public modeltest::StoreTest
+{
+};
+
+template <class Host, class Fake> void checkInstalledForTheWorkspacesLife(const char *pane)
+{
+    SCOPED_TRACE(pane);
+    ASSERT_EQ(Host::current(), nullptr) << "no host before the workspace is made";
+    auto workspace = std::make_shared<CvUIRidovezuzeController>();
+    EXPECT_NE(Host::current(), nullptr) << "the workspace installs its host";
+    workspace.reset();
+    EXPECT_EQ(Host::current(), nullptr) << "and takes it off when it goes";
+
+    workspace = std::make_shared<CvUIRidovezuzeController>();
+    Fake fake;
+    workspace.reset();
+    EXPECT_EQ(Host::current(), &fake) << "a host installed later stays when the workspace goes";
+}
+
+TEST_F(StudyPaneHostsTest, TheWorkspaceInstallsEachPaneHostForItsLife)
+{
+    checkInstalledForTheWorkspacesLife<MindMapHost, vltest::FakeMindMapHost>("the mind map");
+    checkInstalledForTheWorkspacesLife<OutlineHost, vltest::FakeOutlineHost>("the outline");
+    checkInstalledForTheWorkspacesLife<NotebookPaneHost, vltest::FakeNotebookPaneHost>("the notebook pane");
+}
+
+} // namespace

@@ -1,0 +1,20 @@
+#pragma once
+// What the notebook outline asks of the workspace, as tests need it. Installed for the life of the object.
+#include "outline/OutlineHost.h"
+
+namespace vltest {
+
+class FakeOutlineHost : public OutlineHost
+{
+public:
+    FakeOutlineHost() { OutlineHost::setCurrent(this); }
+    ~FakeOutlineHost() override
+    {
+        if (OutlineHost::current() == this)
+            OutlineHost::setCurrent(nullptr);
+    }
+    FakeOutlineHost(const FakeOutlineHost &) = delete;
+    FakeOutlineHost &operator=(const FakeOutlineHost &) = delete;
+};
+
+} // namespace vltest
