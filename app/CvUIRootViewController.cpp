@@ -104,7 +104,7 @@ CvUIRootViewController::CvUIRootViewController()
     , m_keys(std::make_unique<KeyCommandDispatcher>(*this, *m_popovers))
     , m_opening(std::make_unique<RootBookOpening>(panes(), library(), *m_scanner))
     , m_tagFilter(std::make_unique<RootTagFilter>(panes(), library(), *m_popovers))
-    , m_dialogs(std::make_unique<RootDialogs>(*this, *m_popovers))
+    , m_dialogs(std::make_unique<RootDialogs>(panes(), library(), *m_popovers))
     , m_richViews(std::make_unique<RootRichViews>(panes(), overlays()))
     , m_browserOverlay(std::make_unique<RootBrowserOverlay>(
           RootBrowserOverlay::Root { panes(), overlays(), library(), *m_progress, *this, *m_popovers }))

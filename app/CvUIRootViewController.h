@@ -333,6 +333,7 @@ private:
     CvUIDetailViewController *readerPane() const override { return m_reader.get(); }
     CvUIBookShelfViewController *shelfPane() const override { return m_shelf.get(); }
     std::shared_ptr<CvBookTagViewController> tagChooser() const override { return m_tags; }
+    std::shared_ptr<CvUIFileImportViewController> importMenu() const override { return m_fileImport; }
     bool browserOnScreen() const override;
     bool richViewerOnScreen() const override;
     RootPanes &panes() { return *this; }

@@ -1,10 +1,12 @@
 #include "app/RootDialogs.h"
 
 #include "app/AppNotifications.h"
-#include "app/CvUIRootViewController.h"
+#include "app/RootLibrary.h"
 #include "app/RootLibraryPage.h"
+#include "app/RootPanes.h"
 #include "app/RootPopoverSlot.h"
 #include "app/ThemedNavigation.h"
+#include "base/AppServices.h"
 #include "base/InterfaceTheme.h"
 #include "base/views/CvThemeColors.h"
 #include "base/views/CvUIPopoverController.h"
@@ -42,8 +44,9 @@ QColor pageColor()
 
 } // namespace
 
-RootDialogs::RootDialogs(CvUIRootViewController &root, RootPopoverSlot &popovers)
-    : m_root(root)
+RootDialogs::RootDialogs(RootPanes &panes, RootLibrary &library, RootPopoverSlot &popovers)
+    : m_panes(panes)
+    , m_library(library)
     , m_popovers(popovers)
 {
 }
@@ -70,16 +73,16 @@ bool RootDialogs::evernoteSignedIn() const
 
 void RootDialogs::addBook(ui::View *sender)
 {
-    ui::View *shelf = m_root.shelfController() ? m_root.shelfController()->view() : m_root.view();
+    ui::View *shelf = m_panes.shelfPane() ? m_panes.shelfPane()->view() : m_panes.rootViewController().view();
     const QRectF anchor = sender ? sender->convertRectTo(sender->bounds(), shelf) : QRectF();
     dismissPopover();
-    if (!m_root.fileImportController())
+    if (!m_panes.importMenu())
         return; // defensive: the launch makes the import menu before any button can ask
-    auto popover = std::make_shared<CvUIPopoverController>(m_root.fileImportController());
+    auto popover = std::make_shared<CvUIPopoverController>(m_panes.importMenu());
     popover->setPopoverPreferContentSize(kImportMenuSize);
     popover->setDelegate(this);
     // Our wrapper draws no background of its own, so the menu carries the page colour.
-    m_root.fileImportController()->view()->setBackgroundColor(pageColor());
+    m_panes.importMenu()->view()->setBackgroundColor(pageColor());
     m_popovers.present(std::move(popover), anchor, shelf, ui::PopoverArrowDirectionUp);
 }
 
@@ -93,15 +96,18 @@ void RootDialogs::appWalkThrough(const QVariantMap &info)
 {
     dismissPopover();
     const double delay = info.value(QStringLiteral("delay")).toDouble();
-    CvUIRootViewController *root = &m_root;
-    fnd::DelayedCalls::perform(static_cast<const void *>(this), "startWalkThrough", {}, qRound(delay * 1000),
-        [root] { root->startWalkThrough(); });
+    // The walk-through starts with the application importing the quick guide.
+    fnd::DelayedCalls::perform(
+        static_cast<const void *>(this), "startWalkThrough", {}, qRound(delay * 1000), [] {
+            if (AppServices *services = AppServices::current())
+                services->importQuickGuide();
+        });
 }
 
 void RootDialogs::dropboxSelect()
 {
     dismissPopover();
-    dropboxHome(m_root.libraryPage().dropboxButton());
+    dropboxHome(m_library.libraryPage().dropboxButton());
 }
 
 void RootDialogs::dismissModalViewController()
@@ -111,8 +117,8 @@ void RootDialogs::dismissModalViewController()
     m_open.dropboxSettingController.reset();
     m_open.dropboxFolderController.reset();
     m_open.evernoteSettingController.reset();
-    std::weak_ptr<ui::ViewController> weak = m_root.weak_from_this();
-    m_root.dismissViewController(true, [weak] {
+    std::weak_ptr<ui::ViewController> weak = m_panes.rootViewController().weak_from_this();
+    m_panes.rootViewController().dismissViewController(true, [weak] {
         if (auto root = weak.lock())
             fnd::NotificationCenter::defaultCenter().post(
                 notif::kRefreshStatusBarPos, static_cast<const void *>(root.get()));
@@ -122,7 +128,8 @@ void RootDialogs::dismissModalViewController()
 void RootDialogs::accountChanged()
 {
     fnd::NotificationCenter::defaultCenter().post(notif::kRefreshQuickDialog,
-        static_cast<const void *>(&m_root), { { QStringLiteral("index"), QStringLiteral("cloudSetting") } });
+        static_cast<const void *>(&m_panes.rootViewController()),
+        { { QStringLiteral("index"), QStringLiteral("cloudSetting") } });
 }
 
 // ---- Sync service dialogs -----------------------------------------------------------------------
@@ -146,7 +153,7 @@ void RootDialogs::dropboxHome(ui::View *)
     home->setModalPresentationStyle(ui::ModalPresentationStyle::FormSheet);
     settings->setPreferredContentSize(kDropboxSize);
     home->setPreferredContentSize(kDropboxSize); // the sheet takes the presented controller's size
-    m_root.presentViewController(home, true);
+    m_panes.rootViewController().presentViewController(home, true);
 }
 
 void RootDialogs::delayPushDropbox(const std::shared_ptr<DropboxFolderListController> &folders)
@@ -194,7 +201,8 @@ void RootDialogs::dismissPopover()
 
 void RootDialogs::evernoteExportSelect(ui::View *sender)
 {
-    const QRectF anchor = sender ? sender->convertRectTo(sender->bounds(), m_root.view()) : QRectF();
+    const QRectF anchor
+        = sender ? sender->convertRectTo(sender->bounds(), m_panes.rootViewController().view()) : QRectF();
     dismissPopover();
     auto settings = std::make_shared<EvernoteSettingsController>();
     auto navigation = ThemedNavigation::make(settings);
@@ -207,7 +215,8 @@ void RootDialogs::evernoteExportSelect(ui::View *sender)
 
 void RootDialogs::bookImportFromEvernote(ui::View *sender)
 {
-    const QRectF anchor = sender ? sender->convertRectTo(sender->bounds(), m_root.view()) : QRectF();
+    const QRectF anchor
+        = sender ? sender->convertRectTo(sender->bounds(), m_panes.rootViewController().view()) : QRectF();
     dismissPopover();
     // Neither controller is kept in a root field: the popover holds them. No Close button: a click
     // outside closes the dialog.
@@ -249,7 +258,8 @@ void RootDialogs::presentEvernoteChooser(const std::shared_ptr<EvernoteSettingsC
     popover->setDelegate(this);
     popover->setPreferDialogPresent(true);
     navigation->view()->setBackgroundColor(pageColor());
-    m_popovers.present(std::move(popover), anchor, m_root.view(), ui::PopoverArrowDirectionAny);
+    m_popovers.present(
+        std::move(popover), anchor, m_panes.rootViewController().view(), ui::PopoverArrowDirectionAny);
 }
 
 void RootDialogs::popoverControllerDidDismissPopover(CvUIPopoverController &popover)

@@ -23,7 +23,8 @@
 #include <functional>
 #include <memory>
 
-class CvUIRootViewController;
+class RootLibrary;
+class RootPanes;
 class RootPopoverSlot;
 class DropboxFolderListController;
 class DropboxSyncManager;
@@ -64,8 +65,8 @@ public:
         std::shared_ptr<ui::ViewController> evernoteSettingController; // the Evernote export chooser
     };
 
-    // `root` and `popovers` (the root's one popover) outlive this object.
-    RootDialogs(CvUIRootViewController &root, RootPopoverSlot &popovers);
+    // `panes` and `library` (the root) and `popovers` (the root's one popover) outlive this object.
+    RootDialogs(RootPanes &panes, RootLibrary &library, RootPopoverSlot &popovers);
     ~RootDialogs() override;
     RootDialogs(const RootDialogs &) = delete;
     RootDialogs &operator=(const RootDialogs &) = delete;
@@ -115,7 +116,8 @@ private:
     bool evernoteSignedIn() const;
     void loadChooserWhenSignedIn(const std::shared_ptr<EvernoteSettingsController> &settings);
 
-    CvUIRootViewController &m_root;
+    RootPanes &m_panes;
+    RootLibrary &m_library;
     RootPopoverSlot &m_popovers;
     Services m_services;
     OpenDialogs m_open;

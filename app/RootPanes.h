@@ -7,6 +7,7 @@
 
 class CvBookTagViewController;
 class CvUIBookShelfViewController;
+class CvUIFileImportViewController;
 class CvUIDetailViewController;
 class CvUIRidovezuzeController;
 namespace ui {
@@ -22,6 +23,8 @@ public:
     virtual CvUIBookShelfViewController *shelfPane() const = 0;
     // The library's tag chooser, shown in the root's popover.
     virtual std::shared_ptr<CvBookTagViewController> tagChooser() const = 0;
+    // The import menu the add button shows, in the same popover.
+    virtual std::shared_ptr<CvUIFileImportViewController> importMenu() const = 0;
 
 protected:
     ~RootPanes() = default;
