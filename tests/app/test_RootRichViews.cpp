@@ -3,6 +3,8 @@
 #include "RootTestSupport.h"
 
 #include "app/RootBrowserOverlay.h"
+#include "app/RootOverlays.h"
+#include "app/RootPanes.h"
 #include "app/RootRichViews.h"
 #include "epub/CIALBrowserViewController.h"
 #include "notes/comments/RichViewController.h"
@@ -161,3 +163,67 @@ TEST_F(RootRichViewsTest, NoViewerOpensOverTheBrowser)
 }
 
 } // namespace
+
+namespace {
+
+// The part on its own: a plain controller in a window stands for the root, and the browser
+// covers it when the test says so.
+struct LonePanes : RootPanes
+{
+    ui::ViewController &rootViewController() override { return *root; }
+    CvUIRidovezuzeController *workspacePane() const override { return nullptr; }
+    CvUIDetailViewController *readerPane() const override { return nullptr; }
+    CvUIBookShelfViewController *shelfPane() const override { return nullptr; }
+    std::shared_ptr<CvBookTagViewController> tagChooser() const override { return nullptr; }
+    std::shared_ptr<CvUIFileImportViewController> importMenu() const override { return nullptr; }
+    std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
+};
+
+struct LoneOverlays : RootOverlays
+{
+    bool browserOnScreen() const override { return browser; }
+    bool richViewerOnScreen() const override { return false; }
+    bool browser = false;
+};
+
+} // namespace
+
+TEST(RootRichViewsOnItsOwn, AViewerSlidesUpOverTheWholeRootAndNeverOverTheBrowser)
+{
+    struct Case
+    {
+        bool browser;
+        const char *why;
+    };
+    const Case cases[] = {
+        { false, "nothing covers the root: the viewer fills it" },
+        { true, "the browser covers the root: no viewer" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        ui::AnimationClock::shared().setManual(true);
+        ui::AnimationClock::shared().setTime(100);
+        LonePanes panes;
+        LoneOverlays overlays;
+        overlays.browser = c.browser;
+        auto window = std::make_shared<ui::Window>(QRectF(0, 0, 900, 600));
+        window->setRootViewController(panes.root);
+        panes.root->view()->setFrame(window->bounds());
+        RootRichViews views(panes, overlays);
+        views.open({ { "html", "<p>note</p>" } });
+        if (c.browser) {
+            EXPECT_FALSE(views.viewer());
+            EXPECT_FALSE(views.viewerOnScreen());
+            continue;
+        }
+        ASSERT_TRUE(views.viewer());
+        ui::AnimationClock::shared().advanceTo(100 + RootRichViews::kSlideDuration + 0.1);
+        window->layoutIfNeeded();
+        EXPECT_EQ(views.viewer()->view()->frame(), QRectF(0, 0, 900, 600));
+        EXPECT_TRUE(views.viewerOnScreen());
+        views.close();
+        ui::AnimationClock::shared().advanceTo(100 + 2 * RootRichViews::kSlideDuration + 0.2);
+        window->layoutIfNeeded();
+        EXPECT_FALSE(views.viewer()) << "forgotten once it slid out";
+    }
+}
