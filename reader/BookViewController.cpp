@@ -69,6 +69,7 @@ BookViewController::BookViewController()
     : m_document(std::make_unique<ReaderDocument>([this] { ActiveReader::readerHandleChanged(this); }))
     , m_queue(std::make_unique<fnd::OperationQueue>(QStringLiteral("BookViewController")))
     , m_focus(std::make_unique<FocusNote>([this] { refreshVisibleUserLayers(); }))
+    , m_layout(makePageLayout())
     , m_history(std::make_unique<AnchorHistory>())
     , m_search(std::make_unique<BookSearch>())
     , m_tips(makeTips())
@@ -131,7 +132,7 @@ void BookViewController::loadView()
     m_pageLoadingMap.clear();
     // 5. Any non-zero layout value is the vertical layout (2 and -1 too).
     const std::optional<QVariantMap> uiStatus = CvModelTool::sharedInstance()->getUiStatus();
-    m_viewmode = uiStatus && uiStatus->value(QStringLiteral("bookviewmode")).toInt() != 0 ? 1 : 0;
+    m_layout->setViewmode(uiStatus && uiStatus->value(QStringLiteral("bookviewmode")).toInt() != 0 ? 1 : 0);
     // 6.
     setHighlightMode(0);
     m_history->clear();
@@ -155,6 +156,7 @@ void BookViewController::loadView()
     m_verticalZoomView->setHidden(true);
     m_pagingScrollView->setMinimumZoomScale(1);
     m_pagingScrollView->setMaximumZoomScale(1);
+    m_layout->setViews(m_pagingScrollView.get(), m_verticalZoomView.get());
     // 9. The recognisers; the PDF open enables those that start disabled.
     auto action = [this](void (BookViewController::*handler)(ui::GestureRecognizer &)) {
         return [this, handler](ui::GestureRecognizer &recognizer) { (this->*handler)(recognizer); };
@@ -202,8 +204,7 @@ void BookViewController::loadView()
     m_pagingScrollView->setMinimumZoomScale(pageLayout() == 1 ? 1 : 0.5);
     m_pagingScrollView->setMaximumZoomScale(pageLayout() == 1 ? 1 : 20);
     // 11.
-    m_recycledPages.clear();
-    m_visiblePages.clear();
+    m_layout->clearPages();
     tilePages();
     // 12.
     m_lastPenMode = defaults.stringForKey(QStringLiteral("corvane_lastpenmode"));
@@ -282,13 +283,11 @@ void BookViewController::didReceiveMemoryWarning(const fnd::Notification *)
 {
     if (studyDisplayMode() == StudyDisplayMode::NotebookOnly) {
         // The notebook fills the workspace: the next tiling builds the containers again.
-        for (const auto &page : visiblePages())
-            page->removeFromSuperview();
-        m_visiblePages.clear();
+        m_layout->clearPages();
         return;
     }
     m_document->reopenRenderDocuments();
-    m_lowMemoryMode = true;
+    m_layout->setLowMemoryMode(true);
     const void *self = this;
     fnd::DelayedCalls::cancel(self, kDelayResetLowMemMode, {});
     fnd::DelayedCalls::perform(
@@ -308,7 +307,7 @@ void BookViewController::didReceiveMemoryWarning(const fnd::Notification *)
 
 void BookViewController::delayResetLowMemMode()
 {
-    m_lowMemoryMode = false;
+    m_layout->setLowMemoryMode(false);
 }
 
 void BookViewController::SmartZoomFromWindow(const fnd::Notification &notification)
@@ -322,7 +321,7 @@ void BookViewController::SmartZoomFromWindow(const fnd::Notification &notificati
         return;
     const std::shared_ptr<PDFPageScrollView> page = currPageViewOfPoint(location);
     if (pageLayout() == 1) {
-        if (m_pdfZoomScale != 1.0f) {
+        if (pdfZoomScale() != 1.0f) {
             setPdfZoomScale(1);
             return;
         }
@@ -344,7 +343,7 @@ void BookViewController::SmartZoomFromWindow(const fnd::Notification &notificati
         return;
     const QPointF offset = m_pagingScrollView->contentOffset();
     const QPointF inZoomView = m_verticalZoomView->convertPointFrom(location, view);
-    setPdfZoomScale(m_pdfZoomScale != 1.0f ? 1.0f : kSmartZoomScale);
+    setPdfZoomScale(pdfZoomScale() != 1.0f ? 1.0f : kSmartZoomScale);
     const QPointF target = offset + (m_verticalZoomView->convertPointTo(inZoomView, view) - location);
     m_pagingScrollView->setContentOffset({ qMax<qreal>(0, target.x()), qMax<qreal>(0, target.y()) });
 }

@@ -9,7 +9,8 @@
 // password), FocusNote (the focus note and its mark on the pages), AnchorHistory (the back and
 // forward positions), BookSearch (the running book search), BookContents (the contents pane's
 // rows, folding, focus row and note counts), ReaderTips (the first-use tip sheets), PdfExportJob
-// (drawing the notebook's books into a PDF file).
+// (drawing the notebook's books into a PDF file), PageLayout (page slots, tiling, the page
+// containers and zoom).
 // Thread contract: main thread only.
 #include "base/DictClient.h"
 #include "base/views/StudyWorkspaceState.h"
@@ -22,6 +23,7 @@
 #include "reader/LocationString.h"
 #include "reader/NoteMenuItems.h"
 #include "reader/PDFPageScrollViewDelegate.h"
+#include "reader/PageLayout.h"
 #include "reader/SelectState.h"
 
 #include <QDateTime>
@@ -195,11 +197,14 @@ public:
     // ---- Page interaction: the page gestures and the page scroll views ----------------------
     // The page layout: viewmode 1 is continuous vertical scrolling, 0 horizontal paging;
     // pageLayout is always its complement. Stand-in state: what the test sets.
-    int viewmode() const { return m_viewmode; }
-    void setViewmode(int mode) { m_viewmode = mode ? 1 : 0; }
-    int pageLayout() const { return m_viewmode ? 0 : 1; }
+    int viewmode() const { return m_layout->viewmode(); }
+    void setViewmode(int mode) { m_layout->setViewmode(mode); }
+    int pageLayout() const { return m_layout->viewmode() ? 0 : 1; }
     // The zoom of the pages in horizontal paging, kept from the page scroll views' didZoom.
-    float pageZoom() const { return m_pageZoom; }
+    float pageZoom() const { return m_layout->pageZoom(); }
+    // The page layout itself: slots, tiling, the page containers, the kept position and zoom.
+    PageLayout &layout() { return *m_layout; }
+    const PageLayout &layout() const { return *m_layout; }
     // Sets a page container up for the 0-based page `index` (see the layout block) and lists it
     // among the visible pages.
     void configurePage(const std::shared_ptr<PDFPageScrollView> &view, qint64 index);
@@ -294,7 +299,7 @@ public:
     // last warning, the pages are tiled again and their thumbnails dropped on the next turn.
     void didReceiveMemoryWarning(const fnd::Notification *notification);
     void delayResetLowMemMode();
-    bool lowMemoryMode() const { return m_lowMemoryMode; }
+    bool lowMemoryMode() const { return m_layout->lowMemoryMode(); }
     static constexpr int kLowMemoryModeMs = 60000;
     // The window's requests at a point ({"location": window point, "window": ui::View *}): a smart
     // zoom (1.8 and back to 1, keeping the page point under the pointer) and a quick look (a point
@@ -366,7 +371,7 @@ public:
     // Moves the engine to a 1-based page (nothing while no page is known).
     void pdfGotoPage(int page);
     // Zoom of PDF pages; setting it stores and applies it.
-    float pdfZoomScale() const { return m_pdfZoomScale; }
+    float pdfZoomScale() const { return m_layout->pdfZoomScale(); }
     void setPdfZoomScale(float scale);
     // The PDF side of openBook (the suffix was checked): opens the engine handle and the three
     // platform documents, applies the stored crop, measures the page ratio, goes to the note, the
@@ -396,7 +401,7 @@ public:
     const std::shared_ptr<CvBookConfig> &currBookCfg() const { return m_currBookCfg; }
     const std::optional<BookLocation> &currBookLocation() const { return m_currBookLocation; }
     // Height over width of the pages in the vertical layout (VerticalPageRatio).
-    double verticalPageRatio() const { return m_verticalPageRatio; }
+    double verticalPageRatio() const { return m_layout->verticalPageRatio(); }
     // The password alert while it is up (null otherwise).
     const std::shared_ptr<ui::AlertController> &pdfPassAlert() const { return m_pdfPassAlert; }
 
@@ -1079,8 +1084,6 @@ private:
     qint64 m_highlightMode = 0;
 
     // Page interaction.
-    int m_viewmode = 0;
-    float m_pageZoom = 1;
     std::unique_ptr<FocusNote> m_focus;
     std::shared_ptr<HighlightViewController> m_highlightViewController;
     std::weak_ptr<ReaderPane> m_readerPane;
@@ -1094,28 +1097,15 @@ private:
     // Views and page containers.
     std::shared_ptr<CvUIBookScrollView> m_pagingScrollView;
     std::shared_ptr<ui::View> m_verticalZoomView;
-    QList<std::shared_ptr<PDFPageScrollView>> m_recycledPages;
     std::shared_ptr<ui::Slider> m_fSlider;
     std::shared_ptr<ui::Label> m_sliderLabel;
     std::shared_ptr<ui::ProgressView> m_progressView;
     std::shared_ptr<ui::Label> m_progressInfo;
     std::shared_ptr<LassoView> m_lassoView;
     std::shared_ptr<ScratchView> m_scratchView;
-    // Layout (m_viewmode above; pageLayout is its complement).
-    double m_verticalPageRatio = 4.0 / 3.0;
-    int m_firstVisiblePageIndexBeforeRotation = 0;
-    double m_percentScrolledIntoFirstVisiblePage = 0;
-    float m_pdfZoomScale = 1;
-    bool m_lockLayout = false;
-    bool m_lockTilePages = false;
-    bool m_lockSlider = false;
-    bool m_lockScrollDelegate = false;
-    bool m_inDragging = false;
-    bool m_inZooming = false;
-    double m_backMaxZoom = 1;
-    double m_backMinZoom = 1;
+    // Layout: slots, containers, zoom and their locks.
+    std::unique_ptr<PageLayout> m_layout;
     bool m_keyboardShowing = false;
-    bool m_lowMemoryMode = false;
     QPointF m_focusPdfPoint;
     // Open book (m_currBook, m_currentBookMd5, m_currTopicId above).
     std::shared_ptr<CvBookConfig> m_currBookCfg;
@@ -1193,13 +1183,8 @@ private:
     void setPageRecognisersEnabled(bool enabled);
 
     // (layout members)
-    // The page containers placed by tiling (or handed to configurePage), in the order placed.
-    QList<std::shared_ptr<PDFPageScrollView>> m_visiblePages;
-    // The vertical layout with a PDF open: slots are W x verticalPageRatio high inside
-    // verticalZoomView. Otherwise slots fill the paging scroll view's bounds.
-    bool pdfVerticalSlots() const;
-    // Where new containers go: verticalZoomView in the vertical PDF layout, else the paging view.
-    ui::View *pageContainerParent() const;
+    // The layout over this reader's pages (what it asks of the reader: see the layout source).
+    std::unique_ptr<PageLayout> makePageLayout();
     // The horizontal scroll position of the vertical PDF layout, kept in the book configuration's
     // fontName before its first ';' as a fraction of the content width (0 when none).
     double verticalHorizontalRatio() const;
@@ -1208,13 +1193,6 @@ private:
     void refreshNotelineAfterLayout(const QVariant &params);
     // The shared popover comment editor lays itself out again (the page under it moved).
     void layoutPopoverEditor();
-    // The paging scroll view's zoom in the vertical layout (1 in the paged layout): slots are
-    // unzoomed, content offsets are not.
-    double columnZoom() const;
-    // The vertical zoom view over the paging scroll view's content size `content`: its bounds stay
-    // unzoomed and its centre in the middle of the content, whatever its scale (a frame set on a
-    // scaled view would take the zoomed size as its own).
-    void placeVerticalZoomView(const QSizeF &content);
 
     // (scrolling members)
     // The page buttons (the state block lacks them); the tool bar keeps its own, so they stay null

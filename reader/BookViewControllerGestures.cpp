@@ -201,7 +201,7 @@ double BookViewController::scrollMarginWidth() const
 bool BookViewController::checkScroll(const QPointF &point, bool onlyTest)
 {
     const ui::View *view = readerView();
-    if (m_viewmode != 0 || !view)
+    if (m_layout->isVertical() || !view)
         return false;
     const QRectF bounds = view->bounds();
     const double margin = scrollMarginWidth();

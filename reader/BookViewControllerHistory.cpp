@@ -72,7 +72,7 @@ std::optional<QVariantMap> BookViewController::currentAnchor() const
     }
     // A PDF in the vertical layout also keeps the place within the page, so that back returns
     // to the lines the user left, not to the page's top (at the zoom of the time).
-    if (pdfHandle() && !m_epub && m_viewmode == 1 && m_pagingScrollView) {
+    if (pdfHandle() && !m_epub && m_layout->isVertical() && m_pagingScrollView) {
         record.insert(kScrollOffset, m_pagingScrollView->contentOffset());
         record.insert(kScrollZoom, double(m_pagingScrollView->zoomScale()));
     }
@@ -131,7 +131,7 @@ void BookViewController::openLinkWithPdfPageNo(int pageNo, const std::optional<Q
 {
     addCurrToAnchorHistory();
     setPageAtIndex(pageNo - 1);
-    if (m_viewmode != 1 || !rect || !m_pagingScrollView)
+    if (!m_layout->isVertical() || !rect || !m_pagingScrollView)
         return;
     // Only a page already tiled can place the rectangle; otherwise the page's top stays in view.
     PDFPageView *page = getPageViewByNo(pageNo);
@@ -168,7 +168,7 @@ void BookViewController::turnToAnchor(const QVariantMap &entry)
             refreshSlider();
             refreshSliderLabel();
         }
-        if (entry.contains(kScrollOffset) && m_viewmode == 1 && m_pagingScrollView
+        if (entry.contains(kScrollOffset) && m_layout->isVertical() && m_pagingScrollView
             && qFuzzyCompare(entry.value(kScrollZoom).toDouble(), double(m_pagingScrollView->zoomScale())))
             m_pagingScrollView->setContentOffset(entry.value(kScrollOffset).toPointF(), false);
     } else {

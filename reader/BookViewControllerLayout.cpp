@@ -1,10 +1,6 @@
-// The reader's page layout: slot geometry, the tiling pass and its page containers, relayout and
-// the layout switch, theme refresh, and the highlight and blur tools.
-//
-// Only pages within the visible area plus half a slot on each side have a container (one to three
-// in the paged layout); everything else is released at once, so memory follows the viewport, not
-// the book. EPUB containers belong to EPUB reading, which is not built yet: with no PDF open no
-// container is made.
+// The reader's side of its page layout (PageLayout owns the slots, the tiling and the containers):
+// the engine's page sizes, setting a placed container up, relayout and the layout switch, theme
+// refresh, and the highlight and blur tools.
 #include "reader/BookViewController.h"
 
 #include "base/AppServices.h"
@@ -26,7 +22,6 @@
 #include "reader/SelectionPanGesture.h"
 
 #include <QGuiApplication>
-#include <QHash>
 #include <QScreen>
 
 #include <cmath>
@@ -46,35 +41,45 @@ QVariantMap notesDirty()
 
 } // namespace
 
-// ---- Slot geometry ------------------------------------------------------------------------------
+// ---- What the layout asks of the reader ---------------------------------------------------------
 
-bool BookViewController::pdfVerticalSlots() const
+namespace {
+
+class ReaderLayoutPages : public PageLayoutPages
 {
-    return pdfHandle() && m_viewmode != 0 && m_pagingScrollView && !m_pagingScrollView->isPagingEnabled();
+public:
+    explicit ReaderLayoutPages(BookViewController &reader)
+        : m_reader(reader)
+    {
+    }
+    int pageCount() const override { return m_reader.imageCount(); }
+    bool showsPdf() const override { return m_reader.isPdf(); }
+    void configurePage(const std::shared_ptr<PDFPageScrollView> &container, int index) override
+    {
+        m_reader.configurePage(container, index);
+    }
+
+private:
+    BookViewController &m_reader;
+};
+
+} // namespace
+
+std::unique_ptr<PageLayout> BookViewController::makePageLayout()
+{
+    return std::make_unique<PageLayout>(std::make_unique<ReaderLayoutPages>(*this));
 }
+
+// ---- Slot geometry ------------------------------------------------------------------------------
 
 QRectF BookViewController::frameForPageAtIndex(int index) const
 {
-    if (!m_pagingScrollView)
-        return {};
-    const QRectF bounds = m_pagingScrollView->bounds();
-    const qreal w = bounds.width();
-    const qreal h = pdfVerticalSlots() ? w * m_verticalPageRatio : bounds.height();
-    if (m_viewmode == 0)
-        return { index * w, bounds.y(), w, h };
-    return { 0, index * h, w, h };
+    return m_layout->slotFrame(index);
 }
 
 QSizeF BookViewController::contentSizeForPagingScrollView() const
 {
-    if (!m_pagingScrollView)
-        return {};
-    const QSizeF slot = frameForPageAtIndex(0).size();
-    const int n = imageCount();
-    if (m_viewmode == 0)
-        return { slot.width() * n, slot.height() };
-    const qreal z = m_pagingScrollView->zoomScale();
-    return { slot.width() * z, n * slot.height() * z };
+    return m_layout->contentSize();
 }
 
 QRectF BookViewController::frameForPagingScrollView(bool screenOnly) const
@@ -116,124 +121,33 @@ QSizeF BookViewController::getPDFScreenSize(int index) const
 
 // ---- Tiling -------------------------------------------------------------------------------------
 
-ui::View *BookViewController::pageContainerParent() const
-{
-    if (m_viewmode != 0 && pdfHandle() && m_verticalZoomView)
-        return m_verticalZoomView.get();
-    return m_pagingScrollView.get();
-}
-
 std::shared_ptr<PDFPageScrollView> BookViewController::dequeueRecycledPage()
 {
-    if (m_recycledPages.isEmpty())
-        return nullptr;
-    return m_recycledPages.takeFirst();
+    return m_layout->dequeueRecycledPage();
 }
 
 bool BookViewController::isDisplayingPageForIndex(int index) const
 {
     if (!pdfHandle() && !m_epub)
         return false;
-    for (const auto &page : m_visiblePages)
-        if (page->index() == quint64(index))
-            return true;
-    return false;
+    return m_layout->isDisplaying(index);
 }
 
 void BookViewController::clearVisiblePages()
 {
-    for (const auto &page : std::as_const(m_visiblePages))
-        page->removeFromSuperview();
-    m_visiblePages.clear();
+    m_layout->clearPages();
 }
 
 QList<std::shared_ptr<PDFPageScrollView>> BookViewController::visiblePages() const
 {
-    QList<std::shared_ptr<PDFPageScrollView>> pages;
-    for (const auto &page : m_visiblePages)
-        if (page->superview())
-            pages.append(page);
-    return pages;
+    return m_layout->placedPages();
 }
 
-// Along the layout's axis: L the current page's slot length, [minV, maxV] the visible edges. The
-// kept range is the visible one widened by half a slot each way (low memory: none after it, and
-// none before it either for a PDF). The page at the leading edge is configured first, so the page
-// the user looks at starts rendering first; the centre page becomes current.
 void BookViewController::tilePages()
 {
-    if (m_lockTilePages || !m_pagingScrollView)
-        return;
-    const bool vertical = m_viewmode != 0;
-    QRectF visible = m_pagingScrollView->bounds();
-    if (vertical && pdfHandle() && m_verticalZoomView)
-        visible = m_pagingScrollView->convertRectTo(visible, m_verticalZoomView.get());
-    const QRectF slot = frameForPageAtIndex(m_currPage - 1);
-    const double length = vertical ? slot.height() : slot.width();
-    const double minV = vertical ? visible.top() : visible.left();
-    const double maxV = vertical ? visible.bottom() : visible.right();
-    const int n = imageCount();
-
-    int first = 0, last = -1, leading = -1, centre = 0;
-    if (length > 0 && n > 0) {
-        double lead = length / 2, trail = length / 2;
-        if (m_lowMemoryMode) {
-            trail = 0;
-            if (pdfHandle())
-                lead = 0;
-        }
-        const double firstD = std::floor((minV - lead) / length);
-        const double lastD = std::floor((maxV - 1 + trail) / length);
-        first = int(qBound<double>(0, firstD, n));
-        last = int(qBound<double>(-1, lastD, n - 1));
-        leading = int(qBound<double>(-1, std::floor(minV / length), n));
-        // The halving works in single precision and truncates, as the centre always has.
-        const float before = float((minV - length / 2) / length);
-        const float after = float((maxV - 1 + length / 2) / length);
-        const float c
-            = vertical ? std::floor((after + before) / 2) : (std::floor(before) + std::floor(after)) / 2;
-        centre = int(qBound<float>(0, c, float(n - 1)));
-    }
-
-    m_lockSlider = true;
-    QList<std::shared_ptr<PDFPageScrollView>> kept;
-    for (const auto &page : std::as_const(m_visiblePages)) {
-        if (qint64(page->index()) < first || qint64(page->index()) > last) {
-            m_recycledPages.append(page);
-            page->removeFromSuperview();
-        } else {
-            kept.append(page);
-        }
-    }
-    m_visiblePages = kept;
-    m_recycledPages.clear();
-
-    const auto place = [this](const std::shared_ptr<PDFPageScrollView> &page, int index) {
-        if (ui::View *parent = pageContainerParent())
-            parent->addSubview(page);
-        configurePage(page, index);
-    };
-    QHash<int, std::shared_ptr<PDFPageScrollView>> waiting;
-    for (int i = first; i <= last; ++i) {
-        if (isDisplayingPageForIndex(i))
-            continue;
-        std::shared_ptr<PDFPageScrollView> page = dequeueRecycledPage();
-        if (!page && pdfHandle())
-            page = std::make_shared<PDFPageScrollView>();
-        if (!page)
-            continue;
-        if (i == leading)
-            place(page, i);
-        else
-            waiting.insert(i, page);
-    }
-    for (auto it = waiting.cbegin(); it != waiting.cend(); ++it)
-        place(it.value(), it.key());
-
     // With no page there is nothing to make current.
-    if (n > 0)
+    if (const int centre = m_layout->tile(m_currPage - 1); centre >= 0)
         gotoPage(centre + 1);
-    m_lockSlider = false;
 }
 
 // Vertical layout: the container draws outside its bounds (the column zooms as a whole). The page
@@ -242,19 +156,19 @@ void BookViewController::configurePage(const std::shared_ptr<PDFPageScrollView> 
 {
     if (!view)
         return;
-    if (m_viewmode != 0)
+    const bool vertical = m_layout->isVertical();
+    if (vertical)
         view->setClipsToBounds(false);
     view->setIndex(quint64(qMax<qint64>(0, index)));
     // A container outside the reader's own scroll view (none yet) keeps the frame its host gave it.
     if (m_pagingScrollView)
         view->setFrame(frameForPageAtIndex(int(index)));
     view->setBookViewController(std::static_pointer_cast<BookViewController>(weak_from_this().lock()));
-    if (!m_visiblePages.contains(view))
-        m_visiblePages.append(view);
+    m_layout->adopt(view);
     if (!pdfHandle())
         return;
     view->displayImage(pdfHandle(), getPDFScreenSize(int(index)));
-    view->setZoomScale(m_viewmode == 0 ? m_pdfZoomScale : 1);
+    view->setZoomScale(vertical ? 1 : m_layout->pdfZoomScale());
     view->setControllerThatObserves(this);
     PDFPageView *page = view->imageView();
     page->setBookNotes(
@@ -272,8 +186,9 @@ void BookViewController::setPageAtIndex(int index)
         return;
     const QRectF slot = frameForPageAtIndex(qMax(0, index));
     const QPointF before = m_pagingScrollView->contentOffset();
-    const QPointF to = m_viewmode == 0 ? QPointF(slot.x(), 0)
-                                       : QPointF(before.x(), slot.y() * m_pagingScrollView->zoomScale());
+    const QPointF to = !m_layout->isVertical()
+        ? QPointF(slot.x(), 0)
+        : QPointF(before.x(), slot.y() * m_pagingScrollView->zoomScale());
     m_pagingScrollView->setContentOffset(to, false);
     if (m_pagingScrollView->contentOffset() != before)
         tilePages();
@@ -281,27 +196,9 @@ void BookViewController::setPageAtIndex(int index)
 
 // ---- Relayout -----------------------------------------------------------------------------------
 
-// Slots are unzoomed while the content offset is not: in the vertical layout the anchor is taken
-// in slots as the zoomed column shows them, so a switch or a relayout lands on the same page
-// whatever the zoom.
 void BookViewController::preLayout()
 {
-    if (!m_pagingScrollView)
-        return;
-    const QRectF slot = frameForPageAtIndex(0);
-    const double length = m_viewmode == 0 ? slot.width() : slot.height() * columnZoom();
-    const QPointF offset = m_pagingScrollView->contentOffset();
-    const double o = m_viewmode == 0 ? offset.x() : offset.y();
-    if (o < 0) {
-        m_firstVisiblePageIndexBeforeRotation = 0;
-        m_percentScrolledIntoFirstVisiblePage = length != 0 ? o / length : 0;
-    } else if (length != 0) {
-        m_firstVisiblePageIndexBeforeRotation = int(std::floor(o / length));
-        m_percentScrolledIntoFirstVisiblePage = (o - m_firstVisiblePageIndexBeforeRotation * length) / length;
-    } else {
-        m_firstVisiblePageIndexBeforeRotation = 0;
-        m_percentScrolledIntoFirstVisiblePage = 0;
-    }
+    m_layout->keepPosition();
 }
 
 double BookViewController::verticalHorizontalRatio() const
@@ -331,29 +228,29 @@ void BookViewController::reLayout(bool force)
         return;
     const QRectF frame = frameForPagingScrollView(false);
     if (!force) {
-        if (m_lockLayout) {
+        if (m_layout->layoutLocked()) {
             m_pagingScrollView->setFrame(frame);
             return;
         }
         if (frame == m_pagingScrollView->frame() || frame.width() < kMinimumLayoutWidth)
             return;
     }
-    m_lockTilePages = true;
+    m_layout->setTilingLocked(true);
     m_pagingScrollView->setFrame(frame);
     if (pdfHandle()) {
         const QSizeF size = m_pagingScrollView->bounds().size();
         const double w = size.width();
-        const double h = m_viewmode != 0 ? m_verticalPageRatio * w : size.height();
+        const double h = m_layout->isVertical() ? m_layout->verticalPageRatio() * w : size.height();
         const float s = getPdfScale();
         PdfViewResize(pdfHandle(), int(w * s), int(h * s));
     }
     const QSizeF content = contentSizeForPagingScrollView();
     m_pagingScrollView->setContentSize(content);
-    placeVerticalZoomView(content);
-    m_lockTilePages = false;
+    m_layout->placeZoomView(content);
+    m_layout->setTilingLocked(false);
 
     if (pdfHandle()) {
-        const auto pages = m_visiblePages;
+        const auto pages = m_layout->listedPages();
         for (const auto &page : pages) {
             const QPointF centre = page->pointToCenterAfterRotation();
             const qreal scale = page->scaleToRestoreAfterRotation();
@@ -366,37 +263,10 @@ void BookViewController::reLayout(bool force)
         }
     }
 
-    const QRectF slot = frameForPageAtIndex(0);
-    const double length = m_viewmode == 0 ? slot.width() : slot.height() * columnZoom();
-    double offset
-        = length * m_percentScrolledIntoFirstVisiblePage + m_firstVisiblePageIndexBeforeRotation * length;
-    if (std::isnan(offset))
-        offset = 0;
-    if (m_viewmode == 0)
-        m_pagingScrollView->setContentOffset(QPointF(offset, 0));
-    else
-        m_pagingScrollView->setContentOffset(QPointF(content.width() * verticalHorizontalRatio(), offset));
+    m_pagingScrollView->setContentOffset(m_layout->keptOffset(content, verticalHorizontalRatio()));
 
     layoutPopoverEditor();
     refreshNotelineAfterLayout(notesDirty());
-}
-
-double BookViewController::columnZoom() const
-{
-    if (m_viewmode == 0 || !m_pagingScrollView)
-        return 1;
-    const double zoom = m_pagingScrollView->zoomScale();
-    return zoom > 0 ? zoom : 1;
-}
-
-void BookViewController::placeVerticalZoomView(const QSizeF &content)
-{
-    if (!m_verticalZoomView)
-        return;
-    const qreal scale = m_verticalZoomView->transform().m11();
-    const qreal s = scale > 0 ? scale : 1;
-    m_verticalZoomView->setBounds(QRectF(QPointF(), QSizeF(content.width() / s, content.height() / s)));
-    m_verticalZoomView->setCenter(QPointF(content.width() / 2, content.height() / 2));
 }
 
 void BookViewController::layoutBookView(bool force)
@@ -423,8 +293,8 @@ bool BookViewController::shouldAutorotateToInterfaceOrientation(int) const
 void BookViewController::transLayoutDir()
 {
     preLayout();
-    m_viewmode = m_viewmode ? 0 : 1;
-    const bool vertical = m_viewmode != 0;
+    m_layout->setViewmode(m_layout->isVertical() ? 0 : 1);
+    const bool vertical = m_layout->isVertical();
     if (m_pagingScrollView) {
         m_pagingScrollView->setShowsVerticalScrollIndicator(vertical);
         m_pagingScrollView->setMinimumZoomScale(vertical ? kVerticalMinimumZoom : 1);
@@ -435,7 +305,7 @@ void BookViewController::transLayoutDir()
     if (!pane || pane->bookViewControllerCount() == 1) {
         CvModelTool *tool = CvModelTool::sharedInstance();
         QVariantMap status = tool->getUiStatus().value_or(QVariantMap());
-        status.insert(QStringLiteral("bookviewmode"), m_viewmode);
+        status.insert(QStringLiteral("bookviewmode"), m_layout->viewmode());
         tool->setUiStatus(status);
     }
     if (pdfHandle() && m_pagingScrollView) {
@@ -445,8 +315,8 @@ void BookViewController::transLayoutDir()
         // view, and the old scale would stay on the scroll view and the page pictures of the paged
         // layout. The delegate stays out of it: the book's zoom (pdfZoomScale, kept as fontScale)
         // is what the paged containers open at, not the column's to reset.
-        const bool wasLocked = m_lockScrollDelegate;
-        m_lockScrollDelegate = true;
+        const bool wasLocked = m_layout->scrollDelegateLocked();
+        m_layout->setScrollDelegateLocked(true);
         m_pagingScrollView->setMinimumZoomScale(1);
         m_pagingScrollView->setMaximumZoomScale(1);
         m_pagingScrollView->setZoomScale(1);
@@ -456,13 +326,12 @@ void BookViewController::transLayoutDir()
         m_pagingScrollView->setMaximumZoomScale(zooms ? kVerticalMaximumZoom : 1);
         // The column takes the book's zoom, laid out by the relayout below.
         if (zooms)
-            m_pagingScrollView->setZoomScale(m_pdfZoomScale);
-        m_lockScrollDelegate = wasLocked;
+            m_pagingScrollView->setZoomScale(m_layout->pdfZoomScale());
+        m_layout->setScrollDelegateLocked(wasLocked);
         m_pagingScrollView->setContentInset({});
     }
-    // A paging view's anchor is the first visible page itself.
     if (m_pagingScrollView && m_pagingScrollView->isPagingEnabled())
-        m_percentScrolledIntoFirstVisiblePage = 0;
+        m_layout->dropFractionIntoPage();
     reLayout(true);
     clearVisiblePages();
     tilePages();

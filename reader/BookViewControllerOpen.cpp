@@ -138,13 +138,11 @@ void BookViewController::refreshCropBox(const fnd::Notification &notification)
         return;
     PdfViewSetCropRect(pdfHandle(), stored.x(), stored.y(), stored.width(), stored.height());
     PdfViewSetZoom(pdfHandle(), 0, -1);
-    m_verticalPageRatio = VerticalPageRatio::measure(pdfHandle());
-    if (m_viewmode != 0)
+    m_layout->setVerticalPageRatio(VerticalPageRatio::measure(pdfHandle()));
+    if (m_layout->isVertical())
         resizeVerticalViewport();
     // A new crop changes every page's picture and size: containers are made again.
-    for (const auto &page : visiblePages())
-        page->removeFromSuperview();
-    m_visiblePages.clear();
+    m_layout->clearPages();
     tilePages();
 }
 
@@ -241,7 +239,7 @@ bool BookViewController::openBook(std::shared_ptr<CvBook> book, const QString &t
                               .value(QString(attr::kForumid))
                               .toString()
                               .isEmpty();
-    m_lowMemoryMode = false;
+    m_layout->setLowMemoryMode(false);
     m_forumMode = false;
 
     const std::shared_ptr<ReaderPane> pane = readerPane();
@@ -288,10 +286,7 @@ void BookViewController::closeBook()
     m_currBookCfg.reset();
     m_currBookLocation.reset();
 
-    for (const auto &page : visiblePages())
-        page->removeFromSuperview();
-    m_visiblePages.clear();
-    m_recycledPages.clear();
+    m_layout->clearPages();
     m_focus->forget();
 
     m_document->close();
@@ -322,8 +317,7 @@ bool BookViewController::pdfOpenBook(
     m_queue->setMaxConcurrentOperationCount(1);
     fnd::DelayedCalls::perform(
         static_cast<const void *>(this), "delayResumeQueue", {}, 1000, [this] { delayResumeQueue(); });
-    m_recycledPages.clear();
-    m_visiblePages.clear();
+    m_layout->clearPages();
 
     const bool paged = pageLayout() == 1;
     if (m_pagingScrollView) {
@@ -337,7 +331,7 @@ bool BookViewController::pdfOpenBook(
 
     const QSizeF viewSize = readerViewSize();
     const double scale = screenScale();
-    m_verticalPageRatio = VerticalPageRatio::kDefaultRatio;
+    m_layout->setVerticalPageRatio(VerticalPageRatio::kDefaultRatio);
     const double viewportHeight
         = paged ? viewSize.height() : viewSize.width() * VerticalPageRatio::kDefaultRatio;
 
@@ -379,8 +373,8 @@ bool BookViewController::pdfOpenBook(
         PdfViewSetZoom(handle, 0, -1);
     }
 
-    m_verticalPageRatio = VerticalPageRatio::measure(engineOpen ? handle : nullptr);
-    if (!paged && m_verticalPageRatio != VerticalPageRatio::kDefaultRatio && engineOpen) {
+    m_layout->setVerticalPageRatio(VerticalPageRatio::measure(engineOpen ? handle : nullptr));
+    if (!paged && m_layout->verticalPageRatio() != VerticalPageRatio::kDefaultRatio && engineOpen) {
         PdfViewSetNoAutoRender(handle, 1);
         resizeVerticalViewport();
     }
@@ -423,9 +417,9 @@ bool BookViewController::pdfOpenBook(
 
     // Resetting the scroll view's zoom would store 1 through the delegate: keep the stored zoom.
     const QVariant keptScale = m_currBookCfg ? m_currBookCfg->value(QString(attr::kFontScale)) : QVariant();
-    if (m_lockScrollDelegate && m_pagingScrollView)
+    if (m_layout->scrollDelegateLocked() && m_pagingScrollView)
         m_pagingScrollView->setZoomScale(1);
-    m_lockScrollDelegate = false;
+    m_layout->setScrollDelegateLocked(false);
     if (m_currBookCfg)
         m_currBookCfg->setValue(QString(attr::kFontScale), keptScale);
 
@@ -437,14 +431,14 @@ bool BookViewController::pdfOpenBook(
     if (m_pagingScrollView)
         m_pagingScrollView->setDelegate(this);
 
-    if (!paged && m_pdfZoomScale != 1 && m_pagingScrollView) {
-        m_lockScrollDelegate = true;
-        m_pagingScrollView->setZoomScale(m_pdfZoomScale);
+    if (!paged && m_layout->pdfZoomScale() != 1 && m_pagingScrollView) {
+        m_layout->setScrollDelegateLocked(true);
+        m_pagingScrollView->setZoomScale(m_layout->pdfZoomScale());
         const QString fontName = m_currBookCfg ? m_currBookCfg->string(QString(attr::kFontName)) : QString();
         const double fraction = fontName.section(QLatin1Char(';'), 0, 0).toDouble();
         m_pagingScrollView->setContentOffset(QPointF(
             fraction * m_pagingScrollView->contentSize().width(), m_pagingScrollView->contentOffset().y()));
-        m_lockScrollDelegate = false;
+        m_layout->setScrollDelegateLocked(false);
     }
 
     const QDateTime now = fnd::Clock::now();
@@ -478,7 +472,7 @@ void BookViewController::pdfGotoPage(int page)
 
 void BookViewController::setPdfZoomScale(float scale)
 {
-    m_pdfZoomScale = scale;
+    m_layout->setPdfZoomScale(scale);
     if (m_currBookCfg)
         m_currBookCfg->setValue(QString(attr::kFontScale), double(scale));
     if (pageLayout() != 1) {
@@ -556,10 +550,7 @@ void BookViewController::setToolBarControls(std::shared_ptr<ui::Slider> slider,
 // owner.
 void BookViewController::releaseOpenedDocument()
 {
-    for (const auto &page : std::as_const(m_visiblePages))
-        page->removeFromSuperview();
-    m_visiblePages.clear();
-    m_recycledPages.clear();
+    m_layout->clearPages();
     m_document->release();
 }
 
@@ -650,7 +641,7 @@ void BookViewController::resetPagingScrollView()
     m_pagingScrollView->setFrame(frameForPagingScrollView(false));
     const QSizeF content = contentSizeForPagingScrollView();
     m_pagingScrollView->setContentSize(content);
-    placeVerticalZoomView(content);
+    m_layout->placeZoomView(content);
     m_pagingScrollView->setContentOffset(QPointF(0, 0));
 }
 
@@ -660,8 +651,8 @@ void BookViewController::resizeVerticalViewport()
         return;
     const double width = readerViewSize().width();
     const double scale = screenScale();
-    PdfViewResize(
-        pdfHandle(), qMax(1, int(width * scale)), qMax(1, int(width * m_verticalPageRatio * scale)));
+    PdfViewResize(pdfHandle(), qMax(1, int(width * scale)),
+        qMax(1, int(width * m_layout->verticalPageRatio() * scale)));
 }
 
 QSizeF BookViewController::readerViewSize() const

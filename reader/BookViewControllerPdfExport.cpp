@@ -32,7 +32,7 @@ public:
         const QString md5 = m_reader.m_currBook ? m_reader.m_currBook->md5real() : QString();
         return !m_reader.getBookNotes(md5, m_reader.m_currTopicId, page).isEmpty();
     }
-    double pageRatio() const override { return m_reader.m_verticalPageRatio; }
+    double pageRatio() const override { return m_reader.verticalPageRatio(); }
     bool scrollsVertically() const override { return m_reader.pageLayout() == 0; }
     void switchLayout() override { m_reader.transLayoutDir(); }
     void clearSelection() override

@@ -64,6 +64,7 @@ void BookViewController::setPagingScrollView(std::shared_ptr<CvUIBookScrollView>
             std::static_pointer_cast<BookViewController>(weak_from_this().lock()));
         m_pagingScrollView->setDelegate(this);
     }
+    m_layout->setViews(m_pagingScrollView.get(), m_verticalZoomView.get());
 }
 
 // ---- Helpers ----------------------------------------------------------------------------------
@@ -117,7 +118,7 @@ bool BookViewController::contentsPopoverShown() const
 
 void BookViewController::scrollViewDidScroll(ui::ScrollView *scrollView)
 {
-    if (m_lockScrollDelegate)
+    if (m_layout->scrollDelegateLocked())
         return;
     scrollViewDidScroll(scrollView, true);
 }
@@ -129,7 +130,8 @@ void BookViewController::scrollViewDidScroll(ui::ScrollView *scrollView, bool di
         const ui::ScrollView &s = *scrollView;
         // The vertical layout keeps its horizontal scroll fraction ahead of the book's font name
         // ("fraction;..."), the field the paged layout leaves unused for a PDF.
-        if (m_viewmode == 1 && m_currBookCfg && !m_lockTilePages && s.contentSize().width() > 0) {
+        if (m_layout->isVertical() && m_currBookCfg && !m_layout->tilingLocked()
+            && s.contentSize().width() > 0) {
             const double r = s.contentOffset().x() / s.contentSize().width();
             const QString stored = m_currBookCfg->value(attr::kFontName).toString();
             const double old = stored.section(QLatin1Char(';'), 0, 0).toDouble();
@@ -172,7 +174,7 @@ void BookViewController::scrollViewDidScroll(ui::ScrollView *scrollView, bool di
 
 void BookViewController::scrollViewDidZoom(ui::ScrollView *scrollView)
 {
-    if (m_lockScrollDelegate)
+    if (m_layout->scrollDelegateLocked())
         return;
     closeHighlightEdit();
     if (!pdfHandle() || !scrollView)
@@ -194,18 +196,8 @@ void BookViewController::scrollViewDidZoom(ui::ScrollView *scrollView)
 
 void BookViewController::scrollViewWillBeginDragging(ui::ScrollView *scrollView)
 {
-    if (scrollView && scrollView == m_pagingScrollView.get()) {
-        m_backMaxZoom = 0;
-        m_backMinZoom = 0;
-        // No pinch zoom during a drag; a drag that starts inside a pinch keeps the limits.
-        if (!m_inZooming) {
-            m_backMaxZoom = scrollView->maximumZoomScale();
-            m_backMinZoom = scrollView->minimumZoomScale();
-            scrollView->setMinimumZoomScale(scrollView->zoomScale());
-            scrollView->setMaximumZoomScale(scrollView->zoomScale());
-        }
-        m_inDragging = true;
-    }
+    if (scrollView && scrollView == m_pagingScrollView.get())
+        m_layout->beginDrag(*scrollView);
     if (!contentsPopoverShown())
         hideBookHeader();
     closeFootBadges();
@@ -219,13 +211,8 @@ void BookViewController::scrollViewWillBeginDragging(ui::ScrollView *scrollView)
 
 void BookViewController::scrollViewDidEndDragging(ui::ScrollView *scrollView, bool)
 {
-    if (scrollView && scrollView == m_pagingScrollView.get()) {
-        m_inDragging = false;
-        if (m_backMaxZoom > 0 && m_backMinZoom > 0) {
-            scrollView->setMaximumZoomScale(m_backMaxZoom);
-            scrollView->setMinimumZoomScale(m_backMinZoom);
-        }
-    }
+    if (scrollView && scrollView == m_pagingScrollView.get())
+        m_layout->endDrag(*scrollView);
     if (!contentsPopoverShown())
         scheduleShowHeader();
     scheduleOpenFootBadge();
@@ -244,7 +231,7 @@ void BookViewController::scrollViewDidEndDecelerating(ui::ScrollView *)
 void BookViewController::scrollViewWillBeginZooming(ui::ScrollView *scrollView, ui::View *)
 {
     if (scrollView && scrollView == m_pagingScrollView.get())
-        m_inZooming = true;
+        m_layout->setZooming(true);
     closeFootBadges();
     if (m_highlightViewController)
         m_highlightViewController->cacheDrawActionList();
@@ -253,7 +240,7 @@ void BookViewController::scrollViewWillBeginZooming(ui::ScrollView *scrollView, 
 void BookViewController::scrollViewDidEndZooming(ui::ScrollView *scrollView, ui::View *, qreal)
 {
     if (scrollView && scrollView == m_pagingScrollView.get())
-        m_inZooming = false;
+        m_layout->setZooming(false);
     scheduleOpenFootBadge();
 }
 
@@ -261,11 +248,11 @@ void BookViewController::scrollViewDidEndZooming(ui::ScrollView *scrollView, ui:
 
 void BookViewController::didZoom(float zoom)
 {
-    if (m_lockScrollDelegate)
+    if (m_layout->scrollDelegateLocked())
         return;
     closeHighlightEdit();
-    if (m_viewmode == 0) {
-        m_pageZoom = zoom;
+    if (!m_layout->isVertical()) {
+        m_layout->setPageZoom(zoom);
         // New pages open at this zoom.
         setPdfZoomScale(zoom);
     }
@@ -273,7 +260,7 @@ void BookViewController::didZoom(float zoom)
 
 void BookViewController::didScroll()
 {
-    if (m_lockScrollDelegate)
+    if (m_layout->scrollDelegateLocked())
         return;
     closeHighlightEdit();
     refreshNotelineAsync(QVariant(), kPageNotelineDelay);
@@ -308,7 +295,7 @@ void BookViewController::endDragging()
 void BookViewController::verticalScrollup(double distance)
 {
     // An EPUB steps inside its spine page first; EPUB pages are not shown by this reader yet.
-    if (m_viewmode != 1 || m_epub || !m_pagingScrollView)
+    if (!m_layout->isVertical() || m_epub || !m_pagingScrollView)
         return;
     const QPointF offset = m_pagingScrollView->contentOffset();
     m_pagingScrollView->setContentOffset(QPointF(offset.x(), qMax(0.0, offset.y() - distance)));
@@ -316,7 +303,7 @@ void BookViewController::verticalScrollup(double distance)
 
 void BookViewController::verticalScrolldown(double distance)
 {
-    if (m_viewmode != 1 || m_epub || !m_pagingScrollView)
+    if (!m_layout->isVertical() || m_epub || !m_pagingScrollView)
         return;
     const QPointF offset = m_pagingScrollView->contentOffset();
     const double bottom = m_pagingScrollView->contentSize().height() - m_pagingScrollView->frame().height();

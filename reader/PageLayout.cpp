@@ -1,0 +1,256 @@
+#include "reader/PageLayout.h"
+
+#include "platform/uikit/ScrollView.h"
+#include "reader/PDFPageScrollView.h"
+
+#include <QHash>
+
+#include <cmath>
+
+PageLayout::PageLayout(std::unique_ptr<PageLayoutPages> pages)
+    : m_pages(std::move(pages))
+{
+}
+
+PageLayout::~PageLayout() = default;
+
+void PageLayout::setViews(ui::ScrollView *scrollView, ui::View *zoomView)
+{
+    m_scrollView = scrollView;
+    m_zoomView = zoomView;
+}
+
+// ---- Slots --------------------------------------------------------------------------------------
+
+bool PageLayout::verticalSlots() const
+{
+    return m_pages->showsPdf() && isVertical() && m_scrollView && !m_scrollView->isPagingEnabled();
+}
+
+QRectF PageLayout::slotFrame(int index) const
+{
+    if (!m_scrollView)
+        return {};
+    const QRectF bounds = m_scrollView->bounds();
+    const qreal w = bounds.width();
+    const qreal h = verticalSlots() ? w * m_verticalPageRatio : bounds.height();
+    if (!isVertical())
+        return { index * w, bounds.y(), w, h };
+    return { 0, index * h, w, h };
+}
+
+QSizeF PageLayout::contentSize() const
+{
+    if (!m_scrollView)
+        return {};
+    const QSizeF slot = slotFrame(0).size();
+    const int n = m_pages->pageCount();
+    if (!isVertical())
+        return { slot.width() * n, slot.height() };
+    const qreal z = m_scrollView->zoomScale();
+    return { slot.width() * z, n * slot.height() * z };
+}
+
+double PageLayout::columnZoom() const
+{
+    if (!isVertical() || !m_scrollView)
+        return 1;
+    const double zoom = m_scrollView->zoomScale();
+    return zoom > 0 ? zoom : 1;
+}
+
+void PageLayout::placeZoomView(const QSizeF &content)
+{
+    if (!m_zoomView)
+        return;
+    const qreal scale = m_zoomView->transform().m11();
+    const qreal s = scale > 0 ? scale : 1;
+    m_zoomView->setBounds(QRectF(QPointF(), QSizeF(content.width() / s, content.height() / s)));
+    m_zoomView->setCenter(QPointF(content.width() / 2, content.height() / 2));
+}
+
+ui::View *PageLayout::containerParent() const
+{
+    if (isVertical() && m_pages->showsPdf() && m_zoomView)
+        return m_zoomView;
+    return m_scrollView;
+}
+
+// ---- Tiling -------------------------------------------------------------------------------------
+
+PageLayout::TileRange PageLayout::tileRange(
+    double slotLength, double minV, double maxV, int pageCount, bool lowMemory, bool pdf, bool vertical)
+{
+    TileRange range;
+    const double length = slotLength;
+    const int n = pageCount;
+    if (!(length > 0) || n <= 0)
+        return range;
+    double lead = length / 2, trail = length / 2;
+    if (lowMemory) {
+        trail = 0;
+        if (pdf)
+            lead = 0;
+    }
+    const double firstD = std::floor((minV - lead) / length);
+    const double lastD = std::floor((maxV - 1 + trail) / length);
+    range.first = int(qBound<double>(0, firstD, n));
+    range.last = int(qBound<double>(-1, lastD, n - 1));
+    range.leading = int(qBound<double>(-1, std::floor(minV / length), n));
+    // The halving works in single precision and truncates, as the centre always has.
+    const float before = float((minV - length / 2) / length);
+    const float after = float((maxV - 1 + length / 2) / length);
+    const float c
+        = vertical ? std::floor((after + before) / 2) : (std::floor(before) + std::floor(after)) / 2;
+    range.centre = int(qBound<float>(0, c, float(n - 1)));
+    return range;
+}
+
+int PageLayout::tile(int currentIndex)
+{
+    if (m_lockTilePages || !m_scrollView)
+        return -1;
+    const bool vertical = isVertical();
+    const bool pdf = m_pages->showsPdf();
+    QRectF visible = m_scrollView->bounds();
+    if (vertical && pdf && m_zoomView)
+        visible = m_scrollView->convertRectTo(visible, m_zoomView);
+    const QRectF slot = slotFrame(currentIndex);
+    const int n = m_pages->pageCount();
+    const TileRange range
+        = tileRange(vertical ? slot.height() : slot.width(), vertical ? visible.top() : visible.left(),
+            vertical ? visible.bottom() : visible.right(), n, m_lowMemoryMode, pdf, vertical);
+
+    QList<std::shared_ptr<PDFPageScrollView>> kept;
+    for (const auto &page : std::as_const(m_visiblePages)) {
+        if (qint64(page->index()) < range.first || qint64(page->index()) > range.last) {
+            m_recycledPages.append(page);
+            page->removeFromSuperview();
+        } else {
+            kept.append(page);
+        }
+    }
+    m_visiblePages = kept;
+    m_recycledPages.clear();
+
+    const auto place = [this](const std::shared_ptr<PDFPageScrollView> &page, int index) {
+        if (ui::View *parent = containerParent())
+            parent->addSubview(page);
+        m_pages->configurePage(page, index);
+        adopt(page);
+    };
+    QHash<int, std::shared_ptr<PDFPageScrollView>> waiting;
+    for (int i = range.first; i <= range.last; ++i) {
+        if (isDisplaying(i))
+            continue;
+        std::shared_ptr<PDFPageScrollView> page = dequeueRecycledPage();
+        if (!page && pdf)
+            page = std::make_shared<PDFPageScrollView>();
+        if (!page)
+            continue;
+        if (i == range.leading)
+            place(page, i);
+        else
+            waiting.insert(i, page);
+    }
+    for (auto it = waiting.cbegin(); it != waiting.cend(); ++it)
+        place(it.value(), it.key());
+    return n > 0 ? range.centre : -1;
+}
+
+bool PageLayout::isDisplaying(int index) const
+{
+    for (const auto &page : m_visiblePages)
+        if (page->index() == quint64(index))
+            return true;
+    return false;
+}
+
+QList<std::shared_ptr<PDFPageScrollView>> PageLayout::placedPages() const
+{
+    QList<std::shared_ptr<PDFPageScrollView>> pages;
+    for (const auto &page : m_visiblePages)
+        if (page->superview())
+            pages.append(page);
+    return pages;
+}
+
+void PageLayout::adopt(const std::shared_ptr<PDFPageScrollView> &container)
+{
+    if (container && !m_visiblePages.contains(container))
+        m_visiblePages.append(container);
+}
+
+void PageLayout::clearPages()
+{
+    for (const auto &page : std::as_const(m_visiblePages))
+        page->removeFromSuperview();
+    m_visiblePages.clear();
+    m_recycledPages.clear();
+}
+
+std::shared_ptr<PDFPageScrollView> PageLayout::dequeueRecycledPage()
+{
+    if (m_recycledPages.isEmpty())
+        return nullptr;
+    return m_recycledPages.takeFirst();
+}
+
+// ---- The kept position ----------------------------------------------------------------------------
+
+void PageLayout::keepPosition()
+{
+    if (!m_scrollView)
+        return;
+    const QRectF slot = slotFrame(0);
+    const double length = isVertical() ? slot.height() * columnZoom() : slot.width();
+    const QPointF offset = m_scrollView->contentOffset();
+    const double o = isVertical() ? offset.y() : offset.x();
+    if (o < 0) {
+        m_firstVisiblePageIndex = 0;
+        m_fractionIntoFirstPage = length != 0 ? o / length : 0;
+    } else if (length != 0) {
+        m_firstVisiblePageIndex = int(std::floor(o / length));
+        m_fractionIntoFirstPage = (o - m_firstVisiblePageIndex * length) / length;
+    } else {
+        m_firstVisiblePageIndex = 0;
+        m_fractionIntoFirstPage = 0;
+    }
+}
+
+QPointF PageLayout::keptOffset(const QSizeF &content, double horizontalFraction) const
+{
+    const QRectF slot = slotFrame(0);
+    const double length = isVertical() ? slot.height() * columnZoom() : slot.width();
+    double offset = length * m_fractionIntoFirstPage + m_firstVisiblePageIndex * length;
+    if (std::isnan(offset))
+        offset = 0;
+    if (!isVertical())
+        return { offset, 0 };
+    return { content.width() * horizontalFraction, offset };
+}
+
+// ---- The drag's zoom --------------------------------------------------------------------------------
+
+void PageLayout::beginDrag(ui::ScrollView &scrollView)
+{
+    m_backMaxZoom = 0;
+    m_backMinZoom = 0;
+    // A drag that starts inside a pinch keeps the limits.
+    if (!m_inZooming) {
+        m_backMaxZoom = scrollView.maximumZoomScale();
+        m_backMinZoom = scrollView.minimumZoomScale();
+        scrollView.setMinimumZoomScale(scrollView.zoomScale());
+        scrollView.setMaximumZoomScale(scrollView.zoomScale());
+    }
+    m_inDragging = true;
+}
+
+void PageLayout::endDrag(ui::ScrollView &scrollView)
+{
+    m_inDragging = false;
+    if (m_backMaxZoom > 0 && m_backMinZoom > 0) {
+        scrollView.setMaximumZoomScale(m_backMaxZoom);
+        scrollView.setMinimumZoomScale(m_backMinZoom);
+    }
+}

@@ -1,0 +1,173 @@
+#pragma once
+// The reader's page layout: where each page's slot lies, which page containers exist for the area
+// on screen (tiling), the containers that leave it, the position kept across a new frame or a
+// layout switch, and the zoom of the pages.
+//
+// Two layouts. Paged (viewmode 0): slots side by side, each the size of the paging scroll view's
+// bounds; every container zooms and scrolls by itself at the book's zoom. Vertical (viewmode 1):
+// slots one under another, as wide as the view and `verticalPageRatio` times that high for a PDF,
+// inside the zoom view, which zooms the whole column; slot frames are unzoomed, the scroll view's
+// content size and offsets are not.
+//
+// Invariants: only pages within the visible area plus half a slot each way have a container (in
+// low-memory mode none after it, and for a PDF none before it either), so memory follows the
+// viewport, not the book; a container is listed once; a tiling pass gives every page entering the
+// range a new container (the recycled ones are dropped at its end). Without a PDF no container is
+// made (EPUB containers belong to EPUB reading, which is not built yet).
+// Thread contract: main thread only.
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+
+#include <memory>
+
+class PDFPageScrollView;
+namespace ui {
+class ScrollView;
+class View;
+} // namespace ui
+
+// What the layout asks of the reader whose pages it lays out.
+class PageLayoutPages
+{
+public:
+    virtual ~PageLayoutPages() = default;
+    // Pages of the open document (0: none).
+    virtual int pageCount() const = 0;
+    // Whether a PDF is open: containers are made only then, and only then do vertical slots take the
+    // page ratio and live in the zoom view.
+    virtual bool showsPdf() const = 0;
+    // Sets a container just placed in the view tree up for the 0-based page `index` (its frame,
+    // picture, notes and selection).
+    virtual void configurePage(const std::shared_ptr<PDFPageScrollView> &container, int index) = 0;
+};
+
+class PageLayout
+{
+public:
+    explicit PageLayout(std::unique_ptr<PageLayoutPages> pages);
+    ~PageLayout();
+
+    // The reader's paging scroll view and the vertical column's zoom view inside it (null: none
+    // yet). Not owned: the reader holds both for as long as it holds this layout.
+    void setViews(ui::ScrollView *scrollView, ui::View *zoomView);
+
+    // ---- Mode and zoom ----------------------------------------------------------------------
+    int viewmode() const { return m_viewmode; }
+    void setViewmode(int mode) { m_viewmode = mode ? 1 : 0; }
+    bool isVertical() const { return m_viewmode != 0; }
+    // Height over width of a page slot in the vertical PDF layout.
+    double verticalPageRatio() const { return m_verticalPageRatio; }
+    void setVerticalPageRatio(double ratio) { m_verticalPageRatio = ratio; }
+    // The book's zoom: what paged containers open at and what the vertical column is zoomed to.
+    float pdfZoomScale() const { return m_pdfZoomScale; }
+    void setPdfZoomScale(float scale) { m_pdfZoomScale = scale; }
+    // The zoom the paged containers last reported.
+    float pageZoom() const { return m_pageZoom; }
+    void setPageZoom(float zoom) { m_pageZoom = zoom; }
+    // Visible pages only (see the invariants), for a while after a memory warning.
+    bool lowMemoryMode() const { return m_lowMemoryMode; }
+    void setLowMemoryMode(bool on) { m_lowMemoryMode = on; }
+
+    // ---- Slots ------------------------------------------------------------------------------
+    // The vertical layout with a PDF open: slots are W x verticalPageRatio high inside the zoom
+    // view. Otherwise slots fill the scroll view's bounds.
+    bool verticalSlots() const;
+    // Slot of a 0-based page; slots abut and share one size. Empty without a scroll view.
+    QRectF slotFrame(int index) const;
+    // The scroll view's content size for every page's slot (the vertical column zoomed).
+    QSizeF contentSize() const;
+    // The scroll view's zoom in the vertical layout; 1 in the paged one.
+    double columnZoom() const;
+    // The zoom view over the content size `content`: its bounds stay unzoomed and its centre in
+    // the middle of the content, whatever its scale (a frame set on a scaled view would take the
+    // zoomed size as its own).
+    void placeZoomView(const QSizeF &content);
+    // Where new containers go: the zoom view in the vertical PDF layout, else the scroll view.
+    ui::View *containerParent() const;
+
+    // ---- Tiling -----------------------------------------------------------------------------
+    // The pages of one tiling pass along the layout's axis: containers for [first, last] (empty
+    // when last < first), the page at the leading edge configured first so that the page the user
+    // looks at starts rendering first, and the centre page, which becomes current.
+    struct TileRange
+    {
+        int first = 0;
+        int last = -1;
+        int leading = -1;
+        int centre = 0;
+    };
+    // `slotLength`: a slot along the axis; [minV, maxV]: the visible edges along it.
+    static TileRange tileRange(
+        double slotLength, double minV, double maxV, int pageCount, bool lowMemory, bool pdf, bool vertical);
+    // Places the containers the visible area needs and drops the rest. `currentIndex`: the
+    // 0-based current page, whose slot sets the slot length. Answers the 0-based page to make
+    // current, or -1 (tiling locked, no scroll view, or no page).
+    int tile(int currentIndex);
+    // Whether a listed container shows the 0-based page.
+    bool isDisplaying(int index) const;
+    // The listed containers still in the view tree, in the order placed.
+    QList<std::shared_ptr<PDFPageScrollView>> placedPages() const;
+    // Every listed container, in or out of the view tree.
+    const QList<std::shared_ptr<PDFPageScrollView>> &listedPages() const { return m_visiblePages; }
+    // Lists a container the reader configured (once).
+    void adopt(const std::shared_ptr<PDFPageScrollView> &container);
+    // Takes every listed container out of the view tree and forgets it (the next pass makes them
+    // again).
+    void clearPages();
+    // A container recycled and not yet reused, or null.
+    std::shared_ptr<PDFPageScrollView> dequeueRecycledPage();
+
+    // ---- The position kept across a new frame or layout ---------------------------------------
+    // Records the first visible slot and how far into it the view is (in slots as the zoomed
+    // column shows them, so a switch or a relayout lands on the same page whatever the zoom).
+    void keepPosition();
+    // A paging view's anchor is the first visible page itself.
+    void dropFractionIntoPage() { m_fractionIntoFirstPage = 0; }
+    // The content offset that shows the kept position again; in the vertical layout x is
+    // `horizontalFraction` of the content width.
+    QPointF keptOffset(const QSizeF &content, double horizontalFraction) const;
+
+    // ---- Locks and the drag's zoom ---------------------------------------------------------------
+    // While the layout is locked a relayout only takes the new frame.
+    bool layoutLocked() const { return m_lockLayout; }
+    void setLayoutLocked(bool locked) { m_lockLayout = locked; }
+    // While slots change size, scroll callbacks must not tile half-laid-out slots.
+    bool tilingLocked() const { return m_lockTilePages; }
+    void setTilingLocked(bool locked) { m_lockTilePages = locked; }
+    // While the reader changes the zoom itself, the zoom callbacks must not store it as the book's.
+    bool scrollDelegateLocked() const { return m_lockScrollDelegate; }
+    void setScrollDelegateLocked(bool locked) { m_lockScrollDelegate = locked; }
+    // A drag pins the scroll view's zoom (no pinch zoom during a drag) unless a pinch runs; its
+    // end gives the limits back.
+    void beginDrag(ui::ScrollView &scrollView);
+    void endDrag(ui::ScrollView &scrollView);
+    void setZooming(bool zooming) { m_inZooming = zooming; }
+    bool dragging() const { return m_inDragging; }
+
+private:
+    std::unique_ptr<PageLayoutPages> m_pages;
+    ui::ScrollView *m_scrollView = nullptr;
+    ui::View *m_zoomView = nullptr;
+
+    int m_viewmode = 0;
+    double m_verticalPageRatio = 4.0 / 3.0;
+    float m_pdfZoomScale = 1;
+    float m_pageZoom = 1;
+    bool m_lowMemoryMode = false;
+
+    QList<std::shared_ptr<PDFPageScrollView>> m_visiblePages;
+    QList<std::shared_ptr<PDFPageScrollView>> m_recycledPages;
+
+    int m_firstVisiblePageIndex = 0;
+    double m_fractionIntoFirstPage = 0;
+
+    bool m_lockLayout = false;
+    bool m_lockTilePages = false;
+    bool m_lockScrollDelegate = false;
+    bool m_inDragging = false;
+    bool m_inZooming = false;
+    double m_backMaxZoom = 1;
+    double m_backMinZoom = 1;
+};
