@@ -20,7 +20,7 @@
 // Thread contract: main thread only; delayed actions are delayed calls on the main thread,
 // cancelled when the editor goes.
 #include "base/views/CvUIDragProcess.h"
-#include "notes/NoteInfo.h"
+#include "model/NoteInfo.h"
 #include "notes/comments/NoteArrowCard.h"
 #include "outline/DigestViewNeighbor.h"
 #include "platform/uikit/Button.h"

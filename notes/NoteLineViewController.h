@@ -16,7 +16,7 @@
 #include "base/views/CvUIDragProcess.h"
 #include "base/views/NEOColorPickerViewControllerDelegate.h"
 #include "notes/NoteEditView.h"
-#include "notes/NoteInfo.h"
+#include "model/NoteInfo.h"
 #include "platform/uikit/GestureRecognizerDelegate.h"
 #include "platform/uikit/TextViewDelegate.h"
 #include "platform/uikit/ViewController.h"

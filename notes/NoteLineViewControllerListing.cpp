@@ -3,7 +3,7 @@
 #include "notes/NoteLineViewController.h"
 
 #include "model/ModelNotifications.h"
-#include "notes/NoteListing.h"
+#include "model/NoteListing.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
 

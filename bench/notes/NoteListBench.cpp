@@ -10,7 +10,7 @@
 #include "bench/SqliteRows.h"
 #include "model/AppStoreServices.h"
 #include "model/CvModelTool.h"
-#include "notes/NoteListing.h"
+#include "model/NoteListing.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,10 +8,10 @@
 #include "model/CvBookNote.h"
 #include "model/CvTopic.h"
 #include "model/ModelNotifications.h"
+#include "model/NoteListOrder.h"
+#include "model/NoteListing.h"
 #include "notes/NoteEditView.h"
 #include "notes/NoteLineViewController.h"
-#include "notes/NoteListOrder.h"
-#include "notes/NoteListing.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 

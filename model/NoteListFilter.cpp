@@ -1,4 +1,4 @@
-#include "notes/NoteListFilter.h"
+#include "model/NoteListFilter.h"
 
 #include "model/CvTopic.h"
 

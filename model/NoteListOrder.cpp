@@ -1,4 +1,4 @@
-#include "notes/NoteListOrder.h"
+#include "model/NoteListOrder.h"
 
 #include "model/CvBookNote.h"
 #include "model/NotePosition.h"

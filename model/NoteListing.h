@@ -13,7 +13,7 @@
 // Failures: a fetch that fails lists nothing; with several notebooks at most 1000 notes are
 // fetched.
 // Thread contract: main thread only (the main context).
-#include "notes/NoteInfo.h"
+#include "model/NoteInfo.h"
 
 #include <QHash>
 #include <QString>

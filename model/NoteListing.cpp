@@ -1,12 +1,12 @@
-#include "notes/NoteListing.h"
+#include "model/NoteListing.h"
 
 #include "model/CorvaneSchema.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
+#include "model/NoteListFilter.h"
+#include "model/NoteListOrder.h"
 #include "model/StoreQuery.h"
-#include "notes/NoteListFilter.h"
-#include "notes/NoteListOrder.h"
 #include "platform/foundation/Clock.h"
 
 #include <optional>

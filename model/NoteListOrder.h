@@ -21,7 +21,7 @@
 // the list is sorted with std::stable_sort, which stays inside its range for any consistent
 // comparator and keeps ties in fetch order.
 // Thread contract: main thread only (reads the entries' notes).
-#include "notes/NoteInfo.h"
+#include "model/NoteInfo.h"
 
 #include <QByteArray>
 #include <QDateTime>
