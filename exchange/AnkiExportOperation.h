@@ -1,0 +1,27 @@
+#pragma once
+// The Anki package export of notes: reads its options from "corvane_exportankisetting" and writes
+// the package named after the title, then posts StopWaitHUD so the waiting display the starter
+// put up ends. A stand-in until the export is built: it records what it was asked to export
+// (CallTrace), writes nothing and ends the waiting display.
+// Thread contract: made on the main thread; run on one queue thread.
+#include "platform/foundation/Operation.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class CvBookNote;
+
+class AnkiExportOperation : public fnd::Operation
+{
+public:
+    AnkiExportOperation(QList<std::shared_ptr<CvBookNote>> notes, const QString &title);
+
+protected:
+    void main() override;
+
+private:
+    QList<std::shared_ptr<CvBookNote>> m_notes;
+    QString m_title;
+};

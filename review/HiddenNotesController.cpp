@@ -1,0 +1,3 @@
+#include "review/HiddenNotesController.h"
+
+HiddenNotesController::HiddenNotesController() = default;
