@@ -11,22 +11,6 @@
 #include "platform/uikit/Font.h"
 #include "platform/uikit/Label.h"
 
-namespace {
-constexpr qreal kTitlePadding = 8;
-constexpr qreal kFontSize = 13;
-constexpr int kTitleLines = 4;
-constexpr qreal kMinHeight = 36;
-constexpr qreal kBorderWidth = 1;
-constexpr qreal kFocusBorderWidth = 1.5;
-constexpr qreal kConnectorWidth = 1;
-// The darkening of the focus border: this share of black over the highlight colour.
-constexpr double kFocusDarkening = 0.3;
-const QColor kFrameBorder(160, 160, 160);
-const QColor kFrameFill(255, 255, 255);
-const QColor kConnectorColor(140, 140, 140);
-const QColor kDropBorder(0, 122, 255);
-} // namespace
-
 FootNoteView::FootNoteView(std::shared_ptr<CvBookNote> note, const QRectF &frame)
     : ui::View(frame)
     , m_bookNote(std::move(note))
@@ -48,20 +32,20 @@ void FootNoteView::setUp(const QRectF &frame)
     setOpaque(false);
     setBackgroundColor(Qt::transparent);
     m_noteFrameView = std::make_shared<ui::View>();
-    m_noteFrameView->setBackgroundColor(kFrameFill);
-    m_noteFrameView->layer()->setBorderWidth(kBorderWidth);
-    m_noteFrameView->layer()->setBorderColor(kFrameBorder);
-    m_noteFrameView->layer()->setCornerRadius(4);
+    m_noteFrameView->setBackgroundColor(m_style.frameFill);
+    m_noteFrameView->layer()->setBorderWidth(m_style.borderWidth);
+    m_noteFrameView->layer()->setBorderColor(m_style.frameBorder);
+    m_noteFrameView->layer()->setCornerRadius(m_style.cornerRadius);
     addSubview(m_noteFrameView);
 
-    const qreal frameWidth = qMax<qreal>(0, frame.width() - kFrameInset - kTitlePadding);
+    const qreal frameWidth = qMax<qreal>(0, frame.width() - m_style.frameInset - m_style.titlePadding);
     ui::Label measure;
-    measure.setFont(ui::Font::systemFont(kFontSize));
-    measure.setNumberOfLines(kTitleLines);
+    measure.setFont(ui::Font::systemFont(m_style.fontSize));
+    measure.setNumberOfLines(m_style.titleLines);
     measure.setText(titleText());
-    const qreal textHeight = measure.sizeThatFits(QSizeF(frameWidth - 2 * kTitlePadding, 0)).height();
-    m_originHeight = float(qMax(kMinHeight, textHeight + 2 * kTitlePadding));
-    m_noteFrameView->setFrame(QRectF(kFrameInset, kInitialYOff, frameWidth, m_originHeight));
+    const qreal textHeight = measure.sizeThatFits(QSizeF(frameWidth - 2 * m_style.titlePadding, 0)).height();
+    m_originHeight = float(qMax(m_style.minHeight, textHeight + 2 * m_style.titlePadding));
+    m_noteFrameView->setFrame(QRectF(m_style.frameInset, m_style.initialYOff, frameWidth, m_originHeight));
     fillResource();
 }
 
@@ -72,8 +56,8 @@ void FootNoteView::setOriginHeight(float height)
     f.setHeight(height);
     m_noteFrameView->setFrame(f);
     if (m_titleLabel)
-        m_titleLabel->setFrame(
-            m_noteFrameView->bounds().adjusted(kTitlePadding, kTitlePadding, -kTitlePadding, -kTitlePadding));
+        m_titleLabel->setFrame(m_noteFrameView->bounds().adjusted(
+            m_style.titlePadding, m_style.titlePadding, -m_style.titlePadding, -m_style.titlePadding));
     placeConnector();
     placeBadges();
 }
@@ -124,22 +108,22 @@ void FootNoteView::fillResource()
     m_hasResource = true;
     // Drawn into a PDF page as text, so the exported card's title can be found and copied.
     m_titleLabel = std::make_shared<CvUILabel>();
-    m_titleLabel->setFont(ui::Font::systemFont(kFontSize));
-    m_titleLabel->setNumberOfLines(kTitleLines);
-    m_titleLabel->setTextColor(Qt::black);
+    m_titleLabel->setFont(ui::Font::systemFont(m_style.fontSize));
+    m_titleLabel->setNumberOfLines(m_style.titleLines);
+    m_titleLabel->setTextColor(m_style.title);
     m_titleLabel->setText(titleText());
-    m_titleLabel->setFrame(
-        m_noteFrameView->bounds().adjusted(kTitlePadding, kTitlePadding, -kTitlePadding, -kTitlePadding));
+    m_titleLabel->setFrame(m_noteFrameView->bounds().adjusted(
+        m_style.titlePadding, m_style.titlePadding, -m_style.titlePadding, -m_style.titlePadding));
     m_noteFrameView->addSubview(m_titleLabel);
 
     for (auto &stroke : { &m_connectorAcross, &m_connectorDown }) {
         *stroke = std::make_shared<ui::View>();
-        (*stroke)->setBackgroundColor(kConnectorColor);
+        (*stroke)->setBackgroundColor(m_style.connector);
         (*stroke)->setUserInteractionEnabled(false);
         insertSubviewBelow(*stroke, m_noteFrameView.get());
     }
     for (auto &badge : m_badges) {
-        badge = std::make_shared<ui::BadgeView>(QRectF(0, 0, kBadgeSize, kBadgeSize));
+        badge = std::make_shared<ui::BadgeView>(QRectF(0, 0, m_style.badgeSize, m_style.badgeSize));
         badge->setUserInteractionEnabled(false);
         addSubview(badge);
     }
@@ -173,8 +157,8 @@ void FootNoteView::appendComment()
 void FootNoteView::setFocus(bool focus)
 {
     m_focus = focus;
-    m_noteFrameView->layer()->setBorderWidth(focus ? kFocusBorderWidth : kBorderWidth);
-    m_noteFrameView->layer()->setBorderColor(focus ? focusBorderColor() : kFrameBorder);
+    m_noteFrameView->layer()->setBorderWidth(focus ? m_style.focusBorderWidth : m_style.borderWidth);
+    m_noteFrameView->layer()->setBorderColor(focus ? focusBorderColor() : m_style.frameBorder);
 }
 
 CvUIDragProcess *FootNoteView::checkDragging(const QVariantMap &info)
@@ -186,8 +170,8 @@ CvUIDragProcess *FootNoteView::checkDragging(const QVariantMap &info)
     if (!m_noteFrameView->bounds().contains(p))
         return nullptr;
     m_dropMarked = true;
-    m_noteFrameView->layer()->setBorderWidth(kFocusBorderWidth);
-    m_noteFrameView->layer()->setBorderColor(kDropBorder);
+    m_noteFrameView->layer()->setBorderWidth(m_style.focusBorderWidth);
+    m_noteFrameView->layer()->setBorderColor(m_style.dropBorder);
     return this;
 }
 
@@ -215,7 +199,7 @@ QColor FootNoteView::focusBorderColor() const
 {
     const RgbaColor tint = InterfaceTheme::defaultTintColor();
     const RgbaColor colour = m_bookNote ? m_bookNote->highlightColor(tint) : tint;
-    return FlatUIKit::toQColor(RgbaColor::mix(RgbaColor::black(), colour, kFocusDarkening));
+    return FlatUIKit::toQColor(RgbaColor::mix(RgbaColor::black(), colour, m_style.focusDarkening));
 }
 
 void FootNoteView::setXoff(float xoff)
@@ -243,11 +227,13 @@ void FootNoteView::placeConnector()
     if (!m_connectorAcross)
         return;
     const qreal from = qMin<qreal>(0, m_xoff);
-    const qreal bend = kFrameInset / 2;
-    m_connectorAcross->setFrame(QRectF(from, -kConnectorWidth / 2, bend - from, kConnectorWidth));
-    const qreal target = m_frameYOff + (-kInitialYOff);
+    const qreal bend = m_style.frameInset / 2;
+    m_connectorAcross->setFrame(
+        QRectF(from, -m_style.connectorWidth / 2, bend - from, m_style.connectorWidth));
+    const qreal target = m_frameYOff + (-m_style.initialYOff);
     const qreal top = qMin<qreal>(0, target), bottom = qMax<qreal>(0, target);
-    m_connectorDown->setFrame(QRectF(bend - kConnectorWidth / 2, top, kConnectorWidth, bottom - top));
+    m_connectorDown->setFrame(
+        QRectF(bend - m_style.connectorWidth / 2, top, m_style.connectorWidth, bottom - top));
     placeBadges();
 }
 
@@ -256,10 +242,10 @@ void FootNoteView::placeBadges()
     if (!m_badges[0])
         return;
     const QRectF f = m_noteFrameView->frame();
-    m_badges[0]->setFrame(
-        QRectF(f.left() - kBadgeSize / 2, f.top() - kBadgeSize / 2, kBadgeSize, kBadgeSize));
-    m_badges[1]->setFrame(
-        QRectF(f.right() - kBadgeSize / 2, f.top() - kBadgeSize / 2, kBadgeSize, kBadgeSize));
+    m_badges[0]->setFrame(QRectF(f.left() - m_style.badgeSize / 2, f.top() - m_style.badgeSize / 2,
+        m_style.badgeSize, m_style.badgeSize));
+    m_badges[1]->setFrame(QRectF(f.right() - m_style.badgeSize / 2, f.top() - m_style.badgeSize / 2,
+        m_style.badgeSize, m_style.badgeSize));
 }
 
 void FootNoteView::setNumber(int number)
@@ -269,7 +255,7 @@ void FootNoteView::setNumber(int number)
         return;
     for (auto &badge : m_badges) {
         badge->setText(number > 0 ? QString::number(number) : QString());
-        badge->setFrame(QRectF(badge->frame().topLeft(), QSizeF(kBadgeSize, kBadgeSize)));
+        badge->setFrame(QRectF(badge->frame().topLeft(), QSizeF(m_style.badgeSize, m_style.badgeSize)));
     }
     placeBadges();
     if (m_badgeLock && m_badgeLock())

@@ -8,6 +8,7 @@
 // corners.
 // Thread contract: main thread only.
 #include "base/views/CvUIDragProcess.h"
+#include "notes/FootNoteViewStyle.h"
 #include "platform/uikit/View.h"
 
 #include <QVariantMap>
@@ -24,12 +25,6 @@ class Label;
 class FootNoteView : public ui::View, public CvUIDragProcess
 {
 public:
-    // Horizontal room left of the card frame, where the connector runs down to it.
-    static constexpr qreal kFrameInset = 12;
-    // A new card's frame starts this far above its anchor.
-    static constexpr qreal kInitialYOff = -10;
-    static constexpr qreal kBadgeSize = 20;
-
     // A note card (initWithNote:frame:) and a link card (initWithLink:frame:); both fill their
     // content at once. `frame` is (0, anchor y, column width, 1).
     FootNoteView(std::shared_ptr<CvBookNote> note, const QRectF &frame);
@@ -99,12 +94,15 @@ public:
     // falls on the card frame, wherever the layout moved that frame.
     bool pointInside(const QPointF &point, const ui::Event *event) const override;
 
+    const FootNoteViewStyle &style() const { return m_style; }
+
 private:
     void setUp(const QRectF &frame);
     void placeConnector();
     void placeBadges();
     QColor focusBorderColor() const;
 
+    const FootNoteViewStyle m_style; // first: the frame offset below starts from it
     std::shared_ptr<CvBookNote> m_bookNote;
     QVariantMap m_bookLink;
     std::shared_ptr<ui::View> m_noteFrameView;
@@ -116,7 +114,7 @@ private:
     std::function<bool()> m_badgeLock;
     std::function<void(FootNoteView &)> m_appendHandler;
     float m_originHeight = 0;
-    float m_frameYOff = float(kInitialYOff);
+    float m_frameYOff = float(m_style.initialYOff);
     float m_maxHeight = 0;
     float m_xoff = 0;
     int m_number = 0;

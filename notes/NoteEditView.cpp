@@ -42,14 +42,6 @@ const QString NoteEditView::kFirstCommentNotAsTitleKey = QStringLiteral("corvane
 namespace {
 double s_cardPagePadding = 50; // main thread only
 constexpr double kWidePadding = 50, kNarrowPadding = 20;
-constexpr qreal kCardInset = 15;
-constexpr qreal kWideExtraInset = 100;
-// Wider than this (the editor less the note line), the floating card gets kWideExtraInset more room
-// at its left.
-constexpr qreal kWideCardRoom = 500;
-constexpr qreal kCardTop = 100;
-constexpr qreal kCardCornerRadius = 15;
-constexpr qreal kLongExtra = 20;
 constexpr double kFlipDelayMs = 200;
 
 fnd::UserDefaults &defaults()
@@ -75,10 +67,11 @@ QColor blend(const QColor &a, const QColor &b, double f)
         float(a.alphaF() * f + b.alphaF() * (1 - f)));
 }
 
-void tintColours(ui::Button &button, const RgbaColor &tint)
+void tintColours(ui::Button &button, const RgbaColor &tint, const NoteEditViewStyle &style)
 {
     button.setTitleColor(colour(tint), ui::ControlStateNormal);
-    button.setTitleColor(blend(colour(tint), Qt::white, 0.3), ui::ControlStateHighlighted);
+    button.setTitleColor(
+        blend(colour(tint), style.highlightBlend, style.highlightTintShare), ui::ControlStateHighlighted);
 }
 
 void shrinkingFont(ui::Button &button, qreal size, qreal minimumScale)
@@ -120,15 +113,15 @@ NoteEditView::NoteEditView(const QRectF &frame, Placement placement, FlipStart f
     QRectF card(0, 0, W0, H0);
     if (m_noteLineMode) {
         const qreal P = line && line->isViewLoaded() ? line->notelinePane()->bounds().width() : 0;
-        const qreal E = W0 - P > kWideCardRoom ? kWideExtraInset : 0;
-        card = QRectF(kCardInset + E, kCardTop, W0 - P - 40 - E, H0 - 2 * kCardTop);
+        const qreal E = W0 - P > m_style.wideCardRoom ? m_style.wideExtraInset : 0;
+        card = QRectF(m_style.cardInset + E, m_style.cardTop, W0 - P - 40 - E, H0 - 2 * m_style.cardTop);
     }
     m_editFrameView = std::make_shared<ui::View>(card);
     m_editFrameView->setBackgroundColor(Qt::transparent);
     if (m_noteLineMode) {
         m_editFrameView->setAutoresizingMask(
             ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleTopMargin);
-        m_editFrameView->layer()->setCornerRadius(kCardCornerRadius);
+        m_editFrameView->layer()->setCornerRadius(m_style.cardCornerRadius);
         m_editFrameView->layer()->setBorderWidth(0);
         m_editFrameView->layer()->setBorderColor(colour(InterfaceTheme::defaultBackgroundColor()));
         m_editFrameView->setClipsToBounds(true);
@@ -155,8 +148,8 @@ NoteEditView::NoteEditView(const QRectF &frame, Placement placement, FlipStart f
             ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleHeight);
         m_editFrameArrow->setOpaque(false);
         m_editFrameArrow->setBackgroundColor(Qt::transparent);
-        m_editFrameArrow->layer()->setShadowRadius(5);
-        m_editFrameArrow->layer()->setShadowColor(Qt::gray);
+        m_editFrameArrow->layer()->setShadowRadius(m_style.arrowShadowRadius);
+        m_editFrameArrow->layer()->setShadowColor(m_style.arrowShadow);
         addSubview(m_editFrameArrow);
     }
 
@@ -256,7 +249,7 @@ NoteEditView::ButtonPtr NoteEditView::makeButton(
 void NoteEditView::makeControls(qreal W, qreal H)
 {
     using namespace ui;
-    const qreal L = m_longLan ? kLongExtra : 0;
+    const qreal L = m_longLan ? m_style.longExtra : 0;
     const RgbaColor tint = InterfaceTheme::defaultTintColor();
     const RgbaColor darkTint = InterfaceTheme::defaultTintColorForDarkBackground();
     const AutoresizingMask top = AutoresizingFlexibleTopMargin;
@@ -268,15 +261,15 @@ void NoteEditView::makeControls(qreal W, qreal H)
     m_commentButton = makeButton(QRectF(10, H - 40, 44, 40), top, [this] { commentButtonPressed(); });
     setSimpleImage(*m_commentButton, QStringLiteral("comment50"));
     m_commentButton->titleLabel()->setFont(Font::systemFont(16));
-    tintColours(*m_commentButton, tint);
+    tintColours(*m_commentButton, tint, m_style);
     m_commentButton->titleLabel()->setTextAlignment(TextAlignment::Left);
     m_commentButton->setContentEdgeInsets(EdgeInsets { 0, 5, 0, 0 });
 
     m_editButton = makeButton(QRectF(10, H - 40, 50 + L, 40), top, none);
     m_editButton->setTitle(localized("Edit"), ControlStateNormal);
     shrinkingFont(*m_editButton, 16, 0.2);
-    tintColours(*m_editButton, tint);
-    m_editButton->setTitleColor(Qt::lightGray, ControlStateDisabled);
+    tintColours(*m_editButton, tint, m_style);
+    m_editButton->setTitleColor(m_style.disabledTitle, ControlStateDisabled);
     m_editButton->setHidden(true);
 
     m_audioButton = makeButton(QRectF(65, H - 40, 44, 40), top, none);
@@ -301,8 +294,8 @@ void NoteEditView::makeControls(qreal W, qreal H)
     m_flipButton = makeButton(QRectF(W - 53 - L, H - 40, 50 + L, 40), leftTop, none);
     m_flipButton->setTitle(localized("Flip"), ControlStateNormal);
     shrinkingFont(*m_flipButton, 16, 0.2);
-    tintColours(*m_flipButton, tint);
-    m_flipButton->setTitleColor(Qt::lightGray, ControlStateDisabled);
+    tintColours(*m_flipButton, tint, m_style);
+    m_flipButton->setTitleColor(m_style.disabledTitle, ControlStateDisabled);
     m_flipButton->setHidden(true);
 
     m_bookButton = makeButton(QRectF(W - 106 - L, H - 40, 50, 40), leftTop, none);
@@ -314,7 +307,7 @@ void NoteEditView::makeControls(qreal W, qreal H)
     m_closeButton = makeButton(QRectF(5, 0, 60 + L, 30), AutoresizingNone, [this] { closeNoteEditAction(); });
     m_closeButton->setTitle(localized("Close"), ControlStateNormal);
     shrinkingFont(*m_closeButton, 15, 0.2);
-    tintColours(*m_closeButton, darkTint);
+    tintColours(*m_closeButton, darkTint, m_style);
     m_closeButton->titleLabel()->setTextAlignment(TextAlignment::Left);
     m_closeButton->setContentEdgeInsets(EdgeInsets { 0, 5, 0, 0 });
 
@@ -325,19 +318,19 @@ void NoteEditView::makeControls(qreal W, qreal H)
 
     m_titleButton = makeButton(m_noteLineMode ? QRectF(60, 0, W - 120, 30) : QRectF(110, 0, W - 220, 30),
         AutoresizingFlexibleWidth, none);
-    tintColours(*m_titleButton, darkTint);
+    tintColours(*m_titleButton, darkTint, m_style);
 
     m_questionButton = makeButton(QRectF(W - 100, 0, 100, 30), left, none);
     m_questionButton->setTitle(localized("Question"), ControlStateNormal);
     shrinkingFont(*m_questionButton, 15, 0);
-    tintColours(*m_questionButton, darkTint);
+    tintColours(*m_questionButton, darkTint, m_style);
     m_questionButton->titleLabel()->setTextAlignment(TextAlignment::Right);
     m_questionButton->setContentEdgeInsets(EdgeInsets { 0, 0, 0, 10 });
 
     m_shareButton = makeButton(QRectF(W - 86, 5, 80, 42), left, none);
     m_shareButton->setTitle(localized("Sending by messages"), ControlStateNormal);
     m_shareButton->titleLabel()->setFont(Font::systemFont(16));
-    tintColours(*m_shareButton, darkTint);
+    tintColours(*m_shareButton, darkTint, m_style);
     m_shareButton->setHidden(true);
 
     m_speechButton = makeButton(QRectF(W - 50, 0, 50, 30), left, [this] { speech(); });
@@ -359,9 +352,9 @@ void NoteEditView::makeControls(qreal W, qreal H)
         QColor ground = colour(InterfaceTheme::defaultBookPageColor());
         ground.setAlphaF(0.6f);
         b->setBackgroundColor(ground);
-        b->layer()->setCornerRadius(22);
-        b->layer()->setBorderWidth(1);
-        b->layer()->setBorderColor(Qt::lightGray);
+        b->layer()->setCornerRadius(m_style.roundButtonRadius);
+        b->layer()->setBorderWidth(m_style.roundButtonBorderWidth);
+        b->layer()->setBorderColor(m_style.roundButtonBorder);
         b->setHidden(true);
         return b;
     };
@@ -383,7 +376,7 @@ void NoteEditView::makeControls(qreal W, qreal H)
     m_questionMark = makeButton(QRectF(W - 55, H - 105, 50, 50), leftTop, none);
     m_questionMark->setTitle(QStringLiteral("→ Q "), ControlStateNormal);
     m_questionMark->titleLabel()->setFont(Font::boldSystemFont(17));
-    tintColours(*m_questionMark, darkTint);
+    tintColours(*m_questionMark, darkTint, m_style);
     QColor markGround = colour(InterfaceTheme::defaultBackgroundColor());
     markGround.setAlphaF(0.8f);
     m_questionMark->setBackgroundColor(markGround);

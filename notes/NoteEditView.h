@@ -21,6 +21,7 @@
 // cancelled when the editor goes.
 #include "base/views/CvUIDragProcess.h"
 #include "model/NoteInfo.h"
+#include "notes/NoteEditViewStyle.h"
 #include "notes/comments/NoteArrowCard.h"
 #include "outline/DigestViewNeighbor.h"
 #include "platform/uikit/Button.h"
@@ -347,6 +348,8 @@ public:
     ui::View *backView() const { return m_backView.get(); }
     void setQuestionAlpha(double alpha);
 
+    const NoteEditViewStyle &style() const { return m_style; }
+
 private:
     using ButtonPtr = std::shared_ptr<ui::Button>;
     void makeControls(qreal W, qreal H);
@@ -363,6 +366,7 @@ private:
     bool isRegularWide() const;
     std::shared_ptr<FlashPageView> makePage();
 
+    const NoteEditViewStyle m_style;
     std::weak_ptr<NoteLineViewController> m_noteLine;
     bool m_noteLineMode = false;
     bool m_fromNotebook = false;

@@ -350,7 +350,7 @@ void NoteEditView::popupContents()
     m_flashContentsView = contents;
 
     auto back = std::make_shared<FlashDummyView>(bounds());
-    back->setBackgroundColor(QColor::fromRgbF(0.6f, 0.6f, 0.6f, 0.3f));
+    back->setBackgroundColor(m_style.contentsBackdrop);
     const std::weak_ptr<ui::View> editor = weak_from_this();
     back->setEditView([this, editor] {
         if (editor.lock())

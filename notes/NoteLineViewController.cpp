@@ -43,8 +43,6 @@ constexpr float kFocusExtra = 20;
 constexpr float kFocusWeight = 8, kNoteWeight = 4, kLinkWeight = 1;
 // Cards placed further from their anchor than this give up their content.
 constexpr float kFarAbove = -500, kFarBelowBeyondHeight = 100;
-constexpr qreal kStatusBandHeight = 50;
-constexpr qreal kButtonFontSize = 15;
 // Narrower than this the column counts as closed.
 constexpr qreal kClosedColumnWidth = 50;
 
@@ -147,7 +145,7 @@ void NoteLineViewController::loadView()
         auto button = std::make_shared<ui::Button>(ui::Button::ButtonType::System, frame);
         button->setAutoresizingMask(mask);
         button->setTitle(title, ui::ControlStateNormal);
-        button->titleLabel()->setFont(ui::Font::systemFont(kButtonFontSize));
+        button->titleLabel()->setFont(ui::Font::systemFont(m_style.buttonFontSize));
         button->addTarget([action](ui::Control &, ui::Event *) { action(); }, ui::ControlEventTouchUpInside);
         m_notelineView->addSubview(button);
         return button;
@@ -174,10 +172,10 @@ void NoteLineViewController::viewDidLoad()
     // past the pane's right edge by the pane switch's width; the window's edge cuts that off.
     const QRectF pane = m_notelinePane->frame();
     m_statusView = std::make_shared<ui::View>(
-        QRectF(pane.x(), pane.y() - kStatusBandHeight, pane.width(), kStatusBandHeight));
+        QRectF(pane.x(), pane.y() - m_style.statusBandHeight, pane.width(), m_style.statusBandHeight));
     m_statusView->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
     m_statusViewBottom = std::make_shared<ui::View>(
-        QRectF(pane.x(), pane.y() + pane.height(), pane.width(), kStatusBandHeight));
+        QRectF(pane.x(), pane.y() + pane.height(), pane.width(), m_style.statusBandHeight));
     m_statusViewBottom->setAutoresizingMask(
         ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleTopMargin);
     for (const auto &band : { m_statusView, m_statusViewBottom }) {

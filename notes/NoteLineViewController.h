@@ -15,8 +15,9 @@
 // Thread contract: main thread only.
 #include "base/views/CvUIDragProcess.h"
 #include "base/views/NEOColorPickerViewControllerDelegate.h"
-#include "notes/NoteEditView.h"
 #include "model/NoteInfo.h"
+#include "notes/NoteEditView.h"
+#include "notes/NoteLineStyle.h"
 #include "platform/uikit/GestureRecognizerDelegate.h"
 #include "platform/uikit/TextViewDelegate.h"
 #include "platform/uikit/ViewController.h"
@@ -325,6 +326,8 @@ public:
     bool performDragOperation(const QVariantMap &info) override;
     FootNoteView *lastDropFootNote() const { return m_lastDropFootNote.lock().get(); }
 
+    const NoteLineStyle &style() const { return m_style; }
+
 private:
     // The column's three recognisers may begin only away from the width buttons and the cards'
     // frames (those take their own clicks), never while a card is edited inline or the reader
@@ -354,6 +357,7 @@ private:
     std::shared_ptr<FootNoteView> makeCard(const QVariantMap &entry, float anchorY);
     void updateCards(const QVariantList &entries, bool notesDirty);
 
+    const NoteLineStyle m_style;
     ColorPickerMaker m_makeColorPicker;
     std::weak_ptr<NoteLineHost> m_host;
 

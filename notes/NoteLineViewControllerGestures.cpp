@@ -32,10 +32,6 @@
 
 namespace {
 
-constexpr QSizeF kPickerSize { 340, 396 };
-// The column's border while something is dragged over its empty part.
-const QColor kDropBorderColour(0, 122, 255);
-constexpr qreal kDropBorderWidth = 1.5;
 // A page note made by a gesture opens for typing once the reader has listed its card.
 constexpr int kNewNoteEditingMs = 500;
 
@@ -148,7 +144,7 @@ void NoteLineViewController::ChangeNoteColor(const fnd::Notification &notificati
     picker->setUserData(notesValue);
 
     auto popover = std::make_shared<ui::Popover>(std::static_pointer_cast<ui::ViewController>(picker));
-    popover->setPopoverContentSize(kPickerSize);
+    popover->setPopoverContentSize(m_style.pickerSize);
     const std::weak_ptr<ui::ViewController> weakSelf = weak_from_this();
     const std::weak_ptr<ui::Popover> weakPopover = popover;
     // The user closed it by a tap beside it.
@@ -263,8 +259,8 @@ void NoteLineViewController::setColumnBorder(bool shown)
     ui::Layer *layer = m_notelineView ? m_notelineView->layer() : nullptr;
     if (!layer)
         return;
-    layer->setBorderColor(shown ? kDropBorderColour : QColor(Qt::transparent));
-    layer->setBorderWidth(shown ? kDropBorderWidth : 0);
+    layer->setBorderColor(shown ? m_style.dropBorder : QColor(Qt::transparent));
+    layer->setBorderWidth(shown ? m_style.dropBorderWidth : 0);
 }
 
 CvUIDragProcess *NoteLineViewController::checkDragging(const QVariantMap &info)

@@ -42,20 +42,6 @@
 #include <QCoreApplication>
 
 namespace {
-// The band of the voice and Done buttons starts this far above the column's bottom.
-constexpr qreal kBandFromBottom = 94;
-constexpr qreal kBandHeight = 50;
-constexpr qreal kVoiceWidth = 50;
-constexpr qreal kDoneX = 55;
-constexpr qreal kDoneRightInset = 10;
-// The card being edited stands here; the field starts at least this far above the band.
-constexpr qreal kCardTop = 50;
-constexpr qreal kFieldAboveBand = 50;
-constexpr qreal kFieldMargin = 5;
-constexpr qreal kSwitchRow = 44;
-constexpr qreal kSwitchWidth = 60;
-constexpr qreal kFieldFontSize = 18;
-constexpr qreal kLabelFontSize = 14;
 constexpr float kCardMaxHeight = 1000;
 constexpr int kFirstResponderMs[] = { 200, 400 };
 constexpr int kResetEditingMs = 200;
@@ -63,15 +49,6 @@ constexpr int kPaneEditingNoteMs = 200;
 constexpr int kDeleteEmptyNoteMs = 200;
 constexpr double kRefreshAfterCloseSeconds = 0.05;
 const QByteArray kPaneEditingNote = QByteArrayLiteral("setEditingFootNote:");
-
-// The switch row: first laid out 25 points high at bandTop - 34, re-laid 30 high at bandTop - 37.
-struct SwitchRow
-{
-    qreal above;
-    qreal height;
-};
-constexpr SwitchRow kFirstSwitchRow { 34, 25 };
-constexpr SwitchRow kLaterSwitchRow { 37, 30 };
 
 fnd::NotificationCenter &center()
 {
@@ -196,7 +173,7 @@ void NoteLineViewController::openEditor(FootNoteView &card)
         it = m_footnoteViewLst.erase(it);
     }
     QRectF frame = card.frame();
-    frame.moveTop(kCardTop);
+    frame.moveTop(m_style.cardTop);
     card.setFrame(frame);
     card.setFrameYOff(0, kCardMaxHeight);
     ui::View::commitAnimations();
@@ -223,7 +200,7 @@ void NoteLineViewController::openEditor(FootNoteView &card)
 
     m_commentInputField = std::make_shared<ui::TextView>();
     m_commentInputField->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-    m_commentInputField->setFont(ui::Font::systemFont(kFieldFontSize));
+    m_commentInputField->setFont(ui::Font::systemFont(m_style.fieldFontSize));
     m_commentInputField->setTextColor(themeColour(InterfaceTheme::defaultTextColor()));
     m_commentInputField->setBackgroundColor(themeColour(InterfaceTheme::defaultNotebookColor()));
     m_commentInputField->setAllowsEditingTextAttributes(true);
@@ -240,7 +217,7 @@ void NoteLineViewController::openEditor(FootNoteView &card)
         ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleTopMargin);
     m_titleSwitchLabel->setText(localized("SetTitleHighlight"));
     m_titleSwitchLabel->setTextColor(labelColour());
-    m_titleSwitchLabel->setFont(ui::Font::systemFont(kLabelFontSize));
+    m_titleSwitchLabel->setFont(ui::Font::systemFont(m_style.labelFontSize));
     m_titleSwitchLabel->setTextAlignment(ui::TextAlignment::Left);
     m_titleSwitchLabel->setBackgroundColor(Qt::transparent);
     const bool switchHidden = !editable || withoutSwitch;
@@ -271,22 +248,25 @@ void NoteLineViewController::openEditor(FootNoteView &card)
 void NoteLineViewController::layOutEditor(FootNoteView &card, bool firstLayout)
 {
     const qreal W = m_notelineView->bounds().width(), H = m_notelineView->bounds().height();
-    const qreal bandTop = H - kBandFromBottom;
+    const qreal bandTop = H - m_style.bandFromBottom;
     const qreal noteFrameHeight = card.noteFrameView() ? card.noteFrameView()->frame().height() : 0;
-    const qreal noteBottom = std::min(card.frame().y() + noteFrameHeight, bandTop - kFieldAboveBand);
-    const qreal S = noSwitch(card) ? 0 : kSwitchRow;
+    const qreal noteBottom = std::min(card.frame().y() + noteFrameHeight, bandTop - m_style.fieldAboveBand);
+    const qreal S = noSwitch(card) ? 0 : m_style.switchRow;
 
-    m_voiceCommentButton->setFrame(QRectF(0, bandTop, kVoiceWidth, kBandHeight));
-    m_doneButton->setFrame(QRectF(kDoneX, bandTop, W - kDoneX, kBandHeight));
+    m_voiceCommentButton->setFrame(QRectF(0, bandTop, m_style.voiceWidth, m_style.bandHeight));
+    m_doneButton->setFrame(QRectF(m_style.doneX, bandTop, W - m_style.doneX, m_style.bandHeight));
     // Right-aligned: the title pushed against a 10-point right inset.
     const qreal titleWidth = m_doneButton->titleLabel()->sizeThatFits(QSizeF()).width();
     m_doneButton->setContentEdgeInsets(
-        { 0, std::max<qreal>(0, W - kDoneX - kDoneRightInset - titleWidth), 0, kDoneRightInset });
-    m_commentInputField->setFrame(QRectF(kFieldMargin, noteBottom + kFieldMargin,
-        m_notelineView->frame().width() - 2 * kFieldMargin, bandTop - noteBottom - 2 * kFieldMargin - S));
-    m_commentBack->setFrame(QRectF(0, noteBottom, W, bandTop + kBandHeight - noteBottom));
-    const SwitchRow row = firstLayout ? kFirstSwitchRow : kLaterSwitchRow;
-    m_titleSwitch->setFrame(QRectF(W - kSwitchWidth, bandTop - row.above, kSwitchWidth, row.height));
+        { 0, std::max<qreal>(0, W - m_style.doneX - m_style.doneRightInset - titleWidth), 0,
+            m_style.doneRightInset });
+    m_commentInputField->setFrame(QRectF(m_style.fieldMargin, noteBottom + m_style.fieldMargin,
+        m_notelineView->frame().width() - 2 * m_style.fieldMargin,
+        bandTop - noteBottom - 2 * m_style.fieldMargin - S));
+    m_commentBack->setFrame(QRectF(0, noteBottom, W, bandTop + m_style.bandHeight - noteBottom));
+    const NoteLineStyle::SwitchRow row = firstLayout ? m_style.firstSwitchRow : m_style.laterSwitchRow;
+    m_titleSwitch->setFrame(
+        QRectF(W - m_style.switchWidth, bandTop - row.above, m_style.switchWidth, row.height));
     m_titleSwitchLabel->setFrame(QRectF(10, bandTop - row.above, W - 70, row.height));
 }
 

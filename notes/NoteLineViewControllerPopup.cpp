@@ -43,12 +43,6 @@ fnd::NotificationCenter &center()
     return fnd::NotificationCenter::defaultCenter();
 }
 
-// The dimmed backdrop behind a card: white at 0.5, alpha 0.5.
-QColor backdrop()
-{
-    return QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.5f);
-}
-
 // Places a card frame one frame height lower and moves it back to where it was.
 void slideIn(ui::View &cardFrame)
 {
@@ -202,7 +196,7 @@ void NoteLineViewController::delayPopupEditNote(const QString &key, const Editor
     m_noteEditView = editor;
     editor->setYOff(place.cardYOff);
     editor->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-    editor->setBackgroundColor(backdrop());
+    editor->setBackgroundColor(m_style.backdrop);
     editor->noteEditor()->setNotes({ note });
     editor->setFromNotebook(request.fromNotebook);
     editor->editFrameView()->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBookPageColor()));
@@ -333,7 +327,7 @@ void NoteLineViewController::delayPopupLink(const QString &key)
     m_linkPopupView = popup;
     popup->setYOff(place.cardYOff);
     popup->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-    popup->setBackgroundColor(backdrop());
+    popup->setBackgroundColor(m_style.backdrop);
     if (open) {
         // The column moves into the popup, at its right edge, so its cards show beside the popup.
         const std::shared_ptr<ui::View> column = m_notelineView;

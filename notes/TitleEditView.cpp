@@ -26,9 +26,9 @@ TitleEditView::TitleEditView(const QRectF &frame, const QRectF &boxRect, std::sh
     , m_editor(std::move(editor))
     , m_highlightMode(highlightMode)
 {
-    m_textView->layer()->setCornerRadius(6);
-    m_textView->layer()->setBorderWidth(1);
-    m_textView->layer()->setBorderColor(QColor(170, 170, 170));
+    m_textView->layer()->setCornerRadius(m_style.cornerRadius);
+    m_textView->layer()->setBorderWidth(m_style.borderWidth);
+    m_textView->layer()->setBorderColor(m_style.border);
     m_textView->setDelegate(this);
     addSubview(m_textView);
 }

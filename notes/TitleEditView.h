@@ -6,6 +6,7 @@
 // A title takes at most 250 characters, counted by the net growth of each change; an excerpt takes
 // anything, line breaks included.
 // Thread contract: main thread only.
+#include "notes/TitleEditViewStyle.h"
 #include "platform/uikit/TextViewDelegate.h"
 #include "platform/uikit/View.h"
 
@@ -47,9 +48,12 @@ public:
     void textViewDidEndEditing(ui::TextView *textView) override;
     void touchesEnded(const ui::TouchSet &touches, ui::Event &event) override;
 
+    const TitleEditViewStyle &style() const { return m_style; }
+
 private:
     void showLengthAlert();
 
+    const TitleEditViewStyle m_style;
     std::shared_ptr<ui::TextView> m_textView;
     std::shared_ptr<CvBookNote> m_note;
     std::shared_ptr<DigestView> m_editor;

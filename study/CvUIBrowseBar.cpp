@@ -12,24 +12,6 @@
 
 namespace {
 
-constexpr qreal kMargin = 6;
-constexpr qreal kBackWidth = 56;
-constexpr qreal kForwardWidth = 76;
-constexpr qreal kFieldWidth = 220;
-constexpr qreal kBookmarkWidth = 120;
-constexpr qreal kNewNoteWidth = 120;
-// Light enough that a shot of the page never counts the strip among the page's dark marks.
-const QColor kTitle(70, 110, 190);
-const QColor kDisabledTitle(170, 170, 170);
-const QColor kText(110, 110, 110);
-const QColor kStrip(236, 236, 236, 230);
-const QColor kField(250, 250, 250);
-const QColor kRow(255, 255, 255);
-const QColor kRowBorder(210, 210, 210);
-// A result row: the strip the search drew around its hit (700 : 154), and the page line under it.
-constexpr qreal kResultWidth = 320;
-constexpr qreal kPageLine = 14;
-
 QString localized(const char *key)
 {
     return QCoreApplication::translate("Localizable", key);
@@ -45,7 +27,7 @@ CvUIBrowseBar::CvUIBrowseBar(const QRectF &frame)
     , m_bookmark(makeButton(localized("MenuBookMarkAdd")))
     , m_newNote(makeButton(localized("MenuEditAddText")))
 {
-    setBackgroundColor(kStrip);
+    setBackgroundColor(m_style.strip);
     m_back->addTarget(
         [this](ui::Control &, ui::Event *) {
             if (m_actions.back)
@@ -72,8 +54,8 @@ CvUIBrowseBar::CvUIBrowseBar(const QRectF &frame)
         ui::ControlEventTouchUpInside);
     setHistoryCounts(0, 0);
     m_field->setPlaceholder(localized("Search"));
-    m_field->setTextColor(kText);
-    m_field->setBackgroundColor(kField);
+    m_field->setTextColor(m_style.text);
+    m_field->setBackgroundColor(m_style.field);
     m_field->setDelegate(this);
     for (const ui::ViewPtr &child : { ui::ViewPtr(m_back), ui::ViewPtr(m_forward), ui::ViewPtr(m_field),
              ui::ViewPtr(m_bookmark), ui::ViewPtr(m_newNote) })
@@ -89,8 +71,8 @@ std::shared_ptr<ui::Button> CvUIBrowseBar::makeButton(const QString &title)
 {
     auto button = ui::Button::buttonWithType(ui::Button::ButtonType::Custom);
     button->setTitle(title, ui::ControlStateNormal);
-    button->setTitleColor(kTitle, ui::ControlStateNormal);
-    button->setTitleColor(kDisabledTitle, ui::ControlStateDisabled);
+    button->setTitleColor(m_style.title, ui::ControlStateNormal);
+    button->setTitleColor(m_style.disabledTitle, ui::ControlStateDisabled);
     return button;
 }
 
@@ -112,9 +94,9 @@ void CvUIBrowseBar::setHits(const QVariantList &hits)
         // The row shows the words around the hit, marked, as the search drew them, over the
         // page number; it is opaque so the page under the list does not show through.
         auto row = ui::Button::buttonWithType(ui::Button::ButtonType::Custom);
-        row->setBackgroundColor(kRow);
-        row->layer()->setBorderWidth(1);
-        row->layer()->setBorderColor(kRowBorder);
+        row->setBackgroundColor(m_style.row);
+        row->layer()->setBorderWidth(m_style.rowBorderWidth);
+        row->layer()->setBorderColor(m_style.rowBorder);
         auto picture = std::make_shared<ui::ImageView>();
         picture->setImage(ui::Image::imageWithData(hit.value(QStringLiteral("image")).toByteArray()));
         picture->setContentMode(ui::ContentMode::ScaleAspectFit);
@@ -122,8 +104,8 @@ void CvUIBrowseBar::setHits(const QVariantList &hits)
         row->addSubview(picture);
         auto page = std::make_shared<ui::Label>();
         page->setText(localized("Page %1").arg(hit.value(QStringLiteral("page")).toInt()));
-        page->setTextColor(kText);
-        page->setFont(ui::Font::systemFont(11));
+        page->setTextColor(m_style.text);
+        page->setFont(ui::Font::systemFont(m_style.pageFontSize));
         page->setUserInteractionEnabled(false);
         row->addSubview(page);
         row->addTarget(
@@ -140,35 +122,39 @@ void CvUIBrowseBar::setHits(const QVariantList &hits)
 
 QSizeF CvUIBrowseBar::sizeThatFits(const QSizeF &) const
 {
-    return { kMargin * 6 + kBackWidth + kForwardWidth
-            + qMax(kFieldWidth, kResultWidth - kMargin - kBookmarkWidth) + kBookmarkWidth + kNewNoteWidth,
-        kHeight + m_rows.size() * kRowHeight };
+    return { m_style.margin * 6 + m_style.backWidth + m_style.forwardWidth
+            + qMax(m_style.fieldWidth, m_style.resultWidth - m_style.margin - m_style.bookmarkWidth)
+            + m_style.bookmarkWidth + m_style.newNoteWidth,
+        m_style.height + m_rows.size() * m_style.rowHeight };
 }
 
 void CvUIBrowseBar::layoutSubviews()
 {
-    qreal x = kMargin;
-    m_back->setFrame(QRectF(x, 0, kBackWidth, kHeight));
-    x += kBackWidth + kMargin;
-    m_forward->setFrame(QRectF(x, 0, kForwardWidth, kHeight));
-    x += kForwardWidth + kMargin;
-    m_field->setFrame(QRectF(x, 3, kFieldWidth, kHeight - 6));
+    qreal x = m_style.margin;
+    m_back->setFrame(QRectF(x, 0, m_style.backWidth, m_style.height));
+    x += m_style.backWidth + m_style.margin;
+    m_forward->setFrame(QRectF(x, 0, m_style.forwardWidth, m_style.height));
+    x += m_style.forwardWidth + m_style.margin;
+    m_field->setFrame(
+        QRectF(x, m_style.fieldInset, m_style.fieldWidth, m_style.height - 2 * m_style.fieldInset));
     const qreal fieldX = x;
-    x += kFieldWidth + kMargin;
-    m_bookmark->setFrame(QRectF(x, 0, kBookmarkWidth, kHeight));
-    x += kBookmarkWidth + kMargin;
-    m_newNote->setFrame(QRectF(x, 0, kNewNoteWidth, kHeight));
-    qreal y = kHeight;
+    x += m_style.fieldWidth + m_style.margin;
+    m_bookmark->setFrame(QRectF(x, 0, m_style.bookmarkWidth, m_style.height));
+    x += m_style.bookmarkWidth + m_style.margin;
+    m_newNote->setFrame(QRectF(x, 0, m_style.newNoteWidth, m_style.height));
+    qreal y = m_style.height;
     for (const auto &row : std::as_const(m_rows)) {
-        row->setFrame(QRectF(fieldX, y, kResultWidth, kRowHeight));
+        row->setFrame(QRectF(fieldX, y, m_style.resultWidth, m_style.rowHeight));
         const QList<ui::ViewPtr> parts = row->subviews();
         for (const ui::ViewPtr &part : parts) {
             if (dynamic_cast<ui::ImageView *>(part.get()))
-                part->setFrame(QRectF(4, 2, kResultWidth - 8, kRowHeight - kPageLine - 2));
+                part->setFrame(
+                    QRectF(4, 2, m_style.resultWidth - 8, m_style.rowHeight - m_style.pageLine - 2));
             else if (dynamic_cast<ui::Label *>(part.get()))
-                part->setFrame(QRectF(6, kRowHeight - kPageLine, kResultWidth - 12, kPageLine));
+                part->setFrame(QRectF(
+                    6, m_style.rowHeight - m_style.pageLine, m_style.resultWidth - 12, m_style.pageLine));
         }
-        y += kRowHeight;
+        y += m_style.rowHeight;
     }
 }
 

@@ -5,11 +5,11 @@
 // under the field, while a search has hits, the list of the hits (one opaque row per hit: the
 // words around it, marked, and its page). The pane places the strip over the top edge of
 // the reader and tells it what to enable and list; the strip only forwards what the user does.
-// Its colours stay light (no pixel darker than mid grey), so page shots still read the page's own
-// dark marks.
+// Its look is CvUIBrowseBarStyle's.
 // Thread contract: main thread only.
 #include "platform/uikit/TextFieldDelegate.h"
 #include "platform/uikit/View.h"
+#include "study/CvUIBrowseBarStyle.h"
 
 #include <QList>
 #include <QString>
@@ -26,8 +26,6 @@ class TextField;
 class CvUIBrowseBar : public ui::View, public ui::TextFieldDelegate
 {
 public:
-    static constexpr qreal kHeight = 32;
-    static constexpr qreal kRowHeight = 84;
     // At most this many hits are listed; the search's result view keeps them all.
     static constexpr int kMaxRows = 8;
 
@@ -60,6 +58,8 @@ public:
     const std::shared_ptr<ui::Button> &bookmarkButton() const { return m_bookmark; }
     const std::shared_ptr<ui::Button> &newNoteButton() const { return m_newNote; }
 
+    const CvUIBrowseBarStyle &style() const { return m_style; }
+
     QSizeF sizeThatFits(const QSizeF &size) const override;
     void layoutSubviews() override;
     // Return runs the search action with the field's text.
@@ -68,6 +68,7 @@ public:
 private:
     std::shared_ptr<ui::Button> makeButton(const QString &title);
 
+    const CvUIBrowseBarStyle m_style; // first: the buttons are made with it
     std::shared_ptr<ui::Button> m_back;
     std::shared_ptr<ui::Button> m_forward;
     std::shared_ptr<ui::TextField> m_field;

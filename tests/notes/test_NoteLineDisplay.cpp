@@ -5,6 +5,7 @@
 
 #include "base/InterfaceTheme.h"
 #include "base/views/FlatUIKit.h"
+#include "notes/FootNoteViewStyle.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "support/TestHome.h"
 
@@ -51,7 +52,8 @@ TEST_F(NoteLineTest, ThreeCardsShowAsFramedTitlesJoinedToTheirAnchors)
     const QRectF a = frameIn("A"), b = frameIn("B");
     EXPECT_GE(b.top(), a.bottom()) << "the second card is pushed below the first";
     // B's connector runs down from its anchor at 170 to its frame, in the middle of the inset.
-    const qreal connectorX = 800 + NoteLineViewController::kPaneSwitchWidth + FootNoteView::kFrameInset / 2;
+    const qreal connectorX
+        = 800 + NoteLineViewController::kPaneSwitchWidth + FootNoteViewStyle().frameInset / 2;
     ASSERT_GT(b.top() + 10, 176);
     EXPECT_NE(at({ connectorX, (170 + b.top() + 10) / 2 }).rgb(), margin.rgb()) << "the connector";
     EXPECT_NE(at({ connectorX + 3, (170 + b.top() + 10) / 2 }).rgb(),

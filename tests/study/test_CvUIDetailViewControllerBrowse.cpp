@@ -142,14 +142,14 @@ TEST_F(PaneBrowseTest, ReturnSearchesInTheActiveReaderAndAPickedHitOpensItsPage)
     for (int page : { 2, 4 })
         center.post(notif::kAppendSearchResult, nullptr, { { "page", page } });
     ASSERT_EQ(bar().hitCount(), 2);
-    EXPECT_EQ(bar().frame().height(), CvUIBrowseBar::kHeight + 2 * CvUIBrowseBar::kRowHeight);
+    EXPECT_EQ(bar().frame().height(), bar().style().height + 2 * bar().style().rowHeight);
 
     pane->searchResultPicked({ { "page", 4 } });
     EXPECT_EQ(reader->currPage(), 4);
     EXPECT_EQ(reader->bookAnchorBack().size(), 1) << "the place left is kept for back";
     EXPECT_TRUE(posted.contains("ClearContentsView"));
     EXPECT_EQ(bar().hitCount(), 0) << "the list closes";
-    EXPECT_EQ(bar().frame().height(), CvUIBrowseBar::kHeight);
+    EXPECT_EQ(bar().frame().height(), bar().style().height);
 }
 
 TEST_F(PaneBrowseTest, AReaderThatStopsBeingActiveStopsItsSearch)
