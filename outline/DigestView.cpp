@@ -24,8 +24,6 @@
 const QString DigestView::kLastTitleFirstKey = QStringLiteral("corvane_lasttitlefirst");
 
 namespace {
-constexpr qreal kPadding = 12;
-constexpr qreal kFontSize = 15;
 const QString kPageFileName = QStringLiteral("card.html");
 
 DigestView::TextCommentHandler &textCommentHandler()
@@ -39,9 +37,6 @@ DigestView::TitleEditHandler &titleEditHandler()
     static DigestView::TitleEditHandler handler; // main thread only
     return handler;
 }
-
-// The title's line at the top of the card, inside its padding.
-constexpr qreal kTitleHeight = 32;
 
 QString noteId(const std::shared_ptr<CvBookNote> &note)
 {
@@ -79,7 +74,7 @@ DigestView::DigestView(const QRectF &frame, bool miniMode)
         addSubview(m_webView);
     } else {
         m_label = std::make_shared<ui::Label>();
-        m_label->setFont(ui::Font::systemFont(kFontSize));
+        m_label->setFont(ui::Font::systemFont(m_style.fontSize));
         m_label->setNumberOfLines(0);
         m_label->setBackgroundColor(Qt::transparent);
         addSubview(m_label);
@@ -109,7 +104,7 @@ QString DigestView::cardPage(const CvBookNote &note, const QString &folder)
                           " padding: %2px; word-wrap: break-word; }"
                           "img { max-width: 100%; }"
                           "</style></head><body>%3</body></html>")
-        .arg(cssColour(InterfaceTheme::defaultTextColor()), QString::number(kPadding), body);
+        .arg(cssColour(InterfaceTheme::defaultTextColor()), QString::number(DigestViewStyle().padding), body);
 }
 
 QString DigestView::folder()
@@ -167,7 +162,7 @@ void DigestView::layoutSubviews()
 {
     if (!m_label)
         return;
-    const QRectF b = bounds().adjusted(kPadding, kPadding, -kPadding, -kPadding);
+    const QRectF b = bounds().adjusted(m_style.padding, m_style.padding, -m_style.padding, -m_style.padding);
     const qreal height = qMin(b.height(), m_label->sizeThatFits(QSizeF(b.width(), 0)).height());
     m_label->setFrame(QRectF(b.x(), b.y(), qMax<qreal>(0, b.width()), qMax<qreal>(0, height)));
 }
@@ -224,7 +219,8 @@ void DigestView::editNoteTitle(const std::shared_ptr<CvBookNote> &note)
 
 QRectF DigestView::titleRect() const
 {
-    return QRectF(kPadding, kPadding, qMax<qreal>(0, bounds().width() - 2 * kPadding), kTitleHeight);
+    return QRectF(m_style.padding, m_style.padding, qMax<qreal>(0, bounds().width() - 2 * m_style.padding),
+        m_style.titleHeight);
 }
 
 void DigestView::addAudio(ui::View *)

@@ -15,6 +15,7 @@
 // The card's folder (pictures of its notes and the page's base) is private to it (mode 0700),
 // made on the first render and removed with the card.
 // Thread contract: main thread only.
+#include "outline/DigestViewStyle.h"
 #include "platform/uikit/GestureRecognizerDelegate.h"
 #include "platform/uikit/View.h"
 #include "platform/web/WebViewDelegate.h"
@@ -116,12 +117,15 @@ public:
     bool webViewShouldStartLoad(ui::WebView *view, const QUrl &url, ui::WebNavigationType type) override;
     bool webViewMenuWillShow(ui::WebView *view, const QRectF &target) override { return false; }
 
+    const DigestViewStyle &style() const { return m_style; }
+
 private:
     void handleEdgeTap(ui::GestureRecognizer &recognizer);
     // The card's private folder, made on first use; empty when it cannot be made.
     QString folder();
     void renderLabel(const std::shared_ptr<CvBookNote> &note);
 
+    const DigestViewStyle m_style;
     bool m_miniMode;
     bool m_writing = false;
     int m_renderCount = 0;

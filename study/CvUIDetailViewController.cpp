@@ -113,7 +113,8 @@ void CvUIDetailViewController::layoutReader()
 {
     ui::View *root = view();
     const QRectF b = root->bounds();
-    m_toolBar->setFrame(QRectF(0, b.height() - CvUIToolBar::kHeight, b.width(), CvUIToolBar::kHeight));
+    const qreal barHeight = m_toolBar->style().height;
+    m_toolBar->setFrame(QRectF(0, b.height() - barHeight, b.width(), barHeight));
     m_toolBar->setHidden(!m_barsShown);
     if (m_bookViewController) {
         ui::View *readerView = m_bookViewController->view();
@@ -139,7 +140,7 @@ void CvUIDetailViewController::applyColors()
     if (m_bookViewController && m_bookViewController->isViewLoaded()) {
         const bool dark = InterfaceTheme::currentTheme() == QLatin1String("Gray");
         m_bookViewController->view()->setBackgroundColor(
-            dark ? QColor(Qt::black) : FlatUIKit::toQColor(background));
+            dark ? m_style.darkReaderBackground : FlatUIKit::toQColor(background));
     }
 }
 
@@ -149,7 +150,7 @@ QRectF CvUIDetailViewController::frameForBookViewController(const BookViewContro
     if (!reader || !isViewLoaded() || (m_bookViewController && reader != m_bookViewController.get()))
         return {};
     const QRectF b = view()->bounds();
-    return m_barsShown ? QRectF(0, 0, b.width(), qMax<qreal>(0, b.height() - CvUIToolBar::kHeight)) : b;
+    return m_barsShown ? QRectF(0, 0, b.width(), qMax<qreal>(0, b.height() - m_toolBar->style().height)) : b;
 }
 
 void CvUIDetailViewController::sliderChanged()
@@ -578,20 +579,15 @@ std::shared_ptr<CvBookNote> CvUIDetailViewController::noteLineAddPageNote(const 
 
 // ---- Contents ----------------------------------------------------------------------------------
 
-namespace {
-constexpr qreal kContentsWidth = 320;
-constexpr qreal kContentsHeight = 480;
-} // namespace
-
 void CvUIDetailViewController::showContents()
 {
     ui::Button *button = m_toolBar->contentsButton().get();
     if (!isViewLoaded() || !button->window() || summaryShown())
         return;
     const std::shared_ptr<ui::TableView> &table = m_skUIView->fSummaryTableView();
-    table->setFrame(QRectF(0, 0, kContentsWidth, kContentsHeight));
+    table->setFrame(QRectF(QPointF(0, 0), m_style.contentsSize));
     auto popover = std::make_shared<ui::Popover>(std::static_pointer_cast<ui::View>(table));
-    popover->setPopoverContentSize(QSizeF(kContentsWidth, kContentsHeight));
+    popover->setPopoverContentSize(m_style.contentsSize);
     const std::weak_ptr<ui::Popover> weakPopover = popover;
     popover->setDidDismissHandler([this, weakPopover] {
         if (m_contentsPopover == weakPopover.lock())

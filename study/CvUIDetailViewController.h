@@ -8,6 +8,7 @@
 #include "platform/uikit/ViewController.h"
 #include "reader/BookLocation.h"
 #include "reader/ReaderPane.h"
+#include "study/CvUIDetailViewControllerStyle.h"
 
 #include <QHash>
 #include <QString>
@@ -265,6 +266,7 @@ private:
     // RefreshCurrentTopic {"force_reopen": true}: opens the last book again (a typed password).
     void refreshCurrentTopic(const fnd::Notification &notification);
 
+    const CvUIDetailViewControllerStyle m_style;
     std::shared_ptr<BookViewController> m_bookViewController;
     int m_notemode = 0;
     bool m_applePencilMode = false;

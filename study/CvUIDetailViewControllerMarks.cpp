@@ -9,12 +9,6 @@
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
 
-namespace {
-// The new page note goes this far below the top of the pane, or of the current page when that is
-// lower.
-constexpr qreal kPageNoteTop = 50;
-} // namespace
-
 void CvUIDetailViewController::bookmark0()
 {
     BookViewController *reader = m_bookViewController.get();
@@ -33,11 +27,11 @@ void CvUIDetailViewController::vellorance()
         return;
     std::shared_ptr<CvBookNote> target = reader->visibleFocusNote();
     if (!target) {
-        QPointF point(0, kPageNoteTop);
+        QPointF point(0, m_style.pageNoteTop);
         const auto container = reader->currPageView();
         if (PDFPageView *page = container ? container->imageView() : nullptr)
-            point.setY(qMax(
-                kPageNoteTop, page->convertPointTo(page->bounds().topLeft(), view()).y() + kPageNoteTop));
+            point.setY(qMax(m_style.pageNoteTop,
+                page->convertPointTo(page->bounds().topLeft(), view()).y() + m_style.pageNoteTop));
         target = reader->addBookmarkForCurrentPageFromWindowPos(view()->convertPointTo(point, nullptr), {});
     }
     if (target)

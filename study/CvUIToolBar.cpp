@@ -8,18 +8,6 @@
 
 #include <QCoreApplication>
 
-namespace {
-constexpr qreal kMargin = 12;
-// The layout button is at least this wide, and wider when its title needs it (with this much room
-// on either side), so no translation of the title is cut short.
-constexpr qreal kButtonWidth = 44;
-// The contents button keeps one width, whatever its title, so the slider starts at one place.
-constexpr qreal kContentsButtonWidth = 150;
-constexpr qreal kTitlePadding = 8;
-constexpr qreal kLabelWidth = 90;
-constexpr qreal kBarHeight = 4;
-} // namespace
-
 CvUIToolBar::CvUIToolBar(const QRectF &frame)
     : ui::View(frame)
     , m_slider(std::make_shared<ui::Slider>())
@@ -80,15 +68,15 @@ void CvUIToolBar::layoutSubviews()
 {
     const QRectF b = bounds();
     const qreal midY = b.height() / 2;
-    const qreal buttonWidth
-        = qMax(kButtonWidth, m_layoutButton->sizeThatFits(b.size()).width() + 2 * kTitlePadding);
+    const qreal buttonWidth = qMax(
+        m_style.buttonWidth, m_layoutButton->sizeThatFits(b.size()).width() + 2 * m_style.titlePadding);
     m_layoutButton->setFrame(QRectF(b.width() - buttonWidth, 0, buttonWidth, b.height()));
-    const qreal right = b.width() - buttonWidth - kMargin;
-    m_sliderLabel->setFrame(QRectF(right - kLabelWidth, 0, kLabelWidth, b.height()));
-    m_contentsButton->setFrame(QRectF(0, 0, kContentsButtonWidth, b.height()));
-    const qreal left = kContentsButtonWidth + kMargin;
-    const qreal trackWidth = qMax<qreal>(0, right - kLabelWidth - kMargin - left);
+    const qreal right = b.width() - buttonWidth - m_style.margin;
+    m_sliderLabel->setFrame(QRectF(right - m_style.labelWidth, 0, m_style.labelWidth, b.height()));
+    m_contentsButton->setFrame(QRectF(0, 0, m_style.contentsButtonWidth, b.height()));
+    const qreal left = m_style.contentsButtonWidth + m_style.margin;
+    const qreal trackWidth = qMax<qreal>(0, right - m_style.labelWidth - m_style.margin - left);
     m_slider->setFrame(QRectF(left, 0, trackWidth, b.height()));
-    m_progressView->setFrame(QRectF(left, midY - kBarHeight / 2, trackWidth, kBarHeight));
+    m_progressView->setFrame(QRectF(left, midY - m_style.barHeight / 2, trackWidth, m_style.barHeight));
     m_progressInfo->setFrame(m_sliderLabel->frame());
 }

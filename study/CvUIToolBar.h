@@ -7,6 +7,7 @@
 // places them and forwards its controls' actions to the handlers the pane sets.
 // Thread contract: main thread only.
 #include "platform/uikit/View.h"
+#include "study/CvUIToolBarStyle.h"
 
 #include <functional>
 #include <memory>
@@ -22,8 +23,6 @@ class Slider;
 class CvUIToolBar : public ui::View
 {
 public:
-    static constexpr qreal kHeight = 44;
-
     explicit CvUIToolBar(const QRectF &frame = {});
     ~CvUIToolBar() override;
 
@@ -52,7 +51,10 @@ public:
 
     void layoutSubviews() override;
 
+    const CvUIToolBarStyle &style() const { return m_style; }
+
 private:
+    const CvUIToolBarStyle m_style;
     std::shared_ptr<ui::Slider> m_slider;
     std::shared_ptr<ui::Label> m_sliderLabel;
     std::shared_ptr<ui::ProgressView> m_progressView;

@@ -85,8 +85,9 @@ TEST_F(ReaderPaneTest, GoToItemOpensTheBookInTheActiveReaderAboveTheToolBar)
     EXPECT_EQ(reader->currBook(), book);
     EXPECT_EQ(reader->currentBookMd5(), book->md5real());
     EXPECT_EQ(reader->view()->superview(), pane->view());
-    EXPECT_EQ(reader->view()->frame(), QRectF(0, 0, 800, 1000 - CvUIToolBar::kHeight));
-    EXPECT_EQ(pane->fToolBar()->frame(), QRectF(0, 1000 - CvUIToolBar::kHeight, 800, CvUIToolBar::kHeight));
+    EXPECT_EQ(reader->view()->frame(), QRectF(0, 0, 800, 1000 - pane->fToolBar()->style().height));
+    EXPECT_EQ(pane->fToolBar()->frame(),
+        QRectF(0, 1000 - pane->fToolBar()->style().height, 800, pane->fToolBar()->style().height));
     EXPECT_EQ(pane->fToolBar()->slider()->maximumValue(), 3) << "the reader drives the pane's slider";
     EXPECT_TRUE(pane->fToolBar()->slider()->isEnabled());
     EXPECT_FALSE(pane->fToolBar()->slider()->isHidden()) << "a book with pages shows its slider";

@@ -1,0 +1,16 @@
+#pragma once
+// Colours and sizes of the reader pane's own: the ground under the reader in the dark theme, the
+// contents popover and where a new page note is put. The tool bar's and the browse strip's are
+// their own styles.
+#include <QColor>
+#include <QSizeF>
+
+struct CvUIDetailViewControllerStyle
+{
+    // Under the dark ("Gray") theme the reader's view is this instead of the theme's background.
+    QColor darkReaderBackground { Qt::black };
+    QSizeF contentsSize { 320, 480 };
+    // The new page note goes this far below the top of the pane, or of the current page when that
+    // is lower.
+    qreal pageNoteTop = 50;
+};
