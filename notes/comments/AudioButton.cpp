@@ -15,15 +15,8 @@
 #include <algorithm>
 #include <cmath>
 
-const QColor AudioButton::kRingColor = QColor::fromRgbF(0.1f, 1.0f, 0.1f, 1.0f);
-
 namespace {
-constexpr qreal kInnerInset = 3;
-// The ring's clip runs from 1 point inside the outer circle to 9 points inside it.
-constexpr qreal kRingOuterInset = 1;
-constexpr qreal kRingInnerInset = 9;
 constexpr double kSpinSeconds = 2.0;
-constexpr double kRaise = 0.5;
 const QString kSpinKey = QStringLiteral("rotationAnimation");
 } // namespace
 
@@ -93,7 +86,8 @@ void AudioButton::drawRect(QPainter &painter, const QRectF &rect)
     const QSizeF size = bounds().size();
     const int f = int(std::min(size.width(), size.height()));
     m_outerCircleRect = QRectF((int(size.width()) - f) / 2, (int(size.height()) - f) / 2, f, f);
-    m_innerCircleRect = m_outerCircleRect.adjusted(kInnerInset, kInnerInset, -kInnerInset, -kInnerInset);
+    m_innerCircleRect = m_outerCircleRect.adjusted(
+        m_style.innerInset, m_style.innerInset, -m_style.innerInset, -m_style.innerInset);
     const QPointF c = m_outerCircleRect.center();
 
     painter.save();
@@ -101,9 +95,9 @@ void AudioButton::drawRect(QPainter &painter, const QRectF &rect)
     // The sector of the ring played so far. Angles grow clockwise on screen from 12 o'clock; Qt's
     // arcs grow counter-clockwise, hence the negative sweeps.
     const double sweep = m_progress * 360.0;
-    const qreal outer = f / 2.0 - kRingOuterInset, inner = f / 2.0 - kRingInnerInset;
+    const qreal outer = f / 2.0 - m_style.ringOuterInset, inner = f / 2.0 - m_style.ringInnerInset;
     QPainterPath sector;
-    sector.moveTo(c.x(), m_outerCircleRect.top() + kRingOuterInset);
+    sector.moveTo(c.x(), m_outerCircleRect.top() + m_style.ringOuterInset);
     sector.arcTo(QRectF(c.x() - outer, c.y() - outer, 2 * outer, 2 * outer), 90, -sweep);
     sector.arcTo(QRectF(c.x() - inner, c.y() - inner, 2 * inner, 2 * inner), 90 - sweep, sweep);
     sector.closeSubpath();
@@ -112,7 +106,7 @@ void AudioButton::drawRect(QPainter &painter, const QRectF &rect)
 
         // The gradient runs between the inner circle's radius and the outer one and draws nothing
         // beyond them (no extension), so its fill is limited to that band.
-        auto raise = [](double v) { return std::min(1.0, v + kRaise); };
+        auto raise = [this](double v) { return std::min(1.0, v + m_style.raise); };
         const QColor middle = QColor::fromRgbF(float(raise(m_ring.redF())), float(raise(m_ring.greenF())),
             float(raise(m_ring.blueF())), float(raise(m_ring.alphaF())));
         const qreal startRadius = m_innerCircleRect.width() / 2, endRadius = f / 2.0;
@@ -143,8 +137,8 @@ void AudioButton::startSpin()
 {
     if (!m_loadingView) {
         const QRectF b = bounds();
-        m_loadingView = std::make_shared<ui::ImageView>(
-            QRectF(kInnerInset, kInnerInset, b.width() - 2 * kInnerInset, b.height() - 2 * kInnerInset));
+        m_loadingView = std::make_shared<ui::ImageView>(QRectF(m_style.innerInset, m_style.innerInset,
+            b.width() - 2 * m_style.innerInset, b.height() - 2 * m_style.innerInset));
         m_loadingView->setImage(ui::Image::imageNamed(QStringLiteral("loading")));
         addSubview(m_loadingView);
     }
@@ -176,6 +170,6 @@ void AudioButton::stopSpin()
         m_loadingView->layer()->removeAllAnimations();
         m_loadingView->setHidden(true);
     }
-    m_ring = kRingColor;
+    m_ring = m_style.ring;
     setNeedsDisplay();
 }

@@ -8,6 +8,7 @@
 // A button may follow one audio item of a player: while the player's current item is that item,
 // the ring shows its played time over its duration.
 // Thread contract: main thread only.
+#include "notes/comments/AudioButtonStyle.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Image.h"
 
@@ -22,9 +23,6 @@ class ImageView;
 class AudioButton : public ui::Button
 {
 public:
-    // The idle ring colour.
-    static const QColor kRingColor; // (0.1, 1.0, 0.1, 1.0)
-
     explicit AudioButton(const QRectF &frame = {});
     ~AudioButton() override;
 
@@ -53,11 +51,14 @@ public:
 
     void drawRect(QPainter &painter, const QRectF &rect) override;
 
+    const AudioButtonStyle &style() const { return m_style; }
+
 private:
     void animationDidStop(bool finished);
     void showProgressOf(const CvAudioPlayer &player);
 
-    QColor m_ring = kRingColor;
+    const AudioButtonStyle m_style;
+    QColor m_ring = m_style.ring;
     double m_progress = 0;
     QRectF m_outerCircleRect;
     QRectF m_innerCircleRect;

@@ -147,7 +147,7 @@ TEST_F(AudioButtonTest, TheSpinTurnsUntilStoppedAndLeavesTheRingGreen)
     clock.advanceTo(clock.now() + 5);
     EXPECT_FALSE(button->isSpinning());
     EXPECT_TRUE(button->loadingView()->isHidden());
-    EXPECT_EQ(button->ringColor(), AudioButton::kRingColor);
+    EXPECT_EQ(button->ringColor(), button->style().ring);
 }
 
 TEST_F(AudioButtonTest, StoppingRightAfterTheFirstSpinLeavesAGreenRingThatStaysStill)
