@@ -1,6 +1,7 @@
 // Opening books through the root: the delayed open and its replacement, positions written to the
 // book's settings, the reserved notebook of a sample import, the crash mark around the hand-over,
 // the last-book defaults and the flip from the library to the workspace.
+#include "RootStandIns.h"
 #include "RootTestSupport.h"
 
 #include "app/CvUIWebView.h"
@@ -169,6 +170,154 @@ TEST_F(RootBookOpeningTest, AnUnknownBookStillReachesTheWorkspaceWithoutLeavingS
     EXPECT_FALSE(root->ridovezuzeController()->view()->isHidden());
     EXPECT_FALSE(config(unknown)) << "no orphan settings row for a book the library lacks";
     EXPECT_TRUE(root->getBookOpening().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// Book opening on its own: stand-ins of the root hold whichever panes the case sets up, the
+// library's page is built into the stand-in root's view, and a scanner holds the reservations.
+class RootBookOpeningOnItsOwn : public rootstandin::LoneRootFixture
+{
+protected:
+    void SetUp() override
+    {
+        LoneRootFixture::SetUp();
+        scanner = std::make_unique<RootLibraryScanner>(this, scannerHooks());
+        book = std::dynamic_pointer_cast<CvBook>(
+            insert(QStringLiteral("Book"), { { "md5", kMd5A }, { "file", kMd5A + ".pdf" } }));
+        ASSERT_TRUE(book);
+        library.page.build(*panes.root->view());
+        ASSERT_TRUE(library.page.webView());
+        defaults().removeObjectForKey(RootBookOpening::kLastBookKey);
+        defaults().removeObjectForKey(RootBookOpening::kLastTopicKey);
+    }
+    void TearDown() override
+    {
+        panes.workspace.reset();
+        panes.reader.reset();
+        panes.shelf.reset();
+        scanner.reset();
+        LoneRootFixture::TearDown();
+    }
+    // The study panes a launch gives the root; the workspace shows or the library does.
+    void setUpPanes(bool workspaceShows)
+    {
+        panes.workspace = std::make_shared<CvUIRidovezuzeController>();
+        panes.workspace->view()->setHidden(!workspaceShows);
+        panes.reader = std::make_shared<CvUIDetailViewController>();
+        panes.shelf = std::make_shared<CvUIBookShelfViewController>();
+    }
+    QString readerBook() const
+    {
+        const auto reader = panes.reader ? panes.reader->fBookViewController() : nullptr;
+        return reader ? reader->currentBookMd5() : QString();
+    }
+    QString readerTopic() const
+    {
+        const auto reader = panes.reader ? panes.reader->fBookViewController() : nullptr;
+        return reader ? reader->currTopicId() : QString();
+    }
+    static RootLibraryScanner::Hooks scannerHooks()
+    {
+        RootLibraryScanner::Hooks hooks;
+        hooks.currentTag = [] { return QString(); };
+        hooks.libraryShows = [] { return true; };
+        hooks.showWait = [] {};
+        hooks.stopWait = [] {};
+        hooks.refreshHomePage = [] {};
+        hooks.setBookOpening = [](const QString &) {};
+        hooks.attachOpenBook = [] {};
+        return hooks;
+    }
+
+    std::shared_ptr<CvBook> book;
+    rootstandin::Panes panes;
+    rootstandin::Library library;
+    std::unique_ptr<RootLibraryScanner> scanner;
+};
+
+TEST_F(RootBookOpeningOnItsOwn, TheBookOpensInTheReaderPaneAndOnlyAnOpenFromTheLibraryFlips)
+{
+    struct Case
+    {
+        const char *why;
+        bool panes; // the launch gave the root its study panes
+        bool workspaceShows;
+        bool opens; // the reader pane shows the book and it is remembered as the last one
+        bool flips; // the workspace flips over the library's home page
+    };
+    const Case kCases[] = {
+        { "before the launch set the panes up only the book's settings change", false, false, false, false },
+        { "from the library the workspace flips over the home page", true, false, true, true },
+        { "with the workspace on screen the book changes in place", true, true, true, false },
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.why);
+        panes.workspace.reset();
+        panes.reader.reset();
+        panes.shelf.reset();
+        if (c.panes)
+            setUpPanes(c.workspaceShows);
+        library.page.webView()->setHidden(false);
+        RootBookOpening opening(panes, library, *scanner);
+        opening.openBook({ { "bookmd5", kMd5A }, { "topicid", "t1" }, { "page", 5 } });
+
+        const auto settings = CvModelTool::sharedInstance()->getBookConfigFromMd5(kMd5A, false);
+        ASSERT_TRUE(settings);
+        EXPECT_EQ(settings->value(attr::kCurrpage).toInt(), 5);
+        EXPECT_EQ(book->string(attr::kCurrenttopicid), "t1");
+        EXPECT_EQ(readerBook(), c.opens ? kMd5A : QString());
+        EXPECT_EQ(readerTopic(), c.opens ? QStringLiteral("t1") : QString());
+        EXPECT_EQ(defaults().stringForKey(RootBookOpening::kLastBookKey), c.opens ? kMd5A : QString());
+        EXPECT_EQ(defaults().stringForKey(RootBookOpening::kLastTopicKey),
+            c.opens ? QStringLiteral("t1") : QString());
+        if (c.panes) {
+            EXPECT_FALSE(panes.workspace->view()->isHidden());
+            EXPECT_EQ(panes.shelf->view()->clipsToBounds(), c.flips);
+        }
+        EXPECT_EQ(library.page.webView()->isHidden(), c.flips);
+        EXPECT_TRUE(library.bookOpening.isEmpty()) << "no crash mark outlives the open";
+        defaults().removeObjectForKey(RootBookOpening::kLastBookKey);
+        defaults().removeObjectForKey(RootBookOpening::kLastTopicKey);
+    }
+}
+
+TEST_F(RootBookOpeningOnItsOwn, AReservedNotebookOpensUnlessANoteIsNamedAndTheMarkNamesTheBookWhileHandedOver)
+{
+    setUpPanes(false);
+    scanner->pendingNotebooks().insert(kMd5A, QStringLiteral("reserved-topic"));
+    QString markAtHandOver;
+    auto &center = fnd::NotificationCenter::defaultCenter();
+    const auto observer = center.addHandler(notif::kBrowseHistoryChanged, nullptr,
+        [&](const fnd::Notification &) { markAtHandOver = library.bookOpening; });
+    RootBookOpening opening(panes, library, *scanner);
+    opening.openBook({ { "bookmd5", kMd5A }, { "topicid", "asked-topic" }, { "noteid", "n1" } });
+    EXPECT_EQ(readerTopic(), "asked-topic") << "a note is named: no reservation taken";
+    EXPECT_EQ(markAtHandOver, kMd5A);
+    EXPECT_TRUE(library.bookOpening.isEmpty());
+    opening.openBook({ { "bookmd5", kMd5A }, { "topicid", "asked-topic" } });
+    center.removeObserverById(observer);
+    EXPECT_EQ(readerTopic(), "reserved-topic") << "the reservation replaces the asked notebook";
+    EXPECT_EQ(book->string(attr::kCurrenttopicid), "reserved-topic");
+    EXPECT_TRUE(scanner->pendingNotebooks().isEmpty()) << "a reservation is used once";
+}
+
+TEST_F(RootBookOpeningOnItsOwn, ALaterDelayedOpenReplacesThePendingOne)
+{
+    setUpPanes(false);
+    RootBookOpening opening(panes, library, *scanner);
+    opening.delayOpenBook({ { "bookmd5", kMd5B }, { "delaytime", 4 } });
+    opening.delayOpenBook({ { "bookmd5", kMd5A }, { "delaytime", 2 } });
+    fnd::Clock::advance(999);
+    EXPECT_TRUE(readerBook().isEmpty());
+    EXPECT_TRUE(opening.hasPendingOpen());
+    fnd::Clock::advance(1);
+    EXPECT_EQ(readerBook(), kMd5A);
+    EXPECT_FALSE(opening.hasPendingOpen());
+    fnd::Clock::advance(2000);
+    EXPECT_EQ(readerBook(), kMd5A) << "the replaced open never runs";
 }
 
 } // namespace

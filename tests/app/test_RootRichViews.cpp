@@ -1,10 +1,9 @@
 // The root's rich viewer and off-screen renderer: the render view's size, the poster's lock, one
 // viewer at a time and never over the browser overlay.
+#include "RootStandIns.h"
 #include "RootTestSupport.h"
 
 #include "app/RootBrowserOverlay.h"
-#include "app/RootOverlays.h"
-#include "app/RootPanes.h"
 #include "app/RootRichViews.h"
 #include "epub/CIALBrowserViewController.h"
 #include "notes/comments/RichViewController.h"
@@ -164,30 +163,8 @@ TEST_F(RootRichViewsTest, NoViewerOpensOverTheBrowser)
 
 } // namespace
 
-namespace {
-
 // The part on its own: a plain controller in a window stands for the root, and the browser
 // covers it when the test says so.
-struct LonePanes : RootPanes
-{
-    ui::ViewController &rootViewController() override { return *root; }
-    CvUIRidovezuzeController *workspacePane() const override { return nullptr; }
-    CvUIDetailViewController *readerPane() const override { return nullptr; }
-    CvUIBookShelfViewController *shelfPane() const override { return nullptr; }
-    std::shared_ptr<CvBookTagViewController> tagChooser() const override { return nullptr; }
-    std::shared_ptr<CvUIFileImportViewController> importMenu() const override { return nullptr; }
-    std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
-};
-
-struct LoneOverlays : RootOverlays
-{
-    bool browserOnScreen() const override { return browser; }
-    bool richViewerOnScreen() const override { return false; }
-    bool browser = false;
-};
-
-} // namespace
-
 TEST(RootRichViewsOnItsOwn, AViewerSlidesUpOverTheWholeRootAndNeverOverTheBrowser)
 {
     struct Case
@@ -203,8 +180,8 @@ TEST(RootRichViewsOnItsOwn, AViewerSlidesUpOverTheWholeRootAndNeverOverTheBrowse
         SCOPED_TRACE(c.why);
         ui::AnimationClock::shared().setManual(true);
         ui::AnimationClock::shared().setTime(100);
-        LonePanes panes;
-        LoneOverlays overlays;
+        rootstandin::Panes panes;
+        rootstandin::Overlays overlays;
         overlays.browser = c.browser;
         auto window = std::make_shared<ui::Window>(QRectF(0, 0, 900, 600));
         window->setRootViewController(panes.root);

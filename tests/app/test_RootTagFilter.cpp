@@ -1,5 +1,6 @@
 // The library's tag filter on the root: what SwitchTag stores, shows and refreshes, the tags
 // button's title, the tag editor popover of ShelfEditTags and the coalesced upkeep operations.
+#include "RootStandIns.h"
 #include "RootTestSupport.h"
 
 #include "app/AppNotifications.h"
@@ -172,6 +173,108 @@ TEST_F(RootTagFilterTest, TenHashtagRequestsWithinHalfASecondStartOneOperation)
     root->detailController()->queue().waitUntilAllOperationsAreFinished();
     EXPECT_EQ(trace.count("HashtagUpdateOperation::main"), 1);
     EXPECT_EQ(trace.count("CommentTagOperation::main"), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The tag filter on its own: stand-ins of the root hold the panes the case sets up and count the
+// library's home page reloads and rescans; the library's page is built into the stand-in root's
+// view for its tags button.
+class RootTagFilterOnItsOwn : public rootstandin::LoneRootFixture
+{
+protected:
+    void SetUp() override
+    {
+        LoneRootFixture::SetUp();
+        kAllBooks = QCoreApplication::translate("Localizable", "ViewAllBooks");
+        tag = insert(QStringLiteral("BookTag"), { { "tagid", "tag-1" }, { "tagname", "Physics" } });
+        library.page.build(*panes.root->view());
+        ASSERT_TRUE(library.page.tagsButton());
+        m_hud = fnd::NotificationCenter::defaultCenter().addHandler(notif::kShowHUD, nullptr,
+            [this](const fnd::Notification &n) { messages << n.value("message").toString(); });
+    }
+    void TearDown() override
+    {
+        fnd::NotificationCenter::defaultCenter().removeObserverById(m_hud);
+        panes.workspace.reset();
+        panes.tags.reset();
+        LoneRootFixture::TearDown();
+    }
+    QString buttonTitle() const { return library.page.tagsButton()->titleForState(ui::ControlStateNormal); }
+
+    QString kAllBooks;
+    store::RecordPtr tag;
+    rootstandin::Panes panes;
+    rootstandin::Library library;
+    RootPopoverSlot popovers;
+    QStringList messages;
+    quint64 m_hud = 0;
+};
+
+TEST_F(RootTagFilterOnItsOwn, ASwitchStoresTheFilterTitlesTheButtonAndRefreshesOnlyTheLibraryOnScreen)
+{
+    const QString uncategorized = QCoreApplication::translate("Localizable", "Uncategorized");
+    struct Case
+    {
+        const char *why;
+        QVariantMap info;
+        bool workspaceShows;
+        QString filter; // also the stored default; empty: removed
+        QString shown; // in the message and on the tags button
+        int homePageReloads;
+        int rescans;
+    };
+    const Case kCases[] = {
+        { "a tag on the library reloads its home page", { { "tag", QVariant::fromValue(tag) } }, false,
+            "tag-1", "Physics", 1, 0 },
+        { "uncategorized on the library reloads its home page", { { "uncategorized", true } }, false,
+            "Uncategorized", uncategorized, 1, 0 },
+        { "no filter on the library rescans the documents folder", {}, false, QString(), kAllBooks, 0, 1 },
+        { "a tag under the workspace leaves the library alone", { { "tag", QVariant::fromValue(tag) } }, true,
+            "tag-1", "Physics", 0, 0 },
+        { "no filter under the workspace leaves the library alone", {}, true, QString(), kAllBooks, 0, 0 },
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.why);
+        panes.workspace = std::make_shared<CvUIRidovezuzeController>();
+        panes.workspace->view()->setHidden(!c.workspaceShows);
+        library.homePageReloads = library.rescans = 0;
+        messages.clear();
+        defaults().setObject(QStringLiteral("stale"), RootTagFilter::kCurrentTagKey);
+        RootTagFilter filter(panes, library, popovers);
+        filter.switchTag(c.info);
+        EXPECT_EQ(filter.currentTag(), c.filter);
+        EXPECT_EQ(defaults().objectForKey(RootTagFilter::kCurrentTagKey).isValid(), !c.filter.isEmpty());
+        if (!c.filter.isEmpty())
+            EXPECT_EQ(defaults().stringForKey(RootTagFilter::kCurrentTagKey), c.filter);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(c.shown)) << messages[0].toStdString();
+        EXPECT_EQ(buttonTitle(), c.shown == uncategorized ? kAllBooks : c.shown);
+        EXPECT_EQ(library.homePageReloads, c.homePageReloads);
+        EXPECT_EQ(library.rescans, c.rescans);
+    }
+}
+
+TEST_F(RootTagFilterOnItsOwn, TheTagEditorShowsInTheRootsPopoverOnlyOnceTheRootHasATagChooser)
+{
+    const store::RecordPtr book = insert(QStringLiteral("Book"), { { "md5", "b1" } });
+    RootTagFilter filter(panes, library, popovers);
+    filter.shelfEditTags({ { "book", QVariant::fromValue(book) } });
+    EXPECT_TRUE(popovers.isEmpty()) << "no tag chooser yet: nothing to show";
+
+    panes.tags = std::make_shared<CvBookTagViewController>();
+    CvBookTagTableView *tree = panes.tags->tagsView();
+    tree->setInfoLst({ 1, 2 });
+    filter.shelfEditTags({ { "book", QVariant::fromValue(book) } });
+    ASSERT_FALSE(popovers.isEmpty());
+    EXPECT_TRUE(tree->tagsSelecting());
+    ASSERT_TRUE(tree->selectedBooks().has_value());
+    EXPECT_EQ(tree->selectedBooks()->size(), 1);
+    EXPECT_EQ(popovers.current()->popoverPreferContentSize(),
+        QSizeF(RootTagFilter::kPopoverWidth,
+            2 * RootTagFilter::kPopoverRowHeight + RootTagFilter::kPopoverExtraHeight));
 }
 
 } // namespace
