@@ -1,11 +1,15 @@
 // The browser overlay of the root: its start address, where it goes, closing with the address
 // kept, the books it downloads, and the rich viewer that keeps it away.
+#include "RootStandIns.h"
 #include "RootTestSupport.h"
 
+#include "app/CvUIProgressDisplay.h"
 #include "app/CvUIWebView.h"
 #include "app/RootBrowserOverlay.h"
 #include "app/RootLibraryPage.h"
+#include "app/RootPopoverSlot.h"
 #include "app/RootRichViews.h"
+#include "epub/CIALBrowserObserver.h"
 #include "epub/CIALBrowserViewController.h"
 #include "model/ModelNotifications.h"
 #include "notes/NoteLineViewController.h"
@@ -220,6 +224,135 @@ TEST_F(RootBrowserOverlayTest, AFinishedDownloadGoesToTheLibraryRebuildsItAndOpe
     showWorkspace(false); // the open book showed it again
     root->webViewDownloadOK(*root->browserOverlay().browser(), kMd5); // from the library: no way home
     EXPECT_EQ(wentHome, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The overlay on its own: a plain controller in a 1200 x 800 window stands for the root, the
+// stand-in library keeps what a download asked of it, and the rich viewer covers the root when
+// the case says so. The browser asks nothing of its observer here.
+struct SilentDownloads : CIALBrowserObserver
+{
+    bool webViewWillDownloadFile(CIALBrowserViewController &, const QString &) override
+    {
+        ADD_FAILURE() << "the browser asked about a download";
+        return false;
+    }
+    void webViewDownloadOK(CIALBrowserViewController &, const QString &) override
+    {
+        ADD_FAILURE() << "the browser reported a download";
+    }
+};
+
+class RootBrowserOverlayOnItsOwn : public rootstandin::LoneRootFixture
+{
+protected:
+    void SetUp() override
+    {
+        LoneRootFixture::SetUp();
+        defaults().removeObjectForKey(RootBrowserOverlay::kDownloadUrlKey);
+        ui::AnimationClock::shared().setManual(true);
+        ui::AnimationClock::shared().setTime(100);
+        window = std::make_shared<ui::Window>(QRectF(0, 0, 1200, 800));
+        window->setRootViewController(panes.root);
+        panes.root->view()->setFrame(window->bounds());
+        overlay = std::make_unique<RootBrowserOverlay>(
+            RootBrowserOverlay::Root { panes, overlays, library, progress, downloads, popovers });
+    }
+    void TearDown() override
+    {
+        overlay.reset();
+        panes.workspace.reset();
+        window.reset();
+        defaults().removeObjectForKey(RootBrowserOverlay::kDownloadUrlKey);
+        LoneRootFixture::TearDown();
+    }
+    void advance(qint64 ms)
+    {
+        fnd::Clock::advance(ms);
+        ui::AnimationClock::shared().advanceTo(ui::AnimationClock::shared().now() + ms / 1000.0);
+        window->layoutIfNeeded();
+    }
+    void setWorkspaceShows(bool shows)
+    {
+        panes.workspace = std::make_shared<CvUIRidovezuzeController>();
+        panes.workspace->view()->setHidden(!shows);
+    }
+
+    rootstandin::Panes panes;
+    rootstandin::Overlays overlays;
+    rootstandin::Library library;
+    CvUIProgressDisplay progress { [this] { return static_cast<ui::View *>(window.get()); } };
+    SilentDownloads downloads;
+    RootPopoverSlot popovers;
+    std::shared_ptr<ui::Window> window;
+    std::unique_ptr<RootBrowserOverlay> overlay;
+};
+
+TEST_F(RootBrowserOverlayOnItsOwn, TheBrowserSlidesUpOverTheLibraryUnlessTheRichViewerShowsAndKeepsItsAddress)
+{
+    struct Case
+    {
+        const char *why;
+        bool richViewer;
+    };
+    const Case kCases[] = {
+        { "over the library the browser fills the root", false },
+        { "the rich viewer on screen: no browser", true },
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.why);
+        overlays.richViewer = c.richViewer;
+        overlay->open({ { "url", "https://example.org/a" } });
+        if (c.richViewer) {
+            EXPECT_FALSE(overlay->browser());
+            EXPECT_FALSE(overlay->onScreen());
+            continue;
+        }
+        ASSERT_TRUE(overlay->browser());
+        const auto browser = overlay->browser();
+        advance(1000);
+        EXPECT_TRUE(overlay->onScreen());
+        EXPECT_EQ(browser->view()->frame(), QRectF(0, 0, 1200, 800));
+        overlay->close();
+        EXPECT_EQ(defaults().stringForKey(RootBrowserOverlay::kDownloadUrlKey), "https://example.org/a")
+            << "the next start address";
+        advance(RootBrowserOverlay::kClearDelayMs);
+        EXPECT_FALSE(overlay->browser()) << "forgotten once it slid down";
+        EXPECT_EQ(browser->view()->superview(), nullptr);
+    }
+}
+
+TEST_F(RootBrowserOverlayOnItsOwn, AHeldBookIsRefusedOnlyToTheHomeViewAndADownloadedBookOpensFromTheLibrary)
+{
+    insert(QStringLiteral("Book"), { { "md5", kMd5 }, { "file", "held.pdf" } });
+    const QString unknown = QStringLiteral("ffffffffffffffffffffffffffffffff");
+    EXPECT_TRUE(overlay->webViewWillDownloadFile(false, kMd5)) << "the browser's own ask is never refused";
+    EXPECT_TRUE(overlay->webViewWillDownloadFile(true, unknown)) << "a book the library lacks";
+    EXPECT_FALSE(overlay->webViewWillDownloadFile(true, kMd5)) << "a book the library holds";
+
+    struct Case
+    {
+        const char *why;
+        bool workspaceShows;
+        int backToLibrary;
+    };
+    const Case kCases[] = {
+        { "from the workspace the root goes back to the library first", true, 1 },
+        { "from the library it stays", false, 0 },
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.why);
+        setWorkspaceShows(c.workspaceShows);
+        library.backToLibrary = library.rescans = 0;
+        library.pendingOpen.clear();
+        overlay->webViewDownloadOK(unknown);
+        EXPECT_EQ(library.backToLibrary, c.backToLibrary);
+        EXPECT_EQ(library.rescans, 1) << "the new file gets its record at once";
+        EXPECT_EQ(library.pendingOpen, (QVariantMap { { "bookmd5", unknown }, { "clearhis", false } }));
+    }
 }
 
 } // namespace
