@@ -12,6 +12,7 @@
 
 #include "base/MD5Additions.h"
 #include "base/RecordHash.h"
+#include "base/SelectionPiece.h"
 #include "model/CorvaneSchema.h"
 #include "platform/foundation/ArchiveCodec.h"
 #include "platform/foundation/ValueText.h"
@@ -229,10 +230,9 @@ QVariantMap CvBookNote::appData() const
     const QVariantMap pic = mapValue(attr::kHighlightPic);
     if (pic.contains(QStringLiteral("selLst"))) {
         QVariantList pieces;
-        for (const QVariant &piece : pic.value(QStringLiteral("selLst")).toList()) {
-            const QVariantMap map = piece.toMap();
-            pieces.append(rectText(map.value(QStringLiteral("rect")), map.value(QStringLiteral("pageNo"))));
-        }
+        for (const SelectionPiece &piece :
+            SelectionPiece::fromList(pic.value(QStringLiteral("selLst")).toList()))
+            pieces.append(rectText(piece.rect, piece.pageNo));
         data.insert(QStringLiteral("highlight_selLst"), pieces);
     }
     if (!rectmap.isEmpty())

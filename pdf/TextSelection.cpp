@@ -308,13 +308,13 @@ std::vector<std::u16string> TextSelection::SelectedLines()
     return lines;
 }
 
-std::vector<SelectionPiece> TextSelection::GetSelectionList() const
+std::vector<TextSelectionRect> TextSelection::GetSelectionList() const
 {
-    std::vector<SelectionPiece> pieces;
+    std::vector<TextSelectionRect> pieces;
     for (int i = resultCount; i-- > 0;) {
         const IRect &r = resultRects[size_t(i)];
         pieces.push_back(
-            { resultPages[size_t(i)], { double(r.x), double(r.y), double(r.width), double(r.height) }, {} });
+            { resultPages[size_t(i)], { double(r.x), double(r.y), double(r.width), double(r.height) } });
     }
     return pieces;
 }

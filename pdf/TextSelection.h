@@ -6,7 +6,7 @@
 #pragma once
 
 #include "pdf/PdfGeometry.h"
-#include "pdf/SelectionPiece.h"
+#include "pdf/TextSelectionRect.h"
 
 #include <functional>
 #include <string>
@@ -31,7 +31,7 @@ public:
     // Clears the result only; start and end stay.
     void Reset();
     // One piece per result rectangle, from the last result to the first.
-    std::vector<SelectionPiece> GetSelectionList() const;
+    std::vector<TextSelectionRect> GetSelectionList() const;
     // The text of each run of selected glyphs that gives a result rectangle (the units from
     // its first to its last glyph), in reading order of the selection; empty without one.
     std::vector<std::u16string> SelectedLines();

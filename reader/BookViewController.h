@@ -13,6 +13,7 @@
 // containers and zoom).
 // Thread contract: main thread only.
 #include "base/DictClient.h"
+#include "base/SelectionPiece.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "pdf/view/_PDF_Selection.h"
 #include "platform/uikit/GestureRecognizerDelegate.h"
@@ -60,6 +61,8 @@ class LassoView;
 class PDFPageScrollView;
 class PDFPageView;
 class PDFSearchQueryOperation;
+struct PageAnnot;
+struct PageLink;
 class PdfObjCAPI;
 class PdfModel;
 class PdfRenderContext;
@@ -217,7 +220,7 @@ public:
     struct SelectionGrab
     {
         qint64 ret = 0;
-        QVariantList selLst;
+        SelectionPieces selLst;
         std::shared_ptr<CvBookNote> note;
     };
     SelectionGrab willModifySelection(const QPointF &point, qint64 pageNo, PDFPageView *inView) const;
@@ -561,7 +564,7 @@ public:
     // until the engine selects the same first and last rectangles again (SelectionCorrection).
     // selType 0: a finished selection; 1: the start handle moves (the start never shifts); 2: the
     // end handle moves (the end never shifts). No open PDF or no pieces: the null request.
-    _PDF_Selection findCorrectSelection(const QVariantList &pieces, bool textSelMode, int selType) const;
+    _PDF_Selection findCorrectSelection(const SelectionPieces &pieces, bool textSelMode, int selType) const;
     // Whether the start (x, y + height) or end (x + width, y) corners agree within 0.001.
     static bool checkRect(const QRectF &a, const QRectF &b, bool start);
     // The highlight style of a colour index and fill type (-1: none).
@@ -594,10 +597,10 @@ public:
     // paging scroll view's content); *atTop tells whether it is the top of the selection. With 50
     // points or less on both sides: the tapped point, else the middle of the view. (-1, -1) for an
     // empty list or when no visible page holds it.
-    QPointF getContextPoint(const QVariantList &pieces, bool *atTop) const;
-    // The selection pieces from start to end ({"pageNo", "rect" in page coordinates}); nullopt when
-    // there is no selection (an empty list is a selection that found nothing).
-    const std::optional<QVariantList> &pdfSelectionLst() const { return m_pdfSelectionLst; }
+    QPointF getContextPoint(const SelectionPieces &pieces, bool *atTop) const;
+    // The selection pieces from start to end; nullopt when there is no selection (an empty list is
+    // a selection that found nothing).
+    const std::optional<SelectionPieces> &pdfSelectionLst() const { return m_pdfSelectionLst; }
     // The request that made the list (see the selection source for its keys).
     const QVariantMap &pdfSelectionParams() const { return m_pdfSelectionParams; }
     // A text selection (pieces follow the lines) rather than an area selection.
@@ -615,7 +618,7 @@ public:
     void setPDFSelection(const _PDF_Selection *sel, bool texSelMode, bool wholeWord = true);
     // 0, 1 (the touch grabs the start) or 2 (the end) of the list `selList`.
     int willModifySelection(
-        const QPointF &point, qint64 pageNo, PDFPageView *inView, const QVariantList &selList) const;
+        const QPointF &point, qint64 pageNo, PDFPageView *inView, const SelectionPieces &selList) const;
     // Whether the engine reports text at any corner of a 4-unit square around a page point.
     bool isOverText(int pageNo, const QPointF &point) const;
     // The corner of `rect` farthest from `point` (a later corner wins only when strictly farther).
@@ -681,9 +684,9 @@ public:
     void highlightType2(const QVariant &sender);
     void highlightType3(const QVariant &sender);
     void highlightType4(const QVariant &sender);
-    // Makes `pieces` ({"pageNo", "rect"} in page coordinates) the reader's selection as they are,
-    // with no request behind them, and selState the corrected corners of them.
-    void setPdfSelectionPieces(const QVariantList &pieces, bool texSelMode);
+    // Makes `pieces` the reader's selection as they are, with no request behind them, and selState
+    // the corrected corners of them.
+    void setPdfSelectionPieces(const SelectionPieces &pieces, bool texSelMode);
     // Gives a new note its mind-map place a little left of and below the middle of the notebook
     // pane's visible map, only while the workspace shows document and notebook side by side.
     void initMindmapPosition(const std::shared_ptr<CvBookNote> &note);
@@ -1211,7 +1214,7 @@ private:
     // (render members)
 
     // (text selection members)
-    std::optional<QVariantList> m_pdfSelectionLst;
+    std::optional<SelectionPieces> m_pdfSelectionLst;
     QVariantMap m_pdfSelectionParams;
     bool m_pdfSelectionTexMode = false;
     bool m_pdfSelectionTempMode = false;
@@ -1255,8 +1258,8 @@ private:
     // Whether the one touch of `recognizer` grabs an end of the focus note's selection (of the
     // current selection while no note is focused) on a visible page.
     bool grabsFocusNoteEnd(ui::GestureRecognizer *recognizer) const;
-    // Follows a page link ("LaunchURL" or "ScrollTo"); false for anything else.
-    bool followPdfLink(const QVariantMap &link);
+    // Follows a page link; false for none.
+    bool followPdfLink(const std::optional<PageLink> &link);
     // The tap's steps on a page once no lasso took it.
     void tapOnPage(const QPointF &point);
 
@@ -1283,10 +1286,10 @@ private:
     // visible). The first paint opens the edit and, for a new drawing, makes the note.
     // False when that note could not be made (nothing stored, no edit open).
     bool storePagePaint(const HighlightObject &object, PDFPageView *page, std::shared_ptr<CvBookNote> &note,
-        QVariantList &pieces, std::optional<EditCommit> &edit);
+        SelectionPieces &pieces, std::optional<EditCommit> &edit);
     // closeHighlightEdit's new range and picture of a redrawn note.
     void updateRangeAndPicture(
-        const std::shared_ptr<CvBookNote> &note, const QVariantList &pieces, const QString &postfix);
+        const std::shared_ptr<CvBookNote> &note, const SelectionPieces &pieces, const QString &postfix);
     // Moves the note to `range` (its startpos followed by `postfix`) unless the range has no page
     // or the note already lies there (positions compared at single precision). True when moved.
     static bool moveNoteToRange(CvBookNote &note, const _PDF_Selection &range, const QString &postfix);
@@ -1353,7 +1356,7 @@ private:
 
     // (annotation import members)
     // One annotation of `page` as a note; false when it is passed over.
-    bool importPdfAnnot(PdfObjCAPI &api, const QVariantMap &annot, int page);
+    bool importPdfAnnot(PdfObjCAPI &api, const PageAnnot &annot, int page);
     // (actions members)
     std::shared_ptr<ui::AlertController> m_deleteNoteAlert;
     // The selection's picture (an area selection rendered), null when none.
@@ -1400,6 +1403,6 @@ private:
     QList<PDFPageView *> pageViewsMeeting(const QRectF &box, const ui::View &overlay) const;
     // endLasso's steps once the note exists: its range over `pieces`, the path blocks appended to
     // its startpos, its clipped picture, then `edit` (endLasso's) commits.
-    void finishLassoNote(const std::shared_ptr<CvBookNote> &note, const QVariantList &pieces,
+    void finishLassoNote(const std::shared_ptr<CvBookNote> &note, const SelectionPieces &pieces,
         const QString &pathText, EditCommit &edit);
 };

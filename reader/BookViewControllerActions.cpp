@@ -63,7 +63,7 @@ QImage BookViewController::selectionImage() const
     if (!pdfHandle() || !m_pdfSelectionLst || m_pdfSelectionLst->isEmpty())
         return {};
     PdfObjCAPI api(pdfHandle());
-    QVariantList unused;
+    SelectionPieces unused;
     return PDFPageView::copyPDFImage(*m_pdfSelectionLst, api, {}, unused, pdfHandle(), pdfDocument().get())
         .image;
 }

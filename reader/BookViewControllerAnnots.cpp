@@ -25,8 +25,6 @@
 
 namespace {
 
-const QString kRect = QStringLiteral("rect");
-const QString kPageNo = QStringLiteral("pageNo");
 const QString kEmbeddedFile = QStringLiteral("EF");
 const QString kIndirect = QStringLiteral("Indirect");
 const QString kNumgen = QStringLiteral("Numgen");
@@ -65,13 +63,13 @@ QRectF arrayRect(const QVariant &value)
 
 // The embedded file specification of an annotation: its own, or that of a file annotation of its
 // page whose rectangle meets it (the last such one).
-QVariant embeddedFile(const QVariantMap &annot)
+QVariant embeddedFile(const PageAnnot &annot)
 {
-    QVariant file = firstFound(kEmbeddedFile, annot);
-    const QVariant pageAnnots = firstFound(QStringLiteral("Annots"), annot);
+    QVariant file = firstFound(kEmbeddedFile, annot.info);
+    const QVariant pageAnnots = firstFound(QStringLiteral("Annots"), annot.info);
     if (pageAnnots.typeId() != QMetaType::QVariantMap)
         return file;
-    const QRectF rect = annot.value(kRect).toRectF();
+    const QRectF rect = annot.rect;
     for (const QVariant &listed : pageAnnots.toMap().value(kIndirect).toList()) {
         const QVariant listedFile = firstFound(kEmbeddedFile, listed);
         if (!listedFile.isValid())
@@ -92,7 +90,7 @@ QByteArray fileStream(PdfObjCAPI &api, const QVariant &file)
 }
 
 // The annotation alone as the page draws it, in the page's own colours.
-QImage annotPicture(PdfObjCAPI &api, const QVariantMap &annot)
+QImage annotPicture(PdfObjCAPI &api, const PageAnnot &annot)
 {
     PageBitmapSetNoTint(1);
     const AutoReleaseBmp bitmap = api.copyAnnotToBitmap(annot);
@@ -142,8 +140,8 @@ int BookViewController::importPdfAnnots()
         int pages = 0;
         PdfViewGetPageCount(pdfHandle(), &pages);
         for (int page = 1; page <= pages; ++page) {
-            for (const QVariant &annot : api.getPdfAnnots(page))
-                count += importPdfAnnot(api, annot.toMap(), page) ? 1 : 0;
+            for (const PageAnnot &annot : api.getPdfAnnots(page))
+                count += importPdfAnnot(api, annot, page) ? 1 : 0;
             api.freePage(page);
         }
     }
@@ -155,14 +153,14 @@ int BookViewController::importPdfAnnots()
     return count;
 }
 
-bool BookViewController::importPdfAnnot(PdfObjCAPI &api, const QVariantMap &annot, int page)
+bool BookViewController::importPdfAnnot(PdfObjCAPI &api, const PageAnnot &annot, int page)
 {
     const QByteArray stream = fileStream(api, embeddedFile(annot));
     QImage picture = annotPicture(api, annot);
-    const QRectF rect = annot.value(kRect).toRectF();
+    const QRectF rect = annot.rect;
     if (picture.isNull() || rect.isEmpty())
         return false;
-    if (annot.value(QStringLiteral("subtype")).toString() == QLatin1String("Highlight"))
+    if (annot.subtype == QLatin1String("Highlight"))
         picture = faded(picture, kHighlightOpacity);
 
     EditCommit edit(QStringLiteral("importPdfAnnotations"), { { QStringLiteral("topicid"), m_currTopicId } });
@@ -181,7 +179,7 @@ bool BookViewController::importPdfAnnot(PdfObjCAPI &api, const QVariantMap &anno
     note->setMindpos(QString());
 
     QVariantList comments;
-    const QString text = annot.value(QStringLiteral("contents")).toString();
+    const QString text = annot.contents;
     if (!text.isEmpty())
         comments.append(QVariantMap {
             { QStringLiteral("text"), text }, { QStringLiteral("type"), QStringLiteral("TextNote") } });
@@ -197,10 +195,10 @@ bool BookViewController::importPdfAnnot(PdfObjCAPI &api, const QVariantMap &anno
     const QString oldPicture = note->highlight_pic().value(QStringLiteral("paint")).toString();
     if (!oldPicture.isEmpty())
         CvModelTool::sharedInstance()->removeMedias({ oldPicture });
-    QVariantList drawn;
+    SelectionPieces drawn;
     const NoteSelectionList::Picture excerpt
-        = PDFPageView::copyPDFImage({ QVariantMap { { kPageNo, page }, { kRect, rect } } }, api,
-            note->highlights(), drawn, pdfHandle(), pdfDocument().get());
+        = PDFPageView::copyPDFImage({ SelectionPiece { page, rect, {}, {} } }, api, note->highlights(), drawn,
+            pdfHandle(), pdfDocument().get());
     NoteSelectionList::storePicture(*note, excerpt, drawn);
     // A failed save that was not a busy file rolled the context back: the note is gone.
     return edit.commit().state() != CommitResult::State::RolledBack;

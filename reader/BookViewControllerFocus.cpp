@@ -181,13 +181,11 @@ std::shared_ptr<CvBookNote> BookViewController::noteFromSelection() const
         return nullptr;
     std::shared_ptr<CvBookNote> found;
     bool bare = false;
-    for (const QVariant &value : *m_pdfSelectionLst) {
-        const QVariantMap piece = value.toMap();
-        PDFPageView *page = getPageViewByNo(piece.value(QStringLiteral("pageNo")).toInt());
+    for (const SelectionPiece &piece : *m_pdfSelectionLst) {
+        PDFPageView *page = getPageViewByNo(piece.pageNo);
         if (!page)
             continue;
-        std::shared_ptr<CvBookNote> hit
-            = page->hitNoteWithRect(piece.value(QStringLiteral("rect")).toRectF(), false);
+        std::shared_ptr<CvBookNote> hit = page->hitNoteWithRect(piece.rect, false);
         if (hit && !hit->groupnoteid().isEmpty() && hit->groupnoteid() != hit->noteid())
             hit = CvModelTool::sharedInstance()->getNoteFromId(hit->groupnoteid());
         if (!hit) {
@@ -307,11 +305,12 @@ QList<HighlightObject> BookViewController::highlightObjectsForEditor(
 
         if (note) {
             const QVariantMap pic = note->highlight_pic();
-            const QVariantList pieces = pic.contains(kSelLst) ? pic.value(kSelLst).toList()
-                                                              : note->userData().value(kSelLst).toList();
+            const SelectionPieces pieces
+                = SelectionPiece::fromList(pic.contains(kSelLst) ? pic.value(kSelLst).toList()
+                                                                 : note->userData().value(kSelLst).toList());
             bool onPage = false;
-            for (const QVariant &piece : pieces)
-                onPage = onPage || piece.toMap().value(QStringLiteral("pageNo")).toInt() == object.pdfPageNo;
+            for (const SelectionPiece &piece : pieces)
+                onPage = onPage || piece.pageNo == object.pdfPageNo;
             if (onPage) {
                 QVariantMap combined;
                 QVariantList hidden;
@@ -379,7 +378,8 @@ void BookViewController::closeHighlightEdit(const QVariant &)
             self, kReopenHighlightView, {}, kReopenMs, [this] { reopenHighlightView(); });
     }
 
-    QVariantList pieces = note ? note->userData().value(kSelLst).toList() : QVariantList();
+    SelectionPieces pieces
+        = note ? SelectionPiece::fromList(note->userData().value(kSelLst).toList()) : SelectionPieces();
     std::optional<EditCommit> edit;
     for (const HighlightObject &object : objects) {
         PDFPageView *page = getPageViewByNo(object.pdfPageNo);
@@ -417,7 +417,7 @@ void BookViewController::closeHighlightEdit(const QVariant &)
 }
 
 bool BookViewController::storePagePaint(const HighlightObject &object, PDFPageView *page,
-    std::shared_ptr<CvBookNote> &note, QVariantList &pieces, std::optional<EditCommit> &edit)
+    std::shared_ptr<CvBookNote> &note, SelectionPieces &pieces, std::optional<EditCommit> &edit)
 {
     const QVariantMap &paint = object.paintNote;
     const bool hasPaint = !paint.isEmpty();
@@ -428,8 +428,7 @@ bool BookViewController::storePagePaint(const HighlightObject &object, PDFPageVi
             const double grow = page->mediaRect().width() * kNewDrawingMargin;
             rect.adjust(-grow, -grow, grow, grow);
         }
-        pieces.append(QVariantMap {
-            { QStringLiteral("rect"), rect }, { QStringLiteral("pageNo"), paint.value(kPdfPage) } });
+        pieces.append({ paint.value(kPdfPage).toInt(), rect, {}, {} });
     }
     if (!edit) {
         if (note) {
@@ -477,7 +476,7 @@ bool BookViewController::storePagePaint(const HighlightObject &object, PDFPageVi
 // The old picture's media is not removed here: the store's clean-up (clearUnusedMedias) drops it
 // once no note names it, while undoing this step can still show it.
 void BookViewController::updateRangeAndPicture(
-    const std::shared_ptr<CvBookNote> &note, const QVariantList &pieces, const QString &postfix)
+    const std::shared_ptr<CvBookNote> &note, const SelectionPieces &pieces, const QString &postfix)
 {
     PdfObjCAPI api(pdfHandle());
     const _PDF_Selection range = api.rectFromSelection(pieces);
@@ -491,9 +490,9 @@ void BookViewController::updateRangeAndPicture(
             refreshVisibleUserLayers();
             rangeChanged = true;
         } else {
-            const QVariantList selected = api.selectTextRect(range, false, true);
+            const SelectionPieces selected = api.selectTextRect(range, false, true);
             if (!selected.isEmpty()) {
-                data.insert(kSelLst, selected);
+                data.insert(kSelLst, SelectionPiece::toList(selected));
                 note->setUserData(data);
                 rangeChanged = true;
             }
@@ -501,13 +500,13 @@ void BookViewController::updateRangeAndPicture(
     }
 
     const QVariantMap oldPicture = note->highlight_pic();
-    QVariantList source = rangeChanged || !oldPicture.contains(kSelLst)
-        ? note->userData().value(kSelLst).toList()
-        : oldPicture.value(kSelLst).toList();
+    SelectionPieces source = SelectionPiece::fromList(rangeChanged || !oldPicture.contains(kSelLst)
+            ? note->userData().value(kSelLst).toList()
+            : oldPicture.value(kSelLst).toList());
     // Defensive: pieces no page view has worked out yet fall back to what was drawn.
     if (source.isEmpty())
         source = pieces;
-    QVariantList drawn;
+    SelectionPieces drawn;
     const NoteSelectionList::Picture picture
         = PDFPageView::copyPDFImage(source, api, note->highlights(), drawn, pdfHandle(), pdfDocument().get());
     NoteSelectionList::storePicture(*note, picture, drawn);

@@ -38,8 +38,6 @@ constexpr double kRightEdgeStrip = 10;
 constexpr int kDrawSwitchDelayMs = 200;
 constexpr double kNotelineDelay = 0.2;
 
-const QString kLinkType = QStringLiteral("type");
-
 bool isRunning(State state)
 {
     return state == State::Began || state == State::Changed || state == State::Ended;
@@ -47,12 +45,12 @@ bool isRunning(State state)
 
 // The selection pieces a note is drawn with: those of its picture, else those its page views
 // computed into its user data.
-QVariantList notePieces(const CvBookNote &note)
+SelectionPieces notePieces(const CvBookNote &note)
 {
     const QVariantMap pic = note.highlight_pic();
     if (pic.contains(QStringLiteral("selLst")))
-        return pic.value(QStringLiteral("selLst")).toList();
-    return note.userData().value(QStringLiteral("selLst")).toList();
+        return SelectionPiece::fromList(pic.value(QStringLiteral("selLst")).toList());
+    return SelectionPiece::fromList(note.userData().value(QStringLiteral("selLst")).toList());
 }
 
 } // namespace
@@ -245,7 +243,7 @@ void BookViewController::tapOnPage(const QPointF &point)
     PDFPageView *page = container ? container->imageView() : nullptr;
     const QPointF inPage = page ? page->convertPointFrom(point, readerView()) : QPointF();
     const std::shared_ptr<CvBookNote> hit = page ? page->hitNote(page->viewToCvt(inPage), false) : nullptr;
-    const QVariantMap link = page ? page->goPdfLink(inPage) : QVariantMap();
+    const std::optional<PageLink> link = page ? page->goPdfLink(inPage) : std::nullopt;
 
     if (hit) {
         // A link inside the focus note is what a second tap on it is meant for.
@@ -297,17 +295,18 @@ void BookViewController::tapOnPage(const QPointF &point)
         pane->toggleBar();
 }
 
-bool BookViewController::followPdfLink(const QVariantMap &link)
+bool BookViewController::followPdfLink(const std::optional<PageLink> &link)
 {
-    const QString type = link.value(kLinkType).toString();
-    if (type == QLatin1String("LaunchURL")) {
-        fnd::NotificationCenter::defaultCenter().post(notif::kWebDownload, static_cast<const void *>(this),
-            { { QStringLiteral("url"), link.value(QStringLiteral("URL")) } });
+    if (!link)
+        return false;
+    switch (link->type) {
+    case PageLink::Type::LaunchURL:
+        fnd::NotificationCenter::defaultCenter().post(
+            notif::kWebDownload, static_cast<const void *>(this), { { QStringLiteral("url"), link->url } });
         return true;
-    }
-    if (type == QLatin1String("ScrollTo")) {
+    case PageLink::Type::ScrollTo:
         // The jump records the position it leaves in the history itself.
-        openLinkWithPdfPageNo(link.value(QStringLiteral("pageNo")).toInt());
+        openLinkWithPdfPageNo(link->pageNo);
         return true;
     }
     return false;
@@ -404,10 +403,8 @@ void BookViewController::handleOneFingerDoubleClick(ui::GestureRecognizer &g)
     for (const auto &note : page->bookNotes()) {
         if (!note || note->noteid().isEmpty())
             continue;
-        for (const QVariant &value : notePieces(*note)) {
-            const QVariantMap piece = value.toMap();
-            if (piece.value(QStringLiteral("pageNo")).toLongLong() != page->pageNo()
-                || !piece.value(QStringLiteral("rect")).toRectF().contains(c))
+        for (const SelectionPiece &piece : notePieces(*note)) {
+            if (piece.pageNo != page->pageNo() || !piece.rect.contains(c))
                 continue;
             setPdfFocusNoteAndOpenContextMenu(note);
             noteHighlight(QVariant());
@@ -452,7 +449,7 @@ void BookViewController::rightClickAtPoint(const QPointF &point, ui::View *fromV
         m_selState.startRect = QRectF(c, QSizeF());
         refreshSelection();
         bool atTop = false;
-        const QPointF anchor = getContextPoint(m_pdfSelectionLst.value_or(QVariantList()), &atTop);
+        const QPointF anchor = getContextPoint(m_pdfSelectionLst.value_or(SelectionPieces()), &atTop);
         openContextualMenuAt(anchor, atTop);
         showContextMenu(true);
         return;

@@ -97,9 +97,7 @@ std::shared_ptr<CvBookNote> BookViewController::highlightWithRect(const QRectF &
     if (!pdfHandle() || pageNo < 1 || pageNo > imageCount())
         return nullptr;
     m_pdfSelectionParams.clear();
-    setPdfSelectionPieces({ QVariantMap { { QStringLiteral("pageNo"), pageNo },
-                              { QStringLiteral("rect"), rect.normalized() } } },
-        false);
+    setPdfSelectionPieces({ SelectionPiece { pageNo, rect.normalized(), {}, {} } }, false);
     if (ReaderHost *host = ReaderHost::current())
         host->raiseTaskPDFHighlightCount();
     highlightInner();
@@ -118,7 +116,7 @@ std::shared_ptr<CvBookNote> BookViewController::highlightFromSelection()
     return focusNote();
 }
 
-void BookViewController::setPdfSelectionPieces(const QVariantList &pieces, bool texSelMode)
+void BookViewController::setPdfSelectionPieces(const SelectionPieces &pieces, bool texSelMode)
 {
     m_pdfSelectionLst = pieces;
     m_pdfSelectionTexMode = texSelMode;

@@ -153,7 +153,7 @@ void BookViewController::endLasso()
     const QRectF box = boundingBox(points);
 
     std::shared_ptr<CvBookNote> note;
-    QVariantList pieces;
+    SelectionPieces pieces;
     QString pathText;
     std::optional<EditCommit> edit;
     for (PDFPageView *page : points.isEmpty() ? QList<PDFPageView *>() : pageViewsMeeting(box, *lasso)) {
@@ -170,7 +170,7 @@ void BookViewController::endLasso()
                 break;
             }
         }
-        pieces.append(QVariantMap { { QStringLiteral("rect"), r }, { QStringLiteral("pageNo"), pageNo } });
+        pieces.append({ pageNo, r, {}, {} });
         QList<QPointF> outline;
         outline.reserve(points.size());
         for (const QPointF &point : points)
@@ -182,8 +182,8 @@ void BookViewController::endLasso()
     lasso->removeFromSuperview();
 }
 
-void BookViewController::finishLassoNote(const std::shared_ptr<CvBookNote> &note, const QVariantList &pieces,
-    const QString &pathText, EditCommit &edit)
+void BookViewController::finishLassoNote(const std::shared_ptr<CvBookNote> &note,
+    const SelectionPieces &pieces, const QString &pathText, EditCommit &edit)
 {
     PdfObjCAPI api(pdfHandle());
     moveNoteToRange(*note, api.rectFromSelection(pieces), {});

@@ -329,10 +329,8 @@ QString BookViewController::textAroundSelectionPiece() const
 {
     if (!pdfHandle() || !m_pdfSelectionLst || m_pdfSelectionLst->size() != 1)
         return {};
-    QVariantMap piece = m_pdfSelectionLst->first().toMap();
-    const QRectF rect = piece.value(QStringLiteral("rect")).toRectF();
-    piece.insert(
-        QStringLiteral("rect"), rect.adjusted(-kContextGrowX, -kContextGrowY, kContextGrowX, kContextGrowY));
+    SelectionPiece piece = m_pdfSelectionLst->first();
+    piece.rect.adjust(-kContextGrowX, -kContextGrowY, kContextGrowX, kContextGrowY);
     PdfObjCAPI api(pdfHandle());
     return api.copySelToText({ piece }, true);
 }

@@ -95,7 +95,8 @@ void BookViewController::openNoteEditContextMenu(std::shared_ptr<CvBookNote> not
         return;
     closeNoteEditContextMenu();
     bool atTop = false;
-    const QPointF point = getContextPoint(note->userData().value(QStringLiteral("selLst")).toList(), &atTop);
+    const QPointF point = getContextPoint(
+        SelectionPiece::fromList(note->userData().value(QStringLiteral("selLst")).toList()), &atTop);
     // A selection on no visible page has nowhere to point the menu at.
     if (point == none())
         return;
@@ -184,8 +185,8 @@ std::shared_ptr<CvBookNote> BookViewController::visibleFocusNote() const
     ui::View *own = readerView();
     if (!focusNote() || !own || m_epub)
         return nullptr;
-    const QPointF point
-        = getContextPoint(focusNote()->userData().value(QStringLiteral("selLst")).toList(), nullptr);
+    const QPointF point = getContextPoint(
+        SelectionPiece::fromList(focusNote()->userData().value(QStringLiteral("selLst")).toList()), nullptr);
     return own->bounds().contains(point) ? focusNote() : nullptr;
 }
 

@@ -87,8 +87,8 @@ void BookViewController::refreshNoteline(const QVariant &param)
             // otherwise its card would sit off the column until the next refresh.
             page->calcSelList(*note);
             bool atTop = false;
-            QPointF anchor
-                = getContextPoint(note->userData().value(QStringLiteral("selLst")).toList(), &atTop);
+            QPointF anchor = getContextPoint(
+                SelectionPiece::fromList(note->userData().value(QStringLiteral("selLst")).toList()), &atTop);
             // A point note anchors at its own position.
             if (note->startpos() == note->endpos() && note->startpage() == note->endpage()) {
                 if (const std::optional<QPointF> at = NotePosition::point(note->startpos()))
@@ -102,11 +102,8 @@ void BookViewController::refreshNoteline(const QVariant &param)
             }
             list.addNote(card, adjusted(anchor), frame.width());
         }
-        for (const QVariant &item : page->pdfLinks()) {
-            const QVariantMap link = item.toMap();
-            const QRectF rect = link.value(QStringLiteral("rect")).toRectF();
-            list.addLink(link, page->pageNo(), adjusted(pagePoint(rect.center())), frame.width());
-        }
+        for (const PageLink &link : page->pdfLinks())
+            list.addLink(link, page->pageNo(), adjusted(pagePoint(link.rect.center())), frame.width());
     }
     QVariantMap info { { QStringLiteral("noteline"), list.entries() } };
     if (param.isValid())

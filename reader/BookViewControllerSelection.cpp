@@ -23,7 +23,7 @@
 #include <utility>
 
 _PDF_Selection BookViewController::findCorrectSelection(
-    const QVariantList &pieces, bool textSelMode, int selType) const
+    const SelectionPieces &pieces, bool textSelMode, int selType) const
 {
     if (!pdfHandle() || pieces.isEmpty())
         return {};

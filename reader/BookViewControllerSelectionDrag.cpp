@@ -64,7 +64,7 @@ void BookViewController::selectionPanBegan(ui::GestureRecognizer &recognizer)
         m_selState.startRect = QRectF(c, QSizeF());
         if (!m_pdfSelectionLst || m_pdfSelectionLst->isEmpty())
             return;
-        const QRectF first = m_pdfSelectionLst->first().toMap().value(QStringLiteral("rect")).toRectF();
+        const QRectF first = m_pdfSelectionLst->first().rect;
         const QPointF corner = touch.page->cvtToView({ first.x() + first.width(), first.y() });
         info = willModifySelection(corner, touch.pageNo, touch.page);
         if (info.ret == 0)
@@ -125,11 +125,11 @@ void BookViewController::selectionPanChanged(ui::GestureRecognizer &recognizer)
     }
     QVariantMap userData = note->userData();
     userData.insert(QStringLiteral("texSelMode"), m_selState.overText);
-    const QVariantList list
+    const SelectionPieces list
         = PdfObjCAPI(pdfHandle()).selectTextRect(m_selState.sel, m_selState.overText, wholeWordSetting());
     // An empty answer leaves the note's range as it was for this move.
     if (!list.isEmpty()) {
-        userData.insert(QStringLiteral("selLst"), list);
+        userData.insert(QStringLiteral("selLst"), SelectionPiece::toList(list));
         const QString postFix = note->startposPostFix();
         note->setStartpage(m_selState.sel.startPage);
         note->setEndpage(m_selState.sel.endPage);

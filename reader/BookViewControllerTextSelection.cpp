@@ -46,16 +46,6 @@ constexpr qreal kDragOutMargin = 5;
 // The menu anchors above or below a selection only with more room than this (view points).
 constexpr qreal kMenuRoom = 50;
 
-int pageOf(const QVariant &piece)
-{
-    return piece.toMap().value(QStringLiteral("pageNo")).toInt();
-}
-
-QRectF rectOf(const QVariant &piece)
-{
-    return piece.toMap().value(QStringLiteral("rect")).toRectF();
-}
-
 } // namespace
 
 // ---- Showing the selection ---------------------------------------------------------------------
@@ -70,7 +60,7 @@ void BookViewController::refreshSelection(PDFPageScrollView *container)
     // The modes first: handing over the list redraws.
     page->setSelTextMode(m_pdfSelectionTexMode);
     page->setSelTempMode(m_pdfSelectionTempMode);
-    page->setSelList(m_pdfSelectionLst.value_or(QVariantList()));
+    page->setSelList(m_pdfSelectionLst.value_or(SelectionPieces()));
 }
 
 void BookViewController::refreshSelection()
@@ -226,18 +216,18 @@ BookViewController::PageTouch BookViewController::pageTouch(
 // ---- Grabbing an end ---------------------------------------------------------------------------
 
 int BookViewController::willModifySelection(
-    const QPointF &point, qint64 pageNo, PDFPageView *inView, const QVariantList &selList) const
+    const QPointF &point, qint64 pageNo, PDFPageView *inView, const SelectionPieces &selList) const
 {
     if (selList.isEmpty() || !inView)
         return 0;
     qreal d1 = kNoHandle;
-    if (pageNo == pageOf(selList.first())) {
-        const QRectF r1 = inView->cvtRectToView(rectOf(selList.first()));
+    if (pageNo == selList.first().pageNo) {
+        const QRectF r1 = inView->cvtRectToView(selList.first().rect);
         d1 = QLineF(point, QPointF(r1.x(), r1.y() - kHandleLift)).length();
     }
-    if (pageNo != pageOf(selList.last()))
+    if (pageNo != selList.last().pageNo)
         return d1 < kHandleReach ? 1 : 0;
-    const QRectF r2 = inView->cvtRectToView(rectOf(selList.last()));
+    const QRectF r2 = inView->cvtRectToView(selList.last().rect);
     const qreal d2 = QLineF(point, QPointF(r2.x() + r2.width(), r2.y() + r2.height() + kHandleLift)).length();
     if (d1 < kHandleReach && d2 < kHandleReach)
         return d2 > d1 ? 1 : 2; // a tie grabs the end
@@ -268,7 +258,8 @@ BookViewController::SelectionGrab BookViewController::willModifySelection(
         if (!note || note->noteid().isEmpty() || note->noteid() != focusNote()->noteid()
             || !isNoteEditable(note.get()))
             continue;
-        const QVariantList list = note->userData().value(QStringLiteral("selLst")).toList();
+        const SelectionPieces list
+            = SelectionPiece::fromList(note->userData().value(QStringLiteral("selLst")).toList());
         grab.ret = willModifySelection(point, pageNo, inView, list);
         if (grab.ret != 0) {
             grab.selLst = list;
@@ -289,10 +280,10 @@ bool BookViewController::checkDraggingSelection(ui::GestureRecognizer &recognize
     const PageTouch touch = pageTouch(recognizer, TouchPoint::Start);
     if (!touch.page)
         return false;
-    for (const QVariant &piece : std::as_const(*m_pdfSelectionLst)) {
-        if (pageOf(piece) != touch.pageNo)
+    for (const SelectionPiece &piece : std::as_const(*m_pdfSelectionLst)) {
+        if (piece.pageNo != touch.pageNo)
             continue;
-        const QRectF area = touch.page->cvtRectToView(rectOf(piece))
+        const QRectF area = touch.page->cvtRectToView(piece.rect)
                                 .adjusted(-kDragOutMargin, -kDragOutMargin, kDragOutMargin, kDragOutMargin);
         if (!area.contains(touch.point))
             continue;
@@ -319,7 +310,7 @@ void BookViewController::openSelectionMenu()
     showContextMenu(true);
 }
 
-QPointF BookViewController::getContextPoint(const QVariantList &pieces, bool *atTop) const
+QPointF BookViewController::getContextPoint(const SelectionPieces &pieces, bool *atTop) const
 {
     if (atTop)
         *atTop = false;
@@ -327,16 +318,16 @@ QPointF BookViewController::getContextPoint(const QVariantList &pieces, bool *at
     ui::View *content = readerView();
     if (pieces.isEmpty() || !content)
         return none;
-    QVariantList used;
-    for (const QVariant &piece : pieces)
-        if (pageOf(piece) == m_currPage)
+    SelectionPieces used;
+    for (const SelectionPiece &piece : pieces)
+        if (piece.pageNo == m_currPage)
             used.append(piece);
     std::shared_ptr<PDFPageScrollView> container = used.isEmpty() ? nullptr : currPageView();
     if (!container) {
         used = pieces;
         for (const auto &page : visiblePages()) {
             const int no = int(page->index()) + 1;
-            if (no == pageOf(pieces.first()) || no == pageOf(pieces.last())) {
+            if (no == pieces.first().pageNo || no == pieces.last().pageNo) {
                 container = page;
                 break;
             }
@@ -345,8 +336,8 @@ QPointF BookViewController::getContextPoint(const QVariantList &pieces, bool *at
     PDFPageView *page = container ? container->imageView() : nullptr;
     if (!page)
         return none;
-    const QRectF first = rectOf(used.first());
-    const QRectF last = rectOf(used.last());
+    const QRectF first = used.first().rect;
+    const QRectF last = used.last().rect;
     const QPointF top
         = page->convertPointTo(page->cvtToView(QPointF(first.x(), first.y() + first.height())), content);
     const QPointF bottom

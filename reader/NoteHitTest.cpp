@@ -14,9 +14,6 @@
 namespace {
 
 const QString kSelLst = QStringLiteral("selLst");
-const QString kPageNo = QStringLiteral("pageNo");
-const QString kRect = QStringLiteral("rect");
-const QString kPath = QStringLiteral("path");
 
 double areaOf(const QRectF &rect)
 {
@@ -29,14 +26,6 @@ double overlapArea(const QRectF &a, const QRectF &b)
 {
     const QRectF overlap = a.normalized().intersected(b.normalized());
     return overlap.isValid() ? areaOf(overlap) : 0;
-}
-
-QPolygonF polygonOf(const QVariant &path)
-{
-    QPolygonF polygon;
-    for (const QVariant &p : path.toList())
-        polygon.append(p.toPointF());
-    return polygon;
 }
 
 } // namespace
@@ -80,20 +69,20 @@ std::shared_ptr<CvBookNote> NoteHitTest::hitNoteWithRect(const QRectF &rect, boo
             continue;
         NoteSelectionList::calcSelList(*note, page.selection);
         Scored &entry = entryOf(note->noteid());
-        QList<QVariantMap> onPage;
-        for (const QVariant &value : note->userData().value(kSelLst).toList()) {
-            QVariantMap piece = value.toMap();
-            if (piece.value(kPageNo).toInt() == page.pageNo)
-                onPage.append(std::move(piece));
+        SelectionPieces onPage;
+        for (const SelectionPiece &piece :
+            SelectionPiece::fromList(note->userData().value(kSelLst).toList())) {
+            if (piece.pageNo == page.pageNo)
+                onPage.append(piece);
         }
         entry.area = 0;
-        for (const QVariantMap &piece : onPage)
-            entry.area += float(areaOf(piece.value(kRect).toRectF()));
-        for (const QVariantMap &piece : onPage) {
-            const double overlap = overlapArea(piece.value(kRect).toRectF(), rect);
-            if (piece.contains(kPath) && !forceRect) {
+        for (const SelectionPiece &piece : onPage)
+            entry.area += float(areaOf(piece.rect));
+        for (const SelectionPiece &piece : onPage) {
+            const double overlap = overlapArea(piece.rect, rect);
+            if (!piece.path.isEmpty() && !forceRect) {
                 // A lasso counts only where its polygon holds the tap's centre.
-                if (polygonOf(piece.value(kPath)).containsPoint(centre, Qt::WindingFill))
+                if (QPolygonF(piece.path).containsPoint(centre, Qt::WindingFill))
                     entry.score += overlap + 1.0 / entry.area;
             } else if (overlap > 0) {
                 entry.score += overlap + 1.0 / entry.area;
@@ -114,19 +103,19 @@ std::shared_ptr<CvBookNote> NoteHitTest::hitNoteWithRect(const QRectF &rect, boo
 
 QPointF NoteHitTest::getSelectionDragPoint(const QPointF &point, const CvBookNote *note, const Page &page)
 {
-    const QVariantList list = note ? note->userData().value(kSelLst).toList() : page.selList;
+    const SelectionPieces list
+        = note ? SelectionPiece::fromList(note->userData().value(kSelLst).toList()) : page.selList;
     if (list.isEmpty())
         return point;
-    const QVariantMap first = list.first().toMap(), last = list.last().toMap();
-    const int firstPage = first.value(kPageNo).toInt(), lastPage = last.value(kPageNo).toInt();
+    const SelectionPiece &first = list.first(), &last = list.last();
+    const int firstPage = first.pageNo, lastPage = last.pageNo;
 
     // Corners in each page's screen space (y upwards): the start's top-left, the end's
     // bottom-right, whatever the pages' rotations.
     PdfModel *const reader = page.selection.pdfHandle;
     PdfModel *const view = page.selection.pdfViewHandle;
-    const QRectF firstRect
-        = PageCoords::transPdfRectRotation(first.value(kRect).toRectF(), firstPage, reader);
-    const QRectF lastRect = PageCoords::transPdfRectRotation(last.value(kRect).toRectF(), lastPage, reader);
+    const QRectF firstRect = PageCoords::transPdfRectRotation(first.rect, firstPage, reader);
+    const QRectF lastRect = PageCoords::transPdfRectRotation(last.rect, lastPage, reader);
     const QPointF start = PageCoords::cvtToView(
         PageCoords::untransPdfPointRotation(QPointF(firstRect.left(), firstRect.bottom()), firstPage, reader),
         page.pageNo, page.viewSize, view);

@@ -37,7 +37,7 @@ public:
         // The page's notes in order, the focused note first; deleted notes may be among them.
         QList<std::shared_ptr<CvBookNote>> notes;
         // The page's current selection (getSelectionDragPoint with no note).
-        QVariantList selList;
+        SelectionPieces selList;
     };
 
     // Tests a square about 10 view points wide centred on the point (page coordinates).

@@ -37,12 +37,21 @@ void NoteLineEntryList::addNote(
     m_dropped.append(false);
 }
 
-void NoteLineEntryList::addLink(
-    const QVariantMap &link, qint64 pageNo, const QPointF &anchor, double viewWidth)
+void NoteLineEntryList::addLink(const PageLink &link, qint64 pageNo, const QPointF &anchor, double viewWidth)
 {
-    const QString key = linkKey(pageNo, link.value(QStringLiteral("rect")).toRectF());
-    QVariantMap copy = link;
-    copy.insert(QStringLiteral("key"), key);
+    const QString key = linkKey(pageNo, link.rect);
+    // The note line's value form of a link: its target, its kind, its rectangle and its key.
+    QVariantMap copy { { QStringLiteral("rect"), link.rect }, { QStringLiteral("key"), key } };
+    switch (link.type) {
+    case PageLink::Type::ScrollTo:
+        copy.insert(QStringLiteral("pageNo"), link.pageNo);
+        copy.insert(QStringLiteral("type"), QStringLiteral("ScrollTo"));
+        break;
+    case PageLink::Type::LaunchURL:
+        copy.insert(QStringLiteral("URL"), link.url);
+        copy.insert(QStringLiteral("type"), QStringLiteral("LaunchURL"));
+        break;
+    }
     QVariantMap e = entry(key, anchor, viewWidth);
     e.insert(QStringLiteral("link"), copy);
     m_entries.append(e);

@@ -6,6 +6,8 @@
 // reader's view (on a tie the later one). Links are never merged.
 // Positions are in the reader's view: pos the anchor's y, xoff its x minus the view's width.
 // Thread contract: main thread only (it holds notes of the main context).
+#include "pdf/view/PageLink.h"
+
 #include <QHash>
 #include <QPointF>
 #include <QRectF>
@@ -24,8 +26,9 @@ public:
 
     // The card note's entry at an anchor; nothing for a note without noteid.
     void addNote(const std::shared_ptr<CvBookNote> &cardNote, const QPointF &anchor, double viewWidth);
-    // A link of page `pageNo` ("rect" in page coordinates) anchored at the rectangle's centre.
-    void addLink(const QVariantMap &link, qint64 pageNo, const QPointF &anchor, double viewWidth);
+    // A link of page `pageNo` anchored at its rectangle's centre; its entry's "link" is the link's
+    // value form {"pageNo" or "URL", "type", "rect", "key"}.
+    void addLink(const PageLink &link, qint64 pageNo, const QPointF &anchor, double viewWidth);
     // In the order they were added, without the entries that lost to a later one.
     QVariantList entries() const;
 

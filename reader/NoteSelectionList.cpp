@@ -24,46 +24,20 @@ namespace {
 
 const QString kSelLst = QStringLiteral("selLst");
 const QString kTexSelMode = QStringLiteral("texSelMode");
-const QString kPageNo = QStringLiteral("pageNo");
-const QString kRect = QStringLiteral("rect");
-const QString kPath = QStringLiteral("path");
-const QString kImgRect = QStringLiteral("imgRect");
-
-QVariantList pathValue(const QPolygonF &polygon)
+// Every piece whose page has a lasso polygon carries it as its path.
+SelectionPieces withPaths(SelectionPieces pieces, const QHash<int, QPolygonF> &polygons)
 {
-    QVariantList points;
-    points.reserve(polygon.size());
-    for (const QPointF &p : polygon)
-        points.append(p);
-    return points;
-}
-
-QPolygonF polygonOf(const QVariant &path)
-{
-    QPolygonF polygon;
-    for (const QVariant &p : path.toList())
-        polygon.append(p.toPointF());
-    return polygon;
-}
-
-// Every piece whose page has a lasso polygon carries it under "path".
-QVariantList withPaths(const QVariantList &list, const QHash<int, QPolygonF> &polygons)
-{
-    QVariantList out;
-    out.reserve(list.size());
-    for (const QVariant &value : list) {
-        QVariantMap piece = value.toMap();
-        const auto found = polygons.constFind(piece.value(kPageNo).toInt());
+    for (SelectionPiece &piece : pieces) {
+        const auto found = polygons.constFind(piece.pageNo);
         if (found != polygons.cend())
-            piece.insert(kPath, pathValue(*found));
-        out.append(piece);
+            piece.path = QList<QPointF>(found->cbegin(), found->cend());
     }
-    return out;
+    return pieces;
 }
 
 // A picture of one piece drawn by the engine, in the page's own colours (the reading theme's
 // tint would end up in the note's excerpt). The no-tint switch is this thread's alone.
-QImage enginePicture(PdfObjCAPI &api, const QVariantMap &piece)
+QImage enginePicture(PdfObjCAPI &api, const SelectionPiece &piece)
 {
     PageBitmapSetNoTint(1);
     const AutoReleaseBmp bitmap = api.copySelToBitmap(piece);
@@ -76,11 +50,11 @@ QImage enginePicture(PdfObjCAPI &api, const QVariantMap &piece)
 // The note's drawings on the piece's page, each placed over the piece picture drawn at `target`
 // (canvas points, y downwards) at its place relative to the piece. A drawing whose picture is
 // missing draws nothing.
-void drawItemsOverPiece(QPainter &painter, const QVariantMap &piece, const QRectF &target,
+void drawItemsOverPiece(QPainter &painter, const SelectionPiece &piece, const QRectF &target,
     const QVariantList &highlights, PdfModel *pdf)
 {
-    const int page = piece.value(kPageNo).toInt();
-    const QRectF pieceRect = PageCoords::transPdfRectRotation(piece.value(kRect).toRectF(), page, pdf);
+    const int page = piece.pageNo;
+    const QRectF pieceRect = PageCoords::transPdfRectRotation(piece.rect, page, pdf);
     if (!(pieceRect.width() > 0) || !(pieceRect.height() > 0))
         return;
     const double sx = target.width() / pieceRect.width(), sy = target.height() / pieceRect.height();
@@ -142,10 +116,10 @@ void NoteSelectionList::calcSelList(CvBookNote &note, const Context &context)
     selection.startCVTPoint = startPoint;
     selection.endPage = endPage;
     selection.endCVTPoint = endPoint;
-    QVariantList list = api.selectTextRect(selection, textMode, note.wholeWord());
+    SelectionPieces list = api.selectTextRect(selection, textMode, note.wholeWord());
     if (!polygons.isEmpty())
         list = withPaths(list, polygons);
-    userData.insert(kSelLst, list);
+    userData.insert(kSelLst, SelectionPiece::toList(list));
     userData.insert(kTexSelMode, textMode);
     note.setUserData(userData);
 
@@ -160,7 +134,7 @@ void NoteSelectionList::calcSelList(CvBookNote &note, const Context &context)
     // An area note without its picture: the text under the area, then the picture, stored once.
     api.selReset();
     note.setHighlight_text(cleanText(api.copySelToText(list, true)));
-    QVariantList drawn;
+    SelectionPieces drawn;
     const Picture picture
         = copyPDFImage(list, api, note.highlights(), drawn, context.pdfHandle, context.pdfDocument);
     // Nothing could be drawn (no piece, or no page): a picture of nothing would be an empty media
@@ -179,13 +153,13 @@ QString NoteSelectionList::storeMediaImage(const QImage &image, CvModelTool *too
 }
 
 void NoteSelectionList::storePicture(
-    CvBookNote &note, const Picture &picture, const QVariantList &drawn, CvModelTool *tool)
+    CvBookNote &note, const Picture &picture, const SelectionPieces &drawn, CvModelTool *tool)
 {
     if (picture.isNull())
         return;
     const QString key = storeMediaImage(picture.image, tool);
-    note.setHighlight_pic(
-        { { QStringLiteral("paint"), key }, { QStringLiteral("size"), picture.size }, { kSelLst, drawn } });
+    note.setHighlight_pic({ { QStringLiteral("paint"), key }, { QStringLiteral("size"), picture.size },
+        { kSelLst, SelectionPiece::toList(drawn) } });
     note.updateMediaList();
 }
 
@@ -199,23 +173,21 @@ bool NoteSelectionList::isOverText(PdfObjCAPI &api, int pageNo, double x, double
     return false;
 }
 
-NoteSelectionList::Picture NoteSelectionList::copyPDFImage(const QVariantList &selLst, PdfObjCAPI &api,
-    const QVariantList &highlights, QVariantList &newLst, PdfModel *pdf, pdfkit::PdfDocument *doc)
+NoteSelectionList::Picture NoteSelectionList::copyPDFImage(const SelectionPieces &selLst, PdfObjCAPI &api,
+    const QVariantList &highlights, SelectionPieces &newLst, PdfModel *pdf, pdfkit::PdfDocument *doc)
 {
     struct Kept
     {
-        QVariantMap piece;
+        SelectionPiece piece;
         Picture picture;
         double top;
     };
     QList<Kept> kept;
     double height = 0, width = 0;
-    for (const QVariant &value : selLst) {
-        const QVariantMap piece = value.toMap();
+    for (const SelectionPiece &piece : selLst) {
         Picture picture;
         if (doc) {
-            picture = printPDFToImage(doc, piece.value(kPageNo).toInt(), piece.value(kRect).toRectF(),
-                polygonOf(piece.value(kPath)), pdf);
+            picture = printPDFToImage(doc, piece.pageNo, piece.rect, QPolygonF(piece.path), pdf);
         } else {
             picture.image = enginePicture(api, piece);
             picture.size = picture.image.size();
@@ -225,8 +197,8 @@ NoteSelectionList::Picture NoteSelectionList::copyPDFImage(const QVariantList &s
             continue;
         if (height + picture.size.height() >= kMaxComposedHeight)
             break;
-        QVariantMap placed = piece;
-        placed.insert(kImgRect, QRectF(0, height, picture.size.width(), picture.size.height()));
+        SelectionPiece placed = piece;
+        placed.imgRect = QRectF(0, height, picture.size.width(), picture.size.height());
         newLst.append(placed);
         kept.append({ piece, picture, height });
         height += picture.size.height();

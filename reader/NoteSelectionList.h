@@ -4,9 +4,9 @@
 //
 // A note made on a PDF stores only where it starts and ends (startpage, endpage, startpos,
 // endpos). Everything that draws, hit-tests or exports the note works on its selection list, an
-// ordered array of pieces {"pageNo": int, "rect": QRectF in page coordinates, "path": list of
-// QPointF, lasso pieces only}; the first piece holds the start, the last the end. calcSelList
-// computes it once and keeps it in the note's transient user data under "selLst", with
+// ordered list of selection pieces (a lasso note's pieces carry its outline); the first piece
+// holds the start, the last the end. calcSelList computes it once and keeps it, in the pieces'
+// value form, in the note's transient user data under "selLst", with
 // "texSelMode" (true: text, false: an area). A note without an excerpt gets one on the way: its
 // highlight text, and for an area note its composed picture, stored once as a media item keyed by
 // the MD5 of its PNG bytes.
@@ -16,6 +16,8 @@
 // list; a selection the engine cannot make gives an empty list, which is stored all the same.
 //
 // Thread contract: main thread (the note's context and the engine bridge's selection state).
+#include "base/SelectionPiece.h"
+
 #include <QHash>
 #include <QImage>
 #include <QPolygonF>
@@ -75,7 +77,7 @@ public:
     // Makes a composed picture the note's excerpt picture {"paint", "size", "selLst": `drawn`},
     // with its media stored and the derived fields recomputed. A null picture changes nothing.
     static void storePicture(
-        CvBookNote &note, const Picture &picture, const QVariantList &drawn, CvModelTool *tool = nullptr);
+        CvBookNote &note, const Picture &picture, const SelectionPieces &drawn, CvModelTool *tool = nullptr);
 
     // True when the engine finds text at (x + 2, y + 2), (x + 2, y - 2), (x - 2, y + 2) or
     // (x - 2, y - 2), probed in that order; the first hit answers.
@@ -83,11 +85,11 @@ public:
 
     // Composes the pictures of the pieces one under the other (the widest sets the width), with
     // the note's drawing items placed over their pieces. Stops before the running height would
-    // reach kMaxComposedHeight. Each kept piece is appended to newLst with "imgRect" = (0, top,
+    // reach kMaxComposedHeight. Each kept piece is appended to newLst with imgRect = (0, top,
     // width, height) in picture points. With a document the pieces are drawn by printPDFToImage,
     // without one by the engine (untinted). Null when no piece could be drawn.
-    static Picture copyPDFImage(const QVariantList &selLst, PdfObjCAPI &api, const QVariantList &highlights,
-        QVariantList &newLst, PdfModel *pdf, pdfkit::PdfDocument *doc);
+    static Picture copyPDFImage(const SelectionPieces &selLst, PdfObjCAPI &api,
+        const QVariantList &highlights, SelectionPieces &newLst, PdfModel *pdf, pdfkit::PdfDocument *doc);
 
     // The picture of a page area (page coordinates) kPrintWidth wide, narrower when its height
     // would pass kPrintMaxHeight or the page's width at that scale kPrintMaxPageWidth. With a

@@ -45,8 +45,6 @@ const QString kTexSelMode = QStringLiteral("texSelMode");
 const QString kIsFocus = QStringLiteral("isFocus");
 const QString kImage = QStringLiteral("image");
 const QString kParam = QStringLiteral("param");
-const QString kRect = QStringLiteral("rect");
-const QString kPageNo = QStringLiteral("pageNo");
 const QString kGray = QStringLiteral("Gray");
 const QString kData = QStringLiteral("data");
 const QString kPdfPage = QStringLiteral("pdf_page");
@@ -289,13 +287,13 @@ void PDFPageView::refreshCGTiles()
 
 // ---- Notes and selection ---------------------------------------------------------------------
 
-void PDFPageView::setSelList(const QVariantList &list)
+void PDFPageView::setSelList(const SelectionPieces &list)
 {
     m_selList = list;
     redrawMarks(list.isEmpty() && m_bookNotes.isEmpty(), nullptr);
 }
 
-void PDFPageView::setSelList(const QVariantList &list, const QRectF &rect)
+void PDFPageView::setSelList(const SelectionPieces &list, const QRectF &rect)
 {
     m_selList = list;
     redrawMarks(list.isEmpty() && m_bookNotes.isEmpty(), &rect);
@@ -364,7 +362,7 @@ void PDFPageView::drawSelLayer(QPainter &context, const QRectF &)
     const double fillAlpha = reader && reader->blurMode() ? style.blurNoteFillAlpha : style.noteFillAlpha;
     struct
     {
-        QVariantList list;
+        SelectionPieces list;
         SelectionDrawing::Colours colours;
         bool textMode = false;
         bool readOnly = false;
@@ -373,7 +371,7 @@ void PDFPageView::drawSelLayer(QPainter &context, const QRectF &)
     for (const auto &note : std::as_const(ordered)) {
         calcSelList(*note);
         const QVariantMap data = note->userData();
-        const QVariantList list = data.value(kSelLst).toList();
+        const SelectionPieces list = SelectionPiece::fromList(data.value(kSelLst).toList());
         const bool focused = data.value(kIsFocus).toBool();
         const bool textMode = data.value(kTexSelMode).toBool();
         const SelectionDrawing::Colours colours
@@ -395,13 +393,13 @@ void PDFPageView::drawSelLayer(QPainter &context, const QRectF &)
         !m_selTempMode, false, false, page, style);
 
     if (const SearchHighlightSource *search = SearchHighlightSource::current()) {
-        for (const QVariant &hit : search->getSearchHighlights(m_pageNo))
-            context.fillRect(cvtRectToView(hit.toMap().value(kRect).toRectF()), style.searchHit);
+        for (const SearchHit &hit : search->getSearchHighlights(m_pageNo))
+            context.fillRect(cvtRectToView(hit.rect), style.searchHit);
     }
     context.restore();
 }
 
-void PDFPageView::drawSelList(QPainter &context, const QVariantList &list, const QColor &penColor,
+void PDFPageView::drawSelList(QPainter &context, const SelectionPieces &list, const QColor &penColor,
     const QColor &fillColor, int type, bool texSelMode, bool drawStartEnd, bool readOnly, bool startEndOnly)
 {
     const auto reader = m_reader.lock();
@@ -450,11 +448,10 @@ void PDFPageView::refreshPaintViews()
 void PDFPageView::frameEditedNote(CvBookNote &note)
 {
     calcSelList(note);
-    for (const QVariant &value : note.userData().value(kSelLst).toList()) {
-        const QVariantMap piece = value.toMap();
-        if (piece.value(kPageNo).toLongLong() != m_pageNo)
+    for (const SelectionPiece &piece : SelectionPiece::fromList(note.userData().value(kSelLst).toList())) {
+        if (piece.pageNo != m_pageNo)
             continue;
-        m_focusNoteView = std::make_shared<ui::View>(cvtRectToView(piece.value(kRect).toRectF()));
+        m_focusNoteView = std::make_shared<ui::View>(cvtRectToView(piece.rect));
         m_focusNoteView->setOpaque(false);
         m_focusNoteView->layer()->setBorderWidth(kFocusFrameWidth);
         m_focusNoteView->layer()->setBorderColor(FlatUIKit::toQColor(InterfaceTheme::defaultTintColor()));
@@ -552,8 +549,8 @@ bool PDFPageView::isOverText(PdfObjCAPI &api, qint64 pageNo, double x, double y)
     return NoteSelectionList::isOverText(api, int(pageNo), x, y);
 }
 
-NoteSelectionList::Picture PDFPageView::copyPDFImage(const QVariantList &selLst, PdfObjCAPI &api,
-    const QVariantList &highlights, QVariantList &newLst, PdfModel *pdf, pdfkit::PdfDocument *doc)
+NoteSelectionList::Picture PDFPageView::copyPDFImage(const SelectionPieces &selLst, PdfObjCAPI &api,
+    const QVariantList &highlights, SelectionPieces &newLst, PdfModel *pdf, pdfkit::PdfDocument *doc)
 {
     return NoteSelectionList::copyPDFImage(selLst, api, highlights, newLst, pdf, doc);
 }
@@ -581,13 +578,12 @@ QPointF PDFPageView::getSelectionDragPoint(const QPointF &point, const CvBookNot
     return NoteHitTest::getSelectionDragPoint(point, note, hitTestPage());
 }
 
-QVariantMap PDFPageView::previewSelection(const QVariantList &list, bool textSelMode)
+PDFPageView::SelectionPreview PDFPageView::previewSelection(const SelectionPieces &list, bool textSelMode)
 {
     QRectF united;
-    for (const QVariant &v : list) {
-        const QVariantMap piece = v.toMap();
-        if (piece.value(kPageNo).toLongLong() == m_pageNo)
-            united = united.united(piece.value(kRect).toRectF());
+    for (const SelectionPiece &piece : list) {
+        if (piece.pageNo == m_pageNo)
+            united = united.united(piece.rect);
     }
     const QRectF area
         = cvtRectToView(united).adjusted(-kPreviewMargin, -kPreviewMargin, kPreviewMargin, kPreviewMargin);
@@ -614,7 +610,7 @@ QVariantMap PDFPageView::previewSelection(const QVariantList &list, bool textSel
                 p.drawImage(bounds(), bitmap.qimage());
             });
     }
-    return { { kImage, picture.image() }, { kRect, area } };
+    return { picture.image(), area };
 }
 
 // ---- Coordinates -------------------------------------------------------------------------------
@@ -754,8 +750,8 @@ void PDFPageView::scheduleLinkScan()
         0.5);
 }
 
-void PDFPageView::linkScanFinished(
-    std::shared_ptr<pdfkit::PdfDocument> doc, const QUrl &url, const QVariantList &links, qint64 annotCount)
+void PDFPageView::linkScanFinished(std::shared_ptr<pdfkit::PdfDocument> doc, const QUrl &url,
+    const QList<PageLink> &links, qint64 annotCount)
 {
     m_pdfLinks = links;
     m_annotCount = annotCount;
@@ -769,15 +765,14 @@ void PDFPageView::linkScanFinished(
             notif::kAnnotationFound, static_cast<const void *>(this), { { QStringLiteral("docURL"), url } });
 }
 
-QVariantMap PDFPageView::goPdfLink(const QPointF &point) const
+std::optional<PageLink> PDFPageView::goPdfLink(const QPointF &point) const
 {
     const QPointF onPage = viewToCvt(point);
-    for (const QVariant &entry : m_pdfLinks) {
-        const QVariantMap link = entry.toMap();
-        if (link.value(kRect).toRectF().contains(onPage))
+    for (const PageLink &link : m_pdfLinks) {
+        if (link.rect.contains(onPage))
             return link;
     }
-    return {};
+    return std::nullopt;
 }
 
 // ---- Engine tile mode ----------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 //
 // Thread contract: main thread only. The page bitmap renders on the reader's queue and arrives
 // through a weak guard: a view that is gone never receives it.
+#include "pdf/view/PageLink.h"
 #include "platform/uikit/Image.h"
 #include "platform/uikit/View.h"
 #include "reader/NoteHitTest.h"
@@ -33,6 +34,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class BookViewController;
 class CGPdfTiledView;
@@ -84,10 +86,10 @@ public:
     void refreshCGTiles();
 
     // ---- Notes and selection ---------------------------------------------------------------
-    const QVariantList &selList() const { return m_selList; }
-    void setSelList(const QVariantList &list);
+    const SelectionPieces &selList() const { return m_selList; }
+    void setSelList(const SelectionPieces &list);
     // Redraws only `rect` (page view coordinates) when given, else the whole selection view.
-    void setSelList(const QVariantList &list, const QRectF &rect);
+    void setSelList(const SelectionPieces &list, const QRectF &rect);
     bool selTextMode() const { return m_selTextMode; }
     void setSelTextMode(bool textMode) { m_selTextMode = textMode; }
     bool selTempMode() const { return m_selTempMode; }
@@ -103,15 +105,15 @@ public:
     // Draws the page's marks: notes (focused on top), the focused note's handles, the selection,
     // search hits. `layerBounds` are the selection view's bounds (100 points beyond the page).
     void drawSelLayer(QPainter &context, const QRectF &layerBounds) override;
-    void drawSelList(QPainter &context, const QVariantList &list, const QColor &penColor,
+    void drawSelList(QPainter &context, const SelectionPieces &list, const QColor &penColor,
         const QColor &fillColor, int type, bool texSelMode, bool drawStartEnd, bool readOnly,
         bool startEndOnly = false);
 
     // ---- Selection lists and pictures of notes (forwards) -----------------------------------
     void calcSelList(CvBookNote &note);
     static bool isOverText(PdfObjCAPI &api, qint64 pageNo, double x, double y);
-    static NoteSelectionList::Picture copyPDFImage(const QVariantList &selLst, PdfObjCAPI &api,
-        const QVariantList &highlights, QVariantList &newLst, PdfModel *pdf, pdfkit::PdfDocument *doc);
+    static NoteSelectionList::Picture copyPDFImage(const SelectionPieces &selLst, PdfObjCAPI &api,
+        const QVariantList &highlights, SelectionPieces &newLst, PdfModel *pdf, pdfkit::PdfDocument *doc);
     static NoteSelectionList::Picture printPDFToImage(
         pdfkit::PdfDocument *doc, qint64 pageNo, const QRectF &rect, const QPolygonF &path, PdfModel *pdf);
 
@@ -120,9 +122,13 @@ public:
     std::shared_ptr<CvBookNote> hitNoteWithRect(const QRectF &rect, bool forceRect);
     // View coordinates in and out; a null note works on the current selection.
     QPointF getSelectionDragPoint(const QPointF &point, const CvBookNote *note);
-    // {"image": QImage of the list's area on this page, on the page colour; "rect": QRectF where
-    // it lies in the view}.
-    QVariantMap previewSelection(const QVariantList &list, bool textSelMode);
+    // The picture of the list's area on this page, on the page colour, and where it lies in the view.
+    struct SelectionPreview
+    {
+        QImage image;
+        QRectF rect;
+    };
+    SelectionPreview previewSelection(const SelectionPieces &list, bool textSelMode);
 
     // ---- Coordinates of this page ---------------------------------------------------------
     QPointF cvtToView(const QPointF &point) const;
@@ -163,8 +169,8 @@ public:
     // Takes effect at the next refreshPaintViews.
     const QVariantList &highlightsHide() const { return m_highlightsHide; }
     void setHighlightsHide(const QVariantList &items) { m_highlightsHide = items; }
-    const QVariantList &pdfLinks() const { return m_pdfLinks; }
-    void setPdfLinks(const QVariantList &links) { m_pdfLinks = links; }
+    const QList<PageLink> &pdfLinks() const { return m_pdfLinks; }
+    void setPdfLinks(const QList<PageLink> &links) { m_pdfLinks = links; }
     qint64 annotCount() const { return m_annotCount; }
     // Set on the main thread when the view leaves its superview or dies; read by the link scan on
     // the background task thread, which then stops.
@@ -182,9 +188,9 @@ public:
     ui::Layer *userLayer() const { return m_userLayer.get(); }
 
     // ---- Links of the page (read 0.5 s after construction in normal mode) ---------------------
-    // The first entry of pdfLinks whose rectangle holds the point (page view coordinates), or an
-    // empty map when none does.
-    QVariantMap goPdfLink(const QPointF &point) const;
+    // The first entry of pdfLinks whose rectangle holds the point (page view coordinates); none
+    // when none does.
+    std::optional<PageLink> goPdfLink(const QPointF &point) const;
 
     // ---- Engine tile mode (PageTileLayers); the reader keeps the container hidden -------------
     // The page scroll view's poll: asks for the visible tiles at `scale` and answers true while
@@ -221,7 +227,7 @@ private:
     // Main thread, after the scan: stores the list and hands the document to the reader when it
     // is still the reader's file and the reader holds none.
     void linkScanFinished(std::shared_ptr<pdfkit::PdfDocument> doc, const QUrl &url,
-        const QVariantList &links, qint64 annotCount);
+        const QList<PageLink> &links, qint64 annotCount);
     // Blur cover (PDFPageViewBlur.cpp): made from the page bitmap on the background task thread,
     // drawn under the highlights inside the notes' areas.
     void startBlurCover(const QImage &picture);
@@ -244,7 +250,7 @@ private:
     PdfModel *m_pdfViewHandle;
     std::weak_ptr<BookViewController> m_reader;
     ui::LayerPtr m_userLayer;
-    QVariantList m_selList;
+    SelectionPieces m_selList;
     NoteList m_bookNotes;
     qint64 m_annotCount = 0;
     // Shared with a running link scan, which may outlive the view.
@@ -253,7 +259,7 @@ private:
     bool m_selTempMode = false;
     float m_currZoom = 1;
     QVariantList m_highlightsHide;
-    QVariantList m_pdfLinks;
+    QList<PageLink> m_pdfLinks;
     QImage m_blurImage;
     std::weak_ptr<ui::View> m_hitView;
     ui::ViewPtr m_containerView;

@@ -68,8 +68,8 @@ void PDFPageView::drawBlurCover(QPainter &context)
         for (const auto &note : std::as_const(m_bookNotes)) {
             calcSelList(*note);
             const QVariantMap data = note->userData();
-            drawSelList(p, data.value(kSelLst).toList(), Qt::transparent, Qt::white, 0,
-                data.value(kTexSelMode).toBool(), false, false);
+            drawSelList(p, SelectionPiece::fromList(data.value(kSelLst).toList()), Qt::transparent, Qt::white,
+                0, data.value(kTexSelMode).toBool(), false, false);
         }
         mask = maskContext.image();
     }
@@ -84,7 +84,7 @@ void PDFPageView::clearNoteOnBlurImage(CvBookNote &note)
     const QVariantMap data = note.userData();
     m_blurImage = PageBlurCover::revealed(
         bounds().size(), coverScale(), m_blurImage, blurPageColour(), [&](QPainter &p) {
-            drawSelList(p, data.value(kSelLst).toList(), Qt::black, Qt::black, 0,
+            drawSelList(p, SelectionPiece::fromList(data.value(kSelLst).toList()), Qt::black, Qt::black, 0,
                 data.value(kTexSelMode).toBool(), false, false);
         });
     setSelList(m_selList);

@@ -198,18 +198,18 @@ void PDFSearchQueryOperation::searchPages(bool bookmarkedOnly)
 void PDFSearchQueryOperation::searchText()
 {
     PdfObjCAPI api(pdf_);
-    QVariantList batch = api.searchFirst(word_);
+    QList<SearchHit> batch = api.searchFirst(word_);
     const auto self = shared_from_this();
     while (!batch.isEmpty() && !isCancelled()) {
         int highestPage = 0;
-        for (const QVariant &value : std::as_const(batch)) {
-            QVariantMap hit = value.toMap();
-            const int p = hit.value(kPage).toInt();
+        for (const SearchHit &found : std::as_const(batch)) {
+            const int p = found.page;
             highestPage = std::max(highestPage, p);
-            const QRectF hitRect = hit.value(kRect).toRectF();
+            const QRectF hitRect = found.rect;
             const QRectF box = pageBox(pdf_, p);
             const QRectF shown = stripRect(hitRect, box, pageRotation(pdf_, p));
-            hit.insert(kImage, ui::Image(renderPage(p, kStripSize, shown, hitRect)).pngData());
+            const QVariantMap hit { { kPage, p }, { kRect, hitRect },
+                { kImage, ui::Image(renderPage(p, kStripSize, shown, hitRect)).pngData() } };
             if (!stillWanted())
                 break;
             fnd::MainThread::async([self, hit] { self->appendSearchResult(hit); });

@@ -16,13 +16,6 @@ namespace {
 
 using pdfkit::PdfObject;
 
-const QString kPageNo = QStringLiteral("pageNo");
-const QString kType = QStringLiteral("type");
-const QString kRect = QStringLiteral("rect");
-const QString kUrl = QStringLiteral("URL");
-const QString kScrollTo = QStringLiteral("ScrollTo");
-const QString kLaunchUrl = QStringLiteral("LaunchURL");
-
 // Characters a URI keeps as they are while the rest gets percent escapes: the URI syntax's own
 // delimiters and escapes already present.
 const QByteArray kUriKeep = QByteArrayLiteral("!#$&'()*+,/:;=?@[]~%");
@@ -249,11 +242,10 @@ PageLinkScan::Result PageLinkScan::getPdfLinks(
         const QVariant target = annotationLinkTarget(link.annotation, doc, stop);
         if (target.typeId() == QMetaType::QUrl) {
             if (const std::optional<QUrl> address = webAddress(target.toUrl()))
-                result.links.append(QVariantMap { { kUrl, address->toString(QUrl::FullyEncoded) },
-                    { kType, kLaunchUrl }, { kRect, link.rect } });
+                result.links.append(
+                    { PageLink::Type::LaunchURL, 0, address->toString(QUrl::FullyEncoded), link.rect });
         } else if (target.typeId() == QMetaType::Int) {
-            result.links.append(
-                QVariantMap { { kPageNo, target.toInt() }, { kType, kScrollTo }, { kRect, link.rect } });
+            result.links.append({ PageLink::Type::ScrollTo, target.toInt(), {}, link.rect });
         }
     }
     return result;

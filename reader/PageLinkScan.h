@@ -3,9 +3,9 @@
 // rectangle and its target (a page of the document or a web address), and a count of the page's
 // annotations that are not links. The page view runs it on the background task thread.
 //
-// Link list entries: {"pageNo": one-based page, "type": "ScrollTo", "rect"} or {"URL": absolute
-// http or https address, "type": "LaunchURL", "rect"}, rect in page coordinates with origin and
-// size cut to whole points. The list runs in the reverse order of the page's "Annots".
+// Link list entries: a link to a one-based page or to an absolute http or https address, its
+// rectangle in page coordinates with origin and size cut to whole points. The list runs in the reverse order
+// of the page's "Annots".
 //
 // Damaged or crafted files: a name tree is walked with a set of the nodes met and a depth limit,
 // so a cyclic or absurdly deep tree ends with no target; an annotation without a "Rect" is no
@@ -15,6 +15,7 @@
 //
 // Thread contract: any thread; the document serialises its own calls. `stop` is read between
 // steps: once it is set, every walk ends and what was collected so far is answered.
+#include "pdf/view/PageLink.h"
 #include "platform/pdfkit/PdfObject.h"
 
 #include <QByteArray>
@@ -48,7 +49,7 @@ public:
     };
     struct Result
     {
-        QVariantList links;
+        QList<PageLink> links;
         // Annotations of the page that are not links.
         qint64 annotCount = 0;
     };

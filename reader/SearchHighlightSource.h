@@ -3,7 +3,9 @@
 // them, but the reader folder cannot include the study workspace, so that view installs itself
 // here. Without one installed a page has no hits.
 // Thread contract: main thread only.
-#include <QVariantList>
+#include "pdf/view/SearchHit.h"
+
+#include <QList>
 
 class SearchHighlightSource
 {
@@ -13,9 +15,8 @@ public:
     static SearchHighlightSource *current() { return s_current; }
     static void setCurrent(SearchHighlightSource *source) { s_current = source; }
 
-    // The current search results on a page (1-based): {"page": int, "rect": QRectF in page
-    // coordinates}; empty when none.
-    virtual QVariantList getSearchHighlights(qint64 pageNo) const = 0;
+    // The current search's hits on a page (1-based); empty when none.
+    virtual QList<SearchHit> getSearchHighlights(qint64 pageNo) const = 0;
 
 private:
     static inline SearchHighlightSource *s_current = nullptr;

@@ -3,14 +3,9 @@
 #include "pdf/view/PageCoords.h"
 #include "pdf/view/PdfObjCAPI.h"
 
-#include <QVariantMap>
-
 #include <cmath>
 
 namespace {
-
-const QString kPageNo = QStringLiteral("pageNo");
-const QString kRect = QStringLiteral("rect");
 
 // Sideways nudges tried, in page units, nearest first.
 constexpr double kOffsets[] = { 1, -1, 2, -2, 3, -3, 4, -4, 5, -5 };
@@ -23,7 +18,7 @@ public:
         : m_api(api)
     {
     }
-    QVariantList selectTextRect(const _PDF_Selection &selection, bool textSelMode, bool wholeWord) override
+    SelectionPieces selectTextRect(const _PDF_Selection &selection, bool textSelMode, bool wholeWord) override
     {
         return m_api.selectTextRect(selection, textSelMode, wholeWord);
     }
@@ -63,16 +58,15 @@ bool SelectionCorrection::checkRect(const QRectF &a, const QRectF &b, bool start
 }
 
 _PDF_Selection SelectionCorrection::findCorrectSelection(
-    const QVariantList &pieces, bool textSelMode, SelType selType, bool wholeWord, Engine &engine)
+    const SelectionPieces &pieces, bool textSelMode, SelType selType, bool wholeWord, Engine &engine)
 {
     if (pieces.isEmpty()) // defensive: the callers never ask with nothing selected
         return {};
-    const QVariantMap first = pieces.first().toMap();
-    const QVariantMap last = pieces.last().toMap();
-    const int startPage = first.value(kPageNo).toInt();
-    const int endPage = last.value(kPageNo).toInt();
-    const QRectF r1 = engine.transPdfRectRotation(first.value(kRect).toRectF(), startPage);
-    const QRectF r2 = engine.transPdfRectRotation(last.value(kRect).toRectF(), endPage);
+    const SelectionPiece &first = pieces.first(), &last = pieces.last();
+    const int startPage = first.pageNo;
+    const int endPage = last.pageNo;
+    const QRectF r1 = engine.transPdfRectRotation(first.rect, startPage);
+    const QRectF r2 = engine.transPdfRectRotation(last.rect, endPage);
 
     const auto request = [&](double startShift, double endShift) {
         _PDF_Selection s;
@@ -90,13 +84,13 @@ _PDF_Selection SelectionCorrection::findCorrectSelection(
 
     // The engine's rectangles are compared as it answers them with the turned rectangles.
     const auto trial = [&](const _PDF_Selection &s) {
-        const QVariantList got = engine.selectTextRect(s, true, wholeWord);
+        const SelectionPieces got = engine.selectTextRect(s, true, wholeWord);
         Trial t;
         if (got.isEmpty())
             return t;
         t.pieces = true;
-        t.start = checkRect(got.first().toMap().value(kRect).toRectF(), r1, true);
-        t.end = checkRect(got.last().toMap().value(kRect).toRectF(), r2, false);
+        t.start = checkRect(got.first().rect, r1, true);
+        t.end = checkRect(got.last().rect, r2, false);
         return t;
     };
 

@@ -12,6 +12,7 @@
 // is the first piece's top-left and the end the last piece's bottom-right as the user sees them.
 //
 // Thread contract: main thread (the engine's selection state is not locked).
+#include "base/SelectionPiece.h"
 #include "pdf/view/_PDF_Selection.h"
 
 #include <QPointF>
@@ -37,8 +38,9 @@ public:
     {
     public:
         virtual ~Engine() = default;
-        // Selects between the request's points and answers the pieces [{"pageNo", "rect"}].
-        virtual QVariantList selectTextRect(const _PDF_Selection &selection, bool textSelMode, bool wholeWord)
+        // Selects between the request's points and answers the pieces.
+        virtual SelectionPieces selectTextRect(
+            const _PDF_Selection &selection, bool textSelMode, bool wholeWord)
             = 0;
         // A page rectangle in the page's screen-aligned frame, and a point of that frame back in
         // page coordinates.
@@ -49,10 +51,10 @@ public:
     // handle. `api` outlives the answer.
     static std::unique_ptr<Engine> pdfEngine(PdfObjCAPI &api);
 
-    // The corrected request of `pieces` (only the first and the last are read; a piece without a
-    // rectangle counts as the zero rectangle). An empty list answers the null request (page 0).
+    // The corrected request of `pieces` (only the first and the last are read; a null rectangle
+    // counts as the zero rectangle). An empty list answers the null request (page 0).
     static _PDF_Selection findCorrectSelection(
-        const QVariantList &pieces, bool textSelMode, SelType selType, bool wholeWord, Engine &engine);
+        const SelectionPieces &pieces, bool textSelMode, SelType selType, bool wholeWord, Engine &engine);
     // start: compares the corners (x, y + height) of a and b, else (x + width, y); equal when both
     // coordinates differ by at most 0.001.
     static bool checkRect(const QRectF &a, const QRectF &b, bool start);

@@ -7,11 +7,10 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include <optional>
+
 namespace {
 
-const QString kPageNo = QStringLiteral("pageNo");
-const QString kRect = QStringLiteral("rect");
-const QString kPath = QStringLiteral("path");
 const QString kDrawingsOnlyStyle = QStringLiteral("tarnel-annotation1c");
 
 QColor withAlpha(QColor c, double alpha)
@@ -26,18 +25,18 @@ QColor fromRgba(const RgbaColor &c)
 }
 
 // The piece's polygon in view coordinates; empty when it has none.
-QPolygonF viewPolygon(const QVariantMap &piece, const SelectionDrawing::Page &page)
+QPolygonF viewPolygon(const SelectionPiece &piece, const SelectionDrawing::Page &page)
 {
     QPolygonF polygon;
-    for (const QVariant &point : piece.value(kPath).toList())
-        polygon << page.toView.map(point.toPointF());
+    for (const QPointF &point : piece.path)
+        polygon << page.toView.map(point);
     return polygon;
 }
 
 // Both corners converted, origin the smaller coordinate, size the difference (never negative).
-QRectF viewRect(const QVariantMap &piece, const SelectionDrawing::Page &page)
+QRectF viewRect(const SelectionPiece &piece, const SelectionDrawing::Page &page)
 {
-    const QRectF r = piece.value(kRect).toRectF();
+    const QRectF r = piece.rect;
     return QRectF(page.toView.map(r.topLeft()), page.toView.map(r.bottomRight())).normalized();
 }
 
@@ -60,27 +59,24 @@ void drawHandle(QPainter &p, const QList<QLineF> &lines, const QPointF *knob, co
     pass(style.handleLine, style.handleKnob, 0, {});
 }
 
-void drawHandles(QPainter &p, const QVariantList &list, bool textMode, bool readOnly,
+void drawHandles(QPainter &p, const SelectionPieces &list, bool textMode, bool readOnly,
     const SelectionDrawing::Page &page, const PDFSelViewStyle &style)
 {
-    const qint64 firstPage = list.first().toMap().value(kPageNo).toLongLong();
-    const qint64 lastPage = list.last().toMap().value(kPageNo).toLongLong();
-    const bool firstHere = firstPage == page.pageNo, lastHere = lastPage == page.pageNo;
+    const bool firstHere = list.first().pageNo == page.pageNo, lastHere = list.last().pageNo == page.pageNo;
     if (!firstHere && !lastHere)
         return;
     // The start piece is the first piece on this page, the end piece the last one.
-    QVariantMap start, end;
-    for (const QVariant &v : list) {
-        const QVariantMap piece = v.toMap();
-        if (piece.value(kPageNo).toLongLong() != page.pageNo)
+    std::optional<SelectionPiece> start, end;
+    for (const SelectionPiece &piece : list) {
+        if (piece.pageNo != page.pageNo)
             continue;
-        if (start.isEmpty())
+        if (!start)
             start = piece;
         end = piece;
     }
     const double reach = style.knobOffset, arm = style.areaHandleLength;
-    if (firstHere && !start.isEmpty()) {
-        const QRectF r = viewRect(start, page);
+    if (firstHere && start) {
+        const QRectF r = viewRect(*start, page);
         const double x = r.x(), y = r.y(), length = textMode ? r.height() : arm;
         if (readOnly) {
             drawHandle(p, { QLineF(x, y, x, y + length), QLineF(x, y, x + arm, y) }, nullptr, style);
@@ -89,8 +85,8 @@ void drawHandles(QPainter &p, const QVariantList &list, bool textMode, bool read
             drawHandle(p, { QLineF(x, y - reach, x, y + length) }, &knob, style);
         }
     }
-    if (lastHere && !end.isEmpty()) {
-        const QRectF r = viewRect(end, page);
+    if (lastHere && end) {
+        const QRectF r = viewRect(*end, page);
         const double right = r.x() + r.width(), bottom = r.y() + r.height();
         const double top = textMode ? r.y() : bottom - arm;
         if (readOnly) {
@@ -151,7 +147,7 @@ SelectionDrawing::Colours SelectionDrawing::selectionColours(
     return { provisional ? style.provisionalAreaOutline : style.selectionAreaOutline, Qt::transparent };
 }
 
-void SelectionDrawing::drawSelList(QPainter &p, const QVariantList &list, const QColor &penColor,
+void SelectionDrawing::drawSelList(QPainter &p, const SelectionPieces &list, const QColor &penColor,
     const QColor &fillColor, int type, bool texSelMode, bool drawStartEnd, bool readOnly, bool startEndOnly,
     const Page &page, const PDFSelViewStyle &style)
 {
@@ -164,9 +160,8 @@ void SelectionDrawing::drawSelList(QPainter &p, const QVariantList &list, const 
         const bool fills = fillColor.alpha() > 0;
         const bool strokes = type != 0 && penColor.alpha() > 0;
         const QPen pen(penColor, type == 1 ? style.thinLine : style.thickLine, Qt::SolidLine, Qt::FlatCap);
-        for (const QVariant &v : list) {
-            const QVariantMap piece = v.toMap();
-            if (piece.value(kPageNo).toLongLong() != page.pageNo)
+        for (const SelectionPiece &piece : list) {
+            if (piece.pageNo != page.pageNo)
                 continue;
             const QRectF r = viewRect(piece, page);
             const QPolygonF polygon = viewPolygon(piece, page);

@@ -7,6 +7,7 @@
 // Coordinates: the painter is in page view coordinates (origin top-left of the page as displayed);
 // pieces are converted from page coordinates through PageCoords.
 // Thread contract: main thread (the engine is asked for the page box on every conversion).
+#include "base/SelectionPiece.h"
 #include "reader/PDFSelViewStyle.h"
 
 #include <QColor>
@@ -57,7 +58,7 @@ public:
     // Draws list L on the page: handles first when asked (and the tool allows them), then, unless
     // startEndOnly, every piece on the page filled and, for type 1 (thin) or 2 (thick), underlined
     // in text mode or outlined otherwise; type 0 strokes nothing.
-    static void drawSelList(QPainter &painter, const QVariantList &list, const QColor &penColor,
+    static void drawSelList(QPainter &painter, const SelectionPieces &list, const QColor &penColor,
         const QColor &fillColor, int type, bool texSelMode, bool drawStartEnd, bool readOnly,
         bool startEndOnly, const Page &page, const PDFSelViewStyle &style = PDFSelViewStyle::standard());
 

@@ -39,14 +39,15 @@ CvUIView::~CvUIView()
         SearchHighlightSource::setCurrent(nullptr);
 }
 
-QVariantList CvUIView::getSearchHighlights(qint64 pageNo) const
+QList<SearchHit> CvUIView::getSearchHighlights(qint64 pageNo) const
 {
-    QVariantList onPage;
-    for (const QVariant &hit : m_results) {
-        const QVariantMap record = hit.toMap();
-        if (record.value(QStringLiteral("page")).toLongLong() == pageNo
-            && record.contains(QStringLiteral("rect")))
-            onPage << hit;
+    // The search's records (a text hit has a rectangle; a note or mark hit has none).
+    QList<SearchHit> onPage;
+    for (const QVariant &result : m_results) {
+        const QVariantMap record = result.toMap();
+        const auto rect = record.constFind(QStringLiteral("rect"));
+        if (record.value(QStringLiteral("page")).toLongLong() == pageNo && rect != record.cend())
+            onPage.append({ int(pageNo), rect->toRectF() });
     }
     return onPage;
 }

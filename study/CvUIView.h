@@ -21,9 +21,8 @@ public:
     explicit CvUIView(const QRectF &frame = {});
     ~CvUIView() override;
 
-    // The current search's hits on that page: {"page", "rect" (page coordinates)}, so the page
-    // marks them.
-    QVariantList getSearchHighlights(qint64 pageNo) const override;
+    // The current search's text hits on that page, so the page marks them.
+    QList<SearchHit> getSearchHighlights(qint64 pageNo) const override;
     // The records of the current search, as the search posts them.
     void setSearchResults(const QVariantList &hits) { m_results = hits; }
 

@@ -35,45 +35,37 @@ DRect intersected(const DRect &a, const DRect &b)
     return { x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0) };
 }
 
-QVariantMap pieceEntry(int page, const DRect &rect)
+SelectionPiece pieceOf(int page, const DRect &rect)
 {
-    return { { QStringLiteral("rect"), toQRect(rect) }, { QStringLiteral("pageNo"), page } };
+    SelectionPiece piece;
+    piece.pageNo = page;
+    piece.rect = toQRect(rect);
+    return piece;
 }
 
-QVariantList entriesOf(const std::vector<SelectionPiece> &pieces)
+SelectionPieces piecesOf(const std::vector<TextSelectionRect> &rects)
 {
-    QVariantList list;
-    for (const SelectionPiece &p : pieces)
-        list.append(pieceEntry(p.pageNo, p.rect));
-    return list;
+    SelectionPieces pieces;
+    pieces.reserve(qsizetype(rects.size()));
+    for (const TextSelectionRect &r : rects)
+        pieces.append(pieceOf(r.pageNo, r.rect));
+    return pieces;
 }
 
 // The selection methods collect pieces from the last to the first and answer them turned round.
-QVariantList reversed(QVariantList list)
+SelectionPieces reversed(SelectionPieces pieces)
 {
-    if (list.size() >= 2)
-        std::reverse(list.begin(), list.end());
-    return list;
+    std::reverse(pieces.begin(), pieces.end());
+    return pieces;
 }
 
-struct Piece
+std::vector<DPoint> pathOf(const SelectionPiece &piece)
 {
-    int pageNo = 0;
-    DRect rect;
     std::vector<DPoint> path;
-};
-
-Piece pieceOf(const QVariant &value)
-{
-    const QVariantMap map = value.toMap();
-    Piece piece;
-    piece.pageNo = map.value(QStringLiteral("pageNo")).toInt();
-    piece.rect = toDRect(map.value(QStringLiteral("rect")).toRectF());
-    for (const QVariant &point : map.value(QStringLiteral("path")).toList()) {
-        const QPointF p = point.toPointF();
-        piece.path.push_back({ p.x(), p.y() });
-    }
-    return piece;
+    path.reserve(size_t(piece.path.size()));
+    for (const QPointF &p : piece.path)
+        path.push_back({ p.x(), p.y() });
+    return path;
 }
 
 } // namespace
@@ -100,7 +92,7 @@ bool PdfObjCAPI::validPage(int page) const
     return dm && dm->ValidPage(page);
 }
 
-QVariantList PdfObjCAPI::selectTextRect(const _PDF_Selection &selection, bool textSelMode, bool wholeWord)
+SelectionPieces PdfObjCAPI::selectTextRect(const _PDF_Selection &selection, bool textSelMode, bool wholeWord)
 {
     DisplayModel *dm = model();
     if (!dm)
@@ -113,13 +105,13 @@ QVariantList PdfObjCAPI::selectTextRect(const _PDF_Selection &selection, bool te
     }
 
     if (!textSelMode) {
-        QVariantList pieces;
+        SelectionPieces pieces;
         if (firstPage == lastPage) {
             if (validPage(firstPage)) {
                 const DRect box = PageWorkingSpace::Of(pdfViewHandle, firstPage).pageBox();
                 const DRect r = intersected(toDRect(QRectF(start, end).normalized()), box);
                 if (r.width > 0 && r.height > 0)
-                    pieces.append(pieceEntry(firstPage, r));
+                    pieces.append(pieceOf(firstPage, r));
             }
             return pieces;
         }
@@ -143,7 +135,7 @@ QVariantList PdfObjCAPI::selectTextRect(const _PDF_Selection &selection, bool te
             const DRect band = space.toPage(DRect { left, top, right - left, bottom - top });
             const DRect r = intersected(band, space.pageBox());
             if (r.width > 0 && r.height > 0)
-                pieces.append(pieceEntry(page, r));
+                pieces.append(pieceOf(page, r));
         }
         return reversed(pieces);
     }
@@ -162,10 +154,10 @@ QVariantList PdfObjCAPI::selectTextRect(const _PDF_Selection &selection, bool te
         ts->StartAt(firstPage, ts->FindClosestGlyph(firstPage, start.x(), start.y()));
     if (validPage(lastPage))
         ts->SelectUpTo(lastPage, ts->FindClosestGlyph(lastPage, end.x(), end.y()) + 1, wholeWord);
-    return reversed(entriesOf(ts->GetSelectionList()));
+    return reversed(piecesOf(ts->GetSelectionList()));
 }
 
-QVariantList PdfObjCAPI::selectWord(int page, double x, double y)
+SelectionPieces PdfObjCAPI::selectWord(int page, double x, double y)
 {
     DisplayModel *dm = model();
     if (!dm)
@@ -176,17 +168,12 @@ QVariantList PdfObjCAPI::selectWord(int page, double x, double y)
         ts->StartAt(page, glyph);
         ts->SelectUpTo(page, glyph + 1, true);
     }
-    QVariantList pieces = reversed(entriesOf(ts->GetSelectionList()));
-    std::stable_sort(pieces.begin(), pieces.end(), [](const QVariant &a, const QVariant &b) {
-        const QVariantMap ma = a.toMap(), mb = b.toMap();
-        const int pa = ma.value(QStringLiteral("pageNo")).toInt(),
-                  pb = mb.value(QStringLiteral("pageNo")).toInt();
-        if (pa != pb)
-            return pa < pb;
+    SelectionPieces pieces = reversed(piecesOf(ts->GetSelectionList()));
+    std::stable_sort(pieces.begin(), pieces.end(), [](const SelectionPiece &a, const SelectionPiece &b) {
+        if (a.pageNo != b.pageNo)
+            return a.pageNo < b.pageNo;
         // Higher on the page first, rows closer than a unit counting as one.
-        return int(ma.value(QStringLiteral("rect")).toRectF().y()
-                   - mb.value(QStringLiteral("rect")).toRectF().y())
-            > 0;
+        return int(a.rect.y() - b.rect.y()) > 0;
     });
     return pieces;
 }
@@ -221,7 +208,7 @@ void PdfObjCAPI::selReset()
         dm->textSelection->Reset();
 }
 
-_PDF_Selection PdfObjCAPI::rectFromSelection(const QVariantList &pieces)
+_PDF_Selection PdfObjCAPI::rectFromSelection(const SelectionPieces &pieces)
 {
     _PDF_Selection selection;
     struct Measured
@@ -230,12 +217,11 @@ _PDF_Selection PdfObjCAPI::rectFromSelection(const QVariantList &pieces)
         DRect inSpace;
     };
     std::vector<Measured> measured;
-    for (const QVariant &value : pieces) {
-        const Piece piece = pieceOf(value);
+    for (const SelectionPiece &piece : pieces) {
         if (!validPage(piece.pageNo))
             continue;
         measured.push_back(
-            { piece.pageNo, PageWorkingSpace::Of(pdfViewHandle, piece.pageNo).toSpace(piece.rect) });
+            { piece.pageNo, PageWorkingSpace::Of(pdfViewHandle, piece.pageNo).toSpace(toDRect(piece.rect)) });
     }
     if (measured.empty())
         return selection;
@@ -268,7 +254,7 @@ _PDF_Selection PdfObjCAPI::rectFromSelection(const QVariantList &pieces)
     return selection;
 }
 
-QString PdfObjCAPI::copySelToText(const QVariantList &pieces, bool forceFromSelections)
+QString PdfObjCAPI::copySelToText(const SelectionPieces &pieces, bool forceFromSelections)
 {
     DisplayModel *dm = model();
     if (!dm)
@@ -278,13 +264,12 @@ QString PdfObjCAPI::copySelToText(const QVariantList &pieces, bool forceFromSele
         return SelectionText::Finished(
             SelectionText::Joined(ts->SelectedLines(), SelectionText::Join::Lines));
     std::vector<std::u16string> texts;
-    for (const QVariant &value : pieces) {
-        const Piece piece = pieceOf(value);
+    for (const SelectionPiece &piece : pieces) {
         if (!validPage(piece.pageNo))
             continue;
         texts.push_back(piece.path.size() >= 3
-                ? SelectionText::InPolygon(dm->engine, piece.pageNo, piece.path)
-                : SelectionText::InRect(dm->engine, piece.pageNo, piece.rect));
+                ? SelectionText::InPolygon(dm->engine, piece.pageNo, pathOf(piece))
+                : SelectionText::InRect(dm->engine, piece.pageNo, toDRect(piece.rect)));
     }
     return SelectionText::Finished(SelectionText::Joined(texts, SelectionText::Join::Pieces));
 }
@@ -309,8 +294,7 @@ AutoReleaseBmp PdfObjCAPI::renderArea(int page, const QRectF &area)
     return AutoReleaseBmp(bitmap);
 }
 
-AutoReleaseBmp PdfObjCAPI::copySelToBitmap(const QVariantMap &piece)
+AutoReleaseBmp PdfObjCAPI::copySelToBitmap(const SelectionPiece &piece)
 {
-    const Piece p = pieceOf(piece);
-    return renderArea(p.pageNo, toQRect(p.rect));
+    return renderArea(piece.pageNo, piece.rect);
 }

@@ -1,14 +1,9 @@
 #pragma once
 // PdfObjCAPI: the reader's bridge to an open PDF over its view handle. It answers selections,
 // copied text and pictures of areas (this file's first half), and links, comments, annotations,
-// the outline, search hits and raw PDF objects (the second half), always as Qt values:
-// - selection piece {"pageNo": int, "rect": QRectF} (plus "path": list of QPointF for a lasso);
-// - link {"pageNo", "type": "ScrollTo", "rect"} or {"URL", "type": "LaunchURL", "rect"};
-// - comment {"pageNo", "value", "rect"};
-// - annotation {"rect", "annot": the engine's number for it (quint64), "pageNo", "subtype",
-//   "name", "contents", "info": the annotation dictionary as values};
-// - outline entry {"link": page, "title"} plus "childrenContents" for an item with children;
-// - search hit {"page", "rect"}.
+// the outline, search hits and raw PDF objects (the second half). Positions come typed
+// (SelectionPiece, PageLink, PageComment, PageAnnot, SearchHit); the outline comes as values, an
+// entry {"link": page, "title"} plus "childrenContents" for an item with children.
 // Pages are 1-based and rectangles and points in page coordinates (y upwards); a page outside
 // 1..count is ignored by every method. "Nothing" is an empty list, a null string, an invalid
 // QVariant or an empty AutoReleaseBmp.
@@ -21,7 +16,12 @@
 // Pictures are rendered on the calling thread, beside the render thread (the engine guards
 // itself).
 
+#include "base/SelectionPiece.h"
 #include "pdf/view/AutoReleaseBmp.h"
+#include "pdf/view/PageAnnot.h"
+#include "pdf/view/PageComment.h"
+#include "pdf/view/PageLink.h"
+#include "pdf/view/SearchHit.h"
 #include "pdf/view/_PDF_Selection.h"
 
 #include <QByteArray>
@@ -29,6 +29,8 @@
 #include <QSet>
 #include <QString>
 #include <QVariant>
+
+#include <optional>
 
 class DisplayModel;
 class PdfModel;
@@ -48,19 +50,19 @@ public:
     // --- selection and text ----------------------------------------------------------------
     // textSelMode true: the text between the two points (characters); false: the rectangle
     // they span, across pages as one band. Pieces from the first page (and line) to the last.
-    QVariantList selectTextRect(const _PDF_Selection &selection, bool textSelMode, bool wholeWord);
+    SelectionPieces selectTextRect(const _PDF_Selection &selection, bool textSelMode, bool wholeWord);
     // The word under the point, by page, higher pieces first.
-    QVariantList selectWord(int page, double x, double y);
+    SelectionPieces selectWord(int page, double x, double y);
     bool isOverText(int page, double x, double y);
     // Clears the text selection's result; its start and end stay.
     void selReset();
     // The selection that spans pieces (measured in each page's displayed orientation).
-    _PDF_Selection rectFromSelection(const QVariantList &pieces);
+    _PDF_Selection rectFromSelection(const SelectionPieces &pieces);
     // The text of pieces, or of the current text selection when it has a result and
     // forceFromSelections is false; null when nothing was found.
-    QString copySelToText(const QVariantList &pieces, bool forceFromSelections = false);
+    QString copySelToText(const SelectionPieces &pieces, bool forceFromSelections = false);
     // A picture of one piece at 1680 pixels per page width; empty when it cannot be made.
-    AutoReleaseBmp copySelToBitmap(const QVariantMap &piece);
+    AutoReleaseBmp copySelToBitmap(const SelectionPiece &piece);
 
     // --- links, annotations, outline, search, objects ----------------------------------------
     bool isPdfLinksLoaded(int page);
@@ -74,20 +76,20 @@ public:
     // An object of this document as values (see pdf/PdfObjectValues.h); `set` collects what
     // was converted, so that cycles and shared objects appear once.
     QVariant fzobj2OBJC(pdf_obj *obj, QSet<quintptr> &set);
-    QVariantList getPdfAnnots(int page);
-    QVariantList getPdfComments(int page);
+    QList<PageAnnot> getPdfAnnots(int page);
+    QList<PageComment> getPdfComments(int page);
     // Internal links and web links (addresses beginning with http:, https: or www., any case).
-    QVariantList getPdfLinks(int page);
-    // The link at the point without its rectangle; an empty map when there is none.
-    QVariantMap goPdfLink(const QPointF &point, int page);
-    // The annotation of an entry ({"annot", "pageNo"}) drawn alone on a transparent background.
-    AutoReleaseBmp copyAnnotToBitmap(const QVariantMap &entry);
+    QList<PageLink> getPdfLinks(int page);
+    // The link at the point without its rectangle; none when there is none.
+    std::optional<PageLink> goPdfLink(const QPointF &point, int page);
+    // The annotation (its number and page) drawn alone on a transparent background.
+    AutoReleaseBmp copyAnnotToBitmap(const PageAnnot &annot);
     // The outline; empty when the document has none.
     QVariantList getTOC();
     QVariantList getTOC(PdfTocItem *first);
     // Hits of a search from page 1, or of the next hit; empty when there is none.
-    QVariantList searchFirst(const QString &term);
-    QVariantList searchNext();
+    QList<SearchHit> searchFirst(const QString &term);
+    QList<SearchHit> searchNext();
 
     // The engine's load-error hook (PdfEngine::SetLoadErrorHook): posts "PdfLoadError" with
     // {"fileName"} on the default notification centre, on the calling thread.
@@ -99,7 +101,7 @@ public:
 private:
     DisplayModel *model() const;
     bool validPage(int page) const;
-    QVariantList searchHits(bool freePassedPages);
+    QList<SearchHit> searchHits(bool freePassedPages);
     AutoReleaseBmp renderArea(int page, const QRectF &area);
 
     PdfModel *const pdfViewHandle;

@@ -47,25 +47,28 @@ bool isWebAddress(const QString &address)
         || address.startsWith(QLatin1String("www."), Qt::CaseInsensitive);
 }
 
-// The entry of a link element ({"pageNo", "type"} or {"URL", "type"}), or an empty map for a
-// link of another type or to another kind of address.
-QVariantMap linkEntry(DisplayModel *dm, PageDestination *link)
+// The link of a link element without its rectangle; none for a link of another type or to
+// another kind of address.
+std::optional<PageLink> linkOf(DisplayModel *dm, PageDestination *link)
 {
     const char *type = link->GetDestType();
     if (!type)
-        return {};
+        return std::nullopt;
+    PageLink entry;
     if (std::strcmp(type, "ScrollTo") == 0) {
-        const int target = dm->pdfEngine ? dm->pdfEngine->PageNoFromDest(link->GetDestObject()) : 0;
-        return { { QStringLiteral("pageNo"), target },
-            { QStringLiteral("type"), QStringLiteral("ScrollTo") } };
+        entry.type = PageLink::Type::ScrollTo;
+        entry.pageNo = dm->pdfEngine ? dm->pdfEngine->PageNoFromDest(link->GetDestObject()) : 0;
+        return entry;
     }
     if (std::strcmp(type, "LaunchURL") == 0) {
         const QString address = takeText(link->GetValue());
-        if (isWebAddress(address))
-            return { { QStringLiteral("URL"), address },
-                { QStringLiteral("type"), QStringLiteral("LaunchURL") } };
+        if (isWebAddress(address)) {
+            entry.type = PageLink::Type::LaunchURL;
+            entry.url = address;
+            return entry;
+        }
     }
-    return {};
+    return std::nullopt;
 }
 
 } // namespace
@@ -121,77 +124,72 @@ QVariant PdfObjCAPI::fzobj2OBJC(pdf_obj *obj, QSet<quintptr> &set)
     return dm->pdfEngine->ObjectValues(obj, &set);
 }
 
-QVariantList PdfObjCAPI::getPdfAnnots(int page)
+QList<PageAnnot> PdfObjCAPI::getPdfAnnots(int page)
 {
     DisplayModel *dm = model();
-    QVariantList list;
+    QList<PageAnnot> list;
     if (!dm || !dm->pdfEngine || !validPage(page))
         return list;
     for (const PdfAnnotValues &a : dm->pdfEngine->GetPageAnnotValues(page)) {
-        list.append(QVariantMap { { QStringLiteral("rect"), toQRect(a.rect) },
-            { QStringLiteral("annot"), QVariant::fromValue(a.annot) }, { QStringLiteral("pageNo"), a.pageNo },
-            { QStringLiteral("subtype"), a.subtype }, { QStringLiteral("name"), a.name },
-            { QStringLiteral("contents"), a.contents.isNull() ? QStringLiteral("") : a.contents },
-            { QStringLiteral("info"), a.info } });
+        list.append({ toQRect(a.rect), a.annot, a.pageNo, a.subtype, a.name,
+            a.contents.isNull() ? QStringLiteral("") : a.contents, a.info.toMap() });
     }
     return list;
 }
 
-QVariantList PdfObjCAPI::getPdfComments(int page)
+QList<PageComment> PdfObjCAPI::getPdfComments(int page)
 {
     DisplayModel *dm = model();
-    QVariantList list;
+    QList<PageComment> list;
     if (!dm || !validPage(page))
         return list;
     for (const std::unique_ptr<PageElement> &element : dm->GetPageElements(page)) {
         if (element->AsLink())
             continue;
-        list.append(QVariantMap { { QStringLiteral("pageNo"), element->GetPageNo() },
-            { QStringLiteral("value"), takeText(element->GetValue()) },
-            { QStringLiteral("rect"), toQRect(element->GetRect()) } });
+        list.append({ element->GetPageNo(), takeText(element->GetValue()), toQRect(element->GetRect()) });
     }
     return list;
 }
 
-QVariantList PdfObjCAPI::getPdfLinks(int page)
+QList<PageLink> PdfObjCAPI::getPdfLinks(int page)
 {
     DisplayModel *dm = model();
-    QVariantList list;
+    QList<PageLink> list;
     if (!dm || !validPage(page))
         return list;
     for (const std::unique_ptr<PageElement> &element : dm->GetPageElements(page)) {
         PageDestination *link = element->AsLink();
         if (!link)
             continue;
-        QVariantMap entry = linkEntry(dm, link);
-        if (entry.isEmpty())
+        std::optional<PageLink> entry = linkOf(dm, link);
+        if (!entry)
             continue;
-        entry.insert(QStringLiteral("rect"), toQRect(element->GetRect()));
-        list.append(entry);
+        entry->rect = toQRect(element->GetRect());
+        list.append(*entry);
     }
     return list;
 }
 
-QVariantMap PdfObjCAPI::goPdfLink(const QPointF &point, int page)
+std::optional<PageLink> PdfObjCAPI::goPdfLink(const QPointF &point, int page)
 {
     DisplayModel *dm = model();
     if (!dm || !validPage(page))
-        return {};
+        return std::nullopt;
     std::unique_ptr<PageElement> element(dm->GetElementAtPos(page, point.x(), point.y()));
     PageDestination *link = element ? element->AsLink() : nullptr;
-    return link ? linkEntry(dm, link) : QVariantMap();
+    return link ? linkOf(dm, link) : std::nullopt;
 }
 
-AutoReleaseBmp PdfObjCAPI::copyAnnotToBitmap(const QVariantMap &entry)
+AutoReleaseBmp PdfObjCAPI::copyAnnotToBitmap(const PageAnnot &annot)
 {
     DisplayModel *dm = model();
     if (!dm || !dm->pdfEngine)
         return AutoReleaseBmp();
-    const quint64 number = entry.value(QStringLiteral("annot")).toULongLong();
+    const quint64 number = annot.annot;
     DRect rect;
     if (!dm->pdfEngine->GetAnnotRect(number, &rect))
         return AutoReleaseBmp();
-    const int page = entry.value(QStringLiteral("pageNo")).toInt();
+    const int page = annot.pageNo;
     // Only this thread's renders draw the annotation alone; reset in every case.
     dm->pdfEngine->SetRenderAnnot(dm->pdfEngine->ResolveAnnot(number));
     AutoReleaseBmp bitmap = renderArea(page, toQRect(rect));
@@ -225,10 +223,10 @@ QVariantList PdfObjCAPI::getTOC(PdfTocItem *first)
     return list;
 }
 
-QVariantList PdfObjCAPI::searchHits(bool freePassedPages)
+QList<SearchHit> PdfObjCAPI::searchHits(bool freePassedPages)
 {
     TextSearch *search = model()->textSearch;
-    QVariantList hits;
+    QList<SearchHit> hits;
     int previousPage = 1;
     for (int i = 0; i < search->resultCount; ++i) {
         const int page = search->resultPages[size_t(i)];
@@ -237,13 +235,12 @@ QVariantList PdfObjCAPI::searchHits(bool freePassedPages)
             PdfViewFreePage(pdfViewHandle, page);
         previousPage = page;
         const IRect &r = search->resultRects[size_t(i)];
-        hits.append(QVariantMap { { QStringLiteral("page"), page },
-            { QStringLiteral("rect"), QRectF(r.x, r.y, r.width, r.height) } });
+        hits.append({ page, QRectF(r.x, r.y, r.width, r.height) });
     }
     return hits;
 }
 
-QVariantList PdfObjCAPI::searchFirst(const QString &term)
+QList<SearchHit> PdfObjCAPI::searchFirst(const QString &term)
 {
     DisplayModel *dm = model();
     if (!dm || term.isEmpty())
@@ -254,7 +251,7 @@ QVariantList PdfObjCAPI::searchFirst(const QString &term)
     return searchHits(false);
 }
 
-QVariantList PdfObjCAPI::searchNext()
+QList<SearchHit> PdfObjCAPI::searchNext()
 {
     DisplayModel *dm = model();
     if (!dm || !dm->textSearch->FindNext())

@@ -207,7 +207,7 @@ protected:
         return store::recordCast<CvBookNote>(insert(QStringLiteral("BookNote"), v));
     }
     // The piece the engine selects for the word at a page point.
-    QVariantList wordAt(int pageNo, const QPointF &point)
+    SelectionPieces wordAt(int pageNo, const QPointF &point)
     {
         return m_bridge->api->selectWord(pageNo, point.x(), point.y());
     }

@@ -70,6 +70,11 @@ protected:
             points << p;
         return vltest::piece(page, rect, points);
     }
+    // The same piece typed, as the reader's own selection holds it.
+    static SelectionPiece typedPiece(int page, const QRectF &rect, const QList<QPointF> &path = {})
+    {
+        return vltest::typedPiece(page, rect, path);
+    }
     // A note whose selection list is already known (stored as the page views keep it).
     std::shared_ptr<CvBookNote> note(const QVariantList &selLst, bool textMode, const QString &style,
         bool focused = false, const QVariantMap &values = {})

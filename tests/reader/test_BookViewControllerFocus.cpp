@@ -177,7 +177,7 @@ TEST_F(FocusTest, TheNoteUnderASelectionIsTheOneNoteAllItsPiecesLieOn)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        reader->setPdfSelectionPieces(c.pieces, c.textMode);
+        reader->setPdfSelectionPieces(SelectionPiece::fromList(c.pieces), c.textMode);
         EXPECT_EQ(reader->noteFromSelection(), c.expected);
     }
     reader->setPdfHandle(nullptr);

@@ -183,7 +183,7 @@ protected:
     QString outcome(qsizetype notesBefore) const
     {
         QStringList left;
-        if (!reader->pdfSelectionLst().value_or(QVariantList()).isEmpty())
+        if (!reader->pdfSelectionLst().value_or(SelectionPieces()).isEmpty())
             left << QStringLiteral("selection");
         if (ui::PopupMenu::shownMenu())
             left << QStringLiteral("menu");
@@ -456,13 +456,14 @@ TEST_F(GestureTest, ATapOnTheFocusNoteOverALinkFollowsTheLink)
     const QPointF onPlain = inWindow(QRectF(350, 100, 100, 100)).center();
     Posts web("WebDownload");
     Posts digest("FocusNoteInDigestView");
-    const QVariantMap toPage5 { { "type", "ScrollTo" }, { "pageNo", 5 }, { "rect", area } };
-    const QVariantMap toWeb { { "type", "LaunchURL" }, { "URL", "https://example.org/" }, { "rect", area } };
-    const QVariantMap other { { "type", "GoToR" }, { "rect", area } };
+    const PageLink toPage5 { PageLink::Type::ScrollTo, 5, {}, area };
+    const PageLink toWeb { PageLink::Type::LaunchURL, 0, "https://example.org/", area };
+    // A link of another kind ("GoToR") never makes a page link: the page has none there.
+    const std::optional<PageLink> other;
     const struct
     {
         const char *why;
-        QVariantMap link;
+        std::optional<PageLink> link;
         bool focused; // the note under the tap is the focus note
         int jumps, webs, focuses; // jumps: to page 5; focuses: the note menu and the digest
     } cases[] = {
@@ -477,7 +478,7 @@ TEST_F(GestureTest, ATapOnTheFocusNoteOverALinkFollowsTheLink)
         // A page link turns the page: each case starts on the notes' page again.
         reader->setPageAtIndex(home - 1);
         currentPage().setBookNotes({ withAudio, plain });
-        currentPage().setPdfLinks({ c.link });
+        currentPage().setPdfLinks(c.link ? QList<PageLink> { *c.link } : QList<PageLink>());
         reader->focus().setNote(c.focused ? withAudio : plain);
         web.posts.clear();
         digest.posts.clear();
@@ -504,8 +505,7 @@ TEST_F(GestureTest, ATapOnTheFocusNoteOverALinkFollowsTheLink)
     }
 
     // No note under the tap: the link alone decides.
-    currentPage().setPdfLinks(
-        { QVariantMap { { "type", "ScrollTo" }, { "pageNo", 2 }, { "rect", QRectF(350, 100, 100, 100) } } });
+    currentPage().setPdfLinks({ PageLink { PageLink::Type::ScrollTo, 2, {}, QRectF(350, 100, 100, 100) } });
     currentPage().setBookNotes({});
     ui::PopupMenu::dismissShownMenu(false);
     reader->focus().setNote(nullptr);
@@ -568,7 +568,7 @@ TEST_F(GestureTest, DoubleClicksFocusANoteCancelARenderOrSwitchTheDrawingPen)
         if (c.clickedAway) {
             EXPECT_EQ(reader->selState().sel.startPage, 3);
             EXPECT_EQ(reader->selState().sel.endCVTPoint, awayOnPage) << "the click's place on the page";
-            EXPECT_TRUE(reader->pdfSelectionLst().value_or(QVariantList()).isEmpty()) << "no text there";
+            EXPECT_TRUE(reader->pdfSelectionLst().value_or(SelectionPieces()).isEmpty()) << "no text there";
         } else {
             EXPECT_EQ(reader->selState().sel.endCVTPoint, before.endCVTPoint);
         }
@@ -610,7 +610,7 @@ TEST_F(GestureTest, ASecondaryClickSelectsAtThePagePointAndClearsItAwayFromText)
     EXPECT_EQ(reader->selState().sel.startPage, 3);
     EXPECT_EQ(reader->selState().sel.endCVTPoint, c);
     EXPECT_EQ(ui::PopupMenu::shownMenu(), nullptr) << "no text there: no menu";
-    EXPECT_TRUE(reader->pdfSelectionLst().value_or(QVariantList()).isEmpty())
+    EXPECT_TRUE(reader->pdfSelectionLst().value_or(SelectionPieces()).isEmpty())
         << "the square selected there is cleared again";
 }
 

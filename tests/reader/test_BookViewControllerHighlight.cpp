@@ -97,7 +97,7 @@ TEST_F(CreationTest, TheFourHighlightCommandsTakeTheirColourSlotAsTheNewDefault)
     showPages();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.style);
-        reader->setPdfSelectionPieces({ piece(3, kArea) }, false);
+        reader->setPdfSelectionPieces(SelectionPiece::fromList(QVariantList { piece(3, kArea) }), false);
         (reader.get()->*c.command)({});
         ASSERT_TRUE(reader->pdfFocusNote());
         EXPECT_EQ(reader->pdfFocusNote()->highlight_style(), QString::fromLatin1(c.style))
@@ -115,7 +115,9 @@ TEST_F(CreationTest, ZLevelCountsEveryVisiblePageAndOnlyTheNotesPagesShowIt)
     showPages();
     ASSERT_TRUE(pageView(2) && pageView(3) && pageView(4));
     const int before2 = int(pageView(2)->bookNotes().size());
-    reader->setPdfSelectionPieces({ piece(3, { 72, 700, 200, 14 }), piece(4, { 72, 740, 100, 14 }) }, true);
+    reader->setPdfSelectionPieces(SelectionPiece::fromList(QVariantList {
+                                      piece(3, { 72, 700, 200, 14 }), piece(4, { 72, 740, 100, 14 }) }),
+        true);
     reader->highlight({});
     const auto note = reader->pdfFocusNote();
     ASSERT_TRUE(note);
@@ -220,7 +222,7 @@ TEST_F(CreationTest, TheNoteMenuOpensOnANewHighlightUnlessTurnedOffAndNeverOnARe
         if (c.rectangle) {
             reader->highlightWithRect(kArea, 3);
         } else {
-            reader->setPdfSelectionPieces({ piece(3, kArea) }, false);
+            reader->setPdfSelectionPieces(SelectionPiece::fromList(QVariantList { piece(3, kArea) }), false);
             reader->highlight({});
         }
         const auto menu = ui::PopupMenu::shownMenu();
@@ -235,7 +237,7 @@ TEST_F(CreationTest, TheNoteMenuOpensOnANewHighlightUnlessTurnedOffAndNeverOnARe
 TEST_F(CreationTest, TheNewHighlightsMenuLetsTheReadersDelayedWorkGoOnWhileItStaysOpen)
 {
     showPages();
-    reader->setPdfSelectionPieces({ piece(3, kArea) }, false);
+    reader->setPdfSelectionPieces(SelectionPiece::fromList(QVariantList { piece(3, kArea) }), false);
     reader->highlight({});
     const auto note = reader->pdfFocusNote();
     ASSERT_TRUE(note);
@@ -317,7 +319,7 @@ TEST_F(CreationTest, AHighlightMadeForADragIntoANoteNeverMerges)
     const auto focused = storedNote(5, 1, { { "notetitle", "Title" } });
     host.paneFocus = focused;
     showPages();
-    reader->setPdfSelectionPieces({ piece(3, kArea) }, false);
+    reader->setPdfSelectionPieces(SelectionPiece::fromList(QVariantList { piece(3, kArea) }), false);
     const auto note = reader->highlightFromSelection();
     ASSERT_TRUE(note);
     advance(1);
@@ -427,7 +429,7 @@ TEST_F(CreationTest, PagesOutsideTheDocumentOrNoDocumentMakeNothing)
     EXPECT_FALSE(reader->highlightWithRect(kArea, 7));
     reader->setPdfHandle(nullptr);
     EXPECT_FALSE(reader->highlightWithRect(kArea, 3));
-    reader->setPdfSelectionPieces({ piece(3, kArea) }, false);
+    reader->setPdfSelectionPieces(SelectionPiece::fromList(QVariantList { piece(3, kArea) }), false);
     reader->highlight({});
     EXPECT_EQ(main()->count(store::FetchRequest(QStringLiteral("BookNote"))), before);
     EXPECT_FALSE(reader->pdfFocusNote());

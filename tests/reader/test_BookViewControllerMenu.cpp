@@ -324,9 +324,9 @@ TEST_F(SelectionMenuTest, AThreeLetterLookUpGuessesItsLanguageFromTheTextAroundI
     // The word "fox" of the first line, as the engine selects it.
     QRectF fox;
     for (double x = 56; x < 500 && fox.isNull(); x += 2) {
-        const QVariantList word = wordAt(1, { x, 763 });
+        const SelectionPieces word = wordAt(1, { x, 763 });
         if (word.size() == 1 && m_bridge->api->copySelToText(word, true).trimmed() == "fox")
-            fox = word.first().toMap().value("rect").toRectF();
+            fox = word.first().rect;
     }
     ASSERT_FALSE(fox.isNull());
     ASSERT_TRUE(select({ fox.left() + 1, fox.center().y() }, { fox.right() - 1, fox.center().y() }, true))

@@ -114,7 +114,8 @@ TEST_F(NoteMenuTest, APointNoteHasNoMenuAndOpeningsWithinHalfASecondShowOnlyTheF
     EXPECT_EQ(shown->items().size(), reader->noteMenuItems(note).size());
     // The selection is near the top of the page: the menu stands below it, 20 points down.
     bool atTop = true;
-    const QPointF anchor = reader->getContextPoint(note->userData().value("selLst").toList(), &atTop);
+    const QPointF anchor = reader->getContextPoint(
+        SelectionPiece::fromList(note->userData().value("selLst").toList()), &atTop);
     EXPECT_FALSE(atTop);
     const QPointF expected = readerView->convertPointTo(anchor + QPointF(0, 20), workspace.get());
     EXPECT_EQ(reader->lastContextMenuRect(), QRectF(expected - QPointF(5, 5), QSizeF(10, 10)));

@@ -395,7 +395,7 @@ TEST_F(ReaderSetUpTest, SmartZoomAndQuickLookIgnoreRequestsTheyCannotServe)
         post(notif::kSmartZoomFromWindow, at(c.location, window.get()));
         EXPECT_FLOAT_EQ(reader->pdfZoomScale(), c.zooms ? 1.8f : 1.0f);
         post(notif::kQuickLookFromWindow, at(c.location, window.get()));
-        EXPECT_EQ(reader->pdfSelectionLst().value_or(QVariantList()).size(), c.looks ? 1 : 0)
+        EXPECT_EQ(reader->pdfSelectionLst().value_or(SelectionPieces()).size(), c.looks ? 1 : 0)
             << "the look-up selects what lies under the pointer";
     }
 }

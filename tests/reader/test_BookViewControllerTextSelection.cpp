@@ -60,7 +60,7 @@ struct Pane : ReaderPane
 
 QRectF rectOf(const QVariant &piece)
 {
-    return piece.toMap().value(QStringLiteral("rect")).toRectF();
+    return SelectionPiece::fromMap(piece.toMap()).rect;
 }
 
 // The selection menu is on screen (its first item copies the selection).
@@ -197,15 +197,15 @@ protected:
         ui::AnimationClock::shared().advanceTo(m_time);
         return m_time;
     }
-    QString textOf(const QVariantList &pieces) const { return m_bridge->api->copySelToText(pieces, true); }
+    QString textOf(const SelectionPieces &pieces) const { return m_bridge->api->copySelToText(pieces, true); }
     int noteCount() const
     {
         return int(reader->getBookNotes(QString::fromLatin1(kBook), QStringLiteral("T1"), 1).size());
     }
     // The one piece is a square of 10 view points around `point` (page coordinates).
-    static void expectSquare(const PDFPageView &view, const QVariantList &list, QPointF point)
+    static void expectSquare(const PDFPageView &view, const SelectionPieces &list, QPointF point)
     {
-        const QRectF inView = view.cvtRectToView(rectOf(list.first()));
+        const QRectF inView = view.cvtRectToView(list.first().rect);
         EXPECT_NEAR(inView.width(), 10, 0.01);
         EXPECT_NEAR(inView.height(), 10, 0.01);
         EXPECT_NEAR(inView.center().x(), view.cvtToView(point).x(), 0.01);
@@ -258,7 +258,8 @@ TEST_F(TextSelectionTest, ATouchGrabsTheNearerHandleWithinReachAndATieTakesTheEn
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(reader->willModifySelection(c.touch, c.pageNo, view, c.list), c.grabbed);
+        EXPECT_EQ(reader->willModifySelection(c.touch, c.pageNo, view, SelectionPiece::fromList(c.list)),
+            c.grabbed);
     }
 }
 
@@ -291,7 +292,7 @@ TEST_F(TextSelectionTest, OnlyTheFocusNotesEndsAreGrabbedAndOnlyWhileItMayBeEdit
         const BookViewController::SelectionGrab grab = reader->willModifySelection(end, 1, view);
         EXPECT_EQ(grab.ret, c.ret);
         EXPECT_EQ(grab.note, c.grabbed);
-        EXPECT_EQ(grab.selLst, c.ret ? list : QVariantList());
+        EXPECT_EQ(grab.selLst, SelectionPiece::fromList(c.ret ? list : QVariantList()));
     }
 
     // The reader's own selection comes first, and with it no note.
@@ -331,7 +332,7 @@ TEST_F(TextSelectionTest, APressSelectsTheWordThereElseATenPointSquareAsAnArea)
         reader->setHighlightMode(c.tool);
         reader->setPDFSelectionAtPoint(1, c.point);
         ASSERT_TRUE(reader->pdfSelectionLst().has_value());
-        const QVariantList list = *reader->pdfSelectionLst();
+        const SelectionPieces list = *reader->pdfSelectionLst();
         ASSERT_EQ(list.size(), 1);
         EXPECT_EQ(reader->pdfSelectionTexMode(), c.word);
         EXPECT_EQ(view->selList(), list) << "the page view shows it";
@@ -453,7 +454,7 @@ TEST_F(TextSelectionTest, TheSelectionMenuOpensOnTheRoomierSide)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         bool atTop = !c.atTop;
-        const QPointF anchor = reader->getContextPoint(c.pieces, &atTop);
+        const QPointF anchor = reader->getContextPoint(SelectionPiece::fromList(c.pieces), &atTop);
         EXPECT_NEAR(anchor.x(), c.anchor.x(), 1e-9);
         EXPECT_NEAR(anchor.y(), c.anchor.y(), 1e-9);
         EXPECT_EQ(atTop, c.atTop);
@@ -667,7 +668,7 @@ TEST_F(TextSelectionTest, RequestsTheReaderCannotServeChangeNothing)
     PDFPageView *view = place(1);
     const auto pan = selectionPan();
     reader->setPDFSelectionAtPoint(1, { 80, 745 });
-    const QVariantList word = *reader->pdfSelectionLst(); // a square: there is no word
+    const SelectionPieces word = *reader->pdfSelectionLst(); // a square: there is no word
     ASSERT_FALSE(word.isEmpty());
 
     reader->setPDFSelectionAtPoint(7, { 80, 745 });

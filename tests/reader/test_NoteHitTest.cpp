@@ -30,7 +30,7 @@ protected:
         p.viewSize = QSizeF(300, 400);
         p.selection = doc.context();
         p.notes = notes;
-        p.selList = selList;
+        p.selList = SelectionPiece::fromList(selList);
         return p;
     }
     static QString idOf(const NotePtr &note) { return note ? note->noteid() : QStringLiteral("nil"); }

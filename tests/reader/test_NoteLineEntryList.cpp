@@ -89,8 +89,7 @@ TEST_F(NoteLineEntryListTest, ANoteShownTwiceKeepsTheEntryNearerTheMiddle)
 TEST_F(NoteLineEntryListTest, LinksAreKeyedByPageAndTruncatedRectangleAndNeverMerged)
 {
     EXPECT_EQ(NoteLineEntryList::linkKey(12, QRectF(100.6, 200.2, 50.9, 10.5)), "12|100|200|50|10");
-    const QVariantMap link { { "type", "ScrollTo" }, { "pageNo", 3 },
-        { "rect", QRectF(100.6, 200.2, 50.9, 10.5) } };
+    const PageLink link { PageLink::Type::ScrollTo, 3, {}, QRectF(100.6, 200.2, 50.9, 10.5) };
     NoteLineEntryList list(1000);
     list.addLink(link, 12, { 700, 250 }, 800);
     list.addLink(link, 12, { 700, 260 }, 800);

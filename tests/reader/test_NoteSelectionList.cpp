@@ -267,26 +267,26 @@ TEST_F(NoteSelectionListTest, CompositionStopsBeforeEightThousandPoints)
     // A page 168 points wide: the engine draws 1680 pixels per page width, 10 per point, so a
     // piece 300 points high is a picture 3000 high.
     OpenDocument narrow(notePagesDocument(1, 168, 400));
-    const QVariantList pieces { piece(1, { 0, 50, 16.8, 300 }), piece(1, { 0, 50, 16.8, 300 }),
-        piece(1, { 0, 50, 16.8, 300 }) };
-    QVariantList drawn;
+    const SelectionPieces pieces { typedPiece(1, { 0, 50, 16.8, 300 }), typedPiece(1, { 0, 50, 16.8, 300 }),
+        typedPiece(1, { 0, 50, 16.8, 300 }) };
+    SelectionPieces drawn;
     const auto picture = NoteSelectionList::copyPDFImage(
         pieces, *narrow.bridge.api, {}, drawn, narrow.bridge.handle, nullptr);
     ASSERT_EQ(drawn.size(), 2) << "the third would reach 9000";
-    const QRectF first = drawn[0].toMap().value("imgRect").toRectF();
-    const QRectF second = drawn[1].toMap().value("imgRect").toRectF();
+    const QRectF first = drawn[0].imgRect.value_or(QRectF());
+    const QRectF second = drawn[1].imgRect.value_or(QRectF());
     EXPECT_NEAR(first.height(), 3000, 1);
     EXPECT_EQ(first.topLeft(), QPointF(0, 0));
     EXPECT_EQ(second.topLeft(), QPointF(0, first.height()));
     EXPECT_EQ(picture.size, QSizeF(first.width(), first.height() + second.height()));
-    EXPECT_EQ(drawn[0].toMap().value("rect"), pieces[0].toMap().value("rect")) << "pieces are kept as given";
+    EXPECT_EQ(drawn[0].rect, pieces[0].rect) << "pieces are kept as given";
 }
 
 TEST_F(NoteSelectionListTest, TheEnginePictureIsUsedWithoutADocument)
 {
-    QVariantList drawn;
+    SelectionPieces drawn;
     const auto picture = NoteSelectionList::copyPDFImage(
-        { piece(1, { 120, 120, 160, 160 }) }, *doc.bridge.api, {}, drawn, doc.bridge.handle, nullptr);
+        { typedPiece(1, { 120, 120, 160, 160 }) }, *doc.bridge.api, {}, drawn, doc.bridge.handle, nullptr);
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.image.size(), QSize(448, 448)) << "1680 pixels per 600 points";
     EXPECT_TRUE(isRed(pixel(picture.image, 0.5, 0.5)));
@@ -310,9 +310,9 @@ TEST_F(NoteSelectionListTest, DrawingsArePlacedOverTheirPiece)
         { "pdf_page", 1 }, { "pdf_rect", QRectF(220, 220, 50, 50) } };
     const QVariantMap otherPage { { "paint", key }, { "size", QSizeF(20, 20) }, { "pdf_page", 2 },
         { "pdf_rect", QRectF(220, 220, 50, 50) } };
-    const QVariantList pieces { piece(1, { 100, 100, 200, 200 }) };
+    const SelectionPieces pieces { typedPiece(1, { 100, 100, 200, 200 }) };
 
-    QVariantList drawn;
+    SelectionPieces drawn;
     const auto plain = NoteSelectionList::copyPDFImage(
         pieces, *doc.bridge.api, {}, drawn, doc.bridge.handle, doc.document.get());
     const auto withDrawing = NoteSelectionList::copyPDFImage(

@@ -158,7 +158,7 @@ TEST_F(PageViewTest, SecondViewOfAPageReplacesTheSharedRenderDocumentFirst)
 TEST_F(PageViewTest, TouchesInsideThePageFindThePageViewOnly)
 {
     auto view = pageView();
-    view->setSelList({ piece(1, QRectF(0, 0, 600, 800)) });
+    view->setSelList({ typedPiece(1, QRectF(0, 0, 600, 800)) });
     ASSERT_FALSE(view->selView()->isHidden());
     auto drawing = std::make_shared<ui::ImageView>(QRectF(10, 10, 50, 50));
     view->highlightsView()->addSubview(drawing);
@@ -363,11 +363,11 @@ TEST_F(PageViewTest, PreviewShowsThePageOnlyUnderTheSelectedPieces)
     auto view = pageView();
     deliverPageImages();
     // View (250, 350, 100, 100): its lower-left quarter lies on the page's black square.
-    const QVariantList list { piece(1, QRectF(250, 350, 100, 100)), piece(2, QRectF(0, 0, 600, 800)) };
-    const QVariantMap preview = view->previewSelection(list, false);
-    EXPECT_EQ(preview.value("rect").toRectF(), QRectF(240, 340, 120, 120))
-        << "the page's pieces and 10 around";
-    const QImage image = preview.value("image").value<QImage>();
+    const SelectionPieces list { typedPiece(1, QRectF(250, 350, 100, 100)),
+        typedPiece(2, QRectF(0, 0, 600, 800)) };
+    const PDFPageView::SelectionPreview preview = view->previewSelection(list, false);
+    EXPECT_EQ(preview.rect, QRectF(240, 340, 120, 120)) << "the page's pieces and 10 around";
+    const QImage image = preview.image;
     ASSERT_EQ(image.size(), QSize(120, 120));
     const RgbaColor pageColour = InterfaceTheme::defaultBookPageColor();
     const QColor paper

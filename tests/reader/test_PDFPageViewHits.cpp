@@ -59,7 +59,7 @@ TEST_F(PageViewHitsTest, DragPointOfTheCurrentSelectionIsInThisView)
 {
     auto view = pageView();
     // View rectangle (100, 180, 200, 20): start (100, 180), end (300, 200).
-    view->setSelList({ piece(1, QRectF(100, 600, 200, 20)) });
+    view->setSelList({ typedPiece(1, QRectF(100, 600, 200, 20)) });
     EXPECT_EQ(view->getSelectionDragPoint(QPointF(110, 185), nullptr), QPointF(100, 180));
     EXPECT_EQ(view->getSelectionDragPoint(QPointF(290, 195), nullptr), QPointF(300, 200));
 }

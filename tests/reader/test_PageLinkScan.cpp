@@ -19,7 +19,7 @@ namespace {
 
 struct Scanned
 {
-    QVariantList links;
+    QList<PageLink> links;
     qint64 annotCount = 0;
 };
 
@@ -37,14 +37,14 @@ Scanned scan(const std::string &bytes, int page = 1, int limit = PageLinkScan::k
     return { r.links, r.annotCount };
 }
 
-QVariantMap pageEntry(int page, const QRectF &rect = { 10, 10, 100, 20 })
+PageLink pageEntry(int page, const QRectF &rect = { 10, 10, 100, 20 })
 {
-    return { { "pageNo", page }, { "type", "ScrollTo" }, { "rect", rect } };
+    return { PageLink::Type::ScrollTo, page, {}, rect };
 }
 
-QVariantMap urlEntry(const QString &url, const QRectF &rect = { 10, 10, 100, 20 })
+PageLink urlEntry(const QString &url, const QRectF &rect = { 10, 10, 100, 20 })
 {
-    return { { "URL", url }, { "type", "LaunchURL" }, { "rect", rect } };
+    return { PageLink::Type::LaunchURL, 0, url, rect };
 }
 
 // A name tree whose "Dests" root has kids two levels down, the leaf holding `name` -> page 3.
@@ -66,7 +66,7 @@ TEST(PageLinkScan, TargetsOfEveryKind)
     {
         const char *why;
         std::string target;
-        QVariantList expected;
+        QList<PageLink> expected;
     };
     const std::string p2 = LinkPdf::pageRef(2);
     const Case cases[] = {
@@ -102,7 +102,7 @@ TEST(PageLinkScan, RectanglesAreOrderedAndCutToWholePoints)
     const Scanned s = scan(pdf.build(LinkPdf::link("/Dest [1 /Fit]", "60.7 80.2 20.5 30.9")));
     ASSERT_EQ(s.links.size(), 1);
     // origin (20.5, 30.9) -> (20, 30); size (40.2, 49.3) -> (40, 49)
-    EXPECT_EQ(s.links[0].toMap().value("rect").toRectF(), QRectF(20, 30, 40, 49));
+    EXPECT_EQ(s.links[0].rect, QRectF(20, 30, 40, 49));
 }
 
 TEST(PageLinkScan, BadAnnotationsGiveNoLink)
@@ -140,7 +140,7 @@ TEST(PageLinkScan, ABadUriIsLoggedAndDropped)
         + LinkPdf::link("/Dest [2 /Fit]", "0 0 5 5")));
     qInstallMessageHandler(previous);
     ASSERT_EQ(s.links.size(), 1) << "the good link after it is kept";
-    EXPECT_EQ(s.links[0].toMap().value("pageNo"), 3);
+    EXPECT_EQ(s.links[0].pageNo, 3);
     EXPECT_TRUE(messages.contains(QStringLiteral("annotationLinkTarget Bad URI 'http://[::1'")))
         << messages.join('\n').toStdString();
 }
@@ -152,7 +152,7 @@ TEST(PageLinkScan, NamedDestinations)
         const char *why;
         std::function<std::string(LinkPdf &)> catalog;
         std::string target;
-        QVariantList expected;
+        QList<PageLink> expected;
     };
     const Case cases[] = {
         { "a string two levels down a name tree", [](LinkPdf &p) { return twoLevelTree(p, "chapter"); },
@@ -208,8 +208,8 @@ TEST(PageLinkScan, AtMostTheLimitInReverseOrder)
     const Scanned s = scan(PdfBuilder::linkDocument(2, 150));
     ASSERT_EQ(s.links.size(), 100);
     // The last annotation (149, odd: a web address) comes first; the 100th entry is annotation 50.
-    EXPECT_EQ(s.links.first().toMap().value("URL"), "https://example.org/1/149");
-    EXPECT_EQ(s.links.last().toMap().value("pageNo"), 2);
+    EXPECT_EQ(s.links.first().url, "https://example.org/1/149");
+    EXPECT_EQ(s.links.last().pageNo, 2);
     EXPECT_EQ(s.annotCount, 0);
 }
 
@@ -220,7 +220,7 @@ TEST(PageLinkScan, OtherAnnotationsAreCountedNotListed)
                                      "<< /Subtype /Highlight /Rect [1 1 20 20] >> "
         + LinkPdf::link("/Dest [0 /Fit]")));
     EXPECT_EQ(s.annotCount, 2);
-    EXPECT_EQ(s.links, QVariantList { pageEntry(1) });
+    EXPECT_EQ(s.links, QList<PageLink> { pageEntry(1) });
 }
 
 TEST(PageLinkScan, AStopSetBeforehandReadsNothing)
@@ -242,7 +242,7 @@ TEST(PageLinkScan, EntriesAgreeWithMutool)
     const auto doc = pdfkit::PdfDocument::open(QString::fromStdString(path));
     ASSERT_TRUE(doc);
     const PageLinkScan::StopFlag stop { false };
-    const QVariantList links = PageLinkScan::getPdfLinks(*doc, 2, 100, stop).links;
+    const QList<PageLink> links = PageLinkScan::getPdfLinks(*doc, 2, 100, stop).links;
     ASSERT_EQ(links.size(), 12);
 
     QStringList args { "show", "-g", QString::fromStdString(path) };
@@ -260,20 +260,20 @@ TEST(PageLinkScan, EntriesAgreeWithMutool)
     for (int i = 0; i < 12; ++i) {
         SCOPED_TRACE(lines[i].toStdString());
         // Our list runs in the reverse order of "Annots".
-        const QVariantMap ours = links[11 - i].toMap();
+        const PageLink &ours = links[11 - i];
         const QRegularExpressionMatch rect = rectRe.match(lines[i]);
         ASSERT_TRUE(rect.hasMatch());
         const QRectF theirs(QPointF(rect.captured(1).toDouble(), rect.captured(2).toDouble()),
             QPointF(rect.captured(3).toDouble(), rect.captured(4).toDouble()));
-        EXPECT_EQ(ours.value("rect").toRectF(), theirs.normalized());
+        EXPECT_EQ(ours.rect, theirs.normalized());
         if (const QRegularExpressionMatch uri = uriRe.match(lines[i]); uri.hasMatch()) {
-            EXPECT_EQ(ours.value("URL").toString(), uri.captured(1));
+            EXPECT_EQ(ours.url, uri.captured(1));
         } else {
             const QRegularExpressionMatch dest = destRe.match(lines[i]);
             ASSERT_TRUE(dest.hasMatch());
             // linkDocument jumps from page 2 to page 1, whose dictionary is object 2.
             EXPECT_EQ(dest.captured(1).toInt(), 2);
-            EXPECT_EQ(ours.value("pageNo"), 1);
+            EXPECT_EQ(ours.pageNo, 1);
         }
     }
 }

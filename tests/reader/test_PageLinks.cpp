@@ -104,7 +104,7 @@ TEST_F(PageLinksTest, LinksArriveHalfASecondLaterThroughTheSharedDocument)
     EXPECT_EQ(reader->pdfDocumentForLink(), nullptr);
     scanDue();
     ASSERT_EQ(first->pdfLinks().size(), 4);
-    EXPECT_EQ(first->pdfLinks().first().toMap().value("URL"), "https://example.org/1/3");
+    EXPECT_EQ(first->pdfLinks().first().url, "https://example.org/1/3");
     const auto shared = reader->pdfDocumentForLink();
     ASSERT_NE(shared, nullptr) << "the scan's document becomes the reader's";
     EXPECT_EQ(reader->pdfLinkPageSet(), QSet<qint64> { 1 });
@@ -197,10 +197,14 @@ TEST_F(PageLinksTest, ATapFindsTheLinkUnderIt)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        const QVariantMap hit = view->goPdfLink(c.tap);
+        const std::optional<PageLink> hit = view->goPdfLink(c.tap);
         if (!c.expected.isValid())
-            EXPECT_TRUE(hit.isEmpty());
+            EXPECT_FALSE(hit);
+        else if (!hit)
+            ADD_FAILURE() << "no link";
+        else if (hit->type == PageLink::Type::LaunchURL)
+            EXPECT_EQ(QVariant(hit->url), c.expected);
         else
-            EXPECT_EQ(hit.value(hit.contains("URL") ? "URL" : "pageNo"), c.expected);
+            EXPECT_EQ(QVariant(hit->pageNo), c.expected);
     }
 }

@@ -13,9 +13,9 @@ namespace {
 
 using SelType = SelectionCorrection::SelType;
 
-QVariantMap piece(int page, const QRectF &rect)
+SelectionPiece piece(int page, const QRectF &rect)
 {
-    return { { QStringLiteral("pageNo"), page }, { QStringLiteral("rect"), rect } };
+    return { page, rect, {}, {} };
 }
 
 // An unrotated page whose box starts at (0, 0): the screen-aligned frame is page space itself.
@@ -23,16 +23,16 @@ QVariantMap piece(int page, const QRectF &rect)
 class CountingEngine : public SelectionCorrection::Engine
 {
 public:
-    std::function<QVariantList(const _PDF_Selection &)> answer;
+    std::function<SelectionPieces(const _PDF_Selection &)> answer;
     QList<_PDF_Selection> requests;
     QList<bool> wholeWords;
 
-    QVariantList selectTextRect(const _PDF_Selection &s, bool textSelMode, bool wholeWord) override
+    SelectionPieces selectTextRect(const _PDF_Selection &s, bool textSelMode, bool wholeWord) override
     {
         EXPECT_TRUE(textSelMode);
         requests.append(s);
         wholeWords.append(wholeWord);
-        return answer ? answer(s) : QVariantList {};
+        return answer ? answer(s) : SelectionPieces {};
     }
     QRectF transPdfRectRotation(const QRectF &rect, int) override { return rect; }
     QPointF untransPdfPointRotation(const QPointF &point, int) override { return point; }
@@ -40,21 +40,21 @@ public:
 
 // The selection (10, 20, 100, 50) on page 2 to (30, 100, 200, 40) on page 3: corners (10, 150) on
 // page 2 and (230, 100) on page 3 before any nudge.
-const QVariantList kPieces { piece(2, QRectF(10, 20, 100, 130)), piece(2, QRectF(10, 60, 300, 20)),
+const SelectionPieces kPieces { piece(2, QRectF(10, 20, 100, 130)), piece(2, QRectF(10, 60, 300, 20)),
     piece(3, QRectF(30, 100, 200, 40)) };
 const QPointF kStart(10, 150);
 const QPointF kEnd(230, 100);
 
 // An engine that reproduces the first rectangle when the request's start x is in `startXs` and
 // the last one when its end x is in `endXs`; otherwise it answers rectangles 7 units off.
-std::function<QVariantList(const _PDF_Selection &)> reproducing(QList<double> startXs, QList<double> endXs)
+std::function<SelectionPieces(const _PDF_Selection &)> reproducing(QList<double> startXs, QList<double> endXs)
 {
     return [startXs, endXs](const _PDF_Selection &s) {
         const QRectF first
             = startXs.contains(s.startCVTPoint.x()) ? QRectF(10, 20, 100, 130) : QRectF(17, 20, 100, 130);
         const QRectF last
             = endXs.contains(s.endCVTPoint.x()) ? QRectF(30, 100, 200, 40) : QRectF(30, 100, 207, 40);
-        return QVariantList { piece(s.startPage, first), piece(s.endPage, last) };
+        return SelectionPieces { piece(s.startPage, first), piece(s.endPage, last) };
     };
 }
 
@@ -140,7 +140,8 @@ TEST(SelectionCorrection, BadPiecesGiveTheNullOrZeroRequestAndNoCrash)
     EXPECT_EQ(none.startPage, 0);
     EXPECT_TRUE(engine.requests.isEmpty());
     const _PDF_Selection bare = SelectionCorrection::findCorrectSelection(
-        { QVariantMap { { QStringLiteral("pageNo"), 4 } } }, false, SelType::Finished, false, engine);
+        { SelectionPiece::fromMap({ { QStringLiteral("pageNo"), 4 } }) }, false, SelType::Finished, false,
+        engine);
     EXPECT_EQ(bare.startPage, 4);
     EXPECT_EQ(bare.startCVTPoint, QPointF(0, 0));
     EXPECT_EQ(bare.endCVTPoint, QPointF(0, 0));
@@ -182,18 +183,16 @@ TEST(SelectionCorrection, ReaderCorrectsASelectionOfARealPageSoThatItReselects)
     EXPECT_EQ(reader.findCorrectSelection({ piece(1, QRectF(72, 700, 100, 20)) }, true, 0).startPage, 0);
 
     reader.setPdfHandle(doc.bridge.handle);
-    const QVariantList line = doc.bridge->selectTextRect(
+    const SelectionPieces line = doc.bridge->selectTextRect(
         vltest::selection(1, QPointF(60, 745), 1, QPointF(400, 700)), true, false);
     ASSERT_FALSE(line.isEmpty());
     const _PDF_Selection corrected = reader.findCorrectSelection(line, true, 0);
     EXPECT_EQ(corrected.startPage, 1);
     EXPECT_EQ(corrected.endPage, 1);
-    const QVariantList again = doc.bridge->selectTextRect(corrected, true, false);
+    const SelectionPieces again = doc.bridge->selectTextRect(corrected, true, false);
     ASSERT_FALSE(again.isEmpty());
-    EXPECT_TRUE(SelectionCorrection::checkRect(
-        again.first().toMap().value("rect").toRectF(), line.first().toMap().value("rect").toRectF(), true));
-    EXPECT_TRUE(SelectionCorrection::checkRect(
-        again.last().toMap().value("rect").toRectF(), line.last().toMap().value("rect").toRectF(), false));
+    EXPECT_TRUE(SelectionCorrection::checkRect(again.first().rect, line.first().rect, true));
+    EXPECT_TRUE(SelectionCorrection::checkRect(again.last().rect, line.last().rect, false));
     reader.setPdfHandle(nullptr);
 }
 

@@ -156,8 +156,8 @@ TEST_F(SelectionDrawingTest, HandlesByEditabilityPageAndTool)
             QPainter p(&image);
             p.setRenderHint(QPainter::Antialiasing);
             const SelectionDrawing::Page page { c.page, QSizeF(kW, kH), m_bridge->handle, c.tool };
-            SelectionDrawing::drawSelList(
-                p, c.list, Qt::transparent, Qt::transparent, 2, c.text, true, c.readOnly, true, page);
+            SelectionDrawing::drawSelList(p, SelectionPiece::fromList(c.list), Qt::transparent,
+                Qt::transparent, 2, c.text, true, c.readOnly, true, page);
         }
         for (const Probe &probe : c.probes) {
             SCOPED_TRACE(QStringLiteral("at %1, %2").arg(probe.point.x()).arg(probe.point.y()).toStdString());
@@ -177,8 +177,8 @@ TEST_F(SelectionDrawingTest, PiecesOfOtherPagesAndLassoPolygons)
     {
         QPainter p(&image);
         const SelectionDrawing::Page page { 1, QSizeF(kW, kH), m_bridge->handle, 0 };
-        SelectionDrawing::drawSelList(
-            p, list, Qt::transparent, Qt::black, 0, false, false, false, false, page);
+        SelectionDrawing::drawSelList(p, SelectionPiece::fromList(list), Qt::transparent, Qt::black, 0, false,
+            false, false, false, page);
     }
     // View: the triangle (100, 400), (300, 400), (100, 200).
     EXPECT_EQ(image.pixelColor(120, 380), QColor(Qt::black)) << "inside the triangle";

@@ -251,8 +251,8 @@ TEST_F(PageScrollDisplayTest, ATapOnALinkHitsTheLink)
         while (hit && !dynamic_cast<PDFPageView *>(hit))
             hit = hit->superview();
         ASSERT_EQ(hit, page->imageView()) << "the tap lands on the page view";
-        const QVariantMap link
+        const std::optional<PageLink> link
             = page->imageView()->goPdfLink(page->imageView()->convertPointFrom(c.tap, nullptr));
-        EXPECT_EQ(link.value(QStringLiteral("URL")).toString(), c.url);
+        EXPECT_EQ(link ? link->url : QString(), c.url);
     }
 }

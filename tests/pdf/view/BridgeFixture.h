@@ -54,12 +54,23 @@ private:
     }
 };
 
+// A selection piece in the value form notes keep it in.
 inline QVariantMap piece(int page, const QRectF &rect, const QVariantList &path = {})
 {
     QVariantMap map { { QStringLiteral("pageNo"), page }, { QStringLiteral("rect"), rect } };
     if (!path.isEmpty())
         map.insert(QStringLiteral("path"), path);
     return map;
+}
+
+// The same piece typed, as the bridge takes it.
+inline SelectionPiece typedPiece(int page, const QRectF &rect, const QList<QPointF> &path = {})
+{
+    SelectionPiece p;
+    p.pageNo = page;
+    p.rect = rect;
+    p.path = path;
+    return p;
 }
 
 inline _PDF_Selection selection(int startPage, QPointF start, int endPage, QPointF end)

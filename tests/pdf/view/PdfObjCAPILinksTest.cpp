@@ -113,23 +113,17 @@ public:
     std::vector<int> freed;
 };
 
-QString stringOf(const QVariantMap &m, const char *key)
-{
-    return m.value(QString::fromLatin1(key)).toString();
-}
-
 } // namespace
 
 TEST(PdfObjCAPILinks, OnlyInternalAndWebLinksAreListedAndFollowed)
 {
     Bridge bridge(new LinkEngine);
-    const QVariantList links = bridge->getPdfLinks(1);
+    const QList<PageLink> links = bridge->getPdfLinks(1);
     QStringList seen;
-    for (const QVariant &link : links) {
-        const QVariantMap m = link.toMap();
-        seen << (stringOf(m, "type") + " "
-            + (m.contains("URL") ? stringOf(m, "URL") : stringOf(m, "pageNo")));
-        EXPECT_TRUE(m.value("rect").canConvert<QRectF>());
+    for (const PageLink &link : links) {
+        seen << (link.type == PageLink::Type::LaunchURL ? "LaunchURL " + link.url
+                                                        : "ScrollTo " + QString::number(link.pageNo));
+        EXPECT_FALSE(link.rect.isEmpty());
     }
     EXPECT_EQ(seen,
         QStringList({ "LaunchURL HTTPS://Example.com/a", "LaunchURL http://example.com/b",
@@ -139,27 +133,28 @@ TEST(PdfObjCAPILinks, OnlyInternalAndWebLinksAreListedAndFollowed)
     const struct
     {
         QPointF at;
-        QVariantMap want;
+        std::optional<PageLink> want;
         const char *why;
     } cases[] = {
-        { { 5, 5 }, { { "URL", "HTTPS://Example.com/a" }, { "type", "LaunchURL" } }, "capital HTTPS" },
-        { { 5, 145 }, { { "pageNo", 3 }, { "type", "ScrollTo" } }, "internal link" },
-        { { 5, 65 }, {}, "mailto: is not followed" },
-        { { 5, 85 }, {}, "ftp: is not followed" },
-        { { 5, 125 }, {}, "a named action" },
-        { { 500, 500 }, {}, "no link there" },
+        { { 5, 5 }, PageLink { PageLink::Type::LaunchURL, 0, "HTTPS://Example.com/a", {} }, "capital HTTPS" },
+        { { 5, 145 }, PageLink { PageLink::Type::ScrollTo, 3, {}, {} }, "internal link" },
+        { { 5, 65 }, std::nullopt, "mailto: is not followed" },
+        { { 5, 85 }, std::nullopt, "ftp: is not followed" },
+        { { 5, 125 }, std::nullopt, "a named action" },
+        { { 500, 500 }, std::nullopt, "no link there" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(bridge->goPdfLink(c.at, 1), c.want);
     }
     EXPECT_TRUE(bridge->getPdfLinks(4).isEmpty());
-    EXPECT_TRUE(bridge->goPdfLink({ 5, 5 }, 0).isEmpty());
+    EXPECT_FALSE(bridge->goPdfLink({ 5, 5 }, 0));
 
-    const QVariantList comments = bridge->getPdfComments(1);
+    const QList<PageComment> comments = bridge->getPdfComments(1);
     ASSERT_EQ(comments.size(), 1);
-    EXPECT_EQ(comments[0].toMap(),
-        (QVariantMap { { "pageNo", 1 }, { "value", "A note" }, { "rect", QRectF(5, 6, 7, 8) } }));
+    EXPECT_EQ(comments[0].pageNo, 1);
+    EXPECT_EQ(comments[0].value, "A note");
+    EXPECT_EQ(comments[0].rect, QRectF(5, 6, 7, 8));
 }
 
 TEST(PdfObjCAPILinks, SearchNextFreesEachPageItMovesTo)
@@ -168,10 +163,10 @@ TEST(PdfObjCAPILinks, SearchNextFreesEachPageItMovesTo)
         { u"dog" }, { u"dog" }, { u"dog" }, { u"dog" }, { u"a cat" }, { u"dog" } });
     Bridge bridge(engine);
     std::vector<int> hitPages;
-    for (QVariantList hits = bridge->searchFirst("cat"); !hits.isEmpty(); hits = bridge->searchNext()) {
-        for (const QVariant &hit : hits) {
-            hitPages.push_back(hit.toMap().value("page").toInt());
-            EXPECT_EQ(hit.toMap().value("rect").toRectF().height(), 12);
+    for (QList<SearchHit> hits = bridge->searchFirst("cat"); !hits.isEmpty(); hits = bridge->searchNext()) {
+        for (const SearchHit &hit : hits) {
+            hitPages.push_back(hit.page);
+            EXPECT_EQ(hit.rect.height(), 12);
         }
     }
     EXPECT_EQ(hitPages, (std::vector<int> { 1, 1, 4, 4, 9 }));
@@ -216,22 +211,21 @@ TEST(PdfObjCAPILinks, AnnotationsAsValuesAgreeWithMutool)
     const AnnotDoc doc = annotsDocument();
     Bridge bridge(doc.path);
     ASSERT_TRUE(PdfViewIsOpen(bridge.handle));
-    const QVariantList annots = bridge->getPdfAnnots(1);
+    const QList<PageAnnot> annots = bridge->getPdfAnnots(1);
     ASSERT_EQ(annots.size(), 2);
-    const QVariantMap note = annots[0].toMap(), square = annots[1].toMap();
+    const PageAnnot note = annots[0], square = annots[1];
 
-    EXPECT_EQ(note.value("rect").toRectF(), QRectF(100, 600, 40, 40)) << "corners given in any order";
-    EXPECT_EQ(note.value("pageNo").toInt(), 1);
-    EXPECT_EQ(stringOf(note, "subtype"), "Text");
-    EXPECT_EQ(stringOf(note, "name"), "Comment");
-    EXPECT_EQ(stringOf(note, "contents"), QString::fromUtf16(u"\u00dcni"));
-    EXPECT_NE(note.value("annot").toULongLong(), 0u);
-    const QVariant noContents = square.value("contents");
-    EXPECT_TRUE(noContents.isValid() && !noContents.toString().isNull() && noContents.toString().isEmpty())
+    EXPECT_EQ(note.rect, QRectF(100, 600, 40, 40)) << "corners given in any order";
+    EXPECT_EQ(note.pageNo, 1);
+    EXPECT_EQ(note.subtype, "Text");
+    EXPECT_EQ(note.name, "Comment");
+    EXPECT_EQ(note.contents, QString::fromUtf16(u"\u00dcni"));
+    EXPECT_NE(note.annot, 0u);
+    EXPECT_TRUE(!square.contents.isNull() && square.contents.isEmpty())
         << "no /Contents gives an empty string";
-    EXPECT_EQ(stringOf(square, "name"), "");
+    EXPECT_EQ(square.name, "");
 
-    const QVariantMap info = note.value("info").toMap();
+    const QVariantMap info = note.info;
     EXPECT_EQ(info.value("T").toString(), QString::fromUtf16(u"\u00c4"))
         << "a string with a UTF-16 byte order mark";
     EXPECT_EQ(info.value("NM").toString(), "plain");
@@ -279,14 +273,14 @@ TEST(PdfObjCAPILinks, AnnotationPictureAndValuesOutliveItsPagesUnloading)
     const AnnotDoc doc = annotsDocument();
     const PdfViewCallbacks table = pixelTable();
     Bridge bridge(doc.path, &table);
-    const QVariantList annots = bridge->getPdfAnnots(1);
+    const QList<PageAnnot> annots = bridge->getPdfAnnots(1);
     ASSERT_EQ(annots.size(), 2);
     // Visiting the other pages unloads page 1 from the engine's table.
     for (int page = 2; page <= 30; ++page)
         bridge->getPdfLinks(page);
     ASSERT_FALSE(bridge->isPdfLinksLoaded(1));
 
-    const AutoReleaseBmp picture = bridge->copyAnnotToBitmap(annots[0].toMap());
+    const AutoReleaseBmp picture = bridge->copyAnnotToBitmap(annots[0]);
     ASSERT_TRUE(picture);
     const auto *pixels = static_cast<const PixelBitmap *>(picture.handle());
     EXPECT_NEAR(pixels->width, 40 * 1680.0 / 612, 1.5);
@@ -296,13 +290,13 @@ TEST(PdfObjCAPILinks, AnnotationPictureAndValuesOutliveItsPagesUnloading)
     const unsigned char *corner = pixels->at(1, 1);
     EXPECT_EQ(corner[3], 0) << "alone on a transparent background: the black page is not drawn";
 
-    const QVariantList again = bridge->getPdfAnnots(1);
+    const QList<PageAnnot> again = bridge->getPdfAnnots(1);
     ASSERT_EQ(again.size(), 2);
-    EXPECT_EQ(again[0].toMap().value("annot"), annots[0].toMap().value("annot")) << "the same number";
-    EXPECT_EQ(again[0].toMap().value("info"), annots[0].toMap().value("info"));
+    EXPECT_EQ(again[0].annot, annots[0].annot) << "the same number";
+    EXPECT_EQ(again[0].info, annots[0].info);
 
     // A later page render draws the page again (the annotation was only drawn alone for this call).
-    const AutoReleaseBmp page = bridge->copySelToBitmap(piece(1, { 100, 600, 40, 40 }));
+    const AutoReleaseBmp page = bridge->copySelToBitmap(typedPiece(1, { 100, 600, 40, 40 }));
     ASSERT_TRUE(page);
     EXPECT_EQ(static_cast<const PixelBitmap *>(page.handle())->at(1, 1)[3], 255);
 }
@@ -311,12 +305,12 @@ TEST(PdfObjCAPILinks, AnnotationNumbersOfNothingOrOtherDocumentsDrawNothing)
 {
     const AnnotDoc doc = annotsDocument();
     Bridge one(doc.path), two(doc.path);
-    const QVariantList annots = one->getPdfAnnots(1);
+    const QList<PageAnnot> annots = one->getPdfAnnots(1);
     ASSERT_FALSE(annots.isEmpty());
-    const QVariantMap entry = annots[0].toMap();
+    const PageAnnot entry = annots[0];
     EXPECT_FALSE(two->copyAnnotToBitmap(entry)) << "a number of another document";
-    QVariantMap forged = entry;
-    forged["annot"] = QVariant::fromValue(entry.value("annot").toULongLong() + 100);
+    PageAnnot forged = entry;
+    forged.annot = entry.annot + 100;
     EXPECT_FALSE(one->copyAnnotToBitmap(forged));
     EXPECT_FALSE(one->copyAnnotToBitmap({}));
     EXPECT_TRUE(one->getPdfAnnots(31).isEmpty());
@@ -383,7 +377,7 @@ TEST(PdfObjCAPILinks, MissingFilePostsPdfLoadError)
         Bridge bridge(path);
         EXPECT_FALSE(PdfViewIsOpen(bridge.handle));
         EXPECT_TRUE(bridge->getPdfLinks(1).isEmpty()) << "a bridge over a failed open answers nothing";
-        EXPECT_TRUE(bridge->copySelToText({ piece(1, { 0, 0, 10, 10 }) }).isNull());
+        EXPECT_TRUE(bridge->copySelToText({ typedPiece(1, { 0, 0, 10, 10 }) }).isNull());
     }
     PdfEngine::SetLoadErrorHook(nullptr);
     center.removeObserverById(id);

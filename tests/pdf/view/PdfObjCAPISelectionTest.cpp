@@ -26,14 +26,14 @@ FakeTextEngine *twoLines()
     return new FakeTextEngine({ { u"abcd\nefgh", boxes } });
 }
 
-QRectF rectOf(const QVariant &piece)
+QRectF rectOf(const SelectionPiece &piece)
 {
-    return piece.toMap().value("rect").toRectF();
+    return piece.rect;
 }
 
-int pageOf(const QVariant &piece)
+int pageOf(const SelectionPiece &piece)
 {
-    return piece.toMap().value("pageNo").toInt();
+    return piece.pageNo;
 }
 
 } // namespace
@@ -56,7 +56,7 @@ TEST(PdfObjCAPISelection, TextDragNudgesBothEndsByTheDirectionOfTheDrag)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        const QVariantList pieces = bridge->selectTextRect(selection(1, c.start, 1, c.end), true, false);
+        const SelectionPieces pieces = bridge->selectTextRect(selection(1, c.start, 1, c.end), true, false);
         ASSERT_EQ(pieces.size(), 1);
         EXPECT_EQ(bridge->copySelToText({}), QString::fromUtf8(c.text));
     }
@@ -76,7 +76,7 @@ TEST(PdfObjCAPISelection, RectangleAcrossPagesIsOneBandInPageOrder)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        const QVariantList pieces = bridge->selectTextRect(c.sel, false, false);
+        const SelectionPieces pieces = bridge->selectTextRect(c.sel, false, false);
         ASSERT_EQ(pieces.size(), 3);
         EXPECT_EQ(pageOf(pieces[0]), 2);
         EXPECT_EQ(rectOf(pieces[0]), QRectF(100, 0, 200, 600)) << "from the start down to the page's foot";
@@ -94,7 +94,7 @@ TEST(PdfObjCAPISelection, BandFollowsEachPagesRotationAndPageBox)
     turned.rotate = 90;
     auto *engine = new FakeEngine({ FakePage {}, turned, FakePage {} });
     Bridge bridge(engine);
-    const QVariantList pieces
+    const SelectionPieces pieces
         = bridge->selectTextRect(selection(1, { 100, 600 }, 3, { 300, 200 }), false, false);
     ASSERT_EQ(pieces.size(), 3);
     // Displayed, page 2 is 792 wide; u 100..300 is page y 100..300, and the full displayed height
@@ -105,7 +105,7 @@ TEST(PdfObjCAPISelection, BandFollowsEachPagesRotationAndPageBox)
 TEST(PdfObjCAPISelection, OnePageRectangleIsClippedToThePageBox)
 {
     Bridge bridge(new FakeEngine({ FakePage {} }));
-    const QVariantList pieces
+    const SelectionPieces pieces
         = bridge->selectTextRect(selection(1, { 500, -20 }, 1, { 700, 40 }), false, false);
     ASSERT_EQ(pieces.size(), 1);
     EXPECT_EQ(rectOf(pieces[0]), QRectF(500, 0, 112, 40));
@@ -116,8 +116,8 @@ TEST(PdfObjCAPISelection, OnePageRectangleIsClippedToThePageBox)
 TEST(PdfObjCAPISelection, RectFromSelectionSpansPiecesOnSeveralPages)
 {
     Bridge bridge(new FakeEngine(std::vector<FakePage>(5)));
-    const _PDF_Selection sel = bridge->rectFromSelection(
-        { piece(3, { 100, 100, 50, 20 }), piece(5, { 50, 300, 100, 40 }), piece(9, { 0, 0, 1, 1 }) });
+    const _PDF_Selection sel = bridge->rectFromSelection({ typedPiece(3, { 100, 100, 50, 20 }),
+        typedPiece(5, { 50, 300, 100, 40 }), typedPiece(9, { 0, 0, 1, 1 }) });
     EXPECT_EQ(sel.startPage, 3);
     EXPECT_EQ(sel.endPage, 5) << "a piece on a page the document lacks is left out";
     EXPECT_EQ(sel.startCVTPoint, QPointF(50, 120)) << "leftmost of all pieces, top of page 3's";
@@ -153,7 +153,7 @@ TEST(PdfObjCAPISelection, IsOverTextAtBoxEdgesAndTwoUnitsOut)
 TEST(PdfObjCAPISelection, SelectWordTakesTheWholeWordUnderThePoint)
 {
     Bridge bridge(new FakeTextEngine({ { u"hello world" } }));
-    const QVariantList pieces = bridge->selectWord(1, 100, 506);
+    const SelectionPieces pieces = bridge->selectWord(1, 100, 506);
     ASSERT_EQ(pieces.size(), 1);
     EXPECT_EQ(pageOf(pieces[0]), 1);
     EXPECT_EQ(rectOf(pieces[0]), QRectF(72, 500, 60, 12));
@@ -169,8 +169,8 @@ TEST(PdfObjCAPISelection, PagesOutsideTheDocumentAreIgnored)
     EXPECT_TRUE(bridge->selectWord(2, 6, 506).isEmpty());
     EXPECT_TRUE(bridge->selectTextRect(selection(3, { 0, 0 }, 4, { 10, 10 }), false, false).isEmpty());
     EXPECT_TRUE(bridge->selectTextRect(selection(-1, { 0, 0 }, 0, { 10, 10 }), true, false).isEmpty());
-    EXPECT_TRUE(bridge->copySelToText({ piece(2, { 0, 0, 100, 100 }) }).isNull());
-    EXPECT_FALSE(bridge->copySelToBitmap(piece(7, { 0, 0, 100, 100 })));
+    EXPECT_TRUE(bridge->copySelToText({ typedPiece(2, { 0, 0, 100, 100 }) }).isNull());
+    EXPECT_FALSE(bridge->copySelToBitmap(typedPiece(7, { 0, 0, 100, 100 })));
 }
 
 TEST(PdfObjCAPISelection, BridgeKeepsTheDocumentOpenUntilItEnds)

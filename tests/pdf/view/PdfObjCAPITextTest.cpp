@@ -15,11 +15,11 @@ using namespace vltest;
 namespace {
 
 // The whole of each fake page (1000 x 1000), one piece a page.
-QVariantList wholePages(int count)
+SelectionPieces wholePages(int count)
 {
-    QVariantList pieces;
+    SelectionPieces pieces;
     for (int page = 1; page <= count; ++page)
-        pieces.append(piece(page, { 0, 0, 1000, 1000 }));
+        pieces.append(typedPiece(page, { 0, 0, 1000, 1000 }));
     return pieces;
 }
 
@@ -93,7 +93,7 @@ TEST(PdfObjCAPIText, RectangleTakesUnitsItCoversByAThird)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(bridge->copySelToText({ piece(1, c.rect) }), c.text);
+        EXPECT_EQ(bridge->copySelToText({ typedPiece(1, c.rect) }), c.text);
     }
 }
 
@@ -101,11 +101,11 @@ TEST(PdfObjCAPIText, LassoTakesUnitsThePolygonTouches)
 {
     Bridge bridge(new FakeTextEngine({ { u"abcdef" } }));
     // A triangle over the boxes of b and c only (x 14..34, y 502..520).
-    const QVariantList triangle { QPointF(14, 502), QPointF(34, 502), QPointF(24, 520) };
-    EXPECT_EQ(bridge->copySelToText({ piece(1, { 0, 0, 1000, 1000 }, triangle) }), "bc")
+    const QList<QPointF> triangle { QPointF(14, 502), QPointF(34, 502), QPointF(24, 520) };
+    EXPECT_EQ(bridge->copySelToText({ typedPiece(1, { 0, 0, 1000, 1000 }, triangle) }), "bc")
         << "the polygon decides, not the piece's rectangle";
-    const QVariantList twoPoints { QPointF(0, 506), QPointF(70, 506) };
-    EXPECT_EQ(bridge->copySelToText({ piece(1, { 0, 500, 12, 12 }, twoPoints) }), "a")
+    const QList<QPointF> twoPoints { QPointF(0, 506), QPointF(70, 506) };
+    EXPECT_EQ(bridge->copySelToText({ typedPiece(1, { 0, 500, 12, 12 }, twoPoints) }), "a")
         << "fewer than three points: the rectangle decides";
 }
 
@@ -159,7 +159,7 @@ TEST(PdfObjCAPIText, TextOfAnAreaMatchesPdftotext)
         ASSERT_TRUE(run(command));
         const QString expected = withoutSpace(QString::fromStdString(readFile(out)));
         ASSERT_FALSE(expected.isEmpty());
-        EXPECT_EQ(withoutSpace(bridge->copySelToText({ piece(1, r) }, true)), expected);
+        EXPECT_EQ(withoutSpace(bridge->copySelToText({ typedPiece(1, r) }, true)), expected);
     }
 }
 
@@ -168,12 +168,12 @@ TEST(PdfObjCAPIText, SelectionPictureIs1680PixelsPerPageWidth)
     using namespace pdftest;
     Bridge bridge(writeTemp("picture.pdf", makeDocument({ { textLines({ "Picture" }) } })));
     {
-        const AutoReleaseBmp whole = bridge->copySelToBitmap(piece(1, { 0, 0, 612, 792 }));
+        const AutoReleaseBmp whole = bridge->copySelToBitmap(typedPiece(1, { 0, 0, 612, 792 }));
         ASSERT_TRUE(whole);
         const auto *bitmap = static_cast<const FakeBitmap *>(whole.handle());
         EXPECT_EQ(bitmap->width, 1680);
         EXPECT_NEAR(bitmap->height, 792 * 1680.0 / 612, 1.0);
-        const AutoReleaseBmp half = bridge->copySelToBitmap(piece(1, { 0, 0, 306, 100 }));
+        const AutoReleaseBmp half = bridge->copySelToBitmap(typedPiece(1, { 0, 0, 306, 100 }));
         ASSERT_TRUE(half);
         EXPECT_NEAR(static_cast<const FakeBitmap *>(half.handle())->width, 840, 1);
         EXPECT_EQ(bridge.reader.liveBitmaps(), 2);
@@ -187,10 +187,10 @@ TEST(PdfObjCAPIText, PictureFailuresAnswerAnEmptyOwner)
     flat.width = 0;
     auto *engine = new FakeEngine({ FakePage {}, flat });
     Bridge bridge(engine);
-    EXPECT_FALSE(bridge->copySelToBitmap(piece(2, { 0, 0, 10, 10 })))
+    EXPECT_FALSE(bridge->copySelToBitmap(typedPiece(2, { 0, 0, 10, 10 })))
         << "a page box without width: no render at an infinite zoom";
     EXPECT_EQ(engine->renders, 0);
     engine->failRenders = true;
-    EXPECT_FALSE(bridge->copySelToBitmap(piece(1, { 0, 0, 10, 10 }))) << "the render failed";
+    EXPECT_FALSE(bridge->copySelToBitmap(typedPiece(1, { 0, 0, 10, 10 }))) << "the render failed";
     EXPECT_EQ(bridge.reader.liveBitmaps(), 0);
 }

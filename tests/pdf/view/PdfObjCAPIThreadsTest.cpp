@@ -49,14 +49,14 @@ TEST(PdfObjCAPIThreads, BridgeBesideTheRenderThread)
         PdfViewGoToPage(bridge.handle, 1);
         float zoom = 0;
         PdfViewGetPageZoom(bridge.handle, 1, &zoom);
-        const QVariantMap annot = bridge->getPdfAnnots(1).value(0).toMap();
-        ASSERT_FALSE(annot.isEmpty());
+        const PageAnnot annot = bridge->getPdfAnnots(1).value(0);
+        ASSERT_NE(annot.annot, 0u);
         for (int round = 0; round < 12; ++round) {
             PdfViewRequestRender(bridge.handle, 1, 0, 0, 0, 0, 1, zoom * (1 - 0.01f * float(round)));
             EXPECT_TRUE(bridge->copyAnnotToBitmap(annot));
-            EXPECT_TRUE(bridge->copySelToBitmap(piece(1, { 0, 0, 100, 100 })));
+            EXPECT_TRUE(bridge->copySelToBitmap(typedPiece(1, { 0, 0, 100, 100 })));
             bridge->selectTextRect(selection(1, { 0, 700 }, 2, { 300, 100 }), true, true);
-            bridge->copySelToText({ piece(1, { 0, 0, 612, 792 }) }, true);
+            bridge->copySelToText({ typedPiece(1, { 0, 0, 612, 792 }) }, true);
             bridge->getPdfLinks(1 + round);
             bridge->getPdfAnnots(1);
         }
@@ -129,7 +129,7 @@ TEST(PdfObjCAPIThreads, AnnotationDrawnAloneOnTheMainThreadLeavesPageRendersWhol
     PdfViewGoToPage(bridge.handle, 1);
     float zoom = 0;
     PdfViewGetPageZoom(bridge.handle, 1, &zoom);
-    const QVariantMap annot = bridge->getPdfAnnots(1).value(0).toMap();
+    const PageAnnot annot = bridge->getPdfAnnots(1).value(0);
     PdfViewRequestRender(bridge.handle, 1, 0, 0, 0, 0, 1, zoom);
     EXPECT_TRUE(bridge->copyAnnotToBitmap(annot));
     std::lock_guard<std::mutex> g(meeting.mutex);
