@@ -169,8 +169,8 @@ public:
     QSet<qint64> &pdfLinkPageSet();
 
     // Crop of every page as fractions of the page (0, 0, 1, 1: none).
-    QRectF pdfCropRect() const { return m_pdfCropRect; }
-    void setPdfCropRect(const QRectF &rect) { m_pdfCropRect = rect; }
+    QRectF pdfCropRect() const;
+    void setPdfCropRect(const QRectF &rect);
     // The serial queue page pictures and media loads run on.
     fnd::OperationQueue *queue() const { return m_queue.get(); }
 
@@ -1081,7 +1081,6 @@ private:
     QString m_currTopicId;
     std::shared_ptr<CvBook> m_currBook;
     std::unique_ptr<ReaderDocument> m_document;
-    QRectF m_pdfCropRect { 0, 0, 1, 1 };
     std::unique_ptr<fnd::OperationQueue> m_queue;
     bool m_blurMode = false;
     qint64 m_highlightMode = 0;
@@ -1117,7 +1116,6 @@ private:
     bool m_forumMode = false;
     bool m_iCloudSyncChecked = false;
     bool m_annotationImportPrompted = false;
-    // PDF (the document part and the crop above).
     std::shared_ptr<ui::AlertController> m_pdfPassAlert;
     // EPUB (m_epub above until the EPUB document is built).
     int m_epubFontSize = 116;

@@ -15,7 +15,6 @@
 #include "model/CvBookConfig.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
-#include "model/CvSetting.h"
 #include "model/CvTopic.h"
 #include "model/ModelNotifications.h"
 #include "pdf/view/PdfObjCAPI.h"
@@ -56,8 +55,6 @@
 
 namespace {
 
-const QString kCropMaps = QStringLiteral("cropmaps");
-
 // The platform's reader shows pages of the file (it repairs what the engine refuses).
 bool readableElsewhere(const QString &path)
 {
@@ -70,56 +67,26 @@ QString localized(const char *key)
     return QCoreApplication::translate("Localizable", key);
 }
 
-// The crop kept for a book in the settings record's uistatus, in the page's own orientation.
-std::optional<QRectF> storedCrop(const QString &md5real)
-{
-    if (md5real.isEmpty())
-        return std::nullopt;
-    const auto setting = CvModelTool::sharedInstance()->getSetting();
-    if (!setting)
-        return std::nullopt;
-    const QVariant value = setting->uistatus().value(kCropMaps).toMap().value(md5real);
-    if (!value.canConvert<QRectF>())
-        return std::nullopt;
-    const QRectF rect = value.toRectF();
-    return rect.isValid() ? std::optional<QRectF>(rect) : std::nullopt;
-}
-
-void storeCrop(const QString &md5real, const QRectF &rect)
-{
-    const auto setting = CvModelTool::sharedInstance()->getSetting();
-    if (md5real.isEmpty() || !setting)
-        return;
-    QVariantMap status = setting->uistatus();
-    QVariantMap maps = status.value(kCropMaps).toMap();
-    maps.insert(md5real, rect);
-    status.insert(kCropMaps, maps);
-    setting->setUistatus(status);
-}
-
 } // namespace
 
-QRectF BookViewController::cropRectForRotation(const QRectF &r, int rotation)
+QRectF BookViewController::cropRectForRotation(const QRectF &rect, int rotation)
 {
-    const qreal x = r.x(), y = r.y(), w = r.width(), h = r.height();
-    switch (rotation) {
-    case 0:
-        return { x, 1 - h - y, w, h };
-    case 90:
-        return { y, x, h, w };
-    case 180:
-        return { 1 - w - x, y, w, h };
-    case 270:
-        return { 1 - h - y, 1 - w - x, h, w };
-    default:
-        return r;
-    }
+    return ReaderDocument::cropRectForRotation(rect, rotation);
+}
+
+QRectF BookViewController::pdfCropRect() const
+{
+    return m_document->cropRect();
+}
+
+void BookViewController::setPdfCropRect(const QRectF &rect)
+{
+    m_document->setCropRect(rect);
 }
 
 QRectF BookViewController::pdfCropRectInView() const
 {
-    const int rotation = pdfHandle() ? PdfViewGetPageRotation(pdfHandle(), static_cast<int>(m_currPage)) : 0;
-    return cropRectForRotation(m_pdfCropRect, rotation);
+    return m_document->cropRectInView(m_currPage);
 }
 
 void BookViewController::refreshCropBox(const fnd::Notification &notification)
@@ -127,17 +94,9 @@ void BookViewController::refreshCropBox(const fnd::Notification &notification)
     if (!isActiveReader())
         return;
     const QRectF inView = notification.value(QStringLiteral("cropRect")).toRectF();
-    const int rotation = pdfHandle() ? PdfViewGetPageRotation(pdfHandle(), static_cast<int>(m_currPage)) : 0;
-    const QRectF stored = cropRectForRotation(inView, rotation);
-    if (stored == m_pdfCropRect)
+    if (!m_document->takeCropInView(inView, m_currPage, m_currBook ? m_currBook->md5real() : QString())
+        || !pdfHandle())
         return;
-    m_pdfCropRect = stored;
-    if (m_currBook && !m_currBook->md5real().isEmpty())
-        storeCrop(m_currBook->md5real(), stored);
-    if (!pdfHandle())
-        return;
-    PdfViewSetCropRect(pdfHandle(), stored.x(), stored.y(), stored.width(), stored.height());
-    PdfViewSetZoom(pdfHandle(), 0, -1);
     m_layout->setVerticalPageRatio(VerticalPageRatio::measure(pdfHandle()));
     if (m_layout->isVertical())
         resizeVerticalViewport();
@@ -364,14 +323,7 @@ bool BookViewController::pdfOpenBook(
                 QFileInfo(path).fileName());
     }
 
-    m_pdfCropRect = QRectF(0, 0, 1, 1);
-    if (const auto crop = storedCrop(book->md5real()))
-        m_pdfCropRect = *crop;
-    if (handle) {
-        PdfViewSetCropRect(
-            handle, m_pdfCropRect.x(), m_pdfCropRect.y(), m_pdfCropRect.width(), m_pdfCropRect.height());
-        PdfViewSetZoom(handle, 0, -1);
-    }
+    m_document->applyStoredCrop(book->md5real());
 
     m_layout->setVerticalPageRatio(VerticalPageRatio::measure(engineOpen ? handle : nullptr));
     if (!paged && m_layout->verticalPageRatio() != VerticalPageRatio::kDefaultRatio && engineOpen) {

@@ -4,6 +4,8 @@
 #include "base/AppServices.h"
 #include "model/AppStoreServices.h"
 #include "model/AsyncTaskManager.h"
+#include "model/CvModelTool.h"
+#include "model/CvSetting.h"
 #include "pdf/view/PdfView.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/pdfkit/PdfDocument.h"
@@ -13,11 +15,39 @@ namespace {
 
 const QByteArray kPrepareSpare = QByteArrayLiteral("prepareSpare");
 constexpr int kNextSpareMs = 200;
+const QString kCropMaps = QStringLiteral("cropmaps");
 
 QString keptPassword(const QString &path)
 {
     AppServices *services = AppServices::current();
     return services ? services->passwordForFile(path) : QString();
+}
+
+// The crop kept for a book in the settings record's uistatus, in the page's own orientation.
+std::optional<QRectF> storedCrop(const QString &md5real)
+{
+    if (md5real.isEmpty())
+        return std::nullopt;
+    const auto setting = CvModelTool::sharedInstance()->getSetting();
+    if (!setting)
+        return std::nullopt;
+    const QVariant value = setting->uistatus().value(kCropMaps).toMap().value(md5real);
+    if (!value.canConvert<QRectF>())
+        return std::nullopt;
+    const QRectF rect = value.toRectF();
+    return rect.isValid() ? std::optional<QRectF>(rect) : std::nullopt;
+}
+
+void storeCrop(const QString &md5real, const QRectF &rect)
+{
+    const auto setting = CvModelTool::sharedInstance()->getSetting();
+    if (md5real.isEmpty() || !setting)
+        return;
+    QVariantMap status = setting->uistatus();
+    QVariantMap maps = status.value(kCropMaps).toMap();
+    maps.insert(md5real, rect);
+    status.insert(kCropMaps, maps);
+    setting->setUistatus(status);
 }
 
 } // namespace
@@ -179,6 +209,55 @@ std::shared_ptr<pdfkit::PdfDocument> ReaderDocument::openDocumentAt(
     if (document && document->isLocked() && !password.isEmpty())
         document->unlock(password.toUtf8());
     return document;
+}
+
+QRectF ReaderDocument::cropRectForRotation(const QRectF &r, int rotation)
+{
+    const qreal x = r.x(), y = r.y(), w = r.width(), h = r.height();
+    switch (rotation) {
+    case 0:
+        return { x, 1 - h - y, w, h };
+    case 90:
+        return { y, x, h, w };
+    case 180:
+        return { 1 - w - x, y, w, h };
+    case 270:
+        return { 1 - h - y, 1 - w - x, h, w };
+    default:
+        return r;
+    }
+}
+
+QRectF ReaderDocument::cropRectInView(int page) const
+{
+    const int rotation = m_handle ? PdfViewGetPageRotation(m_handle, page) : 0;
+    return cropRectForRotation(m_cropRect, rotation);
+}
+
+void ReaderDocument::applyStoredCrop(const QString &md5real)
+{
+    m_cropRect = storedCrop(md5real).value_or(QRectF(0, 0, 1, 1));
+    applyCrop();
+}
+
+bool ReaderDocument::takeCropInView(const QRectF &inView, int page, const QString &md5real)
+{
+    const int rotation = m_handle ? PdfViewGetPageRotation(m_handle, page) : 0;
+    const QRectF stored = cropRectForRotation(inView, rotation);
+    if (stored == m_cropRect)
+        return false;
+    m_cropRect = stored;
+    storeCrop(md5real, stored);
+    applyCrop();
+    return true;
+}
+
+void ReaderDocument::applyCrop()
+{
+    if (!m_handle)
+        return;
+    PdfViewSetCropRect(m_handle, m_cropRect.x(), m_cropRect.y(), m_cropRect.width(), m_cropRect.height());
+    PdfViewSetZoom(m_handle, 0, -1);
 }
 
 QByteArray ReaderDocument::passwordForOpen(const QString &fileName) const

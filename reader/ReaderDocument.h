@@ -1,7 +1,7 @@
 #pragma once
 // The PDF one reader has open: the engine's handle with its callback table, the file's URL, the
 // platform documents read beside the handle (text and selection work, the page views' pictures,
-// their spare and their link scans) and the password typed for the file.
+// their spare and their link scans), the password typed for the file and the crop of its pages.
 //
 // States: closed (no handle, no URL, no documents), open (from openHandle or setHandle to close).
 // A handle this part opened is its to give back: close() does, or the destructor when the reader
@@ -16,6 +16,7 @@
 // file no longer shown, or when a spare is there already, is dropped.
 // Thread contract: main thread only (openDocumentAt: any thread).
 #include <QByteArray>
+#include <QRectF>
 #include <QSet>
 #include <QString>
 #include <QUrl>
@@ -109,6 +110,25 @@ public:
     // open. Any thread: a document is used by one thread at a time.
     static std::shared_ptr<pdfkit::PdfDocument> openDocumentAt(const QString &path, const QString &password);
 
+    // ---- The crop of every page ---------------------------------------------------------------
+    // As fractions of the page in the page's own orientation, y from the bottom (0, 0, 1, 1: none).
+    // Each book keeps its own in the settings record's UI status ("cropmaps" by the book's
+    // md5real).
+    QRectF cropRect() const { return m_cropRect; }
+    void setCropRect(const QRectF &rect) { m_cropRect = rect; }
+    // The crop stored for the book `md5real` (none when it has no stored crop) becomes the crop and
+    // is given to the engine.
+    void applyStoredCrop(const QString &md5real);
+    // A crop in the displayed orientation of the 1-based `page` (y from the top) becomes the crop,
+    // is stored for the book `md5real` (unless empty) and given to the engine; false when it was
+    // the crop already (nothing changes).
+    bool takeCropInView(const QRectF &inView, int page, const QString &md5real);
+    // The crop turned into the displayed orientation of the 1-based `page`, by its rotation in the
+    // engine (none without a handle).
+    QRectF cropRectInView(int page) const;
+    // A crop turned by a page rotation of 0, 90, 180 or 270 degrees; each turn is its own inverse.
+    static QRectF cropRectForRotation(const QRectF &rect, int rotation);
+
     // ---- The password ----------------------------------------------------------------------
     // The password the user typed for the file being opened (empty: none); kept across the reopen
     // it asks for and dropped after the open that follows.
@@ -136,6 +156,9 @@ private:
     std::shared_ptr<pdfkit::PdfDocument> m_linkDocument;
     QSet<qint64> m_linkPageSet;
     QString m_typedPassword;
+    QRectF m_cropRect { 0, 0, 1, 1 };
+    // Gives the crop to the engine and has it fit the pages again.
+    void applyCrop();
     // Lives as long as this part: a spare opened in the background finds it gone and is dropped.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

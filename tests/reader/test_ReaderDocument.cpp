@@ -1,10 +1,13 @@
 // The open document part on its own: an open gives the handle and the file's documents, closing
 // unpublishes the handle before the engine closes it and keeps the typed password for the reopen,
 // a locked file's documents are unlocked with the kept password, the typed password is kept for
-// the file only when asked after a good open, and a swap always leaves the pages a document.
+// the file only when asked after a good open, a swap always leaves the pages a document, and a crop
+// taken on screen is kept for its book alone.
 #include "reader/ReaderDocument.h"
 
 #include "reader/PageFixtures.h"
+
+#include "model/ModelTestSupport.h"
 
 #include "platform/pdfkit/PdfDocument.h"
 
@@ -14,11 +17,12 @@ using namespace vltest;
 
 namespace {
 
-class ReaderDocumentTest : public ::testing::Test
+class ReaderDocumentTest : public modeltest::StoreTest
 {
 protected:
     void SetUp() override
     {
+        modeltest::StoreTest::SetUp();
         path = writeTextPage("reader-document.pdf", 300, 400, 0);
         document = std::make_unique<ReaderDocument>([this] { published.append(document->handle()); });
     }
@@ -29,6 +33,12 @@ protected:
         PdfModel *handle = document->openHandle(file, std::move(calls), 300, 400);
         document->openDocuments(file);
         return handle;
+    }
+
+    void TearDown() override
+    {
+        document.reset();
+        modeltest::StoreTest::TearDown();
     }
 
     FakeAppServices services;
@@ -94,4 +104,22 @@ TEST_F(ReaderDocumentTest, ALockedFilesDocumentsOpenWithTheKeptPasswordAndATyped
     document->swapRenderDocument();
     ASSERT_TRUE(document->renderDocument()) << "no spare was ready: one opened at once";
     EXPECT_FALSE(document->renderDocument()->isLocked());
+}
+
+TEST_F(ReaderDocumentTest, ACropTakenOnScreenIsKeptForItsBookAlone)
+{
+    open(path);
+    const QRectF inView(0.1, 0.1, 0.5, 0.6);
+    EXPECT_TRUE(document->takeCropInView(inView, 1, QStringLiteral("BOOK-A")));
+    EXPECT_EQ(document->cropRect(), QRectF(0.1, 0.3, 0.5, 0.6))
+        << "kept in the page's own orientation, y from the bottom";
+    EXPECT_EQ(document->cropRectInView(1), inView);
+    EXPECT_FALSE(document->takeCropInView(inView, 1, QStringLiteral("BOOK-A"))) << "the crop already";
+    document->close();
+
+    open(path);
+    document->applyStoredCrop(QStringLiteral("BOOK-B"));
+    EXPECT_EQ(document->cropRect(), QRectF(0, 0, 1, 1)) << "another book keeps no crop";
+    document->applyStoredCrop(QStringLiteral("BOOK-A"));
+    EXPECT_EQ(document->cropRectInView(1), inView);
 }
