@@ -26,6 +26,7 @@
 #include "reader/PDFPageScrollViewDelegate.h"
 #include "reader/PageLayout.h"
 #include "reader/SelectState.h"
+#include "reader/SelectionModel.h"
 
 #include <QDateTime>
 #include <QList>
@@ -598,13 +599,13 @@ public:
     // points or less on both sides: the tapped point, else the middle of the view. (-1, -1) for an
     // empty list or when no visible page holds it.
     QPointF getContextPoint(const SelectionPieces &pieces, bool *atTop) const;
+    // The reader's selection: its pieces, mode and the request that made them (SelectionModel).
+    const SelectionModel &selection() const { return m_selection; }
     // The selection pieces from start to end; nullopt when there is no selection (an empty list is
     // a selection that found nothing).
-    const std::optional<SelectionPieces> &pdfSelectionLst() const { return m_pdfSelectionLst; }
-    // The request that made the list (see the selection source for its keys).
-    const QVariantMap &pdfSelectionParams() const { return m_pdfSelectionParams; }
+    const std::optional<SelectionPieces> &pdfSelectionLst() const { return m_selection.pieces(); }
     // A text selection (pieces follow the lines) rather than an area selection.
-    bool pdfSelectionTexMode() const { return m_pdfSelectionTexMode; }
+    bool pdfSelectionTexMode() const { return m_selection.textMode(); }
     const _SelectState &selState() const { return m_selState; }
     // The reader's selection handed to every visible page view (refreshSelection(container) in
     // the layout block hands it to one).
@@ -751,7 +752,7 @@ public:
     void openContextualMenuAt(const QPointF &point, bool atTop);
     // The allow rule of the selection menu's actions.
     bool canPerformAction(const QString &action, const QVariant &sender) const;
-    // Makes the engine's current selection match pdfSelectionParams again.
+    // Makes the engine's current selection match the selection's request again.
     void refreshPdfSelectionParams() const;
     // The dictionary look-up of the selection.
     void goDictionary(const QVariant &sender);
@@ -1212,10 +1213,7 @@ private:
     // (render members)
 
     // (text selection members)
-    std::optional<SelectionPieces> m_pdfSelectionLst;
-    QVariantMap m_pdfSelectionParams;
-    bool m_pdfSelectionTexMode = false;
-    bool m_pdfSelectionTempMode = false;
+    SelectionModel m_selection;
     bool m_pdfSelectionDraggingMode = false;
     bool m_directDragSelection = false;
     bool m_longpressChanged = false;

@@ -55,16 +55,16 @@ void post(const BookViewController *reader, const QString &name, const QVariantM
 bool BookViewController::isSelectionEmpty() const
 {
     // EPUB books have no page views yet: an open EPUB answers as a book without selection.
-    return !pdfHandle() || !m_pdfSelectionLst || m_pdfSelectionLst->isEmpty();
+    return !pdfHandle() || !m_selection.pieces() || m_selection.pieces()->isEmpty();
 }
 
 QImage BookViewController::selectionImage() const
 {
-    if (!pdfHandle() || !m_pdfSelectionLst || m_pdfSelectionLst->isEmpty())
+    if (!pdfHandle() || !m_selection.pieces() || m_selection.pieces()->isEmpty())
         return {};
     PdfObjCAPI api(pdfHandle());
     SelectionPieces unused;
-    return PDFPageView::copyPDFImage(*m_pdfSelectionLst, api, {}, unused, pdfHandle(), pdfDocument().get())
+    return PDFPageView::copyPDFImage(*m_selection.pieces(), api, {}, unused, pdfHandle(), pdfDocument().get())
         .image;
 }
 
@@ -74,7 +74,7 @@ QVariantMap BookViewController::selectionData() const
         return {};
     // The engine's own selection is what the text copying reads: make it the reader's again.
     refreshPdfSelectionParams();
-    if (m_pdfSelectionTexMode)
+    if (m_selection.textMode())
         return { { QStringLiteral("selectionText"), selectionText() } };
     return { { QStringLiteral("selectionImage"), selectionImage() },
         { QStringLiteral("selectionText"), selectionText() } };
@@ -82,14 +82,14 @@ QVariantMap BookViewController::selectionData() const
 
 void BookViewController::copySelection(const QVariant &)
 {
-    if (!pdfHandle() || !m_pdfSelectionLst)
+    if (!pdfHandle() || !m_selection.pieces())
         return;
-    if (m_pdfSelectionLst->isEmpty()) {
+    if (m_selection.pieces()->isEmpty()) {
         showHighlightAlert(localized("SelectionEmpty"));
         return;
     }
     ui::Pasteboard *pasteboard = ui::Pasteboard::generalPasteboard();
-    if (m_pdfSelectionTexMode) {
+    if (m_selection.textMode()) {
         refreshPdfSelectionParams();
         // Both ends lose their white space and line breaks; inner line breaks stay.
         pasteboard->setString(selectionText().trimmed());
@@ -106,7 +106,7 @@ void BookViewController::shareSelection(const QVariant &sender)
     if (isSelectionEmpty())
         return;
     QVariant item;
-    if (m_pdfSelectionTexMode) {
+    if (m_selection.textMode()) {
         refreshPdfSelectionParams();
         item = selectionText();
     } else {
@@ -121,9 +121,9 @@ void BookViewController::ShareNote(const fnd::Notification &) { }
 
 void BookViewController::speechText(const QVariant &)
 {
-    if (!pdfHandle() || !m_pdfSelectionLst)
+    if (!pdfHandle() || !m_selection.pieces())
         return;
-    if (m_pdfSelectionLst->isEmpty()) {
+    if (m_selection.pieces()->isEmpty()) {
         showHighlightAlert(localized("SelectionEmpty"));
         return;
     }
@@ -133,7 +133,7 @@ void BookViewController::speechText(const QVariant &)
     if (!host)
         return;
     // A short phrase tells little about its language: the text around it does.
-    if (text.size() <= kMaxSampledSpeech && m_pdfSelectionLst->size() == 1)
+    if (text.size() <= kMaxSampledSpeech && m_selection.pieces()->size() == 1)
         host->playText(text, textAroundSelectionPiece());
     else
         host->playText(text);
@@ -145,7 +145,7 @@ void BookViewController::dragDrop(const QVariant &sender)
     if (isSelectionEmpty())
         return;
     bool atTop = false;
-    const QPointF point = getContextPoint(*m_pdfSelectionLst, &atTop);
+    const QPointF point = getContextPoint(*m_selection.pieces(), &atTop);
     ui::View *view = readerView();
     post(this, notif::kCreateDraggingAtPoint,
         { { QStringLiteral("point"), view ? view->convertPointTo(point, nullptr) : point } });
@@ -164,7 +164,8 @@ void BookViewController::audioHighlight(const QVariant &sender)
 {
     // The highlight clears the selection: its menu point is taken first.
     bool atTop = false;
-    const QPointF point = m_pdfSelectionLst ? getContextPoint(*m_pdfSelectionLst, &atTop) : QPointF(-1, -1);
+    const QPointF point
+        = m_selection.pieces() ? getContextPoint(*m_selection.pieces(), &atTop) : QPointF(-1, -1);
     highlight(sender);
     ui::PopupMenu::dismissShownMenu(false);
     ReaderHost *host = ReaderHost::current();

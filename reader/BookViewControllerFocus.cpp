@@ -177,11 +177,11 @@ void BookViewController::delayRefreshDBForHide()
 // beyond a note is not that note.
 std::shared_ptr<CvBookNote> BookViewController::noteFromSelection() const
 {
-    if (!pdfHandle() || !m_pdfSelectionLst || !m_pdfSelectionTexMode)
+    if (!pdfHandle() || !m_selection.pieces() || !m_selection.textMode())
         return nullptr;
     std::shared_ptr<CvBookNote> found;
     bool bare = false;
-    for (const SelectionPiece &piece : *m_pdfSelectionLst) {
+    for (const SelectionPiece &piece : *m_selection.pieces()) {
         PDFPageView *page = getPageViewByNo(piece.pageNo);
         if (!page)
             continue;

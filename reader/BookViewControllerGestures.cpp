@@ -250,7 +250,7 @@ void BookViewController::tapOnPage(const QPointF &point)
         if (hit == focusNote() && followPdfLink(link))
             return;
         m_currentTapPoint = point;
-        if (m_pdfSelectionLst)
+        if (m_selection.pieces())
             setPDFSelection(nullptr, false);
         setPdfFocusNoteAndOpenContextMenu(hit);
         if (m_blurMode)
@@ -274,7 +274,7 @@ void BookViewController::tapOnPage(const QPointF &point)
         beginLasso(point);
         return;
     }
-    if (m_pdfSelectionLst) {
+    if (m_selection.pieces()) {
         setPDFSelection(nullptr, false);
         return;
     }
@@ -445,11 +445,11 @@ void BookViewController::rightClickAtPoint(const QPointF &point, ui::View *fromV
     m_selState.selType = 0;
     const bool over = isOverText(pageNo, c);
     setPDFSelectionAtPoint(pageNo, c);
-    if (over && m_pdfSelectionTexMode && (m_highlightMode == 0 || m_highlightMode == 1)) {
+    if (over && m_selection.textMode() && (m_highlightMode == 0 || m_highlightMode == 1)) {
         m_selState.startRect = QRectF(c, QSizeF());
         refreshSelection();
         bool atTop = false;
-        const QPointF anchor = getContextPoint(m_pdfSelectionLst.value_or(SelectionPieces()), &atTop);
+        const QPointF anchor = getContextPoint(m_selection.pieces().value_or(SelectionPieces()), &atTop);
         openContextualMenuAt(anchor, atTop);
         showContextMenu(true);
         return;

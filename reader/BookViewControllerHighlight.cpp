@@ -58,7 +58,7 @@ bool boolDefault(const char *key)
 
 void BookViewController::highlight(const QVariant &)
 {
-    if (m_pdfSelectionLst && !m_pdfSelectionLst->isEmpty())
+    if (m_selection.pieces() && !m_selection.pieces()->isEmpty())
         if (ReaderHost *host = ReaderHost::current())
             host->raiseTaskPDFHighlightCount();
     highlightInner();
@@ -96,7 +96,6 @@ std::shared_ptr<CvBookNote> BookViewController::highlightWithRect(const QRectF &
     // A page the document does not have, or no document at all, makes nothing.
     if (!pdfHandle() || pageNo < 1 || pageNo > imageCount())
         return nullptr;
-    m_pdfSelectionParams.clear();
     setPdfSelectionPieces({ SelectionPiece { pageNo, rect.normalized(), {}, {} } }, false);
     if (ReaderHost *host = ReaderHost::current())
         host->raiseTaskPDFHighlightCount();
@@ -118,16 +117,15 @@ std::shared_ptr<CvBookNote> BookViewController::highlightFromSelection()
 
 void BookViewController::setPdfSelectionPieces(const SelectionPieces &pieces, bool texSelMode)
 {
-    m_pdfSelectionLst = pieces;
-    m_pdfSelectionTexMode = texSelMode;
+    m_selection.setPieces(pieces, texSelMode);
     updateSelState();
 }
 
 void BookViewController::highlightInner()
 {
-    if (!m_pdfSelectionLst || !pdfHandle())
+    if (!m_selection.pieces() || !pdfHandle())
         return;
-    if (m_pdfSelectionLst->isEmpty()) {
+    if (m_selection.pieces()->isEmpty()) {
         showHighlightAlert(localized("SelectionEmpty"));
         return;
     }
@@ -148,7 +146,7 @@ void BookViewController::highlightInner()
     note->setStartpage(sel.startPage);
     note->setEndpage(sel.endPage);
     QVariantMap userData = note->userData();
-    userData.insert(QStringLiteral("texSelMode"), m_pdfSelectionTexMode);
+    userData.insert(QStringLiteral("texSelMode"), m_selection.textMode());
     note->setUserData(userData);
 
     const QVariantMap announcement { { QStringLiteral("note"), QVariant::fromValue(note) },
@@ -188,7 +186,7 @@ void BookViewController::highlightInner()
         if (ReaderHost *host = ReaderHost::current())
             tool->insertNewNote(note, host->notebookVisibleFocusNote());
 
-    m_pdfSelectionLst.reset();
+    m_selection.clear();
     refreshSelection();
     setPdfFocusNote(note);
     checkNewNoteSaved(note, edit.commit(EditCommit::Notice::ByCaller));

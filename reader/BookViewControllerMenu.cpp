@@ -186,9 +186,9 @@ bool BookViewController::canPerformAction(const QString &action, const QVariant 
     const ReaderHost *host = ReaderHost::current();
     if (!pdfHandle() || (host && host->webBrowserShown()))
         return false;
-    if (!m_pdfSelectionLst)
+    if (!m_selection.pieces())
         return action == QLatin1String("noteHighlight:") || action == QLatin1String("delHighlight:");
-    if (m_pdfSelectionLst->isEmpty())
+    if (m_selection.pieces()->isEmpty())
         return false;
     if (action == QLatin1String("highlight:") || isColorAction(action)
         || action == QLatin1String("audioHighlight:") || action == QLatin1String("textHighlight:"))
@@ -198,7 +198,7 @@ bool BookViewController::canPerformAction(const QString &action, const QVariant 
     if (action == QLatin1String("speechText:"))
         return !selectionText().isEmpty();
     if (action == QLatin1String("setEmphasisHighlight:")) {
-        if (selectionText().isEmpty() || !m_pdfSelectionTexMode)
+        if (selectionText().isEmpty() || !m_selection.textMode())
             return false;
         const std::shared_ptr<CvBookNote> under = noteFromSelection();
         if (!isNoteEditable(under.get()))
@@ -219,7 +219,7 @@ bool BookViewController::canPerformAction(const QString &action, const QVariant 
     }
     if (m_autoDictionaryMode)
         return false;
-    return action == QLatin1String("goDictionary:") && m_pdfSelectionTexMode;
+    return action == QLatin1String("goDictionary:") && m_selection.textMode();
 }
 
 // ---- The popup --------------------------------------------------------------------------------
@@ -299,37 +299,22 @@ std::function<void()> BookViewController::menuAction(const QString &action)
 
 void BookViewController::refreshPdfSelectionParams() const
 {
-    if (!pdfHandle() || m_pdfSelectionParams.isEmpty())
-        return;
-    const QVariantMap &p = m_pdfSelectionParams;
-    PdfObjCAPI api(pdfHandle());
-    if (p.contains(QStringLiteral("wordpos"))) {
-        const QPointF at = p.value(QStringLiteral("wordpos")).toPointF();
-        api.selectWord(p.value(QStringLiteral("pageNo")).toInt(), at.x(), at.y());
-        return;
-    }
-    _PDF_Selection sel;
-    sel.startPage = p.value(QStringLiteral("startPage")).toInt();
-    sel.startCVTPoint = p.value(QStringLiteral("startPos")).toPointF();
-    sel.endPage = p.value(QStringLiteral("endPage")).toInt();
-    sel.endCVTPoint = p.value(QStringLiteral("endPos")).toPointF();
-    api.selectTextRect(
-        sel, p.value(QStringLiteral("textMode")).toBool(), p.value(QStringLiteral("wholeWord")).toBool());
+    m_selection.reselect(pdfHandle());
 }
 
 QString BookViewController::selectionText() const
 {
-    if (!pdfHandle() || !m_pdfSelectionLst || m_pdfSelectionLst->isEmpty())
+    if (!pdfHandle() || !m_selection.pieces() || m_selection.pieces()->isEmpty())
         return {};
     PdfObjCAPI api(pdfHandle());
-    return api.copySelToText(*m_pdfSelectionLst, !m_pdfSelectionTexMode);
+    return api.copySelToText(*m_selection.pieces(), !m_selection.textMode());
 }
 
 QString BookViewController::textAroundSelectionPiece() const
 {
-    if (!pdfHandle() || !m_pdfSelectionLst || m_pdfSelectionLst->size() != 1)
+    if (!pdfHandle() || !m_selection.pieces() || m_selection.pieces()->size() != 1)
         return {};
-    SelectionPiece piece = m_pdfSelectionLst->first();
+    SelectionPiece piece = m_selection.pieces()->first();
     piece.rect.adjust(-kContextGrowX, -kContextGrowY, kContextGrowX, kContextGrowY);
     PdfObjCAPI api(pdfHandle());
     return api.copySelToText({ piece }, true);
@@ -346,7 +331,7 @@ void BookViewController::goWiki(const QVariant &, bool update)
 {
     dismissReference();
     QString text;
-    if (m_pdfSelectionLst) {
+    if (m_selection.pieces()) {
         refreshPdfSelectionParams();
         text = selectionText();
     }
@@ -356,8 +341,8 @@ void BookViewController::goWiki(const QVariant &, bool update)
 
     // A few words tell little about their language: the text around a one-piece selection does.
     QString analysed = text;
-    if (text.size() <= SelectionMenuText::kShortLookUp && pdfHandle() && m_pdfSelectionLst
-        && m_pdfSelectionLst->size() == 1)
+    if (text.size() <= SelectionMenuText::kShortLookUp && pdfHandle() && m_selection.pieces()
+        && m_selection.pieces()->size() == 1)
         analysed = textAroundSelectionPiece();
     const ReaderHost *host = ReaderHost::current();
     QString language = host ? host->bestLanguage(analysed) : QString();
@@ -388,13 +373,13 @@ void BookViewController::updateResearch(const fnd::Notification &)
 
 void BookViewController::goDictionary(const QVariant &)
 {
-    if (!m_pdfSelectionLst || m_pdfSelectionLst->isEmpty() || !m_pdfSelectionTexMode)
+    if (!m_selection.pieces() || m_selection.pieces()->isEmpty() || !m_selection.textMode())
         return;
     refreshPdfSelectionParams();
     const QString text = selectionText();
     if (text.isEmpty())
         return;
-    const QPointF at = getContextPoint(*m_pdfSelectionLst, nullptr);
+    const QPointF at = getContextPoint(*m_selection.pieces(), nullptr);
     presentReference(text, QRectF(at - QPointF(10, 10), QSizeF(20, 20)));
 }
 
@@ -402,7 +387,7 @@ void BookViewController::goDictionary(const QVariant &)
 
 void BookViewController::setTitleHighlight(const QVariant &)
 {
-    if (!m_pdfSelectionLst || m_pdfSelectionLst->isEmpty())
+    if (!m_selection.pieces() || m_selection.pieces()->isEmpty())
         return;
     const ReaderHost *host = ReaderHost::current();
     std::shared_ptr<CvBookNote> note = host ? host->noteLineEditingNote() : nullptr;
@@ -480,8 +465,8 @@ void BookViewController::emphasizeInNote(
 void BookViewController::setCommentHighlight(const QVariant &)
 {
     ReaderHost *host = ReaderHost::current();
-    if (!host || !host->noteLineEditingNote() || !pdfHandle() || !m_pdfSelectionLst)
+    if (!host || !host->noteLineEditingNote() || !pdfHandle() || !m_selection.pieces())
         return;
     PdfObjCAPI api(pdfHandle());
-    host->appendToNoteLineComment(api.copySelToText(*m_pdfSelectionLst, true));
+    host->appendToNoteLineComment(api.copySelToText(*m_selection.pieces(), true));
 }

@@ -62,9 +62,9 @@ void BookViewController::selectionPanBegan(ui::GestureRecognizer &recognizer)
         m_selState.selType = 0;
         setPDFSelectionAtPoint(touch.pageNo, c);
         m_selState.startRect = QRectF(c, QSizeF());
-        if (!m_pdfSelectionLst || m_pdfSelectionLst->isEmpty())
+        if (!m_selection.pieces() || m_selection.pieces()->isEmpty())
             return;
-        const QRectF first = m_pdfSelectionLst->first().rect;
+        const QRectF first = m_selection.pieces()->first().rect;
         const QPointF corner = touch.page->cvtToView({ first.x() + first.width(), first.y() });
         info = willModifySelection(corner, touch.pageNo, touch.page);
         if (info.ret == 0)
@@ -75,7 +75,7 @@ void BookViewController::selectionPanBegan(ui::GestureRecognizer &recognizer)
     const std::shared_ptr<CvBookNote> note = info.note;
     m_selState.selType = int(info.ret);
     m_selState.note = note;
-    const bool texMode = note ? isTextNote(*note) : m_pdfSelectionTexMode;
+    const bool texMode = note ? isTextNote(*note) : m_selection.textMode();
     m_selState.sel = findCorrectSelection(info.selLst, texMode, m_selState.selType);
     m_selState.overText = texMode;
     if (note) {
@@ -86,7 +86,7 @@ void BookViewController::selectionPanBegan(ui::GestureRecognizer &recognizer)
         QVariantMap userData = note->userData();
         userData.insert(QStringLiteral("texSelMode"), texMode);
         note->setUserData(userData);
-        if (m_pdfSelectionLst)
+        if (m_selection.pieces())
             setPDFSelection(nullptr, false);
         setPdfFocusNote(note);
     }
@@ -120,7 +120,7 @@ void BookViewController::selectionPanChanged(ui::GestureRecognizer &recognizer)
     }
     const std::shared_ptr<CvBookNote> note = m_selState.note;
     if (!note) {
-        setPDFSelection(&m_selState.sel, m_pdfSelectionTexMode, wholeWordSetting());
+        setPDFSelection(&m_selState.sel, m_selection.textMode(), wholeWordSetting());
         return;
     }
     QVariantMap userData = note->userData();
@@ -144,7 +144,7 @@ void BookViewController::selectionPanEnded(ui::GestureRecognizer &)
 {
     if (!pdfHandle())
         return;
-    if (m_pdfSelectionLst)
+    if (m_selection.pieces())
         openSelectionMenu();
     else if (const std::shared_ptr<CvBookNote> note = m_selState.note)
         commitNoteRange(note);
@@ -261,8 +261,8 @@ void BookViewController::sweepBegan(ui::GestureRecognizer &recognizer)
     setPDFSelectionAtPoint(touch.pageNo, c);
     m_selState.startRect = QRectF(c, QSizeF());
     m_longpressStartText.clear();
-    if (m_pdfSelectionLst && !m_pdfSelectionLst->isEmpty() && m_pdfSelectionTexMode)
-        m_longpressStartText = PdfObjCAPI(pdfHandle()).copySelToText(*m_pdfSelectionLst, true);
+    if (m_selection.pieces() && !m_selection.pieces()->isEmpty() && m_selection.textMode())
+        m_longpressStartText = PdfObjCAPI(pdfHandle()).copySelToText(*m_selection.pieces(), true);
 }
 
 void BookViewController::sweepChanged(ui::GestureRecognizer &recognizer)
@@ -294,14 +294,15 @@ void BookViewController::sweepChanged(ui::GestureRecognizer &recognizer)
     // Over text with the select tool, a sweep that still selects what the press selected has not
     // changed anything yet (the press may have grown a word sideways).
     bool unchanged = false;
-    if (m_pdfSelectionTexMode && !m_longpressStartText.isEmpty() && m_highlightMode == 0) {
-        unchanged = (m_longpressChanged && m_pdfSelectionTempMode)
-            || (m_pdfSelectionLst
-                && PdfObjCAPI(pdfHandle()).copySelToText(*m_pdfSelectionLst, true) == m_longpressStartText);
+    if (m_selection.textMode() && !m_longpressStartText.isEmpty() && m_highlightMode == 0) {
+        unchanged = (m_longpressChanged && m_selection.provisional())
+            || (m_selection.pieces()
+                && PdfObjCAPI(pdfHandle()).copySelToText(*m_selection.pieces(), true)
+                    == m_longpressStartText);
     }
     if (!unchanged) {
         m_longpressChanged = true;
-        m_pdfSelectionTempMode = true;
+        m_selection.setProvisional(true);
     }
     refreshSelection();
 }
@@ -310,8 +311,8 @@ void BookViewController::sweepEnded(ui::GestureRecognizer &recognizer)
 {
     if (!pdfHandle())
         return;
-    m_pdfSelectionTempMode = false;
-    if (!m_pdfSelectionLst)
+    m_selection.setProvisional(false);
+    if (!m_selection.pieces())
         return;
     if (m_longpressChanged && isNoteEditable(nullptr)) {
         highlight(QVariant::fromValue(&recognizer));
@@ -323,5 +324,5 @@ void BookViewController::sweepEnded(ui::GestureRecognizer &recognizer)
 
 void BookViewController::sweepCancelled(ui::GestureRecognizer &)
 {
-    m_pdfSelectionTempMode = false;
+    m_selection.setProvisional(false);
 }

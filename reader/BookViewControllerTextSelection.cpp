@@ -9,9 +9,8 @@
 // coordinates of one page (y upward, the page rotation applied). Everything kept in the selection
 // and in notes is in page coordinates; touches are converted at the page view.
 //
-// pdfSelectionParams keys: a word at a point {"textMode": true, "pageNo", "wordpos"}; the square at
-// a point {"textMode": false, "startPage", "endPage", "startPos", "endPos"}; a request {"textMode",
-// "startPage", "endPage", "startPos", "endPos", "wholeWord"}.
+// The selection itself, its pieces and the request that made them, is the SelectionModel part;
+// this file feeds it points and requests and shows what it holds.
 //
 // Every operation does nothing while no PDF is open (null pdfHandle).
 #include "reader/BookViewController.h"
@@ -58,9 +57,9 @@ void BookViewController::refreshSelection(PDFPageScrollView *container)
     if (!page)
         return;
     // The modes first: handing over the list redraws.
-    page->setSelTextMode(m_pdfSelectionTexMode);
-    page->setSelTempMode(m_pdfSelectionTempMode);
-    page->setSelList(m_pdfSelectionLst.value_or(SelectionPieces()));
+    page->setSelTextMode(m_selection.textMode());
+    page->setSelTempMode(m_selection.provisional());
+    page->setSelList(m_selection.pieces().value_or(SelectionPieces()));
 }
 
 void BookViewController::refreshSelection()
@@ -73,8 +72,8 @@ void BookViewController::refreshSelection()
 
 void BookViewController::updateSelState()
 {
-    if (m_pdfSelectionLst && !m_pdfSelectionLst->isEmpty())
-        m_selState.sel = findCorrectSelection(*m_pdfSelectionLst, m_pdfSelectionTexMode, 0);
+    if (m_selection.pieces() && !m_selection.pieces()->isEmpty())
+        m_selState.sel = findCorrectSelection(*m_selection.pieces(), m_selection.textMode(), 0);
 }
 
 bool BookViewController::isPageOfDocument(int page) const
@@ -95,65 +94,35 @@ void BookViewController::setPDFSelectionAtPoint(int page, const QPointF &point)
 {
     if (!isPageOfDocument(page))
         return;
-    m_pdfSelectionLst.reset();
-    m_pdfSelectionParams.clear();
-    PdfObjCAPI api(pdfHandle());
+    // A square of 2 x kSquareHalf view points where there is no word, in this page's units. A
+    // page turned a quarter shows its height across the view.
+    double x0 = 0, y0 = 0, width = 0, height = 0;
+    PdfViewGetPageMediabox(pdfHandle(), page, &x0, &y0, &width, &height);
+    const int rotation = PdfViewGetPageRotation(pdfHandle(), page);
+    const double across = (rotation == 90 || rotation == 270) ? height : width;
+    // The page's own view measures the scale; the current page's when that one is not shown.
+    PDFPageView *view = nullptr;
+    for (const auto &container : visiblePages())
+        if (container->index() + 1 == quint64(page))
+            view = container->imageView();
+    if (!view)
+        if (const auto current = currPageView())
+            view = current->imageView();
+    const double viewWidth = view ? view->bounds().width() : 0;
+    const double scale = viewWidth > 0 ? across / viewWidth : 1;
 
     const bool word = m_highlightMode == 1 || (m_highlightMode == 0 && isOverText(page, point));
-    if (word) {
-        m_pdfSelectionTexMode = true;
-        m_pdfSelectionLst = api.selectWord(page, point.x(), point.y());
-        m_pdfSelectionParams = { { QStringLiteral("textMode"), true }, { QStringLiteral("pageNo"), page },
-            { QStringLiteral("wordpos"), point } };
+    m_selection.selectAt(pdfHandle(), page, point, word, kSquareHalf * scale);
+    if (m_selection.request().kind == SelectionModel::Request::Kind::Word)
         updateSelState();
-    }
-    if (!word || m_pdfSelectionLst->isEmpty()) {
-        // No word there: a square of 2 x kSquareHalf view points, in this page's units. A page
-        // turned a quarter shows its height across the view.
-        double x0 = 0, y0 = 0, width = 0, height = 0;
-        PdfViewGetPageMediabox(pdfHandle(), page, &x0, &y0, &width, &height);
-        const int rotation = PdfViewGetPageRotation(pdfHandle(), page);
-        const double across = (rotation == 90 || rotation == 270) ? height : width;
-        // The page's own view measures the scale; the current page's when that one is not shown.
-        PDFPageView *view = nullptr;
-        for (const auto &container : visiblePages())
-            if (container->index() + 1 == quint64(page))
-                view = container->imageView();
-        if (!view)
-            if (const auto current = currPageView())
-                view = current->imageView();
-        const double viewWidth = view ? view->bounds().width() : 0;
-        const double scale = viewWidth > 0 ? across / viewWidth : 1;
-        const QPointF l(kSquareHalf * scale, kSquareHalf * scale);
-        _PDF_Selection square;
-        square.startPage = square.endPage = page;
-        square.startCVTPoint = point - l;
-        square.endCVTPoint = point + l;
-        m_pdfSelectionTexMode = false;
-        m_pdfSelectionLst = api.selectTextRect(square, false, false);
-        m_pdfSelectionParams = { { QStringLiteral("textMode"), false }, { QStringLiteral("startPage"), page },
-            { QStringLiteral("endPage"), page }, { QStringLiteral("startPos"), square.startCVTPoint },
-            { QStringLiteral("endPos"), square.endCVTPoint } };
-    }
     refreshSelection();
 }
 
 void BookViewController::setPDFSelection(const _PDF_Selection *sel, bool texSelMode, bool wholeWord)
 {
     // A request naming a page the document lacks is not a selection: what is shown stays.
-    if (!pdfHandle() || (sel && (!isPageOfDocument(sel->startPage) || !isPageOfDocument(sel->endPage))))
-        return;
-    m_pdfSelectionLst.reset();
-    m_pdfSelectionParams.clear();
-    m_pdfSelectionTexMode = texSelMode;
-    if (sel) {
-        m_pdfSelectionLst = PdfObjCAPI(pdfHandle()).selectTextRect(*sel, texSelMode, wholeWord);
-        m_pdfSelectionParams = { { QStringLiteral("textMode"), texSelMode },
-            { QStringLiteral("startPage"), sel->startPage }, { QStringLiteral("endPage"), sel->endPage },
-            { QStringLiteral("startPos"), sel->startCVTPoint },
-            { QStringLiteral("endPos"), sel->endCVTPoint }, { QStringLiteral("wholeWord"), wholeWord } };
-    }
-    refreshSelection();
+    if (m_selection.select(pdfHandle(), sel, texSelMode, wholeWord))
+        refreshSelection();
 }
 
 // ---- Helpers -----------------------------------------------------------------------------------
@@ -242,10 +211,10 @@ BookViewController::SelectionGrab BookViewController::willModifySelection(
     SelectionGrab grab;
     if (!inView)
         return grab;
-    if (m_pdfSelectionLst) {
-        grab.ret = willModifySelection(point, pageNo, inView, *m_pdfSelectionLst);
+    if (m_selection.pieces()) {
+        grab.ret = willModifySelection(point, pageNo, inView, *m_selection.pieces());
         if (grab.ret != 0) {
-            grab.selLst = *m_pdfSelectionLst;
+            grab.selLst = *m_selection.pieces();
             return grab;
         }
     }
@@ -275,12 +244,12 @@ BookViewController::SelectionGrab BookViewController::willModifySelection(
 bool BookViewController::checkDraggingSelection(ui::GestureRecognizer &recognizer)
 {
     m_pdfSelectionDraggingMode = false;
-    if (!pdfHandle() || !m_pdfSelectionLst)
+    if (!pdfHandle() || !m_selection.pieces())
         return false;
     const PageTouch touch = pageTouch(recognizer, TouchPoint::Start);
     if (!touch.page)
         return false;
-    for (const SelectionPiece &piece : std::as_const(*m_pdfSelectionLst)) {
+    for (const SelectionPiece &piece : std::as_const(*m_selection.pieces())) {
         if (piece.pageNo != touch.pageNo)
             continue;
         const QRectF area = touch.page->cvtRectToView(piece.rect)
@@ -300,10 +269,10 @@ bool BookViewController::checkDraggingSelection(ui::GestureRecognizer &recognize
 
 void BookViewController::openSelectionMenu()
 {
-    if (!m_pdfSelectionLst)
+    if (!m_selection.pieces())
         return;
     bool atTop = false;
-    const QPointF point = getContextPoint(*m_pdfSelectionLst, &atTop);
+    const QPointF point = getContextPoint(*m_selection.pieces(), &atTop);
     if (point == QPointF(-1, -1))
         return;
     openContextualMenuAt(point, atTop);

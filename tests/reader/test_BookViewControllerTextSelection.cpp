@@ -336,17 +336,19 @@ TEST_F(TextSelectionTest, APressSelectsTheWordThereElseATenPointSquareAsAnArea)
         ASSERT_EQ(list.size(), 1);
         EXPECT_EQ(reader->pdfSelectionTexMode(), c.word);
         EXPECT_EQ(view->selList(), list) << "the page view shows it";
-        const QVariantMap params = reader->pdfSelectionParams();
+        const SelectionModel::Request &params = reader->selection().request();
         if (c.word) {
             EXPECT_EQ(textOf(list), QStringLiteral("Line"));
-            EXPECT_EQ(params.value("pageNo").toInt(), 1);
-            EXPECT_EQ(params.value("wordpos").toPointF(), c.point);
+            EXPECT_EQ(params.kind, SelectionModel::Request::Kind::Word);
+            EXPECT_EQ(params.startPage, 1);
+            EXPECT_EQ(params.wordPos, c.point);
             continue;
         }
         expectSquare(*view, list, c.point);
-        EXPECT_FALSE(params.value("textMode").toBool());
-        EXPECT_EQ(params.value("startPage").toInt(), 1);
-        EXPECT_EQ(params.value("endPage").toInt(), 1);
+        EXPECT_EQ(params.kind, SelectionModel::Request::Kind::Range);
+        EXPECT_FALSE(params.textMode);
+        EXPECT_EQ(params.startPage, 1);
+        EXPECT_EQ(params.endPage, 1);
     }
 }
 
