@@ -13,8 +13,10 @@
 #include "app/ScreenSaverInhibitor.h"
 #include "base/InterfaceTheme.h"
 #include "base/media/MediaImageSources.h"
+#include "base/views/CoachingCounters.h"
 #include "base/views/CvUILabel.h"
 #include "exchange/SampleNotebookImport.h"
+#include "guides/CvCoachTaskManager.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "model/AppStoreServices.h"
 #include "model/AsyncTaskManager.h"
@@ -139,7 +141,7 @@ AppDelegate::AppDelegate(QWidget *nswindow, ui::HostWidget *host, const QString 
     QCoreApplication::installTranslator(m_strings.get());
     AppStoreServices::setCurrent(m_store.get());
     AppServices::setCurrent(this);
-    ReaderHost::setCurrent(m_readerHost.get());
+    CoachingCounters::setCurrent(&CvCoachTaskManager::sharedInstance());
     // Labels drawn while a page renderer has the flag set write their text into the PDF as text.
     CvUILabel::setPdfRenderingReader([this] { return m_pdfRendering; });
     m_engineFactory.evernote = [] { return std::make_unique<EverNoteSyncManager>(); };
@@ -177,13 +179,18 @@ AppDelegate::~AppDelegate()
     m_reachability.reset();
     if (AppServices::current() == this)
         AppServices::setCurrent(nullptr);
-    if (ReaderHost::current() == m_readerHost.get())
-        ReaderHost::setCurrent(nullptr);
+    if (CoachingCounters::current() == &CvCoachTaskManager::sharedInstance())
+        CoachingCounters::setCurrent(nullptr);
     // The task thread runs its queued blocks as it ends; they may still ask the engines.
     if (AppStoreServices::current() == m_store.get())
         AppStoreServices::setCurrent(nullptr);
     m_store.reset();
     QCoreApplication::removeTranslator(m_strings.get());
+}
+
+ReaderHosts AppDelegate::readerHosts() const
+{
+    return m_readerHost->hosts();
 }
 
 void AppDelegate::setStepObserver(std::function<void(const QString &)> observer)

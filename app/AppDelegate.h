@@ -28,6 +28,7 @@
 class AppHandOff;
 class AppMenuBar;
 class AppReaderHost;
+struct ReaderHosts;
 class AppStoreServices;
 class CvUIKitView;
 class CvWindow;
@@ -137,6 +138,9 @@ public:
     EverNoteSyncManager *evernoteSyncManager() const { return m_evernote.get(); }
     DropboxSyncManager *dropboxSyncManager() const { return m_dropbox.get(); }
     iCloudSyncManager *icloudSyncManager() const { return m_icloud.get(); }
+    // The application's answers to what the readers ask outside their folder (the reader pane
+    // is given them at the launch and adds its note line's).
+    ReaderHosts readerHosts() const;
     // The touch-interface delegate (made in launch step 20) and what it keeps; null before.
     RovudozevAppDelegate *rovudozevApp() const { return m_rovudozevApp.get(); }
     CvWindow *window() const;

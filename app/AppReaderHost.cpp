@@ -4,12 +4,10 @@
 #include "app/CvUIRootViewController.h"
 #include "app/RovudozevAppDelegate.h"
 #include "epub/CIALBrowserViewController.h"
-#include "guides/CvCoachTaskManager.h"
 #include "mindmap/MindMapCanvas.h"
 #include "mindmap/MindMapScrollView.h"
 #include "model/CvBookNote.h"
 #include "notebook/NoteSearchViewController.h"
-#include "notes/FootNoteView.h"
 #include "notes/NoteEditView.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/SpeechManager.h"
@@ -57,10 +55,19 @@ AppReaderHost::AppReaderHost(const AppDelegate &delegate)
 {
 }
 
-int AppReaderHost::noteLineReviewMode() const
+ReaderHosts AppReaderHost::hosts()
 {
-    const CvUIDetailViewController *pane = readerPaneOf(m_delegate);
-    return pane && pane->fNoteLineController ? int(pane->fNoteLineController->reviewMode()) : 0;
+    ReaderHosts hosts;
+    hosts.workspace = this;
+    hosts.notebookPane = this;
+    hosts.audio = this;
+    hosts.speech = this;
+    hosts.popoverEditor = this;
+    hosts.cloud = this;
+    hosts.language = this;
+    hosts.notebookPages = this;
+    hosts.library = this;
+    return hosts;
 }
 
 QString AppReaderHost::currentCloudUser() const
@@ -134,18 +141,6 @@ void AppReaderHost::iCloudSyncBook(const std::shared_ptr<CvBook> &book)
         icloud->syncBook(book);
 }
 
-void AppReaderHost::raiseTaskPDFHighlightCount()
-{
-    CvCoachTaskManager &coach = CvCoachTaskManager::sharedInstance();
-    coach.setTaskPDFHighlightCount(coach.taskPDFHighlightCount() + 1);
-}
-
-void AppReaderHost::raiseTaskHighlightSketchCount()
-{
-    CvCoachTaskManager &coach = CvCoachTaskManager::sharedInstance();
-    coach.setTaskHighlightSketchCount(coach.taskHighlightSketchCount() + 1);
-}
-
 void AppReaderHost::refreshAudioActionList()
 {
     CvAudioPlayer::sharedInstance().refreshActionList();
@@ -207,19 +202,6 @@ bool AppReaderHost::notePopupShown() const
     return editor && !editor->editingNoteId().isEmpty();
 }
 
-std::shared_ptr<CvBookNote> AppReaderHost::noteLineEditingNote() const
-{
-    const NoteLineViewController *line = noteLineOf(m_delegate);
-    const auto *card = line ? dynamic_cast<const FootNoteView *>(line->editingFootNoteView()) : nullptr;
-    return card ? card->bookNote() : nullptr;
-}
-
-void AppReaderHost::appendToNoteLineComment(const QString &text)
-{
-    if (NoteLineViewController *line = noteLineOf(m_delegate))
-        line->appendTypedText(text);
-}
-
 QString AppReaderHost::bestLanguage(const QString &text) const
 {
     return services::LanguageGuess::bestLanguage(text);
@@ -230,23 +212,11 @@ QString AppReaderHost::preferredLanguage() const
     return services::LanguageGuess::preferredLanguage();
 }
 
-void AppReaderHost::raiseTaskNoteTitleCount()
-{
-    CvCoachTaskManager &coach = CvCoachTaskManager::sharedInstance();
-    coach.setTaskNoteTitleCount(coach.taskNoteTitleCount() + 1);
-}
-
 QString AppReaderHost::webBrowserUrl() const
 {
     const CvUIRootViewController *root = rootOf(m_delegate);
     const std::shared_ptr<CIALBrowserViewController> browser = root ? root->webDownloadController() : nullptr;
     return browser ? browser->url().toString() : QString();
-}
-
-void AppReaderHost::raiseTaskDragToNoteCount()
-{
-    CvCoachTaskManager &coach = CvCoachTaskManager::sharedInstance();
-    coach.setTaskDragToNoteCount(coach.taskDragToNoteCount() + 1);
 }
 
 namespace {
@@ -270,10 +240,10 @@ void renderNotebookView(ui::View *paneView, const QString &bookmd5, const QStrin
 
 } // namespace
 
-void AppReaderHost::renderNotebookPdfPages(NotebookPages kind, ui::View *paneView, const QString &bookmd5,
+void AppReaderHost::renderNotebookPdfPages(Kind kind, ui::View *paneView, const QString &bookmd5,
     const QString &topicid, pdfkit::PdfOutput &output, const QSizeF &pageSize)
 {
-    if (kind == NotebookPages::MindMap)
+    if (kind == Kind::MindMap)
         renderNotebookView<MindMapScrollView>(paneView, bookmd5, topicid, output, pageSize);
     else
         renderNotebookView<DigestTableView>(paneView, bookmd5, topicid, output, pageSize);
@@ -284,19 +254,9 @@ void AppReaderHost::goRootHome()
     const_cast<AppDelegate &>(m_delegate).goRootHome();
 }
 
-void AppReaderHost::delayOpenBook(const QVariantMap &info)
+void AppReaderHost::delayOpenBook(const QString &bookmd5, bool clearHistory)
 {
     if (CvUIRootViewController *root = rootOf(m_delegate))
-        root->delayOpenBook(info);
-}
-
-void AppReaderHost::raiseTaskVelloranceCount()
-{
-    CvCoachTaskManager &coach = CvCoachTaskManager::sharedInstance();
-    coach.setTaskVelloranceCount(coach.taskVelloranceCount() + 1);
-}
-
-void AppReaderHost::showCoachMark(const QString &name)
-{
-    CvCoachTaskManager::sharedInstance().showCoachMark(name);
+        root->delayOpenBook(
+            { { QStringLiteral("bookmd5"), bookmd5 }, { QStringLiteral("clearhis"), clearHistory } });
 }

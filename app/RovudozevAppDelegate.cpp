@@ -50,6 +50,7 @@
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/View.h"
 #include "reader/CvUIBookStyleController.h"
+#include "reader/ReaderHosts.h"
 #include "reader/ReaderNotifications.h"
 #include "review/CvUIHomeNotesController.h"
 #include "study/CvUIDetailViewController.h"
@@ -267,6 +268,8 @@ void RovudozevAppDelegate::buildPanes()
     shelf->fNotesController->setHost(m_homeNotesHost.get());
     m_readerController = make<CvUIDetailViewController>();
     CvUIDetailViewController *reader = m_readerController.get();
+    if (m_appDelegate)
+        reader->setReaderHosts(m_appDelegate->readerHosts());
     auto clone = make<CvUICloneController>();
     reader->cloneController = clone;
     reader->exportPDFController = make<ExportPDFViewController>();

@@ -83,3 +83,27 @@ int CvCoachTaskManager::coachMarkShowCount(const QString &name) const
 {
     return fnd::UserDefaults::standardUserDefaults().dictionaryForKey(kShowCountKey).value(name).toInt();
 }
+
+void CvCoachTaskManager::raiseCount(CoachingTask task)
+{
+    switch (task) {
+    case CoachingTask::PDFHighlight:
+        setTaskPDFHighlightCount(m_pdfHighlightCount + 1);
+        return;
+    case CoachingTask::HighlightSketch:
+        setTaskHighlightSketchCount(m_highlightSketchCount + 1);
+        return;
+    case CoachingTask::NoteTitle:
+        setTaskNoteTitleCount(m_noteTitleCount + 1);
+        return;
+    case CoachingTask::NoteComment:
+        setTaskNoteCommentCount(m_noteCommentCount + 1);
+        return;
+    case CoachingTask::PageNote:
+        setTaskVelloranceCount(m_velloranceCount + 1);
+        return;
+    case CoachingTask::DragToNote:
+        setTaskDragToNoteCount(m_dragToNoteCount + 1);
+        return;
+    }
+}

@@ -1,10 +1,13 @@
 #pragma once
 // The coach-mark tours. A stand-in until the guides are built: no tour ever plays unless a test
 // says one does, and a tour asked for is recorded (CallTrace) instead of played.
+// It is the panes' coaching counters (CoachingCounters): the application installs it.
 // Thread contract: main thread only.
+#include "base/views/CoachingCounters.h"
+
 class QString;
 
-class CvCoachTaskManager
+class CvCoachTaskManager : public CoachingCounters
 {
 public:
     static CvCoachTaskManager &sharedInstance();
@@ -36,7 +39,9 @@ public:
 
     // A coach mark (a tip sheet) was shown: its time and a count raised by one are kept in the
     // user defaults "corvane_coachmark_showtime" and "corvane_coachmark_showcount", by name.
-    void showCoachMark(const QString &name);
+    void showCoachMark(const QString &name) override;
+    // The counter of `task` rises by one (through its setter, so the recorded settings show it).
+    void raiseCount(CoachingTask task) override;
     // How often the coach mark was shown (0: never).
     int coachMarkShowCount(const QString &name) const;
 

@@ -15,6 +15,7 @@
 #include "base/views/ColorWheelImage.h"
 #include "base/views/FUISegmentedControl.h"
 #include "base/views/FlatUIKit.h"
+#include "base/views/NoteEditability.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "base/views/UIButtonUIEx.h"
 #include "model/AppStoreServices.h"
@@ -183,8 +184,7 @@ void NoteEditView::registerCommandObservers()
 QList<NoteEditView::MoreMenuItem> NoteEditView::moreMenuItems() const
 {
     const std::shared_ptr<CvBookNote> note = shownNote();
-    NoteEditHost *h = host();
-    const bool E = h && h->isNoteEditable(note.get());
+    const bool E = NoteEditability::isEditable(note.get());
     auto *self = const_cast<NoteEditView *>(this);
     QList<MoreMenuItem> items;
     // The note-service comment needs a signed-in note service; it never is here, so the item

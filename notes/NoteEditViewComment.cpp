@@ -8,6 +8,7 @@
 // doneButtonClicked; with both, the popover editor's CreateSubNote closes the card 1 s later.
 #include "notes/NoteEditView.h"
 
+#include "base/views/NoteEditability.h"
 #include "base/views/UIButtonUIEx.h"
 #include "model/CvBookNote.h"
 #include "model/ModelNotifications.h"
@@ -40,8 +41,7 @@ constexpr qreal kCommentButtonWidth = 44;
 
 bool notesEditable()
 {
-    NoteEditHost *host = NoteEditHost::current();
-    return host && host->isNoteEditable(nullptr);
+    return NoteEditability::isEditable(nullptr);
 }
 
 fnd::UserDefaults &defaults()
@@ -161,9 +161,8 @@ void NoteEditView::endNoteEditMode(bool save)
 {
     if (!m_commentController)
         return;
-    NoteEditHost *host = NoteEditHost::current();
     const std::shared_ptr<CvBookNote> note = shownNote();
-    const bool editable = host && host->isNoteEditable(note.get());
+    const bool editable = NoteEditability::isEditable(note.get());
     if (m_noteEditor)
         m_noteEditor->setUserInteractionEnabled(true);
     m_commentButton->setTitle(QString(), ui::ControlStateNormal);

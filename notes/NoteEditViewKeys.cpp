@@ -11,6 +11,7 @@
 #include "notes/NoteEditView.h"
 
 #include "base/views/FUISegmentedControl.h"
+#include "base/views/NoteEditability.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -264,8 +265,7 @@ void NoteEditView::scrollCard(int direction)
 CvUIDragProcess *NoteEditView::checkDragging(const QVariantMap &info)
 {
     const QPointF p = convertPointFrom(info.value(ui::DragInfo::kLocation).toPointF(), nullptr);
-    NoteEditHost *h = host();
-    if (bounds().contains(p) && h && h->isNoteEditable(nullptr))
+    if (bounds().contains(p) && NoteEditability::isEditable(nullptr))
         return this;
     return nullptr;
 }

@@ -8,6 +8,7 @@
 #include "notes/NoteEditView.h"
 
 #include "base/views/FUISegmentedControl.h"
+#include "base/views/NoteEditability.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "model/CvBookNote.h"
 #include "model/ModelNotifications.h"
@@ -468,12 +469,12 @@ void NoteEditView::refreshEditable()
     }
 
     NoteEditHost *h = host();
-    const bool E = h && h->isNoteEditable(nullptr) && !flipVisible;
+    const bool E = NoteEditability::isEditable(nullptr) && !flipVisible;
     m_editButton->setHidden((h && h->readerForumMode()) || E);
     for (const auto &b : { m_listButton, m_speechButton, m_markButton })
         b->setHidden(E || !review);
     const std::shared_ptr<CvBookNote> note = shownNote();
-    m_tagButton->setHidden(!(E && h->isNoteEditable(note.get())));
+    m_tagButton->setHidden(!(E && NoteEditability::isEditable(note.get())));
     for (const auto &b : { m_imageButton, m_audioButton, m_commentButton, m_moreButton, m_paintButton })
         b->setHidden(!E);
     // The comment button may widen for its "Done" title: what would overlap it hides.

@@ -1,7 +1,8 @@
 #pragma once
 // What the note line asks of the reader pane that holds it: the active reader's view (the cards'
 // anchors are given in it), the reader's focus note, its forum, sync and drawing modes, whether the
-// pane shows the column, and the bars and page notes the column's gestures ask for. The reader
+// pane shows the column, and the bars and page notes the column's gestures ask for (whether a note
+// may be edited it asks of NoteEditability, the coaching counters of CoachingCounters). The reader
 // pane of the study workspace implements it; the note line holds it weakly (the pane owns the note
 // line), since nothing under study/ may include it.
 // Thread contract: main thread only.
@@ -37,12 +38,6 @@ public:
     virtual bool noteLineDrawingMode() const = 0;
 
     // ---- What inline comment editing asks (defaults: a pane without a reader) ----------------
-    // Whether the active reader lets the note be edited.
-    virtual bool noteLineNoteEditable(const CvBookNote &note) const
-    {
-        (void)note;
-        return false;
-    }
     // The active reader's notebook id, empty when none.
     virtual QString noteLineCurrTopicId() const { return {}; }
     // The author the active reader stamps on an edit of the note, empty when none.
@@ -62,9 +57,6 @@ public:
     {
         return nullptr;
     }
-    // The coaching counters of titles entered and comments added grow by one.
-    virtual void raiseTaskNoteTitleCount() { }
-    virtual void raiseTaskNoteCommentCount() { }
     // ---- What the column's gestures ask (defaults: a pane without a reader) -------------------
     // The reader pane shows or hides its bars.
     virtual void noteLineToggleBar() { }

@@ -184,6 +184,8 @@ public:
     // the first comment becomes the title. Return or Done saves what was typed; Escape does not.
     // The card whose inline comment is being typed, or null.
     ui::View *editingFootNoteView() const { return m_editingFootNoteView.lock().get(); }
+    // The note of the card whose inline comment is being typed, or null.
+    std::shared_ptr<CvBookNote> editingNote() const;
     // Saves what was typed into the card being edited, then opens the editor on `card` or closes
     // it (null). A note left empty by the card editing moves away from is deleted 0.2 s later.
     // A view that is not a note card is only remembered.

@@ -10,7 +10,9 @@
 #include "notes/NoteLineViewController.h"
 
 #include "base/InterfaceTheme.h"
+#include "base/views/CoachingCounters.h"
 #include "base/views/FlatUIKit.h"
+#include "base/views/NoteEditability.h"
 #include "base/views/UIButtonUIEx.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -111,6 +113,12 @@ void NoteLineViewController::checkNewNoteEditing(const std::shared_ptr<CvBookNot
     setEditingFootNoteView(card ? card->sharedFromThis() : nullptr);
 }
 
+std::shared_ptr<CvBookNote> NoteLineViewController::editingNote() const
+{
+    const auto *card = dynamic_cast<const FootNoteView *>(editingFootNoteView());
+    return card ? card->bookNote() : nullptr;
+}
+
 void NoteLineViewController::setEditingFootNoteView(const std::shared_ptr<ui::View> &view)
 {
     QString oldId, newId;
@@ -153,8 +161,7 @@ void NoteLineViewController::openEditor(FootNoteView &card)
 {
     card.setFocus(false);
     const std::shared_ptr<CvBookNote> note = card.bookNote();
-    const std::shared_ptr<NoteLineHost> host = m_host.lock();
-    const bool editable = host && host->noteLineNoteEditable(*note);
+    const bool editable = NoteEditability::isEditable(note.get());
     const bool withoutSwitch = noSwitch(card);
 
     if (const auto pane = m_notebookPaneController.lock()) {
@@ -337,7 +344,7 @@ void NoteLineViewController::saveComment(FootNoteView &card)
     if (!note || !m_commentInputField)
         return;
     const std::shared_ptr<NoteLineHost> host = m_host.lock();
-    const bool editable = host && host->noteLineNoteEditable(*note);
+    const bool editable = NoteEditability::isEditable(note.get());
     const bool firstNotTitle = defaults().boolForKey(NoteEditView::kFirstCommentNotAsTitleKey);
     const ui::TextView &field = *m_commentInputField;
     const QString title = InlineComment::titleFrom(InlineComment::storedText(field.text()));
@@ -351,16 +358,14 @@ void NoteLineViewController::saveComment(FootNoteView &card)
     if (note->notetitle().isEmpty() && InlineComment::mayBeTitle(title) && editable && !firstNotTitle) {
         note->setNotetitle(title);
         note->setNote_date(fnd::Clock::now());
-        if (host)
-            host->raiseTaskNoteTitleCount();
+        CoachingCounters::raise(CoachingTask::NoteTitle);
     } else {
         QVariantList items = note->notes();
         items.append(InlineComment::commentItem(field.attributedText(), field.font(), field.textColor(),
             host ? host->noteLineAuthorOfEdit(*note) : QString()));
         note->setNotesAndUpdateMediaList(items);
         note->setNote_date(fnd::Clock::now());
-        if (host)
-            host->raiseTaskNoteCommentCount();
+        CoachingCounters::raise(CoachingTask::NoteComment);
     }
     if (note->qaPartCount() > 1)
         tool->checkStudyOfNote(note->noteid(), note->topicid());

@@ -38,17 +38,24 @@
 #include "reader/PDFPageView.h"
 #include "reader/PDFSearchQueryOperation.h"
 #include "reader/PdfExportJob.h"
+#include "reader/ReaderAudio.h"
+#include "reader/ReaderCloud.h"
 #include "reader/ReaderDocument.h"
-#include "reader/ReaderHost.h"
+#include "reader/ReaderNoteLineLink.h"
+#include "reader/ReaderNotebookPane.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
 #include "reader/ReaderTips.h"
+#include "reader/ReaderWorkspace.h"
 #include "reader/SelectionPanGesture.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcHosts, "vellorance.reader.hosts")
 
 const QByteArray kDelayResetLowMemMode = QByteArrayLiteral("delayResetLowMemMode");
 const QByteArray kFreeThumbImage = QByteArrayLiteral("freeThumbImage");
@@ -369,15 +376,15 @@ void BookViewController::QuickLookFromWindow(const fnd::Notification &notificati
 
 void BookViewController::ResignActive(const fnd::Notification &)
 {
-    ReaderHost *host = ReaderHost::current();
-    if (host && isActiveReader()) {
-        host->saveBookViewStatus();
-        if (CvModelTool::sharedInstance()->isHideHighlightsOfTopic(m_currTopicId))
-            host->hideHighlights(true, true);
+    if (isActiveReader()) {
+        if (m_hosts.workspace)
+            m_hosts.workspace->saveBookViewStatus();
+        if (m_hosts.notebookPane && CvModelTool::sharedInstance()->isHideHighlightsOfTopic(m_currTopicId))
+            m_hosts.notebookPane->hideHighlights(true, true);
     }
     dismissReference();
-    if (host && host->hasActionsPlayController())
-        host->stopAudioPlayer();
+    if (m_hosts.audio && m_hosts.audio->hasActionsPlayController())
+        m_hosts.audio->stopAudioPlayer();
     fnd::NotificationCenter::defaultCenter().post(notif::kSaveDatabase, static_cast<const void *>(this));
 }
 
@@ -409,15 +416,21 @@ ui::View *BookViewController::viewForZoomingInScrollView(ui::ScrollView *scrollV
     return nullptr;
 }
 
+void BookViewController::setHosts(const ReaderHosts &hosts)
+{
+    m_hosts = hosts;
+    if (const QStringList missing = hosts.missing(); !missing.isEmpty())
+        qCWarning(lcHosts) << "reader without hosts for:" << missing.join(QStringLiteral(", "));
+}
+
 bool BookViewController::isNoteEditable(const CvBookNote *note) const
 {
-    const ReaderHost *host = ReaderHost::current();
-    if (host && host->noteLineReviewMode() != 0)
+    if (m_hosts.noteLine && m_hosts.noteLine->noteLineReviewing())
         return false;
     if (!note || !m_currTopicIsForum || note->author().isEmpty())
         return true;
     // Nobody signed in: a discussion notebook's authored notes stay read-only.
-    const QString user = host ? host->currentCloudUser() : QString();
+    const QString user = m_hosts.cloud ? m_hosts.cloud->currentCloudUser() : QString();
     return !user.isEmpty() && note->author() == user;
 }
 

@@ -25,6 +25,7 @@
 #include "reader/NoteMenuItems.h"
 #include "reader/PDFPageScrollViewDelegate.h"
 #include "reader/PageLayout.h"
+#include "reader/ReaderHosts.h"
 #include "reader/SelectState.h"
 #include "reader/SelectionModel.h"
 
@@ -244,6 +245,10 @@ public:
     // the reader.
     std::shared_ptr<ReaderPane> readerPane() const { return m_readerPane.lock(); }
     void setReaderPane(std::weak_ptr<ReaderPane> pane) { m_readerPane = std::move(pane); }
+    // What the reader asks outside its folder, one host per concern, set by its owner; the
+    // concerns left without a host are logged.
+    const ReaderHosts &hosts() const { return m_hosts; }
+    void setHosts(const ReaderHosts &hosts);
     // The page containers' observer calls: in the paged layout each page zooms and scrolls by
     // itself; its zoom becomes the PDF zoom, its moves close the note badges and the book header
     // as the paging scroll view's do (see the scrolling block).
@@ -1091,6 +1096,7 @@ private:
     std::shared_ptr<HighlightViewController> m_highlightViewController;
     std::weak_ptr<ReaderPane> m_readerPane;
     std::unique_ptr<BookSearch> m_search;
+    ReaderHosts m_hosts;
     // Reading position.
     int m_currPage = 1;
     double m_currPagePercent = 0;

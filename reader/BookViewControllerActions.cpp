@@ -23,8 +23,9 @@
 #include "platform/uikit/View.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
-#include "reader/ReaderHost.h"
 #include "reader/ReaderNotifications.h"
+#include "reader/ReaderPopoverEditor.h"
+#include "reader/ReaderSpeech.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -129,14 +130,14 @@ void BookViewController::speechText(const QVariant &)
     }
     refreshPdfSelectionParams();
     const QString text = selectionText();
-    ReaderHost *host = ReaderHost::current();
-    if (!host)
+    ReaderSpeech *speech = m_hosts.speech;
+    if (!speech)
         return;
     // A short phrase tells little about its language: the text around it does.
     if (text.size() <= kMaxSampledSpeech && m_selection.pieces()->size() == 1)
-        host->playText(text, textAroundSelectionPiece());
+        speech->playText(text, textAroundSelectionPiece());
     else
-        host->playText(text);
+        speech->playText(text);
 }
 
 void BookViewController::dragDrop(const QVariant &sender)
@@ -168,27 +169,26 @@ void BookViewController::audioHighlight(const QVariant &sender)
         = m_selection.pieces() ? getContextPoint(*m_selection.pieces(), &atTop) : QPointF(-1, -1);
     highlight(sender);
     ui::PopupMenu::dismissShownMenu(false);
-    ReaderHost *host = ReaderHost::current();
-    if (!host || !focusNote())
+    ReaderPopoverEditor *editor = m_hosts.popoverEditor;
+    if (!editor || !focusNote())
         return;
     const QRectF anchor(point.x() - kRecorderAnchorHalf, point.y() - kRecorderAnchorHalf,
         2 * kRecorderAnchorHalf, 2 * kRecorderAnchorHalf);
-    host->audioHighlight(focusNote(), readerView(), anchor, -1);
+    editor->audioHighlight(focusNote(), readerView(), anchor, -1);
 }
 
 // ---- The focus note's contents ------------------------------------------------------------------
 
 void BookViewController::copyHighlight(const QVariant &)
 {
-    ReaderHost *host = ReaderHost::current();
-    if (host && focusNote())
-        host->copyHighlight(focusNote());
+    if (m_hosts.popoverEditor && focusNote())
+        m_hosts.popoverEditor->copyHighlight(focusNote());
 }
 
 void BookViewController::pasteHighlight(const QVariant &)
 {
-    if (ReaderHost *host = ReaderHost::current())
-        host->pasteHighlight(focusNote());
+    if (m_hosts.popoverEditor)
+        m_hosts.popoverEditor->pasteHighlight(focusNote());
 }
 
 void BookViewController::shareHighlight(const QVariant &sender)

@@ -10,6 +10,7 @@
 #include "reader/BookViewController.h"
 
 #include "base/MD5Additions.h"
+#include "base/views/CoachingCounters.h"
 #include "model/CvBook.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -28,7 +29,7 @@
 #include "platform/uikit/View.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
-#include "reader/ReaderHost.h"
+#include "reader/ReaderNotebookPane.h"
 #include "reader/ReaderPane.h"
 
 #include <QImage>
@@ -271,16 +272,15 @@ std::shared_ptr<CvBookNote> BookViewController::addBookmarkForCurrentPageFromWin
 
     tool->updateTopicMindlinks(m_currTopicId, note);
     if (fnd::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("corvane_insertafterfocus")))
-        if (ReaderHost *host = ReaderHost::current())
-            tool->insertNewNote(note, host->notebookVisibleFocusNote());
+        if (ReaderNotebookPane *notebook = m_hosts.notebookPane)
+            tool->insertNewNote(note, notebook->notebookVisibleFocusNote());
     edit.commit();
 
     if (!m_iCloudSyncChecked)
         fnd::DelayedCalls::perform(static_cast<const void *>(this), kDelayCheckiCloud, {}, kICloudCheckMs,
             [this] { delayCheckiCloudSyncing(); });
     setFocusNote(note, false);
-    if (ReaderHost *host = ReaderHost::current())
-        host->raiseTaskVelloranceCount();
+    CoachingCounters::raise(CoachingTask::PageNote);
     fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
         static_cast<const void *>(this), { { QStringLiteral("topicid"), m_currTopicId } });
     return note;

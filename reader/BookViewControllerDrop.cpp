@@ -5,6 +5,7 @@
 #include "reader/BookViewController.h"
 
 #include "base/MD5Additions.h"
+#include "base/views/CoachingCounters.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
@@ -17,7 +18,7 @@
 #include "platform/uikit/Image.h"
 #include "reader/ActiveReader.h"
 #include "reader/DropReader.h"
-#include "reader/ReaderHost.h"
+#include "reader/ReaderWorkspace.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -169,13 +170,13 @@ void finishNoteDrop(BookViewController &reader, const NotePtr &result, EditCommi
 }
 
 // The in-app browser's address as one more text comment, once.
-void addSourceAddress(QVariantList &comments, bool fromWeb, const QString &author)
+void addSourceAddress(
+    const ReaderWorkspace *workspace, QVariantList &comments, bool fromWeb, const QString &author)
 {
     if (!fromWeb
         || !fnd::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("corvane_dragsourceurl")))
         return;
-    const ReaderHost *host = ReaderHost::current();
-    const QString url = host ? host->webBrowserUrl() : QString();
+    const QString url = workspace ? workspace->webBrowserUrl() : QString();
     if (url.isEmpty())
         return;
     for (const QVariant &entry : comments) {
@@ -222,7 +223,6 @@ NotePtr addDraggedItems(BookViewController &reader, const DropReader::Result &dr
     const QVariantMap &info, NoteList &cut, NoteList &copied)
 {
     CvModelTool *tool = CvModelTool::sharedInstance();
-    ReaderHost *host = ReaderHost::current();
     const bool fromSelection = info.value(QStringLiteral("draggingFromSelection")).toBool();
     const bool fromWeb = info.value(QStringLiteral("draggingFromWeb")).toBool();
     const int linkType = info.value(QStringLiteral("draggingLinkType")).toInt();
@@ -241,8 +241,8 @@ NotePtr addDraggedItems(BookViewController &reader, const DropReader::Result &dr
                 continue;
             }
         }
-        if (fromSelection && host)
-            host->raiseTaskDragToNoteCount();
+        if (fromSelection)
+            CoachingCounters::raise(CoachingTask::DragToNote);
         EditCommit edit(QStringLiteral("DragToNote"),
             { { QStringLiteral("noteid"), target->noteid() },
                 { QStringLiteral("topicid"), target->topicid() } });
@@ -298,7 +298,7 @@ NotePtr addDraggedItems(BookViewController &reader, const DropReader::Result &dr
         } else {
             target->setNotetitle(titleFromText(item.text()));
         }
-        addSourceAddress(comments, fromWeb, author);
+        addSourceAddress(reader.hosts().workspace, comments, fromWeb, author);
         target->setNotesAndUpdateMediaList(comments);
         target->setNote_date(fnd::Clock::now());
         checkStudy(*target);

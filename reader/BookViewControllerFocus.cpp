@@ -7,6 +7,7 @@
 #include "reader/BookViewController.h"
 
 #include "base/media/MediaImages.h"
+#include "base/views/CoachingCounters.h"
 #include "drawing/CvContextMenu.h"
 #include "drawing/HighlightObject.h"
 #include "drawing/HighlightViewController.h"
@@ -29,7 +30,8 @@
 #include "reader/NoteSelectionList.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
-#include "reader/ReaderHost.h"
+#include "reader/ReaderAudio.h"
+#include "reader/ReaderNoteLineLink.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
 
@@ -96,8 +98,8 @@ void BookViewController::setPdfFocusNote(std::shared_ptr<CvBookNote> note)
     const void *self = static_cast<const void *>(this);
     if (note && note != old) {
         removeNullNote();
-        const ReaderHost *host = ReaderHost::current();
-        const std::shared_ptr<CvBookNote> editing = host ? host->noteLineEditingNote() : nullptr;
+        const std::shared_ptr<CvBookNote> editing
+            = m_hosts.noteLine ? m_hosts.noteLine->noteLineEditingNote() : nullptr;
         const std::shared_ptr<ReaderPane> pane = readerPane();
         if (pane && editing && editing->noteid() != note->noteid())
             pane->endNoteLineEditing();
@@ -229,8 +231,8 @@ void BookViewController::editHighlight(std::shared_ptr<CvBookNote> note)
 {
     if (!pdfHandle())
         return;
-    ReaderHost *host = ReaderHost::current();
-    const bool recording = host && host->recordingSketch();
+    ReaderAudio *audio = m_hosts.audio;
+    const bool recording = audio && audio->recordingSketch();
     if (recording)
         note.reset(); // strokes recorded with audio always make a new drawing
     closeHighlightEdit();
@@ -245,7 +247,7 @@ void BookViewController::editHighlight(std::shared_ptr<CvBookNote> note)
     if (recording) {
         editor->beginDelayLoading();
         const std::weak_ptr<HighlightViewController> weakEditor = editor;
-        const QVariantList actions = host->recordedDrawActionList();
+        const QVariantList actions = audio->recordedDrawActionList();
         fnd::DelayedCalls::perform(
             static_cast<const void *>(this), kEndReplay, {}, kReplayMs, [this, weakEditor, actions] {
                 const std::shared_ptr<HighlightViewController> shown = weakEditor.lock();
@@ -347,10 +349,10 @@ void BookViewController::closeHighlightEdit(const QVariant &)
     if (!pdfHandle())
         return;
     const void *self = static_cast<const void *>(this);
-    ReaderHost *host = ReaderHost::current();
+    ReaderAudio *audio = m_hosts.audio;
     // While recorded actions are replayed, closes in quick succession refresh the replay list once,
     // yet never more than 0.5 s after the first of them asked.
-    if (host && host->hasActionsPlayController()) {
+    if (audio && audio->hasActionsPlayController()) {
         fnd::DelayedCalls::cancel(self, kRefreshActionList, {});
         const QDateTime now = fnd::Clock::now();
         if (m_lastRequestActionRefreshDate.isValid()
@@ -370,8 +372,8 @@ void BookViewController::closeHighlightEdit(const QVariant &)
     bool changed = false;
     const QList<HighlightObject> objects
         = editor ? editor->fetchPaintNotes(&changed) : QList<HighlightObject>();
-    if (editor && host && host->recordingSketch()) {
-        host->appendDrawActionList(editor->drawActionList());
+    if (editor && audio && audio->recordingSketch()) {
+        audio->appendDrawActionList(editor->drawActionList());
         changed = false;
         fnd::DelayedCalls::cancel(self, kReopenHighlightView, {});
         fnd::DelayedCalls::perform(
@@ -451,8 +453,7 @@ bool BookViewController::storePagePaint(const HighlightObject &object, PDFPageVi
                 m_highlightViewController->setNote(note);
         }
     }
-    if (ReaderHost *host = ReaderHost::current())
-        host->raiseTaskHighlightSketchCount();
+    CoachingCounters::raise(CoachingTask::HighlightSketch);
 
     QVariantList drawings;
     const QVariantList hidden = page ? page->highlightsHide() : QVariantList();
@@ -543,7 +544,7 @@ void BookViewController::reopenHighlightView()
 
 void BookViewController::refreshActionList()
 {
-    if (ReaderHost *host = ReaderHost::current())
-        host->refreshAudioActionList();
+    if (m_hosts.audio)
+        m_hosts.audio->refreshAudioActionList();
     m_lastRequestActionRefreshDate = QDateTime();
 }

@@ -22,7 +22,7 @@
 #include "reader/LassoView.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
-#include "reader/ReaderHost.h"
+#include "reader/ReaderAudio.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
 #include "reader/SelectionPanGesture.h"
@@ -257,8 +257,8 @@ void BookViewController::tapOnPage(const QPointF &point)
             page->clearNoteOnBlurImage(*hit);
         const QStringList audios = hit->getAudioLst();
         if (!audios.isEmpty()) {
-            if (ReaderHost *host = ReaderHost::current())
-                host->playStopAudioList(audios, hit);
+            if (m_hosts.audio)
+                m_hosts.audio->playStopAudioList(audios, hit);
         }
         fnd::NotificationCenter::defaultCenter().post(notif::kFocusNoteInDigestView,
             static_cast<const void *>(this), { { QStringLiteral("note"), QVariant::fromValue(hit) } });

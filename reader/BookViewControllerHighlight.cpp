@@ -6,6 +6,7 @@
 // action; the reader cancels all of them when it closes its book or dies.
 #include "reader/BookViewController.h"
 
+#include "base/views/CoachingCounters.h"
 #include "model/CvBook.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -24,7 +25,8 @@
 #include "platform/uikit/Window.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
-#include "reader/ReaderHost.h"
+#include "reader/ReaderCloud.h"
+#include "reader/ReaderNotebookPane.h"
 #include "reader/ReaderPane.h"
 
 #include <QCoreApplication>
@@ -59,8 +61,7 @@ bool boolDefault(const char *key)
 void BookViewController::highlight(const QVariant &)
 {
     if (m_selection.pieces() && !m_selection.pieces()->isEmpty())
-        if (ReaderHost *host = ReaderHost::current())
-            host->raiseTaskPDFHighlightCount();
+        CoachingCounters::raise(CoachingTask::PDFHighlight);
     highlightInner();
     if (focusNote() && !boolDefault("corvane_nomenuonnewhighlight"))
         openNoteEditContextMenu(focusNote());
@@ -97,8 +98,7 @@ std::shared_ptr<CvBookNote> BookViewController::highlightWithRect(const QRectF &
     if (!pdfHandle() || pageNo < 1 || pageNo > imageCount())
         return nullptr;
     setPdfSelectionPieces({ SelectionPiece { pageNo, rect.normalized(), {}, {} } }, false);
-    if (ReaderHost *host = ReaderHost::current())
-        host->raiseTaskPDFHighlightCount();
+    CoachingCounters::raise(CoachingTask::PDFHighlight);
     highlightInner();
     scheduleHighlightFollowUps();
     return focusNote();
@@ -183,8 +183,8 @@ void BookViewController::highlightInner()
     initMindmapPosition(note);
     tool->updateTopicMindlinks(m_currTopicId, note);
     if (boolDefault("corvane_insertafterfocus"))
-        if (ReaderHost *host = ReaderHost::current())
-            tool->insertNewNote(note, host->notebookVisibleFocusNote());
+        if (ReaderNotebookPane *notebook = m_hosts.notebookPane)
+            tool->insertNewNote(note, notebook->notebookVisibleFocusNote());
 
     m_selection.clear();
     refreshSelection();
@@ -240,8 +240,9 @@ void BookViewController::scheduleHighlightFollowUps()
 {
     const void *self = static_cast<const void *>(this);
     if (!m_inHighlightFromSelection) {
-        ReaderHost *host = ReaderHost::current();
-        const std::shared_ptr<CvBookNote> paneFocus = host ? host->notebookVisibleFocusNote() : nullptr;
+        ReaderNotebookPane *notebook = m_hosts.notebookPane;
+        const std::shared_ptr<CvBookNote> paneFocus
+            = notebook ? notebook->notebookVisibleFocusNote() : nullptr;
         if (paneFocus && focusNote()) {
             const QList<std::shared_ptr<CvBookNote>> notes { focusNote(), paneFocus };
             fnd::DelayedCalls::perform(self, kDelayCheckMerge, {}, kMergeCheckMs,
@@ -258,10 +259,10 @@ void BookViewController::scheduleHighlightFollowUps()
 
 void BookViewController::initMindmapPosition(const std::shared_ptr<CvBookNote> &note)
 {
-    ReaderHost *host = ReaderHost::current();
-    if (!note || !host || studyDisplayMode() != StudyDisplayMode::SideBySide)
+    ReaderNotebookPane *notebook = m_hosts.notebookPane;
+    if (!note || !notebook || studyDisplayMode() != StudyDisplayMode::SideBySide)
         return;
-    const QRectF visible = host->noteMindMapVisibleRect();
+    const QRectF visible = notebook->noteMindMapVisibleRect();
     if (visible.isNull())
         return;
     note->setMindposByPoint(visible.center() + QPointF(-kMindmapLeft, kMindmapBelow));
@@ -323,9 +324,9 @@ void BookViewController::delayCheckiCloudSyncing()
     const std::shared_ptr<CvTopic> topic = CvModelTool::sharedInstance()->getTopicFromId(m_currTopicId);
     if (topic && topic->syncmode().toInt() == 1)
         return;
-    ReaderHost *host = ReaderHost::current();
-    if (host && host->iCloudAuthenticated())
-        host->iCloudSyncBook(m_currBook);
+    ReaderCloud *cloud = m_hosts.cloud;
+    if (cloud && cloud->iCloudAuthenticated())
+        cloud->iCloudSyncBook(m_currBook);
 }
 
 void BookViewController::delayAutoStartMarginEditing()

@@ -24,9 +24,9 @@
 #include "reader/AnchorHistory.h"
 #include "reader/CvUIBookScrollView.h"
 #include "reader/PDFPageView.h"
-#include "reader/ReaderHost.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
+#include "reader/ReaderWorkspace.h"
 
 #include <QCoreApplication>
 
@@ -205,8 +205,7 @@ void BookViewController::goForwardAnchorHistory(const fnd::Notification &)
 
 void BookViewController::showSwitchBookMessage()
 {
-    const ReaderHost *host = ReaderHost::current();
-    if (host && host->notePopupShown())
+    if (m_hosts.workspace && m_hosts.workspace->notePopupShown())
         return;
     ui::View *view = readerView();
     const QRectF frame = view ? view->convertRectTo(view->bounds(), nullptr) : QRectF();

@@ -16,9 +16,9 @@
 #include "reader/CvUIBookScrollView.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
-#include "reader/ReaderHost.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
+#include "reader/ReaderPopoverEditor.h"
 #include "reader/SelectionPanGesture.h"
 
 #include <QGuiApplication>
@@ -436,6 +436,6 @@ void BookViewController::refreshPanGestures() { }
 
 void BookViewController::layoutPopoverEditor()
 {
-    if (ReaderHost *host = ReaderHost::current())
-        host->layoutPopoverEditor();
+    if (m_hosts.popoverEditor)
+        m_hosts.popoverEditor->layoutPopoverEditor();
 }

@@ -6,6 +6,7 @@
 #include "reader/BookViewController.h"
 
 #include "base/InterfaceTheme.h"
+#include "base/views/CoachingCounters.h"
 #include "base/views/FlatUIKit.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -21,9 +22,11 @@
 #include "platform/uikit/Palette.h"
 #include "platform/uikit/PopupMenu.h"
 #include "reader/HighlightSwatchImages.h"
-#include "reader/ReaderHost.h"
+#include "reader/ReaderLanguage.h"
+#include "reader/ReaderNoteLineLink.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
+#include "reader/ReaderWorkspace.h"
 #include "reader/SelectionMenuText.h"
 
 #include <QCoreApplication>
@@ -183,8 +186,8 @@ bool BookViewController::performMenuAction(const QString &action, const QVariant
 
 bool BookViewController::canPerformAction(const QString &action, const QVariant &) const
 {
-    const ReaderHost *host = ReaderHost::current();
-    if (!pdfHandle() || (host && host->webBrowserShown()))
+    const ReaderNoteLineLink *noteLine = m_hosts.noteLine;
+    if (!pdfHandle() || (m_hosts.workspace && m_hosts.workspace->webBrowserShown()))
         return false;
     if (!m_selection.pieces())
         return action == QLatin1String("noteHighlight:") || action == QLatin1String("delHighlight:");
@@ -209,7 +212,7 @@ bool BookViewController::canPerformAction(const QString &action, const QVariant 
     if (action == QLatin1String("setTitleHighlight:")) {
         if (selectionText().isEmpty())
             return false;
-        if (host && host->noteLineEditingNote())
+        if (noteLine && noteLine->noteLineEditingNote())
             return true;
         const std::shared_ptr<CvBookNote> under = noteFromSelection();
         if (!isNoteEditable(under.get()))
@@ -250,8 +253,7 @@ void BookViewController::openContextualMenuAt(const QPointF &point, bool atTop)
                 ui::Image(image, image.devicePixelRatio() > 1 ? image.devicePixelRatio() : scale),
                 menuAction(action)));
     }
-    const ReaderHost *host = ReaderHost::current();
-    if (host && host->webBrowserShown())
+    if (m_hosts.workspace && m_hosts.workspace->webBrowserShown())
         goWiki({}, true);
     if (items.isEmpty())
         return;
@@ -282,8 +284,7 @@ bool BookViewController::showMenuAt(
 
 ui::View *BookViewController::menuAnchorView() const
 {
-    const ReaderHost *host = ReaderHost::current();
-    ui::View *workspace = host ? host->workspaceView() : nullptr;
+    ui::View *workspace = m_hosts.workspace ? m_hosts.workspace->workspaceView() : nullptr;
     return workspace && workspace->window() ? workspace : readerView();
 }
 
@@ -344,10 +345,10 @@ void BookViewController::goWiki(const QVariant &, bool update)
     if (text.size() <= SelectionMenuText::kShortLookUp && pdfHandle() && m_selection.pieces()
         && m_selection.pieces()->size() == 1)
         analysed = textAroundSelectionPiece();
-    const ReaderHost *host = ReaderHost::current();
-    QString language = host ? host->bestLanguage(analysed) : QString();
+    const ReaderLanguage *guess = m_hosts.language;
+    QString language = guess ? guess->bestLanguage(analysed) : QString();
     if (language.isEmpty())
-        language = host ? host->preferredLanguage() : ReaderHost::systemLanguage();
+        language = guess ? guess->preferredLanguage() : ReaderLanguage::systemLanguage();
     language = SelectionMenuText::languageFamily(language);
 
     fnd::NotificationCenter &centre = fnd::NotificationCenter::defaultCenter();
@@ -389,8 +390,7 @@ void BookViewController::setTitleHighlight(const QVariant &)
 {
     if (!m_selection.pieces() || m_selection.pieces()->isEmpty())
         return;
-    const ReaderHost *host = ReaderHost::current();
-    std::shared_ptr<CvBookNote> note = host ? host->noteLineEditingNote() : nullptr;
+    std::shared_ptr<CvBookNote> note = m_hosts.noteLine ? m_hosts.noteLine->noteLineEditingNote() : nullptr;
     if (!note)
         note = noteFromSelection();
     if (!note)
@@ -409,8 +409,7 @@ void BookViewController::setNoteTitle(const QString &text, const std::shared_ptr
     if (title == old || (old.isEmpty() && title.isEmpty()))
         return;
     if (old.isEmpty())
-        if (ReaderHost *host = ReaderHost::current())
-            host->raiseTaskNoteTitleCount();
+        CoachingCounters::raise(CoachingTask::NoteTitle);
 
     const QString noteid = note->noteid();
     const QString topicid = note->topicid();
@@ -464,9 +463,9 @@ void BookViewController::emphasizeInNote(
 
 void BookViewController::setCommentHighlight(const QVariant &)
 {
-    ReaderHost *host = ReaderHost::current();
-    if (!host || !host->noteLineEditingNote() || !pdfHandle() || !m_selection.pieces())
+    ReaderNoteLineLink *noteLine = m_hosts.noteLine;
+    if (!noteLine || !noteLine->noteLineEditingNote() || !pdfHandle() || !m_selection.pieces())
         return;
     PdfObjCAPI api(pdfHandle());
-    host->appendToNoteLineComment(api.copySelToText(*m_selection.pieces(), true));
+    noteLine->appendToNoteLineComment(api.copySelToText(*m_selection.pieces(), true));
 }

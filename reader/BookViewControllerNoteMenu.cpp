@@ -25,9 +25,9 @@
 #include "reader/HighlightSwatchImages.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
-#include "reader/ReaderHost.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
+#include "reader/ReaderWorkspace.h"
 
 #include <QCoreApplication>
 
@@ -104,8 +104,7 @@ void BookViewController::openNoteEditContextMenu(std::shared_ptr<CvBookNote> not
     const QDateTime now = fnd::Clock::now();
     if (m_lastShowQBMenu.isValid() && m_lastShowQBMenu.msecsTo(now) < kNoteMenuInterval)
         return;
-    const ReaderHost *host = ReaderHost::current();
-    if (!host || !host->notePopupShown())
+    if (!m_hosts.workspace || !m_hosts.workspace->notePopupShown())
         showMenuAt(menu, point, atTop);
     m_lastShowQBMenu = now;
 }
@@ -114,8 +113,7 @@ QList<NoteMenuItems::Item> BookViewController::noteMenuItems(const std::shared_p
 {
     if (!note)
         return {};
-    const ReaderHost *host = ReaderHost::current();
-    ui::View *workspace = host ? host->workspaceView() : nullptr;
+    ui::View *workspace = m_hosts.workspace ? m_hosts.workspace->workspaceView() : nullptr;
     NoteMenuItems::Conditions c;
     c.hasPicture = !note->highlight_pic().isEmpty();
     c.hasText = !note->highlight_text().isEmpty();
@@ -156,7 +154,7 @@ std::shared_ptr<ui::PopupMenu> BookViewController::createMenuForNote(const std::
     }
     auto menu = std::make_shared<ui::PopupMenu>(items);
     menu->setMenuTag(this);
-    if (const ReaderHost *host = ReaderHost::current(); host && host->webBrowserShown())
+    if (m_hosts.workspace && m_hosts.workspace->webBrowserShown())
         goWiki({}, true);
     return menu;
 }
@@ -312,11 +310,11 @@ void BookViewController::penHighlight(const std::optional<QPointF> &point)
 
 QRectF BookViewController::lastContextMenuRectInRoot() const
 {
-    const ReaderHost *host = ReaderHost::current();
     ui::View *anchor = menuAnchorView();
     if (!anchor)
         return m_lastContextMenuRect;
-    return anchor->convertRectTo(m_lastContextMenuRect, host ? host->rootView() : nullptr);
+    return anchor->convertRectTo(
+        m_lastContextMenuRect, m_hosts.workspace ? m_hosts.workspace->rootView() : nullptr);
 }
 
 void BookViewController::editHashtags(const QVariant &sender)
@@ -340,11 +338,11 @@ void BookViewController::goPalette(const QVariant &)
     const std::shared_ptr<CvBookNote> note = focusNote();
     if (!note)
         return;
-    const ReaderHost *host = ReaderHost::current();
+    ui::View *root = m_hosts.workspace ? m_hosts.workspace->rootView() : nullptr;
     post(this, notif::kChangeNoteColor,
         { { QStringLiteral("rect"), lastContextMenuRectInRoot() },
             { QStringLiteral("notes"), QVariantList { noteValue(note) } },
-            { QStringLiteral("view"), viewValue(host ? host->rootView() : nullptr) } });
+            { QStringLiteral("view"), viewValue(root) } });
 }
 
 void BookViewController::forumHighlight(const QVariant &)

@@ -42,7 +42,7 @@
 #include "reader/HighlightPanGesture.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/ReaderDocument.h"
-#include "reader/ReaderHost.h"
+#include "reader/ReaderLibrary.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
 #include "reader/ReaderTips.h"
@@ -572,8 +572,8 @@ void BookViewController::showOpenFailureAlert(const char *key, const QString &fi
 
 void BookViewController::leaveUnopenedBook()
 {
-    if (ReaderHost *host = ReaderHost::current())
-        host->goRootHome();
+    if (m_hosts.library)
+        m_hosts.library->goRootHome();
 }
 
 void BookViewController::pdfPageChanged(int page)

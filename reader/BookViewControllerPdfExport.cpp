@@ -20,6 +20,8 @@ public:
     {
     }
     std::shared_ptr<ReaderPane> pane() const override { return m_reader.readerPane(); }
+    NotebookExportPages *notebookPages() const override { return m_reader.m_hosts.notebookPages; }
+    ReaderLibrary *library() const override { return m_reader.m_hosts.library; }
     ui::View *view() const override { return m_reader.isViewLoaded() ? m_reader.view() : nullptr; }
     const void *sender() const override { return static_cast<const void *>(&m_reader); }
     QString topicId() const override { return m_reader.m_currTopicId; }

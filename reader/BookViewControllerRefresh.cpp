@@ -17,7 +17,6 @@
 #include "platform/uikit/ProgressHud.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
-#include "reader/ReaderHost.h"
 #include "reader/ReaderPane.h"
 
 #include <QSet>

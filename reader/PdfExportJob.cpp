@@ -25,9 +25,10 @@
 #include "platform/uikit/View.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "reader/CGPdfView.h"
+#include "reader/NotebookExportPages.h"
 #include "reader/PDFPageView.h"
 #include "reader/PDFSelView.h"
-#include "reader/ReaderHost.h"
+#include "reader/ReaderLibrary.h"
 #include "reader/ReaderPane.h"
 
 #include <QCoreApplication>
@@ -292,9 +293,9 @@ void PdfExportJob::setUp(int renderMode)
 
 void PdfExportJob::drawNotebookPages(int renderMode)
 {
-    ReaderHost *host = ReaderHost::current();
+    NotebookExportPages *pages = m_reader->notebookPages();
     const auto pane = m_reader->pane();
-    if (!host || !m_output)
+    if (!pages || !m_output)
         return;
     const QVariantMap options = notebookOptions(renderMode);
     ui::View *paneView = pane ? pane->paneView() : nullptr;
@@ -303,11 +304,11 @@ void PdfExportJob::drawNotebookPages(int renderMode)
     const QString topicId = m_reader->topicId();
     const QSizeF pageSize = paneView ? paneView->bounds().size() : QSizeF();
     if (option(options, "ExportMindMap"))
-        host->renderNotebookPdfPages(
-            ReaderHost::NotebookPages::MindMap, paneView, book, topicId, *m_output, pageSize);
+        pages->renderNotebookPdfPages(
+            NotebookExportPages::Kind::MindMap, paneView, book, topicId, *m_output, pageSize);
     if (option(options, "ExportOutline"))
-        host->renderNotebookPdfPages(
-            ReaderHost::NotebookPages::Outline, paneView, book, topicId, *m_output, pageSize);
+        pages->renderNotebookPdfPages(
+            NotebookExportPages::Kind::Outline, paneView, book, topicId, *m_output, pageSize);
 }
 
 // ---- The steps -----------------------------------------------------------------------------------
@@ -560,9 +561,9 @@ void PdfExportJob::saveIntoLibrary(const QString &previewName)
     }
     QFile::remove(target + QStringLiteral(".md5"));
     const QString bookmd5 = BookFileMD5(target);
-    ReaderHost *host = ReaderHost::current();
-    if (!host || bookmd5.isEmpty())
+    ReaderLibrary *library = m_reader->library();
+    if (!library || bookmd5.isEmpty())
         return;
-    host->goRootHome();
-    host->delayOpenBook({ { QStringLiteral("bookmd5"), bookmd5 }, { QStringLiteral("clearhis"), false } });
+    library->goRootHome();
+    library->delayOpenBook(bookmd5, false);
 }

@@ -15,6 +15,8 @@
 
 class CvBook;
 class PDFPageView;
+class NotebookExportPages;
+class ReaderLibrary;
 class ReaderPane;
 
 namespace pdfkit {
@@ -37,6 +39,10 @@ public:
         // The pane around the reader (null outside one): its bounds become the output page, its
         // bars and note line are hidden while a run draws.
         virtual std::shared_ptr<ReaderPane> pane() const = 0;
+        // The reader's hosts for the notebook's own pages and for the library a saved preview
+        // opens in (null: none, and the run adds no notebook pages or opens nothing).
+        virtual NotebookExportPages *notebookPages() const = 0;
+        virtual ReaderLibrary *library() const = 0;
         // The reader's own view (null before it loads); its background is clear while a page is
         // drawn, as the pane's is.
         virtual ui::View *view() const = 0;

@@ -59,7 +59,7 @@ public:
     virtual void pencilHighlight() { }
     virtual void doneDraw() { }
     // ---- What the reader's focus notes and new highlights ask of the note line -----------------
-    // Ends the note line's inline editing of a card (ReaderHost::noteLineEditingNote names it).
+    // Ends the note line's inline editing of a card (ReaderNoteLineLink::noteLineEditingNote names it).
     virtual void endNoteLineEditing() { }
     // The note line starts editing the card of a note just made (only while it shows).
     virtual void checkNewNoteEditing(const std::shared_ptr<CvBookNote> &note) { (void)note; }

@@ -3,6 +3,7 @@
 
 #include "base/AppServices.h"
 #include "base/InterfaceTheme.h"
+#include "base/views/CoachingCounters.h"
 #include "base/views/FlatUIKit.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/uikit/Autoresizing.h"
@@ -15,7 +16,6 @@
 #include "platform/uikit/NavigationItem.h"
 #include "platform/uikit/View.h"
 #include "platform/uikit/ViewController.h"
-#include "reader/ReaderHost.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -169,8 +169,7 @@ void ReaderTips::cancelWaiting()
 void ReaderTips::show(Sheet kind)
 {
     const TipSheet &sheet = sheetOf(kind);
-    if (ReaderHost *host = ReaderHost::current())
-        host->showCoachMark(QLatin1String(sheet.coachMark));
+    CoachingCounters::coachMarkShown(QLatin1String(sheet.coachMark));
     auto content = std::make_shared<ui::ViewController>();
     auto navigation = std::make_shared<ui::NavigationController>(content);
     // The navigation controller takes the sheet's size before the pictures come: it lays its

@@ -7,7 +7,6 @@
 #include "base/views/CvPaneSwichButton.h"
 #include "base/views/FlatUIKit.h"
 #include "base/views/StudyWorkspaceState.h"
-#include "guides/CvCoachTaskManager.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
@@ -55,6 +54,7 @@ CvUIDetailViewController::CvUIDetailViewController()
     , m_toolBar(std::make_shared<CvUIToolBar>())
     , m_browseBar(std::make_shared<CvUIBrowseBar>())
 {
+    NoteEditability::setCurrent(this);
     m_queue->setMaxConcurrentOperationCount(1);
     m_searchQueue->setMaxConcurrentOperationCount(1);
     m_toolBar->setActions({ [this] { sliderChanged(); }, [this] { touchUp(); },
@@ -82,6 +82,7 @@ void CvUIDetailViewController::setBookViewController(std::shared_ptr<BookViewCon
     ActiveReader::setReader(m_bookViewController);
     if (!m_bookViewController)
         return;
+    m_bookViewController->setHosts(readerHosts());
     m_bookViewController->setSearchQueue(m_searchQueue);
     m_bookViewController->setToolBarControls(
         m_toolBar->slider(), m_toolBar->sliderLabel(), m_toolBar->progressView(), m_toolBar->progressInfo());
@@ -272,6 +273,8 @@ BookViewController *CvUIDetailViewController::bookViewControllerWithView(ui::Vie
 // steps still queued to the main thread hold their operation, not the pane.
 CvUIDetailViewController::~CvUIDetailViewController()
 {
+    if (NoteEditability::current() == this)
+        NoteEditability::setCurrent(nullptr);
     fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
     m_searchQueue->cancelAllOperations();
 }
@@ -525,9 +528,39 @@ bool CvUIDetailViewController::noteLineDrawingMode() const
     return m_bookViewController && (m_bookViewController->highlightMode() & 4);
 }
 
-bool CvUIDetailViewController::noteLineNoteEditable(const CvBookNote &note) const
+bool CvUIDetailViewController::isNoteEditable(const CvBookNote *note) const
 {
-    return m_bookViewController && m_bookViewController->isNoteEditable(&note);
+    return m_bookViewController && m_bookViewController->isNoteEditable(note);
+}
+
+void CvUIDetailViewController::setReaderHosts(const ReaderHosts &hosts)
+{
+    m_readerHosts = hosts;
+    if (m_bookViewController)
+        m_bookViewController->setHosts(readerHosts());
+}
+
+ReaderHosts CvUIDetailViewController::readerHosts() const
+{
+    ReaderHosts hosts = m_readerHosts;
+    hosts.noteLine = const_cast<CvUIDetailViewController *>(this);
+    return hosts;
+}
+
+bool CvUIDetailViewController::noteLineReviewing() const
+{
+    return fNoteLineController && fNoteLineController->reviewMode() != 0;
+}
+
+std::shared_ptr<CvBookNote> CvUIDetailViewController::noteLineEditingNote() const
+{
+    return fNoteLineController ? fNoteLineController->editingNote() : nullptr;
+}
+
+void CvUIDetailViewController::appendToNoteLineComment(const QString &text)
+{
+    if (fNoteLineController)
+        fNoteLineController->appendTypedText(text);
 }
 
 QString CvUIDetailViewController::noteLineCurrTopicId() const
@@ -556,18 +589,6 @@ void CvUIDetailViewController::noteLineDropEmptyFocusNote()
 {
     if (m_bookViewController && m_bookViewController->removeNullNote())
         m_bookViewController->setPdfFocusNote(nullptr);
-}
-
-void CvUIDetailViewController::raiseTaskNoteTitleCount()
-{
-    CvCoachTaskManager &coach = CvCoachTaskManager::sharedInstance();
-    coach.setTaskNoteTitleCount(coach.taskNoteTitleCount() + 1);
-}
-
-void CvUIDetailViewController::raiseTaskNoteCommentCount()
-{
-    CvCoachTaskManager &coach = CvCoachTaskManager::sharedInstance();
-    coach.setTaskNoteCommentCount(coach.taskNoteCommentCount() + 1);
 }
 
 std::shared_ptr<CvBookNote> CvUIDetailViewController::noteLineAddPageNote(const QPointF &windowPoint)
@@ -618,13 +639,14 @@ bool CvUIDetailViewController::summaryShown() const
 
 void CvUIDetailViewController::observeBrowsing()
 {
+    // The buttons step the pane's own reader; no other reader is asked.
     m_browseBar->setActions({ [this] {
-                                 fnd::NotificationCenter::defaultCenter().post(
-                                     notif::kGoBackAnchorHistory, static_cast<const void *>(this));
+                                 if (m_bookViewController)
+                                     m_bookViewController->goBackAnchorHistory({});
                              },
         [this] {
-            fnd::NotificationCenter::defaultCenter().post(
-                notif::kGoForwardAnchorHistory, static_cast<const void *>(this));
+            if (m_bookViewController)
+                m_bookViewController->goForwardAnchorHistory({});
         },
         [this](const QString &text) { searchBarSearchButtonClicked(text); },
         [this](const QVariantMap &hit) { searchResultPicked(hit); }, [this] { bookmark0(); },

@@ -2,11 +2,15 @@
 // The reader pane of the study workspace: up to three document readers, the note line and the
 // long-lived controllers the launch hands it. The operations whose parts are not built yet (the
 // study display mode, the drawing palette, rotation, choosing a notebook over a rectangle, several
-// documents side by side) record their calls (CallTrace) and change nothing.
+// documents side by side) record their calls (CallTrace) and change nothing. While it lives it
+// answers whether a note may be edited (NoteEditability).
 // Thread contract: main thread only.
+#include "base/views/NoteEditability.h"
 #include "notes/NoteLineHost.h"
 #include "platform/uikit/ViewController.h"
 #include "reader/BookLocation.h"
+#include "reader/ReaderHosts.h"
+#include "reader/ReaderNoteLineLink.h"
 #include "reader/ReaderPane.h"
 #include "study/CvUIDetailViewControllerStyle.h"
 
@@ -41,7 +45,11 @@ namespace ui {
 class Popover;
 }
 
-class CvUIDetailViewController : public ui::ViewController, public ReaderPane, public NoteLineHost
+class CvUIDetailViewController : public ui::ViewController,
+                                 public ReaderPane,
+                                 public NoteLineHost,
+                                 public NoteEditability,
+                                 public ReaderNoteLineLink
 {
 public:
     CvUIDetailViewController();
@@ -52,6 +60,10 @@ public:
     // Stand-in state: the reader of an open document. It becomes the active reader, learns its pane
     // and gets the pane's search queue.
     void setBookViewController(std::shared_ptr<BookViewController> reader);
+    // What the pane's readers ask outside their folder, given by the application; the pane answers
+    // the note line's part itself (it owns the note line) and sets them on every reader it takes.
+    void setReaderHosts(const ReaderHosts &hosts);
+    ReaderHosts readerHosts() const;
     // The reader (of up to three) whose view contains `view`, or null.
     BookViewController *bookViewControllerWithView(ui::View *view) const;
     // Opens `bookmd5` (short or long identity) in notebook `topicid` in the pane's reader (made on
@@ -171,7 +183,6 @@ public:
     bool noteLineSyncMode() const override;
     int noteLineNotemode() const override { return m_notemode; }
     bool noteLineDrawingMode() const override;
-    bool noteLineNoteEditable(const CvBookNote &note) const override;
     QString noteLineCurrTopicId() const override;
     QString noteLineAuthorOfEdit(const CvBookNote &note) const override;
     void noteLineRefreshNow() override;
@@ -181,10 +192,15 @@ public:
     {
         return suggestionController;
     }
-    void raiseTaskNoteTitleCount() override;
-    void raiseTaskNoteCommentCount() override;
     void noteLineToggleBar() override { toggleBar(); }
     std::shared_ptr<CvBookNote> noteLineAddPageNote(const QPointF &windowPoint) override;
+    // NoteEditability: the active reader's rule; with no reader nothing is editable. The newest
+    // pane answers while it lives.
+    bool isNoteEditable(const CvBookNote *note) const override;
+    // ReaderNoteLineLink: the pane's own note line answers its readers.
+    bool noteLineReviewing() const override;
+    std::shared_ptr<CvBookNote> noteLineEditingNote() const override;
+    void appendToNoteLineComment(const QString &text) override;
 
     // ---- Contents (stand-in: a tool bar button opens a popover with the contents table) -------
     // fSkUIView's fSummaryTableView, shown in a popover at the tool bar's contents button (outside
@@ -268,6 +284,7 @@ private:
 
     const CvUIDetailViewControllerStyle m_style;
     std::shared_ptr<BookViewController> m_bookViewController;
+    ReaderHosts m_readerHosts;
     int m_notemode = 0;
     bool m_applePencilMode = false;
     QHash<QString, BookLocation> m_handoffBookLocationMap;

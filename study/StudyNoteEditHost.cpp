@@ -69,13 +69,6 @@ qreal StudyNoteEditHost::rootViewWidth() const
     return view->bounds().width();
 }
 
-bool StudyNoteEditHost::isNoteEditable(const CvBookNote *note) const
-{
-    const auto &pane = m_workspace.detailController;
-    const std::shared_ptr<BookViewController> reader = pane ? pane->fBookViewController() : nullptr;
-    return reader && reader->isNoteEditable(note);
-}
-
 bool StudyNoteEditHost::readerForumMode() const
 {
     const auto &pane = m_workspace.detailController;

@@ -18,7 +18,6 @@ public:
     qreal studyNavigationBarHeight() const override { return 0; }
     QVariantMap userGroupMap() const override { return {}; }
     qreal rootViewWidth() const override;
-    bool isNoteEditable(const CvBookNote *note) const override;
     bool readerForumMode() const override;
     void showReaderBars() override;
     void closeReaderEditors() override;

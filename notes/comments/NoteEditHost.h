@@ -1,10 +1,10 @@
 #pragma once
 // What the card editor and its opening ask of the study workspace and its reader pane, which this
 // folder cannot include (the display mode it asks of StudyWorkspaceState): the workspace's
-// navigation bar and participants, the root's width, and of the active reader whether notes may be
-// edited, its forum mode, its bars, its own editors and its note line refresh. The workspace
-// installs itself (setCurrent); tests install a fake. Without a host the editor answers as if no
-// document were open: nothing is editable and nothing else is asked.
+// navigation bar and participants, the root's width, and of the active reader its forum mode, its
+// bars, its own editors and its note line refresh (whether a note may be edited it asks of
+// NoteEditability). The workspace installs itself (setCurrent); tests install a fake. Without a
+// host the editor answers as if no document were open: nothing else is asked.
 // Thread contract: main thread only.
 #include <QList>
 #include <QStringList>
@@ -33,8 +33,6 @@ public:
     // The width of the root view controller's view.
     virtual qreal rootViewWidth() const = 0;
 
-    // The active reader: whether a note (null: notes in general) may be edited.
-    virtual bool isNoteEditable(const CvBookNote *note) const = 0;
     // The active reader shows the notebook's discussion.
     virtual bool readerForumMode() const = 0;
     // The reader pane shows its bars.

@@ -9,6 +9,8 @@
 #include "app/RootBookOpening.h"
 #include "app/RovudozevAppDelegate.h"
 #include "base/BookIdentity.h"
+#include "base/views/CoachingCounters.h"
+#include "guides/CvCoachTaskManager.h"
 #include "model/AppStoreServices.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBookNote.h"
@@ -30,7 +32,12 @@
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/View.h"
 #include "reader/BookViewController.h"
-#include "reader/ReaderHost.h"
+#include "reader/ReaderAudio.h"
+#include "reader/ReaderCloud.h"
+#include "reader/ReaderHosts.h"
+#include "reader/ReaderNoteLineLink.h"
+#include "reader/ReaderNotebookPane.h"
+#include "reader/ReaderPopoverEditor.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "support/CallRecorder.h"
@@ -372,7 +379,7 @@ TEST(DelegateServices, TheNoteMarginFollowsTheDocumentsShareOfTheWorkspace)
 
 // The readers reach the workspace, the note line, the notebook pane, the cloud user and the notes'
 // shared tools through the host the delegate installs for its life.
-TEST(DelegateServices, TheReadersAskThePanesAroundThemThroughTheInstalledHost)
+TEST(DelegateServices, TheReadersAskThePanesAroundThemThroughTheHostsTheirPaneGives)
 {
     struct SignedInCloud : iCloudSyncManager
     {
@@ -384,26 +391,30 @@ TEST(DelegateServices, TheReadersAskThePanesAroundThemThroughTheInstalledHost)
             [] { return std::make_unique<DropboxSyncManager>(); },
             [] { return std::make_unique<SignedInCloud>(); } });
         app.launch();
-        ReaderHost *host = ReaderHost::current();
-        ASSERT_NE(host, nullptr);
         RovudozevAppDelegate *touch = app.delegate.rovudozevApp();
+        const ReaderHosts hosts = touch->readerController()->readerHosts();
+        ASSERT_EQ(hosts.missing(), QStringList()) << "every concern is answered";
         StudyWorkspaceState *workspace = StudyWorkspaceState::current();
         ASSERT_EQ(workspace, touch->ridovezuzeController()) << "the launched workspace is the one asked";
         EXPECT_EQ(workspace->displayMode(), StudyDisplayMode::DocumentOnly)
             << "the workspace starts with the document alone";
-        EXPECT_EQ(host->noteLineReviewMode(), 0);
+        EXPECT_FALSE(hosts.noteLine->noteLineReviewing());
         touch->readerController()->fNoteLineController->setReviewMode(true);
-        EXPECT_NE(host->noteLineReviewMode(), 0);
-        EXPECT_EQ(host->currentCloudUser(), "ada");
-        EXPECT_FALSE(host->hasActionsPlayController());
+        EXPECT_TRUE(hosts.noteLine->noteLineReviewing());
+        EXPECT_EQ(hosts.cloud->currentCloudUser(), "ada");
+        EXPECT_FALSE(hosts.audio->hasActionsPlayController());
+        const int titles = CvCoachTaskManager::sharedInstance().taskNoteTitleCount();
+        CoachingCounters::raise(CoachingTask::NoteTitle);
+        EXPECT_EQ(CvCoachTaskManager::sharedInstance().taskNoteTitleCount(), titles + 1)
+            << "the guide's counters are installed";
 
         CvAudioPlayer &player = CvAudioPlayer::sharedInstance();
         player.playStopAudioList({ QStringLiteral("no-such-sound") }, nullptr);
         ASSERT_FALSE(player.audioLst().isEmpty());
         vltest::CallRecorder calls;
-        host->hideHighlights(true, false);
-        host->stopAudioPlayer();
-        host->layoutPopoverEditor();
+        hosts.notebookPane->hideHighlights(true, false);
+        hosts.audio->stopAudioPlayer();
+        hosts.popoverEditor->layoutPopoverEditor();
         EXPECT_TRUE(player.audioLst().isEmpty()) << "the player stopped and dropped its list";
         EXPECT_TRUE(player.currentPlay().isEmpty());
         EXPECT_EQ(calls.names(),
@@ -412,7 +423,7 @@ TEST(DelegateServices, TheReadersAskThePanesAroundThemThroughTheInstalledHost)
         EXPECT_EQ(calls.last("NoteSearchViewController::hideHighlights:refresh:"),
             (QVariantMap { { "hide", true }, { "refresh", false } }));
     }
-    EXPECT_EQ(ReaderHost::current(), nullptr) << "no host outlives the delegate";
+    EXPECT_EQ(CoachingCounters::current(), nullptr) << "no counters outlive the delegate";
 }
 
 TEST(DelegateServices, IdleTimeIsReadFromAnyThread)

@@ -29,7 +29,6 @@ public:
     qreal studyNavigationBarHeight() const override { return navH; }
     QVariantMap userGroupMap() const override { return group; }
     qreal rootViewWidth() const override { return rootWidth; }
-    bool isNoteEditable(const CvBookNote *) const override { return editable; }
     bool readerForumMode() const override { return forum; }
     void showReaderBars() override { calls << "showReaderBars"; }
     void closeReaderEditors() override { calls << "closeReaderEditors"; }
@@ -41,7 +40,6 @@ public:
     qreal navH = 0;
     QVariantMap group;
     qreal rootWidth = 1124;
-    bool editable = true;
     bool forum = false;
     QStringList topics;
     QStringList calls;

@@ -17,6 +17,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/Context.h"
 #include "platform/store/Record.h"
+#include "support/FakeCoachingCounters.h"
+#include "support/FakeNoteEditability.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -35,7 +37,6 @@ public:
     bool noteLineSyncMode() const override { return sync; }
     int noteLineNotemode() const override { return notemode; }
     bool noteLineDrawingMode() const override { return drawing; }
-    bool noteLineNoteEditable(const CvBookNote &) const override { return editable; }
     QString noteLineCurrTopicId() const override { return topicId; }
     QString noteLineAuthorOfEdit(const CvBookNote &) const override { return author; }
     void noteLineRefreshNow() override { ++refreshes; }
@@ -45,8 +46,6 @@ public:
     {
         return suggestions;
     }
-    void raiseTaskNoteTitleCount() override { ++titleCount; }
-    void raiseTaskNoteCommentCount() override { ++commentCount; }
     void noteLineToggleBar() override { ++barToggles; }
     std::shared_ptr<CvBookNote> noteLineAddPageNote(const QPointF &windowPoint) override
     {
@@ -55,15 +54,12 @@ public:
     }
 
     ui::View *reader = nullptr;
-    bool editable = true;
     QString topicId;
     QString author;
     int refreshes = 0;
     QList<double> asyncRefreshes;
     int focusDrops = 0;
     std::shared_ptr<CvInputSuggestionController> suggestions;
-    int titleCount = 0;
-    int commentCount = 0;
     int barToggles = 0;
     QList<QPointF> pageNoteAsks; // window points the column asked a page note at
     QString focusId;
@@ -103,6 +99,10 @@ class NoteLineTest : public modeltest::StoreTest
 {
 protected:
     static constexpr qreal kHeight = 1000;
+
+    // Whether notes may be edited, and the coaching counters the column raises.
+    FakeNoteEditability editability;
+    FakeCoachingCounters coaching;
 
     void SetUp() override
     {

@@ -112,7 +112,7 @@ TEST_F(NoteEditCommandsTest, TheMoreMenuListsItsItemsByEditabilityExcerptMergesA
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        editHost.editable = c.editable;
+        editability.editable = c.editable;
         ui::Pasteboard *board = ui::Pasteboard::generalPasteboard();
         switch (c.board) {
         case Board::Empty:

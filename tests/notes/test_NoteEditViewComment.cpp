@@ -43,7 +43,7 @@ TEST_F(NoteEditTest, AddTitleEditsTheTitleHalfASecondAfterTheLastRequestOnEditab
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.why);
-        editHost.editable = c.editable;
+        editability.editable = c.editable;
         int now = 0;
         for (int at : c.requestsAtMs) {
             fnd::Clock::advance(at - now);

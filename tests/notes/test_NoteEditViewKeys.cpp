@@ -345,7 +345,7 @@ TEST_F(NoteEditKeysTest, DropsAreTakenInsideAnEditableEditorWithAShownNote)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        editHost.editable = c.editable;
+        editability.editable = c.editable;
         const QVariantMap info { { ui::DragInfo::kLocation, c.at } };
         EXPECT_EQ(e.checkDragging(info) == &e, c.taken);
     }

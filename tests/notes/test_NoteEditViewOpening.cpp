@@ -198,7 +198,7 @@ TEST_F(NoteEditTest, EditCommandsReachTheOpenEditorHalfASecondLater)
 
     post(notif::kCancelEditNote);
     post(notif::kPopupEditNote, {});
-    editHost.editable = false;
+    editability.editable = false;
     post(notif::kNoteEditCommand, { { "command", "EditAddText" }, { "nodelay", true } });
     fnd::Clock::advance(0);
     EXPECT_FALSE(line->noteEditView()->autoCloseMode()) << "notes that may not be edited get no text";

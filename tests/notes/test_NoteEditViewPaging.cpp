@@ -225,7 +225,7 @@ TEST_F(NoteEditPagingTest, TheToolbarFollowsWhetherTheCardMayBeEdited)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        editHost.editable = c.editable;
+        editability.editable = c.editable;
         editHost.forum = c.forum;
         line->setReviewMode(c.review);
         NoteEditView &e = open(listOf(2));

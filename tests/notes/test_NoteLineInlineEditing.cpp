@@ -136,8 +136,8 @@ TEST_F(InlineEditTest, TheFirstPhraseOfAnUntitledEditableNoteBecomesItsTitleUnle
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         defaults().setBool(c.firstNotTitle, NoteEditView::kFirstCommentNotAsTitleKey);
-        host->editable = c.editable;
-        host->titleCount = host->commentCount = 0;
+        editability.editable = c.editable;
+        coaching.counts.clear();
         const auto note = stored(QStringLiteral("N%1").arg(++n), c.title);
         open(note);
         EXPECT_EQ(line->titleSwitch()->isOn(), !c.firstNotTitle);
@@ -146,7 +146,8 @@ TEST_F(InlineEditTest, TheFirstPhraseOfAnUntitledEditableNoteBecomesItsTitleUnle
         EXPECT_EQ(texts(*note), c.comments);
         for (const QVariant &item : note->notes())
             EXPECT_EQ(item.toMap().value("type"), QStringLiteral("TextNote")) << "typed text is plain";
-        EXPECT_EQ(host->titleCount + host->commentCount, 1) << "one coaching count per save";
+        EXPECT_EQ(coaching.count(CoachingTask::NoteTitle) + coaching.count(CoachingTask::NoteComment), 1)
+            << "one coaching count per save";
         ASSERT_NE(line->commentInputField(), nullptr) << "the field reopens on the same card";
         EXPECT_TRUE(line->commentInputField()->text().isEmpty());
         EXPECT_EQ(line->editingFootNoteView(), card(note->noteid()));

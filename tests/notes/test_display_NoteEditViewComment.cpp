@@ -151,12 +151,12 @@ TEST_F(NoteEditCommentTest, AddTextRunsOnceAndDoneThenClosesTheCardASecondAfterT
     NoteEditView &editor = openOn("n1");
     Heard hints({ "ShowHUD" });
 
-    editHost.editable = false;
+    editability.editable = false;
     editor.addText();
     fnd::Clock::advance(600);
     EXPECT_FALSE(editor.isCommenting()) << "a note that may not be edited";
 
-    editHost.editable = true;
+    editability.editable = true;
     editor.addText();
     fnd::Clock::advance(300);
     editor.addText();

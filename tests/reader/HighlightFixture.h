@@ -23,7 +23,7 @@
 #include "reader/PDFPageScrollView.h"
 #include "reader/ReaderPane.h"
 #include "support/CallRecorder.h"
-#include "support/FakeReaderHost.h"
+#include "support/FakeReaderHosts.h"
 
 #include <optional>
 
@@ -48,15 +48,12 @@ struct HighlightPane : ReaderPane
 };
 
 // The workspace around the reader, as far as highlights and drawings ask.
-struct HighlightHost : FakeReaderHost
+struct HighlightHost : FakeReaderHosts
 {
     std::shared_ptr<CvBookNote> notebookVisibleFocusNote() const override { return paneFocus; }
     QRectF noteMindMapVisibleRect() const override { return mindMapRect; }
     bool iCloudAuthenticated() const override { return signedIn; }
     void iCloudSyncBook(const std::shared_ptr<CvBook> &) override { ++uploads; }
-    void raiseTaskPDFHighlightCount() override { ++pdfHighlights; }
-    void raiseTaskHighlightSketchCount() override { ++sketches; }
-    void raiseTaskVelloranceCount() override { ++velloranceNotes; }
     void refreshAudioActionList() override { ++actionListRefreshes; }
     bool recordingSketch() const override { return recording; }
     QVariantList recordedDrawActionList() const override { return recorded; }
@@ -71,9 +68,9 @@ struct HighlightHost : FakeReaderHost
     QVariantList recorded;
     QList<QVariantList> appended;
     int uploads = 0;
-    int pdfHighlights = 0;
-    int sketches = 0;
-    int velloranceNotes = 0;
+    int pdfHighlights() const { return coaching.count(CoachingTask::PDFHighlight); }
+    int sketches() const { return coaching.count(CoachingTask::HighlightSketch); }
+    int velloranceNotes() const { return coaching.count(CoachingTask::PageNote); }
     int actionListRefreshes = 0;
 };
 
@@ -85,6 +82,7 @@ protected:
     void SetUp() override
     {
         PageViewTest::SetUp();
+        host.install(*reader);
         fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
         calls.emplace();
         for (const char *key :

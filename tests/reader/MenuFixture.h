@@ -7,7 +7,7 @@
 #include "pdf/view/BridgeFixture.h"
 #include "support/CallRecorder.h"
 #include "support/FakeAppServices.h"
-#include "support/FakeReaderHost.h"
+#include "support/FakeReaderHosts.h"
 #include "support/PdfBuilder.h"
 #include "support/TestHome.h"
 
@@ -34,7 +34,7 @@ namespace vltest {
 
 // The menus' questions, answered by fields the test sets; the language guess names a language only
 // for text holding `languageMarker` and logs what it was asked.
-class MenuHost : public FakeReaderHost
+class MenuHost : public FakeReaderHosts
 {
 public:
     ui::View *workspaceView() const override { return workspace; }
@@ -50,7 +50,6 @@ public:
                                                                           : QString();
     }
     QString preferredLanguage() const override { return QStringLiteral("pp-QQ"); }
-    void raiseTaskNoteTitleCount() override { ++titlesEntered; }
     // The selection actions' asks, one line each: "playText <text>|<sample>" (no "|" without a
     // sample), "copyHighlight <noteid>", "pasteHighlight <noteid>", "audioHighlight <noteid>".
     void playText(const QString &text) override { actions << QStringLiteral("playText ") + text; }
@@ -83,7 +82,7 @@ public:
     QString languageMarker;
     mutable QStringList analysed;
     QStringList comments;
-    int titlesEntered = 0;
+    int titlesEntered() const { return coaching.count(CoachingTask::NoteTitle); }
     QStringList actions;
     ui::View *recorderView = nullptr;
     QRectF recorderRect;
@@ -167,6 +166,7 @@ protected:
         reader->configurePage(page, 0);
         host.workspace = workspace.get();
         host.root = window.get();
+        host.install(*reader);
         ActiveReader::setReader(reader);
     }
     void TearDown() override

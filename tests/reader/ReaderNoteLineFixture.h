@@ -12,7 +12,7 @@
 #include "reader/ActiveReader.h"
 #include "reader/PDFPageView.h"
 #include "reader/ReaderPane.h"
-#include "support/FakeReaderHost.h"
+#include "support/FakeReaderHosts.h"
 
 namespace vltest {
 
@@ -64,6 +64,7 @@ protected:
     void SetUp() override
     {
         PageViewTest::SetUp();
+        host.install(*reader);
         fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
         tool()->setUiStatus({});
         pane = std::make_shared<NoteLinePane>();
@@ -118,7 +119,7 @@ protected:
         return out;
     }
 
-    FakeReaderHost host;
+    FakeReaderHosts host;
     std::shared_ptr<NoteLinePane> pane;
     QList<QVariantMap> updates;
 

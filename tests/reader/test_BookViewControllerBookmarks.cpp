@@ -180,7 +180,7 @@ TEST_F(BookmarkTest, APageNoteAtTheFarRightLandsOnThePageAtTheViewsMiddleATenthI
     EXPECT_EQ(stored->startpage().toInt(), 5);
     EXPECT_EQ(reader->focusNote(), note);
     EXPECT_TRUE(rootIds(QStringLiteral("T1")).contains(note->noteid()));
-    EXPECT_EQ(host.velloranceNotes, 1);
+    EXPECT_EQ(host.velloranceNotes(), 1);
     EXPECT_EQ(
         postedNamed(notif::kRefreshAfterDBChange).last().value("topicid").toString(), QStringLiteral("T1"));
     const QString noteid = note->noteid();

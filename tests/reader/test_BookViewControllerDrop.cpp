@@ -22,9 +22,8 @@ class DropHost : public vltest::MenuHost
 {
 public:
     QString webBrowserUrl() const override { return browserUrl; }
-    void raiseTaskDragToNoteCount() override { ++drags; }
+    int drags() const { return coaching.count(CoachingTask::DragToNote); }
     QString browserUrl;
-    int drags = 0;
 };
 
 class DropTest : public MenuTest
@@ -33,6 +32,7 @@ protected:
     void SetUp() override
     {
         MenuTest::SetUp();
+        dropHost.install(*reader);
         insert(QStringLiteral("Topic"), { { "topicid", "T1" }, { "title", "Reader notebook" } });
         insert(QStringLiteral("Topic"), { { "topicid", "T2" }, { "title", "Other notebook" } });
     }
@@ -247,7 +247,7 @@ TEST_F(DropTest, ASelectionReplacesANoteWithoutExcerptAndJoinsOneWithAnExcerpt)
     EXPECT_EQ(made->mindlinks(), "KID");
     EXPECT_EQ(made->mindpos(), "5.000000,6.000000");
     EXPECT_EQ(commentTexts(*made), QStringList { "my comment" });
-    EXPECT_EQ(dropHost.drags, 1);
+    EXPECT_EQ(dropHost.drags(), 1);
 
     reader->setPDFSelection(&sel, true, false);
     const auto excerpt = storedNote("EXCERPT", { { "highlight_text", "an excerpt" } });

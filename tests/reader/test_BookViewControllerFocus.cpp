@@ -241,7 +241,7 @@ TEST_F(FocusTest, AFirstDrawingMakesAPenNoteGrownByAFortiethOfThePageWidth)
     EXPECT_EQ(drawing.value(QStringLiteral("size")).toSizeF(), QSizeF(40, 20));
     EXPECT_FALSE(drawing.contains(QStringLiteral("uiImage")));
     EXPECT_TRUE(tool()->hasMedia(drawing.value(QStringLiteral("paint")).toString()));
-    EXPECT_EQ(host.sketches, 1);
+    EXPECT_EQ(host.sketches(), 1);
     EXPECT_FALSE(reader->highlightViewController());
     const auto stored = diskNote(note->noteid());
     ASSERT_TRUE(stored) << "on disk when the editor closes";
@@ -259,7 +259,7 @@ TEST_F(FocusTest, ClosingWithNothingDrawnStoresNothingAndOpensNoUndoStep)
     drawAndClose({ paintOn(3, QRectF(200, 300, 40, 20)) }, false);
     EXPECT_EQ(main()->count(store::FetchRequest(QStringLiteral("BookNote"))), before);
     EXPECT_FALSE(CvUndoManager::sharedInstance()->canUndo());
-    EXPECT_EQ(host.sketches, 0);
+    EXPECT_EQ(host.sketches(), 0);
 }
 
 TEST_F(FocusTest, RedrawingALassoNoteKeepsItsPathBlocksAndDropsItsPieces)

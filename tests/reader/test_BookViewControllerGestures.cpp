@@ -26,7 +26,7 @@
 #include "reader/PDFPageScrollView.h"
 #include "reader/ReaderPane.h"
 #include "reader/SelectionPanGesture.h"
-#include "support/FakeReaderHost.h"
+#include "support/FakeReaderHosts.h"
 
 #include <list>
 
@@ -75,6 +75,7 @@ protected:
     void SetUp() override
     {
         PageViewTest::SetUp();
+        host.install(*reader);
         // The reader's own render callbacks: the pictures of the area notes a sweep makes are
         // PageBitmaps.
         const PdfViewCallbacks callbacks = pageBitmapCallbacks();
@@ -209,7 +210,7 @@ protected:
         return nullptr;
     }
 
-    FakeReaderHost host;
+    FakeReaderHosts host;
     std::shared_ptr<GesturePane> pane = std::make_shared<GesturePane>();
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(QRectF(0, 0, kW, kH));
     CvUIBookScrollView *scroll = nullptr;
@@ -288,7 +289,7 @@ TEST_F(GestureTest, BeginRulesDecideInOrderWhichRecogniserMayBegin)
         reader->setPdfHandle(m_bridge->handle);
         reader->setEpub(false);
         goToPage(c.page);
-        host.reviewMode = c.reviewMode;
+        host.reviewing = c.reviewMode != 0;
         reader->setBlurMode(c.blur);
         reader->setHighlightMode(c.tool);
         reader->setPdfHandle(c.pdf ? m_bridge->handle : nullptr);
@@ -385,7 +386,7 @@ TEST_F(GestureTest, LassoTapsCloseNearTheStartAndOnlyWhileNotesMayBeEdited)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        host.reviewMode = c.reviewMode;
+        host.reviewing = c.reviewMode != 0;
         const qsizetype notesBefore = notesOnDisk();
         tapAt(first);
         EXPECT_EQ(lasso() != nullptr, c.began);
@@ -671,7 +672,7 @@ TEST_F(GestureTest, PressesAndDragsDriveTheSelectionAndOnlyDragsNoToolTakesScrol
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         reader->setHighlightMode(c.tool);
-        host.reviewMode = c.reviewMode;
+        host.reviewing = c.reviewMode != 0;
         scrolls = 0;
         EXPECT_EQ(drag(), QString::fromLatin1(c.left));
         EXPECT_EQ(scrolls, int(c.scrolled)) << "the paging scroll view's own pan";
@@ -680,7 +681,7 @@ TEST_F(GestureTest, PressesAndDragsDriveTheSelectionAndOnlyDragsNoToolTakesScrol
 
     // A press held (nudged, as a hand is never quite still) past 0.8 s, then swept and lifted.
     reader->setHighlightMode(0);
-    host.reviewMode = 0;
+    host.reviewing = false;
     ui::PopupMenu::dismissShownMenu(false);
     reader->setPDFSelection(nullptr, false);
     reader->setPdfFocusNote(nullptr);

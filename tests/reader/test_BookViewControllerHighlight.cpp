@@ -77,7 +77,7 @@ TEST_F(CreationTest, ARectangleHighlightWritesTheFieldsOfTheNewNote)
         EXPECT_EQ(stored->zindex(), note->zindex());
         EXPECT_TRUE(topicOnDisk(QStringLiteral("T1"))->boolValue(attr::kSyncdirty)) << "waits for sync";
     }
-    EXPECT_EQ(host.pdfHighlights, 3);
+    EXPECT_EQ(host.pdfHighlights(), 3);
 }
 
 TEST_F(CreationTest, TheFourHighlightCommandsTakeTheirColourSlotAsTheNewDefault)
@@ -196,7 +196,7 @@ TEST_F(CreationTest, AnEmptySelectionSaysSoAndNoSelectionDoesNothing)
     EXPECT_EQ(reader->highlightAlert()->message(), QStringLiteral("SelectionEmpty"));
     EXPECT_EQ(main()->count(store::FetchRequest(QStringLiteral("BookNote"))), notesBefore);
     EXPECT_EQ(reader->pdfFocusNote(), focus);
-    EXPECT_EQ(host.pdfHighlights, 0) << "an empty selection counts no highlight";
+    EXPECT_EQ(host.pdfHighlights(), 0) << "an empty selection counts no highlight";
 }
 
 TEST_F(CreationTest, TheNoteMenuOpensOnANewHighlightUnlessTurnedOffAndNeverOnARectangle)
@@ -367,6 +367,7 @@ TEST_F(CreationTest, TheBookUploadCheckRunsOnceWhateverItsOutcome)
         defaults().setBool(c.useICloud, QStringLiteral("corvane_useicloudsync"));
         host.uploads = 0;
         auto fresh = std::make_shared<BookViewController>(); // a newly opened book
+        host.install(*fresh);
         fresh->setCurrentBook(book->md5real(), QStringLiteral("T1"));
         fresh->setCurrBook(book);
         fresh->delayCheckiCloudSyncing();

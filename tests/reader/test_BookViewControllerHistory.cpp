@@ -41,6 +41,7 @@ protected:
     void SetUp() override
     {
         HighlightTest::SetUp();
+        historyHost.install(*reader);
         historyPane = std::make_shared<HistoryPane>();
         reader->setReaderPane(historyPane);
         slider = std::make_shared<ui::Slider>();

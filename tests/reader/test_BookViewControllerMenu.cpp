@@ -195,7 +195,7 @@ TEST_F(SelectionMenuTest, ALongTitleBecomesOneLineOf250AndTheSameTitleAgainAddsN
     const QString expected
         = QString(100, QLatin1Char('t')) + QString(100, QLatin1Char('u')) + QString(50, QLatin1Char('v'));
     EXPECT_EQ(diskNote("N1")->notetitle(), expected) << "on disk when the call returns";
-    EXPECT_EQ(host.titlesEntered, 1) << "a first title counts for the coaching";
+    EXPECT_EQ(host.titlesEntered(), 1) << "a first title counts for the coaching";
     ASSERT_EQ(log.names(), QStringList { "RefreshAfterDBChange" });
     EXPECT_EQ(log.last("RefreshAfterDBChange").value("topicid"), "T1");
 
@@ -293,7 +293,7 @@ TEST_F(SelectionMenuTest, AnAreaSelectionWithNoNoteUnderItOffersHighlightingSpee
     EXPECT_TRUE(reader->canPerformAction("goDictionary:", {})) << "a text selection looks words up";
     host.editing = storedNote("N1");
     EXPECT_TRUE(reader->canPerformAction("setTitleHighlight:", {})) << "the note line edits a card";
-    host.reviewMode = 1;
+    host.reviewing = true;
     EXPECT_EQ(allowed(*reader),
         QStringList({ "copy:", "setTitleHighlight:", "speechText:", "goDictionary:", "goWiki:" }))
         << "while cards are reviewed nothing is highlighted";

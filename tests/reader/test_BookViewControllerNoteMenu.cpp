@@ -147,7 +147,7 @@ TEST_F(NoteMenuTest, ANoteThatMayNotBeEditedOffersOnlyItsReadingItems)
     EXPECT_EQ(numbers(reader->noteMenuItems(note)),
         QList<int>({ 1, 2, 3, 5, 6, 7, 8, 9, 12, 13, 14, 15, 16, 17, 18, 19 }))
         << "a workspace of 1000 points is roomy; the document alone shows";
-    host.reviewMode = 1;
+    host.reviewing = true;
     EXPECT_EQ(numbers(reader->noteMenuItems(note)), QList<int>({ 1, 2, 3, 7, 8 }))
         << "while the note line reviews cards";
 }

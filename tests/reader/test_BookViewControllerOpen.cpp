@@ -7,7 +7,7 @@
 #include "reader/PageFixtures.h"
 #include "reader/ReaderNotifications.h"
 #include "support/FakeAppServices.h"
-#include "support/FakeReaderHost.h"
+#include "support/FakeReaderHosts.h"
 #include "support/PdfBuilder.h"
 
 #include "model/CorvaneSchema.h"
@@ -485,7 +485,8 @@ TEST_F(BookOpenTest, TheLockedPromptsCancelAndEscapeLeaveTheBookForTheLibrary)
     ASSERT_TRUE(
         QFile::copy(locked, fnd::StandardFolders::documentsFolder() + QStringLiteral("/locked-cancel.pdf")));
     const auto book = addBook(QStringLiteral("locked-cancel.pdf"), std::nullopt);
-    vltest::FakeReaderHost host;
+    vltest::FakeReaderHosts host;
+    host.install(*reader);
     for (const bool escape : { false, true }) {
         SCOPED_TRACE(escape ? "Escape" : "Cancel");
         host.calls.clear();
@@ -543,7 +544,8 @@ TEST_F(BookOpenTest, BadFilesLeaveAnEmptyReaderAndAnswerNo)
         fnd::NotificationCenter::defaultCenter().addObserver(this, notif::kPdfLoadError, nullptr,
             [&](const fnd::Notification &n) { errors << n.value("fileName").toString(); });
         const auto book = addBook(QString::fromLatin1(c.file), c.bytes);
-        vltest::FakeReaderHost host;
+        vltest::FakeReaderHosts host;
+        host.install(*reader);
         const int overlays = ui::ModalOverlay::openCount();
         EXPECT_FALSE(open(book));
         EXPECT_EQ(pageCount(), 0);

@@ -18,7 +18,7 @@
 #include "reader/ActiveReader.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
-#include "support/FakeReaderHost.h"
+#include "support/FakeReaderHosts.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,20 +57,20 @@ struct ExportPane : ReaderPane
 };
 
 // The workspace around the reader: it records the notebook pages asked for and the books opened.
-struct ExportHost : FakeReaderHost
+struct ExportHost : FakeReaderHosts
 {
-    void renderNotebookPdfPages(NotebookPages kind, ui::View *, const QString &, const QString &topicid,
+    void renderNotebookPdfPages(Kind kind, ui::View *, const QString &, const QString &topicid,
         pdfkit::PdfOutput &, const QSizeF &size) override
     {
         calls << QStringLiteral("%1 %2 %3x%4")
-                     .arg(kind == NotebookPages::MindMap ? "mindmap" : "outline", topicid)
+                     .arg(kind == Kind::MindMap ? "mindmap" : "outline", topicid)
                      .arg(size.width())
                      .arg(size.height());
     }
     void goRootHome() override { calls << QStringLiteral("goRootHome"); }
-    void delayOpenBook(const QVariantMap &info) override
+    void delayOpenBook(const QString &bookmd5, bool) override
     {
-        calls << QStringLiteral("delayOpenBook ") + info.value(QStringLiteral("bookmd5")).toString();
+        calls << QStringLiteral("delayOpenBook ") + bookmd5;
     }
 };
 
@@ -80,6 +80,7 @@ protected:
     void SetUp() override
     {
         PageViewTest::SetUp();
+        host.install(*reader);
         fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
         services::SavePanel::setCurrent(&panel);
         insert(QStringLiteral("Topic"),

@@ -27,7 +27,7 @@
 #include "reader/PDFPageScrollView.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/SelectionPanGesture.h"
-#include "support/FakeReaderHost.h"
+#include "support/FakeReaderHosts.h"
 
 #include <functional>
 
@@ -87,6 +87,7 @@ protected:
     void SetUp() override
     {
         PageViewTest::SetUp();
+        host.install(*reader);
         fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
         setLayoutStatus({});
     }
@@ -133,7 +134,7 @@ protected:
             { QStringLiteral("window"), QVariant::fromValue<ui::View *>(window) } };
     }
 
-    FakeReaderHost host;
+    FakeReaderHosts host;
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(QRectF(0, 0, kW, kH));
 };
 
@@ -502,7 +503,7 @@ TEST_F(ReaderSetUpTest, EditabilityFollowsReviewModeDiscussionNotebooksAndTheClo
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        host.reviewMode = c.reviewMode;
+        host.reviewing = c.reviewMode != 0;
         host.cloudUser = QString::fromLatin1(c.cloudUser);
         reader->setCurrTopicIsForum(c.forum);
         EXPECT_EQ(reader->isNoteEditable(c.note), c.editable);

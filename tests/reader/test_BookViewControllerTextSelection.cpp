@@ -23,7 +23,7 @@
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
 #include "reader/SelectionPanGesture.h"
-#include "support/FakeReaderHost.h"
+#include "support/FakeReaderHosts.h"
 
 #include <QLineF>
 #include <QPainter>
@@ -265,7 +265,8 @@ TEST_F(TextSelectionTest, ATouchGrabsTheNearerHandleWithinReachAndATieTakesTheEn
 
 TEST_F(TextSelectionTest, OnlyTheFocusNotesEndsAreGrabbedAndOnlyWhileItMayBeEdited)
 {
-    FakeReaderHost host;
+    FakeReaderHosts host;
+    host.install(*reader);
     PDFPageView *view = place(1);
     const QVariantList list { piece(1, view->viewRectToCvt(QRectF(100, 300, 80, 14))) };
     const QPointF end(180, 319);
@@ -288,7 +289,7 @@ TEST_F(TextSelectionTest, OnlyTheFocusNotesEndsAreGrabbedAndOnlyWhileItMayBeEdit
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         reader->focus().setNote(c.focused);
-        host.reviewMode = c.reviewMode;
+        host.reviewing = c.reviewMode != 0;
         const BookViewController::SelectionGrab grab = reader->willModifySelection(end, 1, view);
         EXPECT_EQ(grab.ret, c.ret);
         EXPECT_EQ(grab.note, c.grabbed);
@@ -297,7 +298,7 @@ TEST_F(TextSelectionTest, OnlyTheFocusNotesEndsAreGrabbedAndOnlyWhileItMayBeEdit
 
     // The reader's own selection comes first, and with it no note.
     reader->focus().setNote(focus);
-    host.reviewMode = 0;
+    host.reviewing = false;
     _PDF_Selection area = selection(1, view->viewToCvt({ 100, 300 }), 1, view->viewToCvt({ 180, 314 }));
     reader->setPDFSelection(&area, false, false);
     const BookViewController::SelectionGrab grab = reader->willModifySelection(end, 1, view);
@@ -365,7 +366,8 @@ TEST_F(TextSelectionTest, AQuarterTurnedPageMeasuresItsSquareWithItsHeightAcross
 
 TEST_F(TextSelectionTest, ASweepThatChangesNothingOpensTheMenuAndOneThatDoesMakesANote)
 {
-    FakeReaderHost host;
+    FakeReaderHosts host;
+    host.install(*reader);
     place(1);
     const auto pan = sweepPan();
     // "Line" of line 1 spans about x 72 to 97 at baseline 740: view y 60 (a word's middle 55).
@@ -397,7 +399,7 @@ TEST_F(TextSelectionTest, ASweepThatChangesNothingOpensTheMenuAndOneThatDoesMake
         reader->setPdfFocusNote(nullptr);
         reader->setHighlightMode(c.tool);
         pane->whole = c.wholeWord;
-        host.reviewMode = c.reviewMode;
+        host.reviewing = c.reviewMode != 0;
         const int id = window->beginTouch(press, next());
         for (const QPointF &p : c.path)
             window->moveTouch(id, p, next());

@@ -1,10 +1,10 @@
 // The reader's first-use tips: each sheet's pictures (centred in the 500-point sheet) with their
 // captions above them, the wait for 2 s without a touch (asked again every second), the PDF sheet
 // at once, one count per showing, and Close posting RefreshStatusBarPos once the sheet is gone.
+#include "base/views/CoachingCounters.h"
 #include "model/ModelTestSupport.h"
 #include "reader/ReaderNotifications.h"
 #include "support/FakeAppServices.h"
-#include "support/FakeReaderHost.h"
 
 #include "guides/CvCoachTaskManager.h"
 #include "platform/foundation/Clock.h"
@@ -21,14 +21,22 @@
 
 namespace {
 
-// The workspace hands each showing to the coach-task manager, as the application's does.
-struct CoachHost : vltest::FakeReaderHost
+// The guide's coaching counters as the application installs them, each showing recorded.
+struct CoachHost : CoachingCounters
 {
+    CoachHost() { CoachingCounters::setCurrent(this); }
+    ~CoachHost() override
+    {
+        if (CoachingCounters::current() == this)
+            CoachingCounters::setCurrent(nullptr);
+    }
+    void raiseCount(CoachingTask task) override { CvCoachTaskManager::sharedInstance().raiseCount(task); }
     void showCoachMark(const QString &name) override
     {
         calls << QStringLiteral("showCoachMark ") + name;
         CvCoachTaskManager::sharedInstance().showCoachMark(name);
     }
+    QStringList calls;
 };
 
 // The shell, with the time since the user last touched the window set by the test.

@@ -13,7 +13,7 @@
 #include "reader/PDFPageView.h"
 #include "reader/PageTileRequests.h"
 #include "study/CvUIDetailViewController.h"
-#include "support/FakeReaderHost.h"
+#include "support/FakeReaderHosts.h"
 
 using namespace vltest;
 
@@ -412,8 +412,9 @@ TEST_F(PageScrollTest, PenTouchesOfADrawingToolGoToTheEditor)
         SCOPED_TRACE(c.why);
         editor->setNonTouched(true);
         reader->setHighlightMode(c.mode);
-        FakeReaderHost host;
-        host.reviewMode = c.editable ? 0 : 1;
+        FakeReaderHosts host;
+        host.install(*reader);
+        host.reviewing = !c.editable;
         reader->setHighlightViewController(c.withEditor ? editor : nullptr);
         editor->clearTouchLog();
         auto view = pageScroll(QRectF(0, 0, 800, 600), { 600, 500 });

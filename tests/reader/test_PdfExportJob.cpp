@@ -35,6 +35,8 @@ struct Pane : ReaderPane
 struct StandInReader : PdfExportJob::Reader
 {
     std::shared_ptr<ReaderPane> pane() const override { return shownPane; }
+    NotebookExportPages *notebookPages() const override { return nullptr; }
+    ReaderLibrary *library() const override { return nullptr; }
     ui::View *view() const override { return nullptr; }
     const void *sender() const override { return this; }
     QString topicId() const override { return QStringLiteral("T1"); }

@@ -2,11 +2,13 @@
 // controls reach the active reader only, the bars give their room to the reader, a password
 // reopen request opens the book again, the reader's position and layout are saved, and the tool
 // buttons and the drawing switch set the reader's highlight tool.
+#include "base/views/NoteEditability.h"
 #include "model/ModelNotifications.h"
 #include "model/ModelTestSupport.h"
 #include "reader/ReaderNotifications.h"
 #include "support/CallRecorder.h"
 #include "support/FakeAppServices.h"
+#include "support/FakeReaderHosts.h"
 #include "support/PdfBuilder.h"
 
 #include "drawing/HighlightViewController.h"
@@ -98,6 +100,41 @@ TEST_F(ReaderPaneTest, GoToItemOpensTheBookInTheActiveReaderAboveTheToolBar)
     EXPECT_TRUE(pane->goToItem(QStringLiteral("unknown"), QStringLiteral("T1"), {}))
         << "the book is handed over whatever the reader answers";
     EXPECT_EQ(reader->currBook(), nullptr);
+}
+
+TEST_F(ReaderPaneTest, WhileItsNoteLineReviewsCardsNoNoteMayBeEditedInTheReaderOrTheEditors)
+{
+    const auto book = addBook(QStringLiteral("review.pdf"), 2);
+    ASSERT_TRUE(pane->goToItem(book->md5real(), QStringLiteral("T1"), {}));
+    const auto reader = pane->fBookViewController();
+    ASSERT_NE(reader, nullptr);
+    EXPECT_TRUE(reader->isNoteEditable(nullptr));
+    EXPECT_TRUE(NoteEditability::isEditable(nullptr)) << "the editors ask the pane, which asks its reader";
+
+    pane->fNoteLineController->setReviewMode(1);
+    EXPECT_FALSE(reader->isNoteEditable(nullptr)) << "the reader hears it from the pane's own note line";
+    EXPECT_FALSE(NoteEditability::isEditable(nullptr));
+
+    pane->fNoteLineController->setReviewMode(0);
+    EXPECT_TRUE(NoteEditability::isEditable(nullptr));
+}
+
+TEST_F(ReaderPaneTest, ItsReadersGetTheHostsTheApplicationGaveAndThePanesOwnNoteLine)
+{
+    const auto early = std::make_shared<BookViewController>();
+    pane->setBookViewController(early);
+    EXPECT_FALSE(early->hosts().missing().contains("note line")) << "the pane answers for its note line";
+    EXPECT_TRUE(early->hosts().missing().contains("workspace")) << "nothing given yet";
+
+    vltest::FakeReaderHosts given;
+    ReaderHosts hosts = given.hosts();
+    hosts.noteLine = nullptr; // the application leaves the note line's part to the pane
+    pane->setReaderHosts(hosts);
+    EXPECT_EQ(early->hosts().missing(), QStringList()) << "the reader it holds gets them at once";
+    const auto later = std::make_shared<BookViewController>();
+    pane->setBookViewController(later);
+    EXPECT_EQ(later->hosts().missing(), QStringList()) << "and so does every reader it takes";
+    EXPECT_EQ(later->hosts().noteLine, static_cast<ReaderNoteLineLink *>(pane.get()));
 }
 
 TEST_F(ReaderPaneTest, ToolBarControlsCallTheActiveReader)

@@ -104,12 +104,12 @@ TEST_F(PaneBrowseTest, TheHistoryButtonsFollowTheActiveReadersCountsAndPostTheCo
     EXPECT_FALSE(bar().forwardButton()->isEnabled());
 
     bar().backButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-    EXPECT_EQ(posted, QStringList { "goBackAnchorHistory" });
+    EXPECT_TRUE(posted.isEmpty()) << "the pane steps its own reader, with nothing posted to every reader";
     EXPECT_EQ(reader->currPage(), 1) << "the active reader went back";
     EXPECT_FALSE(bar().backButton()->isEnabled());
     EXPECT_TRUE(bar().forwardButton()->isEnabled());
     bar().forwardButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-    EXPECT_EQ(posted.last(), "goForwardAnchorHistory");
+    EXPECT_TRUE(posted.isEmpty());
     EXPECT_EQ(reader->currPage(), 3);
 
     // Counts of a reader that is not the pane's are not the buttons' business.

@@ -1,8 +1,9 @@
-#include "reader/ReaderHost.h"
+#include "reader/ReaderLanguage.h"
 
 #include <QLocale>
+#include <QStringList>
 
-QString ReaderHost::systemLanguage()
+QString ReaderLanguage::systemLanguage()
 {
     const QStringList languages = QLocale::system().uiLanguages();
     return languages.isEmpty() ? QStringLiteral("en") : languages.first();
