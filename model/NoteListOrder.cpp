@@ -1,6 +1,7 @@
 #include "model/NoteListOrder.h"
 
 #include "model/CvBookNote.h"
+#include "model/MergeSort.h"
 #include "model/NotePosition.h"
 #include "model/NotePositionOrder.h"
 
@@ -148,7 +149,7 @@ NoteInfoList NoteListOrder::sorted(
     std::vector<int> order(n);
     for (qsizetype i = 0; i < n; ++i)
         order[i] = int(i);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return compare(a, b) < 0; });
+    mergeSort(order, [&](int a, int b) { return compare(a, b) < 0; });
     NoteInfoList out;
     out.reserve(n);
     for (int i : order)

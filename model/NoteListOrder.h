@@ -17,9 +17,9 @@
 // otherwise, and where positions are equal, the greater note id first. Whatever still ties is
 // decided by the highlight date, the earlier first.
 //
-// Truncated differences make book order intransitive (y 0.6 apart ties, 1.2 apart does not), so
-// the list is sorted with std::stable_sort, which stays inside its range for any consistent
-// comparator and keeps ties in fetch order.
+// Truncated differences make book order intransitive (y 0.6 apart ties, 1.2 apart does not), which
+// std::stable_sort does not allow (it may then read outside the list), so the list is sorted with
+// mergeSort, which stays inside it for any comparison and keeps ties in fetch order.
 // Thread contract: main thread only (reads the entries' notes).
 #include "model/NoteInfo.h"
 

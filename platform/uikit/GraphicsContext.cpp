@@ -1,5 +1,7 @@
 #include "platform/uikit/GraphicsContext.h"
 
+#include "platform/uikit/ShadowCache.h"
+
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -96,6 +98,7 @@ GraphicsContext::ImageContext::ImageContext(const QSizeF &size, bool opaque, qre
     const QSize px(std::max(1, int(std::ceil(size.width() * scale))),
         std::max(1, int(std::ceil(size.height() * scale))));
     m_image = QImage(px, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    m_scale = scale;
     m_image.setDevicePixelRatio(scale);
     m_image.fill(opaque ? Qt::white : Qt::transparent);
     m_painter = new QPainter(&m_image);
@@ -120,6 +123,52 @@ QImage GraphicsContext::ImageContext::image() const
     QImage copy = m_image.copy();
     copy.setDevicePixelRatio(m_image.devicePixelRatio());
     return copy;
+}
+
+void GraphicsContext::ImageContext::flipVertically()
+{
+    const qreal height = m_image.height() / m_scale;
+    m_painter->translate(0, height);
+    m_painter->scale(1, -1);
+}
+
+void GraphicsContext::ImageContext::setShadow(const QPointF &offset, qreal blur, const QColor &color)
+{
+    m_shadowOffset = offset;
+    m_shadowBlur = qMax<qreal>(0, blur);
+    m_shadowColor = color;
+}
+
+void GraphicsContext::ImageContext::clearShadow()
+{
+    m_shadowBlur = -1;
+}
+
+void GraphicsContext::ImageContext::drawImage(const QRectF &rect, const QImage &image)
+{
+    if (image.isNull() || rect.isEmpty())
+        return;
+    QPainter &p = *m_painter;
+    p.save();
+    // Under a y-up transform the picture would land upside down: flip it back about its own box.
+    const bool flipped = p.worldTransform().m22() < 0;
+    if (flipped) {
+        p.translate(0, rect.top() + rect.bottom());
+        p.scale(1, -1);
+    }
+    if (m_shadowBlur >= 0 && m_shadowColor.alpha() > 0) {
+        const QImage shadow
+            = ShadowCache::blurredImage(image, rect.size(), m_shadowBlur, m_scale, m_shadowColor);
+        const qreal reach = (shadow.width() / m_scale - rect.width()) / 2;
+        // The offset is given in the context's coordinates, in which the box is flipped back.
+        const qreal dy = flipped ? -m_shadowOffset.y() : m_shadowOffset.y();
+        p.drawImage(QRectF(rect.left() - reach + m_shadowOffset.x(), rect.top() - reach + dy,
+                        shadow.width() / m_scale, shadow.height() / m_scale),
+            shadow);
+    }
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(rect, image);
+    p.restore();
 }
 
 } // namespace ui

@@ -2,7 +2,9 @@
 // The painter that drawing code without a painter argument draws with (the touch interface's
 // current graphics context): set while drawRect runs and while an image context is open.
 // Thread contract: main thread only (tile drawing on workers passes its painter explicitly).
+#include <QColor>
 #include <QImage>
+#include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 
@@ -53,10 +55,27 @@ public:
         // The image drawn so far (the painter stays open).
         QImage image() const;
 
+        // Turns the coordinates y-up: the origin moves to the bottom left and y grows upwards,
+        // for drawing code written for that convention. Applies to everything drawn afterwards.
+        void flipVertically();
+        // A shadow under every picture drawImage draws from now on, until clearShadow: the
+        // picture's coverage blurred by `blur` points, offset by `offset` (in the current
+        // coordinates), in `color`.
+        void setShadow(const QPointF &offset, qreal blur, const QColor &color = QColor(0, 0, 0, 85));
+        void clearShadow();
+        bool hasShadow() const { return m_shadowBlur >= 0; }
+        // Draws `image` stretched over `rect` the right way up whatever the flip, with the shadow
+        // when one is set. A null image or an empty rectangle draws nothing.
+        void drawImage(const QRectF &rect, const QImage &image);
+
     private:
         QImage m_image;
         QPainter *m_painter;
         Scope *m_scope;
+        qreal m_scale = 1;
+        QPointF m_shadowOffset;
+        qreal m_shadowBlur = -1;
+        QColor m_shadowColor;
     };
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/uikit/Font.h"
 #include "platform/uikit/TextFormats.h"
+#include "platform/uikit/TextMeasure.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -15,22 +16,6 @@ namespace ui {
 namespace {
 
 constexpr qreal kUnlimited = 1e7;
-
-qreal lineHeight(const QTextLine &line, const TextAttributes &a)
-{
-    qreal h = line.height();
-    if (a.paragraphStyle) {
-        const ParagraphStyle &p = *a.paragraphStyle;
-        if (p.lineHeightMultiple > 0)
-            h *= p.lineHeightMultiple;
-        if (p.minimumLineHeight > 0)
-            h = qMax(h, p.minimumLineHeight);
-        if (p.maximumLineHeight > 0)
-            h = qMin(h, p.maximumLineHeight);
-        h += p.lineSpacing;
-    }
-    return h;
-}
 
 } // namespace
 
@@ -249,30 +234,13 @@ Label::Laid Label::layOut(qreal width, qreal maxHeight, qreal fontScale, const Q
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     out.layout->setTextOption(option);
 
-    out.layout->beginLayout();
-    qreal y = 0;
-    int count = 0;
-    while (true) {
-        if (m_numberOfLines > 0 && count >= m_numberOfLines)
-            break;
-        QTextLine line = out.layout->createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(oneLine ? kUnlimited : width);
-        const qreal h = lineHeight(line, out.text.attributesAt(line.textStart()));
-        if (count > 0 && y + h > maxHeight + 0.5) {
-            // This line does not fit: the text ends with the line before.
-            out.truncated = true;
-            break;
-        }
-        line.setPosition(QPointF(0, y));
-        out.lineY.append(y);
-        y += h;
-        out.width = qMax(out.width, line.naturalTextWidth());
-        ++count;
-    }
-    out.layout->endLayout();
-    out.height = y;
+    const TextMeasure::Lines lines
+        = TextMeasure::layOutLines(*out.layout, out.text, width, maxHeight, m_numberOfLines, oneLine);
+    out.lineY = lines.lineY;
+    out.height = lines.height;
+    out.width = lines.width;
+    out.truncated = lines.truncated;
+    const int count = int(lines.lineY.size());
     if (count > 0) {
         const QTextLine last = out.layout->lineAt(count - 1);
         if (last.textStart() + last.textLength() < s.size())

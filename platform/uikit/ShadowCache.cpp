@@ -68,6 +68,13 @@ QImage ShadowCache::blurred(
         p.translate(margin, margin);
         p.fillPath(shape, Qt::black);
     }
+    return tinted(mask, margin, scale, color);
+}
+
+// The mask blurred so that it fades out within `margin`, in the colour.
+QImage ShadowCache::tinted(const QImage &mask, qreal margin, qreal scale, const QColor &color)
+{
+    const int w = mask.width(), h = mask.height();
     std::vector<float> a(size_t(w) * h);
     for (int y = 0; y < h; ++y) {
         const uchar *row = mask.constScanLine(y);
@@ -93,6 +100,24 @@ QImage ShadowCache::blurred(
     }
     out.setDevicePixelRatio(scale);
     return out;
+}
+
+QImage ShadowCache::blurredImage(
+    const QImage &image, const QSizeF &size, qreal radius, qreal scale, const QColor &color)
+{
+    // A blur under three device pixels would round to no blur at all: it gets one box step.
+    const qreal margin = radius > 0 ? qMax(reach(radius), 3 / scale) : 0;
+    const int w = std::max(1, int(std::ceil((size.width() + 2 * margin) * scale)));
+    const int h = std::max(1, int(std::ceil((size.height() + 2 * margin) * scale)));
+    QImage mask(w, h, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.scale(scale, scale);
+        p.drawImage(QRectF(QPointF(margin, margin), size), image);
+    }
+    return tinted(mask, margin, scale, color);
 }
 
 const QImage &ShadowCache::image(const Key &key, const QPainterPath &shape, qreal margin, const QSizeF &size,

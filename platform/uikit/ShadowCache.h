@@ -30,6 +30,11 @@ public:
 
     // How far the shadow reaches past its shape, in points, for a blur radius.
     static qreal reach(qreal radius) { return radius; }
+    // The shadow of a picture drawn at `size` points: its coverage (alpha) blurred by `radius`
+    // and filled with `color`, `reach(radius)` larger on every side. Not cached: pictures differ.
+    static QImage blurredImage(
+        const QImage &image, const QSizeF &size, qreal radius, qreal scale, const QColor &color);
+
     // Images built so far (tests check that repeated paints reuse them).
     int builds() const { return m_builds; }
     void clear();
@@ -51,6 +56,7 @@ private:
     }
     const QImage &image(const Key &key, const QPainterPath &shape, qreal margin, const QSizeF &size,
         qreal scale, const QColor &color);
+    static QImage tinted(const QImage &mask, qreal margin, qreal scale, const QColor &color);
     static QImage blurred(
         const QPainterPath &shape, const QSizeF &size, qreal margin, qreal scale, const QColor &color);
 

@@ -1,0 +1,112 @@
+#include "platform/uikit/TextMeasure.h"
+
+#include "platform/uikit/TextFormats.h"
+
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace ui {
+
+namespace {
+
+constexpr qreal kUnlimited = 1e7;
+constexpr qreal kStringHeightLimit = 1000;
+
+thread_local int t_measures = 0;
+
+qreal lineHeight(const QTextLine &line, const TextAttributes &a)
+{
+    qreal h = line.height();
+    if (a.paragraphStyle) {
+        const ParagraphStyle &p = *a.paragraphStyle;
+        if (p.lineHeightMultiple > 0)
+            h *= p.lineHeightMultiple;
+        if (p.minimumLineHeight > 0)
+            h = qMax(h, p.minimumLineHeight);
+        if (p.maximumLineHeight > 0)
+            h = qMin(h, p.maximumLineHeight);
+        h += p.lineSpacing;
+    }
+    return h;
+}
+
+// The wrapped layout of a multi-line label without a colour of its own.
+TextMeasure::Lines measure(const AttributedString &text, const QFont &base, qreal width, qreal maxHeight)
+{
+    ++t_measures;
+    QString s = text.string();
+    s.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(s, base);
+    QList<QTextLayout::FormatRange> formats;
+    for (const AttributedString::Run &r : text.runs())
+        formats.append({ r.start, r.length, TextFormats::charFormat(r.attributes, base, QColor()) });
+    layout.setFormats(formats);
+    QTextOption option(TextFormats::qtAlignment(TextAlignment::Natural));
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    return TextMeasure::layOutLines(layout, text, width, maxHeight, 0, false);
+}
+
+} // namespace
+
+TextMeasure::Lines TextMeasure::layOutLines(QTextLayout &layout, const AttributedString &text, qreal width,
+    qreal maxHeight, int maxLines, bool oneLine)
+{
+    Lines out;
+    layout.beginLayout();
+    qreal y = 0;
+    int count = 0;
+    while (true) {
+        if (maxLines > 0 && count >= maxLines)
+            break; // the caller tells from the last line's end whether text was left out
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(oneLine ? kUnlimited : width);
+        const qreal h = lineHeight(line, text.attributesAt(line.textStart()));
+        if (count > 0 && y + h > maxHeight + 0.5) {
+            // This line does not fit: the text ends with the line before.
+            out.truncated = true;
+            break;
+        }
+        line.setPosition(QPointF(0, y));
+        out.lineY.append(y);
+        y += h;
+        out.width = qMax(out.width, line.naturalTextWidth());
+        ++count;
+    }
+    layout.endLayout();
+    out.height = y;
+    return out;
+}
+
+QSizeF TextMeasure::sizeOfString(const QString &text, const QFont &font, qreal width)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return { width, 0 };
+    TextAttributes a;
+    a.font = font;
+    const Lines lines
+        = measure(AttributedString(trimmed, a), font, width > 0 ? width : kUnlimited, kStringHeightLimit);
+    return { qMin(std::ceil(lines.width), width > 0 ? width : lines.width), std::ceil(lines.height) };
+}
+
+QSizeF TextMeasure::boundingSizeForWidth(qreal width, const AttributedString &text)
+{
+    if (text.length() == 0)
+        return { width, 4 };
+    QFont base;
+    if (const TextAttributes first = text.attributesAt(0); first.font)
+        base = *first.font;
+    const Lines lines = measure(text, base, width > 0 ? width : kUnlimited, kUnlimited);
+    return { width, 2 * std::ceil(lines.height / 2) + 4 };
+}
+
+int TextMeasure::measuresMade()
+{
+    return t_measures;
+}
+
+} // namespace ui
