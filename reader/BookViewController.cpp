@@ -37,6 +37,7 @@
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
 #include "reader/PDFSearchQueryOperation.h"
+#include "reader/PageSlider.h"
 #include "reader/PdfExportJob.h"
 #include "reader/ReaderAudio.h"
 #include "reader/ReaderCloud.h"
@@ -76,9 +77,10 @@ BookViewController::BookViewController()
     : m_document(std::make_unique<ReaderDocument>([this] { ActiveReader::readerHandleChanged(this); }))
     , m_queue(std::make_unique<fnd::OperationQueue>(QStringLiteral("BookViewController")))
     , m_focus(std::make_unique<FocusNote>([this] { refreshVisibleUserLayers(); }))
+    , m_search(std::make_unique<BookSearch>())
+    , m_slider(std::make_unique<PageSlider>())
     , m_layout(makePageLayout())
     , m_history(std::make_unique<AnchorHistory>())
-    , m_search(std::make_unique<BookSearch>())
     , m_tips(makeTips())
     , m_contents(std::make_shared<BookContents>(static_cast<BookContentsHost &>(*this)))
     , m_pdfExport(makePdfExport())

@@ -10,7 +10,7 @@
 // forward positions), BookSearch (the running book search), BookContents (the contents pane's
 // rows, folding, focus row and note counts), ReaderTips (the first-use tip sheets), PdfExportJob
 // (drawing the notebook's books into a PDF file), PageLayout (page slots, tiling, the page
-// containers and zoom).
+// containers and zoom), PageSlider (the tool bar's page slider and its label).
 // Thread contract: main thread only.
 #include "base/DictClient.h"
 #include "base/SelectionPiece.h"
@@ -69,6 +69,7 @@ class PdfObjCAPI;
 class PdfModel;
 class PdfRenderContext;
 class PdfExportJob;
+class PageSlider;
 class ReaderDocument;
 class ReaderPane;
 class ReaderTips;
@@ -400,6 +401,8 @@ public:
     static StudyDisplayMode studyDisplayMode();
     // The page slider shown and enabled (its progress bar hidden), or hidden and disabled.
     void showSlider(bool show);
+    // The tool bar's page slider, its label and the progress bar as this reader drives them.
+    PageSlider &pageSlider() const { return *m_slider; }
     // Lets the operation queue run four operations at once (one second after an open).
     void delayResumeQueue();
     // The tool bar's controls the pane hands to its active reader; null for a reader that stops
@@ -508,12 +511,6 @@ public:
     void verticalScrolldown(double distance);
     void verticalPageup();
     void verticalPagedown();
-    // The slider from the scroll position of an EPUB (a PDF's follows the engine's page changes);
-    // always ends by showing the slider and dropping a pending update.
-    void updateSlider();
-    // Shows the slider label and hides it 2 s after the last call.
-    void showSliderLabel();
-    void delayHideSliderLabel();
     // Bars: the pane toggles its bars.
     void toggleShowBar();
     // Scrolling of the paging scroll view back on (an EPUB page change switched it off).
@@ -522,12 +519,8 @@ public:
     void delayShowHeader();
     // Posts OpenAllFootBadge (the badges' delayed return after the page stopped).
     void delayOpenFootBadge();
-    // The tool bar's slider, its label and the page buttons: the pane hands them to the active
-    // reader and takes them back (null) from the one that stops being active.
-    const std::shared_ptr<ui::Slider> &fSlider() const { return m_fSlider; }
-    void setFSlider(std::shared_ptr<ui::Slider> slider) { m_fSlider = std::move(slider); }
-    const std::shared_ptr<ui::Label> &sliderLabel() const { return m_sliderLabel; }
-    void setSliderLabel(std::shared_ptr<ui::Label> label) { m_sliderLabel = std::move(label); }
+    // The tool bar's slider while this reader is the active one (null otherwise).
+    const std::shared_ptr<ui::Slider> &fSlider() const;
     // The reader's own scroll view over its pages (null before the view is made). Setting one
     // makes the reader its delegate; the view set-up makes it, tests hand one in.
     CvUIBookScrollView *pagingScrollView() const { return m_pagingScrollView.get(); }
@@ -1106,10 +1099,7 @@ private:
     // Views and page containers.
     std::shared_ptr<CvUIBookScrollView> m_pagingScrollView;
     std::shared_ptr<ui::View> m_verticalZoomView;
-    std::shared_ptr<ui::Slider> m_fSlider;
-    std::shared_ptr<ui::Label> m_sliderLabel;
-    std::shared_ptr<ui::ProgressView> m_progressView;
-    std::shared_ptr<ui::Label> m_progressInfo;
+    std::unique_ptr<PageSlider> m_slider;
     std::shared_ptr<LassoView> m_lassoView;
     std::shared_ptr<ScratchView> m_scratchView;
     // Layout: slots, containers, zoom and their locks.

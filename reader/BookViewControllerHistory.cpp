@@ -163,8 +163,8 @@ void BookViewController::turnToAnchor(const QVariantMap &entry)
         && entry.value(QStringLiteral("topicid")).toString() == m_currTopicId;
     if (here) {
         // The slider carries the page: refreshSlider turns there as a released slider does.
-        if (m_fSlider && entry.contains(QStringLiteral("page"))) {
-            m_fSlider->setValue(entry.value(QStringLiteral("page")).toFloat());
+        if (fSlider() && entry.contains(QStringLiteral("page"))) {
+            fSlider()->setValue(entry.value(QStringLiteral("page")).toFloat());
             refreshSlider();
             refreshSliderLabel();
         }

@@ -41,6 +41,7 @@
 #include "reader/FocusNote.h"
 #include "reader/HighlightPanGesture.h"
 #include "reader/PDFPageScrollView.h"
+#include "reader/PageSlider.h"
 #include "reader/ReaderDocument.h"
 #include "reader/ReaderLibrary.h"
 #include "reader/ReaderNotifications.h"
@@ -239,6 +240,7 @@ void BookViewController::closeBook()
     fnd::NotificationCenter::defaultCenter().post(notif::kStopWaitHUD, static_cast<const void *>(this));
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
     m_tips->cancelWaiting();
+    m_slider->cancelPendingHide();
 
     m_contents->clear();
     m_currBook.reset();
@@ -344,10 +346,7 @@ bool BookViewController::pdfOpenBook(
         PdfViewSetNoAutoRender(handle, 1);
     m_document->clearTypedPassword();
 
-    if (m_fSlider) {
-        m_fSlider->setMinimumValue(1);
-        m_fSlider->setMaximumValue(count);
-    }
+    m_slider->setPageCount(count);
     showSlider(true);
 
     m_currBook = book;
@@ -464,20 +463,7 @@ void BookViewController::changeDisplayMode(StudyDisplayMode mode)
 
 void BookViewController::showSlider(bool show)
 {
-    if (m_fSlider) {
-        m_fSlider->setEnabled(show);
-        m_fSlider->setAlpha(show ? 1 : 0);
-    }
-    if (m_sliderLabel)
-        m_sliderLabel->setAlpha(show ? 1 : 0);
-    if (show) {
-        if (m_progressView)
-            m_progressView->setHidden(true);
-        if (m_progressInfo)
-            m_progressInfo->setHidden(true);
-    } else if (m_progressView) {
-        m_progressView->setProgress(0);
-    }
+    m_slider->showSlider(show);
 }
 
 void BookViewController::delayResumeQueue()
@@ -489,10 +475,8 @@ void BookViewController::setToolBarControls(std::shared_ptr<ui::Slider> slider,
     std::shared_ptr<ui::Label> sliderLabel, std::shared_ptr<ui::ProgressView> progressView,
     std::shared_ptr<ui::Label> progressInfo)
 {
-    m_fSlider = std::move(slider);
-    m_sliderLabel = std::move(sliderLabel);
-    m_progressView = std::move(progressView);
-    m_progressInfo = std::move(progressInfo);
+    m_slider->setControls(
+        std::move(slider), std::move(sliderLabel), std::move(progressView), std::move(progressInfo));
 }
 
 // ---- Private ----------------------------------------------------------------------------------
@@ -578,11 +562,7 @@ void BookViewController::leaveUnopenedBook()
 
 void BookViewController::pdfPageChanged(int page)
 {
-    if (m_fSlider)
-        m_fSlider->setValue(page);
-    if (m_sliderLabel)
-        m_sliderLabel->setText(QStringLiteral("%1 / %2").arg(page).arg(imageCount()));
-    showSliderLabel();
+    m_slider->showPage(page, imageCount());
 }
 
 void BookViewController::resetPagingScrollView()

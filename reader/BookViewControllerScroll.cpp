@@ -21,6 +21,7 @@
 #include "reader/CvUIBookScrollView.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
+#include "reader/PageSlider.h"
 #include "reader/ReaderPane.h"
 
 #include <cmath>
@@ -29,14 +30,11 @@ namespace {
 
 const QByteArray kDelayOpenFootBadge = QByteArrayLiteral("delayOpenFootBadge");
 const QByteArray kDelayShowHeader = QByteArrayLiteral("delayShowHeader");
-const QByteArray kDelayHideSliderLabel = QByteArrayLiteral("delayHideSliderLabel");
-const QByteArray kUpdateSlider = QByteArrayLiteral("updateSlider");
 const QByteArray kResumeScroll = QByteArrayLiteral("resumeScroll");
 const QByteArray kRefreshFocusOfTOC = QByteArrayLiteral("refreshFocusOfTOC");
 
 constexpr int kBadgeDelayMs = 500;
 constexpr int kHeaderDelayMs = 500;
-constexpr int kSliderLabelMs = 2000;
 constexpr int kEpubScrollLockMs = 300;
 constexpr int kTOCRetryMs = 200;
 constexpr qint64 kTOCIntervalMs = 500;
@@ -322,47 +320,22 @@ void BookViewController::verticalPagedown()
 
 // ---- Slider -----------------------------------------------------------------------------------
 
-void BookViewController::updateSlider()
+const std::shared_ptr<ui::Slider> &BookViewController::fSlider() const
 {
-    // Only an EPUB whose screen pages are counted moves the slider from its scroll position; EPUB
-    // pages are not shown by this reader yet, so every book takes the last step.
-    showSlider(true);
-    fnd::DelayedCalls::cancel(static_cast<const void *>(this), kUpdateSlider, {});
+    return m_slider->fSlider();
 }
 
 void BookViewController::refreshSlider()
 {
-    if (!m_fSlider)
-        return;
-    if (pdfHandle())
-        setPageAtIndex(int(m_fSlider->value()) - 1);
+    if (m_slider->fSlider() && pdfHandle())
+        setPageAtIndex(m_slider->page() - 1);
 }
 
 void BookViewController::refreshSliderLabel()
 {
     // An EPUB's label waits for its page count (not built yet): nothing shows.
-    if (!m_fSlider || !pdfHandle())
-        return;
-    if (m_sliderLabel)
-        m_sliderLabel->setText(
-            QStringLiteral("%1 / %2").arg(int(m_fSlider->value())).arg(int(m_fSlider->maximumValue())));
-    showSliderLabel();
-}
-
-void BookViewController::showSliderLabel()
-{
-    if (m_sliderLabel)
-        m_sliderLabel->setHidden(false);
-    const void *self = this;
-    fnd::DelayedCalls::cancel(self, kDelayHideSliderLabel, {});
-    fnd::DelayedCalls::perform(
-        self, kDelayHideSliderLabel, {}, kSliderLabelMs, [this] { delayHideSliderLabel(); });
-}
-
-void BookViewController::delayHideSliderLabel()
-{
-    if (m_sliderLabel)
-        m_sliderLabel->setHidden(true);
+    if (pdfHandle())
+        m_slider->refreshSliderLabel();
 }
 
 // ---- Bars and badges --------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "model/CvModelTool.h"
 #include "platform/uikit/Slider.h"
+#include "reader/PageSlider.h"
 #include "reader/ReaderNotifications.h"
 
 using namespace vltest;
@@ -47,7 +48,7 @@ protected:
         slider = std::make_shared<ui::Slider>();
         slider->setMinimumValue(1);
         slider->setMaximumValue(6);
-        reader->setFSlider(slider);
+        reader->pageSlider().setFSlider(slider);
         for (const char *name : { "browseHistoryChanged", "ShowHUD", "openBookByNote", "openBookByInfo" })
             m_ids << fnd::NotificationCenter::defaultCenter().addHandler(
                 QString::fromLatin1(name), nullptr, [this](const fnd::Notification &n) {

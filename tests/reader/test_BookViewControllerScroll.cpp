@@ -11,6 +11,7 @@
 #include "platform/uikit/Slider.h"
 #include "platform/uikit/Window.h"
 #include "reader/PDFPageScrollView.h"
+#include "reader/PageSlider.h"
 
 #include <map>
 
@@ -338,8 +339,8 @@ TEST_F(ReaderScrollTest, TheSliderLabelShowsThePageAndHidesTwoSecondsAfterTheLas
     slider->setMaximumValue(6);
     auto label = std::make_shared<ui::Label>(QRectF(0, 0, 100, 20));
     label->setHidden(true);
-    reader->setFSlider(slider);
-    reader->setSliderLabel(label);
+    reader->pageSlider().setFSlider(slider);
+    reader->pageSlider().setSliderLabel(label);
 
     slider->setValue(3.7f);
     reader->refreshSliderLabel();
@@ -366,7 +367,7 @@ TEST_F(ReaderScrollTest, ReleasingTheSliderGoesToItsPage)
     auto slider = std::make_shared<ui::Slider>(QRectF(0, 0, 300, 30));
     slider->setMinimumValue(1);
     slider->setMaximumValue(6);
-    reader->setFSlider(slider);
+    reader->pageSlider().setFSlider(slider);
     struct Case
     {
         const char *why;
