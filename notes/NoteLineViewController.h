@@ -14,6 +14,7 @@
 // NoteLineViewControllerGestures.cpp (the column's gestures, the colour picker and drops).
 // Thread contract: main thread only.
 #include "base/views/CvUIDragProcess.h"
+#include "base/views/CvUIPopoverControllerDelegate.h"
 #include "base/views/NEOColorPickerViewControllerDelegate.h"
 #include "model/NoteInfo.h"
 #include "notes/NoteEditView.h"
@@ -50,7 +51,6 @@ class Button;
 class GestureRecognizer;
 class Label;
 class LongPressGestureRecognizer;
-class Popover;
 class Switch;
 class TapGestureRecognizer;
 class TextView;
@@ -60,7 +60,8 @@ class NoteLineViewController : public ui::ViewController,
                                public CvUIDragProcess,
                                private ui::GestureRecognizerDelegate,
                                private ui::TextViewDelegate,
-                               private NEOColorPickerViewControllerDelegate
+                               private NEOColorPickerViewControllerDelegate,
+                               private CvUIPopoverControllerDelegate
 {
 public:
     // Makes the highlight colour and fill-style picker from the 16 highlight colours (the picker
@@ -207,8 +208,6 @@ public:
     void delayResetEditing();
     // InputSuggestion {userInfo: the field, text}: a picked hashtag replaces the word being typed.
     void InputSuggestion(const fnd::Notification &notification);
-    // The suggestion popover was closed by the user.
-    void popoverControllerDidDismissPopover();
     // A text dropped on the column while a card is edited inline replaces what was typed; false
     // (nothing changes) when no card is edited or the text is empty.
     bool replaceTypedText(const QString &text);
@@ -220,7 +219,7 @@ public:
     ui::Button *doneButton() const { return m_doneButton.get(); }
     ui::Switch *titleSwitch() const { return m_titleSwitch.get(); }
     ui::Label *titleSwitchLabel() const { return m_titleSwitchLabel.get(); }
-    ui::Popover *popoverSuggestion() const { return m_popoverSuggestion.get(); }
+    CvUIPopoverController *popoverSuggestion() const { return m_popoverSuggestion.get(); }
     int lastHashFlagPosition() const { return m_lastHashFlagPosition; }
     // The notebook pane, told which note is edited inline (weak; none outside the workspace).
     void setNotebookPaneController(std::weak_ptr<NoteSearchViewController> pane)
@@ -317,7 +316,7 @@ public:
     void setFillType(int fillType, const QList<std::shared_ptr<CvBookNote>> &notes);
     static QString getHighlightStyleFromColorType(int colorType, int fillType);
     // The open colour picker popover (null: none).
-    ui::Popover *popover() const { return m_popover.get(); }
+    CvUIPopoverController *popover() const { return m_popover.get(); }
     // The column as drop target: a card under the drag takes it (and highlights), else the column
     // itself (blue border) unless the drag is a note link; outside the column the card editor
     // answers. The column's own drop gives a picture to the card edited inline and a text to its
@@ -376,6 +375,8 @@ private:
     void checkEmptyNote(const QString &oldId, const QString &newId);
     void dropEmptyFocusNote();
     void closeSuggestions(bool animated);
+    // The suggestion list closed by a tap beside it: forgotten, with the field it served.
+    void forgetDismissedSuggestions();
     std::weak_ptr<ui::View> m_editingFootNoteView;
     std::weak_ptr<NoteSearchViewController> m_notebookPaneController;
     std::shared_ptr<ui::TextView> m_commentInputField;
@@ -384,7 +385,7 @@ private:
     std::shared_ptr<ui::Button> m_doneButton;
     std::shared_ptr<ui::Switch> m_titleSwitch;
     std::shared_ptr<ui::Label> m_titleSwitchLabel;
-    std::shared_ptr<ui::Popover> m_popoverSuggestion;
+    std::shared_ptr<CvUIPopoverController> m_popoverSuggestion;
     int m_lastHashFlagPosition = -1;
 
     // ---- The card editor and link popups (NoteLineViewControllerPopup.cpp) --------------------
@@ -427,13 +428,16 @@ private:
     void colorPickerViewControllerDidCancel(NEOColorPickerBaseViewController *picker) override;
     void registerColourObservers();
     void closeColourPopover(bool animated);
+    // The user closed the suggestion list or the colour picker by a tap beside it: it is forgotten
+    // (the suggestion list also forgets the field it served).
+    void popoverControllerDidDismissPopover(CvUIPopoverController &popover) override;
     // A page note at a point of the cards' view; its card opens for typing 0.5 s later.
     void makePageNoteAt(const QPointF &pointInColumn);
     static void exitCardDragging(FootNoteView &card, const QVariantMap &info);
     void setColumnBorder(bool shown);
     // The picker's colour of index 0-15 (the highlight colour as the theme shows it).
     static QColor pickerColour(int index);
-    std::shared_ptr<ui::Popover> m_popover;
+    std::shared_ptr<CvUIPopoverController> m_popover;
     std::weak_ptr<FootNoteView> m_lastDropFootNote;
 
     // Views (made by loadView).

@@ -5,6 +5,7 @@
 // from the page.
 #include "notes/NoteLineViewController.h"
 
+#include "base/views/CvUIPopoverController.h"
 #include "base/views/FlatUIKit.h"
 #include "base/views/NEOColorPickerBaseViewController.h"
 #include "model/CvBookNote.h"
@@ -143,28 +144,40 @@ void NoteLineViewController::ChangeNoteColor(const fnd::Notification &notificati
     picker->setSelectedColorText(QCoreApplication::translate("Localizable", "SelectedColor"));
     picker->setUserData(notesValue);
 
-    auto popover = std::make_shared<ui::Popover>(std::static_pointer_cast<ui::ViewController>(picker));
+    // System mode: the picker always points at the rectangle it was asked from.
+    auto popover = std::make_shared<CvUIPopoverController>(
+        std::static_pointer_cast<ui::ViewController>(picker), CvUIPopoverController::Mode::System);
     popover->setPopoverContentSize(m_style.pickerSize);
-    const std::weak_ptr<ui::ViewController> weakSelf = weak_from_this();
-    const std::weak_ptr<ui::Popover> weakPopover = popover;
-    // The user closed it by a tap beside it.
-    popover->setDidDismissHandler([this, weakSelf, weakPopover] {
-        if (weakSelf.lock() && m_popover == weakPopover.lock())
-            m_popover.reset();
-    });
+    popover->setDelegate(this);
     auto *anchorView = static_cast<ui::View *>(notification.value(QStringLiteral("view")).value<void *>());
     if (!anchorView)
         anchorView = view();
     const QRectF rect = notification.value(QStringLiteral("rect")).toRectF();
-    if (popover->presentFromRect(rect, anchorView, ui::PopoverArrowDirectionAny, true))
-        m_popover = popover;
+    popover->presentPopoverFromRect(rect, anchorView, ui::PopoverArrowDirectionAny, true);
+    if (popover->isPopoverVisible())
+        m_popover = std::move(popover);
+    else
+        popover->setDelegate(nullptr);
 }
 
 void NoteLineViewController::closeColourPopover(bool animated)
 {
-    const std::shared_ptr<ui::Popover> popover = std::exchange(m_popover, nullptr);
-    if (popover && popover->isPopoverVisible())
+    const std::shared_ptr<CvUIPopoverController> popover = std::exchange(m_popover, nullptr);
+    if (!popover)
+        return;
+    popover->setDelegate(nullptr);
+    if (popover->isPopoverVisible())
         popover->dismissPopoverAnimated(animated);
+}
+
+void NoteLineViewController::popoverControllerDidDismissPopover(CvUIPopoverController &popover)
+{
+    if (m_popover.get() == &popover) {
+        CvUIPopoverController::releaseLater(std::exchange(m_popover, nullptr));
+        return;
+    }
+    if (m_popoverSuggestion.get() == &popover)
+        forgetDismissedSuggestions();
 }
 
 void NoteLineViewController::colorPickerViewControllerDidChangeColor(

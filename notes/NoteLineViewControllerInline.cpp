@@ -11,6 +11,7 @@
 
 #include "base/InterfaceTheme.h"
 #include "base/views/CoachingCounters.h"
+#include "base/views/CvUIPopoverController.h"
 #include "base/views/FlatUIKit.h"
 #include "base/views/NoteEditability.h"
 #include "base/views/UIButtonUIEx.h"
@@ -439,8 +440,18 @@ bool NoteLineViewController::textViewShouldChangeTextInRange(
 
 void NoteLineViewController::closeSuggestions(bool animated)
 {
-    if (const std::shared_ptr<ui::Popover> popover = std::exchange(m_popoverSuggestion, nullptr))
+    if (const std::shared_ptr<CvUIPopoverController> popover = std::exchange(m_popoverSuggestion, nullptr)) {
+        popover->setDelegate(nullptr);
         popover->dismissPopoverAnimated(animated);
+    }
+}
+
+void NoteLineViewController::forgetDismissedSuggestions()
+{
+    CvUIPopoverController::releaseLater(std::exchange(m_popoverSuggestion, nullptr));
+    const std::shared_ptr<NoteLineHost> host = m_host.lock();
+    if (const auto list = host ? host->noteLineSuggestionController() : nullptr)
+        list->setUserInfo(QVariant());
 }
 
 void NoteLineViewController::textViewDidChange(ui::TextView *textView)
@@ -473,26 +484,20 @@ void NoteLineViewController::textViewDidChange(ui::TextView *textView)
     }
     if (m_popoverSuggestion)
         return; // the open list was updated
-    m_popoverSuggestion = std::make_shared<ui::Popover>(std::static_pointer_cast<ui::ViewController>(list));
+    m_popoverSuggestion = std::make_shared<CvUIPopoverController>(
+        std::static_pointer_cast<ui::ViewController>(list), CvUIPopoverController::Mode::System);
     // Sized by the list: 200 points wide, 44 per suggestion.
     // Typing goes on in the field while the list shows.
     if (m_commentInputField)
         m_popoverSuggestion->setPassthroughViews({ m_commentInputField });
-    m_popoverSuggestion->setDidDismissHandler([this] { popoverControllerDidDismissPopover(); });
-    m_popoverSuggestion->presentFromRect(textView->bounds(), textView, ui::PopoverArrowDirectionAny, true);
+    m_popoverSuggestion->setDelegate(this);
+    m_popoverSuggestion->presentPopoverFromRect(
+        textView->bounds(), textView, ui::PopoverArrowDirectionAny, true);
 }
 
 void NoteLineViewController::textViewDidEndEditing(ui::TextView *)
 {
     closeSuggestions(false);
-    const std::shared_ptr<NoteLineHost> host = m_host.lock();
-    if (const auto list = host ? host->noteLineSuggestionController() : nullptr)
-        list->setUserInfo(QVariant());
-}
-
-void NoteLineViewController::popoverControllerDidDismissPopover()
-{
-    m_popoverSuggestion.reset();
     const std::shared_ptr<NoteLineHost> host = m_host.lock();
     if (const auto list = host ? host->noteLineSuggestionController() : nullptr)
         list->setUserInfo(QVariant());

@@ -5,6 +5,7 @@
 #include "base/InterfaceTheme.h"
 #include "base/RgbaColor.h"
 #include "base/views/CvPaneSwichButton.h"
+#include "base/views/CvUIPopoverController.h"
 #include "base/views/FlatUIKit.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "model/CorvaneSchema.h"
@@ -44,6 +45,7 @@
 
 #include <QCoreApplication>
 #include <optional>
+#include <utility>
 
 CvUIDetailViewController::CvUIDetailViewController()
     : fNoteLineController(std::make_shared<NoteLineViewController>(
@@ -607,15 +609,17 @@ void CvUIDetailViewController::showContents()
         return;
     const std::shared_ptr<ui::TableView> &table = m_skUIView->fSummaryTableView();
     table->setFrame(QRectF(QPointF(0, 0), m_style.contentsSize));
-    auto popover = std::make_shared<ui::Popover>(std::static_pointer_cast<ui::View>(table));
+    // System mode: the contents always point at their button, whatever the window's width.
+    auto popover = std::make_shared<CvUIPopoverController>(
+        std::static_pointer_cast<ui::View>(table), CvUIPopoverController::Mode::System);
     popover->setPopoverContentSize(m_style.contentsSize);
-    const std::weak_ptr<ui::Popover> weakPopover = popover;
-    popover->setDidDismissHandler([this, weakPopover] {
-        if (m_contentsPopover == weakPopover.lock())
-            m_contentsPopover.reset();
-    });
-    if (!popover->presentFromRect(button->bounds(), button, ui::PopoverArrowDirectionAny, false))
+    popover->setDelegate(this);
+    popover->presentPopoverFromRect(button->bounds(), button, ui::PopoverArrowDirectionAny, false);
+    if (!popover->isPopoverVisible()) {
+        popover->setDelegate(nullptr);
         return;
+    }
+    forgetContentsPopover();
     m_contentsPopover = popover;
     table->reloadData();
     if (m_bookViewController)
@@ -624,10 +628,22 @@ void CvUIDetailViewController::showContents()
 
 void CvUIDetailViewController::ClearContentsView(const fnd::Notification &)
 {
-    const std::shared_ptr<ui::Popover> popover = std::move(m_contentsPopover);
-    m_contentsPopover.reset();
-    if (popover)
-        popover->dismissPopoverAnimated(true);
+    const std::shared_ptr<CvUIPopoverController> popover = std::exchange(m_contentsPopover, nullptr);
+    if (!popover)
+        return;
+    popover->setDelegate(nullptr);
+    popover->dismissPopoverAnimated(true);
+}
+
+void CvUIDetailViewController::popoverControllerDidDismissPopover(CvUIPopoverController &popover)
+{
+    if (m_contentsPopover.get() == &popover)
+        forgetContentsPopover();
+}
+
+void CvUIDetailViewController::forgetContentsPopover()
+{
+    CvUIPopoverController::releaseLater(std::exchange(m_contentsPopover, nullptr));
 }
 
 bool CvUIDetailViewController::summaryShown() const

@@ -5,6 +5,7 @@
 // documents side by side) record their calls (CallTrace) and change nothing. While it lives it
 // answers whether a note may be edited (NoteEditability).
 // Thread contract: main thread only.
+#include "base/views/CvUIPopoverControllerDelegate.h"
 #include "base/views/NoteEditability.h"
 #include "notes/NoteLineHost.h"
 #include "platform/uikit/ViewController.h"
@@ -41,15 +42,12 @@ class CvUIUserSwitchController;
 class ExportAnkiViewController;
 class ExportPDFViewController;
 class NoteLineViewController;
-namespace ui {
-class Popover;
-}
-
 class CvUIDetailViewController : public ui::ViewController,
                                  public ReaderPane,
                                  public NoteLineHost,
                                  public NoteEditability,
-                                 public ReaderNoteLineLink
+                                 public ReaderNoteLineLink,
+                                 private CvUIPopoverControllerDelegate
 {
 public:
     CvUIDetailViewController();
@@ -209,7 +207,7 @@ public:
     // ClearContentsView (also posted by a reader after a row was chosen): the popover closes.
     void ClearContentsView(const fnd::Notification &notification);
     // The contents popover while it is open, else null.
-    ui::Popover *contentsPopover() const { return m_contentsPopover.get(); }
+    CvUIPopoverController *contentsPopover() const { return m_contentsPopover.get(); }
     bool summaryShown() const override;
 
     // ---- Finding the way in a book: history, note links and the book search --------------------
@@ -281,6 +279,9 @@ private:
     void applyColors();
     // RefreshCurrentTopic {"force_reopen": true}: opens the last book again (a typed password).
     void refreshCurrentTopic(const fnd::Notification &notification);
+    // A tap beside the contents popover closed it: it is forgotten.
+    void popoverControllerDidDismissPopover(CvUIPopoverController &popover) override;
+    void forgetContentsPopover();
 
     const CvUIDetailViewControllerStyle m_style;
     std::shared_ptr<BookViewController> m_bookViewController;
@@ -298,7 +299,7 @@ private:
     QString m_lastBookMd5;
     QString m_lastTopicId;
     // Contents.
-    std::shared_ptr<ui::Popover> m_contentsPopover;
+    std::shared_ptr<CvUIPopoverController> m_contentsPopover;
 
     // Finding the way in a book.
     std::shared_ptr<CvUIBrowseBar> m_browseBar;

@@ -1,6 +1,7 @@
 #include "base/views/CvUIPopoverController.h"
 
 #include "base/views/CvUIPopoverControllerDelegate.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/BarButtonItem.h"
 #include "platform/uikit/Popover.h"
@@ -23,6 +24,14 @@ std::optional<qreal> keyRootWidth()
 CvUIPopoverController::Mode CvUIPopoverController::modeForRootWidth(std::optional<qreal> width)
 {
     return !width || *width < kPackageModeMaxWidth ? Mode::Package : Mode::System;
+}
+
+void CvUIPopoverController::releaseLater(std::shared_ptr<CvUIPopoverController> popover)
+{
+    if (!popover)
+        return;
+    popover->setDelegate(nullptr);
+    fnd::MainThread::async([keep = std::move(popover)] {});
 }
 
 CvUIPopoverController::CvUIPopoverController(const std::shared_ptr<ui::ViewController> &content)

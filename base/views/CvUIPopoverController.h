@@ -41,6 +41,11 @@ public:
     CvUIPopoverController(const CvUIPopoverController &) = delete;
     CvUIPopoverController &operator=(const CvUIPopoverController &) = delete;
 
+    // Unhooks the delegate at once and lets `popover` go on a later turn of the main loop: the way
+    // a holder forgets its popover from inside one of its delegate calls, whose handler the
+    // destructor would otherwise clear while it runs.
+    static void releaseLater(std::shared_ptr<CvUIPopoverController> popover);
+
     Mode mode() const { return m_mode; }
     ui::Popover *popover() const { return m_popover.get(); }
     ui::ViewController *contentViewController() const;

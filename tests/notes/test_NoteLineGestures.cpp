@@ -2,6 +2,7 @@
 // parts, the colour picker that recolours notes, and the column as a drop target.
 #include "NoteLineFixture.h"
 
+#include "base/views/CvUIPopoverController.h"
 #include "base/views/FlatUIKit.h"
 #include "base/views/NEOColorPickerBaseViewController.h"
 #include "model/CvUndoManager.h"
@@ -13,6 +14,7 @@
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Layer.h"
 #include "platform/uikit/Popover.h"
+#include "platform/uikit/PopoverPlacement.h"
 #include "platform/uikit/TapGestureRecognizer.h"
 #include "platform/uikit/Window.h"
 
@@ -283,6 +285,29 @@ TEST_F(NoteLineGesturesTest, ThePickerOpensFromTheRectWithTheFirstNotesColourAnd
     EXPECT_EQ(pickerDelegate() != nullptr, true);
     pickerDelegate()->colorPickerViewControllerDidCancel(picker.get());
     EXPECT_EQ(line->popover(), nullptr);
+}
+
+TEST_F(NoteLineGesturesTest, ThePickerPointsAtItsRectAndATapBesideItClosesIt)
+{
+    openPicker({ styled("N1", "tarnel-annotation2c") });
+    ASSERT_NE(line->popover(), nullptr);
+    const ui::PopoverPlacement &placement = line->popover()->popover()->placement();
+    const QRectF anchor = tree->convertRectTo(QRectF(100, 100, 10, 10), nullptr);
+    EXPECT_EQ(placement,
+        ui::PopoverPlacement::fromRect(
+            anchor, QSizeF(340, 396), ui::PopoverArrowDirectionAny, window->bounds().size()))
+        << "pointing at the rect, not centred as a dialog";
+
+    // On the cover, below the picker when there is room, else above it.
+    const QRectF bounds = window->bounds();
+    const QPointF beside = placement.frame.bottom() + 40 < bounds.bottom()
+        ? QPointF(placement.frame.center().x(), placement.frame.bottom() + 30)
+        : QPointF(placement.frame.center().x(), placement.frame.top() - 30);
+    click(beside);
+    EXPECT_EQ(line->popover(), nullptr) << "the closed picker is forgotten";
+    openPicker({ styled("N1", "tarnel-annotation2c") });
+    ASSERT_NE(line->popover(), nullptr);
+    EXPECT_TRUE(line->popover()->isPopoverVisible()) << "it opens again";
 }
 
 TEST_F(NoteLineGesturesTest, RecolouringSeveralNotesKeepsEachFillAndLeavesTheDefaultStyle)

@@ -4,6 +4,7 @@
 #include "NoteLineFixture.h"
 
 #include "base/InterfaceTheme.h"
+#include "base/views/CvUIPopoverController.h"
 #include "base/views/FlatUIKit.h"
 #include "model/CvTopic.h"
 #include "model/CvUndoManager.h"

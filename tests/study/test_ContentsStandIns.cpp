@@ -7,6 +7,7 @@
 #include "support/FakeAppServices.h"
 #include "support/PdfBuilder.h"
 
+#include "base/views/CvUIPopoverController.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookNote.h"
@@ -16,10 +17,13 @@
 #include "platform/foundation/StandardFolders.h"
 #include "platform/store/Record.h"
 #include "platform/uikit/AlertController.h"
+#include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Popover.h"
+#include "platform/uikit/PopoverPlacement.h"
 #include "platform/uikit/TableView.h"
 #include "platform/uikit/Window.h"
+
 #include "reader/ActiveReader.h"
 #include "reader/BookContents.h"
 #include "reader/BookViewController.h"
@@ -27,6 +31,7 @@
 #include "study/CvUIRidovezuzeController.h"
 #include "study/CvUIToolBar.h"
 #include "study/CvUIView.h"
+#include <QCoreApplication>
 
 namespace {
 
@@ -114,7 +119,7 @@ TEST_F(ContentsStandInTest, TheContentsButtonShowsTheActiveReadersContentsUntilA
     tapContentsButton();
     ASSERT_NE(pane->contentsPopover(), nullptr);
     EXPECT_TRUE(pane->summaryShown());
-    EXPECT_EQ(pane->contentsPopover()->contentView(), table.get());
+    EXPECT_EQ(pane->contentsPopover()->popover()->contentView(), table.get());
     EXPECT_EQ(table->numberOfRowsInSection(0), 1);
     tapContentsButton();
     EXPECT_TRUE(pane->summaryShown()) << "a second tap keeps the one popover";
@@ -122,6 +127,37 @@ TEST_F(ContentsStandInTest, TheContentsButtonShowsTheActiveReadersContentsUntilA
     reader->contents().tableViewDidSelectRowAtIndexPath(table.get(), ui::IndexPath::forRow(0, 0));
     EXPECT_FALSE(pane->summaryShown()) << "choosing a row closes the contents";
     EXPECT_EQ(pane->contentsPopover(), nullptr);
+}
+
+TEST_F(ContentsStandInTest, TheContentsPointAtTheirButtonAndATapBesideThemClosesThem)
+{
+    ui::AnimationClock::shared().setManual(true);
+    openBook(true);
+    tapContentsButton();
+    ASSERT_NE(pane->contentsPopover(), nullptr);
+    const ui::PopoverPlacement &placement = pane->contentsPopover()->popover()->placement();
+    ui::Button *button = pane->fToolBar()->contentsButton().get();
+    const QRectF buttonInWindow = button->convertRectTo(button->bounds(), nullptr);
+    EXPECT_EQ(placement,
+        ui::PopoverPlacement::fromRect(buttonInWindow, pane->contentsPopover()->popoverContentSize(),
+            ui::PopoverArrowDirectionAny, window->bounds().size()))
+        << "pointing at the contents button, not centred as a dialog";
+
+    // A tap far from the popover, on its cover.
+    const QPointF beside = placement.frame.bottom() + 40 < 1000
+        ? QPointF(placement.frame.center().x(), placement.frame.bottom() + 30)
+        : QPointF(placement.frame.center().x(), placement.frame.top() - 30);
+    const double t = ui::AnimationClock::shared().now() + 1;
+    ui::AnimationClock::shared().advanceTo(t);
+    window->endTouch(window->beginTouch(beside, t), beside, t + 0.05);
+    ui::AnimationClock::shared().advanceTo(t + 1);
+    EXPECT_FALSE(pane->summaryShown());
+    EXPECT_EQ(pane->contentsPopover(), nullptr) << "the closed popover is forgotten";
+    QCoreApplication::processEvents();
+
+    tapContentsButton();
+    EXPECT_TRUE(pane->summaryShown()) << "the button opens the contents again";
+    ui::AnimationClock::shared().setManual(false);
 }
 
 TEST_F(ContentsStandInTest, NotebookImportAnnouncesTheNewTreeOrSaysTheBookHasNoContents)
