@@ -5,6 +5,7 @@
 
 #include "reader/BookContents.h"
 #include "reader/BookSearch.h"
+#include "reader/ReaderMenus.h"
 
 #include "base/AppServices.h"
 #include "base/InterfaceTheme.h"
@@ -81,6 +82,7 @@ BookViewController::BookViewController()
     , m_slider(std::make_unique<PageSlider>())
     , m_layout(makePageLayout())
     , m_history(std::make_unique<AnchorHistory>())
+    , m_menus(std::make_shared<ReaderMenus>(static_cast<ReaderMenuHost &>(*this), this))
     , m_tips(makeTips())
     , m_contents(std::make_shared<BookContents>(static_cast<BookContentsHost &>(*this)))
     , m_pdfExport(makePdfExport())
@@ -421,6 +423,7 @@ ui::View *BookViewController::viewForZoomingInScrollView(ui::ScrollView *scrollV
 void BookViewController::setHosts(const ReaderHosts &hosts)
 {
     m_hosts = hosts;
+    m_menus->setWorkspace(hosts.workspace);
     if (const QStringList missing = hosts.missing(); !missing.isEmpty())
         qCWarning(lcHosts) << "reader without hosts for:" << missing.join(QStringLiteral(", "));
 }

@@ -8,7 +8,8 @@
 // reader owns and forwards to: ReaderDocument (the open PDF: handle, file, platform documents and
 // password), FocusNote (the focus note and its mark on the pages), AnchorHistory (the back and
 // forward positions), BookSearch (the running book search), BookContents (the contents pane's
-// rows, folding, focus row and note counts), ReaderTips (the first-use tip sheets), PdfExportJob
+// rows, folding, focus row and note counts), ReaderMenus (the selection menu, the note menu and the
+// pen strips: their items, popups and placing), ReaderTips (the first-use tip sheets), PdfExportJob
 // (drawing the notebook's books into a PDF file), PageLayout (page slots, tiling, the page
 // containers and zoom), PageSlider (the tool bar's page slider and its label).
 // Thread contract: main thread only.
@@ -26,6 +27,7 @@
 #include "reader/PDFPageScrollViewDelegate.h"
 #include "reader/PageLayout.h"
 #include "reader/ReaderHosts.h"
+#include "reader/ReaderMenuHost.h"
 #include "reader/SelectState.h"
 #include "reader/SelectionModel.h"
 
@@ -77,6 +79,7 @@ class ScratchView;
 class SelectionPanGesture;
 class BookContents;
 class BookSearch;
+class ReaderMenus;
 
 namespace fnd {
 class Notification;
@@ -113,7 +116,8 @@ class BookViewController : public ui::ViewController,
                            public PDFPageScrollViewDelegate,
                            public ui::ScrollViewDelegate,
                            public ui::GestureRecognizerDelegate,
-                           private BookContentsHost
+                           private BookContentsHost,
+                           private ReaderMenuHost
 {
 public:
     BookViewController();
@@ -764,7 +768,7 @@ public:
     bool performMenuAction(const QString &action, const QVariant &sender);
     // The 10 x 10 square, in the study workspace view's coordinates (the reader's view without
     // one), around the point the last selection or note menu pointed at; null before the first.
-    QRectF lastContextMenuRect() const { return m_lastContextMenuRect; }
+    QRectF lastContextMenuRect() const;
     // The web look-up of the selection, or of the focus note's excerpt when it has one. A new
     // look-up posts ResearchOnWeb {text, lan, view, rect, browserMode 2}; update posts
     // UpdateResearchOnWeb {text, lan}, only for a non-empty text. lan: the first two letters of
@@ -844,7 +848,6 @@ public:
     // note not on the visible pages; nothing shown within kNoteMenuInterval of the last opening, nor
     // while the note line shows its card editor (that still counts as an opening).
     void openNoteEditContextMenu(std::shared_ptr<CvBookNote> note);
-    static constexpr qint64 kNoteMenuInterval = 500; // ms
     // The note menu of a note (image items, the reader as target); opening it with the in-app
     // browser on screen also refreshes the browser's look-up.
     std::shared_ptr<ui::PopupMenu> createMenuForNote(const std::shared_ptr<CvBookNote> &note);
@@ -855,7 +858,7 @@ public:
     // Hides (false) or shows (true) the open pen strips.
     void showContextMenu(bool show);
     // The pen strips placed over page views.
-    const QList<std::shared_ptr<ui::View>> &contextMenuLst() const { return m_contextMenuLst; }
+    const QList<std::shared_ptr<ui::View>> &contextMenuLst() const;
     // The focus note when its menu point is on screen, else null.
     std::shared_ptr<CvBookNote> visibleFocusNote() const;
     // Runs an edit command of the reader pane's key commands on the focus note: "EditDeleteNote",
@@ -1289,29 +1292,25 @@ private:
     static void refreshGroupLeaderLinks(const CvBookNote &note);
 
     // (selection menu members)
-    QRectF m_lastContextMenuRect;
     // The text of the one selection piece grown 300 page units left and right and 100 up and
     // down: the language sample of short selections. Null unless there is exactly one piece.
     QString textAroundSelectionPiece() const;
     // The selection's text as the look-ups read it (an area selection reads inside its pieces);
     // null without a PDF or a selection.
     QString selectionText() const;
-    // The view menus anchor in: the host's workspace view while it is in a window, else the
-    // reader's own view.
-    ui::View *menuAnchorView() const;
-    // Shows `menu` pointing at `point` of the reader's view, above it (atTop) or below it, and keeps
-    // lastContextMenuRect; false when there is nothing to show it in.
-    bool showMenuAt(const std::shared_ptr<ui::PopupMenu> &menu, const QPointF &point, bool atTop);
-    // A menu item that runs `action` on this reader, if the reader still exists when it is chosen.
-    std::function<void()> menuAction(const QString &action);
+    // The menus (selection, note, pen strips); the reader is their host.
+    std::shared_ptr<ReaderMenus> m_menus;
+    ui::View *menuReaderView() const override;
+    bool canPerformMenuAction(const QString &action) const override;
+    void performMenuAction(const QString &action) override;
+    void selectionMenuShown() override;
+    void refreshWebLookUp() override;
+    std::optional<QPointF> noteMenuPoint(const CvBookNote &note, bool *atTop) const override;
+    QList<NoteMenuItems::Item> noteMenuItemsFor(const std::shared_ptr<CvBookNote> &note) const override;
+    void openDrawingEditor() override;
+    void closeDrawingEditor() override;
 
     // (note menu members)
-    // The note menu views open on the pages.
-    QList<std::shared_ptr<ui::View>> m_contextMenuLst;
-    // When the note menu was last opened (invalid before the first).
-    QDateTime m_lastShowQBMenu;
-    // lastContextMenuRect in the root view's coordinates (the window's without a root view).
-    QRectF lastContextMenuRectInRoot() const;
 
     // (refresh members)
     std::shared_ptr<ui::ProgressHud> m_HUD;

@@ -6,6 +6,8 @@
 // action; the reader cancels all of them when it closes its book or dies.
 #include "reader/BookViewController.h"
 
+#include "reader/ReaderMenus.h"
+
 #include "base/media/MediaImages.h"
 #include "base/views/CoachingCounters.h"
 #include "drawing/CvContextMenu.h"
@@ -203,21 +205,12 @@ std::shared_ptr<CvBookNote> BookViewController::noteFromSelection() const
 
 std::shared_ptr<ui::View> BookViewController::getContextMenuOfPage(int pageNo) const
 {
-    for (const auto &menu : m_contextMenuLst)
-        if (const auto *shown = dynamic_cast<const CvContextMenu *>(menu.get());
-            shown && shown->pageNo() == pageNo)
-            return menu;
-    return nullptr;
+    return m_menus->getContextMenuOfPage(pageNo);
 }
 
 std::shared_ptr<ui::View> BookViewController::getContextMenuOfSender(ui::View *view) const
 {
-    if (!view)
-        return nullptr;
-    for (const auto &menu : m_contextMenuLst)
-        if (menu && view->isDescendantOfView(menu.get()))
-            return menu;
-    return nullptr;
+    return m_menus->getContextMenuOfSender(view);
 }
 
 QString BookViewController::GetUUID()
@@ -413,7 +406,7 @@ void BookViewController::closeHighlightEdit(const QVariant &)
         editor->view()->removeFromSuperview();
         m_highlightViewController.reset();
     }
-    for (const auto &menu : m_contextMenuLst)
+    for (const auto &menu : m_menus->contextMenuLst())
         if (auto *shown = dynamic_cast<CvContextMenu *>(menu.get()))
             shown->closeOption();
 }

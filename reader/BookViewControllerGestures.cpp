@@ -5,6 +5,8 @@
 // Thread contract: main thread only, like the recognisers that call in.
 #include "reader/BookViewController.h"
 
+#include "reader/ReaderMenus.h"
+
 #include "model/CvBookNote.h"
 #include "model/ModelNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
@@ -176,7 +178,7 @@ bool BookViewController::grabsFocusNoteEnd(ui::GestureRecognizer *g) const
 bool BookViewController::pointOnContextMenu(const QPointF &point) const
 {
     ui::View *view = readerView();
-    for (const auto &menu : m_contextMenuLst) {
+    for (const auto &menu : m_menus->contextMenuLst()) {
         if (menu && menu->convertRectTo(menu->bounds(), view).contains(point))
             return true;
     }

@@ -1,13 +1,12 @@
-// The reader's selection menu: the sixteen edit-menu items it shows beside a finished PDF selection,
-// the rule that allows each, the popup that offers the allowed ones, and the commands built here:
-// the web and dictionary look-ups and the title, emphasis and comment commands (see the selection
-// menu block of BookViewController.h). The copy, speech, drag, share and highlight-with-comment
-// commands live with the selection actions (BookViewControllerActions.cpp).
+// The reader's selection menu commands: the rule that allows each menu action, running an action
+// by its selector, and the commands built here: the web and dictionary look-ups and the title,
+// emphasis and comment commands (see the selection menu block of BookViewController.h). The
+// menus themselves (items, popups, placing) are the reader's ReaderMenus part; the reader answers
+// it as its host here. The copy, speech, drag, share and highlight-with-comment commands live with
+// the selection actions (BookViewControllerActions.cpp).
 #include "reader/BookViewController.h"
 
-#include "base/InterfaceTheme.h"
 #include "base/views/CoachingCounters.h"
-#include "base/views/FlatUIKit.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/EditCommit.h"
@@ -17,12 +16,9 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/uikit/Image.h"
-#include "platform/uikit/MenuController.h"
-#include "platform/uikit/Palette.h"
 #include "platform/uikit/PopupMenu.h"
-#include "reader/HighlightSwatchImages.h"
 #include "reader/ReaderLanguage.h"
+#include "reader/ReaderMenus.h"
 #include "reader/ReaderNoteLineLink.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
@@ -35,34 +31,6 @@
 namespace {
 
 using Command = void (BookViewController::*)(const QVariant &);
-
-// The selection menu in menu order: localisation key (the colour items' titles are literal) or
-// colour slot, image name, selector.
-struct MenuEntry
-{
-    const char *title;
-    int colorSlot; // -1: not a colour item
-    const char *image; // null: no image
-    const char *action;
-};
-constexpr MenuEntry kSelectionMenu[] = {
-    { QT_TRANSLATE_NOOP("Localizable", "SetTitleHighlight"), -1, nullptr, "setTitleHighlight:" },
-    { QT_TRANSLATE_NOOP("Localizable", "SetEmphasisHighlight"), -1, nullptr, "setEmphasisHighlight:" },
-    { QT_TRANSLATE_NOOP("Localizable", "SetCommentHighlight"), -1, nullptr, "setCommentHighlight:" },
-    { QT_TRANSLATE_NOOP("Localizable", "Drag"), -1, "drag50", "dragDrop:" },
-    { QT_TRANSLATE_NOOP("Localizable", "Speech"), -1, "speaker50", "speechText:" },
-    { nullptr, 0, nullptr, "highlightType1:" },
-    { nullptr, 1, nullptr, "highlightType2:" },
-    { nullptr, 2, nullptr, "highlightType3:" },
-    { nullptr, 3, nullptr, "highlightType4:" },
-    { QT_TRANSLATE_NOOP("Localizable", "TextHighlight"), -1, "comment50", "textHighlight:" },
-    { QT_TRANSLATE_NOOP("Localizable", "AudioHighlight"), -1, "micro50w", "audioHighlight:" },
-    { QT_TRANSLATE_NOOP("Localizable", "Dictionary"), -1, "cbz50", "goDictionary:" },
-    { QT_TRANSLATE_NOOP("Localizable", "CopyHighlight"), -1, nullptr, "copyHighlight:" },
-    { QT_TRANSLATE_NOOP("Localizable", "PasteHighlight"), -1, nullptr, "pasteHighlight:" },
-    { QT_TRANSLATE_NOOP("Localizable", "Wiki"), -1, "google50", "goWiki:" },
-    { QT_TRANSLATE_NOOP("Localizable", "Share"), -1, "upload50", "shareSelection:" },
-};
 
 // Every action a menu item of the reader may send, by selector.
 const QHash<QString, Command> &commands()
@@ -110,29 +78,6 @@ const QHash<QString, Command> &commands()
     return table;
 }
 
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key);
-}
-
-QString menuTitle(const MenuEntry &entry)
-{
-    return entry.colorSlot >= 0 ? HighlightColorQueue::menuItemTitle(entry.colorSlot)
-                                : localized(entry.title);
-}
-
-// Whether the edit menu holds the selection menu's items (another editor may have replaced them).
-bool selectionMenuInstalled()
-{
-    const QList<ui::MenuController::Item> &items = ui::MenuController::shared().menuItems();
-    if (items.size() != qsizetype(std::size(kSelectionMenu)))
-        return false;
-    for (qsizetype i = 0; i < items.size(); ++i)
-        if (items.at(i).action != kSelectionMenu[i].action)
-            return false;
-    return true;
-}
-
 bool isColorAction(const QString &action)
 {
     return action.startsWith(QLatin1String("highlightType")) && action.size() == 15;
@@ -141,8 +86,6 @@ bool isColorAction(const QString &action)
 // The selection piece grown by these margins on each side gives a short selection's language.
 constexpr qreal kContextGrowX = 300;
 constexpr qreal kContextGrowY = 100;
-// How far a menu stands from the point it points at.
-constexpr qreal kMenuOffset = 20;
 
 } // namespace
 
@@ -150,27 +93,7 @@ constexpr qreal kMenuOffset = 20;
 
 void BookViewController::resetMenuForBookSelect()
 {
-    ui::MenuController &menu = ui::MenuController::shared();
-    // The pictures take the menu's text colour: the light highlight tint vanishes on its light ground.
-    const QColor tint = ui::PopupMenuStyle::fromPalette(ui::Palette::current()).text;
-    const QImage black = HighlightSwatchImages::getColorImage(RgbaColor { 0, 0, 0, 1 }, false).qimage();
-    QList<ui::MenuController::Item> items;
-    for (const MenuEntry &entry : kSelectionMenu) {
-        const QString title = menuTitle(entry);
-        items.append({ title, QByteArray(entry.action) });
-        QImage image;
-        if (entry.colorSlot >= 0)
-            image = black;
-        else if (entry.image)
-            image = ui::Image::imageNamed(QString::fromLatin1(entry.image)).imageWithTintColor(tint).qimage();
-        // A title without an image shows as text (a null image clears an earlier one).
-        menu.setImageForTitle(title, image);
-    }
-    menu.setMenuItems(items);
-    // The class posts it: whichever reader is active paints the recent colours.
-    static const char kMenuSender = 0;
-    fnd::NotificationCenter::defaultCenter().post(
-        notif::kUpdateColorQueueMenu, static_cast<const void *>(&kMenuSender));
+    ReaderMenus::resetMenuForBookSelect();
 }
 
 bool BookViewController::performMenuAction(const QString &action, const QVariant &sender)
@@ -229,71 +152,63 @@ bool BookViewController::canPerformAction(const QString &action, const QVariant 
 
 void BookViewController::openContextualMenuAt(const QPointF &point, bool atTop)
 {
-    ui::View *own = readerView();
-    if (!own || own->isHidden())
-        return;
-    ui::MenuController &editMenu = ui::MenuController::shared();
-    if (!selectionMenuInstalled())
-        resetMenuForBookSelect();
-
-    const double scale = screenScale();
-    QList<ui::PopupMenu::Item> items;
-    if (canPerformAction(QStringLiteral("copy:"), {}))
-        items.append({ localized("CopyHighlight"), menuAction(QStringLiteral("copy:")) });
-    for (const ui::MenuController::Item &item : editMenu.menuItems()) {
-        const QString action = QString::fromLatin1(item.action);
-        if (!canPerformAction(action, {}))
-            continue;
-        const QImage image = editMenu.imageForTitle(item.title);
-        if (image.isNull())
-            items.append({ item.title, menuAction(action) });
-        else
-            // A picture drawn for a scale of its own (the icon theme's) keeps its point size.
-            items.append(ui::PopupMenu::Item::imageItem(
-                ui::Image(image, image.devicePixelRatio() > 1 ? image.devicePixelRatio() : scale),
-                menuAction(action)));
-    }
-    if (m_hosts.workspace && m_hosts.workspace->webBrowserShown())
-        goWiki({}, true);
-    if (items.isEmpty())
-        return;
-    auto menu = std::make_shared<ui::PopupMenu>(items);
-    menu->setMenuTag(this);
-    if (showMenuAt(menu, point, atTop))
-        activateReader();
+    m_menus->openContextualMenuAt(point, atTop);
 }
 
-bool BookViewController::showMenuAt(
-    const std::shared_ptr<ui::PopupMenu> &menu, const QPointF &point, bool atTop)
+QRectF BookViewController::lastContextMenuRect() const
 {
-    ui::View *own = readerView();
-    ui::View *anchor = menuAnchorView();
-    if (!own || !anchor)
-        return false;
-    const QPointF moved = point + QPointF(0, atTop ? -kMenuOffset : kMenuOffset);
-    const QPointF p = own->convertPointTo(moved, anchor);
-    m_lastContextMenuRect = QRectF(p.x() - 5, p.y() - 5, 10, 10);
-    // The reader's menus are modal to nothing: the work the reader armed before opening one (the
-    // new highlight's note reload, the note line's refresh) goes on while it stays open.
-    menu->setDelayedCallPolicy(ui::ModalOverlay::DelayedCallPolicy::KeepRunning);
-    // The popup stands in the window over everything, so anchoring it in the workspace's view
-    // places it where the reader pane's view would while the pane's contents popover is up.
-    return menu->showFromRect(
-        m_lastContextMenuRect, anchor, atTop ? ui::PopoverArrowDirectionDown : ui::PopoverArrowDirectionUp);
+    return m_menus->lastContextMenuRect();
 }
 
-ui::View *BookViewController::menuAnchorView() const
+// ---- The reader as its menus' host ------------------------------------------------------------
+
+ui::View *BookViewController::menuReaderView() const
 {
-    ui::View *workspace = m_hosts.workspace ? m_hosts.workspace->workspaceView() : nullptr;
-    return workspace && workspace->window() ? workspace : readerView();
+    return readerView();
 }
 
-std::function<void()> BookViewController::menuAction(const QString &action)
+bool BookViewController::canPerformMenuAction(const QString &action) const
 {
-    return [reader = weak_from_this(), action] {
-        if (const auto self = std::static_pointer_cast<BookViewController>(reader.lock()))
-            self->performMenuAction(action, {});
-    };
+    return canPerformAction(action, {});
+}
+
+void BookViewController::performMenuAction(const QString &action)
+{
+    performMenuAction(action, {});
+}
+
+void BookViewController::selectionMenuShown()
+{
+    activateReader();
+}
+
+void BookViewController::refreshWebLookUp()
+{
+    goWiki({}, true);
+}
+
+std::optional<QPointF> BookViewController::noteMenuPoint(const CvBookNote &note, bool *atTop) const
+{
+    const QPointF point = getContextPoint(
+        SelectionPiece::fromList(note.userData().value(QStringLiteral("selLst")).toList()), atTop);
+    if (point == QPointF(-1, -1))
+        return std::nullopt;
+    return point;
+}
+
+QList<NoteMenuItems::Item> BookViewController::noteMenuItemsFor(const std::shared_ptr<CvBookNote> &note) const
+{
+    return noteMenuItems(note);
+}
+
+void BookViewController::openDrawingEditor()
+{
+    penHighlight(std::nullopt);
+}
+
+void BookViewController::closeDrawingEditor()
+{
+    closeHighlightEdit();
 }
 
 // ---- Reading the selection --------------------------------------------------------------------
@@ -360,8 +275,8 @@ void BookViewController::goWiki(const QVariant &, bool update)
         return;
     }
     const QVariantMap info { { QStringLiteral("text"), text }, { QStringLiteral("lan"), language },
-        { QStringLiteral("view"), QVariant::fromValue(static_cast<void *>(menuAnchorView())) },
-        { QStringLiteral("rect"), m_lastContextMenuRect }, { QStringLiteral("browserMode"), 2 } };
+        { QStringLiteral("view"), QVariant::fromValue(static_cast<void *>(m_menus->menuAnchorView())) },
+        { QStringLiteral("rect"), m_menus->lastContextMenuRect() }, { QStringLiteral("browserMode"), 2 } };
     centre.post(notif::kResearchOnWeb, static_cast<const void *>(this), info);
 }
 

@@ -2,6 +2,7 @@
 // each tool and mode, the stylus filter, what taps do (lasso points, notes, links, turning zones,
 // the bars), the double clicks, the secondary click, stylus strokes, and gestures with no PDF.
 #include "reader/PageViewFixture.h"
+#include "reader/ReaderMenus.h"
 
 #include "reader/NoteFixture.h"
 
@@ -485,7 +486,7 @@ TEST_F(GestureTest, ATapOnTheFocusNoteOverALinkFollowsTheLink)
         digest.posts.clear();
         host.calls.clear();
         ui::PopupMenu::dismissShownMenu(false); // a menu shown holds the taps and the delayed calls
-        fnd::Clock::advance(BookViewController::kNoteMenuInterval); // the note menu may open again
+        fnd::Clock::advance(ReaderMenus::kNoteMenuInterval); // the note menu may open again
         tapAt(onNote);
         EXPECT_EQ(reader->currPage(), c.jumps ? 5 : home);
         ASSERT_EQ(web.posts.size(), c.webs);
@@ -551,7 +552,7 @@ TEST_F(GestureTest, DoubleClicksFocusANoteCancelARenderOrSwitchTheDrawingPen)
         reader->focus().setNote(nullptr);
         pane->asked.clear();
         editors.posts.clear();
-        fnd::Clock::advance(BookViewController::kNoteMenuInterval); // the note menu may open again
+        fnd::Clock::advance(ReaderMenus::kNoteMenuInterval); // the note menu may open again
         const _PDF_Selection before = reader->selState().sel;
         reader->handleOneFingerDoubleClick(holding(c.at));
         const auto menu = ui::PopupMenu::shownMenu();

@@ -2,6 +2,7 @@
 // the focus note with what they post, the key commands, the drawing editor's opening and the pen
 // strips of picture notes.
 #include "reader/MenuFixture.h"
+#include "reader/ReaderMenus.h"
 
 #include "drawing/CvContextMenu.h"
 #include "drawing/HighlightViewController.h"
@@ -122,14 +123,14 @@ TEST_F(NoteMenuTest, APointNoteHasNoMenuAndOpeningsWithinHalfASecondShowOnlyTheF
     EXPECT_GE(ui::PopupMenu::shownMenuFrame().top(), reader->lastContextMenuRect().top());
 
     ui::PopupMenu::dismissShownMenu(false);
-    fnd::Clock::advance(BookViewController::kNoteMenuInterval - 1);
+    fnd::Clock::advance(ReaderMenus::kNoteMenuInterval - 1);
     reader->openNoteEditContextMenu(note);
     EXPECT_EQ(ui::PopupMenu::shownMenu(), nullptr) << "within half a second of the last opening";
     fnd::Clock::advance(1);
     host.notePopup = true;
     reader->openNoteEditContextMenu(note);
     EXPECT_EQ(ui::PopupMenu::shownMenu(), nullptr) << "the card editor is open";
-    fnd::Clock::advance(BookViewController::kNoteMenuInterval - 1);
+    fnd::Clock::advance(ReaderMenus::kNoteMenuInterval - 1);
     host.notePopup = false;
     reader->openNoteEditContextMenu(note);
     EXPECT_EQ(ui::PopupMenu::shownMenu(), nullptr) << "an opening behind the card editor still counts";
