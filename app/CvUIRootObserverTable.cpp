@@ -1,84 +1,231 @@
 #include "app/CvUIRootObserverTable.h"
 
 #include "app/AppNotifications.h"
-#include "app/CvUIRootViewController.h"
+#include "app/CvUIProgressDisplay.h"
+#include "app/CvUIWindowDragging.h"
+#include "app/KeyCommandDispatcher.h"
+#include "app/RootBrowserOverlay.h"
+#include "app/RootCloudItems.h"
+#include "app/RootContentsPanel.h"
+#include "app/RootDialogs.h"
+#include "app/RootLibrary.h"
+#include "app/RootLibraryPage.h"
+#include "app/RootLibraryScanner.h"
+#include "app/RootPanes.h"
+#include "app/RootRichViews.h"
+#include "app/RootSharing.h"
+#include "app/RootTagFilter.h"
+#include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
+#include "base/views/CvThemeColors.h"
+#include "library/LibraryRefresh.h"
 #include "model/ModelNotifications.h"
 #include "notebook/NotebookNotifications.h"
 #include "notes/NotesNotifications.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UbiquitousKeyValueStore.h"
 #include "platform/uikit/BackgroundMonitor.h"
 #include "platform/uikit/Keyboard.h"
+#include "platform/uikit/NavigationController.h"
+#include "platform/uikit/View.h"
+#include "platform/uikit/ViewController.h"
 #include "reader/ReaderNotifications.h"
+#include "study/CvUIDetailViewController.h"
+#include "study/CvUIRidovezuzeController.h"
+
+#include <QPointF>
+#include <QUrl>
 
 namespace {
-using R = CvUIRootViewController;
+
+using T = CvUIRootObserverTable::Targets;
+using N = fnd::Notification;
+
+ui::View *senderView(const N &n)
+{
+    return n.userInfo().value(QStringLiteral("sender")).value<ui::View *>();
+}
+
+// The library page repaints; while the reader shows, its workspace paints the status strips and
+// is asked to (RefreshStatusView).
+void refreshTheme(T &t, const N &)
+{
+    ui::ViewController &root = t.panes.rootViewController();
+    if (!root.isViewLoaded())
+        return;
+    ui::ViewController *reader = t.panes.readerPane();
+    const bool readerShows = reader && reader->isViewLoaded() && !reader->view()->isHidden();
+    t.library.libraryPage().refreshTheme(!readerShows);
+    if (readerShows)
+        fnd::NotificationCenter::defaultCenter().post(
+            notif::kRefreshStatusView, static_cast<const void *>(&root));
+    root.view()->setBackgroundColor(CvThemeColors::toQColor(InterfaceTheme::defaultBackgroundColor()));
+}
+
+void createDraggingAtPoint(T &t, const N &n)
+{
+    const QVariant point = n.value(QStringLiteral("point"));
+    if (!t.panes.rootViewController().isViewLoaded() || !point.canConvert<QPointF>())
+        return; // the point is required: a post without one shows nothing
+    t.dragging.createDraggingAtPoint(point.toPointF(), n.value(QStringLiteral("fromWeb")).toBool());
+}
+
+void enterBackground(T &t, const N &)
+{
+    if (CvUIRidovezuzeController *workspace = t.panes.workspacePane())
+        workspace->setRecorder(nullptr);
+    t.sharing.didEnterBackground();
+}
+
+void bookSummary(T &t, const N &n)
+{
+    const auto controller
+        = n.value(QStringLiteral("summaryController")).value<std::shared_ptr<ui::ViewController>>();
+    t.contentsPanel.show(std::dynamic_pointer_cast<ui::NavigationController>(controller));
+}
+
+// Only remembered: the page the view navigated to is already loading.
+void setHomeWebViewURL(T &t, const N &n)
+{
+    const QUrl url = n.value(QStringLiteral("URL")).toUrl();
+    if (url.isValid())
+        t.library.libraryPage().setHomeURL(url);
+}
+
+// Sharing a notebook with a nearby device: stand-ins that record the name only until device
+// sharing is built (the user infos carry views and images the trace cannot write).
+void shareNotebookWithBonjour(T &, const N &)
+{
+    CallTrace::record(QStringLiteral("CvUIRootViewController::ShareNotebookWithBonjour:"));
+}
+
+void shareNotebooksWithBonjour(T &, const N &)
+{
+    CallTrace::record(QStringLiteral("CvUIRootViewController::ShareNotebooksWithBonjour:"));
+}
+
 } // namespace
 
 const std::vector<CvUIRootObserverTable::Row> &CvUIRootObserverTable::rows()
 {
     static const std::vector<Row> table = {
-        { notif::kClearContentsView, "ClearContentsView:", &R::ClearContentsView, false },
-        { notif::kUpgradeComments, "UpgradeComments:", &R::UpgradeComments, false },
-        { notif::kUpdateHashtags, "UpdateHashtags:", &R::UpdateHashtags, false },
-        { ui::Keyboard::kWillShowName, "keyboardWillShow:", &R::keyboardWillShow, false },
-        { ui::Keyboard::kDidHideName, "keyboardDidHide:", &R::keyboardDidHide, false },
-        { notif::kCreateDraggingAtPoint, "createDraggingAtPoint:", &R::createDraggingAtPoint, false },
-        { notif::kRefreshStatusBarPos, "viewWillLayoutSubviews", &R::refreshStatusBarPos, false },
-        { notif::kShowHUD, "ShowHUD:", &R::ShowHUD, false },
-        { notif::kWaitHUD, "WaitHUD:", &R::WaitHUD, false },
-        { notif::kStopWaitHUD, "StopWaitHUD:", &R::StopWaitHUD, false },
-        { notif::kCloseRichView, "CloseRichView:", &R::CloseRichView, false },
-        { notif::kOpenRichView, "OpenRichView:", &R::OpenRichView, false },
-        { notif::kSetHomeWebViewURL, "SetHomeWebViewURL:", &R::SetHomeWebViewURL, false },
-        { notif::kRefreshHomeWebView, "RefreshHomeWebView:", &R::RefreshHomeWebView, false },
-        { ui::BackgroundMonitor::kDidEnterBackgroundName,
-            "applicationDidEnterBackground:", &R::applicationDidEnterBackground, false },
-        { ui::BackgroundMonitor::kWillEnterForegroundName,
-            "applicationWillEnterForeground:", &R::applicationWillEnterForeground, false },
-        { notif::kShareNotebookWithBonjour, "ShareNotebookWithBonjour:", &R::ShareNotebookWithBonjour,
+        { notif::kClearContentsView,
+            "ClearContentsView:", [](T &t, const N &) { t.contentsPanel.fitToNotebook(); }, false, false },
+        { notif::kUpgradeComments, "UpgradeComments:", [](T &t, const N &) { t.tagFilter.upgradeComments(); },
+            false, false },
+        { notif::kUpdateHashtags, "UpdateHashtags:", [](T &t, const N &) { t.tagFilter.updateHashtags(); },
+            false, false },
+        { ui::Keyboard::kWillShowName,
+            "keyboardWillShow:", [](T &t, const N &) { t.keys.setKeyboardShowing(true); }, false, false },
+        { ui::Keyboard::kDidHideName,
+            "keyboardDidHide:", [](T &t, const N &) { t.keys.setKeyboardShowing(false); }, false, false },
+        { notif::kCreateDraggingAtPoint, "createDraggingAtPoint:", &createDraggingAtPoint, false, false },
+        { notif::kRefreshStatusBarPos, "viewWillLayoutSubviews",
+            [](T &t, const N &) { t.panes.rootViewController().viewWillLayoutSubviews(); }, false, false },
+        { notif::kShowHUD, "ShowHUD:", [](T &t, const N &n) { t.progress.ShowHUD(n.userInfo()); }, false,
+            true },
+        { notif::kWaitHUD, "WaitHUD:", [](T &t, const N &n) { t.progress.WaitHUD(n.userInfo()); }, false,
+            true },
+        { notif::kStopWaitHUD, "StopWaitHUD:", [](T &t, const N &) { t.progress.StopWaitHUD(); }, false,
+            true },
+        { notif::kCloseRichView, "CloseRichView:", [](T &t, const N &) { t.richViews.close(); }, false,
             false },
-        { notif::kShareNotebooksWithBonjour, "ShareNotebooksWithBonjour:", &R::ShareNotebooksWithBonjour,
+        { notif::kOpenRichView, "OpenRichView:", [](T &t, const N &n) { t.richViews.open(n.userInfo()); },
+            false, false },
+        { notif::kSetHomeWebViewURL, "SetHomeWebViewURL:", &setHomeWebViewURL, false, true },
+        { notif::kRefreshHomeWebView,
+            "RefreshHomeWebView:", [](T &t, const N &) { t.library.refreshWebView(); }, false, true },
+        { ui::BackgroundMonitor::kDidEnterBackgroundName, "applicationDidEnterBackground:", &enterBackground,
+            false, false },
+        { ui::BackgroundMonitor::kWillEnterForegroundName, "applicationWillEnterForeground:",
+            [](T &t, const N &) { t.sharing.willEnterForeground(); }, false, false },
+        { notif::kShareNotebookWithBonjour, "ShareNotebookWithBonjour:", &shareNotebookWithBonjour, false,
             false },
-        { notif::kAppWalkThrough, "AppWalkThrough:", &R::AppWalkThrough, false },
-        { notif::kDropboxSelect, "DropboxSelect:", &R::DropboxSelect, false },
-        { notif::kWebDownload, "WebDownload:", &R::WebDownload, false },
-        { notif::kStopBookSummary, "StopBookSummary:", &R::StopBookSummary, false },
-        { notif::kBookSummary, "BookSummary:", &R::BookSummary, false },
-        { notif::kStopWebDownload, "StopWebDownload:", &R::StopWebDownload, false },
-        { InterfaceTheme::kRefreshThemeName, "RefreshTheme:", &R::RefreshTheme, false },
-        { notif::kPopulateShelf, "PopulateShelf:", &R::PopulateShelf, false },
-        { notif::kSwitchTag, "SwitchTag:", &R::SwitchTag, false },
-        { notif::kShelfEditTags, "ShelfEditTags:", &R::ShelfEditTags, false },
-        { notif::kPushDropboxFolderList, "PushDropboxFolderList:", &R::PushDropboxFolderList, false },
-        { notif::kPopDropboxFolderList, "PopDropboxFolderList:", &R::PopDropboxFolderList, false },
-        { notif::kDropboxExport, "DropboxExport:", &R::DropboxExport, false },
-        { notif::kEvernoteExport, "EvernoteExport:", &R::EvernoteExport, false },
-        { notif::kDropboxExportSelect, "DropboxExportSelect:", &R::DropboxExportSelect, false },
-        { notif::kEvernoteExportSelect, "EvernoteExportSelect:", &R::EvernoteExportSelect, false },
-        { notif::kBookImportFromEvernote, "BookImportFromEvernote:", &R::BookImportFromEvernote, false },
-        { notif::kEvernoteAuthenticated, "EvernoteAuthenticated:", &R::EvernoteAuthenticated, false },
-        { notif::kEvernoteLogout, "EvernoteLogout:", &R::EvernoteLogout, false },
-        { notif::kDropboxLogout, "DropboxLogout:", &R::DropboxLogout, false },
-        { notif::kRenderRichView, "RenderRichView:", &R::RenderRichView, false },
-        { notif::kUpdateBooks, "updateBooks:", &R::updateBooks, false },
-        { fnd::UbiquitousKeyValueStore::kDidChangeExternallyName,
-            "updateKVStoreItems:", &R::updateKVStoreItems, true },
+        { notif::kShareNotebooksWithBonjour, "ShareNotebooksWithBonjour:", &shareNotebooksWithBonjour, false,
+            false },
+        { notif::kAppWalkThrough, "AppWalkThrough:",
+            [](T &t, const N &n) { t.dialogs.appWalkThrough(n.userInfo()); }, false, false },
+        { notif::kDropboxSelect, "DropboxSelect:", [](T &t, const N &) { t.dialogs.dropboxSelect(); }, false,
+            false },
+        { notif::kWebDownload, "WebDownload:", [](T &t, const N &n) { t.browserOverlay.open(n.userInfo()); },
+            false, false },
+        { notif::kStopBookSummary, "StopBookSummary:",
+            [](T &t, const N &n) { t.contentsPanel.stop(n.value(QStringLiteral("force")).toBool()); }, false,
+            false },
+        { notif::kBookSummary, "BookSummary:", &bookSummary, false, false },
+        { notif::kStopWebDownload, "StopWebDownload:", [](T &t, const N &) { t.browserOverlay.close(); },
+            false, false },
+        { InterfaceTheme::kRefreshThemeName, "RefreshTheme:", &refreshTheme, false, false },
+        { notif::kPopulateShelf, "PopulateShelf:",
+            [](T &t, const N &n) { t.scanner.refresh().populateShelf(n.userInfo()); }, false, true },
+        { notif::kSwitchTag, "SwitchTag:", [](T &t, const N &n) { t.tagFilter.switchTag(n.userInfo()); },
+            false, false },
+        { notif::kShelfEditTags, "ShelfEditTags:",
+            [](T &t, const N &n) { t.tagFilter.shelfEditTags(n.userInfo()); }, false, false },
+        { notif::kPushDropboxFolderList, "PushDropboxFolderList:",
+            [](T &t, const N &) { t.dialogs.pushDropboxFolderList(); }, false, false },
+        { notif::kPopDropboxFolderList, "PopDropboxFolderList:",
+            [](T &t, const N &) { t.dialogs.popDropboxFolderList(); }, false, false },
+        { notif::kDropboxExport, "DropboxExport:", [](T &t, const N &) { t.dialogs.dropboxExport(); }, false,
+            false },
+        { notif::kEvernoteExport, "EvernoteExport:", [](T &t, const N &) { t.dialogs.evernoteExport(); },
+            false, false },
+        { notif::kDropboxExportSelect, "DropboxExportSelect:",
+            [](T &t, const N &n) { t.dialogs.dropboxHome(senderView(n)); }, false, false },
+        { notif::kEvernoteExportSelect, "EvernoteExportSelect:",
+            [](T &t, const N &n) { t.dialogs.evernoteExportSelect(senderView(n)); }, false, false },
+        { notif::kBookImportFromEvernote, "BookImportFromEvernote:",
+            [](T &t, const N &n) { t.dialogs.bookImportFromEvernote(senderView(n)); }, false, false },
+        { notif::kEvernoteAuthenticated,
+            "EvernoteAuthenticated:", [](T &t, const N &) { t.dialogs.accountChanged(); }, false, false },
+        { notif::kEvernoteLogout, "EvernoteLogout:", [](T &t, const N &) { t.dialogs.accountChanged(); },
+            false, false },
+        { notif::kDropboxLogout, "DropboxLogout:", [](T &t, const N &) { t.dialogs.accountChanged(); }, false,
+            false },
+        { notif::kRenderRichView,
+            "RenderRichView:", [](T &t, const N &n) { t.richViews.render(n.userInfo()); }, false, false },
+        { notif::kUpdateBooks, "updateBooks:", [](T &t, const N &) { t.scanner.refresh().updateBooks(); },
+            false, true },
+        { fnd::UbiquitousKeyValueStore::kDidChangeExternallyName, "updateKVStoreItems:",
+            [](T &t, const N &n) { t.cloudItems.updateKVStoreItems(n); }, true, false },
     };
     return table;
 }
 
-std::vector<quint64> CvUIRootObserverTable::registerAll(CvUIRootViewController *root)
+CvUIRootObserverTable::CvUIRootObserverTable(const void *observer, const Targets &targets)
+    : m_targets(std::make_shared<Targets>(targets))
 {
     fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
     const void *store = &fnd::UbiquitousKeyValueStore::defaultStore();
-    std::vector<quint64> ids;
+    std::weak_ptr<Targets> weak = m_targets;
     for (const Row &row : rows()) {
         const Handler method = row.method;
-        ids.push_back(center.addObserver(static_cast<const void *>(root), row.notification,
-            row.fromKeyValueStore ? store : nullptr,
-            [root, method](const fnd::Notification &n) { (root->*method)(n); }));
+        std::function<void(const fnd::Notification &)> handle;
+        if (row.mainThread) {
+            handle = [weak, method](const fnd::Notification &n) {
+                if (fnd::MainThread::isMainThread()) {
+                    if (auto targets = weak.lock())
+                        method(*targets, n);
+                    return;
+                }
+                fnd::MainThread::async([weak, method, n] {
+                    if (auto targets = weak.lock())
+                        method(*targets, n);
+                });
+            };
+        } else {
+            Targets *targets = m_targets.get();
+            handle = [targets, method](const fnd::Notification &n) { method(*targets, n); };
+        }
+        m_ids.push_back(
+            center.addObserver(observer, row.notification, row.fromKeyValueStore ? store : nullptr, handle));
     }
-    return ids;
+}
+
+CvUIRootObserverTable::~CvUIRootObserverTable()
+{
+    fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
+    for (quint64 id : m_ids)
+        center.removeObserverById(id);
 }

@@ -11,6 +11,7 @@
 #include "app/KeyCommandDispatcher.h"
 #include "app/RootBookOpening.h"
 #include "app/RootBrowserOverlay.h"
+#include "app/RootCloudItems.h"
 #include "app/RootContentsPanel.h"
 #include "app/RootDialogs.h"
 #include "app/RootLibraryPage.h"
@@ -68,25 +69,14 @@
 #include <QCoreApplication>
 #include <QPainter>
 
-const QString CvUIRootViewController::kRootTagLinksKey = QStringLiteral("corvane_roottaglinks");
-const QString CvUIRootViewController::kHiddenBooksKey = QStringLiteral("corvane_hiddenbookmd5s");
-const QString CvUIRootViewController::kAppStartedKey = QStringLiteral("corvane_isappstarted");
-
 namespace {
 
 const QString kBookOpeningKey = QStringLiteral("corvane_bookopening");
-const QString kUpdateTagRootLinksName = QStringLiteral("UpdateTagRootLinks");
 constexpr int kRefreshWebViewDelayMs = 50;
 
 fnd::UserDefaults &defaults()
 {
     return fnd::UserDefaults::standardUserDefaults();
-}
-
-bool appStarted()
-{
-    const AppServices *services = AppServices::current();
-    return services && services->appStarted();
 }
 
 } // namespace
@@ -111,6 +101,7 @@ CvUIRootViewController::CvUIRootViewController()
     , m_contentsPanel(std::make_unique<RootContentsPanel>(panes(), *m_popovers))
     , m_sharing(std::make_unique<RootSharing>())
     , m_dragging(std::make_unique<CvUIWindowDragging>(panes(), overlays(), *this))
+    , m_cloudItems(std::make_unique<RootCloudItems>(static_cast<const void *>(this), panes()))
 {
 }
 
@@ -132,9 +123,7 @@ std::unique_ptr<RootLibraryScanner> CvUIRootViewController::makeLibraryScanner()
 
 CvUIRootViewController::~CvUIRootViewController()
 {
-    fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
-    for (quint64 id : m_observers)
-        center.removeObserverById(id);
+    m_observerTable.reset();
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
 }
 
@@ -194,7 +183,11 @@ void CvUIRootViewController::viewDidLoad()
     m_scanner->installCoverView(*root);
     // 7. The base class lays out through viewWillLayoutSubviews itself: nothing to call here.
     // 8.
-    registerObservers();
+    m_observerTable = std::make_unique<CvUIRootObserverTable>(static_cast<const void *>(this),
+        CvUIRootObserverTable::Targets { panes(), library(), *m_progress, *m_keys, *m_dialogs, *m_tagFilter,
+            *m_richViews, *m_browserOverlay, *m_contentsPanel, *m_scanner, *m_sharing, *m_dragging,
+            *m_cloudItems });
+    fnd::UbiquitousKeyValueStore::defaultStore().synchronize();
     // 9.
     const QDateTime appStartTime = fnd::Clock::now();
     // 13.
@@ -203,9 +196,7 @@ void CvUIRootViewController::viewDidLoad()
         root->addSubview(m_shelf->sharedView());
     }
     // 14.
-    if (!defaults().boolForKey(kAppStartedKey))
-        fnd::DelayedCalls::perform(static_cast<const void *>(this), "logAppStarted", {},
-            kLogAppStartedDelayMs, [this] { logAppStarted(); });
+    m_cloudItems->scheduleFirstStartMark();
     // 16.
     m_dragging->installRecognizers();
     // 18.
@@ -213,12 +204,6 @@ void CvUIRootViewController::viewDidLoad()
     // 19.
     m_sharing->start(this);
     ui::BackgroundMonitor::shared().start();
-}
-
-void CvUIRootViewController::registerObservers()
-{
-    m_observers = CvUIRootObserverTable::registerAll(this);
-    fnd::UbiquitousKeyValueStore::defaultStore().synchronize();
 }
 
 bool CvUIRootViewController::prefersStatusBarHidden() const
@@ -244,128 +229,6 @@ void CvUIRootViewController::willAnimateRotationToInterfaceOrientation(int orien
         m_workspace->willAnimateRotationToInterfaceOrientation(orientation, duration);
     // The base class lays out itself once the view is marked.
     view()->setNeedsLayout();
-}
-
-void CvUIRootViewController::logAppStarted()
-{
-    if (!appStarted()) {
-        fnd::DelayedCalls::cancel(static_cast<const void *>(this), "logAppStarted", {});
-        fnd::DelayedCalls::perform(static_cast<const void *>(this), "logAppStarted", {}, kAppStartedPollMs,
-            [this] { logAppStarted(); });
-        return;
-    }
-    defaults().setBool(true, kAppStartedKey);
-    defaults().synchronize();
-}
-
-void CvUIRootViewController::delayUpdateTagRootLinks()
-{
-    if (!appStarted()) {
-        fnd::DelayedCalls::cancel(static_cast<const void *>(this), "delayUpdateTagRootLinks", {});
-        fnd::DelayedCalls::perform(static_cast<const void *>(this), "delayUpdateTagRootLinks", {},
-            kAppStartedPollMs, [this] { delayUpdateTagRootLinks(); });
-        return;
-    }
-    if (m_workspace && !m_workspace->view()->isHidden())
-        return; // the workspace shows: the library reads the links when it comes back
-    fnd::NotificationCenter::defaultCenter().post(kUpdateTagRootLinksName, static_cast<const void *>(this));
-}
-
-void CvUIRootViewController::updateKVStoreItems(const fnd::Notification &n)
-{
-    using Store = fnd::UbiquitousKeyValueStore;
-    Store &store = Store::defaultStore();
-    const QVariant reason = n.value(Store::kChangeReasonKey);
-    if (!reason.isValid())
-        return;
-    if (reason.toInt() == int(Store::ChangeReason::InitialSync)) {
-        const QString links = store.stringForKey(kRootTagLinksKey);
-        if (!links.isEmpty()) {
-            defaults().setObject(links, kRootTagLinksKey);
-            defaults().synchronize();
-            if (appStarted())
-                fnd::NotificationCenter::defaultCenter().post(
-                    kUpdateTagRootLinksName, static_cast<const void *>(this));
-        }
-        const QByteArray hidden = store.dataForKey(kHiddenBooksKey);
-        if (!hidden.isEmpty()) {
-            defaults().setObject(hidden, kHiddenBooksKey);
-            defaults().synchronize();
-        }
-    }
-    const QStringList keys = n.value(Store::kChangedKeysKey).toStringList();
-    for (const QString &key : keys) {
-        if (key == kRootTagLinksKey) {
-            // Copied exactly, an empty or missing cloud value included.
-            defaults().setObject(store.stringForKey(key), key);
-            defaults().synchronize();
-            fnd::DelayedCalls::cancel(static_cast<const void *>(this), "delayUpdateTagRootLinks", {});
-            fnd::DelayedCalls::perform(static_cast<const void *>(this), "delayUpdateTagRootLinks", {},
-                kAppStartedPollMs, [this] { delayUpdateTagRootLinks(); });
-        } else if (key == kHiddenBooksKey) {
-            defaults().setObject(store.dataForKey(key), key);
-            defaults().synchronize();
-        }
-    }
-}
-
-// ---- Sharing ------------------------------------------------------------------------------------
-
-void CvUIRootViewController::applicationDidEnterBackground(const fnd::Notification &n)
-{
-    if (m_workspace)
-        m_workspace->setRecorder(nullptr);
-    m_sharing->didEnterBackground();
-}
-
-void CvUIRootViewController::applicationWillEnterForeground(const fnd::Notification &n)
-{
-    m_sharing->willEnterForeground();
-}
-
-// ---- Handlers with their own behaviour here ----------------------------------------------------
-
-void CvUIRootViewController::keyboardWillShow(const fnd::Notification &n)
-{
-    m_keyboardShowing = true;
-}
-
-void CvUIRootViewController::keyboardDidHide(const fnd::Notification &n)
-{
-    m_keyboardShowing = false;
-}
-
-void CvUIRootViewController::refreshStatusBarPos(const fnd::Notification &n)
-{
-    viewWillLayoutSubviews();
-}
-
-void CvUIRootViewController::onMainThread(std::function<void(CvUIRootViewController &)> fn)
-{
-    if (fnd::MainThread::isMainThread()) {
-        fn(*this);
-        return;
-    }
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    fnd::MainThread::async([weak, fn = std::move(fn)] {
-        if (auto self = weak.lock())
-            fn(static_cast<CvUIRootViewController &>(*self));
-    });
-}
-
-void CvUIRootViewController::ShowHUD(const fnd::Notification &n)
-{
-    onMainThread([info = n.userInfo()](CvUIRootViewController &root) { root.m_progress->ShowHUD(info); });
-}
-
-void CvUIRootViewController::WaitHUD(const fnd::Notification &n)
-{
-    onMainThread([info = n.userInfo()](CvUIRootViewController &root) { root.m_progress->WaitHUD(info); });
-}
-
-void CvUIRootViewController::StopWaitHUD(const fnd::Notification &n)
-{
-    onMainThread([](CvUIRootViewController &root) { root.m_progress->StopWaitHUD(); });
 }
 
 void CvUIRootViewController::showHUD(const QString &message, const QString &detail, const ui::Image *image,
@@ -394,29 +257,7 @@ void CvUIRootViewController::setDisableWaitHUD(bool disable)
     m_progress->setDisableWaitHUD(disable);
 }
 
-// ---- Sharing a notebook with a nearby device: a stand-in until device sharing is built ----------
-
-// The name only: user infos carry views and images the trace cannot write.
-void CvUIRootViewController::ShareNotebookWithBonjour(const fnd::Notification &)
-{
-    CallTrace::record(QStringLiteral("CvUIRootViewController::ShareNotebookWithBonjour:"));
-}
-
-void CvUIRootViewController::ShareNotebooksWithBonjour(const fnd::Notification &)
-{
-    CallTrace::record(QStringLiteral("CvUIRootViewController::ShareNotebooksWithBonjour:"));
-}
-
 // ---- Root dialogs and sync service dialogs (RootDialogs) ----------------------------------------
-
-namespace {
-
-ui::View *senderView(const fnd::Notification &n)
-{
-    return n.userInfo().value(QStringLiteral("sender")).value<ui::View *>();
-}
-
-} // namespace
 
 void CvUIRootViewController::addBook(ui::View *sender)
 {
@@ -436,66 +277,6 @@ void CvUIRootViewController::dismissPopover()
 void CvUIRootViewController::dropboxHome(ui::View *sender)
 {
     m_dialogs->dropboxHome(sender);
-}
-
-void CvUIRootViewController::AppWalkThrough(const fnd::Notification &n)
-{
-    m_dialogs->appWalkThrough(n.userInfo());
-}
-
-void CvUIRootViewController::DropboxSelect(const fnd::Notification &n)
-{
-    m_dialogs->dropboxSelect();
-}
-
-void CvUIRootViewController::PushDropboxFolderList(const fnd::Notification &n)
-{
-    m_dialogs->pushDropboxFolderList();
-}
-
-void CvUIRootViewController::PopDropboxFolderList(const fnd::Notification &n)
-{
-    m_dialogs->popDropboxFolderList();
-}
-
-void CvUIRootViewController::DropboxExport(const fnd::Notification &n)
-{
-    m_dialogs->dropboxExport();
-}
-
-void CvUIRootViewController::EvernoteExport(const fnd::Notification &n)
-{
-    m_dialogs->evernoteExport();
-}
-
-void CvUIRootViewController::DropboxExportSelect(const fnd::Notification &n)
-{
-    m_dialogs->dropboxHome(senderView(n));
-}
-
-void CvUIRootViewController::EvernoteExportSelect(const fnd::Notification &n)
-{
-    m_dialogs->evernoteExportSelect(senderView(n));
-}
-
-void CvUIRootViewController::BookImportFromEvernote(const fnd::Notification &n)
-{
-    m_dialogs->bookImportFromEvernote(senderView(n));
-}
-
-void CvUIRootViewController::EvernoteAuthenticated(const fnd::Notification &n)
-{
-    m_dialogs->accountChanged();
-}
-
-void CvUIRootViewController::EvernoteLogout(const fnd::Notification &n)
-{
-    m_dialogs->accountChanged();
-}
-
-void CvUIRootViewController::DropboxLogout(const fnd::Notification &n)
-{
-    m_dialogs->accountChanged();
 }
 
 // ---- Library services ----------------------------------------------------------------------------
@@ -530,17 +311,6 @@ void CvUIRootViewController::savedb_waiting()
     m_scanner->savedbWaiting();
 }
 
-void CvUIRootViewController::updateBooks(const fnd::Notification &n)
-{
-    onMainThread([](CvUIRootViewController &root) { root.m_scanner->refresh().updateBooks(); });
-}
-
-void CvUIRootViewController::PopulateShelf(const fnd::Notification &n)
-{
-    onMainThread([info = n.userInfo()](
-                     CvUIRootViewController &root) { root.m_scanner->refresh().populateShelf(info); });
-}
-
 void CvUIRootViewController::delayPopulate()
 {
     populate(true);
@@ -573,26 +343,6 @@ void CvUIRootViewController::refreshTagButton()
     m_tagFilter->refreshTagButton();
 }
 
-void CvUIRootViewController::SwitchTag(const fnd::Notification &n)
-{
-    m_tagFilter->switchTag(n.userInfo());
-}
-
-void CvUIRootViewController::ShelfEditTags(const fnd::Notification &n)
-{
-    m_tagFilter->shelfEditTags(n.userInfo());
-}
-
-void CvUIRootViewController::UpdateHashtags(const fnd::Notification &n)
-{
-    m_tagFilter->updateHashtags();
-}
-
-void CvUIRootViewController::UpgradeComments(const fnd::Notification &n)
-{
-    m_tagFilter->upgradeComments();
-}
-
 void CvUIRootViewController::delayUpdateHashTag()
 {
     m_tagFilter->delayUpdateHashTag();
@@ -619,24 +369,10 @@ void CvUIRootViewController::delayRefreshWebView()
 {
     // A hidden view is not reloaded: the way back to the library asks for a refresh again.
     CvUIWebView *web = m_page->webView();
-    if (web && !web->isHidden() && m_webViewURL.isValid())
-        web->loadRequest(m_webViewURL);
+    if (web && !web->isHidden() && m_page->homeURL().isValid())
+        web->loadRequest(m_page->homeURL());
     if (m_shelf)
         m_shelf->refreshHome();
-}
-
-// Only remembered: the page the view navigated to is already loading.
-void CvUIRootViewController::SetHomeWebViewURL(const fnd::Notification &n)
-{
-    const QUrl url = n.value(QStringLiteral("URL")).toUrl();
-    if (!url.isValid())
-        return;
-    onMainThread([url](CvUIRootViewController &root) { root.m_webViewURL = url; });
-}
-
-void CvUIRootViewController::RefreshHomeWebView(const fnd::Notification &n)
-{
-    onMainThread([](CvUIRootViewController &root) { root.refreshWebView(); });
 }
 
 void CvUIRootViewController::goRootInner() const
@@ -665,31 +401,6 @@ void CvUIRootViewController::setBookOpening(const QString &bookmd5)
 }
 
 // ---- Rich views, browser overlay and contents panel ---------------------------------------------
-
-void CvUIRootViewController::OpenRichView(const fnd::Notification &n)
-{
-    m_richViews->open(n.userInfo());
-}
-
-void CvUIRootViewController::CloseRichView(const fnd::Notification &n)
-{
-    m_richViews->close();
-}
-
-void CvUIRootViewController::RenderRichView(const fnd::Notification &n)
-{
-    m_richViews->render(n.userInfo());
-}
-
-void CvUIRootViewController::WebDownload(const fnd::Notification &n)
-{
-    m_browserOverlay->open(n.userInfo());
-}
-
-void CvUIRootViewController::StopWebDownload(const fnd::Notification &n)
-{
-    m_browserOverlay->close();
-}
 
 bool CvUIRootViewController::webViewWillDownloadFile(CvUIWebView &view, const QString &bookmd5)
 {
@@ -731,26 +442,9 @@ void CvUIRootViewController::showHUDTimer()
     m_browserOverlay->showHUDTimer();
 }
 
-void CvUIRootViewController::BookSummary(const fnd::Notification &n)
-{
-    const auto controller
-        = n.value(QStringLiteral("summaryController")).value<std::shared_ptr<ui::ViewController>>();
-    m_contentsPanel->show(std::dynamic_pointer_cast<ui::NavigationController>(controller));
-}
-
 void CvUIRootViewController::ExpandSummary()
 {
     m_contentsPanel->expand();
-}
-
-void CvUIRootViewController::ClearContentsView(const fnd::Notification &n)
-{
-    m_contentsPanel->fitToNotebook();
-}
-
-void CvUIRootViewController::StopBookSummary(const fnd::Notification &n)
-{
-    m_contentsPanel->stop(n.value(QStringLiteral("force")).toBool());
 }
 
 void CvUIRootViewController::stopBookSummaryFromButton()
@@ -781,20 +475,6 @@ void CvUIRootViewController::delayUnlockKeyboard()
 }
 
 // ---- Theme, layout and drag routing -------------------------------------------------------------
-
-void CvUIRootViewController::RefreshTheme(const fnd::Notification &n)
-{
-    if (!isViewLoaded())
-        return;
-    ui::ViewController *reader = m_reader.get();
-    const bool readerShows = reader && reader->isViewLoaded() && !reader->view()->isHidden();
-    // The workspace paints the strips while the reader shows.
-    m_page->refreshTheme(!readerShows);
-    if (readerShows)
-        fnd::NotificationCenter::defaultCenter().post(
-            notif::kRefreshStatusView, static_cast<const void *>(this));
-    view()->setBackgroundColor(CvThemeColors::toQColor(InterfaceTheme::defaultBackgroundColor()));
-}
 
 void CvUIRootViewController::viewWillLayoutSubviews()
 {
@@ -834,14 +514,6 @@ bool CvUIRootViewController::performDragOperation(const QVariantMap &)
 }
 
 // ---- In-window dragging ---------------------------------------------------------------------------
-
-void CvUIRootViewController::createDraggingAtPoint(const fnd::Notification &n)
-{
-    const QVariant point = n.value(QStringLiteral("point"));
-    if (!isViewLoaded() || !point.canConvert<QPointF>())
-        return; // the point is required: a post without one shows nothing
-    m_dragging->createDraggingAtPoint(point.toPointF(), n.value(QStringLiteral("fromWeb")).toBool());
-}
 
 void CvUIRootViewController::removeDragging()
 {

@@ -1,7 +1,8 @@
 #pragma once
 // The root view controller: the library home page under the study workspace, the general receiver
-// of the system's notifications (41 observers, CvUIRootObserverTable) and the place the panes ask
-// to open books, rescan the library or find drop targets. It is made once at launch and lives as
+// of the system's notifications (41 observers; CvUIRootObserverTable hands each to the part that
+// owns its state) and the place the panes ask to open books, rescan the library or find drop
+// targets. It is made once at launch and lives as
 // long as the process.
 //
 // viewDidLoad finishes the library page (RootLibraryPage), puts the off-screen EPUB cover view at
@@ -12,13 +13,8 @@
 // (RootPopoverSlot), key commands (KeyCommandDispatcher), book opening (RootBookOpening), the tag filter
 // (RootTagFilter), dialogs (RootDialogs), rich views, browser overlay and contents panel, device sharing
 // (RootSharing), the library scanner and covers (RootLibraryScanner), the progress display and in-window
-// dragging. The handlers of sharing notebooks with a nearby device, whose behaviour the exchange will own,
-// and the launcher, web server and shared-notebook stand-ins record their calls (CallTrace) until
-// those parts exist.
-//
-// Cloud key-value items: corvane_roottaglinks (string) and corvane_hiddenbookmd5s (data) mirror
-// the same user defaults. An initial synchronisation never copies an empty cloud value (local
-// values survive an empty store); a changed key is copied exactly, even when empty.
+// dragging, the cloud key-value items and the first-start mark (RootCloudItems). The launcher, web
+// server and shared-notebook stand-ins record their calls (CallTrace) until those parts exist.
 //
 // The book-opening mark (corvane_bookopening) is set while a book is being opened; the next
 // launch's crash guard reads it.
@@ -54,6 +50,8 @@ class JDFTooltipView;
 class KeyCommandDispatcher;
 class iCloudSyncManager;
 class RootBookOpening;
+class RootCloudItems;
+class CvUIRootObserverTable;
 class RootPopoverSlot;
 class RootDialogs;
 class RootLibraryPage;
@@ -84,12 +82,6 @@ class CvUIRootViewController : public ui::ViewController,
                                private RootLibrary
 {
 public:
-    static const QString kRootTagLinksKey; // "corvane_roottaglinks"
-    static const QString kHiddenBooksKey; // "corvane_hiddenbookmd5s"
-    static const QString kAppStartedKey; // "corvane_isappstarted"
-    static constexpr int kLogAppStartedDelayMs = 1000;
-    static constexpr int kAppStartedPollMs = 200;
-
     CvUIRootViewController();
     ~CvUIRootViewController() override;
 
@@ -137,10 +129,8 @@ public:
     int supportedInterfaceOrientations() const { return 30; }
     void willRotateToInterfaceOrientation(int orientation, double duration);
     void willAnimateRotationToInterfaceOrientation(int orientation, double duration);
-    // Marks the first start once the application delegate reports it started (polled).
-    void logAppStarted();
-    // Posts UpdateTagRootLinks once the application has started, while the library shows.
-    void delayUpdateTagRootLinks();
+    // The cloud key-value items and the first-start mark.
+    RootCloudItems &cloudItems() { return *m_cloudItems; }
 
     // ---- Progress display (CvUIProgressDisplay) ----------------------------------------------
     // Messages show on the view's window. A post from another thread is handled on the main
@@ -153,50 +143,6 @@ public:
 
     // ---- Device sharing (the connection itself is the exchange's) -----------------------------
     RootSharing &sharing() { return *m_sharing; }
-
-    // ---- Notification handlers, in the order CvUIRootObserverTable registers them -----------
-    void ClearContentsView(const fnd::Notification &n);
-    void UpgradeComments(const fnd::Notification &n);
-    void UpdateHashtags(const fnd::Notification &n);
-    void keyboardWillShow(const fnd::Notification &n);
-    void keyboardDidHide(const fnd::Notification &n);
-    void createDraggingAtPoint(const fnd::Notification &n);
-    void refreshStatusBarPos(const fnd::Notification &n);
-    void ShowHUD(const fnd::Notification &n);
-    void WaitHUD(const fnd::Notification &n);
-    void StopWaitHUD(const fnd::Notification &n);
-    void CloseRichView(const fnd::Notification &n);
-    void OpenRichView(const fnd::Notification &n);
-    void SetHomeWebViewURL(const fnd::Notification &n);
-    void RefreshHomeWebView(const fnd::Notification &n);
-    void applicationDidEnterBackground(const fnd::Notification &n);
-    void applicationWillEnterForeground(const fnd::Notification &n);
-    void ShareNotebookWithBonjour(const fnd::Notification &n);
-    void ShareNotebooksWithBonjour(const fnd::Notification &n);
-    void AppWalkThrough(const fnd::Notification &n);
-    void DropboxSelect(const fnd::Notification &n);
-    void WebDownload(const fnd::Notification &n);
-    void StopBookSummary(const fnd::Notification &n);
-    void BookSummary(const fnd::Notification &n);
-    void StopWebDownload(const fnd::Notification &n);
-    void RefreshTheme(const fnd::Notification &n);
-    void PopulateShelf(const fnd::Notification &n);
-    void SwitchTag(const fnd::Notification &n);
-    void ShelfEditTags(const fnd::Notification &n);
-    void PushDropboxFolderList(const fnd::Notification &n);
-    void PopDropboxFolderList(const fnd::Notification &n);
-    void DropboxExport(const fnd::Notification &n);
-    void EvernoteExport(const fnd::Notification &n);
-    void DropboxExportSelect(const fnd::Notification &n);
-    void EvernoteExportSelect(const fnd::Notification &n);
-    void BookImportFromEvernote(const fnd::Notification &n);
-    void EvernoteAuthenticated(const fnd::Notification &n);
-    void EvernoteLogout(const fnd::Notification &n);
-    void DropboxLogout(const fnd::Notification &n);
-    void RenderRichView(const fnd::Notification &n);
-    void updateBooks(const fnd::Notification &n);
-    // Copies the cloud key-value items into the user defaults (rules at the top of this file).
-    void updateKVStoreItems(const fnd::Notification &n);
 
     // ---- Rich views, browser overlay and contents panel (RootRichViews, RootBrowserOverlay,
     // RootContentsPanel) ---------------------------------------------------------------------
@@ -292,7 +238,6 @@ public:
     // ---- Properties ---------------------------------------------------------------------------
     // Plain stored values: reading answers what was stored, and no setter does more, except
     // setCurrentTag (the tag filter, which retitles the tags button).
-    bool keyboardShowing() const { return m_keyboardShowing; }
     // Wait displays are suppressed while set (the sharing receiver sets it during a transfer).
     bool disableWaitHUD() const;
     void setDisableWaitHUD(bool disable);
@@ -341,10 +286,7 @@ private:
     RootLibrary &library() { return *this; }
     std::unique_ptr<RootLibraryScanner> makeLibraryScanner();
 
-    void registerObservers();
     void attachOpenBookToItsRecord();
-    // Runs `fn` now on the main thread, else queued to it while this controller lives.
-    void onMainThread(std::function<void(CvUIRootViewController &)> fn);
 
     QRectF m_initialFrame { 0, 0, 1024, 768 };
     std::shared_ptr<CvUIRidovezuzeController> m_workspace;
@@ -355,8 +297,6 @@ private:
     std::shared_ptr<CvUIEvernoteSettingController> m_evernoteSetting;
     // A tooltip the user guide menu takes the place of.
     std::shared_ptr<JDFTooltipView> m_tooltip;
-    // The page the home web view shows (reloaded on refresh); the home page until it navigates.
-    QUrl m_webViewURL { QStringLiteral("corvane://corvane/homeindex") };
     std::function<void()> m_goRootInner;
     std::unique_ptr<CvUIProgressDisplay> m_progress;
     std::unique_ptr<RootLibraryPage> m_page;
@@ -372,9 +312,9 @@ private:
     std::unique_ptr<RootBrowserOverlay> m_browserOverlay;
     std::unique_ptr<RootContentsPanel> m_contentsPanel;
     std::unique_ptr<RootSharing> m_sharing;
-    bool m_keyboardShowing = false;
-    std::vector<quint64> m_observers;
-    quint64 m_kvObserver = 0;
     std::unique_ptr<CvUIWindowDragging> m_dragging;
+    std::unique_ptr<RootCloudItems> m_cloudItems;
     iCloudSyncManager *m_icloud = nullptr;
+    // Last: its registrations end before the parts they reach go.
+    std::unique_ptr<CvUIRootObserverTable> m_observerTable;
 };

@@ -136,7 +136,7 @@ void KeyCommandDispatcher::keyDown(const QString &input, unsigned inputFlags)
         flags = 0;
     } else {
         // 5. Escape still passes: the panes end editing on it.
-        if (m_root.keyboardShowing() && !isEscape(command, flags))
+        if (m_keyboardShowing && !isEscape(command, flags))
             return;
         // 6.
         const auto key = KeyCommandTranslator::translate({ command, flags }, paneState());
@@ -216,7 +216,7 @@ bool KeyCommandDispatcher::canProcessKeyDown(const QString &input, unsigned inpu
         flags = 0;
     } else {
         // 2. Escape still passes, as in the dispatcher.
-        if (m_root.keyboardShowing() && !isEscape(command, flags))
+        if (m_keyboardShowing && !isEscape(command, flags))
             return false;
         // 3.
         const auto key = KeyCommandTranslator::translate({ command, flags }, paneState());

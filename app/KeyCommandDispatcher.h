@@ -45,6 +45,9 @@ public:
     void delayUnlockKeyboard();
     // Locked for 0.5 s after a comment stop: every key is dropped meanwhile.
     bool isKeyboardLocked() const { return m_keyboardLocked; }
+    // A native editor has the keyboard (between the keyboard's show and hide notifications).
+    bool keyboardShowing() const { return m_keyboardShowing; }
+    void setKeyboardShowing(bool showing) { m_keyboardShowing = showing; }
 
     // True when no text is typed anywhere: no inline comment of a card, the note editor, the
     // mind-map canvas or the outline.
@@ -63,4 +66,5 @@ private:
     CvUIRootViewController &m_root;
     RootPopoverSlot &m_popovers;
     bool m_keyboardLocked = false;
+    bool m_keyboardShowing = false;
 };

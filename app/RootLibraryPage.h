@@ -10,6 +10,7 @@
 // them in the current theme. Until build() every view accessor answers null.
 // Thread contract: main thread only.
 #include <QSizeF>
+#include <QUrl>
 #include <functional>
 #include <memory>
 
@@ -51,6 +52,10 @@ public:
     void refreshTheme(bool paintStatusStrips);
 
     CvUIWebView *webView() const { return m_webView.get(); }
+    // The page the home web view shows and a refresh reloads: the home page until the view
+    // navigates elsewhere (only remembered: the page it navigated to is already loading).
+    const QUrl &homeURL() const { return m_homeURL; }
+    void setHomeURL(const QUrl &url) { m_homeURL = url; }
     DigestTableView *noteTable() const { return m_noteTable.get(); }
     ui::View *tableBackground() const { return m_tableBackground.get(); }
     ui::View *booksPane() const { return m_booksPane.get(); }
@@ -78,6 +83,7 @@ private:
     void styleButtons();
 
     Actions m_actions;
+    QUrl m_homeURL { QStringLiteral("corvane://corvane/homeindex") };
     std::shared_ptr<CvUIWebView> m_webView;
     std::shared_ptr<DigestTableView> m_noteTable;
     std::shared_ptr<ui::View> m_tableBackground, m_borderView;

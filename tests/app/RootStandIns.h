@@ -6,7 +6,7 @@
 // library keeps what a part asked of it as the state a person would see: how often the home page
 // was reloaded, how often the documents folder was rescanned, the book-opening mark.
 // LoneRootFixture adds what the parts read from outside: a fake clock, the translated texts and
-// a private store made current.
+// a private store made current; the real root's tests (RootTestSupport.h) build on it.
 #include "app/LocalizableTranslator.h"
 #include "app/RootLibrary.h"
 #include "app/RootLibraryPage.h"

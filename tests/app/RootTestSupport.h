@@ -1,18 +1,14 @@
 #pragma once
-// Shared set-up of the in-process root tests: a fake clock, a private store made current, the
-// call trace collected with its arguments, and a root whose study workspace is hidden (the
-// library on screen) with the reader pane and shelf stand-ins attached.
+// Shared set-up of the in-process root tests: the lone fixture's clock, translations and private
+// store (RootStandIns.h), the call trace collected with its arguments, and a real root whose study
+// workspace is hidden (the library on screen) with the reader pane and shelf stand-ins attached.
+#include "RootStandIns.h"
 #include "app/CvUIRootViewController.h"
-#include "app/LocalizableTranslator.h"
 #include "library/CvBookTagViewController.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "library/CvUITopicSelectController.h"
-#include "model/AppStoreServices.h"
 #include "model/CvModelTool.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/StandardFolders.h"
-#include "platform/foundation/UserDefaults.h"
-#include "platform/store/Context.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/Predicate.h"
 #include "platform/uikit/AnimationClock.h"
@@ -22,27 +18,20 @@
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "support/CallRecorder.h"
-#include "support/FakeAppServices.h"
 #include "support/PdfBuilder.h"
-#include "support/TestHome.h"
 
-#include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <memory>
 #include <utility>
 
 namespace roottest {
 
-class RootFixture : public ::testing::Test
+class RootFixture : public rootstandin::LoneRootFixture
 {
 protected:
     void SetUp() override
     {
-        fnd::Clock::setManual(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
-        QCoreApplication::installTranslator(&m_translator);
-        m_store = std::make_unique<AppStoreServices>(
-            QString::fromStdString(vltest::makeTempDir("root")) + QStringLiteral("/Tessaly.VelloranceMac"));
-        AppStoreServices::setCurrent(m_store.get());
+        LoneRootFixture::SetUp();
         root = std::make_shared<CvUIRootViewController>();
         root->setRidovezuzeController(std::make_shared<CvUIRidovezuzeController>());
         root->ridovezuzeController()->view()->setHidden(true);
@@ -58,19 +47,8 @@ protected:
     void TearDown() override
     {
         root.reset();
-        AppStoreServices::setCurrent(nullptr);
-        m_store.reset();
-        fnd::Clock::setSystem();
-        QCoreApplication::removeTranslator(&m_translator);
+        LoneRootFixture::TearDown();
     }
-    store::RecordPtr insert(const QString &entity, const QVariantMap &values)
-    {
-        auto record = m_store->managedObjectContext()->insertNewObject(entity);
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            EXPECT_TRUE(record->setValue(it.key(), it.value())) << qPrintable(it.key());
-        return record;
-    }
-    static fnd::UserDefaults &defaults() { return fnd::UserDefaults::standardUserDefaults(); }
     // Puts a one-page book, new to the library, in the documents folder.
     static void addBookFile(const QString &file)
     {
@@ -104,10 +82,7 @@ protected:
         return window;
     }
 
-    LocalizableTranslator m_translator;
-    vltest::FakeAppServices services;
     vltest::CallRecorder trace;
-    std::unique_ptr<AppStoreServices> m_store;
     std::shared_ptr<CvUIRootViewController> root;
 };
 

@@ -6,6 +6,8 @@
 #include "app/CvUIRootObserverTable.h"
 #include "app/CvUIRootViewController.h"
 #include "app/CvUIWebView.h"
+#include "app/KeyCommandDispatcher.h"
+#include "app/RootCloudItems.h"
 #include "app/RootLibraryPage.h"
 #include "app/RootLibraryScanner.h"
 #include "app/RootSharing.h"
@@ -72,8 +74,8 @@ struct Root
     explicit Root(const QSizeF &size = { 1200, 800 })
         : root(std::make_shared<CvUIRootViewController>())
     {
-        for (const QString &key : { CvUIRootViewController::kAppStartedKey,
-                 CvUIRootViewController::kRootTagLinksKey, CvUIRootViewController::kHiddenBooksKey })
+        for (const QString &key : { RootCloudItems::kAppStartedKey, RootCloudItems::kRootTagLinksKey,
+                 RootCloudItems::kHiddenBooksKey })
             defaults().removeObjectForKey(key);
         root->setRidovezuzeController(std::make_shared<CvUIRidovezuzeController>());
         root->ridovezuzeController()->view()->setHidden(true);
@@ -150,7 +152,7 @@ TEST(RootObservers, TheFortyOneHandlersAreRegisteredInOrderAndOnlyTheDefaultStor
         EXPECT_EQ(calls.takeNames(), QStringList { QStringLiteral("CvUIRootViewController::%1:").arg(name) });
     }
     // Only the default store's changes are observed: another store's change copies nothing.
-    const QString links = CvUIRootViewController::kRootTagLinksKey;
+    const QString links = RootCloudItems::kRootTagLinksKey;
     defaults().setObject("local", links);
     Store::defaultStore().setString("cloud", links);
     int otherStore = 0;
@@ -232,16 +234,16 @@ TEST(RootConstruction, FirstStartIsMarkedOnceAfterOneSecondAndOnlyOnceTheAppStar
     Root r;
     const void *root = r.root.get();
     fnd::Clock::advance(999);
-    EXPECT_FALSE(defaults().objectForKey(CvUIRootViewController::kAppStartedKey).isValid());
+    EXPECT_FALSE(defaults().objectForKey(RootCloudItems::kAppStartedKey).isValid());
     fnd::Clock::advance(1);
-    EXPECT_FALSE(defaults().objectForKey(CvUIRootViewController::kAppStartedKey).isValid())
+    EXPECT_FALSE(defaults().objectForKey(RootCloudItems::kAppStartedKey).isValid())
         << "not before the application delegate reports its start";
     fnd::Clock::advance(600);
     services.started = true;
     fnd::Clock::advance(199);
-    EXPECT_FALSE(defaults().boolForKey(CvUIRootViewController::kAppStartedKey)) << "polled every 0.2 s";
+    EXPECT_FALSE(defaults().boolForKey(RootCloudItems::kAppStartedKey)) << "polled every 0.2 s";
     fnd::Clock::advance(1);
-    EXPECT_TRUE(defaults().boolForKey(CvUIRootViewController::kAppStartedKey));
+    EXPECT_TRUE(defaults().boolForKey(RootCloudItems::kAppStartedKey));
     EXPECT_EQ(fnd::DelayedCalls::pendingCount(root), 0) << "written once, nothing more scheduled";
 
     // A second root on a profile that has the mark schedules nothing.
@@ -255,9 +257,9 @@ TEST(RootKeyboard, ANativeEditorGainingAndLosingTypingSetsAndClearsKeyboardShowi
     Root r;
     int editor = 0;
     ui::Keyboard::shared().editorBegan(&editor);
-    EXPECT_TRUE(r.root->keyboardShowing());
+    EXPECT_TRUE(r.root->keyCommandDispatcher().keyboardShowing());
     ui::Keyboard::shared().editorEnded(&editor);
-    EXPECT_FALSE(r.root->keyboardShowing());
+    EXPECT_FALSE(r.root->keyCommandDispatcher().keyboardShowing());
 }
 
 TEST(RootSharing, BackgroundStopsTheListenerAndEndsOnlyARunningConnection)
@@ -306,8 +308,8 @@ TEST(RootKeyValueItems, InitialSyncKeepsLocalValuesOverEmptyCloudValuesAndChange
     FakeServices services;
     services.started = true;
     Store &store = Store::defaultStore();
-    const QString links = CvUIRootViewController::kRootTagLinksKey;
-    const QString hidden = CvUIRootViewController::kHiddenBooksKey;
+    const QString links = RootCloudItems::kRootTagLinksKey;
+    const QString hidden = RootCloudItems::kHiddenBooksKey;
     struct Case
     {
         std::optional<Store::ChangeReason> reason;
@@ -352,11 +354,11 @@ TEST(RootKeyValueItems, ChangedRootTagsAreAnnouncedAfterTheStartAndOnlyWhileTheL
     ManualClock clock;
     FakeServices services;
     Root r;
-    Store::defaultStore().setString("t1", CvUIRootViewController::kRootTagLinksKey);
+    Store::defaultStore().setString("t1", RootCloudItems::kRootTagLinksKey);
     TagLinkPosts posts;
     Store::defaultStore().postExternalChange(
-        Store::ChangeReason::ServerChange, { CvUIRootViewController::kRootTagLinksKey });
-    EXPECT_EQ(defaults().stringForKey(CvUIRootViewController::kRootTagLinksKey), "t1");
+        Store::ChangeReason::ServerChange, { RootCloudItems::kRootTagLinksKey });
+    EXPECT_EQ(defaults().stringForKey(RootCloudItems::kRootTagLinksKey), "t1");
     fnd::Clock::advance(1000);
     EXPECT_EQ(posts.count, 0) << "not before the application started";
     services.started = true;
@@ -367,7 +369,7 @@ TEST(RootKeyValueItems, ChangedRootTagsAreAnnouncedAfterTheStartAndOnlyWhileTheL
 
     r.root->ridovezuzeController()->view()->setHidden(false);
     Store::defaultStore().postExternalChange(
-        Store::ChangeReason::ServerChange, { CvUIRootViewController::kRootTagLinksKey });
+        Store::ChangeReason::ServerChange, { RootCloudItems::kRootTagLinksKey });
     fnd::Clock::advance(1000);
     EXPECT_EQ(posts.count, 1) << "the study workspace shows: the default changes, nothing is posted";
 }

@@ -2,8 +2,10 @@
 // add button, the walk-through start, closing presented dialogs, saving with the wait display,
 // the account notices, and the Dropbox and Evernote dialogs with signed-out engines (a test
 // switch links a Dropbox account); then, in a launched application, a sign-out notice switching an
-// open preferences window to its Cloud pane.
+// open preferences window to its Cloud pane. The dialogs are also run on their own against
+// stand-ins of the root.
 #include "LaunchedApp.h"
+#include "RootStandIns.h"
 #include "RootTestSupport.h"
 #include "app/AppDelegate.h"
 #include "app/AppMenuBar.h"
@@ -341,3 +343,138 @@ TEST(RootDialogsLaunched, SigningOutSwitchesAnOpenPreferencesWindowToTheCloudPan
     EXPECT_TRUE(preferencesShown());
     delegate.requestQuit();
 }
+
+namespace {
+
+// The dialogs on their own: a plain controller in a 1000 x 700 window stands for the root (what it
+// presents and its popover are what the user sees), the import menu is whatever the case sets,
+// and the library's page is built into the stand-in root's view for its Dropbox button.
+class RootDialogsOnItsOwn : public rootstandin::LoneRootFixture
+{
+protected:
+    void SetUp() override
+    {
+        LoneRootFixture::SetUp();
+        ui::AnimationClock::shared().setManual(true);
+        ui::AnimationClock::shared().setTime(100);
+        window = std::make_shared<ui::Window>(QRectF(0, 0, 1000, 700));
+        window->setRootViewController(panes.root);
+        panes.root->view()->setFrame(window->bounds());
+        library.page.build(*panes.root->view());
+        ASSERT_TRUE(library.page.dropboxButton());
+        dialogs = std::make_unique<RootDialogs>(panes, library, popovers);
+        RootDialogs::Services s;
+        s.dropbox = [this] { return &dropbox; };
+        s.evernote = [this] { return &evernote; };
+        dialogs->setServices(s);
+    }
+    void TearDown() override
+    {
+        dialogs->dismissPopover();
+        dialogs.reset();
+        window.reset();
+        LoneRootFixture::TearDown();
+        ui::AnimationClock::shared().setManual(false);
+    }
+    void settle() { ui::AnimationClock::shared().advanceTo(ui::AnimationClock::shared().now() + 2); }
+    ui::NavigationController *home() const
+    {
+        return dynamic_cast<ui::NavigationController *>(dialogs->open().dropboxHomeController.get());
+    }
+
+    rootstandin::Panes panes;
+    rootstandin::Library library;
+    RootPopoverSlot popovers;
+    std::shared_ptr<ui::Window> window;
+    DropboxSyncManager dropbox;
+    EverNoteSyncManager evernote;
+    std::unique_ptr<RootDialogs> dialogs;
+};
+
+TEST_F(RootDialogsOnItsOwn, TheImportMenuPointsUpAtItsSenderInTheRootAndShowsNothingBeforeTheLaunchMadeIt)
+{
+    auto sender = std::make_shared<ui::View>(QRectF(300, 200, 40, 40));
+    panes.root->view()->addSubview(sender);
+    dialogs->addBook(sender.get());
+    EXPECT_TRUE(popovers.isEmpty()) << "no import menu yet: nothing to show";
+
+    panes.import = std::make_shared<CvUIFileImportViewController>();
+    dialogs->addBook(sender.get());
+    ASSERT_FALSE(popovers.isEmpty());
+    EXPECT_TRUE(popovers.current()->isPopoverVisible());
+    EXPECT_EQ(popovers.current()->contentViewController(), panes.import.get());
+    EXPECT_EQ(popovers.current()->popoverPreferContentSize(), RootDialogs::kImportMenuSize);
+    const ui::PopoverPlacement &placement = popovers.current()->popover()->placement();
+    EXPECT_EQ(placement.arrowDirection, ui::PopoverArrowDirectionUp);
+    EXPECT_DOUBLE_EQ(placement.arrowTip.x(), 320) << "no shelf: anchored in the root's view";
+    EXPECT_EQ(panes.import->view()->backgroundColor(), pageColor());
+}
+
+TEST_F(
+    RootDialogsOnItsOwn, TheDropboxDialogShowsOnTheRootPushesTheBrowserOnlyWhenLinkedAndClosesWithItsFields)
+{
+    struct Case
+    {
+        const char *account; // the linked account's user name; empty: none
+        int stackAfterDelay;
+        const char *why;
+    };
+    const Case kCases[] = {
+        { "", 1, "signed out: the account screen alone" },
+        { "ada", 2, "linked: the folder browser 0.2 s later" },
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.why);
+        dropbox.linkAccountForTesting(c.account);
+        dialogs->dropboxSelect();
+        ASSERT_TRUE(home());
+        EXPECT_EQ(panes.root->presentedViewController(), home());
+        settle();
+        EXPECT_EQ(home()->view()->frame().size(), RootDialogs::kDropboxSize);
+        fnd::Clock::advance(RootDialogs::kPushDelayMs);
+        settle();
+        EXPECT_EQ(home()->viewControllers().size(), c.stackAfterDelay);
+
+        int statusPosts = 0;
+        const quint64 id = fnd::NotificationCenter::defaultCenter().addHandler(notif::kRefreshStatusBarPos,
+            panes.root.get(), [&statusPosts](const fnd::Notification &) { ++statusPosts; });
+        dialogs->dismissModalViewController();
+        EXPECT_FALSE(dialogs->open().dropboxHomeController || dialogs->open().dropboxSettingController
+            || dialogs->open().dropboxFolderController);
+        settle();
+        fnd::NotificationCenter::defaultCenter().removeObserverById(id);
+        EXPECT_EQ(panes.root->presentedViewController(), nullptr);
+        EXPECT_EQ(statusPosts, 1) << "the root lays out again once the dialog is gone";
+    }
+    dropbox.linkAccountForTesting({});
+}
+
+TEST_F(RootDialogsOnItsOwn, TheEvernoteChoosersAreCentredInTheRootAndAClickOutsideForgetsThem)
+{
+    struct Case
+    {
+        void (RootDialogs::*open)(ui::View *);
+        QSizeF size;
+        bool kept; // in the dialog fields
+        const char *why;
+    };
+    const Case kCases[] = {
+        { &RootDialogs::evernoteExportSelect, RootDialogs::kEvernoteExportSize, true, "the export chooser" },
+        { &RootDialogs::bookImportFromEvernote, RootDialogs::kEvernoteImportSize, false, "the book import" },
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.why);
+        (dialogs.get()->*c.open)(nullptr);
+        ASSERT_FALSE(popovers.isEmpty());
+        EXPECT_EQ(popovers.current()->popoverPreferContentSize(), c.size);
+        EXPECT_EQ(popovers.current()->popover()->placement().contentFrame.center(), QPointF(500, 350))
+            << "centred in the root";
+        EXPECT_EQ(bool(dialogs->open().evernoteSettingController), c.kept);
+        dialogs->popoverControllerDidDismissPopover(*popovers.current());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(popovers.isEmpty());
+        EXPECT_FALSE(dialogs->open().evernoteSettingController || dialogs->open().dropboxHomeController);
+    }
+}
+
+} // namespace
