@@ -5,7 +5,6 @@
 #include "app/AppNotifications.h"
 #include "app/AppReaderHost.h"
 #include "app/CvUIKitView.h"
-#include "app/CvUIRootViewController.h"
 #include "app/CvWindow.h"
 #include "app/DatabaseMigration.h"
 #include "app/LocalizableTranslator.h"
@@ -258,7 +257,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_rovudozevApp = std::make_unique<RovudozevAppDelegate>(this, window);
     if (CvUIKitView *kit = rovudozevNSView())
         kit->setDragHandlerSource([this]() -> CvUIDragProcess * {
-            return m_rovudozevApp ? m_rovudozevApp->rootController() : nullptr;
+            return m_rovudozevApp ? m_rovudozevApp->dropTargets() : nullptr;
         });
     step(QStringLiteral("rovudozevApp"));
     fnd::DelayedCalls::perform(static_cast<QObject *>(this), "touchLaunch", {}, kTouchLaunchDelayMs, [this] {
@@ -548,9 +547,9 @@ void AppDelegate::userNotificationCenterDidActivate(const QVariantMap &userInfo)
             if (index != 0)
                 return;
             goRootHome();
-            CvUIRootViewController *root = m_rovudozevApp ? m_rovudozevApp->rootController() : nullptr;
-            if (root && root->shelfController() && root->shelfController()->fNotesController)
-                root->shelfController()->fNotesController->repetition();
+            CvUIBookShelfViewController *shelf = m_rovudozevApp ? m_rovudozevApp->shelfController() : nullptr;
+            if (shelf && shelf->fNotesController)
+                shelf->fNotesController->repetition();
         });
 }
 
@@ -753,7 +752,7 @@ void AppDelegate::appCallFromUrl(const QString &url)
 {
     // The touch delegate is made one step before its launch builds the panes that observe what
     // the dispatch posts; it counts as there once that launch ran, so nothing is posted to no one.
-    if (m_rovudozevApp && m_rovudozevApp->rootController()) {
+    if (m_rovudozevApp && m_rovudozevApp->hasLaunched()) {
         m_rovudozevApp->appCallFromUrl(url);
         return;
     }
@@ -763,7 +762,7 @@ void AppDelegate::appCallFromUrl(const QString &url)
 
 void AppDelegate::delayCallFromUrl(const QString &url)
 {
-    if (m_rovudozevApp && m_rovudozevApp->rootController()) {
+    if (m_rovudozevApp && m_rovudozevApp->hasLaunched()) {
         RovudozevAppDelegate *touch = m_rovudozevApp.get();
         fnd::DelayedCalls::perform(static_cast<QObject *>(touch), "appCallFromUrl", url, kUrlDeliveryDelayMs,
             [touch, url] { touch->appCallFromUrl(url); });

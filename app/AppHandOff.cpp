@@ -2,11 +2,9 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppNotifications.h"
-#include "app/CvUIRootViewController.h"
-#include "app/CvUIWebView.h"
 #include "app/CvWindow.h"
 #include "app/LocalizableTranslator.h"
-#include "app/RootLibraryPage.h"
+#include "app/NotebookHandOffRoot.h"
 #include "app/RovudozevAppDelegate.h"
 #include "base/views/GetLocalIPAddress.h"
 #include "model/CvBook.h"
@@ -113,7 +111,7 @@ void AppHandOff::userActivityDidReceiveStreams(
     std::shared_ptr<services::ContinuationStream>, std::shared_ptr<services::ContinuationStream> output)
 {
     RovudozevAppDelegate *touch = m_delegate.rovudozevApp();
-    if (CvUIRootViewController *root = touch ? touch->rootController() : nullptr)
+    if (NotebookHandOffRoot *root = touch ? touch->notebookHandOff() : nullptr)
         root->startWebServer();
     output->write(GetLocalIPAddress().toUtf8() + QByteArray(1, '\0'));
     output->close();
@@ -287,11 +285,8 @@ void AppHandOff::processHandOffNotebooks(const QVariantMap &handOff)
     const QVariantMap info = handOff.value(QStringLiteral("userInfo")).toMap();
     const QString topicid = info.value(kTopicId).toString();
     RovudozevAppDelegate *touch = m_delegate.rovudozevApp();
-    CvUIRootViewController *root = touch ? touch->rootController() : nullptr;
-    if (root) {
-        if (root->libraryPage().webView())
-            root->libraryPage().webView()->setFriendsIP(
-                handOff.value(QStringLiteral("ipAddress")).toString());
+    if (NotebookHandOffRoot *root = touch ? touch->notebookHandOff() : nullptr) {
+        root->setPeerAddress(handOff.value(QStringLiteral("ipAddress")).toString());
         root->processShareNotebook(handOff.value(QStringLiteral("messageBody")).toString());
     }
     CvUIDetailViewController *pane = touch ? touch->readerController() : nullptr;

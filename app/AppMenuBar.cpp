@@ -3,8 +3,8 @@
 #include "app/AppDelegate.h"
 #include "app/CloudPreferenceController.h"
 #include "app/CvMenuItem.h"
-#include "app/CvUIRootViewController.h"
 #include "app/GeneralPreferenceController.h"
+#include "app/MenuCommandTarget.h"
 #include "app/MenuShortcutStyle.h"
 #include "app/PreferencePane.h"
 #include "app/PreferencesWindowController.h"
@@ -335,12 +335,12 @@ void AppMenuBar::refreshMenuItems()
         (void)evernote->userInfo();
 }
 
-CvUIRootViewController *AppMenuBar::root() const
+MenuCommandTarget *AppMenuBar::root() const
 {
     if (m_rootSource)
         return m_rootSource();
     RovudozevAppDelegate *touch = m_delegate.rovudozevApp();
-    return touch ? touch->rootController() : nullptr;
+    return touch ? touch->menuCommands() : nullptr;
 }
 
 QWidget *AppMenuBar::firstResponderFor(const char *slot) const
@@ -357,7 +357,7 @@ bool AppMenuBar::validateMenuItem(QAction *action)
         action->setEnabled(enabled);
         return enabled;
     };
-    CvUIRootViewController *r = root();
+    MenuCommandTarget *r = root();
     if (action == m_undoItem || action == m_redoItem) {
         const bool undo = action == m_undoItem;
         if (firstResponderFor(undo ? "undo()" : "redo()"))
@@ -425,7 +425,7 @@ void AppMenuBar::editAction(const char *slot, const QString &command)
         QMetaObject::invokeMethod(field, name.constData());
         return;
     }
-    if (CvUIRootViewController *r = root())
+    if (MenuCommandTarget *r = root())
         r->keyDown(command, 0);
 }
 
@@ -455,9 +455,9 @@ void AppMenuBar::undo()
         QMetaObject::invokeMethod(field, "undo");
         return;
     }
-    CvUIRootViewController *r = root();
-    if (r && r->ridovezuzeController())
-        r->ridovezuzeController()->undo(this);
+    MenuCommandTarget *r = root();
+    if (r && r->workspacePane())
+        r->workspacePane()->undo(this);
 }
 
 void AppMenuBar::redo()
@@ -466,9 +466,9 @@ void AppMenuBar::redo()
         QMetaObject::invokeMethod(field, "redo");
         return;
     }
-    CvUIRootViewController *r = root();
-    if (r && r->ridovezuzeController())
-        r->ridovezuzeController()->redo(this);
+    MenuCommandTarget *r = root();
+    if (r && r->workspacePane())
+        r->workspacePane()->redo(this);
 }
 
 void AppMenuBar::doCommand(CvMenuItem *item)
@@ -480,7 +480,7 @@ void AppMenuBar::doCommand(CvMenuItem *item)
         userManual();
     } else if (command == QLatin1String("ManualHelp")) {
         openUrl(kManualUrl);
-    } else if (CvUIRootViewController *r = root()) {
+    } else if (MenuCommandTarget *r = root()) {
         r->keyDown(command, 0);
     }
 }
@@ -497,15 +497,15 @@ void AppMenuBar::openPreferences()
 
 void AppMenuBar::userManual()
 {
-    if (CvUIRootViewController *r = root())
+    if (MenuCommandTarget *r = root())
         r->userManual(this);
 }
 
 void AppMenuBar::goRoot()
 {
-    CvUIRootViewController *r = root();
-    if (r && r->ridovezuzeController())
-        r->ridovezuzeController()->popupGuidance();
+    MenuCommandTarget *r = root();
+    if (r && r->workspacePane())
+        r->workspacePane()->popupGuidance();
 }
 
 void AppMenuBar::dropboxSignIn()

@@ -23,7 +23,7 @@
 
 class AppDelegate;
 class CvMenuItem;
-class CvUIRootViewController;
+class MenuCommandTarget;
 class PreferencesWindowController;
 class QAction;
 
@@ -45,7 +45,7 @@ public:
     QMenuBar *menuBar() const { return m_menuBar; }
     // Where commands go: the touch delegate's root view controller by default (null before the
     // touch interface started, when command items are disabled).
-    void setRootSource(std::function<CvUIRootViewController *()> source) { m_rootSource = std::move(source); }
+    void setRootSource(std::function<MenuCommandTarget *()> source) { m_rootSource = std::move(source); }
     // Every item of the bar (submenus included) that carries this command, or null.
     CvMenuItem *itemWithCommand(const QString &command) const;
     QAction *undoItem() const { return m_undoItem; }
@@ -94,7 +94,7 @@ protected:
 
 private:
     void build();
-    CvUIRootViewController *root() const;
+    MenuCommandTarget *root() const;
     // The focused text field of the main window when it has this slot ("copy()"), else null.
     QWidget *firstResponderFor(const char *slot) const;
     // An Edit action: the field first, else the command through the root.
@@ -111,5 +111,5 @@ private:
     QString m_aboutTitle;
     QString m_quitTitle;
     std::unique_ptr<PreferencesWindowController> m_preferences;
-    std::function<CvUIRootViewController *()> m_rootSource;
+    std::function<MenuCommandTarget *()> m_rootSource;
 };

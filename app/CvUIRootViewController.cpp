@@ -91,7 +91,8 @@ CvUIRootViewController::CvUIRootViewController()
       }))
     , m_scanner(makeLibraryScanner())
     , m_popovers(std::make_unique<RootPopoverSlot>())
-    , m_keys(std::make_unique<KeyCommandDispatcher>(*this, *m_popovers))
+    , m_keys(
+          std::make_unique<KeyCommandDispatcher>(panes(), static_cast<KeyCommandHost &>(*this), *m_popovers))
     , m_opening(std::make_unique<RootBookOpening>(panes(), library(), *m_scanner))
     , m_tagFilter(std::make_unique<RootTagFilter>(panes(), library(), *m_popovers))
     , m_dialogs(std::make_unique<RootDialogs>(panes(), library(), *m_popovers))
@@ -432,6 +433,11 @@ bool CvUIRootViewController::richViewerOnScreen() const
     return m_richViews->viewerOnScreen();
 }
 
+ui::ViewController *CvUIRootViewController::exportChooser() const
+{
+    return m_dialogs->open().evernoteSettingController.get();
+}
+
 std::shared_ptr<CIALBrowserViewController> CvUIRootViewController::webDownloadController() const
 {
     return m_browserOverlay->browser();
@@ -604,6 +610,12 @@ void CvUIRootViewController::clearTempStorage()
 void CvUIRootViewController::startWebServer()
 {
     CallTrace::record(QStringLiteral("CvUIRootViewController::startWebServer"));
+}
+
+void CvUIRootViewController::setPeerAddress(const QString &ipAddress)
+{
+    if (CvUIWebView *web = m_page->webView())
+        web->setFriendsIP(ipAddress);
 }
 
 void CvUIRootViewController::processShareNotebook(const QString &messageBody)

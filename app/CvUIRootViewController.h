@@ -20,6 +20,9 @@
 // launch's crash guard reads it.
 // Thread contract: main thread only; the delayed retries run on the main thread's delayed calls.
 #include "app/CvUIWebViewDelegate.h"
+#include "app/KeyCommandHost.h"
+#include "app/MenuCommandTarget.h"
+#include "app/NotebookHandOffRoot.h"
 #include "app/RootLibrary.h"
 #include "app/RootOverlays.h"
 #include "app/RootPanes.h"
@@ -77,7 +80,10 @@ class CvUIRootViewController : public ui::ViewController,
                                public CvUIDragProcess,
                                public CvUIWebViewDelegate,
                                public CIALBrowserObserver,
+                               public MenuCommandTarget,
+                               public NotebookHandOffRoot,
                                private RootPanes,
+                               private KeyCommandHost,
                                private RootOverlays,
                                private RootLibrary
 {
@@ -167,19 +173,21 @@ public:
 
     // ---- Device sharing, as the hand-off of the open notebook uses it (stand-ins, recorded) -----
     // Starts the local transfer web site (made once); the stand-in opens no socket.
-    void startWebServer();
+    void startWebServer() override;
     // Downloads the notebooks of a sharing message (a JSON text) from the peer whose address the
     // home web view holds; the stand-in records the message.
-    void processShareNotebook(const QString &messageBody);
+    void processShareNotebook(const QString &messageBody) override;
+    // The peer's address, kept by the home web view for the download.
+    void setPeerAddress(const QString &ipAddress) override;
 
     // ---- Key commands and command dispatch (KeyCommandDispatcher) -----------------------------
     // The window's key commands, made anew on every key (they follow the editing state).
     QList<ui::KeyCommand> keyCommands() const override;
     // Runs a key with its modifier flags, or a menu command with flags 0.
-    void keyDown(const QString &command, unsigned flags);
+    void keyDown(const QString &command, unsigned flags) override;
     // Whether the key or command can run now; `checked` (may be null) is passed on to the panes,
     // which may set it for a menu item's check mark.
-    bool canProcessKeyDown(const QString &command, unsigned flags, bool *checked) const;
+    bool canProcessKeyDown(const QString &command, unsigned flags, bool *checked) const override;
     void delayUnlockKeyboard();
     KeyCommandDispatcher &keyCommandDispatcher() { return *m_keys; }
     // The root's one popover (the dialogs, the tag editor and the guide menu take turns in it).
@@ -202,7 +210,7 @@ public:
 
     // ---- User guides --------------------------------------------------------------------------
     // The help button's action and the menu's "UserGuide" command: opens the user guide menu.
-    void userManual(const void *sender);
+    void userManual(const void *sender) override;
     // The user guide menu: five coach-mark tours and the video guide ("Tips"), as a dialog popover
     // that replaces the root's popover and any tooltip.
     void userGuide();
@@ -216,13 +224,13 @@ public:
     // Deletes our caches, our temporary files, package and export files of the library folder and
     // what waits in its Inbox, drops unused media while iCloud is idle, and tells the user how many
     // whole MiB were freed. Blocks the main thread for the walk.
-    void clearTempStorage();
+    void clearTempStorage() override;
     // The folder that holds the store.
     static QString applicationLibraryDirectory();
     // The iCloud engine whose activity keeps the media during a clean-up (not owned; it outlives
     // the root). Unset: nothing syncs, so the clean-up drops unused media.
     void setICloudSyncManager(iCloudSyncManager *engine) { m_icloud = engine; }
-    iCloudSyncManager *icloudSyncManager() const { return m_icloud; }
+    iCloudSyncManager *icloudSyncManager() const override { return m_icloud; }
 
     // ---- Root dialogs and sync service dialogs (RootDialogs) ------------------------------------
     RootDialogs &dialogs() { return *m_dialogs; }
@@ -281,6 +289,7 @@ private:
     std::shared_ptr<CvUIFileImportViewController> importMenu() const override { return m_fileImport; }
     bool browserOnScreen() const override;
     bool richViewerOnScreen() const override;
+    ui::ViewController *exportChooser() const override;
     RootPanes &panes() { return *this; }
     const RootOverlays &overlays() const { return *this; }
     RootLibrary &library() { return *this; }

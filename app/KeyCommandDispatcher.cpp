@@ -1,9 +1,9 @@
 #include "app/KeyCommandDispatcher.h"
 
 #include "app/AppNotifications.h"
-#include "app/CvUIRootViewController.h"
 #include "app/CvWindow.h"
-#include "app/RootDialogs.h"
+#include "app/KeyCommandHost.h"
+#include "app/RootPanes.h"
 #include "app/RootPopoverSlot.h"
 #include "library/CvUIBookShelfViewController.h"
 #include "library/CvUIUserSwitchController.h"
@@ -49,15 +49,17 @@ bool is(const QString &command, const char *name)
     return command == QLatin1String(name);
 }
 
-void post(const QString &name, const CvUIRootViewController &root)
+void post(const QString &name, RootPanes &panes)
 {
-    fnd::NotificationCenter::defaultCenter().post(name, static_cast<const void *>(&root));
+    fnd::NotificationCenter::defaultCenter().post(
+        name, static_cast<const void *>(&panes.rootViewController()));
 }
 
 } // namespace
 
-KeyCommandDispatcher::KeyCommandDispatcher(CvUIRootViewController &root, RootPopoverSlot &popovers)
-    : m_root(root)
+KeyCommandDispatcher::KeyCommandDispatcher(RootPanes &panes, KeyCommandHost &host, RootPopoverSlot &popovers)
+    : m_panes(panes)
+    , m_host(host)
     , m_popovers(popovers)
 {
 }
@@ -67,7 +69,7 @@ KeyCommandDispatcher::~KeyCommandDispatcher()
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
 }
 
-QList<ui::KeyCommand> KeyCommandDispatcher::keyCommands() const
+QList<ui::KeyCommand> KeyCommandDispatcher::keyCommands()
 {
     struct Offer
     {
@@ -99,12 +101,13 @@ QList<ui::KeyCommand> KeyCommandDispatcher::keyCommands() const
     const bool writing = !noTextBeingWritten();
     QList<KeyCommand> out;
     out.reserve(offers.size());
-    CvUIRootViewController *root = &m_root;
+    // The dispatcher lives as long as the root whose window offers the commands.
+    KeyCommandDispatcher *self = this;
     for (const Offer &o : offers) {
         if (writing && !o.whileWriting)
             continue;
         out.append(KeyCommand(
-            o.input, o.flags, [root](const KeyCommand &c) { root->keyDown(c.input(), c.modifierFlags()); }));
+            o.input, o.flags, [self](const KeyCommand &c) { self->keyDown(c.input(), c.modifierFlags()); }));
     }
     for (qsizetype i = out.size() - 1; i >= 0; --i) {
         if (!canProcessKeyDown(out.at(i).input(), out.at(i).modifierFlags(), nullptr))
@@ -118,7 +121,8 @@ void KeyCommandDispatcher::keyDown(const QString &input, unsigned inputFlags)
     QString command = input;
     unsigned flags = inputFlags;
     // 1. The idle time the sync engines wait on counts keys too, ignored ones included.
-    if (auto *window = m_root.isViewLoaded() ? dynamic_cast<CvWindow *>(m_root.view()->window()) : nullptr)
+    ui::ViewController &root = m_panes.rootViewController();
+    if (auto *window = root.isViewLoaded() ? dynamic_cast<CvWindow *>(root.view()->window()) : nullptr)
         window->setLastTouchDate(fnd::Clock::now());
     // 2.
     if (m_keyboardLocked)
@@ -126,7 +130,7 @@ void KeyCommandDispatcher::keyDown(const QString &input, unsigned inputFlags)
     // 3. Return accepts the note-service export once its dialog is past the first page; the key
     // then goes on as the new sibling note.
     if (popoverShown() && (command == kReturn || command == kNewSiblingNote) && exportDialogPastFirstPage())
-        post(notif::kAcceptNotebookExport, m_root);
+        post(notif::kAcceptNotebookExport, m_panes);
     // 4. The comment stop skips the keyboard block and the translation.
     if (isCommentStop(command, flags)) {
         m_keyboardLocked = true;
@@ -147,11 +151,11 @@ void KeyCommandDispatcher::keyDown(const QString &input, unsigned inputFlags)
     if (!runRootCommand(command, flags))
         return;
     // 8 and 9: the shelf is asked whatever the workspace did.
-    if (CvUIRidovezuzeController *study = m_root.ridovezuzeController().get()) {
+    if (CvUIRidovezuzeController *study = m_panes.workspacePane()) {
         if (study->canProcessKeyDown(command, flags, nullptr))
             study->keyDown(command, flags);
     }
-    if (CvUIBookShelfViewController *shelf = m_root.shelfController().get()) {
+    if (CvUIBookShelfViewController *shelf = m_panes.shelfPane()) {
         if (shelf->canProcessKeyDown(command, flags, nullptr))
             shelf->keyDown(command, flags);
     }
@@ -167,17 +171,17 @@ bool KeyCommandDispatcher::popoverShown() const
 bool KeyCommandDispatcher::runRootCommand(const QString &command, unsigned flags)
 {
     if (is(command, "ClearTemp")) {
-        m_root.clearTempStorage();
+        m_host.clearTempStorage();
     } else if (is(command, "GoLibrary")) {
-        if (m_root.ridovezuzeController())
-            m_root.ridovezuzeController()->goRoot(nullptr);
+        if (CvUIRidovezuzeController *study = m_panes.workspacePane())
+            study->goRoot(nullptr);
     } else if (is(command, "ImportEvernote")) {
-        post(notif::kBookImportFromEvernote, m_root);
+        post(notif::kBookImportFromEvernote, m_panes);
     } else if (is(command, "GoiCloud")) {
         // The setting alone: the menu offers it only when signed in, but a sign-out since then
         // is the iCloud pane's to report.
         if (fnd::UserDefaults::standardUserDefaults().boolForKey(kUseICloudSyncKey))
-            post(notif::kICloudManage, m_root);
+            post(notif::kICloudManage, m_panes);
     } else if (isEscape(command, flags)) {
         // A menu shown in the window (a note's menu) goes first, as any menu does on Escape.
         if (ui::PopupMenu::shownMenu()) {
@@ -188,20 +192,21 @@ bool KeyCommandDispatcher::runRootCommand(const QString &command, unsigned flags
             m_popovers.dismiss(RootPopoverSlot::Animation::Animated);
             return false;
         }
-        if (m_root.presentedViewController())
-            m_root.dismissViewController(false);
-        post(notif::kEscapeCommand, m_root);
+        ui::ViewController &root = m_panes.rootViewController();
+        if (root.presentedViewController())
+            root.dismissViewController(false);
+        post(notif::kEscapeCommand, m_panes);
     } else if (is(command, "ImportFromDropbox")) {
-        post(notif::kDropboxSelect, m_root);
+        post(notif::kDropboxSelect, m_panes);
     } else if (is(command, "StudyResearch")) {
-        CvUIRidovezuzeController *study = m_root.ridovezuzeController().get();
+        CvUIRidovezuzeController *study = m_panes.workspacePane();
         CvUIDetailViewController *reader = study ? study->detailController.get() : nullptr;
         // The browser opens beside the document: a document-only layout without the note line
         // makes room for it.
         if (study && study->displayMode() == StudyDisplayMode::DocumentOnly && reader
             && reader->notemode() == 0)
             study->setDisplayMode(StudyDisplayMode::SideBySide);
-        post(notif::kWebDownload, m_root);
+        post(notif::kWebDownload, m_panes);
     }
     return true;
 }
@@ -235,9 +240,9 @@ bool KeyCommandDispatcher::canProcessKeyDown(const QString &input, unsigned inpu
     // 7.
     if (is(command, "GoiCloud")) {
         return fnd::UserDefaults::standardUserDefaults().boolForKey(kUseICloudSyncKey)
-            && m_root.icloudSyncManager() && m_root.icloudSyncManager()->isAuthenticated();
+            && m_host.icloudSyncManager() && m_host.icloudSyncManager()->isAuthenticated();
     }
-    CvUIRidovezuzeController *study = m_root.ridovezuzeController().get();
+    CvUIRidovezuzeController *study = m_panes.workspacePane();
     CvUIDetailViewController *reader = study ? study->detailController.get() : nullptr;
     NoteLineViewController *noteLine = reader ? reader->fNoteLineController.get() : nullptr;
     // 8.
@@ -251,7 +256,8 @@ bool KeyCommandDispatcher::canProcessKeyDown(const QString &input, unsigned inpu
     // 10.
     if (study && study->canProcessKeyDown(command, flags, checked))
         return true;
-    return m_root.shelfController() && m_root.shelfController()->canProcessKeyDown(command, flags, checked);
+    CvUIBookShelfViewController *shelf = m_panes.shelfPane();
+    return shelf && shelf->canProcessKeyDown(command, flags, checked);
 }
 
 void KeyCommandDispatcher::delayUnlockKeyboard()
@@ -268,7 +274,7 @@ bool KeyCommandDispatcher::commentBeingEdited() const
 {
     if (NotePopoverEditor::editing())
         return true;
-    CvUIRidovezuzeController *study = m_root.ridovezuzeController().get();
+    CvUIRidovezuzeController *study = m_panes.workspacePane();
     CvUIDetailViewController *reader = study ? study->detailController.get() : nullptr;
     const NoteEditView *editor = reader ? reader->fNoteLineController->noteEditView() : nullptr;
     return editor && editor->isCommenting();
@@ -276,7 +282,7 @@ bool KeyCommandDispatcher::commentBeingEdited() const
 
 bool KeyCommandDispatcher::exportDialogPastFirstPage() const
 {
-    ui::ViewController *dialog = m_root.dialogs().open().evernoteSettingController.get();
+    ui::ViewController *dialog = m_host.exportChooser();
     if (!dialog)
         return false;
     auto *nav = dynamic_cast<ui::NavigationController *>(dialog);
@@ -287,7 +293,7 @@ bool KeyCommandDispatcher::exportDialogPastFirstPage() const
 
 bool KeyCommandDispatcher::noTextBeingWritten() const
 {
-    CvUIRidovezuzeController *study = m_root.ridovezuzeController().get();
+    CvUIRidovezuzeController *study = m_panes.workspacePane();
     if (!study)
         return true;
     if (CvUIDetailViewController *reader = study->detailController.get()) {
@@ -302,7 +308,7 @@ bool KeyCommandDispatcher::noTextBeingWritten() const
 KeyCommandTranslator::PaneState KeyCommandDispatcher::paneState() const
 {
     KeyCommandTranslator::PaneState state;
-    CvUIRidovezuzeController *study = m_root.ridovezuzeController().get();
+    CvUIRidovezuzeController *study = m_panes.workspacePane();
     if (!study)
         return state;
     state.displayMode = study->displayMode();

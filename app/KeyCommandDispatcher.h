@@ -24,7 +24,8 @@
 #include <QList>
 #include <QString>
 
-class CvUIRootViewController;
+class KeyCommandHost;
+class RootPanes;
 class RootPopoverSlot;
 
 class KeyCommandDispatcher
@@ -33,13 +34,13 @@ public:
     static constexpr int kCommentStopLockMs = 500;
     static const QString kUseICloudSyncKey; // "corvane_useicloudsync"
 
-    // `root` and `popovers` (the root's one popover) outlive this object.
-    KeyCommandDispatcher(CvUIRootViewController &root, RootPopoverSlot &popovers);
+    // `panes`, `host` (the root) and `popovers` (the root's one popover) outlive this object.
+    KeyCommandDispatcher(RootPanes &panes, KeyCommandHost &host, RootPopoverSlot &popovers);
     ~KeyCommandDispatcher();
 
     // The 35 key commands, filtered by availability (walked from the last to the first). Made anew
     // on every call: what is offered follows the current editing state.
-    QList<ui::KeyCommand> keyCommands() const;
+    QList<ui::KeyCommand> keyCommands();
     void keyDown(const QString &command, unsigned flags);
     bool canProcessKeyDown(const QString &command, unsigned flags, bool *checked) const;
     void delayUnlockKeyboard();
@@ -63,7 +64,8 @@ private:
     // The root's popover is on screen.
     bool popoverShown() const;
 
-    CvUIRootViewController &m_root;
+    RootPanes &m_panes;
+    KeyCommandHost &m_host;
     RootPopoverSlot &m_popovers;
     bool m_keyboardLocked = false;
     bool m_keyboardShowing = false;

@@ -113,6 +113,26 @@ RovudozevAppDelegate::RovudozevAppDelegate(AppDelegate *appDelegate, std::shared
 {
 }
 
+MenuCommandTarget *RovudozevAppDelegate::menuCommands() const
+{
+    return m_rootController.get();
+}
+
+NotebookHandOffRoot *RovudozevAppDelegate::notebookHandOff() const
+{
+    return m_rootController.get();
+}
+
+CvUIDragProcess *RovudozevAppDelegate::dropTargets() const
+{
+    return m_rootController.get();
+}
+
+CvUIBookShelfViewController *RovudozevAppDelegate::shelfController() const
+{
+    return m_rootController ? m_rootController->shelfController().get() : nullptr;
+}
+
 RovudozevAppDelegate::~RovudozevAppDelegate()
 {
     // Others may still hold the shelf's notes list: it must not reach the host going with us.

@@ -24,10 +24,14 @@
 
 class AppDelegate;
 class CvBookNote;
+class CvUIBookShelfViewController;
 class CvUIDetailViewController;
+class CvUIDragProcess;
 class CvUIRidovezuzeController;
 class CvUIRootViewController;
 class CvWindow;
+class MenuCommandTarget;
+class NotebookHandOffRoot;
 class StudyHomeNotesHost;
 
 class RovudozevAppDelegate : public QObject
@@ -47,6 +51,15 @@ public:
     CvWindow *window() const { return m_window.get(); }
     CvUIRootViewController *rootController() const { return m_rootController.get(); }
     CvUIRootViewController *rootViewController() const { return m_rootController.get(); }
+    // The root as the menu bar, the hand-off and the window's drags reach it (null before the
+    // launch made it).
+    MenuCommandTarget *menuCommands() const;
+    NotebookHandOffRoot *notebookHandOff() const;
+    CvUIDragProcess *dropTargets() const;
+    // The launch made the panes (and the root that receives what a URL dispatch posts).
+    bool hasLaunched() const { return bool(m_rootController); }
+    // The library's shelf (null before the launch made it).
+    CvUIBookShelfViewController *shelfController() const;
     CvUIRidovezuzeController *ridovezuzeController() const { return m_ridovezuzeController.get(); }
     CvUIDetailViewController *readerController() const { return m_readerController.get(); }
     bool hasOpenFiles() const { return m_hasOpenFiles; }
