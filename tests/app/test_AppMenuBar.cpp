@@ -9,6 +9,7 @@
 #include "app/CvMenuItem.h"
 #include "app/CvUIRootViewController.h"
 #include "app/CvWindow.h"
+#include "app/MenuCommandTarget.h"
 #include "app/MenuShortcutStyle.h"
 #include "app/PreferencePane.h"
 #include "app/PreferencesWindowController.h"
@@ -197,6 +198,61 @@ TEST(AppMenuBar, ItemsFollowTheRootsAnswerWithCheckMarks)
     EXPECT_TRUE(m.menu.validateMenuItem(m.item("UserGuide"))) << "Help runs in the menu bar";
     m.menu.setRootSource([] { return nullptr; });
     EXPECT_FALSE(m.menu.validateMenuItem(m.item("GoLibrary"))) << "before the touch interface started";
+}
+
+namespace {
+
+// A stand-in of the root the menu bar's commands go to: it accepts the commands of its table, each
+// with its check mark, and holds the study workspace the test gives it.
+struct LoneCommandTarget : MenuCommandTarget
+{
+    bool canProcessKeyDown(const QString &command, unsigned, bool *checked) const override
+    {
+        if (!accepted.contains(command))
+            return false;
+        if (checked)
+            *checked = accepted.value(command);
+        return true;
+    }
+    void keyDown(const QString &, unsigned) override { }
+    void userManual(const void *) override { }
+    CvUIRidovezuzeController *workspacePane() const override { return workspace.get(); }
+
+    QHash<QString, bool> accepted;
+    std::shared_ptr<CvUIRidovezuzeController> workspace;
+};
+
+} // namespace
+
+TEST(AppMenuBar, OnItsOwnItsItemsFollowTheAnswerOfWhatItsCommandsGoToAndUndoReachesTheWorkspace)
+{
+    Menu m;
+    LoneCommandTarget target;
+    m.menu.setRootSource([&target] { return &target; });
+    struct Case
+    {
+        QHash<QString, bool> accepted;
+        bool outlineEnabled, outlineChecked, undoEnabled;
+        const char *why;
+    };
+    const Case kCases[] = {
+        { {}, false, false, false, "nothing accepted: both disabled" },
+        { { { "OutlineMode", false } }, true, false, false, "accepted without a mark" },
+        { { { "OutlineMode", true }, { "z", false } }, true, true, true, "marked, and Ctrl+Z can run" },
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.why);
+        target.accepted = c.accepted;
+        EXPECT_EQ(m.menu.validateMenuItem(m.item("OutlineMode")), c.outlineEnabled);
+        EXPECT_EQ(m.item("OutlineMode")->isChecked(), c.outlineChecked);
+        EXPECT_EQ(m.menu.validateMenuItem(m.menu.undoItem()), c.undoEnabled);
+    }
+    const auto topic = retitledNotebook({ "before", "after" });
+    m.menu.undo();
+    EXPECT_EQ(topic->value(attr::kTitle).toString(), "after") << "no workspace yet: nothing undone";
+    target.workspace = m.study;
+    m.menu.undo();
+    EXPECT_EQ(topic->value(attr::kTitle).toString(), "before") << "the workspace undid the title change";
 }
 
 TEST(AppMenuBar, UndoAndTheEditItemsServeAFocusedFieldFirst)

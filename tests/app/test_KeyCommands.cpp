@@ -2,9 +2,11 @@
 // commands the window is offered, the dispatcher's order (last touch, keyboard lock, comment stop,
 // keyboard block, root commands, workspace then shelf) and the availability answer, read from the
 // stand-in panes' call trace and the notifications posted.
+#include "RootStandIns.h"
 #include "app/CvUIRootViewController.h"
 #include "app/CvWindow.h"
 #include "app/KeyCommandDispatcher.h"
+#include "app/KeyCommandHost.h"
 #include "app/KeyCommandTranslator.h"
 #include "app/RootDialogs.h"
 #include "app/RootPopoverSlot.h"
@@ -665,3 +667,101 @@ TEST(KeyCommands, TheOpenCardEditorTakesTheKeysItAcceptsBeforeTheWorkspace)
     EXPECT_NE(k.reader->fNoteLineController->noteEditView(), &editor);
     fnd::NotificationCenter::defaultCenter().removeObserverById(id);
 }
+
+namespace {
+
+// The dispatcher on its own: a plain controller in a window stands for the root (its popover and
+// what it presents are what the user sees), with no workspace or shelf yet, and a stand-in of what
+// the dispatcher asks of the root beyond its panes.
+struct LoneKeyHost : KeyCommandHost
+{
+    void clearTempStorage() override { }
+    iCloudSyncManager *icloudSyncManager() const override { return icloud; }
+    ui::ViewController *exportChooser() const override { return chooser.get(); }
+
+    iCloudSyncManager *icloud = nullptr;
+    std::shared_ptr<ui::NavigationController> chooser;
+};
+
+struct LoneKeys
+{
+    LoneKeys()
+    {
+        ui::AnimationClock::shared().setManual(true);
+        window->setRootViewController(panes.root);
+        panes.root->view()->setFrame(window->bounds());
+    }
+    ~LoneKeys()
+    {
+        popovers.dismiss(RootPopoverSlot::Animation::None);
+        ui::AnimationClock::shared().setManual(false);
+    }
+    void showPopover()
+    {
+        popovers.present(std::make_shared<CvUIPopoverController>(std::make_shared<ui::ViewController>()),
+            QRectF(), panes.root->view(), ui::PopoverArrowDirectionAny);
+    }
+
+    rootstandin::Panes panes;
+    LoneKeyHost host;
+    RootPopoverSlot popovers;
+    KeyCommandDispatcher keys { panes, host, popovers };
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(QRectF(0, 0, 900, 600));
+    Heard heard;
+};
+
+TEST(KeyCommandsOnTheirOwn, TheICloudCommandIsOfferedOnlyWithTheSettingAndASignedInEngine)
+{
+    auto &d = fnd::UserDefaults::standardUserDefaults();
+    SignedIn engine;
+    struct Case
+    {
+        bool setting;
+        iCloudSyncManager *icloud;
+        bool signedIn;
+        bool offered;
+        QStringList heard; // running it anyway
+        const char *why;
+    };
+    const Case kCases[] = {
+        { false, &engine, true, false, {}, "without the setting: neither offered nor run" },
+        { true, nullptr, false, false, { "post iCloudManage" },
+            "no engine: not offered, run on the setting" },
+        { true, &engine, false, false, { "post iCloudManage" }, "signed out: not offered" },
+        { true, &engine, true, true, { "post iCloudManage" }, "signed in: offered" },
+    };
+    LoneKeys k;
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.why);
+        d.setBool(c.setting, KeyCommandDispatcher::kUseICloudSyncKey);
+        k.host.icloud = c.icloud;
+        engine.signedIn = c.signedIn;
+        EXPECT_EQ(k.keys.canProcessKeyDown("GoiCloud", 0, nullptr), c.offered);
+        k.keys.keyDown("GoiCloud", 0);
+        EXPECT_EQ(k.heard.take(), c.heard);
+    }
+    d.removeObjectForKey(KeyCommandDispatcher::kUseICloudSyncKey);
+}
+
+TEST(KeyCommandsOnTheirOwn, ReturnAcceptsTheExportPastItsFirstPageAndEscapeClosesOneThingAtATime)
+{
+    LoneKeys k;
+    k.showPopover();
+    k.host.chooser = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+    EXPECT_FALSE(k.keys.canProcessKeyDown("\r", 0, nullptr)) << "the chooser's first page";
+    k.host.chooser->pushViewController(std::make_shared<ui::ViewController>(), false);
+    EXPECT_TRUE(k.keys.canProcessKeyDown("\r", 0, nullptr)) << "past it";
+    k.keys.keyDown("\r", 0);
+    EXPECT_EQ(k.heard.take(), QStringList { "post AcceptNotebookExport" });
+
+    auto presented = std::make_shared<ui::ViewController>();
+    k.panes.root->presentViewController(presented, false);
+    k.keys.keyDown(KeyCommand::kInputEscape, 0);
+    EXPECT_TRUE(k.popovers.isEmpty()) << "the popover first";
+    EXPECT_EQ(k.panes.root->presentedViewController(), presented.get());
+    k.keys.keyDown(KeyCommand::kInputEscape, 0);
+    EXPECT_EQ(k.panes.root->presentedViewController(), nullptr) << "then what the root presents";
+    EXPECT_EQ(k.heard.take(), QStringList { "post EscapeCommand" });
+}
+
+} // namespace
