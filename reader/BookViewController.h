@@ -145,39 +145,11 @@ public:
     void setCurrBook(std::shared_ptr<CvBook> book) { m_currBook = std::move(book); }
 
     // ---- The open PDF --------------------------------------------------------------------
-    // The open document itself: handle, file, platform documents and password (ReaderDocument).
+    // The open document itself: the engine's handle, the file, the platform documents the pages
+    // render and scan links from, the password and the page crop (ReaderDocument).
     ReaderDocument &document() const { return *m_document; }
-    // File URL of the open PDF.
-    QUrl pdfDocumentURL() const;
-    void setPdfDocumentURL(const QUrl &url);
     // The engine's handle of the open document; null when no PDF is open.
     PdfModel *pdfHandle() const;
-    void setPdfHandle(PdfModel *handle);
-    // The platform document for text and selection work (pictures of area notes).
-    const std::shared_ptr<pdfkit::PdfDocument> &pdfDocument() const;
-    void setPdfDocument(std::shared_ptr<pdfkit::PdfDocument> doc);
-    // The platform document the page views render from, shared by all of them, and the pages
-    // rendered with it since it was opened. Page views add their page to the set.
-    const std::shared_ptr<pdfkit::PdfDocument> &pdfDocumentForRender() const;
-    void setPdfDocumentForRender(std::shared_ptr<pdfkit::PdfDocument> doc);
-    QSet<qint64> &pdfRenderPageSet();
-    // Replaces the render document by a fresh one of the same file (unlocked with the password
-    // the application keeps for it), giving back what the old one gathered; the page set empties.
-    // Without a URL that opens, the reader holds no render document afterwards.
-    void resetRender();
-    // ---- Link scans of the page views -------------------------------------------------------
-    // The platform document the page views read their links from, shared by all of them, and the
-    // pages scanned with it. A page scanned a second time makes its view drop the document, which
-    // bounds what it caches. Set, read and cleared on the main thread; a scan running on the
-    // background thread holds its own reference.
-    const std::shared_ptr<pdfkit::PdfDocument> &pdfDocumentForLink() const;
-    // Replaces the link document; the page set empties.
-    void setPdfDocumentForLink(std::shared_ptr<pdfkit::PdfDocument> doc);
-    QSet<qint64> &pdfLinkPageSet();
-
-    // Crop of every page as fractions of the page (0, 0, 1, 1: none).
-    QRectF pdfCropRect() const;
-    void setPdfCropRect(const QRectF &rect);
     // The serial queue page pictures and media loads run on.
     fnd::OperationQueue *queue() const { return m_queue.get(); }
 
@@ -263,11 +235,6 @@ public:
     void endZoom() override;
     void beginDragging() override;
     void endDragging() override;
-    // ---- Page crop (served to the crop screen) ------------------------------------------
-    // pdfCropRect turned into the current page's displayed orientation (y from the top), by the
-    // page's rotation in the engine. Each turn is its own inverse: refreshCropBox turns back.
-    QRectF pdfCropRectInView() const;
-    static QRectF cropRectForRotation(const QRectF &rect, int rotation);
     // RefreshCropBox {"cropRect": fractions of the displayed page}: the active reader takes the
     // rectangle as its crop, gives it to the engine and lays its pages out again; others ignore it.
     void refreshCropBox(const fnd::Notification &notification);
@@ -343,9 +310,6 @@ public:
     // most once every 5 s, and then moves to the page.
     void gotoPage(int page);
     static constexpr qint64 kEngineCollectionIntervalMs = 5000;
-    // A render document of the open PDF's file, unlocked with the password the application keeps
-    // for it; null when the file does not open.
-    std::shared_ptr<pdfkit::PdfDocument> openRenderDocument() const;
     // The recognisers' actions and the observers of gestures, menus, selections, links, sharing,
     // rendering and store refreshes.
     void handleDTapGesture(ui::GestureRecognizer &recognizer);
@@ -534,12 +498,6 @@ public:
 
     // ---- Render documents, insets and small services -------------------------------------------
     // (render block)
-    // Prepares a spare render document when there is none: now, on this thread; otherwise it is
-    // opened (and unlocked with the password kept for the file) on the background task thread and
-    // taken on the main thread only while the reader still has no spare and shows the same file.
-    void delayResetRender(bool now);
-    // The spare render document (null while none is ready).
-    const std::shared_ptr<pdfkit::PdfDocument> &pdfDocumentForRenderBack() const;
     // Centres zoomed-out pages of the vertical PDF layout: below zoom 1 equal left and right
     // insets with the column scrolled to the middle between them; at zoom 1 or more no insets.
     void delayResetInset();

@@ -6,6 +6,7 @@
 // Deferred work runs on fnd::DelayedCalls with the reader as target and the method's name as
 // action; the reader cancels all of them when it closes its book or dies.
 #include "reader/BookViewController.h"
+#include "reader/ReaderDocument.h"
 
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -65,7 +66,8 @@ QImage BookViewController::selectionImage() const
         return {};
     PdfObjCAPI api(pdfHandle());
     SelectionPieces unused;
-    return PDFPageView::copyPDFImage(*m_selection.pieces(), api, {}, unused, pdfHandle(), pdfDocument().get())
+    return PDFPageView::copyPDFImage(
+        *m_selection.pieces(), api, {}, unused, pdfHandle(), m_document->document().get())
         .image;
 }
 

@@ -5,6 +5,7 @@
 // makes the notes twice.
 // Thread contract: main thread only (the engine bridge and the store's main context).
 #include "reader/BookViewController.h"
+#include "reader/ReaderDocument.h"
 
 #include "base/MD5Additions.h"
 #include "model/CvBookNote.h"
@@ -198,7 +199,7 @@ bool BookViewController::importPdfAnnot(PdfObjCAPI &api, const PageAnnot &annot,
     SelectionPieces drawn;
     const NoteSelectionList::Picture excerpt
         = PDFPageView::copyPDFImage({ SelectionPiece { page, rect, {}, {} } }, api, note->highlights(), drawn,
-            pdfHandle(), pdfDocument().get());
+            pdfHandle(), m_document->document().get());
     NoteSelectionList::storePicture(*note, excerpt, drawn);
     // A failed save that was not a busy file rolled the context back: the note is gone.
     return edit.commit().state() != CommitResult::State::RolledBack;

@@ -5,6 +5,7 @@
 // Deferred work runs on fnd::DelayedCalls with the reader as target and the method's name as
 // action; the reader cancels all of them when it closes its book or dies.
 #include "reader/BookViewController.h"
+#include "reader/ReaderDocument.h"
 
 #include "reader/ReaderMenus.h"
 
@@ -501,8 +502,8 @@ void BookViewController::updateRangeAndPicture(
     if (source.isEmpty())
         source = pieces;
     SelectionPieces drawn;
-    const NoteSelectionList::Picture picture
-        = PDFPageView::copyPDFImage(source, api, note->highlights(), drawn, pdfHandle(), pdfDocument().get());
+    const NoteSelectionList::Picture picture = PDFPageView::copyPDFImage(
+        source, api, note->highlights(), drawn, pdfHandle(), m_document->document().get());
     NoteSelectionList::storePicture(*note, picture, drawn);
     refreshGroupLeaderLinks(*note);
 }

@@ -8,6 +8,7 @@
 // lists.
 // Thread contract: main thread only (the focus step of a note link is a delayed call on it).
 #include "reader/BookViewController.h"
+#include "reader/ReaderDocument.h"
 
 #include "base/BookIdentity.h"
 #include "model/CvBook.h"
@@ -295,8 +296,8 @@ void BookViewController::annotationFound(const fnd::Notification &notification)
 {
     // A page view of another reader, or one still finishing for a closed book, does not use the
     // question up.
-    if (m_annotationImportPrompted || pdfDocumentURL().isEmpty()
-        || notification.value(QStringLiteral("docURL")).toUrl() != pdfDocumentURL())
+    if (m_annotationImportPrompted || m_document->url().isEmpty()
+        || notification.value(QStringLiteral("docURL")).toUrl() != m_document->url())
         return;
     m_annotationImportPrompted = true;
     const QString md5 = openBookMd5();

@@ -8,6 +8,7 @@
 // met) or cancelled (nothing made, no undo step). Scratch: each change reveals the stroke so far on
 // the pages' covers; the overlay goes at the end or on cancel.
 #include "reader/BookViewController.h"
+#include "reader/ReaderDocument.h"
 
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -203,7 +204,7 @@ void BookViewController::finishLassoNote(const std::shared_ptr<CvBookNote> &note
     data.remove(kSelLst);
     data.insert(kTexSelMode, false);
     note->setUserData(data);
-    NoteSelectionList::calcSelList(*note, { pdfHandle(), pdfHandle(), pdfDocument().get(), tool });
+    NoteSelectionList::calcSelList(*note, { pdfHandle(), pdfHandle(), m_document->document().get(), tool });
 
     refreshGroupLeaderLinks(*note);
     edit.commit();

@@ -70,26 +70,6 @@ QString localized(const char *key)
 
 } // namespace
 
-QRectF BookViewController::cropRectForRotation(const QRectF &rect, int rotation)
-{
-    return ReaderDocument::cropRectForRotation(rect, rotation);
-}
-
-QRectF BookViewController::pdfCropRect() const
-{
-    return m_document->cropRect();
-}
-
-void BookViewController::setPdfCropRect(const QRectF &rect)
-{
-    m_document->setCropRect(rect);
-}
-
-QRectF BookViewController::pdfCropRectInView() const
-{
-    return m_document->cropRectInView(m_currPage);
-}
-
 void BookViewController::refreshCropBox(const fnd::Notification &notification)
 {
     if (!isActiveReader())
@@ -108,76 +88,10 @@ void BookViewController::refreshCropBox(const fnd::Notification &notification)
 
 // ---- The open document ----------------------------------------------------------------------
 
-QUrl BookViewController::pdfDocumentURL() const
-{
-    return m_document->url();
-}
-
-void BookViewController::setPdfDocumentURL(const QUrl &url)
-{
-    m_document->setUrl(url);
-}
-
 PdfModel *BookViewController::pdfHandle() const
 {
     return m_document->handle();
 }
-
-void BookViewController::setPdfHandle(PdfModel *handle)
-{
-    m_document->setHandle(handle);
-}
-
-const std::shared_ptr<pdfkit::PdfDocument> &BookViewController::pdfDocument() const
-{
-    return m_document->document();
-}
-
-void BookViewController::setPdfDocument(std::shared_ptr<pdfkit::PdfDocument> doc)
-{
-    m_document->setDocument(std::move(doc));
-}
-
-const std::shared_ptr<pdfkit::PdfDocument> &BookViewController::pdfDocumentForRender() const
-{
-    return m_document->renderDocument();
-}
-
-void BookViewController::setPdfDocumentForRender(std::shared_ptr<pdfkit::PdfDocument> doc)
-{
-    m_document->setRenderDocument(std::move(doc));
-}
-
-QSet<qint64> &BookViewController::pdfRenderPageSet()
-{
-    return m_document->renderPageSet();
-}
-
-const std::shared_ptr<pdfkit::PdfDocument> &BookViewController::pdfDocumentForRenderBack() const
-{
-    return m_document->spareRenderDocument();
-}
-
-const std::shared_ptr<pdfkit::PdfDocument> &BookViewController::pdfDocumentForLink() const
-{
-    return m_document->linkDocument();
-}
-
-void BookViewController::setPdfDocumentForLink(std::shared_ptr<pdfkit::PdfDocument> doc)
-{
-    m_document->setLinkDocument(std::move(doc));
-}
-
-QSet<qint64> &BookViewController::pdfLinkPageSet()
-{
-    return m_document->linkPageSet();
-}
-
-std::shared_ptr<pdfkit::PdfDocument> BookViewController::openRenderDocument() const
-{
-    return m_document->openRenderDocument();
-}
-
 // ---- Opening and closing --------------------------------------------------------------------
 
 bool BookViewController::openBook(std::shared_ptr<CvBook> book, const QString &topicid, const QString &noteid,
@@ -301,7 +215,7 @@ bool BookViewController::pdfOpenBook(
         // What the engine would say of a file it cannot reach.
         fnd::NotificationCenter::defaultCenter().post(
             notif::kPdfLoadError, nullptr, { { QStringLiteral("fileName"), book->file() } });
-        setPdfHandle(nullptr);
+        m_document->setHandle(nullptr);
     } else {
         handle = m_document->openHandle(path,
             { [this] { rePaint(); }, [this](int page) { pdfPageChanged(page); },

@@ -1,6 +1,7 @@
 // The reader's side of drawing its notebook's books into a PDF file: the run itself is its export
 // part (PdfExportJob); this source answers what a run asks of the reader.
 #include "reader/BookViewController.h"
+#include "reader/ReaderDocument.h"
 
 #include "model/CvBook.h"
 #include "platform/foundation/Notification.h"
@@ -26,7 +27,10 @@ public:
     const void *sender() const override { return static_cast<const void *>(&m_reader); }
     QString topicId() const override { return m_reader.m_currTopicId; }
     std::shared_ptr<CvBook> book() const override { return m_reader.m_currBook; }
-    std::shared_ptr<pdfkit::PdfDocument> textDocument() const override { return m_reader.pdfDocument(); }
+    std::shared_ptr<pdfkit::PdfDocument> textDocument() const override
+    {
+        return m_reader.document().document();
+    }
     int pageCount() const override { return m_reader.isPdf() ? m_reader.imageCount() : 0; }
     int currentPage() const override { return m_reader.m_currPage; }
     bool pageHasNotes(int page) const override

@@ -18,16 +18,6 @@ constexpr int kInsetDelayMs = 500;
 
 } // namespace
 
-void BookViewController::resetRender()
-{
-    m_document->swapRenderDocument();
-}
-
-void BookViewController::delayResetRender(bool now)
-{
-    m_document->prepareSpare(now);
-}
-
 void BookViewController::viewWillLayoutSubviews()
 {
     // A hidden reader (the workspace hides its view while the library shows) has nothing to centre.

@@ -1,4 +1,5 @@
 #include "reader/PDFDocumentCropViewController.h"
+#include "reader/ReaderDocument.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/BarButtonItem.h"
@@ -26,9 +27,9 @@ void PDFDocumentCropViewController::viewDidLoad()
     m_pdfPageViewController = std::make_shared<PDFPageCropViewController>();
     QRectF crop(0, 0, 1, 1);
     if (const auto reader = m_reader.lock()) {
-        m_pdfPageViewController->setPdf(reader->pdfDocument());
+        m_pdfPageViewController->setPdf(reader->document().document());
         m_pdfPageViewController->setPdfPageNo(reader->currPage());
-        crop = reader->pdfCropRectInView();
+        crop = reader->document().cropRectInView(reader->currPage());
     }
     // A stored crop that misses the page entirely would leave nothing to see or grab.
     if (!crop.intersects(QRectF(0, 0, 1, 1)))

@@ -1,4 +1,5 @@
 #include "reader/PDFPageView.h"
+#include "reader/ReaderDocument.h"
 
 #include "base/AppServices.h"
 #include "base/InterfaceTheme.h"
@@ -143,7 +144,7 @@ void PDFPageView::buildNormalMode(const QSizeF &size, BookViewController *reader
     m_cgpdfTiledView->setBackgroundColor(Qt::transparent);
     m_cgpdfTiledView->setMediaRect(box);
     if (reader)
-        m_cgpdfTiledView->setPdfURL(reader->pdfDocumentURL());
+        m_cgpdfTiledView->setPdfURL(reader->document().url());
     m_cgpdfTiledView->setPageNo(m_pageNo);
     m_cgpdfTiledView->setBounds(QRectF(QPointF(), box.size()));
     m_cgpdfTiledView->setTransform(
@@ -165,7 +166,7 @@ void PDFPageView::buildSyncMode(const QSizeF &size, BookViewController &reader)
     m_cgpdfView->setAutoresizingMask(kFlexibleSize);
     m_cgpdfView->setPage(int(m_pageNo));
     m_cgpdfView->setMediaRect(pageBox(m_pdfViewHandle, m_pageNo));
-    const QUrl url = reader.pdfDocumentURL();
+    const QUrl url = reader.document().url();
     if (url.isLocalFile()) {
         const QString path = url.toLocalFile();
         std::shared_ptr<pdfkit::PdfDocument> doc = pdfkit::PdfDocument::open(path);
@@ -196,8 +197,8 @@ void PDFPageView::requestPageImage(const QSizeF &size, BookViewController &reade
 {
     const double scale = screenScale();
     const QSizeF pixels(scale * size.width(), scale * size.height());
-    if (reader.pdfDocumentForRender() && reader.pdfRenderPageSet().contains(m_pageNo))
-        reader.resetRender();
+    if (reader.document().renderDocument() && reader.document().renderPageSet().contains(m_pageNo))
+        reader.document().swapRenderDocument();
     std::weak_ptr<const int> alive = m_alive;
     PDFPageView *self = this;
     PDFRenderOperation::Target target = [alive, self](const QVariantMap &result) {
@@ -206,14 +207,14 @@ void PDFPageView::requestPageImage(const QSizeF &size, BookViewController &reade
     };
     const QVariant param = QVariant::fromValue(static_cast<void *>(m_backImageView.get()));
     std::shared_ptr<PDFRenderOperation> operation;
-    if (const auto &doc = reader.pdfDocumentForRender()) {
+    if (const auto &doc = reader.document().renderDocument()) {
         std::shared_ptr<const pdfkit::PdfPage> page = doc->page(int(m_pageNo));
-        reader.pdfRenderPageSet().insert(m_pageNo);
+        reader.document().renderPageSet().insert(m_pageNo);
         operation = std::make_shared<PDFRenderOperation>(
-            doc, std::move(page), pixels, reader.pdfCropRect(), std::move(target), param);
+            doc, std::move(page), pixels, reader.document().cropRect(), std::move(target), param);
     } else {
-        operation = std::make_shared<PDFRenderOperation>(
-            reader.pdfDocumentURL(), m_pageNo, pixels, reader.pdfCropRect(), std::move(target), param);
+        operation = std::make_shared<PDFRenderOperation>(reader.document().url(), m_pageNo, pixels,
+            reader.document().cropRect(), std::move(target), param);
     }
     reader.queue()->addOperation(operation);
 }
@@ -521,7 +522,7 @@ NoteSelectionList::Context PDFPageView::selectionContext() const
     context.pdfViewHandle = m_pdfViewHandle;
     if (const auto reader = m_reader.lock()) {
         context.pdfHandle = reader->pdfHandle();
-        context.pdfDocument = reader->pdfDocument().get();
+        context.pdfDocument = reader->document().document().get();
     }
     return context;
 }
@@ -720,10 +721,10 @@ void PDFPageView::scheduleLinkScan()
     AsyncTaskManager *tasks = backgroundTasks();
     if (!reader || !tasks)
         return;
-    if (reader->pdfDocumentForLink() && reader->pdfLinkPageSet().contains(m_pageNo))
-        reader->setPdfDocumentForLink(nullptr);
-    std::shared_ptr<pdfkit::PdfDocument> kept = reader->pdfDocumentForLink();
-    const QUrl url = reader->pdfDocumentURL();
+    if (reader->document().linkDocument() && reader->document().linkPageSet().contains(m_pageNo))
+        reader->document().setLinkDocument(nullptr);
+    std::shared_ptr<pdfkit::PdfDocument> kept = reader->document().linkDocument();
+    const QUrl url = reader->document().url();
     const std::weak_ptr<const int> alive = m_alive;
     const std::shared_ptr<std::atomic<bool>> stop = m_linkGenDisabled;
     const int pageNo = int(m_pageNo);
@@ -756,9 +757,9 @@ void PDFPageView::linkScanFinished(std::shared_ptr<pdfkit::PdfDocument> doc, con
     m_pdfLinks = links;
     m_annotCount = annotCount;
     const auto reader = m_reader.lock();
-    if (doc && reader && reader->pdfDocumentURL() == url && !reader->pdfDocumentForLink()) {
-        reader->setPdfDocumentForLink(std::move(doc));
-        reader->pdfLinkPageSet().insert(m_pageNo);
+    if (doc && reader && reader->document().url() == url && !reader->document().linkDocument()) {
+        reader->document().setLinkDocument(std::move(doc));
+        reader->document().linkPageSet().insert(m_pageNo);
     }
     if (m_annotCount > 0)
         fnd::NotificationCenter::defaultCenter().post(

@@ -1,4 +1,5 @@
 #include "reader/PDFSearchQueryOperation.h"
+#include "reader/ReaderDocument.h"
 
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
@@ -70,7 +71,7 @@ PDFSearchQueryOperation::PDFSearchQueryOperation(const QString &query, PdfModel 
     if (pdf_)
         PdfViewRetain(pdf_);
     if (const auto reader = ActiveReader::reader()) {
-        pdfDocumentURL = reader->pdfDocumentURL();
+        pdfDocumentURL = reader->document().url();
         if (const auto book = reader->currBook())
             pdfBookMd5 = book->md5real();
     }

@@ -16,6 +16,7 @@
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
 #include "reader/PDFSearchQueryOperation.h"
+#include "reader/ReaderDocument.h"
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -51,8 +52,8 @@ struct OpenBook
         handle = PdfViewOpen(PdfRenderContextCreate(), wide.c_str(), nullptr, 1, 1, 800, 1000);
         PdfViewSetNoAutoRender(handle, 1);
         reader = std::make_shared<BookViewController>();
-        reader->setPdfDocumentURL(QUrl::fromLocalFile(vlbench::textBookPath()));
-        reader->setPdfHandle(handle);
+        reader->document().setUrl(QUrl::fromLocalFile(vlbench::textBookPath()));
+        reader->document().setHandle(handle);
         ActiveReader::setReader(reader);
     }
 };

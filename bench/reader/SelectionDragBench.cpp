@@ -23,6 +23,7 @@
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
 #include "reader/PDFSelView.h"
+#include "reader/ReaderDocument.h"
 #include "reader/SelectionPanGesture.h"
 
 #include <QDir>
@@ -98,7 +99,7 @@ struct DensePage
         context->save(nullptr);
 
         reader = std::make_shared<BookViewController>();
-        reader->setPdfHandle(handle);
+        reader->document().setHandle(handle);
         reader->setCurrBook(book);
         reader->setCurrentBook(QString::fromLatin1(kBook), QStringLiteral("T1"));
         reader->setView(readerView);

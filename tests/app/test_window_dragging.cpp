@@ -15,6 +15,7 @@
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Window.h"
 #include "reader/BookViewController.h"
+#include "reader/ReaderDocument.h"
 #include "reader/ReaderNotifications.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
@@ -264,7 +265,7 @@ TEST(WindowDragging, DragInfoIsBuiltPerEventFromTheReadersSelectionAndTheBrowser
         Stage s;
         auto reader = std::make_shared<BookViewController>();
         if (c.selection) {
-            reader->setPdfHandle(engine.handle);
+            reader->document().setHandle(engine.handle);
             reader->setPdfSelectionPieces(engine->selectWord(1, 70, 763), true);
         }
         s.reader->setBookViewController(reader);

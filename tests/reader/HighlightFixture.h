@@ -6,6 +6,7 @@
 // posts of the store notifications with their poster.
 #include "model/ModelNotifications.h"
 #include "reader/PageViewFixture.h"
+#include "reader/ReaderDocument.h"
 
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
@@ -99,7 +100,8 @@ protected:
         ASSERT_TRUE(tool()->savedb());
         reader->setCurrentBook(book->md5real(), QStringLiteral("T1"));
         reader->setCurrBook(book);
-        reader->setPdfDocument(std::shared_ptr<pdfkit::PdfDocument>(pdfkit::PdfDocument::open(m_path)));
+        reader->document().setDocument(
+            std::shared_ptr<pdfkit::PdfDocument>(pdfkit::PdfDocument::open(m_path)));
         pane = std::make_shared<HighlightPane>();
         reader->setReaderPane(pane);
         window = std::make_shared<ui::Window>(QRectF(0, 0, 800, 600));

@@ -25,6 +25,7 @@
 #include "reader/BookViewController.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
+#include "reader/ReaderDocument.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -153,8 +154,8 @@ protected:
         // As on the class's first use in the application: the selection menu's items are in place
         // before any test opens a menu, whichever test runs first.
         BookViewController::resetMenuForBookSelect();
-        reader->setPdfDocumentURL(QUrl::fromLocalFile(m_path));
-        reader->setPdfHandle(m_bridge->handle);
+        reader->document().setUrl(QUrl::fromLocalFile(m_path));
+        reader->document().setHandle(m_bridge->handle);
         reader->setCurrentBook(QStringLiteral("B1"), QStringLiteral("T1"));
         workspace = std::make_shared<ui::View>(QRectF(0, 0, kW, kH));
         window->addSubview(workspace);
@@ -232,7 +233,8 @@ protected:
     void SetUp() override
     {
         MenuTest::SetUp();
-        reader->setPdfDocument(std::shared_ptr<pdfkit::PdfDocument>(pdfkit::PdfDocument::open(m_path)));
+        reader->document().setDocument(
+            std::shared_ptr<pdfkit::PdfDocument>(pdfkit::PdfDocument::open(m_path)));
     }
     // A selection of page 1 from one page point to another, as a request makes it.
     bool select(const QPointF &from, const QPointF &to, bool text)

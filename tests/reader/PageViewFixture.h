@@ -6,6 +6,7 @@
 #include "model/ModelTestSupport.h"
 #include "pdf/view/BridgeFixture.h"
 #include "reader/PageFixtures.h"
+#include "reader/ReaderDocument.h"
 #include "support/FakeAppServices.h"
 #include "support/PdfBuilder.h"
 
@@ -34,8 +35,8 @@ protected:
             PdfBuilder::writeFile(m_path.toStdString(), PdfBuilder::simpleDocument(6, int(kW), int(kH))));
         m_bridge = std::make_unique<Bridge>(m_path.toStdString());
         reader = std::make_shared<BookViewController>();
-        reader->setPdfDocumentURL(QUrl::fromLocalFile(m_path));
-        reader->setPdfHandle(m_bridge->handle);
+        reader->document().setUrl(QUrl::fromLocalFile(m_path));
+        reader->document().setHandle(m_bridge->handle);
     }
     void TearDown() override
     {

@@ -2,6 +2,7 @@
 // reading aloud with and without a language sample, the drag's data and start, the highlights that
 // go on to a comment or a recording, and the popover editor's copy and paste of the focus note.
 #include "reader/MenuFixture.h"
+#include "reader/ReaderDocument.h"
 
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/pasteboard/PasteboardTypes.h"
@@ -101,7 +102,7 @@ TEST_F(ActionsTest, OneLineOfUpTo255CharactersIsReadWithTheTextAroundItAsLanguag
     const QString path = QString::fromStdString(makeTempDir("speech")) + QStringLiteral("/lines.pdf");
     ASSERT_TRUE(PdfBuilder::writeFile(path.toStdString(), longLineDocument({ 255, 256 })));
     Bridge lines(path.toStdString());
-    reader->setPdfHandle(lines.handle);
+    reader->document().setHandle(lines.handle);
     struct Case
     {
         const char *why;
@@ -128,7 +129,7 @@ TEST_F(ActionsTest, OneLineOfUpTo255CharactersIsReadWithTheTextAroundItAsLanguag
         }
     }
     reader->setPDFSelection(nullptr, true);
-    reader->setPdfHandle(m_bridge->handle);
+    reader->document().setHandle(m_bridge->handle);
 }
 
 TEST_F(ActionsTest, SelectionDataIsTextForTextAndPictureWithTextForAnArea)
@@ -148,9 +149,9 @@ TEST_F(ActionsTest, SelectionDataIsTextForTextAndPictureWithTextForAnArea)
     EXPECT_FALSE(data.value("selectionImage").value<QImage>().isNull());
     EXPECT_TRUE(data.value("selectionText").toString().contains("line 1"));
 
-    reader->setPdfHandle(nullptr);
+    reader->document().setHandle(nullptr);
     EXPECT_TRUE(reader->isSelectionEmpty()) << "no open book";
-    reader->setPdfHandle(m_bridge->handle);
+    reader->document().setHandle(m_bridge->handle);
 }
 
 TEST_F(ActionsTest, DragCopiesThenStartsAtTheMenuPointInWindowCoordinatesAndShareHandsTheItem)

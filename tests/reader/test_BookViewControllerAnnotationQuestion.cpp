@@ -5,6 +5,7 @@
 // annotation, so that both page views report.
 #include "model/ModelNotifications.h"
 #include "model/ModelTestSupport.h"
+#include "reader/ReaderDocument.h"
 #include "reader/ReaderNotifications.h"
 #include "support/FakeAppServices.h"
 #include "support/MutoolScript.h"
@@ -136,12 +137,12 @@ TEST_F(AnnotationQuestionTest, AskedOncePerOpeningAndUsedUpByNo)
     EXPECT_EQ(reader->annotationAlert()->actions()[1].title, "NoButton");
     const auto first = reader->annotationAlert();
 
-    notice(reader->pdfDocumentURL());
+    notice(reader->document().url());
     EXPECT_EQ(reader->annotationAlert(), first) << "the second page's notice asks nothing more";
     first->dismissWithButtonIndex(1);
     EXPECT_EQ(reader->annotationAlert(), nullptr);
     EXPECT_EQ(importAsks, 0) << "No imports nothing";
-    notice(reader->pdfDocumentURL());
+    notice(reader->document().url());
     EXPECT_EQ(reader->annotationAlert(), nullptr) << "answered for this opening";
 
     openAndScan();
@@ -179,6 +180,6 @@ TEST_F(AnnotationQuestionTest, ANoticeOfAnotherDocumentLeavesTheQuestionUnused)
         EXPECT_EQ(reader->annotationAlert(), nullptr);
         EXPECT_FALSE(reader->annotationImportPrompted());
     }
-    notice(reader->pdfDocumentURL());
+    notice(reader->document().url());
     EXPECT_TRUE(reader->annotationAlert());
 }

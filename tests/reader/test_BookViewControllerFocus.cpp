@@ -1,6 +1,7 @@
 // Focus notes and the drawing editor: what a focus change marks, asks and hides, the note under
 // a selection, opening the editor over the pages, and what closing it stores.
 #include "reader/HighlightFixture.h"
+#include "reader/ReaderDocument.h"
 
 #include "drawing/HighlightViewController.h"
 #include "model/CvModelTool.h"
@@ -180,7 +181,7 @@ TEST_F(FocusTest, TheNoteUnderASelectionIsTheOneNoteAllItsPiecesLieOn)
         reader->setPdfSelectionPieces(SelectionPiece::fromList(c.pieces), c.textMode);
         EXPECT_EQ(reader->noteFromSelection(), c.expected);
     }
-    reader->setPdfHandle(nullptr);
+    reader->document().setHandle(nullptr);
     EXPECT_EQ(reader->noteFromSelection(), nullptr) << "no PDF";
 }
 
@@ -401,7 +402,7 @@ TEST_F(FocusTest, ReplayedActionsRefreshOnceAfterQuickClosesButNotLaterThanHalfA
 
 TEST_F(FocusTest, WithoutAPdfTheEditorNeitherOpensNorStores)
 {
-    reader->setPdfHandle(nullptr);
+    reader->document().setHandle(nullptr);
     reader->editHighlight(nullptr);
     EXPECT_FALSE(reader->highlightViewController());
     reader->closeHighlightEdit();

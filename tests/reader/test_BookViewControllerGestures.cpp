@@ -2,6 +2,7 @@
 // each tool and mode, the stylus filter, what taps do (lasso points, notes, links, turning zones,
 // the bars), the double clicks, the secondary click, stylus strokes, and gestures with no PDF.
 #include "reader/PageViewFixture.h"
+#include "reader/ReaderDocument.h"
 #include "reader/ReaderMenus.h"
 
 #include "reader/NoteFixture.h"
@@ -80,9 +81,9 @@ protected:
         // The reader's own render callbacks: the pictures of the area notes a sweep makes are
         // PageBitmaps.
         const PdfViewCallbacks callbacks = pageBitmapCallbacks();
-        reader->setPdfHandle(nullptr);
+        reader->document().setHandle(nullptr);
         m_bridge = std::make_unique<Bridge>(m_path.toStdString(), &callbacks);
-        reader->setPdfHandle(m_bridge->handle);
+        reader->document().setHandle(m_bridge->handle);
         fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
         ui::AnimationClock::shared().setManual(true);
         ASSERT_TRUE(CvModelTool::sharedInstance()->setUiStatus({}));
@@ -287,13 +288,13 @@ TEST_F(GestureTest, BeginRulesDecideInOrderWhichRecogniserMayBegin)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        reader->setPdfHandle(m_bridge->handle);
+        reader->document().setHandle(m_bridge->handle);
         reader->setEpub(false);
         goToPage(c.page);
         host.reviewing = c.reviewMode != 0;
         reader->setBlurMode(c.blur);
         reader->setHighlightMode(c.tool);
-        reader->setPdfHandle(c.pdf ? m_bridge->handle : nullptr);
+        reader->document().setHandle(c.pdf ? m_bridge->handle : nullptr);
         reader->setEpub(c.epub);
         reader->setDraggingSessions(c.dragging, false);
         reader->focus().setNote(c.focus ? focused : nullptr);
@@ -700,7 +701,7 @@ TEST_F(GestureTest, PressesAndDragsDriveTheSelectionAndOnlyDragsNoToolTakesScrol
 
 TEST_F(GestureTest, AGestureWithNoPdfDoesNothing)
 {
-    reader->setPdfHandle(nullptr);
+    reader->document().setHandle(nullptr);
     ui::GestureRecognizer &held = holding({ 300, 400 });
     const struct
     {

@@ -2,6 +2,7 @@
 // step, the empty selection, the note menu, the merge into a bare title, the book's upload check,
 // the note line editing, and saves that fail.
 #include "reader/HighlightFixture.h"
+#include "reader/ReaderDocument.h"
 
 #include "model/CvModelTool.h"
 #include "model/HighlightColorQueue.h"
@@ -428,7 +429,7 @@ TEST_F(CreationTest, PagesOutsideTheDocumentOrNoDocumentMakeNothing)
     const qint64 before = main()->count(store::FetchRequest(QStringLiteral("BookNote")));
     EXPECT_FALSE(reader->highlightWithRect(kArea, 0));
     EXPECT_FALSE(reader->highlightWithRect(kArea, 7));
-    reader->setPdfHandle(nullptr);
+    reader->document().setHandle(nullptr);
     EXPECT_FALSE(reader->highlightWithRect(kArea, 3));
     reader->setPdfSelectionPieces(SelectionPiece::fromList(QVariantList { piece(3, kArea) }), false);
     reader->highlight({});

@@ -3,6 +3,7 @@
 // the layout switch and where it is stored, the notes of a page by book identity, and the highlight
 // and blur modes.
 #include "reader/PageViewFixture.h"
+#include "reader/ReaderDocument.h"
 
 #include "model/CvModelTool.h"
 #include "platform/foundation/MemoryPressureWatcher.h"
@@ -126,7 +127,7 @@ TEST_F(LayoutTest, TilingKeepsHalfASlotEitherSideAndMakesTheCentrePageCurrent)
 
 TEST_F(LayoutTest, WithNoBookTilingMakesNoContainer)
 {
-    reader->setPdfHandle(nullptr);
+    reader->document().setHandle(nullptr);
     load();
     reader->tilePages();
     EXPECT_EQ(reader->imageCount(), 0);

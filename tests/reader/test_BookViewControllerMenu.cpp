@@ -1,6 +1,7 @@
 // The reader's selection menu: the sixteen items it installs, the allow rule, the popup, the web
 // and dictionary look-ups and the title and emphasis commands, over a text document in the engine.
 #include "reader/MenuFixture.h"
+#include "reader/ReaderDocument.h"
 
 #include "model/CvUndoManager.h"
 #include "platform/uikit/MenuController.h"
@@ -127,7 +128,7 @@ TEST_F(SelectionMenuTest, WithoutASelectionOnlyTheNoteCommandsAndWithoutAPdfOrUn
     host.browser = true;
     EXPECT_TRUE(allowed(*reader).isEmpty()) << "the in-app browser on screen allows nothing";
     host.browser = false;
-    reader->setPdfHandle(nullptr);
+    reader->document().setHandle(nullptr);
     EXPECT_TRUE(allowed(*reader).isEmpty()) << "no open PDF allows nothing";
 }
 
@@ -255,7 +256,7 @@ TEST_F(SelectionMenuTest, CommandsWithoutAPdfOrASelectionDoNothing)
     const char *const commands[]
         = { "setTitleHighlight:", "setEmphasisHighlight:", "setCommentHighlight:", "goDictionary:" };
     for (bool pdf : { true, false }) {
-        reader->setPdfHandle(pdf ? m_bridge->handle : nullptr);
+        reader->document().setHandle(pdf ? m_bridge->handle : nullptr);
         for (const char *command : commands) {
             SCOPED_TRACE(command);
             EXPECT_TRUE(reader->performMenuAction(QString::fromLatin1(command), {}));

@@ -5,6 +5,7 @@
 #include "model/ModelTestSupport.h"
 #include "pdf/view/ViewNotifications.h"
 #include "reader/PageFixtures.h"
+#include "reader/ReaderDocument.h"
 #include "reader/ReaderNotifications.h"
 #include "support/FakeAppServices.h"
 #include "support/FakeReaderHosts.h"
@@ -221,7 +222,7 @@ TEST_F(BookOpenTest, OpeningAgainClosesFirstAndKeepsTheBookIdentityThePaneSet)
     reader->closeBook();
     EXPECT_EQ(reader->pdfHandle(), nullptr);
     EXPECT_TRUE(reader->currentBookMd5().isEmpty());
-    EXPECT_EQ(reader->pdfDocument(), nullptr);
+    EXPECT_EQ(reader->document().document(), nullptr);
     EXPECT_EQ(reader->currBook(), nullptr);
 }
 
@@ -248,7 +249,7 @@ TEST_F(BookOpenTest, AReaderGoingWithABookOpenGivesBackOnlyTheHandleItOpened)
 
     // A handle handed in from outside stays with its owner.
     auto other = std::make_shared<BookViewController>();
-    other->setPdfHandle(handle);
+    other->document().setHandle(handle);
     other.reset();
     EXPECT_EQ(handle->UseCount(), 1);
     PdfViewRelease(handle);
@@ -314,12 +315,12 @@ TEST_F(BookOpenTest, CropTurnsBetweenStoredFormAndScreenOrientation)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        const QRectF shown = BookViewController::cropRectForRotation(stored, c.rotation);
+        const QRectF shown = ReaderDocument::cropRectForRotation(stored, c.rotation);
         EXPECT_NEAR(shown.x(), c.shown.x(), 1e-9);
         EXPECT_NEAR(shown.y(), c.shown.y(), 1e-9);
         EXPECT_NEAR(shown.width(), c.shown.width(), 1e-9);
         EXPECT_NEAR(shown.height(), c.shown.height(), 1e-9);
-        const QRectF back = BookViewController::cropRectForRotation(shown, c.rotation);
+        const QRectF back = ReaderDocument::cropRectForRotation(shown, c.rotation);
         EXPECT_NEAR(back.x(), stored.x(), 1e-9) << "each turn is its own inverse";
         EXPECT_NEAR(back.y(), stored.y(), 1e-9);
         EXPECT_NEAR(back.width(), stored.width(), 1e-9);
@@ -331,7 +332,7 @@ TEST_F(BookOpenTest, CropIsKeptUnderTheBookIdentityAndAppliedOnTheNextOpen)
 {
     const auto book = addPdf(QStringLiteral("crop.pdf"), { { 400, 600, 270 } });
     ASSERT_TRUE(open(book));
-    EXPECT_EQ(reader->pdfCropRect(), QRectF(0, 0, 1, 1));
+    EXPECT_EQ(reader->document().cropRect(), QRectF(0, 0, 1, 1));
     double x = 0, y = 0, fullW = 0, fullH = 0;
     PdfViewGetPageMediabox2(reader->pdfHandle(), 1, &x, &y, &fullW, &fullH);
 
@@ -351,14 +352,14 @@ TEST_F(BookOpenTest, CropIsKeptUnderTheBookIdentityAndAppliedOnTheNextOpen)
     ActiveReader::setReader(nullptr);
     fnd::NotificationCenter::defaultCenter().post(
         notif::kRefreshCropBox, nullptr, { { QStringLiteral("cropRect"), QRectF(0, 0, 0.5, 0.5) } });
-    EXPECT_NEAR(reader->pdfCropRect().width(), 0.8, 1e-9);
+    EXPECT_NEAR(reader->document().cropRect().width(), 0.8, 1e-9);
     ActiveReader::setReader(reader);
 
     ASSERT_TRUE(open(addPdf(QStringLiteral("other.pdf"))));
-    EXPECT_EQ(reader->pdfCropRect(), QRectF(0, 0, 1, 1)) << "the crop belongs to its book";
+    EXPECT_EQ(reader->document().cropRect(), QRectF(0, 0, 1, 1)) << "the crop belongs to its book";
     ASSERT_TRUE(open(book));
-    EXPECT_NEAR(reader->pdfCropRect().x(), expected.x(), 1e-9);
-    EXPECT_NEAR(reader->pdfCropRect().height(), expected.height(), 1e-9);
+    EXPECT_NEAR(reader->document().cropRect().x(), expected.x(), 1e-9);
+    EXPECT_NEAR(reader->document().cropRect().height(), expected.height(), 1e-9);
     PdfViewGetPageMediabox2(reader->pdfHandle(), 1, &x, &y, &w, &h);
     EXPECT_LT(w, fullW) << "the reopened engine has the stored crop";
 }
@@ -463,16 +464,17 @@ TEST_F(BookOpenTest, PasswordRoadAsksKeepsTheRightPasswordAndAsksAgainAfterAWron
     EXPECT_TRUE(open(book));
     EXPECT_EQ(pageCount(), 1);
     EXPECT_EQ(services.passwordForFile(path), QStringLiteral("user")) << "kept for the process";
-    ASSERT_NE(reader->pdfDocumentForRender(), nullptr);
-    EXPECT_FALSE(reader->pdfDocumentForRender()->isLocked());
-    EXPECT_FALSE(reader->pdfDocument()->isLocked());
+    ASSERT_NE(reader->document().renderDocument(), nullptr);
+    EXPECT_FALSE(reader->document().renderDocument()->isLocked());
+    EXPECT_FALSE(reader->document().document()->isLocked());
 
     reader->closeBook();
     EXPECT_TRUE(open(book)) << "the kept password opens without asking";
     EXPECT_EQ(reader->pdfPassAlert(), nullptr);
-    reader->resetRender();
-    ASSERT_NE(reader->pdfDocumentForRender(), nullptr);
-    EXPECT_FALSE(reader->pdfDocumentForRender()->isLocked()) << "a spare render document is unlocked too";
+    reader->document().swapRenderDocument();
+    ASSERT_NE(reader->document().renderDocument(), nullptr);
+    EXPECT_FALSE(reader->document().renderDocument()->isLocked())
+        << "a spare render document is unlocked too";
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
     (void)observer;
 }

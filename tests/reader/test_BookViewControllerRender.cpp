@@ -2,6 +2,7 @@
 // in the background 0.2 s later, a protected file's spare is unlocked, a late spare for another
 // file is dropped), the insets that keep zoomed-out vertical pages centred after a resize, the
 // note line refreshes dropped when the badges close, and the file listing of a folder.
+#include "reader/ReaderDocument.h"
 #include "reader/ReaderScrollFixture.h"
 
 #include "model/AsyncTaskManager.h"
@@ -37,27 +38,27 @@ struct ColumnZoom : ui::ScrollViewDelegate
 
 TEST_F(ReaderScrollTest, APageDrawnTwiceSwapsToTheSpareAndANewSpareComesAFifthOfASecondLater)
 {
-    reader->setPdfDocumentForRender(pdfkit::PdfDocument::open(m_path));
-    const auto first = reader->pdfDocumentForRender();
+    reader->document().setRenderDocument(pdfkit::PdfDocument::open(m_path));
+    const auto first = reader->document().renderDocument();
     auto one = pageView(1);
     auto again = pageView(1);
-    const auto second = reader->pdfDocumentForRender();
+    const auto second = reader->document().renderDocument();
     ASSERT_TRUE(second);
     EXPECT_NE(second, first) << "the page views draw from the spare";
-    EXPECT_EQ(reader->pdfRenderPageSet(), (QSet<qint64> { 1 })) << "the page set started again";
-    EXPECT_FALSE(reader->pdfDocumentForRenderBack()) << "the old document is let go, not kept";
+    EXPECT_EQ(reader->document().renderPageSet(), (QSet<qint64> { 1 })) << "the page set started again";
+    EXPECT_FALSE(reader->document().spareRenderDocument()) << "the old document is let go, not kept";
 
     advance(0.19);
     drainBackgroundTasks();
-    EXPECT_FALSE(reader->pdfDocumentForRenderBack()) << "not before 0.2 s";
+    EXPECT_FALSE(reader->document().spareRenderDocument()) << "not before 0.2 s";
     advance(0.01);
     drainBackgroundTasks();
-    ASSERT_TRUE(reader->pdfDocumentForRenderBack());
-    EXPECT_NE(reader->pdfDocumentForRenderBack(), second);
-    const auto spare = reader->pdfDocumentForRenderBack();
+    ASSERT_TRUE(reader->document().spareRenderDocument());
+    EXPECT_NE(reader->document().spareRenderDocument(), second);
+    const auto spare = reader->document().spareRenderDocument();
 
     auto third = pageView(1);
-    EXPECT_EQ(reader->pdfDocumentForRender(), spare) << "the ready spare takes over";
+    EXPECT_EQ(reader->document().renderDocument(), spare) << "the ready spare takes over";
     deliverPageImages();
     EXPECT_EQ(third->cachedImage().qimage().pixelColor(100, 700), QColor(Qt::black));
 }
@@ -67,7 +68,7 @@ TEST_F(ReaderScrollTest, TheSpareOfAProtectedFileIsUnlockedWithThePasswordTypedA
     const QString locked = encryptedCopy(m_path, "render-secret.pdf");
     if (locked.isEmpty())
         FAIL() << "qpdf could not encrypt";
-    reader->setPdfDocumentURL(QUrl::fromLocalFile(locked));
+    reader->document().setUrl(QUrl::fromLocalFile(locked));
     struct Case
     {
         const char *why;
@@ -82,29 +83,29 @@ TEST_F(ReaderScrollTest, TheSpareOfAProtectedFileIsUnlockedWithThePasswordTypedA
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         services.setPasswordForFile(locked, QString::fromLatin1(c.password));
-        reader->resetRender(); // takes the spare, leaving none
+        reader->document().swapRenderDocument(); // takes the spare, leaving none
         fnd::DelayedCalls::cancelAll(static_cast<const void *>(reader.get()));
-        reader->delayResetRender(!c.background);
+        reader->document().prepareSpare(!c.background);
         drainBackgroundTasks();
-        ASSERT_TRUE(reader->pdfDocumentForRenderBack());
-        EXPECT_EQ(reader->pdfDocumentForRenderBack()->isLocked(), c.locked);
+        ASSERT_TRUE(reader->document().spareRenderDocument());
+        EXPECT_EQ(reader->document().spareRenderDocument()->isLocked(), c.locked);
     }
 }
 
 TEST_F(ReaderScrollTest, ASpareThatArrivesForAnotherFileOrAfterOneIsReadyIsDropped)
 {
-    reader->delayResetRender(false);
-    reader->setPdfDocumentURL(QUrl::fromLocalFile(m_path + QStringLiteral(".other")));
+    reader->document().prepareSpare(false);
+    reader->document().setUrl(QUrl::fromLocalFile(m_path + QStringLiteral(".other")));
     drainBackgroundTasks();
-    EXPECT_FALSE(reader->pdfDocumentForRenderBack()) << "the reader shows another file now";
+    EXPECT_FALSE(reader->document().spareRenderDocument()) << "the reader shows another file now";
 
-    reader->setPdfDocumentURL(QUrl::fromLocalFile(m_path));
-    reader->delayResetRender(false);
-    reader->delayResetRender(true);
-    const auto ready = reader->pdfDocumentForRenderBack();
+    reader->document().setUrl(QUrl::fromLocalFile(m_path));
+    reader->document().prepareSpare(false);
+    reader->document().prepareSpare(true);
+    const auto ready = reader->document().spareRenderDocument();
     ASSERT_TRUE(ready);
     drainBackgroundTasks();
-    EXPECT_EQ(reader->pdfDocumentForRenderBack(), ready) << "a spare in place is kept";
+    EXPECT_EQ(reader->document().spareRenderDocument(), ready) << "a spare in place is kept";
 }
 
 TEST_F(ReaderScrollTest, ZoomedOutVerticalPagesStayCentredAfterAResizeAndZoomOneHasNoInsets)

@@ -2,6 +2,7 @@
 // last end (active reader only), zoom limits pinned during a drag, the book header, the deferred
 // note line, vertical stepping, zoom in the vertical layout, and the slider's label, page and
 // buttons, and the zoom input the window gives the reader. Time runs on the fake clock.
+#include "reader/ReaderDocument.h"
 #include "reader/ReaderScrollFixture.h"
 
 #include "model/ModelNotifications.h"
@@ -355,7 +356,7 @@ TEST_F(ReaderScrollTest, TheSliderLabelShowsThePageAndHidesTwoSecondsAfterTheLas
     advance(0.01);
     EXPECT_TRUE(label->isHidden());
 
-    reader->setPdfHandle(nullptr);
+    reader->document().setHandle(nullptr);
     slider->setValue(2);
     reader->refreshSliderLabel();
     EXPECT_EQ(label->text(), QStringLiteral("5 / 6")) << "no PDF: no page label";

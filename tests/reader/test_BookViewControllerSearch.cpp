@@ -3,6 +3,7 @@
 // pane's serial queue is held by a gate operation, so the searches stay queued while they are
 // looked at.
 #include "reader/PageViewFixture.h"
+#include "reader/ReaderDocument.h"
 
 #include "platform/foundation/Operation.h"
 #include "platform/foundation/OperationQueue.h"
@@ -94,14 +95,14 @@ TEST_F(SearchStartTest, WithoutAPdfOrAQueueNoSearchStarts)
         reader->searchText(QStringLiteral("earlier"));
         const auto earlier = reader->currentSearchOpt();
         ASSERT_TRUE(earlier);
-        reader->setPdfHandle(c.pdf ? handle : nullptr);
+        reader->document().setHandle(c.pdf ? handle : nullptr);
         if (!c.queue)
             reader->setSearchQueue({});
         reader->searchText(QStringLiteral("word"));
         EXPECT_EQ(reader->currentSearchOpt(), nullptr);
         EXPECT_TRUE(earlier->isCancelled()) << "the earlier search stops all the same";
         EXPECT_EQ(reader->searchText(), QStringLiteral("word"));
-        reader->setPdfHandle(handle);
+        reader->document().setHandle(handle);
         reader->setSearchQueue(queue);
     }
 }

@@ -3,6 +3,7 @@
 // clock, smart zoom and quick look from the window, resigning active, the load-error message,
 // editability and edit author, the engine collection of gotoPage, and the page container look-up.
 #include "reader/PageViewFixture.h"
+#include "reader/ReaderDocument.h"
 
 #include "model/CvModelTool.h"
 #include "model/HighlightColorQueue.h"
@@ -308,18 +309,18 @@ TEST_F(ReaderSetUpTest, LowMemoryModeLastsSixtySecondsAfterTheLastWarning)
 TEST_F(ReaderSetUpTest, AMemoryWarningOpensTheRenderDocumentAfresh)
 {
     load();
-    const std::shared_ptr<pdfkit::PdfDocument> before = reader->openRenderDocument();
+    const std::shared_ptr<pdfkit::PdfDocument> before = reader->document().openRenderDocument();
     ASSERT_TRUE(before);
-    reader->setPdfDocumentForRender(before);
-    reader->pdfRenderPageSet().insert(3);
+    reader->document().setRenderDocument(before);
+    reader->document().renderPageSet().insert(3);
     post(fnd::MemoryPressureWatcher::kMemoryWarningName);
-    ASSERT_TRUE(reader->pdfDocumentForRender());
-    EXPECT_NE(reader->pdfDocumentForRender(), before) << "what the old document gathered is given back";
-    EXPECT_TRUE(reader->pdfRenderPageSet().isEmpty());
+    ASSERT_TRUE(reader->document().renderDocument());
+    EXPECT_NE(reader->document().renderDocument(), before) << "what the old document gathered is given back";
+    EXPECT_TRUE(reader->document().renderPageSet().isEmpty());
 
-    reader->setPdfDocumentForRender(nullptr);
+    reader->document().setRenderDocument(nullptr);
     post(fnd::MemoryPressureWatcher::kMemoryWarningName);
-    EXPECT_FALSE(reader->pdfDocumentForRender()) << "a reader without a render document opens none";
+    EXPECT_FALSE(reader->document().renderDocument()) << "a reader without a render document opens none";
 }
 
 TEST_F(ReaderSetUpTest, SmartZoomInThePagedLayoutGoesToOnePointEightAndBack)
@@ -390,7 +391,7 @@ TEST_F(ReaderSetUpTest, SmartZoomAndQuickLookIgnoreRequestsTheyCannotServe)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         host.workspace.mode = StudyDisplayMode(c.displayMode);
-        reader->setPdfHandle(c.pdf ? m_bridge->handle : nullptr);
+        reader->document().setHandle(c.pdf ? m_bridge->handle : nullptr);
         reader->setPdfZoomScale(1);
         reader->setPDFSelection(nullptr, false);
         post(notif::kSmartZoomFromWindow, at(c.location, window.get()));
@@ -551,7 +552,7 @@ TEST_F(ReaderSetUpTest, GoingToPagesCollectsTheEnginesStoreAtMostOnceInFiveSecon
     reader->gotoPage(4);
     EXPECT_EQ(PdfObjCAPI::gcRunCount(), before + 2) << "5 s after the last collection";
 
-    reader->setPdfHandle(nullptr);
+    reader->document().setHandle(nullptr);
     fnd::Clock::advance(BookViewController::kEngineCollectionIntervalMs);
     reader->gotoPage(5);
     EXPECT_EQ(PdfObjCAPI::gcRunCount(), before + 2) << "without a PDF there is no engine to collect";

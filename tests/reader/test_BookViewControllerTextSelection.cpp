@@ -7,6 +7,7 @@
 // at 600 x 800 points at the window's origin, so window, view and page units agree (y flipped).
 #include "reader/NoteFixture.h"
 #include "reader/PageViewFixture.h"
+#include "reader/ReaderDocument.h"
 
 #include "model/CvBook.h"
 #include "model/CvModelTool.h"
@@ -106,12 +107,12 @@ protected:
         m_path
             = QString::fromStdString(makeTempDir("selection")) + QStringLiteral("/book%1.pdf").arg(++m_docs);
         ASSERT_TRUE(PdfBuilder::writeFile(m_path.toStdString(), bytes));
-        reader->setPdfHandle(nullptr);
+        reader->document().setHandle(nullptr);
         // The reader's own render callbacks: pictures of area notes are PageBitmaps.
         const PdfViewCallbacks callbacks = pageBitmapCallbacks();
         m_bridge = std::make_unique<Bridge>(m_path.toStdString(), &callbacks);
-        reader->setPdfDocumentURL(QUrl::fromLocalFile(m_path));
-        reader->setPdfHandle(m_bridge->handle);
+        reader->document().setUrl(QUrl::fromLocalFile(m_path));
+        reader->document().setHandle(m_bridge->handle);
     }
     // The container of 1-based page `pageNo` at the reader view's origin, its page view `size`
     // points large, with the page's notes of the store.
@@ -694,7 +695,7 @@ TEST_F(TextSelectionTest, RequestsTheReaderCannotServeChangeNothing)
 
     // No PDF open: no selection is made, shown or moved, nothing is posted.
     reader->setPDFSelection(nullptr, false);
-    reader->setPdfHandle(nullptr);
+    reader->document().setHandle(nullptr);
     Posts drags("StartDraggingPdfSelection");
     const int notesBefore = noteCount();
     reader->setPDFSelectionAtPoint(1, { 80, 745 });

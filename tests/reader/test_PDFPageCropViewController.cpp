@@ -4,6 +4,7 @@
 // at no size first) and RefreshCropBox reaching the active reader only.
 #include "pdf/view/BridgeFixture.h"
 #include "reader/PageFixtures.h"
+#include "reader/ReaderDocument.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/pdfkit/PdfDocument.h"
@@ -149,8 +150,8 @@ TEST(BookViewControllerCrop, CropTurnsByThePagesRotationAndBack)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        expectNear(BookViewController::cropRectForRotation(stored, c.rotation), c.inView);
-        expectNear(BookViewController::cropRectForRotation(c.inView, c.rotation), stored);
+        expectNear(ReaderDocument::cropRectForRotation(stored, c.rotation), c.inView);
+        expectNear(ReaderDocument::cropRectForRotation(c.inView, c.rotation), stored);
     }
 }
 
@@ -160,15 +161,15 @@ TEST_F(PageCropTest, TheReaderTurnsItsCropByTheEnginesPageRotation)
     Bridge bridge(writeTextPage("crop-turned", 612, 792, 90).toStdString());
     auto reader = std::make_shared<BookViewController>();
     reader->view(); // a reader observes RefreshCropBox once its view is loaded
-    reader->setPdfHandle(bridge.handle);
+    reader->document().setHandle(bridge.handle);
     reader->setCurrPage(1);
     ActiveReader::setReader(reader);
-    reader->setPdfCropRect({ 0.1, 0.2, 0.3, 0.4 });
-    expectNear(reader->pdfCropRectInView(), { 0.2, 0.1, 0.4, 0.3 });
+    reader->document().setCropRect({ 0.1, 0.2, 0.3, 0.4 });
+    expectNear(reader->document().cropRectInView(reader->currPage()), { 0.2, 0.1, 0.4, 0.3 });
     fnd::NotificationCenter::defaultCenter().post(
         notif::kRefreshCropBox, nullptr, { { QStringLiteral("cropRect"), QRectF(0.5, 0, 0.5, 1) } });
-    expectNear(reader->pdfCropRect(), { 0, 0.5, 1, 0.5 });
-    reader->setPdfHandle(nullptr);
+    expectNear(reader->document().cropRect(), { 0, 0.5, 1, 0.5 });
+    reader->document().setHandle(nullptr);
     ActiveReader::setReader(nullptr);
 }
 
@@ -179,9 +180,9 @@ protected:
     {
         auto r = std::make_shared<BookViewController>();
         r->view(); // a reader observes RefreshCropBox once its view is loaded
-        r->setPdfDocument(pdfkit::PdfDocument::open(writeTextPage("crop-screen", 612, 792, 0)));
+        r->document().setDocument(pdfkit::PdfDocument::open(writeTextPage("crop-screen", 612, 792, 0)));
         r->setCurrPage(1);
-        r->setPdfCropRect(storedCrop);
+        r->document().setCropRect(storedCrop);
         ActiveReader::setReader(r);
         return r;
     }
@@ -246,11 +247,11 @@ TEST_F(CropScreenTest, RefreshCropBoxReachesOnlyTheActiveReaderInItsStoredForm)
         page->overlay()->knobRect().topLeft() + QPointF(0.25 * page->pdfImage()->frame().width(), 0));
     expectNear(page->cropRect(), { 0.25, 0, 0.75, 1 });
     s->done();
-    expectNear(active->pdfCropRect(), { 0.25, 0, 0.75, 1 });
-    expectNear(other->pdfCropRect(), { 0, 0, 1, 1 });
+    expectNear(active->document().cropRect(), { 0.25, 0, 0.75, 1 });
+    expectNear(other->document().cropRect(), { 0, 0, 1, 1 });
 
     // Upright, y from the bottom: a crop of the top half is stored as the upper half (y = 0.5).
     page->setCropRect({ 0, 0, 1, 0.5 });
     s->done();
-    expectNear(active->pdfCropRect(), { 0, 0.5, 1, 0.5 });
+    expectNear(active->document().cropRect(), { 0, 0.5, 1, 0.5 });
 }

@@ -2,6 +2,7 @@
 // view above zoom 1, the shared render document, hit testing, the multiply filter by theme, and
 // the marks it draws (note fills by fill type over the page, blur-mode alpha, search hits).
 #include "reader/PageViewFixture.h"
+#include "reader/ReaderDocument.h"
 
 #include "model/HighlightStyle.h"
 #include "platform/pdfkit/PdfDocument.h"
@@ -141,16 +142,16 @@ TEST_F(PageViewTest, TiledViewShowsOnlyAboveZoomOne)
 
 TEST_F(PageViewTest, SecondViewOfAPageReplacesTheSharedRenderDocumentFirst)
 {
-    reader->setPdfDocumentForRender(pdfkit::PdfDocument::open(m_path));
-    const auto first = reader->pdfDocumentForRender();
+    reader->document().setRenderDocument(pdfkit::PdfDocument::open(m_path));
+    const auto first = reader->document().renderDocument();
     auto one = pageView(1);
     auto two = pageView(2);
-    EXPECT_EQ(reader->pdfDocumentForRender(), first) << "new pages render from the shared document";
-    EXPECT_EQ(reader->pdfRenderPageSet(), (QSet<qint64> { 1, 2 }));
+    EXPECT_EQ(reader->document().renderDocument(), first) << "new pages render from the shared document";
+    EXPECT_EQ(reader->document().renderPageSet(), (QSet<qint64> { 1, 2 }));
     auto again = pageView(1);
-    ASSERT_TRUE(reader->pdfDocumentForRender());
-    EXPECT_NE(reader->pdfDocumentForRender(), first) << "page 1 again: the document was replaced first";
-    EXPECT_EQ(reader->pdfRenderPageSet(), (QSet<qint64> { 1 })) << "and the replacement renders it";
+    ASSERT_TRUE(reader->document().renderDocument());
+    EXPECT_NE(reader->document().renderDocument(), first) << "page 1 again: the document was replaced first";
+    EXPECT_EQ(reader->document().renderPageSet(), (QSet<qint64> { 1 })) << "and the replacement renders it";
     deliverPageImages();
     EXPECT_EQ(again->cachedImage().qimage().pixelColor(100, 700), QColor(Qt::black));
 }

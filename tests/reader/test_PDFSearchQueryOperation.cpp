@@ -4,6 +4,7 @@
 #include "model/ModelTestSupport.h"
 #include "pdf/view/BridgeFixture.h"
 #include "reader/PageFixtures.h"
+#include "reader/ReaderDocument.h"
 #include "support/FakeAppServices.h"
 #include "support/PdfBuilder.h"
 #include "support/TestHome.h"
@@ -104,8 +105,8 @@ protected:
         bridges.push_back(std::make_unique<Bridge>(path.toStdString(), &table));
         fakes.push_back(std::move(fake));
         auto reader = std::make_shared<BookViewController>();
-        reader->setPdfDocumentURL(QUrl::fromLocalFile(path));
-        reader->setPdfHandle(bridges.back()->handle);
+        reader->document().setUrl(QUrl::fromLocalFile(path));
+        reader->document().setHandle(bridges.back()->handle);
         pane->setBookViewController(reader);
         readers.push_back(reader);
         return reader;

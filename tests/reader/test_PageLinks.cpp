@@ -2,6 +2,7 @@
 // thread, with the reader's shared link document; the annotation notice; views gone before the
 // scan; and taps on links.
 #include "reader/LinkFixtures.h"
+#include "reader/ReaderDocument.h"
 
 #include "model/ModelTestSupport.h"
 #include "pdf/view/BridgeFixture.h"
@@ -55,8 +56,8 @@ protected:
         ASSERT_TRUE(PdfBuilder::writeFile(path.toStdString(), bytes));
         m_bridge = std::make_unique<Bridge>(path.toStdString());
         reader = std::make_shared<BookViewController>();
-        reader->setPdfDocumentURL(QUrl::fromLocalFile(path));
-        reader->setPdfHandle(m_bridge->handle);
+        reader->document().setUrl(QUrl::fromLocalFile(path));
+        reader->document().setHandle(m_bridge->handle);
     }
     std::shared_ptr<PDFPageView> show(qint64 page)
     {
@@ -101,28 +102,29 @@ TEST_F(PageLinksTest, LinksArriveHalfASecondLaterThroughTheSharedDocument)
     fnd::Clock::advance(499);
     drain();
     EXPECT_TRUE(first->pdfLinks().isEmpty()) << "not before half a second";
-    EXPECT_EQ(reader->pdfDocumentForLink(), nullptr);
+    EXPECT_EQ(reader->document().linkDocument(), nullptr);
     scanDue();
     ASSERT_EQ(first->pdfLinks().size(), 4);
     EXPECT_EQ(first->pdfLinks().first().url, "https://example.org/1/3");
-    const auto shared = reader->pdfDocumentForLink();
+    const auto shared = reader->document().linkDocument();
     ASSERT_NE(shared, nullptr) << "the scan's document becomes the reader's";
-    EXPECT_EQ(reader->pdfLinkPageSet(), QSet<qint64> { 1 });
+    EXPECT_EQ(reader->document().linkPageSet(), QSet<qint64> { 1 });
 
     auto second = show(2);
     scanDue();
     EXPECT_EQ(second->pdfLinks().size(), 4);
-    EXPECT_EQ(reader->pdfDocumentForLink(), shared) << "another page reuses it";
-    EXPECT_EQ(reader->pdfLinkPageSet(), QSet<qint64> { 1 }) << "only the page that brought the document";
+    EXPECT_EQ(reader->document().linkDocument(), shared) << "another page reuses it";
+    EXPECT_EQ(reader->document().linkPageSet(), QSet<qint64> { 1 })
+        << "only the page that brought the document";
 
     // A page scanned again drops the document at once; its own scan brings a fresh one.
     auto again = show(1);
-    EXPECT_EQ(reader->pdfDocumentForLink(), nullptr);
+    EXPECT_EQ(reader->document().linkDocument(), nullptr);
     scanDue();
     EXPECT_EQ(again->pdfLinks(), first->pdfLinks());
-    EXPECT_NE(reader->pdfDocumentForLink(), nullptr);
-    EXPECT_NE(reader->pdfDocumentForLink(), shared);
-    EXPECT_EQ(reader->pdfLinkPageSet(), QSet<qint64> { 1 });
+    EXPECT_NE(reader->document().linkDocument(), nullptr);
+    EXPECT_NE(reader->document().linkDocument(), shared);
+    EXPECT_EQ(reader->document().linkPageSet(), QSet<qint64> { 1 });
     EXPECT_TRUE(notices.isEmpty()) << "links alone are no annotations to import";
 }
 
@@ -171,8 +173,8 @@ TEST_F(PageLinksTest, AViewGoneWithinHalfASecondScansNothing)
     EXPECT_TRUE(removed->linkGenDisabled());
     scanDue();
     EXPECT_TRUE(removed->pdfLinks().isEmpty());
-    EXPECT_EQ(reader->pdfDocumentForLink(), nullptr) << "no scan opened a document";
-    EXPECT_TRUE(reader->pdfLinkPageSet().isEmpty());
+    EXPECT_EQ(reader->document().linkDocument(), nullptr) << "no scan opened a document";
+    EXPECT_TRUE(reader->document().linkPageSet().isEmpty());
 }
 
 TEST_F(PageLinksTest, ATapFindsTheLinkUnderIt)

@@ -1,6 +1,7 @@
 // The two points a note keeps of a selection: outer corners for pictures, nudged text ends for
 // text, at most 21 engine selections, pages never changing.
 #include "reader/BookViewController.h"
+#include "reader/ReaderDocument.h"
 #include "reader/SelectionCorrection.h"
 
 #include "NoteFixture.h"
@@ -182,7 +183,7 @@ TEST(SelectionCorrection, ReaderCorrectsASelectionOfARealPageSoThatItReselects)
     BookViewController reader;
     EXPECT_EQ(reader.findCorrectSelection({ piece(1, QRectF(72, 700, 100, 20)) }, true, 0).startPage, 0);
 
-    reader.setPdfHandle(doc.bridge.handle);
+    reader.document().setHandle(doc.bridge.handle);
     const SelectionPieces line = doc.bridge->selectTextRect(
         vltest::selection(1, QPointF(60, 745), 1, QPointF(400, 700)), true, false);
     ASSERT_FALSE(line.isEmpty());
@@ -193,7 +194,7 @@ TEST(SelectionCorrection, ReaderCorrectsASelectionOfARealPageSoThatItReselects)
     ASSERT_FALSE(again.isEmpty());
     EXPECT_TRUE(SelectionCorrection::checkRect(again.first().rect, line.first().rect, true));
     EXPECT_TRUE(SelectionCorrection::checkRect(again.last().rect, line.last().rect, false));
-    reader.setPdfHandle(nullptr);
+    reader.document().setHandle(nullptr);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 // links. Runs under Xvfb (label xvfb); skips elsewhere.
 #include "reader/LinkFixtures.h"
 #include "reader/PageViewFixture.h"
+#include "reader/ReaderDocument.h"
 #include "support/HostWidgetShot.h"
 #include "support/WaitUntil.h"
 
@@ -83,8 +84,8 @@ protected:
         content += "ET";
         const QString path = writePage("zoom.pdf", content, "[0 0 600 800]");
         m_zoomBridge = std::make_unique<Bridge>(path.toStdString());
-        reader->setPdfDocumentURL(QUrl::fromLocalFile(path));
-        reader->setPdfHandle(m_zoomBridge->handle);
+        reader->document().setUrl(QUrl::fromLocalFile(path));
+        reader->document().setHandle(m_zoomBridge->handle);
         reader->setViewmode(0); // horizontal paging: the page zooms in its own scroll view
     }
     void TearDown() override
@@ -94,7 +95,7 @@ protected:
             page->removeFromSuperview();
         page.reset();
         host.reset();
-        reader->setPdfHandle(nullptr);
+        reader->document().setHandle(nullptr);
         m_zoomBridge.reset();
         PageViewTest::TearDown();
     }
@@ -215,10 +216,10 @@ TEST_F(PageScrollDisplayTest, ATapOnALinkHitsTheLink)
         = QString::fromStdString(makeTempDir("pagescroll-links")) + QStringLiteral("/links.pdf");
     ASSERT_TRUE(PdfBuilder::writeFile(path.toStdString(),
         pdf.build(LinkPdf::link("/A << /S /URI /URI (www.example.org) >>", "300 700 400 760"))));
-    reader->setPdfHandle(nullptr);
+    reader->document().setHandle(nullptr);
     m_zoomBridge = std::make_unique<Bridge>(path.toStdString());
-    reader->setPdfDocumentURL(QUrl::fromLocalFile(path));
-    reader->setPdfHandle(m_zoomBridge->handle);
+    reader->document().setUrl(QUrl::fromLocalFile(path));
+    reader->document().setHandle(m_zoomBridge->handle);
 
     host = std::make_unique<ui::HostWidget>();
     host->resize(600, 800);

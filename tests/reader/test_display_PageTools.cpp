@@ -6,6 +6,7 @@
 // Runs under Xvfb (label xvfb); skips elsewhere.
 #include "reader/ColorPickerFixture.h"
 #include "reader/PageFixtures.h"
+#include "reader/ReaderDocument.h"
 #include "support/HostWidgetShot.h"
 #include "support/TestHome.h"
 #include "support/WaitUntil.h"
@@ -174,7 +175,7 @@ TEST_F(PageToolsDisplayTest, CropScreenFromThePaneTakesADraggedKnobToTheReader)
     host.window()->setRootViewController(pane);
     auto reader = std::make_shared<BookViewController>();
     reader->view(); // a reader observes RefreshCropBox once its view is loaded
-    reader->setPdfDocument(pdfkit::PdfDocument::open(writeTextPage("crop-display", 612, 792, 0)));
+    reader->document().setDocument(pdfkit::PdfDocument::open(writeTextPage("crop-display", 612, 792, 0)));
     reader->setCurrPage(1);
     pane->setBookViewController(reader);
     host.show();
@@ -234,7 +235,7 @@ TEST_F(PageToolsDisplayTest, CropScreenFromThePaneTakesADraggedKnobToTheReader)
     EXPECT_NEAR(posted[0].x(), 0.25, 0.01);
     EXPECT_NEAR(posted[0].y(), 0, 1e-9);
     EXPECT_NEAR(posted[0].right(), 1, 1e-9);
-    EXPECT_NEAR(reader->pdfCropRect().x(), posted[0].x(), 1e-12) << "the active reader took the crop";
+    EXPECT_NEAR(reader->document().cropRect().x(), posted[0].x(), 1e-12) << "the active reader took the crop";
     EXPECT_TRUE(waitFor([&] { return statusBarPosts == 1; })) << "the screen came down";
     EXPECT_EQ(pane->presentedViewController(), nullptr);
     centre.removeObserver(this);

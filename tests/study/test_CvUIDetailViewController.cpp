@@ -5,6 +5,7 @@
 #include "base/views/NoteEditability.h"
 #include "model/ModelNotifications.h"
 #include "model/ModelTestSupport.h"
+#include "reader/ReaderDocument.h"
 #include "reader/ReaderNotifications.h"
 #include "support/CallRecorder.h"
 #include "support/FakeAppServices.h"
@@ -187,13 +188,13 @@ TEST_F(ReaderPaneTest, ForcedRefreshReopensTheLastBook)
     EXPECT_EQ(pane->fBookViewController(), nullptr) << "nothing was opened before";
     pane->goToItem(book->md5real(), QStringLiteral("T1"), {});
     // Held here, the document first opened keeps its address: a reopening shows another.
-    const auto first = pane->fBookViewController()->pdfDocument();
+    const auto first = pane->fBookViewController()->document().document();
     ASSERT_TRUE(first);
     post({});
-    EXPECT_EQ(pane->fBookViewController()->pdfDocument(), first) << "only a forced refresh reopens";
+    EXPECT_EQ(pane->fBookViewController()->document().document(), first) << "only a forced refresh reopens";
     post({ { QStringLiteral("force_reopen"), true } });
-    ASSERT_TRUE(pane->fBookViewController()->pdfDocument());
-    EXPECT_NE(pane->fBookViewController()->pdfDocument(), first);
+    ASSERT_TRUE(pane->fBookViewController()->document().document());
+    EXPECT_NE(pane->fBookViewController()->document().document(), first);
     EXPECT_EQ(pane->fBookViewController()->currBook(), book);
 }
 
