@@ -2,6 +2,8 @@
 // Names of the notifications on the default centre that the application shell posts or observes and no folder
 // below it uses. A name lives in the header of the lowest folder that every folder posting or
 // observing it may include; call sites never spell a name out.
+#include "notes/comments/CommentsNotifications.h"
+
 #include <QString>
 
 namespace notif {
@@ -15,7 +17,6 @@ inline const QString kBonjourServicesUpdate = QStringLiteral("BonjourServicesUpd
 inline const QString kBookImportFromEvernote = QStringLiteral("BookImportFromEvernote");
 inline const QString kBookSummary = QStringLiteral("BookSummary");
 inline const QString kChangeCurrentTopic = QStringLiteral("ChangeCurrentTopic");
-inline const QString kCloseRichView = QStringLiteral("CloseRichView");
 inline const QString kConnectToBonjourService = QStringLiteral("ConnectToBonjourService");
 inline const QString kDropboxExport = QStringLiteral("DropboxExport");
 inline const QString kDropboxExportSelect = QStringLiteral("DropboxExportSelect");
@@ -29,13 +30,11 @@ inline const QString kICloudManage = QStringLiteral("iCloudManage");
 inline const QString kOpenMindmap = QStringLiteral("openMindmap");
 inline const QString kOpenMultipleFiles = QStringLiteral("OpenMultipleFiles");
 inline const QString kOpenNotebook = QStringLiteral("openNotebook");
-inline const QString kOpenRichView = QStringLiteral("OpenRichView");
 inline const QString kPopDropboxFolderList = QStringLiteral("PopDropboxFolderList");
 inline const QString kPushDropboxFolderList = QStringLiteral("PushDropboxFolderList");
 inline const QString kRefreshHomeWebView = QStringLiteral("RefreshHomeWebView");
 inline const QString kRefreshQuickDialog = QStringLiteral("RefreshQuickDialog");
 inline const QString kRefreshStatusView = QStringLiteral("RefreshStatusView");
-inline const QString kRenderRichView = QStringLiteral("RenderRichView");
 inline const QString kSetHomeWebViewURL = QStringLiteral("SetHomeWebViewURL");
 inline const QString kShareNotebooksWithBonjour = QStringLiteral("ShareNotebooksWithBonjour");
 inline const QString kShareNotebookWithBonjour = QStringLiteral("ShareNotebookWithBonjour");

@@ -1,8 +1,8 @@
 #include "app/RootRichViews.h"
 
-#include "app/RichNotePage.h"
 #include "app/RootOverlays.h"
 #include "app/RootPanes.h"
+#include "notes/comments/RichNotePage.h"
 #include "notes/comments/RichViewController.h"
 #include "platform/uikit/View.h"
 

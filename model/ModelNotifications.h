@@ -25,6 +25,7 @@ inline const QString kRepetitionDirty = QStringLiteral("RepetitionDirty");
 inline const QString kResetFirstResponderNS = QStringLiteral("ResetFirstResponderNS");
 inline const QString kShowHUD = QStringLiteral("ShowHUD");
 inline const QString kStopWaitHUD = QStringLiteral("StopWaitHUD");
+inline const QString kWaitHUD = QStringLiteral("WaitHUD");
 inline const QString kSwitchNoteLine = QStringLiteral("SwitchNoteLine");
 inline const QString kTopicSetDirty = QStringLiteral("TopicSetDirty");
 inline const QString kUpdateColorQueueMenu = QStringLiteral("UpdateColorQueueMenu");

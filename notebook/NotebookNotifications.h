@@ -2,11 +2,12 @@
 // Names of the notifications on the default centre that the notebook pane posts or observes and no folder
 // below it uses. A name lives in the header of the lowest folder that every folder posting or
 // observing it may include; call sites never spell a name out.
+#include "model/ModelNotifications.h"
+
 #include <QString>
 
 namespace notif {
 
 inline const QString kClearSearch = QStringLiteral("ClearSearch");
-inline const QString kWaitHUD = QStringLiteral("WaitHUD");
 
 } // namespace notif

@@ -8,5 +8,10 @@ namespace notif {
 
 inline const QString kCreateSubNote = QStringLiteral("CreateSubNote");
 inline const QString kSaveTextNote = QStringLiteral("SaveTextNote");
+// A rich comment to render off screen (posted from the main thread for a waiting worker), a rich
+// comment to show in the viewer, and the viewer's close button.
+inline const QString kRenderRichView = QStringLiteral("RenderRichView");
+inline const QString kOpenRichView = QStringLiteral("OpenRichView");
+inline const QString kCloseRichView = QStringLiteral("CloseRichView");
 
 } // namespace notif

@@ -35,6 +35,8 @@ CorvaneSchemeHandler::CorvaneSchemeHandler(QObject *parent)
         setAssetFolder(QStringLiteral("MathJax"), mathJax);
     if (QFileInfo(ckEditor).isDir())
         setAssetFolder(QStringLiteral("ckeditor"), ckEditor);
+    // Our own page scripts, built into the program as resources.
+    setAssetFolder(QStringLiteral("vellorance"), QStringLiteral(":/web-assets"));
 }
 
 QString CorvaneSchemeHandler::assetsSegment()

@@ -29,7 +29,8 @@ public:
     static QString actionHost();
 
     // A library folder served read-only at /corvane-assets/<name>/ on every site. MathJax and
-    // CKEditor are added from Debian's folders when installed.
+    // CKEditor are added from Debian's folders when installed; our own scripts ("vellorance") from
+    // the program's resources.
     void setAssetFolder(const QString &name, const QString &folder);
 
     // Registers a site: `mainBytes` is served as `baseFile` itself (a null array: read the file),

@@ -2,7 +2,7 @@
 // outside HTML and how the page must be shown.
 #include "RootTestSupport.h"
 
-#include "app/RichNotePage.h"
+#include "notes/comments/RichNotePage.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // the formula is typeset by the bundled script alone, and nothing of the note reaches the network.
 #include "RootTestSupport.h"
 
-#include "app/RichNotePage.h"
+#include "notes/comments/RichNotePage.h"
 #include "platform/web/WebRenderPool.h"
 #include "support/WaitUntil.h"
 
@@ -20,8 +20,8 @@ class RichNoteRenderTest : public RootFixture
 
 TEST_F(RichNoteRenderTest, AFormulaNoteShowsItsFormulaAndALoopbackServerSeesNoRequest)
 {
-    if (!QFileInfo::exists("/usr/share/javascript/mathjax/MathJax.js"))
-        GTEST_SKIP() << "libjs-mathjax is not installed";
+    ASSERT_TRUE(QFileInfo::exists("/usr/share/javascript/mathjax/MathJax.js"))
+        << "libjs-mathjax is installed";
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
     int requests = 0;
@@ -43,8 +43,10 @@ TEST_F(RichNoteRenderTest, AFormulaNoteShowsItsFormulaAndALoopbackServerSeesNoRe
     const QString page = RichNotePage::build(note, {}, respath, QSizeF(300, 120));
     ASSERT_TRUE(page.contains(RichNotePage::formulaScriptTag()));
     ui::WebRenderRequest request = RichNotePage::renderRequest(page, respath, QSizeF(300, 120));
-    request.formulaMs = 20000; // typesetting on a loaded machine; the picture waits for it
-    request.capMs = 60000;
+    // No fallback within the test's patience: the picture comes only once the page signalled the
+    // end of its typesetting ("MathJax/End").
+    request.formulaMs = 600000;
+    request.capMs = 600000;
 
     ui::WebRenderPool pool;
     auto render = [&](const ui::WebRenderRequest &r) {
@@ -54,7 +56,7 @@ TEST_F(RichNoteRenderTest, AFormulaNoteShowsItsFormulaAndALoopbackServerSeesNoRe
             picture = image;
             answered = true;
         });
-        EXPECT_TRUE(vltest::waitUntil([&] { return answered; }, 90000));
+        EXPECT_TRUE(vltest::waitUntil([&] { return answered; }, 90000)) << "the page signalled its end";
         return picture;
     };
     // The box of the dark (text) pixels.

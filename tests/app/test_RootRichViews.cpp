@@ -1,4 +1,4 @@
-// The root's rich viewer and off-screen renderer: the render view's size, the poster's lock, one
+// The root's rich viewer and off-screen renderer: the render view's size, the poster's picture, one
 // viewer at a time and never over the browser overlay.
 #include "RootStandIns.h"
 #include "RootTestSupport.h"
@@ -6,17 +6,17 @@
 #include "app/RootBrowserOverlay.h"
 #include "app/RootRichViews.h"
 #include "epub/CIALBrowserViewController.h"
+#include "notes/comments/RichRenderHandoff.h"
 #include "notes/comments/RichViewController.h"
 #include "platform/foundation/ConditionLock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Window.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
 using roottest::RootFixture;
-
-const QString kStartInfo = QStringLiteral("RichViewController::setStartInfo:");
 
 class RootRichViewsTest : public RootFixture
 {
@@ -55,7 +55,7 @@ protected:
     std::shared_ptr<ui::Window> window;
 };
 
-TEST_F(RootRichViewsTest, ARenderLaysOutBehindEverythingAtTheAskedSizeAndAnswersItsPosterAtOnce)
+TEST_F(RootRichViewsTest, ARenderLaysOutBehindEverythingAtTheAskedSizeAndAnswersItsPosterWithAPicture)
 {
     struct Case
     {
@@ -73,37 +73,33 @@ TEST_F(RootRichViewsTest, ARenderLaysOutBehindEverythingAtTheAskedSizeAndAnswers
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(RootRichViews::renderViewSize(c.output, c.fullScreen), c.laidOut);
-
-        auto lock = std::make_shared<fnd::ConditionLock>();
-        QRectF frameAtStart;
-        ui::View *front = nullptr;
-        trace.setOnCall([&](const QString &name, const QVariantMap &) {
-            if (name == kStartInfo) {
-                front = root->view()->subviews().first().get();
-                frameAtStart = front->frame();
-            }
-        });
-        QVariantMap info = note();
-        info.insert("outputSize", c.output);
-        info.insert("fullScreen", c.fullScreen);
-        info.insert("lock", QVariant::fromValue(lock));
-        info.insert("retImageDic", QVariantMap());
-        trace.clear();
-        post("RenderRichView", info);
-        trace.setOnCall({});
-        EXPECT_TRUE(lock->isSignalled()) << "the poster goes on without a picture";
-        EXPECT_EQ(frameAtStart, QRectF(QPointF(0, 0), c.laidOut)) << "at index 0, behind everything";
-        const auto starts = trace.named(kStartInfo);
-        ASSERT_EQ(starts.size(), 1);
-        EXPECT_EQ(starts[0].value("outputSize").toSizeF(), c.output) << "handed over unchanged";
-        EXPECT_TRUE(starts[0].contains("retImageDic"));
-        EXPECT_TRUE(starts[0].value("html").toString().contains(
-            QStringLiteral("width=%1, height=%2").arg(int(c.laidOut.width())).arg(int(c.laidOut.height()))))
-            << "the page is built at the laid-out size";
-        EXPECT_EQ(root->richViews().viewer(), nullptr) << "a render is never the viewer";
-        for (const auto &v : root->view()->subviews())
-            EXPECT_NE(v.get(), front) << "the render view is gone once answered";
     }
+
+    const Case &c = kCases[1];
+    auto handoff = std::make_shared<RichRenderHandoff>();
+    QVariantMap info = note();
+    info.insert("html", "<p style='font-size:40px;color:#000'>note</p>");
+    info.insert("outputSize", c.output);
+    info.insert("fullScreen", c.fullScreen);
+    info.insert("lock", QVariant::fromValue(handoff->lock()));
+    info.insert("retImageDic", QVariant::fromValue(handoff));
+    post("RenderRichView", info);
+    ui::View *front = root->view()->subviews().first().get();
+    EXPECT_EQ(front->frame(), QRectF(QPointF(0, 0), c.laidOut)) << "at index 0, behind everything";
+    auto *controller = dynamic_cast<RichViewController *>(front->viewController());
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->startInfo().value("outputSize").toSizeF(), c.output) << "handed over unchanged";
+    EXPECT_TRUE(controller->startInfo().value("html").toString().contains(
+        QStringLiteral("width=%1, height=%2").arg(int(c.output.width())).arg(int(c.output.height()))))
+        << "the page is built at the web view's size, the view less its tool bar";
+    EXPECT_EQ(root->richViews().viewer(), nullptr) << "a render is never the viewer";
+
+    ASSERT_TRUE(vltest::waitUntil([&] { return handoff->lock()->isSignalled(); }, 60000));
+    const QImage picture = handoff->waitAndTake(0);
+    ASSERT_FALSE(picture.isNull()) << "the poster gets the page's picture";
+    EXPECT_EQ(picture.size(), QSize(300, 200)) << "the output size at the screen scale (1 here)";
+    for (const auto &v : root->view()->subviews())
+        EXPECT_NE(v.get(), front) << "the render view is gone once answered";
 }
 
 TEST_F(RootRichViewsTest, ARenderWithoutALockStillLeavesNothingBehind)
@@ -112,7 +108,7 @@ TEST_F(RootRichViewsTest, ARenderWithoutALockStillLeavesNothingBehind)
     QVariantMap info = note();
     info.insert("outputSize", QSizeF(100, 100));
     post("RenderRichView", info);
-    EXPECT_EQ(root->view()->subviews().size(), before);
+    EXPECT_TRUE(vltest::waitUntil([&] { return root->view()->subviews().size() == before; }, 60000));
 }
 
 TEST_F(RootRichViewsTest, TwoOpensLeaveOneViewerTheSecondAndTheFirstSlidesOut)
@@ -134,10 +130,8 @@ TEST_F(RootRichViewsTest, TwoOpensLeaveOneViewerTheSecondAndTheFirstSlidesOut)
     EXPECT_EQ(first->view()->superview(), nullptr);
     EXPECT_EQ(root->richViews().viewer(), second) << "the viewer opened meanwhile stays";
     EXPECT_EQ(viewersIn(root->view()), 1);
-    const auto starts = trace.named(kStartInfo);
-    ASSERT_EQ(starts.size(), 2);
-    EXPECT_FALSE(starts[1].contains("lock")) << "a viewer is no render";
-    EXPECT_TRUE(starts[1].value("html").toString().contains("<p>note</p>"));
+    EXPECT_FALSE(second->startInfo().contains("lock")) << "a viewer is no render";
+    EXPECT_TRUE(second->startInfo().value("html").toString().contains("<p>note</p>"));
 
     post("CloseRichView");
     animate(RootRichViews::kSlideDuration - 0.05);
@@ -154,7 +148,6 @@ TEST_F(RootRichViewsTest, NoViewerOpensOverTheBrowser)
     root->browserOverlay().open({});
     post("OpenRichView", note());
     EXPECT_EQ(root->richViews().viewer(), nullptr);
-    EXPECT_EQ(trace.count(kStartInfo), 0);
 
     root->browserOverlay().browser()->view()->removeFromSuperview(); // a browser off screen does not count
     post("OpenRichView", note());

@@ -33,6 +33,9 @@ public:
 
     // The bundled typesetter: Debian's MathJax 2.7, served under the web views' assets path.
     static QString formulaScriptUrl();
+    // Our configuration of it, loaded just before it (from our own assets): it typesets the
+    // formula spans alone and then asks for ".../MathJax/End", which ends a render's wait.
+    static QString formulaConfigUrl();
     // <script type="text/javascript" src="<formulaScriptUrl>?config=TeX-AMS_HTML"></script>
     static QString formulaScriptTag();
     // Whether `html` holds a formula span, <span class="math-tex"> with either quote, any case
@@ -53,7 +56,7 @@ public:
     // How a built page must be shown: no script at all, or the bundled typesetter alone.
     static ui::WebRestriction restriction(const QString &page);
     // The page's base file: relative references resolve inside the resource folder and nothing
-    // outside it (and the assets) is served.
+    // outside it (and the assets) is served. None for no folder: the page is served alone.
     static QString baseFile(const QString &resourceFolder);
     // An off-screen render of a built page at `size` points, loaded as above (formula pages wait
     // for their typesetting).

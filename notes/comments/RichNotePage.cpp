@@ -1,4 +1,4 @@
-#include "app/RichNotePage.h"
+#include "notes/comments/RichNotePage.h"
 
 #include "base/InterfaceTheme.h"
 #include "model/ResolveNoteHtmlMedia.h"
@@ -16,6 +16,12 @@ QString RichNotePage::formulaScriptUrl()
 {
     return QLatin1Char('/') + ui::CorvaneSchemeHandler::assetsSegment()
         + QStringLiteral("/MathJax/MathJax.js");
+}
+
+QString RichNotePage::formulaConfigUrl()
+{
+    return QLatin1Char('/') + ui::CorvaneSchemeHandler::assetsSegment()
+        + QStringLiteral("/vellorance/richnote-mathjax.js");
 }
 
 QString RichNotePage::formulaScriptTag()
@@ -70,7 +76,9 @@ ui::WebRestriction RichNotePage::restriction(const QString &page)
     // The cleaned note holds no script element, so the tag in the page is the one fill() placed.
     if (page.contains(formulaScriptTag())) {
         r.scripts = ui::WebRestriction::Scripts::Bundled;
-        r.bundledScripts = { formulaScriptUrl() + QStringLiteral("?config=TeX-AMS_HTML") };
+        // The configuration sets window.MathJax, which MathJax reads as it starts.
+        r.bundledScripts
+            = { formulaConfigUrl(), formulaScriptUrl() + QStringLiteral("?config=TeX-AMS_HTML") };
         // MathJax loads its configuration, input and output parts by inserting scripts.
         r.scriptLoads = ui::WebRestriction::ScriptLoads::Allowed;
     }
@@ -79,6 +87,9 @@ ui::WebRestriction RichNotePage::restriction(const QString &page)
 
 QString RichNotePage::baseFile(const QString &resourceFolder)
 {
+    // No folder: the page is served alone, never from the working folder.
+    if (resourceFolder.isEmpty())
+        return {};
     return QDir(resourceFolder).absoluteFilePath(kPageFileName);
 }
 
