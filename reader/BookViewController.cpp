@@ -43,6 +43,7 @@
 #include "reader/ReaderAudio.h"
 #include "reader/ReaderCloud.h"
 #include "reader/ReaderDocument.h"
+#include "reader/ReaderLasso.h"
 #include "reader/ReaderNoteLineLink.h"
 #include "reader/ReaderNotebookPane.h"
 #include "reader/ReaderNotifications.h"
@@ -86,6 +87,7 @@ BookViewController::BookViewController()
     , m_tips(makeTips())
     , m_contents(std::make_shared<BookContents>(static_cast<BookContentsHost &>(*this)))
     , m_pdfExport(makePdfExport())
+    , m_lasso(makeLasso())
 {
     m_queue->setMaxConcurrentOperationCount(1);
 }

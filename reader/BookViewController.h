@@ -11,7 +11,8 @@
 // rows, folding, focus row and note counts), ReaderMenus (the selection menu, the note menu and the
 // pen strips: their items, popups and placing), ReaderTips (the first-use tip sheets), PdfExportJob
 // (drawing the notebook's books into a PDF file), PageLayout (page slots, tiling, the page
-// containers and zoom), PageSlider (the tool bar's page slider and its label).
+// containers and zoom), PageSlider (the tool bar's page slider and its label), ReaderLasso (the
+// lasso and scratch strokes and the lasso's note).
 // Thread contract: main thread only.
 #include "base/DictClient.h"
 #include "base/SelectionPiece.h"
@@ -61,7 +62,6 @@ enum class AnchorDirection;
 class HighlightPanGesture;
 class HighlightViewController;
 struct HighlightObject;
-class LassoView;
 class PDFPageScrollView;
 class PDFPageView;
 class PDFSearchQueryOperation;
@@ -75,7 +75,7 @@ class PageSlider;
 class ReaderDocument;
 class ReaderPane;
 class ReaderTips;
-class ScratchView;
+class ReaderLasso;
 class SelectionPanGesture;
 class BookContents;
 class BookSearch;
@@ -446,10 +446,8 @@ public:
     void setBlurWidth(double width);
     // The recognisers need nothing from a mode change; kept as the one place to hook that.
     void refreshPanGestures();
-    // The selection drawn on a new page and a running lasso dropped (owned by the text selection
-    // and the lasso): cancelling leaves no note and no undo step.
+    // The selection drawn on a new page (owned by the text selection).
     void refreshSelection(PDFPageScrollView *container);
-    void cancelLasso();
 
     // ---- Scrolling, zooming, slider and bars ---------------------------------------------------
     // (scrolling block)
@@ -622,11 +620,6 @@ public:
     // reads it between pages.
     bool cancelPdfExport() const;
     void setCancelPdfExport(bool cancel);
-    // The point-by-point and free-hand lasso: starts its overlay at a point of the reader's view;
-    // ends it, turning what it encloses on the visible pages into one picture note that keeps the
-    // lasso's path (see the lasso block); a lasso that meets no page makes nothing.
-    void beginLasso(const QPointF &point);
-    void endLasso();
 
     // ---- Creating highlight notes (BookViewControllerHighlight.cpp) ----------------------------
     // (highlight block)
@@ -1024,17 +1017,12 @@ public:
     // Initial content longer than this becomes a comment instead of the title.
     static constexpr int kMaxInitialTitleLength = 250;
 
-    // ---- Lasso highlights and scratch reveal (BookViewControllerLasso.cpp) ---------------------
-    // (lasso block)
-    // The overlays over the reader while a lasso or a scratch stroke is built (null: none).
-    const std::shared_ptr<LassoView> &lassoView() const { return m_lassoView; }
-    const std::shared_ptr<ScratchView> &scratchView() const { return m_scratchView; }
-    // The scratch stroke: starts its overlay at a point of the reader's view; reveals the stroke so
-    // far on every visible page it touches; finishes or drops it (the overlay goes either way).
-    void beginScratch(const QPointF &point);
-    void updateScratch();
-    void endScratch();
-    void cancelScratch();
+    // ---- Lasso highlights and scratch reveal (reader/ReaderLasso) ------------------------------
+    // The point-by-point and free-hand lasso, which turns what it encloses on the visible pages
+    // into one picture note keeping its path, and the scratch stroke that reveals covered pages;
+    // the lasso and scratch pans feed it (BookViewControllerLasso.cpp).
+    ReaderLasso &lasso() { return *m_lasso; }
+    const ReaderLasso &lasso() const { return *m_lasso; }
 
 private:
     QString m_currentBookMd5;
@@ -1061,8 +1049,6 @@ private:
     std::shared_ptr<CvUIBookScrollView> m_pagingScrollView;
     std::shared_ptr<ui::View> m_verticalZoomView;
     std::unique_ptr<PageSlider> m_slider;
-    std::shared_ptr<LassoView> m_lassoView;
-    std::shared_ptr<ScratchView> m_scratchView;
     // Layout: slots, containers, zoom and their locks.
     std::unique_ptr<PageLayout> m_layout;
     bool m_keyboardShowing = false;
@@ -1347,11 +1333,8 @@ private:
     std::optional<LocationString::Fields> currentBookmarkFields() const;
 
     // (lasso members)
-    // The page views of the visible containers whose bounds meet `box` (in `overlay`'s
-    // coordinates), ordered by page number.
-    QList<PDFPageView *> pageViewsMeeting(const QRectF &box, const ui::View &overlay) const;
-    // endLasso's steps once the note exists: its range over `pieces`, the path blocks appended to
-    // its startpos, its clipped picture, then `edit` (endLasso's) commits.
-    void finishLassoNote(const std::shared_ptr<CvBookNote> &note, const SelectionPieces &pieces,
-        const QString &pathText, EditCommit &edit);
+    // What the lasso part asks of the reader (BookViewControllerLasso.cpp).
+    class LassoReader;
+    std::unique_ptr<ReaderLasso> makeLasso();
+    std::unique_ptr<ReaderLasso> m_lasso;
 };

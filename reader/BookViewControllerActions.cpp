@@ -24,6 +24,7 @@
 #include "platform/uikit/View.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
+#include "reader/ReaderLasso.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPopoverEditor.h"
 #include "reader/ReaderSpeech.h"
@@ -293,7 +294,7 @@ void BookViewController::showHighlight(const QVariant &)
 void BookViewController::clearFocus()
 {
     closeHighlightEdit();
-    cancelLasso();
+    m_lasso->cancelLasso();
     if (pdfHandle())
         setPdfFocusNote(nullptr);
 }

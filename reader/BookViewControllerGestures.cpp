@@ -21,10 +21,10 @@
 #include "platform/uikit/Window.h"
 #include "reader/CvUIBookScrollView.h"
 #include "reader/HighlightPanGesture.h"
-#include "reader/LassoView.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
 #include "reader/ReaderAudio.h"
+#include "reader/ReaderLasso.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
 #include "reader/SelectionPanGesture.h"
@@ -230,11 +230,8 @@ void BookViewController::handleDTapGesture(ui::GestureRecognizer &g)
     }
     // Lasso taps make a picture note: only while notes may be edited (not during a review).
     const bool lassoTaps = m_highlightMode == 3 && !m_blurMode && isNoteEditable(nullptr);
-    if (lassoTaps && m_lassoView && m_lassoView->pointCount() > 0) {
-        if (m_lassoView->tapPoint(gesturePoint(g, m_lassoView.get())) == LassoView::Tap::Closed)
-            endLasso();
+    if (lassoTaps && m_lasso->lassoTap(gesturePoint(g, readerView())))
         return;
-    }
     becomeFirstResponder();
     tapOnPage(gesturePoint(g, readerView()));
 }
@@ -271,9 +268,9 @@ void BookViewController::tapOnPage(const QPointF &point)
     if (followPdfLink(link))
         return;
     closeHighlightEdit();
-    if (m_highlightMode == 3 && !m_lassoView && !m_blurMode && isNoteEditable(nullptr)) {
+    if (m_highlightMode == 3 && !m_lasso->lassoView() && !m_blurMode && isNoteEditable(nullptr)) {
         activateReader();
-        beginLasso(point);
+        m_lasso->beginLasso(point);
         return;
     }
     if (m_selection.pieces()) {
@@ -440,7 +437,7 @@ void BookViewController::rightClickAtPoint(const QPointF &point, ui::View *fromV
     if (!page || !isPdf())
         return;
     setPdfFocusNote(nullptr);
-    cancelLasso();
+    m_lasso->cancelLasso();
     const int pageNo = int(page->pageNo());
     const QPointF c = page->viewToCvt(point);
     m_selState.sel = { pageNo, c, pageNo, c };

@@ -16,6 +16,7 @@
 #include "reader/CvUIBookScrollView.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
+#include "reader/ReaderLasso.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
 #include "reader/ReaderPopoverEditor.h"
@@ -389,7 +390,7 @@ QList<std::shared_ptr<ui::View>> BookViewController::getVisbleViewSet() const
 void BookViewController::setHighlightMode(qint64 mode)
 {
     if (mode != m_highlightMode)
-        cancelLasso();
+        m_lasso->cancelLasso();
     const bool drawing = mode & kDrawingPenBit;
     if (drawing == bool(m_highlightMode & kDrawingPenBit)) {
         m_highlightMode = mode;

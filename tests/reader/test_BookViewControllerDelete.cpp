@@ -4,6 +4,7 @@
 
 #include "drawing/HighlightViewController.h"
 #include "model/ModelNotifications.h"
+#include "reader/ReaderLasso.h"
 
 #include <QCoreApplication>
 
@@ -178,11 +179,11 @@ TEST_F(DeleteTest, ClearingTheFocusEndsTheDrawingEditorAndTheLasso)
     showPages();
     reader->setPdfFocusNote(note);
     reader->setHighlightViewController(std::make_shared<HighlightViewController>());
-    reader->beginLasso({ 100, 100 });
-    ASSERT_TRUE(reader->lassoView());
+    reader->lasso().beginLasso({ 100, 100 });
+    ASSERT_TRUE(reader->lasso().lassoView());
     reader->clearFocus();
     EXPECT_EQ(reader->pdfFocusNote(), nullptr);
     EXPECT_EQ(reader->highlightViewController(), nullptr);
-    EXPECT_EQ(reader->lassoView(), nullptr);
+    EXPECT_EQ(reader->lasso().lassoView(), nullptr);
     EXPECT_TRUE(inStore(note->noteid())) << "clearing the focus deletes nothing";
 }

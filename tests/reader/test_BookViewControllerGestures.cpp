@@ -26,6 +26,7 @@
 #include "reader/HighlightPanGesture.h"
 #include "reader/LassoView.h"
 #include "reader/PDFPageScrollView.h"
+#include "reader/ReaderLasso.h"
 #include "reader/ReaderPane.h"
 #include "reader/SelectionPanGesture.h"
 #include "support/FakeReaderHosts.h"
@@ -399,7 +400,7 @@ TEST_F(GestureTest, LassoTapsCloseNearTheStartAndOnlyWhileNotesMayBeEdited)
         if (lasso()) {
             EXPECT_EQ(lasso()->startPoint(), first) << "the overlay lies over the reader in the window";
             reader->setHighlightMode(0); // cancels the lasso
-            reader->endLasso();
+            reader->lasso().endLasso();
             reader->setHighlightMode(3);
         }
     }

@@ -12,6 +12,7 @@
 #include "reader/CvUIBookScrollView.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
+#include "reader/ReaderLasso.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
 
@@ -363,12 +364,12 @@ TEST_F(LayoutTest, HighlightModesCancelTheLassoAndTellThePaneWhenThePenSwitches)
         SCOPED_TRACE(c.why);
         pane->pen.clear();
         changes.posts = 0;
-        if (!reader->lassoView())
-            reader->beginLasso({ 100, 100 });
-        ASSERT_TRUE(reader->lassoView());
+        if (!reader->lasso().lassoView())
+            reader->lasso().beginLasso({ 100, 100 });
+        ASSERT_TRUE(reader->lasso().lassoView());
         reader->setHighlightMode(c.mode);
         EXPECT_EQ(reader->highlightMode(), c.mode);
-        EXPECT_EQ(reader->lassoView() == nullptr, c.cancelsLasso);
+        EXPECT_EQ(reader->lasso().lassoView() == nullptr, c.cancelsLasso);
         EXPECT_EQ(pane->pen, c.pen);
         EXPECT_EQ(changes.posts, 1) << "every call tells the page views";
     }

@@ -1,6 +1,7 @@
-// Lasso highlights and the scratch reveal: a lasso across two pages makes one clipped picture note
-// with a path block per page, a cancelled lasso or one beside the pages makes nothing, the points
-// a path gives, and a scratch that uncovers the pages along its stroke only.
+// The reader's lasso part, fed points as its pans and taps feed it: a lasso across two pages makes
+// one clipped picture note with a path block per page, stored and read back as it was made; a lasso
+// tapped point by point closes into a note; a cancelled lasso or one beside the pages makes
+// nothing; the points a path gives; and a scratch that uncovers the pages along its stroke only.
 #include "reader/HighlightFixture.h"
 
 #include "model/CvModelTool.h"
@@ -10,6 +11,7 @@
 #include "reader/LassoView.h"
 #include "reader/NoteSelectionList.h"
 #include "reader/PathPoints.h"
+#include "reader/ReaderLasso.h"
 #include "reader/ScratchView.h"
 
 #include <QPainterPath>
@@ -61,16 +63,16 @@ class LassoTest : public HighlightTest
 {
 protected:
     qint64 noteCount() { return main()->count(store::FetchRequest(QStringLiteral("BookNote"))); }
-    // A lasso through `points` of the reader's view, closed by endLasso.
+    // A lasso pan through `points` of the reader's view: a press, moves, then the end.
     void lasso(const QList<QPointF> &points, bool finish = true)
     {
-        reader->beginLasso(points.first());
-        LassoView *overlay = reader->lassoView().get();
-        ASSERT_TRUE(overlay);
+        ReaderLasso &part = reader->lasso();
+        part.lassoPress(points.first());
+        ASSERT_TRUE(part.lassoView());
         for (qsizetype i = 1; i < points.size(); ++i)
-            overlay->appendScribble(overlay->convertPointFrom(points[i], reader->view()));
+            part.lassoMove(points[i]);
         if (finish)
-            reader->endLasso();
+            part.endLasso();
     }
     // The vertical layout with the foot of page 4 and the head of page 5 in view.
     void showPages4And5()
@@ -99,7 +101,7 @@ TEST_F(LassoTest, ALassoAcrossTwoPagesMakesOneClippedNoteWithAPathBlockPerPage)
     const qint64 before = noteCount();
 
     lasso(diamond);
-    EXPECT_EQ(reader->lassoView(), nullptr) << "the overlay goes";
+    EXPECT_EQ(reader->lasso().lassoView(), nullptr) << "the overlay goes";
     ASSERT_EQ(noteCount(), before + 1) << "one note for both pages";
     const auto note = reader->focusNote();
     ASSERT_TRUE(note);
@@ -148,6 +150,53 @@ TEST_F(LassoTest, ALassoAcrossTwoPagesMakesOneClippedNoteWithAPathBlockPerPage)
                                    << ", from the disk when the undo returns";
 }
 
+TEST_F(LassoTest, TapsPointByPointCloseIntoOneStoredNoteOnlyNearTheFirstPoint)
+{
+    showPages();
+    PDFPageView *page = pageView(3);
+    ASSERT_TRUE(page);
+    const auto inView = [&](const QPointF &p) { return page->convertPointTo(p, reader->view()); };
+    const QPointF first = inView({ 100, 100 });
+    ReaderLasso &part = reader->lasso();
+    EXPECT_FALSE(part.lassoTap(first)) << "no lasso runs: the tap is not the lasso's";
+
+    const struct
+    {
+        const char *why;
+        QPointF last;
+        bool closes;
+    } cases[] = {
+        { "12 points from the first the tap adds a point", first + QPointF(0, 12), false },
+        { "8 points from the first the tap closes the lasso", first + QPointF(8, 0), true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const qint64 before = noteCount();
+        part.beginLasso(first);
+        EXPECT_TRUE(part.lassoTap(inView({ 400, 100 })));
+        EXPECT_TRUE(part.lassoTap(inView({ 250, 400 })));
+        EXPECT_TRUE(part.lassoTap(c.last));
+        EXPECT_EQ(part.lassoView() == nullptr, c.closes);
+        ASSERT_EQ(noteCount(), before + (c.closes ? 1 : 0));
+        if (!c.closes) {
+            EXPECT_EQ(part.lassoView()->pointCount(), 4);
+            part.cancelLasso();
+            continue;
+        }
+        const auto note = reader->focusNote();
+        ASSERT_TRUE(note);
+        const auto stored = diskNote(note->noteid());
+        ASSERT_TRUE(stored) << "on disk when the last tap returns";
+        EXPECT_EQ(stored->startpage().toInt(), 3);
+        const QPolygonF polygon = NoteSelectionList::lassoPolygons(stored->startpos()).value(3);
+        ASSERT_EQ(polygon.size(), 3) << "the three points tapped; the closing tap adds none";
+        const QPointF expected = page->viewToCvt({ 250, 400 });
+        EXPECT_NEAR(polygon[2].x(), expected.x(), 0.001);
+        EXPECT_NEAR(polygon[2].y(), expected.y(), 0.001);
+        EXPECT_FALSE(stored->highlight_pic().value(QStringLiteral("paint")).toString().isEmpty());
+    }
+}
+
 TEST_F(LassoTest, ACancelledLassoOrOneBesideThePagesMakesNothing)
 {
     showPages();
@@ -169,8 +218,8 @@ TEST_F(LassoTest, ACancelledLassoOrOneBesideThePagesMakesNothing)
         const qint64 before = noteCount();
         lasso(c.points, !c.cancel);
         if (c.cancel)
-            reader->cancelLasso();
-        EXPECT_EQ(reader->lassoView(), nullptr);
+            reader->lasso().cancelLasso();
+        EXPECT_EQ(reader->lasso().lassoView(), nullptr);
         EXPECT_EQ(noteCount(), before);
         EXPECT_FALSE(CvUndoManager::sharedInstance()->canUndo());
         EXPECT_FALSE(main()->hasChanges());
@@ -189,29 +238,29 @@ TEST_F(LassoTest, AScratchUncoversThePagesAlongItsStrokeOnly)
     QList<qint64> keys;
     for (const auto &container : reader->visiblePages())
         keys << container->imageView()->blurImage().cacheKey();
-    reader->beginScratch(toView({ -2000, -2000 }));
-    reader->scratchView()->appendScratch(
-        reader->scratchView()->convertPointFrom(toView({ -1900, -2000 }), reader->view()));
-    reader->endScratch();
-    EXPECT_EQ(reader->scratchView(), nullptr);
+    reader->lasso().beginScratch(toView({ -2000, -2000 }));
+    reader->lasso().scratchView()->appendScratch(
+        reader->lasso().scratchView()->convertPointFrom(toView({ -1900, -2000 }), reader->view()));
+    reader->lasso().endScratch();
+    EXPECT_EQ(reader->lasso().scratchView(), nullptr);
     QList<qint64> after;
     for (const auto &container : reader->visiblePages())
         after << container->imageView()->blurImage().cacheKey();
     EXPECT_EQ(after, keys);
 
     // Along y = 400 of page 3 from x = 100 to 400.
-    reader->beginScratch(toView({ 100, 400 }));
-    ScratchView *stroke = reader->scratchView().get();
+    reader->lasso().beginScratch(toView({ 100, 400 }));
+    ScratchView *stroke = reader->lasso().scratchView().get();
     ASSERT_TRUE(stroke);
     EXPECT_EQ(stroke->lineWidth(), reader->blurWidth());
     stroke->appendScratch(stroke->convertPointFrom(toView({ 400, 400 }), reader->view()));
-    reader->updateScratch();
+    reader->lasso().updateScratch();
     const QImage cover = page->blurImage();
     ASSERT_FALSE(cover.isNull());
     const double scale = cover.width() / page->bounds().width();
     const auto alphaAt = [&](const QPointF &p) { return cover.pixelColor((p * scale).toPoint()).alpha(); };
     EXPECT_EQ(alphaAt({ 250, 400 }), 0) << "on the stroke the page shows";
     EXPECT_EQ(alphaAt({ 250, 400 + reader->blurWidth() }), 255) << "off the stroke it stays covered";
-    reader->cancelScratch();
-    EXPECT_EQ(reader->scratchView(), nullptr);
+    reader->lasso().cancelScratch();
+    EXPECT_EQ(reader->lasso().scratchView(), nullptr);
 }
