@@ -30,6 +30,5 @@ inline const QString kSwitchNoteLine = QStringLiteral("SwitchNoteLine");
 inline const QString kTopicSetDirty = QStringLiteral("TopicSetDirty");
 inline const QString kUpdateColorQueueMenu = QStringLiteral("UpdateColorQueueMenu");
 inline const QString kUpdateHashtags = QStringLiteral("UpdateHashtags");
-inline const QString kUpdateNoteline = QStringLiteral("UpdateNoteline");
 
 } // namespace notif

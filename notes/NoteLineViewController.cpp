@@ -288,7 +288,6 @@ void NoteLineViewController::registerObservers()
     };
     observe(notif::kCloseAllFootBadge, [this](const fnd::Notification &) { closeAllFootBadge(); });
     observe(notif::kOpenAllFootBadge, [this](const fnd::Notification &) { openAllFootBadge(); });
-    observe(notif::kUpdateNoteline, [this](const fnd::Notification &n) { UpdateNoteline(n); });
     observe(InterfaceTheme::kRefreshThemeName, [this](const fnd::Notification &) { RefreshTheme(); });
     observe(notif::kResetNoteline, [this](const fnd::Notification &) { ResetNoteline(); });
     observe(notif::kEscapeCommand, [this](const fnd::Notification &) { EscapeCommand(); });
@@ -355,7 +354,7 @@ void NoteLineViewController::switchNoteLine()
 void NoteLineViewController::ResetNoteline()
 {
     const void *self = this;
-    center().post(notif::kUpdateNoteline, self, QVariantMap {});
+    UpdateNoteline({}, false);
     center().post(notif::kCancelEditNote, self);
     center().post(notif::kCancelPopupLink, self);
     forgetNoteList();
@@ -402,13 +401,7 @@ void NoteLineViewController::setMarkMode(int mode)
 
 // ---- Cards --------------------------------------------------------------------------------------
 
-void NoteLineViewController::UpdateNoteline(const fnd::Notification &notification)
-{
-    UpdateNoteline(notification.value(QStringLiteral("noteline")).toList(),
-        notification.value(QStringLiteral("params")).toMap().value(QStringLiteral("NotesDirty")).toBool());
-}
-
-void NoteLineViewController::UpdateNoteline(const QVariantList &entries, bool notesDirty)
+void NoteLineViewController::UpdateNoteline(const QList<NoteLineEntry> &entries, bool notesDirty)
 {
     // Inline editing holds the cards still; a card whose note was deleted ends it first.
     if (auto *editing = dynamic_cast<FootNoteView *>(editingFootNoteView())) {
@@ -428,12 +421,11 @@ void NoteLineViewController::UpdateNoteline(const QVariantList &entries, bool no
         ui::View::commitAnimations();
 }
 
-std::shared_ptr<FootNoteView> NoteLineViewController::makeCard(const QVariantMap &entry, float anchorY)
+std::shared_ptr<FootNoteView> NoteLineViewController::makeCard(const NoteLineEntry &entry, float anchorY)
 {
     const QRectF frame(0, anchorY, m_notelinePane->bounds().width(), 1);
-    const auto note = entry.value(QStringLiteral("note")).value<std::shared_ptr<CvBookNote>>();
-    auto card = note ? std::make_shared<FootNoteView>(note, frame)
-                     : std::make_shared<FootNoteView>(entry.value(QStringLiteral("link")).toMap(), frame);
+    auto card = entry.note ? std::make_shared<FootNoteView>(entry.note, frame)
+                           : std::make_shared<FootNoteView>(entry.link, frame);
     card->setBackgroundColor(Qt::transparent);
     const std::weak_ptr<ui::ViewController> self = weak_from_this();
     card->setBadgeLock([self] {
@@ -464,7 +456,7 @@ bool NoteLineViewController::cardHidden(const FootNoteView &card, bool hideLinks
     return counts.value(QStringLiteral("linkCount")).toInt() == 0 || hideLinks;
 }
 
-void NoteLineViewController::updateCards(const QVariantList &entries, bool notesDirty)
+void NoteLineViewController::updateCards(const QList<NoteLineEntry> &entries, bool notesDirty)
 {
     view();
     ++m_updateTick;
@@ -474,15 +466,14 @@ void NoteLineViewController::updateCards(const QVariantList &entries, bool notes
     const float readerY = reader ? float(reader->frame().y()) : 0.0f;
     const QString focusId = host ? host->noteLineFocusNoteId() : QString();
 
-    for (const QVariant &item : entries) {
-        const QVariantMap entry = item.toMap();
-        const QString key = entry.value(QStringLiteral("key")).toString();
+    for (const NoteLineEntry &entry : entries) {
+        const QString &key = entry.key;
         if (key.isEmpty())
             continue;
-        float anchorY = std::floor(entry.value(QStringLiteral("pos")).toFloat() + readerY);
+        float anchorY = std::floor(entry.pos + readerY);
         if (std::isnan(anchorY))
             anchorY = 0;
-        const float xoff = entry.value(QStringLiteral("xoff")).toFloat();
+        const float xoff = entry.xoff;
 
         std::shared_ptr<FootNoteView> card;
         auto old = m_footnoteViewLst.find(key);

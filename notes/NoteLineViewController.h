@@ -1,8 +1,9 @@
 #pragma once
 // The note line beside the page: a column of note cards at the height of their notes, its width
 // steps, its pane switch and its review and mark modes. The active reader hands it the entries of
-// the visible pages (UpdateNoteline); it keeps one card per entry key, reuses cards across
-// updates and lays the visible ones out in one column that does not overlap and fits its height.
+// the visible pages (UpdateNoteline, through the pane, its note line host); it keeps one card per
+// entry key, reuses cards across updates and lays the visible ones out in one column that does not
+// overlap and fits its height.
 //
 // View tree (loadView): the root (NoteLineFrameView, lets clicks on its empty parts through) holds
 // the pane switch at its left edge and the pane; the pane holds the cards' view and the two status
@@ -17,6 +18,7 @@
 #include "base/views/CvUIPopoverControllerDelegate.h"
 #include "base/views/NEOColorPickerViewControllerDelegate.h"
 #include "model/NoteInfo.h"
+#include "model/NoteLineEntry.h"
 #include "notes/NoteEditView.h"
 #include "notes/NoteLineStyle.h"
 #include "platform/uikit/GestureRecognizerDelegate.h"
@@ -153,12 +155,11 @@ public:
         std::shared_ptr<FootNoteView> footView;
         int updateTick = 0;
     };
-    // The card update. `entries`: {"key", "note" or "link", "pos", "xoff"} per note or link of
-    // the visible pages; an entry without key makes no card. `notesDirty`: every card is made
-    // again. Reuses the card of a known key, drops the cards of keys not given, decides the hidden
-    // and focus cards, then lays them out (reLayoutAllFootviews).
-    void UpdateNoteline(const QVariantList &entries, bool notesDirty);
-    void UpdateNoteline(const fnd::Notification &notification);
+    // The card update: an entry per note or link of the visible pages; an entry without key makes
+    // no card. `notesDirty`: every card is made again. Reuses the card of a known key, drops the
+    // cards of keys not given, decides the hidden and focus cards, then lays them out
+    // (reLayoutAllFootviews).
+    void UpdateNoteline(const QList<NoteLineEntry> &entries, bool notesDirty);
     // Lays the visible cards out in one column: sorted by anchor (links first at equal anchors,
     // then older highlights), shrunk to fit H - 100 when they are taller, pushed down past each
     // other and pulled up to end at H - 50, numbered from 1; cards more than 500 points from their
@@ -355,8 +356,8 @@ private:
     float savedWidth() const;
     QRectF readerRectInRoot() const;
     bool cardHidden(const FootNoteView &card, bool hideLinks) const;
-    std::shared_ptr<FootNoteView> makeCard(const QVariantMap &entry, float anchorY);
-    void updateCards(const QVariantList &entries, bool notesDirty);
+    std::shared_ptr<FootNoteView> makeCard(const NoteLineEntry &entry, float anchorY);
+    void updateCards(const QList<NoteLineEntry> &entries, bool notesDirty);
 
     const NoteLineStyle m_style;
     ColorPickerMaker m_makeColorPicker;

@@ -960,9 +960,9 @@ public:
     void refreshNotelineAsync(const QVariant &param, double delay);
     // Cancels a pending deferred refresh asked for with `param` (nothing when none is pending).
     void cancelNotelineRefresh(const QVariant &param);
-    // Posts UpdateNoteline {noteline: the entries of the visible pages, params: `param` when
-    // given}, object the reader. Nothing while the undo manager spins its loop, outside the active
-    // reader or while the pane hides the note line.
+    // Hands the note line host the entries of the visible pages; {"NotesDirty": true} in `param`
+    // has it make its cards anew. Nothing while the undo manager spins its loop, outside the
+    // active reader, while the pane hides the note line or without a note line host.
     void refreshNoteline(const QVariant &param);
 
     // ---- Dragging content into notes (BookViewControllerDrop.cpp) ------------------------------

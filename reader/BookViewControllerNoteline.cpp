@@ -1,19 +1,18 @@
 // The reader's note line entries: for the pages on screen, one entry per card note and per page
-// link, anchored in the reader's coordinates, posted to the note line (UpdateNoteline). EPUB pages
-// work out their own entries and are not handled here yet.
+// link, anchored in the reader's coordinates, handed to the note line host (ReaderNoteLineLink).
+// EPUB pages work out their own entries and are not handled here yet.
 #include "reader/BookViewController.h"
 
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvUndoManager.h"
-#include "model/ModelNotifications.h"
 #include "model/NotePosition.h"
 #include "platform/foundation/DelayedCalls.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "reader/CvUIBookScrollView.h"
 #include "reader/NoteLineEntryList.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
+#include "reader/ReaderNoteLineLink.h"
 #include "reader/ReaderPane.h"
 
 namespace {
@@ -61,7 +60,8 @@ void BookViewController::refreshNoteline(const QVariant &param)
     // Inside an undo group's close the notes may be half changed: the next refresh reads them.
     if (CvUndoManager::sharedInstance()->inRunloop() || !isActiveReader() || !showsNoteLine(*this))
         return;
-    if (m_epub)
+    ReaderNoteLineLink *const link = m_hosts.noteLine;
+    if (m_epub || !link)
         return;
 
     ui::View *content = m_pagingScrollView ? static_cast<ui::View *>(m_pagingScrollView.get()) : view();
@@ -105,9 +105,5 @@ void BookViewController::refreshNoteline(const QVariant &param)
         for (const PageLink &link : page->pdfLinks())
             list.addLink(link, page->pageNo(), adjusted(pagePoint(link.rect.center())), frame.width());
     }
-    QVariantMap info { { QStringLiteral("noteline"), list.entries() } };
-    if (param.isValid())
-        info.insert(QStringLiteral("params"), param);
-    fnd::NotificationCenter::defaultCenter().post(
-        notif::kUpdateNoteline, static_cast<const void *>(this), info);
+    link->showNoteLineEntries(list.entries(), param.toMap().value(QStringLiteral("NotesDirty")).toBool());
 }

@@ -11,10 +11,13 @@ NoteLineEntryList::NoteLineEntryList(double viewHeight)
 {
 }
 
-QVariantMap NoteLineEntryList::entry(const QString &key, const QPointF &anchor, double viewWidth)
+NoteLineEntry NoteLineEntryList::entry(const QString &key, const QPointF &anchor, double viewWidth)
 {
-    return { { QStringLiteral("key"), key }, { QStringLiteral("pos"), float(anchor.y()) },
-        { QStringLiteral("xoff"), float(anchor.x() - viewWidth) } };
+    NoteLineEntry e;
+    e.key = key;
+    e.pos = float(anchor.y());
+    e.xoff = float(anchor.x() - viewWidth);
+    return e;
 }
 
 void NoteLineEntryList::addNote(
@@ -25,13 +28,13 @@ void NoteLineEntryList::addNote(
     const QString key = cardNote->noteid();
     const float pos = float(anchor.y());
     if (const auto known = m_noteIndex.constFind(key); known != m_noteIndex.cend()) {
-        const float oldPos = m_entries.at(*known).value(QStringLiteral("pos")).toFloat();
+        const float oldPos = m_entries.at(*known).pos;
         if (std::abs(pos - m_middle) > std::abs(oldPos - m_middle))
             return;
         m_dropped[*known] = true;
     }
-    QVariantMap e = entry(key, anchor, viewWidth);
-    e.insert(QStringLiteral("note"), QVariant::fromValue(cardNote));
+    NoteLineEntry e = entry(key, anchor, viewWidth);
+    e.note = cardNote;
     m_noteIndex.insert(key, m_entries.size());
     m_entries.append(e);
     m_dropped.append(false);
@@ -52,15 +55,15 @@ void NoteLineEntryList::addLink(const PageLink &link, qint64 pageNo, const QPoin
         copy.insert(QStringLiteral("type"), QStringLiteral("LaunchURL"));
         break;
     }
-    QVariantMap e = entry(key, anchor, viewWidth);
-    e.insert(QStringLiteral("link"), copy);
+    NoteLineEntry e = entry(key, anchor, viewWidth);
+    e.link = copy;
     m_entries.append(e);
     m_dropped.append(false);
 }
 
-QVariantList NoteLineEntryList::entries() const
+QList<NoteLineEntry> NoteLineEntryList::entries() const
 {
-    QVariantList out;
+    QList<NoteLineEntry> out;
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         if (!m_dropped.at(i))
             out.append(m_entries.at(i));

@@ -1,11 +1,12 @@
 #pragma once
 // The note line entries of the visible pages, as the reader hands them to the note line: one
-// entry per card note {"note", "key": its noteid, "pos", "xoff"} and one per page link {"link":
-// the link with its "key", "key", "pos", "xoff"}. A note shown twice (over two visible pages, or
+// entry per card note (keyed by its noteid) and one per page link (keyed "page|x|y|w|h", the link
+// record given its "key" too). A note shown twice (over two visible pages, or
 // two members of one merge group) keeps one entry: the one whose pos lies nearer the middle of the
 // reader's view (on a tie the later one). Links are never merged.
 // Positions are in the reader's view: pos the anchor's y, xoff its x minus the view's width.
 // Thread contract: main thread only (it holds notes of the main context).
+#include "model/NoteLineEntry.h"
 #include "pdf/view/PageLink.h"
 
 #include <QHash>
@@ -30,7 +31,7 @@ public:
     // value form {"pageNo" or "URL", "type", "rect", "key"}.
     void addLink(const PageLink &link, qint64 pageNo, const QPointF &anchor, double viewWidth);
     // In the order they were added, without the entries that lost to a later one.
-    QVariantList entries() const;
+    QList<NoteLineEntry> entries() const;
 
     // "page|x|y|w|h" of a link, each number of the rectangle truncated toward zero.
     static QString linkKey(qint64 pageNo, const QRectF &rect);
@@ -39,10 +40,10 @@ public:
     static QPointF pagedAnchor(const QPointF &contentPoint, const QRectF &viewFrame, int currPage);
 
 private:
-    static QVariantMap entry(const QString &key, const QPointF &anchor, double viewWidth);
+    static NoteLineEntry entry(const QString &key, const QPointF &anchor, double viewWidth);
 
     double m_middle;
-    QList<QVariantMap> m_entries;
+    QList<NoteLineEntry> m_entries;
     QHash<QString, qsizetype> m_noteIndex; // noteid -> index in m_entries
     QList<bool> m_dropped;
 };

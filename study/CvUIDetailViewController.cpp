@@ -549,6 +549,12 @@ ReaderHosts CvUIDetailViewController::readerHosts() const
     return hosts;
 }
 
+void CvUIDetailViewController::showNoteLineEntries(const QList<NoteLineEntry> &entries, bool notesDirty)
+{
+    if (fNoteLineController)
+        fNoteLineController->UpdateNoteline(entries, notesDirty);
+}
+
 bool CvUIDetailViewController::noteLineReviewing() const
 {
     return fNoteLineController && fNoteLineController->reviewMode() != 0;

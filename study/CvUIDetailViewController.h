@@ -195,7 +195,9 @@ public:
     // NoteEditability: the active reader's rule; with no reader nothing is editable. The newest
     // pane answers while it lives.
     bool isNoteEditable(const CvBookNote *note) const override;
-    // ReaderNoteLineLink: the pane's own note line answers its readers.
+    // ReaderNoteLineLink: the pane's own note line answers its readers and shows the active
+    // reader's entries.
+    void showNoteLineEntries(const QList<NoteLineEntry> &entries, bool notesDirty) override;
     bool noteLineReviewing() const override;
     std::shared_ptr<CvBookNote> noteLineEditingNote() const override;
     void appendToNoteLineComment(const QString &text) override;

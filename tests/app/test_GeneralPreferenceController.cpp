@@ -22,6 +22,7 @@
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
 #include "study/CvUIDetailViewController.h"
+#include "support/FakeNoteLineLink.h"
 #include "support/TestHome.h"
 #include "support/WaitUntil.h"
 
@@ -229,9 +230,10 @@ TEST(GeneralPreferenceController, TheActiveReaderRefreshesItsNoteLineLaterAndNam
     readerPane->setNotemode(1);
     reader->setReaderPane(readerPane);
     ActiveReader::setReader(reader);
-    int notelines = 0;
-    const auto token = fnd::NotificationCenter::defaultCenter().addHandler(
-        notif::kUpdateNoteline, reader.get(), [&notelines](const fnd::Notification &) { ++notelines; });
+    // In the pane's note line's place: counts the reader's hand-overs.
+    const auto line = std::make_shared<vltest::FakeNoteLineLink>();
+    line->installOn(*reader);
+    const auto &notelines = line->updates;
     GeneralPreferenceController::Services services;
     services.activeReader = [&reader] { return reader.get(); };
     GeneralPreferenceController pane(services);
@@ -239,12 +241,11 @@ TEST(GeneralPreferenceController, TheActiveReaderRefreshesItsNoteLineLaterAndNam
     pane.linksOnMarginBtn()->click(); // the box starts checked: links on
     EXPECT_TRUE(defaults().boolForKey("corvane_hidelinks"));
     fnd::Clock::advance(199);
-    EXPECT_EQ(notelines, 0) << "not before 0.2 s";
+    EXPECT_EQ(notelines.size(), 0) << "not before 0.2 s";
     fnd::Clock::advance(1);
-    EXPECT_EQ(notelines, 1) << "the note line is drawn again without the links";
+    EXPECT_EQ(notelines.size(), 1) << "the note line is drawn again without the links";
     pane.setEmbeddingNotes(true);
     EXPECT_EQ(posts.take(), QStringList { "RefreshAfterDBChange topicid=T-1" });
-    fnd::NotificationCenter::defaultCenter().removeObserverById(token);
     ActiveReader::setReader(nullptr);
     fnd::Clock::setSystem();
     clearKeys();

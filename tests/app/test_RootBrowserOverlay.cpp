@@ -23,6 +23,7 @@
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
 #include "reader/ReaderNotifications.h"
+#include "support/FakeNoteLineLink.h"
 
 #include <QCoreApplication>
 
@@ -115,9 +116,10 @@ TEST_F(RootBrowserOverlayTest, TheRegionFollowsTheModeOverTheWorkspaceAndIsTheRo
         { "mode 2 covers the note line", true, 1, 2, { 600, 0, 200, 800 } },
     };
     ActiveReader::setReader(reader);
-    int notelines = 0;
-    const auto token = fnd::NotificationCenter::defaultCenter().addHandler(
-        notif::kUpdateNoteline, reader.get(), [&notelines](const fnd::Notification &) { ++notelines; });
+    // In the pane's note line's place: counts the reader's hand-overs.
+    const auto line = std::make_shared<vltest::FakeNoteLineLink>();
+    line->installOn(*reader);
+    auto &notelines = line->updates;
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.why);
         showWorkspace(c.workspace);
@@ -125,16 +127,15 @@ TEST_F(RootBrowserOverlayTest, TheRegionFollowsTheModeOverTheWorkspaceAndIsTheRo
         QVariantMap info;
         if (c.mode.isValid())
             info.insert("mode", c.mode);
-        notelines = 0;
+        notelines.clear();
         post(notif::kWebDownload, info);
         ui::View *view = root->browserOverlay().browser()->view();
         EXPECT_EQ(view->frame(), c.region);
         EXPECT_EQ(view->superview(), root->view());
         EXPECT_EQ(view->layer()->shadowOpacity(), c.workspace ? 0.5 : 0.0) << "a shadow beside the document";
         advance(1000);
-        EXPECT_EQ(notelines, c.workspace && c.notemode ? 1 : 0) << "a note line shown makes room";
+        EXPECT_EQ(notelines.size(), c.workspace && c.notemode ? 1 : 0) << "a note line shown makes room";
     }
-    fnd::NotificationCenter::defaultCenter().removeObserverById(token);
     ActiveReader::setReader(nullptr);
 }
 

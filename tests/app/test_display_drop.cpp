@@ -128,7 +128,7 @@ TEST(DisplayDrop, AWebPagePieceDroppedOnACardBecomesOneRichCommentWithItsTwoPict
     const QStringList steps = QStringList { "waitfor " + kOpen + " 30000", "wait 3500" }
         << "tool 1" << QStringLiteral("drag %1 %2 %3 %2").arg(line.left() + 2).arg(y).arg(line.right() - 2)
         << "wait 500"
-        << "waitfor UpdateNoteline"
+        << "waitfor ReloadDigestNotes"
         << "wait 1500"
         << "click 300 650"
         << "wait 800"

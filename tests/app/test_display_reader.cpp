@@ -326,7 +326,7 @@ TEST_F(DisplayHighlight, TheNewHighlightsCardStandsInTheNoteLineBesideIt)
     // menu; the card shot is taken then. Escape ends that editing (which holds the cards still)
     // before the wheel scrolls.
     const auto result = run(QStringList(columnLeftOpen) << "tool 1" << sweep(line) << "wait 500"
-                                                        << "waitfor UpdateNoteline"
+                                                        << "waitfor ReloadDigestNotes"
                                                         << "wait 1500"
                                                         << "shot " + card << "key Escape"
                                                         << "wait 1000"

@@ -165,16 +165,24 @@ protected:
         n->setHighlight_date(date);
         return n;
     }
-    static QVariantMap entry(const std::shared_ptr<CvBookNote> &n, double pos, double xoff = -600)
+    static NoteLineEntry entry(const std::shared_ptr<CvBookNote> &n, double pos, double xoff = -600)
     {
-        return { { "key", n->noteid() }, { "note", QVariant::fromValue(n) }, { "pos", pos },
-            { "xoff", xoff } };
+        NoteLineEntry e;
+        e.key = n->noteid();
+        e.note = n;
+        e.pos = float(pos);
+        e.xoff = float(xoff);
+        return e;
     }
-    static QVariantMap linkEntry(
+    static NoteLineEntry linkEntry(
         const QString &key, double pos, const QString &title = QStringLiteral("Link"))
     {
-        return { { "key", key }, { "link", QVariantMap { { "type", "LaunchURL" }, { "title", title } } },
-            { "pos", pos }, { "xoff", -300 } };
+        NoteLineEntry e;
+        e.key = key;
+        e.link = { { "type", "LaunchURL" }, { "title", title } };
+        e.pos = float(pos);
+        e.xoff = -300;
+        return e;
     }
     FootNoteView *card(const QString &key) const
     {

@@ -8,6 +8,8 @@
 #include "model/ModelNotifications.h"
 #include "notes/NotesNotifications.h"
 #include "platform/uikit/Button.h"
+#include "reader/ActiveReader.h"
+#include "reader/BookViewController.h"
 #include "study/CvUIDetailViewController.h"
 #include "support/FakeAppServices.h"
 
@@ -121,4 +123,30 @@ TEST(NoteLineInReaderPane, WhileTheBarsAreHiddenThePaneSwitchHidesAndTheStatusBa
         EXPECT_EQ(line.statusView()->alpha(), c.barsShown ? 0 : 1);
         EXPECT_EQ(line.statusViewBottom()->alpha(), c.barsShown ? 0 : 1);
     }
+}
+
+TEST(NoteLineInReaderPane, TheReadersEntriesBecomeTheColumnsCardsThroughThePane)
+{
+    auto pane = std::make_shared<CvUIDetailViewController>();
+    pane->view()->setFrame(QRectF(0, 0, 1000, 800));
+    auto reader = std::make_shared<BookViewController>();
+    pane->setBookViewController(reader);
+    NoteLineViewController &line = *pane->fNoteLineController;
+
+    NoteLineEntry link;
+    link.key = QStringLiteral("3|10|20|30|40");
+    link.link = { { "type", "LaunchURL" }, { "title", "A link" } };
+    link.pos = 200;
+    link.xoff = -300;
+    ReaderNoteLineLink &toLine = *pane;
+    toLine.showNoteLineEntries({ link }, false);
+    ASSERT_EQ(line.footnoteViewLst().size(), 1);
+    EXPECT_TRUE(line.footnoteViewLst().contains(link.key)) << "one card under the entry's key";
+
+    // The pane is the reader's note line host: the reader's entries (none, no book is open)
+    // reach the column.
+    pane->setNotemode(1);
+    reader->refreshNoteline(QVariant());
+    EXPECT_TRUE(line.footnoteViewLst().isEmpty()) << "the reader's empty hand-over cleared the column";
+    ActiveReader::setReader(nullptr);
 }

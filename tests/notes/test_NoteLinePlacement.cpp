@@ -41,13 +41,9 @@ TEST_F(NoteLineTest, NotesDirtyRemakesEveryCardAndAnEntryWithoutKeyMakesNone)
     const std::weak_ptr<ui::View> before1 = card("N1")->sharedFromThis(),
                                   before2 = card("N2")->sharedFromThis();
 
-    QVariantMap keyless = entry(note("N3"), 600);
-    keyless.remove("key");
-    QVariantMap emptyKey = entry(note("N4"), 700);
-    emptyKey["key"] = QString();
-    fnd::NotificationCenter::defaultCenter().post(notif::kUpdateNoteline, nullptr,
-        { { "noteline", QVariantList { entry(n1, 100), entry(n2, 400), keyless, emptyKey } },
-            { "params", QVariantMap { { "NotesDirty", true } } } });
+    NoteLineEntry keyless = entry(note("N3"), 600);
+    keyless.key = QString();
+    line->UpdateNoteline({ entry(n1, 100), entry(n2, 400), keyless }, true);
     EXPECT_EQ(line->footnoteViewLst().size(), 2);
     EXPECT_TRUE(before1.expired()) << "NotesDirty makes a card again even for an unchanged entry";
     EXPECT_TRUE(before2.expired());
@@ -57,8 +53,10 @@ TEST_F(NoteLineTest, NotesDirtyRemakesEveryCardAndAnEntryWithoutKeyMakesNone)
 
 TEST_F(NoteLineTest, AFootNoteStillLoadingIsMadeAgainOnTheNextUpdate)
 {
-    const QVariantMap waiting { { "key", "12|1|2|3|4" },
-        { "link", QVariantMap { { "type", "FootNote" }, { "hasFragment", true } } }, { "pos", 200 } };
+    NoteLineEntry waiting;
+    waiting.key = "12|1|2|3|4";
+    waiting.link = { { "type", "FootNote" }, { "hasFragment", true } };
+    waiting.pos = 200;
     line->UpdateNoteline({ waiting }, false);
     ASSERT_NE(card("12|1|2|3|4"), nullptr);
     EXPECT_FALSE(card("12|1|2|3|4")->loadingOver());
@@ -114,7 +112,7 @@ TEST_F(NoteLineTest, ColumnLayoutShrinksPushesAndPulls)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         setHeight(c.H);
-        QVariantList entries;
+        QList<NoteLineEntry> entries;
         host->focusId.clear();
         for (const Placed &p : c.cards) {
             entries << entry(note(p.key, p.key), p.pos);
@@ -176,7 +174,7 @@ TEST_F(NoteLineTest, HideRulesFollowLinksTitlesCommentsFocusAndForumMode)
     linkOnly->setMindlinks("CHILD");
     auto commented = note("C", "");
     commented->setNotes({ QVariantMap { { "type", "TextNote" }, { "text", "a comment" } } });
-    const QVariantList entries { linkEntry("L", 100), entry(linkOnly, 200), entry(note("E", ""), 300),
+    const QList<NoteLineEntry> entries { linkEntry("L", 100), entry(linkOnly, 200), entry(note("E", ""), 300),
         entry(note("F", ""), 400), entry(note("T"), 500), entry(commented, 600) };
     host->focusId = "F";
     struct Case
@@ -254,7 +252,7 @@ TEST_F(NoteLineTest, VisibleNotesAndFindingACardByNote)
     struct Case
     {
         const char *why;
-        QVariantList entries;
+        QList<NoteLineEntry> entries;
         bool visible;
     };
     const Case cases[] = {

@@ -325,7 +325,7 @@ TEST_F(NoteLineTest, EscapeWithNothingEditedInlineDoesNothing)
 {
     const auto n = note("N1");
     line->UpdateNoteline({ entry(n, 300) }, false);
-    PostRecorder posts({ "SwitchNoteLine", "UpdateNoteline", "CancelEditNote", "CancelPopupLink" });
+    PostRecorder posts({ "SwitchNoteLine", "CancelEditNote", "CancelPopupLink" });
     fnd::NotificationCenter::defaultCenter().post(notif::kEscapeCommand);
     EXPECT_TRUE(posts.take().isEmpty());
     EXPECT_EQ(line->footnoteViewLst().size(), 1);

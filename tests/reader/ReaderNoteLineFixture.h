@@ -1,8 +1,8 @@
 #pragma once
 // The reader's store refresh and note line tests: a reader over six 600 x 800 pages of notebook
 // T1's book (a stored Book record), the active one, loaded and laid out on page 1 in a pane that
-// gives it 800 x 600 points and shows the note line; every UpdateNoteline is kept. The fake clock
-// runs the delays; a fake host answers the workspace's display mode.
+// gives it 800 x 600 points and shows the note line; the fake hosts answer the workspace's display
+// mode and keep every hand-over to the note line. The fake clock runs the delays.
 #include "model/ModelNotifications.h"
 #include "reader/PageViewFixture.h"
 
@@ -74,14 +74,11 @@ protected:
         ActiveReader::setReader(reader);
         reader->view();
         reader->layoutBookView(true);
-        m_observer = fnd::NotificationCenter::defaultCenter().addHandler(
-            notif::kUpdateNoteline, nullptr, [this](const fnd::Notification &n) { updates << n.userInfo(); });
         advance(1); // the note line refresh the layout asked for
         updates.clear();
     }
     void TearDown() override
     {
-        fnd::NotificationCenter::defaultCenter().removeObserverById(m_observer);
         ActiveReader::setReader(nullptr);
         pane.reset();
         PageViewTest::TearDown();
@@ -110,21 +107,13 @@ protected:
             ids << note->noteid();
         return ids;
     }
-    // The params of every UpdateNoteline so far.
-    QList<QVariantMap> params() const
-    {
-        QList<QVariantMap> out;
-        for (const QVariantMap &info : updates)
-            out << info.value(QStringLiteral("params")).toMap();
-        return out;
-    }
+    // Whether each hand-over so far asked the note line to make its cards anew.
+    QList<bool> dirtyFlags() const { return host.dirtyFlags(); }
 
     FakeReaderHosts host;
     std::shared_ptr<NoteLinePane> pane;
-    QList<QVariantMap> updates;
-
-private:
-    fnd::NotificationCenter::ObserverId m_observer = 0;
+    // Every hand-over to the note line (the host's).
+    QList<FakeNoteLineLink::Update> &updates = host.updates;
 };
 
 } // namespace vltest

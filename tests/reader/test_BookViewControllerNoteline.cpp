@@ -14,14 +14,14 @@ namespace {
 
 using NoteLineEntriesTest = ReaderNoteLineTest;
 
-// The entries of the last UpdateNoteline, by key.
-QMap<QString, QVariantMap> entriesByKey(const QList<QVariantMap> &updates)
+// The entries of the last hand-over to the note line, by key.
+QMap<QString, NoteLineEntry> entriesByKey(const QList<FakeNoteLineLink::Update> &updates)
 {
-    QMap<QString, QVariantMap> out;
+    QMap<QString, NoteLineEntry> out;
     if (updates.isEmpty())
         return out;
-    for (const QVariant &entry : updates.last().value(QStringLiteral("noteline")).toList())
-        out.insert(entry.toMap().value(QStringLiteral("key")).toString(), entry.toMap());
+    for (const NoteLineEntry &entry : updates.last().entries)
+        out.insert(entry.key, entry);
     return out;
 }
 
@@ -36,9 +36,8 @@ TEST_F(NoteLineEntriesTest, AMergeGroupGivesOneEntryForItsLeaderAndAMissingLeade
     reader->refreshNoteline(QVariant());
     const auto entries = entriesByKey(updates);
     EXPECT_EQ(entries.keys(), (QStringList { "L", "O" }));
-    EXPECT_EQ(entries.value("L").value("note").value<std::shared_ptr<CvBookNote>>(), leader)
-        << "the member's card is its leader's";
-    EXPECT_EQ(entries.value("O").value("note").value<std::shared_ptr<CvBookNote>>(), orphan);
+    EXPECT_EQ(entries.value("L").note, leader) << "the member's card is its leader's";
+    EXPECT_EQ(entries.value("O").note, orphan);
 }
 
 TEST_F(NoteLineEntriesTest,
@@ -58,17 +57,17 @@ TEST_F(NoteLineEntriesTest,
     ASSERT_EQ(entries.size(), 4);
     const QPointF areaTop = page1()->convertPointTo(page1()->cvtToView(QPointF(100, 600)), reader->view());
     const QPointF areaBottom = page1()->convertPointTo(page1()->cvtToView(QPointF(300, 500)), reader->view());
-    const float undrawnPos = entries.value("S").value("pos").toFloat();
+    const float undrawnPos = entries.value("S").pos;
     EXPECT_GE(undrawnPos, areaTop.y() - 1) << "the card sits beside its area, on the column";
     EXPECT_LE(undrawnPos, areaBottom.y() + 1);
-    EXPECT_GE(entries.value("S").value("xoff").toFloat(), areaTop.x() - 800 - 1);
+    EXPECT_GE(entries.value("S").xoff, areaTop.x() - 800 - 1);
 
     // (-1, -1) lies left of page 1's view: the paged layout shifts it one view right and up.
-    EXPECT_FLOAT_EQ(entries.value("N").value("pos").toFloat(), -1 - 600);
-    EXPECT_FLOAT_EQ(entries.value("N").value("xoff").toFloat(), -1);
+    EXPECT_FLOAT_EQ(entries.value("N").pos, -1 - 600);
+    EXPECT_FLOAT_EQ(entries.value("N").xoff, -1);
 
-    const float highPos = entries.value("P1").value("pos").toFloat();
-    const float lowPos = entries.value("P2").value("pos").toFloat();
+    const float highPos = entries.value("P1").pos;
+    const float lowPos = entries.value("P2").pos;
     const double scale = page1()->bounds().height() / kH;
     EXPECT_NEAR(lowPos - highPos, 200 * scale, 0.01) << "page y grows upward, view y downward";
     const QPointF own = page1()->convertPointTo(page1()->cvtToView(QPointF(100, 700)), reader->view());
@@ -91,5 +90,5 @@ TEST_F(NoteLineEntriesTest, InsideTheUndoManagersLoopNoEntriesArePosted)
     ASSERT_TRUE(ranInLoop) << "closing the group turned the loop with the call in it";
     EXPECT_TRUE(updates.isEmpty());
     reader->refreshNoteline(QVariant());
-    EXPECT_EQ(updates.size(), 1) << "after the loop the same call posts";
+    EXPECT_EQ(updates.size(), 1) << "after the loop the same call hands the entries over";
 }

@@ -68,7 +68,7 @@ TEST_F(RefreshTest, EveryReloadDigestNotesRefreshesTheShownNoteLineOnce)
         post(notif::kReloadDigestNotes, sender);
         post(notif::kReloadDigestNotes, sender);
         advance(0.05);
-        EXPECT_EQ(params(), (QList<QVariantMap> { { { "NotesDirty", true }, { "asyncUpdate", true } } }));
+        EXPECT_EQ(dirtyFlags(), (QList<bool> { true })) << "one refresh, with the cards made anew";
     }
     pane->noteMode = 0;
     updates.clear();
@@ -141,7 +141,7 @@ TEST_F(RefreshTest, AnotherNotebooksChangeReloadsNothingYetRefreshesTheNoteLine)
     advance(0.04);
     EXPECT_TRUE(updates.isEmpty()) << "the note line waits 0.05 s";
     advance(0.01);
-    EXPECT_EQ(params(), (QList<QVariantMap> { { { "NotesDirty", true }, { "asyncUpdate", true } } }));
+    EXPECT_EQ(dirtyFlags(), (QList<bool> { true }));
 }
 
 TEST_F(RefreshTest, TheFocusCheckKeepsANoteShownOnAnyVisiblePage)
@@ -199,7 +199,7 @@ TEST_F(RefreshTest, ClosingThePreviewRetilesAndRefreshesTheNoteLine)
     clock.advanceTo(20);
     EXPECT_EQ(reader->presentedViewController(), nullptr) << "the preview slid away";
     advance(0.05);
-    EXPECT_EQ(params(), (QList<QVariantMap> { { { "asyncUpdate", true } } }));
+    EXPECT_EQ(dirtyFlags(), (QList<bool> { false })) << "the cards move, they are not made anew";
     clock.setManual(false);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/uikit/Window.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PageSlider.h"
+#include "support/FakeNoteLineLink.h"
 
 #include <map>
 
@@ -180,9 +181,9 @@ TEST_F(ReaderScrollTest, TheBookHeaderHidesWhileThePageIsDraggedUnlessTheContent
 
 TEST_F(ReaderScrollTest, ScrollingTilesAndRefreshesTheNoteLineOnceItPauses)
 {
-    int notelines = 0;
-    const auto token = fnd::NotificationCenter::defaultCenter().addHandler(
-        notif::kUpdateNoteline, reader.get(), [&](const fnd::Notification &) { ++notelines; });
+    const auto line = std::make_shared<vltest::FakeNoteLineLink>();
+    line->installOn(*reader);
+    const auto &notelines = line->updates;
     pane->noteMode = 1;
     for (int i = 0; i < 3; ++i) {
         scroll->setContentOffset(reader->frameForPageAtIndex(i).topLeft());
@@ -193,20 +194,19 @@ TEST_F(ReaderScrollTest, ScrollingTilesAndRefreshesTheNoteLineOnceItPauses)
         EXPECT_TRUE(shown) << "each scroll places the page it shows, page " << i + 1;
         advance(0.03);
     }
-    EXPECT_EQ(notelines, 0) << "each scroll pushes the refresh back";
+    EXPECT_EQ(notelines.size(), 0) << "each scroll pushes the refresh back";
     advance(0.02);
-    EXPECT_EQ(notelines, 1) << "once 0.05 s after the last scroll";
+    EXPECT_EQ(notelines.size(), 1) << "once 0.05 s after the last scroll";
 
     reader->setSyncmode(true);
     reader->scrollViewDidScroll(scroll.get());
-    EXPECT_EQ(notelines, 2) << "rendering to PDF refreshes at once";
+    EXPECT_EQ(notelines.size(), 2) << "rendering to PDF refreshes at once";
     reader->setSyncmode(false);
 
     pane->noteMode = 0;
     reader->scrollViewDidScroll(scroll.get());
     advance(1);
-    EXPECT_EQ(notelines, 2) << "no note line shown, no refresh";
-    fnd::NotificationCenter::defaultCenter().removeObserverById(token);
+    EXPECT_EQ(notelines.size(), 2) << "no note line shown, no refresh";
 }
 
 TEST_F(ReaderScrollTest, VerticalSteppingStaysInsideTheContentAndOnlyInTheVerticalLayout)

@@ -18,14 +18,11 @@ protected:
         n->setNoteid(noteid);
         return n;
     }
-    static QStringList summary(const QVariantList &entries)
+    static QStringList summary(const QList<NoteLineEntry> &entries)
     {
         QStringList out;
-        for (const QVariant &v : entries) {
-            const QVariantMap e = v.toMap();
-            out << QStringLiteral("%1@%2,%3")
-                       .arg(e.value("key").toString(), e.value("pos").toString(), e.value("xoff").toString());
-        }
+        for (const NoteLineEntry &e : entries)
+            out << QStringLiteral("%1@%2,%3").arg(e.key, QString::number(e.pos), QString::number(e.xoff));
         return out;
     }
 };
@@ -93,12 +90,12 @@ TEST_F(NoteLineEntryListTest, LinksAreKeyedByPageAndTruncatedRectangleAndNeverMe
     NoteLineEntryList list(1000);
     list.addLink(link, 12, { 700, 250 }, 800);
     list.addLink(link, 12, { 700, 260 }, 800);
-    const QVariantList entries = list.entries();
+    const QList<NoteLineEntry> entries = list.entries();
     ASSERT_EQ(entries.size(), 2) << "the same link twice gives two entries";
-    const QVariantMap first = entries.first().toMap();
-    EXPECT_EQ(first.value("key").toString(), "12|100|200|50|10");
-    EXPECT_EQ(first.value("link").toMap().value("key").toString(), "12|100|200|50|10")
-        << "the link copy carries its key";
-    EXPECT_EQ(first.value("link").toMap().value("pageNo").toInt(), 3);
-    EXPECT_FLOAT_EQ(first.value("xoff").toFloat(), -100);
+    const NoteLineEntry &first = entries.first();
+    EXPECT_EQ(first.key, "12|100|200|50|10");
+    EXPECT_TRUE(first.isLink());
+    EXPECT_EQ(first.link.value("key").toString(), "12|100|200|50|10") << "the link copy carries its key";
+    EXPECT_EQ(first.link.value("pageNo").toInt(), 3);
+    EXPECT_FLOAT_EQ(first.xoff, -100);
 }

@@ -1,5 +1,5 @@
 // The reader's note line refresh: deferred requests with equal parameters collapse, a zero delay
-// posts at once without "asyncUpdate", and nothing is even scheduled while the pane hides the
+// hands the entries over at once, and nothing is even scheduled while the pane hides the
 // column or for a reader that is not the active one. Time runs on the manual clock.
 #include "model/ModelNotifications.h"
 #include "platform/foundation/Clock.h"
@@ -8,6 +8,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "reader/BookViewController.h"
 #include "study/CvUIDetailViewController.h"
+#include "support/FakeNoteLineLink.h"
 
 #include <gtest/gtest.h>
 
@@ -26,20 +27,11 @@ protected:
         pane = std::make_shared<CvUIDetailViewController>();
         pane->setBookViewController(reader);
         pane->setNotemode(1);
-        fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
-            notif::kUpdateNoteline, nullptr, [this](const fnd::Notification &n) {
-                EXPECT_EQ(n.sender(), static_cast<const void *>(reader.get()));
-                EXPECT_TRUE(n.userInfo().contains("noteline"));
-                QStringList params;
-                const QVariantMap p = n.value("params").toMap();
-                for (auto it = p.cbegin(); it != p.cend(); ++it)
-                    params << it.key() + "=" + it.value().toString();
-                posted << (n.userInfo().contains("params") ? params.join(' ') : QStringLiteral("(none)"));
-            });
+        // In the pane's note line's place.
+        line->installOn(*reader);
     }
     void TearDown() override
     {
-        fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
         pane.reset();
         reader.reset();
         fnd::Clock::setSystem();
@@ -47,7 +39,8 @@ protected:
 
     std::shared_ptr<BookViewController> reader;
     std::shared_ptr<CvUIDetailViewController> pane;
-    QStringList posted;
+    std::shared_ptr<vltest::FakeNoteLineLink> line = std::make_shared<vltest::FakeNoteLineLink>();
+    QList<vltest::FakeNoteLineLink::Update> &posted = line->updates;
 };
 
 } // namespace
@@ -55,10 +48,10 @@ protected:
 TEST_F(NoteLineRefreshTest, AZeroDelayPostsAtOnceWithTheParametersAsGiven)
 {
     reader->refreshNotelineAsync(QVariantMap { { "NotesDirty", true } }, 0);
-    EXPECT_EQ(posted, QStringList { "NotesDirty=true" }) << "no asyncUpdate";
+    EXPECT_EQ(line->dirtyFlags(), QList<bool> { true }) << "at once, the cards to be made anew";
     posted.clear();
     reader->refreshNotelineAsync(QVariant(), 0);
-    EXPECT_EQ(posted, QStringList { "(none)" }) << "without parameters the user info holds only the entries";
+    EXPECT_EQ(line->dirtyFlags(), QList<bool> { false }) << "without parameters the cards move";
 }
 
 TEST_F(NoteLineRefreshTest, EqualRequestsWithinTheDelayPostOnceAndDifferentOnesSeparately)
@@ -67,13 +60,11 @@ TEST_F(NoteLineRefreshTest, EqualRequestsWithinTheDelayPostOnceAndDifferentOnesS
     {
         const char *why;
         QVariantMap second;
-        QStringList posted;
+        int posted;
     };
     const Case cases[] = {
-        { "equal parameters: the later request replaces the pending one", { { "inScroll", true } },
-            { "asyncUpdate=true inScroll=true" } },
-        { "parameters differing in one value: both run", { { "inScroll", false } },
-            { "asyncUpdate=true inScroll=true", "asyncUpdate=true inScroll=false" } },
+        { "equal parameters: the later request replaces the pending one", { { "inScroll", true } }, 1 },
+        { "parameters differing in one value: both run", { { "inScroll", false } }, 2 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -82,9 +73,9 @@ TEST_F(NoteLineRefreshTest, EqualRequestsWithinTheDelayPostOnceAndDifferentOnesS
         fnd::Clock::advance(30);
         reader->refreshNotelineAsync(c.second, 0.05);
         fnd::Clock::advance(30);
-        EXPECT_EQ(posted.size(), c.posted.size() - 1) << "the first of two different requests is due";
+        EXPECT_EQ(posted.size(), c.posted - 1) << "the first of two different requests is due";
         fnd::Clock::advance(30);
-        EXPECT_EQ(posted, c.posted);
+        EXPECT_EQ(posted.size(), c.posted);
     }
 }
 

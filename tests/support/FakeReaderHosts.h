@@ -1,7 +1,8 @@
 #pragma once
 // What a reader asks outside its folder, as tests need it: a display mode (its workspace), a note
-// line review, a cloud user and an action player the test sets, coaching counters it reads back,
-// and the calls the reader made, in order. Everything else answers as a shell without that part.
+// line (FakeNoteLineLink: a review the test sets, the entries handed to it), a cloud user and an
+// action player the test sets, coaching counters it reads back, and the calls the reader made, in
+// order. Everything else answers as a shell without that part.
 // Set on a reader with install(); the workspace and the counters are installed for the life of the
 // object.
 #include "reader/BookViewController.h"
@@ -11,12 +12,12 @@
 #include "reader/ReaderHosts.h"
 #include "reader/ReaderLanguage.h"
 #include "reader/ReaderLibrary.h"
-#include "reader/ReaderNoteLineLink.h"
 #include "reader/ReaderNotebookPane.h"
 #include "reader/ReaderPopoverEditor.h"
 #include "reader/ReaderSpeech.h"
 #include "reader/ReaderWorkspace.h"
 #include "support/FakeCoachingCounters.h"
+#include "support/FakeNoteLineLink.h"
 #include "support/FakeStudyWorkspace.h"
 
 #include <QRectF>
@@ -26,7 +27,7 @@
 namespace vltest {
 
 class FakeReaderHosts : public ReaderWorkspace,
-                        public ReaderNoteLineLink,
+                        public FakeNoteLineLink,
                         public ReaderNotebookPane,
                         public ReaderAudio,
                         public ReaderSpeech,
@@ -48,10 +49,6 @@ public:
     QString webBrowserUrl() const override { return {}; }
     bool notePopupShown() const override { return false; }
     void saveBookViewStatus() override { calls << QStringLiteral("saveBookViewStatus"); }
-    // ReaderNoteLineLink.
-    bool noteLineReviewing() const override { return reviewing; }
-    std::shared_ptr<CvBookNote> noteLineEditingNote() const override { return nullptr; }
-    void appendToNoteLineComment(const QString &) override { }
     // ReaderNotebookPane.
     std::shared_ptr<CvBookNote> notebookVisibleFocusNote() const override { return nullptr; }
     QRectF noteMindMapVisibleRect() const override { return {}; }
@@ -96,7 +93,6 @@ public:
 
     FakeStudyWorkspace workspace { StudyDisplayMode::DocumentOnly };
     FakeCoachingCounters coaching;
-    bool reviewing = false;
     QString cloudUser;
     bool actionsPlayer = false;
     QStringList calls;
