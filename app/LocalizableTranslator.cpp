@@ -298,6 +298,15 @@ constexpr Entry kEnglish[] = {
     // The question settings of a flashcard note.
     { "SetQuestion", "Choose the Question" },
     { "Save", "Save" },
+    // The notebook outline: its prompts, its badges' dates and its section headers' authors.
+    { "•••", "•••" },
+    { "DaysDiff", "%d days ago" },
+    { "MonthsDiff", "%d months ago" },
+    { "YearsDiff", "%d years ago" },
+    { "%02d-%02d", "%02d-%02d" },
+    { "NoneAuthor", "private" },
+    { "DropboxStr", "Dropbox: %@" },
+    { "EvernoteStr", "Evernote: %@" },
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// One entry of the note line's note list: a listed note with its place in the notebook's tree.
+// One entry of a note list (the note line's, the outline's rows): a listed note with its place in
+// the notebook's tree.
 // Entries of one list point at each other only weakly (parent, first note in book order), so a
 // list is freed as a whole when its last holder drops it; the note line still clears those links
 // when it replaces a list, so that an entry kept from an old list no longer leads into that list.
@@ -9,6 +10,7 @@
 // entries only.
 // Thread contract: main thread only, like the notes it holds.
 #include <QList>
+#include <QtGlobal>
 
 #include <memory>
 #include <optional>
@@ -31,6 +33,14 @@ public:
     // On roots only: the entry of the subtree (the root included) that comes first in book order
     // among those with a page; expired when none has a page.
     std::weak_ptr<NoteInfo> minInfo;
+
+    // The outline's heights of the row: full, folded and shown (between the two by the fold
+    // zoom), whole points.
+    qreal maxHeight = 0;
+    qreal minHeight = 0;
+    qreal currHeight = 0;
+    // The note's child list must be rewritten from the rows.
+    bool dirty = false;
 };
 
 using NoteInfoList = QList<std::shared_ptr<NoteInfo>>;

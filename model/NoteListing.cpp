@@ -4,6 +4,7 @@
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
+#include "model/MergeSort.h"
 #include "model/NoteListFilter.h"
 #include "model/NoteListOrder.h"
 #include "model/StoreQuery.h"
@@ -36,38 +37,56 @@ int ancestorCount(const NoteInfo &entry, qsizetype bound)
     return count;
 }
 
-QList<std::shared_ptr<CvBookNote>> fetchNotes(
-    const QStringList &topicIds, const NoteListFilter::Conditions &conditions, const CvTopic *topic)
+QList<std::shared_ptr<CvBookNote>> fetchNotes(const NoteListing::Request &request,
+    const NoteListFilter::Conditions &conditions, std::optional<QVariantMap> &review)
 {
     CvModelTool *tool = CvModelTool::sharedInstance();
-    const bool one = topicIds.size() == 1;
-    std::optional<QVariantMap> review;
-    const QString reviewTopic = topic ? topic->topicid() : QString();
+    const bool one = request.topicIds.size() == 1;
     if (conditions.onlyDue)
-        review = tool->getDueNotes(reviewTopic);
+        review = tool->getDueNotes(request.reviewTopic);
     else if (conditions.onlyQueue)
-        review = tool->getQueueNotes(reviewTopic);
+        review = tool->getQueueNotes(request.reviewTopic);
 
     QString format = one ? QStringLiteral("topicid = %@ and groupnoteid = nil")
                          : QStringLiteral("topicid in %@ and groupnoteid = nil");
-    QVariantList arguments { one ? QVariant(topicIds.first()) : QVariant(topicIds) };
+    QVariantList arguments { one ? QVariant(request.topicIds.first()) : QVariant(request.topicIds) };
     if (review) {
         format += QStringLiteral(" and noteid in %@");
         arguments.append(QVariant(review->keys()));
     }
-    format += conditions.format + QStringLiteral(" and zindex >= 0");
+    if (request.onlyIds) {
+        format += QStringLiteral(" and noteid in %@");
+        arguments.append(QVariant(*request.onlyIds));
+    }
+    format += conditions.format
+        + (request.hidden ? QStringLiteral(" and zindex < 0") : QStringLiteral(" and zindex >= 0"));
     arguments += conditions.arguments;
 
     StoreQuery query(tool->managedObjectContext(), entity::kBookNote, format, arguments);
-    if (!one)
-        query.limit(NoteListing::kMultiNotebookLimit);
+    switch (request.order) {
+    case NoteListing::Request::Order::Stored:
+        break;
+    case NoteListing::Request::Order::NoteDateNewest:
+        query.sortBy(attr::kNoteDate, false);
+        break;
+    case NoteListing::Request::Order::TitleAscending:
+        query.sortBy(attr::kNotetitle, true);
+        break;
+    case NoteListing::Request::Order::HighlightDateNewest:
+        query.sortBy(attr::kHighlightDate, false);
+        break;
+    }
+    if (request.limit > 0)
+        query.limit(request.limit);
     return query.as<CvBookNote>();
 }
 
 // Links every listed child to its parent and drops, from the stored child lists, the ids that
 // would give a note a second parent or close a loop.
-void linkAndRepair(const NoteInfoList &list, const QHash<QString, std::shared_ptr<NoteInfo>> &byId)
+bool linkAndRepair(
+    const NoteInfoList &list, const QHash<QString, std::shared_ptr<NoteInfo>> &byId, bool write)
 {
+    bool repaired = false;
     const QLatin1Char bar('|');
     for (const auto &entry : list) {
         const QString links = entry->note->mindlinks();
@@ -88,11 +107,13 @@ void linkAndRepair(const NoteInfoList &list, const QHash<QString, std::shared_pt
             }
             kept.append(children[i]);
         }
-        if (changed) {
+        if (changed && write) {
             entry->note->setMindlinks(kept.join(bar));
             entry->note->setNote_date(fnd::Clock::now());
+            repaired = true;
         }
     }
+    return repaired;
 }
 
 std::optional<QHash<QString, int>> rootOrderOf(const CvTopic *topic)
@@ -112,30 +133,54 @@ std::optional<QHash<QString, int>> rootOrderOf(const CvTopic *topic)
 
 NoteInfoList NoteListing::listNotesInTopics(const QStringList &topicIds, const QString &filter)
 {
-    const auto topic
-        = topicIds.size() == 1 ? CvModelTool::sharedInstance()->getTopicFromId(topicIds.first()) : nullptr;
-    const NoteListFilter::Conditions conditions
-        = filter.isEmpty() ? NoteListFilter::Conditions {} : NoteListFilter::parse(filter, topic.get());
+    Request request;
+    request.topicIds = topicIds;
+    request.topicOrder = topicIds;
+    if (topicIds.size() == 1) {
+        request.filterTopic = CvModelTool::sharedInstance()->getTopicFromId(topicIds.first());
+        request.reviewTopic = request.filterTopic ? request.filterTopic->topicid() : QString();
+        request.rootOrder = rootOrderOf(request.filterTopic.get());
+    } else {
+        request.limit = kMultiNotebookLimit;
+    }
+    request.filter = filter;
+    return list(request).ordered;
+}
 
-    QList<std::shared_ptr<CvBookNote>> notes = fetchNotes(topicIds, conditions, topic.get());
+NoteListing::Result NoteListing::list(const Request &request)
+{
+    const NoteListFilter::Conditions conditions = request.filter.isEmpty()
+        ? NoteListFilter::Conditions {}
+        : NoteListFilter::parse(request.filter, request.filterTopic.get());
+
+    std::optional<QVariantMap> review;
+    QList<std::shared_ptr<CvBookNote>> notes = fetchNotes(request, conditions, review);
     if (conditions.onlyQA)
         notes.removeIf([](const std::shared_ptr<CvBookNote> &note) { return note->qaPartCount() <= 1; });
+    if (review && request.reviewTimeOrder) {
+        std::vector<std::shared_ptr<CvBookNote>> byTime(notes.begin(), notes.end());
+        const QVariantMap &times = *review;
+        mergeSort(byTime, [&times](const auto &a, const auto &b) {
+            return times.value(a->noteid()).toDateTime() > times.value(b->noteid()).toDateTime();
+        });
+        notes = QList<std::shared_ptr<CvBookNote>>(byTime.begin(), byTime.end());
+    }
 
-    NoteInfoList list;
+    Result result;
+    NoteInfoList &list = result.fetched;
     list.reserve(notes.size());
-    QHash<QString, std::shared_ptr<NoteInfo>> byId;
-    byId.reserve(notes.size());
+    result.byId.reserve(notes.isEmpty() ? 1543 : notes.size());
     for (const auto &note : notes) {
         auto entry = std::make_shared<NoteInfo>();
         entry->note = note;
-        byId.insert(note->noteid(), entry);
+        result.byId.insert(note->noteid(), entry);
         list.append(std::move(entry));
     }
 
-    linkAndRepair(list, byId);
+    result.repaired = linkAndRepair(list, result.byId, request.repairWithFilter || request.filter.isEmpty());
 
     for (const auto &entry : list) {
-        const qsizetype at = topicIds.indexOf(entry->note->topicid());
+        const qsizetype at = request.topicOrder.indexOf(entry->note->topicid());
         if (at >= 0)
             entry->topicIndex = int(at);
         entry->level = ancestorCount(*entry, list.size());
@@ -155,7 +200,8 @@ NoteInfoList NoteListing::listNotesInTopics(const QStringList &topicIds, const Q
         }
     }
 
-    return NoteListOrder::sorted(list, rootOrderOf(topic.get()));
+    result.ordered = request.treeOrder ? NoteListOrder::sorted(list, request.rootOrder) : list;
+    return result;
 }
 
 int NoteListing::getNoteLevel(const QString &noteId, const QHash<QString, std::shared_ptr<NoteInfo>> &noteMap)

@@ -1,23 +1,381 @@
 #include "outline/DigestTableView.h"
 
+#include "base/AppServices.h"
 #include "base/CallTrace.h"
+#include "base/InterfaceTheme.h"
+#include "base/views/CvUILabel.h"
 #include "model/CvBookNote.h"
+#include "model/ModelNotifications.h"
+#include "outline/DigestHeaderView.h"
+#include "outline/DigestTableViewCell.h"
+#include "outline/OutlineNotifications.h"
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/MemoryPressureWatcher.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Label.h"
-#include "platform/uikit/TableViewCell.h"
+#include "platform/uikit/LongPressGestureRecognizer.h"
+#include "platform/uikit/PanGestureRecognizer.h"
+#include "platform/uikit/PinchGestureRecognizer.h"
+#include "platform/uikit/TapGestureRecognizer.h"
 #include "platform/uikit/TextView.h"
 
-DigestTableView::DigestTableView(const QRectF &frame)
-    : ui::TableView(frame)
-{
-}
+#include <QDebug>
+
+#include <algorithm>
+
+const QString DigestTableView::kCurrentNoteSortKey = QStringLiteral("corvane_currentnotesort");
 
 namespace {
+
+const QByteArray kLoadBookNotes = QByteArrayLiteral("loadBookNotes:");
+const QByteArray kDelayUpdateOrientation = QByteArrayLiteral("delayUpdateOrientation");
+
+// A rebuild's argument: the note to select, by identity.
+QVariant noteArgument(const std::shared_ptr<CvBookNote> &note)
+{
+    return QVariant::fromValue(reinterpret_cast<quintptr>(note.get()));
+}
+
+QColor colorOf(const RgbaColor &c)
+{
+    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
+}
+
 DigestTableView::TitleEditor &titleEditor()
 {
     static DigestTableView::TitleEditor editor; // main thread only
     return editor;
 }
+
 } // namespace
+
+DigestTableView::DigestTableView(const QRectF &frame)
+    : ui::TableView(frame)
+{
+    initInternal();
+}
+
+DigestTableView::~DigestTableView()
+{
+    fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
+    for (ui::GestureRecognizer *g : std::initializer_list<ui::GestureRecognizer *> { m_panGM.get(),
+             m_panG.get(), m_pinchG.get(), m_longG.get(), m_longGM.get(), m_tapG.get(), m_dtapG.get() })
+        g->setDelegate(nullptr);
+    m_titleEditingView.reset();
+    fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
+    unlinkRows();
+    m_selNotes.clear();
+}
+
+void DigestTableView::initInternal()
+{
+    setDataSource(this);
+    setDelegate(static_cast<ui::TableViewDelegate *>(this));
+    setBackgroundColor(Qt::white);
+
+    // The handlers of these recognisers come with the outline's editing; made here so that the
+    // table's own scrolling already waits for a mouse drag on a row.
+    m_panGM = std::make_shared<ui::PanGestureRecognizer>();
+    m_panG = std::make_shared<ui::PanGestureRecognizer>();
+    m_pinchG = std::make_shared<ui::PinchGestureRecognizer>();
+    m_longG = std::make_shared<ui::LongPressGestureRecognizer>();
+    m_longG->setMinimumPressDuration(0.3);
+    m_longG->setEnabled(false);
+    m_longGM = std::make_shared<ui::PanGestureRecognizer>();
+    m_tapG = std::make_shared<ui::TapGestureRecognizer>();
+    m_tapG->setNumberOfTapsRequired(1);
+    m_dtapG = std::make_shared<ui::TapGestureRecognizer>();
+    m_dtapG->setNumberOfTapsRequired(2);
+    for (const std::shared_ptr<ui::GestureRecognizer> &g :
+        std::initializer_list<std::shared_ptr<ui::GestureRecognizer>> {
+            m_panGM, m_panG, m_pinchG, m_longG, m_longGM, m_tapG, m_dtapG })
+        addGestureRecognizer(g);
+
+    m_foldScale = 1.5;
+    const double scale = AppServices::current() ? AppServices::current()->getMainScreenScale() : 1;
+    m_imageCache = std::make_unique<ImageCache>(100, qint64(scale * scale * 2097152));
+
+    auto &center = fnd::NotificationCenter::defaultCenter();
+    center.addObserver(static_cast<const void *>(this), fnd::MemoryPressureWatcher::kMemoryWarningName,
+        nullptr, [this](const fnd::Notification &) { didReceiveMemoryWarning(); });
+    center.addObserver(static_cast<const void *>(this), outline::kDeviceOrientationDidChange, nullptr,
+        [this](const fnd::Notification &) { UpdateOrientation(); });
+
+    if (const auto scrolling = sharedPanGestureRecognizer())
+        scrolling->requireGestureRecognizerToFail(m_panG);
+    m_selectType = 1;
+    m_heightCache = {};
+}
+
+void DigestTableView::setCurrBook(const QString &bookmd5)
+{
+    m_currBook = bookmd5;
+}
+
+// ---- Row model access -----------------------------------------------------------------------------
+
+std::shared_ptr<NoteInfo> DigestTableView::rowAt(const ui::IndexPath &indexPath) const
+{
+    if (indexPath.section < 0 || indexPath.section >= m_sectionLst.size() || indexPath.row < 0)
+        return nullptr;
+    const qsizetype index = m_sectionLst[indexPath.section].offset + qsizetype(indexPath.row);
+    return index < m_infoLst.size() ? m_infoLst[index] : nullptr;
+}
+
+void DigestTableView::setRowNotes(const QList<std::shared_ptr<CvBookNote>> &notes)
+{
+    unlinkRows();
+    if (!m_tempCell) {
+        m_tempCell = newCell();
+        m_tempCell->initCell(this);
+    }
+    QRectF f = m_tempCell->frame();
+    f.setWidth(bounds().width());
+    m_tempCell->setFrame(f);
+    m_tempCell->contentView()->setFrame(QRectF(QPointF(), f.size()));
+    for (const auto &note : notes) {
+        auto row = std::make_shared<NoteInfo>();
+        row->note = note;
+        if (note) {
+            // Given notes are shown as given: measured whether or not they have an id.
+            row->maxHeight = DigestTableViewCell::getHeight(*note, *m_tempCell, 0);
+            row->minHeight = DigestTableViewCell::getHeight(*note, *m_tempCell, 1);
+            const qreal span = row->maxHeight - row->minHeight;
+            row->currHeight = row->minHeight + span * m_foldScale - span * 0.5;
+        }
+        m_infoLst.append(row);
+        if (note)
+            m_noteMap.insert(note->noteid(), row);
+    }
+    m_infoLstBack = m_infoLst;
+    m_sectionLst = { Section { 0, int(m_infoLst.size()), m_currTopic, {}, {} } };
+}
+
+void DigestTableView::unlinkRows()
+{
+    for (const NoteInfoList *list : { &m_infoLstBack, &m_infoLst }) {
+        for (const auto &row : *list) {
+            row->minInfo.reset();
+            row->parentNote.reset();
+        }
+    }
+    m_infoLst.clear();
+    m_infoLstBack.clear();
+    m_noteMap.clear();
+    m_sectionLst.clear();
+}
+
+int DigestTableView::getNoteLevel(const QString &noteid) const
+{
+    if (m_sortType != 0)
+        return 0;
+    const auto row = m_noteMap.value(noteid);
+    if (!row)
+        return -1;
+    int level = 0;
+    // Bounded by the map's size: parents that loop (only a hand-made model) still answer.
+    for (auto parent = row->parentNote.lock(); parent && level < m_noteMap.size();
+         parent = parent->parentNote.lock())
+        ++level;
+    return level;
+}
+
+void DigestTableView::delayRefreshAll()
+{
+    fnd::NotificationCenter::defaultCenter().post(
+        notif::kRefreshAfterDBChange, nullptr, { { QStringLiteral("topicid"), m_currTopic } });
+}
+
+void DigestTableView::initTemplate()
+{
+    if (!m_tempCell) {
+        m_tempCell = newCell();
+        m_tempCell->initCell(this);
+    }
+    loadBookNotes(nullptr);
+}
+
+std::shared_ptr<DigestTableViewCell> DigestTableView::newCell()
+{
+    return std::make_shared<DigestTableViewCell>();
+}
+
+// ---- Selection -----------------------------------------------------------------------------------
+
+std::optional<ui::IndexPath> DigestTableView::selIndexPath() const
+{
+    if (!m_selIndexPath)
+        return std::nullopt;
+    const ui::IndexPath p = *m_selIndexPath;
+    if (p.section < 0 || p.section >= m_sectionLst.size() || p.row < 0)
+        return std::nullopt;
+    const Section &s = m_sectionLst[p.section];
+    if (p.row >= s.count || s.offset + p.row >= m_infoLst.size())
+        return std::nullopt;
+    return p;
+}
+
+std::optional<ui::IndexPath> DigestTableView::selIndexPath()
+{
+    const std::optional<ui::IndexPath> valid = std::as_const(*this).selIndexPath();
+    if (!valid)
+        m_selIndexPath.reset(); // stale after rows or sections went: cleared on first read
+    return valid;
+}
+
+QList<ui::IndexPath> DigestTableView::sortedIndexPathsForSelectedRows() const
+{
+    QList<ui::IndexPath> paths = indexPathsForSelectedRows();
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+void DigestTableView::updateMultiSelSet()
+{
+    if (!isEditing())
+        return;
+    m_selNotes.clear();
+    for (const ui::IndexPath &path : sortedIndexPathsForSelectedRows()) {
+        const auto row = rowAt(path);
+        if (row && row->note && !row->note->noteid().isEmpty())
+            m_selNotes.insert(row->note->noteid());
+    }
+}
+
+// ---- Pictures, memory, orientation ------------------------------------------------------------
+
+QString DigestTableView::imageKey(const QString &hash, const QString &noteid, const QSizeF &pixelSize)
+{
+    return QStringLiteral("{hash = %1; noteid = %2; size = {%3, %4}}")
+        .arg(hash, noteid)
+        .arg(pixelSize.width())
+        .arg(pixelSize.height());
+}
+
+void DigestTableView::clearCache()
+{
+    m_imageCache->clear();
+}
+
+void DigestTableView::didReceiveMemoryWarning()
+{
+    clearCache();
+}
+
+void DigestTableView::UpdateOrientation()
+{
+    fnd::DelayedCalls::cancel(static_cast<const void *>(this), kDelayUpdateOrientation, {});
+    fnd::DelayedCalls::perform(static_cast<const void *>(this), kDelayUpdateOrientation, {},
+        kOrientationDelayMs, [this] { delayUpdateOrientation(); });
+}
+
+void DigestTableView::delayUpdateOrientation()
+{
+    if (m_tempCell) {
+        QRectF f = m_tempCell->frame();
+        f.setWidth(bounds().width());
+        m_tempCell->setFrame(f);
+    }
+    fnd::DelayedCalls::cancel(static_cast<const void *>(this), kLoadBookNotes, noteArgument(nullptr));
+    if (!m_currTopic.isEmpty())
+        armRebuild(nullptr, kOrientationRebuildDelayMs);
+}
+
+void DigestTableView::armRebuild(const std::shared_ptr<CvBookNote> &note, int delayMs)
+{
+    const QVariant argument = noteArgument(note);
+    fnd::DelayedCalls::cancel(static_cast<const void *>(this), kLoadBookNotes, argument);
+    fnd::DelayedCalls::perform(static_cast<const void *>(this), kLoadBookNotes, argument, delayMs,
+        [this, note] { loadBookNotes(note); });
+}
+
+// ---- Data source and delegate ----------------------------------------------------------------
+
+int DigestTableView::numberOfSectionsInTableView(ui::TableView *)
+{
+    setSeparatorStyle(SeparatorStyle::None);
+    return int(m_sectionLst.size());
+}
+
+int DigestTableView::numberOfRowsInSection(ui::TableView *, int section)
+{
+    return section >= 0 && section < m_sectionLst.size() ? m_sectionLst[section].count : 0;
+}
+
+std::optional<qreal> DigestTableView::heightForRowAtIndexPath(ui::TableView *, const ui::IndexPath &indexPath)
+{
+    const auto row = rowAt(indexPath);
+    return row ? row->currHeight : 0;
+}
+
+std::optional<qreal> DigestTableView::heightForHeaderInSection(ui::TableView *, int)
+{
+    return m_sortType > 0 ? kSectionHeaderHeight : 0;
+}
+
+std::shared_ptr<ui::TableViewCell> DigestTableView::cellForRowAtIndexPath(
+    ui::TableView *, const ui::IndexPath &indexPath)
+{
+    auto cell = newCell();
+    cell->initCell(this);
+    QRectF f = cell->frame();
+    f.setWidth(bounds().width());
+    cell->setFrame(f);
+    QRectF cf = cell->contentView()->frame();
+    cf.setWidth(bounds().width());
+    cell->contentView()->setFrame(cf);
+    if (isEditing())
+        cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::Default);
+    const int absolute
+        = (indexPath.section < m_sectionLst.size() ? m_sectionLst[indexPath.section].offset : 0)
+        + indexPath.row;
+    cell->contentView()->setBackgroundColor(colorOf(
+        absolute % 2 ? InterfaceTheme::defaultOutlineColor2() : InterfaceTheme::defaultOutlineColor1()));
+    const auto row = rowAt(indexPath);
+    if (row && row != m_grabbedObject)
+        cell->setNote(row->note);
+
+    // Selecting inside the data source must not run the row's own selection callbacks again; the
+    // table keeps what it is told here and shows it when the cell is placed.
+    if (isEditing()) {
+        if (row && row->note && m_selNotes.contains(row->note->noteid()))
+            selectRowAtIndexPath(indexPath, false, ScrollPosition::None);
+    } else if (const auto selected = selIndexPath(); selected && *selected == indexPath) {
+        selectRowAtIndexPath(indexPath, false, ScrollPosition::None);
+    }
+    return cell;
+}
+
+std::shared_ptr<ui::View> DigestTableView::viewForHeaderInSection(ui::TableView *, int section)
+{
+    return DigestHeaderView::headerForSection(*this, section);
+}
+
+void DigestTableView::layoutSubviews()
+{
+    ui::TableView::layoutSubviews();
+    const qreal width = bounds().width();
+    if (m_lastWidthOnLoadBookNotes == 0 || m_lastWidthOnLoadBookNotes == width)
+        return;
+    std::shared_ptr<CvBookNote> keep;
+    if (!isEditing()) {
+        if (const auto selected = selIndexPath())
+            if (const auto row = rowAt(*selected))
+                keep = row->note;
+    }
+    armRebuild(keep, kWidthRebuildDelayMs);
+}
+
+void DigestTableView::removeFromSuperview()
+{
+    for (ui::TableViewCell *cell : visibleCells()) {
+        if (auto *row = dynamic_cast<DigestTableViewCell *>(cell))
+            row->initCell(nullptr);
+    }
+    ui::TableView::removeFromSuperview();
+}
+
+// ---- In-place title editing --------------------------------------------------------------------
 
 void DigestTableView::setTitleEditor(TitleEditor editor)
 {
@@ -26,13 +384,18 @@ void DigestTableView::setTitleEditor(TitleEditor editor)
 
 void DigestTableView::startEditAtPoint(const QPointF &point)
 {
-    const std::optional<ui::IndexPath> row = indexPathForRowAtPoint(point);
-    if (!row || row->section != 0 || row->row < 0 || row->row >= m_rowNotes.size() || !titleEditor())
+    const std::optional<ui::IndexPath> path = indexPathForRowAtPoint(point);
+    if (!path || !titleEditor())
         return;
-    ui::TableViewCell *cell = cellForRowAtIndexPath(*row);
-    if (!cell || !cell->textLabel() || !m_rowNotes.at(row->row))
+    const auto row = rowAt(*path);
+    ui::TableViewCell *cell = ui::TableView::cellForRowAtIndexPath(*path);
+    if (!row || !row->note || !cell)
         return;
-    titleEditor()(*this, m_rowNotes.at(row->row), *cell->textLabel(), 0);
+    ui::Label *label = cell->textLabel();
+    if (auto *digest = dynamic_cast<DigestTableViewCell *>(cell))
+        label = digest->noteLabel();
+    if (label)
+        titleEditor()(*this, row->note, *label, 0);
 }
 
 void DigestTableView::setNoteTitle(
@@ -43,20 +406,7 @@ void DigestTableView::setNoteTitle(
             { "noteid", note ? note->noteid() : QString() }, { "subIndex", subIndex } });
 }
 
-// ---- The contents list of a flashcard review ----------------------------------------------------
-
-void DigestTableView::initTemplate()
-{
-    CallTrace::record(QStringLiteral("DigestTableView::initTemplate"),
-        { { QStringLiteral("topicid"), m_currTopic }, { QStringLiteral("searchText"), m_searchText },
-            { QStringLiteral("flashCardsOutline"), m_flashCardsOutline } });
-}
-
-void DigestTableView::loadBookNotes(const QVariantList &notes, bool clear)
-{
-    CallTrace::record(QStringLiteral("DigestTableView::loadBookNotes:clear:"),
-        { { QStringLiteral("count"), int(notes.size()) }, { QStringLiteral("clear"), clear } });
-}
+// ---- Recorded until built ---------------------------------------------------------------------
 
 bool DigestTableView::canProcessKeyDown(const QString &, unsigned, bool *) const
 {
@@ -67,11 +417,6 @@ void DigestTableView::keyDown(const QString &key, unsigned flags)
 {
     CallTrace::record(QStringLiteral("DigestTableView::keyDown:modifierFlags:"),
         { { QStringLiteral("key"), key }, { QStringLiteral("flags"), flags } });
-}
-
-void DigestTableView::setCurrBook(const QString &bookmd5)
-{
-    CallTrace::record(QStringLiteral("DigestTableView::setCurrBook:"), { { "bookmd5", bookmd5 } });
 }
 
 void DigestTableView::renderToPDFPages(pdfkit::PdfOutput &, const QSizeF &pageSize)

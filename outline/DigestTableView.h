@@ -1,43 +1,194 @@
 #pragma once
-// The outline table of a notebook. A stand-in until the outline is built: a plain table view whose
-// typing state and row notes are stand-in state that tests set, and which records the titles the
-// in-place title editor stores (CallTrace). Editing a row's title opens the title editor the note
-// editing side installs (setTitleEditor), which this folder cannot include.
+// The notebook outline: a table that is its own data source and delegate and shows a notebook's
+// notes as rows, either as the note tree (children under their parents, indented by level, folded
+// subtrees hidden) or as a flat list sorted by a date or title and cut into sections with headers.
+//
+// Owners set the inputs (currTopic, searchText, sortType, showHidden, flashCardsOutline) and call
+// initTemplate; every later change of the store or the inputs rebuilds through loadBookNotes, which
+// replaces the whole row model (DigestTableViewRows.cpp). Row heights come from the row model, which
+// measures each note once per width and level (the height cache survives builds); a cell is made
+// new for every row shown and never reused.
+//
+// Row model invariants after a build: every row of infoLst is in infoLstBack; noteMap maps to rows
+// of infoLstBack; the sections cover infoLst without gap or overlap, in order; following a row's
+// parentNote ends at a root. Rows link each other weakly, so an old build dies with its list.
+//
+// The gesture recognisers are made here; what they do comes with the outline's editing. Editing a
+// row's title opens the title editor the note editing side installs (setTitleEditor), which this
+// folder cannot include; keys and the PDF rendering are recorded (CallTrace) until they are built.
 // Thread contract: main thread only.
+#include "model/NoteInfo.h"
+#include "platform/foundation/BoundedCache.h"
+#include "platform/uikit/Image.h"
 #include "platform/uikit/TableView.h"
+#include "platform/uikit/TableViewDataSource.h"
+#include "platform/uikit/TableViewDelegate.h"
 
-#include <QList>
+#include <QHash>
+#include <QSet>
 #include <QSizeF>
 #include <QString>
 #include <QVariantList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CvBookNote;
+class DigestTableViewCell;
 namespace pdfkit {
 class PdfOutput;
 }
 namespace ui {
 class Label;
+class LongPressGestureRecognizer;
+class PanGestureRecognizer;
+class PinchGestureRecognizer;
+class TapGestureRecognizer;
 class TextView;
-}
+} // namespace ui
 
-class DigestTableView : public ui::TableView
+class DigestTableView : public ui::TableView, public ui::TableViewDataSource, public ui::TableViewDelegate
 {
 public:
+    // A section of infoLst: rows offset .. offset + count - 1; exactly one of topicid,
+    // modifiedDate and createDate is set and decides its header.
+    struct Section
+    {
+        int offset = 0;
+        int count = 0;
+        QString topicid;
+        QString modifiedDate;
+        QString createDate;
+    };
+    // A measured note: valid while the note's note_date and its row level are unchanged.
+    struct HeightEntry
+    {
+        QDateTime contentDate;
+        int level = 0;
+        qreal maxHeight = 0;
+        qreal minHeight = 0;
+    };
+    struct HeightCache
+    {
+        QString topicid; // empty for the list over all notebooks
+        qreal width = -1;
+        QHash<QString, HeightEntry> cache;
+    };
+    using ImageCache = fnd::BoundedCache<QString, ui::Image>;
+
+    static constexpr int kAllNotebooksLimit = 300;
+    static constexpr qreal kSectionHeaderHeight = 40;
+    static constexpr int kWidthRebuildDelayMs = 500;
+    static constexpr int kOrientationDelayMs = 100;
+    static constexpr int kOrientationRebuildDelayMs = 200;
+    static constexpr int kDuplicateRefreshDelayMs = 200;
+    static const QString kCurrentNoteSortKey; // "corvane_currentnotesort"
+
     explicit DigestTableView(const QRectF &frame = {});
+    ~DigestTableView() override;
 
-    // True while text is being typed in the outline.
-    bool writing() const { return m_writing; }
-    // Stand-in state.
-    void setWriting(bool writing) { m_writing = writing; }
+    // ---- Inputs -------------------------------------------------------------------------------
+    QString currTopic() const { return m_currTopic; }
+    void setCurrTopic(const QString &topicid) { m_currTopic = topicid; }
+    QString currBook() const { return m_currBook; }
+    // The main book of the notebook shown (new group notes take it).
+    void setCurrBook(const QString &bookmd5);
+    QString searchText() const { return m_searchText; }
+    void setSearchText(const QString &text) { m_searchText = text; }
+    // 0 tree, 1 sorted by date or title (corvane_currentnotesort chooses), 2 sorted by due date.
+    int sortType() const { return m_sortType; }
+    void setSortType(int type) { m_sortType = type; }
+    bool showHidden() const { return m_showHidden; }
+    void setShowHidden(bool on) { m_showHidden = on; }
+    bool flashCardsOutline() const { return m_flashCardsOutline; }
+    void setFlashCardsOutline(bool outline) { m_flashCardsOutline = outline; }
+    // Fold zoom from 0.5 (every row folded) to 1.5 (every row full).
+    qreal foldScale() const { return m_foldScale; }
+    void setFoldScale(qreal scale) { m_foldScale = scale; }
 
-    // The note of each row of the first section (stand-in state).
-    const QList<std::shared_ptr<CvBookNote>> &rowNotes() const { return m_rowNotes; }
-    void setRowNotes(QList<std::shared_ptr<CvBookNote>> notes) { m_rowNotes = std::move(notes); }
+    // ---- The row model ------------------------------------------------------------------------
+    const NoteInfoList &infoLst() const { return m_infoLst; }
+    const NoteInfoList &infoLstBack() const { return m_infoLstBack; }
+    const QList<Section> &sectionLst() const { return m_sectionLst; }
+    const QHash<QString, std::shared_ptr<NoteInfo>> &noteMap() const { return m_noteMap; }
+    const HeightCache &heightCache() const { return m_heightCache; }
+    // The row of an index path (nothing outside the rows).
+    std::shared_ptr<NoteInfo> rowAt(const ui::IndexPath &indexPath) const;
+    // Shows these notes as the rows of one section, without a store build (owners and tests that
+    // list given notes); an empty list empties the outline.
+    void setRowNotes(const QList<std::shared_ptr<CvBookNote>> &notes);
+
+    // Makes the measuring cell and builds the first time.
+    void initTemplate();
+    // Rebuilds everything from the store and reloads (see DigestTableViewRows.cpp). `note`, when
+    // given and not editing, is selected and scrolled to; `clear` fetches nothing (the outline
+    // empties: one section without rows in tree mode).
+    void loadBookNotes(const std::shared_ptr<CvBookNote> &note, bool clear);
+    void loadBookNotes(const std::shared_ptr<CvBookNote> &note) { loadBookNotes(note, false); }
+    // 0 in the sorted modes; in tree mode the number of ancestors of the note's row; -1 when the id
+    // has no row.
+    int getNoteLevel(const QString &noteid) const;
+    // Posts the refresh every view of the notebook reloads on.
+    void delayRefreshAll();
+    // Builds that measured a row (tests count them).
+    int rowsMeasured() const { return m_rowsMeasured; }
+
+    // ---- Cells and selection ------------------------------------------------------------------
+    std::shared_ptr<DigestTableViewCell> newCell();
+    DigestTableViewCell *tempCell() const { return m_tempCell.get(); }
+    // The selected row in single selection; a path that no longer lies inside the rows is cleared
+    // and reads as nothing.
+    std::optional<ui::IndexPath> selIndexPath();
+    std::optional<ui::IndexPath> selIndexPath() const;
+    void setSelIndexPath(const std::optional<ui::IndexPath> &path) { m_selIndexPath = path; }
+    int selectType() const { return m_selectType; }
+    void setSelectType(int type) { m_selectType = type; }
+    const QSet<QString> &selNotes() const { return m_selNotes; }
+    // In editing mode: selNotes becomes the ids of the selected rows' notes.
+    void updateMultiSelSet();
+    QList<ui::IndexPath> sortedIndexPathsForSelectedRows() const;
+    qreal lastWidthOnLoadBookNotes() const { return m_lastWidthOnLoadBookNotes; }
+
+    // Excerpt pictures of the cells: at most 100, and (screen scale)^2 x 2 MiB of pixels.
+    ImageCache &imageCache() { return *m_imageCache; }
+    // The cache key of a picture: its media hash, note and pixel size.
+    static QString imageKey(const QString &hash, const QString &noteid, const QSizeF &pixelSize);
+    void clearCache();
+    void didReceiveMemoryWarning();
+    // An orientation change: the rebuild is armed 0.1 s later, and then 0.2 s after that.
+    void UpdateOrientation();
+    void delayUpdateOrientation();
+
+    // The recognisers (their handlers come with the outline's editing).
+    ui::PanGestureRecognizer *panGM() const { return m_panGM.get(); }
+    ui::PanGestureRecognizer *panG() const { return m_panG.get(); }
+    ui::PinchGestureRecognizer *pinchG() const { return m_pinchG.get(); }
+    ui::LongPressGestureRecognizer *longG() const { return m_longG.get(); }
+    ui::PanGestureRecognizer *longGM() const { return m_longGM.get(); }
+    ui::TapGestureRecognizer *tapG() const { return m_tapG.get(); }
+    ui::TapGestureRecognizer *dtapG() const { return m_dtapG.get(); }
+    ui::ScrollView *innerScrollView() { return this; }
+
+    // ---- Data source and delegate -------------------------------------------------------------
+    int numberOfSectionsInTableView(ui::TableView *tableView) override;
+    int numberOfRowsInSection(ui::TableView *tableView, int section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(
+        ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+    std::optional<qreal> heightForRowAtIndexPath(
+        ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+    std::optional<qreal> heightForHeaderInSection(ui::TableView *tableView, int section) override;
+    std::shared_ptr<ui::View> viewForHeaderInSection(ui::TableView *tableView, int section) override;
+    using ui::TableView::cellForRowAtIndexPath;
+    using ui::TableView::numberOfRowsInSection;
+
+    void layoutSubviews() override;
+    void removeFromSuperview() override;
 
     // ---- In-place title editing ----------------------------------------------------------------
+    // True while a title editor is open over a row (or the owner says text is typed).
+    bool writing() const { return m_writing || m_titleEditingView; }
+    void setWriting(bool writing) { m_writing = writing; }
     // Opens the title editor over `label` of a row showing `note`'s text number `subIndex`.
     using TitleEditor = std::function<void(
         DigestTableView &table, const std::shared_ptr<CvBookNote> &note, ui::Label &label, int subIndex)>;
@@ -47,37 +198,53 @@ public:
     void startEditAtPoint(const QPointF &point);
     // Stores the edited text of a note's text number `subIndex` (recorded with the text).
     void setNoteTitle(ui::TextView *textView, const std::shared_ptr<CvBookNote> &note, int subIndex);
-    // The overlay editing a row now, null when none.
     const std::shared_ptr<ui::View> &titleEditingView() const { return m_titleEditingView; }
     void setTitleEditingView(std::shared_ptr<ui::View> view) { m_titleEditingView = std::move(view); }
 
-    // ---- The contents list of a flashcard review (recorded; no rows are made) ----------------
-    QString currTopic() const { return m_currTopic; }
-    void setCurrTopic(const QString &topicid) { m_currTopic = topicid; }
-    // The filter text the rows follow.
-    QString searchText() const { return m_searchText; }
-    void setSearchText(const QString &text) { m_searchText = text; }
-    bool flashCardsOutline() const { return m_flashCardsOutline; }
-    void setFlashCardsOutline(bool outline) { m_flashCardsOutline = outline; }
-    // Prepares the rows of currTopic under searchText.
-    void initTemplate();
-    // Rebuilds the rows from these notes (empty: the current notebook and filter), first clearing
-    // the old ones when `clear` is set.
-    void loadBookNotes(const QVariantList &notes, bool clear);
-    // The outline's own keys: the stand-in takes none.
+    // ---- Recorded until built -----------------------------------------------------------------
     bool canProcessKeyDown(const QString &key, unsigned flags, bool *checked) const;
     void keyDown(const QString &key, unsigned flags);
-    // The book whose notes the outline shows.
-    void setCurrBook(const QString &bookmd5);
-    // ---- The outline of a notebook as PDF pages (recorded; adds no page yet) -----------------
     // Appends the whole outline to `context` as pages of `pageSize`.
     void renderToPDFPages(pdfkit::PdfOutput &context, const QSizeF &pageSize);
 
 private:
-    bool m_writing = false;
+    friend class DigestTableViewRows;
+    void initInternal();
+    void unlinkRows();
+    // Arms (after cancelling) a rebuild selecting `note` in `delayMs`.
+    void armRebuild(const std::shared_ptr<CvBookNote> &note, int delayMs);
+
+    // Inputs.
     QString m_currTopic;
+    QString m_currBook;
     QString m_searchText;
+    int m_sortType = 0;
+    bool m_showHidden = false;
     bool m_flashCardsOutline = false;
-    QList<std::shared_ptr<CvBookNote>> m_rowNotes;
+    qreal m_foldScale = 1.5;
+
+    // Row model.
+    NoteInfoList m_infoLst;
+    NoteInfoList m_infoLstBack;
+    QList<Section> m_sectionLst;
+    QHash<QString, std::shared_ptr<NoteInfo>> m_noteMap;
+    HeightCache m_heightCache;
+    int m_rowsMeasured = 0;
+
+    std::shared_ptr<DigestTableViewCell> m_tempCell;
+    std::unique_ptr<ImageCache> m_imageCache;
+    std::optional<ui::IndexPath> m_selIndexPath;
+    int m_selectType = 1;
+    QSet<QString> m_selNotes;
+    qreal m_lastWidthOnLoadBookNotes = 0;
+    std::shared_ptr<NoteInfo> m_grabbedObject;
+
+    std::shared_ptr<ui::PanGestureRecognizer> m_panGM, m_panG, m_longGM;
+    std::shared_ptr<ui::PinchGestureRecognizer> m_pinchG;
+    std::shared_ptr<ui::LongPressGestureRecognizer> m_longG;
+    std::shared_ptr<ui::TapGestureRecognizer> m_tapG, m_dtapG;
+    int m_memoryWatch = 0;
+
+    bool m_writing = false;
     std::shared_ptr<ui::View> m_titleEditingView;
 };

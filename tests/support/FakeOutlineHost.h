@@ -2,6 +2,8 @@
 // What the notebook outline asks of the workspace, as tests need it. Installed for the life of the object.
 #include "outline/OutlineHost.h"
 
+#include <QHash>
+
 namespace vltest {
 
 class FakeOutlineHost : public OutlineHost
@@ -13,6 +15,10 @@ public:
         if (OutlineHost::current() == this)
             OutlineHost::setCurrent(nullptr);
     }
+    QString userNameFromID(const QString &userId) const override { return userNames.value(userId); }
+
+    QHash<QString, QString> userNames;
+
     FakeOutlineHost(const FakeOutlineHost &) = delete;
     FakeOutlineHost &operator=(const FakeOutlineHost &) = delete;
 };

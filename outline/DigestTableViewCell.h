@@ -1,0 +1,183 @@
+#pragma once
+// One row of the notebook outline: a note indented by its level in the note tree, with its title,
+// its excerpt (text or a picture clipped from the page), its comment area, a fold marker for notes
+// with children, a colour strip in the note's colour, a badge (page, date, due time or author),
+// an audio area and the selection look; and a compact one-line look (the note's question part)
+// that the outline shows while its rows are folded together.
+//
+// The table makes a new cell for every row it shows (never reused), so setNote fills and places
+// everything once, starting from the template frames the constructor builds. layoutSubviews picks
+// the full or the compact look from the row's height against the two measured heights.
+//
+// Row heights are measured by the class operations below (DigestTableViewCellHeight.cpp) with the
+// table's measuring cell, a cell like any row whose label fonts and widths stand for a real row's:
+// they make no view and draw nothing, and setNote lays its views out with the same numbers, so a
+// drawn row and its measured height agree.
+// Thread contract: main thread only.
+#include "platform/uikit/AttributedString.h"
+#include "platform/uikit/Image.h"
+#include "platform/uikit/TableViewCell.h"
+
+#include <QColor>
+#include <QFont>
+#include <QSizeF>
+#include <QVariantMap>
+
+#include <memory>
+
+class AudioButton;
+class CvBookNote;
+class CvUILabel;
+class DigestTableView;
+namespace ui {
+class BadgeView;
+class Button;
+class ImageView;
+} // namespace ui
+
+class DigestTableViewCell : public ui::TableViewCell
+{
+public:
+    static const QString kReuseIdentifier; // "QuoteCellIdentifier"
+    static const QString kNoUpperCaseTitleKey; // "corvane_nouppercasetitle"
+    static const QString kNoteFontKey; // "corvane_notefont"
+    static const QString kHighlightFontKey; // "corvane_highlightfont"
+    // Fold marker kinds (levelPoint's tag).
+    enum LevelPointKind { kLevelPointLeaf = 0, kLevelPointOpen = 1, kLevelPointFolded = 2 };
+
+    // A cell of the template size (500 by 150) with its whole tree of sub-views.
+    DigestTableViewCell();
+    ~DigestTableViewCell() override;
+
+    // Binds the cell to its outline (not owned): corner radius, no selection style, clipping.
+    void initCell(DigestTableView *table);
+    DigestTableView *tableView() const { return m_tableView; }
+
+    const std::shared_ptr<CvBookNote> &note() const { return m_note; }
+    // Fills and places the whole row for a note; null empties the row. The same note again does
+    // nothing.
+    void setNote(const std::shared_ptr<CvBookNote> &note);
+    // The comment area of the row: its height is counted by the measuring, its content is made by
+    // the comment items' views.
+    void fillNoteContainer(const std::shared_ptr<CvBookNote> &note);
+
+    void layoutSubviews() override;
+    void setSelected(bool selected, bool animated = false) override;
+    void removeFromSuperview() override;
+    // The outline's selection state shown on the row.
+    void updateHit();
+    void selNote(bool on);
+    void selHighlight(bool on);
+    bool noteSelected() const { return m_noteSel; }
+    bool highlightSelected() const { return m_highlightSel; }
+    // True while the compact look shows (the row is folded).
+    bool compactLook() const;
+
+    // The indentation of the note's row: the first min(level, 10) steps, the first 20 points in an
+    // outline at most 375 wide, else 30, each next floor(7/8) of the one before.
+    qreal getLevelWidth(const CvBookNote &note) const;
+    static qreal levelWidth(int level, qreal outlineWidth);
+    void refreshFonts();
+    // The excerpt font: `corvane_highlightfont`, "Georgia" when unset, at 16.
+    static QFont highlightFont();
+    void refreshBackView();
+    // The fold marker picture (30 by 25 points): a dot, a triangle down (open) or right (folded).
+    static ui::Image levelPointImage(int kind);
+    // The badge's text and scale for the note in the outline's sort mode.
+    struct Badge
+    {
+        QString text;
+        qreal scale = 0.8;
+    };
+    Badge badgeFor(const CvBookNote &note) const;
+
+    // Emphasis markup ("**word**") of an excerpt as display text in `font` (the emphasised runs
+    // bold); `attributed` is false for a text without emphasis (show `plain`).
+    struct DisplayText
+    {
+        bool attributed = false;
+        ui::AttributedString text;
+        QString plain;
+    };
+    static DisplayText highlightTextAttribute(const QString &text, const QFont &font);
+
+    // ---- Measuring (no views made, nothing drawn) ----------------------------------------------
+    static QString getNoteTitle(const CvBookNote &note);
+    static QString getNoteHighlight(const CvBookNote &note);
+    static int getDefaultHeight(const DigestTableViewCell *cell);
+    // 36 with a title, else 0.
+    static int getNoteHeight(const CvBookNote &note, const DigestTableViewCell *cell);
+    static int getHighlightHeight(const CvBookNote &note, const DigestTableViewCell &cell);
+    // The comment area's height.
+    static int getNoteHeight2(const CvBookNote &note, const DigestTableViewCell &cell);
+    // The row's height: mode 0 full (at least 58), any other mode compact (58). Fits the cell's
+    // boundView to the note's level first, so every measure uses that row's widths.
+    static int getHeight(const CvBookNote &note, DigestTableViewCell &cell, int mode);
+    // (width, the height rounded up to even + 4).
+    static QSizeF boundingHeightForWidth(qreal width, const ui::AttributedString &text);
+    static QSizeF heightFromString(const QString &text, const QFont &font, qreal width);
+
+    // ---- The view tree ------------------------------------------------------------------------
+    ui::View *levelView() const { return m_levelView.get(); }
+    ui::View *contentViewInner() const { return m_contentViewInner.get(); }
+    ui::View *boundBackView() const { return m_boundBackView.get(); }
+    ui::View *boundView() const { return m_boundView.get(); }
+    ui::View *mediaView() const { return m_mediaView.get(); }
+    ui::View *pageNoView() const { return m_pageNoView.get(); }
+    ui::View *timeView() const { return m_timeView.get(); }
+    ui::View *topBorder() const { return m_topBorder.get(); }
+    ui::ImageView *levelPoint() const { return m_levelPoint.get(); }
+    ui::Button *levelBtn() const { return m_levelBtn.get(); }
+    ui::Button *menuBtn() const { return m_menuBtn.get(); }
+    ui::View *deleteView() const { return m_deleteView.get(); }
+    ui::View *backView() const { return m_backView.get(); }
+    CvUILabel *noteLabel() const { return m_noteLabel.get(); }
+    CvUILabel *noteLabelPrompt() const { return m_noteLabelPrompt.get(); }
+    CvUILabel *commentLabelPrompt() const { return m_commentLabelPrompt.get(); }
+    CvUILabel *noteLabelMin() const { return m_noteLabelMin.get(); }
+    CvUILabel *noteLabel2() const { return m_noteLabel2.get(); }
+    ui::View *noteContainer() const { return m_noteContainer.get(); }
+    ui::View *highlightHeaderView() const { return m_highlightHeaderView.get(); }
+    ui::View *highlightView() const { return m_highlightView.get(); }
+    ui::View *highlightViewMin() const { return m_highlightViewMin.get(); }
+    CvUILabel *highlightLabel() const { return m_highlightLabel.get(); }
+    ui::ImageView *highlightImgView() const { return m_highlightImgView.get(); }
+    ui::View *selectView() const { return m_selectView.get(); }
+    CvUILabel *highlightLabelMin() const { return m_highlightLabelMin.get(); }
+    ui::ImageView *highlightImgViewMin() const { return m_highlightImgViewMin.get(); }
+    ui::ImageView *mediaImageViewMin() const { return m_mediaImageViewMin.get(); }
+    ui::ImageView *mediaImageView() const { return m_mediaImageView.get(); }
+    AudioButton *mediaBtn() const { return m_mediaBtn.get(); }
+    // The badge shown in pageNoView; null without badge text.
+    ui::BadgeView *badgeView() const { return m_badgeView.get(); }
+    // The 5-point colour strip at the right edge.
+    ui::View *colorStrip() const { return m_colorStrip.get(); }
+    // The picture key of the excerpt in the outline's image cache (empty for a text excerpt).
+    const QString &excerptImageKey() const { return m_excerptImageKey; }
+    // The row's width when the outline is unknown: the cell's own.
+    qreal outlineWidth() const;
+    bool sortedMode() const;
+
+private:
+    void buildTemplate();
+    void placeBoundView(qreal indentation, const CvBookNote &note, qreal height);
+    void fitTitleFont();
+    void showExcerptPicture(const CvBookNote &note, qreal excerptHeight);
+
+    DigestTableView *m_tableView = nullptr;
+    std::shared_ptr<CvBookNote> m_note;
+    bool m_noteSel = false;
+    bool m_highlightSel = false;
+    QString m_excerptImageKey;
+
+    std::shared_ptr<ui::View> m_levelView, m_contentViewInner, m_boundBackView, m_boundView, m_mediaView,
+        m_pageNoView, m_timeView, m_topBorder, m_deleteView, m_backView, m_noteContainer,
+        m_highlightHeaderView, m_highlightView, m_highlightViewMin, m_selectView, m_colorStrip;
+    std::shared_ptr<ui::ImageView> m_levelPoint, m_highlightImgView, m_highlightImgViewMin,
+        m_mediaImageViewMin, m_mediaImageView;
+    std::shared_ptr<ui::Button> m_levelBtn, m_menuBtn;
+    std::shared_ptr<CvUILabel> m_noteLabel, m_noteLabelPrompt, m_commentLabelPrompt, m_noteLabelMin,
+        m_noteLabel2, m_highlightLabel, m_highlightLabelMin;
+    std::shared_ptr<AudioButton> m_mediaBtn;
+    std::shared_ptr<ui::BadgeView> m_badgeView;
+};

@@ -1,0 +1,15 @@
+#pragma once
+// Names of the notifications the outline posts or hears besides the model's.
+#include <QString>
+
+namespace outline {
+
+// The device turned (the desktop posts none; tests do).
+inline const QString kDeviceOrientationDidChange = QStringLiteral("UIDeviceOrientationDidChangeNotification");
+// {"syncIndex": 0 copy the outline's selection to the mind map, -1 nothing to copy}.
+inline const QString kMindMapSelChanged = QStringLiteral("MindMapSelChanged");
+inline const QString kBookTopicSwitch = QStringLiteral("BookTopicSwitch");
+// {"sender", "arrow" (1 up, 4 left), "topicid", "bookmd5"}: show that notebook anchored at sender.
+inline const QString kPopNotebook = QStringLiteral("PopNotebook");
+
+} // namespace outline
