@@ -1,0 +1,137 @@
+// The outline's row build against raw SQLite, in the same run:
+//   WarmRebuild: DigestTableView::loadBookNotes at an unchanged width over a notebook of 5,000
+//             notes (titles, excerpts, comments; 500 parents of 9 children each, half of the
+//             parents in the root order): the fetch through the store, the tree and its repair
+//             check, levels, first excerpts, the outline sort, heights from the height cache, the
+//             collapse filter and the table's reload.
+//   Reference: the notebook's rows fetched by note_date with one SQL statement, every column read.
+// Goal: the warm rebuild within 4x of the reference (counter "ratio"); "cold_ms" is the first
+// build of a new outline, which measures every row.
+#include "bench/AgainstReference.h"
+#include "bench/SqliteRows.h"
+#include "model/AppStoreServices.h"
+#include "model/CvModelTool.h"
+#include "outline/DigestTableView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kNotes = 5000;
+const QString kBook = QString(32, QLatin1Char('a'));
+
+QString noteId(int i)
+{
+    return QStringLiteral("n%1").arg(i, 8, 10, QLatin1Char('0'));
+}
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    std::unique_ptr<AppStoreServices> services;
+    Fixture()
+    {
+        services = std::make_unique<AppStoreServices>(dir.path());
+        AppStoreServices::setCurrent(services.get());
+        auto context = services->managedObjectContext();
+        context->insertNewObject("Book")->setValue("md5", kBook);
+        QStringList roots;
+        const QDateTime base = QDateTime::fromSecsSinceEpoch(1700000000);
+        for (int i = 0; i < kNotes; ++i) {
+            auto n = context->insertNewObject("BookNote");
+            n->setValue("noteid", noteId(i));
+            n->setValue("topicid", QStringLiteral("T"));
+            n->setValue("bookmd5", kBook);
+            n->setValue("zindex", 0);
+            n->setValue("startpage", 1 + (i * 7919) % 300);
+            n->setValue("startpos", QStringLiteral("%1,%2").arg(i % 500).arg((i * 31) % 800));
+            n->setValue("highlight_date", base.addSecs(i));
+            n->setValue("note_date", base.addSecs(kNotes - i));
+            if (i % 3 == 0)
+                n->setValue("notetitle", QStringLiteral("A title of note %1").arg(i));
+            n->setValue("highlight_text",
+                QStringLiteral("An excerpt long enough to wrap over two or three lines of the row, number %1")
+                    .arg(i));
+            if (i % 4 == 0)
+                n->setValue("notes",
+                    QVariantList { QVariantMap { { "type", "TextNote" },
+                        { "text", QStringLiteral("A comment on note %1").arg(i) } } });
+            if (i % 10 == 0 && i + 90 < kNotes) {
+                QStringList children;
+                for (int c = 1; c < 10; ++c)
+                    children.append(noteId(i + c));
+                n->setValue("mindlinks", children.join(QLatin1Char('|')));
+                if (i % 20 == 0)
+                    roots.append(noteId(i));
+            }
+        }
+        auto topic = context->insertNewObject("Topic");
+        topic->setValue("topicid", QStringLiteral("T"));
+        topic->setValue("localbookmd5", kBook);
+        topic->setValue("mindlinks", roots.join(QLatin1Char('|')));
+        CvModelTool::sharedInstance()->savedb();
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_WarmRebuild(benchmark::State &state)
+{
+    const QString path = fixture().services->storePath();
+    auto table = std::make_shared<DigestTableView>(QRectF(0, 0, 500, 800));
+    table->setCurrTopic(QStringLiteral("T"));
+    const double cold = vlbench::seconds([&] { table->initTemplate(); });
+
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db,
+        "SELECT * FROM \"e_BookNote\" WHERE \"topicid\" = ?1 AND \"groupnoteid\" IS NULL AND \"zindex\" >= 0 "
+        "ORDER BY \"note_date\" DESC",
+        -1, &stmt, nullptr);
+    bool wrong = table->infoLstBack().size() != kNotes;
+    const int measuredCold = table->rowsMeasured();
+    const auto reference = [&] {
+        sqlite3_bind_text(stmt, 1, "T", -1, SQLITE_STATIC);
+        const QList<QVariantList> rows = vlbench::readRows(stmt);
+        wrong = wrong || rows.size() != kNotes;
+        benchmark::DoNotOptimize(rows);
+    };
+    const auto ours = [&] {
+        table->loadBookNotes(nullptr);
+        wrong = wrong || table->infoLstBack().size() != kNotes || table->rowsMeasured() != measuredCold;
+    };
+    vlbench::againstReference(state, ours, reference, "sqlite_ms");
+    state.counters["cold_ms"] = 1000 * cold;
+    if (wrong)
+        state.SkipWithError("wrong result (or rows measured again at the same width)");
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+
+} // namespace
+
+BENCHMARK(BM_WarmRebuild)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
