@@ -255,10 +255,14 @@ void AppDelegate::applicationDidFinishLaunching()
     if (m_rovudozevNSView)
         window = std::dynamic_pointer_cast<CvWindow>(m_rovudozevNSView->sharedWindow());
     m_rovudozevApp = std::make_unique<RovudozevAppDelegate>(this, window);
-    if (CvUIKitView *kit = rovudozevNSView())
+    if (CvUIKitView *kit = rovudozevNSView()) {
         kit->setDragHandlerSource([this]() -> CvUIDragProcess * {
             return m_rovudozevApp ? m_rovudozevApp->dropTargets() : nullptr;
         });
+        kit->setReaderRequestsSource([this]() -> ReaderRequests * {
+            return m_rovudozevApp ? m_rovudozevApp->readerRequests() : nullptr;
+        });
+    }
     step(QStringLiteral("rovudozevApp"));
     fnd::DelayedCalls::perform(static_cast<QObject *>(this), "touchLaunch", {}, kTouchLaunchDelayMs, [this] {
         step(QStringLiteral("touchLaunch"));

@@ -1,10 +1,9 @@
 #include "app/CvUIKitView.h"
 
 #include "app/CvWindow.h"
+#include "app/ReaderRequests.h"
 #include "base/views/CvUIDragProcess.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Window.h"
-#include "reader/ReaderNotifications.h"
 
 #include <QDragEnterEvent>
 #include <QKeyEvent>
@@ -46,10 +45,8 @@ void CvUIKitView::mousePressEvent(QMouseEvent *event)
     const Qt::KeyboardModifiers quickLook = Qt::ControlModifier | Qt::AltModifier;
     if (event->button() == Qt::LeftButton && (event->modifiers() & quickLook) == quickLook) {
         // The host view and the window share their coordinates.
-        fnd::NotificationCenter::defaultCenter().post(notif::kQuickLookFromWindow,
-            static_cast<const void *>(this),
-            { { QStringLiteral("location"), event->position() },
-                { QStringLiteral("window"), QVariant::fromValue<ui::View *>(window()) } });
+        if (ReaderRequests *reader = m_readerRequests ? m_readerRequests() : nullptr)
+            reader->quickLookAt(event->position(), window());
         return;
     }
     ui::HostWidget::mousePressEvent(event);
@@ -58,10 +55,8 @@ void CvUIKitView::mousePressEvent(QMouseEvent *event)
 
 void CvUIKitView::smartZoomRequested(const QPointF &windowPoint)
 {
-    fnd::NotificationCenter::defaultCenter().post(notif::kSmartZoomFromWindow,
-        static_cast<const void *>(this),
-        { { QStringLiteral("location"), windowPoint },
-            { QStringLiteral("window"), QVariant::fromValue<ui::View *>(window()) } });
+    if (ReaderRequests *reader = m_readerRequests ? m_readerRequests() : nullptr)
+        reader->smartZoomAt(windowPoint, window());
 }
 
 QVariantMap CvUIKitView::dragInfoFromSender(const QDropEvent *event) const

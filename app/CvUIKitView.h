@@ -3,9 +3,9 @@
 // hands drags from other applications, and from the drag source view, to the drop targets of the
 // touch interface (the root answers which target lies under the drag), remembers the modifier
 // keys of the last key event and the last mouse press (a drag out of the window starts there).
-// A Ctrl+Alt click asks for a quick look instead of touching: it posts "QuickLookFromWindow"
-// {"location": the point in window coordinates, "window": the window (ui::View *)} and no touch
-// begins, so no recogniser or view of the window sees it.
+// A Ctrl+Alt click asks the reader the user reads in for a quick look at its point (in window
+// coordinates) instead of touching: no touch begins, so no recogniser or view of the window sees
+// it. A smart zoom request of the host goes to the same reader.
 //
 // Drag targets: a drag is offered to the target the handler's checkDragging() answers; when the
 // answer changes, the old target is told the drag left (exitDragging) before the new one takes
@@ -22,6 +22,7 @@
 
 class CvUIDragProcess;
 class CvWindow;
+class ReaderRequests;
 
 class CvUIKitView : public ui::HostWidget
 {
@@ -48,6 +49,10 @@ public:
     void setDragHandlerSource(DragHandlerSource source) { m_dragHandler = std::move(source); }
     CvUIDragProcess *dragHandler() const { return m_dragHandler ? m_dragHandler() : nullptr; }
     CvUIDragProcess *draggingTarget() const { return m_draggingTarget; }
+    // What asks the reader the user reads in for a quick look or a smart zoom: the root view
+    // controller (null before the touch interface exists: the requests go nowhere).
+    using ReaderRequestsSource = std::function<ReaderRequests *()>;
+    void setReaderRequestsSource(ReaderRequestsSource source) { m_readerRequests = std::move(source); }
     // The view drags of the reader's selection start from (those drags count as from the selection).
     void setDragSourceView(QWidget *source) { m_dragSource = source; }
 
@@ -59,7 +64,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
-    // Posts "SmartZoomFromWindow" {"location": the window point, "window": the window}.
+    // Asks the reader the user reads in for a smart zoom at the window point.
     void smartZoomRequested(const QPointF &windowPoint) override;
     QVariantMap dragInfo(const QDropEvent *event) const override;
 
@@ -69,6 +74,7 @@ private:
     ui::KeyModifierFlags m_flags = 0;
     std::optional<QPointF> m_lastMouseDown;
     DragHandlerSource m_dragHandler;
+    ReaderRequestsSource m_readerRequests;
     CvUIDragProcess *m_draggingTarget = nullptr;
     QPointer<QWidget> m_dragSource;
 };

@@ -91,8 +91,8 @@ CvUIRootViewController::CvUIRootViewController()
       }))
     , m_scanner(makeLibraryScanner())
     , m_popovers(std::make_unique<RootPopoverSlot>())
-    , m_keys(
-          std::make_unique<KeyCommandDispatcher>(panes(), static_cast<KeyCommandHost &>(*this), *m_popovers))
+    , m_keys(std::make_unique<KeyCommandDispatcher>(
+          panes(), static_cast<KeyCommandHost &>(*this), static_cast<ReaderRequests &>(*this), *m_popovers))
     , m_opening(std::make_unique<RootBookOpening>(panes(), library(), *m_scanner))
     , m_tagFilter(std::make_unique<RootTagFilter>(panes(), library(), *m_popovers))
     , m_dialogs(std::make_unique<RootDialogs>(panes(), library(), *m_popovers))
@@ -478,6 +478,26 @@ bool CvUIRootViewController::canProcessKeyDown(const QString &command, unsigned 
 void CvUIRootViewController::delayUnlockKeyboard()
 {
     m_keys->delayUnlockKeyboard();
+}
+
+// ---- The reader the user reads in -----------------------------------------------------------------
+
+void CvUIRootViewController::quickLookAt(const QPointF &windowPoint, const ui::View *window)
+{
+    if (const auto reader = m_reader ? m_reader->fBookViewController() : nullptr)
+        reader->QuickLookFromWindow(windowPoint, window);
+}
+
+void CvUIRootViewController::smartZoomAt(const QPointF &windowPoint, const ui::View *window)
+{
+    if (const auto reader = m_reader ? m_reader->fBookViewController() : nullptr)
+        reader->SmartZoomFromWindow(windowPoint, window);
+}
+
+void CvUIRootViewController::escape()
+{
+    if (const auto reader = m_reader ? m_reader->fBookViewController() : nullptr)
+        reader->EscapeCommand();
 }
 
 // ---- Theme, layout and drag routing -------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "app/KeyCommandHost.h"
 #include "app/MenuCommandTarget.h"
 #include "app/NotebookHandOffRoot.h"
+#include "app/ReaderRequests.h"
 #include "app/RootLibrary.h"
 #include "app/RootOverlays.h"
 #include "app/RootPanes.h"
@@ -82,6 +83,7 @@ class CvUIRootViewController : public ui::ViewController,
                                public CIALBrowserObserver,
                                public MenuCommandTarget,
                                public NotebookHandOffRoot,
+                               public ReaderRequests,
                                private RootPanes,
                                private KeyCommandHost,
                                private RootOverlays,
@@ -192,6 +194,11 @@ public:
     KeyCommandDispatcher &keyCommandDispatcher() { return *m_keys; }
     // The root's one popover (the dialogs, the tag editor and the guide menu take turns in it).
     RootPopoverSlot &popovers() { return *m_popovers; }
+
+    // ---- The reader the user reads in (the reader pane's active reader) -----------------------
+    void quickLookAt(const QPointF &windowPoint, const ui::View *window) override;
+    void smartZoomAt(const QPointF &windowPoint, const ui::View *window) override;
+    void escape() override;
 
     // ---- Layout, theme and drag routing ---------------------------------------------------------
     // Lays out the library page for a wide (W > H) or tall window (CvRootLayout) and gives the

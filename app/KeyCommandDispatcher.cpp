@@ -3,6 +3,7 @@
 #include "app/AppNotifications.h"
 #include "app/CvWindow.h"
 #include "app/KeyCommandHost.h"
+#include "app/ReaderRequests.h"
 #include "app/RootPanes.h"
 #include "app/RootPopoverSlot.h"
 #include "library/CvUIBookShelfViewController.h"
@@ -57,9 +58,11 @@ void post(const QString &name, RootPanes &panes)
 
 } // namespace
 
-KeyCommandDispatcher::KeyCommandDispatcher(RootPanes &panes, KeyCommandHost &host, RootPopoverSlot &popovers)
+KeyCommandDispatcher::KeyCommandDispatcher(
+    RootPanes &panes, KeyCommandHost &host, ReaderRequests &reader, RootPopoverSlot &popovers)
     : m_panes(panes)
     , m_host(host)
+    , m_reader(reader)
     , m_popovers(popovers)
 {
 }
@@ -195,6 +198,8 @@ bool KeyCommandDispatcher::runRootCommand(const QString &command, unsigned flags
         ui::ViewController &root = m_panes.rootViewController();
         if (root.presentedViewController())
             root.dismissViewController(false);
+        // The reader the user reads in stops its PDF export; the note editors end editing.
+        m_reader.escape();
         post(notif::kEscapeCommand, m_panes);
     } else if (is(command, "ImportFromDropbox")) {
         post(notif::kDropboxSelect, m_panes);

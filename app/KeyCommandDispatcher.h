@@ -25,6 +25,7 @@
 #include <QString>
 
 class KeyCommandHost;
+class ReaderRequests;
 class RootPanes;
 class RootPopoverSlot;
 
@@ -34,8 +35,10 @@ public:
     static constexpr int kCommentStopLockMs = 500;
     static const QString kUseICloudSyncKey; // "corvane_useicloudsync"
 
-    // `panes`, `host` (the root) and `popovers` (the root's one popover) outlive this object.
-    KeyCommandDispatcher(RootPanes &panes, KeyCommandHost &host, RootPopoverSlot &popovers);
+    // `panes`, `host` and `reader` (the root) and `popovers` (the root's one popover) outlive
+    // this object.
+    KeyCommandDispatcher(
+        RootPanes &panes, KeyCommandHost &host, ReaderRequests &reader, RootPopoverSlot &popovers);
     ~KeyCommandDispatcher();
 
     // The 35 key commands, filtered by availability (walked from the last to the first). Made anew
@@ -66,6 +69,7 @@ private:
 
     RootPanes &m_panes;
     KeyCommandHost &m_host;
+    ReaderRequests &m_reader;
     RootPopoverSlot &m_popovers;
     bool m_keyboardLocked = false;
     bool m_keyboardShowing = false;

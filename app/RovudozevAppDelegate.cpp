@@ -128,6 +128,11 @@ CvUIDragProcess *RovudozevAppDelegate::dropTargets() const
     return m_rootController.get();
 }
 
+ReaderRequests *RovudozevAppDelegate::readerRequests() const
+{
+    return m_rootController.get();
+}
+
 CvUIBookShelfViewController *RovudozevAppDelegate::shelfController() const
 {
     return m_rootController ? m_rootController->shelfController().get() : nullptr;

@@ -32,6 +32,7 @@ class CvUIRootViewController;
 class CvWindow;
 class MenuCommandTarget;
 class NotebookHandOffRoot;
+class ReaderRequests;
 class StudyHomeNotesHost;
 
 class RovudozevAppDelegate : public QObject
@@ -51,11 +52,12 @@ public:
     CvWindow *window() const { return m_window.get(); }
     CvUIRootViewController *rootController() const { return m_rootController.get(); }
     CvUIRootViewController *rootViewController() const { return m_rootController.get(); }
-    // The root as the menu bar, the hand-off and the window's drags reach it (null before the
-    // launch made it).
+    // The root as the menu bar, the hand-off, the window's drags and its reader requests reach it (null
+    // before the launch made it).
     MenuCommandTarget *menuCommands() const;
     NotebookHandOffRoot *notebookHandOff() const;
     CvUIDragProcess *dropTargets() const;
+    ReaderRequests *readerRequests() const;
     // The launch made the panes (and the root that receives what a URL dispatch posts).
     bool hasLaunched() const { return bool(m_rootController); }
     // The library's shelf (null before the launch made it).

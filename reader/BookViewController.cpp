@@ -65,12 +65,6 @@ const QByteArray kFreeThumbImage = QByteArrayLiteral("freeThumbImage");
 const QString kStoreObservers[]
     = { notif::kOpenLinkWithNote, notif::kRefreshAfterDBChange, notif::kReloadDigestNotes };
 
-// The window a request names ("window", a ui::View *), null when it names none.
-ui::View *windowOf(const fnd::Notification &notification)
-{
-    return notification.value(QStringLiteral("window")).value<ui::View *>();
-}
-
 } // namespace
 
 // The queue exists from construction on: page views made before the view loads queue on it. Its
@@ -225,7 +219,6 @@ void BookViewController::loadView()
         m_lastPenMode = QStringLiteral("pen");
     // 13. The observers, in this order.
     observe(ui::HostWidget::kPencilDrawName, &BookViewController::applePencilDraw);
-    observe(notif::kEscapeCommand, &BookViewController::EscapeCommand);
     observe(notif::kAnnotationFound, &BookViewController::annotationFound);
     observe(notif::kUpdateResearch, &BookViewController::updateResearch);
     observe(notif::kPdfLoadError, &BookViewController::pdfLoadError);
@@ -247,8 +240,6 @@ void BookViewController::loadView()
         InterfaceTheme::kRefreshThemeName, nullptr, [this](const fnd::Notification &n) { RefreshTheme(&n); });
     observe(notif::kSavePdfFile, &BookViewController::SavePdfFile);
     observe(notif::kRefreshSearchResult, &BookViewController::RefreshSearchResult);
-    observe(notif::kQuickLookFromWindow, &BookViewController::QuickLookFromWindow);
-    observe(notif::kSmartZoomFromWindow, &BookViewController::SmartZoomFromWindow);
     // 14, 15.
     startobserver();
     fnd::NotificationCenter::defaultCenter().post(
@@ -323,13 +314,12 @@ void BookViewController::delayResetLowMemMode()
     m_layout->setLowMemoryMode(false);
 }
 
-void BookViewController::SmartZoomFromWindow(const fnd::Notification &notification)
+void BookViewController::SmartZoomFromWindow(const QPointF &windowPoint, const ui::View *window)
 {
     ui::View *view = readerView();
     if (!pdfHandle() || !view)
         return;
-    const QPointF location = view->convertPointFrom(
-        notification.value(QStringLiteral("location")).toPointF(), windowOf(notification));
+    const QPointF location = view->convertPointFrom(windowPoint, window);
     if (!view->bounds().contains(location) || studyDisplayMode() == StudyDisplayMode::NotebookOnly)
         return;
     const std::shared_ptr<PDFPageScrollView> page = currPageViewOfPoint(location);
@@ -361,13 +351,12 @@ void BookViewController::SmartZoomFromWindow(const fnd::Notification &notificati
     m_pagingScrollView->setContentOffset({ qMax<qreal>(0, target.x()), qMax<qreal>(0, target.y()) });
 }
 
-void BookViewController::QuickLookFromWindow(const fnd::Notification &notification)
+void BookViewController::QuickLookFromWindow(const QPointF &windowPoint, const ui::View *window)
 {
     ui::View *view = readerView();
     if (!pdfHandle() || !view)
         return;
-    const QPointF location = view->convertPointFrom(
-        notification.value(QStringLiteral("location")).toPointF(), windowOf(notification));
+    const QPointF location = view->convertPointFrom(windowPoint, window);
     if (!view->bounds().contains(location))
         return;
     const std::shared_ptr<PDFPageScrollView> page = currPageViewOfPoint(location);

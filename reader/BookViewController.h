@@ -282,12 +282,12 @@ public:
     void delayResetLowMemMode();
     bool lowMemoryMode() const { return m_layout->lowMemoryMode(); }
     static constexpr int kLowMemoryModeMs = 60000;
-    // The window's requests at a point ({"location": window point, "window": ui::View *}): a smart
-    // zoom (1.8 and back to 1, keeping the page point under the pointer) and a quick look (a point
-    // selection and its dictionary look-up). Outside the reader's bounds or with no PDF open
-    // nothing happens; a smart zoom also waits for the workspace to show the document.
-    void SmartZoomFromWindow(const fnd::Notification &notification);
-    void QuickLookFromWindow(const fnd::Notification &notification);
+    // The window's requests at a point of `window` (the active reader is asked): a smart zoom (1.8
+    // and back to 1, keeping the page point under the pointer) and a quick look (a point selection
+    // and its dictionary look-up). Outside the reader's bounds or with no PDF open nothing
+    // happens; a smart zoom also waits for the workspace to show the document.
+    void SmartZoomFromWindow(const QPointF &location, const ui::View *window);
+    void QuickLookFromWindow(const QPointF &location, const ui::View *window);
     static constexpr float kSmartZoomScale = 1.8f;
     // The application stops being the active one: the active reader saves its layout and hides
     // bare highlights when its notebook asks to; every reader closes its look-up, stops the note
@@ -321,7 +321,8 @@ public:
     void handleOneFingerDoubleClick(ui::GestureRecognizer &recognizer);
     void handleTwoFingerDoubleClick(ui::GestureRecognizer &recognizer);
     void applePencilDraw(const fnd::Notification &notification);
-    void EscapeCommand(const fnd::Notification &notification);
+    // Escape, asked of the active reader: a running PDF export stops after the page it draws.
+    void EscapeCommand();
     void annotationFound(const fnd::Notification &notification);
     void updateResearch(const fnd::Notification &notification);
     void dragToNote(const fnd::Notification &notification);

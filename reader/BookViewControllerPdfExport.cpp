@@ -132,7 +132,7 @@ void BookViewController::setPdfExportCopyFault(bool fail)
     PdfExportJob::setCopyFault(fail);
 }
 
-void BookViewController::EscapeCommand(const fnd::Notification &)
+void BookViewController::EscapeCommand()
 {
     if (m_pdfExport->running())
         m_pdfExport->setCancelled(true);

@@ -4,6 +4,7 @@
 #include "app/CvDragSourceView.h"
 #include "app/CvUIKitView.h"
 #include "app/CvWindow.h"
+#include "app/ReaderRequests.h"
 #include "base/views/CvUIDragProcess.h"
 #include "base/views/TapDetectingWindowDelegate.h"
 #include "guides/CvCoachTaskManager.h"
@@ -294,8 +295,31 @@ struct BarPane : ReaderPane
 
 } // namespace
 
-// A Ctrl+Alt click asks the readers for a quick look at its point and begins no touch, so the
-// reader's recognisers never see it; other clicks touch as usual.
+namespace {
+
+// A stand-in of the root's answer to the window's reader requests: the points asked about.
+struct AskedReader : ReaderRequests
+{
+    void quickLookAt(const QPointF &windowPoint, const ui::View *w) override
+    {
+        looks << windowPoint;
+        window = w;
+    }
+    void smartZoomAt(const QPointF &windowPoint, const ui::View *w) override
+    {
+        zooms << windowPoint;
+        window = w;
+    }
+    void escape() override { }
+
+    QList<QPointF> looks, zooms;
+    const ui::View *window = nullptr;
+};
+
+} // namespace
+
+// A Ctrl+Alt click asks the active reader for a quick look at its point and begins no touch, so
+// the reader's recognisers never see it; other clicks touch as usual.
 TEST(CvUIKitView, ACtrlAltClickAsksForAQuickLookInsteadOfTouching)
 {
     const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
@@ -321,20 +345,18 @@ TEST(CvUIKitView, ACtrlAltClickAsksForAQuickLookInsteadOfTouching)
         host.window()->addSubview(reader->sharedView());
         const auto pane = std::make_shared<BarPane>();
         reader->setReaderPane(pane);
-        QList<fnd::Notification> looks;
-        const auto token = fnd::NotificationCenter::defaultCenter().addHandler(
-            notif::kQuickLookFromWindow, nullptr, [&looks](const fnd::Notification &n) { looks << n; });
+        AskedReader asked;
+        host.setReaderRequestsSource([&asked] { return &asked; });
         const QPointF point(40, 60);
         QMouseEvent press(QEvent::MouseButtonPress, point, point, Qt::LeftButton, Qt::LeftButton, c.mods);
         QCoreApplication::sendEvent(&host, &press);
         QMouseEvent release(QEvent::MouseButtonRelease, point, point, Qt::LeftButton, Qt::NoButton, c.mods);
         QCoreApplication::sendEvent(&host, &release);
-        fnd::NotificationCenter::defaultCenter().removeObserverById(token);
         EXPECT_EQ(pane->toggles, c.taps) << "the tap reached the reader";
-        ASSERT_EQ(looks.size(), c.looks);
+        ASSERT_EQ(asked.looks.size(), c.looks);
         if (c.looks) {
-            EXPECT_EQ(looks.first().value("location").toPointF(), point) << "in window coordinates";
-            EXPECT_EQ(looks.first().value("window").value<ui::View *>(), host.window());
+            EXPECT_EQ(asked.looks.first(), point) << "in window coordinates";
+            EXPECT_EQ(asked.window, host.window());
         }
     }
 }
@@ -475,9 +497,9 @@ TEST(CvDragSourceView, ADragOfTheSelectionEndsTheTouchThatBeganItOnce)
     EXPECT_EQ(asked, 1) << "read once for the drag image; no data made unasked";
 }
 
-// A Ctrl+double-click announces one smart zoom at the pointer in the window's coordinates; a plain
-// double click none.
-TEST(CvUIKitView, ACtrlDoubleClickAnnouncesASmartZoom)
+// A Ctrl+double-click asks the active reader for one smart zoom at the pointer in the window's
+// coordinates; a plain double click for none.
+TEST(CvUIKitView, ACtrlDoubleClickAsksForASmartZoom)
 {
     struct Case
     {
@@ -493,9 +515,8 @@ TEST(CvUIKitView, ACtrlDoubleClickAnnouncesASmartZoom)
         SCOPED_TRACE(c.why);
         CvUIKitView host;
         host.resize(300, 300);
-        QList<fnd::Notification> zooms;
-        const auto token = fnd::NotificationCenter::defaultCenter().addHandler(
-            notif::kSmartZoomFromWindow, nullptr, [&zooms](const fnd::Notification &n) { zooms << n; });
+        AskedReader asked;
+        host.setReaderRequestsSource([&asked] { return &asked; });
         const QPointF point(120, 80);
         QMouseEvent press(QEvent::MouseButtonPress, point, point, Qt::LeftButton, Qt::LeftButton, c.mods);
         QMouseEvent release(QEvent::MouseButtonRelease, point, point, Qt::LeftButton, Qt::NoButton, c.mods);
@@ -504,11 +525,10 @@ TEST(CvUIKitView, ACtrlDoubleClickAnnouncesASmartZoom)
         QCoreApplication::sendEvent(&host, &release);
         QCoreApplication::sendEvent(&host, &dbl);
         QCoreApplication::sendEvent(&host, &release);
-        fnd::NotificationCenter::defaultCenter().removeObserverById(token);
-        ASSERT_EQ(zooms.size(), c.zooms);
+        ASSERT_EQ(asked.zooms.size(), c.zooms);
         if (c.zooms) {
-            EXPECT_EQ(zooms[0].value("location").toPointF(), point);
-            EXPECT_EQ(zooms[0].value("window").value<ui::View *>(), host.window());
+            EXPECT_EQ(asked.zooms[0], point);
+            EXPECT_EQ(asked.window, host.window());
         }
     }
 }

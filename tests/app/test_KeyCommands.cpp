@@ -8,6 +8,7 @@
 #include "app/KeyCommandDispatcher.h"
 #include "app/KeyCommandHost.h"
 #include "app/KeyCommandTranslator.h"
+#include "app/ReaderRequests.h"
 #include "app/RootDialogs.h"
 #include "app/RootPopoverSlot.h"
 #include "base/CallTrace.h"
@@ -42,6 +43,7 @@
 #include "platform/uikit/PopupMenu.h"
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
+#include "reader/BookViewController.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "support/FakeAppServices.h"
@@ -512,6 +514,22 @@ TEST(KeyCommands, WithAPopoverOnlyEscapeIsOfferedAndClosesOnlyThePopover)
     EXPECT_EQ(k.heard.take(), (QStringList { "post EscapeCommand", "Workspace UIKeyInputEscape 0" }));
 }
 
+TEST(KeyCommands, EscapeStopsThePdfExportOfTheReaderTheUserReadsIn)
+{
+    Keys k;
+    k.study->keyAnswers().setAccepted({ { KeyCommand::kInputEscape, false } });
+    k.root->keyDown(KeyCommand::kInputEscape, 0); // no reader pane yet: nothing to stop
+    k.root->setDetailController(k.reader);
+    k.root->keyDown(KeyCommand::kInputEscape, 0); // a pane without a reader neither
+    const auto reader = std::make_shared<BookViewController>();
+    k.reader->setBookViewController(reader);
+    reader->setSyncmode(true);
+    ASSERT_FALSE(reader->cancelPdfExport());
+    k.root->keyDown(KeyCommand::kInputEscape, 0);
+    EXPECT_TRUE(reader->cancelPdfExport()) << "the export ends after the page it draws";
+    EXPECT_EQ(k.heard.take().count("post EscapeCommand"), 3) << "the note editors still hear Escape";
+}
+
 TEST(KeyCommands, EscapeClosesAShownMenuFirst)
 {
     Keys k;
@@ -683,6 +701,14 @@ struct LoneKeyHost : KeyCommandHost
     std::shared_ptr<ui::NavigationController> chooser;
 };
 
+// No reader open: the reader requests go nowhere.
+struct NoReader : ReaderRequests
+{
+    void quickLookAt(const QPointF &, const ui::View *) override { }
+    void smartZoomAt(const QPointF &, const ui::View *) override { }
+    void escape() override { }
+};
+
 struct LoneKeys
 {
     LoneKeys()
@@ -704,8 +730,9 @@ struct LoneKeys
 
     rootstandin::Panes panes;
     LoneKeyHost host;
+    NoReader reader;
     RootPopoverSlot popovers;
-    KeyCommandDispatcher keys { panes, host, popovers };
+    KeyCommandDispatcher keys { panes, host, reader, popovers };
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(QRectF(0, 0, 900, 600));
     Heard heard;
 };

@@ -260,7 +260,7 @@ TEST_F(PdfExportTest, EscapeKeepsTheDrawnPagesAndOffersTheFile)
     runExport(0, [&](int step) {
         if (step == 3 && !escaped) {
             escaped = true;
-            fnd::NotificationCenter::defaultCenter().post(notif::kEscapeCommand, nullptr);
+            reader->EscapeCommand();
         }
     });
     ASSERT_TRUE(panel.isOpen()) << "the file is offered";

@@ -129,11 +129,6 @@ protected:
     }
     // The vertical zoom view (the paging scroll view's first subview).
     ui::View *zoomView() const { return reader->view()->subviews().first().get(); }
-    static QVariantMap at(const QPointF &windowPoint, ui::View *window)
-    {
-        return { { QStringLiteral("location"), windowPoint },
-            { QStringLiteral("window"), QVariant::fromValue<ui::View *>(window) } };
-    }
 
     FakeReaderHosts host;
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(QRectF(0, 0, kW, kH));
@@ -255,11 +250,13 @@ TEST_F(ReaderSetUpTest, TheReaderListensOnceToEachOfItsNotificationsAndTheStoreO
     reader->startobserver();
     for (const QString &name : store)
         EXPECT_EQ(listeners(name), 1) << qPrintable(name) << ": back once";
-    for (const char *name :
-        { "ApplePencilDraw", "EscapeCommand", "AnnotationFound", "UpdateResearch", "DragToNote",
-            "UpdateColorQueueMenu", "goBackAnchorHistory", "goForwardAnchorHistory", "ShareNote",
-            "SavePdfFile", "RefreshSearchResult", "QuickLookFromWindow", "SmartZoomFromWindow" })
+    for (const char *name : { "ApplePencilDraw", "AnnotationFound", "UpdateResearch", "DragToNote",
+             "UpdateColorQueueMenu", "goBackAnchorHistory", "goForwardAnchorHistory", "ShareNote",
+             "SavePdfFile", "RefreshSearchResult" })
         EXPECT_EQ(listeners(QString::fromLatin1(name)), 1) << name;
+    // Escape, a quick look and a smart zoom are asked of the active reader directly, never heard.
+    for (const char *name : { "EscapeCommand", "QuickLookFromWindow", "SmartZoomFromWindow" })
+        EXPECT_EQ(listeners(QString::fromLatin1(name)), 0) << name;
 }
 
 TEST_F(ReaderSetUpTest, ATornDownReaderHearsNothingAndLeavesNoRecogniserBehind)
@@ -268,9 +265,9 @@ TEST_F(ReaderSetUpTest, ATornDownReaderHearsNothingAndLeavesNoRecogniserBehind)
     const ui::ViewPtr kept = reader->sharedView();
     const int observers = fnd::NotificationCenter::defaultCenter().observerCount();
     reader.reset();
-    EXPECT_LE(fnd::NotificationCenter::defaultCenter().observerCount(), observers - 24)
-        << "the twenty-one observers and the three store observers are gone";
-    for (const char *name : { "EscapeCommand", "RefreshAfterDBChange", "SmartZoomFromWindow" })
+    EXPECT_LE(fnd::NotificationCenter::defaultCenter().observerCount(), observers - 21)
+        << "the eighteen observers and the three store observers are gone";
+    for (const char *name : { "EscapeCommand", "RefreshAfterDBChange", "UpdateResearch" })
         post(QString::fromLatin1(name));
     fnd::Clock::advance(BookViewController::kLowMemoryModeMs);
     EXPECT_TRUE(readersRecognizers(*view).isEmpty())
@@ -339,7 +336,7 @@ TEST_F(ReaderSetUpTest, SmartZoomInThePagedLayoutGoesToOnePointEightAndBack)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         reader->setPdfZoomScale(c.from);
-        post(notif::kSmartZoomFromWindow, at({ 12, 15 }, window.get()));
+        reader->SmartZoomFromWindow({ 12, 15 }, window.get());
         EXPECT_FLOAT_EQ(reader->pdfZoomScale(), c.to);
         for (const auto &page : reader->visiblePages()) {
             EXPECT_GE(page->contentOffset().x(), 0);
@@ -358,7 +355,7 @@ TEST_F(ReaderSetUpTest, SmartZoomInTheVerticalLayoutKeepsThePointAndNeverScrolls
     for (const float expected : { 1.8f, 1.0f, 1.8f, 1.0f }) {
         SCOPED_TRACE(expected);
         const QPointF onPage = zoomView()->convertPointFrom(pointer, nullptr);
-        post(notif::kSmartZoomFromWindow, at(pointer, window.get()));
+        reader->SmartZoomFromWindow(pointer, window.get());
         EXPECT_FLOAT_EQ(reader->pdfZoomScale(), expected);
         EXPECT_GE(view->contentOffset().x(), 0);
         EXPECT_GE(view->contentOffset().y(), 0);
@@ -394,9 +391,9 @@ TEST_F(ReaderSetUpTest, SmartZoomAndQuickLookIgnoreRequestsTheyCannotServe)
         reader->document().setHandle(c.pdf ? m_bridge->handle : nullptr);
         reader->setPdfZoomScale(1);
         reader->setPDFSelection(nullptr, false);
-        post(notif::kSmartZoomFromWindow, at(c.location, window.get()));
+        reader->SmartZoomFromWindow(c.location, window.get());
         EXPECT_FLOAT_EQ(reader->pdfZoomScale(), c.zooms ? 1.8f : 1.0f);
-        post(notif::kQuickLookFromWindow, at(c.location, window.get()));
+        reader->QuickLookFromWindow(c.location, window.get());
         EXPECT_EQ(reader->pdfSelectionLst().value_or(SelectionPieces()).size(), c.looks ? 1 : 0)
             << "the look-up selects what lies under the pointer";
     }
@@ -410,7 +407,7 @@ TEST_F(ReaderSetUpTest, AQuickLookSelectsThePagePointUnderThePointerAndLooksItUp
     PDFPageView *image = pages.first()->imageView();
     ASSERT_NE(image, nullptr);
     const QPointF pointer(150, 200);
-    post(notif::kQuickLookFromWindow, at(pointer, window.get()));
+    reader->QuickLookFromWindow(pointer, window.get());
     // No text there: the selection is the small square around the page point under the pointer.
     ASSERT_TRUE(reader->pdfSelectionLst().has_value());
     ASSERT_EQ(reader->pdfSelectionLst()->size(), 1);
