@@ -3,6 +3,7 @@
 #include "base/AppServices.h"
 #include "base/CallTrace.h"
 #include "base/InterfaceTheme.h"
+#include "base/media/MediaQueryOperation.h"
 #include "base/views/CvUILabel.h"
 #include "model/CvBookNote.h"
 #include "model/ModelNotifications.h"
@@ -12,6 +13,8 @@
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/MemoryPressureWatcher.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/LongPressGestureRecognizer.h"
 #include "platform/uikit/PanGestureRecognizer.h"
@@ -58,6 +61,8 @@ DigestTableView::DigestTableView(const QRectF &frame)
 DigestTableView::~DigestTableView()
 {
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
+    m_alive.reset();
+    m_queue->cancelAllOperations();
     for (ui::GestureRecognizer *g : std::initializer_list<ui::GestureRecognizer *> { m_panGM.get(),
              m_panG.get(), m_pinchG.get(), m_longG.get(), m_longGM.get(), m_tapG.get(), m_dtapG.get() })
         g->setDelegate(nullptr);
@@ -94,6 +99,8 @@ void DigestTableView::initInternal()
     m_foldScale = 1.5;
     const double scale = AppServices::current() ? AppServices::current()->getMainScreenScale() : 1;
     m_imageCache = std::make_unique<ImageCache>(100, qint64(scale * scale * 2097152));
+    m_queue = std::make_unique<fnd::OperationQueue>(QStringLiteral("outline pictures"));
+    m_queue->setMaxConcurrentOperationCount(1);
 
     auto &center = fnd::NotificationCenter::defaultCenter();
     center.addObserver(static_cast<const void *>(this), fnd::MemoryPressureWatcher::kMemoryWarningName,
@@ -260,6 +267,33 @@ void DigestTableView::clearCache()
 void DigestTableView::didReceiveMemoryWarning()
 {
     clearCache();
+}
+
+void DigestTableView::loadExcerptImage(const QString &key, const QString &hash, const QSizeF &pixelSize)
+{
+    if (const auto older = m_waiting.take(key).lock())
+        older->cancel();
+    std::weak_ptr<const int> alive = m_alive;
+    MediaQueryOperation::Receiver receiver = [alive, this](const QVariantMap &result) {
+        if (alive.expired())
+            return;
+        const QString loaded = result.value(QStringLiteral("key")).toString();
+        m_waiting.remove(loaded);
+        const QImage data = result.value(QStringLiteral("data")).value<QImage>();
+        if (data.isNull())
+            return;
+        m_imageCache->insert(loaded, ui::Image(data), qint64(data.width()) * data.height() * 4);
+        for (ui::TableViewCell *cell : visibleCells()) {
+            auto *row = dynamic_cast<DigestTableViewCell *>(cell);
+            if (row && row->excerptImageKey() == loaded)
+                row->didLoadImage(ui::Image(data));
+        }
+    };
+    auto operation = std::make_shared<MediaQueryOperation>(
+        hash, pixelSize, nullptr, std::move(receiver), QVariant(), MediaQueryOperation::Theme::Blend);
+    operation->setKey(key);
+    m_waiting.insert(key, operation);
+    m_queue->addOperation(operation);
 }
 
 void DigestTableView::UpdateOrientation()

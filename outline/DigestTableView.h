@@ -36,6 +36,10 @@
 
 class CvBookNote;
 class DigestTableViewCell;
+namespace fnd {
+class Operation;
+class OperationQueue;
+} // namespace fnd
 namespace pdfkit {
 class PdfOutput;
 }
@@ -156,6 +160,15 @@ public:
     static QString imageKey(const QString &hash, const QString &noteid, const QSizeF &pixelSize);
     void clearCache();
     void didReceiveMemoryWarning();
+    // Loads an excerpt picture (media `hash` at `pixelSize`) in the background on `queue`, filed
+    // under `key`: a newer request under the same key cancels the older one. The result enters the
+    // image cache and every shown row waiting for that key takes it; a row that left the table
+    // meanwhile is not touched.
+    void loadExcerptImage(const QString &key, const QString &hash, const QSizeF &pixelSize);
+    // The serial queue of the cells' picture loads.
+    fnd::OperationQueue &queue() { return *m_queue; }
+    // Loads still pending, by key.
+    int pendingImageLoads() const { return int(m_waiting.size()); }
     // An orientation change: the rebuild is armed 0.1 s later, and then 0.2 s after that.
     void UpdateOrientation();
     void delayUpdateOrientation();
@@ -233,6 +246,10 @@ private:
 
     std::shared_ptr<DigestTableViewCell> m_tempCell;
     std::unique_ptr<ImageCache> m_imageCache;
+    std::unique_ptr<fnd::OperationQueue> m_queue;
+    QHash<QString, std::weak_ptr<fnd::Operation>> m_waiting;
+    // Expires with the table: a load delivered later finds no table.
+    std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
     std::optional<ui::IndexPath> m_selIndexPath;
     int m_selectType = 1;
     QSet<QString> m_selNotes;

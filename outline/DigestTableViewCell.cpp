@@ -505,16 +505,24 @@ void DigestTableViewCell::showExcerptPicture(const CvBookNote &n, qreal excerptH
     m_excerptImageKey = DigestTableView::imageKey(paint, n.noteid(), f.size() * scale);
     if (!m_tableView)
         return;
-    if (const auto cached = m_tableView->imageCache().object(m_excerptImageKey)) {
-        m_highlightImgView->setImage(*cached);
-        const QVariant question = n.questionPart();
-        if (question.typeId() == QMetaType::QVariantMap
-            && question.toMap().value(QStringLiteral("paint")).toString() == paint) {
-            m_highlightImgViewMin->setImage(*cached);
-            m_highlightImgViewMin->setHidden(false);
-        }
+    if (const auto cached = m_tableView->imageCache().object(m_excerptImageKey))
+        didLoadImage(*cached);
+    else
+        m_tableView->loadExcerptImage(m_excerptImageKey, paint, f.size() * scale);
+}
+
+void DigestTableViewCell::didLoadImage(const ui::Image &image)
+{
+    if (!m_note)
+        return;
+    m_highlightImgView->setImage(image);
+    const QVariant question = m_note->questionPart();
+    const QString paint = m_note->highlight_pic().value(QStringLiteral("paint")).toString();
+    if (question.typeId() == QMetaType::QVariantMap
+        && question.toMap().value(QStringLiteral("paint")).toString() == paint) {
+        m_highlightImgViewMin->setImage(image);
+        m_highlightImgViewMin->setHidden(false);
     }
-    // Loading a missing picture comes with the comment area's picture loads.
 }
 
 void DigestTableViewCell::fitTitleFont()

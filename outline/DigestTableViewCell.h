@@ -152,6 +152,8 @@ public:
     ui::BadgeView *badgeView() const { return m_badgeView.get(); }
     // The 5-point colour strip at the right edge.
     ui::View *colorStrip() const { return m_colorStrip.get(); }
+    // A loaded excerpt picture: shown, and in the compact look too when it is the question part.
+    void didLoadImage(const ui::Image &image);
     // The picture key of the excerpt in the outline's image cache (empty for a text excerpt).
     const QString &excerptImageKey() const { return m_excerptImageKey; }
     // The row's width when the outline is unknown: the cell's own.

@@ -3,6 +3,7 @@
 // sums and relations of the measured parts rather than font pixels.
 #include "OutlineFixture.h"
 
+#include "base/media/MediaImageSources.h"
 #include "base/views/CvUILabel.h"
 #include "outline/OutlineDateText.h"
 #include "platform/uikit/BadgeView.h"
@@ -10,6 +11,7 @@
 #include "platform/uikit/TextMeasure.h"
 #include "support/FakeOutlineHost.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 
 using namespace outlinetest;
@@ -275,4 +277,35 @@ TEST_F(OutlineRowCellTest, TheLookSwitchesToCompactBelowTheFullHeight)
         EXPECT_EQ(cell->compactLook(), c.compact);
         EXPECT_EQ(cell->noteLabel()->isHidden(), c.compact);
     }
+}
+
+TEST_F(OutlineRowCellTest, AMissingExcerptPictureLoadsInTheBackgroundIntoTheCacheAndTheRow)
+{
+    QImage picture(40, 20, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const QString md5 = QString(32, QLatin1Char('e'));
+    MediaImageSources::setMediaData([&](const QString &hash) { return hash == md5 ? png : QByteArray(); });
+    note("pic", 1, { { "highlight_pic", QVariantMap { { "size", QSizeF(40, 20) }, { "paint", md5 } } } });
+    ASSERT_TRUE(tool()->savedb());
+    auto table = outline("T1", 500);
+    table->initTemplate();
+    table->layoutIfNeeded();
+    auto *shown = dynamic_cast<DigestTableViewCell *>(table->cellForRowAtIndexPath(ui::IndexPath { 0, 0 }));
+    ASSERT_NE(shown, nullptr) << "the row is on screen";
+    const QString key = shown->excerptImageKey();
+    ASSERT_FALSE(key.isEmpty());
+    EXPECT_TRUE(shown->highlightImgView()->image().isNull()) << "not loaded yet";
+    modeltest::pumpUntil([&] { return table->pendingImageLoads() == 0; });
+    EXPECT_TRUE(table->imageCache().contains(key));
+    EXPECT_FALSE(shown->highlightImgView()->image().isNull()) << "the shown row takes the picture";
+    const auto later = cellFor(*table, "pic");
+    EXPECT_FALSE(later->highlightImgView()->image().isNull()) << "a new row takes it from the cache at once";
+    EXPECT_EQ(table->pendingImageLoads(), 0);
+    table->didReceiveMemoryWarning();
+    EXPECT_FALSE(table->imageCache().contains(key)) << "a memory warning empties the picture cache";
+    MediaImageSources::setMediaData({});
 }
