@@ -162,3 +162,5 @@ void StudyNoteEditHost::goRootHome()
 {
     m_workspace.goRoot(nullptr);
 }
+
+void StudyNoteEditHost::playActionList(const QVariantList &, double) { }

@@ -22,6 +22,11 @@ public:
     void showReaderBars() override;
     void closeReaderEditors() override;
     void refreshNotelineAsync() override;
+    // The reader pane draws no recorded sketches yet (the drawing replay is a stand-in): the
+    // player's replay requests change nothing on screen.
+    void playActionList(const QVariantList &actions, double timestamp) override;
+    void pauseActionList() override { }
+    void stopActionList() override { }
     // Text to speech: the notebook pane's speech action (NotebookSpeech).
     void notebookSpeech() override;
 

@@ -72,7 +72,7 @@ void AudioButton::followAudio(const CvAudioPlayer &player, const QString &md5)
 void AudioButton::showProgressOf(const CvAudioPlayer &player)
 {
     const double duration = player.duration();
-    if (player.currentPlay() != m_followedAudio || duration <= 0)
+    if (player.currentAudio() != m_followedAudio || duration <= 0)
         return;
     setProgress(std::clamp(player.currentTime() / duration, 0.0, 1.0));
 }

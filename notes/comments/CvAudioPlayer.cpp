@@ -1,8 +1,9 @@
 #include "notes/comments/CvAudioPlayer.h"
 
-#include "base/CallTrace.h"
+#include "base/JSONExtended.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "notes/comments/NoteEditHost.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/MediaPlayerPlayback.h"
 
@@ -51,7 +52,9 @@ media::AudioPlayback *CvAudioPlayer::playback()
 void CvAudioPlayer::dropPlayback()
 {
     m_playback.reset();
-    m_index = -1;
+    m_currentAudio.clear();
+    m_currentNoteId.clear();
+    m_currentNote.reset();
     m_audioLst.clear();
     m_note.reset();
     m_finished = false;
@@ -59,79 +62,129 @@ void CvAudioPlayer::dropPlayback()
 
 QString CvAudioPlayer::currentPlay() const
 {
-    if (m_finished || m_index < 0 || m_index >= m_audioLst.size())
-        return {};
-    return m_audioLst.at(m_index);
+    const bool playing = m_playback && m_playback->state() == media::AudioPlayback::State::Playing;
+    return playing ? m_currentAudio : QString();
 }
 
 bool CvAudioPlayer::isPaused() const
 {
-    return m_playback && !currentPlay().isEmpty()
+    return m_playback && !m_currentAudio.isEmpty()
         && m_playback->state() == media::AudioPlayback::State::Paused;
 }
 
 double CvAudioPlayer::currentTime() const
 {
-    return m_playback && !currentPlay().isEmpty() ? m_playback->positionMs() / 1000.0 : 0;
+    return m_playback && !m_currentAudio.isEmpty() ? m_playback->positionMs() / 1000.0 : 0;
 }
 
 double CvAudioPlayer::duration() const
 {
-    return m_playback && !currentPlay().isEmpty() ? m_playback->durationMs() / 1000.0 : 0;
+    return m_playback && !m_currentAudio.isEmpty() ? m_playback->durationMs() / 1000.0 : 0;
+}
+
+bool CvAudioPlayer::playStopAudio(const QString &md5, const std::shared_ptr<CvBookNote> &note)
+{
+    using State = media::AudioPlayback::State;
+    media::AudioPlayback *player = playback();
+    if (!player)
+        return false; // defensive: a player made without a playback factory
+    if (!md5.isEmpty() && md5 == m_currentAudio && player->hasMedium()) {
+        bool result = true;
+        if (player->state() == State::Playing)
+            player->pause();
+        else {
+            player->play();
+            result = player->state() == State::Playing;
+        }
+        refreshActionList(true);
+        postProgress();
+        return result;
+    }
+    player->unload();
+    m_currentAudio.clear();
+    m_currentNoteId.clear();
+    m_currentNote.reset();
+    if (!player->load(m_source ? m_source(md5) : QByteArray())) {
+        qCWarning(
+            lcAudio, "audio %s cannot be played: %s", qPrintable(md5), qPrintable(player->errorString()));
+        postProgress();
+        return false;
+    }
+    player->play();
+    if (player->state() != State::Playing) {
+        postProgress();
+        return false;
+    }
+    m_currentAudio = md5;
+    m_currentNoteId = note ? note->noteid() : QString();
+    m_currentNote = note;
+    refreshActionList(true);
+    postProgress();
+    return true;
+}
+
+bool CvAudioPlayer::playStopAudioList(const QStringList &audioLst, const std::shared_ptr<CvBookNote> &note)
+{
+    if (!currentPlay().isEmpty() && !audioLst.isEmpty() && audioLst == m_audioLst)
+        return playStopAudio(m_currentAudio, m_note);
+    if (!m_audioLst.isEmpty() && audioLst.isEmpty()) {
+        if (NoteEditHost *host = NoteEditHost::current())
+            host->stopActionList();
+    }
+    m_audioLst.clear();
+    m_note.reset();
+    m_finished = false;
+    if (audioLst.isEmpty())
+        return false;
+    m_audioLst = audioLst;
+    m_note = note;
+    return playStopAudio(audioLst.first(), note);
 }
 
 void CvAudioPlayer::stopPlay()
 {
-    const bool hadList = !m_audioLst.isEmpty() || m_note;
-    if (m_playback)
-        m_playback->unload();
+    if (NoteEditHost *host = NoteEditHost::current())
+        host->stopActionList();
     m_audioLst.clear();
     m_note.reset();
-    m_index = -1;
     m_finished = false;
-    if (hadList)
-        postProgress();
+    if (m_playback && m_playback->state() == media::AudioPlayback::State::Playing)
+        m_playback->pause(); // stopped where it was: asking for it again plays on from there
+    refreshActionList(false);
+    postProgress();
 }
 
-void CvAudioPlayer::playStopAudioList(const QStringList &audioLst, const std::shared_ptr<CvBookNote> &note)
+void CvAudioPlayer::refreshActionList(bool pause)
 {
-    if (audioLst == m_audioLst && !currentPlay().isEmpty() && m_playback) {
-        if (m_playback->state() == media::AudioPlayback::State::Playing)
-            m_playback->pause();
-        else
-            m_playback->play();
-        postProgress();
+    NoteEditHost *host = NoteEditHost::current();
+    if (!host)
+        return;
+    if (!currentPlay().isEmpty()) {
+        const QVariantList actions = getActionMedia(m_currentAudio, m_currentNote);
+        if (!actions.isEmpty())
+            host->playActionList(actions, currentTime());
         return;
     }
-    m_audioLst = audioLst;
-    m_note = note;
-    m_finished = false;
-    startItem(0);
+    if (pause)
+        host->pauseActionList();
+    else
+        host->stopActionList();
 }
 
-void CvAudioPlayer::refreshActionList()
+QVariantList CvAudioPlayer::getActionMedia(const QString &md5, const std::shared_ptr<CvBookNote> &note) const
 {
-    CallTrace::record(QStringLiteral("CvAudioPlayer::refreshActionList"));
-}
-
-void CvAudioPlayer::startItem(int index)
-{
-    media::AudioPlayback *player = playback();
-    for (; player && index < m_audioLst.size(); ++index) {
-        const QString &md5 = m_audioLst.at(index);
-        if (player->load(m_source ? m_source(md5) : QByteArray())) {
-            m_index = index;
-            player->play();
-            postProgress();
-            return;
-        }
-        qCWarning(lcAudio, "skipping audio %s: %s", qPrintable(md5), qPrintable(player->errorString()));
+    if (!note || md5.isEmpty())
+        return {};
+    for (const QVariant &item : note->notes()) {
+        const QVariantMap map = item.toMap();
+        const QString actions = map.value(QStringLiteral("actions")).toString();
+        if (map.value(QStringLiteral("type")).toString() != QLatin1String("AudioNote")
+            || map.value(QStringLiteral("audio")).toString() != md5 || actions.isEmpty())
+            continue;
+        return JSONExtended::arrayFromJSONData(m_source ? m_source(actions) : QByteArray())
+            .value_or(QVariantList());
     }
-    if (player)
-        player->unload();
-    m_index = int(m_audioLst.size()) - 1;
-    m_finished = true;
-    postProgress();
+    return {};
 }
 
 void CvAudioPlayer::playbackEvent(media::AudioPlayback::Event event)
@@ -140,17 +193,23 @@ void CvAudioPlayer::playbackEvent(media::AudioPlayback::Event event)
     switch (event) {
     case Event::DurationKnown:
     case Event::PositionChanged:
-        postProgress();
         break;
-    case Event::EndOfItem:
-        startItem(m_index + 1);
-        break;
-    case Event::Error:
-        qCWarning(lcAudio, "audio %s cannot be played: %s", qPrintable(currentPlay()),
-            qPrintable(m_playback->errorString()));
-        startItem(m_index + 1);
+    case Event::EndOfItem: {
+        const qsizetype index = m_audioLst.indexOf(m_currentAudio);
+        if (index >= 0 && index + 1 < m_audioLst.size()) {
+            playStopAudio(m_audioLst.at(index + 1), m_note);
+            return;
+        }
+        if (index >= 0)
+            m_finished = true;
         break;
     }
+    case Event::Error:
+        qCWarning(lcAudio, "Playback finished unsuccessfully (%s: %s)", qPrintable(m_currentAudio),
+            qPrintable(m_playback->errorString()));
+        break;
+    }
+    postProgress();
 }
 
 void CvAudioPlayer::postProgress()

@@ -1,24 +1,30 @@
 #pragma once
-// The note audio player: plays the audio comments of a note one after the other through the
-// platform's sound playback, and tells its listeners how far the current item has played.
+// The one player of note audio: voice comments and the audio media of rich comments, by media
+// hash, through the platform's sound playback.
 //
-// State: the list last given (`audioLst`), its note, the index of the current item, and
-// `finished`. While a list plays or is paused, `currentPlay` is the md5 of its current item; after
-// its last item ended, `finished` is YES and `currentPlay` empty; stopPlay drops list and note
-// (neither finished nor playing). An item whose medium is missing from the store, is not a sound
-// or fails to decode counts as played and the next one starts, so one bad comment does not stop
-// the rest.
+// State: the item loaded (`currentAudio`, with the note it was asked for, `currentNoteId`), and a
+// list played on behalf of a note (`audioLst`, `note`, `finished`).
+// - One item: asking again for the loaded item toggles pause and play; another hash replaces it
+//   and starts from 0. Data that cannot be loaded as a sound answers NO and leaves nothing loaded.
+// - A list: asked again while one of its items plays, the list pauses that item; otherwise the
+//   list starts from its first item (so a list paused on a later item starts over). After an item
+//   ends successfully the next starts; after the last `finished` is YES. An item that ends
+//   unsuccessfully is logged and the list does not advance.
+// - stopPlay() stops the sound and drops list and note; the item stays loaded, so asking for it
+//   again plays on from where it stopped.
+// `currentPlay` is the hash playing now (empty while paused or idle).
 //
-// Every change of the current item, of its duration or of its position is posted as
+// The drawing recorded with a voice comment is replayed by the reader pane in step with the sound,
+// through the current NoteEditHost (nothing without one).
+//
+// Every change of the loaded item, its state, duration or position is posted as
 // kProgressNotification with the player as sender (audio buttons follow it).
-//
-// Replaying the recorded drawing actions of a note is not built: refreshActionList only records
-// its call (CallTrace).
 //
 // Thread contract: main thread only.
 #include "platform/media/AudioPlayback.h"
 
 #include <QStringList>
+#include <QVariantList>
 
 #include <functional>
 #include <memory>
@@ -35,7 +41,7 @@ public:
     using MediaSource = std::function<QByteArray(const QString &md5)>;
 
     // Plays through Qt Multimedia and reads media from the store. The playback is made on the
-    // first list played and dropped when the application object goes.
+    // first item played and dropped when the application object goes.
     static CvAudioPlayer &sharedInstance();
 
     // A player over its own playback (made on first use) and media source.
@@ -44,29 +50,37 @@ public:
     CvAudioPlayer(const CvAudioPlayer &) = delete;
     CvAudioPlayer &operator=(const CvAudioPlayer &) = delete;
 
-    // The md5 of the item playing or paused now; empty when none.
+    // The hash playing now; empty while paused or idle.
     QString currentPlay() const;
+    // The hash loaded, also while paused or stopped; empty when none or the last load failed.
+    QString currentAudio() const { return m_currentAudio; }
+    QString currentNoteId() const { return m_currentNoteId; }
     QStringList audioLst() const { return m_audioLst; }
     std::shared_ptr<CvBookNote> note() const { return m_note; }
-    // YES once the list has played to its end.
+    // YES once the last item of the list has played to its end; NO again with a new list.
     bool finished() const { return m_finished; }
     bool isPaused() const;
-    // The current item's played time and duration in seconds (0 while unknown or with none).
+    // The loaded item's played time and duration in seconds (0 while unknown or with none).
     double currentTime() const;
     double duration() const;
 
-    // Stops playback and drops the list and the note.
+    // Toggles the loaded item, or loads and plays `md5`; answers whether it plays (a pause of
+    // the loaded item answers YES).
+    bool playStopAudio(const QString &md5, const std::shared_ptr<CvBookNote> &note = nullptr);
+    // Pauses the list's playing item when the same list is asked again, else starts `audioLst`
+    // from its first item for `note`; an empty list stops the replay and answers NO.
+    bool playStopAudioList(const QStringList &audioLst, const std::shared_ptr<CvBookNote> &note);
+    // Stops the sound and the replay and drops list and note; the item stays loaded.
     void stopPlay();
-    // Toggles the list when it is the one playing (pause or resume its current item), else keeps
-    // the list and the note and starts the list's first item. A list that has finished starts again.
-    void playStopAudioList(const QStringList &audioLst, const std::shared_ptr<CvBookNote> &note);
-    // Refreshes the recorded drawing actions being replayed (recorded only).
-    void refreshActionList();
+    // Brings the reader pane's replay in step: replays the loaded item's drawing from the current
+    // time while it plays, else pauses (`pause`) or removes the replay.
+    void refreshActionList(bool pause = false);
+    // The drawing recorded with the voice comment `md5` of `note`: the first "AudioNote" item with
+    // that audio and an "actions" medium, read as a JSON array; empty when there is none.
+    QVariantList getActionMedia(const QString &md5, const std::shared_ptr<CvBookNote> &note) const;
 
 private:
     media::AudioPlayback *playback();
-    // Starts the first playable item from `index` on; none left → finished.
-    void startItem(int index);
     void playbackEvent(media::AudioPlayback::Event event);
     void postProgress();
     // Drops the playback (the shared player's, when the application object goes).
@@ -75,8 +89,10 @@ private:
     PlaybackFactory m_makePlayback;
     MediaSource m_source;
     std::unique_ptr<media::AudioPlayback> m_playback;
+    QString m_currentAudio;
+    QString m_currentNoteId;
+    std::shared_ptr<CvBookNote> m_currentNote;
     QStringList m_audioLst;
     std::shared_ptr<CvBookNote> m_note;
-    int m_index = -1;
     bool m_finished = false;
 };

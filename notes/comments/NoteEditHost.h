@@ -42,6 +42,13 @@ public:
     // The active reader refreshes its note line half a second later.
     virtual void refreshNotelineAsync() = 0;
 
+    // The reader pane's replay of the drawing recorded with a voice comment, kept in step with the
+    // note audio player: replays `actions` from `timestamp` seconds into the recording, pauses
+    // the replay where it is, or removes it.
+    virtual void playActionList(const QVariantList &actions, double timestamp) = 0;
+    virtual void pauseActionList() = 0;
+    virtual void stopActionList() = 0;
+
     // Text to speech: the notebook pane reads its listed cards aloud, or stops reading while it
     // reads (the card editor's speech button). Without a notebook pane nothing happens.
     virtual void notebookSpeech() { }

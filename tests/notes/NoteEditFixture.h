@@ -33,6 +33,9 @@ public:
     void showReaderBars() override { calls << "showReaderBars"; }
     void closeReaderEditors() override { calls << "closeReaderEditors"; }
     void refreshNotelineAsync() override { calls << "refreshNotelineAsync"; }
+    void playActionList(const QVariantList &, double) override { calls << "playActionList"; }
+    void pauseActionList() override { calls << "pauseActionList"; }
+    void stopActionList() override { calls << "stopActionList"; }
     QStringList notebookTopics() const override { return topics; }
     QString notebookCurrTopic() const override { return topics.value(0); }
     void goRootHome() override { calls << "goRootHome"; }

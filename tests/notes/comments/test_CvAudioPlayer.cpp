@@ -1,11 +1,13 @@
-// The note audio player on the fake playback and the manual clock: a list plays in order and ends
-// finished, the same list toggles pause, stopPlay drops list and note, items that cannot play are
-// skipped, and an audio button that follows an item shows its played time over its duration.
+// The note audio player on the fake playback and the manual clock: one item toggles, another
+// replaces it, a list plays in order and ends finished, the same list pauses and then starts over,
+// items that cannot play answer NO, an unsuccessful end does not advance, the reader pane's sketch
+// replay follows the sound, and an audio button shows its item's played time over its duration.
 #include "model/ModelTestSupport.h"
 
 #include "model/CvBookNote.h"
 #include "notes/comments/AudioButton.h"
 #include "notes/comments/CvAudioPlayer.h"
+#include "notes/comments/NoteEditHost.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/FakeAudioPlayback.h"
@@ -16,6 +18,26 @@
 #include <QTimeZone>
 
 namespace {
+
+// The reader pane's replay as the player drives it (the replay itself is not built).
+class ReplayHost : public NoteEditHost
+{
+public:
+    qreal studyNavigationBarHeight() const override { return 0; }
+    QVariantMap userGroupMap() const override { return {}; }
+    qreal rootViewWidth() const override { return 0; }
+    bool readerForumMode() const override { return false; }
+    void showReaderBars() override { }
+    void closeReaderEditors() override { }
+    void refreshNotelineAsync() override { }
+    void playActionList(const QVariantList &actions, double timestamp) override
+    {
+        replay << QStringLiteral("play %1 at %2").arg(actions.size()).arg(timestamp);
+    }
+    void pauseActionList() override { replay << QStringLiteral("pause"); }
+    void stopActionList() override { replay << QStringLiteral("stop"); }
+    QStringList replay;
+};
 
 class CvAudioPlayerTest : public modeltest::StoreTest
 {
@@ -29,6 +51,7 @@ protected:
         media["c"] = vltest::wavBytes(300);
         note = store::recordCast<CvBookNote>(main()->insertNewObject("BookNote"));
         note->setValue("noteid", "N1");
+        NoteEditHost::setCurrent(&host);
         observer = fnd::NotificationCenter::defaultCenter().addHandler(
             CvAudioPlayer::kProgressNotification, &player, [this](const fnd::Notification &) {
                 if (played.isEmpty() || played.last() != player.currentPlay())
@@ -37,6 +60,7 @@ protected:
     }
     void TearDown() override
     {
+        NoteEditHost::setCurrent(nullptr);
         fnd::NotificationCenter::defaultCenter().removeObserverById(observer);
         fnd::Clock::setSystem();
         StoreTest::TearDown();
@@ -56,6 +80,7 @@ protected:
         [this](const QString &md5) { return media.value(md5); },
     };
     std::shared_ptr<CvBookNote> note;
+    ReplayHost host;
     // The current item at each progress post, repeats folded ("" once the list is over).
     QStringList played;
     fnd::NotificationCenter::ObserverId observer = 0;
@@ -63,9 +88,31 @@ protected:
 
 } // namespace
 
-TEST_F(CvAudioPlayerTest, AListPlaysInOrderAndEndsFinished)
+TEST_F(CvAudioPlayerTest, OneItemTogglesAndAnotherHashReplacesIt)
 {
-    player.playStopAudioList({ "a", "b", "c" }, note);
+    EXPECT_TRUE(player.playStopAudio("b", note));
+    EXPECT_EQ(player.currentPlay(), "b");
+    EXPECT_EQ(player.currentNoteId(), "N1");
+    fnd::Clock::advance(100);
+    EXPECT_TRUE(player.playStopAudio("b", note)) << "the same hash pauses";
+    EXPECT_EQ(player.currentPlay(), "") << "nothing plays while paused";
+    EXPECT_EQ(player.currentAudio(), "b");
+    fnd::Clock::advance(1000);
+    EXPECT_TRUE(player.playStopAudio("b", note)) << "a third time resumes";
+    EXPECT_DOUBLE_EQ(player.currentTime(), 0.1) << "at the position it paused at";
+
+    EXPECT_TRUE(player.playStopAudio("c"));
+    EXPECT_EQ(player.currentPlay(), "c");
+    EXPECT_EQ(player.currentNoteId(), "") << "no note given";
+    EXPECT_DOUBLE_EQ(player.currentTime(), 0) << "another hash starts from 0";
+    fnd::Clock::advance(300);
+    EXPECT_EQ(player.currentPlay(), "") << "ended";
+    EXPECT_EQ(player.currentAudio(), "c");
+}
+
+TEST_F(CvAudioPlayerTest, AListPlaysInOrderThenTheSameListPausesAndThenStartsOver)
+{
+    EXPECT_TRUE(player.playStopAudioList({ "a", "b", "c" }, note));
     EXPECT_EQ(player.currentPlay(), "a");
     EXPECT_FALSE(player.finished());
     fnd::Clock::advance(200);
@@ -75,65 +122,60 @@ TEST_F(CvAudioPlayerTest, AListPlaysInOrderAndEndsFinished)
     fnd::Clock::advance(300);
     EXPECT_TRUE(player.finished());
     EXPECT_EQ(player.currentPlay(), "");
+    EXPECT_EQ(player.currentAudio(), "c") << "the last item stays loaded";
     EXPECT_EQ(played, QStringList({ "a", "b", "c", "" }));
-    EXPECT_EQ(player.audioLst(), QStringList({ "a", "b", "c" })) << "the list stays after its end";
     EXPECT_EQ(player.note(), note);
+
+    player.playStopAudioList({ "a", "b", "c" }, note);
+    EXPECT_FALSE(player.finished()) << "a new start";
+    fnd::Clock::advance(250);
+    ASSERT_EQ(player.currentPlay(), "b");
+    player.playStopAudioList({ "a", "b", "c" }, note);
+    EXPECT_TRUE(player.isPaused()) << "the same list while item 2 plays pauses it";
+    EXPECT_EQ(player.currentAudio(), "b");
+    player.playStopAudioList({ "a", "b", "c" }, note);
+    EXPECT_EQ(player.currentPlay(), "a") << "once more: from the first item";
+    EXPECT_DOUBLE_EQ(player.currentTime(), 0);
+
+    EXPECT_FALSE(player.playStopAudioList({}, note)) << "an empty list plays nothing new";
+    EXPECT_TRUE(player.audioLst().isEmpty());
+    EXPECT_EQ(player.currentPlay(), "a") << "the playing item plays on";
+    fnd::Clock::advance(200);
+    EXPECT_EQ(player.currentAudio(), "a") << "with no next item after it";
+    EXPECT_FALSE(player.finished());
 }
 
-TEST_F(CvAudioPlayerTest, ItemsThatCannotPlayAreSkipped)
+TEST_F(CvAudioPlayerTest, DataThatCannotPlayAnswersNoAndAnUnsuccessfulEndDoesNotAdvance)
 {
     media["png"] = QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16);
     media["broken"] = vltest::wavBytes(10) + "undecodable";
     struct Case
     {
         const char *why;
-        QStringList list;
-        QStringList played;
+        QString md5;
     };
     const Case cases[] = {
-        { "a medium missing from the store", { "gone", "a" }, { "a", "" } },
-        { "a medium that is not a sound", { "a", "png", "c" }, { "a", "c", "" } },
-        { "a sound the decoder refuses", { "broken", "c" }, { "broken", "c", "" } },
-        { "nothing playable at all", { "png", "gone" }, { "" } },
+        { "a medium missing from the store", "gone" },
+        { "a medium that is not a sound", "png" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        played.clear();
-        player.playStopAudioList(c.list, note);
-        for (int i = 0; i < 8 && !player.finished(); ++i)
-            fnd::Clock::advance(200);
-        EXPECT_TRUE(player.finished());
-        EXPECT_EQ(played, c.played);
-        player.stopPlay();
+        player.playStopAudio("a");
+        EXPECT_FALSE(player.playStopAudio(c.md5, note));
+        EXPECT_EQ(player.currentAudio(), "");
+        EXPECT_EQ(player.currentPlay(), "");
     }
-}
 
-TEST_F(CvAudioPlayerTest, TheSameListTogglesPauseAndAnotherListStartsOver)
-{
-    player.playStopAudioList({ "b", "c" }, note);
-    fnd::Clock::advance(100);
-    player.playStopAudioList({ "b", "c" }, note);
-    EXPECT_TRUE(player.isPaused());
-    fnd::Clock::advance(1000);
-    EXPECT_EQ(player.currentPlay(), "b") << "a paused item does not end";
-    EXPECT_DOUBLE_EQ(player.currentTime(), 0.1);
-
-    player.playStopAudioList({ "b", "c" }, note);
-    EXPECT_FALSE(player.isPaused());
-    fnd::Clock::advance(300);
-    EXPECT_EQ(player.currentPlay(), "c") << "resumed where it was paused";
-
-    player.playStopAudioList({ "a" }, nullptr);
-    EXPECT_EQ(player.currentPlay(), "a");
-    EXPECT_EQ(player.note(), nullptr) << "another list takes its own note";
+    // A sound the decoder refuses once it plays: the list stays on it.
+    EXPECT_TRUE(player.playStopAudioList({ "broken", "c" }, note));
     fnd::Clock::advance(200);
-    ASSERT_TRUE(player.finished());
-    player.playStopAudioList({ "a" }, nullptr);
-    EXPECT_EQ(player.currentPlay(), "a") << "a finished list starts again instead of toggling";
-    EXPECT_FALSE(player.isPaused());
+    fnd::Clock::advance(200);
+    EXPECT_EQ(player.currentAudio(), "broken") << "not advanced to c";
+    EXPECT_EQ(player.currentPlay(), "");
+    EXPECT_FALSE(player.finished());
 }
 
-TEST_F(CvAudioPlayerTest, StopPlayDropsTheListAndTheNote)
+TEST_F(CvAudioPlayerTest, StopPlayDropsTheListAndTheNoteAndTheSameHashPlaysOnFromThere)
 {
     player.playStopAudioList({ "a", "b" }, note);
     fnd::Clock::advance(100);
@@ -142,14 +184,32 @@ TEST_F(CvAudioPlayerTest, StopPlayDropsTheListAndTheNote)
     EXPECT_EQ(player.note(), nullptr);
     EXPECT_EQ(player.currentPlay(), "");
     EXPECT_FALSE(player.finished());
-    ASSERT_TRUE(fake);
-    EXPECT_FALSE(fake->hasMedium());
     fnd::Clock::advance(1000);
     EXPECT_EQ(player.currentPlay(), "") << "nothing goes on playing";
+    EXPECT_TRUE(player.playStopAudio("a"));
+    EXPECT_DOUBLE_EQ(player.currentTime(), 0.1) << "the item stayed loaded where it stopped";
+}
 
-    player.playStopAudioList({ "a", "b" }, note);
-    EXPECT_EQ(player.currentPlay(), "a") << "the list given before the stop is new again";
-    EXPECT_FALSE(player.isPaused());
+TEST_F(CvAudioPlayerTest, TheSketchReplayFollowsTheSound)
+{
+    media["act"] = QByteArray(R"([{"t":0},{"t":0.1}])");
+    note->setValue("notes",
+        QVariantList { QVariantMap { { "type", "TextNote" }, { "text", "x" } },
+            QVariantMap { { "type", "AudioNote" }, { "audio", "b" }, { "actions", "act" } } });
+    EXPECT_EQ(player.getActionMedia("b", note).size(), 2);
+    EXPECT_TRUE(player.getActionMedia("c", note).isEmpty()) << "no such recording";
+
+    player.playStopAudio("b", note);
+    fnd::Clock::advance(100);
+    player.playStopAudio("b", note);
+    player.playStopAudio("b", note);
+    player.stopPlay();
+    EXPECT_EQ(host.replay, QStringList({ "play 2 at 0", "pause", "play 2 at 0.1", "stop", "stop" }))
+        << "replayed, paused, replayed from the position, removed";
+
+    host.replay.clear();
+    player.playStopAudio("c", note);
+    EXPECT_TRUE(host.replay.isEmpty()) << "a recording without drawing leaves the replay alone";
 }
 
 TEST_F(CvAudioPlayerTest, AnAudioButtonShowsItsItemsPlayedTimeOverItsDuration)
