@@ -273,3 +273,20 @@ TEST_F(OutlineRowsTest, TenThousandRowsUnderAPointApartWithCrossingDates)
     table->initTemplate();
     EXPECT_EQ(table->infoLst().size(), 10000);
 }
+
+TEST_F(OutlineRowsTest, EpubComponentsAndTheIdRuleOrderUnlistedRoots)
+{
+    topic("T8");
+    // EPUB paths without a third part: "[n]|m" read as numbers, first n then m.
+    note("ep12", 1, { { "topicid", "T8" }, { "startpage", 3 }, { "startpos", "/4/2[3]|12" } });
+    note("ep5", 2, { { "topicid", "T8" }, { "startpage", 3 }, { "startpos", "/4/2[3]|5" } });
+    note("ep10", 3, { { "topicid", "T8" }, { "startpage", 3 }, { "startpos", "/4/2[10]|1" } });
+    note("ep9", 4, { { "topicid", "T8" }, { "startpage", 3 }, { "startpos", "/4/2[9]|1" } });
+    // Page 0 (no page): the larger id first, whatever the positions.
+    note("za", 5, { { "topicid", "T8" }, { "startpage", 0 }, { "startpos", "1,900" } });
+    note("zb", 6, { { "topicid", "T8" }, { "startpage", 0 }, { "startpos", "1,100" } });
+    ASSERT_TRUE(tool()->savedb());
+    auto table = outline("T8");
+    table->initTemplate();
+    EXPECT_EQ(all(*table), QStringList({ "zb", "za", "ep5", "ep12", "ep9", "ep10" }));
+}
