@@ -9,8 +9,8 @@
 // with its parts. A table object holds its registrations and ends them when it goes, so the root
 // makes it after the parts and lets it go first.
 //
-// Thread contract: registration and removal on the main thread. Rows marked mainThread may be
-// posted from any thread: a post on the main thread is handled before post() returns, another
+// Thread contract: registration and removal on the main thread. Rows delivered on the main thread
+// may be posted from any thread: a post on the main thread is handled before post() returns, another
 // is handled later on the main thread, and not at all once the table is gone.
 #include <QString>
 #include <memory>
@@ -54,13 +54,17 @@ public:
         RootCloudItems &cloudItems;
     };
     using Handler = void (*)(Targets &, const fnd::Notification &);
+    // Whose posts are heard: anyone's, or the default cloud key-value store's only.
+    enum class Sender { Anyone, DefaultKeyValueStore };
+    // Where the handler runs: on the posting thread, or on the main thread whatever thread posts.
+    enum class Delivery { PostingThread, MainThread };
     struct Row
     {
         QString notification;
         QString handler; // the handler's name, as the call trace shows it
         Handler method;
-        bool fromKeyValueStore; // observed from the default cloud key-value store only
-        bool mainThread; // handled on the main thread whatever thread posts it
+        Sender sender;
+        Delivery delivery;
     };
 
     static const std::vector<Row> &rows();

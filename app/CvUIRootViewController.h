@@ -137,8 +137,6 @@ public:
     int supportedInterfaceOrientations() const { return 30; }
     void willRotateToInterfaceOrientation(int orientation, double duration);
     void willAnimateRotationToInterfaceOrientation(int orientation, double duration);
-    // The cloud key-value items and the first-start mark.
-    RootCloudItems &cloudItems() { return *m_cloudItems; }
 
     // ---- Progress display (CvUIProgressDisplay) ----------------------------------------------
     // Messages show on the view's window. A post from another thread is handled on the main
