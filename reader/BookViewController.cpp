@@ -228,8 +228,6 @@ void BookViewController::loadView()
     observe(notif::kDragToNote, &BookViewController::dragToNote);
     observe(notif::kUpdateColorQueueMenu, &BookViewController::updateColorQueueMenu);
     fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
-        notif::kCloseAllFootBadge, nullptr, [this](const fnd::Notification &n) { closeAllFootBadge(&n); });
-    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
         fnd::MemoryPressureWatcher::kMemoryWarningName, nullptr,
         [this](const fnd::Notification &n) { didReceiveMemoryWarning(&n); });
     observe(notif::kGoBackAnchorHistory, &BookViewController::goBackAnchorHistory);

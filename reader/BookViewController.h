@@ -500,9 +500,6 @@ public:
     // Centres zoomed-out pages of the vertical PDF layout: below zoom 1 equal left and right
     // insets with the column scrolled to the middle between them; at zoom 1 or more no insets.
     void delayResetInset();
-    // CloseAllFootBadge observer (null: called directly): the active reader drops its pending note
-    // line refreshes (the note line closes the badges itself).
-    void closeAllFootBadge(const fnd::Notification *notification);
     // The view's layout pass: a shown vertical PDF centres its pages again 0.5 s after the last one.
     void viewWillLayoutSubviews() override;
     // The author filter of a shared notebook (user ids); nullopt clears the filtered notes too.
@@ -965,6 +962,10 @@ public:
     // has it make its cards anew. Nothing while the undo manager spins its loop, outside the
     // active reader, while the pane hides the note line or without a note line host.
     void refreshNoteline(const QVariant &param);
+    // The page starts moving or the pane closes the column: the active reader drops its pending
+    // plain, scrolling and note-change refreshes (their cards would land where the page no longer
+    // is, or in a closed column). Another reader keeps its own.
+    void dropPendingNoteLineRefreshes();
 
     // ---- Dragging content into notes (BookViewControllerDrop.cpp) ------------------------------
     // (drop block)
@@ -1145,7 +1146,8 @@ private:
     // unless a host hands some in.
     // Keeps the reading position for the hand-off after a page change.
     void readingPositionChanged();
-    // Cancels a pending delayOpenFootBadge and posts CloseAllFootBadge; the active reader only.
+    // Cancels a pending delayOpenFootBadge, drops the pending note line refreshes and posts
+    // CloseAllFootBadge; the active reader only.
     void closeFootBadges();
     // Reschedules delayOpenFootBadge 0.5 s from now; the active reader only.
     void scheduleOpenFootBadge();

@@ -55,6 +55,15 @@ void BookViewController::cancelNotelineRefresh(const QVariant &param)
         static_cast<const void *>(this), kRefreshNoteline, deferredNotelineParams(param));
 }
 
+void BookViewController::dropPendingNoteLineRefreshes()
+{
+    if (!isActiveReader())
+        return;
+    cancelNotelineRefresh(QVariant());
+    cancelNotelineRefresh(QVariantMap { { QStringLiteral("inScroll"), true } });
+    cancelNotelineRefresh(QVariantMap { { QStringLiteral("NotesDirty"), true } });
+}
+
 void BookViewController::refreshNoteline(const QVariant &param)
 {
     // Inside an undo group's close the notes may be half changed: the next refresh reads them.

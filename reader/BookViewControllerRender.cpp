@@ -51,16 +51,6 @@ void BookViewController::delayResetInset()
     }
 }
 
-void BookViewController::closeAllFootBadge(const fnd::Notification *)
-{
-    if (!isActiveReader())
-        return;
-    // The plain, scrolling and note-change refreshes left pending.
-    cancelNotelineRefresh(QVariant());
-    cancelNotelineRefresh(QVariantMap { { QStringLiteral("inScroll"), true } });
-    cancelNotelineRefresh(QVariantMap { { QStringLiteral("NotesDirty"), true } });
-}
-
 void BookViewController::setFiltedUserIdLst(const std::optional<QVariantList> &userIds)
 {
     m_filtedUserIdLst = userIds.value_or(QVariantList());

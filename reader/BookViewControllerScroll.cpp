@@ -79,6 +79,7 @@ void BookViewController::closeFootBadges()
     if (!isActiveReader())
         return;
     fnd::DelayedCalls::cancel(static_cast<const void *>(this), kDelayOpenFootBadge, {});
+    dropPendingNoteLineRefreshes();
     fnd::NotificationCenter::defaultCenter().post(notif::kCloseAllFootBadge, static_cast<const void *>(this));
 }
 

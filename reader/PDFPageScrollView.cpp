@@ -276,6 +276,7 @@ void PDFPageScrollView::scrollViewWillBeginDecelerating(ui::ScrollView *)
     if (!isActiveReader())
         return;
     fnd::DelayedCalls::cancel(static_cast<const void *>(this), kDelayOpenFootBadge, {});
+    bookViewController()->dropPendingNoteLineRefreshes();
     fnd::NotificationCenter::defaultCenter().post(notif::kCloseAllFootBadge, static_cast<const void *>(this));
 }
 

@@ -419,9 +419,12 @@ void CvUIDetailViewController::SwitchNoteLine(const fnd::Notification &notificat
     line.setEditingFootNoteView(nullptr);
     line.view();
     showColumnOpen(line, mode != 0);
-    if (closing)
-        fnd::NotificationCenter::defaultCenter().post(
-            notif::kCloseAllFootBadge, static_cast<const void *>(this));
+    // The pane's own note line and reader are told directly: no other reader has a stake in it.
+    if (closing) {
+        line.closeAllFootBadge();
+        if (m_bookViewController)
+            m_bookViewController->dropPendingNoteLineRefreshes();
+    }
 
     CvModelTool *tool = CvModelTool::sharedInstance();
     QVariantMap status = tool->getUiStatus().value_or(QVariantMap());

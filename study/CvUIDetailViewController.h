@@ -168,8 +168,9 @@ public:
     void viewDidLoad() override;
     // SwitchNoteLine: {notemode: 1 or 0} opens or closes the column (opening an open column does
     // nothing), no user info toggles it, {refreshmargin} re-lays it. Then inline editing ends, the
-    // pane switch shows the state, closing posts CloseAllFootBadge, the UI status keeps
-    // `notelinemode`, the reader is laid out again and the column takes its width.
+    // pane switch shows the state, closing closes the cards' badges and drops the reader's pending
+    // note line refreshes, the UI status keeps `notelinemode`, the reader is laid out again and
+    // the column takes its width.
     void SwitchNoteLine(const fnd::Notification &notification);
     // The column's frame in the pane: open, it ends at the right edge; closed, only its pane
     // switch shows there.

@@ -7,6 +7,7 @@
 #include "model/CvModelTool.h"
 #include "model/ModelNotifications.h"
 #include "notes/NotesNotifications.h"
+#include "platform/foundation/DelayedCalls.h"
 #include "platform/uikit/Button.h"
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
@@ -14,7 +15,6 @@
 #include "support/FakeAppServices.h"
 
 using vltest::FakeAppServices;
-using vltest::PostRecorder;
 
 TEST(NoteLineInReaderPane, SwitchNoteLineOpensClosesTogglesAndRelaysTheColumn)
 {
@@ -35,31 +35,30 @@ TEST(NoteLineInReaderPane, SwitchNoteLineOpensClosesTogglesAndRelaysTheColumn)
         double margin;
         int notemode;
         QRectF frame;
-        QStringList posted;
+        bool closesBadges;
         bool editingEnds;
     };
     const Case cases[] = {
-        { "no user info toggles the closed column open", {}, 300, 1, { 676, 0, 324, 800 }, {}, true },
-        { "opening an open column does nothing", { { "notemode", 1 } }, 300, 1, { 676, 0, 324, 800 }, {},
+        { "no user info toggles the closed column open", {}, 300, 1, { 676, 0, 324, 800 }, false, true },
+        { "opening an open column does nothing", { { "notemode", 1 } }, 300, 1, { 676, 0, 324, 800 }, false,
             false },
-        { "closing hides the badges", { { "notemode", 0 } }, 300, 0, { 976, 0, 324, 800 },
-            { "CloseAllFootBadge" }, true },
-        { "notemode 1 opens", { { "notemode", 1 } }, 300, 1, { 676, 0, 324, 800 }, {}, true },
+        { "closing hides the badges", { { "notemode", 0 } }, 300, 0, { 976, 0, 324, 800 }, true, true },
+        { "notemode 1 opens", { { "notemode", 1 } }, 300, 1, { 676, 0, 324, 800 }, false, true },
         { "refreshmargin re-lays the open column at the new width", { { "refreshmargin", 1.0 } }, 160, 1,
-            { 816, 0, 184, 800 }, {}, true },
-        { "no user info toggles the open column closed", {}, 160, 0, { 976, 0, 184, 800 },
-            { "CloseAllFootBadge" }, true },
+            { 816, 0, 184, 800 }, false, true },
+        { "no user info toggles the open column closed", {}, 160, 0, { 976, 0, 184, 800 }, true, true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         services.margin = c.margin;
         line.setEditingFootNoteView(editing);
-        PostRecorder posts({ "CloseAllFootBadge" });
+        line.openAllFootBadge(); // badges shown wherever the column is open
+        const bool lockedBefore = line.badgeLock();
         fnd::NotificationCenter::defaultCenter().post(notif::kSwitchNoteLine, &line, c.info);
         EXPECT_EQ(pane->notemode(), c.notemode);
         EXPECT_EQ(line.view()->frame(), c.frame);
         EXPECT_EQ(line.paneSwitch()->switchOpen(), c.notemode != 0);
-        EXPECT_EQ(posts.take(), c.posted);
+        EXPECT_EQ(line.badgeLock() && !lockedBefore, c.closesBadges) << "the badges close";
         EXPECT_EQ(line.editingFootNoteView() == nullptr, c.editingEnds);
         if (c.editingEnds) {
             const auto status = CvModelTool::sharedInstance()->getUiStatus();
@@ -148,5 +147,24 @@ TEST(NoteLineInReaderPane, TheReadersEntriesBecomeTheColumnsCardsThroughThePane)
     pane->setNotemode(1);
     reader->refreshNoteline(QVariant());
     EXPECT_TRUE(line.footnoteViewLst().isEmpty()) << "the reader's empty hand-over cleared the column";
+    ActiveReader::setReader(nullptr);
+}
+
+TEST(NoteLineInReaderPane, ClosingTheColumnDropsTheReadersPendingNoteLineRefreshes)
+{
+    auto pane = std::make_shared<CvUIDetailViewController>();
+    pane->view()->setFrame(QRectF(0, 0, 1000, 800));
+    auto reader = std::make_shared<BookViewController>();
+    pane->setBookViewController(reader);
+    pane->setNotemode(1);
+    const void *self = reader.get();
+    const int others = fnd::DelayedCalls::pendingCount(self);
+    reader->refreshNotelineAsync(QVariant(), 0.5);
+    reader->refreshNotelineAsync(QVariantMap { { "NotesDirty", true } }, 0.5);
+    ASSERT_EQ(fnd::DelayedCalls::pendingCount(self), others + 2);
+
+    fnd::NotificationCenter::defaultCenter().post(notif::kSwitchNoteLine, pane.get(), { { "notemode", 0 } });
+    EXPECT_EQ(fnd::DelayedCalls::pendingCount(self), others) << "no cards are drawn into the closed column";
+    EXPECT_TRUE(pane->fNoteLineController->badgeLock());
     ActiveReader::setReader(nullptr);
 }

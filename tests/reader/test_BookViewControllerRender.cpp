@@ -177,7 +177,7 @@ TEST_F(ReaderScrollTest, ClosingTheBadgesDropsTheActiveReadersPendingNoteLineRef
         ActiveReader::setReader(c.active ? reader : nullptr);
         for (const QVariant &p : params)
             reader->refreshNotelineAsync(p, 0.5);
-        reader->closeAllFootBadge(nullptr);
+        reader->dropPendingNoteLineRefreshes();
         EXPECT_EQ(fnd::DelayedCalls::pendingCount(self), c.left);
         fnd::DelayedCalls::cancelAll(self);
     }
