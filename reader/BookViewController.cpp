@@ -6,6 +6,7 @@
 #include "reader/BookContents.h"
 #include "reader/BookSearch.h"
 #include "reader/ReaderMenus.h"
+#include "reader/SelectionCommands.h"
 
 #include "base/AppServices.h"
 #include "base/InterfaceTheme.h"
@@ -78,6 +79,7 @@ BookViewController::BookViewController()
     , m_layout(makePageLayout())
     , m_history(std::make_unique<AnchorHistory>())
     , m_menus(std::make_shared<ReaderMenus>(static_cast<ReaderMenuHost &>(*this), this))
+    , m_commands(makeCommands())
     , m_tips(makeTips())
     , m_contents(std::make_shared<BookContents>(static_cast<BookContentsHost &>(*this)))
     , m_pdfExport(makePdfExport())

@@ -9,10 +9,11 @@
 // password), FocusNote (the focus note and its mark on the pages), AnchorHistory (the back and
 // forward positions), BookSearch (the running book search), BookContents (the contents pane's
 // rows, folding, focus row and note counts), ReaderMenus (the selection menu, the note menu and the
-// pen strips: their items, popups and placing), ReaderTips (the first-use tip sheets), PdfExportJob
-// (drawing the notebook's books into a PDF file), PageLayout (page slots, tiling, the page
-// containers and zoom), PageSlider (the tool bar's page slider and its label), ReaderLasso (the
-// lasso and scratch strokes and the lasso's note).
+// pen strips: their items, popups and placing), SelectionCommands (copying, sharing, reading aloud
+// and dragging the selection; copying, deleting and hiding the focus note), ReaderTips (the
+// first-use tip sheets), PdfExportJob (drawing the notebook's books into a PDF file), PageLayout
+// (page slots, tiling, the page containers and zoom), PageSlider (the tool bar's page slider and
+// its label), ReaderLasso (the lasso and scratch strokes and the lasso's note).
 // Thread contract: main thread only.
 #include "base/DictClient.h"
 #include "base/SelectionPiece.h"
@@ -80,6 +81,7 @@ class SelectionPanGesture;
 class BookContents;
 class BookSearch;
 class ReaderMenus;
+class SelectionCommands;
 
 namespace fnd {
 class Notification;
@@ -703,8 +705,6 @@ public:
     void openContextualMenuAt(const QPointF &point, bool atTop);
     // The allow rule of the selection menu's actions.
     bool canPerformAction(const QString &action, const QVariant &sender) const;
-    // Makes the engine's current selection match the selection's request again.
-    void refreshPdfSelectionParams() const;
     // The dictionary look-up of the selection.
     void goDictionary(const QVariant &sender);
     // Installs the selection menu's sixteen items in the edit menu, in menu order (titles,
@@ -742,53 +742,15 @@ public:
     // Appends the selection's text to the note line's inline comment while one is edited.
     void setCommentHighlight(const QVariant &sender);
 
-    // ---- Selection actions, deleting and hiding (BookViewControllerActions.cpp) ---------------
+    // ---- The selection's commands (reader/SelectionCommands) ----------------------------------
     // (actions block)
-    // "copy:": a text selection's text, trimmed of white space and line breaks at both ends, or an
-    // area selection's picture as PNG ("public.png") goes on the general pasteboard. No selection:
-    // nothing; an empty one: the "SelectionEmpty" alert (highlightAlert).
+    // Copying, sharing, reading aloud and dragging the selection, highlighting with a comment,
+    // copying, deleting and hiding the focus note: see SelectionCommands.
+    SelectionCommands &selectionCommands() { return *m_commands; }
+    const SelectionCommands &selectionCommands() const { return *m_commands; }
+    // "copy:" of the selection; the popover editor copies the focus note.
     void copySelection(const QVariant &sender);
-    // Posts ShareNote {items: [the selection's text or picture], sender}, object the reader.
-    void shareSelection(const QVariant &sender);
-    // Reads the selection aloud through the host. A single piece of at most kMaxSampledSpeech
-    // characters also hands the host the text around it as its language sample. No selection:
-    // nothing; an empty one: the "SelectionEmpty" alert.
-    void speechText(const QVariant &sender);
-    static constexpr int kMaxSampledSpeech = 255;
-    // Whether nothing is selected: no open PDF, no selection or an empty one.
-    bool isSelectionEmpty() const;
-    // Copies the selection, then posts CreateDraggingAtPoint {point: the selection menu's point in
-    // window coordinates}, object the reader.
-    void dragDrop(const QVariant &sender);
-    // Highlights the selection, then starts a new comment under the new note in the note line.
-    void textHighlight(const QVariant &sender);
-    // Highlights the selection, closes any popup menu and has the host open the voice recorder
-    // for a new recording on the new note, at the selection menu's point.
-    void audioHighlight(const QVariant &sender);
-    // The popover editor copies the focus note's contents (nothing without one), or pastes into
-    // the focus note (null: none).
     void copyHighlight(const QVariant &sender);
-    void pasteHighlight(const QVariant &sender);
-    // Posts ShareNote {note: the focus note, sender}, object the reader.
-    void shareHighlight(const QVariant &sender);
-    // Deletes the focus note at once, asking nothing (the note menu and "EditDeleteNote").
-    void delHighlight(const QVariant &sender);
-    // Asks first: "DeleteNoteWarningTitle" with "OKButton" (index 0, deletes) and "CancelButton".
-    void delayDelHighlight();
-    const std::shared_ptr<ui::AlertController> &deleteNoteAlert() const { return m_deleteNoteAlert; }
-    // The deletion: the focus note leaves the visible page views and the focus, the store deletes
-    // it (notebook hashtags recomputed), the pages reload their notes 0.1 s later, and
-    // ReloadDigestNotes {note} and RefreshAfterDBChange {topicid, note} are posted. Nothing
-    // without a focus note.
-    void delFocusNote();
-    void delNote(const std::shared_ptr<CvBookNote> &note);
-    // Hides the focus note and its subtree from the notebook, or shows them, as one undo step
-    // "hideMultiNotes". Shown in a notebook that hides bare highlights, a bare one (no title,
-    // comment or child) first gets kNonAutohideTag so that it stays visible.
-    void showHighlight(const QVariant &sender);
-    static const QString kNonAutohideTag; // "#vellorance_non_autohide"
-    // Drops the focus note and ends the drawing editor and any lasso.
-    void clearFocus();
 
     // ---- Note menu (BookViewControllerNoteMenu.cpp) --------------------------------------------
     // (note menu block)
@@ -1239,12 +1201,6 @@ private:
     static void refreshGroupLeaderLinks(const CvBookNote &note);
 
     // (selection menu members)
-    // The text of the one selection piece grown 300 page units left and right and 100 up and
-    // down: the language sample of short selections. Null unless there is exactly one piece.
-    QString textAroundSelectionPiece() const;
-    // The selection's text as the look-ups read it (an area selection reads inside its pieces);
-    // null without a PDF or a selection.
-    QString selectionText() const;
     // The menus (selection, note, pen strips); the reader is their host.
     std::shared_ptr<ReaderMenus> m_menus;
     ui::View *menuReaderView() const override;
@@ -1296,9 +1252,9 @@ private:
     // One annotation of `page` as a note; false when it is passed over.
     bool importPdfAnnot(PdfObjCAPI &api, const PageAnnot &annot, int page);
     // (actions members)
-    std::shared_ptr<ui::AlertController> m_deleteNoteAlert;
-    // The selection's picture (an area selection rendered), null when none.
-    QImage selectionImage() const;
+    class CommandsReader;
+    std::shared_ptr<SelectionCommands> m_commands;
+    std::shared_ptr<SelectionCommands> makeCommands();
 
     // (contents members)
     // Shared: its cells hold it weakly for their fold buttons.

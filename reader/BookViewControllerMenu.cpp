@@ -23,6 +23,7 @@
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
 #include "reader/ReaderWorkspace.h"
+#include "reader/SelectionCommands.h"
 #include "reader/SelectionMenuText.h"
 
 #include <QCoreApplication>
@@ -30,50 +31,62 @@
 
 namespace {
 
-using Command = void (BookViewController::*)(const QVariant &);
+using Command = void (*)(BookViewController &, const QVariant &);
+
+// A command of the reader, or of its selection's commands part, as a table entry.
+template <void (BookViewController::*Method)(const QVariant &)>
+void onReader(BookViewController &reader, const QVariant &sender)
+{
+    (reader.*Method)(sender);
+}
+template <void (SelectionCommands::*Method)(const QVariant &)>
+void onCommands(BookViewController &reader, const QVariant &sender)
+{
+    (reader.selectionCommands().*Method)(sender);
+}
 
 // Every action a menu item of the reader may send, by selector.
 const QHash<QString, Command> &commands()
 {
     using B = BookViewController;
     static const QHash<QString, Command> table {
-        { QStringLiteral("copy:"), &B::copySelection },
-        { QStringLiteral("setTitleHighlight:"), &B::setTitleHighlight },
-        { QStringLiteral("setEmphasisHighlight:"), &B::setEmphasisHighlight },
-        { QStringLiteral("setCommentHighlight:"), &B::setCommentHighlight },
-        { QStringLiteral("dragDrop:"), &B::dragDrop },
-        { QStringLiteral("speechText:"), &B::speechText },
-        { QStringLiteral("highlight:"), &B::highlight },
-        { QStringLiteral("highlightType1:"), &B::highlightType1 },
-        { QStringLiteral("highlightType2:"), &B::highlightType2 },
-        { QStringLiteral("highlightType3:"), &B::highlightType3 },
-        { QStringLiteral("highlightType4:"), &B::highlightType4 },
-        { QStringLiteral("textHighlight:"), &B::textHighlight },
-        { QStringLiteral("audioHighlight:"), &B::audioHighlight },
-        { QStringLiteral("goDictionary:"), &B::goDictionary },
-        { QStringLiteral("copyHighlight:"), &B::copyHighlight },
-        { QStringLiteral("pasteHighlight:"), &B::pasteHighlight },
-        { QStringLiteral("goWiki:"), static_cast<Command>(&B::goWiki) },
-        { QStringLiteral("shareSelection:"), &B::shareSelection },
-        { QStringLiteral("delHighlight:"), &B::delHighlight },
-        { QStringLiteral("showHighlight:"), &B::showHighlight },
-        { QStringLiteral("appendHighlight:"), &B::appendHighlight },
-        { QStringLiteral("editPenHighlight:"), &B::editPenHighlight },
-        { QStringLiteral("noteHighlight:"), &B::noteHighlight },
-        { QStringLiteral("forumHighlight:"), &B::forumHighlight },
-        { QStringLiteral("goPalette:"), &B::goPalette },
-        { QStringLiteral("editHashtags:"), &B::editHashtags },
-        { QStringLiteral("goMindMap:"), &B::goMindMap },
-        { QStringLiteral("dragHighlight:"), &B::dragHighlight },
-        { QStringLiteral("highStyleColor0:"), &B::highStyleColor0 },
-        { QStringLiteral("highStyleColor1:"), &B::highStyleColor1 },
-        { QStringLiteral("highStyleColor2:"), &B::highStyleColor2 },
-        { QStringLiteral("highStyleColor3:"), &B::highStyleColor3 },
-        { QStringLiteral("setFillType0:"), &B::setFillType0 },
-        { QStringLiteral("setFillType1:"), &B::setFillType1 },
-        { QStringLiteral("setFillType2:"), &B::setFillType2 },
-        { QStringLiteral("toggleShortcut:"), &B::toggleShortcut },
-        { QStringLiteral("copyNoteTo:"), &B::copyNoteTo },
+        { QStringLiteral("copy:"), &onCommands<&SelectionCommands::copySelection> },
+        { QStringLiteral("setTitleHighlight:"), &onReader<&B::setTitleHighlight> },
+        { QStringLiteral("setEmphasisHighlight:"), &onReader<&B::setEmphasisHighlight> },
+        { QStringLiteral("setCommentHighlight:"), &onReader<&B::setCommentHighlight> },
+        { QStringLiteral("dragDrop:"), &onCommands<&SelectionCommands::dragDrop> },
+        { QStringLiteral("speechText:"), &onCommands<&SelectionCommands::speechText> },
+        { QStringLiteral("highlight:"), &onReader<&B::highlight> },
+        { QStringLiteral("highlightType1:"), &onReader<&B::highlightType1> },
+        { QStringLiteral("highlightType2:"), &onReader<&B::highlightType2> },
+        { QStringLiteral("highlightType3:"), &onReader<&B::highlightType3> },
+        { QStringLiteral("highlightType4:"), &onReader<&B::highlightType4> },
+        { QStringLiteral("textHighlight:"), &onCommands<&SelectionCommands::textHighlight> },
+        { QStringLiteral("audioHighlight:"), &onCommands<&SelectionCommands::audioHighlight> },
+        { QStringLiteral("goDictionary:"), &onReader<&B::goDictionary> },
+        { QStringLiteral("copyHighlight:"), &onCommands<&SelectionCommands::copyHighlight> },
+        { QStringLiteral("pasteHighlight:"), &onCommands<&SelectionCommands::pasteHighlight> },
+        { QStringLiteral("goWiki:"), &onReader<static_cast<void (B::*)(const QVariant &)>(&B::goWiki)> },
+        { QStringLiteral("shareSelection:"), &onCommands<&SelectionCommands::shareSelection> },
+        { QStringLiteral("delHighlight:"), &onCommands<&SelectionCommands::delHighlight> },
+        { QStringLiteral("showHighlight:"), &onCommands<&SelectionCommands::showHighlight> },
+        { QStringLiteral("appendHighlight:"), &onReader<&B::appendHighlight> },
+        { QStringLiteral("editPenHighlight:"), &onReader<&B::editPenHighlight> },
+        { QStringLiteral("noteHighlight:"), &onReader<&B::noteHighlight> },
+        { QStringLiteral("forumHighlight:"), &onReader<&B::forumHighlight> },
+        { QStringLiteral("goPalette:"), &onReader<&B::goPalette> },
+        { QStringLiteral("editHashtags:"), &onReader<&B::editHashtags> },
+        { QStringLiteral("goMindMap:"), &onReader<&B::goMindMap> },
+        { QStringLiteral("dragHighlight:"), &onReader<&B::dragHighlight> },
+        { QStringLiteral("highStyleColor0:"), &onReader<&B::highStyleColor0> },
+        { QStringLiteral("highStyleColor1:"), &onReader<&B::highStyleColor1> },
+        { QStringLiteral("highStyleColor2:"), &onReader<&B::highStyleColor2> },
+        { QStringLiteral("highStyleColor3:"), &onReader<&B::highStyleColor3> },
+        { QStringLiteral("setFillType0:"), &onReader<&B::setFillType0> },
+        { QStringLiteral("setFillType1:"), &onReader<&B::setFillType1> },
+        { QStringLiteral("setFillType2:"), &onReader<&B::setFillType2> },
+        { QStringLiteral("toggleShortcut:"), &onReader<&B::toggleShortcut> },
+        { QStringLiteral("copyNoteTo:"), &onReader<&B::copyNoteTo> },
     };
     return table;
 }
@@ -82,10 +95,6 @@ bool isColorAction(const QString &action)
 {
     return action.startsWith(QLatin1String("highlightType")) && action.size() == 15;
 }
-
-// The selection piece grown by these margins on each side gives a short selection's language.
-constexpr qreal kContextGrowX = 300;
-constexpr qreal kContextGrowY = 100;
 
 } // namespace
 
@@ -101,7 +110,7 @@ bool BookViewController::performMenuAction(const QString &action, const QVariant
     const auto found = commands().constFind(action);
     if (found == commands().cend())
         return false;
-    (this->*found.value())(sender);
+    found.value()(*this, sender);
     return true;
 }
 
@@ -122,9 +131,9 @@ bool BookViewController::canPerformAction(const QString &action, const QVariant 
     if (action == QLatin1String("copy:") || action == QLatin1String("goWiki:"))
         return true;
     if (action == QLatin1String("speechText:"))
-        return !selectionText().isEmpty();
+        return !m_commands->selectionText().isEmpty();
     if (action == QLatin1String("setEmphasisHighlight:")) {
-        if (selectionText().isEmpty() || !m_selection.textMode())
+        if (m_commands->selectionText().isEmpty() || !m_selection.textMode())
             return false;
         const std::shared_ptr<CvBookNote> under = noteFromSelection();
         if (!isNoteEditable(under.get()))
@@ -133,7 +142,7 @@ bool BookViewController::canPerformAction(const QString &action, const QVariant 
             return true;
     }
     if (action == QLatin1String("setTitleHighlight:")) {
-        if (selectionText().isEmpty())
+        if (m_commands->selectionText().isEmpty())
             return false;
         if (noteLine && noteLine->noteLineEditingNote())
             return true;
@@ -211,31 +220,6 @@ void BookViewController::closeDrawingEditor()
     closeHighlightEdit();
 }
 
-// ---- Reading the selection --------------------------------------------------------------------
-
-void BookViewController::refreshPdfSelectionParams() const
-{
-    m_selection.reselect(pdfHandle());
-}
-
-QString BookViewController::selectionText() const
-{
-    if (!pdfHandle() || !m_selection.pieces() || m_selection.pieces()->isEmpty())
-        return {};
-    PdfObjCAPI api(pdfHandle());
-    return api.copySelToText(*m_selection.pieces(), !m_selection.textMode());
-}
-
-QString BookViewController::textAroundSelectionPiece() const
-{
-    if (!pdfHandle() || !m_selection.pieces() || m_selection.pieces()->size() != 1)
-        return {};
-    SelectionPiece piece = m_selection.pieces()->first();
-    piece.rect.adjust(-kContextGrowX, -kContextGrowY, kContextGrowX, kContextGrowY);
-    PdfObjCAPI api(pdfHandle());
-    return api.copySelToText({ piece }, true);
-}
-
 // ---- Look-ups ---------------------------------------------------------------------------------
 
 void BookViewController::goWiki(const QVariant &sender)
@@ -248,8 +232,8 @@ void BookViewController::goWiki(const QVariant &, bool update)
     dismissReference();
     QString text;
     if (m_selection.pieces()) {
-        refreshPdfSelectionParams();
-        text = selectionText();
+        m_commands->refreshPdfSelectionParams();
+        text = m_commands->selectionText();
     }
     if (focusNote() && !focusNote()->highlight_text().isEmpty())
         text = focusNote()->highlight_text();
@@ -259,7 +243,7 @@ void BookViewController::goWiki(const QVariant &, bool update)
     QString analysed = text;
     if (text.size() <= SelectionMenuText::kShortLookUp && pdfHandle() && m_selection.pieces()
         && m_selection.pieces()->size() == 1)
-        analysed = textAroundSelectionPiece();
+        analysed = m_commands->textAroundSelectionPiece();
     const ReaderLanguage *guess = m_hosts.language;
     QString language = guess ? guess->bestLanguage(analysed) : QString();
     if (language.isEmpty())
@@ -291,8 +275,8 @@ void BookViewController::goDictionary(const QVariant &)
 {
     if (!m_selection.pieces() || m_selection.pieces()->isEmpty() || !m_selection.textMode())
         return;
-    refreshPdfSelectionParams();
-    const QString text = selectionText();
+    m_commands->refreshPdfSelectionParams();
+    const QString text = m_commands->selectionText();
     if (text.isEmpty())
         return;
     const QPointF at = getContextPoint(*m_selection.pieces(), nullptr);
@@ -310,8 +294,8 @@ void BookViewController::setTitleHighlight(const QVariant &)
         note = noteFromSelection();
     if (!note)
         return;
-    refreshPdfSelectionParams();
-    setNoteTitle(selectionText(), note);
+    m_commands->refreshPdfSelectionParams();
+    setNoteTitle(m_commands->selectionText(), note);
 }
 
 void BookViewController::setNoteTitle(const QString &text, const std::shared_ptr<CvBookNote> &note)

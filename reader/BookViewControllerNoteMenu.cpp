@@ -22,6 +22,7 @@
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
 #include "reader/ReaderWorkspace.h"
+#include "reader/SelectionCommands.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ void BookViewController::doCommand(const QString &command)
     // as a choice does: left open, it would sit over the card editor and hold the keys meant for it.
     m_menus->dismissShownMenu();
     if (command == QLatin1String("EditDeleteNote")) {
-        delHighlight({});
+        m_commands->delHighlight({});
     } else if (command == QLatin1String("EditCloneNote")) {
         copyNoteTo({});
     } else if (command == QLatin1String("EditTagNote")) {

@@ -8,6 +8,7 @@
 #include "platform/pasteboard/PasteboardTypes.h"
 #include "platform/uikit/AlertController.h"
 #include "reader/FocusNote.h"
+#include "reader/SelectionCommands.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -136,7 +137,7 @@ TEST_F(ActionsTest, SelectionDataIsTextForTextAndPictureWithTextForAnArea)
 {
     reader->setPdfSelectionPieces({}, true);
     EXPECT_TRUE(reader->selectionData().isEmpty()) << "an empty selection hands nothing to a drag";
-    EXPECT_TRUE(reader->isSelectionEmpty());
+    EXPECT_TRUE(reader->selectionCommands().isSelectionEmpty());
 
     ASSERT_TRUE(select({ 56, 764 }, { 200, 764 }, true)) << "the reader makes no selection from a request";
     QVariantMap data = reader->selectionData();
@@ -150,7 +151,7 @@ TEST_F(ActionsTest, SelectionDataIsTextForTextAndPictureWithTextForAnArea)
     EXPECT_TRUE(data.value("selectionText").toString().contains("line 1"));
 
     reader->document().setHandle(nullptr);
-    EXPECT_TRUE(reader->isSelectionEmpty()) << "no open book";
+    EXPECT_TRUE(reader->selectionCommands().isSelectionEmpty()) << "no open book";
     reader->document().setHandle(m_bridge->handle);
 }
 

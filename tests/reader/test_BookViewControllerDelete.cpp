@@ -5,6 +5,7 @@
 #include "drawing/HighlightViewController.h"
 #include "model/ModelNotifications.h"
 #include "reader/ReaderLasso.h"
+#include "reader/SelectionCommands.h"
 
 #include <QCoreApplication>
 
@@ -24,8 +25,8 @@ class DeleteTest : public HighlightTest
 protected:
     void TearDown() override
     {
-        if (reader->deleteNoteAlert())
-            reader->deleteNoteAlert()->dismissWithButtonIndex(-1);
+        if (reader->selectionCommands().deleteNoteAlert())
+            reader->selectionCommands().deleteNoteAlert()->dismissWithButtonIndex(-1);
         HighlightTest::TearDown();
     }
     QStringList postedNames() const
@@ -52,7 +53,7 @@ TEST_F(DeleteTest, TheMenusDeleteAsksNothingAndTheNoteLeavesThePagesAtOnceAndThe
     posted.clear();
 
     ASSERT_TRUE(reader->performMenuAction("delHighlight:", {}));
-    EXPECT_EQ(reader->deleteNoteAlert(), nullptr) << "no question";
+    EXPECT_EQ(reader->selectionCommands().deleteNoteAlert(), nullptr) << "no question";
     EXPECT_EQ(reader->highlightAlert(), nullptr);
     EXPECT_FALSE(pageView(3)->bookNotes().contains(note));
     EXPECT_FALSE(inStore(id));
@@ -87,8 +88,8 @@ TEST_F(DeleteTest, TheWarningsOkButtonDeletesAndItsCancelButtonKeeps)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        reader->delayDelHighlight();
-        const auto alert = reader->deleteNoteAlert();
+        reader->selectionCommands().delayDelHighlight();
+        const auto alert = reader->selectionCommands().deleteNoteAlert();
         ASSERT_NE(alert, nullptr);
         ASSERT_TRUE(alert->isVisible());
         EXPECT_EQ(alert->title(), localized("DeleteNoteWarningTitle"));
@@ -98,14 +99,14 @@ TEST_F(DeleteTest, TheWarningsOkButtonDeletesAndItsCancelButtonKeeps)
         EXPECT_EQ(alert->actions().at(1).title, localized("CancelButton"));
         EXPECT_TRUE(inStore(note->noteid())) << "asking deletes nothing yet";
         alert->dismissWithButtonIndex(c.button);
-        EXPECT_EQ(reader->deleteNoteAlert(), nullptr) << "any answer closes the warning";
+        EXPECT_EQ(reader->selectionCommands().deleteNoteAlert(), nullptr) << "any answer closes the warning";
         EXPECT_EQ(inStore(note->noteid()), c.kept);
     }
 }
 
 TEST_F(DeleteTest, ShowingABareHighlightUnderAutoHidingTagsItAndNothingElseIsTagged)
 {
-    const QString tag = BookViewController::kNonAutohideTag;
+    const QString tag = SelectionCommands::kNonAutohideTag;
     ASSERT_EQ(tag, "#vellorance_non_autohide");
     struct Case
     {
@@ -129,7 +130,7 @@ TEST_F(DeleteTest, ShowingABareHighlightUnderAutoHidingTagsItAndNothingElseIsTag
         const auto note = storedNote(3, 1, c.values);
         note->setHidden(c.hiddenBefore);
         reader->setPdfFocusNote(note);
-        reader->showHighlight({});
+        reader->selectionCommands().showHighlight({});
         const auto stored = diskNote(note->noteid());
         ASSERT_TRUE(stored) << "on disk when the call returns";
         EXPECT_EQ(stored->hidden(), !c.hiddenBefore);
@@ -150,13 +151,12 @@ TEST_F(DeleteTest, ASubtreeIsHiddenAndShownAsOneUndoStepAnnouncedByTheReadersVie
     QList<const void *> senders;
     const auto id = fnd::NotificationCenter::defaultCenter().addHandler(
         notif::kRefreshAfterDBChange, nullptr, [&](const fnd::Notification &n) { senders << n.sender(); });
-    reader->showHighlight({});
+    reader->selectionCommands().showHighlight({});
     fnd::NotificationCenter::defaultCenter().removeObserverById(id);
     EXPECT_TRUE(diskNote(parent->noteid())->hidden()) << "on disk when the call returns";
     const auto childStored = diskNote(child->noteid());
     EXPECT_TRUE(childStored->hidden());
-    EXPECT_FALSE(childStored->hashtags().contains(BookViewController::kNonAutohideTag))
-        << "hiding never tags";
+    EXPECT_FALSE(childStored->hashtags().contains(SelectionCommands::kNonAutohideTag)) << "hiding never tags";
     ASSERT_EQ(senders.size(), 1);
     EXPECT_EQ(senders.first(), static_cast<const void *>(reader->pagingScrollView()))
         << "posted by the reader's view, so the reader does not reload for it";
@@ -164,12 +164,13 @@ TEST_F(DeleteTest, ASubtreeIsHiddenAndShownAsOneUndoStepAnnouncedByTheReadersVie
     EXPECT_FALSE(diskNote(parent->noteid())->hidden()) << "the undo is on disk at once";
     EXPECT_FALSE(diskNote(child->noteid())->hidden()) << "one step for the whole subtree";
 
-    reader->showHighlight({}); // hide again
-    reader->showHighlight({}); // and show: the bare child is tagged, the parent with a child not
+    reader->selectionCommands().showHighlight({}); // hide again
+    reader->selectionCommands().showHighlight(
+        {}); // and show: the bare child is tagged, the parent with a child not
     const auto childShown = diskNote(child->noteid());
     EXPECT_FALSE(childShown->hidden());
-    EXPECT_TRUE(childShown->hashtags().contains(BookViewController::kNonAutohideTag));
-    EXPECT_FALSE(diskNote(parent->noteid())->hashtags().contains(BookViewController::kNonAutohideTag));
+    EXPECT_TRUE(childShown->hashtags().contains(SelectionCommands::kNonAutohideTag));
+    EXPECT_FALSE(diskNote(parent->noteid())->hashtags().contains(SelectionCommands::kNonAutohideTag));
 }
 
 TEST_F(DeleteTest, ClearingTheFocusEndsTheDrawingEditorAndTheLasso)
@@ -181,7 +182,7 @@ TEST_F(DeleteTest, ClearingTheFocusEndsTheDrawingEditorAndTheLasso)
     reader->setHighlightViewController(std::make_shared<HighlightViewController>());
     reader->lasso().beginLasso({ 100, 100 });
     ASSERT_TRUE(reader->lasso().lassoView());
-    reader->clearFocus();
+    reader->selectionCommands().clearFocus();
     EXPECT_EQ(reader->pdfFocusNote(), nullptr);
     EXPECT_EQ(reader->highlightViewController(), nullptr);
     EXPECT_EQ(reader->lasso().lassoView(), nullptr);

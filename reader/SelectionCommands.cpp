@@ -1,0 +1,324 @@
+#include "reader/SelectionCommands.h"
+
+#include "model/CvBookNote.h"
+#include "model/CvModelTool.h"
+#include "model/EditCommit.h"
+#include "model/ModelNotifications.h"
+#include "pdf/view/PdfObjCAPI.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/pasteboard/Pasteboard.h"
+#include "platform/pasteboard/PasteboardTypes.h"
+#include "platform/uikit/AlertController.h"
+#include "platform/uikit/Image.h"
+#include "platform/uikit/PopupMenu.h"
+#include "platform/uikit/View.h"
+#include "reader/PDFPageView.h"
+#include "reader/ReaderHosts.h"
+#include "reader/ReaderNotifications.h"
+#include "reader/ReaderPopoverEditor.h"
+#include "reader/ReaderSpeech.h"
+#include "reader/SelectionModel.h"
+
+#include <QCoreApplication>
+
+#include <utility>
+
+const QString SelectionCommands::kNonAutohideTag = QStringLiteral("#vellorance_non_autohide");
+
+namespace {
+
+const QByteArray kRefreshHighlightsAfterDelete = QByteArrayLiteral("RefreshHighlights:afterDelete");
+constexpr int kRefreshAfterDeleteMs = 100;
+// Half the side of the square the voice recorder opens from.
+constexpr qreal kRecorderAnchorHalf = 5;
+// The selection piece grown by these margins on each side gives a short selection's language.
+constexpr qreal kContextGrowX = 300;
+constexpr qreal kContextGrowY = 100;
+
+QString localized(const char *key)
+{
+    return QCoreApplication::translate("Localizable", key);
+}
+
+} // namespace
+
+SelectionCommands::SelectionCommands(std::unique_ptr<Reader> reader, const SelectionModel &selection,
+    const ReaderHosts &hosts, const void *readerTag)
+    : m_reader(std::move(reader))
+    , m_selection(selection)
+    , m_hosts(hosts)
+    , m_readerTag(readerTag)
+{
+}
+
+SelectionCommands::~SelectionCommands() = default;
+
+void SelectionCommands::post(const QString &name, const QVariantMap &info) const
+{
+    fnd::NotificationCenter::defaultCenter().post(name, m_readerTag, info);
+}
+
+// ---- Reading the selection ----------------------------------------------------------------------
+
+bool SelectionCommands::isSelectionEmpty() const
+{
+    // EPUB books have no page views yet: an open EPUB answers as a book without selection.
+    return !m_reader->pdfHandle() || !m_selection.pieces() || m_selection.pieces()->isEmpty();
+}
+
+void SelectionCommands::refreshPdfSelectionParams() const
+{
+    m_selection.reselect(m_reader->pdfHandle());
+}
+
+QString SelectionCommands::selectionText() const
+{
+    if (isSelectionEmpty())
+        return {};
+    PdfObjCAPI api(m_reader->pdfHandle());
+    return api.copySelToText(*m_selection.pieces(), !m_selection.textMode());
+}
+
+QString SelectionCommands::textAroundSelectionPiece() const
+{
+    if (!m_reader->pdfHandle() || !m_selection.pieces() || m_selection.pieces()->size() != 1)
+        return {};
+    SelectionPiece piece = m_selection.pieces()->first();
+    piece.rect.adjust(-kContextGrowX, -kContextGrowY, kContextGrowX, kContextGrowY);
+    PdfObjCAPI api(m_reader->pdfHandle());
+    return api.copySelToText({ piece }, true);
+}
+
+QImage SelectionCommands::selectionImage() const
+{
+    if (isSelectionEmpty())
+        return {};
+    PdfObjCAPI api(m_reader->pdfHandle());
+    SelectionPieces unused;
+    return PDFPageView::copyPDFImage(
+        *m_selection.pieces(), api, {}, unused, m_reader->pdfHandle(), m_reader->textDocument())
+        .image;
+}
+
+QVariantMap SelectionCommands::selectionData() const
+{
+    if (isSelectionEmpty())
+        return {};
+    // The engine's own selection is what the text copying reads: make it the reader's again.
+    refreshPdfSelectionParams();
+    if (m_selection.textMode())
+        return { { QStringLiteral("selectionText"), selectionText() } };
+    return { { QStringLiteral("selectionImage"), selectionImage() },
+        { QStringLiteral("selectionText"), selectionText() } };
+}
+
+// ---- The selection's commands -------------------------------------------------------------------
+
+void SelectionCommands::copySelection(const QVariant &)
+{
+    if (!m_reader->pdfHandle() || !m_selection.pieces())
+        return;
+    if (m_selection.pieces()->isEmpty()) {
+        m_reader->showAlert(localized("SelectionEmpty"));
+        return;
+    }
+    ui::Pasteboard *pasteboard = ui::Pasteboard::generalPasteboard();
+    if (m_selection.textMode()) {
+        refreshPdfSelectionParams();
+        // Both ends lose their white space and line breaks; inner line breaks stay.
+        pasteboard->setString(selectionText().trimmed());
+        return;
+    }
+    const QImage image = selectionImage();
+    if (image.isNull())
+        return; // defensive: nothing on the pages to render
+    pasteboard->setItems({ QVariantMap { { ui::PasteboardType::kPNG, ui::Image(image).pngData() } } });
+}
+
+void SelectionCommands::shareSelection(const QVariant &sender)
+{
+    if (isSelectionEmpty())
+        return;
+    QVariant item;
+    if (m_selection.textMode()) {
+        refreshPdfSelectionParams();
+        item = selectionText();
+    } else {
+        item = selectionImage();
+    }
+    post(notif::kShareNote,
+        { { QStringLiteral("items"), QVariantList { item } }, { QStringLiteral("sender"), sender } });
+}
+
+void SelectionCommands::speechText(const QVariant &)
+{
+    if (!m_reader->pdfHandle() || !m_selection.pieces())
+        return;
+    if (m_selection.pieces()->isEmpty()) {
+        m_reader->showAlert(localized("SelectionEmpty"));
+        return;
+    }
+    refreshPdfSelectionParams();
+    const QString text = selectionText();
+    ReaderSpeech *speech = m_hosts.speech;
+    if (!speech)
+        return;
+    // A short phrase tells little about its language: the text around it does.
+    if (text.size() <= kMaxSampledSpeech && m_selection.pieces()->size() == 1)
+        speech->playText(text, textAroundSelectionPiece());
+    else
+        speech->playText(text);
+}
+
+void SelectionCommands::dragDrop(const QVariant &sender)
+{
+    copySelection(sender);
+    if (isSelectionEmpty())
+        return;
+    bool atTop = false;
+    const QPointF point = m_reader->menuPoint(*m_selection.pieces(), &atTop);
+    ui::View *view = m_reader->view();
+    post(notif::kCreateDraggingAtPoint,
+        { { QStringLiteral("point"), view ? view->convertPointTo(point, nullptr) : point } });
+}
+
+void SelectionCommands::textHighlight(const QVariant &sender)
+{
+    m_reader->highlight(sender);
+    if (m_reader->focusNote())
+        m_reader->appendComment(sender);
+}
+
+void SelectionCommands::audioHighlight(const QVariant &sender)
+{
+    // The highlight clears the selection: its menu point is taken first.
+    bool atTop = false;
+    const QPointF point
+        = m_selection.pieces() ? m_reader->menuPoint(*m_selection.pieces(), &atTop) : QPointF(-1, -1);
+    m_reader->highlight(sender);
+    ui::PopupMenu::dismissShownMenu(false);
+    ReaderPopoverEditor *editor = m_hosts.popoverEditor;
+    const std::shared_ptr<CvBookNote> note = m_reader->focusNote();
+    if (!editor || !note)
+        return;
+    const QRectF anchor(point.x() - kRecorderAnchorHalf, point.y() - kRecorderAnchorHalf,
+        2 * kRecorderAnchorHalf, 2 * kRecorderAnchorHalf);
+    editor->audioHighlight(note, m_reader->view(), anchor, -1);
+}
+
+// ---- The focus note's commands ------------------------------------------------------------------
+
+void SelectionCommands::copyHighlight(const QVariant &)
+{
+    if (const std::shared_ptr<CvBookNote> note = m_reader->focusNote(); m_hosts.popoverEditor && note)
+        m_hosts.popoverEditor->copyHighlight(note);
+}
+
+void SelectionCommands::pasteHighlight(const QVariant &)
+{
+    if (m_hosts.popoverEditor)
+        m_hosts.popoverEditor->pasteHighlight(m_reader->focusNote());
+}
+
+void SelectionCommands::shareHighlight(const QVariant &sender)
+{
+    post(notif::kShareNote,
+        { { QStringLiteral("note"), QVariant::fromValue(m_reader->focusNote()) },
+            { QStringLiteral("sender"), sender } });
+}
+
+void SelectionCommands::delHighlight(const QVariant &)
+{
+    m_reader->closeDrawingEditor();
+    delFocusNote();
+}
+
+void SelectionCommands::delayDelHighlight()
+{
+    auto alert = ui::AlertController::alertControllerWithTitle(
+        localized("DeleteNoteWarningTitle"), localized("DeleteNoteWarning"));
+    alert->addAction({ localized("OKButton"), ui::AlertController::ActionStyle::Cancel, {} });
+    alert->addAction({ localized("CancelButton"), ui::AlertController::ActionStyle::Default, {} });
+    // An answer after the reader went, or to an alert another one replaced, deletes nothing.
+    const std::weak_ptr<SelectionCommands> weakSelf = weak_from_this();
+    const std::weak_ptr<ui::AlertController> shown = alert;
+    alert->setTapHandler([weakSelf, shown](int index) {
+        const std::shared_ptr<SelectionCommands> self = weakSelf.lock();
+        if (!self || self->m_deleteNoteAlert != shown.lock())
+            return;
+        self->m_deleteNoteAlert.reset();
+        if (index == 0)
+            self->delFocusNote();
+    });
+    m_deleteNoteAlert = alert;
+    ui::View *host = m_reader->view();
+    if (!host || !host->window() || !alert->showInWindow(host->window()))
+        m_deleteNoteAlert.reset(); // no window to ask in: nothing is deleted
+}
+
+void SelectionCommands::delFocusNote()
+{
+    const std::shared_ptr<CvBookNote> note = m_reader->focusNote();
+    if (!note)
+        return; // defensive: the delete commands are offered only with a focus note
+    // The pages stop drawing the note before the store lets go of it.
+    for (PDFPageView *page : m_reader->pageViews()) {
+        PDFPageView::NoteList notes = page->bookNotes();
+        if (notes.removeOne(note))
+            page->setBookNotes(notes);
+    }
+    m_reader->dropFocusNote();
+    delNote(note);
+    Reader *reader = m_reader.get();
+    fnd::DelayedCalls::perform(m_readerTag, kRefreshHighlightsAfterDelete, {}, kRefreshAfterDeleteMs,
+        [reader] { reader->reloadHighlights(); });
+    const QVariant value = QVariant::fromValue(note);
+    post(notif::kReloadDigestNotes, { { QStringLiteral("note"), value } });
+    post(notif::kRefreshAfterDBChange,
+        { { QStringLiteral("topicid"), m_reader->topicId() }, { QStringLiteral("note"), value } });
+}
+
+void SelectionCommands::delNote(const std::shared_ptr<CvBookNote> &note)
+{
+    if (!note)
+        return;
+    EditCommit edit;
+    CvModelTool::sharedInstance()->deleteBookNote(note->noteid(), true);
+    edit.commit();
+}
+
+void SelectionCommands::showHighlight(const QVariant &)
+{
+    const std::shared_ptr<CvBookNote> focus = m_reader->focusNote();
+    if (!focus)
+        return;
+    const QString topicId = m_reader->topicId();
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    const bool autoHide = tool->isHideHighlightsOfTopic(topicId);
+    EditCommit edit(QStringLiteral("hideMultiNotes"), { { QStringLiteral("topicid"), topicId } });
+    const bool hide = !focus->hidden();
+    const QDateTime now = fnd::Clock::now();
+    for (const std::shared_ptr<CvBookNote> &note :
+        tool->getNotesFromIds(tool->getAllChildnotesOfNote(focus))) {
+        // The notebook's automatic hiding would take a bare highlight away again at once.
+        if (autoHide && !hide && m_reader->isBareHighlight(*note))
+            note->addHashtag(kNonAutohideTag);
+        note->setHidden(hide);
+        note->setNote_date(now);
+    }
+    edit.commit();
+    // Posted by the reader's view, so the reader itself does not reload for it.
+    fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
+        static_cast<const void *>(m_reader->view()),
+        { { QStringLiteral("topicid"), topicId }, { QStringLiteral("note"), QVariant::fromValue(focus) } });
+}
+
+void SelectionCommands::clearFocus()
+{
+    m_reader->closeDrawingEditor();
+    m_reader->cancelLasso();
+    if (m_reader->pdfHandle())
+        m_reader->dropFocusNote();
+}
