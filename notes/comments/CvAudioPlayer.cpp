@@ -6,6 +6,7 @@
 #include "notes/comments/NoteEditHost.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/MediaPlayerPlayback.h"
+#include "platform/media/MediaProbe.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -80,6 +81,11 @@ double CvAudioPlayer::currentTime() const
 double CvAudioPlayer::duration() const
 {
     return m_playback && !m_currentAudio.isEmpty() ? m_playback->durationMs() / 1000.0 : 0;
+}
+
+double CvAudioPlayer::durationOf(const QString &md5) const
+{
+    return media::MediaProbe::durationMs(m_source ? m_source(md5) : QByteArray()) / 1000.0;
 }
 
 bool CvAudioPlayer::playStopAudio(const QString &md5, const std::shared_ptr<CvBookNote> &note)

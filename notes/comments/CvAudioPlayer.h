@@ -63,6 +63,10 @@ public:
     // The loaded item's played time and duration in seconds (0 while unknown or with none).
     double currentTime() const;
     double duration() const;
+    // The length in seconds of the medium `md5`, read at once from its bytes; 0 when it is missing
+    // or no sound. The class form asks the shared player's store.
+    double durationOf(const QString &md5) const;
+    static double duration(const QString &md5) { return sharedInstance().durationOf(md5); }
 
     // Toggles the loaded item, or loads and plays `md5`; answers whether it plays (a pause of
     // the loaded item answers YES).

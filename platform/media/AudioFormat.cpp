@@ -28,6 +28,9 @@ AudioFormat::Kind AudioFormat::sniff(const QByteArray &bytes)
         return Kind::Mp3;
     if (startsWithAt(bytes, 4, "ftyp", 4))
         return Kind::AacMp4;
+    // "caff", then file version 1.
+    if (startsWithAt(bytes, 0, "caff\x00\x01", 6))
+        return Kind::Caf;
     return Kind::Unknown;
 }
 
@@ -40,6 +43,8 @@ QString AudioFormat::suffix(Kind kind)
         return QStringLiteral("mp3");
     case Kind::AacMp4:
         return QStringLiteral("m4a");
+    case Kind::Caf:
+        return QStringLiteral("caf");
     case Kind::Unknown:
         break;
     }

@@ -1,5 +1,7 @@
 #include "platform/media/MediaPlayerPlayback.h"
 
+#include "platform/media/MediaProbe.h"
+
 #include <QAudioOutput>
 #include <QBuffer>
 #include <QMediaPlayer>
@@ -35,6 +37,16 @@ void MediaPlayerPlayback::backendLoad(const QByteArray &bytes, AudioFormat::Kind
 {
     backendUnload();
     m_bytes = bytes;
+    QString suffix = AudioFormat::suffix(kind);
+    // GStreamer has no Core Audio demuxer here: the sound goes over into a QuickTime file, which it
+    // reads. Bytes that cannot be carried over stay as they are and fail as unplayable.
+    if (kind == AudioFormat::Kind::Caf) {
+        const QByteArray carried = MediaProbe::remuxToQuickTime(bytes);
+        if (!carried.isEmpty()) {
+            m_bytes = carried;
+            suffix = QStringLiteral("mov");
+        }
+    }
     m_buffer = std::make_unique<QBuffer>(&m_bytes);
     m_buffer->open(QIODevice::ReadOnly);
 
@@ -64,7 +76,7 @@ void MediaPlayerPlayback::backendLoad(const QByteArray &bytes, AudioFormat::Kind
         });
 
     // The URL only names the format to the backend; nothing is read from it.
-    m_player->setSourceDevice(m_buffer.get(), QUrl(QStringLiteral("medium.") + AudioFormat::suffix(kind)));
+    m_player->setSourceDevice(m_buffer.get(), QUrl(QStringLiteral("medium.") + suffix));
 }
 
 void MediaPlayerPlayback::backendUnload()

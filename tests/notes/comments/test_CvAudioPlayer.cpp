@@ -175,6 +175,12 @@ TEST_F(CvAudioPlayerTest, DataThatCannotPlayAnswersNoAndAnUnsuccessfulEndDoesNot
     EXPECT_FALSE(player.finished());
 }
 
+TEST_F(CvAudioPlayerTest, TheDurationOfAMediumIsReadFromItsBytes)
+{
+    EXPECT_NEAR(player.durationOf("b"), 0.4, 0.05);
+    EXPECT_EQ(player.durationOf("gone"), 0) << "a missing medium";
+}
+
 TEST_F(CvAudioPlayerTest, StopPlayDropsTheListAndTheNoteAndTheSameHashPlaysOnFromThere)
 {
     player.playStopAudioList({ "a", "b" }, note);

@@ -25,6 +25,10 @@ TEST(AudioFormat, TellsTheSupportedSoundsBySignatureAndRefusesTheRest)
                        "ftypM4A \x00\x00\x00\x00",
                 16),
             AudioFormat::Kind::AacMp4 },
+        { "a Core Audio file: caff, version 1", QByteArray("caff\x00\x01\x00\x00desc", 12),
+            AudioFormat::Kind::Caf },
+        { "caff of another version is not taken", QByteArray("caff\x00\x02\x00\x00desc", 12),
+            AudioFormat::Kind::Unknown },
         { "a RIFF file of another form (AVI) is no WAV",
             QByteArray("RIFF\x10\x00\x00\x00"
                        "AVI LIST",

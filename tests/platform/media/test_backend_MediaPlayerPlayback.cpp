@@ -3,6 +3,7 @@
 // only look like a sound fail with an error instead of a crash, and a text file is refused at once.
 #include "platform/media/MediaPlayerPlayback.h"
 #include "platform/media/MediaSetup.h"
+#include "support/CafBytes.h"
 #include "support/Mp3Bytes.h"
 #include "support/WaitUntil.h"
 #include "support/WavBytes.h"
@@ -46,6 +47,15 @@ TEST_F(MediaPlayerPlaybackTest, AWavMadeHereLoadsAndReportsItsDuration)
     ASSERT_FALSE(saw(Event::Error)) << qPrintable(playback->errorString());
     EXPECT_NEAR(playback->durationMs(), 1500, 20);
     EXPECT_EQ(playback->state(), AudioPlayback::State::Stopped) << "loading does not start playing";
+}
+
+TEST_F(MediaPlayerPlaybackTest, ACoreAudioFileMadeHereLoadsAndReportsItsDuration)
+{
+    ASSERT_TRUE(playback->load(vltest::cafBytes(700)));
+    ASSERT_TRUE(vltest::waitUntil([&] { return saw(Event::DurationKnown) || saw(Event::Error); }, kWaitMs))
+        << "no answer from the backend";
+    ASSERT_FALSE(saw(Event::Error)) << qPrintable(playback->errorString());
+    EXPECT_NEAR(playback->durationMs(), 700, 50);
 }
 
 TEST_F(MediaPlayerPlaybackTest, AWavPlaysToItsEnd)
