@@ -110,7 +110,15 @@ bool CvAudioPlayer::playStopAudio(const QString &md5, const std::shared_ptr<CvBo
     m_currentAudio.clear();
     m_currentNoteId.clear();
     m_currentNote.reset();
-    if (!player->load(m_source ? m_source(md5) : QByteArray())) {
+    const QByteArray bytes = m_source ? m_source(md5) : QByteArray();
+    // Bytes that only look like a sound would fail later in the backend; read at once, they answer
+    // NO now, as a missing medium does.
+    if (media::MediaProbe::durationMs(bytes) <= 0) {
+        qCWarning(lcAudio, "audio %s cannot be played: no readable sound", qPrintable(md5));
+        postProgress();
+        return false;
+    }
+    if (!player->load(bytes)) {
         qCWarning(
             lcAudio, "audio %s cannot be played: %s", qPrintable(md5), qPrintable(player->errorString()));
         postProgress();

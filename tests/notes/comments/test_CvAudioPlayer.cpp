@@ -149,6 +149,7 @@ TEST_F(CvAudioPlayerTest, DataThatCannotPlayAnswersNoAndAnUnsuccessfulEndDoesNot
 {
     media["png"] = QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16);
     media["broken"] = vltest::wavBytes(10) + "undecodable";
+    media["fakewav"] = vltest::wavBytes(10).left(12) + QByteArray(4000, '\x7f');
     struct Case
     {
         const char *why;
@@ -157,6 +158,7 @@ TEST_F(CvAudioPlayerTest, DataThatCannotPlayAnswersNoAndAnUnsuccessfulEndDoesNot
     const Case cases[] = {
         { "a medium missing from the store", "gone" },
         { "a medium that is not a sound", "png" },
+        { "a WAV header over bytes that are no sound", "fakewav" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
