@@ -202,17 +202,22 @@ TEST_F(AnnotationImportTest, TheNoteAudioPlayerRefusesAnAttachedTextFileWithAMes
             return fake;
         },
         [this](const QString &md5) { return tool()->getMediaFromHash(md5); });
-    player.playStopAudioList({ text }, notesByPage().value(5));
-    EXPECT_TRUE(player.finished()) << "the text counts as played";
+    EXPECT_FALSE(player.playStopAudioList({ text }, notesByPage().value(5)))
+        << "a text file does not play";
+    EXPECT_FALSE(player.finished());
     EXPECT_TRUE(player.currentPlay().isEmpty());
+    EXPECT_TRUE(player.currentAudio().isEmpty()) << "nothing stays loaded after a refused load";
     ASSERT_NE(playback, nullptr);
     EXPECT_EQ(playback->backendLoads(), 0) << "refused before it reaches a decoder";
     EXPECT_EQ(playback->error(), media::AudioPlayback::Error::NotAudio);
     EXPECT_EQ(messages.filter(text).filter("not a WAV, MP3 or MP4 sound").size(), 1)
         << qPrintable(messages.join('\n'));
 
-    player.playStopAudioList({ text, sound }, notesByPage().value(3));
-    EXPECT_EQ(player.currentPlay(), sound) << "the MP3 after it plays";
+    EXPECT_FALSE(player.playStopAudioList({ text, sound }, notesByPage().value(3)))
+        << "a list whose first item cannot play does not start";
+    EXPECT_TRUE(player.currentPlay().isEmpty());
+    EXPECT_TRUE(player.playStopAudio(sound, notesByPage().value(3)));
+    EXPECT_EQ(player.currentPlay(), sound) << "the MP3 beside it plays";
     EXPECT_EQ(playback->backendLoads(), 1);
     EXPECT_EQ(playback->format(), media::AudioFormat::Kind::Mp3);
     player.stopPlay();
