@@ -202,8 +202,7 @@ TEST_F(AnnotationImportTest, TheNoteAudioPlayerRefusesAnAttachedTextFileWithAMes
             return fake;
         },
         [this](const QString &md5) { return tool()->getMediaFromHash(md5); });
-    EXPECT_FALSE(player.playStopAudioList({ text }, notesByPage().value(5)))
-        << "a text file does not play";
+    EXPECT_FALSE(player.playStopAudioList({ text }, notesByPage().value(5))) << "a text file does not play";
     EXPECT_FALSE(player.finished());
     EXPECT_TRUE(player.currentPlay().isEmpty());
     EXPECT_TRUE(player.currentAudio().isEmpty()) << "nothing stays loaded after a refused load";
