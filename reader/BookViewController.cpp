@@ -51,6 +51,7 @@
 #include "reader/ReaderPane.h"
 #include "reader/ReaderTips.h"
 #include "reader/ReaderWorkspace.h"
+#include "reader/SelectionGestures.h"
 #include "reader/SelectionPanGesture.h"
 
 #include <QCoreApplication>
@@ -78,6 +79,7 @@ BookViewController::BookViewController()
     , m_slider(std::make_unique<PageSlider>())
     , m_layout(makePageLayout())
     , m_history(std::make_unique<AnchorHistory>())
+    , m_selectionGestures(makeSelectionGestures())
     , m_menus(std::make_shared<ReaderMenus>(static_cast<ReaderMenuHost &>(*this), this))
     , m_commands(makeCommands())
     , m_tips(makeTips())

@@ -13,7 +13,9 @@
 // and dragging the selection; copying, deleting and hiding the focus note), ReaderTips (the
 // first-use tip sheets), PdfExportJob (drawing the notebook's books into a PDF file), PageLayout
 // (page slots, tiling, the page containers and zoom), PageSlider (the tool bar's page slider and
-// its label), ReaderLasso (the lasso and scratch strokes and the lasso's note).
+// its label), ReaderLasso (the lasso and scratch strokes and the lasso's note), SelectionModel (the
+// selection's pieces and the request that made them), SelectionGestures (the gestures that make
+// and change the selection).
 // Thread contract: main thread only.
 #include "base/DictClient.h"
 #include "base/SelectionPiece.h"
@@ -30,7 +32,6 @@
 #include "reader/PageLayout.h"
 #include "reader/ReaderHosts.h"
 #include "reader/ReaderMenuHost.h"
-#include "reader/SelectState.h"
 #include "reader/SelectionModel.h"
 
 #include <QDateTime>
@@ -77,6 +78,7 @@ class ReaderDocument;
 class ReaderPane;
 class ReaderTips;
 class ReaderLasso;
+class SelectionGestures;
 class SelectionPanGesture;
 class BookContents;
 class BookSearch;
@@ -194,17 +196,6 @@ public:
     void configurePage(const std::shared_ptr<PDFPageScrollView> &view, qint64 index);
     // The page containers placed now that are still in the view tree, in the order they were placed.
     QList<std::shared_ptr<PDFPageScrollView>> visiblePages() const;
-    // What a drag starting at `point` (page view coordinates) on page `pageNo` takes hold of:
-    // ret 1 (the start) or 2 (the end) when it grabs an end of the current selection or, failing
-    // that, of the focus note's selection while that note may be edited, with that selection list
-    // and the note (null for the current selection); ret 0 grabs nothing.
-    struct SelectionGrab
-    {
-        qint64 ret = 0;
-        SelectionPieces selLst;
-        std::shared_ptr<CvBookNote> note;
-    };
-    SelectionGrab willModifySelection(const QPointF &point, qint64 pageNo, PDFPageView *inView) const;
     // The note the reader has focused (null: none); setPdfFocusNote changes it.
     const std::shared_ptr<CvBookNote> &focusNote() const;
     // The focus itself: its note, its mark on the note and the pages' redraw (FocusNote).
@@ -564,7 +555,6 @@ public:
     const std::optional<SelectionPieces> &pdfSelectionLst() const { return m_selection.pieces(); }
     // A text selection (pieces follow the lines) rather than an area selection.
     bool pdfSelectionTexMode() const { return m_selection.textMode(); }
-    const _SelectState &selState() const { return m_selState; }
     // The reader's selection handed to every visible page view (refreshSelection(container) in
     // the layout block hands it to one).
     void refreshSelection();
@@ -575,24 +565,13 @@ public:
     void updateSelState();
     // Makes the selection of a request (null: clears it); wholeWord widens text to whole words.
     void setPDFSelection(const _PDF_Selection *sel, bool texSelMode, bool wholeWord = true);
-    // 0, 1 (the touch grabs the start) or 2 (the end) of the list `selList`.
-    int willModifySelection(
-        const QPointF &point, qint64 pageNo, PDFPageView *inView, const SelectionPieces &selList) const;
     // Whether the engine reports text at any corner of a 4-unit square around a page point.
     bool isOverText(int pageNo, const QPointF &point) const;
-    // The corner of `rect` farthest from `point` (a later corner wins only when strictly farther).
-    static QPointF getFarestPoint(const QPointF &point, const QRectF &rect);
-    // The gestures drive these: a start on the selection drags it out of the window (true: the
-    // gesture does nothing else until its next start); the selection pan grabs and moves an end;
-    // the long press and the highlight pan press and sweep.
-    bool checkDraggingSelection(ui::GestureRecognizer &recognizer);
-    void selectionPanBegan(ui::GestureRecognizer &recognizer);
-    void selectionPanChanged(ui::GestureRecognizer &recognizer);
-    void selectionPanEnded(ui::GestureRecognizer &recognizer);
-    void sweepBegan(ui::GestureRecognizer &recognizer);
-    void sweepChanged(ui::GestureRecognizer &recognizer);
-    void sweepEnded(ui::GestureRecognizer &recognizer);
-    void sweepCancelled(ui::GestureRecognizer &recognizer);
+    // The gestures that make and change the selection (SelectionGestures): dragging it out of the
+    // window, the selection pan that grabs and moves an end, and press and sweep; the recognisers'
+    // handlers of the gesture block feed it.
+    SelectionGestures &selectionGestures() { return *m_selectionGestures; }
+    const SelectionGestures &selectionGestures() const { return *m_selectionGestures; }
 
     // ---- Reader gestures (BookViewControllerGestures.cpp) --------------------------------------
     // (gesture block)
@@ -1122,32 +1101,17 @@ private:
 
     // (text selection members)
     SelectionModel m_selection;
-    bool m_pdfSelectionDraggingMode = false;
-    bool m_directDragSelection = false;
-    bool m_longpressChanged = false;
-    QString m_longpressStartText;
+    // What the selection gestures ask of the reader (BookViewControllerSelectionDrag.cpp).
+    class SelectionReader;
+    std::unique_ptr<SelectionGestures> makeSelectionGestures();
+    std::unique_ptr<SelectionGestures> m_selectionGestures;
     std::optional<QPointF> m_currentTapPoint;
-    _SelectState m_selState;
-    // Where a gesture touches the pages: the visible page view under the touch, its 1-based page
-    // and the touch in its coordinates. Start: where the gesture began (the selection pan's start
-    // point, the highlight pan's startPos); Current: where the touches are now. Null page when no
-    // page view lies there.
-    enum class TouchPoint { Start, Current };
-    struct PageTouch
-    {
-        PDFPageView *page = nullptr;
-        int pageNo = 0;
-        QPointF point;
-    };
-    PageTouch pageTouch(const ui::GestureRecognizer &recognizer, TouchPoint which) const;
     bool isPageOfDocument(int page) const;
     bool wholeWordSetting() const;
     // Every visible page view takes its notes from the store again and redraws them.
     void reloadVisibleNotes();
     // The selection menu at the selection's context point; none when no visible page holds it.
     void openSelectionMenu();
-    // The end of a note's handle drag: its new range as one undo step (see the source).
-    void commitNoteRange(const std::shared_ptr<CvBookNote> &note);
 
     // (gesture members)
     bool m_draggingSession0 = false;
@@ -1159,9 +1123,6 @@ private:
     static QPointF gesturePoint(const ui::GestureRecognizer &recognizer, const ui::View *view);
     // Whether a point of the reader's view lies on one of the open note menus.
     bool pointOnContextMenu(const QPointF &point) const;
-    // Whether the one touch of `recognizer` grabs an end of the focus note's selection (of the
-    // current selection while no note is focused) on a visible page.
-    bool grabsFocusNoteEnd(ui::GestureRecognizer *recognizer) const;
     // Follows a page link; false for none.
     bool followPdfLink(const std::optional<PageLink> &link);
     // The tap's steps on a page once no lasso took it.

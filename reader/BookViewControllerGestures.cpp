@@ -27,6 +27,7 @@
 #include "reader/ReaderLasso.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
+#include "reader/SelectionGestures.h"
 #include "reader/SelectionPanGesture.h"
 
 namespace {
@@ -133,7 +134,7 @@ bool BookViewController::gestureRecognizerShouldBegin(ui::GestureRecognizer *g)
     if (isPan && m_panHighlightG && m_panHighlightG->state() == State::Began)
         return false;
     // 14. A touch on an end of the focus note moves that end instead of sweeping.
-    if (g->numberOfTouches() == 1 && isPdf() && grabsFocusNoteEnd(g))
+    if (g->numberOfTouches() == 1 && isPdf() && m_selectionGestures->grabsFocusNoteEnd(*g))
         return isPan;
     // 15.
     return !isPan;
@@ -158,21 +159,6 @@ bool BookViewController::gestureRecognizerShouldBeRequiredToFailBy(
         return false;
     return g == m_panG.get() || g == m_panHighlightG.get() || g == m_panScissorG.get()
         || g == m_panScratchG.get();
-}
-
-bool BookViewController::grabsFocusNoteEnd(ui::GestureRecognizer *g) const
-{
-    const auto *selectionPan = dynamic_cast<const SelectionPanGesture *>(g);
-    for (const auto &container : visiblePages()) {
-        PDFPageView *page = container->imageView();
-        if (!page)
-            continue;
-        const QPointF at = selectionPan ? selectionPan->panStartInView(page) : gesturePoint(*g, page);
-        const SelectionGrab grab = willModifySelection(at, page->pageNo(), page);
-        if (grab.ret != 0 && grab.note == focusNote())
-            return true;
-    }
-    return false;
 }
 
 bool BookViewController::pointOnContextMenu(const QPointF &point) const
@@ -321,23 +307,24 @@ void BookViewController::activateReader()
 
 void BookViewController::handleLongPressGesture(ui::GestureRecognizer &g)
 {
+    SelectionGestures &gestures = *m_selectionGestures;
     if (g.state() == State::Began && isPdf())
-        checkDraggingSelection(g);
-    if (m_pdfSelectionDraggingMode || !isPdf())
+        gestures.checkDraggingSelection(g);
+    if (gestures.pdfSelectionDraggingMode() || !isPdf())
         return;
     switch (g.state()) {
     case State::Began:
-        sweepBegan(g);
+        gestures.sweepBegan(g);
         break;
     case State::Changed:
-        sweepChanged(g);
+        gestures.sweepChanged(g);
         break;
     case State::Ended:
-        sweepEnded(g);
+        gestures.sweepEnded(g);
         break;
     case State::Cancelled:
     case State::Failed:
-        sweepCancelled(g);
+        gestures.sweepCancelled();
         break;
     case State::Possible:
         break;
@@ -349,21 +336,22 @@ void BookViewController::handlePanGesture(ui::GestureRecognizer &g)
     // The select tool's pan may begin with no PDF open; there is nothing to select then.
     if (!isPdf())
         return;
+    SelectionGestures &gestures = *m_selectionGestures;
     if (g.state() == State::Began && m_highlightMode == 0)
-        checkDraggingSelection(g);
-    if (m_pdfSelectionDraggingMode)
+        gestures.checkDraggingSelection(g);
+    if (gestures.pdfSelectionDraggingMode())
         return;
     switch (g.state()) {
     case State::Began:
         if (g.numberOfTouches() > 0)
-            selectionPanBegan(g);
+            gestures.selectionPanBegan(g);
         break;
     case State::Changed:
-        if (m_selState.selType != 0 && g.numberOfTouches() > 0)
-            selectionPanChanged(g);
+        if (gestures.selState().selType != 0 && g.numberOfTouches() > 0)
+            gestures.selectionPanChanged(g);
         break;
     case State::Ended:
-        selectionPanEnded(g);
+        gestures.selectionPanEnded();
         break;
     default:
         break;
@@ -440,12 +428,13 @@ void BookViewController::rightClickAtPoint(const QPointF &point, ui::View *fromV
     m_lasso->cancelLasso();
     const int pageNo = int(page->pageNo());
     const QPointF c = page->viewToCvt(point);
-    m_selState.sel = { pageNo, c, pageNo, c };
-    m_selState.selType = 0;
+    _SelectState &state = m_selectionGestures->selState();
+    state.sel = { pageNo, c, pageNo, c };
+    state.selType = 0;
     const bool over = isOverText(pageNo, c);
     setPDFSelectionAtPoint(pageNo, c);
     if (over && m_selection.textMode() && (m_highlightMode == 0 || m_highlightMode == 1)) {
-        m_selState.startRect = QRectF(c, QSizeF());
+        state.startRect = QRectF(c, QSizeF());
         refreshSelection();
         bool atTop = false;
         const QPointF anchor = getContextPoint(m_selection.pieces().value_or(SelectionPieces()), &atTop);

@@ -28,6 +28,7 @@
 #include "reader/ReaderCloud.h"
 #include "reader/ReaderNotebookPane.h"
 #include "reader/ReaderPane.h"
+#include "reader/SelectionGestures.h"
 
 #include <QCoreApplication>
 
@@ -129,7 +130,7 @@ void BookViewController::highlightInner()
         showHighlightAlert(localized("SelectionEmpty"));
         return;
     }
-    const _PDF_Selection sel = m_selState.sel;
+    const _PDF_Selection sel = m_selectionGestures->selState().sel;
     CvModelTool *tool = CvModelTool::sharedInstance();
     if (!tool->managedObjectContext())
         return;

@@ -11,6 +11,7 @@
 #include "reader/PDFPageView.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
+#include "reader/SelectionGestures.h"
 
 namespace {
 // Highlight modes from this one up are drawing tools (below: pan, text, area, lasso).
@@ -47,8 +48,8 @@ bool DrawPanGesture::hitsFocusedNoteHandle(const BookViewController &reader, con
         PDFPageView *pageView = page ? page->imageView() : nullptr;
         if (!pageView)
             continue;
-        const BookViewController::SelectionGrab grab
-            = reader.willModifySelection(touch.locationInView(pageView), qint64(page->index()) + 1, pageView);
+        const SelectionGestures::SelectionGrab grab = reader.selectionGestures().willModifySelection(
+            touch.locationInView(pageView), qint64(page->index()) + 1, pageView);
         if (grab.ret != 0 && grab.note == focus)
             return true;
     }

@@ -24,6 +24,7 @@
 #include "reader/PDFPageView.h"
 #include "reader/PDFSelView.h"
 #include "reader/ReaderDocument.h"
+#include "reader/SelectionGestures.h"
 #include "reader/SelectionPanGesture.h"
 
 #include <QDir>
@@ -115,9 +116,9 @@ struct DensePage
 
         pan = std::make_shared<SelectionPanGesture>([this](ui::GestureRecognizer &g) {
             if (g.state() == ui::GestureRecognizer::State::Began)
-                reader->selectionPanBegan(g);
+                reader->selectionGestures().selectionPanBegan(g);
             else if (g.state() == ui::GestureRecognizer::State::Changed)
-                reader->selectionPanChanged(g);
+                reader->selectionGestures().selectionPanChanged(g);
         });
         readerView->addGestureRecognizer(pan);
     }
@@ -148,7 +149,8 @@ struct DensePage
         handlePoint = view->convertPointTo(last.bottomRight() + QPointF(0, 5), nullptr);
         touch = window->beginTouch(handlePoint, time += 0.02);
         window->moveTouch(touch, handlePoint + QPointF(0, 11), time += 0.02); // past the pan's hysteresis
-        return reader->selState().selType == 2 && reader->selState().note == dragged;
+        return reader->selectionGestures().selState().selType == 2
+            && reader->selectionGestures().selState().note == dragged;
     }
     void paintLayer()
     {
@@ -167,7 +169,7 @@ struct DensePage
     void reference()
     {
         PdfObjCAPI api(handle);
-        benchmark::DoNotOptimize(api.selectTextRect(reader->selState().sel, true, false));
+        benchmark::DoNotOptimize(api.selectTextRect(reader->selectionGestures().selState().sel, true, false));
         paintLayer();
     }
 };

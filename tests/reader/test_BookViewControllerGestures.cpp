@@ -28,6 +28,7 @@
 #include "reader/PDFPageScrollView.h"
 #include "reader/ReaderLasso.h"
 #include "reader/ReaderPane.h"
+#include "reader/SelectionGestures.h"
 #include "reader/SelectionPanGesture.h"
 #include "support/FakeReaderHosts.h"
 
@@ -555,7 +556,7 @@ TEST_F(GestureTest, DoubleClicksFocusANoteCancelARenderOrSwitchTheDrawingPen)
         pane->asked.clear();
         editors.posts.clear();
         fnd::Clock::advance(ReaderMenus::kNoteMenuInterval); // the note menu may open again
-        const _PDF_Selection before = reader->selState().sel;
+        const _PDF_Selection before = reader->selectionGestures().selState().sel;
         reader->handleOneFingerDoubleClick(holding(c.at));
         const auto menu = ui::PopupMenu::shownMenu();
         EXPECT_EQ(menu != nullptr, c.edited);
@@ -570,11 +571,12 @@ TEST_F(GestureTest, DoubleClicksFocusANoteCancelARenderOrSwitchTheDrawingPen)
         }
         const QPointF awayOnPage = page.viewToCvt(page.convertPointFrom(away, nullptr));
         if (c.clickedAway) {
-            EXPECT_EQ(reader->selState().sel.startPage, 3);
-            EXPECT_EQ(reader->selState().sel.endCVTPoint, awayOnPage) << "the click's place on the page";
+            EXPECT_EQ(reader->selectionGestures().selState().sel.startPage, 3);
+            EXPECT_EQ(reader->selectionGestures().selState().sel.endCVTPoint, awayOnPage)
+                << "the click's place on the page";
             EXPECT_TRUE(reader->pdfSelectionLst().value_or(SelectionPieces()).isEmpty()) << "no text there";
         } else {
-            EXPECT_EQ(reader->selState().sel.endCVTPoint, before.endCVTPoint);
+            EXPECT_EQ(reader->selectionGestures().selState().sel.endCVTPoint, before.endCVTPoint);
         }
         EXPECT_EQ(reader->focusNote(), c.focused ? n : nullptr);
         EXPECT_EQ(reader->cancelPdfExport(), c.cancelled);
@@ -611,8 +613,8 @@ TEST_F(GestureTest, ASecondaryClickSelectsAtThePagePointAndClearsItAwayFromText)
     EXPECT_EQ(reader->focusNote(), nullptr);
     EXPECT_FALSE(lasso()) << "the lasso is given up";
     const QPointF c = page.viewToCvt({ 120, 200 });
-    EXPECT_EQ(reader->selState().sel.startPage, 3);
-    EXPECT_EQ(reader->selState().sel.endCVTPoint, c);
+    EXPECT_EQ(reader->selectionGestures().selState().sel.startPage, 3);
+    EXPECT_EQ(reader->selectionGestures().selState().sel.endCVTPoint, c);
     EXPECT_EQ(ui::PopupMenu::shownMenu(), nullptr) << "no text there: no menu";
     EXPECT_TRUE(reader->pdfSelectionLst().value_or(SelectionPieces()).isEmpty())
         << "the square selected there is cleared again";

@@ -12,6 +12,7 @@
 #include "reader/CGPdfTiledView.h"
 #include "reader/CGPdfView.h"
 #include "reader/PDFSelView.h"
+#include "reader/SelectionGestures.h"
 #include "study/CvUIView.h"
 
 #include <QPainter>
@@ -343,8 +344,8 @@ TEST_F(PageViewTest, RightClickGoesToTheReaderWithThePointInThePage)
     click.setLocationInWindow(QPointF(130, 170));
     EXPECT_TRUE(view->rightMouseDown(click));
     // The reader selects at the click's place on the page.
-    EXPECT_EQ(reader->selState().sel.startPage, 1);
-    EXPECT_EQ(reader->selState().sel.endCVTPoint, view->viewToCvt(QPointF(30, 70)));
+    EXPECT_EQ(reader->selectionGestures().selState().sel.startPage, 1);
+    EXPECT_EQ(reader->selectionGestures().selState().sel.endCVTPoint, view->viewToCvt(QPointF(30, 70)));
 }
 
 TEST_F(PageViewTest, LeavingTheSuperviewStopsTheLinkScanAndForgetsTileLayers)
