@@ -35,6 +35,7 @@
 #include "reader/AnchorHistory.h"
 #include "reader/CvUIBookScrollView.h"
 #include "reader/FocusNote.h"
+#include "reader/HighlightMaker.h"
 #include "reader/HighlightPanGesture.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
@@ -80,6 +81,7 @@ BookViewController::BookViewController()
     , m_layout(makePageLayout())
     , m_history(std::make_unique<AnchorHistory>())
     , m_selectionGestures(makeSelectionGestures())
+    , m_highlightMaker(makeHighlightMaker())
     , m_menus(std::make_shared<ReaderMenus>(static_cast<ReaderMenuHost &>(*this), this))
     , m_commands(makeCommands())
     , m_tips(makeTips())

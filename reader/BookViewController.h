@@ -15,7 +15,7 @@
 // (page slots, tiling, the page containers and zoom), PageSlider (the tool bar's page slider and
 // its label), ReaderLasso (the lasso and scratch strokes and the lasso's note), SelectionModel (the
 // selection's pieces and the request that made them), SelectionGestures (the gestures that make
-// and change the selection).
+// and change the selection), HighlightMaker (notes made from the selection and their follow-ups).
 // Thread contract: main thread only.
 #include "base/DictClient.h"
 #include "base/SelectionPiece.h"
@@ -61,6 +61,7 @@ class DictionaryReferenceController;
 class FocusNote;
 class AnchorHistory;
 enum class AnchorDirection;
+class HighlightMaker;
 class HighlightPanGesture;
 class HighlightViewController;
 struct HighlightObject;
@@ -600,16 +601,16 @@ public:
     bool cancelPdfExport() const;
     void setCancelPdfExport(bool cancel);
 
-    // ---- Creating highlight notes (BookViewControllerHighlight.cpp) ----------------------------
-    // (highlight block)
-    // Creates a note from the current selection with all its follow-ups (sender: the gesture or
-    // command, may be null).
+    // ---- Creating highlight notes (reader/HighlightMaker) --------------------------------------
+    // (highlight block: BookViewControllerHighlight.cpp answers what the part asks of the reader)
+    // The making of notes from the selection and the follow-ups of a new note.
+    HighlightMaker &highlightMaker() { return *m_highlightMaker; }
+    // Forwarded to the part (see HighlightMaker): a note of the selection with its follow-ups
+    // (sender: the gesture or command, may be null), a picture highlight of one rectangle on one
+    // page, the note a selection dragged into a note makes, and the creation core.
     void highlight(const QVariant &sender);
-    // A picture highlight of one rectangle (page coordinates) on one page; the new focus note or null.
     std::shared_ptr<CvBookNote> highlightWithRect(const QRectF &rect, int pageNo);
-    // The note a selection dragged into a note makes (no merge check); null when none was made.
     std::shared_ptr<CvBookNote> highlightFromSelection();
-    // The creation core (the emphasis command calls it directly).
     void highlightInner();
     // Colour slot 0-3 of the colour queue becomes the default style of new highlights, then
     // highlight(sender).
@@ -620,19 +621,8 @@ public:
     // Makes `pieces` the reader's selection as they are, with no request behind them, and selState
     // the corrected corners of them.
     void setPdfSelectionPieces(const SelectionPieces &pieces, bool texSelMode);
-    // Gives a new note its mind-map place a little left of and below the middle of the notebook
-    // pane's visible map, only while the workspace shows document and notebook side by side.
-    void initMindmapPosition(const std::shared_ptr<CvBookNote> &note);
-    // The follow-ups of a creation (run later on the main thread): the merge of the new note
-    // into the bare title focused in the notebook pane ({new note, focused note}), the once per
-    // opened book upload check of its file, and the start of editing its card in the note line.
-    void delayCheckMergeToFocusNote(const QList<std::shared_ptr<CvBookNote>> &notes);
-    // A new highlight takes an empty note's place: its mind-map position, title, links and
-    // comments, and the links of other notes to it. The old note is left without links and
-    // comments but is not deleted.
-    static void takeNotePlace(CvBookNote &made, CvBookNote &old);
+    // The once per opened book upload check of its file (a new note's follow-up).
     void delayCheckiCloudSyncing();
-    void delayAutoStartMarginEditing();
     bool iCloudSyncChecked() const { return m_iCloudSyncChecked; }
     // The alert the last creation raised (an empty selection, a failed save) while it is up.
     const std::shared_ptr<ui::AlertController> &highlightAlert() const { return m_highlightAlert; }
@@ -1129,15 +1119,12 @@ private:
     void tapOnPage(const QPointF &point);
 
     // (highlight members)
-    // True only while highlightFromSelection runs: no merge check then.
-    bool m_inHighlightFromSelection = false;
+    // What the highlight part asks of the reader (BookViewControllerHighlight.cpp).
+    class HighlightReader;
+    std::unique_ptr<HighlightMaker> makeHighlightMaker();
+    std::unique_ptr<HighlightMaker> m_highlightMaker;
     std::shared_ptr<ui::AlertController> m_highlightAlert;
     void showHighlightAlert(const QString &message);
-    // The runs of highlight() and highlightWithRect() after the creation core.
-    void scheduleHighlightFollowUps();
-    // After the creation core committed: a note not stored is reported; a save that dropped the
-    // note takes it off the pages and the focus and cancels its announcement.
-    void checkNewNoteSaved(const std::shared_ptr<CvBookNote> &note, const CommitResult &result);
 
     // (focus members)
     QDateTime m_lastRequestActionRefreshDate;

@@ -18,6 +18,7 @@
 #include "platform/uikit/Image.h"
 #include "reader/ActiveReader.h"
 #include "reader/DropReader.h"
+#include "reader/HighlightMaker.h"
 #include "reader/ReaderWorkspace.h"
 
 #include <QRegularExpression>
@@ -209,7 +210,7 @@ NotePtr addSelectionToNote(BookViewController &reader, const NotePtr &target)
         target->addNoteLink(made);
         return target;
     }
-    BookViewController::takeNotePlace(*made, *target);
+    HighlightMaker::takeNotePlace(*made, *target);
     target->setNotetitle(QString());
     tool->deleteBookNote(target->noteid());
     checkStudy(*made);

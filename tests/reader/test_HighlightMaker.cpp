@@ -1,6 +1,6 @@
-// Creating highlight notes: the fields of a new note, where it shows, its announcement, its undo
-// step, the empty selection, the note menu, the merge into a bare title, the book's upload check,
-// the note line editing, and saves that fail.
+// The reader's highlight part: the fields of a new note, where it shows, its announcement, its
+// undo step, the empty selection, the note menu, the merge into a bare title, the book's upload
+// check, the note line editing, and saves that fail.
 #include "reader/HighlightFixture.h"
 #include "reader/ReaderDocument.h"
 
@@ -11,6 +11,7 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/StoreCoordinator.h"
 #include "platform/uikit/PopupMenu.h"
+#include "reader/HighlightMaker.h"
 
 #include <sqlite3.h>
 
@@ -53,7 +54,7 @@ TEST_F(CreationTest, ARectangleHighlightWritesTheFieldsOfTheNewNote)
         else
             defaults().removeObjectForKey(QStringLiteral("default_highlightStyle"));
         pane->wholeWords = c.wholeWords;
-        const auto note = reader->highlightWithRect(kArea, 3);
+        const auto note = reader->highlightMaker().highlightWithRect(kArea, 3);
         ASSERT_TRUE(note);
         EXPECT_EQ(note->noteid().size(), 36);
         EXPECT_EQ(note->bookmd5(), QString::fromLatin1(kBook));
@@ -119,7 +120,7 @@ TEST_F(CreationTest, ZLevelCountsEveryVisiblePageAndOnlyTheNotesPagesShowIt)
     reader->setPdfSelectionPieces(SelectionPiece::fromList(QVariantList {
                                       piece(3, { 72, 700, 200, 14 }), piece(4, { 72, 740, 100, 14 }) }),
         true);
-    reader->highlight({});
+    reader->highlightMaker().highlight({});
     const auto note = reader->pdfFocusNote();
     ASSERT_TRUE(note);
     EXPECT_EQ(note->startpage().toInt(), 3);
@@ -149,7 +150,7 @@ TEST_F(CreationTest, TheNewNoteJoinsTheNotebookLastOrRightAfterTheNotebooksFocus
         SCOPED_TRACE(c.why);
         topic->setValue(attr::kMindlinks, QStringLiteral("A|B"));
         defaults().setBool(c.afterFocus, QStringLiteral("corvane_insertafterfocus"));
-        const auto note = reader->highlightWithRect(kArea, 3);
+        const auto note = reader->highlightMaker().highlightWithRect(kArea, 3);
         ASSERT_TRUE(note);
         QStringList expected = c.order;
         expected.replaceInStrings(QStringLiteral("new"), note->noteid());
@@ -160,13 +161,13 @@ TEST_F(CreationTest, TheNewNoteJoinsTheNotebookLastOrRightAfterTheNotebooksFocus
 TEST_F(CreationTest, WithNoVisibleNotesTheZLevelIsOne)
 {
     showPages();
-    EXPECT_EQ(reader->highlightWithRect(kArea, 2)->zLevel(), 1);
+    EXPECT_EQ(reader->highlightMaker().highlightWithRect(kArea, 2)->zLevel(), 1);
 }
 
 TEST_F(CreationTest, TheNewNoteIsAnnouncedAFifthOfASecondLaterAndUndoRemovesIt)
 {
     showPages();
-    const auto note = reader->highlightWithRect(kArea, 3);
+    const auto note = reader->highlightMaker().highlightWithRect(kArea, 3);
     ASSERT_TRUE(note);
     const QString noteid = note->noteid();
     advance(0.19);
@@ -188,11 +189,11 @@ TEST_F(CreationTest, AnEmptySelectionSaysSoAndNoSelectionDoesNothing)
     reader->setPdfFocusNote(focus);
     const qint64 notesBefore = main()->count(store::FetchRequest(QStringLiteral("BookNote")));
 
-    reader->highlightInner();
+    reader->highlightMaker().highlightInner();
     EXPECT_FALSE(reader->highlightAlert()) << "no selection at all: silent";
 
     reader->setPdfSelectionPieces({}, true);
-    reader->highlight({});
+    reader->highlightMaker().highlight({});
     ASSERT_TRUE(reader->highlightAlert());
     EXPECT_EQ(reader->highlightAlert()->message(), QStringLiteral("SelectionEmpty"));
     EXPECT_EQ(main()->count(store::FetchRequest(QStringLiteral("BookNote"))), notesBefore);
@@ -221,10 +222,10 @@ TEST_F(CreationTest, TheNoteMenuOpensOnANewHighlightUnlessTurnedOffAndNeverOnARe
         ui::PopupMenu::dismissShownMenu(false);
         advance(1); // past the note menu's half second
         if (c.rectangle) {
-            reader->highlightWithRect(kArea, 3);
+            reader->highlightMaker().highlightWithRect(kArea, 3);
         } else {
             reader->setPdfSelectionPieces(SelectionPiece::fromList(QVariantList { piece(3, kArea) }), false);
-            reader->highlight({});
+            reader->highlightMaker().highlight({});
         }
         const auto menu = ui::PopupMenu::shownMenu();
         EXPECT_EQ(menu != nullptr, c.menus == 1);
@@ -239,7 +240,7 @@ TEST_F(CreationTest, TheNewHighlightsMenuLetsTheReadersDelayedWorkGoOnWhileItSta
 {
     showPages();
     reader->setPdfSelectionPieces(SelectionPiece::fromList(QVariantList { piece(3, kArea) }), false);
-    reader->highlight({});
+    reader->highlightMaker().highlight({});
     const auto note = reader->pdfFocusNote();
     ASSERT_TRUE(note);
     const std::shared_ptr<ui::PopupMenu> menu = ui::PopupMenu::shownMenu();
@@ -294,7 +295,7 @@ TEST_F(CreationTest, ABareTitleFocusedInTheNotebookTakesTheNewNoteAndEachRefusal
         ASSERT_TRUE(tool()->savedb());
         host.paneFocus = focused;
         posted.clear();
-        const auto note = reader->highlightWithRect(kArea, 3);
+        const auto note = reader->highlightMaker().highlightWithRect(kArea, 3);
         ASSERT_TRUE(note);
         advance(0.01);
         const auto stored = diskNote(note->noteid());
@@ -321,7 +322,7 @@ TEST_F(CreationTest, AHighlightMadeForADragIntoANoteNeverMerges)
     host.paneFocus = focused;
     showPages();
     reader->setPdfSelectionPieces(SelectionPiece::fromList(QVariantList { piece(3, kArea) }), false);
-    const auto note = reader->highlightFromSelection();
+    const auto note = reader->highlightMaker().highlightFromSelection();
     ASSERT_TRUE(note);
     advance(1);
     EXPECT_FALSE(focused->isDeleted());
@@ -331,13 +332,13 @@ TEST_F(CreationTest, AHighlightMadeForADragIntoANoteNeverMerges)
 TEST_F(CreationTest, TwoHighlightsRunTheBookUploadCheckOnce)
 {
     showPages();
-    reader->highlightWithRect(kArea, 3);
-    reader->highlightWithRect(kArea, 4);
+    reader->highlightMaker().highlightWithRect(kArea, 3);
+    reader->highlightMaker().highlightWithRect(kArea, 4);
     EXPECT_FALSE(reader->iCloudSyncChecked());
     advance(0.5);
     EXPECT_TRUE(reader->iCloudSyncChecked());
     EXPECT_EQ(host.uploads, 1);
-    reader->highlightWithRect(kArea, 2);
+    reader->highlightMaker().highlightWithRect(kArea, 2);
     advance(1);
     EXPECT_EQ(host.uploads, 1) << "not asked again for this book";
 }
@@ -381,14 +382,14 @@ TEST_F(CreationTest, TheBookUploadCheckRunsOnceWhateverItsOutcome)
 TEST_F(CreationTest, TheNoteLineStartsEditingTheNewestNoteWhileItShows)
 {
     showPages();
-    reader->highlightWithRect(kArea, 3);
+    reader->highlightMaker().highlightWithRect(kArea, 3);
     advance(1);
     EXPECT_TRUE(pane->editingStarted.isEmpty()) << "the note line is closed";
 
     pane->noteMode = 1;
-    reader->highlightWithRect(kArea, 3);
+    reader->highlightMaker().highlightWithRect(kArea, 3);
     advance(0.3);
-    const auto newest = reader->highlightWithRect(kArea, 4);
+    const auto newest = reader->highlightMaker().highlightWithRect(kArea, 4);
     advance(0.3);
     EXPECT_TRUE(pane->editingStarted.isEmpty()) << "a newer creation postpones the request";
     advance(0.2);
@@ -413,7 +414,7 @@ TEST_F(CreationTest, ANewNoteTakesAMindMapPlaceOnlyBesideTheDocument)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         host.workspace.mode = StudyDisplayMode(c.displayMode);
-        const auto note = reader->highlightWithRect(kArea, 3);
+        const auto note = reader->highlightMaker().highlightWithRect(kArea, 3);
         ASSERT_TRUE(note);
         const auto point = note->pointValueFromMindpos();
         EXPECT_EQ(point.has_value(), c.placed);
@@ -427,12 +428,12 @@ TEST_F(CreationTest, PagesOutsideTheDocumentOrNoDocumentMakeNothing)
 {
     showPages();
     const qint64 before = main()->count(store::FetchRequest(QStringLiteral("BookNote")));
-    EXPECT_FALSE(reader->highlightWithRect(kArea, 0));
-    EXPECT_FALSE(reader->highlightWithRect(kArea, 7));
+    EXPECT_FALSE(reader->highlightMaker().highlightWithRect(kArea, 0));
+    EXPECT_FALSE(reader->highlightMaker().highlightWithRect(kArea, 7));
     reader->document().setHandle(nullptr);
-    EXPECT_FALSE(reader->highlightWithRect(kArea, 3));
+    EXPECT_FALSE(reader->highlightMaker().highlightWithRect(kArea, 3));
     reader->setPdfSelectionPieces(SelectionPiece::fromList(QVariantList { piece(3, kArea) }), false);
-    reader->highlight({});
+    reader->highlightMaker().highlight({});
     EXPECT_EQ(main()->count(store::FetchRequest(QStringLiteral("BookNote"))), before);
     EXPECT_FALSE(reader->pdfFocusNote());
 }
@@ -447,7 +448,7 @@ TEST_F(CreationTest, ASaveUnderAForeignWriteLockIsReportedAndTheNoteStaysPending
     ASSERT_EQ(sqlite3_open(m_services->storePath().toUtf8().constData(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
 
-    const auto note = reader->highlightWithRect(kArea, 3);
+    const auto note = reader->highlightMaker().highlightWithRect(kArea, 3);
     ASSERT_TRUE(note);
     ASSERT_TRUE(reader->highlightAlert()) << "the failed save is reported";
     EXPECT_TRUE(reader->highlightAlert()->isVisible());
@@ -473,7 +474,7 @@ TEST_F(CreationTest, ASaveThatDropsTheNoteIsReportedAndLeavesNoNoteOnScreen)
     ASSERT_TRUE(tool()->savedb());
     showPages();
     main()->coordinator()->setFaultInjector([](const QByteArray &sql) { return sql.startsWith("COMMIT"); });
-    const auto note = reader->highlightWithRect(kArea, 3);
+    const auto note = reader->highlightMaker().highlightWithRect(kArea, 3);
     main()->coordinator()->setFaultInjector({});
     EXPECT_FALSE(note) << "no focus note is answered";
     ASSERT_TRUE(reader->highlightAlert());
