@@ -9,6 +9,7 @@
 #include "model/EditCommit.h"
 #include "model/ModelTestSupport.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/pasteboard/Pasteboard.h"
@@ -66,6 +67,10 @@ protected:
     void TearDown() override
     {
         fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
+        // The stand-in reader goes with the commands: what they left waiting for the reader goes
+        // too, as a real reader cancels its delayed calls when it dies (a later test's event loop
+        // would otherwise run them against the freed stand-in).
+        fnd::DelayedCalls::cancelAll(static_cast<const void *>(&tag));
         if (commands && commands->deleteNoteAlert())
             commands->deleteNoteAlert()->dismissWithButtonIndex(-1);
         commands.reset();
