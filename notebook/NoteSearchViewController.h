@@ -48,6 +48,14 @@ public:
     // The pane's mind map while it is shown; the stand-in shows none.
     ui::View *noteMindMap() const { return nullptr; }
 
+    // ---- What the outline asks of the pane ----------------------------------------------------
+    // The outline beside the mind map; the stand-in has no such layout.
+    bool isMixMode() const { return false; }
+    // On while the outline is rendered to an image or PDF, so its pictures load at once. Stand-in
+    // state.
+    bool syncLoadImages() const { return m_syncLoadImages; }
+    void setSyncLoadImages(bool on) { m_syncLoadImages = on; }
+
     // ---- What the note line asks of the pane ---------------------------------------------------
     // The notebooks shown together; empty (nil) while only currTopic is shown. Stand-in state,
     // set through setTopicList.
@@ -101,6 +109,7 @@ public:
 private:
     std::weak_ptr<ui::View> m_bookToolTip;
     bool m_editing = false;
+    bool m_syncLoadImages = false;
     QString m_currTopic;
     QStringList m_topicList;
     QString m_searchText;

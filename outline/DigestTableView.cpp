@@ -9,6 +9,7 @@
 #include "model/ModelNotifications.h"
 #include "outline/DigestHeaderView.h"
 #include "outline/DigestTableViewCell.h"
+#include "outline/OutlineHost.h"
 #include "outline/OutlineNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/MemoryPressureWatcher.h"
@@ -293,7 +294,11 @@ void DigestTableView::loadExcerptImage(const QString &key, const QString &hash, 
         hash, pixelSize, nullptr, std::move(receiver), QVariant(), MediaQueryOperation::Theme::Blend);
     operation->setKey(key);
     m_waiting.insert(key, operation);
-    m_queue->addOperation(operation);
+    const OutlineHost *host = OutlineHost::current();
+    if (host && host->syncLoadImages())
+        operation->syncLoad();
+    else
+        m_queue->addOperation(operation);
 }
 
 void DigestTableView::UpdateOrientation()

@@ -160,8 +160,9 @@ public:
     static QString imageKey(const QString &hash, const QString &noteid, const QSizeF &pixelSize);
     void clearCache();
     void didReceiveMemoryWarning();
-    // Loads an excerpt picture (media `hash` at `pixelSize`) in the background on `queue`, filed
-    // under `key`: a newer request under the same key cancels the older one. The result enters the
+    // Loads an excerpt picture (media `hash` at `pixelSize`) in the background on `queue`, or at
+    // once while the host asks for synchronous loads, filed under `key`: a newer request under the
+    // same key cancels the older one. The result enters the
     // image cache and every shown row waiting for that key takes it; a row that left the table
     // meanwhile is not touched.
     void loadExcerptImage(const QString &key, const QString &hash, const QSizeF &pixelSize);

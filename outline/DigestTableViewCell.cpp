@@ -505,10 +505,15 @@ void DigestTableViewCell::showExcerptPicture(const CvBookNote &n, qreal excerptH
     m_excerptImageKey = DigestTableView::imageKey(paint, n.noteid(), f.size() * scale);
     if (!m_tableView)
         return;
-    if (const auto cached = m_tableView->imageCache().object(m_excerptImageKey))
+    if (const auto cached = m_tableView->imageCache().object(m_excerptImageKey)) {
         didLoadImage(*cached);
-    else
-        m_tableView->loadExcerptImage(m_excerptImageKey, paint, f.size() * scale);
+        return;
+    }
+    m_tableView->loadExcerptImage(m_excerptImageKey, paint, f.size() * scale);
+    // A load run at once (the outline being rendered) has filled the cache before this row is
+    // shown, so the table's delivery could not reach it.
+    if (const auto loaded = m_tableView->imageCache().object(m_excerptImageKey))
+        didLoadImage(*loaded);
 }
 
 void DigestTableViewCell::didLoadImage(const ui::Image &image)

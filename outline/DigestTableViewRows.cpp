@@ -16,6 +16,7 @@
 #include "model/NoteListing.h"
 #include "model/StoreQuery.h"
 #include "outline/DigestTableViewCell.h"
+#include "outline/OutlineHost.h"
 #include "outline/OutlineNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -125,6 +126,9 @@ void DigestTableView::loadBookNotes(const std::shared_ptr<CvBookNote> &note, boo
                 request.onlyIds = ids;
             }
         }
+        // 16. Notes of the notebooks the pane shows together keep those notebooks' order.
+        if (const OutlineHost *host = OutlineHost::current())
+            request.topicOrder = host->topicList();
         request.filterTopic = topic;
         request.reviewTopic = m_currTopic;
         request.filter = m_searchText;
@@ -287,11 +291,14 @@ void DigestTableView::loadBookNotes(const std::shared_ptr<CvBookNote> &note, boo
         }
     }
 
-    // 24. The mind map copies the outline's selection only in the hybrid layout, which the desktop
-    // does not have.
-    if (!m_showHidden)
+    // 24. The mind map copies the outline's selection (0) only when a note was given and it shows
+    // beside the outline; otherwise it keeps its own (-1).
+    if (!m_showHidden) {
+        const OutlineHost *host = OutlineHost::current();
+        const int syncIndex = note && host && host->isMixMode() ? 0 : -1;
         fnd::NotificationCenter::defaultCenter().post(outline::kMindMapSelChanged,
-            static_cast<const void *>(this), { { QStringLiteral("syncIndex"), -1 } });
+            static_cast<const void *>(this), { { QStringLiteral("syncIndex"), syncIndex } });
+    }
 
     // 26. Two records of one note: the newest stays, and every view reloads a moment later.
     if (m_infoLstBack.size() > m_noteMap.size()) {

@@ -7,6 +7,7 @@
 // Thread contract: main thread only.
 
 #include <QString>
+#include <QStringList>
 
 class OutlineHost
 {
@@ -15,6 +16,14 @@ public:
 
     // The display name of a cloud user id; empty when unknown.
     virtual QString userNameFromID(const QString &userId) const = 0;
+    // The notebooks the notebook pane shows together; empty while it shows a single notebook.
+    virtual QStringList topicList() const = 0;
+    // True while the notebook pane shows the outline beside the mind map, which then follows the
+    // outline's selection.
+    virtual bool isMixMode() const = 0;
+    // True while the outline is being rendered to an image or PDF: its pictures must be in place
+    // when the rows are drawn, so they load at once instead of in the background.
+    virtual bool syncLoadImages() const = 0;
 
     static OutlineHost *current() { return s_current; }
     static void setCurrent(OutlineHost *host) { s_current = host; }

@@ -309,3 +309,28 @@ TEST_F(OutlineRowCellTest, AMissingExcerptPictureLoadsInTheBackgroundIntoTheCach
     EXPECT_FALSE(table->imageCache().contains(key)) << "a memory warning empties the picture cache";
     MediaImageSources::setMediaData({});
 }
+
+TEST_F(OutlineRowCellTest, WhileTheOutlineIsRenderedAMissingPictureLoadsAtOnce)
+{
+    vltest::FakeOutlineHost host;
+    host.syncLoad = true;
+    QImage picture(40, 20, QImage::Format_ARGB32);
+    picture.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const QString md5 = QString(32, QLatin1Char('f'));
+    MediaImageSources::setMediaData([&](const QString &hash) { return hash == md5 ? png : QByteArray(); });
+    note("pic", 1, { { "highlight_pic", QVariantMap { { "size", QSizeF(40, 20) }, { "paint", md5 } } } });
+    ASSERT_TRUE(tool()->savedb());
+    auto table = outline("T1", 500);
+    table->initTemplate();
+    table->layoutIfNeeded();
+    auto *shown = dynamic_cast<DigestTableViewCell *>(table->cellForRowAtIndexPath(ui::IndexPath { 0, 0 }));
+    ASSERT_NE(shown, nullptr) << "the row is on screen";
+    EXPECT_FALSE(shown->highlightImgView()->image().isNull()) << "drawn with its picture, no waiting";
+    EXPECT_TRUE(table->imageCache().contains(shown->excerptImageKey()));
+    EXPECT_EQ(table->pendingImageLoads(), 0);
+    MediaImageSources::setMediaData({});
+}

@@ -5,6 +5,7 @@
 
 #include "model/CvTopic.h"
 #include "model/ModelNotifications.h"
+#include "outline/OutlineNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 
 using namespace outlinetest;
@@ -289,4 +290,53 @@ TEST_F(OutlineRowsTest, EpubComponentsAndTheIdRuleOrderUnlistedRoots)
     auto table = outline("T8");
     table->initTemplate();
     EXPECT_EQ(all(*table), QStringList({ "zb", "za", "ep5", "ep12", "ep9", "ep10" }));
+}
+
+TEST_F(OutlineRowsTest, NotebooksShownTogetherKeepThePanesOrder)
+{
+    vltest::FakeOutlineHost host;
+    for (const QStringList &order : { QStringList { "T2", "T1" }, QStringList { "T1", "T2" } }) {
+        SCOPED_TRACE(qPrintable(order.join(",")));
+        host.topics = order;
+        auto table = outline(QString());
+        table->initTemplate();
+        QStringList runs;
+        for (const auto &row : table->infoLst())
+            if (runs.isEmpty() || runs.last() != row->note->topicid())
+                runs.append(row->note->topicid());
+        EXPECT_EQ(runs, order) << "each notebook's rows together, in the pane's order";
+    }
+}
+
+TEST_F(OutlineRowsTest, TheMindMapFollowsTheSelectionOnlyBesideTheOutline)
+{
+    vltest::FakeOutlineHost host;
+    QList<int> posted;
+    const auto id = fnd::NotificationCenter::defaultCenter().addHandler(outline::kMindMapSelChanged, nullptr,
+        [&](const fnd::Notification &n) { posted.append(n.value("syncIndex").toInt()); });
+    struct Case
+    {
+        const char *why;
+        bool mixMode;
+        bool withNote;
+        bool hidden;
+        QList<int> expected;
+    };
+    const Case cases[] = {
+        { "beside the outline, a note given: the map copies", true, true, false, { 0 } },
+        { "beside the outline, no note: the map keeps its own", true, false, false, { -1 } },
+        { "alone, a note given: the map keeps its own", false, true, false, { -1 } },
+        { "hidden notes: nothing is posted", true, true, true, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        host.mixMode = c.mixMode;
+        auto table = outline();
+        table->setShowHidden(c.hidden);
+        table->initTemplate();
+        posted.clear();
+        table->loadBookNotes(c.withNote ? tool()->getNoteFromId("c1") : nullptr);
+        EXPECT_EQ(posted, c.expected);
+    }
+    fnd::NotificationCenter::defaultCenter().removeObserverById(id);
 }

@@ -3,6 +3,7 @@
 // stays installed when the workspace goes.
 #include "model/ModelTestSupport.h"
 
+#include "notebook/NoteSearchViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "support/FakeMindMapHost.h"
 #include "support/FakeNotebookPaneHost.h"
@@ -38,6 +39,23 @@ TEST_F(StudyPaneHostsTest, TheWorkspaceInstallsEachPaneHostForItsLife)
     checkInstalledForTheWorkspacesLife<MindMapHost, vltest::FakeMindMapHost>("the mind map");
     checkInstalledForTheWorkspacesLife<OutlineHost, vltest::FakeOutlineHost>("the outline");
     checkInstalledForTheWorkspacesLife<NotebookPaneHost, vltest::FakeNotebookPaneHost>("the notebook pane");
+}
+
+TEST_F(StudyPaneHostsTest, TheOutlineHearsTheWorkspacesNotebookPane)
+{
+    auto workspace = std::make_shared<CvUIRidovezuzeController>();
+    OutlineHost *host = OutlineHost::current();
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->topicList().isEmpty()) << "one notebook shown";
+    EXPECT_FALSE(host->syncLoadImages());
+    EXPECT_FALSE(host->isMixMode()) << "the pane has no side-by-side layout";
+    workspace->fSearchViewController->setTopicList({ "T2", "T1" });
+    workspace->fSearchViewController->setSyncLoadImages(true);
+    EXPECT_EQ(host->topicList(), QStringList({ "T2", "T1" }));
+    EXPECT_TRUE(host->syncLoadImages());
+    workspace->fSearchViewController.reset();
+    EXPECT_TRUE(host->topicList().isEmpty()) << "no pane: nothing shown together";
+    EXPECT_FALSE(host->syncLoadImages());
 }
 
 } // namespace

@@ -17,7 +17,14 @@ public:
     }
     QString userNameFromID(const QString &userId) const override { return userNames.value(userId); }
 
+    QStringList topicList() const override { return topics; }
+    bool isMixMode() const override { return mixMode; }
+    bool syncLoadImages() const override { return syncLoad; }
+
     QHash<QString, QString> userNames;
+    QStringList topics;
+    bool mixMode = false;
+    bool syncLoad = false;
 
     FakeOutlineHost(const FakeOutlineHost &) = delete;
     FakeOutlineHost &operator=(const FakeOutlineHost &) = delete;
