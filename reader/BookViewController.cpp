@@ -37,6 +37,7 @@
 #include "reader/FocusNote.h"
 #include "reader/HighlightMaker.h"
 #include "reader/HighlightPanGesture.h"
+#include "reader/NoteLineRefresh.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
 #include "reader/PDFSearchQueryOperation.h"
@@ -79,6 +80,7 @@ BookViewController::BookViewController()
     , m_search(std::make_unique<BookSearch>())
     , m_slider(std::make_unique<PageSlider>())
     , m_layout(makePageLayout())
+    , m_noteLineRefresh(makeNoteLineRefresh())
     , m_history(std::make_unique<AnchorHistory>())
     , m_selectionGestures(makeSelectionGestures())
     , m_highlightMaker(makeHighlightMaker())

@@ -75,6 +75,7 @@ class PdfModel;
 class PdfRenderContext;
 class PdfExportJob;
 class PageSlider;
+class NoteLineRefresh;
 class ReaderDocument;
 class ReaderPane;
 class ReaderTips;
@@ -504,11 +505,6 @@ public:
     // symbolic links to folders are not followed.
     static QStringList arrayOfFoldersInFolder(const QString &folder);
 
-    // ---- Note line entries of the visible pages ------------------------------------------------
-    // (note line block)
-    // The reader shows a shared notebook's discussion: the note line shows every note's card.
-    bool forumMode() const { return m_forumMode; }
-
     // ---- Selection correction, highlight colours and the dictionary ----------------------------
     // (selection block)
     // The request a note keeps of the selection `pieces`: their outer corners, for text nudged
@@ -882,20 +878,14 @@ public:
     void expandOrCollapseTOCEntry(int row);
     std::shared_ptr<CvBookNote> importTOCNotes(const QString &topicid);
 
-    // ---- Note line refresh (BookViewControllerNoteline.cpp) -----------------------------------
-    // Works the note line entries out `delay` seconds later (at once for 0), only while the pane
-    // shows the note line. Deferred requests carry "asyncUpdate" in their parameters, and one with
-    // parameters equal to a pending one replaces it; requests that differ run separately.
+    // ---- The note line (NoteLineRefresh works its entries out and hands them over) --------------
+    // The reader shows a shared notebook's discussion: the note line shows every note's card.
+    bool forumMode() const { return m_forumMode; }
+    NoteLineRefresh &noteLineRefresh() { return *m_noteLineRefresh; }
+    // The refreshes the panes and the note editor ask for (see NoteLineRefresh): later, at once,
+    // and the pending ones dropped when the column closes.
     void refreshNotelineAsync(const QVariant &param, double delay);
-    // Cancels a pending deferred refresh asked for with `param` (nothing when none is pending).
-    void cancelNotelineRefresh(const QVariant &param);
-    // Hands the note line host the entries of the visible pages; {"NotesDirty": true} in `param`
-    // has it make its cards anew. Nothing while the undo manager spins its loop, outside the
-    // active reader, while the pane hides the note line or without a note line host.
     void refreshNoteline(const QVariant &param);
-    // The page starts moving or the pane closes the column: the active reader drops its pending
-    // plain, scrolling and note-change refreshes (their cards would land where the page no longer
-    // is, or in a closed column). Another reader keeps its own.
     void dropPendingNoteLineRefreshes();
 
     // ---- Dragging content into notes (BookViewControllerDrop.cpp) ------------------------------
@@ -984,6 +974,7 @@ private:
     std::unique_ptr<PageSlider> m_slider;
     // Layout: slots, containers, zoom and their locks.
     std::unique_ptr<PageLayout> m_layout;
+    std::unique_ptr<NoteLineRefresh> m_noteLineRefresh;
     bool m_keyboardShowing = false;
     QPointF m_focusPdfPoint;
     // Open book (m_currBook, m_currentBookMd5, m_currTopicId above).
@@ -1059,6 +1050,10 @@ private:
     static double screenScale();
     // Enables or disables the recognisers that act on pages.
     void setPageRecognisersEnabled(bool enabled);
+
+    // (note line members)
+    // The refresh wired to this reader (what it asks of the reader: see the note line source).
+    std::unique_ptr<NoteLineRefresh> makeNoteLineRefresh();
 
     // (layout members)
     // The layout over this reader's pages (what it asks of the reader: see the layout source).

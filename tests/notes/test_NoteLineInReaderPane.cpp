@@ -157,7 +157,7 @@ TEST(NoteLineInReaderPane, ClosingTheColumnDropsTheReadersPendingNoteLineRefresh
     auto reader = std::make_shared<BookViewController>();
     pane->setBookViewController(reader);
     pane->setNotemode(1);
-    const void *self = reader.get();
+    const void *self = &reader->noteLineRefresh(); // the pending refreshes are its delayed calls
     const int others = fnd::DelayedCalls::pendingCount(self);
     reader->refreshNotelineAsync(QVariant(), 0.5);
     reader->refreshNotelineAsync(QVariantMap { { "NotesDirty", true } }, 0.5);

@@ -161,7 +161,7 @@ TEST_F(ReaderScrollTest, ClosingTheBadgesDropsTheActiveReadersPendingNoteLineRef
     const QVariant params[] = { QVariant(), QVariantMap { { QStringLiteral("inScroll"), true } },
         QVariantMap { { QStringLiteral("NotesDirty"), true } },
         QVariantMap { { QStringLiteral("pageLoaded"), true } } };
-    const void *self = reader.get();
+    const void *self = &reader->noteLineRefresh(); // the pending refreshes are its delayed calls
     pane->noteMode = 1; // refreshes are scheduled only while the note line shows
     struct Case
     {
