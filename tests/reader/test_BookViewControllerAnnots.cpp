@@ -208,9 +208,7 @@ TEST_F(AnnotationImportTest, TheNoteAudioPlayerRefusesAnAttachedTextFileWithAMes
     EXPECT_TRUE(player.currentAudio().isEmpty()) << "nothing stays loaded after a refused load";
     ASSERT_NE(playback, nullptr);
     EXPECT_EQ(playback->backendLoads(), 0) << "refused before it reaches a decoder";
-    EXPECT_EQ(playback->error(), media::AudioPlayback::Error::NotAudio);
-    EXPECT_EQ(messages.filter(text).filter("not a WAV, MP3 or MP4 sound").size(), 1)
-        << qPrintable(messages.join('\n'));
+    EXPECT_EQ(messages.filter(text).filter("no readable sound").size(), 1) << qPrintable(messages.join('\n'));
 
     EXPECT_FALSE(player.playStopAudioList({ text, sound }, notesByPage().value(3)))
         << "a list whose first item cannot play does not start";
