@@ -8,6 +8,8 @@
 #include "outline/OutlineNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 
+#include <vector>
+
 using namespace outlinetest;
 
 namespace {
@@ -320,7 +322,7 @@ TEST_F(OutlineRowsTest, TheMindMapFollowsTheSelectionOnlyBesideTheOutline)
         bool mixMode;
         bool withNote;
         bool hidden;
-        QList<int> expected;
+        std::vector<int> expected;
     };
     const Case cases[] = {
         { "beside the outline, a note given: the map copies", true, true, false, { 0 } },
@@ -336,7 +338,9 @@ TEST_F(OutlineRowsTest, TheMindMapFollowsTheSelectionOnlyBesideTheOutline)
         table->initTemplate();
         posted.clear();
         table->loadBookNotes(c.withNote ? tool()->getNoteFromId("c1") : nullptr);
-        EXPECT_EQ(posted, c.expected);
+        // Compared as a standard vector: Qt's own comparison of two empty lists hands memcmp a
+        // null pointer, which the undefined-behaviour checker stops on.
+        EXPECT_EQ(std::vector<int>(posted.begin(), posted.end()), c.expected);
     }
     fnd::NotificationCenter::defaultCenter().removeObserverById(id);
 }
