@@ -2,14 +2,21 @@
 
 #include "platform/foundation/OperationQueue.h"
 #include "reader/PDFSearchQueryOperation.h"
+#include "reader/ReaderDocument.h"
+
+BookSearch::BookSearch(const ReaderDocument &document)
+    : m_document(document)
+{
+}
 
 BookSearch::~BookSearch()
 {
     cancelRunning();
 }
 
-void BookSearch::start(const QString &text, PdfModel *pdf)
+void BookSearch::searchText(const QString &text)
 {
+    PdfModel *pdf = m_document.handle();
     m_text = text;
     cancelRunning();
     const std::shared_ptr<fnd::OperationQueue> queue = m_queue.lock();
@@ -19,7 +26,7 @@ void BookSearch::start(const QString &text, PdfModel *pdf)
     queue->addOperation(m_operation);
 }
 
-void BookSearch::stop()
+void BookSearch::stopSearch()
 {
     m_text = QString();
     cancelRunning();

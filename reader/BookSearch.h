@@ -4,14 +4,15 @@
 // operations is ever uncancelled: a new search cancels the running one before its own is queued,
 // so the serial queue never runs two searches of the reader for nothing and the result list never
 // mixes two searches' hits. Destroying the search cancels what still runs.
-// EPUB books search in their own renderer, which the reader does not show yet.
+// It searches the document its reader has open (ReaderDocument), so a search always reads the
+// file the pages show. EPUB books search in their own renderer, which the reader does not show yet.
 // Thread contract: main thread only; the operation runs on the search queue.
 #include <QString>
 
 #include <memory>
 
 class PDFSearchQueryOperation;
-class PdfModel;
+class ReaderDocument;
 
 namespace fnd {
 class OperationQueue;
@@ -20,28 +21,29 @@ class OperationQueue;
 class BookSearch
 {
 public:
-    BookSearch() = default;
+    explicit BookSearch(const ReaderDocument &document);
     ~BookSearch();
     BookSearch(const BookSearch &) = delete;
     BookSearch &operator=(const BookSearch &) = delete;
 
     // The reader pane's serial search queue; the pane hands it over with the reader.
-    void setQueue(std::weak_ptr<fnd::OperationQueue> queue) { m_queue = std::move(queue); }
+    void setSearchQueue(std::weak_ptr<fnd::OperationQueue> queue) { m_queue = std::move(queue); }
 
-    // Cancels the current search, then, with a document and a queue, makes a search operation for
-    // `text` on `pdf`, keeps it as currentOperation() and adds it to the queue. Without either no
-    // search starts (text() still answers `text`).
-    void start(const QString &text, PdfModel *pdf);
+    // Cancels the current search, then, with an open PDF and a queue, makes a search operation for
+    // `text` on the open PDF, keeps it as currentSearchOpt() and adds it to the queue. Without
+    // either no search starts (searchText() still answers `text`).
+    void searchText(const QString &text);
     // Ends the search: the text becomes null and the running operation is cancelled and dropped.
-    void stop();
+    void stopSearch();
 
     // The text searched now (null when no search runs).
-    const QString &text() const { return m_text; }
-    const std::shared_ptr<PDFSearchQueryOperation> &currentOperation() const { return m_operation; }
+    const QString &searchText() const { return m_text; }
+    const std::shared_ptr<PDFSearchQueryOperation> &currentSearchOpt() const { return m_operation; }
 
 private:
     void cancelRunning();
 
+    const ReaderDocument &m_document;
     QString m_text;
     std::shared_ptr<PDFSearchQueryOperation> m_operation;
     std::weak_ptr<fnd::OperationQueue> m_queue;

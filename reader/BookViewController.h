@@ -67,7 +67,6 @@ class HighlightViewController;
 struct HighlightObject;
 class PDFPageScrollView;
 class PDFPageView;
-class PDFSearchQueryOperation;
 struct PageAnnot;
 struct PageLink;
 class PdfObjCAPI;
@@ -159,20 +158,15 @@ public:
     // The serial queue page pictures and media loads run on.
     fnd::OperationQueue *queue() const { return m_queue.get(); }
 
-    // ---- Book search (reader/BookSearch: the background search of the pane's result list) ----
-    // Searches the open PDF for `text` (see BookSearch::start).
-    void searchText(const QString &text);
-    // The text searched now (null when no search runs).
-    QString searchText() const;
-    void stopSearch();
-    const std::shared_ptr<PDFSearchQueryOperation> &currentSearchOpt() const;
-    // The reader pane's serial search queue; the pane hands it over with the reader.
-    void setSearchQueue(std::weak_ptr<fnd::OperationQueue> queue);
+    // ---- Book search ----------------------------------------------------------------------------
+    // The background search of the open PDF for the pane's result list (searchText, stopSearch,
+    // currentSearchOpt, the pane's search queue).
+    BookSearch &search() { return *m_search; }
+    const BookSearch &search() const { return *m_search; }
 
     // ---- Modes ---------------------------------------------------------------------------
-    // Set while the book is drawn into a PDF file instead of the screen.
+    // Set while the book is drawn into a PDF file instead of the screen (the export's syncmode).
     bool syncmode() const;
-    void setSyncmode(bool on);
     // The cover-and-reveal study mode (set with the layout's setBlurMode).
     bool blurMode() const { return m_blurMode; }
     // The highlight tool: 0 select, 1 text, 2 area, 3 lasso; above 3 the drawing pen is on (set with
@@ -842,17 +836,11 @@ public:
     // The annotation question while it is up (null otherwise).
     const std::shared_ptr<ui::AlertController> &annotationAlert() const { return m_annotationAlert; }
 
-    // ---- First-use tips (ReaderTips) ----------------------------------------------------------
-    // Each shows its tip sheet once the user has not touched the window for 2 s and no render to
-    // PDF runs, asking again every second until then (closeBook ends the waiting).
-    void showPDFHighlightCoachMark();
-    void showEPUBHighlightCoachMark();
-    void showEvernoteCoachMark();
-    // The PDF highlighting sheet at once.
-    void showPDFHighlightCoachMark0();
-    // The sheets' Close: the root view controller dismisses the sheet, then RefreshStatusBarPos is
-    // posted with the reader as object.
-    void dismissModalViewController();
+    // ---- First-use tips ---------------------------------------------------------------------------
+    // The tip sheets (showPDFHighlightCoachMark, showEPUBHighlightCoachMark, showEvernoteCoachMark,
+    // dismissModalViewController): each waits until the user has not touched the window for 2 s
+    // and no render to PDF runs; closeBook ends the waiting.
+    ReaderTips &tips() { return *m_tips; }
 
     // ---- Importing PDF annotations (BookViewControllerAnnots.cpp) -----------------------------
     // Makes every annotation of the open PDF with a picture and a non-empty rectangle a note of the
@@ -863,20 +851,11 @@ public:
     // holds the key answers its value alone. Empty when there is none.
     static QVariantList findKey(const QString &key, const QVariant &entry);
 
-    // ---- Contents pane (reader/BookContents) --------------------------------------------------
-    // The contents of the open book (rows, folding, focus row, note counts, turning them into
-    // notes); the reader is its host.
+    // ---- Contents pane ----------------------------------------------------------------------------
+    // The contents of the open book (the pane's table: tocView, the rows, refreshFocusOfTOC,
+    // expandOrCollapseTOCEntry, importTOCNotes); the reader is its host.
     BookContents &contents() { return *m_contents; }
     const BookContents &contents() const { return *m_contents; }
-    // The reader pane's contents table (null: none); the pane shares one table between its readers
-    // and hands it to the active one.
-    const std::shared_ptr<ui::TableView> &tocView() const;
-    void setTocView(std::shared_ptr<ui::TableView> table);
-    // The rows shown.
-    const QVariantList &tocList() const;
-    void refreshFocusOfTOC();
-    void expandOrCollapseTOCEntry(int row);
-    std::shared_ptr<CvBookNote> importTOCNotes(const QString &topicid);
 
     // ---- The note line (NoteLineRefresh works its entries out and hands them over) --------------
     // The reader shows a shared notebook's discussion: the note line shows every note's card.
@@ -897,15 +876,10 @@ public:
         const QList<std::shared_ptr<CvBookNote>> &notes, const std::shared_ptr<CvBookNote> &excludeNote,
         bool sameTopic);
 
-    // ---- Rendering the notebook's books to a PDF file (PdfExportJob) ---------------------------
-    // Starts a run (render mode 0: notebook pages, then book pages; 1 outline pages only; 2 the
-    // mind-map page only): a progress display over the window, the set-up 0.1 s later.
-    void renderVelloraBookToPdf(int renderMode);
-    // The output file's name for a notebook title: one safe name, whatever the title holds.
-    static QString pdfExportFileName(const QString &title);
-    // Test fault hook: every copy into a chosen place or the library fails while set.
-    static bool pdfExportCopyFault();
-    static void setPdfExportCopyFault(bool fail);
+    // ---- Rendering the notebook's books to a PDF file -------------------------------------------
+    // The export run (renderVelloraBookToPdf, its syncmode and cancelPdfExport, the output file's
+    // name); the page views draw for the file while it runs.
+    PdfExportJob &pdfExport() { return *m_pdfExport; }
     // ---- Focus notes, bookmarks and page notes (BookViewControllerBookmarks.cpp) ---------------
     // (bookmark block)
     // Makes `note` (null: none) the focus note; with a note and focusInDigestView the outline and

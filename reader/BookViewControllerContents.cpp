@@ -1,5 +1,5 @@
-// The reader's contents pane forwards to its BookContents part, and answers it as its host: the
-// open book, the page shown, going to a chosen page and closing the pane's contents popover.
+// The reader answers its contents part (BookContents) as its host: the open book, the page shown,
+// going to a chosen page and closing the pane's contents popover.
 // Thread contract: main thread only.
 #include "reader/BookViewController.h"
 
@@ -12,36 +12,6 @@ namespace {
 const QByteArray kDelayCheckiCloud = QByteArrayLiteral("delayCheckiCloudSyncing");
 constexpr int kICloudCheckMs = 500;
 } // namespace
-
-const std::shared_ptr<ui::TableView> &BookViewController::tocView() const
-{
-    return m_contents->tocView();
-}
-
-void BookViewController::setTocView(std::shared_ptr<ui::TableView> table)
-{
-    m_contents->setTocView(std::move(table));
-}
-
-const QVariantList &BookViewController::tocList() const
-{
-    return m_contents->toc();
-}
-
-void BookViewController::refreshFocusOfTOC()
-{
-    m_contents->refreshFocusOfTOC();
-}
-
-void BookViewController::expandOrCollapseTOCEntry(int row)
-{
-    m_contents->expandOrCollapseTOCEntry(row);
-}
-
-std::shared_ptr<CvBookNote> BookViewController::importTOCNotes(const QString &topicid)
-{
-    return m_contents->importTOCNotes(topicid);
-}
 
 QString BookViewController::contentsBookMd5() const
 {

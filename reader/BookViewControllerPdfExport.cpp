@@ -94,48 +94,23 @@ std::unique_ptr<PdfExportJob> BookViewController::makePdfExport()
 
 bool BookViewController::syncmode() const
 {
-    return m_pdfExport->running();
-}
-
-void BookViewController::setSyncmode(bool on)
-{
-    m_pdfExport->setRunning(on);
+    return m_pdfExport->syncmode();
 }
 
 bool BookViewController::cancelPdfExport() const
 {
-    return m_pdfExport->cancelled();
+    return m_pdfExport->cancelPdfExport();
 }
 
 void BookViewController::setCancelPdfExport(bool cancel)
 {
-    m_pdfExport->setCancelled(cancel);
-}
-
-void BookViewController::renderVelloraBookToPdf(int renderMode)
-{
-    m_pdfExport->start(renderMode);
-}
-
-QString BookViewController::pdfExportFileName(const QString &title)
-{
-    return PdfExportJob::fileName(title);
-}
-
-bool BookViewController::pdfExportCopyFault()
-{
-    return PdfExportJob::copyFault();
-}
-
-void BookViewController::setPdfExportCopyFault(bool fail)
-{
-    PdfExportJob::setCopyFault(fail);
+    m_pdfExport->setCancelPdfExport(cancel);
 }
 
 void BookViewController::EscapeCommand()
 {
-    if (m_pdfExport->running())
-        m_pdfExport->setCancelled(true);
+    if (m_pdfExport->syncmode())
+        m_pdfExport->setCancelPdfExport(true);
 }
 
 void BookViewController::SavePdfFile(const fnd::Notification &notification)

@@ -161,12 +161,12 @@ void BookViewController::scrollViewDidScroll(ui::ScrollView *scrollView, bool di
         const QDateTime now = fnd::Clock::now();
         const QDateTime &last = m_contents->lastTOCRefreshDate();
         if (!last.isValid() || last.msecsTo(now) > kTOCIntervalMs) {
-            refreshFocusOfTOC();
+            m_contents->refreshFocusOfTOC();
         } else {
             // Once more after the scrolling stops.
             fnd::DelayedCalls::cancel(self, kRefreshFocusOfTOC, {});
             fnd::DelayedCalls::perform(
-                self, kRefreshFocusOfTOC, {}, kTOCRetryMs, [this] { refreshFocusOfTOC(); });
+                self, kRefreshFocusOfTOC, {}, kTOCRetryMs, [this] { m_contents->refreshFocusOfTOC(); });
         }
     }
 }

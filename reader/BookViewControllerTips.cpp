@@ -21,28 +21,3 @@ std::unique_ptr<ReaderTips> BookViewController::makeTips()
     };
     return std::make_unique<ReaderTips>(std::move(reader));
 }
-
-void BookViewController::showPDFHighlightCoachMark()
-{
-    m_tips->showWhenIdle(ReaderTips::Sheet::PdfHighlight);
-}
-
-void BookViewController::showPDFHighlightCoachMark0()
-{
-    m_tips->show(ReaderTips::Sheet::PdfHighlight);
-}
-
-void BookViewController::showEPUBHighlightCoachMark()
-{
-    m_tips->showWhenIdle(ReaderTips::Sheet::EpubHighlight);
-}
-
-void BookViewController::showEvernoteCoachMark()
-{
-    m_tips->showWhenIdle(ReaderTips::Sheet::NoteService);
-}
-
-void BookViewController::dismissModalViewController()
-{
-    m_tips->dismiss();
-}

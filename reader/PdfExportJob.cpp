@@ -113,7 +113,7 @@ bool replaceWithCopy(const QString &source, const QString &target, QString *erro
 {
     const QString part = partPathFor(target);
     QFile::remove(part);
-    if (PdfExportJob::copyFault() || !QFile::copy(source, part)) {
+    if (PdfExportJob::pdfExportCopyFault() || !QFile::copy(source, part)) {
         QFile::remove(part);
         *error = QStringLiteral("cannot copy %1 to %2").arg(source, target);
         return false;
@@ -177,7 +177,7 @@ PdfExportJob::~PdfExportJob()
 
 // ---- File names ----------------------------------------------------------------------------------
 
-QString PdfExportJob::fileName(const QString &title)
+QString PdfExportJob::pdfExportFileName(const QString &title)
 {
     // The title is outside input (synced or imported): its separators become part of the name
     // rather than folders, and the suffix always survives the length bound.
@@ -189,12 +189,12 @@ QString PdfExportJob::fileName(const QString &title)
     return SafeFileName::component(stem + kOutputSuffix, QStringLiteral("Notebook") + kOutputSuffix);
 }
 
-bool PdfExportJob::copyFault()
+bool PdfExportJob::pdfExportCopyFault()
 {
     return g_copyFault;
 }
 
-void PdfExportJob::setCopyFault(bool fail)
+void PdfExportJob::setPdfExportCopyFault(bool fail)
 {
     g_copyFault = fail;
 }
@@ -207,7 +207,7 @@ bool PdfExportJob::showsBook(const QString &md5) const
 
 // ---- Start and set-up ----------------------------------------------------------------------------
 
-void PdfExportJob::start(int renderMode)
+void PdfExportJob::renderVelloraBookToPdf(int renderMode)
 {
     m_reader->clearSelection();
     m_reader->showProgress();
@@ -225,7 +225,7 @@ void PdfExportJob::setUp(int renderMode)
     Run run;
     run.renderMode = renderMode;
     run.outPdfPath = QDir(fnd::StandardFolders::temporaryFolder())
-                         .filePath(fileName(topic ? topic->title() : QString()));
+                         .filePath(pdfExportFileName(topic ? topic->title() : QString()));
     if (AppServices *services = AppServices::current())
         services->setIdleTimerDisabled(true);
 

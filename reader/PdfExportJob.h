@@ -4,7 +4,7 @@
 // the save panel; and taking a previewed PDF into the library.
 //
 // A run: idle -> starting (0.1 s) -> set-up -> waiting 1.0 s -> steps -> finish -> save panel ->
-// idle. running() holds exactly from set-up to finish; every setting the set-up changes is
+// idle. syncmode() holds exactly from set-up to finish; every setting the set-up changes is
 // recorded in the run and put back by the finish, also after a cancel.
 // Thread contract: main thread only.
 #include <QList>
@@ -89,24 +89,24 @@ public:
 
     // Starts a run (render mode 0: notebook pages, then book pages; 1 outline pages only; 2 the
     // mind-map page only): the progress display over the window, the set-up 0.1 s later.
-    void start(int renderMode);
-    // From the set-up to the finish of a run; the page views draw for the file meanwhile. Set from
-    // outside, it makes the reader behave as during a run.
-    bool running() const { return m_running; }
-    void setRunning(bool on) { m_running = on; }
+    void renderVelloraBookToPdf(int renderMode);
+    // The sync mode: from the set-up to the finish of a run; the page views draw for the file
+    // meanwhile. Set from outside, it makes the reader behave as during a run.
+    bool syncmode() const { return m_running; }
+    void setSyncmode(bool on) { m_running = on; }
     // Asked (Escape, a double click) to stop: the run finishes after the page it draws, keeping
     // the pages drawn so far. The finish clears it.
-    bool cancelled() const { return m_cancelled; }
-    void setCancelled(bool cancel) { m_cancelled = cancel; }
+    bool cancelPdfExport() const { return m_cancelled; }
+    void setCancelPdfExport(bool cancel) { m_cancelled = cancel; }
     // A previewed PDF of the temporary folder, named by the preview (only its last part counts),
     // is copied into the library unless a file there holds the same bytes, and opened.
     void saveIntoLibrary(const QString &previewName);
 
     // The output file's name for a notebook title: one safe name, whatever the title holds.
-    static QString fileName(const QString &title);
+    static QString pdfExportFileName(const QString &title);
     // Test fault hook: every copy into a chosen place or the library fails while set.
-    static bool copyFault();
-    static void setCopyFault(bool fail);
+    static bool pdfExportCopyFault();
+    static void setPdfExportCopyFault(bool fail);
 
 private:
     struct Run;

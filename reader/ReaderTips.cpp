@@ -189,7 +189,7 @@ void ReaderTips::show(Sheet kind)
     content->navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::withTitle(
         localized("Close"), ui::BarButtonItem::Style::Plain, [this, alive](ui::BarButtonItem &) {
             if (alive.lock())
-                dismiss();
+                dismissModalViewController();
         }));
     // Desktop windows report the tablet idiom: a form sheet of the content's size.
     navigation->setModalPresentationStyle(ui::ModalPresentationStyle::FormSheet);
@@ -198,7 +198,7 @@ void ReaderTips::show(Sheet kind)
         root->presentViewController(navigation, true);
 }
 
-void ReaderTips::dismiss()
+void ReaderTips::dismissModalViewController()
 {
     ui::ViewController *root = m_reader.presenter();
     if (!root)

@@ -39,8 +39,14 @@ public:
     void showWhenIdle(Sheet sheet);
     // Shows `sheet` now.
     void show(Sheet sheet);
+    // The three sheets by name: each waits for an idle moment (showWhenIdle); the PDF sheet's
+    // showPDFHighlightCoachMark0 shows it at once.
+    void showPDFHighlightCoachMark() { showWhenIdle(Sheet::PdfHighlight); }
+    void showEPUBHighlightCoachMark() { showWhenIdle(Sheet::EpubHighlight); }
+    void showEvernoteCoachMark() { showWhenIdle(Sheet::NoteService); }
+    void showPDFHighlightCoachMark0() { show(Sheet::PdfHighlight); }
     // The sheets' Close: the presenter dismisses the sheet; sheetClosed follows once it is gone.
-    void dismiss();
+    void dismissModalViewController();
     // Stops every wait for an idle moment (the book closes).
     void cancelWaiting();
 

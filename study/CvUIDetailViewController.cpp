@@ -34,9 +34,12 @@
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
+#include "reader/BookContents.h"
+#include "reader/BookSearch.h"
 #include "reader/BookViewController.h"
 #include "reader/NEOColorPickerViewController.h"
 #include "reader/PDFDocumentCropViewController.h"
+#include "reader/PdfExportJob.h"
 #include "reader/ReaderNotifications.h"
 #include "study/CvUIBrowseBar.h"
 #include "study/CvUIToolBar.h"
@@ -85,11 +88,11 @@ void CvUIDetailViewController::setBookViewController(std::shared_ptr<BookViewCon
     if (!m_bookViewController)
         return;
     m_bookViewController->setHosts(readerHosts());
-    m_bookViewController->setSearchQueue(m_searchQueue);
+    m_bookViewController->search().setSearchQueue(m_searchQueue);
     m_bookViewController->setToolBarControls(
         m_toolBar->slider(), m_toolBar->sliderLabel(), m_toolBar->progressView(), m_toolBar->progressInfo());
     m_bookViewController->showSlider(true);
-    m_bookViewController->setTocView(m_skUIView->fSummaryTableView());
+    m_bookViewController->contents().setTocView(m_skUIView->fSummaryTableView());
     if (contentsPopover())
         m_skUIView->fSummaryTableView()->reloadData();
     // The pane may be made outside a shared pointer (then the reader simply has no pane).
@@ -468,7 +471,7 @@ void CvUIDetailViewController::ExportPdf(const fnd::Notification &notification)
     if (!reader)
         return;
     if (CvModelTool::sharedInstance()->hasNotes(reader->currTopicId())) {
-        reader->renderVelloraBookToPdf(notification.value(QStringLiteral("renderMode")).toInt());
+        reader->pdfExport().renderVelloraBookToPdf(notification.value(QStringLiteral("renderMode")).toInt());
         return;
     }
     auto alert = ui::AlertController::alertControllerWithTitle(
@@ -632,7 +635,7 @@ void CvUIDetailViewController::showContents()
     m_contentsPopover = popover;
     table->reloadData();
     if (m_bookViewController)
-        m_bookViewController->refreshFocusOfTOC();
+        m_bookViewController->contents().refreshFocusOfTOC();
 }
 
 void CvUIDetailViewController::ClearContentsView(const fnd::Notification &)
@@ -725,7 +728,7 @@ void CvUIDetailViewController::activeBookViewController(const fnd::Notification 
     if (!reader || reader == m_bookViewController)
         return;
     if (m_bookViewController) {
-        m_bookViewController->stopSearch();
+        m_bookViewController->search().stopSearch();
         m_bookViewController->setPdfFocusNote(nullptr);
     }
     setBookViewController(reader);
@@ -734,7 +737,7 @@ void CvUIDetailViewController::activeBookViewController(const fnd::Notification 
 void CvUIDetailViewController::searchBarSearchButtonClicked(const QString &text)
 {
     if (m_bookViewController)
-        m_bookViewController->searchText(text);
+        m_bookViewController->search().searchText(text);
 }
 
 void CvUIDetailViewController::searchResultPicked(const QVariantMap &hit)

@@ -19,6 +19,7 @@
 #include "platform/uikit/KeyCommand.h"
 #include "platform/uikit/View.h"
 #include "reader/ActiveReader.h"
+#include "reader/BookContents.h"
 #include "reader/BookViewController.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/NotebookFlashcards.h"
@@ -55,7 +56,7 @@ CvUIRidovezuzeController::CvUIRidovezuzeController()
     // The notebook pane's contents import goes to the reader active at the time of the command.
     fSearchViewController->setTOCImporter([](const QString &topicid) -> std::shared_ptr<CvBookNote> {
         const std::shared_ptr<BookViewController> reader = ActiveReader::reader();
-        return reader ? reader->importTOCNotes(topicid) : nullptr;
+        return reader ? reader->contents().importTOCNotes(topicid) : nullptr;
     });
     StudyWorkspaceState::setCurrent(this);
 }

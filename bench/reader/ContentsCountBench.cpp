@@ -122,7 +122,8 @@ struct Library
         reader = std::make_shared<BookViewController>();
         reader->view()->setFrame(QRectF(0, 0, 1024, 768));
         ActiveReader::setReader(reader);
-        opened = reader->openBook(book, kTopic, {}, std::nullopt) && reader->tocList().size() == kEntries;
+        opened
+            = reader->openBook(book, kTopic, {}, std::nullopt) && reader->contents().toc().size() == kEntries;
     }
     ~Library()
     {

@@ -23,8 +23,8 @@ protected:
         queue = std::make_shared<fnd::OperationQueue>(QStringLiteral("search"));
         queue->setMaxConcurrentOperationCount(1);
         queue->addOperation([this] { m_gate.acquire(); });
-        search = std::make_unique<BookSearch>();
-        search->setQueue(queue);
+        search = std::make_unique<BookSearch>(reader->document());
+        search->setSearchQueue(queue);
     }
     void TearDown() override
     {
@@ -44,7 +44,7 @@ private:
 
 TEST_F(BookSearchTest, OneSearchRunsAtATimeAndNoneWithoutADocumentOrAQueue)
 {
-    PdfModel *pdf = reader->pdfHandle();
+    PdfModel *const pdf = reader->pdfHandle();
     ASSERT_TRUE(pdf);
     struct Step
     {
@@ -62,34 +62,37 @@ TEST_F(BookSearchTest, OneSearchRunsAtATimeAndNoneWithoutADocumentOrAQueue)
     std::shared_ptr<PDFSearchQueryOperation> previous;
     for (const Step &s : steps) {
         SCOPED_TRACE(s.why);
-        search->setQueue(
+        search->setSearchQueue(
             s.queue ? std::weak_ptr<fnd::OperationQueue>(queue) : std::weak_ptr<fnd::OperationQueue>());
-        search->start(QString::fromLatin1(s.text), s.pdf ? pdf : nullptr);
-        EXPECT_EQ(search->text(), QString::fromLatin1(s.text));
-        if (previous)
+        reader->setPdfHandle(s.pdf ? pdf : nullptr);
+        search->searchText(QString::fromLatin1(s.text));
+        reader->setPdfHandle(pdf);
+        EXPECT_EQ(search->searchText(), QString::fromLatin1(s.text));
+        if (previous) {
             EXPECT_TRUE(previous->isCancelled()) << "the earlier search never runs on";
-        EXPECT_EQ(bool(search->currentOperation()), s.runs);
-        if (s.runs) {
-            EXPECT_EQ(search->currentOperation()->query(), QString::fromLatin1(s.text));
-            EXPECT_FALSE(search->currentOperation()->isCancelled());
         }
-        previous = search->currentOperation();
+        EXPECT_EQ(bool(search->currentSearchOpt()), s.runs);
+        if (s.runs) {
+            EXPECT_EQ(search->currentSearchOpt()->query(), QString::fromLatin1(s.text));
+            EXPECT_FALSE(search->currentSearchOpt()->isCancelled());
+        }
+        previous = search->currentSearchOpt();
     }
     EXPECT_EQ(queue->operationCount(), 3) << "the gate and the two searches that started";
 }
 
 TEST_F(BookSearchTest, StoppingOrDestroyingTheSearchCancelsWhatRuns)
 {
-    search->start(QStringLiteral("word"), reader->pdfHandle());
-    const std::shared_ptr<PDFSearchQueryOperation> first = search->currentOperation();
+    search->searchText(QStringLiteral("word"));
+    const std::shared_ptr<PDFSearchQueryOperation> first = search->currentSearchOpt();
     ASSERT_TRUE(first);
-    search->stop();
+    search->stopSearch();
     EXPECT_TRUE(first->isCancelled());
-    EXPECT_TRUE(search->text().isNull()) << "no search runs";
-    EXPECT_EQ(search->currentOperation(), nullptr);
+    EXPECT_TRUE(search->searchText().isNull()) << "no search runs";
+    EXPECT_EQ(search->currentSearchOpt(), nullptr);
 
-    search->start(QStringLiteral("again"), reader->pdfHandle());
-    const std::shared_ptr<PDFSearchQueryOperation> second = search->currentOperation();
+    search->searchText(QStringLiteral("again"));
+    const std::shared_ptr<PDFSearchQueryOperation> second = search->currentSearchOpt();
     ASSERT_TRUE(second);
     search.reset();
     EXPECT_TRUE(second->isCancelled()) << "a reader that goes leaves no search of its own running";

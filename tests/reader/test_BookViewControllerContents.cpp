@@ -146,7 +146,7 @@ protected:
         ActiveReader::setReader(reader);
         table = std::make_shared<ui::TableView>(QRectF(0, 0, 320, 4000));
         window->addSubview(table);
-        reader->setTocView(table);
+        reader->contents().setTocView(table);
         topic = store::recordCast<CvTopic>(
             insert(entity::kTopic, { { attr::kTopicid, QStringLiteral("T1") } }));
     }
@@ -219,7 +219,7 @@ TEST_F(ContentsTest, OpeningFlattensDepthFirstShowsTwoLevelsAndFoldsDeeperBranch
 {
     open(6, kNested);
     EXPECT_EQ(titlesOf(reader->contents().tocAll()), (QStringList { "A", "A1", "A1a", "A2", "B" }));
-    EXPECT_EQ(titlesOf(reader->tocList()), (QStringList { "A", "A1", "A2", "B" }));
+    EXPECT_EQ(titlesOf(reader->contents().toc()), (QStringList { "A", "A1", "A2", "B" }));
     EXPECT_EQ(rows(), 4) << "the table shows the rows at once";
     struct Case
     {
@@ -350,7 +350,7 @@ TEST_F(ContentsTest, TheFocusRowIsTheLastEntryAtOrBeforeTheCurrentPage)
         table->selectRowAtIndexPath(
             c.selectedBefore ? std::optional(ui::IndexPath::forRow(*c.selectedBefore, 0)) : std::nullopt,
             false, ui::TableView::ScrollPosition::None);
-        reader->refreshFocusOfTOC();
+        reader->contents().refreshFocusOfTOC();
         EXPECT_EQ(selectedRow(), c.selectedAfter);
         EXPECT_EQ(reader->contents().lastTOCRefreshDate(), fnd::Clock::now());
     }
@@ -420,7 +420,7 @@ TEST_F(ContentsTest, TheFocusLeavesATableShowingAnotherRowCountAlone)
     table->reloadData();
     table->selectRowAtIndexPath(ui::IndexPath::forRow(4, 0), false, ui::TableView::ScrollPosition::None);
     reader->setCurrPage(7);
-    reader->refreshFocusOfTOC();
+    reader->contents().refreshFocusOfTOC();
     EXPECT_EQ(selectedRow(), 4);
     table->setDataSource(nullptr);
 }
@@ -434,9 +434,9 @@ TEST_F(ContentsTest, FoldingDeletesExactlyTheVisibleDescendantsAndUnfoldingInser
     ui::TableViewCell *cellOfB = table->cellForRowAtIndexPath(ui::IndexPath::forRow(4, 0));
     ASSERT_NE(cellOfB, nullptr);
 
-    reader->expandOrCollapseTOCEntry(0);
+    reader->contents().expandOrCollapseTOCEntry(0);
     table->layoutIfNeeded();
-    EXPECT_EQ(titlesOf(reader->tocList()), (QStringList { "A", "B" }));
+    EXPECT_EQ(titlesOf(reader->contents().toc()), (QStringList { "A", "B" }));
     EXPECT_EQ(rows(), 2) << "the batch was taken, not refused";
     EXPECT_EQ(table->cellForRowAtIndexPath(ui::IndexPath::forRow(1, 0)), cellOfB)
         << "rows 1 to 3 were deleted; B moved up, untouched";
@@ -448,20 +448,21 @@ TEST_F(ContentsTest, FoldingDeletesExactlyTheVisibleDescendantsAndUnfoldingInser
     EXPECT_TRUE(reader->contents().tocAll()[0].toMap().value("branchClose").toBool());
     EXPECT_FALSE(reader->contents().lockTOCKRefresh());
 
-    reader->expandOrCollapseTOCEntry(0);
+    reader->contents().expandOrCollapseTOCEntry(0);
     table->layoutIfNeeded();
-    EXPECT_EQ(titlesOf(reader->tocList()), (QStringList { "A", "A1", "A2", "A3", "B" }))
+    EXPECT_EQ(titlesOf(reader->contents().toc()), (QStringList { "A", "A1", "A2", "A3", "B" }))
         << "A2 comes back still folded";
     EXPECT_EQ(table->cellForRowAtIndexPath(ui::IndexPath::forRow(4, 0)), cellOfB)
         << "three rows inserted after A";
 
-    reader->expandOrCollapseTOCEntry(2);
-    EXPECT_EQ(titlesOf(reader->tocList()), (QStringList { "A", "A1", "A2", "A2a", "A3", "B" }));
-    reader->expandOrCollapseTOCEntry(0);
-    EXPECT_EQ(titlesOf(reader->tocList()), (QStringList { "A", "B" })) << "an open grandchild folds with A";
+    reader->contents().expandOrCollapseTOCEntry(2);
+    EXPECT_EQ(titlesOf(reader->contents().toc()), (QStringList { "A", "A1", "A2", "A2a", "A3", "B" }));
+    reader->contents().expandOrCollapseTOCEntry(0);
+    EXPECT_EQ(titlesOf(reader->contents().toc()), (QStringList { "A", "B" }))
+        << "an open grandchild folds with A";
     EXPECT_EQ(rows(), 2);
     for (int row : { -1, 2 }) {
-        reader->expandOrCollapseTOCEntry(row);
+        reader->contents().expandOrCollapseTOCEntry(row);
         EXPECT_EQ(rows(), 2) << "no such row: nothing";
     }
 }
@@ -474,14 +475,14 @@ TEST_F(ContentsTest, TheFoldButtonOfARowFoldsItsEntryAndRefreshesTheFocus)
     ASSERT_NE(row, nullptr);
     reader->setCurrPage(3);
     row->levelClick();
-    EXPECT_EQ(titlesOf(reader->tocList()), (QStringList { "A", "A1", "A1a", "A2", "B" }));
+    EXPECT_EQ(titlesOf(reader->contents().toc()), (QStringList { "A", "A1", "A1a", "A2", "B" }));
     EXPECT_EQ(selectedRow(), 2) << "the focus moves to the entry just shown";
 }
 
 TEST_F(ContentsTest, ChoosingARowGoesToItsPageAndClosesTheContents)
 {
     open(6, { { "Four", 4 }, { "Past the end", 40 } });
-    EXPECT_EQ(titlesOf(reader->tocList()), (QStringList { "Four", "Past the end" }));
+    EXPECT_EQ(titlesOf(reader->contents().toc()), (QStringList { "Four", "Past the end" }));
     ASSERT_EQ(reader->currPage(), 1);
     reader->contents().tableViewDidSelectRowAtIndexPath(table.get(), ui::IndexPath::forRow(1, 0));
     EXPECT_EQ(reader->currPage(), 1) << "an entry the engine could not place goes nowhere";
@@ -524,7 +525,7 @@ TEST_F(ContentsTest, ImportMakesOneRootWhoseNotesListOnlyTheirDirectChildrenAsOn
     QList<QVariantMap> undone;
     fnd::NotificationCenter::defaultCenter().addObserver(this, notif::kRefreshAfterUndoRedo, nullptr,
         [&](const fnd::Notification &n) { undone << n.userInfo(); });
-    const auto root = reader->importTOCNotes(QStringLiteral("T1"));
+    const auto root = reader->contents().importTOCNotes(QStringLiteral("T1"));
     ASSERT_NE(root, nullptr);
 
     const QMap<QString, QStringList> stored = storedNotes(m_services->storePath());
@@ -570,7 +571,7 @@ TEST_F(ContentsTest, ImportMakesOneRootWhoseNotesListOnlyTheirDirectChildrenAsOn
 TEST_F(ContentsTest, ImportRunsTheBookUploadCheckOnceHalfASecondLater)
 {
     open(3, { { "A", 1 } });
-    reader->importTOCNotes(QStringLiteral("T1"));
+    reader->contents().importTOCNotes(QStringLiteral("T1"));
     fnd::Clock::advance(499);
     EXPECT_FALSE(reader->iCloudSyncChecked());
     fnd::Clock::advance(1);
@@ -600,10 +601,10 @@ TEST_F(ContentsTest, BadOutlinesAreShownOrIgnoredWithoutHarm)
         open(3, c.outline);
         EXPECT_EQ(rows(), c.rows);
         reader->setCurrPage(3);
-        reader->refreshFocusOfTOC();
-        reader->expandOrCollapseTOCEntry(0);
+        reader->contents().refreshFocusOfTOC();
+        reader->contents().expandOrCollapseTOCEntry(0);
         EXPECT_EQ(rows(), c.rows) << "a leaf or no row does not fold";
-        const auto root = reader->importTOCNotes(QStringLiteral("T1"));
+        const auto root = reader->contents().importTOCNotes(QStringLiteral("T1"));
         if (c.rows == 0) {
             EXPECT_EQ(root, nullptr);
             EXPECT_TRUE(storedNotes(m_services->storePath()).isEmpty());

@@ -27,6 +27,7 @@
 #include "reader/LassoView.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/ReaderLasso.h"
+#include "reader/PdfExportJob.h"
 #include "reader/ReaderPane.h"
 #include "reader/SelectionGestures.h"
 #include "reader/SelectionPanGesture.h"
@@ -550,7 +551,7 @@ TEST_F(GestureTest, DoubleClicksFocusANoteCancelARenderOrSwitchTheDrawingPen)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         reader->setHighlightMode(c.tool);
-        reader->setSyncmode(c.rendering);
+        reader->pdfExport().setSyncmode(c.rendering);
         reader->setCancelPdfExport(false);
         reader->focus().setNote(nullptr);
         pane->asked.clear();

@@ -16,6 +16,7 @@
 #include "platform/services/FakeSavePanel.h"
 #include "platform/uikit/View.h"
 #include "reader/ActiveReader.h"
+#include "reader/PdfExportJob.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
 #include "support/FakeReaderHosts.h"
@@ -105,7 +106,7 @@ protected:
     {
         fnd::NotificationCenter::defaultCenter().removeObserverById(m_observer);
         services::SavePanel::setCurrent(nullptr);
-        BookViewController::setPdfExportCopyFault(false);
+        PdfExportJob::setPdfExportCopyFault(false);
         ActiveReader::setReader(nullptr);
         pane.reset();
         PageViewTest::TearDown();
@@ -126,7 +127,7 @@ protected:
     // Runs a whole export, step by step, until the save panel opens; the output file's path.
     QString runExport(int renderMode = 0, const std::function<void(int step)> &between = {})
     {
-        reader->renderVelloraBookToPdf(renderMode);
+        reader->pdfExport().renderVelloraBookToPdf(renderMode);
         for (int step = 0; step < 200 && !panel.isOpen(); ++step) {
             if (between)
                 between(step);
@@ -291,7 +292,7 @@ TEST_F(PdfExportTest, TheSavePanelCopiesBesideThenOverTheChosenFile)
 
     const QString chosen = QString::fromStdString(makeTempDir("chosen")) + "/mine.pdf";
     ASSERT_TRUE(PdfBuilder::writeFile(chosen.toStdString(), "old bytes"));
-    BookViewController::setPdfExportCopyFault(true);
+    PdfExportJob::setPdfExportCopyFault(true);
     panel.complete(chosen);
     QFile kept(chosen);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -299,7 +300,7 @@ TEST_F(PdfExportTest, TheSavePanelCopiesBesideThenOverTheChosenFile)
     kept.close();
     EXPECT_EQ(QDir(QFileInfo(chosen).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 
-    BookViewController::setPdfExportCopyFault(false);
+    PdfExportJob::setPdfExportCopyFault(false);
     runExport();
     panel.complete(chosen);
     EXPECT_EQ(BookFileMD5(chosen), BookFileMD5(outputPath()));
@@ -334,7 +335,7 @@ TEST_F(PdfExportTest, SavedPreviewsJoinTheLibraryWithoutReplacingOtherBooks)
     EXPECT_FALSE(QFileInfo::exists(QDir(docs).filePath("x (3).pdf"))) << "the same preview reuses its file";
     EXPECT_EQ(host.calls, (QStringList { "goRootHome", "delayOpenBook " + md5 }));
 
-    BookViewController::setPdfExportCopyFault(true);
+    PdfExportJob::setPdfExportCopyFault(true);
     ASSERT_TRUE(PdfBuilder::writeFile(QDir(tmp).filePath("y.pdf").toStdString(), preview));
     host.calls.clear();
     save(QStringLiteral("y.pdf"));
@@ -359,9 +360,9 @@ TEST(PdfExportFileName, TitlesBecomeOneSafeName)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(BookViewController::pdfExportFileName(c.title), c.name);
+        EXPECT_EQ(PdfExportJob::pdfExportFileName(c.title), c.name);
     }
-    const QString longName = BookViewController::pdfExportFileName(QString(300, QLatin1Char('w')));
+    const QString longName = PdfExportJob::pdfExportFileName(QString(300, QLatin1Char('w')));
     EXPECT_LE(longName.toUtf8().size(), 240);
     EXPECT_TRUE(longName.endsWith("_withVellorances.pdf")) << longName.toStdString();
 }

@@ -14,6 +14,7 @@
 #include "reader/PDFPageScrollView.h"
 #include "reader/PageSlider.h"
 #include "support/FakeNoteLineLink.h"
+#include "reader/PdfExportJob.h"
 
 #include <map>
 
@@ -198,10 +199,10 @@ TEST_F(ReaderScrollTest, ScrollingTilesAndRefreshesTheNoteLineOnceItPauses)
     advance(0.02);
     EXPECT_EQ(notelines.size(), 1) << "once 0.05 s after the last scroll";
 
-    reader->setSyncmode(true);
+    reader->pdfExport().setSyncmode(true);
     reader->scrollViewDidScroll(scroll.get());
     EXPECT_EQ(notelines.size(), 2) << "rendering to PDF refreshes at once";
-    reader->setSyncmode(false);
+    reader->pdfExport().setSyncmode(false);
 
     pane->noteMode = 0;
     reader->scrollViewDidScroll(scroll.get());

@@ -7,6 +7,7 @@
 
 #include "platform/foundation/Operation.h"
 #include "platform/foundation/OperationQueue.h"
+#include "reader/BookSearch.h"
 #include "reader/PDFSearchQueryOperation.h"
 
 #include <QSemaphore>
@@ -25,13 +26,13 @@ protected:
         queue->setMaxConcurrentOperationCount(1);
         // Holds the serial queue: what is queued after it waits.
         queue->addOperation([this] { m_gate.acquire(); });
-        reader->setSearchQueue(queue);
+        reader->search().setSearchQueue(queue);
     }
     void TearDown() override
     {
         // A search still queued would run against the fixture's document and report to the main
         // thread, which waits for the queue here: stop it first.
-        reader->stopSearch();
+        reader->search().stopSearch();
         m_gate.release();
         queue->waitUntilAllOperationsAreFinished();
         queue.reset();
@@ -48,33 +49,33 @@ private:
 
 TEST_F(SearchStartTest, ASecondSearchCancelsTheFirstBeforeQueueingItsOwn)
 {
-    reader->searchText(QStringLiteral("first"));
-    const std::shared_ptr<PDFSearchQueryOperation> first = reader->currentSearchOpt();
+    reader->search().searchText(QStringLiteral("first"));
+    const std::shared_ptr<PDFSearchQueryOperation> first = reader->search().currentSearchOpt();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->query(), QStringLiteral("first"));
     EXPECT_EQ(queue->operationCount(), 2);
 
-    reader->searchText(QStringLiteral("second"));
-    const std::shared_ptr<PDFSearchQueryOperation> second = reader->currentSearchOpt();
+    reader->search().searchText(QStringLiteral("second"));
+    const std::shared_ptr<PDFSearchQueryOperation> second = reader->search().currentSearchOpt();
     ASSERT_TRUE(second);
     EXPECT_NE(second, first);
     EXPECT_TRUE(first->isCancelled()) << "cancelled while still queued";
     EXPECT_FALSE(second->isCancelled());
     EXPECT_EQ(queue->operationCount(), 3) << "one operation per search, after the gate";
-    EXPECT_EQ(reader->searchText(), QStringLiteral("second"));
+    EXPECT_EQ(reader->search().searchText(), QStringLiteral("second"));
 }
 
 TEST_F(SearchStartTest, StoppingCancelsAndForgetsTheSearch)
 {
-    reader->searchText(QStringLiteral("word"));
-    const std::shared_ptr<PDFSearchQueryOperation> running = reader->currentSearchOpt();
+    reader->search().searchText(QStringLiteral("word"));
+    const std::shared_ptr<PDFSearchQueryOperation> running = reader->search().currentSearchOpt();
     ASSERT_TRUE(running);
-    reader->stopSearch();
+    reader->search().stopSearch();
     EXPECT_TRUE(running->isCancelled());
-    EXPECT_EQ(reader->currentSearchOpt(), nullptr);
-    EXPECT_TRUE(reader->searchText().isNull()) << "no search runs";
-    reader->stopSearch(); // nothing left to stop
-    EXPECT_EQ(reader->currentSearchOpt(), nullptr);
+    EXPECT_EQ(reader->search().currentSearchOpt(), nullptr);
+    EXPECT_TRUE(reader->search().searchText().isNull()) << "no search runs";
+    reader->search().stopSearch(); // nothing left to stop
+    EXPECT_EQ(reader->search().currentSearchOpt(), nullptr);
 }
 
 TEST_F(SearchStartTest, WithoutAPdfOrAQueueNoSearchStarts)
@@ -92,17 +93,17 @@ TEST_F(SearchStartTest, WithoutAPdfOrAQueueNoSearchStarts)
     PdfModel *handle = reader->pdfHandle();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        reader->searchText(QStringLiteral("earlier"));
-        const auto earlier = reader->currentSearchOpt();
+        reader->search().searchText(QStringLiteral("earlier"));
+        const auto earlier = reader->search().currentSearchOpt();
         ASSERT_TRUE(earlier);
         reader->document().setHandle(c.pdf ? handle : nullptr);
         if (!c.queue)
-            reader->setSearchQueue({});
-        reader->searchText(QStringLiteral("word"));
-        EXPECT_EQ(reader->currentSearchOpt(), nullptr);
+            reader->search().setSearchQueue({});
+        reader->search().searchText(QStringLiteral("word"));
+        EXPECT_EQ(reader->search().currentSearchOpt(), nullptr);
         EXPECT_TRUE(earlier->isCancelled()) << "the earlier search stops all the same";
-        EXPECT_EQ(reader->searchText(), QStringLiteral("word"));
+        EXPECT_EQ(reader->search().searchText(), QStringLiteral("word"));
         reader->document().setHandle(handle);
-        reader->setSearchQueue(queue);
+        reader->search().setSearchQueue(queue);
     }
 }

@@ -217,8 +217,9 @@ TEST_F(ReaderSetUpTest, TheViewIsAPagingBookScrollViewWithItsRecognisers)
         EXPECT_EQ(std::count_if(own.begin(), own.end(), k.matches), k.count);
     }
     for (ui::GestureRecognizer *r : own) {
-        if (!dynamic_cast<ui::PinchGestureRecognizer *>(r))
+        if (!dynamic_cast<ui::PinchGestureRecognizer *>(r)) {
             EXPECT_EQ(r->delegate(), static_cast<ui::GestureRecognizerDelegate *>(reader.get()));
+        }
     }
 }
 

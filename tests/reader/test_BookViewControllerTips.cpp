@@ -18,6 +18,8 @@
 #include "platform/uikit/NavigationItem.h"
 #include "platform/uikit/Window.h"
 #include "reader/BookViewController.h"
+#include "reader/PdfExportJob.h"
+#include "reader/ReaderTips.h"
 
 namespace {
 
@@ -96,21 +98,21 @@ TEST_F(TipsTest, EachSheetCentresItsAnimatedPicturesUnderTheirCaptions)
     const struct
     {
         const char *name;
-        void (BookViewController::*show)();
+        void (ReaderTips::*show)();
         QString title;
         QList<QRectF> pictures;
         QStringList captions;
     } cases[] = {
-        { "showPDFHighlightCoachMark", &BookViewController::showPDFHighlightCoachMark0, "HighlightTipsPDF",
+        { "showPDFHighlightCoachMark", &ReaderTips::showPDFHighlightCoachMark0, "HighlightTipsPDF",
             { { 58, 100, 384, 163 }, { 58.5, 400, 383, 134 } }, { "DraggingHighlight", "HoldHighlight" } },
-        { "showEPUBHighlightCoachMark", &BookViewController::showEPUBHighlightCoachMark, "HighlightTipsEPUB",
+        { "showEPUBHighlightCoachMark", &ReaderTips::showEPUBHighlightCoachMark, "HighlightTipsEPUB",
             { { 58, 200, 384, 134 } }, { "MenuHighlight" } },
-        { "showEvernoteCoachMark", &BookViewController::showEvernoteCoachMark, "HighlightTipsEvernote",
+        { "showEvernoteCoachMark", &ReaderTips::showEvernoteCoachMark, "HighlightTipsEvernote",
             { { 107, 100, 286, 264 }, { 106, 420, 288, 162 } }, { "BindToEvernote", "SyncToEvernote" } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        (reader.get()->*c.show)();
+        (reader->tips().*c.show)();
         settle();
         ASSERT_NE(sheet(), nullptr);
         EXPECT_EQ(sheet()->modalPresentationStyle(), ui::ModalPresentationStyle::FormSheet);
@@ -134,7 +136,7 @@ TEST_F(TipsTest, EachSheetCentresItsAnimatedPicturesUnderTheirCaptions)
             EXPECT_EQ(caption->frame().width(), picture->frame().width());
             EXPECT_LE(caption->frame().bottom(), picture->frame().top()) << "above its picture";
         }
-        reader->dismissModalViewController();
+        reader->tips().dismissModalViewController();
         settle();
     }
     EXPECT_EQ(host.calls,
@@ -146,7 +148,7 @@ TEST_F(TipsTest, AShowWaitsForTwoSecondsWithoutATouchAskingEverySecondButTheImme
 {
     const int before = CvCoachTaskManager::sharedInstance().coachMarkShowCount("showPDFHighlightCoachMark");
     services.sinceLastTouch = 0.5;
-    reader->showPDFHighlightCoachMark();
+    reader->tips().showPDFHighlightCoachMark();
     EXPECT_EQ(sheet(), nullptr) << "the user is typing";
     fnd::Clock::advance(1000);
     EXPECT_EQ(sheet(), nullptr) << "asked again after a second: still typing";
@@ -161,11 +163,11 @@ TEST_F(TipsTest, AShowWaitsForTwoSecondsWithoutATouchAskingEverySecondButTheImme
     ASSERT_NE(sheet(), nullptr) << "2 s without a touch";
     EXPECT_EQ(
         CvCoachTaskManager::sharedInstance().coachMarkShowCount("showPDFHighlightCoachMark"), before + 1);
-    reader->dismissModalViewController();
+    reader->tips().dismissModalViewController();
     settle();
 
     services.sinceLastTouch = 0;
-    reader->showPDFHighlightCoachMark0();
+    reader->tips().showPDFHighlightCoachMark0();
     settle();
     EXPECT_NE(sheet(), nullptr) << "at once, even while the user types";
     EXPECT_EQ(
@@ -176,11 +178,11 @@ TEST_F(TipsTest, AShowWaitsForTwoSecondsWithoutATouchAskingEverySecondButTheImme
 
 TEST_F(TipsTest, ARenderToPdfKeepsTheSheetWaiting)
 {
-    reader->setSyncmode(true);
-    reader->showEvernoteCoachMark();
+    reader->pdfExport().setSyncmode(true);
+    reader->tips().showEvernoteCoachMark();
     fnd::Clock::advance(3000);
     EXPECT_EQ(sheet(), nullptr);
-    reader->setSyncmode(false);
+    reader->pdfExport().setSyncmode(false);
     fnd::Clock::advance(1000);
     settle();
     EXPECT_NE(sheet(), nullptr);
@@ -191,7 +193,7 @@ TEST_F(TipsTest, ClosePostsRefreshStatusBarPosOnceTheSheetIsGone)
     int posts = 0;
     const auto id = fnd::NotificationCenter::defaultCenter().addHandler(
         notif::kRefreshStatusBarPos, reader.get(), [&posts](const fnd::Notification &) { ++posts; });
-    reader->showPDFHighlightCoachMark0();
+    reader->tips().showPDFHighlightCoachMark0();
     settle();
     ASSERT_NE(sheet(), nullptr);
     ui::NavigationItem *item = sheet()->viewControllers().first()->navigationItem();

@@ -13,6 +13,7 @@
 #include "reader/CGPdfView.h"
 #include "reader/PDFSelView.h"
 #include "reader/SelectionGestures.h"
+#include "reader/PdfExportJob.h"
 #include "study/CvUIView.h"
 
 #include <QPainter>
@@ -74,7 +75,7 @@ TEST_F(PageViewTest, SubviewsFollowTheModeInOrder)
     EXPECT_EQ(normal->cgpdfTiledView()->frame(), QRectF(0, 0, kW, kH));
 
     deliverPageImages();
-    reader->setSyncmode(true);
+    reader->pdfExport().setSyncmode(true);
     auto sync = pageView();
     got.clear();
     for (const auto &v : sync->subviews())
@@ -208,7 +209,7 @@ TEST_F(PageViewTest, SelectionViewMultipliesExceptInGrayAndBlurMode)
         SCOPED_TRACE(c.why);
         useTheme(c.theme);
         reader->setBlurMode(c.blur);
-        reader->setSyncmode(c.sync);
+        reader->pdfExport().setSyncmode(c.sync);
         auto view = pageView();
         EXPECT_EQ(view->selView()->layer()->compositingFilter() == ui::Layer::CompositingFilter::Multiply,
             c.multiply);

@@ -10,6 +10,7 @@
 #include "platform/uikit/Window.h"
 #include "reader/PDFSelView.h"
 #include "reader/PageBlurCover.h"
+#include "reader/PdfExportJob.h"
 #include "support/WaitUntil.h"
 
 #include <QPainter>
@@ -104,7 +105,7 @@ TEST_F(BlurCoverTest, NotesShowThePageColourUntilTheBlurredCopyArrives)
 
 TEST_F(BlurCoverTest, NoCoverWhileTheBookIsDrawnIntoAFile)
 {
-    reader->setSyncmode(true);
+    reader->pdfExport().setSyncmode(true);
     auto view = pageView();
     window->addSubview(view);
     view->setBookNotes({ noteA() });

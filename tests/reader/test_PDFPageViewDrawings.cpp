@@ -10,6 +10,7 @@
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "reader/PDFSelView.h"
+#include "reader/PdfExportJob.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -231,7 +232,7 @@ TEST_F(PageDrawingsTest, PicturesLoadOnTheQueueOrAtOnceInSynchronousMode)
     EXPECT_EQ(loaded.qimage().size(), QSize(20, 20)) << "loaded at the item's size";
     EXPECT_EQ(loaded.qimage().pixelColor(10, 10), QColor(Qt::blue));
 
-    reader->setSyncmode(true);
+    reader->pdfExport().setSyncmode(true);
     auto sync = pageView();
     sync->setBookNotes({ n });
     sync->refreshPaintViews();

@@ -16,6 +16,7 @@
 #include "platform/store/Record.h"
 #include "platform/uikit/ProgressView.h"
 #include "reader/ActiveReader.h"
+#include "reader/BookSearch.h"
 #include "reader/BookViewController.h"
 #include "reader/PDFSearchQueryOperation.h"
 #include "study/CvUIDetailViewController.h"
@@ -121,7 +122,7 @@ protected:
     // Starts a search on the reader and waits until every search queued so far has ended.
     void search(BookViewController &reader, const QString &text)
     {
-        reader.searchText(text);
+        reader.search().searchText(text);
         waitForSearches();
     }
     void waitForSearches()
@@ -185,7 +186,7 @@ TEST_F(SearchOperationTest, SkimGivesAThumbnailPerPageWithProgress)
         EXPECT_FALSE(records[i].info.contains("rect")) << "page records carry no hit";
         EXPECT_EQ(imageOf(records[i].info).size(), QSize(192, 256)) << "portrait: 256 high";
         EXPECT_NEAR(steps[i].info.value("progress").toDouble(), expected[i], 1e-9);
-        EXPECT_EQ(records[i].sender, reader->currentSearchOpt().get());
+        EXPECT_EQ(records[i].sender, reader->search().currentSearchOpt().get());
     }
     EXPECT_EQ(pane->fSkUIView()->searchResultList().size(), 3) << "the pane's list got every record";
     EXPECT_FLOAT_EQ(pane->fSkUIView()->fProgress()->progress(), 1);
@@ -334,14 +335,14 @@ TEST_F(SearchOperationTest, NewSearchPostsNothingOfTheOldAfterItsInit)
         if (p.name == kAppend && !restarted) {
             restarted = true;
             first = p.sender;
-            reader->searchText(PDFSearchQueryOperation::kSkimQuery); // cancels the running search
+            reader->search().searchText(PDFSearchQueryOperation::kSkimQuery); // cancels the running search
         }
     };
-    reader->searchText(PDFSearchQueryOperation::kSkimQuery);
+    reader->search().searchText(PDFSearchQueryOperation::kSkimQuery);
     ASSERT_TRUE(waitUntil([&] { return restarted; }, 20000));
     waitForSearches();
 
-    const void *second = reader->currentSearchOpt().get();
+    const void *second = reader->search().currentSearchOpt().get();
     ASSERT_NE(first, second);
     qsizetype secondInit = -1;
     for (qsizetype i = 0; i < qsizetype(posted.size()); ++i) {
@@ -367,7 +368,7 @@ TEST_F(SearchOperationTest, SwitchingTheActiveDocumentStopsTheSearch)
             open(otherPath); // the user makes another document active
         }
     };
-    reader->searchText(PDFSearchQueryOperation::kSkimQuery);
+    reader->search().searchText(PDFSearchQueryOperation::kSkimQuery);
     waitForSearches();
     EXPECT_EQ(named(kAppend).size(), 1) << "no record after the switch, even one already queued";
     EXPECT_EQ(names().last(), kOver) << "the bar is hidden";

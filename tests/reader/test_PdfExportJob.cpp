@@ -98,7 +98,7 @@ protected:
     // Advances the clock by the steps' 20 ms until the save panel opens; `between` runs before each.
     void run(const std::function<void()> &between = {})
     {
-        job->start(0);
+        job->renderVelloraBookToPdf(0);
         for (int tick = 0; tick < 500 && !panel.isOpen(); ++tick) {
             if (between)
                 between();
@@ -125,14 +125,14 @@ protected:
 TEST_F(PdfExportJobTest, ThePagesWithNotesAreDrawnAndTheReaderEndsWhereAndAsItWas)
 {
     QList<bool> runningDuring;
-    run([&] { runningDuring << job->running(); });
+    run([&] { runningDuring << job->syncmode(); });
     ASSERT_TRUE(panel.isOpen());
     EXPECT_EQ(reader->turns, (QList<int> { 2, 4, 3 })) << "the two pages with notes, then back";
     EXPECT_EQ(outputPages(), 2);
     EXPECT_TRUE(reader->vertical) << "the layout it had";
     EXPECT_EQ(reader->shownPane->view->bounds(), QRectF(0, 0, 800, 600));
     EXPECT_TRUE(runningDuring.contains(true));
-    EXPECT_FALSE(job->running());
+    EXPECT_FALSE(job->syncmode());
     panel.complete(QString());
 }
 
@@ -140,11 +140,11 @@ TEST_F(PdfExportJobTest, ACancelKeepsThePagesDrawnAndTheNextRunStartsClean)
 {
     run([&] {
         if (reader->turns.size() == 1)
-            job->setCancelled(true);
+            job->setCancelPdfExport(true);
     });
     ASSERT_TRUE(panel.isOpen()) << "the file is offered";
     EXPECT_EQ(outputPages(), 1);
-    EXPECT_FALSE(job->cancelled());
+    EXPECT_FALSE(job->cancelPdfExport());
     panel.complete(QString());
 
     reader->turns.clear();

@@ -80,7 +80,7 @@ TEST(TOCCell, FoldButtonWithoutReaderOrTableDoesNothing)
     cell.setController(reader->contents().weak_from_this());
     cell.levelBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     EXPECT_TRUE(reader->contents().lastTOCRefreshDate().isValid()) << "the focus is still refreshed";
-    EXPECT_TRUE(reader->tocList().isEmpty());
+    EXPECT_TRUE(reader->contents().toc().isEmpty());
     reader.reset();
     cell.levelBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside); // the reader is gone
 }

@@ -113,7 +113,7 @@ TEST_F(ContentsStandInTest, TheContentsButtonShowsTheActiveReadersContentsUntilA
     const auto reader = pane->fBookViewController();
     ASSERT_NE(reader, nullptr);
     const auto &table = pane->fSkUIView()->fSummaryTableView();
-    EXPECT_EQ(reader->tocView(), table) << "the active reader gets the pane's contents table";
+    EXPECT_EQ(reader->contents().tocView(), table) << "the active reader gets the pane's contents table";
     EXPECT_FALSE(pane->summaryShown());
 
     tapContentsButton();

@@ -24,6 +24,7 @@
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
+#include "reader/BookSearch.h"
 #include "reader/BookViewController.h"
 #include "reader/PDFSearchQueryOperation.h"
 #include "study/CvUIBrowseBar.h"
@@ -131,8 +132,8 @@ TEST_F(PaneBrowseTest, ReturnSearchesInTheActiveReaderAndAPickedHitOpensItsPage)
     ASSERT_TRUE(reader);
     bar().searchField()->setText(QStringLiteral("vellum"));
     bar().textFieldShouldReturn(bar().searchField().get());
-    EXPECT_EQ(reader->searchText(), QStringLiteral("vellum"));
-    ASSERT_TRUE(reader->currentSearchOpt()) << "queued on the pane's search queue";
+    EXPECT_EQ(reader->search().searchText(), QStringLiteral("vellum"));
+    ASSERT_TRUE(reader->search().currentSearchOpt()) << "queued on the pane's search queue";
     pane->queue_search().waitUntilAllOperationsAreFinished();
 
     // What the search posts, as the result view receives it.
@@ -159,15 +160,15 @@ TEST_F(PaneBrowseTest, AReaderThatStopsBeingActiveStopsItsSearch)
     // The pane's serial queue is held, so the search is still queued when the reader is replaced.
     QSemaphore gate;
     pane->queue_search().addOperation([&gate] { gate.acquire(); });
-    first->searchText(QStringLiteral("word"));
-    const std::shared_ptr<PDFSearchQueryOperation> running = first->currentSearchOpt();
+    first->search().searchText(QStringLiteral("word"));
+    const std::shared_ptr<PDFSearchQueryOperation> running = first->search().currentSearchOpt();
     ASSERT_TRUE(running);
 
     auto second = std::make_shared<BookViewController>();
     fnd::NotificationCenter::defaultCenter().post(notif::kActiveBookViewController, nullptr,
         { { "controller", QVariant::fromValue(std::weak_ptr<BookViewController>(second)) } });
     EXPECT_TRUE(running->isCancelled());
-    EXPECT_TRUE(first->searchText().isNull());
+    EXPECT_TRUE(first->search().searchText().isNull());
     EXPECT_EQ(pane->fBookViewController(), second);
     EXPECT_EQ(ActiveReader::reader(), second);
     EXPECT_EQ(second->fSlider(), pane->fToolBar()->slider()) << "the new reader drives the tool bar";
