@@ -41,7 +41,9 @@
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
 #include "reader/PDFSearchQueryOperation.h"
+#include "reader/PageBookmarks.h"
 #include "reader/PageSlider.h"
+#include "reader/PdfAnnotationImport.h"
 #include "reader/PdfExportJob.h"
 #include "reader/ReaderAudio.h"
 #include "reader/ReaderCloud.h"
@@ -87,8 +89,10 @@ BookViewController::BookViewController()
     , m_menus(std::make_shared<ReaderMenus>(static_cast<ReaderMenuHost &>(*this), this))
     , m_commands(makeCommands())
     , m_tips(makeTips())
+    , m_annotationImport(makeAnnotationImport())
     , m_contents(std::make_shared<BookContents>(static_cast<BookContentsHost &>(*this)))
     , m_pdfExport(makePdfExport())
+    , m_bookmarks(makeBookmarks())
     , m_lasso(makeLasso())
 {
     m_queue->setMaxConcurrentOperationCount(1);

@@ -11,7 +11,9 @@
 // rows, folding, focus row and note counts), ReaderMenus (the selection menu, the note menu and the
 // pen strips: their items, popups and placing), SelectionCommands (copying, sharing, reading aloud
 // and dragging the selection; copying, deleting and hiding the focus note), ReaderTips (the
-// first-use tip sheets), PdfExportJob (drawing the notebook's books into a PDF file), PageLayout
+// first-use tip sheets), PdfExportJob (drawing the notebook's books into a PDF file),
+// PdfAnnotationImport (the PDF's own annotations made notes, and the question offering it),
+// PageBookmarks (page bookmarks and page notes), PageLayout
 // (page slots, tiling, the page containers and zoom), PageSlider (the tool bar's page slider and
 // its label), ReaderLasso (the lasso and scratch strokes and the lasso's note), SelectionModel (the
 // selection's pieces and the request that made them), SelectionGestures (the gestures that make
@@ -26,7 +28,6 @@
 #include "platform/uikit/ViewController.h"
 #include "reader/BookContentsHost.h"
 #include "reader/BookLocation.h"
-#include "reader/LocationString.h"
 #include "reader/NoteMenuItems.h"
 #include "reader/PDFPageScrollViewDelegate.h"
 #include "reader/PageLayout.h"
@@ -67,11 +68,11 @@ class HighlightViewController;
 struct HighlightObject;
 class PDFPageScrollView;
 class PDFPageView;
-struct PageAnnot;
 struct PageLink;
-class PdfObjCAPI;
 class PdfModel;
 class PdfRenderContext;
+class PageBookmarks;
+class PdfAnnotationImport;
 class PdfExportJob;
 class PageSlider;
 class NoteLineRefresh;
@@ -831,10 +832,6 @@ public:
     // y the larger, y up), across pages a 10 x 10 square at its start. nullopt when the ends are not
     // "x,y" numbers.
     static std::optional<QRectF> noteLinkRect(const CvBookNote &note);
-    // Set once the annotation question was asked (or found needless) for the open book.
-    bool annotationImportPrompted() const { return m_annotationImportPrompted; }
-    // The annotation question while it is up (null otherwise).
-    const std::shared_ptr<ui::AlertController> &annotationAlert() const { return m_annotationAlert; }
 
     // ---- First-use tips ---------------------------------------------------------------------------
     // The tip sheets (showPDFHighlightCoachMark, showEPUBHighlightCoachMark, showEvernoteCoachMark,
@@ -842,14 +839,10 @@ public:
     // and no render to PDF runs; closeBook ends the waiting.
     ReaderTips &tips() { return *m_tips; }
 
-    // ---- Importing PDF annotations (BookViewControllerAnnots.cpp) -----------------------------
-    // Makes every annotation of the open PDF with a picture and a non-empty rectangle a note of the
-    // notebook (one undo step "importPdfAnnotations" each), posts RefreshAfterDBChange {topicid}
-    // (also when none was made) and refreshes the highlights 0.1 s later; answers how many it made.
-    int importPdfAnnots();
-    // Every value stored under `key` in a tree of maps (keys in their order) and lists: a map that
-    // holds the key answers its value alone. Empty when there is none.
-    static QVariantList findKey(const QString &key, const QVariant &entry);
+    // ---- Importing PDF annotations ------------------------------------------------------------
+    // The open PDF's own annotations made notes (importPdfAnnots) and the question that offers it
+    // once per opening (annotationFound).
+    PdfAnnotationImport &annotationImport() { return *m_annotationImport; }
 
     // ---- Contents pane ----------------------------------------------------------------------------
     // The contents of the open book (the pane's table: tocView, the rows, refreshFocusOfTOC,
@@ -892,27 +885,10 @@ public:
     // editing of a new comment under `note`.
     void appendSubnoteToNote(const std::shared_ptr<CvBookNote> &note);
     static constexpr int kAppendSubnoteMs = 500;
-    // The location string (LocationString) of the current page for a bookmark, and of a point in
-    // window coordinates for a page note: the page under the point (in the vertical layout the page
-    // at the point's height in the middle of the view), anchored a tenth of the page's width from
-    // its left edge. Empty when no PDF page is there.
-    QString getCurrentBookMark() const;
-    QString getCurrentBookMarkFromWindowPos(const QPointF &point) const;
-    // The bookmark note of the current page, or null (also when no page is open).
-    std::shared_ptr<CvBookNote> currentBookmark() const;
-    bool isCurrentPageBookmarking() const { return currentBookmark() != nullptr; }
-    // Makes the bookmark of the current page in the bookmark notebook and saves; false when the page
-    // has one already or there is no page. Removing deletes it and saves; false when there is none.
-    // Both post RefreshAfterDBChange {topicid: the bookmark notebook} when they changed something.
-    bool addBookmarkForCurrentPage();
-    bool removeBookmarkOfCurrentPage();
-    // A page note of the current notebook at a point in window coordinates (undo step
-    // "addBookmark"), saved and focused; `initContent` (null, a string or a QImage) gives it a title
-    // or its one comment. Null when no page is under the point.
-    std::shared_ptr<CvBookNote> addBookmarkForCurrentPageFromWindowPos(
-        const QPointF &point, const QVariant &initContent);
-    // Initial content longer than this becomes a comment instead of the title.
-    static constexpr int kMaxInitialTitleLength = 250;
+    // The page bookmarks and page notes (getCurrentBookMark, isCurrentPageBookmarking,
+    // addBookmarkForCurrentPage, removeBookmarkOfCurrentPage, addBookmarkForCurrentPageFromWindowPos).
+    PageBookmarks &bookmarks() { return *m_bookmarks; }
+    const PageBookmarks &bookmarks() const { return *m_bookmarks; }
 
     // ---- Lasso highlights and scratch reveal (reader/ReaderLasso) ------------------------------
     // The point-by-point and free-hand lasso, which turns what it encloses on the visible pages
@@ -957,7 +933,6 @@ private:
     bool m_currTopicIsForum = false;
     bool m_forumMode = false;
     bool m_iCloudSyncChecked = false;
-    bool m_annotationImportPrompted = false;
     std::shared_ptr<ui::AlertController> m_pdfPassAlert;
     // EPUB (m_epub above until the EPUB document is built).
     int m_epubFontSize = 116;
@@ -1142,7 +1117,6 @@ private:
     bool isOwnView(const void *sender) const;
 
     // (history members)
-    std::shared_ptr<ui::AlertController> m_annotationAlert;
     // Makes `note` the focus note 0.5 s from now (opening its note menu when asked), unless it is
     // deleted by then; a later request replaces a pending one.
     void focusLinkedNoteLater(const std::shared_ptr<CvBookNote> &note, bool openMenu);
@@ -1166,8 +1140,10 @@ private:
     std::unique_ptr<ReaderTips> m_tips;
 
     // (annotation import members)
-    // One annotation of `page` as a note; false when it is passed over.
-    bool importPdfAnnot(PdfObjCAPI &api, const PageAnnot &annot, int page);
+    // What the import asks of the reader, answered from its state (BookViewControllerAnnots.cpp).
+    class AnnotationReader;
+    std::unique_ptr<PdfAnnotationImport> makeAnnotationImport();
+    std::unique_ptr<PdfAnnotationImport> m_annotationImport;
     // (actions members)
     class CommandsReader;
     std::shared_ptr<SelectionCommands> m_commands;
@@ -1201,12 +1177,10 @@ private:
     // (bookmark members)
     // The identity of the open book as notes name it (its md5real; the md5 asked for without one).
     QString openBookMd5() const;
-    // A new note record of notebook `topicid` at `fields`, with a new id and both dates now, in the
-    // store context (not saved); null without a context.
-    std::shared_ptr<CvBookNote> insertPlacedNote(
-        const QString &noteid, const QString &topicid, const LocationString::Fields &fields);
-    // The bookmark fields of the current page in the bookmark notebook (nullopt: no page).
-    std::optional<LocationString::Fields> currentBookmarkFields() const;
+    // What the bookmarks ask of the reader, answered from its state (BookViewControllerBookmarks.cpp).
+    class BookmarkReader;
+    std::unique_ptr<PageBookmarks> makeBookmarks();
+    std::unique_ptr<PageBookmarks> m_bookmarks;
 
     // (lasso members)
     // What the lasso part asks of the reader (BookViewControllerLasso.cpp).

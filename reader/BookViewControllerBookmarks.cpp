@@ -1,39 +1,21 @@
-// The reader's focus-note services, page bookmarks and page notes (see the bookmark block of
-// BookViewController.h).
-//
-// A bookmark is a note of the hidden bookmark notebook whose book, page and position name the
-// current page; the store answers it by those fields, so at most one exists per page. Its id joins
-// the bookmark notebook's own root list, so no notebook lists another notebook's note. A page note
-// is a note of the current notebook at a point of a page, without an excerpt.
-//
-// Only PDF books are served here: an EPUB reader answers no location, so it makes neither.
+// The reader's focus-note services (see the bookmark block of BookViewController.h), and its side of
+// the page bookmarks and page notes: those are its bookmark part (PageBookmarks); this source
+// answers what the part asks of the reader.
 #include "reader/BookViewController.h"
 
-#include "base/MD5Additions.h"
-#include "base/views/CoachingCounters.h"
 #include "model/CvBook.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
-#include "model/CvTopic.h"
 #include "model/EditCommit.h"
-#include "model/HighlightColorQueue.h"
 #include "model/ModelNotifications.h"
-#include "model/NotePosition.h"
-#include "model/StoreQuery.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/UserDefaults.h"
-#include "platform/store/Context.h"
-#include "platform/store/Record.h"
-#include "platform/uikit/Image.h"
 #include "platform/uikit/View.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
+#include "reader/PageBookmarks.h"
 #include "reader/ReaderNotebookPane.h"
 #include "reader/ReaderPane.h"
-
-#include <QImage>
-#include <QRegularExpression>
 
 namespace {
 
@@ -43,30 +25,6 @@ const QByteArray kDelayCheckiCloud = QByteArrayLiteral("delayCheckiCloudSyncing"
 constexpr int kRefreshDBMs = 200;
 constexpr int kICloudCheckMs = 500;
 constexpr double kNotelineDelay = 0.2;
-// A page note is anchored this fraction of its page's width from the page's left edge.
-constexpr double kPageNoteInset = 0.1;
-
-QVariantMap textComment(const QString &text)
-{
-    return { { QStringLiteral("text"), text }, { QStringLiteral("type"), CvBookNote::kTextNote } };
-}
-
-// The title a short one-line string makes, or null when the string must stay whole as a comment:
-// cleaning (no line breaks, no "#", trimmed, at most kMaxInitialTitleLength characters) changed
-// its length, or it is a web address.
-QString titleFromContent(const QString &text)
-{
-    static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]"));
-    QString cleaned = text;
-    cleaned.remove(lineBreaks);
-    cleaned = cleaned.trimmed();
-    cleaned.remove(QLatin1Char('#'));
-    cleaned.truncate(BookViewController::kMaxInitialTitleLength);
-    if (cleaned.size() != text.size() || cleaned.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-        || cleaned.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
-        return {};
-    return cleaned;
-}
 
 } // namespace
 
@@ -117,171 +75,72 @@ void BookViewController::appendSubnoteToNote(const std::shared_ptr<CvBookNote> &
         });
 }
 
-// ---- Location strings ----------------------------------------------------------------------------
+// ---- The open book's identity ---------------------------------------------------------------------
 
 QString BookViewController::openBookMd5() const
 {
     return m_currBook ? m_currBook->md5real() : m_currentBookMd5;
 }
 
-QString BookViewController::getCurrentBookMark() const
-{
-    const QString book = openBookMd5();
-    if (!isPdf() || m_epub || book.isEmpty() || m_currPage < 1)
-        return {};
-    const std::shared_ptr<CvTopic> marks = CvModelTool::sharedInstance()->getBookmarkTopic();
-    return LocationString::make(m_currPage, QString(), book, marks ? marks->localbookmd5() : QString());
-}
+// ---- What the page bookmarks ask of the reader -----------------------------------------------------
 
-QString BookViewController::getCurrentBookMarkFromWindowPos(const QPointF &point) const
+// The reader as its bookmark part sees it; it lives inside that part, so never longer than the
+// reader. Only PDF pages are served: an EPUB reader answers no page.
+class BookViewController::BookmarkReader : public PageBookmarks::Reader
 {
-    const QString book = openBookMd5();
-    ui::View *view = readerView();
-    if (!isPdf() || m_epub || book.isEmpty() || !view)
-        return {};
-    const QPointF inView = view->convertPointFrom(point, nullptr);
-    std::shared_ptr<PDFPageScrollView> container;
-    if (pageLayout() == 1) {
-        container = currPageView();
-    } else {
-        const QRectF bounds = view->bounds();
-        container = currPageViewOfPoint(QPointF(bounds.x() + bounds.width() * 0.5, inView.y()));
+public:
+    explicit BookmarkReader(BookViewController &reader)
+        : m_reader(reader)
+    {
     }
-    PDFPageView *page = container ? container->imageView() : nullptr;
-    if (!page)
-        return {};
-    QPointF inPage = page->convertPointFrom(inView, view);
-    const QRectF pageBounds = page->bounds();
-    inPage.setX(pageBounds.x() + pageBounds.width() * kPageNoteInset);
-    const QPointF cvt = page->viewToCvt(inPage);
-    const std::shared_ptr<CvTopic> topic = CvModelTool::sharedInstance()->getTopicFromId(m_currTopicId);
-    return LocationString::make(int(container->index()) + 1,
-        NotePosition::formatWhole(QPoint(int(cvt.x()), int(cvt.y()))), book,
-        topic ? topic->localbookmd5() : QString());
-}
-
-std::shared_ptr<CvBookNote> BookViewController::insertPlacedNote(
-    const QString &noteid, const QString &topicid, const LocationString::Fields &fields)
-{
-    const std::shared_ptr<CvBookNote> note
-        = CvModelTool::sharedInstance()->makeNote(noteid, topicid, fields.bookmd5);
-    if (!note)
-        return nullptr;
-    note->setStartpage(fields.page);
-    note->setEndpage(fields.page);
-    note->setStartpos(fields.pos);
-    note->setEndpos(fields.pos);
-    return note;
-}
-
-// ---- Bookmarks -----------------------------------------------------------------------------------
-
-std::optional<LocationString::Fields> BookViewController::currentBookmarkFields() const
-{
-    const std::shared_ptr<CvTopic> marks = CvModelTool::sharedInstance()->getBookmarkTopic();
-    if (!marks)
-        return std::nullopt;
-    return LocationString::parse(getCurrentBookMark(), marks->localbookmd5());
-}
-
-std::shared_ptr<CvBookNote> BookViewController::currentBookmark() const
-{
-    const std::optional<LocationString::Fields> fields = currentBookmarkFields();
-    if (!fields)
-        return nullptr;
-    CvModelTool *tool = CvModelTool::sharedInstance();
-    return StoreQuery(tool->managedObjectContext(), QStringLiteral("BookNote"),
-        QStringLiteral("startpage = %@ and endpage = %@ and startpos = %@ and endpos = %@ and bookmd5 = %@ "
-                       "and topicid = %@"),
-        { fields->page, fields->page, fields->pos, fields->pos, fields->bookmd5,
-            tool->getBookmarkTopic()->topicid() })
-        .firstAs<CvBookNote>();
-}
-
-bool BookViewController::addBookmarkForCurrentPage()
-{
-    const std::optional<LocationString::Fields> fields = currentBookmarkFields();
-    if (!fields || currentBookmark())
-        return false;
-    CvModelTool *tool = CvModelTool::sharedInstance();
-    const QString marksId = tool->getBookmarkTopic()->topicid();
-    EditCommit edit;
-    const std::shared_ptr<CvBookNote> note = insertPlacedNote(GetUUID(), marksId, *fields);
-    if (!note)
-        return false;
-    note->setNotesAndUpdateMediaList({ textComment(QStringLiteral("#bookmarks Page %1").arg(fields->page)) });
-    tool->updateTopicMindlinks(marksId, note);
-    edit.markTopicDirty(marksId);
-    edit.commit();
-    fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
-        static_cast<const void *>(this), { { QStringLiteral("topicid"), marksId } });
-    return true;
-}
-
-bool BookViewController::removeBookmarkOfCurrentPage()
-{
-    const std::shared_ptr<CvBookNote> mark = currentBookmark();
-    if (!mark)
-        return false;
-    CvModelTool *tool = CvModelTool::sharedInstance();
-    const QString marksId = mark->topicid();
-    EditCommit edit;
-    tool->deleteBookNote(mark->noteid(), false, false);
-    edit.commit();
-    fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
-        static_cast<const void *>(this), { { QStringLiteral("topicid"), marksId } });
-    return true;
-}
-
-// ---- Page notes ----------------------------------------------------------------------------------
-
-std::shared_ptr<CvBookNote> BookViewController::addBookmarkForCurrentPageFromWindowPos(
-    const QPointF &point, const QVariant &initContent)
-{
-    CvModelTool *tool = CvModelTool::sharedInstance();
-    const std::shared_ptr<CvTopic> topic = tool->getTopicFromId(m_currTopicId);
-    const std::optional<LocationString::Fields> fields = LocationString::parse(
-        getCurrentBookMarkFromWindowPos(point), topic ? topic->localbookmd5() : QString());
-    if (!fields)
-        return nullptr;
-
-    const QString noteid = GetUUID();
-    EditCommit edit(QStringLiteral("addBookmark"),
-        { { QStringLiteral("noteid"), noteid }, { QStringLiteral("topicid"), m_currTopicId } });
-    const std::shared_ptr<CvBookNote> note = insertPlacedNote(noteid, m_currTopicId, *fields);
-    if (!note)
-        return nullptr;
-    note->setHighlight_style(HighlightColorQueue::defaultStyle());
-
-    if (initContent.typeId() == QMetaType::QString) {
-        const QString text = initContent.toString();
-        const QString title = titleFromContent(text);
-        if (title.isNull())
-            note->setNotesAndUpdateMediaList({ textComment(text) });
-        else
-            note->setNotetitle(title);
-    } else if (initContent.typeId() == QMetaType::QImage) {
-        const QImage image = initContent.value<QImage>();
-        const QByteArray png = ui::Image(image).pngData();
-        const QString md5 = DataMD5Hex(png);
-        if (!tool->hasMedia(md5))
-            tool->setMedia(png, md5);
-        note->setNotesAndUpdateMediaList({ QVariantMap { { QStringLiteral("type"), CvBookNote::kPaintNote },
-            { QStringLiteral("paint"), md5 }, { QStringLiteral("size"), QSizeF(image.size()) } } });
+    QString bookMd5() const override { return m_reader.openBookMd5(); }
+    QString topicId() const override { return m_reader.m_currTopicId; }
+    int currentPdfPage() const override
+    {
+        return m_reader.isPdf() && !m_reader.m_epub ? m_reader.m_currPage : 0;
     }
+    std::optional<PageBookmarks::PagePoint> pagePointAt(
+        const QPointF &windowPoint, double xFraction) const override
+    {
+        ui::View *view = m_reader.readerView();
+        if (!m_reader.isPdf() || m_reader.m_epub || !view)
+            return std::nullopt;
+        const QPointF inView = view->convertPointFrom(windowPoint, nullptr);
+        std::shared_ptr<PDFPageScrollView> container;
+        if (m_reader.pageLayout() == 1) {
+            container = m_reader.currPageView();
+        } else {
+            const QRectF bounds = view->bounds();
+            container = m_reader.currPageViewOfPoint(QPointF(bounds.x() + bounds.width() * 0.5, inView.y()));
+        }
+        PDFPageView *page = container ? container->imageView() : nullptr;
+        if (!page)
+            return std::nullopt;
+        QPointF inPage = page->convertPointFrom(inView, view);
+        const QRectF pageBounds = page->bounds();
+        inPage.setX(pageBounds.x() + pageBounds.width() * xFraction);
+        return PageBookmarks::PagePoint { int(container->index()) + 1, page->viewToCvt(inPage) };
+    }
+    std::shared_ptr<CvBookNote> notebookFocusNote() const override
+    {
+        ReaderNotebookPane *notebook = m_reader.m_hosts.notebookPane;
+        return notebook ? notebook->notebookVisibleFocusNote() : nullptr;
+    }
+    void focusNewNote(const std::shared_ptr<CvBookNote> &note) override
+    {
+        BookViewController &reader = m_reader;
+        if (!reader.m_iCloudSyncChecked)
+            fnd::DelayedCalls::perform(static_cast<const void *>(&reader), kDelayCheckiCloud, {},
+                kICloudCheckMs, [&reader] { reader.delayCheckiCloudSyncing(); });
+        reader.setFocusNote(note, false);
+    }
+    const void *sender() const override { return static_cast<const void *>(&m_reader); }
 
-    tool->updateTopicMindlinks(m_currTopicId, note);
-    if (fnd::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("corvane_insertafterfocus")))
-        if (ReaderNotebookPane *notebook = m_hosts.notebookPane)
-            tool->insertNewNote(note, notebook->notebookVisibleFocusNote());
-    edit.commit();
+private:
+    BookViewController &m_reader;
+};
 
-    if (!m_iCloudSyncChecked)
-        fnd::DelayedCalls::perform(static_cast<const void *>(this), kDelayCheckiCloud, {}, kICloudCheckMs,
-            [this] { delayCheckiCloudSyncing(); });
-    setFocusNote(note, false);
-    CoachingCounters::raise(CoachingTask::PageNote);
-    fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
-        static_cast<const void *>(this), { { QStringLiteral("topicid"), m_currTopicId } });
-    return note;
+std::unique_ptr<PageBookmarks> BookViewController::makeBookmarks()
+{
+    return std::make_unique<PageBookmarks>(std::make_unique<BookmarkReader>(*this));
 }

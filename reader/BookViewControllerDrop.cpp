@@ -19,6 +19,7 @@
 #include "reader/ActiveReader.h"
 #include "reader/DropReader.h"
 #include "reader/HighlightMaker.h"
+#include "reader/PageBookmarks.h"
 #include "reader/ReaderWorkspace.h"
 
 #include <QRegularExpression>
@@ -124,7 +125,7 @@ QString titleFromText(const QString &text)
     QString title = text;
     title.remove(QLatin1Char('\r'));
     title.remove(QLatin1Char('\n'));
-    return title.trimmed().left(BookViewController::kMaxInitialTitleLength);
+    return title.trimmed().left(PageBookmarks::kMaxInitialTitleLength);
 }
 
 void postChanged(const BookViewController *reader, const NotePtr &note)

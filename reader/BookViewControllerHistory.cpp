@@ -8,7 +8,6 @@
 // lists.
 // Thread contract: main thread only (the focus step of a note link is a delayed call on it).
 #include "reader/BookViewController.h"
-#include "reader/ReaderDocument.h"
 
 #include "base/BookIdentity.h"
 #include "model/CvBook.h"
@@ -19,7 +18,6 @@
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/uikit/AlertController.h"
 #include "platform/uikit/Slider.h"
 #include "platform/uikit/View.h"
 #include "reader/AnchorHistory.h"
@@ -288,41 +286,4 @@ void BookViewController::openLinkWithNote(const fnd::Notification &notification)
         return;
     focusLinkedNoteLater(note, !flag(notification, "nomenu") && !flag(notification, "NoteClick"));
     refreshNotelineAsync(QVariant(), kLinkNotelineDelay);
-}
-
-// ---- The annotation question -----------------------------------------------------------------------
-
-void BookViewController::annotationFound(const fnd::Notification &notification)
-{
-    // A page view of another reader, or one still finishing for a closed book, does not use the
-    // question up.
-    if (m_annotationImportPrompted || m_document->url().isEmpty()
-        || notification.value(QStringLiteral("docURL")).toUrl() != m_document->url())
-        return;
-    m_annotationImportPrompted = true;
-    const QString md5 = openBookMd5();
-    CvModelTool *tool = CvModelTool::sharedInstance();
-    if (!tool || tool->hasNotes(m_currTopicId, md5))
-        return;
-
-    auto alert = ui::AlertController::alertControllerWithTitle({}, localized("PDFAnnotationsPrompt"));
-    alert->addAction({ localized("YesButton"), ui::AlertController::ActionStyle::Cancel, {} });
-    alert->addAction({ localized("NoButton"), ui::AlertController::ActionStyle::Default, {} });
-    const std::weak_ptr<ui::ViewController> weakSelf = weak_from_this();
-    const std::weak_ptr<ui::AlertController> shown = alert;
-    alert->setTapHandler([this, weakSelf, shown](int index) {
-        if (!weakSelf.lock())
-            return;
-        if (m_annotationAlert == shown.lock())
-            m_annotationAlert.reset();
-        if (index == 0)
-            fnd::NotificationCenter::defaultCenter().post(
-                notif::kCreateNoteFromPDF, static_cast<const void *>(this));
-    });
-    ui::View *host = readerView();
-    if (!host || !host->window() || !alert->showInWindow(host->window())) {
-        qWarning("The annotation question has no window to show in.");
-        return;
-    }
-    m_annotationAlert = alert;
 }

@@ -42,6 +42,7 @@
 #include "reader/HighlightPanGesture.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PageSlider.h"
+#include "reader/PdfAnnotationImport.h"
 #include "reader/ReaderDocument.h"
 #include "reader/ReaderLibrary.h"
 #include "reader/ReaderNotifications.h"
@@ -169,7 +170,7 @@ void BookViewController::closeBook()
 
     setPageRecognisersEnabled(false);
     m_forumMode = false;
-    m_annotationImportPrompted = false;
+    m_annotationImport->resetPrompt();
     if (m_pagingScrollView)
         m_pagingScrollView->setDirectionalLockEnabled(false);
 }
@@ -188,7 +189,7 @@ bool BookViewController::pdfOpenBook(
         fnd::NotificationCenter::defaultCenter().post(
             notif::kResetFirstResponderNS, static_cast<const void *>(this));
     }
-    m_annotationImportPrompted = false;
+    m_annotationImport->resetPrompt();
     m_queue->setMaxConcurrentOperationCount(1);
     fnd::DelayedCalls::perform(
         static_cast<const void *>(this), "delayResumeQueue", {}, 1000, [this] { delayResumeQueue(); });

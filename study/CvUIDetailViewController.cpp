@@ -39,6 +39,7 @@
 #include "reader/BookViewController.h"
 #include "reader/NEOColorPickerViewController.h"
 #include "reader/PDFDocumentCropViewController.h"
+#include "reader/PageBookmarks.h"
 #include "reader/PdfExportJob.h"
 #include "reader/ReaderNotifications.h"
 #include "study/CvUIBrowseBar.h"
@@ -608,7 +609,7 @@ void CvUIDetailViewController::noteLineDropEmptyFocusNote()
 std::shared_ptr<CvBookNote> CvUIDetailViewController::noteLineAddPageNote(const QPointF &windowPoint)
 {
     return m_bookViewController
-        ? m_bookViewController->addBookmarkForCurrentPageFromWindowPos(windowPoint, {})
+        ? m_bookViewController->bookmarks().addBookmarkForCurrentPageFromWindowPos(windowPoint, {})
         : nullptr;
 }
 

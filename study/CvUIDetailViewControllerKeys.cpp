@@ -21,6 +21,7 @@
 #include "platform/uikit/Slider.h"
 #include "reader/BookViewController.h"
 #include "reader/PDFPageScrollView.h"
+#include "reader/PageBookmarks.h"
 #include "study/CvUIToolBar.h"
 
 #include <QSet>
@@ -143,7 +144,7 @@ bool CvUIDetailViewController::canProcessKeyDown(const QString &command, unsigne
     if (is(command, "EditNewBookmark") && flags == 0) {
         if (!reviewFree || !reader || !reader->pdfHandle())
             return false;
-        setChecked(checked, reader->isCurrentPageBookmarking());
+        setChecked(checked, reader->bookmarks().isCurrentPageBookmarking());
         return true;
     }
     if ((is(command, "EditCopy") || is(command, "EditCopyLink")) && flags == 0) {

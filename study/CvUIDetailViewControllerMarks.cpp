@@ -8,16 +8,17 @@
 #include "reader/BookViewController.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
+#include "reader/PageBookmarks.h"
 
 void CvUIDetailViewController::bookmark0()
 {
     BookViewController *reader = m_bookViewController.get();
     if (!reader)
         return;
-    if (reader->isCurrentPageBookmarking())
-        reader->removeBookmarkOfCurrentPage();
+    if (reader->bookmarks().isCurrentPageBookmarking())
+        reader->bookmarks().removeBookmarkOfCurrentPage();
     else
-        reader->addBookmarkForCurrentPage();
+        reader->bookmarks().addBookmarkForCurrentPage();
 }
 
 void CvUIDetailViewController::vellorance()
@@ -32,7 +33,8 @@ void CvUIDetailViewController::vellorance()
         if (PDFPageView *page = container ? container->imageView() : nullptr)
             point.setY(qMax(m_style.pageNoteTop,
                 page->convertPointTo(page->bounds().topLeft(), view()).y() + m_style.pageNoteTop));
-        target = reader->addBookmarkForCurrentPageFromWindowPos(view()->convertPointTo(point, nullptr), {});
+        target = reader->bookmarks().addBookmarkForCurrentPageFromWindowPos(
+            view()->convertPointTo(point, nullptr), {});
     }
     if (target)
         reader->appendSubnoteToNote(target);

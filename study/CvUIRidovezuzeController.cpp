@@ -21,6 +21,8 @@
 #include "reader/ActiveReader.h"
 #include "reader/BookContents.h"
 #include "reader/BookViewController.h"
+#include "reader/PageBookmarks.h"
+#include "reader/PdfAnnotationImport.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/NotebookFlashcards.h"
 #include "study/StudyNotifications.h"
@@ -51,7 +53,7 @@ CvUIRidovezuzeController::CvUIRidovezuzeController()
     // The notebook pane turns the active reader's PDF annotations into notes.
     fSearchViewController->setPdfAnnotationImport([] {
         const std::shared_ptr<BookViewController> reader = ActiveReader::reader();
-        return reader ? reader->importPdfAnnots() : 0;
+        return reader ? reader->annotationImport().importPdfAnnots() : 0;
     });
     // The notebook pane's contents import goes to the reader active at the time of the command.
     fSearchViewController->setTOCImporter([](const QString &topicid) -> std::shared_ptr<CvBookNote> {
@@ -183,7 +185,7 @@ bool CvUIRidovezuzeController::canProcessKeyDown(const QString &command, unsigne
         const std::shared_ptr<BookViewController> reader
             = detailController ? detailController->fBookViewController() : nullptr;
         if (documentShown() && !reviewing()
-            && reader->isCurrentPageBookmarking() == is(command, "BookMarkRemove"))
+            && reader->bookmarks().isCurrentPageBookmarking() == is(command, "BookMarkRemove"))
             return true;
     }
     if (flags == 0 && is(command, "FlashcardsPlay"))

@@ -44,6 +44,7 @@
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
 #include "reader/BookViewController.h"
+#include "reader/PdfExportJob.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "support/FakeAppServices.h"
@@ -523,7 +524,7 @@ TEST(KeyCommands, EscapeStopsThePdfExportOfTheReaderTheUserReadsIn)
     k.root->keyDown(KeyCommand::kInputEscape, 0); // a pane without a reader neither
     const auto reader = std::make_shared<BookViewController>();
     k.reader->setBookViewController(reader);
-    reader->setSyncmode(true);
+    reader->pdfExport().setSyncmode(true);
     ASSERT_FALSE(reader->cancelPdfExport());
     k.root->keyDown(KeyCommand::kInputEscape, 0);
     EXPECT_TRUE(reader->cancelPdfExport()) << "the export ends after the page it draws";

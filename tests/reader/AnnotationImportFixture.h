@@ -17,6 +17,7 @@
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
+#include "reader/PdfAnnotationImport.h"
 
 #include <QMultiMap>
 

@@ -7,6 +7,7 @@
 
 #include "platform/foundation/OperationQueue.h"
 #include "reader/PDFSearchQueryOperation.h"
+#include "reader/ReaderDocument.h"
 
 #include <QSemaphore>
 
@@ -64,9 +65,9 @@ TEST_F(BookSearchTest, OneSearchRunsAtATimeAndNoneWithoutADocumentOrAQueue)
         SCOPED_TRACE(s.why);
         search->setSearchQueue(
             s.queue ? std::weak_ptr<fnd::OperationQueue>(queue) : std::weak_ptr<fnd::OperationQueue>());
-        reader->setPdfHandle(s.pdf ? pdf : nullptr);
+        reader->document().setHandle(s.pdf ? pdf : nullptr);
         search->searchText(QString::fromLatin1(s.text));
-        reader->setPdfHandle(pdf);
+        reader->document().setHandle(pdf);
         EXPECT_EQ(search->searchText(), QString::fromLatin1(s.text));
         if (previous) {
             EXPECT_TRUE(previous->isCancelled()) << "the earlier search never runs on";

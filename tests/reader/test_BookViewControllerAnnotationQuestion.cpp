@@ -23,6 +23,7 @@
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
+#include "reader/PdfAnnotationImport.h"
 
 using modeltest::pumpUntil;
 
@@ -76,8 +77,8 @@ protected:
     {
         for (auto id : m_ids)
             fnd::NotificationCenter::defaultCenter().removeObserverById(id);
-        if (reader->annotationAlert())
-            reader->annotationAlert()->dismissWithButtonIndex(-1);
+        if (reader->annotationImport().annotationAlert())
+            reader->annotationImport().annotationAlert()->dismissWithButtonIndex(-1);
         if (notebook->alert())
             notebook->alert()->dismissWithButtonIndex(-1);
         drain();
@@ -130,30 +131,31 @@ private:
 TEST_F(AnnotationQuestionTest, AskedOncePerOpeningAndUsedUpByNo)
 {
     openAndScan();
-    ASSERT_TRUE(reader->annotationAlert()) << "a page view found annotations";
-    EXPECT_EQ(reader->annotationAlert()->message(), "PDFAnnotationsPrompt");
-    ASSERT_EQ(reader->annotationAlert()->actions().size(), 2);
-    EXPECT_EQ(reader->annotationAlert()->actions()[0].title, "YesButton");
-    EXPECT_EQ(reader->annotationAlert()->actions()[1].title, "NoButton");
-    const auto first = reader->annotationAlert();
+    ASSERT_TRUE(reader->annotationImport().annotationAlert()) << "a page view found annotations";
+    EXPECT_EQ(reader->annotationImport().annotationAlert()->message(), "PDFAnnotationsPrompt");
+    ASSERT_EQ(reader->annotationImport().annotationAlert()->actions().size(), 2);
+    EXPECT_EQ(reader->annotationImport().annotationAlert()->actions()[0].title, "YesButton");
+    EXPECT_EQ(reader->annotationImport().annotationAlert()->actions()[1].title, "NoButton");
+    const auto first = reader->annotationImport().annotationAlert();
 
     notice(reader->document().url());
-    EXPECT_EQ(reader->annotationAlert(), first) << "the second page's notice asks nothing more";
+    EXPECT_EQ(reader->annotationImport().annotationAlert(), first)
+        << "the second page's notice asks nothing more";
     first->dismissWithButtonIndex(1);
-    EXPECT_EQ(reader->annotationAlert(), nullptr);
+    EXPECT_EQ(reader->annotationImport().annotationAlert(), nullptr);
     EXPECT_EQ(importAsks, 0) << "No imports nothing";
     notice(reader->document().url());
-    EXPECT_EQ(reader->annotationAlert(), nullptr) << "answered for this opening";
+    EXPECT_EQ(reader->annotationImport().annotationAlert(), nullptr) << "answered for this opening";
 
     openAndScan();
-    EXPECT_TRUE(reader->annotationAlert()) << "the next opening asks again";
+    EXPECT_TRUE(reader->annotationImport().annotationAlert()) << "the next opening asks again";
 }
 
 TEST_F(AnnotationQuestionTest, YesHandsOverToTheNotebookPaneWhichSaysNothingWasImported)
 {
     openAndScan();
-    ASSERT_TRUE(reader->annotationAlert());
-    reader->annotationAlert()->dismissWithButtonIndex(0);
+    ASSERT_TRUE(reader->annotationImport().annotationAlert());
+    reader->annotationImport().annotationAlert()->dismissWithButtonIndex(0);
     EXPECT_EQ(importAsks, 1);
     EXPECT_FALSE(notebook->alert()) << "the import waits a moment";
     fnd::Clock::advance(10);
@@ -168,8 +170,9 @@ TEST_F(AnnotationQuestionTest, NeverAskedWhenTheNotebookHasNotesOfTheBook)
             { attr::kBookmd5, book->md5real() }, { attr::kStartpage, 1 } });
     ASSERT_TRUE(tool()->savedb());
     openAndScan();
-    EXPECT_EQ(reader->annotationAlert(), nullptr);
-    EXPECT_TRUE(reader->annotationImportPrompted()) << "and not asked later in this opening either";
+    EXPECT_EQ(reader->annotationImport().annotationAlert(), nullptr);
+    EXPECT_TRUE(reader->annotationImport().annotationImportPrompted())
+        << "and not asked later in this opening either";
 }
 
 TEST_F(AnnotationQuestionTest, ANoticeOfAnotherDocumentLeavesTheQuestionUnused)
@@ -177,9 +180,9 @@ TEST_F(AnnotationQuestionTest, ANoticeOfAnotherDocumentLeavesTheQuestionUnused)
     ASSERT_TRUE(reader->openBook(book, QStringLiteral("T1"), {}, std::nullopt));
     for (const QUrl &url : { QUrl::fromLocalFile("/elsewhere/other.pdf"), QUrl() }) {
         notice(url);
-        EXPECT_EQ(reader->annotationAlert(), nullptr);
-        EXPECT_FALSE(reader->annotationImportPrompted());
+        EXPECT_EQ(reader->annotationImport().annotationAlert(), nullptr);
+        EXPECT_FALSE(reader->annotationImport().annotationImportPrompted());
     }
     notice(reader->document().url());
-    EXPECT_TRUE(reader->annotationAlert());
+    EXPECT_TRUE(reader->annotationImport().annotationAlert());
 }

@@ -3,8 +3,7 @@
 // its text as the one comment, an attached MP3 made with LAME (and a highlight over it) a note with
 // the file's bytes as a voice comment, and so does an attached text file, which the note audio
 // player then refuses with a message; each note is one undo step; a book without annotations makes
-// none but still announces the refresh; annotations with an empty rectangle are passed over. The
-// key search of annotation dictionaries on its own.
+// none but still announces the refresh; annotations with an empty rectangle are passed over.
 #include "reader/AnnotationImportFixture.h"
 
 #include "base/MD5Additions.h"
@@ -109,7 +108,7 @@ TEST_F(AnnotationImportTest, EachAnnotationBecomesANoteWithItsPictureTextAndAtta
 {
     openBook("annotated");
     ASSERT_EQ(media::AudioFormat::sniff(mp3), media::AudioFormat::Kind::Mp3) << "LAME made an MP3";
-    EXPECT_EQ(reader->importPdfAnnots(), 5) << "the empty rectangle is passed over";
+    EXPECT_EQ(reader->annotationImport().importPdfAnnots(), 5) << "the empty rectangle is passed over";
     const auto notes = notesByPage();
     ASSERT_EQ(notes.size(), 5);
     ASSERT_EQ(notes.count(1), 1);
@@ -176,7 +175,7 @@ TEST_F(AnnotationImportTest, EachAnnotationBecomesANoteWithItsPictureTextAndAtta
 TEST_F(AnnotationImportTest, ABookWithoutAnnotationsMakesNoNoteButStillAnnouncesTheRefresh)
 {
     openBook("plain");
-    EXPECT_EQ(reader->importPdfAnnots(), 0);
+    EXPECT_EQ(reader->annotationImport().importPdfAnnots(), 0);
     EXPECT_TRUE(notesByPage().isEmpty());
     ASSERT_EQ(refreshes.size(), 1);
     EXPECT_EQ(refreshes[0].value("topicid").toString(), "T1");
@@ -185,7 +184,7 @@ TEST_F(AnnotationImportTest, ABookWithoutAnnotationsMakesNoNoteButStillAnnounces
 TEST_F(AnnotationImportTest, TheNoteAudioPlayerRefusesAnAttachedTextFileWithAMessage)
 {
     openBook("annotated");
-    ASSERT_EQ(reader->importPdfAnnots(), 5);
+    ASSERT_EQ(reader->annotationImport().importPdfAnnots(), 5);
     const QString sound = voiceOf(*notesByPage().value(3));
     const QString text = voiceOf(*notesByPage().value(5));
     ASSERT_FALSE(text.isEmpty());
@@ -219,31 +218,4 @@ TEST_F(AnnotationImportTest, TheNoteAudioPlayerRefusesAnAttachedTextFileWithAMes
     EXPECT_EQ(playback->format(), media::AudioFormat::Kind::Mp3);
     player.stopPlay();
     qInstallMessageHandler(previous);
-}
-
-TEST(FindKey, AnswersEveryValueUnderTheKeyAndAMapHoldingItAnswersItAlone)
-{
-    const QVariantMap inner { { "Rect", QVariantList { 1, 2, 3, 4 } },
-        { "A", QVariantMap { { "Rect", 9 } } } };
-    const struct
-    {
-        const char *why;
-        QVariant tree;
-        QVariantList found;
-    } cases[] = {
-        { "a map holding the key: its value alone, though later keys hold more", inner,
-            { QVariantList { 1, 2, 3, 4 } } },
-        { "maps and lists are searched in key order",
-            QVariantMap { { "b", QVariantList { inner } }, { "a", QVariantMap { { "Rect", 7 } } } },
-            { 7, QVariantList { 1, 2, 3, 4 } } },
-        { "a list of maps", QVariantList { QVariantMap { { "Rect", 5 } }, 3, QVariantMap { { "Rect", 6 } } },
-            { 5, 6 } },
-        { "nothing under the key", QVariantMap { { "x", QVariantList { 1, QVariantMap { { "y", 2 } } } } },
-            {} },
-        { "not a container", QStringLiteral("Rect"), {} },
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.why);
-        EXPECT_EQ(BookViewController::findKey(QStringLiteral("Rect"), c.tree), c.found);
-    }
 }

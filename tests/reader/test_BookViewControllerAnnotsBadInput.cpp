@@ -116,7 +116,7 @@ TEST_F(AnnotationImportBadInputTest, DeepOrHugeAnnotationDataMakesTheNoteWithout
         QStringList before;
         for (const auto &note : tool()->getTopicNotes(QStringLiteral("T1")))
             before << note->noteid();
-        EXPECT_EQ(reader->importPdfAnnots(), 1);
+        EXPECT_EQ(reader->annotationImport().importPdfAnnots(), 1);
         std::shared_ptr<CvBookNote> made;
         for (const auto &note : notesByPage())
             if (!before.contains(note->noteid()))

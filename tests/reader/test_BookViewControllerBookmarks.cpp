@@ -10,6 +10,7 @@
 #include "platform/store/Context.h"
 #include "platform/store/FetchRequest.h"
 #include "reader/LocationString.h"
+#include "reader/PageBookmarks.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -86,12 +87,12 @@ TEST_F(BookmarkTest, APdfBookmarkIsMadeOnceRefusedTwiceAndRemovedOnce)
 {
     showPages();
     reader->setCurrPage(3);
-    EXPECT_EQ(reader->getCurrentBookMark(), QStringLiteral("3##") + book->md5real());
-    EXPECT_FALSE(reader->isCurrentPageBookmarking());
+    EXPECT_EQ(reader->bookmarks().getCurrentBookMark(), QStringLiteral("3##") + book->md5real());
+    EXPECT_FALSE(reader->bookmarks().isCurrentPageBookmarking());
     const qint64 before = noteCount();
 
-    ASSERT_TRUE(reader->addBookmarkForCurrentPage());
-    const auto mark = reader->currentBookmark();
+    ASSERT_TRUE(reader->bookmarks().addBookmarkForCurrentPage());
+    const auto mark = reader->bookmarks().currentBookmark();
     ASSERT_TRUE(mark);
     EXPECT_EQ(mark->noteid().size(), 36);
     EXPECT_EQ(mark->topicid(), kMarks);
@@ -115,16 +116,16 @@ TEST_F(BookmarkTest, APdfBookmarkIsMadeOnceRefusedTwiceAndRemovedOnce)
     ASSERT_EQ(postedNamed(notif::kRefreshAfterDBChange).size(), 1);
     EXPECT_EQ(postedNamed(notif::kRefreshAfterDBChange).last().value("topicid").toString(), kMarks);
 
-    EXPECT_FALSE(reader->addBookmarkForCurrentPage()) << "one bookmark a page";
+    EXPECT_FALSE(reader->bookmarks().addBookmarkForCurrentPage()) << "one bookmark a page";
     EXPECT_EQ(noteCount(), before + 1);
     EXPECT_EQ(postedNamed(notif::kRefreshAfterDBChange).size(), 1) << "nothing changed, nothing announced";
 
     reader->setCurrPage(4);
-    EXPECT_FALSE(reader->isCurrentPageBookmarking()) << "another page has none";
+    EXPECT_FALSE(reader->bookmarks().isCurrentPageBookmarking()) << "another page has none";
     reader->setCurrPage(3);
     const QString markId = mark->noteid();
-    EXPECT_TRUE(reader->removeBookmarkOfCurrentPage());
-    EXPECT_FALSE(reader->removeBookmarkOfCurrentPage());
+    EXPECT_TRUE(reader->bookmarks().removeBookmarkOfCurrentPage());
+    EXPECT_FALSE(reader->bookmarks().removeBookmarkOfCurrentPage());
     EXPECT_EQ(noteCount(), before);
     EXPECT_FALSE(diskNote(markId)) << "gone from the disk too";
     EXPECT_EQ(postedNamed(notif::kRefreshAfterDBChange).size(), 2);
@@ -136,12 +137,14 @@ TEST_F(BookmarkTest, AReaderWithoutAPageMakesNothing)
     reader->setCurrentBook(QString(), QStringLiteral("T1"));
     reader->setCurrBook(nullptr);
     const qint64 before = noteCount();
-    EXPECT_TRUE(reader->getCurrentBookMark().isEmpty());
-    EXPECT_TRUE(reader->getCurrentBookMarkFromWindowPos({ 400, 300 }).isEmpty());
-    EXPECT_EQ(reader->currentBookmark(), nullptr);
-    EXPECT_FALSE(reader->addBookmarkForCurrentPage());
-    EXPECT_FALSE(reader->removeBookmarkOfCurrentPage());
-    EXPECT_EQ(reader->addBookmarkForCurrentPageFromWindowPos({ 400, 300 }, QStringLiteral("title")), nullptr);
+    EXPECT_TRUE(reader->bookmarks().getCurrentBookMark().isEmpty());
+    EXPECT_TRUE(reader->bookmarks().getCurrentBookMarkFromWindowPos({ 400, 300 }).isEmpty());
+    EXPECT_EQ(reader->bookmarks().currentBookmark(), nullptr);
+    EXPECT_FALSE(reader->bookmarks().addBookmarkForCurrentPage());
+    EXPECT_FALSE(reader->bookmarks().removeBookmarkOfCurrentPage());
+    EXPECT_EQ(
+        reader->bookmarks().addBookmarkForCurrentPageFromWindowPos({ 400, 300 }, QStringLiteral("title")),
+        nullptr);
     EXPECT_EQ(noteCount(), before);
     EXPECT_FALSE(CvUndoManager::sharedInstance()->canUndo());
 }
@@ -164,10 +167,10 @@ TEST_F(BookmarkTest, APageNoteAtTheFarRightLandsOnThePageAtTheViewsMiddleATenthI
     const QPointF cvt = page5->viewToCvt(QPointF(page5->bounds().width() * 0.1, onPage.y()));
     const QString expected
         = QStringLiteral("5@@%1,%2##%3").arg(int(cvt.x())).arg(int(cvt.y())).arg(book->md5real());
-    EXPECT_EQ(reader->getCurrentBookMarkFromWindowPos(farRight), expected);
+    EXPECT_EQ(reader->bookmarks().getCurrentBookMarkFromWindowPos(farRight), expected);
     EXPECT_EQ(int(cvt.x()), 60) << "a tenth of the 600-point page";
 
-    const auto note = reader->addBookmarkForCurrentPageFromWindowPos(farRight, {});
+    const auto note = reader->bookmarks().addBookmarkForCurrentPageFromWindowPos(farRight, {});
     ASSERT_TRUE(note);
     EXPECT_EQ(note->startpage().toInt(), 5);
     EXPECT_EQ(note->startpos(), QStringLiteral("%1,%2").arg(int(cvt.x())).arg(int(cvt.y())));
@@ -213,8 +216,8 @@ TEST_F(BookmarkTest, InitialContentBecomesTheTitleOrOneComment)
     ASSERT_TRUE(page);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        const auto note
-            = reader->addBookmarkForCurrentPageFromWindowPos(inWindow(page, { 300, 300 }), c.content);
+        const auto note = reader->bookmarks().addBookmarkForCurrentPageFromWindowPos(
+            inWindow(page, { 300, 300 }), c.content);
         ASSERT_TRUE(note);
         const auto stored = diskNote(note->noteid());
         ASSERT_TRUE(stored) << "on disk when the call returns";
@@ -234,7 +237,7 @@ TEST_F(BookmarkTest, APictureBecomesAPaintCommentStoredByItsMd5)
     image.save(&buffer, "PNG");
     const QString md5 = DataMD5Hex(png);
 
-    const auto note = reader->addBookmarkForCurrentPageFromWindowPos(
+    const auto note = reader->bookmarks().addBookmarkForCurrentPageFromWindowPos(
         inWindow(pageView(3), { 300, 300 }), QVariant(image));
     ASSERT_TRUE(note);
     const auto stored = diskNote(note->noteid());

@@ -27,6 +27,7 @@
 #include "reader/BookSearch.h"
 #include "reader/BookViewController.h"
 #include "reader/PDFSearchQueryOperation.h"
+#include "reader/PageBookmarks.h"
 #include "study/CvUIBrowseBar.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
@@ -219,9 +220,9 @@ TEST_F(PaneBrowseTest, TheMarkButtonsToggleThePagesBookmarkAndCommentANewPageNot
         [&](const fnd::Notification &n) { switches << n.value(QStringLiteral("notemode")).toString(); });
 
     bar().bookmarkButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-    EXPECT_TRUE(reader->isCurrentPageBookmarking()) << "the first press marks the page";
+    EXPECT_TRUE(reader->bookmarks().isCurrentPageBookmarking()) << "the first press marks the page";
     bar().bookmarkButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-    EXPECT_FALSE(reader->isCurrentPageBookmarking()) << "the second takes the mark away";
+    EXPECT_FALSE(reader->bookmarks().isCurrentPageBookmarking()) << "the second takes the mark away";
 
     bar().newNoteButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     const auto note = reader->focusNote();

@@ -19,6 +19,7 @@
 #include "platform/uikit/ScrollView.h"
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
+#include "reader/PageBookmarks.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 
@@ -154,11 +155,11 @@ TEST_F(PaneKeysTest, TheCommandsActOnTheFocusNoteAndThePage)
     ASSERT_TRUE(reader && reader->pdfHandle());
 
     workspace->keyDown(QStringLiteral("BookMarkAdd"), 0);
-    EXPECT_TRUE(reader->isCurrentPageBookmarking());
+    EXPECT_TRUE(reader->bookmarks().isCurrentPageBookmarking());
     EXPECT_FALSE(offered(QStringLiteral("BookMarkAdd")));
     ASSERT_TRUE(offered(QStringLiteral("BookMarkRemove")));
     workspace->keyDown(QStringLiteral("BookMarkRemove"), 0);
-    EXPECT_FALSE(reader->isCurrentPageBookmarking());
+    EXPECT_FALSE(reader->bookmarks().isCurrentPageBookmarking());
 
     const auto note = reader->highlightWithRect(QRectF(40, 40, 120, 60), 1);
     ASSERT_TRUE(note);
