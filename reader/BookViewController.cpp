@@ -42,6 +42,7 @@
 #include "reader/PDFPageView.h"
 #include "reader/PDFSearchQueryOperation.h"
 #include "reader/PageBookmarks.h"
+#include "reader/PageScroller.h"
 #include "reader/PageSlider.h"
 #include "reader/PdfAnnotationImport.h"
 #include "reader/PdfExportJob.h"
@@ -83,6 +84,7 @@ BookViewController::BookViewController()
     , m_slider(std::make_unique<PageSlider>())
     , m_layout(makePageLayout())
     , m_noteLineRefresh(makeNoteLineRefresh())
+    , m_scroller(std::make_unique<PageScroller>([this] { return pdfHandle() && pageLayout() == 0; }))
     , m_history(std::make_unique<AnchorHistory>())
     , m_selectionGestures(makeSelectionGestures())
     , m_highlightMaker(makeHighlightMaker())
@@ -176,6 +178,7 @@ void BookViewController::loadView()
     m_pagingScrollView->setMinimumZoomScale(1);
     m_pagingScrollView->setMaximumZoomScale(1);
     m_layout->setViews(m_pagingScrollView.get(), m_verticalZoomView.get());
+    m_scroller->setScrollView(m_pagingScrollView.get());
     // 9. The recognisers; the PDF open enables those that start disabled.
     auto action = [this](void (BookViewController::*handler)(ui::GestureRecognizer &)) {
         return [this, handler](ui::GestureRecognizer &recognizer) { (this->*handler)(recognizer); };

@@ -17,7 +17,9 @@
 // (page slots, tiling, the page containers and zoom), PageSlider (the tool bar's page slider and
 // its label), ReaderLasso (the lasso and scratch strokes and the lasso's note), SelectionModel (the
 // selection's pieces and the request that made them), SelectionGestures (the gestures that make
-// and change the selection), HighlightMaker (notes made from the selection and their follow-ups).
+// and change the selection), HighlightMaker (notes made from the selection and their follow-ups),
+// PageScroller (the reader's own moves of its scroll view: stepping, centring the zoomed-out
+// column, holds).
 // Thread contract: main thread only.
 #include "base/DictClient.h"
 #include "base/SelectionPiece.h"
@@ -76,6 +78,7 @@ class PdfAnnotationImport;
 class PdfExportJob;
 class PageSlider;
 class NoteLineRefresh;
+class PageScroller;
 class ReaderDocument;
 class ReaderPane;
 class ReaderTips;
@@ -463,15 +466,14 @@ public:
     void scrollViewWillBeginZooming(ui::ScrollView *scrollView, ui::View *view) override;
     void scrollViewDidEndZooming(ui::ScrollView *scrollView, ui::View *view, qreal scale) override;
     // Stepping in the vertical layout (nothing in the paged one), without animation: a distance in
-    // points up or down, kept inside the content; a page is the reader's height less 100 points.
+    // points up or down, kept inside the content.
     void verticalScrollup(double distance);
     void verticalScrolldown(double distance);
-    void verticalPageup();
-    void verticalPagedown();
+    // The reader's own moves of its paging scroll view: stepping, centring the zoomed-out column,
+    // holding scrolling still.
+    PageScroller &pageScroller() const { return *m_scroller; }
     // Bars: the pane toggles its bars.
     void toggleShowBar();
-    // Scrolling of the paging scroll view back on (an EPUB page change switched it off).
-    void resumeScroll();
     // The pane's book header shown again after a drag.
     void delayShowHeader();
     // Posts OpenAllFootBadge (the badges' delayed return after the page stopped).
@@ -487,9 +489,6 @@ public:
 
     // ---- Render documents, insets and small services -------------------------------------------
     // (render block)
-    // Centres zoomed-out pages of the vertical PDF layout: below zoom 1 equal left and right
-    // insets with the column scrolled to the middle between them; at zoom 1 or more no insets.
-    void delayResetInset();
     // The view's layout pass: a shown vertical PDF centres its pages again 0.5 s after the last one.
     void viewWillLayoutSubviews() override;
     // The author filter of a shared notebook (user ids); nullopt clears the filtered notes too.
@@ -925,6 +924,7 @@ private:
     // Layout: slots, containers, zoom and their locks.
     std::unique_ptr<PageLayout> m_layout;
     std::unique_ptr<NoteLineRefresh> m_noteLineRefresh;
+    std::unique_ptr<PageScroller> m_scroller;
     bool m_keyboardShowing = false;
     QPointF m_focusPdfPoint;
     // Open book (m_currBook, m_currentBookMd5, m_currTopicId above).

@@ -16,6 +16,7 @@
 #include "reader/CvUIBookScrollView.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
+#include "reader/PageScroller.h"
 #include "reader/ReaderLasso.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
@@ -338,7 +339,7 @@ void BookViewController::transLayoutDir()
     tilePages();
     // A column zoomed out below 1 sits in the middle of the view.
     if (vertical)
-        delayResetInset();
+        m_scroller->centreColumn();
     refreshNotelineAfterLayout(QVariant());
 }
 

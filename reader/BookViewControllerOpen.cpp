@@ -41,6 +41,7 @@
 #include "reader/FocusNote.h"
 #include "reader/HighlightPanGesture.h"
 #include "reader/PDFPageScrollView.h"
+#include "reader/PageScroller.h"
 #include "reader/PageSlider.h"
 #include "reader/PdfAnnotationImport.h"
 #include "reader/ReaderDocument.h"
@@ -156,6 +157,7 @@ void BookViewController::closeBook()
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
     m_tips->cancelWaiting();
     m_slider->cancelPendingHide();
+    m_scroller->cancelPending();
 
     m_contents->clear();
     m_currBook.reset();

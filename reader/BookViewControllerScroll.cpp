@@ -15,12 +15,10 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/uikit/Button.h"
-#include "platform/uikit/Label.h"
-#include "platform/uikit/Slider.h"
 #include "reader/CvUIBookScrollView.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
+#include "reader/PageScroller.h"
 #include "reader/PageSlider.h"
 #include "reader/ReaderPane.h"
 
@@ -30,20 +28,16 @@ namespace {
 
 const QByteArray kDelayOpenFootBadge = QByteArrayLiteral("delayOpenFootBadge");
 const QByteArray kDelayShowHeader = QByteArrayLiteral("delayShowHeader");
-const QByteArray kResumeScroll = QByteArrayLiteral("resumeScroll");
 const QByteArray kRefreshFocusOfTOC = QByteArrayLiteral("refreshFocusOfTOC");
 
 constexpr int kBadgeDelayMs = 500;
 constexpr int kHeaderDelayMs = 500;
-constexpr int kEpubScrollLockMs = 300;
 constexpr int kTOCRetryMs = 200;
 constexpr qint64 kTOCIntervalMs = 500;
 constexpr double kScrollNotelineDelay = 0.05;
 constexpr double kPageNotelineDelay = 0.2;
 // The horizontal scroll fraction of the vertical layout is written only when it moved this much.
 constexpr double kFractionEpsilon = 0.001;
-// A vertical page step leaves this much of the last screen in view.
-constexpr double kPageOverlap = 100;
 
 QVariant inScrollParams()
 {
@@ -63,6 +57,7 @@ void BookViewController::setPagingScrollView(std::shared_ptr<CvUIBookScrollView>
         m_pagingScrollView->setDelegate(this);
     }
     m_layout->setViews(m_pagingScrollView.get(), m_verticalZoomView.get());
+    m_scroller->setScrollView(m_pagingScrollView.get());
 }
 
 // ---- Helpers ----------------------------------------------------------------------------------
@@ -141,11 +136,7 @@ void BookViewController::scrollViewDidScroll(ui::ScrollView *scrollView, bool di
         tilePages();
         if (m_epub && m_currPage != before) {
             // One fling must not run through several spine pages.
-            m_pagingScrollView->setScrollEnabled(false);
-            const void *self = this;
-            fnd::DelayedCalls::cancel(self, kResumeScroll, {});
-            fnd::DelayedCalls::perform(
-                self, kResumeScroll, {}, kEpubScrollLockMs, [this] { resumeScroll(); });
+            m_scroller->holdScrolling();
         }
         readingPositionChanged();
     }
@@ -294,29 +285,16 @@ void BookViewController::endDragging()
 void BookViewController::verticalScrollup(double distance)
 {
     // An EPUB steps inside its spine page first; EPUB pages are not shown by this reader yet.
-    if (!m_layout->isVertical() || m_epub || !m_pagingScrollView)
+    if (!m_layout->isVertical() || m_epub)
         return;
-    const QPointF offset = m_pagingScrollView->contentOffset();
-    m_pagingScrollView->setContentOffset(QPointF(offset.x(), qMax(0.0, offset.y() - distance)));
+    m_scroller->scrollUp(distance);
 }
 
 void BookViewController::verticalScrolldown(double distance)
 {
-    if (!m_layout->isVertical() || m_epub || !m_pagingScrollView)
+    if (!m_layout->isVertical() || m_epub)
         return;
-    const QPointF offset = m_pagingScrollView->contentOffset();
-    const double bottom = m_pagingScrollView->contentSize().height() - m_pagingScrollView->frame().height();
-    m_pagingScrollView->setContentOffset(QPointF(offset.x(), qMax(0.0, qMin(offset.y() + distance, bottom))));
-}
-
-void BookViewController::verticalPageup()
-{
-    verticalScrollup(view()->bounds().height() - kPageOverlap);
-}
-
-void BookViewController::verticalPagedown()
-{
-    verticalScrolldown(view()->bounds().height() - kPageOverlap);
+    m_scroller->scrollDown(distance);
 }
 
 // ---- Slider -----------------------------------------------------------------------------------
@@ -345,12 +323,6 @@ void BookViewController::toggleShowBar()
 {
     if (const auto pane = readerPane())
         pane->toggleBar();
-}
-
-void BookViewController::resumeScroll()
-{
-    if (m_pagingScrollView)
-        m_pagingScrollView->setScrollEnabled(true);
 }
 
 void BookViewController::delayShowHeader()

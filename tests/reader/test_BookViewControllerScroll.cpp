@@ -12,6 +12,7 @@
 #include "platform/uikit/Slider.h"
 #include "platform/uikit/Window.h"
 #include "reader/PDFPageScrollView.h"
+#include "reader/PageScroller.h"
 #include "reader/PageSlider.h"
 #include "support/FakeNoteLineLink.h"
 #include "reader/PdfExportJob.h"
@@ -227,8 +228,10 @@ TEST_F(ReaderScrollTest, VerticalSteppingStaysInsideTheContentAndOnlyInTheVertic
         { "down stops at the last screen", 1, 3000, 2300, [](auto &r) { r.verticalScrolldown(200); }, 2400 },
         { "content shorter than the view stays at the top", 1, 400, 0,
             [](auto &r) { r.verticalScrolldown(200); }, 0 },
-        { "a page down is the height less 100", 1, 3000, 0, [](auto &r) { r.verticalPagedown(); }, 600 },
-        { "a page up", 1, 3000, 1000, [](auto &r) { r.verticalPageup(); }, 400 },
+        { "a page down is the height less 100", 1, 3000, 0,
+            [](auto &r) { r.pageScroller().pageDown(r.view()->bounds().height()); }, 600 },
+        { "a page up", 1, 3000, 1000, [](auto &r) { r.pageScroller().pageUp(r.view()->bounds().height()); },
+            400 },
         { "the paged layout does not step", 0, 3000, 500, [](auto &r) { r.verticalScrolldown(200); }, 500 },
     };
     for (const auto &c : cases) {
