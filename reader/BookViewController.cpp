@@ -166,7 +166,7 @@ void BookViewController::loadView()
     m_pagingScrollView->setBackgroundColor(Qt::transparent);
     m_pagingScrollView->setShowsVerticalScrollIndicator(pageLayout() == 0);
     m_pagingScrollView->setShowsHorizontalScrollIndicator(false);
-    m_pagingScrollView->setContentSize(contentSizeForPagingScrollView());
+    m_pagingScrollView->setContentSize(m_layout->contentSize());
     m_pagingScrollView->setDelegate(this);
     m_pagingScrollView->setDecelerationRate(ui::ScrollView::kDecelerationRateNormal);
     setView(m_pagingScrollView);

@@ -186,8 +186,6 @@ public:
     int viewmode() const { return m_layout->viewmode(); }
     void setViewmode(int mode) { m_layout->setViewmode(mode); }
     int pageLayout() const { return m_layout->viewmode() ? 0 : 1; }
-    // The zoom of the pages in horizontal paging, kept from the page scroll views' didZoom.
-    float pageZoom() const { return m_layout->pageZoom(); }
     // The page layout itself: slots, tiling, the page containers, the kept position and zoom.
     PageLayout &layout() { return *m_layout; }
     const PageLayout &layout() const { return *m_layout; }
@@ -273,7 +271,6 @@ public:
     // last warning, the pages are tiled again and their thumbnails dropped on the next turn.
     void didReceiveMemoryWarning(const fnd::Notification *notification);
     void delayResetLowMemMode();
-    bool lowMemoryMode() const { return m_layout->lowMemoryMode(); }
     static constexpr int kLowMemoryModeMs = 60000;
     // The window's requests at a point of `window` (the active reader is asked): a smart zoom (1.8
     // and back to 1, keeping the page point under the pointer) and a quick look (a point selection
@@ -356,17 +353,10 @@ public:
     // before its children, each with "level" (0 for top entries) and "childCount" instead of its
     // children.
     static QVariantList transTOC(const QVariantList &toc);
-    static void transTOCLevel(QVariantList &result, const QVariantList &toc, int level);
-    // Sets the study workspace's display mode.
-    void changeDisplayMode(StudyDisplayMode mode);
-    // The study workspace's display mode; document only when the reader stands in no workspace.
-    static StudyDisplayMode studyDisplayMode();
     // The page slider shown and enabled (its progress bar hidden), or hidden and disabled.
     void showSlider(bool show);
     // The tool bar's page slider, its label and the progress bar as this reader drives them.
     PageSlider &pageSlider() const { return *m_slider; }
-    // Lets the operation queue run four operations at once (one second after an open).
-    void delayResumeQueue();
     // The tool bar's controls the pane hands to its active reader; null for a reader that stops
     // being active. Only the reader holding them drives them.
     void setToolBarControls(std::shared_ptr<ui::Slider> slider, std::shared_ptr<ui::Label> sliderLabel,
@@ -383,9 +373,6 @@ public:
     // (layout block)
     // The tiling pass: places the page containers the visible area needs and recycles the rest.
     void tilePages();
-    // Frame of the paging scroll view (screenOnly: without the bars' room) and its content size.
-    QRectF frameForPagingScrollView(bool screenOnly) const;
-    QSizeF contentSizeForPagingScrollView() const;
     // Pages of the open book (0 when none).
     int imageCount() const;
     // Lays the pages out again for the current frame (force: even when it did not change).
@@ -396,30 +383,21 @@ public:
     // Slot of a 0-based page: side by side in the paged layout, one under another in the vertical
     // layout (in verticalZoomView coordinates, unzoomed, for a PDF). Slots abut and share one size.
     QRectF frameForPageAtIndex(int index) const;
-    // A container recycled and not yet reused, or null (a tiling pass empties the recycled set, so
-    // every page entering the visible range gets a new container).
-    std::shared_ptr<PDFPageScrollView> dequeueRecycledPage();
     // Whether a visible container shows the 0-based page (false with no book open).
     bool isDisplayingPageForIndex(int index) const;
-    // Takes every visible container out of the view tree and forgets it (the next tiling pass
-    // makes them again).
-    void clearVisiblePages();
-    // The position kept across a new frame or layout: preLayout records the first visible slot and
-    // how far into it the view is; reLayout(force) lays the slots out for the pane's frame and
-    // scrolls back there. Without force, a frame that did not change or is narrower than 200
-    // points does nothing (and while the layout is locked only the frame is taken).
-    void preLayout();
+    // The position kept across a new frame or layout: layoutBookView keeps the first visible slot
+    // and how far into it the view is (PageLayout::keepPosition), lays the slots out for the pane's
+    // frame and scrolls back there. Without force, a frame that did not change or is narrower than
+    // 200 points does nothing (and while the layout is locked only the frame is taken). A rotation
+    // keeps the position before it and lays out again as it animates.
     void layoutBookView(bool force);
     void willRotateToInterfaceOrientation(int orientation, double duration);
     void willAnimateRotationToInterfaceOrientation(int orientation, double duration);
-    bool shouldAutorotateToInterfaceOrientation(int orientation) const;
     // Switches between the paged and the vertical layout, keeping the page. The choice is stored
     // under "bookviewmode" in the UI status only while the pane shows this reader alone.
     void transLayoutDir();
     // Asks every visible page for its tiles again.
     void rePaint();
-    // Device pixels per view point (the main screen's scale; 1 without the shell's services).
-    float getPdfScale() const;
     // Size in view points of a 0-based page as the engine lays it out now.
     QSizeF getPDFScreenSize(int index) const;
     // The notes of notebook `topicid` on a 1-based page of a book, from the calling thread's store.
@@ -438,8 +416,6 @@ public:
     // Width in points of the strokes that reveal the cover (20 at load).
     double blurWidth() const { return m_blurWidth; }
     void setBlurWidth(double width);
-    // The recognisers need nothing from a mode change; kept as the one place to hook that.
-    void refreshPanGestures();
     // The selection drawn on a new page (owned by the text selection).
     void refreshSelection(PDFPageScrollView *container);
 
@@ -971,6 +947,13 @@ private:
     ui::View *readerView() const;
 
     // (opening members)
+    static void transTOCLevel(QVariantList &result, const QVariantList &toc, int level);
+    // Sets the study workspace's display mode.
+    void changeDisplayMode(StudyDisplayMode mode);
+    // The study workspace's display mode; document only when the reader stands in no workspace.
+    static StudyDisplayMode studyDisplayMode();
+    // Lets the operation queue run four operations at once (one second after an open).
+    void delayResumeQueue();
     // Teardown of an open book: the page containers leave the view tree (a pane may still hold
     // the reader's view, and the containers with it) and the handle the reader opened is closed.
     // Page views hold their own use counts, so a container kept elsewhere never draws from a
@@ -1005,6 +988,10 @@ private:
     std::unique_ptr<NoteLineRefresh> makeNoteLineRefresh();
 
     // (layout members)
+    // Frame of the paging scroll view (screenOnly: without the bars' room).
+    QRectF frameForPagingScrollView(bool screenOnly) const;
+    // Device pixels per view point (the main screen's scale; 1 without the shell's services).
+    float getPdfScale() const;
     // The layout over this reader's pages (what it asks of the reader: see the layout source).
     std::unique_ptr<PageLayout> makePageLayout();
     // The horizontal scroll position of the vertical PDF layout, kept in the book configuration's

@@ -79,11 +79,6 @@ QRectF BookViewController::frameForPageAtIndex(int index) const
     return m_layout->slotFrame(index);
 }
 
-QSizeF BookViewController::contentSizeForPagingScrollView() const
-{
-    return m_layout->contentSize();
-}
-
 QRectF BookViewController::frameForPagingScrollView(bool screenOnly) const
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -123,21 +118,11 @@ QSizeF BookViewController::getPDFScreenSize(int index) const
 
 // ---- Tiling -------------------------------------------------------------------------------------
 
-std::shared_ptr<PDFPageScrollView> BookViewController::dequeueRecycledPage()
-{
-    return m_layout->dequeueRecycledPage();
-}
-
 bool BookViewController::isDisplayingPageForIndex(int index) const
 {
     if (!pdfHandle() && !m_epub)
         return false;
     return m_layout->isDisplaying(index);
-}
-
-void BookViewController::clearVisiblePages()
-{
-    m_layout->clearPages();
 }
 
 QList<std::shared_ptr<PDFPageScrollView>> BookViewController::visiblePages() const
@@ -198,11 +183,6 @@ void BookViewController::setPageAtIndex(int index)
 
 // ---- Relayout -----------------------------------------------------------------------------------
 
-void BookViewController::preLayout()
-{
-    m_layout->keepPosition();
-}
-
 double BookViewController::verticalHorizontalRatio() const
 {
     if (!m_currBookCfg)
@@ -246,7 +226,7 @@ void BookViewController::reLayout(bool force)
         const float s = getPdfScale();
         PdfViewResize(pdfHandle(), int(w * s), int(h * s));
     }
-    const QSizeF content = contentSizeForPagingScrollView();
+    const QSizeF content = m_layout->contentSize();
     m_pagingScrollView->setContentSize(content);
     m_layout->placeZoomView(content);
     m_layout->setTilingLocked(false);
@@ -273,13 +253,13 @@ void BookViewController::reLayout(bool force)
 
 void BookViewController::layoutBookView(bool force)
 {
-    preLayout();
+    m_layout->keepPosition();
     reLayout(force);
 }
 
 void BookViewController::willRotateToInterfaceOrientation(int, double)
 {
-    preLayout();
+    m_layout->keepPosition();
 }
 
 void BookViewController::willAnimateRotationToInterfaceOrientation(int, double)
@@ -287,14 +267,9 @@ void BookViewController::willAnimateRotationToInterfaceOrientation(int, double)
     reLayout(true);
 }
 
-bool BookViewController::shouldAutorotateToInterfaceOrientation(int) const
-{
-    return true;
-}
-
 void BookViewController::transLayoutDir()
 {
-    preLayout();
+    m_layout->keepPosition();
     m_layout->setViewmode(m_layout->isVertical() ? 0 : 1);
     const bool vertical = m_layout->isVertical();
     if (m_pagingScrollView) {
@@ -335,7 +310,7 @@ void BookViewController::transLayoutDir()
     if (m_pagingScrollView && m_pagingScrollView->isPagingEnabled())
         m_layout->dropFractionIntoPage();
     reLayout(true);
-    clearVisiblePages();
+    m_layout->clearPages();
     tilePages();
     // A column zoomed out below 1 sits in the middle of the view.
     if (vertical)
@@ -347,7 +322,7 @@ void BookViewController::transLayoutDir()
 
 void BookViewController::RefreshTheme(const fnd::Notification *)
 {
-    clearVisiblePages();
+    m_layout->clearPages();
     if (pdfHandle())
         PdfViewDropCache(pdfHandle());
     tilePages();
@@ -408,7 +383,6 @@ void BookViewController::setHighlightMode(qint64 mode)
             }
         }
     }
-    refreshPanGestures();
     fnd::NotificationCenter::defaultCenter().post(
         notif::kHighlightModeChanged, static_cast<const void *>(this));
 }
@@ -419,7 +393,6 @@ void BookViewController::setBlurMode(bool on)
     m_blurMode = on;
     if (!changed)
         return;
-    refreshPanGestures();
     RefreshTheme(nullptr);
     fnd::NotificationCenter::defaultCenter().post(
         notif::kHighlightModeChanged, static_cast<const void *>(this));
@@ -431,8 +404,6 @@ void BookViewController::setBlurWidth(double width)
     fnd::NotificationCenter::defaultCenter().post(
         notif::kHighlightModeChanged, static_cast<const void *>(this));
 }
-
-void BookViewController::refreshPanGestures() { }
 
 // ---- The popover editor ---------------------------------------------------------------------------
 

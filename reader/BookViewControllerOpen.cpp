@@ -488,7 +488,7 @@ void BookViewController::resetPagingScrollView()
         return;
     m_pagingScrollView->setContentInset(ui::EdgeInsets {});
     m_pagingScrollView->setFrame(frameForPagingScrollView(false));
-    const QSizeF content = contentSizeForPagingScrollView();
+    const QSizeF content = m_layout->contentSize();
     m_pagingScrollView->setContentSize(content);
     m_layout->placeZoomView(content);
     m_pagingScrollView->setContentOffset(QPointF(0, 0));

@@ -51,7 +51,7 @@ public:
     }
     void turnToPage(int index) override { m_reader.setPageAtIndex(index); }
     void tilePages() override { m_reader.tilePages(); }
-    void clearPages() override { m_reader.clearVisiblePages(); }
+    void clearPages() override { m_reader.layout().clearPages(); }
     void refreshNoteline() override { m_reader.refreshNoteline(QVariant()); }
     PDFPageView *pageView(int page) const override
     {

@@ -122,7 +122,7 @@ void BookViewController::RefreshAfterDBChange(const fnd::Notification &notificat
         return;
     // With only the notebook pane on screen the pages are rebuilt when the document shows again.
     if (studyDisplayMode() == StudyDisplayMode::NotebookOnly)
-        clearVisiblePages();
+        m_layout->clearPages();
     const QString topicid = notification.value(QStringLiteral("topicid")).toString();
     if (topicid.isEmpty() || topicid == m_currTopicId)
         RefreshHighlights(QVariant());

@@ -1,5 +1,5 @@
 // The reader's layout passes (a zoomed-out column is centred again by its scroller, PageScroller)
-// and small services: closing the note badges and the author filter of shared notebooks.
+// and small services: the author filter of shared notebooks and the files of a folder.
 #include "reader/BookViewController.h"
 
 #include "platform/foundation/Notification.h"

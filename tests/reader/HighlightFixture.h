@@ -157,7 +157,7 @@ protected:
     void showPages()
     {
         reader->layoutBookView(true);
-        reader->clearVisiblePages();
+        reader->layout().clearPages();
         reader->pagingScrollView()->setContentOffset({ 1600, 0 });
         reader->tilePages();
     }

@@ -214,7 +214,7 @@ TEST_F(HistoryTest, ARectangleNeedsTheVerticalLayoutAndAPlacedPage)
     // The vertical layout with the page's container gone: the page's top stays at the top.
     vertical(4);
     const QPointF top = reader->pagingScrollView()->contentOffset();
-    reader->clearVisiblePages();
+    reader->layout().clearPages();
     reader->openLinkWithPdfPageNo(4, QRectF(100, 400, 200, 50));
     EXPECT_EQ(reader->pagingScrollView()->contentOffset(), top);
 }

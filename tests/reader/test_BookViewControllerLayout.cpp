@@ -113,7 +113,7 @@ TEST_F(LayoutTest, TilingKeepsHalfASlotEitherSideAndMakesTheCentrePageCurrent)
         SCOPED_TRACE(c.why);
         if (c.lowMemory)
             fnd::NotificationCenter::defaultCenter().post(fnd::MemoryPressureWatcher::kMemoryWarningName);
-        reader->clearVisiblePages();
+        reader->layout().clearPages();
         scroll.setContentOffset({ c.offset, 0 });
         reader->tilePages();
         EXPECT_EQ(indices(reader->visiblePages()), c.pages);
@@ -142,16 +142,16 @@ TEST_F(LayoutTest, VerticalZoomScalesTheContentButNotTheSlots)
     reader->transLayoutDir();
     const double h = 800 * 4.0 / 3.0; // slot height: the view's width times the page ratio
     ASSERT_EQ(reader->frameForPageAtIndex(2), QRectF(0, 2 * h, 800, h));
-    EXPECT_EQ(reader->contentSizeForPagingScrollView(), QSizeF(800, 6 * h));
+    EXPECT_EQ(reader->layout().contentSize(), QSizeF(800, 6 * h));
 
     scroll.setZoomScale(2);
     ASSERT_DOUBLE_EQ(scroll.zoomScale(), 2);
-    EXPECT_EQ(reader->contentSizeForPagingScrollView(), QSizeF(1600, 12 * h)) << "both directions double";
+    EXPECT_EQ(reader->layout().contentSize(), QSizeF(1600, 12 * h)) << "both directions double";
     EXPECT_EQ(reader->frameForPageAtIndex(2), QRectF(0, 2 * h, 800, h)) << "slots stay unzoomed";
 
     // Page 3's top at zoom 2: the 300 unzoomed points shown hold the top of page 3 only. Without
     // converting into the zoom view, tiling would pick pages 4 to 5.
-    reader->clearVisiblePages();
+    reader->layout().clearPages();
     scroll.setContentOffset({ 0, 2 * h * 2 });
     reader->tilePages();
     EXPECT_EQ(indices(reader->visiblePages()), (QList<quint64> { 1, 2 }));

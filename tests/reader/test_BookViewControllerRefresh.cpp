@@ -192,7 +192,7 @@ TEST_F(RefreshTest, ClosingThePreviewRetilesAndRefreshesTheNoteLine)
     const auto preview = std::make_shared<ui::ViewController>();
     reader->presentViewController(preview, false);
     ASSERT_EQ(reader->presentedViewController(), preview.get());
-    reader->clearVisiblePages();
+    reader->layout().clearPages();
 
     reader->dismissReaderViewController(preview.get());
     EXPECT_FALSE(reader->visiblePages().isEmpty()) << "the pages are tiled again";

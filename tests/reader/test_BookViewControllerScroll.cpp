@@ -14,8 +14,8 @@
 #include "reader/PDFPageScrollView.h"
 #include "reader/PageScroller.h"
 #include "reader/PageSlider.h"
-#include "support/FakeNoteLineLink.h"
 #include "reader/PdfExportJob.h"
+#include "support/FakeNoteLineLink.h"
 
 #include <map>
 

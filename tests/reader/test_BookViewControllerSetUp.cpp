@@ -286,7 +286,7 @@ TEST_F(ReaderSetUpTest, AMemoryWarningWithOnlyTheNotebookShownDropsThePageContai
     EXPECT_TRUE(reader->visiblePages().isEmpty());
     for (const auto &page : pages)
         EXPECT_EQ(page->superview(), nullptr);
-    EXPECT_FALSE(reader->lowMemoryMode()) << "nothing else happens while the document is not shown";
+    EXPECT_FALSE(reader->layout().lowMemoryMode()) << "nothing else happens while the document is not shown";
 }
 
 TEST_F(ReaderSetUpTest, LowMemoryModeLastsSixtySecondsAfterTheLastWarning)
@@ -294,14 +294,14 @@ TEST_F(ReaderSetUpTest, LowMemoryModeLastsSixtySecondsAfterTheLastWarning)
     load();
     constexpr qint64 kMode = BookViewController::kLowMemoryModeMs;
     post(fnd::MemoryPressureWatcher::kMemoryWarningName);
-    EXPECT_TRUE(reader->lowMemoryMode());
+    EXPECT_TRUE(reader->layout().lowMemoryMode());
     fnd::Clock::advance(kMode - 1000);
-    EXPECT_TRUE(reader->lowMemoryMode());
+    EXPECT_TRUE(reader->layout().lowMemoryMode());
     post(fnd::MemoryPressureWatcher::kMemoryWarningName);
     fnd::Clock::advance(kMode - 1000);
-    EXPECT_TRUE(reader->lowMemoryMode()) << "a second warning starts the 60 s again";
+    EXPECT_TRUE(reader->layout().lowMemoryMode()) << "a second warning starts the 60 s again";
     fnd::Clock::advance(1000);
-    EXPECT_FALSE(reader->lowMemoryMode());
+    EXPECT_FALSE(reader->layout().lowMemoryMode());
 }
 
 TEST_F(ReaderSetUpTest, AMemoryWarningOpensTheRenderDocumentAfresh)

@@ -440,14 +440,14 @@ TEST_F(PageScrollTest, TheObserverHearsZoomScrollAndDragPhasesAndIsHeldWeakly)
     view->setControllerThatObserves(reader.get());
     view->setZoomScale(2);
     view->setContentOffset({ 100, 100 });
-    EXPECT_FLOAT_EQ(reader->pageZoom(), 2) << "the paging reader keeps the page zoom";
+    EXPECT_FLOAT_EQ(reader->layout().pageZoom(), 2) << "the paging reader keeps the page zoom";
 
     auto gone = std::make_unique<BookViewController>();
     view->setControllerThatObserves(gone.get());
     gone.reset();
     view->setZoomScale(3);
     EXPECT_EQ(view->zoomScale(), 3) << "an observer that is gone hears nothing, and the zoom still works";
-    EXPECT_FLOAT_EQ(reader->pageZoom(), 2) << "nor does the former observer";
+    EXPECT_FLOAT_EQ(reader->layout().pageZoom(), 2) << "nor does the former observer";
 }
 
 TEST_F(PageScrollTest, ZoomingThePageDrawsItsTiledPageAtTheLevelOfDetailOfTheZoom)

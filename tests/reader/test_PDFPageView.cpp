@@ -12,8 +12,8 @@
 #include "reader/CGPdfTiledView.h"
 #include "reader/CGPdfView.h"
 #include "reader/PDFSelView.h"
-#include "reader/SelectionGestures.h"
 #include "reader/PdfExportJob.h"
+#include "reader/SelectionGestures.h"
 #include "study/CvUIView.h"
 
 #include <QPainter>
