@@ -41,6 +41,18 @@ int coverWidth(const QImage &shot, const QRect &area)
     return n;
 }
 
+// How many pixels of `area` differ between two shots of the same screen.
+int changedPixels(const QImage &before, const QImage &after, const QRect &area)
+{
+    int changed = 0;
+    const QRect inside = area & before.rect() & after.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            changed += before.pixel(x, y) != after.pixel(x, y);
+    }
+    return changed;
+}
+
 } // namespace
 
 TEST(Journey, ABookOpensFromItsCoverScrollsAndZoomsWithTheWheel)
@@ -99,6 +111,26 @@ TEST(Journey, ABookOpensFromItsCoverScrollsAndZoomsWithTheWheel)
     }
     const QImage text = j.shot("read-on");
     EXPECT_GT(vltest::darkPixels(text, reader), 2000) << "a page of text shows";
+
+    // The tool bar's contents button opens the book's contents in a popover at the button; a click
+    // beside it closes it and the page shows as before.
+    const QRect contents = j.screen().label("Table of Contents");
+    ASSERT_FALSE(contents.isEmpty()) << j.screen().describe().toStdString();
+    j.click(contents.center());
+    int covered = 0;
+    EXPECT_TRUE(j.waitForShot("contents-popover",
+        [&](const QImage &shot) {
+            covered = changedPixels(text, shot, reader);
+            return covered > 8000;
+        }))
+        << "the contents popover shows over the page: " << covered << " pixels changed";
+    j.click(QPoint(reader.left() + 40, reader.center().y()));
+    EXPECT_TRUE(j.waitForShot("contents-closed",
+        [&](const QImage &shot) {
+            covered = changedPixels(text, shot, reader);
+            return covered < 2000;
+        }))
+        << "a click beside the popover closes it: " << covered << " pixels still differ";
     j.key("ctrl+q");
     EXPECT_TRUE(j.waitForExit(30000));
     EXPECT_EQ(j.exitCode(), 0);
