@@ -34,7 +34,7 @@ int pixelsOf(const QImage &shot, const QRect &area, const QColor &colour);
 // to show; none when it does not. With a book's passage highlighted, the items are Comment, Card,
 // the colours, Tags, Mind Map, Look Up, Delete and More.
 QVector<Screen::Label> noteMenu(Journey &journey);
-enum NoteMenuItem { kNoteMenuComment = 0, kNoteMenuCard = 1, kNoteMenuDelete = 6 };
+enum NoteMenuItem { kNoteMenuComment = 0, kNoteMenuCard = 1, kNoteMenuPalette = 2, kNoteMenuDelete = 6 };
 
 // Rows of dark pixels in `area` of `shot`, grouped into the lines of text they draw (each line's
 // left and right ends are its dark pixels' extent), top first.

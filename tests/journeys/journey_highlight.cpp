@@ -8,6 +8,7 @@
 // after a restart that card shows without a click.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
+#include "journeys/ReadingSteps.h"
 #include "support/ShotChecks.h"
 
 #include <QImage>
@@ -192,6 +193,17 @@ bool openFromLibrary(Journey &j)
             return true;
     }
     return false;
+}
+
+// Pixels of `area` that differ between two shots of the same screen.
+int differingPixels(const QImage &before, const QImage &after, const QRect &area)
+{
+    int n = 0;
+    const QRect a = area & before.rect() & after.rect();
+    for (int y = a.top(); y <= a.bottom(); ++y)
+        for (int x = a.left(); x <= a.right(); ++x)
+            n += before.pixel(x, y) != after.pixel(x, y);
+    return n;
 }
 
 } // namespace
@@ -483,6 +495,33 @@ TEST(Journey, APassageDraggedAcrossIsHighlightedAndItsCardStaysOnTheNoteLine)
     for (const QRect &band : bands)
         beside = beside || qAbs(kept.center().y() - band.center().y()) <= 70;
     EXPECT_TRUE(beside) << "the card " << vltest::describeRect(kept) << " stands at its passage";
+
+    // 7. The note menu's colour item opens the colour picker in a popover at the note; a click
+    // beside it closes it and the page shows as before.
+    ASSERT_TRUE(j.waitForQuiet());
+    const QImage unpicked = j.grab();
+    // Under the passage: the picker opens there, and the focused passage's own handles stay above.
+    const QRect under = page.adjusted(0, bands.first().bottom() + 30 - page.top(), 0, 0);
+    j.click(bands.first().center());
+    const QVector<Screen::Label> noteItems = vltest::noteMenu(j);
+    ASSERT_GT(noteItems.size(), vltest::kNoteMenuPalette) << j.screen().describe().toStdString();
+    j.click(noteItems.at(vltest::kNoteMenuPalette).rect.center());
+    int changed = 0;
+    EXPECT_TRUE(j.waitForShot("colour-picker",
+        [&](const QImage &shot) {
+            changed = differingPixels(unpicked, shot, under);
+            return changed > 8000;
+        }))
+        << "the colour picker shows over the page: " << changed << " pixels changed";
+    ASSERT_TRUE(j.waitForQuiet());
+    j.click(QPoint(page.left() + 20, page.top() + 20));
+    EXPECT_TRUE(j.waitForScreen([](const Screen &shown) { return shown.menus().isEmpty(); }, 10000, &s));
+    EXPECT_TRUE(j.waitForShot("colour-picker-closed",
+        [&](const QImage &shot) {
+            changed = differingPixels(unpicked, shot, under);
+            return changed < 2000;
+        }))
+        << "a click beside the picker closes it: " << changed << " pixels still differ";
     j.key("ctrl+q");
     EXPECT_TRUE(j.waitForExit(30000));
 }
