@@ -1,6 +1,8 @@
 # vl_add_test(NAME name SOURCES ... LIBS ... [QT | WEB] [LABELS ...])
 # One GoogleTest program per source folder (or per concern of one). Labels: unit (the default),
-# sanitize (run by `make test-asan`), tsan (run by `make test-tsan`), xvfb (needs an X display).
+# sanitize (run by `make test-asan`), tsan (run by `make test-tsan`), xvfb (needs an X display),
+# audio (records or plays sound: each case gets a private PulseAudio server whose default source is
+# a null sink's monitor, a silent input, as the test machines have no sound device).
 # Every test process runs with HOME and the XDG folders pointed at a fresh temporary folder (see
 # tests/support/TestMain.cpp); QT programs get a QApplication on the offscreen platform, or on xcb
 # for the xvfb label; WEB programs get the same after the web set-up (tests/support/TestMainWeb.cpp).
@@ -11,11 +13,21 @@ include(GoogleTest)
 # Runs a command under a fresh Xvfb of its own: `add_test(NAME n COMMAND ${VL_WITH_OWN_XVFB} prog)`
 # for a test that is not a GoogleTest program.
 set(VL_WITH_OWN_XVFB ${PROJECT_SOURCE_DIR}/tests/support/with-own-xvfb.sh)
+# Runs a command with a PulseAudio server of its own (a silent input, an output into nothing):
+# `add_test(NAME n COMMAND ${VL_WITH_OWN_PULSE} prog)`; it nests with VL_WITH_OWN_XVFB.
+set(VL_WITH_OWN_PULSE ${PROJECT_SOURCE_DIR}/tests/support/with-own-pulse.sh)
 
 # Every case of the GoogleTest program `target` (and its listing) runs under an X server of its
 # own. Call before the program's tests are discovered; vl_add_test does for the xvfb label.
 function(vl_use_own_display target)
-    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${VL_WITH_OWN_XVFB})
+    set_property(TARGET ${target} APPEND PROPERTY CROSSCOMPILING_EMULATOR ${VL_WITH_OWN_XVFB})
+endfunction()
+
+# Every case of the GoogleTest program `target` (and its listing) runs with a sound server of its
+# own. Call before vl_use_own_display, so the sound server wraps the X server; vl_add_test does for
+# the audio label.
+function(vl_use_own_audio target)
+    set_property(TARGET ${target} APPEND PROPERTY CROSSCOMPILING_EMULATOR ${VL_WITH_OWN_PULSE})
 endfunction()
 
 option(VL_TEST_PCH "Precompile the common test headers (tests/support/TestPch.h)" ON)
@@ -57,6 +69,9 @@ function(vl_add_test)
     list(LENGTH T_SOURCES source_count)
     if(VL_TEST_PCH AND source_count GREATER_EQUAL 4)
         target_precompile_headers(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestPch.h)
+    endif()
+    if("audio" IN_LIST T_LABELS)
+        vl_use_own_audio(${T_NAME})
     endif()
     if("xvfb" IN_LIST T_LABELS)
         vl_use_own_display(${T_NAME})
