@@ -55,6 +55,7 @@ CvUIDetailViewController::CvUIDetailViewController()
     : fNoteLineController(std::make_shared<NoteLineViewController>(
         [](const QList<QColor> &colors) { return std::make_shared<NEOColorPickerViewController>(colors); }))
     , m_queue(std::make_unique<fnd::OperationQueue>(QStringLiteral("reader pane")))
+    , m_linkQueue(std::make_unique<fnd::OperationQueue>(QStringLiteral("reader pane links")))
     , m_searchQueue(std::make_shared<fnd::OperationQueue>(QStringLiteral("reader pane search")))
     , m_skUIView(std::make_shared<CvUIView>())
     , m_toolBar(std::make_shared<CvUIToolBar>())
@@ -62,6 +63,7 @@ CvUIDetailViewController::CvUIDetailViewController()
 {
     NoteEditability::setCurrent(this);
     m_queue->setMaxConcurrentOperationCount(1);
+    m_linkQueue->setMaxConcurrentOperationCount(1);
     m_searchQueue->setMaxConcurrentOperationCount(1);
     m_toolBar->setActions({ [this] { sliderChanged(); }, [this] { touchUp(); },
         [this] {

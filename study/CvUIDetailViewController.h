@@ -71,6 +71,9 @@ public:
     // The pane's serial queue: background jobs of the pane and of the shell's upkeep run here one
     // at a time.
     fnd::OperationQueue &queue() { return *m_queue; }
+    // The link queue: lookups of note links and note cards run here one at a time, so a card's
+    // answer never overtakes an earlier one.
+    fnd::OperationQueue &queue_link() { return *m_linkQueue; }
     // ---- Book search: its serial queue (one search at a time) and the result view ---------------
     fnd::OperationQueue &queue_search() { return *m_searchQueue; }
     // The pane's main view: the search's result list and progress bar (never null).
@@ -293,6 +296,7 @@ private:
     bool m_applePencilMode = false;
     QHash<QString, BookLocation> m_handoffBookLocationMap;
     std::unique_ptr<fnd::OperationQueue> m_queue;
+    std::unique_ptr<fnd::OperationQueue> m_linkQueue;
     // Book search. The queue is shared with the readers (weakly), which add their searches to it.
     std::shared_ptr<fnd::OperationQueue> m_searchQueue;
     std::shared_ptr<CvUIView> m_skUIView;

@@ -22,6 +22,7 @@
 #include "notes/NotesNotifications.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/StandardFolders.h"
 #include "platform/store/Record.h"
 #include "platform/uikit/Button.h"
@@ -35,6 +36,9 @@
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIToolBar.h"
 
+#include <QMutex>
+#include <QThread>
+#include <atomic>
 #include <optional>
 
 namespace {
@@ -377,4 +381,33 @@ TEST_F(ReaderPaneTest, DroppingAnEmptyFocusNoteTakesItsFocusOffThePage)
     pane->noteLineDropEmptyFocusNote();
     EXPECT_EQ(reader->focusNote(), nullptr);
     EXPECT_EQ(ui::ViewRenderer(1).renderToImage(*page), unfocused) << "no handles left on the page";
+}
+
+// The pane's three queues each run one operation at a time, in the order they were added: a
+// note card's lookup never overtakes the one asked before it.
+TEST_F(ReaderPaneTest, ItsQueuesRunOneOperationAtATimeInOrder)
+{
+    for (fnd::OperationQueue *queue : { &pane->queue(), &pane->queue_link(), &pane->queue_search() }) {
+        std::atomic<int> running { 0 };
+        std::atomic<int> most { 0 };
+        QMutex orderLock;
+        QList<int> order;
+        for (int i = 0; i < 8; ++i)
+            queue->addOperation([&, i] {
+                const int now = ++running;
+                int seen = most.load();
+                while (now > seen && !most.compare_exchange_weak(seen, now)) { }
+                // Gives a second operation the chance to start, were the queue not serial.
+                for (int turn = 0; turn < 100; ++turn)
+                    QThread::yieldCurrentThread();
+                {
+                    QMutexLocker lock(&orderLock);
+                    order.append(i);
+                }
+                --running;
+            });
+        queue->waitUntilAllOperationsAreFinished();
+        EXPECT_EQ(most.load(), 1) << queue->name().toStdString();
+        EXPECT_EQ(order, QList<int>({ 0, 1, 2, 3, 4, 5, 6, 7 })) << queue->name().toStdString();
+    }
 }
