@@ -30,5 +30,10 @@ inline const QString kSwitchNoteLine = QStringLiteral("SwitchNoteLine");
 inline const QString kTopicSetDirty = QStringLiteral("TopicSetDirty");
 inline const QString kUpdateColorQueueMenu = QStringLiteral("UpdateColorQueueMenu");
 inline const QString kUpdateHashtags = QStringLiteral("UpdateHashtags");
+// {"text": a hashtag}: the notebook pane searches its notes for it.
+inline const QString kUpdateSearch = QStringLiteral("UpdateSearch");
+// {"url"}: the in-app browser opens the address. A tapped link word of a note text posts it only
+// for an address HotLinkAddress lets open.
+inline const QString kWebDownload = QStringLiteral("WebDownload");
 
 } // namespace notif

@@ -35,6 +35,5 @@ inline const QString kShareNote = QStringLiteral("ShareNote");
 inline const QString kStartDraggingPdfSelection = QStringLiteral("StartDraggingPdfSelection");
 inline const QString kUpdateResearch = QStringLiteral("UpdateResearch");
 inline const QString kUpdateResearchOnWeb = QStringLiteral("UpdateResearchOnWeb");
-inline const QString kWebDownload = QStringLiteral("WebDownload");
 
 } // namespace notif

@@ -22,7 +22,6 @@
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
 #include "reader/BookViewController.h"
-#include "reader/ReaderNotifications.h"
 #include "support/FakeNoteLineLink.h"
 
 #include <QCoreApplication>
