@@ -1,44 +1,308 @@
 #pragma once
-// One node of a mind map: a note's box with its child nodes. A stand-in until the map is built: it
-// keeps what it is given and draws nothing; its bounds are its own frame and, while expanded, its
-// children's bounds as they were set (no layout of its own yet).
-// Thread contract: main thread only.
-#include "platform/uikit/View.h"
+// One node of a mind map: a plain object (not a view) bound to one note, with its parent and
+// ordered children, its rectangle on the 1,000,000-point canvas, the modes that decide how its
+// children are placed, the content measured from its note and the shapes of the lines to its
+// children. The tree builder (MindMapTree) makes one per note of a map; outline, review and
+// exports make detached nodes to measure a note with its children.
+//
+// The node keeps two things in its note: `mindpos` (a root's position and any node's width and
+// text scale, see CvBookNote::setMindposByPoint) and `mindlinks` (its children's ids in order).
+// None of its operations saves, opens an undo group or notifies: the caller edits through
+// EditCommit around them.
+//
+// Sources: MindMapNote.cpp (state, tree, persistence), MindMapNoteLayout.cpp (layout, regions,
+// connection shapes), MindMapNoteContent.cpp (content and measuring), MindMapNoteLabels.cpp
+// (labels and tap tests).
+//
+// Thread contract: a tree is built, laid out and changed on one thread (the main thread for the
+// map on screen, a worker for an off-screen render), which also owns its note records. Drawing
+// threads may read a node meanwhile: content() under `lock`, childNotes() and the shape lists
+// under `noteLock`, each swapped whole, so a reader sees the old set or the new one. Nodes are
+// shared pointers, so a rebuild never frees a node a tile still draws. Every walk over depth is
+// iterative: a chain of thousands of nested notes never exhausts the stack.
+#include "base/RgbaColor.h"
+#include "mindmap/MindMapContent.h"
+#include "mindmap/MindMapLabel.h"
+#include "mindmap/MindMapShape.h"
+#include "platform/uikit/AttributedString.h"
+#include "platform/uikit/Path.h"
 
+#include <QFont>
+#include <QHash>
 #include <QList>
+#include <QMutex>
+#include <QRectF>
+#include <QSizeF>
+#include <QVariantMap>
 
 #include <memory>
+#include <optional>
 
 class CvBookNote;
+struct MindMapLink;
 
-class MindMapNote : public ui::View
+class MindMapNote : public std::enable_shared_from_this<MindMapNote>
 {
 public:
-    // Where the children go relative to the node.
+    // Where the children go: a column to the right, vertically centred; a column below and
+    // indented; a row below, horizontally centred.
     enum class LayoutMode { ChildrenRight = 0, IndentedBelow = 1, CentredBelow = 2 };
 
-    MindMapNote();
+    static constexpr qreal kDefaultNoteFontSize = 48;
+    static constexpr qreal kDefaultHighlightFontSize = 34;
+    static constexpr qreal kDefaultMinHighlightFontSize = 24;
+    static constexpr qreal kDefaultSubnoteFontSize = 28;
+    // Spacing of the layout, in canvas points.
+    static constexpr qreal kSiblingGap = 60;
+    static constexpr qreal kChildOffset = 250;
+    static constexpr qreal kIndent = 200;
+    static constexpr qreal kCollapsedExtension = 50;
+    static constexpr qreal kSwitchSize = 50;
+    // User defaults read by every content refresh.
+    static const QString kNoteFontKey; // "corvane_notefont"
+    static const QString kHighlightFontKey; // "corvane_highlightfont"
+    static const QString kNoUpperCaseTitleKey; // "corvane_nouppercasetitle"
 
-    // Children shown (true) or folded away.
+    MindMapNote();
+    ~MindMapNote();
+    MindMapNote(const MindMapNote &) = delete;
+    MindMapNote &operator=(const MindMapNote &) = delete;
+
+    // ---- Record and content -----------------------------------------------------------------
+    std::shared_ptr<CvBookNote> note() const { return m_note; }
+    // Keeps the note and computes its content at once; `cacheFrom` (a node of an earlier build for
+    // the same, unchanged note, or null) hands over its measured content.
+    void setNote(std::shared_ptr<CvBookNote> note, const MindMapNote *cacheFrom = nullptr);
+    // When the content is dirty: recomputes it (with the cache node) under the content lock.
+    void checkDirty(const MindMapNote *cacheFrom);
+    // Recomputes the content without a cache, also when not dirty, under the content lock.
+    void refresh();
+    // The text scale: heightScale limited to 0.5 ... 3, or 1 when none is stored.
+    qreal fontScale() const;
+    // A copy of the content, taken under the content lock (any thread).
+    MindMapContent content() const;
+    // The note date the content was computed for.
+    QDateTime refreshDate() const;
+    // Empties the calling thread's caches of notebook records (the page badges' lookups) and of
+    // fonts resolved by name.
+    static void freeCachedTopics();
+
+    // ---- Tree ----------------------------------------------------------------------------------
+    std::shared_ptr<MindMapNote> parentNote() const { return m_parentNote.lock(); }
+    QList<std::shared_ptr<MindMapNote>> childNotes() const;
+    // Replaces the children whole (old children lose their parent, the line shapes are dropped);
+    // with `layout`, lays the children and every ancestor out.
+    void setChildNotes(QList<std::shared_ptr<MindMapNote>> children, bool layout = true);
+    // Moves `child` here (out of its parent node, or out of its note's parent in the store) as the
+    // last child, or before `sibling` when that is a child; dates this note and saves mindlinks.
+    void addChild(const std::shared_ptr<MindMapNote> &child);
+    void insertChild(const std::shared_ptr<MindMapNote> &child, const std::shared_ptr<MindMapNote> &sibling);
+    // Takes the node out of its parent (saving the parent's mindlinks). In a notebook with a focus
+    // note, that note adopts this node's note, so it becomes a root of the focused map.
+    void removeFromParent();
+    std::shared_ptr<MindMapNote> rootParent();
+    std::shared_ptr<MindMapNote> prevSibling() const;
+    std::shared_ptr<MindMapNote> nextSibling() const;
+    // True when `node` is this node or one of its ancestors.
+    bool isDescendantOfNote(const MindMapNote *node) const;
+    // Every descendant, depth first.
+    QList<std::shared_ptr<MindMapNote>> allChildren() const;
+    // This node and its descendants, depth first; `visibleOnly` leaves out hidden nodes with their
+    // subtrees and the children of collapsed nodes (empty for a hidden node).
+    QList<std::shared_ptr<MindMapNote>> getAllNotes(bool visibleOnly);
+    // Hidden itself, or under a hidden or collapsed ancestor.
+    bool isHidden() const;
+    // This note or a descendant links to other notes, or `reverse` holds links to one of them.
+    bool hasLinksInChildren(const QHash<QString, QList<MindMapLink>> &reverse) const;
+    // Re-orders the children while `dragged` (with `group`) floats at `point`: true when it moved
+    // to another index (then the children are replaced, laid out and saved).
+    bool sortChildrenByFloatViewPos(const QPointF &point, const std::shared_ptr<MindMapNote> &dragged,
+        const QList<std::shared_ptr<MindMapNote>> &group);
+
+    // ---- Persistence in the note -------------------------------------------------------------
+    // Roots only: the frame origin into mindpos; a change dates the note and marks its notebook.
+    void saveNotePos();
+    // Roots only: moves the node (with its subtree) to its stored position and refreshes it.
+    void loadNotePos();
+    // The children's ids into mindlinks (nil without children); a change dates the note and marks
+    // its notebook.
+    void saveMindLinks();
+
+    // ---- Layout and regions (MindMapNoteLayout.cpp) ------------------------------------------
+    void layoutChildren(bool propagate = true);
+    bool expandSwitch() const { return m_expandSwitch; }
+    // Lays out when the value changes and the node has children.
     void setExpandSwitch(bool expand);
-    // Skips the connection layers, for off-screen renders.
-    void setDelayUpdateShapeLayers(bool delay);
-    void setLayoutMode(LayoutMode mode);
-    // Drawn as an empty placeholder instead of the note.
-    void setNullMode(bool nullMode);
-    void setNote(std::shared_ptr<CvBookNote> note);
-    void setHeightScale(qreal scale);
-    // Sets the child nodes (and lays them out once the map is built).
-    void setChildNotes(QList<std::shared_ptr<MindMapNote>> children);
-    // The rectangle of the node and, when expanded, of all its descendants.
+    QRectF frame() const { return m_frame; }
+    // Moves and resizes the node; every descendant moves by the same offset.
+    void setFrame(const QRectF &frame);
+    // The node with its shown subtree (cached; a collapsed node adds room for its switch).
     QRectF allBounds() const;
+    QRectF allBoundsOneLevel() const;
+    QRectF switchBound() const;
+    QRectF resizeBoundForScale(qreal scale) const;
+    QRectF badgeFrame() const;
+    QRectF audioFrame() const;
+
+    // ---- Connection shapes (MindMapNoteLayout.cpp) ---------------------------------------------
+    void updateShapeLayers();
+    // Node-local paths; the lines of a layout-mode-2 node leave and arrive vertically.
+    ui::Path pathFromPoint(const QPointF &from, const QPointF &to) const;
+    // Canvas path from this node to a child placed at `rect`.
+    ui::Path pathToNoteFrame(const QRectF &rect) const;
+    QList<MindMapShape> childShapeLayers() const;
+    QList<MindMapShape> switchLayer() const;
+    // Copies of the lines and switches of this node and its descendants, in canvas coordinates.
+    QList<MindMapShape> getAllPaths(bool visibleOnly) const;
+    // A closed rounded rectangle inset 2 points on every side.
+    static ui::Path createPathFromBounds(const QRectF &bounds, qreal radius);
+    static ui::Path createCirclePath(const QRectF &rect);
+    static ui::Path pathRoundRect(const QRectF &rect, qreal radius);
+
+    // ---- Content (MindMapNoteContent.cpp) -----------------------------------------------------
+    void refreshBadge();
+    QString getNoteTitleText(const CvBookNote &note) const;
+    QString getNoteHighlightText(const CvBookNote &note) const;
+    QVariantMap getNoteHighlightPic(const CvBookNote &note) const;
+    // (width, height) of the text wrapped at `width`: 0 high when empty, else the bounding height.
+    static QSizeF heightFromString(const QString &text, const std::optional<QFont> &font, qreal width);
+    // (width, the wrapped height rounded up to an even number plus 20).
+    static QSizeF boundingHeightForWidth(qreal width, const ui::AttributedString &text);
+    // The link comment band under a canvas point: the linked note's id and the band on the canvas.
+    struct LinkHit
+    {
+        QString noteid;
+        QRectF rect;
+    };
+    std::optional<LinkHit> linkNoteFromPos(const QPointF &point) const;
+    // The platform font of that name; a name not installed takes a substitute (nothing is reset).
+    static QFont createWithFontName(const QString &name, qreal size);
+    // The content's own geometry below (regions, frames, render shapes, link bands) reads the
+    // content without taking `lock`: call it on the tree's thread, or holding `lock` as drawing
+    // does.
+    // The styled outline and excerpt box drawing fills and strokes (node-local).
+    struct RenderShapes
+    {
+        MindMapShape boundary;
+        MindMapShape txtboundary;
+        QFont noteTextFont;
+        QFont highlightTextFont;
+        QFont subnoteTextFont;
+        QRectF subnoteTextBounds;
+    };
+    RenderShapes prepareVMResource() const;
+    QRectF titleFrame() const;
+    QRectF highlightTextFrame() const;
+    // The page badge's text of the note's place in its book, or empty.
+    QString pageNoString() const;
+
+    // ---- Labels and tap tests (MindMapNoteLabels.cpp) -----------------------------------------
+    MindMapLabel labelOfSubIndex(qint64 index) const;
+    // True when the canvas point hits a label; the tap state then holds it.
+    bool checkTapCharIndex(const QPointF &point);
+    // The character index under a point relative to the label's rectangle (after the character
+    // when the point is in its right half).
+    qint64 checkTapCharIndex(const QPointF &point, const MindMapLabel &label) const;
+    ui::AttributedString attributedTextOfLabel(const MindMapLabel &label, qreal *height) const;
+    static ui::AttributedString attributedTextOfText(const QString &text, const QFont &font);
+    static QRectF boundingRectForCharacter(
+        const ui::AttributedString &text, int start, int length, const QSizeF &size);
+    const MindMapLabel &lastLabelClick() const { return m_lastLabelClick; }
+    qint64 lastLabelClickIndex() const { return m_lastLabelClickIndex; }
+    qint64 lastNoteSubIndex() const { return m_lastNoteSubIndex; }
+
+    // ---- Plain properties --------------------------------------------------------------------
+    LayoutMode layoutMode() const { return m_layoutMode; }
+    void setLayoutMode(LayoutMode mode) { m_layoutMode = mode; }
+    bool hidden() const { return m_hidden; }
+    void setHidden(bool hidden) { m_hidden = hidden; }
+    bool leftMode() const { return m_leftMode; }
+    void setLeftMode(bool left) { m_leftMode = left; }
+    qreal heightScale() const { return m_heightScale; }
+    void setHeightScale(qreal scale) { m_heightScale = scale; }
+    int maxBoxSize() const { return m_maxBoxSize; }
+    void setMaxBoxSize(int size) { m_maxBoxSize = size; }
+    bool questionMode() const { return m_questionMode; }
+    void setQuestionMode(bool on) { m_questionMode = on; }
+    bool nullMode() const { return m_nullMode; }
+    void setNullMode(bool on) { m_nullMode = on; }
+    bool clearBackground() const { return m_clearBackground; }
+    void setClearBackground(bool on) { m_clearBackground = on; }
+    bool deactive() const { return m_deactive; }
+    void setDeactive(bool on) { m_deactive = on; }
+    bool delayUpdateShapeLayers() const { return m_delayUpdateShapeLayers; }
+    void setDelayUpdateShapeLayers(bool delay) { m_delayUpdateShapeLayers = delay; }
+    RgbaColor backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(const RgbaColor &c) { m_backgroundColor = c; }
+    RgbaColor borderColor() const { return m_borderColor; }
+    void setBorderColor(const RgbaColor &c) { m_borderColor = c; }
+    RgbaColor pathColor() const;
+    void setPathColor(const RgbaColor &c);
+    qreal noteFontSize() const { return m_noteFontSize; }
+    void setNoteFontSize(qreal s) { m_noteFontSize = s; }
+    qreal highlightFontSize() const { return m_highlightFontSize; }
+    void setHighlightFontSize(qreal s) { m_highlightFontSize = s; }
+    qreal minHighlightFontSize() const { return m_minHighlightFontSize; }
+    void setMinHighlightFontSize(qreal s) { m_minHighlightFontSize = s; }
+    qreal subnoteFontSize() const { return m_subnoteFontSize; }
+    void setSubnoteFontSize(qreal s) { m_subnoteFontSize = s; }
+    // The locks drawing takes: `lock` around content, `noteLock` around the child and shape lists.
+    QMutex &lock() const { return m_lock; }
+    QMutex &noteLock() const { return m_noteLock; }
 
 private:
-    bool m_expandSwitch = false;
-    bool m_delayUpdateShapeLayers = false;
-    LayoutMode m_layoutMode = LayoutMode::ChildrenRight;
-    bool m_nullMode = false;
+    // The settings one content refresh reads.
+    struct Settings
+    {
+        QString titleFont;
+        QString excerptFont;
+        bool upperCaseTitles = true;
+    };
+    static Settings readSettings();
+    void refreshFromNote(const MindMapNote *cache);
+    void layOutComments(MindMapContent &c, const Settings &settings, qreal y);
+    void refreshBadgeLocked();
+    QPointF lineStart() const;
+    QPointF switchCentre() const;
+    void placeChildren();
+    QRectF collapsedBounds() const;
+
     std::shared_ptr<CvBookNote> m_note;
+    std::weak_ptr<MindMapNote> m_parentNote;
+    QList<std::shared_ptr<MindMapNote>> m_childNotes; // written under m_noteLock
+    QList<MindMapShape> m_childShapeLayers; // written under m_noteLock
+    QList<MindMapShape> m_switchLayer; // written under m_noteLock
+    bool m_shapesBuilt = false; // line shapes made since the children were last replaced
+
+    QRectF m_frame { 0, 0, 200, 100 };
+    mutable QRectF m_boundsCache;
+    mutable bool m_boundsDirty = true;
+    LayoutMode m_layoutMode = LayoutMode::ChildrenRight;
+    bool m_expandSwitch = true;
+    bool m_hidden = false;
+    bool m_leftMode = false;
     qreal m_heightScale = 0;
-    QList<std::shared_ptr<MindMapNote>> m_childNotes;
+    int m_maxBoxSize = 65536;
+    bool m_questionMode = false;
+    bool m_nullMode = false;
+    bool m_clearBackground = false;
+    bool m_deactive = false;
+    bool m_delayUpdateShapeLayers = false;
+    RgbaColor m_backgroundColor = RgbaColor::white();
+    RgbaColor m_borderColor = RgbaColor::black();
+    qreal m_noteFontSize = kDefaultNoteFontSize;
+    qreal m_highlightFontSize = kDefaultHighlightFontSize;
+    qreal m_minHighlightFontSize = kDefaultMinHighlightFontSize;
+    qreal m_subnoteFontSize = kDefaultSubnoteFontSize;
+
+    MindMapContent m_content; // written under m_lock; pathColor with it
+    RgbaColor m_pathColor;
+    bool m_dirty = true;
+
+    MindMapLabel m_lastLabelClick;
+    qint64 m_lastLabelClickIndex = 0;
+    qint64 m_lastNoteSubIndex = 0;
+
+    mutable QMutex m_lock;
+    mutable QMutex m_noteLock;
 };

@@ -1,7 +1,6 @@
 #pragma once
 // The study workspace's answers to the mind map (MindMapHost). While it lives it is the current
-// host (the newest workspace's, when tests make several); it answers nothing yet, as the mind map
-// asks nothing.
+// host (the newest workspace's, when tests make several).
 // Thread contract: main thread only.
 #include "mindmap/MindMapHost.h"
 
@@ -10,6 +9,9 @@ class StudyMindMapHost : public MindMapHost
 public:
     StudyMindMapHost();
     ~StudyMindMapHost() override;
+
+    // No notebook is shared with other users yet: no participants.
+    QVariantMap userGroupMap() const override { return {}; }
 
     StudyMindMapHost(const StudyMindMapHost &) = delete;
     StudyMindMapHost &operator=(const StudyMindMapHost &) = delete;

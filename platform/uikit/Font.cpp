@@ -1,6 +1,7 @@
 #include "platform/uikit/Font.h"
 
 #include <QFontDatabase>
+#include <QHash>
 
 namespace ui {
 
@@ -83,6 +84,23 @@ QFont Font::fontWithNameOrSystem(const QString &name, qreal size)
 {
     if (auto f = fontWithName(name, size))
         return *f;
+    // The two faces the interface's texts are set in by default are Apple's and absent here; each
+    // takes an installed face of its kind (sans-serif, serif) so that titles and excerpts keep
+    // looking different.
+    static const QHash<QString, QStringList> kSubstitutes {
+        { QStringLiteral("helvetica"), { QStringLiteral("DejaVu Sans") } },
+        { QStringLiteral("georgia"), { QStringLiteral("DejaVu Serif") } },
+    };
+    const ParsedName parsed = parseName(name);
+    for (const QString &family : kSubstitutes.value(parsed.family.toLower())) {
+        if (installedFamily(family)) {
+            QFont f(family);
+            f.setPointSizeF(size > 0 ? size : 12);
+            f.setWeight(parsed.weight);
+            f.setItalic(parsed.italic);
+            return f;
+        }
+    }
     return systemFont(size);
 }
 

@@ -15,7 +15,9 @@ public:
     // A name is a family ("Helvetica Neue") or a PostScript-style name: CamelCase family words
     // and an optional "-Bold", "-Italic", "-BoldItalic", "-Light", "-Medium" style suffix.
     static std::optional<QFont> fontWithName(const QString &name, qreal size);
-    // fontWithName, else the system font of that size: the rule every label uses.
+    // fontWithName, else the system font of that size: the rule every label uses. "Helvetica" and
+    // "Georgia", not installed on Linux, become "DejaVu Sans" and "DejaVu Serif" (Debian's
+    // fonts-dejavu-core, which Qt's font configuration brings).
     static QFont fontWithNameOrSystem(const QString &name, qreal size);
     static QFont systemFont(qreal size);
     static QFont boldSystemFont(qreal size);

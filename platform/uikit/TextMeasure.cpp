@@ -31,8 +31,10 @@ qreal lineHeight(const QTextLine &line, const TextAttributes &a)
     return h;
 }
 
-// The wrapped layout of a multi-line label without a colour of its own.
-TextMeasure::Lines measure(const AttributedString &text, const QFont &base, qreal width, qreal maxHeight)
+// The wrapped layout of a multi-line label without a colour of its own; with `leading` each line
+// also takes its font's leading.
+TextMeasure::Lines measure(
+    const AttributedString &text, const QFont &base, qreal width, qreal maxHeight, bool leading = false)
 {
     ++t_measures;
     QString s = text.string();
@@ -45,7 +47,30 @@ TextMeasure::Lines measure(const AttributedString &text, const QFont &base, qrea
     QTextOption option(TextFormats::qtAlignment(TextAlignment::Natural));
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
-    return TextMeasure::layOutLines(layout, text, width, maxHeight, 0, false);
+    if (!leading)
+        return TextMeasure::layOutLines(layout, text, width, maxHeight, 0, false);
+    layout.beginLayout();
+    TextMeasure::Lines out;
+    qreal y = 0;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        line.setLeadingIncluded(true);
+        const qreal h = line.height();
+        if (!out.lineY.isEmpty() && y + h > maxHeight + 0.5) {
+            out.truncated = true;
+            break;
+        }
+        line.setPosition(QPointF(0, y));
+        out.lineY.append(y);
+        y += h;
+        out.width = qMax(out.width, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    out.height = y;
+    return out;
 }
 
 } // namespace
@@ -102,6 +127,18 @@ QSizeF TextMeasure::boundingSizeForWidth(qreal width, const AttributedString &te
         base = *first.font;
     const Lines lines = measure(text, base, width > 0 ? width : kUnlimited, kUnlimited);
     return { width, 2 * std::ceil(lines.height / 2) + 4 };
+}
+
+qreal TextMeasure::boundingHeightWithLeading(const AttributedString &text, const QSizeF &size)
+{
+    if (text.length() == 0)
+        return 0;
+    QFont base;
+    if (const TextAttributes first = text.attributesAt(0); first.font)
+        base = *first.font;
+    const qreal width = size.width() > 0 ? size.width() : kUnlimited;
+    const qreal height = size.height() > 0 ? size.height() : kUnlimited;
+    return measure(text, base, width, height, true).height;
 }
 
 int TextMeasure::measuresMade()

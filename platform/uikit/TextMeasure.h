@@ -43,6 +43,11 @@ public:
     // The height attributed text takes at `width` without a limit, rounded up to an even number of
     // points, plus 4 (the inset a text frame leaves); the width stays `width`.
     static QSizeF boundingSizeForWidth(qreal width, const AttributedString &text);
+    // The height attributed text takes laid out from the top of its first line fragment with each
+    // font's leading between lines, wrapped at `size`'s width and stopping before a line that would
+    // end below its height (the height of a bounding rectangle asked with line-fragment origin and
+    // font leading). Not rounded; 0 for an empty text.
+    static qreal boundingHeightWithLeading(const AttributedString &text, const QSizeF &size);
 
     // Layout passes made by this thread's measuring calls (tests count them).
     static int measuresMade();

@@ -13,6 +13,10 @@ public:
         if (MindMapHost::current() == this)
             MindMapHost::setCurrent(nullptr);
     }
+    QVariantMap userGroupMap() const override { return participants; }
+
+    QVariantMap participants;
+
     FakeMindMapHost(const FakeMindMapHost &) = delete;
     FakeMindMapHost &operator=(const FakeMindMapHost &) = delete;
 };

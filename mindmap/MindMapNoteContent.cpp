@@ -1,0 +1,522 @@
+// What a node shows, measured from its note: the title, the excerpt text or picture, the comment
+// items stacked below them with their layout records, the link colours and bands, the page badge
+// and the node's height. Measuring text is the expensive step of a build, so a node of an earlier
+// build for the same unchanged note hands its content over whole (the cache node).
+#include "mindmap/MindMapNote.h"
+
+#include "base/HighlightText.h"
+#include "base/InterfaceTheme.h"
+#include "base/media/PaintClipImages.h"
+#include "base/views/STTweetText.h"
+#include "base/views/TextHelpers.h"
+#include "mindmap/MindMapHost.h"
+#include "model/CvBookNote.h"
+#include "model/CvModelTool.h"
+#include "model/CvTopic.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/rtf/RtfReader.h"
+#include "platform/uikit/Font.h"
+#include "platform/uikit/TextFormats.h"
+#include "platform/uikit/TextMeasure.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QTextDocument>
+#include <QThread>
+
+#include <cmath>
+
+namespace {
+
+constexpr qreal kMargin = 35;
+constexpr qreal kAudioMargin = 35;
+constexpr qreal kItemGap = 17.5;
+constexpr qreal kBottomMargin = 10;
+constexpr qreal kPictureCap = 400;
+constexpr qreal kRichDefault = 300;
+constexpr qreal kTooTall = 1200;
+constexpr int kShortExcerpt = 63;
+constexpr int kShortQuestion = 32;
+
+const QString kType = QStringLiteral("type");
+const QString kSize = QStringLiteral("size");
+const QString kRtf = QStringLiteral("rtf");
+
+QSizeF sizeValue(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QSizeF || value.typeId() == QMetaType::QSize)
+        return value.toSizeF();
+    return {};
+}
+
+// The text with its emphasis markup applied in `font`: the marked runs bold. Nothing when the
+// text has no emphasis.
+std::optional<ui::AttributedString> emphasised(const QString &text, const QFont &font)
+{
+    const HighlightText::Stripped stripped = HighlightText::emphasisRuns(text);
+    if (stripped.runs.isEmpty())
+        return std::nullopt;
+    ui::TextAttributes base;
+    base.font = font;
+    ui::AttributedString out(stripped.text, base);
+    QFont bold = font;
+    bold.setBold(true);
+    ui::TextAttributes strong;
+    strong.font = bold;
+    for (const auto &[start, length] : stripped.runs)
+        out.setAttributes(strong, int(start), int(length));
+    return out;
+}
+
+// Rich comment data read as RTF, its fonts scaled by `factor`; nothing when it cannot be read.
+std::optional<ui::AttributedString> richText(const QVariant &rtf, const QFont &base, qreal factor)
+{
+    const QByteArray data = rtf.toByteArray();
+    if (data.isEmpty())
+        return std::nullopt;
+    QTextDocument document;
+    if (!rtf::RtfReader::read(data, &document))
+        return std::nullopt;
+    return attributedStringWithFontScale(ui::TextFormats::read(document, base), factor);
+}
+
+// A picture of `size` at the content width, kept to its aspect and at most 400 high.
+qreal pictureHeight(const QSizeF &size, qreal width)
+{
+    if (size.width() <= 0)
+        return 0;
+    return std::min(width * size.height() / size.width(), kPictureCap);
+}
+
+// Notebook records the page badges look up, per thread: records never cross threads.
+QHash<QString, std::shared_ptr<CvTopic>> &cachedTopics()
+{
+    thread_local QHash<QString, std::shared_ptr<CvTopic>> topics;
+    return topics;
+}
+
+// Faces by name, resolved once per build and thread: looking a name up in the font database is
+// dearer than measuring a short text, and a build asks for the same few names thousands of times.
+QHash<QString, QFont> &resolvedFonts()
+{
+    thread_local QHash<QString, QFont> fonts;
+    return fonts;
+}
+
+bool onMainThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+} // namespace
+
+void MindMapNote::freeCachedTopics()
+{
+    cachedTopics().clear();
+    resolvedFonts().clear();
+}
+
+MindMapNote::Settings MindMapNote::readSettings()
+{
+    // A name that is not installed resolves to a substitute when the font is made
+    // (createWithFontName); the user's choice is never reset, from any thread.
+    const fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
+    Settings s;
+    s.titleFont = defaults.stringForKey(kNoteFontKey);
+    if (s.titleFont.isEmpty())
+        s.titleFont = QStringLiteral("Helvetica");
+    s.excerptFont = defaults.stringForKey(kHighlightFontKey);
+    if (s.excerptFont.isEmpty())
+        s.excerptFont = QStringLiteral("Georgia");
+    s.upperCaseTitles = !defaults.boolForKey(kNoUpperCaseTitleKey);
+    return s;
+}
+
+QFont MindMapNote::createWithFontName(const QString &name, qreal size)
+{
+    QHash<QString, QFont> &fonts = resolvedFonts();
+    auto found = fonts.constFind(name);
+    if (found == fonts.cend())
+        found = fonts.insert(name, ui::Font::fontWithNameOrSystem(name, 12));
+    return ui::Font::withSize(*found, size);
+}
+
+QString MindMapNote::getNoteTitleText(const CvBookNote &note) const
+{
+    return m_questionMode ? QString() : note.notetitle();
+}
+
+QString MindMapNote::getNoteHighlightText(const CvBookNote &note) const
+{
+    if (!m_questionMode)
+        return note.highlight_text();
+    const QVariant part = note.questionPart();
+    return part.typeId() == QMetaType::QString ? part.toString() : QString();
+}
+
+QVariantMap MindMapNote::getNoteHighlightPic(const CvBookNote &note) const
+{
+    if (!m_questionMode)
+        return note.highlight_pic();
+    const QVariant part = note.questionPart();
+    return part.typeId() == QMetaType::QVariantMap ? part.toMap() : QVariantMap();
+}
+
+QSizeF MindMapNote::heightFromString(const QString &text, const std::optional<QFont> &font, qreal width)
+{
+    if (text.isEmpty())
+        return { width, 0 };
+    QFont f = font ? *font : ui::Font::systemFont(14);
+    if (f.pointSizeF() <= 0)
+        f.setPointSizeF(14);
+    ui::TextAttributes a;
+    a.font = f;
+    return boundingHeightForWidth(width, ui::AttributedString(text.trimmed(), a));
+}
+
+QSizeF MindMapNote::boundingHeightForWidth(qreal width, const ui::AttributedString &text)
+{
+    // The measure answers the even height plus the 4-point frame inset; the map adds 20 instead,
+    // so any string, even blanks alone, measures at least 20.
+    const qreal even = ui::TextMeasure::boundingSizeForWidth(width, text).height() - 4;
+    return { width, even + 20 };
+}
+
+void MindMapNote::refreshFromNote(const MindMapNote *cache)
+{
+    if (!m_note)
+        return;
+    if (cache && cache->m_questionMode != m_questionMode)
+        cache = nullptr;
+    const CvBookNote &note = *m_note;
+    const Settings settings = readSettings();
+    MindMapContent c = cache ? cache->content() : MindMapContent();
+    c.refreshDate = cache ? c.refreshDate : note.note_date();
+    if (!cache)
+        c.linkNotesMap.clear();
+    c.titleFontName = settings.titleFont;
+    c.excerptFontName = settings.excerptFont;
+    c.notetitle = note.notetitle();
+    c.highlightText = note.highlight_text();
+    const qreal s = fontScale();
+    QString title = m_nullMode ? QString() : getNoteTitleText(note);
+    m_pathColor = RgbaColor::mix(m_backgroundColor, RgbaColor::black(), 0.8);
+    if (settings.upperCaseTitles)
+        title = title.toUpper();
+    c.noteString = title;
+
+    if (cache) {
+        // The cached content was measured for this same note: only the size is taken over.
+        const QSizeF size = cache->frame().size();
+        m_frame.setSize(m_nullMode ? QSizeF(m_frame.width(), c.highlightH0) : size);
+        m_content = c;
+        return;
+    }
+
+    const qreal width = m_frame.width();
+    const qreal contentWidth = width - 2 * kMargin;
+    c.audioList = note.getAudioLst();
+    const qreal titleWidth = contentWidth - (c.audioList.isEmpty() ? 0 : kAudioMargin);
+    const QFont titleFont = createWithFontName(settings.titleFont, m_noteFontSize * s);
+    const float titleHeight = float(heightFromString(title, titleFont, titleWidth).height());
+    c.labelFrame = QRectF(kMargin, kMargin, titleWidth, titleHeight);
+    c.noteTextHeight = titleHeight;
+    c.highlightString.clear();
+    c.highlightAttributed.reset();
+    c.highlightPic.clear();
+    c.highlightTextHeight = 0;
+
+    qreal height;
+    const QVariantMap pic = getNoteHighlightPic(note);
+    const QSizeF picSize = sizeValue(pic.value(kSize));
+    if (!pic.isEmpty() && picSize.width() != 0 && picSize.height() != 0 && !m_nullMode) {
+        c.highlightPic = pic;
+        height = titleHeight + (picSize.height() * contentWidth / picSize.width() + 70) + 35;
+    } else {
+        QString text = m_nullMode ? QString() : getNoteHighlightText(note);
+        if (m_questionMode && settings.upperCaseTitles)
+            text = text.toUpper();
+        const QString fontName = m_questionMode ? settings.titleFont : settings.excerptFont;
+        qreal size = title.isEmpty() && text.size() <= kShortExcerpt ? m_noteFontSize : m_highlightFontSize;
+        if (m_questionMode)
+            size *= text.size() <= kShortQuestion ? 1.4 : 1.2;
+        QFont font = createWithFontName(fontName, size * s);
+        qreal h = heightFromString(text, font, contentWidth).height();
+        if (h > kTooTall * s) {
+            size = m_minHighlightFontSize;
+            font = createWithFontName(fontName, size * s);
+            h = heightFromString(text, font, contentWidth).height();
+        }
+        c.highlightFontSize0 = float(size);
+        c.highlightString = text;
+        if (std::optional<ui::AttributedString> styled = emphasised(text, font)) {
+            c.highlightString = styled->string();
+            h = boundingHeightForWidth(contentWidth, *styled).height();
+            c.highlightAttributed = std::move(styled);
+        }
+        c.highlightTextHeight = float(h);
+        if (m_nullMode)
+            height = titleHeight + 35;
+        else
+            height = c.highlightTextHeight == 0 ? titleHeight + 70 : titleHeight + h + 70 + 35;
+    }
+    c.highlightH0 = float(height);
+    m_frame.setHeight(height);
+    if (m_nullMode) {
+        m_content = c;
+        return;
+    }
+    c.subRectArr.clear();
+    c.items.clear();
+    for (const QVariant &item : note.notes())
+        c.items.append(CvBookNote::transLinkNote(item.toMap()));
+    if (!m_questionMode)
+        layOutComments(c, settings, height);
+    c.badgeText = pageNoString();
+    m_content = c;
+    refreshBadgeLocked();
+}
+
+void MindMapNote::layOutComments(MindMapContent &c, const Settings &settings, qreal y)
+{
+    const qreal width = m_frame.width();
+    const qreal contentWidth = width - 2 * kMargin;
+    const qreal s = fontScale();
+    const QFont commentFont = createWithFontName(settings.titleFont, m_subnoteFontSize * s);
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    c.heightMap.clear();
+    c.lnkMap.clear();
+    c.linkNotesMap.clear();
+    c.mergedLinkTargets.clear();
+    bool tookRoom = false;
+    auto place = [&](qreal h) {
+        const QRectF r(kMargin, y, contentWidth, h);
+        y += h + kItemGap;
+        tookRoom = true;
+        return r;
+    };
+    for (const QVariantMap &item : std::as_const(c.items)) {
+        const QString type = item.value(kType).toString();
+        QRectF r;
+        if (type == CvBookNote::kTextNote || type == CvBookNote::kHtmlNote) {
+            const QString text = CvBookNote::itemText(item);
+            MindMapLayoutRecord record;
+            record.fontSize = float(m_subnoteFontSize * s);
+            record.font = settings.titleFont;
+            if (!text.contains(QLatin1Char('#')) || type == CvBookNote::kHtmlNote) {
+                qreal h = heightFromString(text, commentFont, contentWidth).height();
+                if (type == CvBookNote::kHtmlNote) {
+                    if (item.contains(kRtf)) {
+                        const auto rich = richText(item.value(kRtf), commentFont, 2 * s);
+                        h = rich ? boundingHeightForWidth(contentWidth, *rich).height() : kRichDefault * s;
+                    } else if (const QSizeF html = sizeValue(item.value(QStringLiteral("htmlSize")));
+                               html.width() > 0) {
+                        h = contentWidth * html.height() / html.width();
+                    } else {
+                        h = kRichDefault * s;
+                    }
+                }
+                record.height = float(h);
+            } else {
+                STTweetText tweet;
+                ui::TextAttributes plain;
+                plain.font = commentFont;
+                plain.foregroundColor = QColor(Qt::black);
+                ui::TextAttributes hashtag;
+                hashtag.font = createWithFontName(QStringLiteral("Helvetica"), m_highlightFontSize * s);
+                hashtag.foregroundColor = QColor(Qt::blue);
+                tweet.setAttributes(plain);
+                tweet.setAttributes(plain, HotWordHandle);
+                tweet.setAttributes(plain, HotWordLink);
+                tweet.setAttributes(hashtag, HotWordHashtag);
+                tweet.setText(text);
+                const ui::AttributedString shown = tweet.getAttributedString();
+                record.height = shown.isEmpty() ? 0
+                                                : float(ui::TextMeasure::boundingHeightWithLeading(
+                                                    shown, QSizeF(contentWidth, kRichDefault * s)));
+                record.attrString = shown;
+                record.rangesOfHotWords = tweet.rangesOfHotWords();
+            }
+            c.heightMap.insert(text, record);
+            r = place(record.height);
+        } else if (type == CvBookNote::kLinkNote) {
+            const QString id = item.value(QStringLiteral("noteid")).toString();
+            if (const auto target = tool->getNoteFromId(id)) {
+                c.lnkMap.insert(id,
+                    RgbaColor::mix(InterfaceTheme::defaultHighlightBlendColor(),
+                        target->highlightColor(RgbaColor::clear()), 0.7));
+                if (!target->groupnoteid().isEmpty())
+                    c.mergedLinkTargets.insert(id);
+            }
+            if (item.contains(QStringLiteral("q_hpic"))) {
+                const qreal h = pictureHeight(
+                    sizeValue(item.value(QStringLiteral("q_hpic")).toMap().value(kSize)), contentWidth);
+                c.linkNotesMap.insert(id, QRectF(0, y, width, h));
+                r = place(h);
+            } else if (item.contains(QStringLiteral("q_htext"))) {
+                const QString text = item.value(QStringLiteral("q_htext")).toString();
+                MindMapLayoutRecord record;
+                record.font = settings.excerptFont;
+                qreal size = m_highlightFontSize;
+                std::optional<ui::AttributedString> rich;
+                if (item.contains(kRtf))
+                    rich = richText(
+                        item.value(kRtf), createWithFontName(settings.excerptFont, size * s), 2 * s);
+                qreal h;
+                if (rich) {
+                    h = boundingHeightForWidth(contentWidth, *rich).height();
+                } else {
+                    QFont font = createWithFontName(settings.excerptFont, size * s);
+                    h = heightFromString(text, font, contentWidth).height();
+                    if (h > kTooTall * s) {
+                        size = m_minHighlightFontSize;
+                        font = createWithFontName(settings.excerptFont, size * s);
+                        h = heightFromString(text, font, contentWidth).height();
+                    }
+                    if (auto styled = emphasised(text, font)) {
+                        h = boundingHeightForWidth(contentWidth, *styled).height();
+                        record.attrStr = std::move(styled);
+                    }
+                }
+                record.height = float(h);
+                record.fontSize = float(size * s);
+                c.heightMap.insert(text, record);
+                c.linkNotesMap.insert(id, QRectF(0, y, width, h));
+                r = place(h);
+            }
+        } else if (type == CvBookNote::kPaintNote) {
+            if (!item.contains(CvBookNote::kMultiQuestionKey)) {
+                QSizeF size = sizeValue(item.value(kSize));
+                if (item.contains(QStringLiteral("pdf_rect")))
+                    size = PaintClipPaddedSize(size.width(), size.height());
+                r = place(pictureHeight(size, contentWidth));
+            }
+        }
+        c.subRectArr.append(r);
+    }
+    if (tookRoom)
+        m_frame.setHeight(y + kBottomMargin);
+}
+
+void MindMapNote::refreshBadge()
+{
+    QMutexLocker locker(&m_lock);
+    m_content.badgeText = pageNoString();
+    refreshBadgeLocked();
+}
+
+void MindMapNote::refreshBadgeLocked()
+{
+    const QString &text = m_content.badgeText;
+    const qreal size = text.size() <= 1 ? 28.8 : (text.size() <= 5 ? 24 : 96.0 / text.size());
+    m_content.badgeTextFont = ui::Font::boldSystemFont(size);
+    m_content.badgeTextSize
+        = text.isEmpty() ? QSizeF() : ui::TextMeasure::sizeOfString(text, m_content.badgeTextFont, 0);
+}
+
+QString MindMapNote::pageNoString() const
+{
+    if (!m_note)
+        return {};
+    CvModelTool *tool = CvModelTool::sharedInstance();
+    const QString topicid = m_note->topicid();
+    std::shared_ptr<CvTopic> topic = cachedTopics().value(topicid);
+    if (!topic || topic->isDeleted()) {
+        topic = tool->getTopicFromId(topicid);
+        if (topic)
+            cachedTopics().insert(topicid, topic);
+    }
+    const int n = topic ? m_note->bookIndexfromTopic(*topic) : -1;
+    std::shared_ptr<CvBookNote> location = m_note;
+    if (!location->startpage().isValid()) {
+        if (const auto other = tool->getNoteFromId(m_note->noteidOnBook()))
+            location = other;
+    }
+    QString text;
+    if (location->startpage().isValid()) {
+        const QString page = QString::number(location->startpage().toLongLong());
+        const QString pos = location->startpos();
+        thread_local const QRegularExpression kPdfPosition(QStringLiteral("^[.0-9]+(,[.0-9]+)+$"));
+        if (kPdfPosition.match(pos).hasMatch()) {
+            text = n <= 0 ? page : QStringLiteral(" (%1) %2").arg(n).arg(page);
+        } else {
+            const QStringList parts = pos.split(QLatin1Char('|'));
+            if (parts.size() >= 3) {
+                const int p = int(float(parts[2].toDouble() * 100));
+                const QString fraction = QString::asprintf("%02d", p);
+                text = n <= 0 ? QStringLiteral("%1:%2").arg(page, fraction)
+                              : QStringLiteral(" (%1) %2:%3").arg(n).arg(page, fraction);
+            }
+        }
+    }
+    // The participants of a shared notebook are the workspace's, asked on the main thread only;
+    // off-screen renders on workers keep the page text.
+    const QString author = m_note->author();
+    if (!author.isEmpty() && onMainThread()) {
+        if (const MindMapHost *host = MindMapHost::current()) {
+            const QString shortName
+                = host->userGroupMap().value(author).toMap().value(QStringLiteral("shortName")).toString();
+            if (!shortName.isEmpty())
+                text = shortName;
+        }
+    }
+    return text;
+}
+
+std::optional<MindMapNote::LinkHit> MindMapNote::linkNoteFromPos(const QPointF &point) const
+{
+    for (auto it = m_content.linkNotesMap.cbegin(); it != m_content.linkNotesMap.cend(); ++it) {
+        const QRectF band = it.value().translated(m_frame.topLeft());
+        if (band.contains(point) && CvModelTool::sharedInstance()->getNoteFromId(it.key()))
+            return LinkHit { it.key(), band };
+    }
+    return std::nullopt;
+}
+
+QRectF MindMapNote::titleFrame() const
+{
+    const qreal th = m_content.noteTextHeight;
+    const QRectF f = m_frame;
+    if (th > 0)
+        return QRectF(f.x() + kMargin, f.y() + kMargin, f.width() - 2 * kMargin, th);
+    return QRectF(f.x() + kMargin, f.y(), f.width() - 2 * kMargin, 70);
+}
+
+QRectF MindMapNote::highlightTextFrame() const
+{
+    const QRectF f = m_frame;
+    return QRectF(f.x() + kMargin, f.y() + m_content.noteTextHeight + 70, f.width() - 2 * kMargin,
+        m_content.highlightTextHeight);
+}
+
+MindMapNote::RenderShapes MindMapNote::prepareVMResource() const
+{
+    const qreal s = fontScale();
+    const qreal w = m_frame.width(), h = m_frame.height();
+    const MindMapContent &c = m_content;
+    RenderShapes r;
+    const qreal titleSize
+        = !m_questionMode && !m_nullMode && c.noteString.isEmpty() ? m_noteFontSize : m_noteFontSize * s;
+    r.noteTextFont = createWithFontName(c.titleFontName, titleSize);
+    const RgbaColor edge = RgbaColor::mix(m_backgroundColor, RgbaColor::black(), 0.7);
+    r.boundary.fillColor = m_backgroundColor;
+    if (m_questionMode && !(m_backgroundColor == RgbaColor::clear()))
+        r.boundary.fillColor
+            = RgbaColor::mix(m_backgroundColor, InterfaceTheme::defaultHighlightBlendColor(), 0.5);
+    r.boundary.strokeColor = edge;
+    r.boundary.lineWidth = 2;
+    r.boundary.path = createPathFromBounds(QRectF(0, 0, w, h), 32);
+    RgbaColor box = InterfaceTheme::defaultHighlightBlendColor();
+    box.alpha = 0.7;
+    r.txtboundary.fillColor = box;
+    r.txtboundary.strokeColor = edge;
+    r.txtboundary.lineWidth = 1;
+    r.txtboundary.path = createPathFromBounds(
+        QRectF(17.5, c.noteTextHeight + 52.5, w - 35, c.highlightH0 - c.noteTextHeight - 70), 5);
+    r.subnoteTextFont = createWithFontName(c.titleFontName, m_subnoteFontSize * s);
+    r.subnoteTextBounds = QRectF(0, 0, w - 2 * kMargin, m_subnoteFontSize + 2);
+    r.highlightTextFont
+        = createWithFontName(m_questionMode ? c.titleFontName : c.excerptFontName, c.highlightFontSize0 * s);
+    return r;
+}

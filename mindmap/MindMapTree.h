@@ -1,0 +1,58 @@
+#pragma once
+// Loading a map: the notes of a notebook (of its focus note's subtree, or a book's own notes)
+// fetched from the calling thread's store, one MindMapNote per note, joined into a forest by the
+// notes' child lists (cutting loops and children claimed twice), the links that text comments
+// make between notes, unplaced roots given places, and every node laid out deepest first.
+//
+// Only an on-screen load (the off-screen flag NO) with repair writes: a child list that looped or
+// named a child twice is rewritten (ids of existing notes the map did not load are kept) and
+// dated, and committed through EditCommit before the call returns. Off-screen loads (thumbnails on
+// workers) never write, so a later save of that context commits nothing behind the user's back.
+// Thread contract: runs on the calling thread with its own store context; the records given must
+// belong to it.
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class CvBookNote;
+class MindMapNote;
+
+// A link comment between two nodes of one map.
+struct MindMapLink
+{
+    std::shared_ptr<MindMapNote> srcNote; // holds the link comment
+    std::shared_ptr<MindMapNote> dstNote; // the linked note's node
+    QString linkText; // the comment without the note URL, trimmed
+};
+
+struct MindMapTreeResult
+{
+    // The nodes that had no stored position, then those that had one, each in fetch order.
+    QList<std::shared_ptr<MindMapNote>> notes;
+    QList<MindMapLink> links;
+    // Target note id -> the links that point at it.
+    QHash<QString, QList<MindMapLink>> reverse;
+};
+
+using MindMapNodeCache = QHash<QString, std::shared_ptr<MindMapNote>>;
+
+// Nodes without a stored position start here, on canvas points.
+constexpr float kMindMapStart = 490000;
+
+MindMapTreeResult LoadMindMapTree(const QString &bookmd5, const QString &topicid, bool offScreen,
+    bool questionMode, const MindMapNodeCache &cache);
+QList<std::shared_ptr<MindMapNote>> LoadMindMapNotes(
+    const QString &bookmd5, const QString &topicid, bool offScreen);
+// `cache` entries are used only for notes unchanged since the cached node was computed.
+MindMapTreeResult BuildMindMapTree(const QList<std::shared_ptr<CvBookNote>> &notes, bool offScreen,
+    int nodeWidth, bool questionMode, const MindMapNodeCache &cache, bool repair);
+QList<std::shared_ptr<MindMapNote>> BuildMindMapNotes(
+    const QList<std::shared_ptr<CvBookNote>> &notes, bool offScreen, int nodeWidth);
+// A stored map coordinate on the canvas: plus 480,000, in single precision.
+float MindposToCanvas(float value);
+// Newest note_date first.
+bool CompareMindMapNotesByDate(const MindMapNote &a, const MindMapNote &b);
+// Deepest first.
+bool CompareMindMapNotesByDepth(int depthA, int depthB);
