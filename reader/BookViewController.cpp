@@ -27,16 +27,12 @@
 #include "platform/uikit/BackgroundMonitor.h"
 #include "platform/uikit/HostWidget.h"
 #include "platform/uikit/Keyboard.h"
-#include "platform/uikit/LongPressGestureRecognizer.h"
-#include "platform/uikit/PinchGestureRecognizer.h"
-#include "platform/uikit/TapGestureRecognizer.h"
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
 #include "reader/AnchorHistory.h"
 #include "reader/CvUIBookScrollView.h"
 #include "reader/FocusNote.h"
 #include "reader/HighlightMaker.h"
-#include "reader/HighlightPanGesture.h"
 #include "reader/NoteLineRefresh.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
@@ -49,6 +45,7 @@
 #include "reader/ReaderAudio.h"
 #include "reader/ReaderCloud.h"
 #include "reader/ReaderDocument.h"
+#include "reader/ReaderGestures.h"
 #include "reader/ReaderLasso.h"
 #include "reader/ReaderNoteLineLink.h"
 #include "reader/ReaderNotebookPane.h"
@@ -57,7 +54,6 @@
 #include "reader/ReaderTips.h"
 #include "reader/ReaderWorkspace.h"
 #include "reader/SelectionGestures.h"
-#include "reader/SelectionPanGesture.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -87,6 +83,7 @@ BookViewController::BookViewController()
     , m_scroller(std::make_unique<PageScroller>([this] { return pdfHandle() && pageLayout() == 0; }))
     , m_history(std::make_unique<AnchorHistory>())
     , m_selectionGestures(makeSelectionGestures())
+    , m_gestures(makeGestures())
     , m_highlightMaker(makeHighlightMaker())
     , m_menus(std::make_shared<ReaderMenus>(static_cast<ReaderMenuHost &>(*this), this))
     , m_commands(makeCommands())
@@ -113,16 +110,7 @@ BookViewController::~BookViewController()
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
     ActiveReader::readerGone(this);
     m_search.reset();
-    const std::shared_ptr<ui::GestureRecognizer> recognizers[]
-        = { m_tapG, m_longG, m_pinchG, m_panG, m_panHighlightG, m_panScissorG, m_panScratchG,
-              m_oneFingerDoubleClickGestureRecognizer, m_twoFingersClickGestureRecognizer };
-    for (const auto &recognizer : recognizers) {
-        if (!recognizer)
-            continue;
-        recognizer->setDelegate(nullptr);
-        if (m_pagingScrollView)
-            m_pagingScrollView->removeGestureRecognizer(recognizer.get());
-    }
+    m_gestures->uninstall();
     if (m_pagingScrollView && m_pagingScrollView->delegate() == this)
         m_pagingScrollView->setDelegate(nullptr);
     releaseOpenedDocument();
@@ -180,48 +168,7 @@ void BookViewController::loadView()
     m_layout->setViews(m_pagingScrollView.get(), m_verticalZoomView.get());
     m_scroller->setScrollView(m_pagingScrollView.get());
     // 9. The recognisers; the PDF open enables those that start disabled.
-    auto action = [this](void (BookViewController::*handler)(ui::GestureRecognizer &)) {
-        return [this, handler](ui::GestureRecognizer &recognizer) { (this->*handler)(recognizer); };
-    };
-    m_tapG = std::make_shared<ui::TapGestureRecognizer>(action(&BookViewController::handleDTapGesture));
-    m_tapG->setNumberOfTapsRequired(1);
-    m_tapG->setDelegate(this);
-    m_pagingScrollView->addGestureRecognizer(m_tapG);
-    m_longG = std::make_shared<ui::LongPressGestureRecognizer>(
-        action(&BookViewController::handleLongPressGesture));
-    m_longG->setEnabled(false);
-    m_longG->setMinimumPressDuration(0.8);
-    m_longG->setDelegate(this);
-    m_pagingScrollView->addGestureRecognizer(m_longG);
-    m_pinchG = std::make_shared<ui::PinchGestureRecognizer>(action(&BookViewController::handleScaleGesture));
-    m_pagingScrollView->addGestureRecognizer(m_pinchG);
-    m_panG = std::make_shared<SelectionPanGesture>(action(&BookViewController::handlePanGesture));
-    m_panG->setEnabled(false);
-    m_panG->setDelegate(this);
-    m_pagingScrollView->addGestureRecognizer(m_panG);
-    auto highlightPan = [&](void (BookViewController::*handler)(ui::GestureRecognizer &)) {
-        auto pan = std::make_shared<HighlightPanGesture>(action(handler));
-        pan->setMaximumNumberOfTouches(1);
-        pan->setEnabled(false);
-        pan->setDelegate(this);
-        m_pagingScrollView->addGestureRecognizer(pan);
-        return pan;
-    };
-    m_panHighlightG = highlightPan(&BookViewController::handleLongPressGesture);
-    m_panScissorG = highlightPan(&BookViewController::handleLassoGesture);
-    m_panScratchG = highlightPan(&BookViewController::handleScratchGesture);
-    m_oneFingerDoubleClickGestureRecognizer
-        = std::make_shared<ui::TapGestureRecognizer>(action(&BookViewController::handleOneFingerDoubleClick));
-    m_oneFingerDoubleClickGestureRecognizer->setNumberOfTapsRequired(2);
-    m_oneFingerDoubleClickGestureRecognizer->setNumberOfTouchesRequired(1);
-    m_oneFingerDoubleClickGestureRecognizer->setDelegate(this);
-    m_pagingScrollView->addGestureRecognizer(m_oneFingerDoubleClickGestureRecognizer);
-    // Made but attached to no view.
-    m_twoFingersClickGestureRecognizer
-        = std::make_shared<ui::TapGestureRecognizer>(action(&BookViewController::handleTwoFingerDoubleClick));
-    m_twoFingersClickGestureRecognizer->setNumberOfTapsRequired(2);
-    m_twoFingersClickGestureRecognizer->setNumberOfTouchesRequired(2);
-    m_twoFingersClickGestureRecognizer->setDelegate(this);
+    m_gestures->install(*m_pagingScrollView);
     // 10.
     m_pagingScrollView->setMinimumZoomScale(pageLayout() == 1 ? 1 : 0.5);
     m_pagingScrollView->setMaximumZoomScale(pageLayout() == 1 ? 1 : 20);

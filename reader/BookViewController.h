@@ -19,13 +19,13 @@
 // selection's pieces and the request that made them), SelectionGestures (the gestures that make
 // and change the selection), HighlightMaker (notes made from the selection and their follow-ups),
 // PageScroller (the reader's own moves of its scroll view: stepping, centring the zoomed-out
-// column, holds).
+// column, holds), ReaderGestures (the recognisers over the pages, their begin rules and what taps,
+// double clicks, the secondary click and stylus strokes do).
 // Thread contract: main thread only.
 #include "base/DictClient.h"
 #include "base/SelectionPiece.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "pdf/view/_PDF_Selection.h"
-#include "platform/uikit/GestureRecognizerDelegate.h"
 #include "platform/uikit/ScrollViewDelegate.h"
 #include "platform/uikit/ViewController.h"
 #include "reader/BookContentsHost.h"
@@ -65,12 +65,10 @@ class FocusNote;
 class AnchorHistory;
 enum class AnchorDirection;
 class HighlightMaker;
-class HighlightPanGesture;
 class HighlightViewController;
 struct HighlightObject;
 class PDFPageScrollView;
 class PDFPageView;
-struct PageLink;
 class PdfModel;
 class PdfRenderContext;
 class PageBookmarks;
@@ -82,9 +80,9 @@ class PageScroller;
 class ReaderDocument;
 class ReaderPane;
 class ReaderTips;
+class ReaderGestures;
 class ReaderLasso;
 class SelectionGestures;
-class SelectionPanGesture;
 class BookContents;
 class BookSearch;
 class ReaderMenus;
@@ -102,11 +100,8 @@ struct StoreError;
 }
 namespace ui {
 class AlertController;
-class GestureRecognizer;
 class Button;
 class Label;
-class LongPressGestureRecognizer;
-class PinchGestureRecognizer;
 class Popover;
 class PopupMenu;
 class ProgressHud;
@@ -116,15 +111,12 @@ class ScrollView;
 class TableView;
 class TableViewCell;
 struct IndexPath;
-class TapGestureRecognizer;
-class Touch;
 class View;
 } // namespace ui
 
 class BookViewController : public ui::ViewController,
                            public PDFPageScrollViewDelegate,
                            public ui::ScrollViewDelegate,
-                           public ui::GestureRecognizerDelegate,
                            private BookContentsHost,
                            private ReaderMenuHost
 {
@@ -177,8 +169,13 @@ public:
     // the layout's setHighlightMode).
     qint64 highlightMode() const { return m_highlightMode; }
 
-    // A secondary click at a point of a page view: the word there is selected with its menu.
+    // A secondary click at a point of a page view: the word there is selected with its menu (the
+    // gestures part's).
     void rightClickAtPoint(const QPointF &point, ui::View *fromView);
+    // The recognisers over the pages and what they do: the begin rules, the tap, the double
+    // clicks, the secondary click, the stylus strokes and the turning zones (ReaderGestures).
+    ReaderGestures &gestures() { return *m_gestures; }
+    const ReaderGestures &gestures() const { return *m_gestures; }
 
     // ---- Page interaction: the page gestures and the page scroll views ----------------------
     // The page layout: viewmode 1 is continuous vertical scrolling, 0 horizontal paging;
@@ -300,16 +297,8 @@ public:
     // most once every 5 s, and then moves to the page.
     void gotoPage(int page);
     static constexpr qint64 kEngineCollectionIntervalMs = 5000;
-    // The recognisers' actions and the observers of gestures, menus, selections, links, sharing,
-    // rendering and store refreshes.
-    void handleDTapGesture(ui::GestureRecognizer &recognizer);
-    void handleLongPressGesture(ui::GestureRecognizer &recognizer);
-    void handleScaleGesture(ui::GestureRecognizer &recognizer);
-    void handlePanGesture(ui::GestureRecognizer &recognizer);
-    void handleLassoGesture(ui::GestureRecognizer &recognizer);
-    void handleScratchGesture(ui::GestureRecognizer &recognizer);
-    void handleOneFingerDoubleClick(ui::GestureRecognizer &recognizer);
-    void handleTwoFingerDoubleClick(ui::GestureRecognizer &recognizer);
+    // The observers of stylus strokes, menus, selections, links, sharing, rendering and store
+    // refreshes.
     void applePencilDraw(const fnd::Notification &notification);
     // Escape, asked of the active reader: a running PDF export stops after the page it draws.
     void EscapeCommand();
@@ -540,28 +529,9 @@ public:
     SelectionGestures &selectionGestures() { return *m_selectionGestures; }
     const SelectionGestures &selectionGestures() const { return *m_selectionGestures; }
 
-    // ---- Reader gestures (BookViewControllerGestures.cpp) --------------------------------------
-    // (gesture block)
-    bool gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer) override;
-    bool gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer *recognizer, ui::Touch *touch) override;
-    // The paging scroll view's own pan waits until the reader's pans (selection, sweep, lasso,
-    // scratch) have failed: a drag the begin rules give the reader never scrolls the pages.
-    bool gestureRecognizerShouldBeRequiredToFailBy(
-        ui::GestureRecognizer *recognizer, ui::GestureRecognizer *other) override;
-    // A tap at the left or right edge of the reader's view turns the page; true when the point lies
-    // in a turning zone (onlyTest: only answer). Only in horizontal paging.
-    bool checkScroll(const QPointF &point, bool onlyTest = false);
-    // Width of each page-turning zone: a fifth of the reader view's frame width.
-    double scrollMarginWidth() const;
+    // ---- Reader gestures (reader/ReaderGestures; BookViewControllerGestures.cpp answers it) ----
     // A tap on the pages makes the reader the first responder (its key commands and edit actions).
     bool canBecomeFirstResponder() const override { return true; }
-    // A drag of the reader's content to another application is running (its drag source sets
-    // them); no long press begins meanwhile.
-    void setDraggingSessions(bool session0, bool session1)
-    {
-        m_draggingSession0 = session0;
-        m_draggingSession1 = session1;
-    }
     // Set (by a double click) to stop a running render of the book into a PDF file; the render
     // reads it between pages.
     bool cancelPdfExport() const;
@@ -921,16 +891,6 @@ private:
     double m_blurWidth = 20;
     bool m_autoDictionaryMode = false;
     QString m_lastPenMode;
-    // Gesture recognisers (made with the view).
-    std::shared_ptr<ui::TapGestureRecognizer> m_tapG;
-    std::shared_ptr<ui::LongPressGestureRecognizer> m_longG;
-    std::shared_ptr<ui::PinchGestureRecognizer> m_pinchG;
-    std::shared_ptr<SelectionPanGesture> m_panG;
-    std::shared_ptr<HighlightPanGesture> m_panHighlightG;
-    std::shared_ptr<HighlightPanGesture> m_panScissorG;
-    std::shared_ptr<HighlightPanGesture> m_panScratchG;
-    std::shared_ptr<ui::TapGestureRecognizer> m_oneFingerDoubleClickGestureRecognizer;
-    std::shared_ptr<ui::TapGestureRecognizer> m_twoFingersClickGestureRecognizer;
     // Other state.
     QVariantMap m_waitingMap;
     std::shared_ptr<ui::Popover> m_popover;
@@ -1026,7 +986,6 @@ private:
     class SelectionReader;
     std::unique_ptr<SelectionGestures> makeSelectionGestures();
     std::unique_ptr<SelectionGestures> m_selectionGestures;
-    std::optional<QPointF> m_currentTapPoint;
     bool isPageOfDocument(int page) const;
     bool wholeWordSetting() const;
     // Every visible page view takes its notes from the store again and redraws them.
@@ -1035,19 +994,12 @@ private:
     void openSelectionMenu();
 
     // (gesture members)
-    bool m_draggingSession0 = false;
-    bool m_draggingSession1 = false;
+    // What the gestures ask of the reader (BookViewControllerGestures.cpp).
+    class GesturesReader;
+    std::unique_ptr<ReaderGestures> makeGestures();
+    std::unique_ptr<ReaderGestures> m_gestures;
     // Asks the pane to make this reader the active one, unless it is already.
     void activateReader();
-    // The touch point of a handler: the first touch while the recogniser has touches, else its
-    // location; in `view`'s coordinates.
-    static QPointF gesturePoint(const ui::GestureRecognizer &recognizer, const ui::View *view);
-    // Whether a point of the reader's view lies on one of the open note menus.
-    bool pointOnContextMenu(const QPointF &point) const;
-    // Follows a page link; false for none.
-    bool followPdfLink(const std::optional<PageLink> &link);
-    // The tap's steps on a page once no lasso took it.
-    void tapOnPage(const QPointF &point);
 
     // (highlight members)
     // What the highlight part asks of the reader (BookViewControllerHighlight.cpp).

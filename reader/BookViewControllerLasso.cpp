@@ -1,6 +1,6 @@
 // The reader's side of the lasso highlights and the scratch reveal: the strokes themselves are its
-// lasso part (ReaderLasso); this source feeds it the lasso and scratch pans and answers what it
-// asks of the reader.
+// lasso part (ReaderLasso), which the reader's gestures feed; this source answers what it asks of
+// the reader.
 #include "reader/BookViewController.h"
 
 #include "model/CvBookNote.h"
@@ -9,7 +9,6 @@
 #include "pdf/view/PdfObjCAPI.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/uikit/GestureRecognizer.h"
 #include "reader/FocusNote.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
@@ -18,8 +17,6 @@
 #include "reader/ReaderPane.h"
 
 namespace {
-
-using State = ui::GestureRecognizer::State;
 
 const QByteArray kRefreshHighlights = QByteArrayLiteral("RefreshHighlights");
 constexpr int kRefreshHighlightsMs = 100;
@@ -84,52 +81,4 @@ private:
 std::unique_ptr<ReaderLasso> BookViewController::makeLasso()
 {
     return std::make_unique<ReaderLasso>(std::make_unique<LassoReader>(*this));
-}
-
-void BookViewController::handleLassoGesture(ui::GestureRecognizer &g)
-{
-    switch (g.state()) {
-    case State::Began:
-        if (const auto pane = readerPane())
-            pane->endNoteLineEditing();
-        if (!m_lasso->lassoView())
-            activateReader();
-        m_lasso->lassoPress(gesturePoint(g, readerView()));
-        break;
-    case State::Changed:
-        m_lasso->lassoMove(gesturePoint(g, readerView()));
-        break;
-    case State::Ended:
-        m_lasso->endLasso();
-        break;
-    case State::Cancelled:
-    case State::Failed:
-        m_lasso->cancelLasso();
-        break;
-    default:
-        break;
-    }
-}
-
-void BookViewController::handleScratchGesture(ui::GestureRecognizer &g)
-{
-    switch (g.state()) {
-    case State::Began:
-        if (!m_lasso->scratchView())
-            activateReader();
-        m_lasso->scratchPress(gesturePoint(g, readerView()));
-        break;
-    case State::Changed:
-        m_lasso->scratchMove(gesturePoint(g, readerView()));
-        break;
-    case State::Ended:
-        m_lasso->endScratch();
-        break;
-    case State::Cancelled:
-    case State::Failed:
-        m_lasso->cancelScratch();
-        break;
-    default:
-        break;
-    }
 }

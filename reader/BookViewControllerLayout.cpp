@@ -17,6 +17,7 @@
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
 #include "reader/PageScroller.h"
+#include "reader/ReaderGestures.h"
 #include "reader/ReaderLasso.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
@@ -163,8 +164,8 @@ void BookViewController::configurePage(const std::shared_ptr<PDFPageScrollView> 
     refreshSelection(view.get());
     page->refreshUserLayer();
     page->refreshPaintViews();
-    if (m_panG && view->panG())
-        view->panG()->requireGestureRecognizerToFail(m_panG);
+    if (const auto &selectionPan = m_gestures->selectionPan(); selectionPan && view->panG())
+        view->panG()->requireGestureRecognizerToFail(selectionPan);
 }
 
 void BookViewController::setPageAtIndex(int index)

@@ -12,12 +12,11 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/pasteboard/Pasteboard.h"
-#include "platform/uikit/GestureRecognizer.h"
 #include "platform/uikit/Popover.h"
 #include "platform/uikit/PopupMenu.h"
-#include "platform/uikit/TapGestureRecognizer.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
+#include "reader/ReaderGestures.h"
 #include "reader/ReaderMenus.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
@@ -171,7 +170,7 @@ void BookViewController::noteHighlight(const QVariant &sender)
         return;
     closeHighlightEdit();
     const std::shared_ptr<ReaderPane> pane = readerPane();
-    const ui::GestureRecognizer *doubleClickRecognizer = m_oneFingerDoubleClickGestureRecognizer.get();
+    const ui::GestureRecognizer *doubleClickRecognizer = m_gestures->oneFingerDoubleClick();
     const bool doubleClick
         = doubleClickRecognizer && sender.value<void *>() == static_cast<const void *>(doubleClickRecognizer);
     post(this, notif::kPopupEditNote,

@@ -28,9 +28,7 @@
 #include "platform/pdfkit/PdfDocument.h"
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/EdgeInsets.h"
-#include "platform/uikit/GestureRecognizer.h"
 #include "platform/uikit/Label.h"
-#include "platform/uikit/LongPressGestureRecognizer.h"
 #include "platform/uikit/ProgressView.h"
 #include "platform/uikit/Slider.h"
 #include "platform/uikit/TableView.h"
@@ -39,17 +37,16 @@
 #include "reader/ActiveReader.h"
 #include "reader/CvUIBookScrollView.h"
 #include "reader/FocusNote.h"
-#include "reader/HighlightPanGesture.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PageScroller.h"
 #include "reader/PageSlider.h"
 #include "reader/PdfAnnotationImport.h"
 #include "reader/ReaderDocument.h"
+#include "reader/ReaderGestures.h"
 #include "reader/ReaderLibrary.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
 #include "reader/ReaderTips.h"
-#include "reader/SelectionPanGesture.h"
 #include "reader/VerticalPageRatio.h"
 
 #include <QCoreApplication>
@@ -517,9 +514,5 @@ double BookViewController::screenScale()
 
 void BookViewController::setPageRecognisersEnabled(bool enabled)
 {
-    ui::GestureRecognizer *const recognizers[]
-        = { m_longG.get(), m_panG.get(), m_panHighlightG.get(), m_panScissorG.get(), m_panScratchG.get() };
-    for (ui::GestureRecognizer *recognizer : recognizers)
-        if (recognizer)
-            recognizer->setEnabled(enabled);
+    m_gestures->setPageRecognisersEnabled(enabled);
 }

@@ -17,6 +17,7 @@
 #include "reader/NoteSelectionList.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
+#include "reader/ReaderGestures.h"
 #include "reader/ReaderPane.h"
 #include "reader/SelectionGestures.h"
 
@@ -174,5 +175,5 @@ QPointF BookViewController::getContextPoint(const SelectionPieces &pieces, bool 
         }
         return bottom;
     }
-    return m_currentTapPoint.value_or(bounds.center());
+    return m_gestures->currentTapPoint().value_or(bounds.center());
 }

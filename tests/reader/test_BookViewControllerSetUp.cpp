@@ -26,6 +26,7 @@
 #include "reader/CvUIBookScrollView.h"
 #include "reader/HighlightPanGesture.h"
 #include "reader/PDFPageScrollView.h"
+#include "reader/ReaderGestures.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/SelectionPanGesture.h"
 #include "support/FakeReaderHosts.h"
@@ -218,7 +219,7 @@ TEST_F(ReaderSetUpTest, TheViewIsAPagingBookScrollViewWithItsRecognisers)
     }
     for (ui::GestureRecognizer *r : own) {
         if (!dynamic_cast<ui::PinchGestureRecognizer *>(r)) {
-            EXPECT_EQ(r->delegate(), static_cast<ui::GestureRecognizerDelegate *>(reader.get()));
+            EXPECT_EQ(r->delegate(), static_cast<ui::GestureRecognizerDelegate *>(&reader->gestures()));
         }
     }
 }

@@ -1,431 +1,743 @@
-// The reader's page gestures and its book scroll view: where selection and highlight pans record
-// their start, which touches the drawing pan hands to the drawing editor (stylus mode, finger
-// count, the focused note's handle, the tool), the switch to stylus mode on the first pen touch,
-// and the modified wheel's zoom steps about the pointer.
+// The reader's gestures over the page test document in a window: which recognisers may begin for
+// each tool and mode, the stylus filter, what taps do (lasso points, notes, links, turning zones,
+// the bars), the double clicks, the secondary click, stylus strokes, and gestures with no PDF.
 #include "reader/PageViewFixture.h"
+#include "reader/ReaderDocument.h"
+#include "reader/ReaderGestures.h"
+#include "reader/ReaderMenus.h"
 
-#include "drawing/HighlightViewController.h"
+#include "reader/NoteFixture.h"
+
+#include "model/CvModelTool.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/AlertController.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Event.h"
 #include "platform/uikit/HostWidget.h"
-#include "platform/uikit/ScrollViewDelegate.h"
+#include "platform/uikit/LongPressGestureRecognizer.h"
+#include "platform/uikit/PinchGestureRecognizer.h"
+#include "platform/uikit/PopupMenu.h"
+#include "platform/uikit/TapGestureRecognizer.h"
 #include "platform/uikit/Touch.h"
 #include "platform/uikit/Window.h"
+#include "reader/ActiveReader.h"
 #include "reader/CvUIBookScrollView.h"
-#include "reader/DrawPanGesture.h"
 #include "reader/FocusNote.h"
 #include "reader/HighlightPanGesture.h"
+#include "reader/LassoView.h"
 #include "reader/PDFPageScrollView.h"
-#include "reader/ReaderNotifications.h"
+#include "reader/PdfExportJob.h"
+#include "reader/ReaderLasso.h"
+#include "reader/ReaderPane.h"
+#include "reader/SelectionGestures.h"
 #include "reader/SelectionPanGesture.h"
-#include "study/CvUIDetailViewController.h"
-#include "support/CallRecorder.h"
+#include "support/FakeReaderHosts.h"
 
-#include <QApplication>
-#include <QMouseEvent>
-#include <QPointingDevice>
-#include <QTabletEvent>
+#include <list>
 
 using namespace vltest;
 
 namespace {
 
-// Counts highlightModeChanged posts and remembers their senders.
-struct ModeChanges
+// Keeps the posts of one notification.
+struct Posts
 {
-    ModeChanges()
+    explicit Posts(const QString &name)
     {
-        token = fnd::NotificationCenter::defaultCenter().addHandler(notif::kHighlightModeChanged, nullptr,
-            [this](const fnd::Notification &n) { senders << n.sender(); });
+        token = fnd::NotificationCenter::defaultCenter().addHandler(
+            name, nullptr, [this](const fnd::Notification &n) { posts << n; });
     }
-    ~ModeChanges() { fnd::NotificationCenter::defaultCenter().removeObserverById(token); }
-    QList<const void *> senders;
+    ~Posts() { fnd::NotificationCenter::defaultCenter().removeObserverById(token); }
+    QList<fnd::Notification> posts;
     fnd::NotificationCenter::ObserverId token = 0;
+};
+
+// The pane the reader sits in: it places the reader over the whole window and records what the
+// gestures ask of it.
+struct GesturePane : ReaderPane
+{
+    bool applePencilMode() const override { return pencilMode; }
+    void setApplePencilMode(bool on) override { pencilMode = on; }
+    void cancelPalette() override { }
+    QRectF frameForBookViewController(const BookViewController *) override { return { 0, 0, 600, 800 }; }
+    void toggleBar() override { asked << QStringLiteral("toggleBar"); }
+    void showBar(bool show) override { asked << QStringLiteral("showBar %1").arg(int(show)); }
+    void pencilHighlight() override { asked << QStringLiteral("pencilHighlight"); }
+    void doneDraw() override { asked << QStringLiteral("doneDraw"); }
+    void endNoteLineEditing() override { asked << QStringLiteral("endNoteLineEditing"); }
+
+    bool pencilMode = false;
+    QStringList asked;
 };
 
 } // namespace
 
-// A reader in a pane, its view filling a window, one page scroll view in it (page 1 at 600 x 800
-// points), and the drawing pan on the reader's view. The page scroll view takes no touches here,
-// so every touch reaches the reader's view and its recognisers.
-class DrawPanTest : public PageViewTest
+// A reader over the six 600 x 800 pages in the paged layout, its view filling a 600 x 800 window,
+// its recognisers enabled as an open PDF has them, the active reader, on the fake clocks.
+class GestureTest : public PageViewTest
 {
 protected:
     void SetUp() override
     {
         PageViewTest::SetUp();
+        host.install(*reader);
+        // The reader's own render callbacks: the pictures of the area notes a sweep makes are
+        // PageBitmaps.
+        const PdfViewCallbacks callbacks = pageBitmapCallbacks();
+        reader->document().setHandle(nullptr);
+        m_bridge = std::make_unique<Bridge>(m_path.toStdString(), &callbacks);
+        reader->document().setHandle(m_bridge->handle);
         fnd::Clock::setManual(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
         ui::AnimationClock::shared().setManual(true);
-        pane = std::make_shared<CvUIDetailViewController>();
-        pane->setBookViewController(reader);
-        editor = std::make_shared<HighlightViewController>();
-        reader->setHighlightViewController(editor);
-        reader->setHighlightMode(4);
-        readerView = std::make_shared<ui::View>(QRectF(0, 0, kW, kH));
-        reader->setView(readerView);
-        window->addSubview(readerView);
-        page = std::make_shared<PDFPageScrollView>(QRectF(0, 0, kW, kH));
-        page->setUserInteractionEnabled(false);
-        readerView->addSubview(page);
-        reader->configurePage(page, 0);
-        gesture = std::make_shared<DrawPanGesture>();
-        gesture->setController(reader);
-        readerView->addGestureRecognizer(gesture);
-        fnd::UserDefaults::standardUserDefaults().removeObjectForKey(DrawPanGesture::kApplePencilModeKey);
+        ASSERT_TRUE(CvModelTool::sharedInstance()->setUiStatus({}));
+        reader->setReaderPane(pane);
+        reader->view();
+        reader->layoutBookView(true);
+        scroll = dynamic_cast<CvUIBookScrollView *>(reader->view());
+        ASSERT_NE(scroll, nullptr);
+        window->addSubview(reader->sharedView());
+        ActiveReader::setReader(reader);
+        for (const auto &interceptor : scroll->gestureRecognizers()) {
+            auto *r = dynamic_cast<ui::GestureRecognizer *>(interceptor.get());
+            if (!r || r == scroll->panGestureRecognizer() || r == scroll->pinchGestureRecognizer())
+                continue;
+            r->setEnabled(true);
+            if (auto *t = dynamic_cast<ui::TapGestureRecognizer *>(r))
+                (t->numberOfTapsRequired() == 1 ? tap : doubleClick) = t;
+            else if (auto *l = dynamic_cast<ui::LongPressGestureRecognizer *>(r))
+                longPress = l;
+            else if (auto *s = dynamic_cast<SelectionPanGesture *>(r))
+                pan = s;
+            else if (auto *h = dynamic_cast<HighlightPanGesture *>(r))
+                (!highlightPan ? highlightPan : !lassoPan ? lassoPan : scratchPan) = h;
+        }
+        ASSERT_TRUE(tap && doubleClick && longPress && pan && highlightPan && lassoPan && scratchPan);
+        goToPage(3);
     }
     void TearDown() override
     {
-        // Page views hold the document's engine handle: they go before the document closes.
-        page->removeFromSuperview();
-        page.reset();
-        gesture.reset();
-        readerView.reset();
+        ActiveReader::setReader(nullptr);
+        reader.reset();
         window.reset();
-        pane.reset();
         ui::AnimationClock::shared().setManual(false);
         fnd::Clock::setSystem();
         PageViewTest::TearDown();
     }
-    // A touch from `from` moved in three steps by (60, 40) and lifted, or cancelled.
-    enum class End { Lift, Cancel };
-    void drag(QPointF from, ui::Touch::Type type, End end = End::Lift)
+    void goToPage(int page)
     {
-        const int id = window->beginTouch(from, next(), type);
-        for (int i = 1; i <= 3; ++i)
-            window->moveTouch(id, from + QPointF(20, 13) * i, next());
-        if (end == End::Lift)
-            window->endTouch(id, from + QPointF(60, 39), next());
-        else
-            window->cancelTouch(id, next());
+        reader->setPageAtIndex(page - 1);
+        reader->tilePages();
+        ASSERT_EQ(reader->currPage(), page);
     }
-    double next()
+    double next(double seconds = 0.02)
     {
-        m_time += 0.02;
+        m_time += seconds;
         ui::AnimationClock::shared().advanceTo(m_time);
         return m_time;
     }
-    // A rectangle of page 1 (page coordinates) whose end handle, 5 points below its bottom-right
-    // corner on screen, lies at `handle` of the window.
-    QRectF endingAt(QPointF handle) const
+    // A finger down at a window point and nudged by a point (so the pinch has failed, as with
+    // any real hand); the recognisers that would begin now, by name.
+    QString beginning(const QPointF &at)
     {
-        PDFPageView *view = page->imageView();
-        const QPointF corner = view->convertPointFrom(handle, nullptr) - QPointF(0, 5);
-        return view->viewRectToCvt(QRectF(corner - QPointF(50, 15), corner));
+        const struct
+        {
+            const char *name;
+            ui::GestureRecognizer *recognizer;
+        } all[] = { { "tap", tap }, { "long", longPress }, { "pan", pan }, { "sweep", highlightPan },
+            { "lasso", lassoPan }, { "scratch", scratchPan }, { "double", doubleClick } };
+        const int id = window->beginTouch(at, next());
+        window->moveTouch(id, at + QPointF(1, 0), next());
+        QStringList names;
+        for (const auto &r : all)
+            if (reader->gestures().gestureRecognizerShouldBegin(r.recognizer))
+                names << QString::fromLatin1(r.name);
+        window->cancelTouch(id, next());
+        next(1); // past every double-tap window
+        return names.join(QLatin1Char(' '));
+    }
+    // A single tap at a window point, well apart from any other.
+    void tapAt(const QPointF &at)
+    {
+        const int id = window->beginTouch(at, next());
+        window->endTouch(id, at, next(0.05));
+        next(1);
+    }
+    // A recogniser (attached to nothing) holding one touch at a window point, to hand to a handler.
+    ui::GestureRecognizer &holding(const QPointF &at)
+    {
+        auto &touch = m_touches.emplace_back();
+        touch.setWindow(window.get());
+        touch.setView(scroll);
+        touch.setWindowLocation(at);
+        auto &r = m_held.emplace_back(std::make_shared<ui::TapGestureRecognizer>());
+        m_holder->addGestureRecognizer(r); // a recogniser takes touches only on a view
+        ui::Event event(ui::Event::Type::Touches, next());
+        event.setAllTouches({ &touch });
+        r->sequenceBegan({ r.get() });
+        r->interceptTouchesBegan({ &touch }, event);
+        return *r;
+    }
+    PDFPageView &currentPage() { return *reader->currPageView()->imageView(); }
+    // A page rectangle of the current page in window coordinates.
+    QRectF inWindow(const QRectF &pageRect)
+    {
+        PDFPageView &page = currentPage();
+        return page.convertRectTo(page.cvtRectToView(pageRect), nullptr);
+    }
+    // What a gesture left on the page, in words: "selection" (a non-empty one), "menu" (a popup
+    // menu shows), "alert", "lasso" (one being drawn), "note" (one more stored since `notesBefore`).
+    QString outcome(qsizetype notesBefore) const
+    {
+        QStringList left;
+        if (!reader->pdfSelectionLst().value_or(SelectionPieces()).isEmpty())
+            left << QStringLiteral("selection");
+        if (ui::PopupMenu::shownMenu())
+            left << QStringLiteral("menu");
+        if (reader->highlightAlert())
+            left << QStringLiteral("alert");
+        if (lasso())
+            left << QStringLiteral("lasso");
+        for (qsizetype i = notesBefore; i < notesOnDisk(); ++i)
+            left << QStringLiteral("note");
+        return left.join(QLatin1Char(' '));
+    }
+    // The notes the store file holds.
+    qsizetype notesOnDisk() const
+    {
+        const auto stored = reopened();
+        return stored ? stored->fetchObjects(store::FetchRequest(QStringLiteral("BookNote"))).size() : -1;
+    }
+    LassoView *lasso() const
+    {
+        for (const auto &v : window->subviews())
+            if (auto *l = dynamic_cast<LassoView *>(v.get()))
+                return l;
+        return nullptr;
     }
 
+    FakeReaderHosts host;
+    std::shared_ptr<GesturePane> pane = std::make_shared<GesturePane>();
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(QRectF(0, 0, kW, kH));
-    std::shared_ptr<CvUIDetailViewController> pane;
-    std::shared_ptr<HighlightViewController> editor;
-    ui::ViewPtr readerView;
-    std::shared_ptr<PDFPageScrollView> page;
-    std::shared_ptr<DrawPanGesture> gesture;
+    CvUIBookScrollView *scroll = nullptr;
+    ui::TapGestureRecognizer *tap = nullptr;
+    ui::TapGestureRecognizer *doubleClick = nullptr;
+    ui::LongPressGestureRecognizer *longPress = nullptr;
+    SelectionPanGesture *pan = nullptr;
+    HighlightPanGesture *highlightPan = nullptr;
+    HighlightPanGesture *lassoPan = nullptr;
+    HighlightPanGesture *scratchPan = nullptr;
     double m_time = 10;
+    std::list<ui::Touch> m_touches;
+    std::list<std::shared_ptr<ui::TapGestureRecognizer>> m_held;
+    ui::ViewPtr m_holder = std::make_shared<ui::View>(QRectF(0, 0, kW, kH));
 };
 
-TEST_F(DrawPanTest, FirstPenTouchSwitchesThePaneToStylusModeAndTellsTheToolBarOnce)
+TEST_F(GestureTest, BeginRulesDecideInOrderWhichRecogniserMayBegin)
 {
-    ModeChanges changes;
-    drag({ 100, 100 }, ui::Touch::Type::Stylus);
-    EXPECT_TRUE(pane->applePencilMode());
-    EXPECT_TRUE(fnd::UserDefaults::standardUserDefaults().boolForKey(DrawPanGesture::kApplePencilModeKey));
-    EXPECT_TRUE(changes.senders.isEmpty()) << "posted only 0.2 s later";
-    fnd::Clock::advance(DrawPanGesture::kModeChangedDelayMs - 1);
-    EXPECT_TRUE(changes.senders.isEmpty());
-    fnd::Clock::advance(1);
-    ASSERT_EQ(changes.senders.size(), 1);
-    EXPECT_EQ(changes.senders.first(), static_cast<const void *>(gesture.get()));
-
-    editor->clearTouchLog();
-    drag({ 100, 100 }, ui::Touch::Type::Stylus);
-    fnd::Clock::advance(1000);
-    EXPECT_EQ(changes.senders.size(), 1) << "the pane was already in stylus mode";
-    EXPECT_EQ(editor->touchLog(), (QList<QString> { "began", "moved", "moved", "moved", "ended" }))
-        << "the second stroke reached the editor";
-}
-
-TEST_F(DrawPanTest, FingerTouchesLeaveThePaneAsItIs)
-{
-    ModeChanges changes;
-    drag({ 100, 100 }, ui::Touch::Type::Direct);
-    fnd::Clock::advance(1000);
-    EXPECT_FALSE(pane->applePencilMode());
-    EXPECT_FALSE(fnd::UserDefaults::standardUserDefaults().boolForKey(DrawPanGesture::kApplePencilModeKey));
-    EXPECT_TRUE(changes.senders.isEmpty());
-}
-
-TEST_F(DrawPanTest, WhichStrokesReachTheDrawingEditor)
-{
-    // Both notes' end handles lie at (400, 400) of the window.
-    const QVariantList endsAtHandle { piece(1, endingAt({ 400, 400 })) };
-    const auto focused = note(endsAtHandle, false, QStringLiteral("tarnel-annotation3"));
-    const auto other = note(endsAtHandle, false, QStringLiteral("tarnel-annotation3"));
-    const QList<QString> all { "began", "moved", "moved", "moved", "ended" };
+    const QPointF middle(300, 400);
+    const auto focused = note({ piece(3, QRectF(100, 100, 50, 50)) }, false, "tarnel-annotation3");
+    const auto other = note({ piece(3, QRectF(400, 100, 50, 50)) }, false, "tarnel-annotation3");
+    enum Handle { NoHandle, FocusHandle, SelectionHandle, OtherHandle };
     struct Case
+    {
+        const char *why;
+        qint64 tool;
+        QPointF at;
+        int reviewMode = 0;
+        bool blur = false;
+        int page = 3;
+        bool pdf = true;
+        bool epub = false;
+        bool dragging = false;
+        bool focus = false;
+        Handle handle = NoHandle;
+        const char *begin = "";
+    };
+    const Case cases[] = {
+        { "select tool: the tap, the long press, the selection pan and the double click", 0, middle, 0, false,
+            3, true, false, false, false, NoHandle, "tap long pan double" },
+        { "notes not editable (a review): only the tap", 1, middle, 1, false, 3, true, false, false, false,
+            NoHandle, "tap" },
+        { "blur mode: the tap and the scratch pan", 1, middle, 0, true, 3, true, false, false, false,
+            NoHandle, "tap scratch" },
+        { "text tool: the sweep, not the selection pan", 1, middle, 0, false, 3, true, false, false, false,
+            NoHandle, "tap long sweep double" },
+        { "area tool sweeps too", 2, middle, 0, false, 3, true, false, false, false, NoHandle,
+            "tap long sweep double" },
+        { "lasso tool: the lasso pan and no double click", 3, middle, 0, false, 3, true, false, false, false,
+            NoHandle, "tap long lasso" },
+        { "5 points from the right edge: no pan or long press, and a turning zone", 1, { 595, 400 }, 0, false,
+            3, true, false, false, false, NoHandle, "tap" },
+        { "15 points from the right edge the long press begins", 0, { 585, 400 }, 0, false, 3, true, false,
+            false, false, NoHandle, "tap long pan" },
+        { "a double click in the left turning zone of page 3 would turn the page", 0, { 50, 400 }, 0, false,
+            3, true, false, false, false, NoHandle, "tap long pan" },
+        { "page 1 has no page before it: no left turning zone", 0, { 50, 400 }, 0, false, 1, true, false,
+            false, false, NoHandle, "tap long pan double" },
+        { "the drawing pen: no tap, long press or sweep", 5, middle, 0, false, 3, true, false, false, false,
+            NoHandle, "double" },
+        { "an EPUB takes no tap here", 0, middle, 0, false, 3, true, true, false, false, NoHandle,
+            "long pan double" },
+        { "no PDF: no sweep", 1, middle, 0, false, 3, false, false, false, false, NoHandle,
+            "tap long double" },
+        { "a running drag of the reader's content holds the long press", 0, middle, 0, false, 3, true, false,
+            true, false, NoHandle, "tap pan double" },
+        { "on an end of the focus note the selection pan moves it", 1, middle, 0, false, 3, true, false,
+            false, true, FocusHandle, "tap pan double" },
+        { "on an end of the selection while no note is focused, too", 1, middle, 0, false, 3, true, false,
+            false, false, SelectionHandle, "tap pan double" },
+        { "an end of a note that is not the focus note: a sweep", 1, middle, 0, false, 3, true, false, false,
+            true, OtherHandle, "tap long sweep double" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        reader->document().setHandle(m_bridge->handle);
+        reader->setEpub(false);
+        goToPage(c.page);
+        host.reviewing = c.reviewMode != 0;
+        reader->setBlurMode(c.blur);
+        reader->setHighlightMode(c.tool);
+        reader->document().setHandle(c.pdf ? m_bridge->handle : nullptr);
+        reader->setEpub(c.epub);
+        reader->gestures().setDraggingSessions(c.dragging, false);
+        reader->focus().setNote(c.focus ? focused : nullptr);
+        const std::shared_ptr<CvBookNote> handleNote = c.handle == FocusHandle ? focused
+            : c.handle == OtherHandle                                          ? other
+                                                                               : nullptr;
+        // A selection or note piece whose end handle (5 points below its bottom-right corner on
+        // screen) lies at the touch.
+        const QPointF corner = currentPage().convertPointFrom(c.at, nullptr) - QPointF(0, 5);
+        const QRectF ending = currentPage().viewRectToCvt(QRectF(corner - QPointF(50, 15), corner));
+        const _PDF_Selection sel { c.page, ending.topLeft(), c.page, ending.bottomRight() };
+        reader->setPDFSelection(c.handle == SelectionHandle ? &sel : nullptr, false, false);
+        const PDFPageView::NoteList notesBefore = currentPage().bookNotes();
+        QVariantMap userDataBefore;
+        if (handleNote) {
+            userDataBefore = handleNote->userData();
+            QVariantMap data = userDataBefore;
+            data.insert(QStringLiteral("selLst"), QVariantList { piece(c.page, ending) });
+            handleNote->setUserData(data);
+            currentPage().setBookNotes(notesBefore + PDFPageView::NoteList { handleNote });
+        }
+        EXPECT_EQ(beginning(c.at), QString::fromLatin1(c.begin));
+        if (handleNote) {
+            handleNote->setUserData(userDataBefore);
+            currentPage().setBookNotes(notesBefore);
+        }
+    }
+}
+
+TEST_F(GestureTest, ASweepOverTheFocusNoteIsRefusedAndWithoutAFailedPinchNothingSweeps)
+{
+    const auto focused = note({ piece(3, QRectF(100, 100, 200, 200)) }, false, "tarnel-annotation3");
+    currentPage().setBookNotes({ focused });
+    reader->setHighlightMode(1);
+    const QPointF onNote = inWindow(QRectF(100, 100, 200, 200)).center();
+    EXPECT_EQ(beginning(onNote), "tap long sweep double") << "no focus note yet";
+    reader->focus().setNote(focused);
+    EXPECT_EQ(beginning(onNote), "tap long double") << "a second note over the focused one";
+
+    // A touch held quite still: the scroll view's pinch has not failed yet.
+    const int id = window->beginTouch({ 300, 600 }, next());
+    EXPECT_FALSE(reader->gestures().gestureRecognizerShouldBegin(longPress));
+    EXPECT_FALSE(reader->gestures().gestureRecognizerShouldBegin(highlightPan));
+    EXPECT_TRUE(reader->gestures().gestureRecognizerShouldBegin(tap));
+    window->cancelTouch(id, next());
+}
+
+TEST_F(GestureTest, InStylusModeTheHighlightAndLassoPansTakeOnlyThePen)
+{
+    ui::Touch finger, pen;
+    pen.setType(ui::Touch::Type::Stylus);
+    const struct
     {
         const char *why;
         bool stylusMode;
-        ui::Touch::Type type;
-        QPointF from;
-        std::shared_ptr<CvBookNote> handleNote; // the page's note, its end handle at (400, 400)
-        qint64 mode;
-        bool withEditor;
-        End end;
-        QList<QString> log;
+        ui::GestureRecognizer *recognizer;
+        ui::Touch *touch;
+        bool received;
     } cases[] = {
-        { "a mouse drag draws while the pane is not in stylus mode", false, ui::Touch::Type::Direct,
-            { 100, 100 }, nullptr, 4, true, End::Lift, all },
-        { "in stylus mode a mouse or finger drag never reaches the editor", true, ui::Touch::Type::Direct,
-            { 100, 100 }, nullptr, 4, true, End::Lift, {} },
-        { "in stylus mode the pen draws", true, ui::Touch::Type::Stylus, { 100, 100 }, nullptr, 4, true,
-            End::Lift, all },
-        { "a drag from the focused note's handle stays with the reader to its end", false,
-            ui::Touch::Type::Direct, { 400, 400 }, focused, 4, true, End::Lift, {} },
-        { "and through its cancellation", false, ui::Touch::Type::Direct, { 400, 400 }, focused, 4, true,
-            End::Cancel, {} },
-        { "a handle of a note that is not focused does not hold the drag", false, ui::Touch::Type::Direct,
-            { 400, 400 }, other, 4, true, End::Lift, all },
-        { "a drag away from the focused note's handle draws", false, ui::Touch::Type::Direct, { 100, 100 },
-            focused, 4, true, End::Lift, all },
-        { "a cancelled stroke is cancelled in the editor", false, ui::Touch::Type::Direct, { 100, 100 },
-            nullptr, 4, true, End::Cancel, { "began", "moved", "moved", "moved", "cancelled" } },
-        { "the lasso tool (mode 3) does not draw", false, ui::Touch::Type::Direct, { 100, 100 }, nullptr, 3,
-            true, End::Lift, {} },
-        { "no editor open: nothing to hand the stroke to", false, ui::Touch::Type::Direct, { 100, 100 },
-            nullptr, 4, false, End::Lift, {} },
+        { "stylus mode: a finger does not sweep", true, highlightPan, &finger, false },
+        { "...nor draw a lasso", true, lassoPan, &finger, false },
+        { "...the pen does", true, highlightPan, &pen, true },
+        { "a touch that reports no type", true, lassoPan, nullptr, true },
+        { "the tap takes fingers in stylus mode", true, tap, &finger, true },
+        { "without stylus mode fingers sweep", false, highlightPan, &finger, true },
     };
-    reader->focus().setNote(focused);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        pane->setApplePencilMode(c.stylusMode);
-        page->imageView()->setBookNotes(
-            c.handleNote ? PDFPageView::NoteList { c.handleNote } : PDFPageView::NoteList {});
-        reader->setHighlightMode(c.mode);
-        reader->setHighlightViewController(c.withEditor ? editor : nullptr);
-        editor->clearTouchLog();
-        drag(c.from, c.type, c.end);
-        EXPECT_EQ(editor->touchLog(), c.log);
-        EXPECT_EQ(gesture->hitNote(), c.handleNote == focused && c.from == QPointF(400, 400) && c.withEditor);
+        pane->pencilMode = c.stylusMode;
+        EXPECT_EQ(reader->gestures().gestureRecognizerShouldReceiveTouch(c.recognizer, c.touch), c.received);
     }
 }
 
-TEST_F(DrawPanTest, AHandleOfTheSelectionHoldsTheDragOnlyWhileNoNoteIsFocused)
+TEST_F(GestureTest, LassoTapsCloseNearTheStartAndOnlyWhileNotesMayBeEdited)
 {
-    const auto focused
-        = note({ piece(1, QRectF(100, 100, 50, 50)) }, false, QStringLiteral("tarnel-annotation3"));
-    // The current selection's end handle at (400, 400).
-    const QRectF area = endingAt({ 400, 400 });
-    const _PDF_Selection sel = selection(1, area.topLeft(), 1, area.bottomRight());
-    reader->setPDFSelection(&sel, false, false);
-    drag({ 400, 400 }, ui::Touch::Type::Direct);
-    EXPECT_TRUE(gesture->hitNote());
-    EXPECT_TRUE(editor->touchLog().isEmpty()) << "the drag moves the selection's end";
-
-    reader->focus().setNote(focused);
-    drag({ 400, 400 }, ui::Touch::Type::Direct);
-    EXPECT_FALSE(gesture->hitNote());
-    EXPECT_EQ(editor->touchLog(), (QList<QString> { "began", "moved", "moved", "moved", "ended" }))
-        << "with a note focused only its own handles hold a drag";
-}
-
-TEST_F(DrawPanTest, ATwoFingerTouchNeverReachesTheEditor)
-{
-    // Both fingers in one delivery, as a touch screen reports them landing together.
-    ui::Touch first, second;
-    for (auto *t : { &first, &second }) {
-        t->setWindow(window.get());
-        t->setView(readerView.get());
-    }
-    first.setWindowLocation({ 100, 100 });
-    second.setWindowLocation({ 200, 100 });
-    ui::Event event(ui::Event::Type::Touches, next());
-    event.setAllTouches({ &first, &second });
-    gesture->sequenceBegan({ gesture.get() });
-    gesture->interceptTouchesBegan({ &first, &second }, event);
-    for (int i = 1; i <= 3; ++i) {
-        first.moveTo(QPointF(100, 100 + 20 * i));
-        second.moveTo(QPointF(200, 100 + 20 * i));
-        first.setPhase(ui::Touch::Phase::Moved);
-        second.setPhase(ui::Touch::Phase::Moved);
-        gesture->interceptTouchesMoved({ &first, &second }, event);
-    }
-    first.setPhase(ui::Touch::Phase::Ended);
-    second.setPhase(ui::Touch::Phase::Ended);
-    gesture->interceptTouchesEnded({ &first, &second }, event);
-    gesture->sequenceEnded();
-    EXPECT_TRUE(editor->touchLog().isEmpty());
-
-    // A second finger that joins a stroke: the editor hears nothing while both are down; the
-    // first finger, down alone again, closes its own stroke when it lifts.
-    const int a = window->beginTouch({ 100, 100 }, next());
-    window->moveTouch(a, { 100, 130 }, next());
-    const int b = window->beginTouch({ 200, 100 }, next());
-    window->moveTouch(a, { 100, 160 }, next());
-    window->moveTouch(b, { 200, 160 }, next());
-    window->endTouch(b, { 200, 160 }, next());
-    window->endTouch(a, { 100, 160 }, next());
-    EXPECT_EQ(editor->touchLog(), (QList<QString> { "began", "moved", "ended" }));
-}
-
-TEST_F(DrawPanTest, APenOnADrawingTabletDrawsAndThenTheMouseNoLonger)
-{
-    ui::HostWidget host(nullptr, window);
-    host.resize(int(kW), int(kH));
-    const QPointingDevice pen(QStringLiteral("test pen"), 4711, QInputDevice::DeviceType::Stylus,
-        QPointingDevice::PointerType::Pen,
-        QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 2);
-    const auto tablet = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
-        QTabletEvent event(type, &pen, at, host.mapToGlobal(at), 0.6, 0, 0, 0, 0, 0, Qt::NoModifier,
-            Qt::LeftButton, buttons);
-        QApplication::sendEvent(&host, &event);
+    reader->setHighlightMode(3);
+    const QPointF first(200, 200);
+    const struct
+    {
+        const char *why;
+        int reviewMode;
+        QPointF fourth;
+        bool began; // the first tap starts a lasso
+        int notes; // stored by the fourth tap
+        qint64 points; // of the lasso still being built (-1: none)
+    } cases[] = {
+        { "a fourth tap 8 points from the first closes the lasso into a note", 0, first + QPointF(8, 0), true,
+            1, -1 },
+        { "12 points away it adds a fourth point", 0, first + QPointF(0, 12), true, 0, 4 },
+        { "during a review taps make no lasso and no note", 1, first + QPointF(8, 0), false, 0, -1 },
     };
-    const auto mouse = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, at, host.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(&host, &event);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        host.reviewing = c.reviewMode != 0;
+        const qsizetype notesBefore = notesOnDisk();
+        tapAt(first);
+        EXPECT_EQ(lasso() != nullptr, c.began);
+        for (const QPointF &p : { QPointF(300, 200), QPointF(300, 300), c.fourth })
+            tapAt(p);
+        EXPECT_EQ(notesOnDisk() - notesBefore, c.notes);
+        EXPECT_EQ(lasso() ? lasso()->pointCount() : -1, c.points);
+        if (lasso()) {
+            EXPECT_EQ(lasso()->startPoint(), first) << "the overlay lies over the reader in the window";
+            reader->setHighlightMode(0); // cancels the lasso
+            reader->lasso().endLasso();
+            reader->setHighlightMode(3);
+        }
+    }
+}
+
+TEST_F(GestureTest, ATapAwayFromNotesDoesTheFirstThingThatApplies)
+{
+    const auto focused = note({ piece(3, QRectF(100, 100, 50, 50)) }, false, "tarnel-annotation3");
+    Posts activations("ActiveBookViewController");
+    const struct
+    {
+        const char *why;
+        QPointF at;
+        bool focus;
+        bool active;
+        int page; // after the tap
+        const char *asked;
+        int activations;
+    } cases[] = {
+        { "in the left turning zone of page 3: to page 2", { 50, 400 }, false, true, 2, "endNoteLineEditing",
+            0 },
+        { "in the right one: to page 4", { 560, 400 }, false, true, 4, "endNoteLineEditing", 0 },
+        { "in the middle: the bars", { 300, 400 }, false, true, 3, "endNoteLineEditing toggleBar", 0 },
+        { "a focus note: only its focus goes", { 50, 400 }, true, true, 3, "endNoteLineEditing", 0 },
+        { "another reader is active: this one becomes active", { 50, 400 }, false, false, 3,
+            "endNoteLineEditing", 1 },
     };
-
-    tablet(QEvent::TabletPress, { 100, 100 }, Qt::LeftButton);
-    for (int i = 1; i <= 3; ++i)
-        tablet(QEvent::TabletMove, QPointF(100, 100) + QPointF(20, 13) * i, Qt::LeftButton);
-    tablet(QEvent::TabletRelease, { 160, 139 }, Qt::NoButton);
-    EXPECT_TRUE(pane->applePencilMode()) << "the tablet's pen is a stylus touch";
-    EXPECT_EQ(editor->touchLog(), (QList<QString> { "began", "moved", "moved", "moved", "ended" }));
-
-    editor->clearTouchLog();
-    mouse(QEvent::MouseButtonPress, { 100, 300 }, Qt::LeftButton);
-    for (int i = 1; i <= 3; ++i)
-        mouse(QEvent::MouseMove, QPointF(100, 300) + QPointF(20, 13) * i, Qt::LeftButton);
-    mouse(QEvent::MouseButtonRelease, { 160, 339 }, Qt::NoButton);
-    EXPECT_TRUE(editor->touchLog().isEmpty()) << "in stylus mode the mouse is left to the reader";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        goToPage(3);
+        reader->focus().setNote(c.focus ? focused : nullptr);
+        ActiveReader::setReader(c.active ? reader : nullptr);
+        pane->asked.clear();
+        activations.posts.clear();
+        tapAt(c.at);
+        EXPECT_EQ(reader->currPage(), c.page);
+        EXPECT_EQ(reader->focusNote(), nullptr);
+        EXPECT_EQ(pane->asked.join(' '), QString::fromLatin1(c.asked));
+        ASSERT_EQ(activations.posts.size(), c.activations);
+        if (c.activations) {
+            EXPECT_EQ(activations.posts[0].sender(), reader.get());
+            EXPECT_EQ(
+                activations.posts[0].value("controller").value<std::weak_ptr<BookViewController>>().lock(),
+                reader);
+        }
+    }
 }
 
-TEST_F(DrawPanTest, ADrawingToolClosesThePaletteAndStartsThePenAtTheTouch)
+TEST_F(GestureTest, ATapOnTheFocusNoteOverALinkFollowsTheLink)
 {
-    vltest::CallRecorder calls;
-    readerView->setFrame(QRectF(0, 0, kW, kH)); // reader view = window coordinates
-    editor->setNonTouched(true);
-    drag({ 120, 140 }, ui::Touch::Type::Stylus);
-    EXPECT_EQ(calls.count("CvUIDetailViewController::cancelPalette"), 1);
-    EXPECT_FALSE(editor->nonTouched()) << "the pen started in the drawing editor";
+    const QRectF area(100, 500, 200, 100);
+    auto withAudio = note({ piece(3, area) }, false, "tarnel-annotation3", false,
+        { { "notes", QVariantList { QVariantMap { { "type", "AudioNote" }, { "audio", "a1.m4a" } } } } });
+    const auto plain = note({ piece(3, QRectF(350, 100, 100, 100)) }, false, "tarnel-annotation3");
+    currentPage().setBookNotes({ withAudio, plain });
+    const QPointF onNote = inWindow(area).center();
+    const QPointF onPlain = inWindow(QRectF(350, 100, 100, 100)).center();
+    Posts web("WebDownload");
+    Posts digest("FocusNoteInDigestView");
+    const PageLink toPage5 { PageLink::Type::ScrollTo, 5, {}, area };
+    const PageLink toWeb { PageLink::Type::LaunchURL, 0, "https://example.org/", area };
+    // A link of another kind ("GoToR") never makes a page link: the page has none there.
+    const std::optional<PageLink> other;
+    const struct
+    {
+        const char *why;
+        std::optional<PageLink> link;
+        bool focused; // the note under the tap is the focus note
+        int jumps, webs, focuses; // jumps: to page 5; focuses: the note menu and the digest
+    } cases[] = {
+        { "a page link in the focus note goes to its page", toPage5, true, 1, 0, 0 },
+        { "a web link in it opens the browser", toWeb, true, 0, 1, 0 },
+        { "a link of another kind is no link: the note is focused again", other, true, 0, 0, 1 },
+        { "a note not yet focused takes the focus instead of the link", toPage5, false, 0, 0, 1 },
+    };
+    const int home = reader->currPage();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        // A page link turns the page: each case starts on the notes' page again.
+        reader->setPageAtIndex(home - 1);
+        currentPage().setBookNotes({ withAudio, plain });
+        currentPage().setPdfLinks(c.link ? QList<PageLink> { *c.link } : QList<PageLink>());
+        reader->focus().setNote(c.focused ? withAudio : plain);
+        web.posts.clear();
+        digest.posts.clear();
+        host.calls.clear();
+        ui::PopupMenu::dismissShownMenu(false); // a menu shown holds the taps and the delayed calls
+        fnd::Clock::advance(ReaderMenus::kNoteMenuInterval); // the note menu may open again
+        tapAt(onNote);
+        EXPECT_EQ(reader->currPage(), c.jumps ? 5 : home);
+        ASSERT_EQ(web.posts.size(), c.webs);
+        if (c.webs) {
+            EXPECT_EQ(web.posts[0].value("url").toString(), "https://example.org/");
+        }
+        const auto menu = ui::PopupMenu::shownMenu();
+        EXPECT_EQ(menu != nullptr, c.focuses == 1) << "the note's menu";
+        if (menu && c.focuses) {
+            EXPECT_EQ(menu->items().size(), reader->noteMenuItems(withAudio).size());
+        }
+        ASSERT_EQ(digest.posts.size(), c.focuses);
+        if (c.focuses) {
+            EXPECT_EQ(reader->focusNote(), withAudio);
+            EXPECT_EQ(digest.posts[0].value("note").value<std::shared_ptr<CvBookNote>>(), withAudio);
+            EXPECT_EQ(host.calls, QStringList { "playStopAudioList a1.m4a" }) << "the note's audio plays";
+        }
+    }
 
-    reader->setHighlightMode(2);
-    editor->setNonTouched(true);
-    drag({ 120, 140 }, ui::Touch::Type::Stylus);
-    EXPECT_TRUE(editor->nonTouched()) << "the area tool does not draw";
+    // No note under the tap: the link alone decides.
+    currentPage().setPdfLinks({ PageLink { PageLink::Type::ScrollTo, 2, {}, QRectF(350, 100, 100, 100) } });
+    currentPage().setBookNotes({});
+    ui::PopupMenu::dismissShownMenu(false);
+    reader->focus().setNote(nullptr);
+    tapAt(onPlain);
+    EXPECT_EQ(reader->currPage(), 2);
 }
 
-TEST_F(DrawPanTest, SelectionAndHighlightPansRememberWhereTheyBegan)
+TEST_F(GestureTest, DoubleClicksFocusANoteCancelARenderOrSwitchTheDrawingPen)
 {
-    readerView->setFrame(QRectF(50, 20, kW - 50, kH - 20));
-    auto selection = std::make_shared<SelectionPanGesture>();
-    auto highlight = std::make_shared<HighlightPanGesture>();
-    readerView->addGestureRecognizer(selection);
-    readerView->addGestureRecognizer(highlight);
-    drag({ 150, 220 }, ui::Touch::Type::Direct);
-    EXPECT_EQ(selection->panStartWindow(), QPointF(150, 220));
-    EXPECT_EQ(selection->panStartInView(readerView.get()), QPointF(100, 200));
-    EXPECT_EQ(highlight->startPos(), QPointF(100, 200)) << "in the recogniser's own view";
-}
+    const QRectF area(100, 500, 200, 100);
+    const auto n = note({ piece(3, area) }, false, "tarnel-annotation3");
+    currentPage().setBookNotes({ n });
+    const QPointF onNote = inWindow(area).center();
+    const QPointF away = inWindow(QRectF(400, 100, 10, 10)).center();
 
-// ---- The reader's book scroll view --------------------------------------------------------------
-
-namespace {
-
-struct ColumnDelegate : ui::ScrollViewDelegate
-{
-    ui::View *column = nullptr;
-    ui::View *viewForZoomingInScrollView(ui::ScrollView *) override { return column; }
-};
-
-} // namespace
-
-class BookScrollViewTest : public PageViewTest
-{
-protected:
-    void SetUp() override
-    {
-        PageViewTest::SetUp();
-        ui::AnimationClock::shared().setManual(true);
-        window->addSubview(scroll);
-        scroll->addSubview(column);
-        scroll->setContentSize(column->frame().size());
-        delegate.column = column.get();
-        scroll->setDelegate(&delegate);
-        scroll->setMinimumZoomScale(0.25);
-        scroll->setMaximumZoomScale(4);
-        scroll->setController(reader);
-    }
-    void TearDown() override
-    {
-        scroll->setDelegate(nullptr);
-        ui::AnimationClock::shared().setManual(false);
-        PageViewTest::TearDown();
-    }
-    bool wheel(QPointF at, QPointF delta, ui::KeyModifierFlags flags)
-    {
-        m_time += 0.02;
-        ui::AnimationClock::shared().advanceTo(m_time);
-        return window->sendScrollWheel(at, delta, false, m_time, flags);
-    }
-
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(QRectF(0, 0, 800, 600));
-    std::shared_ptr<CvUIBookScrollView> scroll = std::make_shared<CvUIBookScrollView>(QRectF(0, 0, 800, 600));
-    ui::ViewPtr column = std::make_shared<ui::View>(QRectF(0, 0, 4000, 20000));
-    ColumnDelegate delegate;
-    double m_time = 10;
-};
-
-TEST_F(BookScrollViewTest, ModifiedWheelZoomsTheColumnInStepsAboutThePointer)
-{
-    enum Effect { Zooms, Scrolls, Nothing };
     struct Case
     {
         const char *why;
-        int viewmode;
-        ui::KeyModifierFlags flags;
-        qreal minimum;
-        QPointF delta; // per event, three events
-        qreal zoom; // expected after them
-        Effect effect;
-    } cases[] = {
-        { "three steps out with Command: 1.0 to 0.343", 1, ui::KeyModifierCommand, 0.25, { 0, -10 }, 0.343,
-            Zooms },
-        { "held at the minimum zoom", 1, ui::KeyModifierCommand, 0.5, { 0, -10 }, 0.5, Zooms },
-        { "Control zooms in by 1 / 0.7 a step", 1, ui::KeyModifierControl, 0.25, { 0, 10 },
-            1 / (0.7 * 0.7 * 0.7), Zooms },
-        { "Option zooms too", 1, ui::KeyModifierAlternate, 0.25, { 0, -10 }, 0.343, Zooms },
-        { "a horizontal wheel with a modifier does nothing", 1, ui::KeyModifierCommand, 0.25, { 10, 0 }, 1,
-            Nothing },
-        { "without a modifier the wheel scrolls", 1, 0, 0.25, { 0, -10 }, 1, Scrolls },
-        { "Option in horizontal paging scrolls", 0, ui::KeyModifierAlternate, 0.25, { 0, -10 }, 1, Scrolls },
+        qint64 tool;
+        bool rendering;
+        QPointF at;
+        bool edited; // the note's menu shows and its card editor opens
+        bool clickedAway; // the reader took a secondary click at the point
+        bool focused; // the note is the focus note afterwards
+        bool cancelled;
+        const char *asked; // of the pane, 0.2 s later
     };
-    const QPointF start(1000, 5000);
-    const QPointF pointer(300, 200); // window = the scroll view's visible area
+    const Case cases[] = {
+        { "on a note: focus, menu and its card editor", 0, false, onNote, true, false, true, false, "" },
+        { "away from notes: a secondary click there", 0, false, away, false, true, false, false, "" },
+        { "while rendering to PDF it only cancels the render", 0, true, onNote, false, false, false, true,
+            "" },
+        { "with the drawing pen it ends drawing", 4, false, onNote, false, false, false, false, "doneDraw" },
+    };
+    Posts editors("PopupEditNote");
+    PDFPageView &page = currentPage();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        reader->setHighlightMode(c.tool);
+        reader->pdfExport().setSyncmode(c.rendering);
+        reader->setCancelPdfExport(false);
+        reader->focus().setNote(nullptr);
+        pane->asked.clear();
+        editors.posts.clear();
+        fnd::Clock::advance(ReaderMenus::kNoteMenuInterval); // the note menu may open again
+        const _PDF_Selection before = reader->selectionGestures().selState().sel;
+        reader->gestures().handleOneFingerDoubleClick(holding(c.at));
+        const auto menu = ui::PopupMenu::shownMenu();
+        EXPECT_EQ(menu != nullptr, c.edited);
+        if (menu && c.edited) {
+            EXPECT_EQ(menu->items().size(), reader->noteMenuItems(n).size()) << "the note's menu";
+        }
+        ui::PopupMenu::dismissShownMenu(false); // a menu shown holds the delayed calls
+        fnd::Clock::advance(200);
+        ASSERT_EQ(editors.posts.size(), c.edited ? 1 : 0);
+        if (c.edited) {
+            EXPECT_EQ(editors.posts[0].value("note").value<std::shared_ptr<CvBookNote>>(), n);
+        }
+        const QPointF awayOnPage = page.viewToCvt(page.convertPointFrom(away, nullptr));
+        if (c.clickedAway) {
+            EXPECT_EQ(reader->selectionGestures().selState().sel.startPage, 3);
+            EXPECT_EQ(reader->selectionGestures().selState().sel.endCVTPoint, awayOnPage)
+                << "the click's place on the page";
+            EXPECT_TRUE(reader->pdfSelectionLst().value_or(SelectionPieces()).isEmpty()) << "no text there";
+        } else {
+            EXPECT_EQ(reader->selectionGestures().selState().sel.endCVTPoint, before.endCVTPoint);
+        }
+        EXPECT_EQ(reader->focusNote(), c.focused ? n : nullptr);
+        EXPECT_EQ(reader->cancelPdfExport(), c.cancelled);
+        EXPECT_EQ(pane->asked.join(' '), QString::fromLatin1(c.asked));
+    }
+
+    // The two-finger double click switches the pen on, or off while drawing, 0.2 s later.
+    Posts activations("ActiveBookViewController");
+    ActiveReader::setReader(nullptr);
+    reader->setHighlightMode(0);
+    pane->asked.clear();
+    reader->gestures().handleTwoFingerDoubleClick(holding(onNote));
+    EXPECT_EQ(pane->asked, QStringList { "showBar 1" });
+    EXPECT_EQ(activations.posts.size(), 1);
+    fnd::Clock::advance(200);
+    EXPECT_EQ(pane->asked, (QStringList { "showBar 1", "pencilHighlight" }));
+    reader->setHighlightMode(4);
+    pane->asked.clear();
+    reader->gestures().handleTwoFingerDoubleClick(holding(onNote));
+    fnd::Clock::advance(199);
+    EXPECT_TRUE(pane->asked.isEmpty());
+    fnd::Clock::advance(1);
+    EXPECT_EQ(pane->asked, QStringList { "doneDraw" });
+}
+
+TEST_F(GestureTest, ASecondaryClickSelectsAtThePagePointAndClearsItAwayFromText)
+{
+    reader->setHighlightMode(3);
+    tapAt({ 200, 200 });
+    ASSERT_TRUE(lasso()) << "a lasso being drawn";
+    reader->focus().setNote(note({ piece(3, QRectF(100, 100, 50, 50)) }, false, "tarnel-annotation3"));
+    PDFPageView &page = currentPage();
+    reader->rightClickAtPoint({ 120, 200 }, &page);
+    EXPECT_EQ(reader->focusNote(), nullptr);
+    EXPECT_FALSE(lasso()) << "the lasso is given up";
+    const QPointF c = page.viewToCvt({ 120, 200 });
+    EXPECT_EQ(reader->selectionGestures().selState().sel.startPage, 3);
+    EXPECT_EQ(reader->selectionGestures().selState().sel.endCVTPoint, c);
+    EXPECT_EQ(ui::PopupMenu::shownMenu(), nullptr) << "no text there: no menu";
+    EXPECT_TRUE(reader->pdfSelectionLst().value_or(SelectionPieces()).isEmpty())
+        << "the square selected there is cleared again";
+}
+
+TEST_F(GestureTest, StylusStrokesStopScrollingUntilTheyEnd)
+{
+    const auto post = [](const QVariantMap &info) {
+        fnd::NotificationCenter::defaultCenter().post(ui::HostWidget::kPencilDrawName, nullptr, info);
+    };
+    PDFPageScrollView &page = *reader->currPageView();
+    post({ { "start", true } });
+    EXPECT_FALSE(scroll->isScrollEnabled());
+    EXPECT_FALSE(page.isScrollEnabled()) << "the paged layout's page container too";
+    post({});
+    EXPECT_FALSE(scroll->isScrollEnabled()) << "neither start nor end: nothing changes";
+    post({ { "end", true } });
+    EXPECT_TRUE(scroll->isScrollEnabled());
+    EXPECT_TRUE(page.isScrollEnabled());
+}
+
+TEST_F(GestureTest, PressesAndDragsDriveTheSelectionAndOnlyDragsNoToolTakesScroll)
+{
+    using State = ui::GestureRecognizer::State;
+    const QPointF at(300, 400);
+    // A drag of five 12-point steps, lifted; what it left on the page.
+    const auto drag = [&] {
+        ui::PopupMenu::dismissShownMenu(false); // a menu shown holds the touches
+        reader->setPDFSelection(nullptr, false);
+        reader->setPdfFocusNote(nullptr); // the note the last drag made, and its menu over the page
+        reader->closeNoteEditContextMenu();
+        // The text tool's sweep over the bare middle of a page selects nothing, which an alert says.
+        if (const auto alert = reader->highlightAlert())
+            alert->dismissWithButtonIndex(0);
+        const qsizetype notesBefore = notesOnDisk();
+        const int id = window->beginTouch(at, next());
+        for (int i = 1; i <= 5; ++i)
+            window->moveTouch(id, at + QPointF(0, 12 * i), next());
+        window->endTouch(id, at + QPointF(0, 60), next());
+        next(1);
+        return outcome(notesBefore);
+    };
+    const struct
+    {
+        const char *why;
+        qint64 tool;
+        int reviewMode;
+        const char *left;
+        bool scrolled;
+    } cases[] = {
+        { "the select tool: the drag is the selection pan's, not the pages'", 0, 0, "selection menu", false },
+        { "the text tool sweeps: nothing to select over the bare page, which an alert says", 1, 0, "alert",
+            false },
+        { "the lasso tool: the lasso pan closes into a note", 3, 0, "note", false },
+        { "during a review no pan of the reader begins: the drag scrolls", 1, 1, "", true },
+    };
+    int scrolls = 0;
+    const int target = scroll->panGestureRecognizer()->addTarget(
+        [&scrolls](ui::GestureRecognizer &g) { scrolls += g.state() == State::Began; });
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        reader->setViewmode(c.viewmode);
-        scroll->setMinimumZoomScale(c.minimum);
-        scroll->setZoomScale(1);
-        scroll->setContentOffset(start);
-        const QPointF under = column->convertPointFrom(pointer, nullptr);
-        for (int i = 0; i < 3; ++i)
-            EXPECT_TRUE(wheel(pointer, c.delta, c.flags));
-        EXPECT_NEAR(scroll->zoomScale(), c.zoom, 1e-9);
-        switch (c.effect) {
-        case Zooms: {
-            const QPointF now = column->convertPointTo(under, nullptr);
-            EXPECT_NEAR(now.x(), pointer.x(), 1e-6) << "the column point under the pointer stays";
-            EXPECT_NEAR(now.y(), pointer.y(), 1e-6);
-            break;
-        }
-        case Scrolls:
-            EXPECT_EQ(scroll->contentOffset(), start + QPointF(0, 30));
-            break;
-        case Nothing:
-            EXPECT_EQ(scroll->contentOffset(), start);
-            break;
-        }
-        ui::AnimationClock::shared().advanceTo(m_time += 1); // the wheel burst ends
+        reader->setHighlightMode(c.tool);
+        host.reviewing = c.reviewMode != 0;
+        scrolls = 0;
+        EXPECT_EQ(drag(), QString::fromLatin1(c.left));
+        EXPECT_EQ(scrolls, int(c.scrolled)) << "the paging scroll view's own pan";
     }
+    scroll->panGestureRecognizer()->removeTarget(target);
+
+    // A press held (nudged, as a hand is never quite still) past 0.8 s, then swept and lifted.
+    reader->setHighlightMode(0);
+    host.reviewing = false;
+    ui::PopupMenu::dismissShownMenu(false);
+    reader->setPDFSelection(nullptr, false);
+    reader->setPdfFocusNote(nullptr);
+    reader->closeNoteEditContextMenu();
+    const qsizetype notesBefore = notesOnDisk();
+    const int id = window->beginTouch(at, next());
+    window->moveTouch(id, at + QPointF(2, 0), next());
+    next(0.9);
+    EXPECT_EQ(longPress->state(), State::Began);
+    window->moveTouch(id, at + QPointF(2, 40), next());
+    window->endTouch(id, at + QPointF(2, 40), next());
+    EXPECT_EQ(outcome(notesBefore), "menu note")
+        << "the sweep after the press highlights, with the note's menu";
+}
+
+TEST_F(GestureTest, AGestureWithNoPdfDoesNothing)
+{
+    reader->document().setHandle(nullptr);
+    ui::GestureRecognizer &held = holding({ 300, 400 });
+    const struct
+    {
+        const char *why;
+        std::function<void()> run;
+    } cases[] = {
+        { "long press", [&] { reader->gestures().handleLongPressGesture(held); } },
+        { "selection pan", [&] { reader->gestures().handlePanGesture(held); } },
+        { "double click", [&] { reader->gestures().handleOneFingerDoubleClick(held); } },
+        { "secondary click",
+            [&] {
+                reader->rightClickAtPoint({ 10, 10 }, &currentPage());
+            } },
+        { "secondary click outside a page view",
+            [&] {
+                reader->rightClickAtPoint({ 10, 10 }, scroll);
+            } },
+        { "stylus stroke",
+            [&] {
+                fnd::NotificationCenter::defaultCenter().post(
+                    ui::HostWidget::kPencilDrawName, nullptr, { { "start", true } });
+            } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const qsizetype notesBefore = notesOnDisk();
+        c.run();
+        EXPECT_EQ(outcome(notesBefore), "");
+        EXPECT_TRUE(scroll->isScrollEnabled());
+    }
+    pane->asked.clear();
+    tapAt({ 300, 400 });
+    EXPECT_EQ(pane->asked, QStringList { "toggleBar" }) << "a tap only shows or hides the bars";
 }
