@@ -7,6 +7,7 @@
 #include "base/views/CvUILabel.h"
 #include "model/CvBookNote.h"
 #include "model/ModelNotifications.h"
+#include "notes/comments/CvAudioPlayer.h"
 #include "outline/DigestHeaderView.h"
 #include "outline/DigestTableViewCell.h"
 #include "outline/OutlineHost.h"
@@ -26,6 +27,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <thread>
 
 const QString DigestTableView::kCurrentNoteSortKey = QStringLiteral("corvane_currentnotesort");
 
@@ -64,6 +66,11 @@ DigestTableView::~DigestTableView()
     fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
     m_alive.reset();
     m_queue->cancelAllOperations();
+    m_queueHtml->cancelAllOperations();
+    // A running render waits (up to 15 s) for the main thread to draw its page; waiting for it
+    // here, on the main thread, would freeze the application that long. The queue goes on a
+    // thread of its own instead; its late delivery finds no table.
+    std::thread([queue = std::move(m_queueHtml)]() mutable { queue.reset(); }).detach();
     for (ui::GestureRecognizer *g : std::initializer_list<ui::GestureRecognizer *> { m_panGM.get(),
              m_panG.get(), m_pinchG.get(), m_longG.get(), m_longGM.get(), m_tapG.get(), m_dtapG.get() })
         g->setDelegate(nullptr);
@@ -102,6 +109,8 @@ void DigestTableView::initInternal()
     m_imageCache = std::make_unique<ImageCache>(100, qint64(scale * scale * 2097152));
     m_queue = std::make_unique<fnd::OperationQueue>(QStringLiteral("outline pictures"));
     m_queue->setMaxConcurrentOperationCount(1);
+    m_queueHtml = std::make_unique<fnd::OperationQueue>(QStringLiteral("outline rich comments"));
+    m_queueHtml->setMaxConcurrentOperationCount(1);
 
     auto &center = fnd::NotificationCenter::defaultCenter();
     center.addObserver(static_cast<const void *>(this), fnd::MemoryPressureWatcher::kMemoryWarningName,
@@ -270,16 +279,65 @@ void DigestTableView::didReceiveMemoryWarning()
     clearCache();
 }
 
-void DigestTableView::loadExcerptImage(const QString &key, const QString &hash, const QSizeF &pixelSize)
+QString DigestTableView::imageKey(
+    const QString &hash, const QString &noteid, const QSizeF &pixelSize, const QString &theme)
+{
+    return QStringLiteral("{hash = %1; noteid = %2; size = {%3, %4}; theme = %5}")
+        .arg(hash, noteid)
+        .arg(pixelSize.width())
+        .arg(pixelSize.height())
+        .arg(theme);
+}
+
+bool DigestTableView::isLoadPending(const QString &key) const
+{
+    return m_waiting.contains(key);
+}
+
+bool DigestTableView::loadsSynchronously()
+{
+    const OutlineHost *host = OutlineHost::current();
+    return host && host->syncLoadImages();
+}
+
+void DigestTableView::startLoad(const QString &key, const std::shared_ptr<fnd::Operation> &operation,
+    fnd::OperationQueue &onQueue, const std::function<void()> &syncLoad)
 {
     if (const auto older = m_waiting.take(key).lock())
         older->cancel();
+    m_waiting.insert(key, operation);
+    if (loadsSynchronously())
+        syncLoad();
+    else
+        onQueue.addOperation(operation);
+}
+
+void DigestTableView::loadDelivered(const QString &key, const fnd::Operation *operation)
+{
+    // A cancelled older load that still delivers must not clear its successor's entry.
+    const auto it = m_waiting.constFind(key);
+    if (it == m_waiting.cend())
+        return;
+    const auto pending = it->lock();
+    if (!pending || pending.get() == operation)
+        m_waiting.remove(key);
+}
+
+CvAudioPlayer &DigestTableView::audioPlayer() const
+{
+    return m_audioPlayer ? *m_audioPlayer : CvAudioPlayer::sharedInstance();
+}
+
+void DigestTableView::loadExcerptImage(const QString &key, const QString &hash, const QSizeF &pixelSize)
+{
     std::weak_ptr<const int> alive = m_alive;
-    MediaQueryOperation::Receiver receiver = [alive, this](const QVariantMap &result) {
+    // The delivering operation, known once it is made.
+    auto self = std::make_shared<const fnd::Operation *>(nullptr);
+    MediaQueryOperation::Receiver receiver = [alive, this, self](const QVariantMap &result) {
         if (alive.expired())
             return;
         const QString loaded = result.value(QStringLiteral("key")).toString();
-        m_waiting.remove(loaded);
+        loadDelivered(loaded, *self);
         const QImage data = result.value(QStringLiteral("data")).value<QImage>();
         if (data.isNull())
             return;
@@ -292,13 +350,9 @@ void DigestTableView::loadExcerptImage(const QString &key, const QString &hash, 
     };
     auto operation = std::make_shared<MediaQueryOperation>(
         hash, pixelSize, nullptr, std::move(receiver), QVariant(), MediaQueryOperation::Theme::Blend);
+    *self = operation.get();
     operation->setKey(key);
-    m_waiting.insert(key, operation);
-    const OutlineHost *host = OutlineHost::current();
-    if (host && host->syncLoadImages())
-        operation->syncLoad();
-    else
-        m_queue->addOperation(operation);
+    startLoad(key, operation, *m_queue, [operation] { operation->syncLoad(); });
 }
 
 void DigestTableView::UpdateOrientation()

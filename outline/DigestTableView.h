@@ -34,6 +34,7 @@
 #include <memory>
 #include <optional>
 
+class CvAudioPlayer;
 class CvBookNote;
 class DigestTableViewCell;
 namespace fnd {
@@ -156,8 +157,11 @@ public:
 
     // Excerpt pictures of the cells: at most 100, and (screen scale)^2 x 2 MiB of pixels.
     ImageCache &imageCache() { return *m_imageCache; }
-    // The cache key of a picture: its media hash, note and pixel size.
+    // The cache key of a picture: its media hash, note and pixel size; a rendered rich comment's
+    // key also names the theme it was rendered in.
     static QString imageKey(const QString &hash, const QString &noteid, const QSizeF &pixelSize);
+    static QString imageKey(
+        const QString &hash, const QString &noteid, const QSizeF &pixelSize, const QString &theme);
     void clearCache();
     void didReceiveMemoryWarning();
     // Loads an excerpt picture (media `hash` at `pixelSize`) in the background on `queue`, or at
@@ -168,8 +172,26 @@ public:
     void loadExcerptImage(const QString &key, const QString &hash, const QSizeF &pixelSize);
     // The serial queue of the cells' picture loads.
     fnd::OperationQueue &queue() { return *m_queue; }
+    // The serial queue of the cells' rich comment renders.
+    fnd::OperationQueue &queueHtml() { return *m_queueHtml; }
     // Loads still pending, by key.
     int pendingImageLoads() const { return int(m_waiting.size()); }
+    bool isLoadPending(const QString &key) const;
+    // True while loads run at once on the calling thread (the outline is being rendered).
+    static bool loadsSynchronously();
+    // Files `operation` as the one pending load under `key` (cancelling an older one under the same
+    // key), then runs it at once with `syncLoad` while loads are synchronous, else adds it to
+    // `onQueue`.
+    void startLoad(const QString &key, const std::shared_ptr<fnd::Operation> &operation,
+        fnd::OperationQueue &onQueue, const std::function<void()> &syncLoad);
+    // A load under `key` delivered: it is no longer pending.
+    void loadDelivered(const QString &key, const fnd::Operation *operation);
+    // Expires with the table: deliveries arriving later find no table.
+    std::weak_ptr<const int> aliveToken() const { return m_alive; }
+    // The player of the rows' audio comments: the application's shared one unless an owner set
+    // another.
+    CvAudioPlayer &audioPlayer() const;
+    void setAudioPlayer(CvAudioPlayer *player) { m_audioPlayer = player; }
     // An orientation change: the rebuild is armed 0.1 s later, and then 0.2 s after that.
     void UpdateOrientation();
     void delayUpdateOrientation();
@@ -248,6 +270,8 @@ private:
     std::shared_ptr<DigestTableViewCell> m_tempCell;
     std::unique_ptr<ImageCache> m_imageCache;
     std::unique_ptr<fnd::OperationQueue> m_queue;
+    std::unique_ptr<fnd::OperationQueue> m_queueHtml;
+    CvAudioPlayer *m_audioPlayer = nullptr;
     QHash<QString, std::weak_ptr<fnd::Operation>> m_waiting;
     // Expires with the table: a load delivered later finds no table.
     std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);

@@ -98,7 +98,10 @@ DigestTableViewCell::DigestTableViewCell()
     buildTemplate();
 }
 
-DigestTableViewCell::~DigestTableViewCell() = default;
+DigestTableViewCell::~DigestTableViewCell()
+{
+    stopAudioTimers();
+}
 
 void DigestTableViewCell::buildTemplate()
 {
@@ -374,6 +377,8 @@ void DigestTableViewCell::setNote(const std::shared_ptr<CvBookNote> &note)
     const int C = getNoteHeight2(n, *this);
     for (const auto &sub : QList<ViewPtr>(m_noteContainer->subviews()))
         sub->removeFromSuperview();
+    for (const auto &layer : QList<LayerPtr>(m_noteContainer->layer()->sublayers()))
+        layer->removeFromSuperlayer();
     Y = hy + hh;
     if (C != 0) {
         setY(*m_noteContainer, Y, C);
@@ -478,11 +483,6 @@ void DigestTableViewCell::setNote(const std::shared_ptr<CvBookNote> &note)
     setSimpleImage(*m_menuBtn, QStringLiteral("menu44"));
     m_menuBtn->setHidden(true);
     fitTitleFont();
-}
-
-void DigestTableViewCell::fillNoteContainer(const std::shared_ptr<CvBookNote> &)
-{
-    // The comment items' views come with the comment area; the measured height already counts it.
 }
 
 void DigestTableViewCell::showExcerptPicture(const CvBookNote &n, qreal excerptHeight)

@@ -20,6 +20,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
+#include <QImage>
 #include <QSizeF>
 #include <QVariantMap>
 
@@ -28,7 +30,9 @@
 class AudioButton;
 class CvBookNote;
 class CvUILabel;
+class CvUIScrollImageView;
 class DigestTableView;
+class STTweetLabel;
 namespace ui {
 class BadgeView;
 class Button;
@@ -57,9 +61,34 @@ public:
     // Fills and places the whole row for a note; null empties the row. The same note again does
     // nothing.
     void setNote(const std::shared_ptr<CvBookNote> &note);
-    // The comment area of the row: its height is counted by the measuring, its content is made by
-    // the comment items' views.
+    // ---- The comment area (DigestTableViewCellComments.cpp) -----------------------------------
+    // Builds the comment area's views for the note, from y = 5 down, exactly as getNoteHeight2
+    // counts them: texts and rich texts as hot-word labels, rendered rich comments and pictures
+    // (from the outline's picture cache, else loaded in the background), links to other notes with
+    // their tap area, bar and arrow, and audio buttons. setNote calls it after emptying and sizing
+    // the area.
     void fillNoteContainer(const std::shared_ptr<CvBookNote> &note);
+    // The view showing a comment item's text, by the item's position + 3 (1 and 2 are the title
+    // and the excerpt), as the row's hit testing numbers texts.
+    const QHash<int, std::shared_ptr<ui::View>> &subLabelMap() const { return m_subLabelMap; }
+    // The tap area of each link to another note, by the linked note's id.
+    const QHash<QString, std::shared_ptr<ui::View>> &linkNotesMap() const { return m_linkNotesMap; }
+    std::shared_ptr<STTweetLabel> addTextSubNote(const QString &text, const CvBookNote &note, qreal y);
+    std::shared_ptr<STTweetLabel> addRtfSubNote(
+        const ui::AttributedString &text, const CvBookNote &note, qreal y, bool limitHeight);
+    std::shared_ptr<ui::View> addHtmlSubNote(const QVariantMap &item, const CvBookNote &note, qreal y);
+    // A picture or drawing at y + 5; in null mode built (and its picture loaded) but not added.
+    std::shared_ptr<ui::ImageView> addPaintSubNote(
+        const QVariantMap &item, const CvBookNote &note, qreal y, bool nullMode);
+    // A comment picture arrived for `view` (ignored once the row left the window).
+    void didLoadPaint2(const QString &key, const QString &hash, const QImage &data,
+        const std::weak_ptr<ui::ImageView> &view);
+    // A rendered rich comment arrived for `view` (ignored once the row left the window).
+    void didLoadHtml(const QString &key, const QImage &image, const std::weak_ptr<CvUIScrollImageView> &view);
+    // An audio comment's button: plays or pauses its recording and follows it every 0.2 s.
+    void playAudio(AudioButton &button);
+    // The media hash an audio comment's button plays (empty for any other button).
+    QString audioHashOf(const AudioButton &button) const { return m_audioHashes.value(&button); }
 
     void layoutSubviews() override;
     void setSelected(bool selected, bool animated = false) override;
@@ -165,12 +194,26 @@ private:
     void placeBoundView(qreal indentation, const CvBookNote &note, qreal height);
     void fitTitleFont();
     void showExcerptPicture(const CvBookNote &note, qreal excerptHeight);
+    void addLinkSubNote(const QVariantMap &item, const CvBookNote &note, int index, qreal *y);
+    void hotWordTapped(int hotWord, const QString &text);
+    // Whether a delivery may still change this row's views.
+    bool acceptsDelivery() const;
+    // The compact look shows a comment picture when it is the note's question part.
+    void showQuestionPicture(const QString &paint, const ui::Image &image);
+    void checkAudioPlayTimer2(const std::weak_ptr<AudioButton> &button, const QString &audio);
+    void stopAudioTimer(AudioButton &button);
+    void stopAudioTimers();
 
     DigestTableView *m_tableView = nullptr;
     std::shared_ptr<CvBookNote> m_note;
     bool m_noteSel = false;
     bool m_highlightSel = false;
     QString m_excerptImageKey;
+    QHash<int, std::shared_ptr<ui::View>> m_subLabelMap;
+    QHash<QString, std::shared_ptr<ui::View>> m_linkNotesMap;
+    // The audio comments' buttons: the hash each plays, and those whose 0.2 s timer runs.
+    QHash<const AudioButton *, QString> m_audioHashes;
+    QList<std::weak_ptr<AudioButton>> m_audioButtons;
 
     std::shared_ptr<ui::View> m_levelView, m_contentViewInner, m_boundBackView, m_boundView, m_mediaView,
         m_pageNoView, m_timeView, m_topBorder, m_deleteView, m_backView, m_noteContainer,

@@ -24,6 +24,12 @@ public:
     // True while the outline is being rendered to an image or PDF: its pictures must be in place
     // when the rows are drawn, so they load at once instead of in the background.
     virtual bool syncLoadImages() const = 0;
+    // True while the current reader draws its book into a PDF file: rows drawn then show no link
+    // arrows, which would mean nothing on paper.
+    virtual bool syncmode() const = 0;
+    // True while the note line reviews flashcards: hot words in comments stay still, so a tap
+    // cannot take the user out of the review.
+    virtual bool reviewMode() const = 0;
 
     static OutlineHost *current() { return s_current; }
     static void setCurrent(OutlineHost *host) { s_current = host; }

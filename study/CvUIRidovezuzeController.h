@@ -160,7 +160,7 @@ private:
     // while it lives).
     std::unique_ptr<StudyMindMapHost> m_mindMapHost = std::make_unique<StudyMindMapHost>();
     std::unique_ptr<StudyOutlineHost> m_outlineHost
-        = std::make_unique<StudyOutlineHost>(fSearchViewController);
+        = std::make_unique<StudyOutlineHost>(fSearchViewController, detailController);
     std::unique_ptr<StudyNotebookPaneHost> m_notebookPaneHost = std::make_unique<StudyNotebookPaneHost>();
     // Text to speech: the speech bar shows while notes are read aloud.
     std::unique_ptr<StudySpeechBar> m_speechBar = std::make_unique<StudySpeechBar>(*this);

@@ -1,9 +1,14 @@
 #include "study/StudyOutlineHost.h"
 
 #include "notebook/NoteSearchViewController.h"
+#include "notes/NoteLineViewController.h"
+#include "reader/BookViewController.h"
+#include "study/CvUIDetailViewController.h"
 
-StudyOutlineHost::StudyOutlineHost(const std::shared_ptr<NoteSearchViewController> &pane)
+StudyOutlineHost::StudyOutlineHost(const std::shared_ptr<NoteSearchViewController> &pane,
+    const std::shared_ptr<CvUIDetailViewController> &detail)
     : m_pane(pane)
+    , m_detail(detail)
 {
     setCurrent(this);
 }
@@ -27,4 +32,15 @@ bool StudyOutlineHost::isMixMode() const
 bool StudyOutlineHost::syncLoadImages() const
 {
     return m_pane && m_pane->syncLoadImages();
+}
+
+bool StudyOutlineHost::syncmode() const
+{
+    const auto reader = m_detail ? m_detail->fBookViewController() : nullptr;
+    return reader && reader->syncmode();
+}
+
+bool StudyOutlineHost::reviewMode() const
+{
+    return m_detail && m_detail->fNoteLineController && m_detail->fNoteLineController->reviewMode() != 0;
 }

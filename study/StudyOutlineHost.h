@@ -6,14 +6,16 @@
 
 #include <memory>
 
+class CvUIDetailViewController;
 class NoteSearchViewController;
 
 class StudyOutlineHost : public OutlineHost
 {
 public:
-    // `pane` is the workspace's notebook pane member, which outlives this host; the pane's
-    // questions answer as if no pane were shown while it is null.
-    explicit StudyOutlineHost(const std::shared_ptr<NoteSearchViewController> &pane);
+    // `pane` and `detail` are the workspace's notebook pane and reader pane members, which outlive
+    // this host; each pane's questions answer as if it were not shown while its member is null.
+    StudyOutlineHost(const std::shared_ptr<NoteSearchViewController> &pane,
+        const std::shared_ptr<CvUIDetailViewController> &detail);
     ~StudyOutlineHost() override;
 
     // The cloud account's user names are not kept on the desktop: every id is unknown.
@@ -21,10 +23,13 @@ public:
     QStringList topicList() const override;
     bool isMixMode() const override;
     bool syncLoadImages() const override;
+    bool syncmode() const override;
+    bool reviewMode() const override;
 
     StudyOutlineHost(const StudyOutlineHost &) = delete;
     StudyOutlineHost &operator=(const StudyOutlineHost &) = delete;
 
 private:
     const std::shared_ptr<NoteSearchViewController> &m_pane;
+    const std::shared_ptr<CvUIDetailViewController> &m_detail;
 };

@@ -41,6 +41,8 @@ public:
     QSizeF suggestedFrameSizeToFitEntireStringConstraintedToWidth(qreal width) const;
 
     void setDetectionBlock(DetectionBlock block);
+    // What a tap on a hot word calls (empty when nothing was set).
+    const DetectionBlock &detectionBlock() const { return m_detectionBlock; }
     // Whether a tap at the point (label coordinates) hit a hot word; calls the block when it did.
     bool tapAtPoint(const QPointF &point);
     int charIndexAtLocation(const QPointF &point) const { return kNoCharacter; }

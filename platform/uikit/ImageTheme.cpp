@@ -43,6 +43,7 @@ constexpr Row kRows[] = {
     { "tag40", "note-tag", 0 },
     { "horizontal50", "pen-straight-line", 0 },
     { "play60.png", "media-playback-start-symbolic", 0 },
+    { "pause60.png", "media-playback-pause-symbolic", 0 },
     { "loading", "content-loading-symbolic", 15 },
     { "speaker32", "audio-volume-high-symbolic", 0 },
     { "speaker50", "audio-volume-high-symbolic", 0 },
@@ -71,6 +72,8 @@ constexpr Row kRows[] = {
     { "forward50", "go-next-symbolic", 0 },
     { "bookup50", "go-up-symbolic", 0 },
     { "bookdown50", "go-down-symbolic", 0 },
+    // A comment's link to another note.
+    { "right50", "pan-end-symbolic", 0 },
     // Looking up and sending a selection.
     { "cbz50", "accessories-dictionary-symbolic", 0 },
     { "google50", "system-search-symbolic", 0 },

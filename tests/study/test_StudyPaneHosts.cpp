@@ -4,6 +4,8 @@
 #include "model/ModelTestSupport.h"
 
 #include "notebook/NoteSearchViewController.h"
+#include "notes/NoteLineViewController.h"
+#include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "support/FakeMindMapHost.h"
 #include "support/FakeNotebookPaneHost.h"
@@ -56,6 +58,23 @@ TEST_F(StudyPaneHostsTest, TheOutlineHearsTheWorkspacesNotebookPane)
     workspace->fSearchViewController.reset();
     EXPECT_TRUE(host->topicList().isEmpty()) << "no pane: nothing shown together";
     EXPECT_FALSE(host->syncLoadImages());
+}
+
+TEST_F(StudyPaneHostsTest, TheOutlineHearsWhetherTheNoteLineReviews)
+{
+    auto workspace = std::make_shared<CvUIRidovezuzeController>();
+    OutlineHost *host = OutlineHost::current();
+    ASSERT_NE(host, nullptr);
+    EXPECT_FALSE(host->reviewMode()) << "no reader pane";
+    EXPECT_FALSE(host->syncmode()) << "no reader pane";
+    workspace->detailController = std::make_shared<CvUIDetailViewController>();
+    ASSERT_TRUE(workspace->detailController->fNoteLineController);
+    EXPECT_FALSE(host->reviewMode());
+    EXPECT_FALSE(host->syncmode()) << "no book drawn into a file";
+    workspace->detailController->fNoteLineController->setReviewMode(1);
+    EXPECT_TRUE(host->reviewMode());
+    workspace->detailController->fNoteLineController->setReviewMode(0);
+    EXPECT_FALSE(host->reviewMode());
 }
 
 } // namespace

@@ -20,11 +20,15 @@ public:
     QStringList topicList() const override { return topics; }
     bool isMixMode() const override { return mixMode; }
     bool syncLoadImages() const override { return syncLoad; }
+    bool syncmode() const override { return readerSyncMode; }
+    bool reviewMode() const override { return reviewing; }
 
     QHash<QString, QString> userNames;
     QStringList topics;
     bool mixMode = false;
     bool syncLoad = false;
+    bool readerSyncMode = false;
+    bool reviewing = false;
 
     FakeOutlineHost(const FakeOutlineHost &) = delete;
     FakeOutlineHost &operator=(const FakeOutlineHost &) = delete;
