@@ -182,7 +182,7 @@ bool RichViewController::webViewShouldStartLoad(ui::WebView *, const QUrl &url, 
 void RichViewController::webViewDidStartLoad(ui::WebView *)
 {
     fnd::NotificationCenter::defaultCenter().post(notif::kWaitHUD, static_cast<const void *>(this),
-        { { QStringLiteral("view"), QVariant::fromValue(static_cast<void *>(view())) } });
+        { { QStringLiteral("view"), QVariant::fromValue<ui::View *>(view()) } });
     if (m_loadingHome == 0)
         m_isHome = false;
     fnd::DelayedCalls::perform(
@@ -206,6 +206,12 @@ void RichViewController::webViewDidFailLoad(ui::WebView *, const QString &)
 void RichViewController::startRender()
 {
     m_rendering = true;
+    // The wait display shows over the render's own view while the page loads and draws; every end
+    // of the render (a picture, none, the controller dropped) takes it away again, or it would
+    // stay current in the root's display slot after the view is gone.
+    fnd::NotificationCenter::defaultCenter().post(notif::kWaitHUD, static_cast<const void *>(this),
+        { { QStringLiteral("view"), QVariant::fromValue<ui::View *>(view()) } });
+    m_waitShown = true;
     const QString page = m_startInfo.value(kHtml).toString();
     ui::WebRenderRequest request
         = RichNotePage::renderRequest(page, m_startInfo.value(kResPath).toString(), webViewSize());
@@ -240,6 +246,8 @@ void RichViewController::answerRender(const QImage &picture)
         handoff->deliver(picture);
     if (auto lock = std::exchange(m_lock, nullptr))
         lock->signal();
+    if (std::exchange(m_waitShown, false))
+        fnd::NotificationCenter::defaultCenter().post(notif::kStopWaitHUD, static_cast<const void *>(this));
 }
 
 QRect RichViewController::cropRectForImage(const QImage &image)

@@ -6,18 +6,19 @@
 // render also carries "lock", "outputSize" and "retImageDic" (the worker's RichRenderHandoff).
 // The presence of "lock" or "outputSize" selects render mode.
 //
-// Render: the page is rendered once by the process's off-screen web views at the screen scale
+// Render: WaitHUD {"view"} is posted over the render's view, then the page is rendered once by the
+// process's off-screen web views at the screen scale
 // on a transparent ground (the web views wait 0.2 s, or 2.0 s for formulas unless the page
 // signals "MathJax/End" first, and give up after 15 s), drawn into the output box, cropped to
 // its visible pixels and scaled into the box, anchored top left. The picture goes to the
 // hand-off, the lock is signalled, the view leaves its superview and the controller lets itself
 // go. A failed load answers without picture. Render contract: every render controller answers
-// its poster exactly once, with or without a picture, also when dropped before it finished.
+// its poster exactly once, with or without a picture, also when dropped before it finished, and
+// posts StopWaitHUD as it answers.
 //
 // Viewer: the page is shown restricted as RichNotePage says. Back goes back in the page's history,
-// or reloads the start page when there is none; close posts CloseRichView. Links in the comment
-// open nothing in the viewer: http and https addresses are handed to the in-app browser
-// (WebDownload {url}), any other scheme is refused.
+// or reloads the start page when there is none; close posts CloseRichView. Links clicked in the
+// comment open nothing in the viewer.
 // Thread contract: main thread only (the hand-off is waited on from another thread).
 #include "platform/uikit/ViewController.h"
 #include "platform/web/WebViewDelegate.h"
@@ -93,6 +94,8 @@ private:
     std::shared_ptr<fnd::ConditionLock> m_lock;
     std::shared_ptr<RichRenderHandoff> m_handoff;
     bool m_rendering = false;
+    // A render's WaitHUD was posted and its StopWaitHUD is still due.
+    bool m_waitShown = false;
     // Viewer.
     std::shared_ptr<ui::View> m_toolBarView;
     std::shared_ptr<ui::WebView> m_webView;

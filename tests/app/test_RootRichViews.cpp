@@ -3,6 +3,7 @@
 #include "RootStandIns.h"
 #include "RootTestSupport.h"
 
+#include "app/CvUIProgressDisplay.h"
 #include "app/RootBrowserOverlay.h"
 #include "app/RootRichViews.h"
 #include "epub/CIALBrowserViewController.h"
@@ -93,8 +94,10 @@ TEST_F(RootRichViewsTest, ARenderLaysOutBehindEverythingAtTheAskedSizeAndAnswers
         QStringLiteral("width=%1, height=%2").arg(int(c.output.width())).arg(int(c.output.height()))))
         << "the page is built at the web view's size, the view less its tool bar";
     EXPECT_EQ(root->richViews().viewer(), nullptr) << "a render is never the viewer";
+    ASSERT_NE(root->progressDisplay()->HUD(), nullptr) << "a wait display while it renders";
 
     ASSERT_TRUE(vltest::waitUntil([&] { return handoff->lock()->isSignalled(); }, 60000));
+    EXPECT_EQ(root->progressDisplay()->HUD(), nullptr) << "and none once the render answered";
     const QImage picture = handoff->waitAndTake(0);
     ASSERT_FALSE(picture.isNull()) << "the poster gets the page's picture";
     EXPECT_EQ(picture.size(), QSize(300, 200)) << "the output size at the screen scale (1 here)";
@@ -109,6 +112,7 @@ TEST_F(RootRichViewsTest, ARenderWithoutALockStillLeavesNothingBehind)
     info.insert("outputSize", QSizeF(100, 100));
     post("RenderRichView", info);
     EXPECT_TRUE(vltest::waitUntil([&] { return root->view()->subviews().size() == before; }, 60000));
+    EXPECT_EQ(root->progressDisplay()->HUD(), nullptr) << "no wait display is left either";
 }
 
 TEST_F(RootRichViewsTest, TwoOpensLeaveOneViewerTheSecondAndTheFirstSlidesOut)
