@@ -19,3 +19,12 @@ if(TARGET vl_notes)
     vl_add_bench(NAME bench_hashtag_suggestion SOURCES ${CMAKE_CURRENT_LIST_DIR}/notes/HashtagSuggestionBench.cpp
                  LIBS vl_notes Qt6::Gui)
 endif()
+
+# Rich comments as pictures: 200 render requests served from the cache (MD5, look-up, PNG decode)
+# against decoding the same files with QImage alone, and one cold formula render timed and printed
+# (under Xvfb). Its own main: the web set-up runs before the QApplication exists.
+if(TARGET vl_notes_comments AND TARGET vl_platform_web)
+    add_executable(bench_rich_comment ${CMAKE_CURRENT_LIST_DIR}/notes/RichCommentBench.cpp)
+    target_link_libraries(bench_rich_comment PRIVATE vl_notes_comments vl_platform_web Qt6::Widgets benchmark::benchmark)
+    target_include_directories(bench_rich_comment PRIVATE ${PROJECT_SOURCE_DIR})
+endif()
