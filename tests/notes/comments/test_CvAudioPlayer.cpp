@@ -12,8 +12,10 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/FakeAudioPlayback.h"
 #include "platform/store/Record.h"
+#include "support/CafBytes.h"
 #include "support/WavBytes.h"
 
+#include <QFile>
 #include <QHash>
 #include <QTimeZone>
 
@@ -179,7 +181,20 @@ TEST_F(CvAudioPlayerTest, DataThatCannotPlayAnswersNoAndAnUnsuccessfulEndDoesNot
 
 TEST_F(CvAudioPlayerTest, TheDurationOfAMediumIsReadFromItsBytes)
 {
-    EXPECT_NEAR(player.durationOf("b"), 0.4, 0.05);
+    // A 0.6 s 440 Hz tone as AAC in an MP4 file, made with ffmpeg (checked with ffprobe: 0.600000).
+    QFile aac(QString::fromUtf8(VL_COMMENTS_MEDIA_DIR) + QStringLiteral("/tone-0.6s.m4a"));
+    ASSERT_TRUE(aac.open(QIODevice::ReadOnly)) << "the checked-in fixture";
+    media["aac"] = aac.readAll();
+    media["caf"] = vltest::cafBytes(700);
+    media["text"] = "no sound at all";
+    struct Case
+    {
+        const char *md5;
+        double seconds;
+    };
+    const Case cases[] = { { "aac", 0.6 }, { "b", 0.4 }, { "caf", 0.7 }, { "gone", 0 }, { "text", 0 } };
+    for (const Case &c : cases)
+        EXPECT_NEAR(player.durationOf(c.md5), c.seconds, 0.05) << c.md5;
     EXPECT_EQ(player.durationOf("gone"), 0) << "a missing medium";
 }
 
