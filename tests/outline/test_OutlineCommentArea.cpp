@@ -5,22 +5,28 @@
 
 #include "base/HotWordScanner.h"
 #include "base/InterfaceTheme.h"
+#include "base/MediaCacheFile.h"
 #include "base/media/MediaImageSources.h"
 #include "base/views/CvUILabel.h"
 #include "base/views/STTweetLabel.h"
+#include "base/views/TextHelpers.h"
 #include "model/ModelNotifications.h"
 #include "notes/comments/AudioButton.h"
+#include "notes/comments/CommentsNotifications.h"
 #include "notes/comments/CvAudioPlayer.h"
+#include "notes/comments/RichRenderHandoff.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/media/FakeAudioPlayback.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Window.h"
 #include "support/FakeOutlineHost.h"
+#include "support/WaitUntil.h"
 #include "support/WavBytes.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 
 #include <atomic>
 #include <cmath>
@@ -395,4 +401,34 @@ TEST_F(OutlineCommentAreaTest, BadItemsAddNothingAndAMissingMediumLeavesAnEmptyP
     EXPECT_TRUE(dynamic_cast<ui::ImageView *>(views[0])->image().isNull());
     EXPECT_EQ(t->pendingImageLoads(), 0);
     EXPECT_EQ(DigestTableViewCell::getNoteHeight2(*n, *cell), 5 + 40 + 10);
+}
+
+TEST_F(OutlineCommentAreaTest, ClosingTheOutlineWhileACommentRendersLeavesTheRenderRunning)
+{
+    const QString html = QStringLiteral("<p>rendering while the outline closes</p>");
+    std::shared_ptr<RichRenderHandoff> handoff;
+    auto &center = fnd::NotificationCenter::defaultCenter();
+    const auto observer
+        = center.addHandler(notif::kRenderRichView, nullptr, [&](const fnd::Notification &note) {
+              handoff = note.userInfo().value("retImageDic").value<std::shared_ptr<RichRenderHandoff>>();
+          });
+    auto t = table();
+    auto n = note("r", 1);
+    n->setNotes({ QVariantMap {
+        { "type", "HtmlNote" }, { "text", "x" }, { "html", html }, { "htmlSize", QSizeF(60, 30) } } });
+    auto cell = rowFor(*t, n, &window);
+    ASSERT_TRUE(vltest::waitUntil([&] { return bool(handoff); }, 20000)) << "the render is asked for";
+    // The worker now waits for the page. Closing the outline must not wait with it: were it to,
+    // the worker would give up first and the picture below would be dropped.
+    cell.reset();
+    t.reset();
+    QImage picture(60, 30, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::red);
+    handoff->deliver(picture);
+    const QDir cache(MediaCacheFile::folder());
+    const QString prefix = MD5HexString(html) + QLatin1Char('_');
+    EXPECT_TRUE(vltest::waitUntil(
+        [&] { return !cache.entryList({ prefix + QStringLiteral("*.png") }, QDir::Files).isEmpty(); }, 10000))
+        << "the render went on and stored its picture";
+    center.removeObserverById(observer);
 }
