@@ -58,7 +58,9 @@ struct MindMapContent
     QString highlightText;
     QList<QVariantMap> items; // the comment items as shown (link comments turned into link items)
     QStringList audioList;
+    QList<QVariantMap> links; // the note's links to other notes ({"noteid", "linktext"})
     QSet<QString> mergedLinkTargets; // link items whose target is merged into another note
     QString titleFontName;
     QString excerptFontName;
+    bool upperCaseTitles = true; // the setting noteString was made with
 };

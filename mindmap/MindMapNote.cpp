@@ -2,6 +2,7 @@
 // MindMapNoteLayout.cpp, content in MindMapNoteContent.cpp, labels in MindMapNoteLabels.cpp.
 #include "mindmap/MindMapNote.h"
 
+#include "base/InterfaceTheme.h"
 #include "mindmap/MindMapTree.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -14,7 +15,22 @@ const QString MindMapNote::kNoteFontKey = QStringLiteral("corvane_notefont");
 const QString MindMapNote::kHighlightFontKey = QStringLiteral("corvane_highlightfont");
 const QString MindMapNote::kNoUpperCaseTitleKey = QStringLiteral("corvane_nouppercasetitle");
 
-MindMapNote::MindMapNote() = default;
+namespace {
+
+// Every new node shares one empty content until its first refresh.
+const std::shared_ptr<const MindMapContent> &emptyContent()
+{
+    static const auto empty = std::make_shared<const MindMapContent>();
+    return empty;
+}
+
+} // namespace
+
+MindMapNote::MindMapNote()
+    : m_content(emptyContent())
+    , m_pathColor(InterfaceTheme::defaultTintColorForDarkBackground())
+{
+}
 
 MindMapNote::~MindMapNote()
 {
@@ -39,13 +55,19 @@ qreal MindMapNote::fontScale() const
 MindMapContent MindMapNote::content() const
 {
     QMutexLocker locker(&m_lock);
+    return *m_content;
+}
+
+std::shared_ptr<const MindMapContent> MindMapNote::sharedContent() const
+{
+    QMutexLocker locker(&m_lock);
     return m_content;
 }
 
 QDateTime MindMapNote::refreshDate() const
 {
     QMutexLocker locker(&m_lock);
-    return m_content.refreshDate;
+    return m_content->refreshDate;
 }
 
 RgbaColor MindMapNote::pathColor() const
@@ -62,7 +84,15 @@ void MindMapNote::setPathColor(const RgbaColor &c)
 
 void MindMapNote::setNote(std::shared_ptr<CvBookNote> note, const MindMapNote *cacheFrom)
 {
+    const QString id = note ? note->noteid() : QString();
+    setNote(std::move(note), cacheFrom, id);
+}
+
+void MindMapNote::setNote(
+    std::shared_ptr<CvBookNote> note, const MindMapNote *cacheFrom, const QString &noteid)
+{
     m_note = std::move(note);
+    m_noteid = noteid;
     {
         QMutexLocker locker(&m_lock);
         m_dirty = true;

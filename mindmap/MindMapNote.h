@@ -70,9 +70,13 @@ public:
 
     // ---- Record and content -----------------------------------------------------------------
     std::shared_ptr<CvBookNote> note() const { return m_note; }
+    // The note's id as it was when the note was set.
+    const QString &noteid() const { return m_noteid; }
     // Keeps the note and computes its content at once; `cacheFrom` (a node of an earlier build for
     // the same, unchanged note, or null) hands over its measured content.
     void setNote(std::shared_ptr<CvBookNote> note, const MindMapNote *cacheFrom = nullptr);
+    // The same, given the note's id already read (a build reads it once for its index).
+    void setNote(std::shared_ptr<CvBookNote> note, const MindMapNote *cacheFrom, const QString &noteid);
     // When the content is dirty: recomputes it (with the cache node) under the content lock.
     void checkDirty(const MindMapNote *cacheFrom);
     // Recomputes the content without a cache, also when not dirty, under the content lock.
@@ -81,11 +85,23 @@ public:
     qreal fontScale() const;
     // A copy of the content, taken under the content lock (any thread).
     MindMapContent content() const;
+    // The content itself, immutable: a refresh replaces it whole (any thread).
+    std::shared_ptr<const MindMapContent> sharedContent() const;
     // The note date the content was computed for.
     QDateTime refreshDate() const;
     // Empties the calling thread's caches of notebook records (the page badges' lookups) and of
     // fonts resolved by name.
     static void freeCachedTopics();
+    // While one lives on a thread, content refreshes on that thread read the font and title
+    // settings once (when it is made) instead of once per node: a build of thousands of nodes.
+    class SettingsScope
+    {
+    public:
+        SettingsScope();
+        ~SettingsScope();
+        SettingsScope(const SettingsScope &) = delete;
+        SettingsScope &operator=(const SettingsScope &) = delete;
+    };
 
     // ---- Tree ----------------------------------------------------------------------------------
     std::shared_ptr<MindMapNote> parentNote() const { return m_parentNote.lock(); }
@@ -151,6 +167,8 @@ public:
     // Canvas path from this node to a child placed at `rect`.
     ui::Path pathToNoteFrame(const QRectF &rect) const;
     QList<MindMapShape> childShapeLayers() const;
+    // The expand switch's circle and bars (made with the lines for a node with children, on demand
+    // for a leaf, which never shows one).
     QList<MindMapShape> switchLayer() const;
     // Copies of the lines and switches of this node and its descendants, in canvas coordinates.
     QList<MindMapShape> getAllPaths(bool visibleOnly) const;
@@ -207,7 +225,8 @@ public:
     static ui::AttributedString attributedTextOfText(const QString &text, const QFont &font);
     static QRectF boundingRectForCharacter(
         const ui::AttributedString &text, int start, int length, const QSizeF &size);
-    const MindMapLabel &lastLabelClick() const { return m_lastLabelClick; }
+    // The label last hit (not valid when the last tap hit none).
+    MindMapLabel lastLabelClick() const { return m_lastLabelClick ? *m_lastLabelClick : MindMapLabel(); }
     qint64 lastLabelClickIndex() const { return m_lastLabelClickIndex; }
     qint64 lastNoteSubIndex() const { return m_lastNoteSubIndex; }
 
@@ -261,13 +280,15 @@ private:
     static Settings readSettings();
     void refreshFromNote(const MindMapNote *cache);
     void layOutComments(MindMapContent &c, const Settings &settings, qreal y);
-    void refreshBadgeLocked();
+    void computeBadge(MindMapContent &c) const;
     QPointF lineStart() const;
     QPointF switchCentre() const;
+    QList<MindMapShape> makeSwitch() const;
     void placeChildren();
     QRectF collapsedBounds() const;
 
     std::shared_ptr<CvBookNote> m_note;
+    QString m_noteid; // the note's id, read once when the note is set
     std::weak_ptr<MindMapNote> m_parentNote;
     QList<std::shared_ptr<MindMapNote>> m_childNotes; // written under m_noteLock
     QList<MindMapShape> m_childShapeLayers; // written under m_noteLock
@@ -295,11 +316,11 @@ private:
     qreal m_minHighlightFontSize = kDefaultMinHighlightFontSize;
     qreal m_subnoteFontSize = kDefaultSubnoteFontSize;
 
-    MindMapContent m_content; // written under m_lock; pathColor with it
+    std::shared_ptr<const MindMapContent> m_content; // replaced whole under m_lock; pathColor with it
     RgbaColor m_pathColor;
     bool m_dirty = true;
 
-    MindMapLabel m_lastLabelClick;
+    std::optional<MindMapLabel> m_lastLabelClick; // made on the first hit: most nodes are never tapped
     qint64 m_lastLabelClickIndex = 0;
     qint64 m_lastNoteSubIndex = 0;
 

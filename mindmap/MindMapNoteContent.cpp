@@ -20,11 +20,14 @@
 #include "platform/uikit/TextMeasure.h"
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QTextDocument>
 #include <QThread>
 
 #include <cmath>
+#include <optional>
+#include <tuple>
 
 namespace {
 
@@ -80,6 +83,25 @@ std::optional<ui::AttributedString> richText(const QVariant &rtf, const QFont &b
     return attributedStringWithFontScale(ui::TextFormats::read(document, base), factor);
 }
 
+// The map's measure of a text (heightFromString) when it is at most `limit` high; nothing when it
+// is taller, found without laying out the lines past the limit (a long excerpt is measured again
+// in a smaller size, so the rest of the first measure would be wasted).
+std::optional<qreal> heightWithin(const QString &text, const QFont &font, qreal width, qreal limit)
+{
+    if (text.isEmpty())
+        return 0.0;
+    ui::TextAttributes a;
+    a.font = font;
+    const std::optional<QSizeF> size
+        = ui::TextMeasure::boundingSizeWithin(width, ui::AttributedString(text.trimmed(), a), limit - 20);
+    if (!size)
+        return std::nullopt;
+    const qreal h = size->height() - 4 + 20;
+    if (h > limit)
+        return std::nullopt;
+    return h;
+}
+
 // A picture of `size` at the content width, kept to its aspect and at most 400 high.
 qreal pictureHeight(const QSizeF &size, qreal width)
 {
@@ -103,6 +125,18 @@ QHash<QString, QFont> &resolvedFonts()
     return fonts;
 }
 
+struct ScopedSettings
+{
+    int depth = 0;
+    std::optional<std::tuple<QString, QString, bool>> values;
+};
+
+ScopedSettings &scopedSettings()
+{
+    thread_local ScopedSettings settings;
+    return settings;
+}
+
 bool onMainThread()
 {
     const QCoreApplication *app = QCoreApplication::instance();
@@ -117,8 +151,27 @@ void MindMapNote::freeCachedTopics()
     resolvedFonts().clear();
 }
 
+MindMapNote::SettingsScope::SettingsScope()
+{
+    ScopedSettings &scoped = scopedSettings();
+    if (scoped.depth++ == 0)
+        scoped.values.reset();
+}
+
+MindMapNote::SettingsScope::~SettingsScope()
+{
+    ScopedSettings &scoped = scopedSettings();
+    if (--scoped.depth == 0)
+        scoped.values.reset();
+}
+
 MindMapNote::Settings MindMapNote::readSettings()
 {
+    ScopedSettings &scoped = scopedSettings();
+    if (scoped.depth > 0 && scoped.values) {
+        const auto &[title, excerpt, upper] = *scoped.values;
+        return Settings { title, excerpt, upper };
+    }
     // A name that is not installed resolves to a substitute when the font is made
     // (createWithFontName); the user's choice is never reset, from any thread.
     const fnd::UserDefaults &defaults = fnd::UserDefaults::standardUserDefaults();
@@ -130,6 +183,8 @@ MindMapNote::Settings MindMapNote::readSettings()
     if (s.excerptFont.isEmpty())
         s.excerptFont = QStringLiteral("Georgia");
     s.upperCaseTitles = !defaults.boolForKey(kNoUpperCaseTitleKey);
+    if (scoped.depth > 0)
+        scoped.values = std::make_tuple(s.titleFont, s.excerptFont, s.upperCaseTitles);
     return s;
 }
 
@@ -191,28 +246,42 @@ void MindMapNote::refreshFromNote(const MindMapNote *cache)
         cache = nullptr;
     const CvBookNote &note = *m_note;
     const Settings settings = readSettings();
-    MindMapContent c = cache ? cache->content() : MindMapContent();
-    c.refreshDate = cache ? c.refreshDate : note.note_date();
-    if (!cache)
-        c.linkNotesMap.clear();
+    m_pathColor = RgbaColor::mix(m_backgroundColor, RgbaColor::black(), 0.8);
+
+    if (cache) {
+        // The cached content was measured for this same, unchanged note: it is taken over whole
+        // with the node's size, and shared as it is when the title shows as it did.
+        const std::shared_ptr<const MindMapContent> cached = cache->sharedContent();
+        const QSizeF size = cache->frame().size();
+        m_frame.setSize(m_nullMode ? QSizeF(m_frame.width(), cached->highlightH0) : size);
+        if (cache->m_nullMode == m_nullMode && cached->upperCaseTitles == settings.upperCaseTitles
+            && cached->titleFontName == settings.titleFont
+            && cached->excerptFontName == settings.excerptFont) {
+            m_content = cached;
+            return;
+        }
+        MindMapContent c = *cached;
+        QString title = m_nullMode ? QString() : getNoteTitleText(note);
+        c.noteString = settings.upperCaseTitles ? title.toUpper() : title;
+        c.upperCaseTitles = settings.upperCaseTitles;
+        c.titleFontName = settings.titleFont;
+        c.excerptFontName = settings.excerptFont;
+        m_content = std::make_shared<const MindMapContent>(std::move(c));
+        return;
+    }
+
+    MindMapContent c;
+    c.refreshDate = note.note_date();
     c.titleFontName = settings.titleFont;
     c.excerptFontName = settings.excerptFont;
+    c.upperCaseTitles = settings.upperCaseTitles;
     c.notetitle = note.notetitle();
     c.highlightText = note.highlight_text();
     const qreal s = fontScale();
     QString title = m_nullMode ? QString() : getNoteTitleText(note);
-    m_pathColor = RgbaColor::mix(m_backgroundColor, RgbaColor::black(), 0.8);
     if (settings.upperCaseTitles)
         title = title.toUpper();
     c.noteString = title;
-
-    if (cache) {
-        // The cached content was measured for this same note: only the size is taken over.
-        const QSizeF size = cache->frame().size();
-        m_frame.setSize(m_nullMode ? QSizeF(m_frame.width(), c.highlightH0) : size);
-        m_content = c;
-        return;
-    }
 
     const qreal width = m_frame.width();
     const qreal contentWidth = width - 2 * kMargin;
@@ -242,12 +311,13 @@ void MindMapNote::refreshFromNote(const MindMapNote *cache)
         if (m_questionMode)
             size *= text.size() <= kShortQuestion ? 1.4 : 1.2;
         QFont font = createWithFontName(fontName, size * s);
-        qreal h = heightFromString(text, font, contentWidth).height();
-        if (h > kTooTall * s) {
+        std::optional<qreal> fits = heightWithin(text, font, contentWidth, kTooTall * s);
+        if (!fits) {
             size = m_minHighlightFontSize;
             font = createWithFontName(fontName, size * s);
-            h = heightFromString(text, font, contentWidth).height();
+            fits = heightFromString(text, font, contentWidth).height();
         }
+        qreal h = *fits;
         c.highlightFontSize0 = float(size);
         c.highlightString = text;
         if (std::optional<ui::AttributedString> styled = emphasised(text, font)) {
@@ -264,9 +334,11 @@ void MindMapNote::refreshFromNote(const MindMapNote *cache)
     c.highlightH0 = float(height);
     m_frame.setHeight(height);
     if (m_nullMode) {
-        m_content = c;
+        c.links = note.linkNotes();
+        m_content = std::make_shared<const MindMapContent>(std::move(c));
         return;
     }
+    c.links = note.linkNotes();
     c.subRectArr.clear();
     c.items.clear();
     for (const QVariant &item : note.notes())
@@ -274,8 +346,8 @@ void MindMapNote::refreshFromNote(const MindMapNote *cache)
     if (!m_questionMode)
         layOutComments(c, settings, height);
     c.badgeText = pageNoString();
-    m_content = c;
-    refreshBadgeLocked();
+    computeBadge(c);
+    m_content = std::make_shared<const MindMapContent>(std::move(c));
 }
 
 void MindMapNote::layOutComments(MindMapContent &c, const Settings &settings, qreal y)
@@ -368,12 +440,13 @@ void MindMapNote::layOutComments(MindMapContent &c, const Settings &settings, qr
                     h = boundingHeightForWidth(contentWidth, *rich).height();
                 } else {
                     QFont font = createWithFontName(settings.excerptFont, size * s);
-                    h = heightFromString(text, font, contentWidth).height();
-                    if (h > kTooTall * s) {
+                    std::optional<qreal> fits = heightWithin(text, font, contentWidth, kTooTall * s);
+                    if (!fits) {
                         size = m_minHighlightFontSize;
                         font = createWithFontName(settings.excerptFont, size * s);
-                        h = heightFromString(text, font, contentWidth).height();
+                        fits = heightFromString(text, font, contentWidth).height();
                     }
+                    h = *fits;
                     if (auto styled = emphasised(text, font)) {
                         h = boundingHeightForWidth(contentWidth, *styled).height();
                         record.attrStr = std::move(styled);
@@ -401,18 +474,23 @@ void MindMapNote::layOutComments(MindMapContent &c, const Settings &settings, qr
 
 void MindMapNote::refreshBadge()
 {
+    MindMapContent c = content();
+    c.badgeText = pageNoString();
+    computeBadge(c);
     QMutexLocker locker(&m_lock);
-    m_content.badgeText = pageNoString();
-    refreshBadgeLocked();
+    m_content = std::make_shared<const MindMapContent>(std::move(c));
 }
 
-void MindMapNote::refreshBadgeLocked()
+void MindMapNote::computeBadge(MindMapContent &c) const
 {
-    const QString &text = m_content.badgeText;
+    const QString &text = c.badgeText;
     const qreal size = text.size() <= 1 ? 28.8 : (text.size() <= 5 ? 24 : 96.0 / text.size());
-    m_content.badgeTextFont = ui::Font::boldSystemFont(size);
-    m_content.badgeTextSize
-        = text.isEmpty() ? QSizeF() : ui::TextMeasure::sizeOfString(text, m_content.badgeTextFont, 0);
+    c.badgeTextFont = ui::Font::boldSystemFont(size);
+    // One short line: its advance and the font's height, without a line layout.
+    const QFontMetricsF metrics(c.badgeTextFont);
+    c.badgeTextSize = text.isEmpty()
+        ? QSizeF()
+        : QSizeF(std::ceil(metrics.horizontalAdvance(text)), std::ceil(metrics.height()));
 }
 
 QString MindMapNote::pageNoString() const
@@ -466,7 +544,7 @@ QString MindMapNote::pageNoString() const
 
 std::optional<MindMapNote::LinkHit> MindMapNote::linkNoteFromPos(const QPointF &point) const
 {
-    for (auto it = m_content.linkNotesMap.cbegin(); it != m_content.linkNotesMap.cend(); ++it) {
+    for (auto it = m_content->linkNotesMap.cbegin(); it != m_content->linkNotesMap.cend(); ++it) {
         const QRectF band = it.value().translated(m_frame.topLeft());
         if (band.contains(point) && CvModelTool::sharedInstance()->getNoteFromId(it.key()))
             return LinkHit { it.key(), band };
@@ -476,7 +554,7 @@ std::optional<MindMapNote::LinkHit> MindMapNote::linkNoteFromPos(const QPointF &
 
 QRectF MindMapNote::titleFrame() const
 {
-    const qreal th = m_content.noteTextHeight;
+    const qreal th = m_content->noteTextHeight;
     const QRectF f = m_frame;
     if (th > 0)
         return QRectF(f.x() + kMargin, f.y() + kMargin, f.width() - 2 * kMargin, th);
@@ -486,15 +564,15 @@ QRectF MindMapNote::titleFrame() const
 QRectF MindMapNote::highlightTextFrame() const
 {
     const QRectF f = m_frame;
-    return QRectF(f.x() + kMargin, f.y() + m_content.noteTextHeight + 70, f.width() - 2 * kMargin,
-        m_content.highlightTextHeight);
+    return QRectF(f.x() + kMargin, f.y() + m_content->noteTextHeight + 70, f.width() - 2 * kMargin,
+        m_content->highlightTextHeight);
 }
 
 MindMapNote::RenderShapes MindMapNote::prepareVMResource() const
 {
     const qreal s = fontScale();
     const qreal w = m_frame.width(), h = m_frame.height();
-    const MindMapContent &c = m_content;
+    const MindMapContent &c = *m_content;
     RenderShapes r;
     const qreal titleSize
         = !m_questionMode && !m_nullMode && c.noteString.isEmpty() ? m_noteFontSize : m_noteFontSize * s;

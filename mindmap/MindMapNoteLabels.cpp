@@ -41,7 +41,7 @@ ui::AttributedString MindMapNote::attributedTextOfText(const QString &text, cons
 
 MindMapLabel MindMapNote::labelOfSubIndex(qint64 index) const
 {
-    const MindMapContent &c = m_content;
+    const MindMapContent &c = *m_content;
     const qreal s = fontScale();
     MindMapLabel label;
     auto styled = [&](const QFont &font) {
@@ -144,9 +144,9 @@ qint64 MindMapNote::checkTapCharIndex(const QPointF &point, const MindMapLabel &
 bool MindMapNote::checkTapCharIndex(const QPointF &point)
 {
     m_lastLabelClickIndex = 0;
-    m_lastLabelClick = {};
+    m_lastLabelClick.reset();
     m_lastNoteSubIndex = 0;
-    const bool titled = !m_content.notetitle.isEmpty();
+    const bool titled = !m_content->notetitle.isEmpty();
     auto hits = [&](qint64 index, const MindMapLabel &label) {
         QRectF area = label.rect.adjusted(-kGrow, 0, kGrow, 0);
         if (label.rect.height() != 0 && (index > 1 || titled))
@@ -160,7 +160,7 @@ bool MindMapNote::checkTapCharIndex(const QPointF &point)
     };
     if (m_questionMode)
         return hits(1, labelOfSubIndex(1));
-    const qint64 last = m_content.items.size() + 3;
+    const qint64 last = m_content->items.size() + 3;
     for (qint64 i = 1; i <= last; ++i) {
         if (hits(i, labelOfSubIndex(i)))
             return true;

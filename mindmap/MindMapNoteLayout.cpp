@@ -63,9 +63,21 @@ void MindMapNote::layoutChildren(bool propagate)
 {
     // Upwards one ancestor at a time (not by recursion): chains can be thousands deep.
     for (MindMapNote *node = this; node;) {
-        node->placeChildren();
-        if (!node->m_delayUpdateShapeLayers)
-            node->updateShapeLayers();
+        // The child list is written only on this thread, so reading it here needs no lock.
+        if (node->m_childNotes.isEmpty()) {
+            // A leaf: nothing to place, no lines, and its switch is made when asked for.
+            node->m_boundsDirty = true;
+            if (!node->m_delayUpdateShapeLayers) {
+                QMutexLocker locker(&node->m_noteLock);
+                node->m_childShapeLayers.clear();
+                node->m_switchLayer.clear();
+                node->m_shapesBuilt = true;
+            }
+        } else {
+            node->placeChildren();
+            if (!node->m_delayUpdateShapeLayers)
+                node->updateShapeLayers();
+        }
         if (!propagate)
             break;
         const auto parent = node->parentNote();
@@ -195,7 +207,7 @@ QRectF MindMapNote::resizeBoundForScale(qreal scale) const
 
 QRectF MindMapNote::badgeFrame() const
 {
-    if (m_nullMode || m_content.badgeText.isEmpty())
+    if (m_nullMode || m_content->badgeText.isEmpty())
         return {};
     return QRectF(
         m_frame.x() + float(m_frame.width() - kBadgeInset), m_frame.y() + 7, kBadgeSize, kBadgeSize);
@@ -203,7 +215,7 @@ QRectF MindMapNote::badgeFrame() const
 
 QRectF MindMapNote::audioFrame() const
 {
-    if (m_nullMode || m_content.audioList.isEmpty())
+    if (m_nullMode || m_content->audioList.isEmpty())
         return {};
     return QRectF(
         m_frame.x() + float(m_frame.width() - kBadgeInset), m_frame.y() + 72, kBadgeSize, kBadgeSize);
@@ -238,7 +250,6 @@ void MindMapNote::updateShapeLayers()
     const QList<std::shared_ptr<MindMapNote>> children = childNotes();
     const QPointF origin = m_frame.topLeft();
     const QPointF start = lineStart();
-    const RgbaColor own = pathColor();
     QList<MindMapShape> lines;
     lines.reserve(children.size());
     for (const auto &child : children) {
@@ -250,11 +261,27 @@ void MindMapNote::updateShapeLayers()
         line.path = pathFromPoint(start, end);
         line.strokeColor = child->pathColor();
         line.lineWidth = kLineWidth;
-        if (child->m_note)
-            line.noteid = child->m_note->noteid();
+        line.noteid = child->m_noteid;
         lines.append(line);
     }
+    // A leaf never shows its switch: it is made when asked for.
+    const QList<MindMapShape> parts = children.isEmpty() ? QList<MindMapShape>() : makeSwitch();
+    QMutexLocker locker(&m_noteLock);
+    m_childShapeLayers = lines;
+    m_switchLayer = parts;
+    m_shapesBuilt = true;
+}
+
+QList<MindMapShape> MindMapNote::childShapeLayers() const
+{
+    QMutexLocker locker(&m_noteLock);
+    return m_childShapeLayers;
+}
+
+QList<MindMapShape> MindMapNote::makeSwitch() const
+{
     const QPointF c = switchCentre();
+    const RgbaColor own = pathColor();
     auto part = [&](ui::Path path) {
         MindMapShape s;
         s.path = std::move(path);
@@ -275,22 +302,17 @@ void MindMapNote::updateShapeLayers()
         plus.lineTo({ c.x(), c.y() + kSwitchRadius - kBarInset });
         parts.append(part(plus));
     }
-    QMutexLocker locker(&m_noteLock);
-    m_childShapeLayers = lines;
-    m_switchLayer = parts;
-    m_shapesBuilt = true;
-}
-
-QList<MindMapShape> MindMapNote::childShapeLayers() const
-{
-    QMutexLocker locker(&m_noteLock);
-    return m_childShapeLayers;
+    return parts;
 }
 
 QList<MindMapShape> MindMapNote::switchLayer() const
 {
-    QMutexLocker locker(&m_noteLock);
-    return m_switchLayer;
+    {
+        QMutexLocker locker(&m_noteLock);
+        if (!m_switchLayer.isEmpty() || !m_childNotes.isEmpty())
+            return m_switchLayer;
+    }
+    return makeSwitch();
 }
 
 QList<MindMapShape> MindMapNote::getAllPaths(bool visibleOnly) const

@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -115,6 +116,7 @@ MindMapTreeResult BuildMindMapTree(const QList<std::shared_ptr<CvBookNote>> &not
     if (notes.isEmpty())
         return result;
     CvModelTool *tool = CvModelTool::sharedInstance();
+    const MindMapNote::SettingsScope settings;
 
     // 1. The layout mode of the whole map is the first note's notebook's map style.
     const auto topic = tool->getTopicFromId(notes.first()->topicid());
@@ -122,36 +124,50 @@ MindMapTreeResult BuildMindMapTree(const QList<std::shared_ptr<CvBookNote>> &not
     const MindMapNote::LayoutMode mode
         = rows ? MindMapNote::LayoutMode::CentredBelow : MindMapNote::LayoutMode::ChildrenRight;
 
+    // The attributes every note is read for, by index: a build reads them from thousands of notes.
+    const store::EntityDescription *entity = notes.first()->entity();
+    const int idIndex = entity ? entity->indexOf(attr::kNoteid) : -1;
+    const int posIndex = entity ? entity->indexOf(attr::kMindpos) : -1;
+    const int closeIndex = entity ? entity->indexOf(attr::kMindclose) : -1;
+    const int dateIndex = entity ? entity->indexOf(attr::kNoteDate) : -1;
+    const int linksIndex = entity ? entity->indexOf(attr::kMindlinks) : -1;
+
     // 2. One node per note with an id.
     QHash<QString, std::shared_ptr<MindMapNote>> byId;
     QList<std::shared_ptr<MindMapNote>> placed, unplaced;
+    // note_date of each node, read once for the sort below.
+    std::vector<std::pair<qint64, std::shared_ptr<MindMapNote>>> byDate;
     byId.reserve(notes.size());
+    byDate.reserve(size_t(notes.size()));
     for (const auto &note : notes) {
-        const QString id = note ? note->noteid() : QString();
+        const QString id = note ? note->value(idIndex).toString() : QString();
         if (id.isEmpty())
             continue;
         auto node = std::make_shared<MindMapNote>();
         if (offScreen)
             node->setDelayUpdateShapeLayers(true);
-        const std::optional<QSizeF> size = note->sizeValueFromMindpos();
+        const bool stored = !note->value(posIndex).toString().isEmpty();
+        const std::optional<QSizeF> size = stored ? note->sizeValueFromMindpos() : std::nullopt;
         const bool sized = size && size->width() > 0;
         if (sized)
             node->setHeightScale(size->height());
-        const std::optional<QPointF> at = note->pointValueFromMindpos();
+        const std::optional<QPointF> at = stored ? note->pointValueFromMindpos() : std::nullopt;
         const QPointF origin
             = at ? QPointF(float(at->x()), float(at->y())) : QPointF(kMindMapStart, kMindMapStart);
         node->setFrame(QRectF(origin, QSizeF(sized ? size->width() : nodeWidth, kStartHeight)));
         node->setMaxBoxSize(65536);
-        if (note->mindclose())
+        if (note->value(closeIndex).toBool())
             node->setExpandSwitch(false);
         node->setQuestionMode(questionMode);
         node->setBackgroundColor(note->highlightColor(RgbaColor::clear()));
         node->setLayoutMode(mode);
         // A cached node counts only while its note is unchanged.
-        std::shared_ptr<MindMapNote> cached = cache.value(id);
-        if (cached && cached->refreshDate() != note->note_date())
+        const QDateTime date = note->value(dateIndex).toDateTime();
+        std::shared_ptr<MindMapNote> cached = cache.isEmpty() ? nullptr : cache.value(id);
+        if (cached && cached->refreshDate() != date)
             cached.reset();
-        node->setNote(note, cached.get());
+        node->setNote(note, cached.get(), id);
+        byDate.emplace_back(date.isValid() ? date.toMSecsSinceEpoch() : LLONG_MIN, node);
         byId.insert(id, node);
         (at ? placed : unplaced).append(node);
     }
@@ -159,13 +175,13 @@ MindMapTreeResult BuildMindMapTree(const QList<std::shared_ptr<CvBookNote>> &not
 
     // 3. Links and children, the most recently changed note first: a child listed twice stays
     // with the parent changed last.
-    QList<std::shared_ptr<MindMapNote>> byDate = result.notes;
-    std::stable_sort(byDate.begin(), byDate.end(),
-        [](const auto &a, const auto &b) { return CompareMindMapNotesByDate(*a, *b); });
+    std::stable_sort(
+        byDate.begin(), byDate.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
     QSet<QString> repairedTopics;
-    for (const auto &node : std::as_const(byDate)) {
-        const std::shared_ptr<CvBookNote> note = node->note();
-        for (const QVariantMap &link : note->linkNotes()) {
+    for (const auto &[date, node] : byDate) {
+        const std::shared_ptr<CvBookNote> &note = node->note();
+        // The links as the content read them (the note is unchanged since, as the cache rule says).
+        for (const QVariantMap &link : node->sharedContent()->links) {
             const QString target = link.value(QStringLiteral("noteid")).toString();
             const auto dst = byId.value(target);
             if (!dst)
@@ -174,27 +190,30 @@ MindMapTreeResult BuildMindMapTree(const QList<std::shared_ptr<CvBookNote>> &not
             result.links.append(record);
             result.reverse[target].append(record);
         }
-        const QString links = note->mindlinks();
+        const QString links = note->value(linksIndex).toString();
         if (links.isEmpty())
             continue;
         const QStringList ids = links.split(QLatin1Char('|'));
         const std::shared_ptr<MindMapNote> root = node->rootParent();
         QList<std::shared_ptr<MindMapNote>> children;
-        QSet<QString> kept;
         bool cut = false;
         for (const QString &id : ids) {
-            const auto child = byId.value(id);
-            if (!child)
+            const auto found = byId.constFind(id);
+            if (found == byId.cend())
                 continue;
-            if (child->parentNote() || kept.contains(id) || child == root) {
+            const std::shared_ptr<MindMapNote> &child = *found;
+            // Lists are short: a scan of the kept ones beats a set.
+            if (child->parentNote() || children.contains(child) || child == root) {
                 qWarning("MindMap note loop error!");
                 cut = true;
                 continue;
             }
             children.append(child);
-            kept.insert(id);
         }
         if (repair && cut) {
+            QSet<QString> kept;
+            for (const auto &child : std::as_const(children))
+                kept.insert(child->noteid());
             note->setMindlinks(repairedList(ids, kept, byId, tool));
             note->setNote_date(fnd::Clock::now());
             repairedTopics.insert(note->topicid());

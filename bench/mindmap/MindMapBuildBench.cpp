@@ -1,8 +1,9 @@
 // The mind map's tree build against measuring its texts, in the same run. A generated notebook of
 // 10,000 notes (titles of 2-12 words, excerpts of 20-80 words, a comment on one note in five,
 // trees 1-8 deep, some hundred links between notes); its records are fetched before any timing.
-//   Reference R: the titles, excerpts and comments measured with QTextLayout alone, each in the
-//             font, size and width its node sets it in.
+//   Reference R: the titles, excerpts and comments measured with QTextLayout alone, each once in
+//             the font, size and width its node shows it in (a long excerpt in the smaller size it
+//             ends up in; the build measures it in both).
 //   ColdBuild: BuildMindMapTree without a cache: every node measured, placed and laid out.
 //             Goal: at most 1.5 x R (counter "ratio").
 //   EditRebuild: one title changed, then BuildMindMapTree of the same records with the previous
@@ -139,14 +140,21 @@ struct Fixture
                         .sortBy(attr::kHighlightDate, true)
                         .as<CvBookNote>();
         });
+        // The texts as the nodes show them, each in the font and size its node sets it in (a
+        // long excerpt in the smaller size it ends up in), read from one build made untimed.
         const QFont title = ui::Font::fontWithNameOrSystem(QStringLiteral("Helvetica"), 48);
         const QFont excerpt = ui::Font::fontWithNameOrSystem(QStringLiteral("Georgia"), 34);
         const QFont comment = ui::Font::fontWithNameOrSystem(QStringLiteral("Helvetica"), 28);
-        for (const auto &n : notes) {
-            texts.append({ n->notetitle().toUpper(), title });
-            texts.append({ n->highlight_text(), excerpt });
-            for (const QVariant &item : n->notes())
-                texts.append({ CvBookNote::itemText(item.toMap()), comment });
+        for (const auto &node : BuildMindMapTree(notes, true, 500, false, {}, false).notes) {
+            const std::shared_ptr<const MindMapContent> c = node->sharedContent();
+            texts.append({ c->noteString, title });
+            texts.append({ c->highlightString, ui::Font::withSize(excerpt, c->highlightFontSize0) });
+            for (const QVariantMap &item : c->items) {
+                if (item.value("type").toString() == CvBookNote::kLinkNote)
+                    texts.append({ item.value("q_htext").toString(), excerpt });
+                else
+                    texts.append({ CvBookNote::itemText(item), comment });
+            }
         }
     }
 };
@@ -191,14 +199,19 @@ void BM_ColdBuild(benchmark::State &state)
 {
     Fixture &f = fixture();
     bool wrong = false;
+    int measures = 0;
     vlbench::againstReference(
         state,
         [&] {
+            const int before = ui::TextMeasure::measuresMade();
             const MindMapTreeResult tree = BuildMindMapTree(f.notes, false, 500, false, {}, false);
+            measures = ui::TextMeasure::measuresMade() - before;
             wrong = wrong || tree.notes.size() != kNotes;
         },
         [&] { benchmark::DoNotOptimize(measureReference(f)); }, "qtextlayout_ms");
     state.counters["fetch_ms"] = 1000 * f.fetchSeconds;
+    state.counters["measures"] = measures;
+    state.counters["texts"] = f.texts.size();
     if (wrong)
         state.SkipWithError("wrong result");
 }

@@ -4,6 +4,7 @@
 
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ui {
@@ -39,11 +40,21 @@ TextMeasure::Lines measure(
     ++t_measures;
     QString s = text.string();
     s.replace(u'\n', QChar::LineSeparator);
-    QTextLayout layout(s, base);
-    QList<QTextLayout::FormatRange> formats;
-    for (const AttributedString::Run &r : text.runs())
-        formats.append({ r.start, r.length, TextFormats::charFormat(r.attributes, base, QColor()) });
-    layout.setFormats(formats);
+    // Of a run's attributes only its font and letter spacing change where lines break. Text in one
+    // font without spacing is laid out in that font alone: shaping through format ranges costs
+    // about twice as much for the same lines.
+    const std::vector<AttributedString::Run> &runs = text.runs();
+    const QFont uniform = runs.empty() ? base : runs.front().attributes.font.value_or(base);
+    const bool plain = std::all_of(runs.begin(), runs.end(), [&](const AttributedString::Run &r) {
+        return r.attributes.kern == 0 && r.attributes.font.value_or(base) == uniform;
+    });
+    QTextLayout layout(s, plain ? uniform : base);
+    if (!plain) {
+        QList<QTextLayout::FormatRange> formats;
+        for (const AttributedString::Run &r : runs)
+            formats.append({ r.start, r.length, TextFormats::charFormat(r.attributes, base, QColor()) });
+        layout.setFormats(formats);
+    }
     QTextOption option(TextFormats::qtAlignment(TextAlignment::Natural));
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -127,6 +138,20 @@ QSizeF TextMeasure::boundingSizeForWidth(qreal width, const AttributedString &te
         base = *first.font;
     const Lines lines = measure(text, base, width > 0 ? width : kUnlimited, kUnlimited);
     return { width, 2 * std::ceil(lines.height / 2) + 4 };
+}
+
+std::optional<QSizeF> TextMeasure::boundingSizeWithin(
+    qreal width, const AttributedString &text, qreal maxHeight)
+{
+    if (text.length() == 0)
+        return QSizeF(width, 4);
+    QFont base;
+    if (const TextAttributes first = text.attributesAt(0); first.font)
+        base = *first.font;
+    const Lines lines = measure(text, base, width > 0 ? width : kUnlimited, maxHeight);
+    if (lines.truncated)
+        return std::nullopt;
+    return QSizeF(width, 2 * std::ceil(lines.height / 2) + 4);
 }
 
 qreal TextMeasure::boundingHeightWithLeading(const AttributedString &text, const QSizeF &size)

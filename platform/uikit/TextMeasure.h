@@ -12,6 +12,8 @@
 #include <QSizeF>
 #include <QString>
 
+#include <optional>
+
 class QTextLayout;
 
 namespace ui {
@@ -43,6 +45,10 @@ public:
     // The height attributed text takes at `width` without a limit, rounded up to an even number of
     // points, plus 4 (the inset a text frame leaves); the width stays `width`.
     static QSizeF boundingSizeForWidth(qreal width, const AttributedString &text);
+    // boundingSizeForWidth when the lines take at most `maxHeight` (before the rounding and the
+    // inset); nothing when they take more, found without laying out the lines past that height.
+    static std::optional<QSizeF> boundingSizeWithin(
+        qreal width, const AttributedString &text, qreal maxHeight);
     // The height attributed text takes laid out from the top of its first line fragment with each
     // font's leading between lines, wrapped at `size`'s width and stopping before a line that would
     // end below its height (the height of a bounding rectangle asked with line-fragment origin and

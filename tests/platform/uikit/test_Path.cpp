@@ -126,3 +126,22 @@ TEST(Font, TheDefaultFacesOfTitlesAndExcerptsResolveToInstalledFacesOfTheirKind)
         Font::fontWithNameOrSystem(QStringLiteral("Georgia"), 12).family(), QStringLiteral("DejaVu Serif"));
     EXPECT_TRUE(Font::fontWithNameOrSystem(QStringLiteral("Helvetica-Bold"), 12).bold());
 }
+
+TEST(TextMeasure, AMeasureWithinAHeightAnswersNothingForATallerText)
+{
+    TextAttributes a;
+    a.font = Font::fontWithNameOrSystem(QStringLiteral("DejaVu Sans"), 20);
+    const AttributedString text(
+        QStringLiteral("one two three four five six seven eight nine ten eleven twelve"), a);
+    const QSizeF full = TextMeasure::boundingSizeForWidth(80, text);
+    EXPECT_EQ(TextMeasure::boundingSizeWithin(80, text, full.height()), full) << "fits: the same measure";
+    EXPECT_FALSE(TextMeasure::boundingSizeWithin(80, text, full.height() / 2)) << "taller than the limit";
+    const AttributedString styled = [&] {
+        AttributedString s = text;
+        TextAttributes red;
+        red.foregroundColor = QColor(Qt::red);
+        s.addAttributes(red, 0, 3);
+        return s;
+    }();
+    EXPECT_EQ(TextMeasure::boundingSizeForWidth(80, styled), full) << "a colour moves no line break";
+}
