@@ -25,6 +25,7 @@
 #include <QTextDocument>
 #include <QThread>
 
+#include <array>
 #include <cmath>
 #include <optional>
 #include <tuple>
@@ -86,10 +87,48 @@ std::optional<ui::AttributedString> richText(const QVariant &rtf, const QFont &b
 // The map's measure of a text (heightFromString) when it is at most `limit` high; nothing when it
 // is taller, found without laying out the lines past the limit (a long excerpt is measured again
 // in a smaller size, so the rest of the first measure would be wasted).
+// Whether `text` is certainly taller than `limit` in `font` at `width`, told from a lower bound of
+// its height without shaping it: plain Latin-1 text takes at least its characters' advances (less
+// a tenth for kerning and ligatures) over lines of `width` plus one trailing space each, each line
+// at least 99% of the font's height. Any other text (other scripts, combining marks, tabs) says
+// no, and is measured.
+bool certainlyTaller(const QString &text, const QFont &font, qreal width, qreal limit)
+{
+    struct Metrics
+    {
+        std::array<qreal, 256> advance {};
+        qreal lineHeight = 0;
+    };
+    thread_local QHash<QString, Metrics> metricsByFont;
+    const QString key = font.key();
+    auto found = metricsByFont.constFind(key);
+    if (found == metricsByFont.cend()) {
+        const QFontMetricsF fm(font);
+        Metrics m;
+        for (int c = 32; c < 256; ++c)
+            m.advance[size_t(c)] = fm.horizontalAdvance(QChar(c));
+        m.lineHeight = fm.height();
+        found = metricsByFont.insert(key, m);
+    }
+    qreal sum = 0;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == u'\n')
+            continue; // a break only adds lines
+        if (c < 32 || c > 255 || (c >= 0x7f && c < 0xa0))
+            return false;
+        sum += found->advance[c];
+    }
+    const qreal lines = std::ceil(0.9 * sum / (width + found->advance[size_t(' ')]));
+    return lines * 0.99 * found->lineHeight + 20 > limit;
+}
+
 std::optional<qreal> heightWithin(const QString &text, const QFont &font, qreal width, qreal limit)
 {
     if (text.isEmpty())
         return 0.0;
+    if (certainlyTaller(text, font, width, limit))
+        return std::nullopt;
     ui::TextAttributes a;
     a.font = font;
     const std::optional<QSizeF> size

@@ -228,3 +228,21 @@ TEST_F(MindMapContentTest, ALinkCommentIsALabelOnlyForAMergedTarget)
     EXPECT_TRUE(merged.valid);
     EXPECT_EQ(merged.text, "merged passage");
 }
+
+TEST_F(MindMapContentTest, AnExcerptTakesTheSmallerSizeExactlyWhenItIsTooTallInTheNormalOne)
+{
+    topic("T1");
+    const QFont normal = MindMapNote::createWithFontName("DejaVu Sans", 34);
+    QString text;
+    for (int words = 1; words <= 140; ++words) {
+        text += QStringLiteral("word%1 ").arg(words % 7 == 0 ? QStringLiteral("ly") : QString());
+        if (words % 4)
+            continue;
+        SCOPED_TRACE(words);
+        auto n = node(
+            note(QStringLiteral("w%1").arg(words), 0, { { "notetitle", "T" }, { "highlight_text", text } }),
+            500);
+        const bool tooTall = MindMapNote::heightFromString(text, normal, 430).height() > 1200;
+        EXPECT_EQ(n->content().highlightFontSize0, tooTall ? 24 : 34);
+    }
+}
