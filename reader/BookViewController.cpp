@@ -39,6 +39,7 @@
 #include "reader/PDFSearchQueryOperation.h"
 #include "reader/PageBookmarks.h"
 #include "reader/PageScroller.h"
+#include "reader/PageSelection.h"
 #include "reader/PageSlider.h"
 #include "reader/PdfAnnotationImport.h"
 #include "reader/PdfExportJob.h"
@@ -82,13 +83,14 @@ BookViewController::BookViewController()
     , m_noteLineRefresh(makeNoteLineRefresh())
     , m_scroller(std::make_unique<PageScroller>([this] { return pdfHandle() && pageLayout() == 0; }))
     , m_history(std::make_unique<AnchorHistory>())
+    , m_pageSelection(makePageSelection())
     , m_selectionGestures(makeSelectionGestures())
     , m_gestures(makeGestures())
     , m_highlightMaker(makeHighlightMaker())
     , m_menus(std::make_shared<ReaderMenus>(static_cast<ReaderMenuHost &>(*this), this))
-    , m_commands(makeCommands())
     , m_tips(makeTips())
     , m_annotationImport(makeAnnotationImport())
+    , m_commands(makeCommands())
     , m_contents(std::make_shared<BookContents>(static_cast<BookContentsHost &>(*this)))
     , m_pdfExport(makePdfExport())
     , m_bookmarks(makeBookmarks())

@@ -20,7 +20,8 @@
 // and change the selection), HighlightMaker (notes made from the selection and their follow-ups),
 // PageScroller (the reader's own moves of its scroll view: stepping, centring the zoomed-out
 // column, holds), ReaderGestures (the recognisers over the pages, their begin rules and what taps,
-// double clicks, the secondary click and stylus strokes do).
+// double clicks, the secondary click and stylus strokes do), PageSelection (the selection made at
+// a point or from a request, shown on the pages, and its menu's anchor).
 // Thread contract: main thread only.
 #include "base/DictClient.h"
 #include "base/SelectionPiece.h"
@@ -74,6 +75,7 @@ class PdfRenderContext;
 class PageBookmarks;
 class PdfAnnotationImport;
 class PdfExportJob;
+class PageSelection;
 class PageSlider;
 class NoteLineRefresh;
 class PageScroller;
@@ -405,7 +407,7 @@ public:
     // Width in points of the strokes that reveal the cover (20 at load).
     double blurWidth() const { return m_blurWidth; }
     void setBlurWidth(double width);
-    // The selection drawn on a new page (owned by the text selection).
+    // The selection drawn on a new page (the page selection's).
     void refreshSelection(PDFPageScrollView *container);
 
     // ---- Scrolling, zooming, slider and bars ---------------------------------------------------
@@ -499,11 +501,6 @@ public:
 
     // ---- Text selection on PDF pages (BookViewControllerTextSelection.cpp) --------------------
     // (text selection block)
-    // Where the selection menu of a list of selection pieces anchors, in the reader's view (the
-    // paging scroll view's content); *atTop tells whether it is the top of the selection. With 50
-    // points or less on both sides: the tapped point, else the middle of the view. (-1, -1) for an
-    // empty list or when no visible page holds it.
-    QPointF getContextPoint(const SelectionPieces &pieces, bool *atTop) const;
     // The reader's selection: its pieces, mode and the request that made them (SelectionModel).
     const SelectionModel &selection() const { return m_selection; }
     // The selection pieces from start to end; nullopt when there is no selection (an empty list is
@@ -511,17 +508,14 @@ public:
     const std::optional<SelectionPieces> &pdfSelectionLst() const { return m_selection.pieces(); }
     // A text selection (pieces follow the lines) rather than an area selection.
     bool pdfSelectionTexMode() const { return m_selection.textMode(); }
-    // The reader's selection handed to every visible page view (refreshSelection(container) in
-    // the layout block hands it to one).
+    // The selection made at a point or from a request, shown on the pages, and where its menu
+    // anchors (PageSelection); the reader's names below are its steps.
+    PageSelection &pageSelection() { return *m_pageSelection; }
+    QPointF getContextPoint(const SelectionPieces &pieces, bool *atTop) const;
     void refreshSelection();
-    // A new selection at a point of a 1-based page (page coordinates): the word there, else a
-    // square of 10 view points.
     void setPDFSelectionAtPoint(int page, const QPointF &point);
-    // selState.sel from the corrected corners of the reader's own list (nothing when it is empty).
     void updateSelState();
-    // Makes the selection of a request (null: clears it); wholeWord widens text to whole words.
     void setPDFSelection(const _PDF_Selection *sel, bool texSelMode, bool wholeWord = true);
-    // Whether the engine reports text at any corner of a 4-unit square around a page point.
     bool isOverText(int pageNo, const QPointF &point) const;
     // The gestures that make and change the selection (SelectionGestures): dragging it out of the
     // window, the selection pan that grabs and moves an end, and press and sweep; the recognisers'
@@ -982,11 +976,14 @@ private:
 
     // (text selection members)
     SelectionModel m_selection;
+    // What the page selection asks of the reader (BookViewControllerTextSelection.cpp).
+    class PageSelectionReader;
+    std::unique_ptr<PageSelection> makePageSelection();
+    std::unique_ptr<PageSelection> m_pageSelection;
     // What the selection gestures ask of the reader (BookViewControllerSelectionDrag.cpp).
     class SelectionReader;
     std::unique_ptr<SelectionGestures> makeSelectionGestures();
     std::unique_ptr<SelectionGestures> m_selectionGestures;
-    bool isPageOfDocument(int page) const;
     bool wholeWordSetting() const;
     // Every visible page view takes its notes from the store again and redraws them.
     void reloadVisibleNotes();

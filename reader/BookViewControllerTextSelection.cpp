@@ -1,68 +1,51 @@
-// The reader's selection on the pages of a PDF book: a word or a small square at a point, the
-// selection of a request, showing it on the page views, and where the selection menu anchors.
-// The gestures that make and change it are the SelectionGestures part (fed and answered in
-// BookViewControllerSelectionDrag.cpp); highlight creation, the menus and the selection actions
-// read the result (see the text selection block of BookViewController.h).
-//
-// The selection itself, its pieces and the request that made them, is the SelectionModel part;
-// this file feeds it points and requests and shows what it holds. Points are page coordinates
-// (y upward, the page rotation applied).
-//
-// Every operation does nothing while no PDF is open (null pdfHandle).
+// The reader's side of its selection on PDF pages: making it, showing it and anchoring its menu
+// are its page-selection part (PageSelection), the pieces its SelectionModel; this source answers
+// what the part asks of the reader and keeps the reader's names for the part's steps.
 #include "reader/BookViewController.h"
 
-#include "model/CvBookNote.h"
-#include "pdf/view/PdfObjCAPI.h"
-#include "pdf/view/PdfView.h"
-#include "reader/NoteSelectionList.h"
 #include "reader/PDFPageScrollView.h"
-#include "reader/PDFPageView.h"
+#include "reader/PageSelection.h"
 #include "reader/ReaderGestures.h"
 #include "reader/ReaderPane.h"
-#include "reader/SelectionGestures.h"
 
-namespace {
-// Half the side of the square selected where there is no word, in view points.
-constexpr qreal kSquareHalf = 5;
-// The menu anchors above or below a selection only with more room than this (view points).
-constexpr qreal kMenuRoom = 50;
-
-} // namespace
-
-// ---- Showing the selection ---------------------------------------------------------------------
-
-void BookViewController::refreshSelection(PDFPageScrollView *container)
+// The reader as its selection sees it; it lives inside the reader's part, so never longer than the
+// reader.
+class BookViewController::PageSelectionReader : public PageSelection::Reader
 {
-    if (!pdfHandle() || !container)
-        return;
-    PDFPageView *page = container->imageView();
-    if (!page)
-        return;
-    // The modes first: handing over the list redraws.
-    page->setSelTextMode(m_selection.textMode());
-    page->setSelTempMode(m_selection.provisional());
-    page->setSelList(m_selection.pieces().value_or(SelectionPieces()));
-}
+public:
+    explicit PageSelectionReader(BookViewController &reader)
+        : m_reader(reader)
+    {
+    }
+    PdfModel *pdfHandle() const override { return m_reader.pdfHandle(); }
+    ui::View *view() const override { return m_reader.readerView(); }
+    QList<std::shared_ptr<PDFPageScrollView>> containers() const override { return m_reader.visiblePages(); }
+    std::shared_ptr<PDFPageScrollView> currentContainer() const override { return m_reader.currPageView(); }
+    int currentPage() const override { return m_reader.m_currPage; }
+    qint64 highlightMode() const override { return m_reader.m_highlightMode; }
+    std::optional<QPointF> tapPoint() const override
+    {
+        // The gestures are made after the selection; nothing taps before both exist.
+        return m_reader.m_gestures ? m_reader.m_gestures->currentTapPoint() : std::nullopt;
+    }
+    SelectionGestures &selectionGestures() const override { return *m_reader.m_selectionGestures; }
+    _PDF_Selection correctedRequest(const SelectionPieces &pieces, bool textMode, int selType) const override
+    {
+        return m_reader.findCorrectSelection(pieces, textMode, selType);
+    }
+    void openMenuAt(const QPointF &point, bool atTop) override
+    {
+        m_reader.openContextualMenuAt(point, atTop);
+    }
+    void showNoteMenus() override { m_reader.showContextMenu(true); }
 
-void BookViewController::refreshSelection()
-{
-    if (!pdfHandle())
-        return;
-    for (const auto &page : visiblePages())
-        refreshSelection(page.get());
-}
+private:
+    BookViewController &m_reader;
+};
 
-void BookViewController::updateSelState()
+std::unique_ptr<PageSelection> BookViewController::makePageSelection()
 {
-    if (m_selection.pieces() && !m_selection.pieces()->isEmpty())
-        m_selectionGestures->selState().sel
-            = findCorrectSelection(*m_selection.pieces(), m_selection.textMode(), 0);
-}
-
-bool BookViewController::isPageOfDocument(int page) const
-{
-    int count = 0;
-    return pdfHandle() && PdfViewGetPageCount(pdfHandle(), &count) == 0 && page >= 1 && page <= count;
+    return std::make_unique<PageSelection>(m_selection, std::make_unique<PageSelectionReader>(*this));
 }
 
 bool BookViewController::wholeWordSetting() const
@@ -71,109 +54,42 @@ bool BookViewController::wholeWordSetting() const
     return pane && pane->wholeWord();
 }
 
-// ---- Making a selection ------------------------------------------------------------------------
+void BookViewController::refreshSelection(PDFPageScrollView *container)
+{
+    m_pageSelection->refreshSelection(container);
+}
+
+void BookViewController::refreshSelection()
+{
+    m_pageSelection->refreshSelection();
+}
+
+void BookViewController::updateSelState()
+{
+    m_pageSelection->updateSelState();
+}
 
 void BookViewController::setPDFSelectionAtPoint(int page, const QPointF &point)
 {
-    if (!isPageOfDocument(page))
-        return;
-    // A square of 2 x kSquareHalf view points where there is no word, in this page's units. A
-    // page turned a quarter shows its height across the view.
-    double x0 = 0, y0 = 0, width = 0, height = 0;
-    PdfViewGetPageMediabox(pdfHandle(), page, &x0, &y0, &width, &height);
-    const int rotation = PdfViewGetPageRotation(pdfHandle(), page);
-    const double across = (rotation == 90 || rotation == 270) ? height : width;
-    // The page's own view measures the scale; the current page's when that one is not shown.
-    PDFPageView *view = nullptr;
-    for (const auto &container : visiblePages())
-        if (container->index() + 1 == quint64(page))
-            view = container->imageView();
-    if (!view)
-        if (const auto current = currPageView())
-            view = current->imageView();
-    const double viewWidth = view ? view->bounds().width() : 0;
-    const double scale = viewWidth > 0 ? across / viewWidth : 1;
-
-    const bool word = m_highlightMode == 1 || (m_highlightMode == 0 && isOverText(page, point));
-    m_selection.selectAt(pdfHandle(), page, point, word, kSquareHalf * scale);
-    if (m_selection.request().kind == SelectionModel::Request::Kind::Word)
-        updateSelState();
-    refreshSelection();
+    m_pageSelection->setPDFSelectionAtPoint(page, point);
 }
 
 void BookViewController::setPDFSelection(const _PDF_Selection *sel, bool texSelMode, bool wholeWord)
 {
-    // A request naming a page the document lacks is not a selection: what is shown stays.
-    if (m_selection.select(pdfHandle(), sel, texSelMode, wholeWord))
-        refreshSelection();
+    m_pageSelection->setPDFSelection(sel, texSelMode, wholeWord);
 }
-
-// ---- Helpers -----------------------------------------------------------------------------------
 
 bool BookViewController::isOverText(int pageNo, const QPointF &point) const
 {
-    if (!pdfHandle())
-        return false;
-    PdfObjCAPI api(pdfHandle());
-    return NoteSelectionList::isOverText(api, pageNo, point.x(), point.y());
+    return m_pageSelection->isOverText(pageNo, point);
 }
-
-// ---- The selection menu's anchor ---------------------------------------------------------------
 
 void BookViewController::openSelectionMenu()
 {
-    if (!m_selection.pieces())
-        return;
-    bool atTop = false;
-    const QPointF point = getContextPoint(*m_selection.pieces(), &atTop);
-    if (point == QPointF(-1, -1))
-        return;
-    openContextualMenuAt(point, atTop);
-    showContextMenu(true);
+    m_pageSelection->openSelectionMenu();
 }
 
 QPointF BookViewController::getContextPoint(const SelectionPieces &pieces, bool *atTop) const
 {
-    if (atTop)
-        *atTop = false;
-    const QPointF none(-1, -1);
-    ui::View *content = readerView();
-    if (pieces.isEmpty() || !content)
-        return none;
-    SelectionPieces used;
-    for (const SelectionPiece &piece : pieces)
-        if (piece.pageNo == m_currPage)
-            used.append(piece);
-    std::shared_ptr<PDFPageScrollView> container = used.isEmpty() ? nullptr : currPageView();
-    if (!container) {
-        used = pieces;
-        for (const auto &page : visiblePages()) {
-            const int no = int(page->index()) + 1;
-            if (no == pieces.first().pageNo || no == pieces.last().pageNo) {
-                container = page;
-                break;
-            }
-        }
-    }
-    PDFPageView *page = container ? container->imageView() : nullptr;
-    if (!page)
-        return none;
-    const QRectF first = used.first().rect;
-    const QRectF last = used.last().rect;
-    const QPointF top
-        = page->convertPointTo(page->cvtToView(QPointF(first.x(), first.y() + first.height())), content);
-    const QPointF bottom
-        = page->convertPointTo(page->cvtToView(QPointF(last.x() + last.width(), last.y())), content);
-    const QRectF bounds = content->bounds();
-    const qreal above = top.y() - bounds.y();
-    const qreal below = bounds.height() - (bottom.y() - bounds.y());
-    if (qMax(above, below) > kMenuRoom) {
-        if (above > below) {
-            if (atTop)
-                *atTop = true;
-            return top;
-        }
-        return bottom;
-    }
-    return m_gestures->currentTapPoint().value_or(bounds.center());
+    return m_pageSelection->getContextPoint(pieces, atTop);
 }

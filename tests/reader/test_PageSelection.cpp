@@ -2,6 +2,8 @@
 // menu anchors, and requests the reader cannot serve.
 #include "reader/TextSelectionFixture.h"
 
+#include "reader/PageSelection.h"
+
 using namespace textselection;
 
 TEST_F(TextSelectionTest, APressSelectsTheWordThereElseATenPointSquareAsAnArea)
@@ -28,7 +30,7 @@ TEST_F(TextSelectionTest, APressSelectsTheWordThereElseATenPointSquareAsAnArea)
             page->removeFromSuperview();
         PDFPageView *view = place(1, c.viewSize);
         reader->setHighlightMode(c.tool);
-        reader->setPDFSelectionAtPoint(1, c.point);
+        reader->pageSelection().setPDFSelectionAtPoint(1, c.point);
         ASSERT_TRUE(reader->pdfSelectionLst().has_value());
         const SelectionPieces list = *reader->pdfSelectionLst();
         ASSERT_EQ(list.size(), 1);
@@ -54,7 +56,7 @@ TEST_F(TextSelectionTest, AQuarterTurnedPageMeasuresItsSquareWithItsHeightAcross
 {
     openDocument(notePagesDocument(1, int(kW), int(kH), "/Rotate 90"));
     PDFPageView *view = place(1, { kH / 2, kW / 2 }); // shown 800 x 600 at half size
-    reader->setPDFSelectionAtPoint(1, { 500, 400 });
+    reader->pageSelection().setPDFSelectionAtPoint(1, { 500, 400 });
     ASSERT_TRUE(reader->pdfSelectionLst().has_value());
     ASSERT_EQ(reader->pdfSelectionLst()->size(), 1);
     EXPECT_FALSE(reader->pdfSelectionTexMode());
@@ -82,7 +84,8 @@ TEST_F(TextSelectionTest, TheSelectionMenuOpensOnTheRoomierSide)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         bool atTop = !c.atTop;
-        const QPointF anchor = reader->getContextPoint(SelectionPiece::fromList(c.pieces), &atTop);
+        const QPointF anchor
+            = reader->pageSelection().getContextPoint(SelectionPiece::fromList(c.pieces), &atTop);
         EXPECT_NEAR(anchor.x(), c.anchor.x(), 1e-9);
         EXPECT_NEAR(anchor.y(), c.anchor.y(), 1e-9);
         EXPECT_EQ(atTop, c.atTop);
@@ -94,21 +97,21 @@ TEST_F(TextSelectionTest, RequestsTheReaderCannotServeChangeNothing)
     openDocument(PdfBuilder::simpleDocument(6, int(kW), int(kH))); // pages without text
     PDFPageView *view = place(1);
     const auto pan = selectionPan();
-    reader->setPDFSelectionAtPoint(1, { 80, 745 });
+    reader->pageSelection().setPDFSelectionAtPoint(1, { 80, 745 });
     const SelectionPieces word = *reader->pdfSelectionLst(); // a square: there is no word
     ASSERT_FALSE(word.isEmpty());
 
-    reader->setPDFSelectionAtPoint(7, { 80, 745 });
+    reader->pageSelection().setPDFSelectionAtPoint(7, { 80, 745 });
     EXPECT_EQ(*reader->pdfSelectionLst(), word) << "a page the document lacks";
-    reader->setPDFSelectionAtPoint(0, { 80, 745 });
+    reader->pageSelection().setPDFSelectionAtPoint(0, { 80, 745 });
     EXPECT_EQ(*reader->pdfSelectionLst(), word);
     _PDF_Selection beyond = selection(1, { 80, 745 }, 9, { 80, 600 });
-    reader->setPDFSelection(&beyond, true);
+    reader->pageSelection().setPDFSelection(&beyond, true);
     EXPECT_EQ(*reader->pdfSelectionLst(), word);
 
     // Text asked for on a page without any: the engine answers no pieces; the end opens no menu.
     _PDF_Selection blank = selection(1, { 120, 280 }, 1, { 280, 120 });
-    reader->setPDFSelection(&blank, true);
+    reader->pageSelection().setPDFSelection(&blank, true);
     ASSERT_TRUE(reader->pdfSelectionLst().has_value());
     EXPECT_TRUE(reader->pdfSelectionLst()->isEmpty());
     EXPECT_TRUE(view->selList().isEmpty());
@@ -116,19 +119,19 @@ TEST_F(TextSelectionTest, RequestsTheReaderCannotServeChangeNothing)
     EXPECT_EQ(ui::PopupMenu::shownMenu(), nullptr);
 
     // No PDF open: no selection is made, shown or moved, nothing is posted.
-    reader->setPDFSelection(nullptr, false);
+    reader->pageSelection().setPDFSelection(nullptr, false);
     reader->document().setHandle(nullptr);
     Posts drags("StartDraggingPdfSelection");
     const int notesBefore = noteCount();
-    reader->setPDFSelectionAtPoint(1, { 80, 745 });
-    reader->setPDFSelection(&blank, true);
+    reader->pageSelection().setPDFSelectionAtPoint(1, { 80, 745 });
+    reader->pageSelection().setPDFSelection(&blank, true);
     EXPECT_FALSE(reader->pdfSelectionLst().has_value());
     drag({ 80, 55 }, { { 80, 67 }, { 120, 74 } });
     const auto sweep = sweepPan();
     drag({ 80, 55 }, { { 80, 67 }, { 120, 74 } });
     EXPECT_FALSE(reader->selectionGestures().checkDraggingSelection(*pan));
     EXPECT_FALSE(reader->pdfSelectionLst().has_value());
-    EXPECT_FALSE(reader->isOverText(1, { 80, 745 }));
+    EXPECT_FALSE(reader->pageSelection().isOverText(1, { 80, 745 }));
     EXPECT_EQ(noteCount(), notesBefore) << "no highlight";
     EXPECT_EQ(ui::PopupMenu::shownMenu(), nullptr) << "no menu";
     EXPECT_EQ(reader->focusNote(), nullptr);
