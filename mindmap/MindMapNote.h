@@ -11,8 +11,8 @@
 // EditCommit around them.
 //
 // Sources: MindMapNote.cpp (state, tree, persistence), MindMapNoteLayout.cpp (layout, regions,
-// connection shapes), MindMapNoteContent.cpp (content and measuring), MindMapNoteLabels.cpp
-// (labels and tap tests).
+// connection shapes), MindMapNoteContent.cpp (content and measuring), MindMapNoteBadge.cpp (page
+// badge, frames, render shapes), MindMapNoteLabels.cpp (labels and tap tests).
 //
 // Thread contract: a tree is built, laid out and changed on one thread (the main thread for the
 // map on screen, a worker for an off-screen render), which also owns its note records. Drawing

@@ -122,10 +122,12 @@ TEST_F(MindMapTreeTest, AScreenLoadCutsLoopsAndRepairsTheListsThatLooped)
 
     // The placed root keeps its stored position; the others were placed from the start.
     for (const auto &n : tree.notes) {
-        if (n->note()->noteid() == "P")
+        if (n->note()->noteid() == "P") {
             EXPECT_EQ(n->frame().topLeft(), QPointF(480100, 480200.5));
-        if (n->note()->noteid() == "F")
+        }
+        if (n->note()->noteid() == "F") {
             EXPECT_EQ(n->frame().topLeft(), QPointF(490000, 490000)) << "the first unplaced root fetched";
+        }
     }
     EXPECT_EQ(tree.notes.last()->note()->noteid(), "P") << "placed nodes come last";
 }
