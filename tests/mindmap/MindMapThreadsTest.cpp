@@ -5,7 +5,8 @@
 
 #include "mindmap/MindMapTree.h"
 
-#include <QThread>
+#include <atomic>
+#include <thread>
 
 using namespace mindmaptest;
 
@@ -49,15 +50,18 @@ TEST_F(MindMapThreads, AWorkerBuildsWhatTheMainThreadBuildsAndWritesNoDefault)
     auto &defaults = fnd::UserDefaults::standardUserDefaults();
     defaults.setObject(QStringLiteral("No Such Face"), MindMapNote::kNoteFontKey);
 
+    // A plain thread and an atomic flag: the hand-back is one ThreadSanitizer sees (a QThread's
+    // own wait happens inside the uninstrumented Qt library).
     QMap<QString, qreal> onWorker;
-    std::unique_ptr<QThread> worker(QThread::create([&] {
+    std::atomic<bool> done { false };
+    std::thread worker([&] {
         const MindMapTreeResult tree = LoadMindMapTree({}, "T2", true, false, {});
         onWorker = heights(tree, "T2");
-    }));
-    worker->start();
+        done = true;
+    });
     const MindMapTreeResult onMain = LoadMindMapTree({}, "T1", false, false, {});
-    modeltest::pumpUntil([&] { return worker->isFinished(); });
-    worker->wait();
+    modeltest::pumpUntil([&] { return done.load(); });
+    worker.join();
 
     ASSERT_EQ(onWorker.size(), 40);
     EXPECT_EQ(onWorker, heights(onMain, "T1"));
