@@ -113,19 +113,20 @@ MindMapTreeResult BuildMindMapTree(const QList<std::shared_ptr<CvBookNote>> &not
     int nodeWidth, bool questionMode, const MindMapNodeCache &cache, bool repair)
 {
     MindMapTreeResult result;
-    if (notes.isEmpty())
+    const auto first = std::find_if(notes.cbegin(), notes.cend(), [](const auto &n) { return n != nullptr; });
+    if (first == notes.cend())
         return result;
     CvModelTool *tool = CvModelTool::sharedInstance();
     const MindMapNote::SettingsScope settings;
 
     // 1. The layout mode of the whole map is the first note's notebook's map style.
-    const auto topic = tool->getTopicFromId(notes.first()->topicid());
+    const auto topic = tool->getTopicFromId((*first)->topicid());
     const bool rows = topic && topic->mapStyle().toInt() == 1;
     const MindMapNote::LayoutMode mode
         = rows ? MindMapNote::LayoutMode::CentredBelow : MindMapNote::LayoutMode::ChildrenRight;
 
     // The attributes every note is read for, by index: a build reads them from thousands of notes.
-    const store::EntityDescription *entity = notes.first()->entity();
+    const store::EntityDescription *entity = (*first)->entity();
     const int idIndex = entity ? entity->indexOf(attr::kNoteid) : -1;
     const int posIndex = entity ? entity->indexOf(attr::kMindpos) : -1;
     const int closeIndex = entity ? entity->indexOf(attr::kMindclose) : -1;

@@ -159,6 +159,8 @@ TEST_F(MindMapTreeTest, SourcesOfAMap)
         << "a book's own notes on either identity";
     EXPECT_TRUE(BuildMindMapTree({}, false, 500, false, {}, true).notes.isEmpty());
     EXPECT_TRUE(BuildMindMapTree({}, false, 500, false, {}, true).reverse.isEmpty());
+    EXPECT_TRUE(BuildMindMapTree({ nullptr }, false, 500, false, {}, true).notes.isEmpty())
+        << "no record, no node";
 }
 
 TEST_F(MindMapTreeTest, UnplacedRootsFillColumnsThenTheNextColumn)
