@@ -44,6 +44,15 @@ constexpr Entry kEnglish[] = {
     { "BindToEvernote", "Bind the notebook to an Evernote notebook." },
     { "SyncToEvernote", "Its notes then sync with Evernote." },
     { "Layout", "Layout" },
+    // The reader pane's arrangements of one to three readers.
+    { "MultiView", "Readers" },
+    { "1 book view", "One reader" },
+    { "2 book views", "Two readers" },
+    { "3 book views", "Three readers" },
+    { "Vertical split", "One above another" },
+    { "Horizonal split", "Side by side" },
+    // The reader pane's header over a book that is not in the library (filled with no name).
+    { "BookNotFound", "Book not found%@" },
     { "Settings", "Settings" },
     { "YesButton", "Yes" },
     { "NoButton", "No" },

@@ -57,6 +57,7 @@
 #include "study/CvUIRidovezuzeController.h"
 #include "study/StudyHomeNotesHost.h"
 #include "sync/CvUIEvernoteSettingController.h"
+#include "sync/iCloudSyncManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -321,6 +322,10 @@ void RovudozevAppDelegate::buildPanes()
             m_appDelegate->goRootHome();
         else if (!m_ridovezuzeController->view()->isHidden())
             goRootInner();
+    });
+    // The workspace asks the application's iCloud engine for a shared notebook's participants.
+    m_ridovezuzeController->setCloudEngine([this]() -> iCloudSyncManager * {
+        return m_appDelegate ? m_appDelegate->icloudSyncManager() : nullptr;
     });
     // The card editor's note-service comment opens the root's chooser.
     m_ridovezuzeController->setNoteServiceChooserMaker(

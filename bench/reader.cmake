@@ -36,3 +36,9 @@ if(TARGET vl_platform_pdfkit)
     vl_add_bench(NAME bench_pdfexport SOURCES ${CMAKE_CURRENT_LIST_DIR}/reader/PdfExportBench.cpp
                  LIBS vl_platform_pdfkit vl_test_pdf vl::mupdf Qt6::Gui)
 endif()
+# A notebook whose saved arrangement has three readers of a 300-page PDF, opened until every reader
+# shows page 1's picture, against the same book opened in one reader of the same pane.
+if(TARGET vl_study)
+    vl_add_bench(NAME bench_multireader SOURCES ${CMAKE_CURRENT_LIST_DIR}/reader/MultiReaderOpenBench.cpp
+                 LIBS vl_study vl_test_pdf)
+endif()

@@ -13,6 +13,7 @@
 #include "model/CvBookConfig.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
+#include "model/CvTopic.h"
 #include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "notes/FootNoteView.h"
@@ -21,12 +22,14 @@
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/AlertController.h"
 #include "platform/uikit/Autoresizing.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationBar.h"
 #include "platform/uikit/NavigationController.h"
+#include "platform/uikit/PanGestureRecognizer.h"
 #include "platform/uikit/Popover.h"
 #include "platform/uikit/ProgressView.h"
 #include "platform/uikit/Slider.h"
@@ -48,6 +51,7 @@
 #include "study/StudyNotifications.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -74,35 +78,11 @@ CvUIDetailViewController::CvUIDetailViewController()
     fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
         notif::kRefreshCurrentTopic, nullptr, [this](const fnd::Notification &n) { refreshCurrentTopic(n); });
     fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
-        InterfaceTheme::kRefreshThemeName, nullptr, [this](const fnd::Notification &) { applyColors(); });
+        InterfaceTheme::kRefreshThemeName, nullptr, [this](const fnd::Notification &) { refreshTheme(); });
     fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
         notif::kClearContentsView, nullptr, [this](const fnd::Notification &n) { ClearContentsView(n); });
 
     observeBrowsing();
-}
-
-void CvUIDetailViewController::setBookViewController(std::shared_ptr<BookViewController> reader)
-{
-    // Only the active reader drives the tool bar's page controls.
-    if (m_bookViewController && m_bookViewController != reader)
-        m_bookViewController->setToolBarControls(nullptr, nullptr, nullptr, nullptr);
-    m_bookViewController = std::move(reader);
-    ActiveReader::setReader(m_bookViewController);
-    if (!m_bookViewController)
-        return;
-    m_bookViewController->setHosts(readerHosts());
-    m_bookViewController->search().setSearchQueue(m_searchQueue);
-    m_bookViewController->setToolBarControls(
-        m_toolBar->slider(), m_toolBar->sliderLabel(), m_toolBar->progressView(), m_toolBar->progressInfo());
-    m_bookViewController->showSlider(true);
-    m_bookViewController->contents().setTocView(m_skUIView->fSummaryTableView());
-    if (contentsPopover())
-        m_skUIView->fSummaryTableView()->reloadData();
-    // The pane may be made outside a shared pointer (then the reader simply has no pane).
-    const auto self = std::static_pointer_cast<CvUIDetailViewController>(weak_from_this().lock());
-    m_bookViewController->setReaderPane(std::static_pointer_cast<ReaderPane>(self));
-    if (isViewLoaded())
-        layoutReader();
 }
 
 void CvUIDetailViewController::loadView()
@@ -116,8 +96,10 @@ void CvUIDetailViewController::loadView()
     layoutReader();
 }
 
-// Places the reader and the tool bar in the pane's current bounds; afterwards the autoresizing
-// masks keep them there as the pane changes size.
+// Places the readers and the tool bar in the pane's current bounds. One reader follows the pane's
+// size by its autoresizing mask; several are placed again by every layout pass, since their shares
+// are no autoresizing rule. A reader whose frame changes while others share the pane lays its
+// pages out again for the new frame.
 void CvUIDetailViewController::layoutReader()
 {
     ui::View *root = view();
@@ -125,15 +107,41 @@ void CvUIDetailViewController::layoutReader()
     const qreal barHeight = m_toolBar->style().height;
     m_toolBar->setFrame(QRectF(0, b.height() - barHeight, b.width(), barHeight));
     m_toolBar->setHidden(!m_barsShown);
-    if (m_bookViewController) {
-        ui::View *readerView = m_bookViewController->view();
+    const bool several = m_bookViewControllers.size() > 1;
+    const bool relayout = several || m_laidOutReaders > 1;
+    for (const auto &reader : m_bookViewControllers) {
+        ui::View *readerView = reader->view();
         if (readerView->superview() != root)
-            root->insertSubview(m_bookViewController->sharedView(), 0);
-        readerView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-        readerView->setFrame(frameForBookViewController(m_bookViewController.get()));
+            root->insertSubview(reader->sharedView(), 0);
+        readerView->setAutoresizingMask(
+            several ? ui::AutoresizingNone : ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+        const QRectF frame = frameForBookViewController(reader.get());
+        if (readerView->frame() == frame)
+            continue;
+        readerView->setFrame(frame);
+        if (relayout)
+            reader->layoutBookView(true);
     }
+    m_laidOutReaders = int(m_bookViewControllers.size());
     placeBrowseBar();
+    placeBookHeader();
     applyColors();
+    applyReaderBorders();
+}
+
+void CvUIDetailViewController::viewDidLayoutSubviews()
+{
+    if (m_bookViewControllers.size() < 2)
+        return;
+    for (const auto &reader : m_bookViewControllers) {
+        if (!reader->isViewLoaded())
+            continue;
+        const QRectF frame = frameForBookViewController(reader.get());
+        if (reader->view()->frame() == frame)
+            continue;
+        reader->view()->setFrame(frame);
+        reader->layoutBookView(true);
+    }
 }
 
 // The pane's view takes the page colour while the bars are hidden, the background colour while
@@ -146,20 +154,11 @@ void CvUIDetailViewController::applyColors()
     const RgbaColor page = InterfaceTheme::defaultBookPageColor();
     view()->setBackgroundColor(FlatUIKit::toQColor(m_barsShown ? background : page));
     m_toolBar->setBackgroundColor(FlatUIKit::toQColor(RgbaColor::mix(background, page, 0.5)));
-    if (m_bookViewController && m_bookViewController->isViewLoaded()) {
-        const bool dark = InterfaceTheme::currentTheme() == QLatin1String("Gray");
-        m_bookViewController->view()->setBackgroundColor(
-            dark ? m_style.darkReaderBackground : FlatUIKit::toQColor(background));
-    }
-}
-
-QRectF CvUIDetailViewController::frameForBookViewController(const BookViewController *reader)
-{
-    // Null before the view exists; a reader the pane does not host has no place in it.
-    if (!reader || !isViewLoaded() || (m_bookViewController && reader != m_bookViewController.get()))
-        return {};
-    const QRectF b = view()->bounds();
-    return m_barsShown ? QRectF(0, 0, b.width(), qMax<qreal>(0, b.height() - m_toolBar->style().height)) : b;
+    const bool dark = InterfaceTheme::currentTheme() == QLatin1String("Gray");
+    for (const auto &reader : m_bookViewControllers)
+        if (reader->isViewLoaded())
+            reader->view()->setBackgroundColor(
+                dark ? m_style.darkReaderBackground : FlatUIKit::toQColor(background));
 }
 
 void CvUIDetailViewController::sliderChanged()
@@ -174,26 +173,6 @@ void CvUIDetailViewController::touchUp()
         m_bookViewController->refreshSliderLabel();
         m_bookViewController->refreshSlider();
     }
-}
-
-namespace {
-constexpr double kBarSeconds = 0.25;
-}
-
-void CvUIDetailViewController::showBar(bool show)
-{
-    if (show == m_barsShown)
-        return;
-    m_barsShown = show;
-    if (isViewLoaded())
-        layoutReader();
-    NoteLineViewController &line = *fNoteLineController;
-    line.view();
-    line.paneSwitch()->setHidden(!show);
-    ui::View::animate(kBarSeconds, [&line, show] {
-        line.statusView()->setAlpha(show ? 0 : 1);
-        line.statusViewBottom()->setAlpha(show ? 0 : 1);
-    });
 }
 
 void CvUIDetailViewController::toolBarWillAppear()
@@ -270,13 +249,6 @@ void CvUIDetailViewController::checkNewNoteEditing(const std::shared_ptr<CvBookN
         fNoteLineController->checkNewNoteEditing(note);
 }
 
-BookViewController *CvUIDetailViewController::bookViewControllerWithView(ui::View *view) const
-{
-    if (!m_bookViewController || !view || !m_bookViewController->isViewLoaded())
-        return nullptr;
-    return view->isDescendantOfView(m_bookViewController->view()) ? m_bookViewController.get() : nullptr;
-}
-
 // The queues' destructors cancel what is pending and wait for the running operation; a search's
 // steps still queued to the main thread hold their operation, not the pane.
 CvUIDetailViewController::~CvUIDetailViewController()
@@ -285,42 +257,6 @@ CvUIDetailViewController::~CvUIDetailViewController()
         NoteEditability::setCurrent(nullptr);
     fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
     m_searchQueue->cancelAllOperations();
-}
-
-bool CvUIDetailViewController::goToItem(const QString &bookmd5, const QString &topicid, const QString &noteid)
-{
-    m_lastBookMd5 = bookmd5;
-    m_lastTopicId = topicid;
-    if (!m_bookViewController)
-        setBookViewController(std::make_shared<BookViewController>());
-    const std::shared_ptr<CvBook> book = CvModelTool::sharedInstance()->getBookFromMd5(bookmd5);
-    std::optional<BookLocation> location;
-    if (book) {
-        if (const auto handed = m_handoffBookLocationMap.find(book->md5real());
-            handed != m_handoffBookLocationMap.end()) {
-            location = *handed;
-            m_handoffBookLocationMap.erase(handed);
-        }
-    }
-    m_bookViewController->setCurrentBook(bookmd5, topicid);
-    m_bookViewController->openBook(book, topicid, noteid, location);
-    return true;
-}
-
-void CvUIDetailViewController::saveBookViewStatus()
-{
-    const std::shared_ptr<BookViewController> reader = m_bookViewController;
-    CvModelTool *tool = CvModelTool::sharedInstance();
-    if (!reader || !tool)
-        return;
-    if (const std::shared_ptr<CvBookConfig> config = reader->currBookCfg()) {
-        config->setValue(attr::kCurrpage, reader->currPage());
-        config->setValue(attr::kCurrpagepercent, reader->currPagePercent());
-    }
-    QVariantMap status = tool->getUiStatus().value_or(QVariantMap());
-    status.insert(QStringLiteral("bookviewmode"), reader->viewmode());
-    tool->setUiStatus(status);
-    EditCommit::save();
 }
 
 void CvUIDetailViewController::willRotateToInterfaceOrientation(int orientation, double duration)
@@ -382,6 +318,17 @@ void CvUIDetailViewController::viewDidLoad()
     const std::optional<QVariantMap> status = tool ? tool->getUiStatus() : std::nullopt;
     if (status && status->value(QStringLiteral("notelinemode")).toInt() != 0)
         m_notemode = 1;
+    m_horizonalSplit
+        = fnd::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("corvane_horizonalsplit"));
+    // The divider between readers follows a press-and-drag in the gap (a mouse drag is a one-finger
+    // pan); it starts only where a divider is (gestureRecognizerShouldBegin).
+    m_longG = std::make_shared<ui::PanGestureRecognizer>();
+    m_longG->setMaximumNumberOfTouches(1);
+    m_longG->setDelegate(this);
+    m_longG->addTarget([this](ui::GestureRecognizer &recognizer) {
+        handleLongPress(static_cast<ui::PanGestureRecognizer &>(recognizer));
+    });
+    view()->addGestureRecognizer(m_longG);
     ui::View *line = fNoteLineController->view();
     line->setFrame(noteLineFrame());
     line->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleHeight);
@@ -392,6 +339,7 @@ void CvUIDetailViewController::viewDidLoad()
     auto &center = fnd::NotificationCenter::defaultCenter();
     center.addObserver(static_cast<const void *>(this), notif::kSwitchNoteLine, nullptr,
         [this](const fnd::Notification &n) { SwitchNoteLine(n); });
+    buildBookHeader();
     center.addObserver(static_cast<const void *>(this), notif::kShowBar, nullptr,
         [this](const fnd::Notification &n) { showBar(n.value(QStringLiteral("show")).toBool()); });
     center.addObserver(static_cast<const void *>(this), notif::kExportPdf, nullptr,
@@ -444,8 +392,10 @@ void CvUIDetailViewController::SwitchNoteLine(const fnd::Notification &notificat
     // empty until the page moved).
     const bool newWidth = info.contains(QStringLiteral("refreshmargin"));
     auto relayout = [this, newWidth, opening] {
-        if (isViewLoaded())
+        if (isViewLoaded()) {
             fNoteLineController->view()->setFrame(noteLineFrame());
+            placeBookHeader();
+        }
         if (m_bookViewController && m_bookViewController->isViewLoaded()) {
             m_bookViewController->reLayout();
             if (newWidth || opening)
@@ -489,12 +439,6 @@ ui::View *CvUIDetailViewController::paneView() const
 {
     auto *self = const_cast<CvUIDetailViewController *>(this);
     return self->isViewLoaded() ? self->view() : nullptr;
-}
-
-void CvUIDetailViewController::setMultiViewCount(int count)
-{
-    CallTrace::record(QStringLiteral("CvUIDetailViewController::setMultiViewCount:"),
-        { { QStringLiteral("count"), count } });
 }
 
 double CvUIDetailViewController::notelinePaneWidth() const
@@ -717,24 +661,6 @@ void CvUIDetailViewController::placeBrowseBar()
     const QSizeF room(qMax<qreal>(0, view()->bounds().width() - m_browseBarInset), view()->bounds().height());
     m_browseBar->setFrame(QRectF(QPointF(m_browseBarInset, 0), m_browseBar->sizeThatFits(room)));
     m_browseBar->setHidden(!m_barsShown);
-}
-
-std::shared_ptr<BookViewController> CvUIDetailViewController::bestBookViewControllerForMd5(const QString &)
-{
-    return m_bookViewController;
-}
-
-void CvUIDetailViewController::activeBookViewController(const fnd::Notification &notification)
-{
-    const std::shared_ptr<BookViewController> reader
-        = notification.value(QStringLiteral("controller")).value<std::weak_ptr<BookViewController>>().lock();
-    if (!reader || reader == m_bookViewController)
-        return;
-    if (m_bookViewController) {
-        m_bookViewController->search().stopSearch();
-        m_bookViewController->setPdfFocusNote(nullptr);
-    }
-    setBookViewController(reader);
 }
 
 void CvUIDetailViewController::searchBarSearchButtonClicked(const QString &text)

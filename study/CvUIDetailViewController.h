@@ -1,13 +1,15 @@
 #pragma once
-// The reader pane of the study workspace: up to three document readers, the note line and the
-// long-lived controllers the launch hands it. The operations whose parts are not built yet (the
-// study display mode, the drawing palette, rotation, choosing a notebook over a rectangle, several
-// documents side by side) record their calls (CallTrace) and change nothing. While it lives it
-// answers whether a note may be edited (NoteEditability).
+// The reader pane of the study workspace: one to three document readers side by side or one above
+// another, the note line and the long-lived controllers the launch hands it. Each notebook keeps
+// its own arrangement of readers ("BookViewStatus" of the UI status). The operations whose parts
+// are not built yet (the drawing palette, rotation, choosing a notebook over a rectangle) record
+// their calls (CallTrace) and change nothing. While it lives it answers whether a note may be
+// edited (NoteEditability).
 // Thread contract: main thread only.
 #include "base/views/CvUIPopoverControllerDelegate.h"
 #include "base/views/NoteEditability.h"
 #include "notes/NoteLineHost.h"
+#include "platform/uikit/GestureRecognizerDelegate.h"
 #include "platform/uikit/ViewController.h"
 #include "reader/BookLocation.h"
 #include "reader/ReaderHosts.h"
@@ -16,14 +18,20 @@
 #include "study/CvUIDetailViewControllerStyle.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariantList>
 #include <memory>
+#include <vector>
 
 namespace fnd {
 class Notification;
 class OperationQueue;
 } // namespace fnd
+namespace ui {
+class Button;
+class PanGestureRecognizer;
+} // namespace ui
 class BookViewController;
 class CvInputSuggestionController;
 class CvUIBrowseBar;
@@ -47,7 +55,8 @@ class CvUIDetailViewController : public ui::ViewController,
                                  public NoteLineHost,
                                  public NoteEditability,
                                  public ReaderNoteLineLink,
-                                 private CvUIPopoverControllerDelegate
+                                 private CvUIPopoverControllerDelegate,
+                                 private ui::GestureRecognizerDelegate
 {
 public:
     CvUIDetailViewController();
@@ -55,14 +64,16 @@ public:
 
     // The active document reader, null when no document is open.
     std::shared_ptr<BookViewController> fBookViewController() const { return m_bookViewController; }
-    // Stand-in state: the reader of an open document. It becomes the active reader, learns its pane
-    // and gets the pane's search queue.
+    // Makes `reader` the active reader: one of the pane's readers becomes active; another reader
+    // takes the active reader's slot (the first slot when the pane has none), learns its pane and
+    // gets the pane's search queue. Null empties the pane.
     void setBookViewController(std::shared_ptr<BookViewController> reader);
     // What the pane's readers ask outside their folder, given by the application; the pane answers
     // the note line's part itself (it owns the note line) and sets them on every reader it takes.
     void setReaderHosts(const ReaderHosts &hosts);
     ReaderHosts readerHosts() const;
-    // The reader (of up to three) whose view contains `view`, or null.
+    // The reader whose view contains `view` (the view itself or a descendant); the active reader
+    // when there is one reader or none contains it (null without readers).
     BookViewController *bookViewControllerWithView(ui::View *view) const;
     // Opens `bookmd5` (short or long identity) in notebook `topicid` in the pane's reader (made on
     // first use), at `noteid` when given, else at a handed-over position or the stored one. The
@@ -79,9 +90,16 @@ public:
     // The pane's main view: the search's result list and progress bar (never null).
     const std::shared_ptr<CvUIView> &fSkUIView() const { return m_skUIView; }
 
-    // Saves the reader's position into its book's configuration and its layout into the UI status
-    // (`bookviewmode`), then saves the store.
+    // Saves the readers of the active reader's notebook: with one reader its position goes into its
+    // book's configuration, the layout direction into the UI status (`bookviewmode`) and the
+    // notebook's "BookViewStatus" entry is removed; with two or three every reader's position goes
+    // into its book's configuration and the notebook's entry keeps the shares, each reader's book
+    // and position and the active slot. The UI status is written only when it changed; then the
+    // store is saved. Nothing without a notebook in the active reader.
     void saveBookViewStatus();
+    // Restores the number of readers, their shares and the active slot saved for `topicid`; the
+    // books open with the next goToItem.
+    void loadBookViewStatusFromTopicId(const QString &topicid);
     // Non-zero while the note line column is shown beside the document.
     int notemode() const override { return m_notemode; }
     // Stand-in state: the note line column shown (non-zero) or not.
@@ -105,20 +123,37 @@ public:
     QHash<QString, BookLocation> &handoffBookLocationMap() { return m_handoffBookLocationMap; }
 
     // ---- Hosting the reader: its frame, the tool bar and the bars ------------------------------
-    // The frame of `reader` inside the pane: the pane's bounds above the tool bar while the bars
-    // show, the whole bounds otherwise.
+    // The frame of `reader` inside the pane. The readers share the pane's bounds above the tool bar
+    // while the bars show (the whole bounds otherwise); one reader takes them all. Two or three
+    // readers, less the note line column when it is open, split it along the split axis by their
+    // shares (sizes made even), each inset 5 along the axis and 12 across it. Empty for a reader
+    // the pane does not hold.
     QRectF frameForBookViewController(const BookViewController *reader) override;
     // The tool bar under the reader (never null); its page controls belong to the active reader.
     const std::shared_ptr<CvUIToolBar> &fToolBar() const { return m_toolBar; }
     // The slider's actions: the active reader's label while it moves, its page when let go.
     void sliderChanged();
     void touchUp();
-    // Shows or hides the pane's bars (the tool bar), or toggles them; the reader takes the room
-    // (also by ShowBar {show}). While they are hidden the note line's pane switch hides and its
-    // two status bands show in a 0.25 s animation; while they show the bands are clear.
+    // Shows or hides the pane's bars (the tool bar) and the header strip, or toggles them; the
+    // reader takes the room (also by ShowBar {show}; without `show` the bars hide). While they are
+    // hidden the note line's pane switch hides and its two status bands show in a 0.25 s
+    // animation; while they show the bands are clear. The header stays clear while the active
+    // reader draws. Posts UpdateStatusBarHidden. Beside the notebook a toggle also flips whether
+    // the header shows, so two toggles bring both back.
     void showBar(bool show) override;
-    void toggleBar() override { showBar(!m_barsShown); }
+    void toggleBar() override;
     bool barsShown() const { return m_barsShown; }
+    // ---- The header strip (CvUIDetailViewControllerHeader.cpp) ---------------------------------
+    // Above the readers, shown once a book opened: the contents button, the book's title (two
+    // spaces, then the title, or the "BookNotFound" text without a book) and the crop button,
+    // hidden unless the active reader shows a PDF.
+    ui::View *bookHeaderView() const override;
+    ui::Button *bookTitleButton() const { return m_bookTitleButton.get(); }
+    ui::Button *bookContentsButton() const { return m_bookContentsButton.get(); }
+    ui::Button *bookCropButton() const { return m_bookCropButton.get(); }
+    // Left of the crop button: opens the layout menu (one, two or three readers, side by side or
+    // one above another). It sits in the header, so the tool bar's slider keeps its length.
+    ui::Button *multiviewBtn() const { return m_multiviewBtn.get(); }
     // The drawing editor that replays recorded actions: none in this pane yet.
     std::shared_ptr<ui::ViewController> fActionsPlayController() const { return nullptr; }
     // ReaderPane: the tool bar re-reads the active reader. The display mode goes to the workspace
@@ -154,8 +189,47 @@ public:
     // notes, else an alert says "ExportWarning0".
     void ExportPdf(const fnd::Notification &notification);
     ui::View *paneView() const override;
-    // Recorded: the stand-in pane hosts one reader.
+    // ---- Several readers (CvUIDetailViewControllerReaders.cpp) -----------------------------------
+    // Every reader in slot order (empty until the first book opens); the active one among them.
+    const std::vector<std::shared_ptr<BookViewController>> &bookViewControllers() const
+    {
+        return m_bookViewControllers;
+    }
+    int bookViewControllerCount() const override { return int(m_bookViewControllers.size()); }
+    // Shows `count` readers (1 to 3). Fewer: the readers other than the active one close their
+    // books and go, the rest keep their order. More: new readers join the last slots, showing the
+    // active reader's book in its notebook. Two or three readers show a border, the active one
+    // thicker, and lay their pages out vertically.
     void setMultiViewCount(int count) override;
+    // The readers' relative sizes along the split axis, one per reader; any other count means
+    // equal shares.
+    const QList<double> &multiview_settings() const { return m_multiviewSettings; }
+    void setMultiview_settings(const QList<double> &settings) { m_multiviewSettings = settings; }
+    // True: readers side by side (split along x); false: one above another (along y). Kept in
+    // `corvane_horizonalsplit`.
+    bool horizonalSplit() const { return m_horizonalSplit; }
+    void setHorizonalSplit(bool on);
+    // The place of divider `index` along the split axis (0 the start, the reader count the end).
+    double splitFromIndex(int index);
+    // `point` (pane coordinates) lies in the gap between two neighbouring readers.
+    bool isOverSplit(const QPointF &point) const;
+    // The press-and-drag on the gap between readers that moves the divider; while it runs the line
+    // at the divider (else null). The readers take the new shares when the drag ends.
+    ui::PanGestureRecognizer *longG() const { return m_longG.get(); }
+    ui::View *draggingLine() const { return m_draggingLine.get(); }
+    void handleLongPress(ui::PanGestureRecognizer &recognizer);
+    // The layout menu at `sender` (one, two or three readers; split vertically or horizontally),
+    // and its rows' actions.
+    void multiView(ui::View *sender);
+    void oneView();
+    void twoView();
+    void threeView();
+    void verticalSplit();
+    void horizonalSplit(const void *sender);
+    // The open layout menu's popover, else null.
+    CvUIPopoverController *popover() const { return m_popover.get(); }
+    // Every reader lays its pages out again; the tool bar and the note line follow.
+    void layoutDetailView();
     bool toolBarHidden() const override { return !m_barsShown; }
     void setToolBarHidden(bool hidden) override { showBar(!hidden); }
     double notelinePaneWidth() const override;
@@ -279,18 +353,61 @@ public:
 private:
     void loadView() override;
     void layoutReader();
+    void viewDidLayoutSubviews() override;
     // ---- The pane's colours (its view, the tool bar, the reader's view), from the theme ---------
     // Opaque: the workspace lies over the library, whose bars must not show through the pane.
     // Applied with every layout of the reader and on RefreshTheme.
     void applyColors();
     // RefreshCurrentTopic {"force_reopen": true}: opens the last book again (a typed password).
     void refreshCurrentTopic(const fnd::Notification &notification);
-    // A tap beside the contents popover closed it: it is forgotten.
+    // A tap beside the contents popover or the layout menu closed it: it is forgotten.
     void popoverControllerDidDismissPopover(CvUIPopoverController &popover) override;
+    // The divider drag begins only with two or more readers, while the active reader does not
+    // draw, from a point in a gap between readers.
+    bool gestureRecognizerShouldBegin(ui::GestureRecognizer *recognizer) override;
+    // A reader joins the pane: it learns its pane, its hosts and the search queue, and its view goes
+    // behind the pane's other views.
+    void adoptReader(const std::shared_ptr<BookViewController> &reader);
+    // The reader becomes the active one: it alone drives the tool bar's page controls and the
+    // contents table.
+    void makeActive(std::shared_ptr<BookViewController> reader);
+    // The readers' borders: none for one reader; the active reader's thick and tinted, the others'
+    // thin, for two or three.
+    void applyReaderBorders();
+    // The rectangle the readers share, and its extent along the split axis.
+    QRectF readersArea() const;
+    double splitExtent() const;
+    // The shares, one per reader (equal when the stored ones do not fit), and their sum.
+    double normalizedShares();
+    void dismissMenu();
+    // The header strip: made with the view, placed with every layout, coloured by the theme, its
+    // title and crop button following the active reader's book.
+    void buildBookHeader();
+    void placeBookHeader();
+    void applyHeaderColors();
+    void refreshBookHeader();
+    // RefreshTheme: the header, the pane, the tool bar and the readers' borders take the theme's
+    // colours; StopBookSummary is posted.
+    void refreshTheme();
     void forgetContentsPopover();
 
     const CvUIDetailViewControllerStyle m_style;
     std::shared_ptr<BookViewController> m_bookViewController;
+    std::vector<std::shared_ptr<BookViewController>> m_bookViewControllers;
+    QList<double> m_multiviewSettings;
+    bool m_horizonalSplit = false;
+    std::shared_ptr<ui::PanGestureRecognizer> m_longG;
+    std::shared_ptr<ui::View> m_draggingLine;
+    double m_deltaY = 0;
+    int m_dragIndex = 0;
+    // How many readers the last layout pass placed.
+    int m_laidOutReaders = 0;
+    std::shared_ptr<CvUIPopoverController> m_popover;
+    std::shared_ptr<ui::View> m_bookHeaderView;
+    std::shared_ptr<ui::Button> m_bookTitleButton;
+    std::shared_ptr<ui::Button> m_bookContentsButton;
+    std::shared_ptr<ui::Button> m_bookCropButton;
+    std::shared_ptr<ui::Button> m_multiviewBtn;
     ReaderHosts m_readerHosts;
     int m_notemode = 0;
     bool m_applePencilMode = false;

@@ -26,10 +26,12 @@
 #include "study/CvUIDetailViewController.h"
 #include "study/NotebookFlashcards.h"
 #include "study/StudyNotifications.h"
+#include "sync/iCloudSyncManager.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace {
 // The bar's back button: as tall as the bar, at least as wide as its picture.
@@ -275,15 +277,64 @@ void CvUIRidovezuzeController::loadTopic(const QString &topicid, const QString &
 {
     if (topicid.isEmpty())
         return;
+    // A reader pane back at one reader takes the notebook's own arrangement of readers; their
+    // books open with the book (goToItem).
+    if (detailController && detailController->bookViewControllerCount() <= 1)
+        detailController->loadBookViewStatusFromTopicId(topicid);
     // (note line listing) The notebook pane shows the loaded notebook; the note line and its card
     // editor list their notes from the notebook it shows.
     if (fSearchViewController)
         fSearchViewController->setCurrTopic(topicid);
     const auto topic = CvModelTool::sharedInstance()->getTopicFromId(topicid);
+    const bool changed = topicid != m_loadedTopicId;
+    if (changed) {
+        m_loadedTopicId = topicid;
+        m_userGroup.clear();
+    }
+    const QString title = topic ? topic->title() : QString();
+    fnd::NotificationCenter &center = fnd::NotificationCenter::defaultCenter();
+    if (title.isEmpty())
+        center.post(notif::kUpdateTopicTitle, static_cast<const void *>(this));
+    else
+        center.post(notif::kUpdateTopicTitle, static_cast<const void *>(this),
+            { { QStringLiteral("title"), title } });
     QVariantMap info { { QStringLiteral("topicid"), topicid } };
     if (!bookmd5.isEmpty())
         info.insert(QStringLiteral("bookmd5"), bookmd5);
-    startUserActivity(info, topic ? topic->title() : QString());
+    startUserActivity(info, title);
+    if (iCloudSyncManager *engine = changed && m_cloudEngine ? m_cloudEngine() : nullptr) {
+        const std::weak_ptr<bool> alive = m_alive;
+        engine->fetchShareParticipants(topicid, [this, alive, topicid](const QVariantList &participants) {
+            if (alive.lock())
+                takeParticipants(topicid, participants);
+        });
+    }
+}
+
+QString CvUIRidovezuzeController::shortUseNameOf(const QString &name)
+{
+    QString initials;
+    for (const QString &word : name.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        initials.append(word.front());
+    return initials;
+}
+
+void CvUIRidovezuzeController::takeParticipants(const QString &topicid, const QVariantList &participants)
+{
+    // A late answer for a notebook left meanwhile, or a share of one, changes nothing.
+    if (topicid != m_loadedTopicId || participants.size() < 2)
+        return;
+    QHash<QString, int> seen;
+    for (const QVariant &participant : participants) {
+        QVariantMap entry = participant.toMap();
+        QString initials = shortUseNameOf(entry.value(QStringLiteral("name")).toString());
+        if (initials.isEmpty())
+            initials = QStringLiteral("NN");
+        const int n = ++seen[initials];
+        entry.insert(
+            QStringLiteral("shortName"), n == 1 ? initials : QStringLiteral("%1(%2)").arg(initials).arg(n));
+        m_userGroup.insert(entry.value(QStringLiteral("id")).toString(), entry);
+    }
 }
 
 // ---- Hand-off of the open notebook ---------------------------------------------------------------

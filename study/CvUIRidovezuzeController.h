@@ -28,6 +28,7 @@ class Button;
 }
 class NoteEditView;
 class NoteSearchViewController;
+class iCloudSyncManager;
 
 class CvUIRidovezuzeController : public ui::ViewController, public CvUIDragProcess, public StudyWorkspaceState
 {
@@ -54,8 +55,21 @@ public:
     ui::Button *rootButton() const { return m_rootBtn.get(); }
     // Shows and hides the board panel.
     void popupGuidance();
-    // Makes a notebook and a book current (either may be empty).
+    // Makes a notebook and a book current (either may be empty): the reader pane, back at one
+    // reader, takes the notebook's arrangement of readers; the window is titled with the
+    // notebook's title (UpdateTopicTitle, without user info for a notebook without title); a
+    // notebook other than the last one starts an empty group of share participants and asks the
+    // iCloud engine for them.
     void loadTopic(const QString &topicid, const QString &bookmd5);
+    // The share participants of the current notebook by id, each {id, name, email, phone,
+    // shortName}: the initials of the name ("NN" without one), "%1(%2)" for the n-th participant
+    // with the same initials. Empty for a notebook without a share of two or more.
+    const QVariantMap &userGroupMap() const { return m_userGroup; }
+    // The first character of every word of `name`.
+    static QString shortUseNameOf(const QString &name);
+    // Who answers the share participants (the application's iCloud engine, installed by the
+    // launch); without one no participants are asked for.
+    void setCloudEngine(std::function<iCloudSyncManager *()> engine) { m_cloudEngine = std::move(engine); }
     // Hides the board panel.
     void dismissGuidance();
     // Undo and redo of the last note edit group (the reader pane's, when it can).
@@ -154,6 +168,13 @@ private:
     std::shared_ptr<ui::Button> m_rootBtn;
     ChooserMaker m_noteServiceChooserMaker;
     QHash<QString, QVariantMap> m_scrollPos;
+    // Share participants of the notebook loaded last.
+    QString m_loadedTopicId;
+    QVariantMap m_userGroup;
+    std::function<iCloudSyncManager *()> m_cloudEngine;
+    // Answers that come after the workspace went find this gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    void takeParticipants(const QString &topicid, const QVariantList &participants);
     // The card editor's questions to the workspace (the current NoteEditHost while it lives).
     std::unique_ptr<StudyNoteEditHost> m_noteEditHost = std::make_unique<StudyNoteEditHost>(*this);
     // What the notebook pane and its outline and mind map ask of the workspace (their current hosts

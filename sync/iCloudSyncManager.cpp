@@ -45,3 +45,16 @@ void iCloudSyncManager::syncBook(const std::shared_ptr<CvBook> &book)
     CallTrace::record(
         QStringLiteral("iCloudSyncManager::syncBook:"), { { QStringLiteral("hasBook"), book != nullptr } });
 }
+
+void iCloudSyncManager::fetchShareParticipants(
+    const QString &topicid, std::function<void(const QVariantList &)> completion)
+{
+    (void)topicid;
+    if (completion)
+        completion({});
+}
+
+void iCloudSyncManager::checkDownload(const QString &topicid)
+{
+    (void)topicid;
+}

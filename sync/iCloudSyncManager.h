@@ -29,4 +29,10 @@ public:
     virtual void saveStatus();
     virtual void acceptShare(const QVariantList &metadata);
     virtual void fetchRecordChangesWithCompletionHandler(std::function<void()> completion);
+    // The share participants of a notebook ({id, name, email, phone} each), handed to `completion`
+    // on the main thread; at once with none while no share is cached (always, for now).
+    virtual void fetchShareParticipants(
+        const QString &topicid, std::function<void(const QVariantList &)> completion);
+    // Asks for the book file of a notebook whose book is not here (does nothing for now).
+    virtual void checkDownload(const QString &topicid);
 };

@@ -30,6 +30,10 @@ constexpr Row kRows[] = {
     // Opening a pane wide and back.
     { "expand50", "view-fullscreen-symbolic", 0 },
     { "collapse50", "view-restore-symbolic", 0 },
+    // The reader pane's header: the book's menu, its contents and search, cropping its pages.
+    { "downmenu32", "pan-down-symbolic", 0 },
+    { "booksearch32", "edit-find-symbolic", 0 },
+    { "crop44", "crop-corners", 0 },
     // Notes: writing, drawing, sound, pictures.
     { "comment50", "insert-text-symbolic", 0 },
     { "micro50", "audio-input-microphone-symbolic", 0 },

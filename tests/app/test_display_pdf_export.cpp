@@ -224,13 +224,11 @@ TEST(DisplayPdfExport, ANotebookWithItsCardsExportsFromTheReaderPaneThroughTheSa
     std::cout << "export shots: " << before.toStdString() << " " << after.toStdString()
               << "\nexported file: " << saved.toStdString() << std::endl;
 
-    // The run: one reader, the notebook's mind map and outline asked for first, then the book's
-    // pages (the file's pages, below), then the save panel's copy, which the desktop reveals.
-    const int single = firstIndexOf(result, "CvUIDetailViewController::setMultiViewCount:");
-    ASSERT_GE(single, 0) << "the export command started a run";
-    const int mindMap = firstIndexOf(result, "MindMapScrollView::renderToPDFPages:", single);
-    const int outline = firstIndexOf(result, "DigestTableView::renderToPDFPages:", single);
-    EXPECT_GT(mindMap, single) << "the mind map stand-in was asked";
+    // The run: the notebook's mind map and outline asked for first, then the book's pages (the
+    // file's pages, below), then the save panel's copy, which the desktop reveals.
+    const int mindMap = firstIndexOf(result, "MindMapScrollView::renderToPDFPages:");
+    const int outline = firstIndexOf(result, "DigestTableView::renderToPDFPages:");
+    EXPECT_GE(mindMap, 0) << "the mind map stand-in was asked";
     EXPECT_GT(outline, mindMap) << "then the outline stand-in";
     QDeadlineTimer revealWait(10000);
     while (!revealWait.hasExpired() && !QFileInfo::exists(revealed))

@@ -1,0 +1,173 @@
+// The reader pane's header strip above the readers (contents button, the book's title, crop
+// button) and the showing and hiding of the pane's bars.
+#include "study/CvUIDetailViewController.h"
+
+#include "base/AppServices.h"
+#include "base/InterfaceTheme.h"
+#include "base/RgbaColor.h"
+#include "base/views/CvPaneSwichButton.h"
+#include "base/views/FlatUIKit.h"
+#include "base/views/StudyWorkspaceState.h"
+#include "base/views/UIButtonUIEx.h"
+#include "model/CvBook.h"
+#include "model/CvModelTool.h"
+#include "notes/NoteLineViewController.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/Autoresizing.h"
+#include "platform/uikit/Button.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/Layer.h"
+#include "platform/uikit/View.h"
+#include "reader/BookViewController.h"
+#include "study/CvUIBrowseBar.h"
+#include "study/CvUIToolBar.h"
+
+#include <QCoreApplication>
+
+namespace {
+constexpr double kHeaderHeight = 30;
+constexpr double kTitleInset = 80;
+constexpr double kSideButton = 30;
+constexpr double kSideInset = 5;
+constexpr double kBarSeconds = 0.25;
+const QString kUpdateStatusBarHidden = QStringLiteral("UpdateStatusBarHidden");
+const QString kStopBookSummary = QStringLiteral("StopBookSummary");
+
+double marginPanelWidth()
+{
+    const AppServices *services = AppServices::current();
+    return services ? services->marginPanelWidth() : double(NoteLineViewController::kDefaultWidth);
+}
+} // namespace
+
+void CvUIDetailViewController::buildBookHeader()
+{
+    m_bookHeaderView = std::make_shared<ui::View>();
+    m_bookHeaderView->setHidden(true);
+    m_bookTitleButton = ui::Button::buttonWithType(ui::Button::ButtonType::Custom);
+    m_bookTitleButton->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+    m_bookTitleButton->setBackgroundColor(Qt::transparent);
+    m_bookTitleButton->titleLabel()->setFont(QFont(QString(), 12));
+    m_bookContentsButton = ui::Button::buttonWithType(ui::Button::ButtonType::Custom);
+    m_bookContentsButton->setAutoresizingMask(ui::AutoresizingFlexibleRightMargin);
+    m_bookContentsButton->addTarget(
+        [this](ui::Control &, ui::Event *) { showContents(); }, ui::ControlEventTouchUpInside);
+    m_bookCropButton = ui::Button::buttonWithType(ui::Button::ButtonType::Custom);
+    m_bookCropButton->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
+    m_bookCropButton->addTarget(
+        [this](ui::Control &, ui::Event *) { cropPdf(); }, ui::ControlEventTouchUpInside);
+    m_multiviewBtn = ui::Button::buttonWithType(ui::Button::ButtonType::System);
+    m_multiviewBtn->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
+    m_multiviewBtn->setTitle(QCoreApplication::translate("Localizable", "MultiView"), ui::ControlStateNormal);
+    m_multiviewBtn->addTarget([this](ui::Control &, ui::Event *) { multiView(m_multiviewBtn.get()); },
+        ui::ControlEventTouchUpInside);
+    for (const auto &button : { m_bookTitleButton, m_bookContentsButton, m_bookCropButton, m_multiviewBtn })
+        m_bookHeaderView->addSubview(button);
+    view()->addSubview(m_bookHeaderView);
+    placeBookHeader();
+    applyHeaderColors();
+}
+
+// The strip lies in the top row beside the browse strip (which carries the navigation controls
+// there), and ends where the note line column begins when that is open.
+void CvUIDetailViewController::placeBookHeader()
+{
+    if (!m_bookHeaderView)
+        return;
+    const double left = m_browseBar->frame().right();
+    const double right = view()->bounds().width() - (m_notemode ? marginPanelWidth() : 0);
+    const double width = qMax(0.0, right - left);
+    const QRectF frame = m_bookHeaderView->frame();
+    if (frame.width() == width && frame.x() == left && frame.height() == kHeaderHeight)
+        return;
+    m_bookHeaderView->setFrame(QRectF(left, 0, width, kHeaderHeight));
+    m_bookContentsButton->setFrame(QRectF(kSideInset, 0, kSideButton, kHeaderHeight));
+    m_bookCropButton->setFrame(QRectF(width - kSideButton - kSideInset, 0, kSideButton, kHeaderHeight));
+    const double viewsWidth
+        = m_multiviewBtn->sizeThatFits(QSizeF(width, kHeaderHeight)).width() + 2 * kSideInset;
+    m_multiviewBtn->setFrame(
+        QRectF(width - kSideButton - 2 * kSideInset - viewsWidth, 0, viewsWidth, kHeaderHeight));
+    const double titleEnd = qMin(width - kTitleInset, m_multiviewBtn->frame().left());
+    m_bookTitleButton->setFrame(QRectF(kTitleInset, 0, qMax(0.0, titleEnd - kTitleInset), kHeaderHeight));
+}
+
+void CvUIDetailViewController::applyHeaderColors()
+{
+    if (!m_bookHeaderView)
+        return;
+    const RgbaColor background = InterfaceTheme::defaultBackgroundColor();
+    const RgbaColor tint = InterfaceTheme::defaultTintColor();
+    RgbaColor strip = RgbaColor::mix(background, InterfaceTheme::defaultBookPageColor(), 0.5);
+    strip.alpha = 0.9;
+    m_bookHeaderView->setBackgroundColor(FlatUIKit::toQColor(strip));
+    m_bookTitleButton->setTitleColor(
+        FlatUIKit::toQColor(RgbaColor::mix(tint, background, 0.8)), ui::ControlStateNormal);
+    m_bookTitleButton->setTitleColor(
+        FlatUIKit::toQColor(RgbaColor::mix(tint, background, 0.5)), ui::ControlStateHighlighted);
+    setSimpleImage(*m_bookTitleButton, QStringLiteral("downmenu32"));
+    setSimpleImage(*m_bookContentsButton, QStringLiteral("booksearch32"));
+    setSimpleImage(*m_bookCropButton, QStringLiteral("crop44"));
+}
+
+void CvUIDetailViewController::refreshBookHeader()
+{
+    if (!m_bookHeaderView)
+        return;
+    const std::shared_ptr<CvBook> book = m_bookViewController ? m_bookViewController->currBook() : nullptr;
+    const QString title = book
+        ? CvModelTool::sharedInstance()->getBookTitle(book)
+        : QCoreApplication::translate("Localizable", "BookNotFound").replace("%@", QString());
+    m_bookTitleButton->setTitle(QStringLiteral("  ") + title, ui::ControlStateNormal);
+    m_bookCropButton->setHidden(!m_bookViewController || !m_bookViewController->pdfHandle());
+    m_multiviewBtn->setEnabled(book != nullptr);
+}
+
+ui::View *CvUIDetailViewController::bookHeaderView() const
+{
+    return m_bookHeaderView.get();
+}
+
+// ---- The bars ------------------------------------------------------------------------------------
+
+void CvUIDetailViewController::showBar(bool show)
+{
+    const bool changed = show != m_barsShown;
+    m_barsShown = show;
+    NoteLineViewController &line = *fNoteLineController;
+    line.view();
+    line.paneSwitch()->setHidden(!show);
+    if (changed && isViewLoaded())
+        layoutReader();
+    // The header shows with the bars, except while the active reader draws.
+    const bool drawing = m_bookViewController && m_bookViewController->highlightMode() >= 4;
+    ui::View::animate(kBarSeconds, [this, &line, show, drawing] {
+        if (m_bookHeaderView) {
+            if (show && m_bookHeaderView->alpha() == 0)
+                m_bookHeaderView->setHidden(false);
+            m_bookHeaderView->setAlpha(show && !drawing ? 1 : 0);
+        }
+        line.statusView()->setAlpha(show ? 0 : 1);
+        line.statusViewBottom()->setAlpha(show ? 0 : 1);
+    });
+    if (isViewLoaded())
+        view()->layer()->setMasksToBounds(show);
+    fnd::NotificationCenter::defaultCenter().post(kUpdateStatusBarHidden, static_cast<const void *>(this));
+}
+
+void CvUIDetailViewController::toggleBar()
+{
+    // Beside the notebook the header hides and shows with each toggle as well.
+    const StudyWorkspaceState *workspace = StudyWorkspaceState::current();
+    if (m_bookHeaderView && workspace && workspace->displayMode() == StudyDisplayMode::SideBySide)
+        m_bookHeaderView->setHidden(!m_bookHeaderView->isHidden());
+    showBar(!m_barsShown);
+}
+
+void CvUIDetailViewController::refreshTheme()
+{
+    applyHeaderColors();
+    applyColors();
+    m_toolBar->layoutSubviews();
+    fnd::NotificationCenter::defaultCenter().post(kStopBookSummary, static_cast<const void *>(this));
+    applyReaderBorders();
+}

@@ -1,0 +1,118 @@
+// Making a notebook current in the study workspace: the window takes the notebook's title, the
+// reader pane takes the notebook's arrangement of readers, and a notebook shared with others
+// lists its participants with their initials; loading the same notebook again asks nothing anew.
+#include "model/ModelTestSupport.h"
+#include "support/FakeAppServices.h"
+
+#include "model/CorvaneSchema.h"
+#include "model/CvModelTool.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "study/CvUIDetailViewController.h"
+#include "study/CvUIRidovezuzeController.h"
+#include "study/StudyNotifications.h"
+#include "sync/iCloudSyncManager.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// An engine whose notebook "S" is shared with the participants given.
+class SharingEngine : public iCloudSyncManager
+{
+public:
+    void fetchShareParticipants(
+        const QString &topicid, std::function<void(const QVariantList &)> completion) override
+    {
+        ++asked;
+        completion(topicid == "S" ? participants : QVariantList());
+    }
+    QVariantList participants;
+    int asked = 0;
+};
+
+QVariantMap person(const QString &id, const QString &name)
+{
+    return { { "id", id }, { "name", name }, { "email", id + "@example.org" } };
+}
+
+class StudyBoardNotebookTest : public modeltest::StoreTest
+{
+protected:
+    void SetUp() override
+    {
+        modeltest::StoreTest::SetUp();
+        board = std::make_shared<CvUIRidovezuzeController>();
+        board->setCloudEngine([this] { return &engine; });
+        fnd::NotificationCenter::defaultCenter().addObserver(this, notif::kUpdateTopicTitle, nullptr,
+            [this](const fnd::Notification &n) { titles.append(n.userInfo()); });
+    }
+    void TearDown() override
+    {
+        fnd::NotificationCenter::defaultCenter().removeObserver(this);
+        board.reset();
+        modeltest::StoreTest::TearDown();
+    }
+
+    vltest::FakeAppServices services;
+    SharingEngine engine;
+    std::shared_ptr<CvUIRidovezuzeController> board;
+    QList<QVariantMap> titles;
+};
+
+TEST_F(StudyBoardNotebookTest, TheWindowTakesTheNotebooksTitleAndAnUntitledOneNone)
+{
+    insert(entity::kTopic, { { attr::kTopicid, "T1" }, { attr::kTitle, "Botany" } });
+    insert(entity::kTopic, { { attr::kTopicid, "T2" } });
+    board->loadTopic("T1", {});
+    board->loadTopic("T2", {});
+    ASSERT_EQ(titles.size(), 2);
+    EXPECT_EQ(titles[0], QVariantMap({ { "title", "Botany" } }));
+    EXPECT_TRUE(titles[1].isEmpty()) << "no user info without a title";
+}
+
+TEST_F(StudyBoardNotebookTest, ParticipantsAreListedWithTheirInitials)
+{
+    engine.participants = { person("1", "Ann  Brown"), person("2", "Al Baker"), person("3", ""),
+        person("4", "Nora Mae Lee") };
+    board->loadTopic("S", {});
+    const QVariantMap group = board->userGroupMap();
+    ASSERT_EQ(group.size(), 4);
+    EXPECT_EQ(group.value("1").toMap().value("shortName"), "AB");
+    EXPECT_EQ(group.value("2").toMap().value("shortName"), "AB(2)");
+    EXPECT_EQ(group.value("3").toMap().value("shortName"), "NN");
+    EXPECT_EQ(group.value("4").toMap().value("shortName"), "NML");
+    EXPECT_EQ(group.value("2").toMap().value("email"), "2@example.org");
+
+    // The same notebook again: the group stays and nobody is asked.
+    board->loadTopic("S", {});
+    EXPECT_EQ(engine.asked, 1);
+    EXPECT_EQ(board->userGroupMap().size(), 4);
+    // Another notebook: a new, empty group (a share of one lists nobody).
+    engine.participants = { person("1", "Ann Brown") };
+    board->loadTopic("T9", {});
+    EXPECT_EQ(engine.asked, 2);
+    EXPECT_TRUE(board->userGroupMap().isEmpty());
+}
+
+TEST_F(StudyBoardNotebookTest, AReaderPaneAtOneReaderTakesTheNotebooksArrangement)
+{
+    auto pane = std::make_shared<CvUIDetailViewController>();
+    pane->view()->setFrame(QRectF(0, 0, 1000, 800));
+    board->detailController = pane;
+    QVariantMap status;
+    status.insert("BookViewStatus",
+        QVariantMap { { "T3",
+            QVariantMap { { "booklocations", QVariantList { QVariantMap(), QVariantMap(), QVariantMap() } },
+                { "bookindex", 1 } } } });
+    CvModelTool::sharedInstance()->setUiStatus(status);
+    board->loadTopic("T3", {});
+    EXPECT_EQ(pane->bookViewControllerCount(), 3);
+    EXPECT_EQ(pane->bookViewControllers().at(1), pane->fBookViewController());
+    board->loadTopic("T4", {});
+    EXPECT_EQ(pane->bookViewControllerCount(), 3) << "several readers stay until the workspace goes home";
+    board->goRoot();
+    EXPECT_EQ(pane->bookViewControllerCount(), 1);
+}
+
+} // namespace
