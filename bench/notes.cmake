@@ -28,3 +28,10 @@ if(TARGET vl_notes_comments AND TARGET vl_platform_web)
     target_link_libraries(bench_rich_comment PRIVATE vl_notes_comments vl_platform_web Qt6::Widgets benchmark::benchmark)
     target_include_directories(bench_rich_comment PRIVATE ${PROJECT_SOURCE_DIR})
 endif()
+
+# 1,000 text comments appended through the comment editor (undo steps, dirty marks, saves) against
+# the same lists written through the store without undo.
+if(TARGET vl_notes_comments)
+    vl_add_bench(NAME bench_comment_append SOURCES ${CMAKE_CURRENT_LIST_DIR}/notes/CommentAppendBench.cpp
+                 LIBS vl_notes_comments Qt6::Gui)
+endif()

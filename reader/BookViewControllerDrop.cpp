@@ -11,6 +11,7 @@
 #include "model/CvTopic.h"
 #include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
+#include "model/NoteLinkUrl.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -22,7 +23,6 @@
 #include "reader/PageBookmarks.h"
 #include "reader/ReaderWorkspace.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 namespace {
@@ -33,29 +33,6 @@ using NoteList = QList<NotePtr>;
 const QString kType = QStringLiteral("type");
 const QString kText = QStringLiteral("text");
 const QString kAuthor = QStringLiteral("author");
-
-const QRegularExpression &noteUrlPattern()
-{
-    static const QRegularExpression p(QStringLiteral("\\brevuvivudivud://note/([a-zA-Z0-9\\-]+)\\b"));
-    return p;
-}
-const QRegularExpression &cutUrlPattern()
-{
-    static const QRegularExpression p(QStringLiteral("\\brevuvivudivud://notecut/([a-zA-Z0-9\\-]+)\\b"));
-    return p;
-}
-const QRegularExpression &copyUrlPattern()
-{
-    static const QRegularExpression p(QStringLiteral("\\brevuvivudivud://notecopy/([a-zA-Z0-9\\-]+)\\b"));
-    return p;
-}
-
-// The id a pattern names in the text; empty when it does not occur.
-QString matchedId(const QRegularExpression &pattern, const QString &text)
-{
-    const QRegularExpressionMatch match = pattern.match(text);
-    return match.hasMatch() ? match.captured(1) : QString();
-}
 
 // The drop's pictures, strings and items: a drag's own item list when it brings one, else its
 // pasteboard's.
@@ -235,8 +212,9 @@ NotePtr addDraggedItems(BookViewController &reader, const DropReader::Result &dr
         // Cut and copy URLs count only under our own note-link type (in any other text they are
         // text), and they are taken before an undo step opens: they change nothing here.
         if (item.noteLink) {
-            const QString cutId = matchedId(cutUrlPattern(), item.string);
-            const QString copyId = cutId.isEmpty() ? matchedId(copyUrlPattern(), item.string) : QString();
+            const QString cutId = NoteLinkUrl::noteId(NoteLinkUrl::Form::Cut, item.string);
+            const QString copyId
+                = cutId.isEmpty() ? NoteLinkUrl::noteId(NoteLinkUrl::Form::Copy, item.string) : QString();
             if (!cutId.isEmpty() || !copyId.isEmpty()) {
                 if (NotePtr note = tool->getNoteFromId(cutId.isEmpty() ? copyId : cutId))
                     (cutId.isEmpty() ? copied : cut).append(note);
@@ -282,7 +260,7 @@ NotePtr addDraggedItems(BookViewController &reader, const DropReader::Result &dr
             } else {
                 if (linkType == 2) {
                     // The named note gets a link back, so the two notes link each other.
-                    const QString linkedId = matchedId(noteUrlPattern(), item.string);
+                    const QString linkedId = NoteLinkUrl::noteId(NoteLinkUrl::Form::Note, item.string);
                     if (NotePtr linked = linkedId.isEmpty() ? nullptr : tool->getNoteFromId(linkedId)) {
                         QVariantList linkedComments = linked->notes();
                         QVariantMap back

@@ -164,3 +164,24 @@ void StudyNoteEditHost::goRootHome()
 }
 
 void StudyNoteEditHost::playActionList(const QVariantList &, double) { }
+
+QString StudyNoteEditHost::authorOfEdit(const CvBookNote &note) const
+{
+    const auto &pane = m_workspace.detailController;
+    const std::shared_ptr<BookViewController> reader = pane ? pane->fBookViewController() : nullptr;
+    return reader ? reader->authorOfEdit(&note) : QString();
+}
+
+std::shared_ptr<CvBookNote> StudyNoteEditHost::highlightWithRect(const QRectF &rect, int pageNo)
+{
+    const auto &pane = m_workspace.detailController;
+    const std::shared_ptr<BookViewController> reader = pane ? pane->fBookViewController() : nullptr;
+    return reader && reader->isPdf() ? reader->highlightWithRect(rect, pageNo) : nullptr;
+}
+
+bool StudyNoteEditHost::readerShowsPdf() const
+{
+    const auto &pane = m_workspace.detailController;
+    const std::shared_ptr<BookViewController> reader = pane ? pane->fBookViewController() : nullptr;
+    return reader && reader->isPdf();
+}

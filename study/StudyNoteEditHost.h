@@ -40,6 +40,11 @@ public:
     QString notebookCurrTopic() const override;
     void goRootHome() override;
 
+    // ---- The comment editor: the reader pane's active reader -----------------------------------
+    QString authorOfEdit(const CvBookNote &note) const override;
+    std::shared_ptr<CvBookNote> highlightWithRect(const QRectF &rect, int pageNo) override;
+    bool readerShowsPdf() const override;
+
 private:
     CvUIRidovezuzeController &m_workspace;
 };

@@ -8,6 +8,8 @@ namespace notif {
 
 inline const QString kCreateSubNote = QStringLiteral("CreateSubNote");
 inline const QString kSaveTextNote = QStringLiteral("SaveTextNote");
+// The voice recorder's stop button (object: the recorder); the comment editor saves and closes.
+inline const QString kAudioFileRecorded = QStringLiteral("AudioFileRecorded");
 // A rich comment to render off screen (posted from the main thread for a waiting worker), a rich
 // comment to show in the viewer, and the viewer's close button.
 inline const QString kRenderRichView = QStringLiteral("RenderRichView");

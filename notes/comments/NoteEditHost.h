@@ -7,6 +7,7 @@
 // host the editor answers as if no document were open: nothing else is asked.
 // Thread contract: main thread only.
 #include <QList>
+#include <QRectF>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -80,6 +81,25 @@ public:
     virtual QString notebookCurrTopic() const { return {}; }
     // Leaves the workspace for the library (a review started from the library ends there).
     virtual void goRootHome() { }
+
+    // ---- What the comment editor asks of the active reader (defaults: no reader open) ---------
+    // The author written into a new comment item of `note` (the signed-in user of a shared
+    // notebook); empty: none.
+    virtual QString authorOfEdit(const CvBookNote &note) const
+    {
+        (void)note;
+        return {};
+    }
+    // A new picture highlight over `rect` (PDF page units) of one-based page `pageNo` of the open
+    // PDF, stored; null when no PDF is open or it could not be made.
+    virtual std::shared_ptr<CvBookNote> highlightWithRect(const QRectF &rect, int pageNo)
+    {
+        (void)rect, (void)pageNo;
+        return nullptr;
+    }
+
+    // The active reader shows a PDF (the recorder offers its sketch button then).
+    virtual bool readerShowsPdf() const { return false; }
 
 private:
     static inline NoteEditHost *s_current = nullptr;

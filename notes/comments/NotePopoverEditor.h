@@ -1,34 +1,64 @@
 #pragma once
-// The popover comment editor of notes. Its own popover is a stand-in until it is built: it shows
-// nothing and records the calls the shell makes of it (CallTrace); whether it is open is stand-in
-// state that tests set. Saving a comment (setCurrentNoteText) is built and commits the edit.
+// The one shared editor of a note's comment items (one object for the whole run, shared()).
+// A pane asks it to open one item of one note by index; the editor shows the right editor and,
+// when it closes, writes the result into the note's comment list through the item updates below.
+//
+// Editing state: `note` (stays after a close), `currentNoteLinkIndex` (below 0 or not below the
+// count of the note's items: a new item), the asking pane (`target`, held weakly) and
+// `popoverEditNoteId`.
+//
+// Item updates (NotePopoverEditorItems.cpp): setCurrentNoteText, setCurrentNoteImage and
+// setCurrentNoteAudio add, change or remove the item at the current index. Each change is one
+// undo group ("addSubNote", "chgSubNote", "delSubNote", info {noteid, topicid}) through the
+// commit path, so it is on disk when the call returns; the notebook is marked dirty; the target
+// hears the saved item; ReloadDigestNotes {note, command "modify"} and RefreshAfterDBChange
+// {topicid} follow (object: the asking pane's view). A new item posts CreateSubNote {note, type}
+// and raises the comment coaching counter. When the notebook gained hashtags, its tags are
+// recomputed and saved and UpdateHashtags is posted 2 s after the last such save of a burst.
+// An update that changes nothing does none of this. Media (pictures as PNG, recordings as they
+// are) are stored once by the MD5 of their bytes; the item holds the hash.
+//
+// Paste and copy (NotePopoverEditorPaste.cpp) move a note's content through the general
+// pasteboard; a paste opens no undo group but is saved all the same.
 //
 // Comment editing lent to another editor: while a text-edit controller is set, opening a text
 // comment loads the comment's text into that controller (its "html", else its "text" with each
 // "<br/>" as a newline; nothing for a new comment) instead of showing a popover. The comment stays
-// the open one until SaveTextNote {"text", "html", "size"} arrives, which saves it
-// (setCurrentNoteText).
+// the open text edit until SaveTextNote {"text", "html", "size"} arrives, which saves it into the
+// note and item remembered at opening; a SaveTextNote with no text edit open (or after another
+// editor took over) writes nothing.
 // Thread contract: main thread only.
+#include "base/views/CvUIPopoverControllerDelegate.h"
+
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QVariantMap>
 
 #include <memory>
+#include <optional>
 
+class AudioRecViewController2;
 class CvBookNote;
+class CvUIGradientView;
+class CvUIPopoverController;
 class CommentTextEditor;
+class NoteEditTarget;
 namespace ui {
 class View;
 }
 
-class NotePopoverEditor
+class NotePopoverEditor : public CvUIPopoverControllerDelegate
 {
 public:
-    // Closes whatever the popover editor shows.
+    // The editor of the run, made on first use.
+    static NotePopoverEditor &shared();
+
+    // Closes whatever the popover editor shows, saving it first.
     static void dismiss();
     // Lays the open editor out again (the page under it moved; recorded).
     static void layout();
-    // True while the popover comment editor is open.
+    // True while the popover comment editor shows a popover.
     static bool editing();
     // Stand-in state.
     static void setEditing(bool editing);
@@ -38,22 +68,91 @@ public:
     static CommentTextEditor *textEditController();
     // Opens comment `index` of the note (negative or past the end: a new comment).
     static void noteHighlight(const std::shared_ptr<CvBookNote> &note, int index);
-    // Opens the voice recorder for audio comment `index` of the note (-1: a new recording),
-    // pointing at `popoverRect` of `view`; `target` hears when recording ends (recorded).
+    // Opens the voice recorder for audio comment `index` of the note (negative or past the end: a
+    // new recording, which starts by itself) in a 300 x 84 popover pointing at `popoverRect` of
+    // `view`, over a cover that keeps the panes below from clicks. An existing item that is not
+    // an "AudioNote" opens nothing. Stop, or a click outside, saves the recording once
+    // (setCurrentNoteAudio) and closes. `target` is the asking pane (recorded).
     static void audioHighlight(const std::shared_ptr<CvBookNote> &note, ui::View *view, const void *target,
         const QRectF &popoverRect, int index);
-    // Copies the note's contents to the pasteboard; pastes the pasteboard into the note (null:
-    // none). Stand-ins: recorded only.
+    // Presents the recorder for the current note: `data` an existing recording (loaded, not
+    // recording) or empty (a new recording starts 0.2 s later).
+    void popoverEditAudio(const QByteArray &data, const QRectF &popoverRect, const QString &noteId);
+    // The open recorder (null when none), for its tests and journey probes.
+    AudioRecViewController2 *recorder() const { return m_recorder.get(); }
+    CvUIPopoverController *popover() const { return m_popover.get(); }
+    CvUIGradientView *gradientView() const { return m_gradientView.get(); }
+    static constexpr int kNewRecordingDelayMs = 200;
+    // Puts the note's content on the general pasteboard, replacing its items, one value each, in
+    // this order: the excerpt picture (PNG), the excerpt text (else the recognised text), the
+    // title, then per comment item its text (text and rich items), its picture (paintings) or its
+    // recording (recordings, under the audio type of its format). Nothing for a null note.
     static void copyHighlight(const std::shared_ptr<CvBookNote> &note);
+    // Pastes the general pasteboard into the note, the first that applies: a note link (a bare
+    // noteid, or a note URL of any form) merges the linked note into this one (refused for the
+    // note itself or one of its ancestors; a link to a vanished note is cleared from the
+    // pasteboard); text appends a "TextNote"; a picture appends an "HtmlNote" showing its medium.
+    // The note becomes the editor's note (no view). Null: nothing.
     static void pasteHighlight(const std::shared_ptr<CvBookNote> &note);
 
-    // Saves `text` (with `html` rendered at `size` when the text is rich) as comment `index` of
-    // the note: a new comment (index outside the list) is appended unless the text is empty, an
-    // empty text removes the comment, an equal text changes nothing. The change is one undo step
-    // ("addSubNote", "chgSubNote", "delSubNote"), marks the notebook dirty and is saved before the
-    // call returns; then CreateSubNote {note, type "text"} for a new comment, ReloadDigestNotes
-    // {note, command "modify"} and RefreshAfterDBChange {topicid}. Answers the comment's index now
-    // (-1 after a removal; `index` when nothing changed).
-    static int setCurrentNoteText(const std::shared_ptr<CvBookNote> &note, int index, const QString &text,
-        const QString &html, const QSizeF &size);
+    // ---- Editing state ----------------------------------------------------------------------
+    std::shared_ptr<CvBookNote> note() const { return m_note; }
+    void setNote(const std::shared_ptr<CvBookNote> &note);
+    int currentNoteLinkIndex() const { return m_currentNoteLinkIndex; }
+    void setCurrentNoteLinkIndex(int index) { m_currentNoteLinkIndex = index; }
+    QString popoverEditNoteId() const { return m_popoverEditNoteId; }
+    // The asking pane (held weakly) and the view the refreshes name as their object.
+    void setTarget(const std::weak_ptr<NoteEditTarget> &target) { m_target = target; }
+    std::shared_ptr<NoteEditTarget> target() const { return m_target.lock(); }
+    void setView(ui::View *view) { m_view = view; }
+    ui::View *view() const { return m_view; }
+
+    // ---- Item updates --------------------------------------------------------------------------
+    // Text: an empty text (no characters and an HTML without content: no text, picture, medium
+    // or formula) removes an existing item and adds nothing. A new text appends a "TextNote", or
+    // with HTML an "HtmlNote" {text, html, htmlSize, rtf (none when the HTML holds a formula)};
+    // a "LinkNote" changes only its q_htext (and html, rtf when both are given); the same text
+    // and HTML as stored change nothing.
+    void setCurrentNoteText(const QString &text, const QString &html, const QSizeF &size);
+    // Picture or painting: `input` {uiImage (QImage, absent: none), pdf_rect, pdf_page, hand}.
+    // No picture removes an existing item; equal pixels change nothing. A painting on a PDF page
+    // with no note makes its picture highlight first.
+    void setCurrentNoteImage(const QVariantMap &input);
+    // Recording: `input` {audio (bytes, absent: none), compressed}. No data removes an existing
+    // item; the same data changes nothing.
+    void setCurrentNoteAudio(const QVariantMap &input);
+
+    // The note's date becomes now and its notebook is marked dirty.
+    void setSyncDirty();
+    // ReloadDigestNotes {note, command "modify"}, then RefreshAfterDBChange {topicid}.
+    void refreshDB();
+    // Posts UpdateHashtags (object: the editor).
+    void UpdateHashtags();
+    // Seconds from the last hashtag-adding update to its UpdateHashtags.
+    static constexpr int kUpdateHashtagsDelayMs = 2000;
+
+    // The popover's delegate: an outside click saves (answers YES); the close cleans up.
+    std::optional<bool> popoverControllerShouldDismissPopover(CvUIPopoverController &popover) override;
+    void popoverControllerDidDismissPopover(CvUIPopoverController &popover) override;
+
+private:
+    NotePopoverEditor();
+    static void forgetTextEdit();
+    void saveRecording();
+    void closePopover();
+    void showCover();
+    void removeCover();
+    void audioFileRecorded(const void *sender);
+    struct ItemChange;
+    void commit(const ItemChange &change, const QString &topicHashtagsBefore);
+    void postCreateSubNote(const QString &type);
+
+    std::shared_ptr<CvBookNote> m_note;
+    int m_currentNoteLinkIndex = -1;
+    QString m_popoverEditNoteId;
+    std::weak_ptr<NoteEditTarget> m_target;
+    ui::View *m_view = nullptr;
+    std::shared_ptr<CvUIPopoverController> m_popover;
+    std::shared_ptr<AudioRecViewController2> m_recorder;
+    std::shared_ptr<CvUIGradientView> m_gradientView;
 };

@@ -48,6 +48,11 @@ constexpr Row kRows[] = {
     { "horizontal50", "pen-straight-line", 0 },
     { "play60.png", "media-playback-start-symbolic", 0 },
     { "pause60.png", "media-playback-pause-symbolic", 0 },
+    // The voice recorder: stop, dock into the workspace, pause and resume while docked.
+    { "stop50", "media-playback-stop-symbolic", 0 },
+    { "pan50", "view-pin-symbolic", 0 },
+    { "pause50", "media-playback-pause-symbolic", 0 },
+    { "resume50", "media-record-symbolic", 0 },
     { "loading", "content-loading-symbolic", 15 },
     { "speaker32", "audio-volume-high-symbolic", 0 },
     { "speaker50", "audio-volume-high-symbolic", 0 },

@@ -87,7 +87,10 @@ bool Popover::present(View *view, const std::function<PopoverPlacement(const QSi
         return false;
     Window *window = view->window();
     m_place = place;
-    m_overlay = std::make_unique<ModalOverlay>(window, QColor(Qt::transparent), [this] { tapOutside(); });
+    m_overlay = std::make_unique<ModalOverlay>(
+        window, QColor(Qt::transparent), [this] { tapOutside(); },
+        m_holdsDelayedCalls ? ModalOverlay::DelayedCallPolicy::Hold
+                            : ModalOverlay::DelayedCallPolicy::KeepRunning);
     // The window keeps the anchor and the permitted arrows; only the room around them changes.
     m_overlay->setWindowResizedHandler([this] { applyPlacement(); });
     m_overlay->setWindowClosingHandler([this] { dismissPopoverAnimated(false); });

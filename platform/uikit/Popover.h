@@ -43,6 +43,9 @@ public:
     // Views that keep taking touches while the popover is open (a tap on them does not dismiss it).
     QList<View *> passthroughViews() const;
     void setPassthroughViews(const QList<std::shared_ptr<View>> &views);
+    // Delayed calls wait while the popover is open (the default), or go on under it for content
+    // that works while it shows (a recorder that starts and times itself). Set before presenting.
+    void setHoldsDelayedCalls(bool holds) { m_holdsDelayedCalls = holds; }
     // Runs once the popover is on screen after a present call that succeeded.
     void setDidPresentHandler(std::function<void()> handler) { m_didPresent = std::move(handler); }
     QColor bubbleColor() const { return m_style.bubble; }
@@ -63,6 +66,7 @@ private:
     std::shared_ptr<View> m_content;
     QSizeF m_contentSize;
     std::unique_ptr<ModalOverlay> m_overlay;
+    bool m_holdsDelayedCalls = true;
     std::function<PopoverPlacement(const QSizeF &)> m_place;
     PopoverPlacement m_placement;
     std::function<bool()> m_shouldDismiss;

@@ -1,0 +1,225 @@
+#include "notes/comments/AudioRecViewController2.h"
+
+#include "notes/comments/CommentsNotifications.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/media/QtAudioRecorder.h"
+#include "platform/uikit/Image.h"
+#include "platform/uikit/LevelMeter.h"
+#include "platform/uikit/Toolbar.h"
+#include "platform/uikit/View.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+
+#include <algorithm>
+
+namespace {
+Q_LOGGING_CATEGORY(lcRec, "vellorance.notes.recorder")
+
+AudioRecViewController2::RecorderFactory &factory()
+{
+    static AudioRecViewController2::RecorderFactory f
+        = [] { return std::unique_ptr<media::AudioRecorder>(std::make_unique<media::QtAudioRecorder>()); };
+    return f;
+}
+
+// A file of this recorder's own in the temporary folder: two recorders never share one.
+QString newRecordFilePath()
+{
+    static QAtomicInt serial;
+    return QDir(QDir::tempPath())
+        .filePath(QStringLiteral("vellorance-recording-%1-%2.m4a")
+                      .arg(QCoreApplication::applicationPid())
+                      .arg(serial.fetchAndAddRelaxed(1)));
+}
+
+double startTimestamp(const QVariant &action)
+{
+    return action.toMap()
+        .value(QStringLiteral("startPoint"))
+        .toMap()
+        .value(QStringLiteral("timestamp"))
+        .toDouble();
+}
+
+constexpr double kButtonWidth = 50;
+} // namespace
+
+void AudioRecViewController2::setRecorderFactory(RecorderFactory f)
+{
+    factory() = std::move(f);
+}
+
+AudioRecViewController2::AudioRecViewController2(bool showSketch)
+    : m_recordFilePath(newRecordFilePath())
+    , m_showSketch(showSketch)
+{
+    if (factory())
+        m_recorder = factory()();
+    if (!m_recorder)
+        qCWarning(lcRec) << "error: no sound recorder on this computer";
+    setPreferredContentSize(kSize);
+}
+
+AudioRecViewController2::~AudioRecViewController2()
+{
+    fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
+    if (m_levelMeter)
+        m_levelMeter->setSource({});
+    if (m_recorder)
+        m_recorder->stop();
+    QFile::remove(m_recordFilePath);
+}
+
+void AudioRecViewController2::loadView()
+{
+    auto root = std::make_shared<ui::View>(QRectF(QPointF(), kSize));
+    root->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    m_levelMeter = std::make_shared<ui::LevelMeter>(QRectF(0, 0, kSize.width(), 40));
+    m_levelMeter->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+    const QColor tint = QColor::fromRgbF(0.39f, 0.44f, 0.57f, 0.5f);
+    m_levelMeter->setBackgroundColor(tint);
+    m_levelMeter->layer()->setBorderColor(tint);
+    m_levelMeter->layer()->setBorderWidth(1);
+    m_levelMeter->layer()->setCornerRadius(10);
+    root->addSubview(m_levelMeter);
+
+    m_toolBar = std::make_shared<ui::Toolbar>(QRectF(0, 40, kSize.width(), 44));
+    m_toolBar->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+    const auto button = [](const char *image, std::function<void()> action) {
+        auto item = ui::BarButtonItem::withImage(ui::Image::imageNamed(QLatin1String(image)),
+            ui::BarButtonItem::Style::Plain, [action](ui::BarButtonItem &) { action(); });
+        item->setWidth(kButtonWidth);
+        return item;
+    };
+    m_btnRecord = button("stop50", [this] { stopRecord(); });
+    m_btnPlay = button("pause50", [this] { togglePause(); });
+    m_btnSketch = button("draw50", [] {});
+    QList<ui::BarButtonItemPtr> items { m_btnRecord, ui::BarButtonItem::flexibleSpace(), m_btnPlay };
+    if (m_showSketch)
+        items << ui::BarButtonItem::flexibleSpace() << m_btnSketch;
+    m_toolBar->setItems(items);
+    root->addSubview(m_toolBar);
+    setView(root);
+}
+
+void AudioRecViewController2::record()
+{
+    setLevelSource(false);
+    fnd::DelayedCalls::cancel(static_cast<const void *>(this), "delayRecord", {});
+    fnd::DelayedCalls::perform(
+        static_cast<const void *>(this), "delayRecord", {}, kStartDelayMs, [this] { delayRecord(); });
+}
+
+void AudioRecViewController2::delayRecord()
+{
+    if (!m_recorder) {
+        qCWarning(lcRec) << "record failed.";
+        return;
+    }
+    if (!m_recorder->prepare(m_recordFilePath)) {
+        qCWarning(lcRec) << "preparerecord failed." << m_recorder->errorString();
+        return;
+    }
+    if (!m_recorder->record()) {
+        qCWarning(lcRec) << "record failed." << m_recorder->errorString();
+        return;
+    }
+    m_lastStartMs = fnd::Clock::monotonicMs();
+    setLevelSource(true);
+}
+
+void AudioRecViewController2::setLevelSource(bool connected)
+{
+    if (!m_levelMeter)
+        return;
+    media::AudioRecorder *recorder = m_recorder.get();
+    if (connected && recorder)
+        m_levelMeter->setSource([recorder] { return recorder->inputLevel(); });
+    else
+        m_levelMeter->setSource({});
+}
+
+void AudioRecViewController2::stopRecording()
+{
+    fnd::DelayedCalls::cancel(static_cast<const void *>(this), "delayRecord", {});
+    setLevelSource(false);
+    const bool ran = m_recorder && m_recorder->state() != media::AudioRecorder::State::Stopped;
+    if (m_lastStartMs) {
+        m_sumRecordTime += double(fnd::Clock::monotonicMs() - *m_lastStartMs) / 1000.0;
+        m_lastStartMs.reset();
+    }
+    if (!ran)
+        return;
+    m_recorder->stop();
+    m_hasNewRecord = true;
+}
+
+void AudioRecViewController2::stopRecord()
+{
+    stopRecording();
+    fnd::NotificationCenter::defaultCenter().post(notif::kAudioFileRecorded, static_cast<const void *>(this));
+}
+
+void AudioRecViewController2::togglePause()
+{
+    if (!m_recorder)
+        return;
+    if (m_recorder->state() == media::AudioRecorder::State::Recording) {
+        m_recorder->pause();
+        if (m_lastStartMs) {
+            m_sumRecordTime += double(fnd::Clock::monotonicMs() - *m_lastStartMs) / 1000.0;
+            m_lastStartMs.reset();
+        }
+        setLevelSource(false);
+        if (m_btnPlay)
+            m_btnPlay->setImage(ui::Image::imageNamed(QStringLiteral("resume50")));
+    } else if (m_recorder->state() == media::AudioRecorder::State::Paused) {
+        if (!m_recorder->record()) {
+            qCWarning(lcRec) << "record failed." << m_recorder->errorString();
+            return;
+        }
+        m_lastStartMs = fnd::Clock::monotonicMs();
+        setLevelSource(true);
+        if (m_btnPlay)
+            m_btnPlay->setImage(ui::Image::imageNamed(QStringLiteral("pause50")));
+    }
+}
+
+void AudioRecViewController2::resignActive()
+{
+    stopRecording();
+}
+
+void AudioRecViewController2::appendDrawActionList(const QVariantList &actions)
+{
+    m_drawActionList.append(actions);
+    std::stable_sort(m_drawActionList.begin(), m_drawActionList.end(),
+        [](const QVariant &a, const QVariant &b) { return startTimestamp(a) < startTimestamp(b); });
+}
+
+double AudioRecViewController2::recordTimeStamp() const
+{
+    double stamp = m_sumRecordTime;
+    if (m_lastStartMs)
+        stamp += double(fnd::Clock::monotonicMs() - *m_lastStartMs) / 1000.0;
+    return stamp;
+}
+
+bool AudioRecViewController2::recording() const
+{
+    return m_recorder && m_recorder->state() == media::AudioRecorder::State::Recording;
+}
+
+QByteArray AudioRecViewController2::recordedData() const
+{
+    QFile file(m_recordFilePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}

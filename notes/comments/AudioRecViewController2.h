@@ -1,0 +1,97 @@
+#pragma once
+// The voice recorder of a comment: a level meter over a toolbar of stop, dock and (with a PDF
+// open) sketch. The comment editor shows it in a small popover, where a new recording starts by
+// itself; stopping ends it and the editor saves it as an "AudioNote" item.
+//
+// Recording: AAC in an MPEG-4 audio file of this recorder's own (removed before recording and
+// when the recorder goes), through the platform recorder (setRecorderFactory). A recording is new
+// (hasNewRecord) only when recording really ran: a failed start, or a recorder that could not be made, is
+// logged and leaves nothing to save.
+//
+// Time line: recordTimeStamp() is the recorded time without the pauses (the finished stretches
+// plus the running one, on the replaceable clock); sketch actions ({"startPoint": {"timestamp"}})
+// are kept sorted by it.
+// Thread contract: main thread only.
+#include "platform/media/AudioRecorder.h"
+#include "platform/uikit/BarButtonItem.h"
+#include "platform/uikit/ViewController.h"
+
+#include <QDateTime>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CvBookNote;
+namespace ui {
+class LevelMeter;
+class Toolbar;
+}
+
+class AudioRecViewController2 : public ui::ViewController
+{
+public:
+    using RecorderFactory = std::function<std::unique_ptr<media::AudioRecorder>()>;
+    // The platform recorder of the run: Qt Multimedia's unless replaced (tests install a fake).
+    // A factory that makes none leaves recording to fail, logged.
+    static void setRecorderFactory(RecorderFactory factory);
+
+    // `showSketch`: the sketch button is offered (the current reader shows a PDF).
+    explicit AudioRecViewController2(bool showSketch);
+    ~AudioRecViewController2() override;
+
+    void loadView() override;
+
+    // Starts recording, 0.02 s later (the popover has settled by then).
+    void record();
+    // The stop button: ends the recording and posts AudioFileRecorded (object: this recorder).
+    void stopRecord();
+    // Ends a running recording (a new recording when it ran); nothing when none runs.
+    void stopRecording();
+    // The second button: pauses or resumes while docked (in the popover there is no dock yet, so
+    // it pauses and resumes there as well).
+    void togglePause();
+    // Stops; called when the popover closes.
+    void resignActive();
+    void appendDrawActionList(const QVariantList &actions);
+
+    double recordTimeStamp() const;
+    bool recording() const;
+    bool hasNewRecord() const { return m_hasNewRecord; }
+    // The editor took the recording: it is no longer new (saved once only).
+    void takeNewRecord() { m_hasNewRecord = false; }
+    QString recordFilePath() const { return m_recordFilePath; }
+    bool recordSketch() const { return m_recordSketch; }
+    const QVariantList &drawActionList() const { return m_drawActionList; }
+    // The recording's bytes; empty when the file is missing or unreadable.
+    QByteArray recordedData() const;
+
+    ui::LevelMeter *levelMeter() const { return m_levelMeter.get(); }
+    ui::Toolbar *toolBar() const { return m_toolBar.get(); }
+    // The buttons, for the popover's tests and its journey.
+    ui::BarButtonItem *stopButton() const { return m_btnRecord.get(); }
+    ui::BarButtonItem *secondButton() const { return m_btnPlay.get(); }
+    ui::BarButtonItem *sketchButton() const { return m_btnSketch.get(); }
+
+    static constexpr int kStartDelayMs = 20;
+    static constexpr QSizeF kSize { 300, 84 };
+
+private:
+    void delayRecord();
+    void setLevelSource(bool connected);
+
+    std::unique_ptr<media::AudioRecorder> m_recorder;
+    QString m_recordFilePath;
+    bool m_showSketch = false;
+    bool m_hasNewRecord = false;
+    bool m_recordSketch = false;
+    double m_sumRecordTime = 0;
+    std::optional<qint64> m_lastStartMs; // monotonic ms of the running stretch's start
+    QVariantList m_drawActionList;
+    std::shared_ptr<ui::LevelMeter> m_levelMeter;
+    std::shared_ptr<ui::Toolbar> m_toolBar;
+    ui::BarButtonItemPtr m_btnRecord;
+    ui::BarButtonItemPtr m_btnPlay;
+    ui::BarButtonItemPtr m_btnSketch;
+};
