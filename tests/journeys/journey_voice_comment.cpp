@@ -1,0 +1,136 @@
+// A voice comment recorded from a selected line: the selection menu's voice item highlights the
+// line and opens the recorder there (a level meter over stop, dock and sketch, a PDF being open),
+// recording at once from the sound input (the test's silent one); a click outside closes it and
+// stores one "AudioNote" with its recording, AAC at 22,050 Hz in one channel.
+#include "journeys/Journey.h"
+#include "journeys/JourneyBooks.h"
+#include "journeys/ReadingSteps.h"
+#include "support/ShotChecks.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using vltest::Journey;
+using vltest::Screen;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Voice Notes");
+
+QJsonObject probe(const QString &path)
+{
+    QProcess p;
+    p.start("ffprobe", { "-v", "error", "-print_format", "json", "-show_streams", path });
+    p.waitForFinished(30000);
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+// Pixels of `area` that differ clearly between two shots.
+int changedPixels(const QImage &before, const QImage &after, const QRect &area)
+{
+    int changed = 0;
+    const QRect r = area.intersected(before.rect()).intersected(after.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor a = before.pixelColor(x, y), b = after.pixelColor(x, y);
+            if (qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) > 60)
+                ++changed;
+        }
+    return changed;
+}
+
+// Pixels of `area` in the bars' blue tint (the recorder's button pictures).
+int tintPixels(const QImage &shot, const QRect &area)
+{
+    int n = 0;
+    const QRect r = area.intersected(shot.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            n += c.blue() > 180 && c.red() < 80 && c.green() < 160;
+        }
+    return n;
+}
+
+} // namespace
+
+TEST(Journey, AVoiceCommentRecordedFromASelectionIsStoredAsAac)
+{
+    Journey j("voice");
+    ASSERT_TRUE(j.addBook("Voice Notes.pdf", vltest::journeyBook({ .title = kTitle, .pages = 4 })));
+    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    ASSERT_TRUE(vltest::openBookFromCover(j, kTitle)) << j.screen().describe().toStdString();
+    const QVector<QRect> lines = vltest::scrollToText(j);
+    ASSERT_GE(lines.size(), 2);
+
+    // A selected line's menu: Copy, speech, four colours, text, voice, dictionary, search. The
+    // voice item highlights the line and opens the recorder at the menu's place.
+    const QImage before = j.grab();
+    const QRect line = lines.at(1);
+    j.drag(QPoint(line.left() + 2, line.center().y()), QPoint(line.right() - 2, line.center().y()));
+    Screen s;
+    QVector<Screen::Label> items;
+    ASSERT_TRUE(j.waitForScreen(
+        [&](const Screen &shown) {
+            for (const Screen::Window &menu : shown.menus()) {
+                if (!menu.item("Copy").isEmpty() && menu.items.size() >= 10) {
+                    items = menu.items;
+                    return true;
+                }
+            }
+            return false;
+        },
+        Journey::kWaitMs, &s))
+        << "the selection menu shows: " << s.describe().toStdString();
+    const QImage menuShot = j.shot("selection-menu-with-voice");
+    const QRect voice = items.at(7).rect;
+    ASSERT_GT(vltest::darkPixels(menuShot, voice), 20)
+        << "the microphone shows at " << vltest::describeRect(voice);
+    j.click(voice.center());
+    ASSERT_TRUE(j.waitForRows("select count(*) from e_BookNote", [](const QStringList &rows) {
+        return rows.value(0).toInt() == 1;
+    })) << "the voice item highlights the line";
+    const QRect reader = vltest::readerArea(s);
+    // The recorder shows where the menu was: a 300 x 84 popover whose meter and buttons change
+    // the screen there.
+    const QRect around(voice.x() - 320, voice.y() - 200, 640, 400);
+    QImage recorder;
+    ASSERT_TRUE(j.waitForShot("recorder-popover",
+        [&](const QImage &shot) {
+            recorder = shot;
+            return changedPixels(before, shot, around) > 8000;
+        }))
+        << "the recorder popover opens at the voice item; the application said: "
+        << j.stderrText().right(3000).toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+    recorder = j.shot("recorder-recording");
+    EXPECT_GT(tintPixels(recorder, around), tintPixels(before, around) + 40)
+        << "its stop, pause and sketch pictures in the bar's tint";
+
+    // A click outside saves the recording and closes the popover.
+    j.click(QPoint(reader.left() + 40, reader.bottom() - 40));
+    ASSERT_TRUE(j.waitForRows("select count(*) from e_Media", [](const QStringList &rows) {
+        return rows.value(0).toInt() == 1;
+    })) << "one recording stored";
+    j.shot("recorder-closed");
+    EXPECT_EQ(
+        j.rows("select count(*) from e_BookNote where instr(notes, 'AudioNote') > 0"), QStringList { "1" });
+    const QString hex = j.rows("select hex(data) from e_Media").value(0);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("voice.m4a");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromHex(hex.toLatin1()));
+    file.close();
+    const QJsonObject stream = probe(path).value("streams").toArray().first().toObject();
+    EXPECT_EQ(stream.value("codec_name").toString(), "aac");
+    EXPECT_EQ(stream.value("sample_rate").toString(), "22050");
+    EXPECT_EQ(stream.value("channels").toInt(), 1);
+}
