@@ -271,6 +271,7 @@ constexpr Entry kEnglish[] = {
     { "CopyLink", "Copy Link" },
     { "CopyUrl", "Copy Address" },
     { "Remove highlight", "Remove Highlight" },
+    { "ReadOnlyWarning", "This note belongs to another member and cannot be changed." },
     { "Unmerge highlights", "Unmerge Highlights" },
     { "DeleteHighlight", "Delete Note" },
     { "LinkCopyied", "Link copied" },

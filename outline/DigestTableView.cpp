@@ -491,6 +491,26 @@ void DigestTableView::startEditAtPoint(const QPointF &point)
         titleEditor()(*this, row->note, *label, 0);
 }
 
+void DigestTableView::beginEditNote(const std::shared_ptr<CvBookNote> &note)
+{
+    if (!note || !titleEditor())
+        return;
+    for (int i = 0; i < m_infoLst.size(); ++i) {
+        if (m_infoLst[i]->note != note)
+            continue;
+        const ui::IndexPath path { 0, i };
+        ui::TableViewCell *cell = ui::TableView::cellForRowAtIndexPath(path);
+        if (!cell)
+            return;
+        ui::Label *label = cell->textLabel();
+        if (auto *digest = dynamic_cast<DigestTableViewCell *>(cell))
+            label = digest->noteLabel();
+        if (label)
+            titleEditor()(*this, note, *label, 0);
+        return;
+    }
+}
+
 void DigestTableView::setNoteTitle(
     ui::TextView *textView, const std::shared_ptr<CvBookNote> &note, int subIndex)
 {

@@ -221,6 +221,55 @@ public:
     void layoutSubviews() override;
     void removeFromSuperview() override;
 
+    // ---- Structure edits ------------------------------------------------------------------------
+    // The tree lives in the store: a note's mindlinks lists its children, the notebook's root list
+    // (focusMindlinks) its roots. An edit changes the rows' levels, parents and order in memory,
+    // marks every row whose child list is now wrong "dirty" (and topicLinksDirty for the root
+    // list), then updateDirty writes those lists from the full row list. Ids a list holds without a
+    // row here (hidden, filtered out, merged, another notebook's, never fetched) keep their place
+    // after the id that preceded them, so an edit never drops what the outline does not show.
+    // Sorted lists and the list over all notebooks carry no tree: the edits refuse there.
+    static constexpr int kReadOnlyWarningDelayMs = 200;
+    static constexpr double kReadOnlyWarningSeconds = 2.0;
+    static constexpr int kBeginEditDelayMs = 100;
+    static constexpr int kRefreshDBDelayMs = 200;
+
+    // Writes the child lists of the dirty rows and, when marked, the root list; saved on return.
+    void updateDirty();
+    // After a build: rewrites the root list when its ids with rows and the root rows differ in
+    // number (an empty stored list stays empty).
+    void checkTopicDirty();
+    // Indents the note's row under its previous sibling. True when it had none and a new parent
+    // row was made around it instead; false also when nothing changed.
+    bool increaseLevel(const QString &noteid);
+    // Outdents the note's row; its following siblings become its children.
+    void decreaseLevel(const QString &noteid);
+    // The indent command: one undo step.
+    void increaseLineLevel(const QString &noteid);
+    // The outdent command: one undo step.
+    void decreaseLineLevel(const QString &noteid);
+    // A new note's row at `row` of infoLst (see the .cpp for the combinations); the index path of
+    // the new row, nothing when refused.
+    std::optional<ui::IndexPath> createGroupFor(
+        int row, bool increaseLevel = true, bool edit = true, bool append = false);
+    // Indent or outdent every selected row of the multi-selection; false when refused.
+    bool increaseMultiLineLevel();
+    bool decreaseMultiLineLevel();
+    // Index in infoLstBack of the row of the same note; -1 when none.
+    int indexInBackArray(const NoteInfo &row) const;
+    // Posts the read-only message over the outline.
+    void showReadOnlyWarning();
+    // Toggles one note's fold and updates the shown rows (the caller opens any undo group).
+    void expandOrCollapseNote(const std::shared_ptr<CvBookNote> &note);
+    // Opens the installed title editor over the title of the note's row, when shown.
+    void beginEditNote(const std::shared_ptr<CvBookNote> &note);
+    bool topicLinksDirty() const { return m_topicLinksDirty; }
+    // The note the last new row made (its empty title deletes it again when editing ends).
+    const std::shared_ptr<CvBookNote> &tempEditNote() const { return m_tempEditNote; }
+    void setTempEditNote(std::shared_ptr<CvBookNote> note) { m_tempEditNote = std::move(note); }
+    bool lockSelChange() const { return m_lockSelChange; }
+    void setLockSelChange(bool lock) { m_lockSelChange = lock; }
+
     // ---- In-place title editing ----------------------------------------------------------------
     // True while a title editor is open over a row (or the owner says text is typed).
     bool writing() const { return m_writing || m_titleEditingView; }
@@ -249,6 +298,16 @@ private:
     void unlinkRows();
     // Arms (after cancelling) a rebuild selecting `note` in `delayMs`.
     void armRebuild(const std::shared_ptr<CvBookNote> &note, int delayMs);
+    // True while the rows carry the notebook's tree (tree mode with a current notebook).
+    bool hasTree() const;
+    bool editable(const CvBookNote *note) const;
+    // Arms the read-only message 0.2 s later (a burst of refusals shows one).
+    void scheduleReadOnlyWarning();
+    int shownIndexOf(const QString &noteid) const;
+    // Shown rows again from infoLstBack, by the fold of every ancestor.
+    void refilterShownRows();
+    // `stored` rewritten as `rowIds`, every id of it without a row kept after its predecessor.
+    QString keptList(const QString &stored, const QStringList &rowIds) const;
 
     // Inputs.
     QString m_currTopic;
@@ -289,4 +348,8 @@ private:
 
     bool m_writing = false;
     std::shared_ptr<ui::View> m_titleEditingView;
+
+    bool m_topicLinksDirty = false;
+    bool m_lockSelChange = false;
+    std::shared_ptr<CvBookNote> m_tempEditNote;
 };

@@ -300,6 +300,10 @@ void DigestTableView::loadBookNotes(const std::shared_ptr<CvBookNote> &note, boo
             static_cast<const void *>(this), { { QStringLiteral("syncIndex"), syncIndex } });
     }
 
+    // 25. The root list follows the root rows when they no longer match in number.
+    if (!clear)
+        checkTopicDirty();
+
     // 26. Two records of one note: the newest stays, and every view reloads a moment later.
     if (m_infoLstBack.size() > m_noteMap.size()) {
         tool->checkDuplicateOfEntity(
