@@ -1,0 +1,34 @@
+#pragma once
+// An open panel that records what it was asked; complete() plays the user's answer.
+// Thread contract: main thread.
+#include "platform/services/OpenPanel.h"
+
+#include <QList>
+
+namespace services {
+
+class FakeOpenPanel : public OpenPanel
+{
+public:
+    void open(const Request &request, Completion done) override
+    {
+        m_requests.append(request);
+        m_pending = std::move(done);
+    }
+    const QList<Request> &requests() const { return m_requests; }
+    bool isOpen() const { return bool(m_pending); }
+    // The user chooses `path` (empty: cancels); the panel closes.
+    void complete(const QString &path)
+    {
+        Completion done = std::move(m_pending);
+        m_pending = nullptr;
+        if (done)
+            done(path);
+    }
+
+private:
+    QList<Request> m_requests;
+    Completion m_pending;
+};
+
+} // namespace services
