@@ -38,6 +38,7 @@
 #include "reader/PDFPageView.h"
 #include "reader/PDFSearchQueryOperation.h"
 #include "reader/PageBookmarks.h"
+#include "reader/PageMotionCues.h"
 #include "reader/PageScroller.h"
 #include "reader/PageSelection.h"
 #include "reader/PageSlider.h"
@@ -83,6 +84,7 @@ BookViewController::BookViewController()
     , m_noteLineRefresh(makeNoteLineRefresh())
     , m_scroller(std::make_unique<PageScroller>([this] { return pdfHandle() && pageLayout() == 0; }))
     , m_history(std::make_unique<AnchorHistory>())
+    , m_motionCues(makeMotionCues())
     , m_pageSelection(makePageSelection())
     , m_selectionGestures(makeSelectionGestures())
     , m_gestures(makeGestures())

@@ -21,7 +21,8 @@
 // PageScroller (the reader's own moves of its scroll view: stepping, centring the zoomed-out
 // column, holds), ReaderGestures (the recognisers over the pages, their begin rules and what taps,
 // double clicks, the secondary click and stylus strokes do), PageSelection (the selection made at
-// a point or from a request, shown on the pages, and its menu's anchor).
+// a point or from a request, shown on the pages, and its menu's anchor), PageMotionCues (the note
+// badges and the book header while the pages move).
 // Thread contract: main thread only.
 #include "base/DictClient.h"
 #include "base/SelectionPiece.h"
@@ -75,6 +76,7 @@ class PdfRenderContext;
 class PageBookmarks;
 class PdfAnnotationImport;
 class PdfExportJob;
+class PageMotionCues;
 class PageSelection;
 class PageSlider;
 class NoteLineRefresh;
@@ -441,10 +443,6 @@ public:
     PageScroller &pageScroller() const { return *m_scroller; }
     // Bars: the pane toggles its bars.
     void toggleShowBar();
-    // The pane's book header shown again after a drag.
-    void delayShowHeader();
-    // Posts OpenAllFootBadge (the badges' delayed return after the page stopped).
-    void delayOpenFootBadge();
     // The tool bar's slider while this reader is the active one (null otherwise).
     const std::shared_ptr<ui::Slider> &fSlider() const;
     // The reader's own scroll view over its pages (null before the view is made). Setting one
@@ -962,13 +960,11 @@ private:
     // unless a host hands some in.
     // Keeps the reading position for the hand-off after a page change.
     void readingPositionChanged();
-    // Cancels a pending delayOpenFootBadge, drops the pending note line refreshes and posts
-    // CloseAllFootBadge; the active reader only.
-    void closeFootBadges();
-    // Reschedules delayOpenFootBadge 0.5 s from now; the active reader only.
-    void scheduleOpenFootBadge();
-    void hideBookHeader();
-    void scheduleShowHeader();
+    // The note badges and the book header while the pages move (PageMotionCues), and what they
+    // ask of the reader (BookViewControllerScroll.cpp).
+    class MotionCuesReader;
+    std::unique_ptr<PageMotionCues> makeMotionCues();
+    std::unique_ptr<PageMotionCues> m_motionCues;
     // The reader pane's contents popover is on screen.
     bool contentsPopoverShown() const;
 

@@ -38,6 +38,7 @@
 #include "reader/CvUIBookScrollView.h"
 #include "reader/FocusNote.h"
 #include "reader/PDFPageScrollView.h"
+#include "reader/PageMotionCues.h"
 #include "reader/PageScroller.h"
 #include "reader/PageSlider.h"
 #include "reader/PdfAnnotationImport.h"
@@ -155,6 +156,7 @@ void BookViewController::closeBook()
     m_tips->cancelWaiting();
     m_slider->cancelPendingHide();
     m_scroller->cancelPending();
+    m_motionCues->cancelPending();
 
     m_contents->clear();
     m_currBook.reset();

@@ -1,5 +1,7 @@
 // The reader's scrolling and zooming: the paging scroll view's and the page containers' delegate
-// calls, vertical stepping, the page slider and its label, the bars and the note badges.
+// calls, vertical stepping, the page slider and its label, and the bars. The note badges and the
+// book header while the pages move are the reader's motion cues part (PageMotionCues); this source
+// tells it when a move begins and ends.
 //
 // Deferred work runs on fnd::DelayedCalls with the reader as target and the method's name as
 // action, so a burst of events pushes one pending call back instead of queueing many, and the
@@ -18,6 +20,7 @@
 #include "reader/CvUIBookScrollView.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
+#include "reader/PageMotionCues.h"
 #include "reader/PageScroller.h"
 #include "reader/PageSlider.h"
 #include "reader/ReaderPane.h"
@@ -26,12 +29,8 @@
 
 namespace {
 
-const QByteArray kDelayOpenFootBadge = QByteArrayLiteral("delayOpenFootBadge");
-const QByteArray kDelayShowHeader = QByteArrayLiteral("delayShowHeader");
 const QByteArray kRefreshFocusOfTOC = QByteArrayLiteral("refreshFocusOfTOC");
 
-constexpr int kBadgeDelayMs = 500;
-constexpr int kHeaderDelayMs = 500;
 constexpr int kTOCRetryMs = 200;
 constexpr qint64 kTOCIntervalMs = 500;
 constexpr double kScrollNotelineDelay = 0.05;
@@ -62,44 +61,38 @@ void BookViewController::setPagingScrollView(std::shared_ptr<CvUIBookScrollView>
 
 // ---- Helpers ----------------------------------------------------------------------------------
 
+// The reader as its motion cues see it; it lives inside the reader's part, so never longer than the
+// reader.
+class BookViewController::MotionCuesReader : public PageMotionCues::Reader
+{
+public:
+    explicit MotionCuesReader(BookViewController &reader)
+        : m_reader(reader)
+    {
+    }
+    bool isActive() const override { return m_reader.isActiveReader(); }
+    const void *sender() const override { return static_cast<const void *>(&m_reader); }
+    void dropPendingNoteLineRefreshes() override { m_reader.dropPendingNoteLineRefreshes(); }
+    ui::View *bookHeader() const override
+    {
+        const auto pane = m_reader.readerPane();
+        return pane ? pane->bookHeaderView() : nullptr;
+    }
+
+private:
+    BookViewController &m_reader;
+};
+
+std::unique_ptr<PageMotionCues> BookViewController::makeMotionCues()
+{
+    return std::make_unique<PageMotionCues>(std::make_unique<MotionCuesReader>(*this));
+}
+
 void BookViewController::readingPositionChanged()
 {
     if (!m_currBookLocation)
         m_currBookLocation.emplace();
     m_currBookLocation->currpage = m_currPage;
-}
-
-void BookViewController::closeFootBadges()
-{
-    if (!isActiveReader())
-        return;
-    fnd::DelayedCalls::cancel(static_cast<const void *>(this), kDelayOpenFootBadge, {});
-    dropPendingNoteLineRefreshes();
-    fnd::NotificationCenter::defaultCenter().post(notif::kCloseAllFootBadge, static_cast<const void *>(this));
-}
-
-void BookViewController::scheduleOpenFootBadge()
-{
-    if (!isActiveReader())
-        return;
-    const void *self = this;
-    fnd::DelayedCalls::cancel(self, kDelayOpenFootBadge, {});
-    fnd::DelayedCalls::perform(
-        self, kDelayOpenFootBadge, {}, kBadgeDelayMs, [this] { delayOpenFootBadge(); });
-}
-
-void BookViewController::hideBookHeader()
-{
-    if (const auto pane = readerPane())
-        if (ui::View *header = pane->bookHeaderView())
-            header->setHidden(true);
-}
-
-void BookViewController::scheduleShowHeader()
-{
-    const void *self = this;
-    fnd::DelayedCalls::cancel(self, kDelayShowHeader, {});
-    fnd::DelayedCalls::perform(self, kDelayShowHeader, {}, kHeaderDelayMs, [this] { delayShowHeader(); });
 }
 
 bool BookViewController::contentsPopoverShown() const
@@ -189,8 +182,8 @@ void BookViewController::scrollViewWillBeginDragging(ui::ScrollView *scrollView)
     if (scrollView && scrollView == m_pagingScrollView.get())
         m_layout->beginDrag(*scrollView);
     if (!contentsPopoverShown())
-        hideBookHeader();
-    closeFootBadges();
+        m_motionCues->hideBookHeader();
+    m_motionCues->closeFootBadges();
     if (m_highlightViewController)
         m_highlightViewController->cacheDrawActionList();
     if (pdfHandle())
@@ -204,25 +197,25 @@ void BookViewController::scrollViewDidEndDragging(ui::ScrollView *scrollView, bo
     if (scrollView && scrollView == m_pagingScrollView.get())
         m_layout->endDrag(*scrollView);
     if (!contentsPopoverShown())
-        scheduleShowHeader();
-    scheduleOpenFootBadge();
+        m_motionCues->scheduleShowHeader();
+    m_motionCues->scheduleOpenFootBadge();
 }
 
 void BookViewController::scrollViewWillBeginDecelerating(ui::ScrollView *)
 {
-    closeFootBadges();
+    m_motionCues->closeFootBadges();
 }
 
 void BookViewController::scrollViewDidEndDecelerating(ui::ScrollView *)
 {
-    scheduleOpenFootBadge();
+    m_motionCues->scheduleOpenFootBadge();
 }
 
 void BookViewController::scrollViewWillBeginZooming(ui::ScrollView *scrollView, ui::View *)
 {
     if (scrollView && scrollView == m_pagingScrollView.get())
         m_layout->setZooming(true);
-    closeFootBadges();
+    m_motionCues->closeFootBadges();
     if (m_highlightViewController)
         m_highlightViewController->cacheDrawActionList();
 }
@@ -231,7 +224,7 @@ void BookViewController::scrollViewDidEndZooming(ui::ScrollView *scrollView, ui:
 {
     if (scrollView && scrollView == m_pagingScrollView.get())
         m_layout->setZooming(false);
-    scheduleOpenFootBadge();
+    m_motionCues->scheduleOpenFootBadge();
 }
 
 // ---- The page containers' calls (paged layout: each page zooms and scrolls by itself) --------
@@ -260,24 +253,24 @@ void BookViewController::beginZoom()
 {
     if (m_highlightViewController)
         m_highlightViewController->cacheDrawActionList();
-    closeFootBadges();
+    m_motionCues->closeFootBadges();
 }
 
 void BookViewController::endZoom()
 {
-    scheduleOpenFootBadge();
+    m_motionCues->scheduleOpenFootBadge();
 }
 
 void BookViewController::beginDragging()
 {
-    hideBookHeader();
+    m_motionCues->hideBookHeader();
     beginZoom();
 }
 
 void BookViewController::endDragging()
 {
-    scheduleShowHeader();
-    scheduleOpenFootBadge();
+    m_motionCues->scheduleShowHeader();
+    m_motionCues->scheduleOpenFootBadge();
 }
 
 // ---- Stepping in the vertical layout ----------------------------------------------------------
@@ -323,16 +316,4 @@ void BookViewController::toggleShowBar()
 {
     if (const auto pane = readerPane())
         pane->toggleBar();
-}
-
-void BookViewController::delayShowHeader()
-{
-    if (const auto pane = readerPane())
-        if (ui::View *header = pane->bookHeaderView())
-            header->setHidden(false);
-}
-
-void BookViewController::delayOpenFootBadge()
-{
-    fnd::NotificationCenter::defaultCenter().post(notif::kOpenAllFootBadge, static_cast<const void *>(this));
 }
