@@ -57,6 +57,10 @@ struct MindMapContent
     QString notetitle;
     QString highlightText;
     QList<QVariantMap> items; // the comment items as shown (link comments turned into link items)
+    // Per item: the stored item carried a "noteid" of its own (merged notes' items), so it is no
+    // mind link and draws no link icon.
+    QList<bool> itemsWithOwnNoteid;
+    QString bookmd5; // the note's book, for pictures of page regions
     QStringList audioList;
     QList<QVariantMap> links; // the note's links to other notes ({"noteid", "linktext"})
     QSet<QString> mergedLinkTargets; // link items whose target is merged into another note

@@ -22,10 +22,12 @@
 // iterative: a chain of thousands of nested notes never exhausts the stack.
 #include "base/RgbaColor.h"
 #include "mindmap/MindMapContent.h"
+#include "mindmap/MindMapImageCache.h"
 #include "mindmap/MindMapLabel.h"
 #include "mindmap/MindMapShape.h"
 #include "platform/uikit/AttributedString.h"
 #include "platform/uikit/Path.h"
+#include "platform/uikit/TileDrawContext.h"
 
 #include <QFont>
 #include <QHash>
@@ -39,6 +41,7 @@
 #include <optional>
 
 class CvBookNote;
+class QPainter;
 struct MindMapLink;
 
 class MindMapNote : public std::enable_shared_from_this<MindMapNote>
@@ -230,6 +233,25 @@ public:
     qint64 lastLabelClickIndex() const { return m_lastLabelClickIndex; }
     qint64 lastNoteSubIndex() const { return m_lastNoteSubIndex; }
 
+    // ---- Drawing (MindMapNoteDrawing.cpp) -----------------------------------------------------
+    // The painter's y axis points down and its coordinates are the canvas's; the clip box is in
+    // canvas points. Drawing reads only the node's content, frame and shapes (never a record), so
+    // it runs on any thread. What differs by thread: off the main thread a clip box at least
+    // `maxBoxSize` wide shows simplified boxes, and link items show their link icon. A PDF page
+    // always draws every node in full.
+    using DrawTarget = ui::TileDrawContext::Target;
+    // The node, its expand switch and every shown descendant that meets the clip box: per child
+    // its line, then its subtree, so later children paint over earlier ones.
+    void drawTreeInContext(QPainter &painter, MindMapImageCache &cache, const QRectF &clipbox,
+        DrawTarget target = DrawTarget::Tile);
+    // This node only (an empty clip box never takes the simplified-box shortcut).
+    void drawInContext(QPainter &painter, MindMapImageCache &cache, const QRectF &clipbox,
+        DrawTarget target = DrawTarget::Tile) const;
+    void drawInContext(QPainter &painter, MindMapImageCache &cache) const
+    {
+        drawInContext(painter, cache, QRectF());
+    }
+
     // ---- Plain properties --------------------------------------------------------------------
     LayoutMode layoutMode() const { return m_layoutMode; }
     void setLayoutMode(LayoutMode mode) { m_layoutMode = mode; }
@@ -278,6 +300,11 @@ private:
         bool upperCaseTitles = true;
     };
     static Settings readSettings();
+    static std::optional<ui::AttributedString> richTextOfItem(
+        const QVariant &rtf, const QFont &base, qreal factor);
+    static QSizeF sizeOfValue(const QVariant &value);
+    struct DrawState;
+    void drawComments(QPainter &painter, const DrawState &state, qreal y) const;
     void refreshFromNote(const MindMapNote *cache);
     void layOutComments(MindMapContent &c, const Settings &settings, qreal y);
     void computeBadge(MindMapContent &c) const;

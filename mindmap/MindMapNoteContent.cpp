@@ -137,6 +137,21 @@ std::optional<qreal> heightWithin(const QString &text, const QFont &font, qreal 
     return h;
 }
 
+} // namespace
+
+std::optional<ui::AttributedString> MindMapNote::richTextOfItem(
+    const QVariant &rtf, const QFont &base, qreal factor)
+{
+    return richText(rtf, base, factor);
+}
+
+QSizeF MindMapNote::sizeOfValue(const QVariant &value)
+{
+    return sizeValue(value);
+}
+
+namespace {
+
 // A picture of `size` at the content width, kept to its aspect and at most 400 high.
 qreal pictureHeight(const QSizeF &size, qreal width)
 {
@@ -285,6 +300,7 @@ void MindMapNote::refreshFromNote(const MindMapNote *cache)
     const qreal width = m_frame.width();
     const qreal contentWidth = width - 2 * kMargin;
     c.audioList = note.getAudioLst();
+    c.bookmd5 = note.bookmd5();
     const qreal titleWidth = contentWidth - (c.audioList.isEmpty() ? 0 : kAudioMargin);
     const QFont titleFont = createWithFontName(settings.titleFont, m_noteFontSize * s);
     const float titleHeight = float(heightFromString(title, titleFont, titleWidth).height());
@@ -340,8 +356,12 @@ void MindMapNote::refreshFromNote(const MindMapNote *cache)
     c.links = note.linkNotes();
     c.subRectArr.clear();
     c.items.clear();
-    for (const QVariant &item : note.notes())
-        c.items.append(CvBookNote::transLinkNote(item.toMap()));
+    c.itemsWithOwnNoteid.clear();
+    for (const QVariant &item : note.notes()) {
+        const QVariantMap stored = item.toMap();
+        c.itemsWithOwnNoteid.append(stored.contains(QStringLiteral("noteid")));
+        c.items.append(CvBookNote::transLinkNote(stored));
+    }
     if (!m_questionMode)
         layOutComments(c, settings, height);
     c.badgeText = pageNoString();
