@@ -343,3 +343,29 @@ TEST_F(MindMapDrawingTest, FarOutWorkerTilesDrawSimplifiedBoxesDimmedWhenDeactiv
     const QImage onMain = draw(*n, size, false, wide);
     EXPECT_GT(vltest::darkPixels(onMain, title), 20) << "the main thread always draws in full";
 }
+
+TEST_F(MindMapDrawingTest, TheBadgeShowsThePageWithTheBookNumberOrTheEpubFraction)
+{
+    const QString second(32, QLatin1Char('d'));
+    topic("T2", { { "booklist", QString(32, QLatin1Char('c')) + "|" + second } });
+    const struct
+    {
+        const char *id;
+        QVariantMap values;
+        const char *text;
+    } cases[] = {
+        { "pdf", { { "startpage", 12 }, { "startpos", "1.0,2.0" } }, "12" },
+        { "second",
+            { { "topicid", "T2" }, { "bookmd5", second }, { "startpage", 12 }, { "startpos", "1.0,2.0" } },
+            " (2) 12" },
+        { "epub", { { "startpage", 7 }, { "startpos", "/4/2|3|0.45" } }, "7:45" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        auto n = node(note(c.id, 0, c.values), 400);
+        EXPECT_EQ(n->content().badgeText, c.text);
+        const QImage shot = draw(*n, QSize(420, int(n->frame().height()) + 20));
+        keep(shot, QStringLiteral("badge-%1").arg(c.id));
+        EXPECT_GT(vltest::darkPixels(shot, QRect(400 - 62, 20, 50, 34)), 10) << "its text in the circle";
+    }
+}
