@@ -117,6 +117,10 @@ void DigestTableView::initInternal()
         nullptr, [this](const fnd::Notification &) { didReceiveMemoryWarning(); });
     center.addObserver(static_cast<const void *>(this), outline::kDeviceOrientationDidChange, nullptr,
         [this](const fnd::Notification &) { UpdateOrientation(); });
+    center.addObserver(static_cast<const void *>(this), notif::kFocusNoteInDigestView, nullptr,
+        [this](const fnd::Notification &n) {
+            FocusNoteInDigestView(n.value(QStringLiteral("note")).value<std::shared_ptr<CvBookNote>>());
+        });
 
     if (const auto scrolling = sharedPanGestureRecognizer())
         scrolling->requireGestureRecognizerToFail(m_panG);

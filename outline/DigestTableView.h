@@ -221,6 +221,36 @@ public:
     void layoutSubviews() override;
     void removeFromSuperview() override;
 
+    // ---- Selection and focus -------------------------------------------------------------------
+    static constexpr int kFocusScrollPauseMs = 15000;
+    static constexpr int kSelStatusDelayMs = 500;
+    static constexpr int kFocusRefreshDelayMs = 1500;
+
+    // Index in infoLst of the first row of the note; -1 when it has none.
+    int indexOfNote(const CvBookNote &note) const;
+    // The note of the row before or after the note's row; null at either end or without a row.
+    std::shared_ptr<CvBookNote> prevNote(const CvBookNote &note) const;
+    std::shared_ptr<CvBookNote> nextNote(const CvBookNote &note) const;
+    // The first section that reaches past row `index` of infoLst; -1 when none does.
+    int findSection(int index) const;
+    // Every visible cell redraws its selection state.
+    void updateSelStatus();
+    // Shows a note asked for from elsewhere: a merged member stands for its leader, folded
+    // ancestors are opened, and a focus subtree the note lies outside is dropped (only for a note
+    // of this notebook, not hidden, not the focus note itself); the row is selected in the middle.
+    // Ignored while the outline is not on screen (see FocusNoteInDigestView(note, inParent)).
+    void FocusNoteInDigestView(const std::shared_ptr<CvBookNote> &note);
+    void FocusNoteInDigestView(const std::shared_ptr<CvBookNote> &note, bool findInParent);
+    // While the user scrolls during speech the outline stops following the spoken note, until
+    // 15 s after the last drag.
+    bool disableFocusScroll() const { return m_disableFocusScroll; }
+    void tempDisableFocusScroll();
+    void cancelDisableFocusScroll() { m_disableFocusScroll = false; }
+    // A drag during speech pauses the following of the spoken note; a shown popup menu goes.
+    void scrollViewWillBeginDragging(ui::ScrollView *scrollView) override;
+    void didSelectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+    void didDeselectRowAtIndexPath(ui::TableView *tableView, const ui::IndexPath &indexPath) override;
+
     // ---- Structure edits ------------------------------------------------------------------------
     // The tree lives in the store: a note's mindlinks lists its children, the notebook's root list
     // (focusMindlinks) its roots. An edit changes the rows' levels, parents and order in memory,
@@ -350,6 +380,7 @@ private:
     std::shared_ptr<ui::View> m_titleEditingView;
 
     bool m_topicLinksDirty = false;
+    bool m_disableFocusScroll = false;
     bool m_lockSelChange = false;
     std::shared_ptr<CvBookNote> m_tempEditNote;
 };

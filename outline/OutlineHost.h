@@ -30,6 +30,9 @@ public:
     // True while the note line reviews flashcards: hot words in comments stay still, so a tap
     // cannot take the user out of the review.
     virtual bool reviewMode() const = 0;
+    // True while text-to-speech reads notes aloud: a drag of the outline then pauses its following
+    // of the spoken note.
+    virtual bool speaking() const = 0;
 
     static OutlineHost *current() { return s_current; }
     static void setCurrent(OutlineHost *host) { s_current = host; }

@@ -8,6 +8,8 @@ namespace outline {
 inline const QString kDeviceOrientationDidChange = QStringLiteral("UIDeviceOrientationDidChangeNotification");
 // {"syncIndex": 0 copy the outline's selection to the mind map, -1 nothing to copy}.
 inline const QString kMindMapSelChanged = QStringLiteral("MindMapSelChanged");
+// The notebook's focus note was cleared so that a note asked for could be shown.
+inline const QString kUpdateFromFocusChanged = QStringLiteral("UpdateFromFocusChanged");
 inline const QString kBookTopicSwitch = QStringLiteral("BookTopicSwitch");
 // {"sender", "arrow" (1 up, 4 left), "topicid", "bookmd5"}: show that notebook anchored at sender.
 inline const QString kPopNotebook = QStringLiteral("PopNotebook");

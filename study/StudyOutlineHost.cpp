@@ -2,6 +2,7 @@
 
 #include "notebook/NoteSearchViewController.h"
 #include "notes/NoteLineViewController.h"
+#include "notes/SpeechManager.h"
 #include "reader/BookViewController.h"
 #include "study/CvUIDetailViewController.h"
 
@@ -43,4 +44,9 @@ bool StudyOutlineHost::syncmode() const
 bool StudyOutlineHost::reviewMode() const
 {
     return m_detail && m_detail->fNoteLineController && m_detail->fNoteLineController->reviewMode() != 0;
+}
+
+bool StudyOutlineHost::speaking() const
+{
+    return SpeechManager::sharedInstance().speaking();
 }

@@ -25,6 +25,7 @@ public:
     bool syncLoadImages() const override;
     bool syncmode() const override;
     bool reviewMode() const override;
+    bool speaking() const override;
 
     StudyOutlineHost(const StudyOutlineHost &) = delete;
     StudyOutlineHost &operator=(const StudyOutlineHost &) = delete;

@@ -22,6 +22,7 @@ public:
     bool syncLoadImages() const override { return syncLoad; }
     bool syncmode() const override { return readerSyncMode; }
     bool reviewMode() const override { return reviewing; }
+    bool speaking() const override { return speechReading; }
 
     QHash<QString, QString> userNames;
     QStringList topics;
@@ -29,6 +30,7 @@ public:
     bool syncLoad = false;
     bool readerSyncMode = false;
     bool reviewing = false;
+    bool speechReading = false;
 
     FakeOutlineHost(const FakeOutlineHost &) = delete;
     FakeOutlineHost &operator=(const FakeOutlineHost &) = delete;
