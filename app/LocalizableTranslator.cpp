@@ -169,6 +169,7 @@ constexpr Entry kEnglish[] = {
     { "DropboxAccount", "Dropbox account%@" },
     { "EvernoteAccount", "Evernote account%@" },
     { "Link", "Link" },
+    { "LinkPage", "Page %@" },
     { "Unlink", "Unlink" },
     { "EvernoteLogin", "Sign In" },
     { "EvernoteLogout", "Sign Out" },

@@ -35,3 +35,11 @@ if(TARGET vl_notes_comments)
     vl_add_bench(NAME bench_comment_append SOURCES ${CMAKE_CURRENT_LIST_DIR}/notes/CommentAppendBench.cpp
                  LIBS vl_notes_comments Qt6::Gui)
 endif()
+
+# Note cards measured without views against the same 1,000 cards filled with their views. Its own
+# main: views need the application object.
+if(TARGET vl_notes)
+    add_executable(bench_note_cards ${CMAKE_CURRENT_LIST_DIR}/notes/NoteCardBench.cpp)
+    target_link_libraries(bench_note_cards PRIVATE vl_notes Qt6::Widgets benchmark::benchmark)
+    target_include_directories(bench_note_cards PRIVATE ${PROJECT_SOURCE_DIR})
+endif()

@@ -1,95 +1,119 @@
 #include "notes/FootNoteView.h"
 
+#include "base/HotWordScanner.h"
 #include "base/InterfaceTheme.h"
 #include "base/views/CvUILabel.h"
+#include "base/views/CvUIScrollImageView.h"
 #include "base/views/FlatUIKit.h"
+#include "base/views/STTweetLabel.h"
 #include "model/CvBookNote.h"
+#include "model/HotLinkAddress.h"
 #include "model/ModelNotifications.h"
+#include "notes/FootNoteFrameView.h"
+#include "notes/LineView.h"
+#include "notes/NoteLineHost.h"
+#include "notes/NoteLineViewController.h"
+#include "notes/NotesNotifications.h"
+#include "notes/comments/CvAudioPlayer.h"
+#include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/pasteboard/DragInfo.h"
 #include "platform/uikit/BadgeView.h"
-#include "platform/uikit/Font.h"
-#include "platform/uikit/Label.h"
+#include "platform/uikit/Button.h"
+#include "platform/uikit/ImageView.h"
+#include "platform/uikit/Layer.h"
+
+#include <QPainter>
+
+namespace {
+
+const QByteArray kWatchAudio = QByteArrayLiteral("watchAudio");
+const QByteArray kOpenLink = QByteArrayLiteral("openLink");
+
+void post(const FootNoteView *card, const QString &name, const QVariantMap &info)
+{
+    fnd::NotificationCenter::defaultCenter().post(name, static_cast<const void *>(card), info);
+}
+
+} // namespace
 
 FootNoteView::FootNoteView(std::shared_ptr<CvBookNote> note, const QRectF &frame)
     : ui::View(frame)
     , m_bookNote(std::move(note))
 {
-    setUp(frame);
+    setUp();
+    fillNote(false);
+    setFrameYOff(-10, 10000);
 }
 
 FootNoteView::FootNoteView(const QVariantMap &link, const QRectF &frame)
     : ui::View(frame)
     , m_bookLink(link)
 {
-    setUp(frame);
+    setUp();
+    fillLink(false);
+    setFrameYOff(-10, 10000);
 }
 
-FootNoteView::~FootNoteView() = default;
+FootNoteView::~FootNoteView()
+{
+    // The frame view may outlive the card for a moment (a pending hit test, an animation): it no
+    // longer reaches the card, and nothing the card armed runs.
+    m_noteFrameView->setNoteView(nullptr);
+    fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
+}
 
-void FootNoteView::setUp(const QRectF &frame)
+void FootNoteView::setUp()
 {
     setOpaque(false);
     setBackgroundColor(Qt::transparent);
-    m_noteFrameView = std::make_shared<ui::View>();
-    m_noteFrameView->setBackgroundColor(m_style.frameFill);
-    m_noteFrameView->layer()->setBorderWidth(m_style.borderWidth);
-    m_noteFrameView->layer()->setBorderColor(m_style.frameBorder);
-    m_noteFrameView->layer()->setCornerRadius(m_style.cornerRadius);
+    m_noteFrameView = std::make_shared<FootNoteFrameView>();
+    m_noteFrameView->setNoteView(this);
     addSubview(m_noteFrameView);
-
-    const qreal frameWidth = qMax<qreal>(0, frame.width() - m_style.frameInset - m_style.titlePadding);
-    ui::Label measure;
-    measure.setFont(ui::Font::systemFont(m_style.fontSize));
-    measure.setNumberOfLines(m_style.titleLines);
-    measure.setText(titleText());
-    const qreal textHeight = measure.sizeThatFits(QSizeF(frameWidth - 2 * m_style.titlePadding, 0)).height();
-    m_originHeight = float(qMax(m_style.minHeight, textHeight + 2 * m_style.titlePadding));
-    m_noteFrameView->setFrame(QRectF(m_style.frameInset, m_style.initialYOff, frameWidth, m_originHeight));
-    fillResource();
 }
 
-void FootNoteView::setOriginHeight(float height)
+bool FootNoteView::hasResource() const
 {
-    m_originHeight = height;
-    QRectF f = m_noteFrameView->frame();
-    f.setHeight(height);
-    m_noteFrameView->setFrame(f);
-    if (m_titleLabel)
-        m_titleLabel->setFrame(m_noteFrameView->bounds().adjusted(
-            m_style.titlePadding, m_style.titlePadding, -m_style.titlePadding, -m_style.titlePadding));
-    placeConnector();
-    placeBadges();
+    return m_lineView != nullptr;
 }
 
-QString FootNoteView::titleText() const
+void FootNoteView::fillResource()
 {
-    if (m_bookNote) {
-        const QString title = m_bookNote->notetitle().trimmed();
-        QStringList lines { title.isEmpty() ? m_bookNote->highlight_text().trimmed() : title };
-        // The comments follow, one a line, so a comment shows on its card as soon as it is saved.
-        for (const QVariant &item : m_bookNote->notes()) {
-            const QVariantMap map = item.toMap();
-            if (CvBookNote::isComplexQuestionItem(map))
-                continue;
-            const QString text = CvBookNote::itemText(map).trimmed();
-            if (!text.isEmpty())
-                lines << text;
-        }
-        lines.removeAll(QString());
-        return lines.join(QLatin1Char('\n'));
+    if (m_bookNote)
+        fillNote(true);
+    else
+        fillLink(true);
+}
+
+void FootNoteView::clearResource()
+{
+    const auto subviews = m_noteFrameView->subviews();
+    for (const auto &view : subviews)
+        view->removeFromSuperview();
+    m_noteFrameView->setBackView(nullptr);
+    m_noteFrameView->setClipsToBounds(true);
+    m_backView.reset();
+    if (m_lineView)
+        m_lineView->removeFromSuperview();
+    m_lineView.reset();
+    // The badges go with the views: a freed card far from the visible part shows no number on
+    // the page either.
+    for (auto *badge : { &m_badge, &m_badgeOnBook }) {
+        if (*badge)
+            (*badge)->removeFromSuperview();
+        badge->reset();
     }
-    for (const char *key : { "title", "contents", "url" }) {
-        const QString text = m_bookLink.value(QLatin1String(key)).toString().trimmed();
-        if (!text.isEmpty())
-            return text;
-    }
-    return {};
-}
-
-bool FootNoteView::pointInside(const QPointF &point, const ui::Event *) const
-{
-    return m_noteFrameView->frame().contains(point);
+    m_titleLabel.reset();
+    m_titleBand.reset();
+    m_audio.reset();
+    m_mediaImageView.reset();
+    m_userBadge.reset();
+    m_append.reset();
+    m_thumbnail.reset();
+    m_commentViews.clear();
+    m_linkRows.clear();
+    // Emptied with the views: a height never depends on the buttons of earlier fills.
+    m_btnMap.clear();
 }
 
 bool FootNoteView::loadingOver() const
@@ -101,73 +125,258 @@ bool FootNoteView::loadingOver() const
         && !m_bookLink.contains(QStringLiteral("contents")));
 }
 
-void FootNoteView::fillResource()
+QImage FootNoteView::blendedImage(const QImage &image)
 {
-    if (m_hasResource)
-        return;
-    m_hasResource = true;
-    // Drawn into a PDF page as text, so the exported card's title can be found and copied.
-    m_titleLabel = std::make_shared<CvUILabel>();
-    m_titleLabel->setFont(ui::Font::systemFont(m_style.fontSize));
-    m_titleLabel->setNumberOfLines(m_style.titleLines);
-    m_titleLabel->setTextColor(m_style.title);
-    m_titleLabel->setText(titleText());
-    m_titleLabel->setFrame(m_noteFrameView->bounds().adjusted(
-        m_style.titlePadding, m_style.titlePadding, -m_style.titlePadding, -m_style.titlePadding));
-    m_noteFrameView->addSubview(m_titleLabel);
-
-    for (auto &stroke : { &m_connectorAcross, &m_connectorDown }) {
-        *stroke = std::make_shared<ui::View>();
-        (*stroke)->setBackgroundColor(m_style.connector);
-        (*stroke)->setUserInteractionEnabled(false);
-        insertSubviewBelow(*stroke, m_noteFrameView.get());
-    }
-    for (auto &badge : m_badges) {
-        badge = std::make_shared<ui::BadgeView>(QRectF(0, 0, m_style.badgeSize, m_style.badgeSize));
-        badge->setUserInteractionEnabled(false);
-        addSubview(badge);
-    }
-    placeConnector();
-    // The number is written once there is content to write it into.
-    setNumber(m_number);
+    const RgbaColor blend = InterfaceTheme::defaultHighlightBlendColor();
+    if (image.isNull() || blend == RgbaColor::white())
+        return image;
+    QImage out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&out);
+    painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+    painter.fillRect(out.rect(), FlatUIKit::toQColor(blend));
+    return out;
 }
 
-void FootNoteView::clearResource()
+RgbaColor FootNoteView::noteColour() const
 {
-    if (!m_hasResource)
-        return;
-    m_hasResource = false;
-    for (auto *view :
-        { static_cast<ui::View *>(m_titleLabel.get()), m_connectorAcross.get(), m_connectorDown.get(),
-            static_cast<ui::View *>(m_badges[0].get()), static_cast<ui::View *>(m_badges[1].get()) })
-        view->removeFromSuperview();
-    m_titleLabel.reset();
-    m_connectorAcross.reset();
-    m_connectorDown.reset();
-    m_badges[0].reset();
-    m_badges[1].reset();
+    const RgbaColor background = InterfaceTheme::defaultBackgroundColor();
+    return m_bookNote ? m_bookNote->highlightColor(background) : background;
 }
 
-void FootNoteView::appendComment()
+bool FootNoteView::syncMode() const
 {
-    if (m_appendHandler)
-        m_appendHandler(*this);
+    const std::shared_ptr<NoteLineViewController> line = noteLine();
+    const std::shared_ptr<NoteLineHost> host = line ? line->host() : nullptr;
+    return host && host->noteLineSyncMode();
+}
+
+// ---- Placement, numbering, focus ------------------------------------------------------------
+
+void FootNoteView::setFrameYOff(float yOff, float maxHeight)
+{
+    m_frameYOff = yOff;
+    m_maxHeight = maxHeight;
+    QRectF f = m_noteFrameView->frame();
+    f.moveTop(yOff);
+    m_noteFrameView->setFrame(f);
+    if (m_badge) {
+        QRectF b = m_badge->frame();
+        b.moveTop(yOff + m_style.badgeTop);
+        m_badge->setFrame(b);
+    }
+    if (!m_lineView)
+        return;
+    const qreal c = yOff + 10;
+    QRectF line = m_lineView->frame();
+    if (c < 0) {
+        m_lineView->setFlip(true);
+        line = QRectF(line.x(), c - 0.5, line.width(), 1 - c);
+    } else {
+        m_lineView->setFlip(false);
+        line = QRectF(line.x(), -0.5, line.width(), c + 1);
+    }
+    m_lineView->setFrame(line);
+    if (m_badgeOnBook) {
+        const qreal y = c < 0 ? line.y() + line.height() - 10 : line.y() - 10;
+        m_badgeOnBook->setFrame(QRectF(m_xoff + line.x(), y, m_style.badgeSize, m_style.badgeSize));
+        // A page badge whose anchor lies outside the reader's view is not shown over its edge.
+        const std::shared_ptr<NoteLineViewController> owner = noteLine();
+        const std::shared_ptr<NoteLineHost> host = owner ? owner->host() : nullptr;
+        const ui::View *reader = host ? host->noteLineReaderView() : nullptr;
+        bool inside = false;
+        if (reader) {
+            const QRectF r = m_badgeOnBook->convertRectTo(m_badgeOnBook->bounds(), reader);
+            inside = reader->bounds().contains(r);
+        }
+        m_badgeOnBook->setAlpha(inside ? 1 : 0);
+    }
+    m_lineView->setNeedsDisplay();
+}
+
+void FootNoteView::setXoff(float xoff)
+{
+    m_xoff = xoff;
+    setFrameYOff(m_frameYOff, m_maxHeight);
+}
+
+void FootNoteView::setNumber(int number)
+{
+    m_number = number;
+    if (!hasResource())
+        return;
+    const std::shared_ptr<NoteLineViewController> line = noteLine();
+    if (!(line && line->badgeLock()))
+        openFootBadge();
+    for (ui::BadgeView *badge : { m_badge.get(), m_badgeOnBook.get() }) {
+        if (!badge)
+            continue;
+        badge->setText(QString::number(number));
+        badge->setFrame(QRectF(badge->frame().topLeft(), badge->sizeThatFits({})));
+        badge->setFrame(QRectF(badge->frame().topLeft(), QSizeF(m_style.badgeSize, m_style.badgeSize)));
+    }
+}
+
+void FootNoteView::closeFootBadge()
+{
+    for (ui::BadgeView *badge : { m_badge.get(), m_badgeOnBook.get() }) {
+        if (badge)
+            badge->setHidden(true);
+    }
+}
+
+void FootNoteView::openFootBadge()
+{
+    for (ui::BadgeView *badge : { m_badge.get(), m_badgeOnBook.get() }) {
+        if (badge)
+            badge->setHidden(false);
+    }
+}
+
+bool FootNoteView::badgesShown() const
+{
+    return m_badge && !m_badge->isHidden();
 }
 
 void FootNoteView::setFocus(bool focus)
 {
     m_focus = focus;
-    m_noteFrameView->layer()->setBorderWidth(focus ? m_style.focusBorderWidth : m_style.borderWidth);
-    m_noteFrameView->layer()->setBorderColor(focus ? focusBorderColor() : m_style.frameBorder);
+    if (m_backView) {
+        m_backView->layer()->setBorderWidth(focus ? m_style.focusBorderWidth : 0);
+        if (focus)
+            m_backView->layer()->setBorderColor(
+                FlatUIKit::toQColor(RgbaColor::mix(noteColour(), RgbaColor::black(), m_style.badgeShare)));
+    }
+    if (m_append)
+        m_append->setHidden(!focus);
 }
+
+ui::View *FootNoteView::hitTest(const QPointF &point, const ui::Event *event)
+{
+    if (ui::View *hit = ui::View::hitTest(point, event); hit || isHidden())
+        return hit;
+    if (!isUserInteractionEnabled() || alpha() <= 0.01)
+        return nullptr;
+    const QRectF frame = m_noteFrameView->frame();
+    if (m_audio && !m_audio->isHidden()
+        && m_noteFrameView->convertRectTo(m_audio->frame(), this).contains(point))
+        return m_audio.get();
+    if (frame.contains(point)) {
+        const auto subviews = m_noteFrameView->subviews();
+        for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+            ui::View *v = it->get();
+            if (v->isHidden() || !v->isUserInteractionEnabled())
+                continue;
+            const bool kind = dynamic_cast<ui::Button *>(v) || dynamic_cast<STTweetLabel *>(v)
+                || dynamic_cast<CvUIScrollImageView *>(v);
+            if (!kind || !m_noteFrameView->convertRectTo(v->frame(), this).contains(point))
+                continue;
+            const QPointF inside = convertPointTo(point, v);
+            if (ui::View *hit = v->hitTest(inside, event))
+                return hit;
+            return v;
+        }
+        return m_noteFrameView.get();
+    }
+    return nullptr;
+}
+
+// ---- Actions ----------------------------------------------------------------------------------
+
+void FootNoteView::playOrStopAudio()
+{
+    if (!m_bookNote)
+        return;
+    CvAudioPlayer &player = m_player ? *m_player : CvAudioPlayer::sharedInstance();
+    player.playStopAudioList(m_bookNote->getAudioLst(), m_bookNote);
+    stopWatchingAudio();
+    m_audioWatching = true;
+    fnd::DelayedCalls::perform(
+        static_cast<const void *>(this), kWatchAudio, {}, m_style.audioWatchMs, [this] { watchAudio(); });
+}
+
+void FootNoteView::watchAudio()
+{
+    if (!m_audioWatching)
+        return;
+    CvAudioPlayer &player = m_player ? *m_player : CvAudioPlayer::sharedInstance();
+    const QString current = player.currentPlay();
+    const bool playing = !current.isEmpty() && m_bookNote && m_bookNote->getAudioLst().contains(current);
+    if (playing && m_mediaImageView && !m_mediaImageView->isAnimating()) {
+        QList<ui::Image> frames;
+        for (int i = 0; i < 4; ++i)
+            frames << speakerImage(i);
+        m_mediaImageView->setAnimationImages(frames);
+        m_mediaImageView->setAnimationDuration(m_style.speakerCycle);
+        m_mediaImageView->setAnimationRepeatCount(0);
+        m_mediaImageView->startAnimating();
+    } else if (!playing && m_mediaImageView && m_mediaImageView->isAnimating()) {
+        m_mediaImageView->stopAnimating();
+        m_mediaImageView->setAnimationImages({});
+        m_mediaImageView->setImage(speakerImage(-1));
+        stopWatchingAudio();
+        return;
+    } else if (!playing && !m_mediaImageView) {
+        // The views were freed: nothing left to animate.
+        stopWatchingAudio();
+        return;
+    }
+    fnd::DelayedCalls::perform(
+        static_cast<const void *>(this), kWatchAudio, {}, m_style.audioWatchMs, [this] { watchAudio(); });
+}
+
+void FootNoteView::stopWatchingAudio()
+{
+    m_audioWatching = false;
+    fnd::DelayedCalls::cancel(static_cast<const void *>(this), kWatchAudio, {});
+}
+
+bool FootNoteView::speakerAnimating() const
+{
+    return m_mediaImageView && m_mediaImageView->isAnimating();
+}
+
+void FootNoteView::clickLink(const ui::Button &button)
+{
+    const std::shared_ptr<CvBookNote> linked = m_btnMap.value(&button);
+    if (!linked)
+        return;
+    QVariantMap info { { QStringLiteral("noteid"), linked->noteid() },
+        { QStringLiteral("topicid"), linked->topicid() }, { QStringLiteral("noselect"), false } };
+    if (!linked->startpage().isValid())
+        info.insert(QStringLiteral("MindMap"), true);
+    fnd::DelayedCalls::perform(static_cast<const void *>(this), kOpenLink, {}, m_style.linkRowDelayMs,
+        [this, info] { post(this, notif::kOpenBookDigestView, info); });
+}
+
+void FootNoteView::appendComment()
+{
+    if (const std::shared_ptr<NoteLineViewController> line = noteLine())
+        line->setEditingFootNoteView(sharedFromThis());
+}
+
+void FootNoteView::hotWordTapped(int hotWord, const QString &text)
+{
+    const std::shared_ptr<NoteLineViewController> line = noteLine();
+    if (line && line->reviewMode() != 0)
+        return;
+    if (hotWord == HotWordHashtag)
+        post(this, notif::kUpdateSearch, { { QStringLiteral("text"), text } });
+    else if (hotWord == HotWordLink) {
+        // A note's text comes from other devices and shared notebooks: only web addresses open.
+        const QUrl address = HotLinkAddress::addressToOpen(text);
+        if (address.isValid())
+            post(this, notif::kWebDownload, { { QStringLiteral("url"), address.toString() } });
+    }
+}
+
+// ---- Drops ------------------------------------------------------------------------------------
 
 CvUIDragProcess *FootNoteView::checkDragging(const QVariantMap &info)
 {
     if (!m_bookNote)
         return nullptr;
-    const QPointF p
-        = m_noteFrameView->convertPointFrom(info.value(ui::DragInfo::kLocation).toPointF(), nullptr);
-    if (!m_noteFrameView->bounds().contains(p))
+    const QPointF p = convertPointFrom(info.value(ui::DragInfo::kLocation).toPointF(), nullptr);
+    if (!m_noteFrameView->frame().contains(p))
         return nullptr;
     m_dropMarked = true;
     m_noteFrameView->layer()->setBorderWidth(m_style.focusBorderWidth);
@@ -177,10 +386,8 @@ CvUIDragProcess *FootNoteView::checkDragging(const QVariantMap &info)
 
 void FootNoteView::exitDragging(const QVariantMap &)
 {
-    if (!m_dropMarked)
-        return;
     m_dropMarked = false;
-    setFocus(m_focus); // the border the card had before the drag came over it
+    m_noteFrameView->layer()->setBorderWidth(0);
 }
 
 bool FootNoteView::performDragOperation(const QVariantMap &info)
@@ -191,96 +398,6 @@ bool FootNoteView::performDragOperation(const QVariantMap &info)
     QVariantMap drop = info;
     drop.insert(QStringLiteral("note"), QVariant::fromValue(m_bookNote));
     drop.remove(QStringLiteral("draggingFromSelection"));
-    fnd::NotificationCenter::defaultCenter().post(notif::kDragToNote, static_cast<const void *>(this), drop);
+    post(this, notif::kDragToNote, drop);
     return true;
-}
-
-QColor FootNoteView::focusBorderColor() const
-{
-    const RgbaColor tint = InterfaceTheme::defaultTintColor();
-    const RgbaColor colour = m_bookNote ? m_bookNote->highlightColor(tint) : tint;
-    return FlatUIKit::toQColor(RgbaColor::mix(RgbaColor::black(), colour, m_style.focusDarkening));
-}
-
-void FootNoteView::setXoff(float xoff)
-{
-    m_xoff = xoff;
-    placeConnector();
-}
-
-void FootNoteView::setFrameYOff(float yOff, float maxHeight)
-{
-    m_frameYOff = yOff;
-    m_maxHeight = maxHeight;
-    QRectF f = m_noteFrameView->frame();
-    f.moveTop(yOff);
-    m_noteFrameView->setFrame(f);
-    placeConnector();
-    placeBadges();
-}
-
-// The connector leaves the anchor at the column's left edge (or at xoff when the anchor lies left
-// of the column, as it does beside the page), runs to the middle of the inset and down or up to
-// the frame's top band, 10 points in, where a frame that was not moved starts.
-void FootNoteView::placeConnector()
-{
-    if (!m_connectorAcross)
-        return;
-    const qreal from = qMin<qreal>(0, m_xoff);
-    const qreal bend = m_style.frameInset / 2;
-    m_connectorAcross->setFrame(
-        QRectF(from, -m_style.connectorWidth / 2, bend - from, m_style.connectorWidth));
-    const qreal target = m_frameYOff + (-m_style.initialYOff);
-    const qreal top = qMin<qreal>(0, target), bottom = qMax<qreal>(0, target);
-    m_connectorDown->setFrame(
-        QRectF(bend - m_style.connectorWidth / 2, top, m_style.connectorWidth, bottom - top));
-    placeBadges();
-}
-
-void FootNoteView::placeBadges()
-{
-    if (!m_badges[0])
-        return;
-    const QRectF f = m_noteFrameView->frame();
-    m_badges[0]->setFrame(QRectF(f.left() - m_style.badgeSize / 2, f.top() - m_style.badgeSize / 2,
-        m_style.badgeSize, m_style.badgeSize));
-    m_badges[1]->setFrame(QRectF(f.right() - m_style.badgeSize / 2, f.top() - m_style.badgeSize / 2,
-        m_style.badgeSize, m_style.badgeSize));
-}
-
-void FootNoteView::setNumber(int number)
-{
-    m_number = number;
-    if (!m_hasResource)
-        return;
-    for (auto &badge : m_badges) {
-        badge->setText(number > 0 ? QString::number(number) : QString());
-        badge->setFrame(QRectF(badge->frame().topLeft(), QSizeF(m_style.badgeSize, m_style.badgeSize)));
-    }
-    placeBadges();
-    if (m_badgeLock && m_badgeLock())
-        closeFootBadge();
-    else
-        openFootBadge();
-}
-
-void FootNoteView::closeFootBadge()
-{
-    for (auto &badge : m_badges) {
-        if (badge)
-            badge->setHidden(true);
-    }
-}
-
-void FootNoteView::openFootBadge()
-{
-    for (auto &badge : m_badges) {
-        if (badge)
-            badge->setHidden(m_number <= 0);
-    }
-}
-
-bool FootNoteView::badgesShown() const
-{
-    return m_hasResource && m_badges[0] && !m_badges[0]->isHidden();
 }

@@ -6,6 +6,7 @@
 #include "base/views/UIButtonUIEx.h"
 #include "model/CvBookNote.h"
 #include "model/ModelNotifications.h"
+#include "notes/FootNoteFrameView.h"
 #include "notes/FootNoteView.h"
 #include "notes/NoteEditViewController.h"
 #include "notes/NoteLineViewController.h"

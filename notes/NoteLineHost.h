@@ -6,13 +6,22 @@
 // pane of the study workspace implements it; the note line holds it weakly (the pane owns the note
 // line), since nothing under study/ may include it.
 // Thread contract: main thread only.
+#include <QImage>
 #include <QPointF>
+#include <QSizeF>
 #include <QString>
+#include <QVariantMap>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class CvBookNote;
 class CvInputSuggestionController;
+
+namespace fnd {
+class Operation;
+}
 
 namespace ui {
 class View;
@@ -36,6 +45,32 @@ public:
     // The reader draws with a pen (its drawing editor takes the strokes): the column's gestures
     // wait.
     virtual bool noteLineDrawingMode() const = 0;
+
+    // ---- What the cards ask ------------------------------------------------------------------
+    // The active reader focuses the note (a tap on its card).
+    virtual void noteLineSetFocusNote(const std::shared_ptr<CvBookNote> &note) = 0;
+    // The active reader goes to page `pageNo` (1-based) of its PDF.
+    virtual void noteLineOpenPdfPage(int pageNo) = 0;
+    // A page of the active reader's PDF as stored: its crop box size and its rotation (a multiple
+    // of 90, 360 counting as 0). None without a PDF or for a number outside its pages.
+    struct PdfPageBox
+    {
+        QSizeF cropSize;
+        int rotation = 0;
+    };
+    virtual std::optional<PdfPageBox> noteLinePdfPage(int pageNo) const = 0;
+    // Renders page `pageNo` of the active reader's PDF whole into an image of `pixels` and hands
+    // it to `done` on the main thread: on the link queue, or before the call returns while the
+    // reader draws the book into a file. `done` gets a null image when nothing was rendered.
+    virtual void noteLineRenderPdfPage(
+        int pageNo, const QSizeF &pixels, std::function<void(const QImage &)> done)
+        = 0;
+    // Queues a card's render on the reader pane's serial link queue (one operation at a time).
+    virtual void noteLineAddLinkOperation(const std::shared_ptr<fnd::Operation> &operation) = 0;
+    // The in-app browser shows over the workspace.
+    virtual bool noteLineBrowserShown() const = 0;
+    // Author id -> {"shortName": ...} of the current notebook's participants.
+    virtual QVariantMap noteLineUserGroupMap() const = 0;
 
     // ---- What inline comment editing asks (defaults: a pane without a reader) ----------------
     // The active reader's notebook id, empty when none.

@@ -427,15 +427,7 @@ std::shared_ptr<FootNoteView> NoteLineViewController::makeCard(const NoteLineEnt
     auto card = entry.note ? std::make_shared<FootNoteView>(entry.note, frame)
                            : std::make_shared<FootNoteView>(entry.link, frame);
     card->setBackgroundColor(Qt::transparent);
-    const std::weak_ptr<ui::ViewController> self = weak_from_this();
-    card->setBadgeLock([self] {
-        const auto line = std::static_pointer_cast<NoteLineViewController>(self.lock());
-        return line && line->badgeLock();
-    });
-    card->setAppendHandler([self](FootNoteView &appending) {
-        if (const auto line = std::static_pointer_cast<NoteLineViewController>(self.lock()))
-            line->setEditingFootNoteView(appending.sharedFromThis());
-    });
+    card->setNoteLine(std::static_pointer_cast<NoteLineViewController>(shared_from_this()));
     m_notelineView->addSubview(card);
     return card;
 }

@@ -91,6 +91,8 @@ public:
 
     // The reader pane that holds the column (weak; null outside a pane).
     void setHost(std::weak_ptr<NoteLineHost> host) { m_host = std::move(host); }
+    // The reader pane that holds the column (null once it is gone).
+    std::shared_ptr<NoteLineHost> host() const { return m_host.lock(); }
 
     // ---- Views --------------------------------------------------------------------------------
     ui::View *notelinePane() const { return m_notelinePane.get(); }

@@ -270,6 +270,16 @@ public:
     }
     void noteLineToggleBar() override { toggleBar(); }
     std::shared_ptr<CvBookNote> noteLineAddPageNote(const QPointF &windowPoint) override;
+    // What the cards ask (CvUIDetailViewControllerNoteLine.cpp): the active reader's focus note,
+    // page and page renders, the link queue, the in-app browser and the participants.
+    void noteLineSetFocusNote(const std::shared_ptr<CvBookNote> &note) override;
+    void noteLineOpenPdfPage(int pageNo) override;
+    std::optional<PdfPageBox> noteLinePdfPage(int pageNo) const override;
+    void noteLineRenderPdfPage(
+        int pageNo, const QSizeF &pixels, std::function<void(const QImage &)> done) override;
+    void noteLineAddLinkOperation(const std::shared_ptr<fnd::Operation> &operation) override;
+    bool noteLineBrowserShown() const override;
+    QVariantMap noteLineUserGroupMap() const override { return {}; }
     // NoteEditability: the active reader's rule; with no reader nothing is editable. The newest
     // pane answers while it lives.
     bool isNoteEditable(const CvBookNote *note) const override;

@@ -56,6 +56,15 @@ constexpr Row kRows[] = {
     { "loading", "content-loading-symbolic", 15 },
     { "speaker32", "audio-volume-high-symbolic", 0 },
     { "speaker50", "audio-volume-high-symbolic", 0 },
+    // A card's audio button: the speaker at rest and its four frames while playing.
+    { "loudspeaker-symbol.png", "card-speaker", 24 },
+    { "loudspeaker0.png", "card-speaker0", 24 },
+    { "loudspeaker1.png", "card-speaker1", 24 },
+    { "loudspeaker2.png", "card-speaker2", 24 },
+    { "loudspeaker3.png", "card-speaker3", 24 },
+    // A card's link rows and its edit button.
+    { "right50", "card-arrow-right", 0 },
+    { "editpen32", "card-edit-pen", 0 },
     // Note commands.
     { "card50", "view-paged-symbolic", 0 },
     { "addtopic50", "chat-message-new-symbolic", 0 },

@@ -289,6 +289,36 @@ QRectF Label::textRectForBounds(const QRectF &bounds, int) const
     return QRectF(bounds.left(), bounds.top() + (bounds.height() - h) / 2, bounds.width(), h);
 }
 
+int Label::characterIndexAtPoint(const QPointF &point) const
+{
+    const QRectF rect = bounds();
+    if (m_text.isEmpty() || !rect.contains(point))
+        return -1;
+    const qreal scale = fontScaleForWidth(rect.width());
+    const Laid &laid = laidOut(rect.width(), rect.height(), scale);
+    // As drawTextInRect places the block: centred vertically, lines at their own offsets.
+    const qreal top = rect.top() + (rect.height() - qMin(laid.height, rect.height())) / 2;
+    for (int i = 0; i < int(laid.lineY.size()); ++i) {
+        const QTextLine line = laid.layout->lineAt(i);
+        const qreal lineTop = top + laid.lineY[i];
+        if (point.y() < lineTop || point.y() >= lineTop + line.height())
+            continue;
+        qreal dx = 0;
+        if (m_numberOfLines == 1 && line.naturalTextWidth() <= rect.width()) {
+            if (m_alignment == TextAlignment::Center)
+                dx = (rect.width() - line.naturalTextWidth()) / 2;
+            else if (m_alignment == TextAlignment::Right)
+                dx = rect.width() - line.naturalTextWidth();
+        }
+        const qreal x = point.x() - rect.left() - dx;
+        if (x < line.x() || x > line.x() + line.naturalTextWidth())
+            return -1;
+        const int index = line.xToCursor(x, QTextLine::CursorOnCharacter);
+        return index < line.textStart() + line.textLength() ? index : -1;
+    }
+    return -1;
+}
+
 void Label::drawTextInRect(QPainter &painter, const QRectF &rect)
 {
     const qreal scale = fontScaleForWidth(rect.width());

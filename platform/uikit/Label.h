@@ -62,6 +62,10 @@ public:
     virtual void drawTextInRect(QPainter &painter, const QRectF &rect);
     void drawRect(QPainter &painter, const QRectF &rect) override;
 
+    // The index in `text()` of the character drawn at `point` (label coordinates), as the label
+    // lays its text out in its bounds; -1 beside every character (or past a line's end).
+    int characterIndexAtPoint(const QPointF &point) const;
+
     // Whether the last drawn or measured layout cut text off (for tests and tooltips).
     bool isTruncated(const QSizeF &size) const;
     // The font scale applied by shrink-to-fit for a width (1 when none).

@@ -302,7 +302,7 @@ TEST(DisplayPdfExport, ANotebookWithItsCardsExportsFromTheReaderPaneThroughTheSa
         << "the line's letters stay dark under the highlight (multiplied, not covered)";
     const QRectF cardWord = boxOf(words, QString::fromLatin1(kCards[0].title).section(' ', 0, 0));
     const QRect cardArea = cardWord.toAlignedRect().adjusted(-4, -4, 200, 4) & page.rect();
-    EXPECT_GT(darkPixels(page, cardArea), 40) << "the card's title is drawn in the column";
+    EXPECT_GT(tintedPixels(page, cardArea), 40) << "the card's title band is drawn in the column";
     EXPECT_EQ(tintedPixels(page, QRect(line.left(), line.bottom() + 40, line.width(), 100)), 0)
         << "the lines below stay plain";
 

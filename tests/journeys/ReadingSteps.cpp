@@ -203,6 +203,34 @@ int yellowPixels(const QImage &shot, const QRect &area)
     return n;
 }
 
+QRect noteLineColumn(const Screen &screen)
+{
+    // From the window's top: a card being typed into stands at the top of the column.
+    const QRect reader = readerArea(screen);
+    return QRect(reader.right() + 30, screen.host.top(), screen.host.right() - reader.right() - 30,
+        reader.bottom() - screen.host.top());
+}
+
+QVector<QRect> yellowCards(const QImage &shot, const QRect &column)
+{
+    QVector<QRect> bands;
+    const QRect a = column.intersected(shot.rect());
+    for (int y = a.top(); y <= a.bottom(); ++y) {
+        int n = 0;
+        for (int x = a.left(); x <= a.right(); ++x)
+            n += isYellow(shot.pixel(x, y));
+        if (n < a.width() / 2)
+            continue;
+        if (!bands.isEmpty() && bands.last().bottom() == y - 1)
+            bands.last().setBottom(y);
+        else
+            bands.append(QRect(a.left(), y, a.width(), 1));
+    }
+    // A title band is 12 points high; the focus card's border in the note's colour is a line.
+    bands.removeIf([](const QRect &band) { return band.height() < 5; });
+    return bands;
+}
+
 QPoint yellowCentre(const QImage &shot, const QRect &area)
 {
     qint64 sx = 0, sy = 0, n = 0;

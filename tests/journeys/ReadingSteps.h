@@ -49,6 +49,14 @@ int yellowPixels(const QImage &shot, const QRect &area);
 // The middle of the yellow pixels of `area`; a null point when there are none.
 QPoint yellowCentre(const QImage &shot, const QRect &area);
 
+// The note line's column beside the reader: right of the page, from the window's top down to the
+// reader's tool bar.
+QRect noteLineColumn(const Screen &screen);
+// The title bands of the cards on the note line in the highlight yellow (a yellow note's card
+// shows its band in the note's colour), top first: rows of `column` mostly yellow, grouped, at
+// least 5 pixels high.
+QVector<QRect> yellowCards(const QImage &shot, const QRect &column);
+
 // Drags across `line`, waits for the selection menu and picks its yellow swatch; true once the
 // store holds `notesAfter` notes.
 bool highlightLine(Journey &journey, const QRect &line, int notesAfter);

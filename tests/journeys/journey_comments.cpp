@@ -153,9 +153,11 @@ TEST(Journey, CommentsWrittenOnTheNoteLineAndTheCardShowAndSurviveAKill)
     ASSERT_FALSE(j.waitForLabel("Done").isEmpty()) << "the new note's card takes a comment";
     ASSERT_TRUE(j.waitForQuiet());
     j.key("Escape");
+    // The new note has no title or comment yet: its card is its band in the note's colour.
     EXPECT_TRUE(j.waitForScreen(
-        [](const Screen &shown) {
-            return noteLineShows(shown, "Quince thoughts") && noteLineShows(shown, "A student keeps");
+        [&](const Screen &shown) {
+            return noteLineShows(shown, "Quince thoughts")
+                && vltest::yellowCards(j.grab(), vltest::noteLineColumn(shown)).size() == 2;
         },
         Journey::kWaitMs, &s))
         << "the note line lists both notes: " << s.describe().toStdString();

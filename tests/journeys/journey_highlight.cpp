@@ -159,15 +159,17 @@ bool noteLineOpen(const Screen &s)
     return s.shows(QStringLiteral("W+")) && s.shows(QStringLiteral("W-"));
 }
 
-// The card of the note whose excerpt begins `line` (a card shows the excerpt, cut to its width):
-// the label at the right of the reader showing the beginning of that text.
-QRect cardOf(const Screen &s, const QString &line)
+// The note line's card in the note's yellow whose title band lies nearest the height `nearY`: the
+// band and the 24 points of the card under it (an untitled note's card shows its band alone);
+// empty when none shows.
+QRect yellowCard(Journey &j, const Screen &s, int nearY)
 {
-    for (const Screen::Label &l : s.labels) {
-        if (l.text.size() >= 5 && line.startsWith(l.text.trimmed()) && l.rect.left() > s.host.center().x())
-            return l.rect;
+    QRect best;
+    for (const QRect &band : vltest::yellowCards(j.grab(), vltest::noteLineColumn(s))) {
+        if (best.isEmpty() || qAbs(band.center().y() - nearY) < qAbs(best.center().y() - nearY))
+            best = band;
     }
-    return {};
+    return best.isEmpty() ? best : best.adjusted(0, 0, 0, 24);
 }
 
 // The book's text lines as the pages carry them (journeyBook's default lines) on page `page`.
@@ -335,14 +337,14 @@ TEST(Journey, APassageDraggedAcrossIsHighlightedAndItsCardStaysOnTheNoteLine)
     QRect card;
     EXPECT_TRUE(j.waitForScreen(
         [&](const Screen &shown) {
-            card = cardOf(shown, text[2]);
+            card = yellowCard(j, shown, passage.center().y());
             return noteLineOpen(shown) && !card.isEmpty();
         },
         20000, &s))
         << "the note line shows the new note's card: " << s.describe().toStdString();
     EXPECT_TRUE(j.waitForShot("note-line", [&](const QImage &shot) {
-        return vltest::darkPixels(shot, card) > 20;
-    })) << "the card's text is drawn";
+        return !vltest::yellowCards(shot, card).isEmpty();
+    })) << "the card's band is drawn in the note's colour";
     EXPECT_LE(qAbs(card.center().y() - passage.center().y()), 70)
         << "the card " << vltest::describeRect(card) << " stands at the passage "
         << vltest::describeRect(passage);
@@ -368,7 +370,7 @@ TEST(Journey, APassageDraggedAcrossIsHighlightedAndItsCardStaysOnTheNoteLine)
     j.click(bands[0].center());
     EXPECT_TRUE(j.waitForScreen(
         [&](const Screen &shown) {
-            card = cardOf(shown, text[2]);
+            card = yellowCard(j, shown, bands[0].center().y());
             return !card.isEmpty();
         },
         20000, &s))
@@ -462,8 +464,9 @@ TEST(Journey, APassageDraggedAcrossIsHighlightedAndItsCardStaysOnTheNoteLine)
     }
     // A person clicks into the field under the card before typing.
     ASSERT_TRUE(j.waitForQuiet());
-    const QRect editing = cardOf(j.screen(), pageText(2)[0]);
-    ASSERT_FALSE(editing.isEmpty()) << "the card being typed into shows its excerpt";
+    // The card being typed into stands at the top of the column, the only one of an untitled note.
+    const QRect editing = yellowCard(j, j.screen(), 0);
+    ASSERT_FALSE(editing.isEmpty()) << "the card being typed into shows";
     j.click(QPoint(editing.center().x(), editing.bottom() + 40));
     j.type(QStringLiteral("A kept thought"));
     EXPECT_TRUE(j.waitForShot("typed", [&](const QImage &shot) {
@@ -488,7 +491,7 @@ TEST(Journey, APassageDraggedAcrossIsHighlightedAndItsCardStaysOnTheNoteLine)
     EXPECT_TRUE(j.waitForShot("titled-after-restart",
         [&](const QImage &shot) {
             bands = yellowBands(shot, page);
-            return bands.size() == 3 && vltest::darkPixels(shot, kept) > 20;
+            return bands.size() == 3 && !vltest::yellowCards(shot, kept.adjusted(-4, -4, 4, 4)).isEmpty();
         }))
         << "three yellow passages and the titled card, found " << bands.size() << " passages";
     bool beside = false;

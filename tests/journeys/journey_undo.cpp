@@ -14,18 +14,11 @@ using vltest::Screen;
 namespace {
 
 const QString kTitle = QStringLiteral("Study Guide");
-// The passage highlighted: the start of the second line of every page (the drag stops at the
-// reader's edge, left of the note line's column).
-const QString kPassage = QStringLiteral("Vellum quinces");
 
-// Whether a card of the note line (right of the page) shows the passage.
-bool noteLineShowsPassage(const Screen &s)
+// The cards the note line (right of the page) shows in the note's yellow.
+int yellowCardsOnTheNoteLine(Journey &j)
 {
-    for (const Screen::Label &label : s.labelsContaining(kPassage)) {
-        if (label.rect.left() > vltest::readerArea(s).right() - 40)
-            return true;
-    }
-    return false;
+    return int(vltest::yellowCards(j.grab(), vltest::noteLineColumn(j.screen())).size());
 }
 
 int storedNotesNow(Journey &j, int expected)
@@ -64,25 +57,23 @@ TEST(Journey, CtrlZUndoesTheLastHighlightAndCtrlShiftZBringsItBack)
     ASSERT_TRUE(j.waitForShot("highlighted", yellow)) << "the passage is yellow";
     Screen s;
     ASSERT_TRUE(j.waitForScreen(
-        [](const Screen &shown) {
-            return shown.shows("Done") && shown.menus().isEmpty() && noteLineShowsPassage(shown);
+        [&](const Screen &shown) {
+            return shown.shows("Done") && shown.menus().isEmpty() && yellowCardsOnTheNoteLine(j) == 1;
         },
         Journey::kWaitMs, &s))
         << "the card's comment editor opens on the note line in place of the note's menu: "
         << s.describe().toStdString();
     j.click(s.label("Done").center());
     ASSERT_TRUE(j.waitForScreen(
-        [](const Screen &shown) {
-            return !shown.shows("Done") && shown.menus().isEmpty() && noteLineShowsPassage(shown);
+        [&](const Screen &shown) {
+            return !shown.shows("Done") && shown.menus().isEmpty() && yellowCardsOnTheNoteLine(j) == 1;
         },
         Journey::kWaitMs, &s))
         << "Done closes the editor and the card stays: " << s.describe().toStdString();
-    const QRect reader = vltest::readerArea(s);
-    const QRect noteLine(
-        reader.right() + 40, reader.top(), host.right() - reader.right() - 40, reader.height());
+    const QRect column = vltest::noteLineColumn(s);
     EXPECT_TRUE(j.waitForShot("on-the-note-line", [&](const QImage &shot) {
-        return vltest::darkPixels(shot, noteLine) > 100 && j.screen().menus().isEmpty();
-    })) << "the card is drawn, the menu gone";
+        return vltest::yellowCards(shot, column).size() == 1 && j.screen().menus().isEmpty();
+    })) << "the card is drawn in the note's colour, the menu gone";
     EXPECT_EQ(vltest::storedNotes(j), 1) << "closing the empty editor kept the note";
 
     // Ctrl+Z: gone from the store, the page and the note line.
@@ -90,7 +81,7 @@ TEST(Journey, CtrlZUndoesTheLastHighlightAndCtrlShiftZBringsItBack)
     EXPECT_EQ(storedNotesNow(j, 0), 0) << "the undone highlight left the store";
     EXPECT_TRUE(j.waitForShot("undone", plain)) << "and the page";
     EXPECT_TRUE(j.waitForScreen(
-        [](const Screen &shown) { return !noteLineShowsPassage(shown); }, Journey::kWaitMs, &s))
+        [&](const Screen &) { return yellowCardsOnTheNoteLine(j) == 0; }, Journey::kWaitMs, &s))
         << "and the note line: " << s.describe().toStdString();
 
     // Ctrl+Shift+Z: back on all three; a SIGKILL right after keeps it.

@@ -14,6 +14,7 @@
 #include "notes/NoteLineViewController.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Operation.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/Context.h"
 #include "platform/store/Record.h"
@@ -53,7 +54,38 @@ public:
         return nullptr;
     }
 
+    void noteLineSetFocusNote(const std::shared_ptr<CvBookNote> &note) override { focusNote = note; }
+    void noteLineOpenPdfPage(int pageNo) override { openedPages << pageNo; }
+    std::optional<PdfPageBox> noteLinePdfPage(int pageNo) const override
+    {
+        if (pageNo < 1 || pageNo > pages.size())
+            return std::nullopt;
+        return pages.at(pageNo - 1);
+    }
+    void noteLineRenderPdfPage(
+        int pageNo, const QSizeF &pixels, std::function<void(const QImage &)> done) override
+    {
+        renders << qMakePair(pageNo, pixels);
+        if (render)
+            done(render(pageNo, pixels));
+    }
+    void noteLineAddLinkOperation(const std::shared_ptr<fnd::Operation> &operation) override
+    {
+        linkOperations.push_back(operation);
+    }
+    bool noteLineBrowserShown() const override { return browserShown; }
+    QVariantMap noteLineUserGroupMap() const override { return groupMap; }
+
     ui::View *reader = nullptr;
+    // What the cards asked and are answered.
+    std::shared_ptr<CvBookNote> focusNote;
+    QList<int> openedPages;
+    QList<PdfPageBox> pages; // the open PDF's pages, from page 1
+    QList<QPair<int, QSizeF>> renders;
+    std::function<QImage(int pageNo, const QSizeF &pixels)> render; // null: renders stay pending
+    std::vector<std::shared_ptr<fnd::Operation>> linkOperations; // queued, never run
+    bool browserShown = false;
+    QVariantMap groupMap;
     QString topicId;
     QString author;
     int refreshes = 0;
@@ -163,6 +195,22 @@ protected:
         n->setNoteid(noteid);
         n->setNotetitle(title);
         n->setHighlight_date(date);
+        return n;
+    }
+    // An untitled note whose card in the 300-point column is `height` high: a 21-point band less 3
+    // for the comments, pictures 280 points wide (each its height + 7) and 10 below.
+    std::shared_ptr<CvBookNote> sized(const QString &noteid, float height,
+        const QDateTime &date = QDateTime::fromSecsSinceEpoch(1'700'000'000))
+    {
+        auto n = note(noteid, QString(), date);
+        const float room = height - 28;
+        const int count = int(std::ceil(room / 87));
+        QVariantList pictures;
+        for (int i = 0; i < count; ++i) {
+            pictures << QVariantMap { { "type", "PaintNote" }, { "paint", QString() },
+                { "size", QSizeF(280, room / count - 7) } };
+        }
+        n->setNotes(pictures);
         return n;
     }
     static NoteLineEntry entry(const std::shared_ptr<CvBookNote> &n, double pos, double xoff = -600)

@@ -1,5 +1,6 @@
 // What the column shows, painted offscreen: three cards beside a page with three highlights, each
-// a framed title joined to its anchor by a connector, the middle one the focus card.
+// a tinted title band over the card's body joined to its anchor by a connector, the middle one the
+// focus card.
 // VL_NOTELINE_PNG names a file to keep the picture in.
 #include "NoteLineFixture.h"
 
@@ -11,7 +12,7 @@
 
 using vltest::NoteLineTest;
 
-TEST_F(NoteLineTest, ThreeCardsShowAsFramedTitlesJoinedToTheirAnchors)
+TEST_F(NoteLineTest, ThreeCardsShowTheirTitleBandsJoinedToTheirAnchors)
 {
     host->sync = true; // placed at once, as when the book is drawn into a file: nothing slides
     tree->setBackgroundColor(Qt::white);
@@ -42,23 +43,24 @@ TEST_F(NoteLineTest, ThreeCardsShowAsFramedTitlesJoinedToTheirAnchors)
     };
     auto at = [&](const QPointF &p) { return shot.pixelColor(p.toPoint()); };
     const QColor margin = FlatUIKit::toQColor(InterfaceTheme::defaultMarginColor());
+    const QColor back = FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor());
+    const QColor band = FlatUIKit::toQColor(RgbaColor::mix(
+        InterfaceTheme::defaultBackgroundColor(), RgbaColor::black(), FootNoteViewStyle().bandShare));
     EXPECT_EQ(at({ 1100, 900 }).rgb(), margin.rgb()) << "the column's empty part shows the margin colour";
     for (const char *key : { "A", "B", "C" }) {
         SCOPED_TRACE(key);
         const QRectF f = frameIn(key);
-        EXPECT_EQ(at(QPointF(f.left() + 4, f.center().y())), QColor(Qt::white)) << "the card frame is filled";
-        EXPECT_NE(at(QPointF(f.left() + 0.5, f.center().y())).rgb(), margin.rgb()) << "and framed";
+        EXPECT_EQ(at(QPointF(f.left() + 4, f.top() + 3)).rgb(), band.rgb()) << "the title band, tinted";
+        EXPECT_EQ(at(QPointF(f.left() + 4, f.bottom() - 4)).rgb(), back.rgb()) << "the card's body";
     }
     const QRectF a = frameIn("A"), b = frameIn("B");
     EXPECT_GE(b.top(), a.bottom()) << "the second card is pushed below the first";
-    // B's connector runs down from its anchor at 170 to its frame, in the middle of the inset.
-    const qreal connectorX
-        = 800 + NoteLineViewController::kPaneSwitchWidth + FootNoteViewStyle().frameInset / 2;
-    ASSERT_GT(b.top() + 10, 176);
-    EXPECT_NE(at({ connectorX, (170 + b.top() + 10) / 2 }).rgb(), margin.rgb()) << "the connector";
-    EXPECT_NE(at({ connectorX + 3, (170 + b.top() + 10) / 2 }).rgb(),
-        at({ connectorX, (170 + b.top() + 10) / 2 }).rgb())
-        << "a thin line, not a band";
-    // The focus card's border is the note's colour darkened, not the plain frame grey.
-    EXPECT_NE(at(QPointF(b.left() + 0.5, b.center().y())), at(QPointF(a.left() + 0.5, a.center().y())));
+    // B's connector runs down from its anchor at 170 to its frame, in the middle of the 20 points
+    // left of the card.
+    const qreal connectorX = b.left() - FootNoteViewStyle().connectorWidth / 2;
+    ASSERT_GT(b.top(), 176);
+    const QPointF mid(connectorX, (170 + b.top()) / 2);
+    EXPECT_NE(at(mid).rgb(), at(mid + QPointF(4, 0)).rgb()) << "a thin line beside the card";
+    // The focus card's border is the note's colour darkened.
+    EXPECT_NE(at(QPointF(b.left() + 0.5, b.bottom() - 4)), at(QPointF(a.left() + 0.5, a.bottom() - 4)));
 }

@@ -501,7 +501,9 @@ TEST_F(InlineEditTest, ThePaintedEditorShowsTheCardAboveTheFieldAndTheButtonBand
         << "the band behind the controls";
     const QRectF cardFrame = inTree(card("N1")->noteFrameView());
     EXPECT_LE(cardFrame.bottom(), field.top()) << "the card stands above the field";
-    EXPECT_EQ(at(QPointF(cardFrame.left() + 4, cardFrame.center().y())), QColor(Qt::white).rgb());
+    EXPECT_EQ(at(QPointF(cardFrame.left() + 4, cardFrame.bottom() - 4)),
+        FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor()).rgb())
+        << "the card's body";
 }
 
 class HashtagOffers : public InlineEditTest

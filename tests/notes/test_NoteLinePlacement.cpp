@@ -115,13 +115,13 @@ TEST_F(NoteLineTest, ColumnLayoutShrinksPushesAndPulls)
         QList<NoteLineEntry> entries;
         host->focusId.clear();
         for (const Placed &p : c.cards) {
-            entries << entry(note(p.key, p.key), p.pos);
+            entries << entry(sized(p.key, p.height), p.pos);
             if (p.focus)
                 host->focusId = p.key;
         }
         line->UpdateNoteline(entries, false);
         for (const Placed &p : c.cards)
-            card(p.key)->setOriginHeight(p.height);
+            ASSERT_EQ(card(p.key)->originHeight(), p.height);
         line->reLayoutAllFootviews();
         for (const Placed &p : c.cards) {
             SCOPED_TRACE(p.key);
@@ -147,12 +147,11 @@ TEST_F(NoteLineTest, ACardPushedFarFromItsAnchorLosesItsContentAndTheNumbersStay
 {
     // A alone near the top; B, C, D share an anchor near the bottom. 1200 points shrink to 900
     // (225 each); the backward pass pulls D to 725, C to 500, B to 275 (705 above its anchor).
-    line->UpdateNoteline({ entry(note("A", "A", at(1)), 100), entry(note("B", "B", at(2)), 980),
-                             entry(note("C", "C", at(3)), 980), entry(note("D", "D", at(4)), 980) },
+    line->UpdateNoteline({ entry(sized("A", 300, at(1)), 100), entry(sized("B", 300, at(2)), 980),
+                             entry(sized("C", 300, at(3)), 980), entry(sized("D", 300, at(4)), 980) },
         false);
     for (const char *key : { "A", "B", "C", "D" })
-        card(key)->setOriginHeight(300);
-    line->reLayoutAllFootviews();
+        ASSERT_EQ(card(key)->originHeight(), 300);
     EXPECT_FALSE(card("B")->hasResource()) << "705 points above its anchor";
     EXPECT_EQ(card("A")->number(), 1);
     EXPECT_EQ(card("C")->number(), 2) << "B takes no number";
