@@ -19,6 +19,7 @@
 #include "notes/FootNoteView.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/NotesNotifications.h"
+#include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
@@ -256,6 +257,7 @@ CvUIDetailViewController::~CvUIDetailViewController()
     if (NoteEditability::current() == this)
         NoteEditability::setCurrent(nullptr);
     fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
+    fnd::DelayedCalls::cancelAll(static_cast<const void *>(this));
     m_searchQueue->cancelAllOperations();
 }
 

@@ -34,6 +34,7 @@ class PanGestureRecognizer;
 } // namespace ui
 class BookViewController;
 class CvInputSuggestionController;
+class HighlightViewController;
 class CvUIBrowseBar;
 class CvUIBookStyleController;
 class CvUIBookSwitchController;
@@ -154,8 +155,20 @@ public:
     // Left of the crop button: opens the layout menu (one, two or three readers, side by side or
     // one above another). It sits in the header, so the tool bar's slider keeps its length.
     ui::Button *multiviewBtn() const { return m_multiviewBtn.get(); }
-    // The drawing editor that replays recorded actions: none in this pane yet.
-    std::shared_ptr<ui::ViewController> fActionsPlayController() const { return nullptr; }
+    // ---- Replaying a drawing while its sound comment plays (CvUIDetailViewControllerReaders.cpp) --
+    // The drawing layer that replays recorded actions over the pane, from the first replay until
+    // stopActionList (else null).
+    const std::shared_ptr<HighlightViewController> &fActionsPlayController() const
+    {
+        return m_actionsPlayController;
+    }
+    // Replays `actions` from `timestamp` seconds over the active reader: at once in the existing
+    // layer; else a new layer (the pane's size, below the note line, not touchable) starts 0.2 s
+    // later from `timestamp` plus the time that passed.
+    void playActionList(const QVariantList &actions, double timestamp);
+    // Stops the replay; stopActionList also takes the layer away.
+    void pauseActionList();
+    void stopActionList();
     // ReaderPane: the tool bar re-reads the active reader. The display mode goes to the workspace
     // once its layouts are built; until then the call is recorded.
     void toolBarWillAppear() override;
@@ -413,6 +426,7 @@ private:
     // How many readers the last layout pass placed.
     int m_laidOutReaders = 0;
     std::shared_ptr<CvUIPopoverController> m_popover;
+    std::shared_ptr<HighlightViewController> m_actionsPlayController;
     std::shared_ptr<ui::View> m_bookHeaderView;
     std::shared_ptr<ui::Button> m_bookTitleButton;
     std::shared_ptr<ui::Button> m_bookContentsButton;

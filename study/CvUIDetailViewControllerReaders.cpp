@@ -9,12 +9,15 @@
 #include "base/views/CvUIMenuController.h"
 #include "base/views/CvUIPopoverController.h"
 #include "base/views/FlatUIKit.h"
+#include "drawing/HighlightViewController.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
 #include "model/CvModelTool.h"
 #include "model/EditCommit.h"
 #include "notes/NoteLineViewController.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/ValueText.h"
@@ -632,4 +635,56 @@ void CvUIDetailViewController::loadBookViewStatusFromTopicId(const QString &topi
         if (isViewLoaded())
             layoutReader();
     }
+}
+
+// ---- Replaying a drawing -----------------------------------------------------------------------
+
+namespace {
+const QByteArray kStartReplay = QByteArrayLiteral("playActionList");
+constexpr int kReplayStartMs = 200;
+} // namespace
+
+void CvUIDetailViewController::playActionList(const QVariantList &actions, double timestamp)
+{
+    if (m_actionsPlayController) {
+        m_actionsPlayController->playDrawActionList(actions, timestamp);
+        return;
+    }
+    m_actionsPlayController = std::make_shared<HighlightViewController>();
+    if (isViewLoaded()) {
+        const std::shared_ptr<ui::View> &layer = m_actionsPlayController->view();
+        layer->setFrame(view()->bounds());
+        layer->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+        layer->setUserInteractionEnabled(false);
+        ui::View *line = fNoteLineController->view();
+        if (line->superview() == view())
+            view()->insertSubviewBelow(layer, line);
+        else
+            view()->addSubview(layer);
+    }
+    // The new layer starts a moment later, from where the sound has got to by then.
+    const qint64 asked = fnd::Clock::monotonicMs();
+    fnd::DelayedCalls::cancel(static_cast<const void *>(this), kStartReplay, {});
+    fnd::DelayedCalls::perform(
+        static_cast<const void *>(this), kStartReplay, {}, kReplayStartMs, [this, actions, timestamp, asked] {
+            if (m_actionsPlayController)
+                m_actionsPlayController->playDrawActionList(
+                    actions, timestamp + double(fnd::Clock::monotonicMs() - asked) / 1000);
+        });
+}
+
+void CvUIDetailViewController::pauseActionList()
+{
+    if (m_actionsPlayController)
+        m_actionsPlayController->stopPlayDrawActionList();
+}
+
+void CvUIDetailViewController::stopActionList()
+{
+    fnd::DelayedCalls::cancel(static_cast<const void *>(this), kStartReplay, {});
+    const std::shared_ptr<HighlightViewController> replay = std::exchange(m_actionsPlayController, nullptr);
+    if (!replay)
+        return;
+    replay->stopPlayDrawActionList();
+    replay->view()->removeFromSuperview();
 }

@@ -163,7 +163,24 @@ void StudyNoteEditHost::goRootHome()
     m_workspace.goRoot(nullptr);
 }
 
-void StudyNoteEditHost::playActionList(const QVariantList &, double) { }
+// The sound comment's drawing replays over the reader pane.
+void StudyNoteEditHost::playActionList(const QVariantList &actions, double timestamp)
+{
+    if (m_workspace.detailController)
+        m_workspace.detailController->playActionList(actions, timestamp);
+}
+
+void StudyNoteEditHost::pauseActionList()
+{
+    if (m_workspace.detailController)
+        m_workspace.detailController->pauseActionList();
+}
+
+void StudyNoteEditHost::stopActionList()
+{
+    if (m_workspace.detailController)
+        m_workspace.detailController->stopActionList();
+}
 
 QString StudyNoteEditHost::authorOfEdit(const CvBookNote &note) const
 {

@@ -25,8 +25,8 @@ public:
     // The reader pane draws no recorded sketches yet (the drawing replay is a stand-in): the
     // player's replay requests change nothing on screen.
     void playActionList(const QVariantList &actions, double timestamp) override;
-    void pauseActionList() override { }
-    void stopActionList() override { }
+    void pauseActionList() override;
+    void stopActionList() override;
     // Text to speech: the notebook pane's speech action (NotebookSpeech).
     void notebookSpeech() override;
 

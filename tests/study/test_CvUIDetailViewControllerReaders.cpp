@@ -3,6 +3,7 @@
 // borders that mark the active reader, and each notebook's saved arrangement of readers, restored
 // when the notebook opens again (also from damaged saved values).
 #include "model/ModelTestSupport.h"
+#include "support/CallRecorder.h"
 #include "support/FakeAppServices.h"
 #include "support/PdfBuilder.h"
 
@@ -11,11 +12,13 @@
 #include "base/views/CvUIMenuController.h"
 #include "base/views/CvUIPopoverController.h"
 #include "base/views/FlatUIKit.h"
+#include "drawing/HighlightViewController.h"
 #include "model/CorvaneSchema.h"
 #include "model/CvBook.h"
 #include "model/CvBookConfig.h"
 #include "model/CvModelTool.h"
 #include "model/ModelNotifications.h"
+#include "notes/NoteLineViewController.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StandardFolders.h"
@@ -462,6 +465,50 @@ TEST_F(ReaderSlotsTest, TheReadersButtonOffersTheArrangementsWithTheCurrentOnesC
     EXPECT_EQ(pane->bookViewControllerCount(), 3);
     EXPECT_EQ(choose(0), QList<bool>({ false, false, true, false, true }));
     EXPECT_EQ(pane->bookViewControllerCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A sound comment's drawing replays over the pane: a new replay starts 0.2 s later from where the
+// sound has got to, a replay asked for while one runs starts at once in the same layer, and
+// stopping takes the layer away.
+TEST_F(ReaderSlotsTest, ADrawingReplaysOverThePaneWhileItsSoundPlays)
+{
+    vltest::CallRecorder trace;
+    const auto book = addBook("replay.pdf");
+    ASSERT_TRUE(pane->goToItem(book->md5real(), "T1", {}));
+    const QString played = "HighlightViewController::playDrawActionList:timestamp:";
+    const QVariantList actions { QVariantMap { { "t", 0.5 } }, QVariantMap { { "t", 1.5 } } };
+
+    pane->playActionList(actions, 1.0);
+    const auto replay = pane->fActionsPlayController();
+    ASSERT_NE(replay, nullptr);
+    EXPECT_EQ(replay->view()->superview(), pane->view());
+    EXPECT_EQ(replay->view()->frame(), pane->view()->bounds());
+    EXPECT_FALSE(replay->view()->isUserInteractionEnabled());
+    const auto &subviews = pane->view()->subviews();
+    const auto indexOf = [&subviews](const ui::View *v) {
+        return std::find_if(subviews.begin(), subviews.end(), [v](const auto &s) { return s.get() == v; })
+            - subviews.begin();
+    };
+    EXPECT_LT(indexOf(replay->view().get()), indexOf(pane->fNoteLineController->view()))
+        << "below the note line";
+    EXPECT_EQ(trace.count(played), 0) << "a new layer waits a moment";
+    fnd::Clock::advance(250);
+    modeltest::pumpUntil([&] { return trace.count(played) == 1; });
+    EXPECT_NEAR(trace.last(played).value("timestamp").toDouble(), 1.25, 0.001)
+        << "from where the sound got to";
+
+    pane->playActionList(actions, 3.0);
+    EXPECT_EQ(trace.count(played), 2) << "a replay during a replay starts at once";
+    EXPECT_EQ(trace.last(played).value("timestamp").toDouble(), 3.0);
+    pane->pauseActionList();
+    EXPECT_EQ(pane->fActionsPlayController(), replay);
+    pane->stopActionList();
+    EXPECT_EQ(pane->fActionsPlayController(), nullptr);
+    EXPECT_EQ(replay->view()->superview(), nullptr);
 }
 
 } // namespace
