@@ -75,6 +75,10 @@ public:
     // (setCurrentNoteAudio) and closes. `target` is the asking pane (recorded).
     static void audioHighlight(const std::shared_ptr<CvBookNote> &note, ui::View *view, const void *target,
         const QRectF &popoverRect, int index);
+    // Adds (index negative or past the end) or replaces picture item `index` of the note with a
+    // picture the user chooses in the open panel (one "png" or "jpg" file); `view` names the
+    // refreshes. A cancelled panel, or a file that is not a picture, changes nothing.
+    static void imageHighlight(const std::shared_ptr<CvBookNote> &note, ui::View *view, int index);
     // Presents the recorder for the current note: `data` an existing recording (loaded, not
     // recording) or empty (a new recording starts 0.2 s later).
     void popoverEditAudio(const QByteArray &data, const QRectF &popoverRect, const QString &noteId);

@@ -17,9 +17,11 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/rtf/InertTextDocument.h"
 #include "platform/rtf/RtfWriter.h"
+#include "platform/services/OpenPanel.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QRegularExpression>
 
 #include <optional>
@@ -379,4 +381,28 @@ void NotePopoverEditor::postCreateSubNote(const QString &type)
     // After the step is stored: the card editor closes on it and may read the new item.
     fnd::NotificationCenter::defaultCenter().post(notif::kCreateSubNote, static_cast<const void *>(this),
         { { QStringLiteral("note"), QVariant::fromValue(m_note) }, { QStringLiteral("type"), type } });
+}
+
+void NotePopoverEditor::imageHighlight(const std::shared_ptr<CvBookNote> &note, ui::View *view, int index)
+{
+    if (!note)
+        return;
+    dismiss();
+    forgetTextEdit();
+    std::weak_ptr<CvBookNote> weak = note;
+    services::OpenPanel::current().open(
+        { { QStringLiteral("png"), QStringLiteral("jpg") }, {} }, [weak, view, index](const QString &path) {
+            const std::shared_ptr<CvBookNote> chosenFor = weak.lock();
+            if (path.isEmpty() || !chosenFor)
+                return;
+            QImageReader reader(path);
+            const QImage image = reader.read();
+            if (image.isNull())
+                return; // not a picture: nothing is added
+            NotePopoverEditor &editor = shared();
+            editor.setNote(chosenFor);
+            editor.setView(view);
+            editor.setCurrentNoteLinkIndex(index);
+            editor.setCurrentNoteImage({ { QStringLiteral("uiImage"), image } });
+        });
 }

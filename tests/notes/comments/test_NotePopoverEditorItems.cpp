@@ -6,6 +6,7 @@
 
 #include "base/MD5Additions.h"
 #include "base/media/PaintClipImages.h"
+#include "platform/services/FakeOpenPanel.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -265,4 +266,31 @@ TEST_F(CommentEditTest, ANewHashtagSavesAndIsAnnouncedOnce2sAfterABurst)
     EXPECT_EQ(posted.count(notif::kUpdateHashtags), 1);
     fnd::Clock::advance(5000);
     EXPECT_EQ(posted.count(notif::kUpdateHashtags), 1);
+}
+
+TEST_F(CommentEditTest, APictureChosenInTheOpenPanelIsAddedAndAnythingElseAddsNothing)
+{
+    services::FakeOpenPanel panel;
+    services::OpenPanel::setCurrent(&panel);
+    QTemporaryDir dir;
+    const QString picture = dir.filePath("leaf.png");
+    drawing(Qt::darkGreen).save(picture);
+    const QString text = dir.filePath("words.jpg");
+    QFile file(text);
+    file.open(QIODevice::WriteOnly);
+    file.write("not a picture");
+    file.close();
+    for (const QString &path : { QString(), text }) {
+        NotePopoverEditor::imageHighlight(note, nullptr, -1);
+        ASSERT_TRUE(panel.isOpen());
+        EXPECT_EQ(panel.requests().last().fileTypes, QStringList({ "png", "jpg" }));
+        panel.complete(path);
+        EXPECT_TRUE(note->notes().isEmpty()) << "cancelled or unreadable: " << qPrintable(path);
+    }
+    NotePopoverEditor::imageHighlight(note, nullptr, -1);
+    panel.complete(picture);
+    services::OpenPanel::setCurrent(nullptr);
+    ASSERT_EQ(note->notes().size(), 1);
+    EXPECT_EQ(item(0).value(kType), "PaintNote");
+    EXPECT_EQ(tool()->getImageFromHash(item(0).value("paint").toString()).size(), QSize(40, 30));
 }
