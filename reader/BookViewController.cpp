@@ -5,6 +5,7 @@
 
 #include "reader/BookContents.h"
 #include "reader/BookSearch.h"
+#include "reader/NoteCommands.h"
 #include "reader/ReaderMenus.h"
 #include "reader/SelectionCommands.h"
 
@@ -90,6 +91,7 @@ BookViewController::BookViewController()
     , m_gestures(makeGestures())
     , m_highlightMaker(makeHighlightMaker())
     , m_menus(std::make_shared<ReaderMenus>(static_cast<ReaderMenuHost &>(*this), this))
+    , m_noteCommands(makeNoteCommands())
     , m_tips(makeTips())
     , m_annotationImport(makeAnnotationImport())
     , m_commands(makeCommands())
@@ -192,7 +194,9 @@ void BookViewController::loadView()
     observe(ui::Keyboard::kWillShowName, &BookViewController::keyboardWillShow);
     observe(ui::Keyboard::kDidHideName, &BookViewController::keyboardDidHide);
     observe(notif::kDragToNote, &BookViewController::dragToNote);
-    observe(notif::kUpdateColorQueueMenu, &BookViewController::updateColorQueueMenu);
+    fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
+        notif::kUpdateColorQueueMenu, nullptr,
+        [this](const fnd::Notification &) { m_noteCommands->updateColorQueueMenu(); });
     fnd::NotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
         fnd::MemoryPressureWatcher::kMemoryWarningName, nullptr,
         [this](const fnd::Notification &n) { didReceiveMemoryWarning(&n); });

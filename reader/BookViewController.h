@@ -10,7 +10,8 @@
 // forward positions), BookSearch (the running book search), BookContents (the contents pane's
 // rows, folding, focus row and note counts), ReaderMenus (the selection menu, the note menu and the
 // pen strips: their items, popups and placing), SelectionCommands (copying, sharing, reading aloud
-// and dragging the selection; copying, deleting and hiding the focus note), ReaderTips (the
+// and dragging the selection; copying, deleting and hiding the focus note), NoteCommands (the note
+// menu's commands on the focus note and its colours from the colour queue), ReaderTips (the
 // first-use tip sheets), PdfExportJob (drawing the notebook's books into a PDF file),
 // PdfAnnotationImport (the PDF's own annotations made notes, and the question offering it),
 // PageBookmarks (page bookmarks and page notes), PageLayout
@@ -57,7 +58,6 @@ class QImage;
 class CvBook;
 class CvBookConfig;
 class CvBookNote;
-class CvContextMenu;
 class CvTopic;
 class CommitResult;
 class EditCommit;
@@ -79,6 +79,7 @@ class PdfExportJob;
 class PageMotionCues;
 class PageSelection;
 class PageSlider;
+class NoteCommands;
 class NoteLineRefresh;
 class PageScroller;
 class ReaderDocument;
@@ -208,8 +209,6 @@ public:
     {
         m_highlightViewController = std::move(editor);
     }
-    // Starts or continues a drawing at a point of the reader's view.
-    void penHighlight(const QPointF &point);
     // The pane that holds this reader (null outside one); the pane sets itself when it takes
     // the reader.
     std::shared_ptr<ReaderPane> readerPane() const { return m_readerPane.lock(); }
@@ -473,19 +472,6 @@ public:
     _PDF_Selection findCorrectSelection(const SelectionPieces &pieces, bool textSelMode, int selType) const;
     // Whether the start (x, y + height) or end (x + width, y) corners agree within 0.001.
     static bool checkRect(const QRectF &a, const QRectF &b, bool start);
-    // The highlight style of a colour index and fill type (-1: none).
-    static QString getHighlightStyleFromColorType(int colorType, int fillType);
-    // UpdateColorQueueMenu observer: the active reader seeds the colour queue when missing and
-    // gives the edit menu's four colour items the swatches of its slots.
-    void updateColorQueueMenu(const fnd::Notification &notification);
-    // Takes colour slot 0-3 of the queue. refreshNote: the focus note takes that colour with its
-    // own fill as one undo step "changeNoteStyle", and its style becomes the default style; else
-    // only the default style takes the colour, keeping its fill. Nothing without a focus note
-    // when refreshNote is set.
-    void setColorType(int slot, bool refreshNote = true);
-    // The focus note takes fill type `fill` with its own colour (undo step "changeNoteStyle"); its
-    // style becomes the default style.
-    void setFillType(int fill);
     // Shows in a popover, at `rect` of the reader's view, the local dictionary's definitions of
     // `text` (or that no dictionary is installed); text that is only white space closes the
     // look-up instead.
@@ -651,68 +637,26 @@ public:
 
     // ---- Note menu (BookViewControllerNoteMenu.cpp) --------------------------------------------
     // (note menu block)
+    // The selection menu, the note menu and the pen strips: their items, popups and placing.
+    ReaderMenus &menus() const { return *m_menus; }
     // Opens the note menu of a note beside its selection, above it when the selection's top is the
     // roomier side. Nothing for a null note, a point note (same page and position at both ends) or a
     // note not on the visible pages; nothing shown within kNoteMenuInterval of the last opening, nor
     // while the note line shows its card editor (that still counts as an opening).
     void openNoteEditContextMenu(std::shared_ptr<CvBookNote> note);
-    // The note menu of a note (image items, the reader as target); opening it with the in-app
-    // browser on screen also refreshes the browser's look-up.
-    std::shared_ptr<ui::PopupMenu> createMenuForNote(const std::shared_ptr<CvBookNote> &note);
-    // The items that menu offers the note now, in order (see NoteMenuItems).
-    QList<NoteMenuItems::Item> noteMenuItems(const std::shared_ptr<CvBookNote> &note) const;
     // Closes the drawing editor when pen strips are open and takes the strips off the pages.
     void closeNoteEditContextMenu();
     // Hides (false) or shows (true) the open pen strips.
     void showContextMenu(bool show);
     // The pen strips placed over page views.
     const QList<std::shared_ptr<ui::View>> &contextMenuLst() const;
-    // The focus note when its menu point is on screen, else null.
+    // The note menu's commands on the focus note, its items and the colours of the colour queue
+    // (see NoteCommands).
+    NoteCommands &noteCommands() { return *m_noteCommands; }
+    const NoteCommands &noteCommands() const { return *m_noteCommands; }
+    // Forwarded to the part for the study pane's key commands and marks.
     std::shared_ptr<CvBookNote> visibleFocusNote() const;
-    // Runs an edit command of the reader pane's key commands on the focus note: "EditDeleteNote",
-    // "EditCloneNote", "EditTagNote", "EditColorNote"; "EditAddTitle", "EditAddText",
-    // "EditAddPicture", "EditAddVoice" and "EditAddEvernote" open the card editor and post
-    // NoteEditCommand {command} for it. Other commands do nothing.
     void doCommand(const QString &command);
-    // The note menu's commands, each on the focus note and nothing without one. The colour items
-    // take colour slot 0-3, the fill items fill type 0-2 (see setColorType and setFillType).
-    void highStyleColor0(const QVariant &sender);
-    void highStyleColor1(const QVariant &sender);
-    void highStyleColor2(const QVariant &sender);
-    void highStyleColor3(const QVariant &sender);
-    void setFillType0(const QVariant &sender);
-    void setFillType1(const QVariant &sender);
-    void setFillType2(const QVariant &sender);
-    // Closes the drawing editor and posts PopupEditNote {note, hasNoteLine, autoAddText} for the
-    // note line's card editor; autoAddText when the sender is the one-finger double-click
-    // recogniser (a ui::GestureRecognizer * held as void *).
-    void noteHighlight(const QVariant &sender);
-    // A new comment under the focus note in the note line (appendSubnoteToNote).
-    void appendHighlight(const QVariant &sender);
-    // Shows the pane's bars, opens the drawing editor (penHighlight) and turns the drawing pen on.
-    void editPenHighlight(const QVariant &sender);
-    // Opens the drawing editor, unless one is open and has been touched: on the visible focus note,
-    // else (for a point of the reader's view) on the editable picture note under the point, else
-    // for a new drawing. A point marks the editor touched.
-    void penHighlight(const std::optional<QPointF> &point);
-    // EditTagOfNote {note, sender, rect}: the hashtag editor, at lastContextMenuRect in the root view.
-    void editHashtags(const QVariant &sender);
-    // GoMindMap {notes: [focus note]}.
-    void goMindMap(const QVariant &sender);
-    // ChangeNoteColor {rect, notes, view}: the colour picker, at lastContextMenuRect in the root view.
-    void goPalette(const QVariant &sender);
-    // AddForumComment {note}: the focus note joins the notebook's discussion.
-    void forumHighlight(const QVariant &sender);
-    // The focus note's cut item goes on the general pasteboard and CreateDraggingAtPoint {point:
-    // the menu point in window coordinates, cut: true} starts dragging it.
-    void dragHighlight(const QVariant &sender);
-    // Turns corvane_quickstyles over and opens the note menu again (subject to the interval).
-    void toggleShortcut(const QVariant &sender);
-    // The pane asks for the notebook to clone the focus note into.
-    void copyNoteTo(const QVariant &sender);
-    // A pen strip for a picture note on a page (CvContextMenu, 282 x 44): four pen buttons for a
-    // note without a text excerpt, each opening the drawing editor; none for a text note.
-    std::shared_ptr<CvContextMenu> getContextMenuOfNote(const std::shared_ptr<CvBookNote> &note, int pageNo);
     // The reader's popover went away by itself: the reader forgets it.
     void popoverControllerDidDismissPopover();
 
@@ -1038,6 +982,11 @@ private:
     void closeDrawingEditor() override;
 
     // (note menu members)
+    // What the note commands ask of the reader (BookViewControllerNoteMenu.cpp); made after the
+    // menus, which they hold.
+    class NoteCommandsReader;
+    std::unique_ptr<NoteCommands> makeNoteCommands();
+    std::unique_ptr<NoteCommands> m_noteCommands;
 
     // (refresh members)
     std::shared_ptr<ui::ProgressHud> m_HUD;
@@ -1098,8 +1047,6 @@ private:
     // The dictionary popover's content (its popover is m_popover while it shows).
     std::shared_ptr<DictionaryReferenceController> m_reference;
     int m_dictionaryPort = DictClient::kDefaultPort;
-    // Re-colours or re-fills the focus note to `style` as one undo step, then redraws.
-    void restyleFocusNote(const QString &style);
 
     // (PDF export members)
     // What a run asks of the reader, answered from its state (BookViewControllerPdfExport.cpp).

@@ -2,6 +2,7 @@
 // part; this source answers what the part asks of the reader and forwards the commands callers
 // outside the reader name.
 #include "reader/BookViewController.h"
+#include "reader/NoteCommands.h"
 
 #include "model/CvBookNote.h"
 #include "reader/PDFPageScrollView.h"
@@ -27,7 +28,7 @@ public:
         return m_reader.getContextPoint(pieces, atTop);
     }
     void highlight(const QVariant &sender) override { m_reader.highlight(sender); }
-    void appendComment(const QVariant &sender) override { m_reader.appendHighlight(sender); }
+    void appendComment(const QVariant &sender) override { m_reader.m_noteCommands->appendHighlight(sender); }
     std::shared_ptr<CvBookNote> focusNote() const override { return m_reader.focusNote(); }
     void dropFocusNote() override { m_reader.setPdfFocusNote(nullptr); }
     QString topicId() const override { return m_reader.m_currTopicId; }

@@ -5,6 +5,7 @@
 // Deferred work runs on fnd::DelayedCalls with the reader as target and the method's name as
 // action; the reader cancels all of them when it closes its book or dies.
 #include "reader/BookViewController.h"
+#include "reader/NoteCommands.h"
 #include "reader/ReaderDocument.h"
 
 #include "reader/ReaderMenus.h"
@@ -533,7 +534,7 @@ void BookViewController::refreshGroupLeaderLinks(const CvBookNote &note)
 
 void BookViewController::reopenHighlightView()
 {
-    penHighlight(std::nullopt);
+    m_noteCommands->penHighlight(std::nullopt);
 }
 
 void BookViewController::refreshActionList()

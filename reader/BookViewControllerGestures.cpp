@@ -5,6 +5,7 @@
 
 #include "platform/foundation/Notification.h"
 #include "reader/CvUIBookScrollView.h"
+#include "reader/NoteCommands.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/ReaderAudio.h"
 #include "reader/ReaderGestures.h"
@@ -58,7 +59,7 @@ public:
         m_reader.setPdfFocusNoteAndOpenContextMenu(std::move(note));
     }
     QList<std::shared_ptr<ui::View>> noteMenus() const override { return m_reader.m_menus->contextMenuLst(); }
-    void editFocusNoteCard() override { m_reader.noteHighlight(QVariant()); }
+    void editFocusNoteCard() override { m_reader.m_noteCommands->noteHighlight(QVariant()); }
     bool isOverText(int page, const QPointF &point) const override
     {
         return m_reader.isOverText(page, point);

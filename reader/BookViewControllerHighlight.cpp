@@ -3,6 +3,7 @@
 // highlight operations to it, and keeps the alert a creation raises and the once per opened book
 // upload check.
 #include "reader/BookViewController.h"
+#include "reader/NoteCommands.h"
 
 #include "model/CvBook.h"
 #include "model/CvModelTool.h"
@@ -117,25 +118,25 @@ void BookViewController::highlightInner()
 
 void BookViewController::highlightType1(const QVariant &sender)
 {
-    setColorType(0, false);
+    m_noteCommands->setColorType(0, false);
     highlight(sender);
 }
 
 void BookViewController::highlightType2(const QVariant &sender)
 {
-    setColorType(1, false);
+    m_noteCommands->setColorType(1, false);
     highlight(sender);
 }
 
 void BookViewController::highlightType3(const QVariant &sender)
 {
-    setColorType(2, false);
+    m_noteCommands->setColorType(2, false);
     highlight(sender);
 }
 
 void BookViewController::highlightType4(const QVariant &sender)
 {
-    setColorType(3, false);
+    m_noteCommands->setColorType(3, false);
     highlight(sender);
 }
 

@@ -11,12 +11,14 @@
 #include "model/CvModelTool.h"
 #include "model/EditCommit.h"
 #include "model/HighlightColorQueue.h"
+#include "model/HighlightStyle.h"
 #include "model/ModelNotifications.h"
 #include "pdf/view/PdfObjCAPI.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/PopupMenu.h"
+#include "reader/NoteCommands.h"
 #include "reader/ReaderLanguage.h"
 #include "reader/ReaderMenus.h"
 #include "reader/ReaderNoteLineLink.h"
@@ -33,7 +35,7 @@ namespace {
 
 using Command = void (*)(BookViewController &, const QVariant &);
 
-// A command of the reader, or of its selection's commands part, as a table entry.
+// A command of the reader, or of its selection's or note commands part, as a table entry.
 template <void (BookViewController::*Method)(const QVariant &)>
 void onReader(BookViewController &reader, const QVariant &sender)
 {
@@ -43,6 +45,11 @@ template <void (SelectionCommands::*Method)(const QVariant &)>
 void onCommands(BookViewController &reader, const QVariant &sender)
 {
     (reader.selectionCommands().*Method)(sender);
+}
+template <void (NoteCommands::*Method)(const QVariant &)>
+void onNoteCommands(BookViewController &reader, const QVariant &sender)
+{
+    (reader.noteCommands().*Method)(sender);
 }
 
 // Every action a menu item of the reader may send, by selector.
@@ -70,23 +77,23 @@ const QHash<QString, Command> &commands()
         { QStringLiteral("shareSelection:"), &onCommands<&SelectionCommands::shareSelection> },
         { QStringLiteral("delHighlight:"), &onCommands<&SelectionCommands::delHighlight> },
         { QStringLiteral("showHighlight:"), &onCommands<&SelectionCommands::showHighlight> },
-        { QStringLiteral("appendHighlight:"), &onReader<&B::appendHighlight> },
-        { QStringLiteral("editPenHighlight:"), &onReader<&B::editPenHighlight> },
-        { QStringLiteral("noteHighlight:"), &onReader<&B::noteHighlight> },
-        { QStringLiteral("forumHighlight:"), &onReader<&B::forumHighlight> },
-        { QStringLiteral("goPalette:"), &onReader<&B::goPalette> },
-        { QStringLiteral("editHashtags:"), &onReader<&B::editHashtags> },
-        { QStringLiteral("goMindMap:"), &onReader<&B::goMindMap> },
-        { QStringLiteral("dragHighlight:"), &onReader<&B::dragHighlight> },
-        { QStringLiteral("highStyleColor0:"), &onReader<&B::highStyleColor0> },
-        { QStringLiteral("highStyleColor1:"), &onReader<&B::highStyleColor1> },
-        { QStringLiteral("highStyleColor2:"), &onReader<&B::highStyleColor2> },
-        { QStringLiteral("highStyleColor3:"), &onReader<&B::highStyleColor3> },
-        { QStringLiteral("setFillType0:"), &onReader<&B::setFillType0> },
-        { QStringLiteral("setFillType1:"), &onReader<&B::setFillType1> },
-        { QStringLiteral("setFillType2:"), &onReader<&B::setFillType2> },
-        { QStringLiteral("toggleShortcut:"), &onReader<&B::toggleShortcut> },
-        { QStringLiteral("copyNoteTo:"), &onReader<&B::copyNoteTo> },
+        { QStringLiteral("appendHighlight:"), &onNoteCommands<&NoteCommands::appendHighlight> },
+        { QStringLiteral("editPenHighlight:"), &onNoteCommands<&NoteCommands::editPenHighlight> },
+        { QStringLiteral("noteHighlight:"), &onNoteCommands<&NoteCommands::noteHighlight> },
+        { QStringLiteral("forumHighlight:"), &onNoteCommands<&NoteCommands::forumHighlight> },
+        { QStringLiteral("goPalette:"), &onNoteCommands<&NoteCommands::goPalette> },
+        { QStringLiteral("editHashtags:"), &onNoteCommands<&NoteCommands::editHashtags> },
+        { QStringLiteral("goMindMap:"), &onNoteCommands<&NoteCommands::goMindMap> },
+        { QStringLiteral("dragHighlight:"), &onNoteCommands<&NoteCommands::dragHighlight> },
+        { QStringLiteral("highStyleColor0:"), &onNoteCommands<&NoteCommands::highStyleColor0> },
+        { QStringLiteral("highStyleColor1:"), &onNoteCommands<&NoteCommands::highStyleColor1> },
+        { QStringLiteral("highStyleColor2:"), &onNoteCommands<&NoteCommands::highStyleColor2> },
+        { QStringLiteral("highStyleColor3:"), &onNoteCommands<&NoteCommands::highStyleColor3> },
+        { QStringLiteral("setFillType0:"), &onNoteCommands<&NoteCommands::setFillType0> },
+        { QStringLiteral("setFillType1:"), &onNoteCommands<&NoteCommands::setFillType1> },
+        { QStringLiteral("setFillType2:"), &onNoteCommands<&NoteCommands::setFillType2> },
+        { QStringLiteral("toggleShortcut:"), &onNoteCommands<&NoteCommands::toggleShortcut> },
+        { QStringLiteral("copyNoteTo:"), &onNoteCommands<&NoteCommands::copyNoteTo> },
     };
     return table;
 }
@@ -207,12 +214,12 @@ std::optional<QPointF> BookViewController::noteMenuPoint(const CvBookNote &note,
 
 QList<NoteMenuItems::Item> BookViewController::noteMenuItemsFor(const std::shared_ptr<CvBookNote> &note) const
 {
-    return noteMenuItems(note);
+    return m_noteCommands->noteMenuItems(note);
 }
 
 void BookViewController::openDrawingEditor()
 {
-    penHighlight(std::nullopt);
+    m_noteCommands->penHighlight(std::nullopt);
 }
 
 void BookViewController::closeDrawingEditor()
@@ -352,7 +359,7 @@ void BookViewController::emphasizeInNote(
         note->setHighlight_text(SelectionMenuText::emphasize(excerpt, phrase));
         // The member's colour stands apart from the note's.
         const int color = note->highStyleColorType() == 11 ? 9 : 11;
-        member->setHighlight_style(getHighlightStyleFromColorType(color, 0));
+        member->setHighlight_style(HighlightStyle::styleName(color, 0));
     }
     if (note->qaPartCount() > 1)
         CvModelTool::sharedInstance()->checkStudyOfNote(note->noteid(), note->topicid());

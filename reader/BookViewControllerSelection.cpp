@@ -1,22 +1,10 @@
-// The reader's selection correction, highlight colours of the colour queue and the dictionary
-// look-up (see the selection block of BookViewController.h).
+// The reader's selection correction and the dictionary look-up (see the selection block of
+// BookViewController.h).
 #include "reader/BookViewController.h"
 
-#include "model/CvBookNote.h"
-#include "model/CvModelTool.h"
-#include "model/EditCommit.h"
-#include "model/HighlightColorQueue.h"
-#include "model/HighlightStyle.h"
-#include "model/ModelNotifications.h"
 #include "pdf/view/PdfObjCAPI.h"
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/uikit/MenuController.h"
 #include "platform/uikit/Popover.h"
 #include "reader/DictionaryReferenceController.h"
-#include "reader/HighlightSwatchImages.h"
-#include "reader/PDFPageScrollView.h"
-#include "reader/PDFPageView.h"
 #include "reader/ReaderPane.h"
 #include "reader/SelectionCorrection.h"
 
@@ -40,61 +28,6 @@ _PDF_Selection BookViewController::findCorrectSelection(
 bool BookViewController::checkRect(const QRectF &a, const QRectF &b, bool start)
 {
     return SelectionCorrection::checkRect(a, b, start);
-}
-
-QString BookViewController::getHighlightStyleFromColorType(int colorType, int fillType)
-{
-    return HighlightStyle::styleName(colorType, fillType);
-}
-
-void BookViewController::updateColorQueueMenu(const fnd::Notification &)
-{
-    if (!isActiveReader())
-        return;
-    HighlightColorQueue::seedIfMissing();
-    ui::MenuController &menu = ui::MenuController::shared();
-    for (int slot = 0; slot < HighlightColorQueue::kSlots; ++slot) {
-        const RgbaColor color = CvBookNote::colorFromIndex(HighlightColorQueue::colorOfSlot(slot));
-        menu.setImageForTitle(HighlightColorQueue::menuItemTitle(slot),
-            HighlightSwatchImages::getColorImage(color, false).qimage());
-    }
-}
-
-void BookViewController::setColorType(int slot, bool refreshNote)
-{
-    const int color = HighlightColorQueue::colorOfSlot(slot);
-    if (!refreshNote) {
-        const int fill = HighlightStyle::fillTypeOfStyle(HighlightColorQueue::defaultStyle());
-        HighlightColorQueue::setDefaultStyle(getHighlightStyleFromColorType(color, fill));
-        return;
-    }
-    // The colour came from the queue, so the queue keeps its order.
-    if (focusNote())
-        restyleFocusNote(getHighlightStyleFromColorType(color, focusNote()->highStyleFillType()));
-}
-
-void BookViewController::setFillType(int fill)
-{
-    if (focusNote())
-        restyleFocusNote(getHighlightStyleFromColorType(focusNote()->highStyleColorType(), fill));
-}
-
-void BookViewController::restyleFocusNote(const QString &style)
-{
-    const std::shared_ptr<CvBookNote> note = focusNote();
-    const QString topicid = note->topicid();
-    EditCommit edit(QStringLiteral("changeNoteStyle"),
-        { { QStringLiteral("noteid"), note->noteid() }, { QStringLiteral("topicid"), topicid } });
-    note->setHighlight_style(style);
-    note->setNote_date(fnd::Clock::now());
-    HighlightColorQueue::setDefaultStyle(style);
-    edit.commit();
-
-    for (const auto &page : visiblePages())
-        if (PDFPageView *view = page->imageView())
-            view->refreshUserLayer();
-    fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange,
-        static_cast<const void *>(this), { { QStringLiteral("topicid"), topicid } });
 }
 
 void BookViewController::presentReference(const QString &text, const QRectF &rect)

@@ -7,6 +7,7 @@
 #include "platform/uikit/Event.h"
 #include "platform/uikit/Touch.h"
 #include "reader/BookViewController.h"
+#include "reader/NoteCommands.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
 #include "reader/ReaderNotifications.h"
@@ -91,7 +92,8 @@ void DrawPanGesture::touchesBegan(const ui::TouchSet &touches, ui::Event &event)
     if (reader->highlightMode() >= kFirstDrawingMode) {
         if (pane)
             pane->cancelPalette();
-        reader->penHighlight(touch.locationInView(reader->isViewLoaded() ? reader->view() : nullptr));
+        reader->noteCommands().penHighlight(
+            touch.locationInView(reader->isViewLoaded() ? reader->view() : nullptr));
     }
     HighlightViewController *editor = editorForTouches(touches, Count::Checked);
     if (!editor)

@@ -9,6 +9,7 @@
 #include "platform/uikit/Touch.h"
 #include "platform/uikit/Window.h"
 #include "reader/BookViewController.h"
+#include "reader/NoteCommands.h"
 #include "reader/PDFPageScrollViewDelegate.h"
 #include "reader/PDFPageView.h"
 #include "reader/PageTileRequests.h"
@@ -334,7 +335,7 @@ void PDFPageScrollView::handPenTouches(Phase phase, const ui::TouchSet &touches,
     if (phase == Phase::Began && !touches.isEmpty()) {
         if (const std::shared_ptr<ReaderPane> pane = reader->readerPane())
             pane->cancelPalette();
-        reader->penHighlight(
+        reader->noteCommands().penHighlight(
             touches.first()->locationInView(reader->isViewLoaded() ? reader->view() : nullptr));
     }
     HighlightViewController *editor = reader->highlightViewController().get();

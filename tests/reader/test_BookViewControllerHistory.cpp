@@ -2,6 +2,7 @@
 // the page slider, where a rectangle lands in the vertical layout, the reader that follows a note
 // link, the rectangle and focus of a note, notes of other books, and links that name nothing usable.
 #include "reader/HighlightFixture.h"
+#include "reader/NoteCommands.h"
 
 #include "model/CvModelTool.h"
 #include "platform/uikit/Slider.h"
@@ -324,7 +325,7 @@ TEST_F(HistoryTest, TheLinkFlagsDecideFocusAndMenuHalfASecondLater)
         const auto menu = ui::PopupMenu::shownMenu();
         EXPECT_EQ(menu != nullptr, c.menu) << "the note's menu";
         if (menu) {
-            EXPECT_EQ(menu->items().size(), reader->noteMenuItems(note).size());
+            EXPECT_EQ(menu->items().size(), reader->noteCommands().noteMenuItems(note).size());
         }
         reader->setPdfFocusNote(nullptr);
         reader->setPageAtIndex(2);

@@ -2,6 +2,7 @@
 // the focus note with what they post, the key commands, the drawing editor's opening and the pen
 // strips of picture notes.
 #include "reader/MenuFixture.h"
+#include "reader/NoteCommands.h"
 #include "reader/ReaderMenus.h"
 
 #include "drawing/CvContextMenu.h"
@@ -112,7 +113,7 @@ TEST_F(NoteMenuTest, APointNoteHasNoMenuAndOpeningsWithinHalfASecondShowOnlyTheF
     reader->openNoteEditContextMenu(note);
     const auto shown = ui::PopupMenu::shownMenu();
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->items().size(), reader->noteMenuItems(note).size());
+    EXPECT_EQ(shown->items().size(), reader->noteCommands().noteMenuItems(note).size());
     // The selection is near the top of the page: the menu stands below it, 20 points down.
     bool atTop = true;
     const QPointF anchor = reader->getContextPoint(
@@ -145,11 +146,11 @@ TEST_F(NoteMenuTest, ANoteThatMayNotBeEditedOffersOnlyItsReadingItems)
     auto note = highlightNote(
         "N1", { { "highlight_text", "fox" }, { "highlight_pic", QVariantMap { { "paint", "m" } } } });
     fnd::UserDefaults::standardUserDefaults().setBool(true, kQuickStyles);
-    EXPECT_EQ(numbers(reader->noteMenuItems(note)),
+    EXPECT_EQ(numbers(reader->noteCommands().noteMenuItems(note)),
         QList<int>({ 1, 2, 3, 5, 6, 7, 8, 9, 12, 13, 14, 15, 16, 17, 18, 19 }))
         << "a workspace of 1000 points is roomy; the document alone shows";
     host.reviewing = true;
-    EXPECT_EQ(numbers(reader->noteMenuItems(note)), QList<int>({ 1, 2, 3, 7, 8 }))
+    EXPECT_EQ(numbers(reader->noteCommands().noteMenuItems(note)), QList<int>({ 1, 2, 3, 7, 8 }))
         << "while the note line reviews cards";
 }
 
@@ -256,14 +257,14 @@ TEST_F(NoteMenuTest, TheShortcutToggleFlipsTheQuickStylesAndReopensTheMenu)
 {
     auto note = highlightNote("N1");
     reader->focus().setNote(note);
-    reader->toggleShortcut({});
+    reader->noteCommands().toggleShortcut({});
     EXPECT_TRUE(fnd::UserDefaults::standardUserDefaults().boolForKey(kQuickStyles));
     ASSERT_NE(ui::PopupMenu::shownMenu(), nullptr);
-    EXPECT_EQ(ui::PopupMenu::shownMenu()->items().size(), reader->noteMenuItems(note).size());
-    EXPECT_EQ(reader->noteMenuItems(note).size(), 14) << "the colour and fill items show now";
+    EXPECT_EQ(ui::PopupMenu::shownMenu()->items().size(), reader->noteCommands().noteMenuItems(note).size());
+    EXPECT_EQ(reader->noteCommands().noteMenuItems(note).size(), 14) << "the colour and fill items show now";
     fnd::Clock::advance(100);
     ui::PopupMenu::dismissShownMenu(false);
-    reader->toggleShortcut({});
+    reader->noteCommands().toggleShortcut({});
     EXPECT_FALSE(fnd::UserDefaults::standardUserDefaults().boolForKey(kQuickStyles));
     EXPECT_EQ(ui::PopupMenu::shownMenu(), nullptr) << "reopened within half a second: stays closed";
 }
@@ -296,9 +297,9 @@ TEST_F(NoteMenuTest, ThePenOpensTheEditorOnTheVisibleFocusNoteOrThePictureNoteUn
         reader->focus().setNote(c.focus ? picture : nullptr);
         MenuLog log({});
         if (c.point)
-            reader->penHighlight(onScreen);
+            reader->noteCommands().penHighlight(onScreen);
         else
-            reader->penHighlight(std::nullopt);
+            reader->noteCommands().penHighlight(std::nullopt);
         const std::shared_ptr<HighlightViewController> shown = reader->highlightViewController();
         if (c.opens) {
             ASSERT_NE(shown, nullptr);
@@ -319,7 +320,7 @@ TEST_F(NoteMenuTest, APictureNoteGetsAPenStripWithFourPensATextNoteAnEmptyOne)
     auto picture = highlightNote("N1",
         { { "highlight_pic", QVariantMap { { "paint", "m" } } },
             { "highlight_style", "tarnel-annotation3" } });
-    const std::shared_ptr<CvContextMenu> strip = reader->getContextMenuOfNote(picture, 1);
+    const std::shared_ptr<CvContextMenu> strip = reader->menus().getContextMenuOfNote(picture, 1);
     ASSERT_NE(strip, nullptr);
     EXPECT_EQ(strip->frame().size(), QSizeF(282, 44));
     EXPECT_EQ(strip->pageNo(), 1);
@@ -336,8 +337,8 @@ TEST_F(NoteMenuTest, APictureNoteGetsAPenStripWithFourPensATextNoteAnEmptyOne)
     EXPECT_EQ(strip->subviews().size(), 5) << "and the separator";
 
     auto text = highlightNote("N2", { { "highlight_text", "fox" } });
-    EXPECT_TRUE(reader->getContextMenuOfNote(text, 1)->subviews().isEmpty());
-    EXPECT_EQ(reader->getContextMenuOfNote(nullptr, 1), nullptr);
+    EXPECT_TRUE(reader->menus().getContextMenuOfNote(text, 1)->subviews().isEmpty());
+    EXPECT_EQ(reader->menus().getContextMenuOfNote(nullptr, 1), nullptr);
 }
 
 TEST_F(NoteMenuTest, VisibleFocusNoteIsTheFocusNoteOnlyWhileItsMenuPointIsOnScreen)

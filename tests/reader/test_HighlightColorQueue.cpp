@@ -3,6 +3,7 @@
 #include "model/HighlightColorQueue.h"
 #include "model/ModelNotifications.h"
 #include "reader/BookViewController.h"
+#include "reader/NoteCommands.h"
 
 #include "NoteFixture.h"
 #include "model/CvUndoManager.h"
@@ -17,8 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const fnd::Notification kUpdate(QStringLiteral("UpdateColorQueueMenu"));
 
 fnd::UserDefaults &defaults()
 {
@@ -80,7 +79,7 @@ TEST(HighlightStyleStrings, ColourAndFillMakeTheStyleName)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(BookViewController::getHighlightStyleFromColorType(c.color, c.fill), c.style);
+        EXPECT_EQ(NoteCommands::getHighlightStyleFromColorType(c.color, c.fill), c.style);
     }
 }
 
@@ -109,7 +108,7 @@ TEST_F(HighlightColors, AColourCommandWithoutRefreshChangesOnlyTheDefaultStyle)
             defaults().setObject(c.queue, HighlightColorQueue::kQueueKey);
         if (!c.before.isEmpty())
             defaults().setObject(c.before, HighlightColorQueue::kDefaultStyleKey);
-        reader.setColorType(c.slot, false);
+        reader.noteCommands().setColorType(c.slot, false);
         EXPECT_EQ(HighlightColorQueue::defaultStyle(), c.after);
         EXPECT_EQ(existing->highlight_style(), "tarnel-annotation2c") << "existing notes stay as they are";
     }
@@ -127,7 +126,7 @@ TEST_F(HighlightColors, AColourItemRecoloursTheFocusNoteAsOneUndoStepAndBecomesT
     const auto stored = [this] {
         return store::recordCast<CvBookNote>(noteOnDisk(QStringLiteral("N1")))->highlight_style();
     };
-    reader.setColorType(2);
+    reader.noteCommands().setColorType(2);
     EXPECT_EQ(stored(), "tarnel-annotation27") << "colour 7 with the note's own fill 2, on disk at once";
     EXPECT_EQ(HighlightColorQueue::defaultStyle(), "tarnel-annotation27");
     EXPECT_EQ(defaults().arrayForKey(HighlightColorQueue::kQueueKey), (QVariantList { 0, 1, 7, 3 }))
@@ -136,7 +135,7 @@ TEST_F(HighlightColors, AColourItemRecoloursTheFocusNoteAsOneUndoStepAndBecomesT
     EXPECT_EQ(m_refreshes.first().value("topicid"), "T1");
     EXPECT_EQ(m_senders.first(), static_cast<const void *>(&reader)) << "the reader has redrawn already";
 
-    reader.setFillType(1);
+    reader.noteCommands().setFillType(1);
     EXPECT_EQ(stored(), "tarnel-annotation17") << "fill 1 with the note's own colour";
     EXPECT_EQ(HighlightColorQueue::defaultStyle(), "tarnel-annotation17");
 
@@ -150,8 +149,8 @@ TEST_F(HighlightColors, AColourItemRecoloursTheFocusNoteAsOneUndoStepAndBecomesT
 
 TEST_F(HighlightColors, ColourAndFillCommandsWithoutAFocusNoteDoNothing)
 {
-    reader.setColorType(1);
-    reader.setFillType(2);
+    reader.noteCommands().setColorType(1);
+    reader.noteCommands().setFillType(2);
     EXPECT_FALSE(defaults().objectForKey(HighlightColorQueue::kDefaultStyleKey).isValid());
     EXPECT_TRUE(m_refreshes.isEmpty());
 }
@@ -162,18 +161,18 @@ TEST_F(HighlightColors, OnlyTheActiveReaderGivesTheMenuItsSwatchesFromTheQueue)
     for (int s = 0; s < HighlightColorQueue::kSlots; ++s)
         menu.setImageForTitle(HighlightColorQueue::menuItemTitle(s), {});
 
-    reader.updateColorQueueMenu(kUpdate);
+    reader.noteCommands().updateColorQueueMenu();
     EXPECT_FALSE(defaults().objectForKey(HighlightColorQueue::kQueueKey).isValid())
         << "not the active reader";
     EXPECT_TRUE(menu.imageForTitle(QStringLiteral("HighlightType1")).isNull());
 
     auto active = std::make_shared<BookViewController>();
     ActiveReader::setReader(active);
-    active->updateColorQueueMenu(kUpdate);
+    active->noteCommands().updateColorQueueMenu();
     EXPECT_EQ(defaults().arrayForKey(HighlightColorQueue::kQueueKey), (QVariantList { 0, 1, 2, 3 }));
 
     defaults().setObject(QVariantList { 5, 0, 2, 9 }, HighlightColorQueue::kQueueKey);
-    active->updateColorQueueMenu(kUpdate);
+    active->noteCommands().updateColorQueueMenu();
     const int expected[] = { 5, 0, 2, 9 };
     for (int s = 0; s < HighlightColorQueue::kSlots; ++s) {
         SCOPED_TRACE(s);

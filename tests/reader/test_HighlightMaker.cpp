@@ -2,6 +2,7 @@
 // undo step, the empty selection, the note menu, the merge into a bare title, the book's upload
 // check, the note line editing, and saves that fail.
 #include "reader/HighlightFixture.h"
+#include "reader/NoteCommands.h"
 #include "reader/ReaderDocument.h"
 
 #include "model/CvModelTool.h"
@@ -230,7 +231,8 @@ TEST_F(CreationTest, TheNoteMenuOpensOnANewHighlightUnlessTurnedOffAndNeverOnARe
         const auto menu = ui::PopupMenu::shownMenu();
         EXPECT_EQ(menu != nullptr, c.menus == 1);
         if (menu) {
-            EXPECT_EQ(menu->items().size(), reader->noteMenuItems(reader->pdfFocusNote()).size())
+            EXPECT_EQ(
+                menu->items().size(), reader->noteCommands().noteMenuItems(reader->pdfFocusNote()).size())
                 << "the new note's menu";
         }
     }

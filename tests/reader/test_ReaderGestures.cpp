@@ -26,6 +26,7 @@
 #include "reader/FocusNote.h"
 #include "reader/HighlightPanGesture.h"
 #include "reader/LassoView.h"
+#include "reader/NoteCommands.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PdfExportJob.h"
 #include "reader/ReaderLasso.h"
@@ -501,7 +502,7 @@ TEST_F(GestureTest, ATapOnTheFocusNoteOverALinkFollowsTheLink)
         const auto menu = ui::PopupMenu::shownMenu();
         EXPECT_EQ(menu != nullptr, c.focuses == 1) << "the note's menu";
         if (menu && c.focuses) {
-            EXPECT_EQ(menu->items().size(), reader->noteMenuItems(withAudio).size());
+            EXPECT_EQ(menu->items().size(), reader->noteCommands().noteMenuItems(withAudio).size());
         }
         ASSERT_EQ(digest.posts.size(), c.focuses);
         if (c.focuses) {
@@ -563,7 +564,8 @@ TEST_F(GestureTest, DoubleClicksFocusANoteCancelARenderOrSwitchTheDrawingPen)
         const auto menu = ui::PopupMenu::shownMenu();
         EXPECT_EQ(menu != nullptr, c.edited);
         if (menu && c.edited) {
-            EXPECT_EQ(menu->items().size(), reader->noteMenuItems(n).size()) << "the note's menu";
+            EXPECT_EQ(menu->items().size(), reader->noteCommands().noteMenuItems(n).size())
+                << "the note's menu";
         }
         ui::PopupMenu::dismissShownMenu(false); // a menu shown holds the delayed calls
         fnd::Clock::advance(200);

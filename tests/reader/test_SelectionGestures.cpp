@@ -2,6 +2,7 @@
 // focus note while it may be edited), press-and-sweep with its dead zone, dragging the selection out
 // of the window, a drag from a word taking its end, and a note's handle drag stored as one undo
 // step with its page drawings following it and its path blocks kept.
+#include "reader/NoteCommands.h"
 #include "reader/TextSelectionFixture.h"
 
 #include "reader/SelectionGestures.h"
@@ -264,7 +265,7 @@ TEST_F(SelectionGesturesTest, DraggingTheFocusNotesEndIsOneUndoStepAndItsPageDra
     EXPECT_EQ(reloads.posted.first().value("command").toString(), "modify");
     const auto menu = ui::PopupMenu::shownMenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->items().size(), reader->noteMenuItems(focus).size()) << "the note's menu";
+    EXPECT_EQ(menu->items().size(), reader->noteCommands().noteMenuItems(focus).size()) << "the note's menu";
     ui::PopupMenu::dismissShownMenu(false); // the note menu shown holds the delayed calls
     view->setBookNotes({});
     fnd::Clock::advance(99);
