@@ -5,6 +5,7 @@
 
 #include "reader/BookContents.h"
 #include "reader/BookSearch.h"
+#include "reader/DictionaryLookUp.h"
 #include "reader/NoteCommands.h"
 #include "reader/ReaderMenus.h"
 #include "reader/SelectionCommands.h"
@@ -54,6 +55,7 @@
 #include "reader/ReaderNotebookPane.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPane.h"
+#include "reader/ReaderStoreRefresh.h"
 #include "reader/ReaderTips.h"
 #include "reader/ReaderWorkspace.h"
 #include "reader/SelectionGestures.h"
@@ -92,6 +94,8 @@ BookViewController::BookViewController()
     , m_highlightMaker(makeHighlightMaker())
     , m_menus(std::make_shared<ReaderMenus>(static_cast<ReaderMenuHost &>(*this), this))
     , m_noteCommands(makeNoteCommands())
+    , m_dictionary(std::make_shared<DictionaryLookUp>([this] { return view(); }))
+    , m_storeRefresh(makeStoreRefresh())
     , m_tips(makeTips())
     , m_annotationImport(makeAnnotationImport())
     , m_commands(makeCommands())
@@ -334,7 +338,7 @@ void BookViewController::QuickLookFromWindow(const QPointF &windowPoint, const u
     const QPointF inPage = image->viewToCvt(image->convertPointFrom(location, view));
     setPDFSelectionAtPoint(int(page->index()) + 1, inPage);
     refreshSelection();
-    goDictionary({});
+    m_commands->goDictionary({});
 }
 
 void BookViewController::ResignActive(const fnd::Notification &)

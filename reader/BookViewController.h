@@ -11,7 +11,9 @@
 // rows, folding, focus row and note counts), ReaderMenus (the selection menu, the note menu and the
 // pen strips: their items, popups and placing), SelectionCommands (copying, sharing, reading aloud
 // and dragging the selection; copying, deleting and hiding the focus note), NoteCommands (the note
-// menu's commands on the focus note and its colours from the colour queue), ReaderTips (the
+// menu's commands on the focus note and its colours from the colour queue), DictionaryLookUp (the
+// dictionary's popover), ReaderStoreRefresh (the visible pages' notes following the store),
+// ReaderTips (the
 // first-use tip sheets), PdfExportJob (drawing the notebook's books into a PDF file),
 // PdfAnnotationImport (the PDF's own annotations made notes, and the question offering it),
 // PageBookmarks (page bookmarks and page notes), PageLayout
@@ -25,7 +27,6 @@
 // a point or from a request, shown on the pages, and its menu's anchor), PageMotionCues (the note
 // badges and the book header while the pages move).
 // Thread contract: main thread only.
-#include "base/DictClient.h"
 #include "base/SelectionPiece.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "pdf/view/_PDF_Selection.h"
@@ -62,7 +63,7 @@ class CvTopic;
 class CommitResult;
 class EditCommit;
 class CvUIBookScrollView;
-class DictionaryReferenceController;
+class DictionaryLookUp;
 class FocusNote;
 class AnchorHistory;
 enum class AnchorDirection;
@@ -84,6 +85,7 @@ class NoteLineRefresh;
 class PageScroller;
 class ReaderDocument;
 class ReaderPane;
+class ReaderStoreRefresh;
 class ReaderTips;
 class ReaderGestures;
 class ReaderLasso;
@@ -463,25 +465,17 @@ public:
     // symbolic links to folders are not followed.
     static QStringList arrayOfFoldersInFolder(const QString &folder);
 
-    // ---- Selection correction, highlight colours and the dictionary ----------------------------
+    // ---- Selection correction and the dictionary -----------------------------------------------
     // (selection block)
     // The request a note keeps of the selection `pieces`: their outer corners, for text nudged
     // until the engine selects the same first and last rectangles again (SelectionCorrection).
     // selType 0: a finished selection; 1: the start handle moves (the start never shifts); 2: the
     // end handle moves (the end never shifts). No open PDF or no pieces: the null request.
     _PDF_Selection findCorrectSelection(const SelectionPieces &pieces, bool textSelMode, int selType) const;
-    // Whether the start (x, y + height) or end (x + width, y) corners agree within 0.001.
-    static bool checkRect(const QRectF &a, const QRectF &b, bool start);
-    // Shows in a popover, at `rect` of the reader's view, the local dictionary's definitions of
-    // `text` (or that no dictionary is installed); text that is only white space closes the
-    // look-up instead.
-    void presentReference(const QString &text, const QRectF &rect);
     // Closes the dictionary popover; nothing when none is open.
     void dismissReference();
-    // The dictionary popover's content while it is open (null otherwise).
-    const std::shared_ptr<DictionaryReferenceController> &referenceController() const { return m_reference; }
-    // The port of the local dictionary server (DictClient::kDefaultPort; tests use a fake's).
-    void setDictionaryPort(int port) { m_dictionaryPort = port; }
+    // The dictionary look-up's popover (presentReference, referenceController).
+    DictionaryLookUp &dictionary() const { return *m_dictionary; }
 
     // ---- Text selection on PDF pages (BookViewControllerTextSelection.cpp) --------------------
     // (text selection block)
@@ -586,10 +580,8 @@ public:
     // (selection menu block)
     // Opens the selection menu at a point of the reader's view, above (atTop) or below it.
     void openContextualMenuAt(const QPointF &point, bool atTop);
-    // The allow rule of the selection menu's actions.
+    // The allow rule of the selection menu's actions (see SelectionCommands::canPerformAction).
     bool canPerformAction(const QString &action, const QVariant &sender) const;
-    // The dictionary look-up of the selection.
-    void goDictionary(const QVariant &sender);
     // Installs the selection menu's sixteen items in the edit menu, in menu order (titles,
     // actions, tinted images; the four colour items titled "HighlightType1".."4" with a black
     // swatch), then posts UpdateColorQueueMenu so that the active reader paints the recent colours.
@@ -598,37 +590,12 @@ public:
     // Runs a menu action by its selector ("goWiki:", "copy:", "highStyleColor2:" ...) as a menu
     // item does, allowed or not; false for an action the reader does not know.
     bool performMenuAction(const QString &action, const QVariant &sender);
-    // The 10 x 10 square, in the study workspace view's coordinates (the reader's view without
-    // one), around the point the last selection or note menu pointed at; null before the first.
-    QRectF lastContextMenuRect() const;
-    // The web look-up of the selection, or of the focus note's excerpt when it has one. A new
-    // look-up posts ResearchOnWeb {text, lan, view, rect, browserMode 2}; update posts
-    // UpdateResearchOnWeb {text, lan}, only for a non-empty text. lan: the first two letters of
-    // the host's language guess, else of its preferred interface language.
-    void goWiki(const QVariant &sender);
-    void goWiki(const QVariant &sender, bool update);
-    // The text of the selection becomes the title of the note the note line edits, else of the note
-    // under the selection.
-    void setTitleHighlight(const QVariant &sender);
-    // Sets a note's title as one undo step "changeTitle": line breaks dropped, trimmed, at most
-    // kMaxTitleLength characters. A title equal to the current one changes nothing.
-    void setNoteTitle(const QString &text, const std::shared_ptr<CvBookNote> &note);
-    static constexpr int kMaxTitleLength = 250;
-    // A new highlight of the selection merged into the note under it, with its text emphasised in
-    // that note's excerpt (undo step "changeTitle").
-    void setEmphasisHighlight(const QVariant &sender);
-    // The emphasis once the new highlight exists: `member` merges into `note`, every occurrence of
-    // the member's trimmed excerpt in the note's excerpt is wrapped in "**" exactly once, and the
-    // member takes colour 9 (11 when the note has colour 11) with fill 0. Nothing for a null note or
-    // member, or a member that is the note.
-    void emphasizeInNote(const std::shared_ptr<CvBookNote> &note, const std::shared_ptr<CvBookNote> &member);
-    // Appends the selection's text to the note line's inline comment while one is edited.
-    void setCommentHighlight(const QVariant &sender);
 
     // ---- The selection's commands (reader/SelectionCommands) ----------------------------------
     // (actions block)
-    // Copying, sharing, reading aloud and dragging the selection, highlighting with a comment,
-    // copying, deleting and hiding the focus note: see SelectionCommands.
+    // Copying, sharing, reading aloud, looking up and dragging the selection, making it a title,
+    // an emphasis or a comment, highlighting with a comment, copying, deleting and hiding the
+    // focus note: see SelectionCommands.
     SelectionCommands &selectionCommands() { return *m_commands; }
     const SelectionCommands &selectionCommands() const { return *m_commands; }
     // "copy:" of the selection; the popover editor copies the focus note.
@@ -662,10 +629,12 @@ public:
 
     // ---- Refresh after store changes (BookViewControllerRefresh.cpp) ---------------------------
     // (refresh block)
-    // Reloads the notes of every visible page, then checkFocus (the argument is ignored).
+    // The notes of the visible pages following the store (ReaderStoreRefresh): the store-change
+    // observers, the focus check and the registry of the readers that exist.
+    ReaderStoreRefresh &storeRefresh() { return *m_storeRefresh; }
+    // Reloads the notes of every visible page, then drops a focus note no visible page shows (the
+    // argument is ignored).
     void RefreshHighlights(const QVariant &sender);
-    // Drops a PDF focus note that no visible page shows.
-    void checkFocus();
     // The page view of the visible container showing 1-based page `pageNo`, or null.
     PDFPageView *getPageViewByNo(int pageNo) const;
     bool isPdf() const { return pdfHandle() != nullptr; }
@@ -683,9 +652,6 @@ public:
     const std::shared_ptr<ui::ProgressHud> &HUD() const { return m_HUD; }
     void setHUD(std::shared_ptr<ui::ProgressHud> hud);
     void hudWasHidden(ui::ProgressHud &hud);
-    // Whether a notification's poster (an address only, never dereferenced) is a reader that
-    // exists now; any reader, this one included.
-    static bool isReader(const void *sender);
 
     // ---- Position history and note links (BookViewControllerHistory.cpp) ----------------------
     // (history block)
@@ -829,7 +795,6 @@ private:
     QString m_lastPenMode;
     // Other state.
     QVariantMap m_waitingMap;
-    std::shared_ptr<ui::Popover> m_popover;
     QVariantList m_filtedUserIdLst;
     QVariantList m_filteredNoteList;
     QDateTime m_lastGCDate;
@@ -987,15 +952,15 @@ private:
     class NoteCommandsReader;
     std::unique_ptr<NoteCommands> makeNoteCommands();
     std::unique_ptr<NoteCommands> m_noteCommands;
+    // The dictionary's popover; shared, its popover's dismiss handler holds it weakly.
+    std::shared_ptr<DictionaryLookUp> m_dictionary;
 
     // (refresh members)
     std::shared_ptr<ui::ProgressHud> m_HUD;
-    // Keeps this reader's address among the live readers (isReader) for as long as it exists.
-    static std::shared_ptr<void> registerLiveReader(const BookViewController *reader);
-    std::shared_ptr<void> m_liveReader = registerLiveReader(this);
-    // True when the poster is the reader's own view or a view inside it: posters pass a view as
-    // static_cast<const void *>(ui::View *). Only addresses are compared.
-    bool isOwnView(const void *sender) const;
+    // What the store refresh asks of the reader (BookViewControllerRefresh.cpp).
+    class StoreRefreshReader;
+    std::unique_ptr<ReaderStoreRefresh> makeStoreRefresh();
+    std::unique_ptr<ReaderStoreRefresh> m_storeRefresh;
 
     // (history members)
     // Makes `note` the focus note 0.5 s from now (opening its note menu when asked), unless it is
@@ -1044,9 +1009,6 @@ private:
     void contentsTurnedIntoNotes() override;
 
     // (selection members)
-    // The dictionary popover's content (its popover is m_popover while it shows).
-    std::shared_ptr<DictionaryReferenceController> m_reference;
-    int m_dictionaryPort = DictClient::kDefaultPort;
 
     // (PDF export members)
     // What a run asks of the reader, answered from its state (BookViewControllerPdfExport.cpp).

@@ -5,10 +5,12 @@
 #include "reader/NoteCommands.h"
 
 #include "model/CvBookNote.h"
+#include "reader/DictionaryLookUp.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
 #include "reader/ReaderDocument.h"
 #include "reader/ReaderLasso.h"
+#include "reader/ReaderMenus.h"
 #include "reader/SelectionCommands.h"
 
 // The reader as its commands see it; it lives inside the reader's commands part, so never longer
@@ -48,6 +50,17 @@ public:
     void closeDrawingEditor() override { m_reader.closeHighlightEdit(); }
     void cancelLasso() override { m_reader.m_lasso->cancelLasso(); }
     void showAlert(const QString &message) override { m_reader.showHighlightAlert(message); }
+    std::shared_ptr<CvBookNote> noteUnderSelection() const override { return m_reader.noteFromSelection(); }
+    void highlightAlone() override { m_reader.highlightInner(); }
+    bool isNoteEditable(const CvBookNote *note) const override { return m_reader.isNoteEditable(note); }
+    bool autoDictionary() const override { return m_reader.m_autoDictionaryMode; }
+    ui::View *menuAnchorView() const override { return m_reader.m_menus->menuAnchorView(); }
+    QRectF lastMenuRect() const override { return m_reader.m_menus->lastContextMenuRect(); }
+    void showDefinition(const QString &text, const QRectF &rect) override
+    {
+        m_reader.m_dictionary->presentReference(text, rect);
+    }
+    void closeDefinition() override { m_reader.m_dictionary->dismissReference(); }
 
 private:
     BookViewController &m_reader;

@@ -5,7 +5,7 @@
 
 #include "drawing/HighlightViewController.h"
 #include "model/CvBookNote.h"
-#include "platform/uikit/Popover.h"
+#include "reader/DictionaryLookUp.h"
 #include "reader/NoteCommands.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
@@ -115,5 +115,5 @@ void BookViewController::doCommand(const QString &command)
 
 void BookViewController::popoverControllerDidDismissPopover()
 {
-    m_popover.reset();
+    m_dictionary->popoverDismissed();
 }

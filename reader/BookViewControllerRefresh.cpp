@@ -1,108 +1,93 @@
-// The reader's refresh after store changes: the notes drawn on the visible pages follow the store
-// when a note changes anywhere else (outline, mind map, note line, sync, undo, another reader).
-// Changes announced by one of the reader's own views are skipped (it has redrawn already); changes
-// from another reader reload once, 1 s after the last of a burst; the note line entries follow
-// every change while the column shows. Also the small callbacks of the popover comment editor, the
-// PDF preview and the progress display.
-//
-// EPUB pages carry no notes yet, so an EPUB book reloads nothing here (nor is its edit guard kept).
-// Thread contract: main thread only; every delay is a delayed call against the reader, which the
-// destructor cancels.
+// The reader's side of its refresh after store changes: the refresh itself is its ReaderStoreRefresh
+// part; this source answers what the part asks of the reader and relays the store-change observers.
+// Also the small callbacks of the PDF preview and the progress display.
+// Thread contract: main thread only.
 #include "reader/BookViewController.h"
 
 #include "model/CvBook.h"
-#include "model/CvBookNote.h"
-#include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/Notification.h"
 #include "platform/uikit/ProgressHud.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
 #include "reader/ReaderPane.h"
-
-#include <QSet>
+#include "reader/ReaderStoreRefresh.h"
 
 namespace {
 
-const QByteArray kRefreshHighlights = QByteArrayLiteral("RefreshHighlights");
-// A reload after another reader's change waits for the burst to end.
-constexpr int kOtherReaderReloadMs = 1000;
-// After a note picture changed.
-constexpr int kPictureReloadMs = 100;
 constexpr double kNotelineDelay = 0.05;
-
-// The addresses of the readers that exist now. Main thread only, as the readers. Never destroyed:
-// a reader kept by a static (an unfinished animation) may die after the statics at exit.
-QSet<const void *> &liveReaders()
-{
-    static auto *const readers = new QSet<const void *>;
-    return *readers;
-}
-
-bool paneShowsNoteLine(const BookViewController &reader)
-{
-    const std::shared_ptr<ReaderPane> pane = reader.readerPane();
-    return pane && pane->notemode() != 0;
-}
-
 const QVariantMap kNotesDirty { { QStringLiteral("NotesDirty"), true } };
-
-// Depth first over the view tree below `view` (itself included), comparing addresses only.
-bool treeHolds(const ui::View *view, const void *address)
-{
-    if (static_cast<const void *>(view) == address)
-        return true;
-    for (const ui::ViewPtr &sub : view->subviews())
-        if (treeHolds(sub.get(), address))
-            return true;
-    return false;
-}
 
 } // namespace
 
-std::shared_ptr<void> BookViewController::registerLiveReader(const BookViewController *reader)
+// The reader as its store refresh sees it; it lives inside the refresh part, so never longer than
+// the reader.
+class BookViewController::StoreRefreshReader : public ReaderStoreRefresh::Reader
 {
-    const void *address = reader;
-    liveReaders().insert(address);
-    return std::shared_ptr<void>(nullptr, [address](void *) { liveReaders().remove(address); });
-}
+public:
+    explicit StoreRefreshReader(BookViewController &reader)
+        : m_reader(reader)
+    {
+    }
+    bool showsPdf() const override { return m_reader.isPdf(); }
+    ui::View *view() const override { return m_reader.readerView(); }
+    QList<ReaderStoreRefresh::Page> visiblePages() const override
+    {
+        QList<ReaderStoreRefresh::Page> pages;
+        for (const std::shared_ptr<PDFPageScrollView> &container : m_reader.visiblePages())
+            if (PDFPageView *page = container->imageView())
+                pages.append({ int(container->index()) + 1, page });
+        return pages;
+    }
+    QList<std::shared_ptr<CvBookNote>> notesOfPage(int pageNo) const override
+    {
+        const QString book = m_reader.m_currBook ? m_reader.m_currBook->md5real() : QString();
+        return m_reader.getBookNotes(book, m_reader.m_currTopicId, pageNo);
+    }
+    std::shared_ptr<CvBookNote> focusNote() const override { return m_reader.focusNote(); }
+    void dropFocusNote() override { m_reader.setPdfFocusNote(nullptr); }
+    QString topicId() const override { return m_reader.m_currTopicId; }
+    StudyDisplayMode displayMode() const override { return BookViewController::studyDisplayMode(); }
+    void clearPages() override { m_reader.m_layout->clearPages(); }
+    bool noteLineShown() const override
+    {
+        const std::shared_ptr<ReaderPane> pane = m_reader.readerPane();
+        return pane && pane->notemode() != 0;
+    }
+    void refreshNoteLineSoon() override { m_reader.refreshNotelineAsync(kNotesDirty, kNotelineDelay); }
 
-bool BookViewController::isReader(const void *sender)
-{
-    return sender && liveReaders().contains(sender);
-}
+private:
+    BookViewController &m_reader;
+};
 
-bool BookViewController::isOwnView(const void *sender) const
+std::unique_ptr<ReaderStoreRefresh> BookViewController::makeStoreRefresh()
 {
-    const ui::View *root = readerView();
-    return sender && root && treeHolds(root, sender);
+    return std::make_unique<ReaderStoreRefresh>(
+        std::make_unique<StoreRefreshReader>(*this), static_cast<const void *>(this));
 }
 
 void BookViewController::RefreshHighlights(const QVariant &)
 {
-    if (isPdf()) {
-        const QString book = m_currBook ? m_currBook->md5real() : QString();
-        for (const std::shared_ptr<PDFPageScrollView> &container : visiblePages()) {
-            PDFPageView *page = container->imageView();
-            if (!page)
-                continue;
-            page->setBookNotes(getBookNotes(book, m_currTopicId, int(container->index()) + 1));
-            page->refreshUserLayer();
-            page->refreshPaintViews();
-        }
-    }
-    checkFocus();
+    m_storeRefresh->RefreshHighlights();
 }
 
-void BookViewController::checkFocus()
+void BookViewController::RefreshAfterDBChange(const fnd::Notification &notification)
 {
-    if (!isPdf() || !focusNote())
-        return;
-    for (const std::shared_ptr<PDFPageScrollView> &container : visiblePages()) {
-        const PDFPageView *page = container->imageView();
-        if (page && page->bookNotes().contains(focusNote()))
-            return;
-    }
-    setPdfFocusNote(nullptr);
+    m_storeRefresh->RefreshAfterDBChange(notification);
+}
+
+void BookViewController::ReloadDigestNotes(const fnd::Notification &notification)
+{
+    m_storeRefresh->ReloadDigestNotes(notification);
+}
+
+void BookViewController::RefreshSearchResult(const fnd::Notification &)
+{
+    m_storeRefresh->RefreshSearchResult();
+}
+
+void BookViewController::setCurrentNoteImage(const QImage &, const QString &, int)
+{
+    m_storeRefresh->reloadAfterPictureChange();
 }
 
 PDFPageView *BookViewController::getPageViewByNo(int pageNo) const
@@ -115,57 +100,9 @@ PDFPageView *BookViewController::getPageViewByNo(int pageNo) const
     return nullptr;
 }
 
-void BookViewController::RefreshAfterDBChange(const fnd::Notification &notification)
-{
-    // The reader made this change itself and has redrawn: not even the note line moves.
-    if (isOwnView(notification.sender()))
-        return;
-    // With only the notebook pane on screen the pages are rebuilt when the document shows again.
-    if (studyDisplayMode() == StudyDisplayMode::NotebookOnly)
-        m_layout->clearPages();
-    const QString topicid = notification.value(QStringLiteral("topicid")).toString();
-    if (topicid.isEmpty() || topicid == m_currTopicId)
-        RefreshHighlights(QVariant());
-    if (paneShowsNoteLine(*this))
-        refreshNotelineAsync(kNotesDirty, kNotelineDelay);
-}
-
-void BookViewController::ReloadDigestNotes(const fnd::Notification &notification)
-{
-    // Only another reader's changes reload here; this reader redraws its own, and the rest of the
-    // system announces its changes with RefreshAfterDBChange as well.
-    const void *sender = notification.sender();
-    if (sender != static_cast<const void *>(this) && isReader(sender)) {
-        const auto note = notification.value(QStringLiteral("note")).value<std::shared_ptr<CvBookNote>>();
-        const QString topicid = note ? note->topicid() : QString();
-        if (topicid.isEmpty() || topicid == m_currTopicId) {
-            const void *self = this;
-            fnd::DelayedCalls::cancel(self, kRefreshHighlights, QVariant());
-            fnd::DelayedCalls::perform(self, kRefreshHighlights, QVariant(), kOtherReaderReloadMs,
-                [this] { RefreshHighlights(QVariant()); });
-        }
-    }
-    if (paneShowsNoteLine(*this))
-        refreshNotelineAsync(kNotesDirty, kNotelineDelay);
-}
-
-void BookViewController::RefreshSearchResult(const fnd::Notification &)
-{
-    // Search hits are drawn in the pages' user layer.
-    for (const std::shared_ptr<PDFPageScrollView> &container : visiblePages())
-        if (PDFPageView *page = container->imageView())
-            page->refreshUserLayer();
-}
-
 std::optional<QVariantList> BookViewController::pageRangeLst() const
 {
     return std::nullopt;
-}
-
-void BookViewController::setCurrentNoteImage(const QImage &, const QString &, int)
-{
-    fnd::DelayedCalls::perform(static_cast<const void *>(this), kRefreshHighlights, QVariant(),
-        kPictureReloadMs, [this] { RefreshHighlights(QVariant()); });
 }
 
 void BookViewController::dismissReaderViewController(ui::ViewController *)

@@ -1,8 +1,10 @@
 #include "reader/SelectionCommands.h"
 
+#include "base/views/CoachingCounters.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/EditCommit.h"
+#include "model/HighlightStyle.h"
 #include "model/ModelNotifications.h"
 #include "pdf/view/PdfObjCAPI.h"
 #include "platform/foundation/Clock.h"
@@ -16,9 +18,13 @@
 #include "platform/uikit/View.h"
 #include "reader/PDFPageView.h"
 #include "reader/ReaderHosts.h"
+#include "reader/ReaderLanguage.h"
+#include "reader/ReaderNoteLineLink.h"
 #include "reader/ReaderNotifications.h"
 #include "reader/ReaderPopoverEditor.h"
 #include "reader/ReaderSpeech.h"
+#include "reader/ReaderWorkspace.h"
+#include "reader/SelectionMenuText.h"
 #include "reader/SelectionModel.h"
 
 #include <QCoreApplication>
@@ -40,6 +46,12 @@ constexpr qreal kContextGrowY = 100;
 QString localized(const char *key)
 {
     return QCoreApplication::translate("Localizable", key);
+}
+
+// "highlightType1:" .. "highlightType4:".
+bool isColorAction(const QString &action)
+{
+    return action.startsWith(QLatin1String("highlightType")) && action.size() == 15;
 }
 
 } // namespace
@@ -206,6 +218,190 @@ void SelectionCommands::audioHighlight(const QVariant &sender)
     const QRectF anchor(point.x() - kRecorderAnchorHalf, point.y() - kRecorderAnchorHalf,
         2 * kRecorderAnchorHalf, 2 * kRecorderAnchorHalf);
     editor->audioHighlight(note, m_reader->view(), anchor, -1);
+}
+
+// ---- The selection menu's allow rule ------------------------------------------------------------
+
+bool SelectionCommands::canPerformAction(const QString &action) const
+{
+    const ReaderNoteLineLink *noteLine = m_hosts.noteLine;
+    if (!m_reader->pdfHandle() || (m_hosts.workspace && m_hosts.workspace->webBrowserShown()))
+        return false;
+    if (!m_selection.pieces())
+        return action == QLatin1String("noteHighlight:") || action == QLatin1String("delHighlight:");
+    if (m_selection.pieces()->isEmpty())
+        return false;
+    if (action == QLatin1String("highlight:") || isColorAction(action)
+        || action == QLatin1String("audioHighlight:") || action == QLatin1String("textHighlight:"))
+        return m_reader->isNoteEditable(nullptr);
+    if (action == QLatin1String("copy:") || action == QLatin1String("goWiki:"))
+        return true;
+    if (action == QLatin1String("speechText:"))
+        return !selectionText().isEmpty();
+    if (action == QLatin1String("setEmphasisHighlight:")) {
+        if (selectionText().isEmpty() || !m_selection.textMode())
+            return false;
+        const std::shared_ptr<CvBookNote> under = m_reader->noteUnderSelection();
+        if (!m_reader->isNoteEditable(under.get()))
+            return false;
+        if (under)
+            return true;
+    }
+    if (action == QLatin1String("setTitleHighlight:")) {
+        if (selectionText().isEmpty())
+            return false;
+        if (noteLine && noteLine->noteLineEditingNote())
+            return true;
+        const std::shared_ptr<CvBookNote> under = m_reader->noteUnderSelection();
+        if (!m_reader->isNoteEditable(under.get()))
+            return false;
+        if (under)
+            return true;
+    }
+    if (m_reader->autoDictionary())
+        return false;
+    return action == QLatin1String("goDictionary:") && m_selection.textMode();
+}
+
+// ---- Look-ups -----------------------------------------------------------------------------------
+
+void SelectionCommands::goWiki(const QVariant &sender)
+{
+    goWiki(sender, false);
+}
+
+void SelectionCommands::goWiki(const QVariant &, bool update)
+{
+    m_reader->closeDefinition();
+    QString text;
+    if (m_selection.pieces()) {
+        refreshPdfSelectionParams();
+        text = selectionText();
+    }
+    if (const std::shared_ptr<CvBookNote> focus = m_reader->focusNote();
+        focus && !focus->highlight_text().isEmpty())
+        text = focus->highlight_text();
+    text = SelectionMenuText::trimmedForLookUp(text);
+
+    // A few words tell little about their language: the text around a one-piece selection does.
+    QString analysed = text;
+    if (text.size() <= SelectionMenuText::kShortLookUp && m_reader->pdfHandle() && m_selection.pieces()
+        && m_selection.pieces()->size() == 1)
+        analysed = textAroundSelectionPiece();
+    const ReaderLanguage *guess = m_hosts.language;
+    QString language = guess ? guess->bestLanguage(analysed) : QString();
+    if (language.isEmpty())
+        language = guess ? guess->preferredLanguage() : ReaderLanguage::systemLanguage();
+    language = SelectionMenuText::languageFamily(language);
+
+    if (update) {
+        if (text.isEmpty())
+            return;
+        post(notif::kUpdateResearchOnWeb,
+            { { QStringLiteral("text"), text }, { QStringLiteral("lan"), language } });
+        return;
+    }
+    post(notif::kResearchOnWeb,
+        { { QStringLiteral("text"), text }, { QStringLiteral("lan"), language },
+            { QStringLiteral("view"), QVariant::fromValue(static_cast<void *>(m_reader->menuAnchorView())) },
+            { QStringLiteral("rect"), m_reader->lastMenuRect() }, { QStringLiteral("browserMode"), 2 } });
+}
+
+void SelectionCommands::goDictionary(const QVariant &)
+{
+    if (!m_selection.pieces() || m_selection.pieces()->isEmpty() || !m_selection.textMode())
+        return;
+    refreshPdfSelectionParams();
+    const QString text = selectionText();
+    if (text.isEmpty())
+        return;
+    const QPointF at = m_reader->menuPoint(*m_selection.pieces(), nullptr);
+    m_reader->showDefinition(text, QRectF(at - QPointF(10, 10), QSizeF(20, 20)));
+}
+
+// ---- Title, emphasis and comment ----------------------------------------------------------------
+
+void SelectionCommands::setTitleHighlight(const QVariant &)
+{
+    if (!m_selection.pieces() || m_selection.pieces()->isEmpty())
+        return;
+    std::shared_ptr<CvBookNote> note = m_hosts.noteLine ? m_hosts.noteLine->noteLineEditingNote() : nullptr;
+    if (!note)
+        note = m_reader->noteUnderSelection();
+    if (!note)
+        return;
+    refreshPdfSelectionParams();
+    setNoteTitle(selectionText(), note);
+}
+
+void SelectionCommands::setNoteTitle(const QString &text, const std::shared_ptr<CvBookNote> &note)
+{
+    if (!note)
+        return;
+    // Compared once cleaned, so that choosing the same passage again adds no undo step.
+    const QString title = SelectionMenuText::noteTitle(text, kMaxTitleLength);
+    const QString old = note->notetitle();
+    if (title == old || (old.isEmpty() && title.isEmpty()))
+        return;
+    if (old.isEmpty())
+        CoachingCounters::raise(CoachingTask::NoteTitle);
+
+    const QString noteid = note->noteid();
+    const QString topicid = note->topicid();
+    EditCommit edit(QStringLiteral("changeTitle"),
+        { { QStringLiteral("noteid"), noteid }, { QStringLiteral("topicid"), topicid } });
+    note->setNotetitle(title.isEmpty() ? QString() : title);
+    note->setNote_date(fnd::Clock::now());
+    if (note->qaPartCount() > 1)
+        CvModelTool::sharedInstance()->checkStudyOfNote(noteid, topicid);
+    edit.commit();
+    post(notif::kRefreshAfterDBChange, { { QStringLiteral("topicid"), topicid } });
+}
+
+void SelectionCommands::setEmphasisHighlight(const QVariant &)
+{
+    const std::shared_ptr<CvBookNote> note = m_reader->noteUnderSelection();
+    if (!note)
+        return;
+    EditCommit edit(QStringLiteral("changeTitle"),
+        { { QStringLiteral("noteid"), note->noteid() }, { QStringLiteral("topicid"), note->topicid() } });
+    const std::shared_ptr<CvBookNote> before = m_reader->focusNote();
+    m_reader->highlightAlone();
+    // No new focus note: the highlight was not made (nothing to merge).
+    if (const std::shared_ptr<CvBookNote> made = m_reader->focusNote(); made != before)
+        emphasizeInNote(note, made);
+    edit.commit();
+}
+
+void SelectionCommands::emphasizeInNote(
+    const std::shared_ptr<CvBookNote> &note, const std::shared_ptr<CvBookNote> &member)
+{
+    if (!note || !member || note == member)
+        return;
+    const QString phrase = SelectionMenuText::trimmedForLookUp(member->highlight_text());
+    EditCommit edit(QStringLiteral("changeTitle"),
+        { { QStringLiteral("noteid"), note->noteid() }, { QStringLiteral("topicid"), note->topicid() } });
+    note->addNoteLink(member);
+    const QString excerpt = note->highlight_text();
+    if (!excerpt.isEmpty() && !phrase.isEmpty()) {
+        note->setHighlight_text(SelectionMenuText::emphasize(excerpt, phrase));
+        // The member's colour stands apart from the note's.
+        const int color = note->highStyleColorType() == 11 ? 9 : 11;
+        member->setHighlight_style(HighlightStyle::styleName(color, 0));
+    }
+    if (note->qaPartCount() > 1)
+        CvModelTool::sharedInstance()->checkStudyOfNote(note->noteid(), note->topicid());
+    edit.markTopicDirty(m_reader->topicId());
+    edit.commit();
+}
+
+void SelectionCommands::setCommentHighlight(const QVariant &)
+{
+    ReaderNoteLineLink *noteLine = m_hosts.noteLine;
+    if (!noteLine || !noteLine->noteLineEditingNote() || !m_reader->pdfHandle() || !m_selection.pieces())
+        return;
+    PdfObjCAPI api(m_reader->pdfHandle());
+    noteLine->appendToNoteLineComment(api.copySelToText(*m_selection.pieces(), true));
 }
 
 // ---- The focus note's commands ------------------------------------------------------------------

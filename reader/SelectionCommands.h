@@ -1,9 +1,10 @@
 #pragma once
 // What the reader does with a PDF selection besides highlighting it, and with its focus note besides
-// editing it: reading the selection (its text, the text around a short one, its picture),
-// copying, sharing and reading it aloud, handing it to a drag, highlighting with a comment or a
-// voice comment, the popover editor's copy and paste of a note, deleting, hiding and showing notes,
-// and clearing the focus.
+// editing it: reading the selection (its text, the text around a short one, its picture), the
+// selection menu's allow rule, copying, sharing and reading it aloud, looking it up on the web or
+// in the dictionary, making it a note's title, an emphasis in the note under it or the note line's
+// comment, handing it to a drag, highlighting with a comment or a voice comment, the popover
+// editor's copy and paste of a note, deleting, hiding and showing notes, and clearing the focus.
 //
 // The part reads the reader's selection and hosts through references the reader gives it (both
 // outlive the part) and asks the rest of the reader through its Reader interface, which it owns.
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -71,6 +73,21 @@ public:
         virtual void cancelLasso() = 0;
         // The short alert the highlight commands show (message, no buttons).
         virtual void showAlert(const QString &message) = 0;
+        // The note under the whole selection (null: none), and a highlight of the selection made
+        // without its follow-ups (the new note becomes the focus note).
+        virtual std::shared_ptr<CvBookNote> noteUnderSelection() const = 0;
+        virtual void highlightAlone() = 0;
+        // Whether the user may change the note (null: notes in general).
+        virtual bool isNoteEditable(const CvBookNote *note) const = 0;
+        // The dictionary looks a selection up by itself (corvane_autodictionary): no menu item.
+        virtual bool autoDictionary() const = 0;
+        // The view the menus anchor in and the rect, in it, the last menu pointed at.
+        virtual ui::View *menuAnchorView() const = 0;
+        virtual QRectF lastMenuRect() const = 0;
+        // The dictionary's definitions of a text in a popover at a rect of the reader's view, and
+        // closing it.
+        virtual void showDefinition(const QString &text, const QRectF &rect) = 0;
+        virtual void closeDefinition() = 0;
     };
 
     SelectionCommands(std::unique_ptr<Reader> reader, const SelectionModel &selection,
@@ -96,6 +113,13 @@ public:
     // {"selectionImage": QImage, "selectionText"} for an area; empty when nothing is selected.
     QVariantMap selectionData() const;
 
+    // ---- The selection menu's allow rule --------------------------------------------------------
+    // Whether the selection menu offers `action` ("copy:", "goWiki:" ...) now: nothing without a
+    // PDF or with the in-app browser shown; without a selection only the note commands; with an
+    // empty one nothing; the highlight items while notes may be edited; the look-ups, title and
+    // emphasis by the selection's text and the note under it.
+    bool canPerformAction(const QString &action) const;
+
     // ---- The selection's commands ---------------------------------------------------------------
     // "copy:": a text selection's text, trimmed of white space and line breaks at both ends, or an
     // area selection's picture as PNG ("public.png") goes on the general pasteboard. No selection:
@@ -116,6 +140,32 @@ public:
     // Highlights the selection, closes any popup menu and has the popover editor open the voice
     // recorder for a new recording on the new note, at the selection menu's point.
     void audioHighlight(const QVariant &sender);
+
+    // The web look-up of the selection, or of the focus note's excerpt when it has one. A new
+    // look-up posts ResearchOnWeb {text, lan, view, rect, browserMode 2}; update posts
+    // UpdateResearchOnWeb {text, lan}, only for a non-empty text. lan: the first two letters of
+    // the host's language guess, else of its preferred interface language.
+    void goWiki(const QVariant &sender);
+    void goWiki(const QVariant &sender, bool update);
+    // The dictionary look-up of a text selection, at its menu point.
+    void goDictionary(const QVariant &sender);
+    // The text of the selection becomes the title of the note the note line edits, else of the note
+    // under the selection.
+    void setTitleHighlight(const QVariant &sender);
+    // Sets a note's title as one undo step "changeTitle": line breaks dropped, trimmed, at most
+    // kMaxTitleLength characters. A title equal to the current one changes nothing.
+    void setNoteTitle(const QString &text, const std::shared_ptr<CvBookNote> &note);
+    static constexpr int kMaxTitleLength = 250;
+    // A new highlight of the selection merged into the note under it, with its text emphasised in
+    // that note's excerpt (undo step "changeTitle").
+    void setEmphasisHighlight(const QVariant &sender);
+    // The emphasis once the new highlight exists: `member` merges into `note`, every occurrence of
+    // the member's trimmed excerpt in the note's excerpt is wrapped in "**" exactly once, and the
+    // member takes colour 11 (9 when the note has colour 11) with fill 0. Nothing for a null note
+    // or member, or a member that is the note.
+    void emphasizeInNote(const std::shared_ptr<CvBookNote> &note, const std::shared_ptr<CvBookNote> &member);
+    // Appends the selection's text to the note line's inline comment while one is edited.
+    void setCommentHighlight(const QVariant &sender);
 
     // ---- The focus note's commands --------------------------------------------------------------
     // The popover editor copies the focus note's contents (nothing without one), or pastes into

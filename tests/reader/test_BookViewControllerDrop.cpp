@@ -7,6 +7,7 @@
 #include "model/CvTopic.h"
 #include "model/CvUndoManager.h"
 #include "platform/pasteboard/DragInfo.h"
+#include "reader/SelectionCommands.h"
 
 #include <QFile>
 #include <QMimeData>
@@ -218,7 +219,7 @@ TEST_F(DropTest, CutUrlsInPlainTextAreTextAndACutUrlLeavesTheUndoStackAsItWas)
 
     // The user's last edit, then a cut URL under our type naming a deleted note: undo still
     // reverts that edit.
-    reader->setNoteTitle(QStringLiteral("renamed"), target);
+    reader->selectionCommands().setNoteTitle(QStringLiteral("renamed"), target);
     ASSERT_TRUE(tool()->savedb());
     dropOn(target, {}, { linkItem("revuvivudivud://notecut/DELETEDNOTE") });
     EXPECT_EQ(target->notetitle(), "renamed");

@@ -5,7 +5,10 @@
 
 #include "model/CvUndoManager.h"
 #include "platform/uikit/MenuController.h"
+#include "reader/DictionaryLookUp.h"
 #include "reader/FocusNote.h"
+#include "reader/ReaderMenus.h"
+#include "reader/SelectionCommands.h"
 #include "reader/SelectionMenuText.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +79,7 @@ TEST(SelectionMenuText, LookUpsTitlesAndEmphasisFollowTheirTextRules)
     };
     for (const Case &c : titles) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(SelectionMenuText::noteTitle(c.text, BookViewController::kMaxTitleLength), c.expected);
+        EXPECT_EQ(SelectionMenuText::noteTitle(c.text, SelectionCommands::kMaxTitleLength), c.expected);
     }
 
     const struct
@@ -149,10 +152,10 @@ TEST_F(SelectionMenuTest, UnderTheBrowserOpeningTheMenuOnlyRefreshesTheWebLookUp
 TEST_F(SelectionMenuTest, AWebLookUpSendsTheTrimmedTextWithItsLanguageAndAnchor)
 {
     MenuLog log(kPosted);
-    reader->goWiki({}, true);
+    reader->selectionCommands().goWiki({}, true);
     EXPECT_TRUE(log.posts.isEmpty()) << "an update without text sends nothing";
 
-    reader->goWiki({});
+    reader->selectionCommands().goWiki({});
     ASSERT_EQ(log.names(), QStringList { "ResearchOnWeb" }) << "a new look-up opens even without text";
     EXPECT_EQ(log.last("ResearchOnWeb").value("text"), "");
 
@@ -161,12 +164,12 @@ TEST_F(SelectionMenuTest, AWebLookUpSendsTheTrimmedTextWithItsLanguageAndAnchor)
     reader->focus().setNote(focus);
     host.languageMarker = "quick brown";
     log.clear();
-    reader->goWiki({});
+    reader->selectionCommands().goWiki({});
     const QVariantMap info = log.last("ResearchOnWeb");
     EXPECT_EQ(info.value("text"), "the quick brown fox jumps over the lazy dog");
     EXPECT_EQ(info.value("lan"), "xx") << "the guess's first two letters";
     EXPECT_EQ(info.value("view").value<void *>(), static_cast<void *>(workspace.get()));
-    EXPECT_EQ(info.value("rect").toRectF(), reader->lastContextMenuRect());
+    EXPECT_EQ(info.value("rect").toRectF(), reader->menus().lastContextMenuRect());
     EXPECT_EQ(info.value("browserMode"), 2);
     EXPECT_EQ(log.posts.first().sender, static_cast<const void *>(reader.get()));
 }
@@ -192,7 +195,7 @@ TEST_F(SelectionMenuTest, ALongTitleBecomesOneLineOf250AndTheSameTitleAgainAddsN
     const QString text = QString(100, QLatin1Char('t')) + "\n" + QString(100, QLatin1Char('u')) + "\r\n"
         + QString(97, QLatin1Char('v'));
     ASSERT_EQ(text.size(), 300);
-    reader->setNoteTitle(text, note);
+    reader->selectionCommands().setNoteTitle(text, note);
     const QString expected
         = QString(100, QLatin1Char('t')) + QString(100, QLatin1Char('u')) + QString(50, QLatin1Char('v'));
     EXPECT_EQ(diskNote("N1")->notetitle(), expected) << "on disk when the call returns";
@@ -202,13 +205,13 @@ TEST_F(SelectionMenuTest, ALongTitleBecomesOneLineOf250AndTheSameTitleAgainAddsN
 
     CvUndoManager *undo = CvUndoManager::sharedInstance();
     ASSERT_TRUE(undo->canUndo());
-    reader->setNoteTitle(text, note);
+    reader->selectionCommands().setNoteTitle(text, note);
     EXPECT_EQ(log.posts.size(), 1) << "the same passage again changes nothing";
     undo->undo();
     EXPECT_TRUE(diskNote("N1")->notetitle().isEmpty()) << "one undo step back to no title, on disk too";
     EXPECT_FALSE(undo->canUndo()) << "the second choice added no step";
 
-    reader->setNoteTitle(" \n ", note);
+    reader->selectionCommands().setNoteTitle(" \n ", note);
     EXPECT_EQ(log.posts.size(), 1) << "no title and an empty text: nothing";
 }
 
@@ -236,7 +239,7 @@ TEST_F(SelectionMenuTest, EmphasisMarksEachOccurrenceOnceAndMergesTheNewHighligh
         auto member = storedNote(QStringLiteral("M%1").arg(n),
             { { "highlight_text", c.memberText }, { "highlight_style", "tarnel-annotation5" },
                 { "startpage", 1 }, { "endpage", 1 }, { "startpos", "5,6" }, { "endpos", "7,8" } });
-        reader->emphasizeInNote(note, member);
+        reader->selectionCommands().emphasizeInNote(note, member);
         // One record read back at a time: each lives in the fresh context of its read.
         const auto noteStored = diskNote(note->noteid());
         ASSERT_TRUE(noteStored) << "on disk when the call returns";
@@ -265,7 +268,7 @@ TEST_F(SelectionMenuTest, CommandsWithoutAPdfOrASelectionDoNothing)
     EXPECT_TRUE(log.posts.isEmpty());
     EXPECT_EQ(note->notetitle(), "Kept");
     EXPECT_TRUE(host.comments.isEmpty());
-    EXPECT_EQ(reader->referenceController(), nullptr);
+    EXPECT_EQ(reader->dictionary().referenceController(), nullptr);
     EXPECT_FALSE(reader->performMenuAction("noSuchAction:", {}));
 }
 
@@ -310,14 +313,15 @@ TEST_F(SelectionMenuTest, TheMenuOpensOnTheSideItIsToldWithTheCopyItemFirst)
     auto menu = ui::PopupMenu::shownMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->items().first().title, "CopyHighlight");
-    EXPECT_EQ(reader->lastContextMenuRect(), QRectF(295, 375, 10, 10)) << "20 points above the point";
-    EXPECT_LE(ui::PopupMenu::shownMenuFrame().bottom(), reader->lastContextMenuRect().top() + 0.5)
+    EXPECT_EQ(reader->menus().lastContextMenuRect(), QRectF(295, 375, 10, 10)) << "20 points above the point";
+    EXPECT_LE(ui::PopupMenu::shownMenuFrame().bottom(), reader->menus().lastContextMenuRect().top() + 0.5)
         << "the menu stands above it";
     EXPECT_EQ(log.names(), QStringList { "ActiveBookViewController" }) << "a menu activates its reader";
 
     reader->openContextualMenuAt({ 300, 5 }, false);
-    EXPECT_EQ(reader->lastContextMenuRect(), QRectF(295, 20, 10, 10)) << "centred 20 points below the point";
-    EXPECT_GE(ui::PopupMenu::shownMenuFrame().top(), reader->lastContextMenuRect().bottom() - 0.5);
+    EXPECT_EQ(reader->menus().lastContextMenuRect(), QRectF(295, 20, 10, 10))
+        << "centred 20 points below the point";
+    EXPECT_GE(ui::PopupMenu::shownMenuFrame().top(), reader->menus().lastContextMenuRect().bottom() - 0.5);
 }
 
 TEST_F(SelectionMenuTest, AThreeLetterLookUpGuessesItsLanguageFromTheTextAroundItButSendsTheWord)
@@ -335,7 +339,7 @@ TEST_F(SelectionMenuTest, AThreeLetterLookUpGuessesItsLanguageFromTheTextAroundI
     ASSERT_EQ(reader->pdfSelectionLst()->size(), 1);
     host.languageMarker = "lazy dog";
     MenuLog log(kPosted);
-    reader->goWiki({});
+    reader->selectionCommands().goWiki({});
     const QVariantMap info = log.last("ResearchOnWeb");
     EXPECT_EQ(info.value("text"), "fox");
     EXPECT_EQ(info.value("lan"), "xx") << "the lines around the word tell the language";
@@ -343,7 +347,7 @@ TEST_F(SelectionMenuTest, AThreeLetterLookUpGuessesItsLanguageFromTheTextAroundI
     EXPECT_TRUE(host.analysed.last().contains("line 2")) << "100 points above and below take the next lines";
 
     select({ 56, 764 }, { 500, 764 }, true);
-    reader->goWiki({});
+    reader->selectionCommands().goWiki({});
     EXPECT_GT(log.last("ResearchOnWeb").value("text").toString().size(), 49);
     EXPECT_EQ(host.analysed.last(), log.last("ResearchOnWeb").value("text"))
         << "a long text tells its own language";

@@ -120,8 +120,8 @@ TEST_F(NoteMenuTest, APointNoteHasNoMenuAndOpeningsWithinHalfASecondShowOnlyTheF
         SelectionPiece::fromList(note->userData().value("selLst").toList()), &atTop);
     EXPECT_FALSE(atTop);
     const QPointF expected = readerView->convertPointTo(anchor + QPointF(0, 20), workspace.get());
-    EXPECT_EQ(reader->lastContextMenuRect(), QRectF(expected - QPointF(5, 5), QSizeF(10, 10)));
-    EXPECT_GE(ui::PopupMenu::shownMenuFrame().top(), reader->lastContextMenuRect().top());
+    EXPECT_EQ(reader->menus().lastContextMenuRect(), QRectF(expected - QPointF(5, 5), QSizeF(10, 10)));
+    EXPECT_GE(ui::PopupMenu::shownMenuFrame().top(), reader->menus().lastContextMenuRect().top());
 
     ui::PopupMenu::dismissShownMenu(false);
     fnd::Clock::advance(ReaderMenus::kNoteMenuInterval - 1);
@@ -167,7 +167,7 @@ TEST_F(NoteMenuTest, TheCommandsPostWhatTheyAskForAndNothingWithoutAFocusNote)
 
     reader->focus().setNote(note);
     reader->openNoteEditContextMenu(note);
-    const QRectF rect = reader->lastContextMenuRect();
+    const QRectF rect = reader->menus().lastContextMenuRect();
     for (const char *command : commands)
         reader->performMenuAction(QString::fromLatin1(command), {});
     EXPECT_EQ(log.names(),

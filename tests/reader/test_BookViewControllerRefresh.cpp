@@ -11,6 +11,7 @@
 #include "reader/FocusNote.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/ReaderNotifications.h"
+#include "reader/ReaderStoreRefresh.h"
 
 #include <QImage>
 
@@ -162,7 +163,7 @@ TEST_F(RefreshTest, TheFocusCheckKeepsANoteShownOnAnyVisiblePage)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         reader->focus().setNote(c.focus);
-        reader->checkFocus();
+        reader->storeRefresh().checkFocus();
         EXPECT_EQ(reader->pdfFocusNote() != nullptr, c.kept);
     }
 }
@@ -225,10 +226,10 @@ TEST_F(RefreshTest, TheReaderRegistryKnowsLiveReadersOnly)
     {
         const auto other = std::make_shared<BookViewController>();
         address = other.get();
-        EXPECT_TRUE(BookViewController::isReader(address));
+        EXPECT_TRUE(ReaderStoreRefresh::isReader(address));
     }
-    EXPECT_FALSE(BookViewController::isReader(address)) << "a destroyed reader is forgotten";
-    EXPECT_FALSE(BookViewController::isReader(nullptr));
+    EXPECT_FALSE(ReaderStoreRefresh::isReader(address)) << "a destroyed reader is forgotten";
+    EXPECT_FALSE(ReaderStoreRefresh::isReader(nullptr));
     EXPECT_EQ(reader->pageRangeLst(), std::nullopt) << "a PDF has no page ranges";
     EXPECT_EQ(reader->getPageViewByNo(6), nullptr) << "page 6 is not placed";
 }

@@ -24,6 +24,8 @@
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
 #include "reader/CvUIBookScrollView.h"
+#include "reader/DictionaryLookUp.h"
+#include "reader/DictionaryReferenceController.h"
 #include "reader/HighlightPanGesture.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/ReaderGestures.h"
@@ -419,7 +421,7 @@ TEST_F(ReaderSetUpTest, AQuickLookSelectsThePagePointUnderThePointerAndLooksItUp
     const QRectF square = selected.value("rect").toRectF();
     EXPECT_NEAR(square.center().x(), expected.x(), 0.5) << "in page coordinates";
     EXPECT_NEAR(square.center().y(), expected.y(), 0.5);
-    EXPECT_FALSE(reader->referenceController()) << "no word to look up";
+    EXPECT_FALSE(reader->dictionary().referenceController()) << "no word to look up";
 }
 
 TEST_F(ReaderSetUpTest, TheActiveReaderSavesItsLayoutOnResigningActiveAndEveryReaderSavesTheStore)
@@ -449,13 +451,13 @@ TEST_F(ReaderSetUpTest, TheActiveReaderSavesItsLayoutOnResigningActiveAndEveryRe
         ActiveReader::setReader(c.active ? reader : nullptr);
         reader->setCurrentBook(QStringLiteral("B1"), QString::fromLatin1(c.topic));
         host.actionsPlayer = c.actionsPlayer;
-        reader->presentReference(QStringLiteral("word"), QRectF(300, 200, 20, 20));
-        ASSERT_TRUE(reader->referenceController());
+        reader->dictionary().presentReference(QStringLiteral("word"), QRectF(300, 200, 20, 20));
+        ASSERT_TRUE(reader->dictionary().referenceController());
         host.calls.clear();
         Posts saves(QStringLiteral("saveDatabase"));
         post(ui::BackgroundMonitor::kWillResignActiveName);
         EXPECT_EQ(host.calls, c.hostCalls);
-        EXPECT_FALSE(reader->referenceController()) << "the look-up closes";
+        EXPECT_FALSE(reader->dictionary().referenceController()) << "the look-up closes";
         EXPECT_EQ(saves.count, 1);
         EXPECT_EQ(saves.last.sender(), reader.get());
     }

@@ -40,6 +40,14 @@ struct StandInReader : SelectionCommands::Reader
     void closeDrawingEditor() override { }
     void cancelLasso() override { }
     void showAlert(const QString &message) override { *alert = message; }
+    std::shared_ptr<CvBookNote> noteUnderSelection() const override { return nullptr; }
+    void highlightAlone() override { }
+    bool isNoteEditable(const CvBookNote *) const override { return true; }
+    bool autoDictionary() const override { return false; }
+    ui::View *menuAnchorView() const override { return shownView.get(); }
+    QRectF lastMenuRect() const override { return {}; }
+    void showDefinition(const QString &, const QRectF &) override { }
+    void closeDefinition() override { }
 
     std::shared_ptr<ui::View> shownView;
     std::shared_ptr<std::shared_ptr<CvBookNote>> focus;
@@ -151,6 +159,23 @@ TEST_F(SelectionCommandsTest, TheDeleteQuestionAnsweredAfterTheCommandsWentDelet
     commands->delayDelHighlight();
     EXPECT_EQ(commands->deleteNoteAlert(), nullptr) << "a reader in no window asks nothing";
     EXPECT_NE(noteOnDisk(QStringLiteral("N1")), nullptr);
+}
+
+TEST_F(SelectionCommandsTest, WithNoBookOpenTheSelectionMenuAllowsNothingAndItsCommandsChangeNothing)
+{
+    const char *const actions[] = { "copy:", "goWiki:", "goDictionary:", "speechText:", "highlight:",
+        "highlightType2:", "setTitleHighlight:", "setEmphasisHighlight:", "noteHighlight:", "delHighlight:" };
+    for (const char *action : actions)
+        EXPECT_FALSE(commands->canPerformAction(QString::fromLatin1(action))) << action;
+
+    *focus = storedNote(QStringLiteral("N1"));
+    commands->setTitleHighlight({});
+    commands->setEmphasisHighlight({});
+    commands->setCommentHighlight({});
+    commands->goDictionary({});
+    commands->goWiki({}, true);
+    EXPECT_TRUE(posted.isEmpty()) << posted.join(',').toStdString();
+    EXPECT_TRUE(store::recordCast<CvBookNote>(noteOnDisk(QStringLiteral("N1")))->notetitle().isEmpty());
 }
 
 } // namespace

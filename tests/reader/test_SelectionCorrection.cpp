@@ -171,7 +171,7 @@ TEST(SelectionCorrection, CheckRectComparesOneCornerWithinAThousandth)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(SelectionCorrection::checkRect(a, c.b, c.start), c.same);
-        EXPECT_EQ(BookViewController::checkRect(c.b, a, c.start), c.same);
+        EXPECT_EQ(SelectionCorrection::checkRect(c.b, a, c.start), c.same);
     }
 }
 
