@@ -7,6 +7,8 @@
 #include "reader/BookSearch.h"
 #include "reader/DictionaryLookUp.h"
 #include "reader/NoteCommands.h"
+#include "reader/NoteDrop.h"
+#include "reader/ReaderMenuHost.h"
 #include "reader/ReaderMenus.h"
 #include "reader/SelectionCommands.h"
 
@@ -31,7 +33,6 @@
 #include "platform/uikit/Keyboard.h"
 #include "platform/uikit/Window.h"
 #include "reader/ActiveReader.h"
-#include "reader/AnchorHistory.h"
 #include "reader/CvUIBookScrollView.h"
 #include "reader/FocusNote.h"
 #include "reader/HighlightMaker.h"
@@ -46,6 +47,7 @@
 #include "reader/PageSlider.h"
 #include "reader/PdfAnnotationImport.h"
 #include "reader/PdfExportJob.h"
+#include "reader/PositionHistory.h"
 #include "reader/ReaderAudio.h"
 #include "reader/ReaderCloud.h"
 #include "reader/ReaderDocument.h"
@@ -86,13 +88,14 @@ BookViewController::BookViewController()
     , m_layout(makePageLayout())
     , m_noteLineRefresh(makeNoteLineRefresh())
     , m_scroller(std::make_unique<PageScroller>([this] { return pdfHandle() && pageLayout() == 0; }))
-    , m_history(std::make_unique<AnchorHistory>())
+    , m_positions(makePositionHistory())
     , m_motionCues(makeMotionCues())
     , m_pageSelection(makePageSelection())
     , m_selectionGestures(makeSelectionGestures())
     , m_gestures(makeGestures())
     , m_highlightMaker(makeHighlightMaker())
-    , m_menus(std::make_shared<ReaderMenus>(static_cast<ReaderMenuHost &>(*this), this))
+    , m_menuHost(makeMenuHost())
+    , m_menus(std::make_shared<ReaderMenus>(*m_menuHost, this))
     , m_noteCommands(makeNoteCommands())
     , m_dictionary(std::make_shared<DictionaryLookUp>([this] { return view(); }))
     , m_storeRefresh(makeStoreRefresh())
@@ -102,6 +105,7 @@ BookViewController::BookViewController()
     , m_contents(std::make_shared<BookContents>(static_cast<BookContentsHost &>(*this)))
     , m_pdfExport(makePdfExport())
     , m_bookmarks(makeBookmarks())
+    , m_noteDrop(makeNoteDrop())
     , m_lasso(makeLasso())
 {
     m_queue->setMaxConcurrentOperationCount(1);
@@ -154,7 +158,7 @@ void BookViewController::loadView()
     m_layout->setViewmode(uiStatus && uiStatus->value(QStringLiteral("bookviewmode")).toInt() != 0 ? 1 : 0);
     // 6.
     setHighlightMode(0);
-    m_history->clear();
+    m_positions->reset();
     // 7. The paging scroll view becomes the reader's view.
     m_pagingScrollView = std::make_shared<CvUIBookScrollView>(frameForPagingScrollView(true));
     if (const auto self = std::static_pointer_cast<BookViewController>(weak_from_this().lock()))

@@ -6,10 +6,10 @@
 // focus, selection menu, note menu, refresh, history, contents): BookViewController.cpp is the
 // set-up, BookViewController<Concern>.cpp the others. State with a job of its own lives in parts the
 // reader owns and forwards to: ReaderDocument (the open PDF: handle, file, platform documents and
-// password), FocusNote (the focus note and its mark on the pages), AnchorHistory (the back and
-// forward positions), BookSearch (the running book search), BookContents (the contents pane's
-// rows, folding, focus row and note counts), ReaderMenus (the selection menu, the note menu and the
-// pen strips: their items, popups and placing), SelectionCommands (copying, sharing, reading aloud
+// password), FocusNote (the focus note and its mark on the pages), PositionHistory (the back and
+// forward positions and note links), BookSearch (the running book search), BookContents (the
+// contents pane's rows, folding, focus row and note counts), ReaderMenus (the selection menu, the note menu
+// and the pen strips: their items, popups and placing), SelectionCommands (copying, sharing, reading aloud
 // and dragging the selection; copying, deleting and hiding the focus note), NoteCommands (the note
 // menu's commands on the focus note and its colours from the colour queue), DictionaryLookUp (the
 // dictionary's popover), ReaderStoreRefresh (the visible pages' notes following the store),
@@ -34,11 +34,9 @@
 #include "platform/uikit/ViewController.h"
 #include "reader/BookContentsHost.h"
 #include "reader/BookLocation.h"
-#include "reader/NoteMenuItems.h"
 #include "reader/PDFPageScrollViewDelegate.h"
 #include "reader/PageLayout.h"
 #include "reader/ReaderHosts.h"
-#include "reader/ReaderMenuHost.h"
 #include "reader/SelectionModel.h"
 
 #include <QDateTime>
@@ -65,8 +63,6 @@ class EditCommit;
 class CvUIBookScrollView;
 class DictionaryLookUp;
 class FocusNote;
-class AnchorHistory;
-enum class AnchorDirection;
 class HighlightMaker;
 class HighlightViewController;
 struct HighlightObject;
@@ -81,8 +77,10 @@ class PageMotionCues;
 class PageSelection;
 class PageSlider;
 class NoteCommands;
+class NoteDrop;
 class NoteLineRefresh;
 class PageScroller;
+class PositionHistory;
 class ReaderDocument;
 class ReaderPane;
 class ReaderStoreRefresh;
@@ -92,6 +90,7 @@ class ReaderLasso;
 class SelectionGestures;
 class BookContents;
 class BookSearch;
+class ReaderMenuHost;
 class ReaderMenus;
 class SelectionCommands;
 
@@ -124,8 +123,7 @@ class View;
 class BookViewController : public ui::ViewController,
                            public PDFPageScrollViewDelegate,
                            public ui::ScrollViewDelegate,
-                           private BookContentsHost,
-                           private ReaderMenuHost
+                           private BookContentsHost
 {
 public:
     BookViewController();
@@ -134,9 +132,6 @@ public:
     // The selection handed to a drag out of the window: {"selectionText"} for a text selection,
     // {"selectionImage": QImage, "selectionText"} for an area; empty when nothing is selected.
     QVariantMap selectionData() const;
-    // Empties the back and forward history of positions; the active reader posts
-    // browseHistoryChanged {0, 0}.
-    void clearAnchorHistory();
 
     // The identity of the document shown (null when none) and the notebook it is read in. Stand-in
     // state: what a test opens.
@@ -655,30 +650,13 @@ public:
 
     // ---- Position history and note links (BookViewControllerHistory.cpp) ----------------------
     // (history block)
-    // Position records ({"page", "pageoff", "pagepercent": the current BookLocation's values where
-    // set; "bookmd5": the book's identity; "topicid" where set}), oldest first. The lists have no
-    // length limit and are never stored; they live as long as the reader.
-    const QVariantList &bookAnchorBack() const;
-    const QVariantList &bookAnchorForward() const;
-    // Appends a record of the current position to `list`; nothing while no book is open.
-    void addCurrToAnchorList(QVariantList &list) const;
-    // Records the current position before a jump: the forward list empties, the back list gains the
-    // record (unless no book is open) and the active reader posts browseHistoryChanged
-    // {count_back, count_forw}.
+    // The back and forward positions, the jumps that record them and note links (PositionHistory).
+    PositionHistory &positionHistory() const { return *m_positions; }
+    // Forwarded to the part for the panes: records the current position before a jump, empties
+    // the history, and goes to a 1-based page (optionally a rectangle of it) after recording.
     void addCurrToAnchorHistory();
-    // Goes to a 1-based page after recording the current position. In the vertical layout a
-    // rectangle (page coordinates, y up, its top edge at y) comes to the middle of the reader when
-    // a visible container shows the page; the offset never goes below 0. The paged layout ignores it.
+    void clearAnchorHistory();
     void openLinkWithPdfPageNo(int pageNo, const std::optional<QRectF> &rect = std::nullopt);
-    // Turns to the last record of `list` and removes it: in this book and notebook to its page
-    // (through the slider), else the application opens that book (openBookByInfo, the record as
-    // user info) after a "SwitchBook" message. Then the pane shows its bars. An empty list: nothing.
-    void goAnchorList(QVariantList &list);
-    void clearAnchorList(QVariantList &list);
-    // The rectangle a note link turns to: on one page the box of its two ends (x the smaller,
-    // y the larger, y up), across pages a 10 x 10 square at its start. nullopt when the ends are not
-    // "x,y" numbers.
-    static std::optional<QRectF> noteLinkRect(const CvBookNote &note);
 
     // ---- First-use tips ---------------------------------------------------------------------------
     // The tip sheets (showPDFHighlightCoachMark, showEPUBHighlightCoachMark, showEvernoteCoachMark,
@@ -706,15 +684,6 @@ public:
     void refreshNotelineAsync(const QVariant &param, double delay);
     void refreshNoteline(const QVariant &param);
     void dropPendingNoteLineRefreshes();
-
-    // ---- Dragging content into notes (BookViewControllerDrop.cpp) ------------------------------
-    // (drop block)
-    // The notes of the list that are not under another of them, in order, leaving out the excluded
-    // note and its ancestors (so nothing moves under itself); with sameTopic only notes of the
-    // excluded note's notebook.
-    static QList<std::shared_ptr<CvBookNote>> getTopNoteArrayInNotes(
-        const QList<std::shared_ptr<CvBookNote>> &notes, const std::shared_ptr<CvBookNote> &excludeNote,
-        bool sameTopic);
 
     // ---- Rendering the notebook's books to a PDF file -------------------------------------------
     // The export run (renderVelloraBookToPdf, its syncmode and cancelPdfExport, the output file's
@@ -789,7 +758,10 @@ private:
     int m_lastFocusEpubPage = 0;
     QVariantMap m_pageLoadingMap;
     // Navigation, tools and modes (highlight and blur mode above).
-    std::unique_ptr<AnchorHistory> m_history;
+    // What the position history asks of the reader (BookViewControllerHistory.cpp).
+    class PositionReader;
+    std::unique_ptr<PositionHistory> makePositionHistory();
+    std::unique_ptr<PositionHistory> m_positions;
     double m_blurWidth = 20;
     bool m_autoDictionaryMode = false;
     QString m_lastPenMode;
@@ -934,17 +906,12 @@ private:
     static void refreshGroupLeaderLinks(const CvBookNote &note);
 
     // (selection menu members)
-    // The menus (selection, note, pen strips); the reader is their host.
+    // What the menus (selection, note, pen strips) ask of the reader (BookViewControllerMenu.cpp);
+    // the host is made first and goes last.
+    class MenuHost;
+    std::unique_ptr<ReaderMenuHost> makeMenuHost();
+    std::unique_ptr<ReaderMenuHost> m_menuHost;
     std::shared_ptr<ReaderMenus> m_menus;
-    ui::View *menuReaderView() const override;
-    bool canPerformMenuAction(const QString &action) const override;
-    void performMenuAction(const QString &action) override;
-    void selectionMenuShown() override;
-    void refreshWebLookUp() override;
-    std::optional<QPointF> noteMenuPoint(const CvBookNote &note, bool *atTop) const override;
-    QList<NoteMenuItems::Item> noteMenuItemsFor(const std::shared_ptr<CvBookNote> &note) const override;
-    void openDrawingEditor() override;
-    void closeDrawingEditor() override;
 
     // (note menu members)
     // What the note commands ask of the reader (BookViewControllerNoteMenu.cpp); made after the
@@ -961,23 +928,6 @@ private:
     class StoreRefreshReader;
     std::unique_ptr<ReaderStoreRefresh> makeStoreRefresh();
     std::unique_ptr<ReaderStoreRefresh> m_storeRefresh;
-
-    // (history members)
-    // Makes `note` the focus note 0.5 s from now (opening its note menu when asked), unless it is
-    // deleted by then; a later request replaces a pending one.
-    void focusLinkedNoteLater(const std::shared_ptr<CvBookNote> &note, bool openMenu);
-    // Posts ShowHUD "SwitchBook" for 1 s over the reader, unless the note line shows its card editor.
-    void showSwitchBookMessage();
-    // Posts browseHistoryChanged with the two list lengths, from the active reader only.
-    void postHistoryCounts();
-    // A record of the current position (see AnchorHistory); nullopt while no book is open.
-    std::optional<QVariantMap> currentAnchor() const;
-    // Turns to a position record: in this book and notebook to its page (through the slider),
-    // else the application opens that book after a "SwitchBook" message.
-    void turnToAnchor(const QVariantMap &entry);
-    // Back or forward from the active reader: the current position joins the other way, the
-    // reader turns to the newest record of this way (which leaves it) and the pane shows its bars.
-    void stepAnchorHistory(AnchorDirection direction);
 
     // (tips members)
     // The tips part wired to this reader: the window's root presents, a render into a PDF file
@@ -1022,6 +972,12 @@ private:
     class BookmarkReader;
     std::unique_ptr<PageBookmarks> makeBookmarks();
     std::unique_ptr<PageBookmarks> m_bookmarks;
+
+    // (drop members)
+    // What a drop onto a note asks of the reader (BookViewControllerDrop.cpp).
+    class DropTarget;
+    std::unique_ptr<NoteDrop> makeNoteDrop();
+    std::unique_ptr<NoteDrop> m_noteDrop;
 
     // (lasso members)
     // What the lasso part asks of the reader (BookViewControllerLasso.cpp).

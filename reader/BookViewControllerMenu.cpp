@@ -7,6 +7,7 @@
 #include "model/CvBookNote.h"
 #include "platform/foundation/Notification.h"
 #include "reader/NoteCommands.h"
+#include "reader/ReaderMenuHost.h"
 #include "reader/ReaderMenus.h"
 #include "reader/SelectionCommands.h"
 
@@ -115,53 +116,44 @@ void BookViewController::openContextualMenuAt(const QPointF &point, bool atTop)
 
 // ---- The reader as its menus' host ------------------------------------------------------------
 
-ui::View *BookViewController::menuReaderView() const
+// The reader as its menus see it; made before the menus and destroyed after them.
+class BookViewController::MenuHost : public ReaderMenuHost
 {
-    return readerView();
-}
+public:
+    explicit MenuHost(BookViewController &reader)
+        : m_reader(reader)
+    {
+    }
+    ui::View *menuReaderView() const override { return m_reader.readerView(); }
+    bool canPerformMenuAction(const QString &action) const override
+    {
+        return m_reader.canPerformAction(action, {});
+    }
+    void performMenuAction(const QString &action) override { m_reader.performMenuAction(action, {}); }
+    void selectionMenuShown() override { m_reader.activateReader(); }
+    void refreshWebLookUp() override { m_reader.m_commands->goWiki({}, true); }
+    std::optional<QPointF> noteMenuPoint(const CvBookNote &note, bool *atTop) const override
+    {
+        const QPointF point = m_reader.getContextPoint(
+            SelectionPiece::fromList(note.userData().value(QStringLiteral("selLst")).toList()), atTop);
+        if (point == QPointF(-1, -1))
+            return std::nullopt;
+        return point;
+    }
+    QList<NoteMenuItems::Item> noteMenuItemsFor(const std::shared_ptr<CvBookNote> &note) const override
+    {
+        return m_reader.m_noteCommands->noteMenuItems(note);
+    }
+    void openDrawingEditor() override { m_reader.m_noteCommands->penHighlight(std::nullopt); }
+    void closeDrawingEditor() override { m_reader.closeHighlightEdit(); }
 
-bool BookViewController::canPerformMenuAction(const QString &action) const
-{
-    return canPerformAction(action, {});
-}
+private:
+    BookViewController &m_reader;
+};
 
-void BookViewController::performMenuAction(const QString &action)
+std::unique_ptr<ReaderMenuHost> BookViewController::makeMenuHost()
 {
-    performMenuAction(action, {});
-}
-
-void BookViewController::selectionMenuShown()
-{
-    activateReader();
-}
-
-void BookViewController::refreshWebLookUp()
-{
-    m_commands->goWiki({}, true);
-}
-
-std::optional<QPointF> BookViewController::noteMenuPoint(const CvBookNote &note, bool *atTop) const
-{
-    const QPointF point = getContextPoint(
-        SelectionPiece::fromList(note.userData().value(QStringLiteral("selLst")).toList()), atTop);
-    if (point == QPointF(-1, -1))
-        return std::nullopt;
-    return point;
-}
-
-QList<NoteMenuItems::Item> BookViewController::noteMenuItemsFor(const std::shared_ptr<CvBookNote> &note) const
-{
-    return m_noteCommands->noteMenuItems(note);
-}
-
-void BookViewController::openDrawingEditor()
-{
-    m_noteCommands->penHighlight(std::nullopt);
-}
-
-void BookViewController::closeDrawingEditor()
-{
-    closeHighlightEdit();
+    return std::make_unique<MenuHost>(*this);
 }
 
 // ---- Look-ups ---------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 // found the document to the next closeBook; every open begins with one). A failed open leaves the
 // book and notebook set but no pages: the slider runs from 1 to 0 and the open answers false.
 #include "reader/BookViewController.h"
+#include "reader/PositionHistory.h"
 
 #include "reader/BookContents.h"
 
@@ -126,7 +127,7 @@ bool BookViewController::openBook(std::shared_ptr<CvBook> book, const QString &t
         return false;
     }
 
-    postHistoryCounts();
+    m_positions->postHistoryCounts();
 
     // EPUB books open in the reader once their pages are built; until then they answer false.
     bool opened = false;
@@ -316,8 +317,8 @@ bool BookViewController::pdfOpenBook(
     // Going to a note turns to its place as a note link does, and focuses it without its menu.
     const auto note = noteid.isEmpty() ? nullptr : CvModelTool::sharedInstance()->getNoteFromId(noteid);
     if (note && note->startpage().isValid() && note->startpage().toInt() >= 1) {
-        openLinkWithPdfPageNo(note->startpage().toInt(), noteLinkRect(*note));
-        focusLinkedNoteLater(note, false);
+        m_positions->openLinkWithPdfPageNo(note->startpage().toInt(), PositionHistory::noteLinkRect(*note));
+        m_positions->focusLinkedNoteLater(note, false);
     } else {
         setPageAtIndex(startPage - 1);
     }

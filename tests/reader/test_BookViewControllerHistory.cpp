@@ -7,6 +7,7 @@
 #include "model/CvModelTool.h"
 #include "platform/uikit/Slider.h"
 #include "reader/PageSlider.h"
+#include "reader/PositionHistory.h"
 #include "reader/ReaderNotifications.h"
 
 using namespace vltest;
@@ -135,23 +136,24 @@ TEST_F(HistoryTest, TwoJumpsOneBackAndANewJumpLeaveTheForwardListEmpty)
     reader->openLinkWithPdfPageNo(5);
     reader->openLinkWithPdfPageNo(2);
     EXPECT_EQ(reader->currPage(), 2);
-    EXPECT_EQ(pagesOf(reader->bookAnchorBack()), (QList<int> { 3, 5 }));
+    EXPECT_EQ(pagesOf(reader->positionHistory().bookAnchorBack()), (QList<int> { 3, 5 }));
 
     post(notif::kGoBackAnchorHistory);
     EXPECT_EQ(reader->currPage(), 5) << "back to the place before the last jump";
-    EXPECT_EQ(pagesOf(reader->bookAnchorBack()), QList<int> { 3 });
-    EXPECT_EQ(pagesOf(reader->bookAnchorForward()), QList<int> { 2 });
+    EXPECT_EQ(pagesOf(reader->positionHistory().bookAnchorBack()), QList<int> { 3 });
+    EXPECT_EQ(pagesOf(reader->positionHistory().bookAnchorForward()), QList<int> { 2 });
 
     reader->openLinkWithPdfPageNo(4);
-    EXPECT_TRUE(reader->bookAnchorForward().isEmpty()) << "a new jump forgets the way forward";
-    EXPECT_EQ(pagesOf(reader->bookAnchorBack()), (QList<int> { 3, 5 }));
+    EXPECT_TRUE(reader->positionHistory().bookAnchorForward().isEmpty())
+        << "a new jump forgets the way forward";
+    EXPECT_EQ(pagesOf(reader->positionHistory().bookAnchorBack()), (QList<int> { 3, 5 }));
     EXPECT_EQ(counts(), (QStringList { "1/0", "2/0", "1/1", "2/0" }));
 
     post(notif::kGoForwardAnchorHistory);
     EXPECT_EQ(reader->currPage(), 4) << "forward with nothing ahead stays";
     EXPECT_EQ(counts().last(), "3/0") << "but still records the place on the back list";
 
-    const QVariantMap record = reader->bookAnchorBack().first().toMap();
+    const QVariantMap record = reader->positionHistory().bookAnchorBack().first().toMap();
     EXPECT_EQ(record.value("bookmd5").toString(), book->md5real());
     EXPECT_EQ(record.value("topicid").toString(), "T1");
     EXPECT_FALSE(record.contains("pageoff")) << "a PDF position has a page only";
@@ -161,13 +163,13 @@ TEST_F(HistoryTest, AnInactiveReaderRecordsItsPlaceButPostsNothing)
 {
     ActiveReader::setReader(nullptr);
     reader->openLinkWithPdfPageNo(5);
-    EXPECT_EQ(pagesOf(reader->bookAnchorBack()), QList<int> { 3 });
+    EXPECT_EQ(pagesOf(reader->positionHistory().bookAnchorBack()), QList<int> { 3 });
     EXPECT_EQ(reader->currPage(), 5);
     post(notif::kGoBackAnchorHistory);
     EXPECT_EQ(reader->currPage(), 5) << "only the active reader goes back";
-    EXPECT_EQ(reader->bookAnchorBack().size(), 1);
+    EXPECT_EQ(reader->positionHistory().bookAnchorBack().size(), 1);
     reader->clearAnchorHistory();
-    EXPECT_TRUE(reader->bookAnchorBack().isEmpty());
+    EXPECT_TRUE(reader->positionHistory().bookAnchorBack().isEmpty());
     EXPECT_TRUE(counts().isEmpty());
 
     ActiveReader::setReader(reader);
@@ -196,7 +198,7 @@ TEST_F(HistoryTest, ARectangleComesToTheMiddleOfTheVerticalLayoutNeverAboveTheTo
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         reader->openLinkWithPdfPageNo(c.page, c.rect);
-        EXPECT_EQ(reader->bookAnchorBack().size(), 1 + int(&c - cases));
+        EXPECT_EQ(reader->positionHistory().bookAnchorBack().size(), 1 + int(&c - cases));
         if (c.clamped) {
             EXPECT_EQ(reader->pagingScrollView()->contentOffset().y(), 0);
             EXPECT_LT(shownAt(c.page, c.rect.topLeft()).y(), middle);
@@ -225,11 +227,11 @@ TEST_F(HistoryTest, WithNoBookOpenTheBackListKeepsItsLengthAndTheForwardListEmpt
     reader->openLinkWithPdfPageNo(5);
     reader->openLinkWithPdfPageNo(2);
     post(notif::kGoBackAnchorHistory);
-    ASSERT_EQ(reader->bookAnchorForward().size(), 1);
+    ASSERT_EQ(reader->positionHistory().bookAnchorForward().size(), 1);
     reader->setCurrBook(nullptr);
     reader->addCurrToAnchorHistory();
-    EXPECT_EQ(reader->bookAnchorBack().size(), 1);
-    EXPECT_TRUE(reader->bookAnchorForward().isEmpty());
+    EXPECT_EQ(reader->positionHistory().bookAnchorBack().size(), 1);
+    EXPECT_TRUE(reader->positionHistory().bookAnchorForward().isEmpty());
     EXPECT_EQ(counts().last(), "1/0") << "the active reader still reports";
     reader->setCurrBook(book);
 }
@@ -238,12 +240,12 @@ TEST_F(HistoryTest, GoingBackWithAnEmptyListStillRecordsThePlaceAhead)
 {
     post(notif::kGoBackAnchorHistory);
     EXPECT_EQ(reader->currPage(), 3);
-    EXPECT_EQ(pagesOf(reader->bookAnchorForward()), QList<int> { 3 });
+    EXPECT_EQ(pagesOf(reader->positionHistory().bookAnchorForward()), QList<int> { 3 });
     EXPECT_EQ(counts(), QStringList { "0/1" });
     EXPECT_TRUE(historyPane->bars.isEmpty()) << "an empty list shows no bar";
 
     QVariantList empty;
-    reader->goAnchorList(empty);
+    reader->positionHistory().goAnchorList(empty);
     EXPECT_EQ(reader->currPage(), 3);
     EXPECT_TRUE(historyPane->bars.isEmpty());
 
@@ -255,7 +257,7 @@ TEST_F(HistoryTest, ARecordOfAnotherBookAsksTheApplicationToOpenIt)
 {
     QVariantList list { QVariantMap {
         { "page", 4 }, { "bookmd5", QString::fromLatin1(kOtherBook) }, { "topicid", "T1" } } };
-    reader->goAnchorList(list);
+    reader->positionHistory().goAnchorList(list);
     EXPECT_TRUE(list.isEmpty());
     EXPECT_EQ(reader->currPage(), 3);
     ASSERT_EQ(seenNamed("openBookByInfo").size(), 1);
@@ -290,7 +292,7 @@ TEST_F(HistoryTest, ANoteTurnsToTheBoxOfItsEnds)
         const auto note = storedNote(5, 1,
             { { "endpage", c.endPage }, { "startpos", QString::fromLatin1(c.start) },
                 { "endpos", QString::fromLatin1(c.end) } });
-        EXPECT_EQ(BookViewController::noteLinkRect(*note), c.rect);
+        EXPECT_EQ(PositionHistory::noteLinkRect(*note), c.rect);
         followNote(note->noteid(), { { "noselect", true } });
         EXPECT_EQ(reader->currPage(), 5) << "the start page in every case";
         reader->setPageAtIndex(2);
@@ -348,11 +350,11 @@ TEST_F(HistoryTest, ANoteWithoutAPageOpensAtItsMergedMembersPlace)
     // Nothing of it has a place: the focus goes and the reader stays.
     const auto bare = storedNote(5, 1, { { "startpage", QVariant() }, { "endpage", QVariant() } });
     reader->setPageAtIndex(2);
-    const int before = int(reader->bookAnchorBack().size());
+    const int before = int(reader->positionHistory().bookAnchorBack().size());
     followNote(bare->noteid());
     EXPECT_EQ(reader->focusNote(), nullptr);
     EXPECT_EQ(reader->currPage(), 3);
-    EXPECT_EQ(reader->bookAnchorBack().size(), before);
+    EXPECT_EQ(reader->positionHistory().bookAnchorBack().size(), before);
 }
 
 TEST_F(HistoryTest, ANoteOfAnotherBookShowsSwitchBookAndAsksForTheBook)
@@ -376,10 +378,11 @@ TEST_F(HistoryTest, ANoteOfAnotherBookShowsSwitchBookAndAsksForTheBook)
         historyHost.popup = c.popup;
         const auto note = storedNote(5, 1,
             { { "bookmd5", QString::fromLatin1(c.bookmd5) }, { "topicid", QString::fromLatin1(c.topicid) } });
-        const int before = int(reader->bookAnchorBack().size());
+        const int before = int(reader->positionHistory().bookAnchorBack().size());
         followNote(note->noteid());
         EXPECT_EQ(reader->currPage(), 3) << "this reader does not turn";
-        EXPECT_EQ(reader->bookAnchorBack().size(), before + 1) << "the place is kept for back";
+        EXPECT_EQ(reader->positionHistory().bookAnchorBack().size(), before + 1)
+            << "the place is kept for back";
         const auto huds = seenNamed("ShowHUD");
         ASSERT_EQ(huds.size(), c.message ? 1 : 0);
         if (c.message) {
@@ -402,7 +405,7 @@ TEST_F(HistoryTest, OnlyTheReaderThePanePicksFollowsTheLink)
     historyPane->best = other;
     followNote(note->noteid());
     EXPECT_EQ(reader->currPage(), 3);
-    EXPECT_TRUE(reader->bookAnchorBack().isEmpty());
+    EXPECT_TRUE(reader->positionHistory().bookAnchorBack().isEmpty());
 
     historyPane->best = reader;
     ActiveReader::setReader(other);
@@ -422,7 +425,7 @@ TEST_F(HistoryTest, LinksThatNameNothingUsableAreIgnored)
         followNote(id);
         settle();
         EXPECT_EQ(reader->currPage(), 3);
-        EXPECT_TRUE(reader->bookAnchorBack().isEmpty());
+        EXPECT_TRUE(reader->positionHistory().bookAnchorBack().isEmpty());
         EXPECT_EQ(reader->focusNote(), nullptr);
     }
 }

@@ -28,6 +28,7 @@
 #include "reader/BookViewController.h"
 #include "reader/PDFSearchQueryOperation.h"
 #include "reader/PageBookmarks.h"
+#include "reader/PositionHistory.h"
 #include "study/CvUIBrowseBar.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
@@ -148,7 +149,7 @@ TEST_F(PaneBrowseTest, ReturnSearchesInTheActiveReaderAndAPickedHitOpensItsPage)
 
     pane->searchResultPicked({ { "page", 4 } });
     EXPECT_EQ(reader->currPage(), 4);
-    EXPECT_EQ(reader->bookAnchorBack().size(), 1) << "the place left is kept for back";
+    EXPECT_EQ(reader->positionHistory().bookAnchorBack().size(), 1) << "the place left is kept for back";
     EXPECT_TRUE(posted.contains("ClearContentsView"));
     EXPECT_EQ(bar().hitCount(), 0) << "the list closes";
     EXPECT_EQ(bar().frame().height(), bar().style().height);
