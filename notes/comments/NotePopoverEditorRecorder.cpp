@@ -2,7 +2,6 @@
 // the popover closes (stop button or a click outside).
 #include "notes/comments/NotePopoverEditor.h"
 
-#include "base/CallTrace.h"
 #include "base/NoteEditTarget.h"
 #include "base/views/CvUIGradientView.h"
 #include "base/views/CvUIPopoverController.h"
@@ -41,11 +40,6 @@ constexpr qreal kCoverAlpha = 0.4;
 void NotePopoverEditor::audioHighlight(const std::shared_ptr<CvBookNote> &note, ui::View *view,
     const void *target, const QRectF &popoverRect, int index)
 {
-    CallTrace::record(QStringLiteral("NotePopoverEditor::audioHighlight:view:target:popoverRect:index:"),
-        { { QStringLiteral("noteid"), note ? note->noteid() : QString() },
-            { QStringLiteral("view"), QVariant::fromValue(static_cast<void *>(view)) },
-            { QStringLiteral("target"), QVariant::fromValue(const_cast<void *>(target)) },
-            { QStringLiteral("popoverRect"), popoverRect }, { QStringLiteral("index"), index } });
     if (!note)
         return;
     dismiss();

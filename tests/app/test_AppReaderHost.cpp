@@ -3,14 +3,16 @@
 #include "app/AppDelegate.h"
 #include "app/AppReaderHost.h"
 #include "app/RovudozevAppDelegate.h"
+#include "base/views/CvUIPopoverController.h"
 #include "model/AppStoreServices.h"
 #include "model/CvBookNote.h"
 #include "notes/NoteLineViewController.h"
+#include "notes/comments/NotePopoverEditor.h"
 #include "platform/store/Context.h"
 #include "platform/uikit/HostWidget.h"
+#include "platform/uikit/Popover.h"
 #include "reader/BookViewController.h"
 #include "study/CvUIDetailViewController.h"
-#include "support/CallRecorder.h"
 #include "support/TestHome.h"
 
 #include <QWidget>
@@ -60,13 +62,14 @@ TEST_F(AppReaderHostTest, TheReadersVoiceHighlightOpensTheRecorderOnTheNoteAtThe
         delegate.storeServices()->managedObjectContext()->insertNewObject(QStringLiteral("BookNote")));
     note->setNoteid(QStringLiteral("N1"));
 
-    vltest::CallRecorder calls;
     AppReaderHost(delegate).audioHighlight(note, readerView, QRectF(95, 195, 10, 10), -1);
-    const QVariantMap info = calls.last("NotePopoverEditor::audioHighlight:view:target:popoverRect:index:");
-    EXPECT_EQ(info.value("noteid"), QStringLiteral("N1"));
-    EXPECT_EQ(info.value("view").value<void *>(), static_cast<void *>(readerView));
-    EXPECT_EQ(info.value("target").value<void *>(), static_cast<void *>(reader.get()))
-        << "the reader hears when the recording ends";
-    EXPECT_EQ(info.value("popoverRect").toRectF(), QRectF(95, 195, 10, 10));
-    EXPECT_EQ(info.value("index"), -1) << "a new recording";
+    NotePopoverEditor &editor = NotePopoverEditor::shared();
+    ASSERT_TRUE(editor.popover() && editor.popover()->isPopoverVisible()) << "the recorder shows";
+    EXPECT_EQ(editor.note(), note);
+    EXPECT_EQ(editor.currentNoteLinkIndex(), 0) << "a new recording goes after the note's items";
+    const QRectF anchor = readerView->convertRectTo(QRectF(95, 195, 10, 10), nullptr);
+    const QPointF tip = editor.popover()->popover()->placement().arrowTip;
+    EXPECT_GE(tip.x(), anchor.left());
+    EXPECT_LE(tip.x(), anchor.right()) << "the recorder points at the reader's rectangle";
+    NotePopoverEditor::dismiss();
 }

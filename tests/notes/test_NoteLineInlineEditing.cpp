@@ -12,6 +12,7 @@
 #include "notes/NoteEditView.h"
 #include "notes/NotesNotifications.h"
 #include "notes/comments/InlineComment.h"
+#include "notes/comments/NotePopoverEditor.h"
 #include "platform/foundation/ArchiveCodec.h"
 #include "platform/foundation/Clock.h"
 #include "platform/pasteboard/DragInfo.h"
@@ -26,7 +27,6 @@
 #include "platform/uikit/TextView.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/Window.h"
-#include "support/CallRecorder.h"
 #include "support/ShotChecks.h"
 #include "support/TestHome.h"
 #include "support/Typing.h"
@@ -465,12 +465,18 @@ TEST_F(InlineEditTest, TheVoiceButtonOpensTheRecorderForANewRecording)
 {
     const auto note = stored(QStringLiteral("N1"), QStringLiteral("Titled"));
     open(note);
-    vltest::CallRecorder calls;
     line->voiceCommentButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-    const QVariantMap info = calls.last("NotePopoverEditor::audioHighlight:view:target:popoverRect:index:");
-    EXPECT_EQ(info.value("noteid"), QStringLiteral("N1"));
-    EXPECT_EQ(info.value("index"), -1);
-    EXPECT_EQ(info.value("popoverRect").toRectF(), QRectF(0, kHeight - 94, 50, 50));
+    NotePopoverEditor &editor = NotePopoverEditor::shared();
+    ASSERT_TRUE(editor.popover() && editor.popover()->isPopoverVisible()) << "the recorder shows";
+    ASSERT_TRUE(editor.note());
+    EXPECT_EQ(editor.note()->noteid(), QStringLiteral("N1"));
+    EXPECT_EQ(editor.currentNoteLinkIndex(), int(editor.note()->notes().size())) << "a new recording";
+    const QRectF anchor = line->voiceCommentButton()->convertRectTo(
+        QRectF(QPointF(), line->voiceCommentButton()->frame().size()), nullptr);
+    const QPointF tip = editor.popover()->popover()->placement().arrowTip;
+    EXPECT_GE(tip.x(), anchor.left());
+    EXPECT_LE(tip.x(), anchor.right()) << "the recorder points at the voice button";
+    NotePopoverEditor::dismiss();
 }
 
 TEST_F(InlineEditTest, ThePaintedEditorShowsTheCardAboveTheFieldAndTheButtonBand)
