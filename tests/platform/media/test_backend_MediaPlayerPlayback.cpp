@@ -1,15 +1,13 @@
-// The Qt Multimedia backend over real bytes: a WAV made here loads and reports its duration, plays
-// to its end where the machine has an audio output, and so does an MP3 made with LAME; bytes that
-// only look like a sound fail with an error instead of a crash, and a text file is refused at once.
+// The Qt Multimedia backend over real bytes: a WAV made here loads and reports its duration, and
+// so does an MP3 made with LAME; bytes that only look like a sound fail with an error instead of a
+// crash, and a text file is refused at once. Playing to the end needs a sound output and runs
+// against the private sound server (test_audio_PlaysToItsEnd.cpp).
 #include "platform/media/MediaPlayerPlayback.h"
 #include "platform/media/MediaSetup.h"
 #include "support/CafBytes.h"
 #include "support/Mp3Bytes.h"
 #include "support/WaitUntil.h"
 #include "support/WavBytes.h"
-
-#include <QAudioDevice>
-#include <QMediaDevices>
 
 #include <gtest/gtest.h>
 
@@ -56,17 +54,6 @@ TEST_F(MediaPlayerPlaybackTest, ACoreAudioFileMadeHereLoadsAndReportsItsDuration
         << "no answer from the backend";
     ASSERT_FALSE(saw(Event::Error)) << qPrintable(playback->errorString());
     EXPECT_NEAR(playback->durationMs(), 700, 50);
-}
-
-TEST_F(MediaPlayerPlaybackTest, AWavPlaysToItsEnd)
-{
-    if (QMediaDevices::audioOutputs().isEmpty())
-        GTEST_SKIP() << "this machine has no audio output, so nothing can play to its end";
-    ASSERT_TRUE(playback->load(vltest::wavBytes(300)));
-    playback->play();
-    ASSERT_TRUE(vltest::waitUntil([&] { return saw(Event::EndOfItem) || saw(Event::Error); }, kWaitMs));
-    EXPECT_FALSE(saw(Event::Error)) << qPrintable(playback->errorString());
-    EXPECT_EQ(playback->state(), AudioPlayback::State::Stopped);
 }
 
 TEST_F(MediaPlayerPlaybackTest, BytesThatOnlyLookLikeASoundFailWithAnError)
