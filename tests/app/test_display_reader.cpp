@@ -347,13 +347,21 @@ TEST_F(DisplayHighlight, TheNewHighlightsCardStandsInTheNoteLineBesideIt)
             changed += before.pixel(x, y) != withCard.pixel(x, y);
     EXPECT_GT(changed, 500) << "a card appears in the column beside the highlight";
 
-    // Scrolling moves the card with its line: the first dark row of the card's text and the line's
-    // band shift alike.
-    auto firstDarkRow = [](const QImage &shot, int left) {
-        for (int y = 0; y < kReaderBottom; ++y)
-            for (int x = left + 16; x < kHostW - 16; ++x)
-                if (qGray(shot.pixel(x, y)) < 90)
-                    return y;
+    // Scrolling moves the card with its line: the top of the card's band, in the note's colour,
+    // and the line's band shift alike.
+    auto isTinted = [](QRgb pixel) {
+        const QColor c = QColor::fromRgb(pixel);
+        return c.hsvSaturation() > 60 && c.value() > 80;
+    };
+    auto firstCardRow = [&](const QImage &shot, int left) {
+        const int from = left + 16, to = kHostW - 16;
+        for (int y = 0; y < kReaderBottom; ++y) {
+            int n = 0;
+            for (int x = from; x < to; ++x)
+                n += isTinted(shot.pixel(x, y));
+            if (n > (to - from) / 2)
+                return y;
+        }
         return -1;
     };
     const QImage afterScroll(scrolled);
@@ -363,8 +371,9 @@ TEST_F(DisplayHighlight, TheNewHighlightsCardStandsInTheNoteLineBesideIt)
     EXPECT_GT(lineShift, 20) << "the wheel scrolled the page";
     const QImage beforeScroll(placed);
     ASSERT_FALSE(beforeScroll.isNull());
+    ASSERT_GE(firstCardRow(beforeScroll, readerRight), 0) << "the card's band is in the column";
     EXPECT_NEAR(
-        firstDarkRow(beforeScroll, readerRight) - firstDarkRow(afterScroll, readerRight), lineShift, 3)
+        firstCardRow(beforeScroll, readerRight) - firstCardRow(afterScroll, readerRight), lineShift, 3)
         << "the card follows its line";
 
     // W- takes its click (the column's own tap leaves it to the button): the column asks for the
@@ -388,18 +397,19 @@ TEST_F(DisplayHighlight, TheNewHighlightsCardStandsInTheNoteLineBesideIt)
     EXPECT_GT(columnShare(afterScroll), 0.95) << "the wide column covers the strip";
     EXPECT_LT(columnShare(afterNarrowing), 0.05) << "the narrowed column has left it";
 
-    // The card is made again at the narrow width: its text wraps inside it instead of running
-    // past the window's edge.
+    // The card is made again at the narrow width: its band starts at the narrowed column's edge
+    // and fills it, instead of keeping the wide card's place half under the reader.
     const int narrowLeft = givenUp.right() + 1;
-    int rightmostText = -1, textPixels = 0;
-    for (int y = 0; y < kReaderBottom; ++y)
-        for (int x = narrowLeft + 16; x < kHostW; ++x)
-            if (qGray(afterNarrowing.pixel(x, y)) < 90) {
-                rightmostText = std::max(rightmostText, x);
-                ++textPixels;
-            }
-    EXPECT_GT(textPixels, 50) << "the card's text is in the narrowed column";
-    EXPECT_LT(rightmostText, kHostW - 12) << "the card's text ends inside the card";
+    const int bandRow = firstCardRow(afterNarrowing, narrowLeft);
+    ASSERT_GE(bandRow, 0) << "the card is in the narrowed column";
+    int leftmostBand = kHostW, bandPixels = 0;
+    for (int x = readerRight; x < kHostW; ++x)
+        if (isTinted(afterNarrowing.pixel(x, bandRow + 2))) {
+            leftmostBand = std::min(leftmostBand, x);
+            ++bandPixels;
+        }
+    EXPECT_GE(leftmostBand, narrowLeft - 1) << "the card starts in the narrowed column";
+    EXPECT_GT(bandPixels, (kHostW - narrowLeft) / 2) << "the card fills the narrowed column";
 }
 
 TEST_F(DisplayHighlight, AHighlightsCardOpensTheWebEditorAndDoneHandsTheCommentOver)
