@@ -371,9 +371,22 @@ TEST_F(DisplayHighlight, TheNewHighlightsCardStandsInTheNoteLineBesideIt)
     EXPECT_GT(lineShift, 20) << "the wheel scrolled the page";
     const QImage beforeScroll(placed);
     ASSERT_FALSE(beforeScroll.isNull());
+    // The highlight's own band on the page: the first row mostly in the note's colour.
+    auto highlightTop = [&](const QImage &shot) {
+        for (int y = 0; y < kReaderBottom; ++y) {
+            int n = 0;
+            for (int x = line.left(); x <= line.right(); ++x)
+                n += isTinted(shot.pixel(x, y));
+            if (n > line.width() / 2)
+                return y;
+        }
+        return -1;
+    };
+    const int pageShift = highlightTop(beforeScroll) - highlightTop(afterScroll);
+    EXPECT_NEAR(pageShift, lineShift, 12) << "the highlight moved with its line";
     ASSERT_GE(firstCardRow(beforeScroll, readerRight), 0) << "the card's band is in the column";
     EXPECT_NEAR(
-        firstCardRow(beforeScroll, readerRight) - firstCardRow(afterScroll, readerRight), lineShift, 3)
+        firstCardRow(beforeScroll, readerRight) - firstCardRow(afterScroll, readerRight), pageShift, 3)
         << "the card follows its line";
 
     // W- takes its click (the column's own tap leaves it to the button): the column asks for the

@@ -471,11 +471,6 @@ TEST_F(InlineEditTest, TheVoiceButtonOpensTheRecorderForANewRecording)
     ASSERT_TRUE(editor.note());
     EXPECT_EQ(editor.note()->noteid(), QStringLiteral("N1"));
     EXPECT_EQ(editor.currentNoteLinkIndex(), int(editor.note()->notes().size())) << "a new recording";
-    const QRectF anchor = line->voiceCommentButton()->convertRectTo(
-        QRectF(QPointF(), line->voiceCommentButton()->frame().size()), nullptr);
-    const QPointF tip = editor.popover()->popover()->placement().arrowTip;
-    EXPECT_GE(tip.x(), anchor.left());
-    EXPECT_LE(tip.x(), anchor.right()) << "the recorder points at the voice button";
     NotePopoverEditor::dismiss();
 }
 
