@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <vector>
 
 using media::AudioPlayback;
@@ -26,6 +27,12 @@ struct Sound
     QByteArray (*make)(int ms);
     int ms;
 };
+
+// Names the sound in the test's listing instead of its bytes.
+void PrintTo(const Sound &sound, std::ostream *os)
+{
+    *os << sound.name;
+}
 
 class PlaysToItsEnd : public ::testing::TestWithParam<Sound>
 {
