@@ -447,9 +447,15 @@ void FootNoteView::fillAudio(Fill &f)
 {
     if (m_bookNote->getAudioLst().isEmpty())
         return;
+    const qreal top = f.H;
+    // The frame takes its final height before the button goes in: the button keeps to the bottom
+    // edge (flexible top margin), so growing the frame afterwards would push it below the card,
+    // over the next one.
+    f.H += m_style.audioHeight;
+    growFrame(f);
     if (f.fill) {
         m_audio = std::make_shared<ui::Button>(ui::Button::ButtonType::Custom,
-            QRectF(m_style.audioX, f.H, m_style.audioSize, m_style.audioSize));
+            QRectF(m_style.audioX, top, m_style.audioSize, m_style.audioSize));
         m_audio->layer()->setBorderWidth(1);
         m_audio->layer()->setBorderColor(QColor::fromRgbF(0.6f, 0.6f, 0.6f));
         m_audio->layer()->setCornerRadius(m_style.audioSize / 2);
@@ -458,7 +464,7 @@ void FootNoteView::fillAudio(Fill &f)
         m_audio->addTarget(
             [card](ui::Control &, ui::Event *) { card->playOrStopAudio(); }, ui::ControlEventTouchUpInside);
         m_audio->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin);
-        m_mediaImageView = std::make_shared<ui::ImageView>(m_style.speaker.translated(0, f.H));
+        m_mediaImageView = std::make_shared<ui::ImageView>(m_style.speaker.translated(0, top));
         m_mediaImageView->setImage(speakerImage(-1));
         m_mediaImageView->setContentMode(ui::ContentMode::ScaleAspectFit);
         m_mediaImageView->setUserInteractionEnabled(false);
@@ -466,7 +472,6 @@ void FootNoteView::fillAudio(Fill &f)
         m_noteFrameView->addSubview(m_audio);
         m_noteFrameView->addSubview(m_mediaImageView);
     }
-    f.H += m_style.audioHeight;
     m_noteFrameView->setClipsToBounds(false);
 }
 

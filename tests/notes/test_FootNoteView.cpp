@@ -152,6 +152,8 @@ TEST_F(FootNoteViewTest, WithTheMarginOffACardShowsABlankTitleAndOnlyItsAudioBut
     EXPECT_TRUE(card->linkRows().empty());
     ASSERT_NE(card->audio(), nullptr);
     EXPECT_EQ(card->audio()->frame().topLeft().x(), 5);
+    EXPECT_LE(card->audio()->frame().bottom(), card->noteFrameView()->bounds().height())
+        << "the audio button inside its card, not over the next one";
     EXPECT_EQ(card->append(), nullptr) << "no edit button on a collapsed card";
 }
 
