@@ -338,6 +338,12 @@ private:
     void refilterShownRows();
     // `stored` rewritten as `rowIds`, every id of it without a row kept after its predecessor.
     QString keptList(const QString &stored, const QStringList &rowIds) const;
+    // Indexes in infoLstBack of the selected rows and their subtrees, ascending; nothing (after
+    // arming the read-only message) when a selected note, or with `parentsToo` its parent, may
+    // not be changed.
+    std::optional<QList<int>> selectedBackRowsWithSubtrees(bool parentsToo);
+    // True when no ancestor of `row` within `bound` steps is folded.
+    static bool shownUnderFolds(const NoteInfo &row, qsizetype bound);
 
     // Inputs.
     QString m_currTopic;

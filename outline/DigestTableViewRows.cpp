@@ -66,20 +66,6 @@ std::optional<QHash<QString, int>> rootOrderOf(const QString &links)
     return order;
 }
 
-bool rowIsVisible(const NoteInfo &row, qsizetype bound)
-{
-    const NoteInfo *r = &row;
-    for (qsizetype steps = 0; steps <= bound; ++steps) {
-        const auto parent = r->parentNote.lock();
-        if (!parent)
-            return true;
-        if (parent->note->mindclose())
-            return false;
-        r = parent.get();
-    }
-    return true;
-}
-
 } // namespace
 
 void DigestTableView::loadBookNotes(const std::shared_ptr<CvBookNote> &note, bool clear)
@@ -251,7 +237,7 @@ void DigestTableView::loadBookNotes(const std::shared_ptr<CvBookNote> &note, boo
                         expanded = true;
                     }
                 }
-            } else if (!rowIsVisible(*row, m_infoLst.size())) {
+            } else if (!shownUnderFolds(*row, m_infoLst.size())) {
                 m_infoLst.removeAt(i);
             }
         }
@@ -313,4 +299,18 @@ void DigestTableView::loadBookNotes(const std::shared_ptr<CvBookNote> &note, boo
         fnd::DelayedCalls::perform(static_cast<const void *>(this), QByteArrayLiteral("delayRefreshAll"), {},
             kDuplicateRefreshDelayMs, [this] { delayRefreshAll(); });
     }
+}
+
+bool DigestTableView::shownUnderFolds(const NoteInfo &row, qsizetype bound)
+{
+    const NoteInfo *r = &row;
+    for (qsizetype steps = 0; steps <= bound; ++steps) {
+        const auto parent = r->parentNote.lock();
+        if (!parent)
+            return true;
+        if (parent->note->mindclose())
+            return false;
+        r = parent.get();
+    }
+    return true;
 }

@@ -36,20 +36,6 @@ const void *key(const DigestTableView *table)
     return static_cast<const void *>(table);
 }
 
-bool shownUnderFolds(const NoteInfo &row, qsizetype bound)
-{
-    const NoteInfo *r = &row;
-    for (qsizetype steps = 0; steps <= bound; ++steps) {
-        const auto parent = r->parentNote.lock();
-        if (!parent)
-            return true;
-        if (parent->note->mindclose())
-            return false;
-        r = parent.get();
-    }
-    return true;
-}
-
 bool hasChildren(const CvBookNote &note)
 {
     return !note.mindlinks().isEmpty();
@@ -526,20 +512,17 @@ std::optional<ui::IndexPath> DigestTableView::createGroupFor(int r, bool increas
     return path;
 }
 
-bool DigestTableView::increaseMultiLineLevel()
+std::optional<QList<int>> DigestTableView::selectedBackRowsWithSubtrees(bool parentsToo)
 {
-    if (!hasTree())
-        return false;
-    if (m_infoLstBack.isEmpty())
-        loadBookNotes(nullptr, false);
     QSet<int> collected;
     for (const ui::IndexPath &path : sortedIndexPathsForSelectedRows()) {
         const auto row = rowAt(path);
         if (!row || !row->note)
             continue;
-        if (!editable(row->note.get())) {
+        const auto parent = parentsToo ? row->parentNote.lock() : nullptr;
+        if ((parent && !editable(parent->note.get())) || !editable(row->note.get())) {
             scheduleReadOnlyWarning();
-            return false;
+            return std::nullopt;
         }
         const int b = indexInBackArray(*row);
         if (b < 0)
@@ -550,8 +533,20 @@ bool DigestTableView::increaseMultiLineLevel()
     }
     QList<int> indexes(collected.cbegin(), collected.cend());
     std::sort(indexes.begin(), indexes.end());
-    if (indexes.isEmpty())
+    return indexes;
+}
+
+bool DigestTableView::increaseMultiLineLevel()
+{
+    if (!hasTree())
         return false;
+    if (m_infoLstBack.isEmpty())
+        loadBookNotes(nullptr, false);
+    const auto selected = selectedBackRowsWithSubtrees(false);
+    if (!selected || selected->isEmpty())
+        return false;
+    const QList<int> &indexes = *selected;
+    const QSet<int> collected(indexes.cbegin(), indexes.cend());
     // The first row of every run of moved rows needs a previous sibling to go under.
     for (const int x : std::as_const(indexes)) {
         if (collected.contains(x - 1))
@@ -597,27 +592,10 @@ bool DigestTableView::decreaseMultiLineLevel()
         return false;
     if (m_infoLstBack.isEmpty())
         loadBookNotes(nullptr, false);
-    QSet<int> collected;
-    for (const ui::IndexPath &path : sortedIndexPathsForSelectedRows()) {
-        const auto row = rowAt(path);
-        if (!row || !row->note)
-            continue;
-        const auto parent = row->parentNote.lock();
-        if ((parent && !editable(parent->note.get())) || !editable(row->note.get())) {
-            scheduleReadOnlyWarning();
-            return false;
-        }
-        const int b = indexInBackArray(*row);
-        if (b < 0)
-            continue;
-        collected.insert(b);
-        for (int j = b + 1; j < m_infoLstBack.size() && m_infoLstBack[j]->level > row->level; ++j)
-            collected.insert(j);
-    }
-    QList<int> indexes(collected.cbegin(), collected.cend());
-    std::sort(indexes.begin(), indexes.end());
-    if (indexes.isEmpty())
+    const auto selected = selectedBackRowsWithSubtrees(true);
+    if (!selected || selected->isEmpty())
         return false;
+    const QList<int> &indexes = *selected;
     for (const int x : std::as_const(indexes)) {
         if (m_infoLstBack[x]->level == 0)
             return false;
