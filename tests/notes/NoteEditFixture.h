@@ -9,12 +9,12 @@
 
 #include "model/CvBookNote.h"
 #include "notes/NoteEditView.h"
-#include "notes/comments/NoteEditHost.h"
 #include "outline/DigestView.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/PreferredLanguages.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Window.h"
+#include "support/FakeNoteEditHost.h"
 #include "support/FakeStudyWorkspace.h"
 
 #include <QTimeZone>
@@ -22,31 +22,6 @@
 #include <climits>
 
 namespace vltest {
-
-class FakeNoteEditHost : public NoteEditHost
-{
-public:
-    qreal studyNavigationBarHeight() const override { return navH; }
-    QVariantMap userGroupMap() const override { return group; }
-    qreal rootViewWidth() const override { return rootWidth; }
-    bool readerForumMode() const override { return forum; }
-    void showReaderBars() override { calls << "showReaderBars"; }
-    void closeReaderEditors() override { calls << "closeReaderEditors"; }
-    void refreshNotelineAsync() override { calls << "refreshNotelineAsync"; }
-    void playActionList(const QVariantList &, double) override { calls << "playActionList"; }
-    void pauseActionList() override { calls << "pauseActionList"; }
-    void stopActionList() override { calls << "stopActionList"; }
-    QStringList notebookTopics() const override { return topics; }
-    QString notebookCurrTopic() const override { return topics.value(0); }
-    void goRootHome() override { calls << "goRootHome"; }
-
-    qreal navH = 0;
-    QVariantMap group;
-    qreal rootWidth = 1124;
-    bool forum = false;
-    QStringList topics;
-    QStringList calls;
-};
 
 class NoteEditTest : public NoteLineTest
 {

@@ -13,13 +13,13 @@
 #include "model/EditCommit.h"
 #include "model/ModelNotifications.h"
 #include "notes/comments/CommentsNotifications.h"
-#include "notes/comments/NoteEditHost.h"
 #include "notes/comments/NotePopoverEditor.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/store/Record.h"
 #include "support/FakeCoachingCounters.h"
+#include "support/FakeNoteEditHost.h"
 
 #include <QProcess>
 #include <QTimeZone>
@@ -28,19 +28,10 @@ namespace commenttest {
 
 // The active reader as the editor asks it: the author of new items, and a PDF on which a
 // picture highlight can be made (the rectangle and page it was asked for are kept on the note).
-class ReaderHost : public NoteEditHost
+class ReaderHost : public vltest::FakeNoteEditHost
 {
 public:
-    qreal studyNavigationBarHeight() const override { return 0; }
-    QVariantMap userGroupMap() const override { return {}; }
-    qreal rootViewWidth() const override { return 0; }
-    bool readerForumMode() const override { return false; }
-    void showReaderBars() override { }
-    void closeReaderEditors() override { }
-    void refreshNotelineAsync() override { }
-    void playActionList(const QVariantList &, double) override { }
-    void pauseActionList() override { }
-    void stopActionList() override { }
+    ReaderHost() { rootWidth = 0; }
     QString authorOfEdit(const CvBookNote &) const override { return author; }
     bool readerShowsPdf() const override { return pdf; }
     std::shared_ptr<CvBookNote> highlightWithRect(const QRectF &rect, int pageNo) override

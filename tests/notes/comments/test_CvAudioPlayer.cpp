@@ -7,12 +7,12 @@
 #include "model/CvBookNote.h"
 #include "notes/comments/AudioButton.h"
 #include "notes/comments/CvAudioPlayer.h"
-#include "notes/comments/NoteEditHost.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/FakeAudioPlayback.h"
 #include "platform/store/Record.h"
 #include "support/CafBytes.h"
+#include "support/FakeNoteEditHost.h"
 #include "support/WavBytes.h"
 
 #include <QFile>
@@ -22,16 +22,10 @@
 namespace {
 
 // The reader pane's replay as the player drives it (the replay itself is not built).
-class ReplayHost : public NoteEditHost
+class ReplayHost : public vltest::FakeNoteEditHost
 {
 public:
-    qreal studyNavigationBarHeight() const override { return 0; }
-    QVariantMap userGroupMap() const override { return {}; }
-    qreal rootViewWidth() const override { return 0; }
-    bool readerForumMode() const override { return false; }
-    void showReaderBars() override { }
-    void closeReaderEditors() override { }
-    void refreshNotelineAsync() override { }
+    ReplayHost() { rootWidth = 0; }
     void playActionList(const QVariantList &actions, double timestamp) override
     {
         replay << QStringLiteral("play %1 at %2").arg(actions.size()).arg(timestamp);
