@@ -41,6 +41,7 @@
 #include <optional>
 
 class CvBookNote;
+class MindMapDrawGeometry;
 class QPainter;
 struct MindMapLink;
 
@@ -212,6 +213,8 @@ public:
         QRectF subnoteTextBounds;
     };
     RenderShapes prepareVMResource() const;
+    // The same for a node of `size` (a tile draws at the size a geometry capture froze).
+    RenderShapes prepareVMResource(const QSizeF &size) const;
     QRectF titleFrame() const;
     QRectF highlightTextFrame() const;
     // The page badge's text of the note's place in its book, or empty.
@@ -241,9 +244,12 @@ public:
     // always draws every node in full.
     using DrawTarget = ui::TileDrawContext::Target;
     // The node, its expand switch and every shown descendant that meets the clip box: per child
-    // its line, then its subtree, so later children paint over earlier ones.
+    // its line, then its subtree, so later children paint over earlier ones. With `geometry` (a
+    // capture made after layout, see MindMapDrawGeometry) frames, bounds and hidden flags come
+    // from the capture, nodes it lacks are left out and delayed lines are not built here: the
+    // form for tiles drawn while the main thread lays the tree out.
     void drawTreeInContext(QPainter &painter, MindMapImageCache &cache, const QRectF &clipbox,
-        DrawTarget target = DrawTarget::Tile);
+        DrawTarget target = DrawTarget::Tile, const MindMapDrawGeometry *geometry = nullptr);
     // This node only (an empty clip box never takes the simplified-box shortcut).
     void drawInContext(QPainter &painter, MindMapImageCache &cache, const QRectF &clipbox,
         DrawTarget target = DrawTarget::Tile) const;
@@ -304,6 +310,9 @@ private:
         const QVariant &rtf, const QFont &base, qreal factor);
     static QSizeF sizeOfValue(const QVariant &value);
     struct DrawState;
+    // drawInContext at `frame` (the live frame, or a capture's).
+    void drawNode(QPainter &painter, MindMapImageCache &cache, const QRectF &clipbox, DrawTarget target,
+        const std::optional<QRectF> &frame) const;
     void drawComments(QPainter &painter, const DrawState &state, qreal y) const;
     void refreshFromNote(const MindMapNote *cache);
     void layOutComments(MindMapContent &c, const Settings &settings, qreal y);

@@ -158,8 +158,13 @@ QRectF MindMapNote::highlightTextFrame() const
 
 MindMapNote::RenderShapes MindMapNote::prepareVMResource() const
 {
+    return prepareVMResource(m_frame.size());
+}
+
+MindMapNote::RenderShapes MindMapNote::prepareVMResource(const QSizeF &size) const
+{
     const qreal s = fontScale();
-    const qreal w = m_frame.width(), h = m_frame.height();
+    const qreal w = size.width(), h = size.height();
     const MindMapContent &c = *m_content;
     RenderShapes r;
     const qreal titleSize

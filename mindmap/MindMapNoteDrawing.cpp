@@ -5,6 +5,8 @@
 // caller's image cache.
 #include "mindmap/MindMapNote.h"
 
+#include "mindmap/MindMapDrawGeometry.h"
+
 #include "base/InterfaceTheme.h"
 #include "base/media/MediaImages.h"
 #include "base/media/PaintClipImages.h"
@@ -177,8 +179,8 @@ struct MindMapNote::DrawState
     Qt::Alignment alignment;
 };
 
-void MindMapNote::drawTreeInContext(
-    QPainter &painter, MindMapImageCache &cache, const QRectF &clipbox, DrawTarget target)
+void MindMapNote::drawTreeInContext(QPainter &painter, MindMapImageCache &cache, const QRectF &clipbox,
+    DrawTarget target, const MindMapDrawGeometry *geometry)
 {
     // Depth first without recursion: a chain of thousands of nested notes draws on a worker's
     // small stack. A frame holds the copies one node took of its children and lines.
@@ -191,17 +193,20 @@ void MindMapNote::drawTreeInContext(
         qsizetype next = 0;
     };
     QList<Frame> stack;
-    auto enter = [&](MindMapNote *node) {
-        if (clipbox.intersects(node->m_frame))
-            node->drawInContext(painter, cache, clipbox, target);
-        bool build = false;
-        {
-            QMutexLocker locker(&node->m_noteLock);
-            build = node->m_delayUpdateShapeLayers
-                && node->m_childShapeLayers.size() < node->m_childNotes.size();
+    auto enter = [&](MindMapNote *node, const MindMapDrawGeometry::Node *g) {
+        const QRectF f = g ? g->frame : node->m_frame;
+        if (clipbox.intersects(f))
+            node->drawNode(painter, cache, clipbox, target, f);
+        if (!g) {
+            bool build = false;
+            {
+                QMutexLocker locker(&node->m_noteLock);
+                build = node->m_delayUpdateShapeLayers
+                    && node->m_childShapeLayers.size() < node->m_childNotes.size();
+            }
+            if (build && clipbox.intersects(node->allBoundsOneLevel()))
+                node->updateShapeLayers();
         }
-        if (build && clipbox.intersects(node->allBoundsOneLevel()))
-            node->updateShapeLayers();
         Frame frame { node, {}, {}, {} };
         QList<MindMapShape> switchParts;
         {
@@ -212,17 +217,19 @@ void MindMapNote::drawTreeInContext(
         }
         if (frame.children.isEmpty())
             return;
-        const QRectF f = node->m_frame;
         frame.origin = QPointF(2 * std::floor(f.x() / 2), 2 * std::floor(f.y() / 2));
         painter.save();
         painter.translate(frame.origin);
         for (const MindMapShape &part : std::as_const(switchParts))
             renderShape(painter, part);
         painter.restore();
-        if (node->m_expandSwitch)
+        if (g ? g->expandSwitch : node->m_expandSwitch)
             stack.append(std::move(frame));
     };
-    enter(this);
+    const MindMapDrawGeometry::Node *rootGeometry = geometry ? geometry->of(this) : nullptr;
+    if (geometry && !rootGeometry)
+        return;
+    enter(this, rootGeometry);
     while (!stack.isEmpty()) {
         Frame &top = stack.last();
         if (top.next >= top.children.size()) {
@@ -231,7 +238,10 @@ void MindMapNote::drawTreeInContext(
         }
         const qsizetype i = top.next++;
         const std::shared_ptr<MindMapNote> child = top.children.at(i);
-        if (child->m_hidden)
+        const MindMapDrawGeometry::Node *g = geometry ? geometry->of(child.get()) : nullptr;
+        if (geometry && !g)
+            continue; // joined after the capture: drawn from the next one
+        if (g ? g->hidden : child->m_hidden)
             continue;
         if (i < top.lines.size()) {
             painter.save();
@@ -239,15 +249,22 @@ void MindMapNote::drawTreeInContext(
             renderShape(painter, top.lines.at(i));
             painter.restore();
         }
-        if (clipbox.intersects(child->allBounds()))
-            enter(child.get()); // may grow the stack: `top` is not used after this
+        if (clipbox.intersects(g ? g->allBounds : child->allBounds()))
+            enter(child.get(), g); // may grow the stack: `top` is not used after this
     }
 }
 
 void MindMapNote::drawInContext(
     QPainter &painter, MindMapImageCache &cache, const QRectF &clipbox, DrawTarget target) const
 {
+    drawNode(painter, cache, clipbox, target, std::nullopt);
+}
+
+void MindMapNote::drawNode(QPainter &painter, MindMapImageCache &cache, const QRectF &clipbox,
+    DrawTarget target, const std::optional<QRectF> &frame) const
+{
     QMutexLocker locker(&m_lock);
+    const QRectF nodeFrame = frame.value_or(m_frame);
     const bool mainThread = onMainThread();
     const RgbaColor blend = InterfaceTheme::defaultHighlightBlendColor();
     const RgbaColor dim = withAlpha(blend, 0.8);
@@ -257,7 +274,7 @@ void MindMapNote::drawInContext(
         RgbaColor fill = m_backgroundColor;
         if (m_questionMode && !(m_backgroundColor == RgbaColor::clear()))
             fill = RgbaColor::mix(m_backgroundColor, blend, 0.5);
-        const QPainterPath box = createPathFromBounds(m_frame, 32).toPainterPath();
+        const QPainterPath box = createPathFromBounds(nodeFrame, 32).toPainterPath();
         painter.fillPath(box, qcolor(fill));
         if (m_deactive)
             painter.fillPath(box, qcolor(dim));
@@ -266,13 +283,13 @@ void MindMapNote::drawInContext(
 
     const std::shared_ptr<const MindMapContent> content = m_content;
     const MindMapContent &c = *content;
-    const RenderShapes shapes = prepareVMResource();
+    const RenderShapes shapes = prepareVMResource(nodeFrame.size());
     const RgbaColor textColor = InterfaceTheme::defaultTextColor();
-    const qreal fw = m_frame.width();
+    const qreal fw = nodeFrame.width();
     const qreal w = fw - 2 * kMargin;
     const bool hasAudio = !c.audioList.isEmpty();
     const Qt::Alignment alignment = m_leftMode ? Qt::AlignRight : Qt::AlignLeft;
-    const QPointF origin(2 * std::floor(m_frame.x() / 2), 2 * std::floor(m_frame.y() / 2));
+    const QPointF origin(2 * std::floor(nodeFrame.x() / 2), 2 * std::floor(nodeFrame.y() / 2));
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
