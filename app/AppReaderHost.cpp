@@ -16,6 +16,7 @@
 #include "outline/DigestTableView.h"
 #include "platform/services/LanguageGuess.h"
 #include "platform/uikit/View.h"
+#include "reader/BookViewController.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "sync/iCloudSyncManager.h"
@@ -170,8 +171,12 @@ void AppReaderHost::audioHighlight(
     const std::shared_ptr<CvBookNote> &note, ui::View *view, const QRectF &rect, int index)
 {
     CvUIDetailViewController *pane = readerPaneOf(m_delegate);
-    const BookViewController *reader = pane ? pane->bookViewControllerWithView(view) : nullptr;
-    NotePopoverEditor::audioHighlight(note, view, reader, rect, index);
+    BookViewController *reader = pane ? pane->bookViewControllerWithView(view) : nullptr;
+    // The reader hears the saved recording as the editor's target, held weakly.
+    std::weak_ptr<NoteEditTarget> target;
+    if (reader)
+        target = std::static_pointer_cast<BookViewController>(reader->weak_from_this().lock());
+    NotePopoverEditor::audioHighlight(note, view, target, rect, index);
 }
 
 ui::View *AppReaderHost::workspaceView() const

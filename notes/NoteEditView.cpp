@@ -187,7 +187,9 @@ NoteEditView::NoteEditView(const QRectF &frame, Placement placement, FlipStart f
     connectCommands();
 
     // The card's text comment requests reach the popover comment editor.
-    DigestView::setTextCommentHandler(&NotePopoverEditor::noteHighlight);
+    DigestView::setTextCommentHandler([](const std::shared_ptr<CvBookNote> &note, int index) {
+        NotePopoverEditor::noteHighlight(note, nullptr, {}, QRectF(), index);
+    });
     DigestView::setTitleEditHandler(&TitleEditView::beginEdit);
 
     // 12. Observers and gestures.

@@ -525,8 +525,9 @@ void NoteEditView::ImportNotesFromEvernote(const QVariantMap &info)
     if (note && engine)
         engine->importNoteList(
             info.value(QStringLiteral("notelist")).toList(), note->topicid(), note->noteid());
+    // The wait display's view goes as a view pointer: the root reads no other form.
     notifications().post(notif::kWaitHUD, static_cast<const void *>(this),
-        { { QStringLiteral("view"), QVariant::fromValue(static_cast<void *>(this)) } });
+        { { QStringLiteral("view"), QVariant::fromValue<ui::View *>(this) } });
 }
 
 void NoteEditView::EvernoteImportFinished(const QVariantMap &info)

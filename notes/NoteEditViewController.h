@@ -47,17 +47,18 @@ public:
 
     // The current content: the page's, else the stored text; plain-like content as plain text.
     // Stores what it answers.
-    QString editText();
+    QString editText() override;
     // The text to load (plain text or HTML); set before the page finishes loading.
     void setEditText(const QString &text) override { m_editText = text; }
     // Null for plain-like content; rich content as plain text.
-    std::optional<QString> htmlPlainText();
+    std::optional<QString> htmlPlainText() override;
     // Whether the user changed the content since it was loaded.
     bool dirty();
     // The rendered size of the content in points: (W, H + 40 + H / 30) of the editing area, at a
     // width of kMathWidth when the content holds a formula.
-    QSizeF htmlSize();
+    QSizeF htmlSize() override;
     void setFocus();
+    ui::ViewController &editorController() override { return *this; }
 
     // HTML to plain text, after turning self-closed line breaks and paragraphs into pairs and
     // giving lists a line break before them.

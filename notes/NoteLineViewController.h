@@ -14,6 +14,7 @@
 // NoteLineViewControllerPopup.cpp (opening and closing the card editor and the link popups),
 // NoteLineViewControllerGestures.cpp (the column's gestures, the colour picker and drops).
 // Thread contract: main thread only.
+#include "base/NoteEditTarget.h"
 #include "base/views/CvUIDragProcess.h"
 #include "base/views/CvUIPopoverControllerDelegate.h"
 #include "base/views/NEOColorPickerViewControllerDelegate.h"
@@ -60,6 +61,7 @@ class TextView;
 
 class NoteLineViewController : public ui::ViewController,
                                public CvUIDragProcess,
+                               public NoteEditTarget,
                                private ui::GestureRecognizerDelegate,
                                private ui::TextViewDelegate,
                                private NEOColorPickerViewControllerDelegate,
@@ -200,8 +202,11 @@ public:
     void refreshEditingFootNoteView();
     // Done: ends editing, saving, then drops the reader's focus note when it is empty.
     void doneEditFootNote();
-    // Opens the voice recorder for a new audio comment of the edited note.
+    // Opens the voice recorder for a new audio comment of the edited note, the note line its
+    // target.
     void voiceComment();
+    // The comment editor closed: the note line holds nothing for it (its cards follow the store).
+    void editOver() override { }
     // Keeps NOT the switch's state in corvane_firstcommentnotastitle.
     void titleSwitchChanged();
     // Deletes the note and announces it (RefreshAfterDBChange {topicid}).

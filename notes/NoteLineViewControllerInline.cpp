@@ -416,7 +416,8 @@ void NoteLineViewController::voiceComment()
         return;
     const QRectF rect
         = m_voiceCommentButton->convertRectTo(m_voiceCommentButton->bounds(), m_notelineView.get());
-    NotePopoverEditor::audioHighlight(card->bookNote(), m_notelineView.get(), this, rect, -1);
+    const auto self = std::static_pointer_cast<NoteLineViewController>(weak_from_this().lock());
+    NotePopoverEditor::audioHighlight(card->bookNote(), m_notelineView.get(), self, rect, -1);
 }
 
 void NoteLineViewController::titleSwitchChanged()

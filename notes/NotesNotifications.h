@@ -2,6 +2,8 @@
 // Names of the notifications on the default centre that the note line and the card editor posts or observes
 // and no folder below it uses. A name lives in the header of the lowest folder that every folder posting or
 // observing it may include; call sites never spell a name out.
+#include "notes/comments/CommentsNotifications.h"
+
 #include <QString>
 
 namespace notif {
@@ -19,11 +21,9 @@ inline const QString kInputSuggestion = QStringLiteral("InputSuggestion");
 inline const QString kNewForumCommentFromStream = QStringLiteral("NewForumCommentFromStream");
 inline const QString kNoteEditCancelled = QStringLiteral("NoteEditCancelled");
 inline const QString kNoteEditPopup = QStringLiteral("NoteEditPopup");
-inline const QString kOpenBookDigestView = QStringLiteral("OpenBookDigestView");
 inline const QString kPopupLink = QStringLiteral("PopupLink");
 inline const QString kRecalcDueCount = QStringLiteral("RecalcDueCount");
 inline const QString kResetNoteline = QStringLiteral("ResetNoteline");
-inline const QString kShowBar = QStringLiteral("ShowBar");
 inline const QString kSpeechStarted = QStringLiteral("SpeechStarted");
 inline const QString kSpeechStopped = QStringLiteral("SpeechStopped");
 inline const QString kStopWebDownload = QStringLiteral("StopWebDownload");

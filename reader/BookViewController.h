@@ -27,6 +27,7 @@
 // a point or from a request, shown on the pages, and its menu's anchor), PageMotionCues (the note
 // badges and the book header while the pages move).
 // Thread contract: main thread only.
+#include "base/NoteEditTarget.h"
 #include "base/SelectionPiece.h"
 #include "base/views/StudyWorkspaceState.h"
 #include "pdf/view/_PDF_Selection.h"
@@ -121,6 +122,7 @@ class View;
 } // namespace ui
 
 class BookViewController : public ui::ViewController,
+                           public NoteEditTarget,
                            public PDFPageScrollViewDelegate,
                            public ui::ScrollViewDelegate,
                            private BookContentsHost
@@ -636,9 +638,11 @@ public:
     // The page ranges of an open EPUB (one per spine page: screen pages before it, its screen
     // pages). nullopt for a PDF; EPUB books have no paged document yet, so nullopt for them too.
     std::optional<QVariantList> pageRangeLst() const;
-    // The popover comment editor set a note picture: the visible pages reload their notes 0.1 s
-    // later. The arguments are not used.
-    void setCurrentNoteImage(const QImage &image, const QString &noteId, int currentIndex);
+    // The comment editor closed: the reader keeps nothing of the edit.
+    void editOver() override { }
+    // The comment editor set a note picture: the visible pages reload their notes 0.1 s later.
+    // The arguments are not used.
+    void setCurrentNoteImage(const QString &hash, const QString &noteId, int currentIndex) override;
     // Closing callback of the full-window PDF preview the reader presented: the preview goes
     // (animated), the pages are tiled again and the note line entries follow 0.05 s later.
     void dismissReaderViewController(ui::ViewController *preview);

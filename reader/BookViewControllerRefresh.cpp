@@ -85,7 +85,7 @@ void BookViewController::RefreshSearchResult(const fnd::Notification &)
     m_storeRefresh->RefreshSearchResult();
 }
 
-void BookViewController::setCurrentNoteImage(const QImage &, const QString &, int)
+void BookViewController::setCurrentNoteImage(const QString &, const QString &, int)
 {
     m_storeRefresh->reloadAfterPictureChange();
 }

@@ -5,6 +5,7 @@
 #include "model/CvBookNote.h"
 #include "model/ModelNotifications.h"
 #include "notebook/NoteSearchViewController.h"
+#include "notes/NoteEditViewController.h"
 #include "notes/NotesNotifications.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -201,4 +202,9 @@ bool StudyNoteEditHost::readerShowsPdf() const
     const auto &pane = m_workspace.detailController;
     const std::shared_ptr<BookViewController> reader = pane ? pane->fBookViewController() : nullptr;
     return reader && reader->isPdf();
+}
+
+std::shared_ptr<CommentTextEditor> StudyNoteEditHost::makeCommentTextEditor()
+{
+    return std::make_shared<NoteEditViewController>();
 }

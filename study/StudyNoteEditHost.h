@@ -44,6 +44,8 @@ public:
     QString authorOfEdit(const CvBookNote &note) const override;
     std::shared_ptr<CvBookNote> highlightWithRect(const QRectF &rect, int pageNo) override;
     bool readerShowsPdf() const override;
+    // The card editor's rich-text web editor.
+    std::shared_ptr<CommentTextEditor> makeCommentTextEditor() override;
 
 private:
     CvUIRidovezuzeController &m_workspace;

@@ -15,5 +15,9 @@ inline const QString kAudioFileRecorded = QStringLiteral("AudioFileRecorded");
 inline const QString kRenderRichView = QStringLiteral("RenderRichView");
 inline const QString kOpenRichView = QStringLiteral("OpenRichView");
 inline const QString kCloseRichView = QStringLiteral("CloseRichView");
+// The workspace shows its bars again ({show}); the comment editor posts it when an editor closed.
+inline const QString kShowBar = QStringLiteral("ShowBar");
+// The notebook side shows a note ({noteid, topicid, ...}); a docked recording posts it once saved.
+inline const QString kOpenBookDigestView = QStringLiteral("OpenBookDigestView");
 
 } // namespace notif

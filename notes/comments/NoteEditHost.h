@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class CommentTextEditor;
 class CvBookNote;
 namespace ui {
 class ViewController;
@@ -100,6 +101,11 @@ public:
 
     // The active reader shows a PDF (the recorder offers its sketch button then).
     virtual bool readerShowsPdf() const { return false; }
+
+    // ---- What the comment editor shows --------------------------------------------------------
+    // A new rich-text editor for the comment editor's text popover; null: none can be made (the
+    // popover then opens nothing).
+    virtual std::shared_ptr<CommentTextEditor> makeCommentTextEditor() = 0;
 
 private:
     static inline NoteEditHost *s_current = nullptr;

@@ -1,20 +1,41 @@
 #include "notes/comments/NotePopoverEditor.h"
 
-#include "base/CallTrace.h"
+#include "base/InterfaceTheme.h"
+#include "base/NoteEditTarget.h"
+#include "base/views/CvUIGradientView.h"
+#include "base/views/CvUIPopoverController.h"
+#include "base/views/FlatUIKit.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
 #include "model/ModelNotifications.h"
+#include "notes/comments/AudioRecViewController2.h"
 #include "notes/comments/CommentTextEditor.h"
 #include "notes/comments/CommentsNotifications.h"
+#include "notes/comments/NoteEditHost.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/Notification.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/PopoverPlacement.h"
+#include "platform/uikit/View.h"
+#include "platform/uikit/ViewController.h"
+#include "platform/uikit/Window.h"
 
 #include <QRegularExpression>
 
 namespace {
+ui::View *rootView()
+{
+    ui::Window *window = ui::Application::shared().keyWindow();
+    ui::ViewController *root = window ? window->rootViewController() : nullptr;
+    return root && root->isViewLoaded() ? root->view() : nullptr;
+}
+
+// The cover's alpha: the panes show through, dimmed a little, and take no clicks.
+constexpr qreal kCoverAlpha = 0.4;
+
 // Main thread only.
-bool s_editing = false;
 CommentTextEditor *s_textEditController = nullptr;
 
 // The text edit that a SaveTextNote ends: its note and index, remembered when it opened (-1: a
@@ -41,6 +62,7 @@ void saveTextNote(const fnd::Notification &n)
     const QSizeF size = value.canConvert<QSizeF>() ? value.toSizeF() : QSizeF();
     editor.setCurrentNoteText(
         n.value(QStringLiteral("text")).toString(), n.value(QStringLiteral("html")).toString(), size);
+    editor.textSaved();
 }
 
 // Each opened comment registers the observer anew, so it hears SaveTextNote after every observer
@@ -72,7 +94,6 @@ void NotePopoverEditor::setNote(const std::shared_ptr<CvBookNote> &note)
 
 void NotePopoverEditor::dismiss()
 {
-    s_editing = false;
     NotePopoverEditor &editor = shared();
     editor.closePopover();
     editor.removeCover();
@@ -85,17 +106,16 @@ void NotePopoverEditor::forgetTextEdit()
 
 void NotePopoverEditor::layout()
 {
-    CallTrace::record(QStringLiteral("NotePopoverEditor::layout"));
+    NotePopoverEditor &editor = shared();
+    if (!editor.m_gradientView)
+        return;
+    if (ui::View *root = editor.m_gradientView->superview())
+        editor.m_gradientView->setFrame(root->bounds());
 }
 
 bool NotePopoverEditor::editing()
 {
-    return s_editing || shared().m_popover;
-}
-
-void NotePopoverEditor::setEditing(bool editing)
-{
-    s_editing = editing;
+    return shared().m_popover != nullptr;
 }
 
 void NotePopoverEditor::setTextEditController(CommentTextEditor *controller)
@@ -108,14 +128,12 @@ CommentTextEditor *NotePopoverEditor::textEditController()
     return s_textEditController;
 }
 
-void NotePopoverEditor::noteHighlight(const std::shared_ptr<CvBookNote> &note, int index)
+void NotePopoverEditor::noteHighlight(const std::shared_ptr<CvBookNote> &note, ui::View *view,
+    const std::weak_ptr<NoteEditTarget> &target, const QRectF &popoverRect, int index)
 {
-    CallTrace::record(QStringLiteral("NotePopoverEditor::noteHighlight"),
-        { { QStringLiteral("noteid"), note ? note->noteid() : QString() },
-            { QStringLiteral("index"), index } });
-    if (!note || !s_textEditController)
-        return; // the popover of its own is not built
-    dismiss(); // an open recorder saves first
+    if (!note)
+        return;
+    dismiss(); // an open recorder or text popover saves first
     const QVariantList items = note->notes();
     const bool existing = index >= 0 && index < items.size();
     QVariantMap item;
@@ -129,17 +147,156 @@ void NotePopoverEditor::noteHighlight(const std::shared_ptr<CvBookNote> &note, i
     s_textEdit = { note, existing ? index : -1, true };
     NotePopoverEditor &editor = shared();
     editor.setNote(note);
+    editor.setView(view);
     editor.setCurrentNoteLinkIndex(existing ? index : int(items.size()));
-    if (!existing)
-        return;
-    QString text = item.value(QStringLiteral("html")).toString();
-    if (text.isEmpty()) {
-        static const QRegularExpression lineBreak(QStringLiteral("<br/>"));
-        const QVariant plain = item.value(QStringLiteral("text"));
-        text = plain.isValid() ? plain.toString() : item.value(QStringLiteral("q_htext")).toString();
-        text.replace(lineBreak, QStringLiteral("\n"));
+    QString text;
+    if (existing) {
+        text = item.value(QStringLiteral("html")).toString();
+        if (text.isEmpty()) {
+            static const QRegularExpression lineBreak(QStringLiteral("<br/>"));
+            const QVariant plain = item.value(QStringLiteral("text"));
+            text = plain.isValid() ? plain.toString() : item.value(QStringLiteral("q_htext")).toString();
+            text.replace(lineBreak, QStringLiteral("\n"));
+        }
     }
-    s_textEditController->setEditText(text);
+    editor.popoverEditNote(existing ? text : QString(), popoverRect, note->noteid(), target);
+}
+
+void NotePopoverEditor::popoverEditNote(const QString &text, const QRectF &popoverRect, const QString &noteId,
+    const std::weak_ptr<NoteEditTarget> &target)
+{
+    m_target = target;
+    m_popoverEditNoteId = noteId;
+    if (s_textEditController) {
+        // The lent editor: no popover, no cover; its owner posts SaveTextNote when editing ends.
+        if (!text.isNull())
+            s_textEditController->setEditText(text);
+        return;
+    }
+    NoteEditHost *host = NoteEditHost::current();
+    std::shared_ptr<CommentTextEditor> textEditor = host ? host->makeCommentTextEditor() : nullptr;
+    if (!textEditor || !m_view) {
+        // Nothing to show the text in: the edit never opened.
+        forgetTextEdit();
+        m_target.reset();
+        return;
+    }
+    closePopover();
+    m_textEditor = textEditor;
+    // The popover holds the editor through its controller, which is the editor itself.
+    const std::shared_ptr<ui::ViewController> controller(textEditor, &textEditor->editorController());
+    m_popover = std::make_shared<CvUIPopoverController>(controller);
+    m_popover->setPopoverPreferContentSize(kTextPopoverSize);
+    m_popover->setDelegate(this);
+    showCover();
+    controller->view()->setBackgroundColor(FlatUIKit::toQColor(InterfaceTheme::defaultBackgroundColor()));
+    textEditor->setEditText(text);
+    m_popover->presentPopoverFromRect(
+        popoverRect, m_view, ui::PopoverArrowDirectionUp | ui::PopoverArrowDirectionDown, true);
+}
+
+void NotePopoverEditor::saveText()
+{
+    if (!m_textEditor || !s_textEdit.open)
+        return;
+    const std::optional<QString> plain = m_textEditor->htmlPlainText();
+    QVariantMap info;
+    if (plain) {
+        info = { { QStringLiteral("text"), *plain }, { QStringLiteral("html"), m_textEditor->editText() },
+            { QStringLiteral("size"), m_textEditor->htmlSize() } };
+    } else {
+        info = { { QStringLiteral("text"), m_textEditor->editText() } };
+    }
+    m_savingText = true;
+    fnd::NotificationCenter::defaultCenter().post(
+        notif::kSaveTextNote, static_cast<const void *>(this), info);
+    m_savingText = false;
+}
+
+void NotePopoverEditor::textSaved()
+{
+    if (m_savingText)
+        return; // the closing popover cleans up when it has gone
+    if (m_popover && m_textEditor) {
+        closePopover();
+        return;
+    }
+    closed();
+}
+
+void NotePopoverEditor::closed()
+{
+    if (auto target = m_target.lock())
+        target->editOver();
+    m_target.reset();
+    m_view = nullptr;
+    removeCover();
+    fnd::NotificationCenter::defaultCenter().post(
+        notif::kShowBar, static_cast<const void *>(this), { { QStringLiteral("show"), true } });
+}
+
+std::optional<bool> NotePopoverEditor::popoverControllerShouldDismissPopover(CvUIPopoverController &popover)
+{
+    if (&popover != m_popover.get())
+        return true;
+    // The wait display covers the save; both are posted in this call, the save being synchronous.
+    auto &center = fnd::NotificationCenter::defaultCenter();
+    center.post(notif::kWaitHUD, static_cast<const void *>(this),
+        { { QStringLiteral("view"),
+            QVariant::fromValue<ui::View *>(ui::Application::shared().keyWindow()) } });
+    if (m_recorder) {
+        m_recorder->resignActive();
+        saveRecording();
+    } else if (m_textEditor) {
+        saveText();
+    }
+    center.post(notif::kStopWaitHUD, static_cast<const void *>(this));
+    return true;
+}
+
+void NotePopoverEditor::popoverControllerDidDismissPopover(CvUIPopoverController &popover)
+{
+    if (&popover != m_popover.get())
+        return;
+    fnd::DelayedCalls::cancel(static_cast<const void *>(this), "record", {});
+    m_popover->setDelegate(nullptr);
+    CvUIPopoverController::releaseLater(std::move(m_popover));
+    m_popover.reset();
+    m_recorder.reset();
+    m_textEditor.reset();
+    m_popoverEditNoteId.clear();
+    forgetTextEdit(); // a text popover that closed unsaved (nothing was open) leaves no edit behind
+    closed();
+}
+
+void NotePopoverEditor::closePopover()
+{
+    if (!m_popover)
+        return;
+    std::shared_ptr<CvUIPopoverController> popover = m_popover;
+    popoverControllerShouldDismissPopover(*popover);
+    popover->dismissPopoverAnimated(false);
+    if (m_popover == popover)
+        popoverControllerDidDismissPopover(*popover);
+}
+
+void NotePopoverEditor::showCover()
+{
+    removeCover();
+    ui::View *root = rootView();
+    if (!root)
+        return;
+    m_gradientView = std::make_shared<CvUIGradientView>(root->bounds());
+    m_gradientView->setAlpha(kCoverAlpha);
+    m_gradientView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    root->addSubview(m_gradientView);
+}
+
+void NotePopoverEditor::removeCover()
+{
+    if (m_gradientView)
+        m_gradientView->removeFromSuperview();
+    m_gradientView.reset();
 }
 
 void NotePopoverEditor::setSyncDirty()

@@ -56,37 +56,46 @@ public:
 
     // Closes whatever the popover editor shows, saving it first.
     static void dismiss();
-    // Lays the open editor out again (the page under it moved; recorded).
+    // Fits the cover to the root view again (the reader's frame changed under it).
     static void layout();
-    // True while the popover comment editor shows a popover.
+    // True while the comment editor shows a popover or the paint sheet.
     static bool editing();
-    // Stand-in state.
-    static void setEditing(bool editing);
 
     // The editor that comment texts load into; null: none (not owned).
     static void setTextEditController(CommentTextEditor *controller);
     static CommentTextEditor *textEditController();
-    // Opens comment `index` of the note (negative or past the end: a new comment).
-    static void noteHighlight(const std::shared_ptr<CvBookNote> &note, int index);
+    // Opens text comment `index` of the note (negative or past the end: a new comment): in the
+    // lent text-edit controller when one is set, else in a 450 x 300 popover of its own (an editor
+    // the workspace makes, NoteEditHost::makeCommentTextEditor) pointing at `popoverRect` of
+    // `view`, over the cover. An existing item that is not a text, rich or link item opens nothing.
+    // Closing the popover (a click outside, or any other opening) saves the text once.
+    static void noteHighlight(const std::shared_ptr<CvBookNote> &note, ui::View *view,
+        const std::weak_ptr<NoteEditTarget> &target, const QRectF &popoverRect, int index);
+    // Shows `text` in the text popover (or the lent controller) for the current note and item.
+    void popoverEditNote(const QString &text, const QRectF &popoverRect, const QString &noteId,
+        const std::weak_ptr<NoteEditTarget> &target);
     // Opens the voice recorder for audio comment `index` of the note (negative or past the end: a
     // new recording, which starts by itself) in a 300 x 84 popover pointing at `popoverRect` of
     // `view`, over a cover that keeps the panes below from clicks. An existing item that is not
     // an "AudioNote" opens nothing. Stop, or a click outside, saves the recording once
-    // (setCurrentNoteAudio) and closes. `target` is the asking pane (recorded).
-    static void audioHighlight(const std::shared_ptr<CvBookNote> &note, ui::View *view, const void *target,
-        const QRectF &popoverRect, int index);
+    // (setCurrentNoteAudio) and closes.
+    static void audioHighlight(const std::shared_ptr<CvBookNote> &note, ui::View *view,
+        const std::weak_ptr<NoteEditTarget> &target, const QRectF &popoverRect, int index);
     // Adds (index negative or past the end) or replaces picture item `index` of the note with a
     // picture the user chooses in the open panel (one "png" or "jpg" file); `view` names the
     // refreshes. A cancelled panel, or a file that is not a picture, changes nothing.
     static void imageHighlight(const std::shared_ptr<CvBookNote> &note, ui::View *view, int index);
     // Presents the recorder for the current note: `data` an existing recording (loaded, not
     // recording) or empty (a new recording starts 0.2 s later).
-    void popoverEditAudio(const QByteArray &data, const QRectF &popoverRect, const QString &noteId);
-    // The open recorder (null when none), for its tests and journey probes.
+    void popoverEditAudio(const QByteArray &data, const QRectF &popoverRect, const QString &noteId,
+        const std::weak_ptr<NoteEditTarget> &target);
+    // The open recorder and text editor (null when none), for tests and journey probes.
     AudioRecViewController2 *recorder() const { return m_recorder.get(); }
+    CommentTextEditor *textEditor() const { return m_textEditor.get(); }
     CvUIPopoverController *popover() const { return m_popover.get(); }
     CvUIGradientView *gradientView() const { return m_gradientView.get(); }
     static constexpr int kNewRecordingDelayMs = 200;
+    static constexpr QSizeF kTextPopoverSize { 450, 300 };
     // Puts the note's content on the general pasteboard, replacing its items, one value each, in
     // this order: the excerpt picture (PNG), the excerpt text (else the recognised text), the
     // title, then per comment item its text (text and rich items), its picture (paintings) or its
@@ -137,6 +146,9 @@ public:
 
     // The popover's delegate: an outside click saves (answers YES); the close cleans up.
     std::optional<bool> popoverControllerShouldDismissPopover(CvUIPopoverController &popover) override;
+    // A text edit was saved (SaveTextNote): the text popover closes, or for a lent editor the
+    // close's clean-up runs (target told editOver, cover removed, ShowBar).
+    void textSaved();
     void popoverControllerDidDismissPopover(CvUIPopoverController &popover) override;
 
 private:
@@ -147,6 +159,8 @@ private:
     void showCover();
     void removeCover();
     void audioFileRecorded(const void *sender);
+    void saveText();
+    void closed();
     struct ItemChange;
     void commit(const ItemChange &change, const QString &topicHashtagsBefore);
     void postCreateSubNote(const QString &type);
@@ -158,5 +172,8 @@ private:
     ui::View *m_view = nullptr;
     std::shared_ptr<CvUIPopoverController> m_popover;
     std::shared_ptr<AudioRecViewController2> m_recorder;
+    std::shared_ptr<CommentTextEditor> m_textEditor;
+    // Inside the text popover's own save (its SaveTextNote is heard while it closes).
+    bool m_savingText = false;
     std::shared_ptr<CvUIGradientView> m_gradientView;
 };

@@ -1,5 +1,5 @@
-// The comment editor's recorder popover: opening, the cover, and saving the recording once when
-// the popover closes (stop button or a click outside).
+// The comment editor's recorder popover: opening it, and saving the recording once when the
+// popover closes (stop button or a click outside).
 #include "notes/comments/NotePopoverEditor.h"
 
 #include "base/NoteEditTarget.h"
@@ -23,22 +23,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-namespace {
-
-ui::View *rootView()
-{
-    ui::Window *window = ui::Application::shared().keyWindow();
-    ui::ViewController *root = window ? window->rootViewController() : nullptr;
-    return root && root->isViewLoaded() ? root->view() : nullptr;
-}
-
-// The cover's alpha: the panes show through, dimmed a little, and take no clicks.
-constexpr qreal kCoverAlpha = 0.4;
-
-} // namespace
-
 void NotePopoverEditor::audioHighlight(const std::shared_ptr<CvBookNote> &note, ui::View *view,
-    const void *target, const QRectF &popoverRect, int index)
+    const std::weak_ptr<NoteEditTarget> &target, const QRectF &popoverRect, int index)
 {
     if (!note)
         return;
@@ -58,11 +44,11 @@ void NotePopoverEditor::audioHighlight(const std::shared_ptr<CvBookNote> &note, 
     editor.setNote(note);
     editor.setView(view);
     editor.setCurrentNoteLinkIndex(existing ? index : int(items.size()));
-    editor.popoverEditAudio(data, popoverRect, note->noteid());
+    editor.popoverEditAudio(data, popoverRect, note->noteid(), target);
 }
 
-void NotePopoverEditor::popoverEditAudio(
-    const QByteArray &data, const QRectF &popoverRect, const QString &noteId)
+void NotePopoverEditor::popoverEditAudio(const QByteArray &data, const QRectF &popoverRect,
+    const QString &noteId, const std::weak_ptr<NoteEditTarget> &target)
 {
     static const bool observing = [] {
         fnd::NotificationCenter::defaultCenter().addHandler(notif::kAudioFileRecorded, nullptr,
@@ -79,6 +65,7 @@ void NotePopoverEditor::popoverEditAudio(
     // The recorder starts itself and keeps time while it shows.
     m_popover->popover()->setHoldsDelayedCalls(false);
     m_popoverEditNoteId = noteId;
+    m_target = target;
     if (!data.isEmpty()) {
         QSaveFile file(m_recorder->recordFilePath());
         if (file.open(QIODevice::WriteOnly)) {
@@ -114,68 +101,10 @@ void NotePopoverEditor::saveRecording()
     setCurrentNoteAudio({ { QStringLiteral("audio"), data }, { QStringLiteral("compressed"), !wav } });
 }
 
-std::optional<bool> NotePopoverEditor::popoverControllerShouldDismissPopover(CvUIPopoverController &popover)
-{
-    if (&popover != m_popover.get())
-        return true;
-    if (m_recorder) {
-        m_recorder->resignActive();
-        saveRecording();
-    }
-    return true;
-}
-
-void NotePopoverEditor::popoverControllerDidDismissPopover(CvUIPopoverController &popover)
-{
-    if (&popover != m_popover.get())
-        return;
-    fnd::DelayedCalls::cancel(static_cast<const void *>(this), "record", {});
-    m_popover->setDelegate(nullptr);
-    CvUIPopoverController::releaseLater(std::move(m_popover));
-    m_popover.reset();
-    m_recorder.reset();
-    m_popoverEditNoteId.clear();
-    if (auto target = m_target.lock())
-        target->editOver();
-    m_target.reset();
-    m_view = nullptr;
-    removeCover();
-}
-
 void NotePopoverEditor::audioFileRecorded(const void *sender)
 {
     if (!m_recorder || sender != m_recorder.get() || !m_recorder->hasNewRecord())
         return;
     saveRecording();
     dismiss();
-}
-
-void NotePopoverEditor::closePopover()
-{
-    if (!m_popover)
-        return;
-    std::shared_ptr<CvUIPopoverController> popover = m_popover;
-    popoverControllerShouldDismissPopover(*popover);
-    popover->dismissPopoverAnimated(false);
-    if (m_popover == popover)
-        popoverControllerDidDismissPopover(*popover);
-}
-
-void NotePopoverEditor::showCover()
-{
-    removeCover();
-    ui::View *root = rootView();
-    if (!root)
-        return;
-    m_gradientView = std::make_shared<CvUIGradientView>(root->bounds());
-    m_gradientView->setAlpha(kCoverAlpha);
-    m_gradientView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-    root->addSubview(m_gradientView);
-}
-
-void NotePopoverEditor::removeCover()
-{
-    if (m_gradientView)
-        m_gradientView->removeFromSuperview();
-    m_gradientView.reset();
 }

@@ -48,6 +48,8 @@
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "support/FakeAppServices.h"
+#include "support/FakeCommentTextEditor.h"
+#include "support/FakeNoteEditHost.h"
 #include "support/QtPrinters.h"
 #include "support/TestHome.h"
 #include "sync/iCloudSyncManager.h"
@@ -157,7 +159,6 @@ struct Keys
         window->setRootViewController(root);
         study->keyAnswers().setAccepted({});
         fnd::UserDefaults::standardUserDefaults().removeObjectForKey(KeyCommandDispatcher::kUseICloudSyncKey);
-        NotePopoverEditor::setEditing(false);
         // Document and notebook side by side, as these tests assume (the workspace starts with the
         // document alone).
         study->setDisplayMode(StudyDisplayMode::SideBySide);
@@ -169,7 +170,9 @@ struct Keys
     // they end here, so the root and its home page go with the test, before the web profile.
     ~Keys()
     {
-        NotePopoverEditor::setEditing(false);
+        NotePopoverEditor::dismiss();
+        if (NoteEditHost::current() == &textHost)
+            NoteEditHost::setCurrent(nullptr);
         if (store) {
             fnd::NotificationCenter::defaultCenter().post(notif::kCancelEditNote);
             reader->fNoteLineController->forgetNoteList();
@@ -179,6 +182,16 @@ struct Keys
         clock.advanceTo(clock.now() + 10);
     }
 
+    // The comment editor's text popover on a new comment of a note of no store.
+    void openTextPopover()
+    {
+        textHost.textEditors = [] { return std::make_shared<vltest::FakeCommentTextEditor>(); };
+        NoteEditHost::setCurrent(&textHost);
+        NotePopoverEditor::noteHighlight(
+            std::make_shared<CvBookNote>(), root->view(), {}, QRectF(300, 300, 10, 10), -1);
+        EXPECT_TRUE(NotePopoverEditor::editing());
+    }
+    vltest::FakeNoteEditHost textHost;
     // The card editor, opened on a note of a notebook in a store of the test's own on first use.
     NoteEditView &editor()
     {
@@ -404,7 +417,7 @@ TEST(KeyCommands, ACommentStopLocksTheKeyboardForHalfASecondWhileTouchesStillCou
         // The open card editor takes the stop itself, before the workspace.
         { "Command-N in the note editor's comment", "n", [](Keys &k) { k.editor().startNoteEditMode({}); },
             {} },
-        { "Command-Return in the popover editor", "\r", [](Keys &) { NotePopoverEditor::setEditing(true); },
+        { "Command-Return in the popover editor", "\r", [](Keys &k) { k.openTextPopover(); },
             { "Workspace EditStopComment 0" } },
     };
     for (const Case &c : cases) {
@@ -418,6 +431,9 @@ TEST(KeyCommands, ACommentStopLocksTheKeyboardForHalfASecondWhileTouchesStillCou
         EXPECT_EQ(k.heard.take(), c.heard);
         if (k.store)
             EXPECT_FALSE(k.editor().isCommenting()) << "the card editor ended its comment";
+        // The stand-in workspace leaves the popover editor open; it holds the delayed calls
+        // while it shows, so it goes here as the workspace's stop will close it.
+        NotePopoverEditor::dismiss();
         EXPECT_TRUE(k.root->keyCommandDispatcher().isKeyboardLocked());
 
         fnd::Clock::advance(300);

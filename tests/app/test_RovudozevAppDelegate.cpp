@@ -417,9 +417,7 @@ TEST(DelegateServices, TheReadersAskThePanesAroundThemThroughTheHostsTheirPaneGi
         hosts.popoverEditor->layoutPopoverEditor();
         EXPECT_TRUE(player.audioLst().isEmpty()) << "the player stopped and dropped its list";
         EXPECT_TRUE(player.currentPlay().isEmpty());
-        EXPECT_EQ(calls.names(),
-            (QStringList {
-                "NoteSearchViewController::hideHighlights:refresh:", "NotePopoverEditor::layout" }));
+        EXPECT_EQ(calls.names(), (QStringList { "NoteSearchViewController::hideHighlights:refresh:" }));
         EXPECT_EQ(calls.last("NoteSearchViewController::hideHighlights:refresh:"),
             (QVariantMap { { "hide", true }, { "refresh", false } }));
     }

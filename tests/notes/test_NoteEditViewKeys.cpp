@@ -14,6 +14,7 @@
 #include "platform/uikit/ScrollView.h"
 #include "review/FlashPageView.h"
 #include "review/QuestionIndexViewController.h"
+#include "support/FakeCommentTextEditor.h"
 
 using vltest::NoteEditCommandsTest;
 using vltest::PostRecorder;
@@ -31,8 +32,16 @@ class NoteEditKeysTest : public NoteEditCommandsTest
 protected:
     void TearDown() override
     {
-        NotePopoverEditor::setEditing(false);
+        NotePopoverEditor::dismiss();
+        editHost.textEditors = nullptr;
         NoteEditCommandsTest::TearDown();
+    }
+    // The comment editor's text popover, open on a new comment of the shown note.
+    void openTextPopover()
+    {
+        editHost.textEditors = [] { return std::make_shared<vltest::FakeCommentTextEditor>(); };
+        NotePopoverEditor::noteHighlight(first, tree.get(), {}, QRectF(300, 300, 10, 10), -1);
+        ASSERT_TRUE(NotePopoverEditor::editing());
     }
     // The shown page's flip view: none, visible (question side) or hidden (answer side).
     void setSide(Side side)
@@ -105,9 +114,9 @@ TEST_F(NoteEditKeysTest, StateDependentRowsFollowThePasteboardEditorsPopoverAndS
     ui::Pasteboard::generalPasteboard()->setItems({ { { ui::PasteboardType::kMP3, QByteArray("ID3") } } });
     EXPECT_FALSE(e.canProcessKeyDown("EditPaste", 0, nullptr)) << "audio alone is not";
 
-    NotePopoverEditor::setEditing(true);
+    openTextPopover();
     EXPECT_TRUE(e.canProcessKeyDown("EditStopComment", 0, nullptr)) << "the popover editor edits";
-    NotePopoverEditor::setEditing(false);
+    NotePopoverEditor::dismiss();
 
     root->presentViewController(std::make_shared<ui::ViewController>(), false);
     EXPECT_FALSE(e.canProcessKeyDown("FlashcardQuestion", 0, nullptr)) << "another sheet is up";
@@ -238,7 +247,7 @@ TEST_F(NoteEditKeysTest, EscapeClosesThePopoverEditorFirstThenTheCardEditor)
 {
     openOne();
     PostRecorder posted({ "CancelEditNote" });
-    NotePopoverEditor::setEditing(true);
+    openTextPopover();
     post(notif::kEscapeCommand);
     EXPECT_FALSE(NotePopoverEditor::editing());
     EXPECT_TRUE(posted.take().isEmpty()) << "the card editor stays open";

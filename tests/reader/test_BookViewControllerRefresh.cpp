@@ -175,7 +175,7 @@ TEST_F(RefreshTest, SearchHitsAndNotePicturesRedrawThePages)
     EXPECT_TRUE(shown().isEmpty()) << "search hits redraw the user layer; the notes stay";
 
     Reloads reloads(*reader);
-    reader->setCurrentNoteImage(QImage(), QStringLiteral("N1"), 0);
+    reader->setCurrentNoteImage(QString(), QStringLiteral("N1"), 0);
     advance(0.09);
     EXPECT_FALSE(reloads.happened());
     advance(0.01);

@@ -7,6 +7,9 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+#include <memory>
+
 namespace vltest {
 
 class FakeNoteEditHost : public NoteEditHost
@@ -25,6 +28,11 @@ public:
     QStringList notebookTopics() const override { return topics; }
     QString notebookCurrTopic() const override { return topics.value(0); }
     void goRootHome() override { calls << "goRootHome"; }
+    // The text popover's editor: what `textEditors` makes (none by default).
+    std::shared_ptr<CommentTextEditor> makeCommentTextEditor() override
+    {
+        return textEditors ? textEditors() : nullptr;
+    }
 
     qreal navH = 0;
     QVariantMap group;
@@ -32,6 +40,7 @@ public:
     bool forum = false;
     QStringList topics;
     QStringList calls;
+    std::function<std::shared_ptr<CommentTextEditor>()> textEditors;
 };
 
 } // namespace vltest

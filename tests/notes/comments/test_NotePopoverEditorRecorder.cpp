@@ -9,7 +9,6 @@
 #include "base/views/CvUIGradientView.h"
 #include "base/views/CvUIPopoverController.h"
 #include "notes/comments/AudioRecViewController2.h"
-#include "notes/comments/CommentTextEditor.h"
 #include "platform/media/FakeAudioRecorder.h"
 #include "platform/uikit/AnimationClock.h"
 #include "platform/uikit/Application.h"
@@ -18,6 +17,7 @@
 #include "platform/uikit/Toolbar.h"
 #include "platform/uikit/ViewController.h"
 #include "platform/uikit/Window.h"
+#include "support/FakeCommentTextEditor.h"
 
 #include <QFile>
 
@@ -64,7 +64,7 @@ protected:
     }
     void openNew()
     {
-        NotePopoverEditor::audioHighlight(note, root->view(), nullptr, QRectF(500, 300, 20, 20), -1);
+        NotePopoverEditor::audioHighlight(note, root->view(), {}, QRectF(500, 300, 20, 20), -1);
         wait(NotePopoverEditor::kNewRecordingDelayMs);
         wait(AudioRecViewController2::kStartDelayMs);
     }
@@ -161,7 +161,7 @@ TEST_F(RecorderTest, AnExistingRecordingOpensLoadedAndClosingChangesNothing)
     tool()->setMedia(old, DataMD5Hex(old));
     setItems(
         { QVariantMap { { "type", "AudioNote" }, { "audio", DataMD5Hex(old) }, { "compressed", true } } });
-    NotePopoverEditor::audioHighlight(note, root->view(), nullptr, QRectF(500, 300, 20, 20), 0);
+    NotePopoverEditor::audioHighlight(note, root->view(), {}, QRectF(500, 300, 20, 20), 0);
     wait(1000);
     ASSERT_TRUE(editor().recorder());
     EXPECT_FALSE(editor().recorder()->recording()) << "an existing recording does not record";
@@ -173,22 +173,18 @@ TEST_F(RecorderTest, AnExistingRecordingOpensLoadedAndClosingChangesNothing)
 TEST_F(RecorderTest, AWrongKindOpensNothing)
 {
     setItems({ QVariantMap { { "type", "TextNote" }, { "text", "words" } } });
-    NotePopoverEditor::audioHighlight(note, root->view(), nullptr, QRectF(500, 300, 20, 20), 0);
+    NotePopoverEditor::audioHighlight(note, root->view(), {}, QRectF(500, 300, 20, 20), 0);
     EXPECT_FALSE(editor().recorder());
     EXPECT_FALSE(NotePopoverEditor::editing());
 }
 
 TEST_F(RecorderTest, ATextRequestWhileRecordingSavesTheRecordingFirst)
 {
-    struct Embedded : CommentTextEditor
-    {
-        void setEditText(const QString &text) override { shown = text; }
-        QString shown;
-    } embedded;
+    vltest::FakeCommentTextEditor embedded;
     openNew();
     wait(700);
     NotePopoverEditor::setTextEditController(&embedded);
-    NotePopoverEditor::noteHighlight(note, -1);
+    NotePopoverEditor::noteHighlight(note, nullptr, {}, QRectF(), -1);
     NotePopoverEditor::setTextEditController(nullptr);
     EXPECT_EQ(audioItems(), QStringList { DataMD5Hex("fake recording 700") });
     EXPECT_FALSE(editor().popover()) << "the embedded editor shows no popover";
