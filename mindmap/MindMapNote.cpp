@@ -2,7 +2,6 @@
 // MindMapNoteLayout.cpp, content in MindMapNoteContent.cpp, labels in MindMapNoteLabels.cpp.
 #include "mindmap/MindMapNote.h"
 
-#include "base/InterfaceTheme.h"
 #include "mindmap/MindMapTree.h"
 #include "model/CvBookNote.h"
 #include "model/CvModelTool.h"
@@ -28,7 +27,7 @@ const std::shared_ptr<const MindMapContent> &emptyContent()
 
 MindMapNote::MindMapNote()
     : m_content(emptyContent())
-    , m_pathColor(InterfaceTheme::defaultTintColorForDarkBackground())
+    , m_pathColor(defaultPathColor())
 {
 }
 
@@ -93,11 +92,10 @@ void MindMapNote::setNote(
 {
     m_note = std::move(note);
     m_noteid = noteid;
-    {
-        QMutexLocker locker(&m_lock);
-        m_dirty = true;
-    }
-    checkDirty(cacheFrom);
+    // Marked dirty and refreshed at once: what checkDirty does for a dirty node, in one lock.
+    QMutexLocker locker(&m_lock);
+    m_dirty = false;
+    refreshFromNote(cacheFrom);
 }
 
 void MindMapNote::checkDirty(const MindMapNote *cacheFrom)

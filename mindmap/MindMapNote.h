@@ -150,6 +150,10 @@ public:
 
     // ---- Layout and regions (MindMapNoteLayout.cpp) ------------------------------------------
     void layoutChildren(bool propagate = true);
+    // Lays the children out without propagating, as a build does for every node. `previous` (a
+    // node of an earlier build for the same note, or null) hands over its lines and switch when
+    // it made them for the same places, colours and children: most nodes of a rebuild.
+    void layoutChildrenLike(const MindMapNote *previous);
     bool expandSwitch() const { return m_expandSwitch; }
     // Lays out when the value changes and the node has children.
     void setExpandSwitch(bool expand);
@@ -306,6 +310,12 @@ private:
         bool upperCaseTitles = true;
     };
     static Settings readSettings();
+    // The line colour of a node without a note: the theme's tint, read once per SettingsScope.
+    static RgbaColor defaultPathColor();
+    void updateShapeLayers(const MindMapNote *previous);
+    // The lines of `previous` when they run from `start` to the children where they are now,
+    // each in its child's colour; nothing when any differs.
+    std::optional<QList<MindMapShape>> sameLines(const MindMapNote *previous, const QPointF &start) const;
     static std::optional<ui::AttributedString> richTextOfItem(
         const QVariant &rtf, const QFont &base, qreal factor);
     static QSizeF sizeOfValue(const QVariant &value);

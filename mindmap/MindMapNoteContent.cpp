@@ -164,6 +164,7 @@ struct ScopedSettings
 {
     int depth = 0;
     std::optional<std::tuple<QString, QString, bool>> values;
+    std::optional<RgbaColor> tint;
 };
 
 ScopedSettings &scopedSettings()
@@ -177,15 +178,29 @@ ScopedSettings &scopedSettings()
 MindMapNote::SettingsScope::SettingsScope()
 {
     ScopedSettings &scoped = scopedSettings();
-    if (scoped.depth++ == 0)
+    if (scoped.depth++ == 0) {
         scoped.values.reset();
+        scoped.tint.reset();
+    }
 }
 
 MindMapNote::SettingsScope::~SettingsScope()
 {
     ScopedSettings &scoped = scopedSettings();
-    if (--scoped.depth == 0)
+    if (--scoped.depth == 0) {
         scoped.values.reset();
+        scoped.tint.reset();
+    }
+}
+
+RgbaColor MindMapNote::defaultPathColor()
+{
+    ScopedSettings &scoped = scopedSettings();
+    if (scoped.depth == 0)
+        return InterfaceTheme::defaultTintColorForDarkBackground();
+    if (!scoped.tint)
+        scoped.tint = InterfaceTheme::defaultTintColorForDarkBackground();
+    return *scoped.tint;
 }
 
 MindMapNote::Settings MindMapNote::readSettings()

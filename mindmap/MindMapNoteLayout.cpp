@@ -6,6 +6,9 @@
 
 #include "model/CvBookNote.h"
 
+#include <QVarLengthArray>
+
+#include <optional>
 #include <vector>
 
 namespace {
@@ -21,10 +24,11 @@ constexpr qreal kBadgeSize = 60;
 
 void MindMapNote::placeChildren()
 {
-    const QList<std::shared_ptr<MindMapNote>> children = childNotes();
+    // The child list is written only on this thread, so reading it here needs no lock.
+    const QList<std::shared_ptr<MindMapNote>> &children = m_childNotes;
     const bool row = m_layoutMode == LayoutMode::CentredBelow;
     qreal sum = 0;
-    QList<QRectF> bounds;
+    QVarLengthArray<QRectF, 16> bounds;
     bounds.reserve(children.size());
     for (const auto &child : children) {
         bounds.append(child->allBounds());
@@ -85,6 +89,16 @@ void MindMapNote::layoutChildren(bool propagate)
     }
 }
 
+void MindMapNote::layoutChildrenLike(const MindMapNote *previous)
+{
+    if (m_childNotes.isEmpty() || m_delayUpdateShapeLayers || !previous) {
+        layoutChildren(false);
+        return;
+    }
+    placeChildren();
+    updateShapeLayers(previous);
+}
+
 void MindMapNote::setExpandSwitch(bool expand)
 {
     if (m_expandSwitch == expand)
@@ -103,15 +117,16 @@ void MindMapNote::setFrame(const QRectF &frame)
         m_boundsDirty = true;
     else if (!m_boundsDirty)
         m_boundsCache.translate(offset);
-    if (offset.isNull())
+    // The child lists are written only on this thread: read here without their lock.
+    if (offset.isNull() || m_childNotes.isEmpty())
         return;
-    QList<std::shared_ptr<MindMapNote>> stack = childNotes();
+    QList<std::shared_ptr<MindMapNote>> stack = m_childNotes;
     while (!stack.isEmpty()) {
         const std::shared_ptr<MindMapNote> node = stack.takeLast();
         node->m_frame.translate(offset);
         if (!node->m_boundsDirty)
             node->m_boundsCache.translate(offset);
-        stack.append(node->childNotes());
+        stack.append(node->m_childNotes);
     }
 }
 
@@ -247,27 +262,68 @@ ui::Path MindMapNote::pathToNoteFrame(const QRectF &rect) const
 
 void MindMapNote::updateShapeLayers()
 {
-    const QList<std::shared_ptr<MindMapNote>> children = childNotes();
+    updateShapeLayers(nullptr);
+}
+
+std::optional<QList<MindMapShape>> MindMapNote::sameLines(
+    const MindMapNote *previous, const QPointF &start) const
+{
+    // `previous` belongs to an earlier build on this thread, which alone writes its lists.
+    const QList<MindMapShape> &lines = previous->m_childShapeLayers;
+    if (!previous->m_shapesBuilt || previous->m_layoutMode != m_layoutMode
+        || lines.size() != m_childNotes.size())
+        return std::nullopt;
     const QPointF origin = m_frame.topLeft();
-    const QPointF start = lineStart();
-    QList<MindMapShape> lines;
-    lines.reserve(children.size());
-    for (const auto &child : children) {
-        const QRectF c = child->m_frame;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const MindMapNote &child = *m_childNotes[i];
+        const QList<ui::Path::Element> &path = lines[i].path.elements();
+        const QRectF c = child.m_frame;
         const QPointF end = m_layoutMode == LayoutMode::CentredBelow
             ? QPointF(c.center().x(), c.y()) - origin
             : QPointF(c.x(), c.center().y()) - origin;
-        MindMapShape line;
-        line.path = pathFromPoint(start, end);
-        line.strokeColor = child->pathColor();
-        line.lineWidth = kLineWidth;
-        line.noteid = child->m_noteid;
-        lines.append(line);
+        if (path.size() != 2 || path[0].point != start || path[1].point != end
+            || lines[i].noteid != child.m_noteid || lines[i].strokeColor != child.pathColor())
+            return std::nullopt;
     }
-    // A leaf never shows its switch: it is made when asked for.
-    const QList<MindMapShape> parts = children.isEmpty() ? QList<MindMapShape>() : makeSwitch();
+    return lines;
+}
+
+void MindMapNote::updateShapeLayers(const MindMapNote *previous)
+{
+    // The child list is written only on this thread, so reading it here needs no lock.
+    const QList<std::shared_ptr<MindMapNote>> &children = m_childNotes;
+    const QPointF origin = m_frame.topLeft();
+    const QPointF start = lineStart();
+    std::optional<QList<MindMapShape>> lines = previous ? sameLines(previous, start) : std::nullopt;
+    if (!lines) {
+        lines.emplace();
+        lines->reserve(children.size());
+        for (const auto &child : children) {
+            const QRectF c = child->m_frame;
+            const QPointF end = m_layoutMode == LayoutMode::CentredBelow
+                ? QPointF(c.center().x(), c.y()) - origin
+                : QPointF(c.x(), c.center().y()) - origin;
+            MindMapShape line;
+            line.path = pathFromPoint(start, end);
+            line.strokeColor = child->pathColor();
+            line.lineWidth = kLineWidth;
+            line.noteid = child->m_noteid;
+            lines->append(line);
+        }
+    }
+    // A leaf never shows its switch: it is made when asked for. The switch depends on the node's
+    // size, layout mode, state and colour alone.
+    QList<MindMapShape> parts;
+    if (!children.isEmpty()) {
+        if (previous && !previous->m_switchLayer.isEmpty() && previous->m_frame.size() == m_frame.size()
+            && previous->m_layoutMode == m_layoutMode && previous->m_expandSwitch == m_expandSwitch
+            && previous->pathColor() == pathColor())
+            parts = previous->m_switchLayer;
+        else
+            parts = makeSwitch();
+    }
     QMutexLocker locker(&m_noteLock);
-    m_childShapeLayers = lines;
+    m_childShapeLayers = std::move(*lines);
     m_switchLayer = parts;
     m_shapesBuilt = true;
 }

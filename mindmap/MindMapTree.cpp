@@ -8,13 +8,19 @@
 #include "model/CvModelTool.h"
 #include "model/CvTopic.h"
 #include "model/EditCommit.h"
+#include "model/HighlightStyle.h"
 #include "model/StoreQuery.h"
 #include "platform/foundation/Clock.h"
 
 #include <QSet>
+#include <QStringTokenizer>
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <functional>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -76,14 +82,14 @@ void placeUnplacedRoots(const QList<std::shared_ptr<MindMapNote>> &unplaced, boo
 // of existing notes the map did not load (hidden, merged, outside the focus subtree), each once and
 // in their old order, so that no note is orphaned by a repair. Ids of deleted notes drop out.
 QString repairedList(const QStringList &ids, const QSet<QString> &kept,
-    const QHash<QString, std::shared_ptr<MindMapNote>> &byId, CvModelTool *tool)
+    const std::function<bool(const QString &)> &loaded, CvModelTool *tool)
 {
     QStringList out;
     QSet<QString> seen;
     for (const QString &id : ids) {
         if (id.isEmpty() || seen.contains(id))
             continue;
-        const bool keep = byId.contains(id) ? kept.contains(id) : tool->getNoteFromId(id) != nullptr;
+        const bool keep = loaded(id) ? kept.contains(id) : tool->getNoteFromId(id) != nullptr;
         if (!keep)
             continue;
         seen.insert(id);
@@ -91,6 +97,107 @@ QString repairedList(const QStringList &ids, const QSet<QString> &kept,
     }
     return CvModelTool::arrayToMindlinks(out);
 }
+
+// Note ids to positions, for the lookups of one build: an open-addressed table whose keys view
+// strings that outlive it (the nodes' ids, the cache's keys). Qt's string hash is seeded SipHash,
+// several times the cost of this one on ids this short; a collision costs only a compare.
+class IdTable
+{
+public:
+    explicit IdTable(qsizetype count)
+    {
+        size_t capacity = 16;
+        while (capacity < 2 * size_t(std::max<qsizetype>(count, 0)))
+            capacity *= 2;
+        m_slots.resize(capacity);
+        m_mask = capacity - 1;
+    }
+
+    // FNV-1a over the UTF-16 code units, then mixed so that the low bits (the slot) depend on
+    // every unit.
+    static quint32 hashOf(QStringView id)
+    {
+        quint32 h = 2166136261u;
+        for (const QChar c : id) {
+            h ^= c.unicode();
+            h *= 16777619u;
+        }
+        h ^= h >> 16;
+        h *= 0x85ebca6bu;
+        h ^= h >> 13;
+        return h;
+    }
+
+    // A key met again takes the new value: of two notes with one id, the later one answers.
+    void insert(QStringView key, quint32 hash, int value)
+    {
+        for (size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+            Slot &slot = m_slots[i];
+            if (slot.value < 0) {
+                slot = { key, hash, value };
+                return;
+            }
+            if (slot.hash == hash && slot.key == key) {
+                slot.value = value;
+                return;
+            }
+        }
+    }
+
+    // The value of `key`, or -1.
+    int find(QStringView key, quint32 hash) const
+    {
+        for (size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+            const Slot &slot = m_slots[i];
+            if (slot.value < 0)
+                return -1;
+            if (slot.hash == hash && slot.key == key)
+                return slot.value;
+        }
+    }
+
+private:
+    struct Slot
+    {
+        QStringView key;
+        quint32 hash = 0;
+        int value = -1;
+    };
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+};
+
+// A node of this build with what the build keeps beside it.
+struct BuiltNode
+{
+    std::shared_ptr<MindMapNote> node;
+    const MindMapNote *cached = nullptr; // the earlier build's node for the unchanged note
+    qint64 date = 0; // note_date in ms, for the order of the child lists
+    bool hasParent = false;
+    int firstKid = 0; // the node's children: a run of positions in the build's list of kids
+    int kidCount = 0;
+};
+
+// A note's background colour by its highlight style, as CvBookNote::highlightColor answers it
+// with the clear colour as fallback (a colour only for indexes 0 to 15). Each colour is made once
+// per build: making one reads the theme.
+class HighlightColours
+{
+public:
+    RgbaColor of(const QString &style)
+    {
+        const int index = HighlightStyle::colorIndexOfStyle(style);
+        if (index < 0 || index >= 16)
+            return RgbaColor::clear();
+        std::optional<RgbaColor> &colour = m_colours[size_t(index)];
+        if (!colour)
+            colour = HighlightStyle::colorFromIndex(index);
+        return *colour;
+    }
+
+private:
+    std::array<std::optional<RgbaColor>, 16> m_colours;
+};
 
 } // namespace
 
@@ -127,19 +234,32 @@ MindMapTreeResult BuildMindMapTree(const QList<std::shared_ptr<CvBookNote>> &not
 
     // The attributes every note is read for, by index: a build reads them from thousands of notes.
     const store::EntityDescription *entity = (*first)->entity();
-    const int idIndex = entity ? entity->indexOf(attr::kNoteid) : -1;
-    const int posIndex = entity ? entity->indexOf(attr::kMindpos) : -1;
-    const int closeIndex = entity ? entity->indexOf(attr::kMindclose) : -1;
-    const int dateIndex = entity ? entity->indexOf(attr::kNoteDate) : -1;
-    const int linksIndex = entity ? entity->indexOf(attr::kMindlinks) : -1;
+    const auto indexOf = [entity](const QString &key) { return entity ? entity->indexOf(key) : -1; };
+    const int idIndex = indexOf(attr::kNoteid);
+    const int posIndex = indexOf(attr::kMindpos);
+    const int closeIndex = indexOf(attr::kMindclose);
+    const int dateIndex = indexOf(attr::kNoteDate);
+    const int linksIndex = indexOf(attr::kMindlinks);
+    const int styleIndex = indexOf(attr::kHighlightStyle);
+    HighlightColours colours;
 
-    // 2. One node per note with an id.
-    QHash<QString, std::shared_ptr<MindMapNote>> byId;
+    // The earlier build's nodes by note id.
+    IdTable cachedIds(cache.size());
+    std::vector<const MindMapNote *> cachedNodes;
+    cachedNodes.reserve(size_t(cache.size()));
+    for (auto it = cache.cbegin(); it != cache.cend(); ++it) {
+        if (!it.value())
+            continue;
+        cachedIds.insert(it.key(), IdTable::hashOf(it.key()), int(cachedNodes.size()));
+        cachedNodes.push_back(it.value().get());
+    }
+
+    // 2. One node per note with an id, indexed by its id.
+    std::vector<BuiltNode> built;
+    built.reserve(size_t(notes.size()));
+    IdTable byId(notes.size());
     QList<std::shared_ptr<MindMapNote>> placed, unplaced;
-    // note_date of each node, read once for the sort below.
-    std::vector<std::pair<qint64, std::shared_ptr<MindMapNote>>> byDate;
-    byId.reserve(notes.size());
-    byDate.reserve(size_t(notes.size()));
+    std::vector<int> placedAt, unplacedAt;
     for (const auto &note : notes) {
         const QString id = note ? note->value(idIndex).toString() : QString();
         if (id.isEmpty())
@@ -160,62 +280,80 @@ MindMapTreeResult BuildMindMapTree(const QList<std::shared_ptr<CvBookNote>> &not
         if (note->value(closeIndex).toBool())
             node->setExpandSwitch(false);
         node->setQuestionMode(questionMode);
-        node->setBackgroundColor(note->highlightColor(RgbaColor::clear()));
+        node->setBackgroundColor(colours.of(note->value(styleIndex).toString()));
         node->setLayoutMode(mode);
         // A cached node counts only while its note is unchanged.
         const QDateTime date = note->value(dateIndex).toDateTime();
-        std::shared_ptr<MindMapNote> cached = cache.isEmpty() ? nullptr : cache.value(id);
-        if (cached && cached->refreshDate() != date)
-            cached.reset();
-        node->setNote(note, cached.get(), id);
-        byDate.emplace_back(date.isValid() ? date.toMSecsSinceEpoch() : LLONG_MIN, node);
-        byId.insert(id, node);
+        const quint32 hash = IdTable::hashOf(id);
+        const int slot = cachedNodes.empty() ? -1 : cachedIds.find(id, hash);
+        const MindMapNote *from = slot < 0 ? nullptr : cachedNodes[size_t(slot)];
+        if (from && from->refreshDate() != date)
+            from = nullptr;
+        node->setNote(note, from, id);
+        byId.insert(node->noteid(), hash, int(built.size()));
         (at ? placed : unplaced).append(node);
+        (at ? placedAt : unplacedAt).push_back(int(built.size()));
+        built.push_back({ std::move(node), from, date.isValid() ? date.toMSecsSinceEpoch() : LLONG_MIN });
     }
     result.notes = unplaced + placed;
 
     // 3. Links and children, the most recently changed note first: a child listed twice stays
     // with the parent changed last.
-    std::stable_sort(
-        byDate.begin(), byDate.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    std::vector<int> byDate(built.size());
+    for (size_t i = 0; i < built.size(); ++i)
+        byDate[i] = int(i);
+    std::stable_sort(byDate.begin(), byDate.end(),
+        [&](int a, int b) { return built[size_t(a)].date > built[size_t(b)].date; });
+    const auto nodeOf = [&](QStringView id) -> BuiltNode * {
+        const int i = byId.find(id, IdTable::hashOf(id));
+        return i < 0 ? nullptr : &built[size_t(i)];
+    };
+    // Every parent's children, by position in `built`, one run per parent.
+    std::vector<int> kids;
+    kids.reserve(built.size());
     QSet<QString> repairedTopics;
-    for (const auto &[date, node] : byDate) {
+    for (const int i : byDate) {
+        BuiltNode &entry = built[size_t(i)];
+        const std::shared_ptr<MindMapNote> &node = entry.node;
         const std::shared_ptr<CvBookNote> &note = node->note();
         // The links as the content read them (the note is unchanged since, as the cache rule says).
         for (const QVariantMap &link : node->sharedContent()->links) {
             const QString target = link.value(QStringLiteral("noteid")).toString();
-            const auto dst = byId.value(target);
+            const BuiltNode *dst = nodeOf(target);
             if (!dst)
                 continue;
-            const MindMapLink record { node, dst, link.value(QStringLiteral("linktext")).toString() };
+            const MindMapLink record { node, dst->node, link.value(QStringLiteral("linktext")).toString() };
             result.links.append(record);
             result.reverse[target].append(record);
         }
         const QString links = note->value(linksIndex).toString();
         if (links.isEmpty())
             continue;
-        const QStringList ids = links.split(QLatin1Char('|'));
         const std::shared_ptr<MindMapNote> root = node->rootParent();
         QList<std::shared_ptr<MindMapNote>> children;
         bool cut = false;
-        for (const QString &id : ids) {
-            const auto found = byId.constFind(id);
-            if (found == byId.cend())
+        for (const QStringView id : QStringTokenizer(links, u'|')) {
+            BuiltNode *child = nodeOf(id);
+            if (!child)
                 continue;
-            const std::shared_ptr<MindMapNote> &child = *found;
             // Lists are short: a scan of the kept ones beats a set.
-            if (child->parentNote() || children.contains(child) || child == root) {
+            if (child->hasParent || children.contains(child->node) || child->node == root) {
                 qWarning("MindMap note loop error!");
                 cut = true;
                 continue;
             }
-            children.append(child);
+            child->hasParent = true;
+            children.append(child->node);
+            kids.push_back(int(child - built.data()));
         }
+        entry.firstKid = int(kids.size()) - int(children.size());
+        entry.kidCount = int(children.size());
         if (repair && cut) {
             QSet<QString> kept;
             for (const auto &child : std::as_const(children))
                 kept.insert(child->noteid());
-            note->setMindlinks(repairedList(ids, kept, byId, tool));
+            const auto loaded = [&](const QString &id) { return nodeOf(id) != nullptr; };
+            note->setMindlinks(repairedList(links.split(QLatin1Char('|')), kept, loaded, tool));
             note->setNote_date(fnd::Clock::now());
             repairedTopics.insert(note->topicid());
         }
@@ -226,28 +364,34 @@ MindMapTreeResult BuildMindMapTree(const QList<std::shared_ptr<CvBookNote>> &not
     if (!unplaced.isEmpty())
         placeUnplacedRoots(unplaced, rows, nodeWidth);
 
-    // 5. Every subtree laid out before its parent: depths from the roots down, deepest first.
-    QHash<const MindMapNote *, int> depth;
-    depth.reserve(result.notes.size());
-    QList<std::shared_ptr<MindMapNote>> walk;
-    for (const auto &node : std::as_const(result.notes)) {
-        if (!node->parentNote()) {
-            depth.insert(node.get(), 1);
-            walk.append(node);
+    // 5. Every subtree laid out before its parent, deepest first. A walk from the roots down
+    // meets the depths in rising order, so each depth is one run of it; the runs are laid out
+    // from the last, each in walk order. A node whose earlier build made the same lines takes them.
+    std::vector<int> walk;
+    walk.reserve(built.size());
+    for (const std::vector<int> *group : { &unplacedAt, &placedAt }) {
+        for (const int i : *group) {
+            if (!built[size_t(i)].hasParent)
+                walk.push_back(i);
         }
     }
-    for (qsizetype i = 0; i < walk.size(); ++i) {
-        const int below = depth.value(walk[i].get()) + 1;
-        for (const auto &child : walk[i]->childNotes()) {
-            depth.insert(child.get(), below);
-            walk.append(child);
+    std::vector<size_t> runStarts { 0 };
+    for (size_t i = 0, runEnd = walk.size(); i < walk.size(); ++i) {
+        if (i == runEnd) {
+            runStarts.push_back(i);
+            runEnd = walk.size();
+        }
+        const BuiltNode &entry = built[size_t(walk[i])];
+        walk.insert(
+            walk.end(), kids.begin() + entry.firstKid, kids.begin() + entry.firstKid + entry.kidCount);
+    }
+    for (size_t run = runStarts.size(); run-- > 0;) {
+        const size_t end = run + 1 < runStarts.size() ? runStarts[run + 1] : walk.size();
+        for (size_t i = runStarts[run]; i < end; ++i) {
+            const BuiltNode &entry = built[size_t(walk[i])];
+            entry.node->layoutChildrenLike(entry.cached);
         }
     }
-    std::stable_sort(walk.begin(), walk.end(), [&](const auto &a, const auto &b) {
-        return CompareMindMapNotesByDepth(depth.value(a.get()), depth.value(b.get()));
-    });
-    for (const auto &node : std::as_const(walk))
-        node->layoutChildren(false);
 
     // 6.
     MindMapNote::freeCachedTopics();

@@ -8,6 +8,7 @@
 #include <QProcess>
 
 #include <climits>
+#include <functional>
 
 using namespace mindmaptest;
 
@@ -181,6 +182,78 @@ TEST_F(MindMapTreeTest, UnplacedRootsFillColumnsThenTheNextColumn)
     ASSERT_LT(next, tree.notes.size());
     EXPECT_EQ(tree.notes[next]->frame().topLeft(), QPointF(490550, 490000));
     EXPECT_GT(tree.notes[next - 1]->frame().y() + h + 50, 499500) << "the column was full";
+}
+
+// A rebuild that takes the previous build's nodes as its cache shows what a build without one
+// shows: the same places, lines and switches, after edits that move, recolour and collapse.
+TEST_F(MindMapTreeTest, ARebuildFromTheCacheShowsWhatAFreshBuildShows)
+{
+    topic("T1");
+    QList<std::shared_ptr<CvBookNote>> notes {
+        note("R", 9, { { "notetitle", "root" }, { "mindlinks", "X|Y|W" } }),
+        note("X", 8, { { "notetitle", "x" }, { "mindlinks", "Z" } }), note("Y", 7, { { "notetitle", "y" } }),
+        note("Z", 6, { { "notetitle", "z" }, { "mindlinks", "V" } }), note("V", 5, { { "notetitle", "v" } }),
+        note("W", 4, { { "notetitle", "w" }, { "mindlinks", "U" } }), note("U", 3, { { "notetitle", "u" } })
+    };
+    const auto byId = [](const MindMapTreeResult &tree) {
+        MindMapNodeCache out;
+        for (const auto &n : tree.notes)
+            out.insert(n->noteid(), n);
+        return out;
+    };
+    const auto shown = [](const MindMapTreeResult &tree) {
+        QStringList out;
+        for (const auto &n : tree.notes) {
+            const QRectF f = n->frame();
+            QString line = QStringLiteral("%1 %2,%3").arg(n->noteid()).arg(f.x()).arg(f.y());
+            line += QStringLiteral(" %1x%2").arg(f.width()).arg(f.height());
+            for (const MindMapShape &s : n->childShapeLayers() + n->switchLayer())
+                line += QStringLiteral(" [%1 %2 %3]")
+                            .arg(s.noteid, s.strokeColor.hexText())
+                            .arg(s.path.elements().size());
+            out.append(line);
+        }
+        return out;
+    };
+    const auto pathsOf = [](const MindMapTreeResult &tree) {
+        QList<MindMapShape> out;
+        for (const auto &n : tree.notes) {
+            if (!n->parentNote())
+                out.append(n->getAllPaths(false));
+        }
+        return out;
+    };
+    MindMapTreeResult previous = BuildMindMapTree(notes, false, 500, false, {}, false);
+    const auto edit = [&](const QString &id, const char *key, const QVariant &value) {
+        for (const auto &n : notes) {
+            if (n->noteid() == id) {
+                n->setValue(QString::fromLatin1(key), value);
+                n->setNote_date(n->note_date().addSecs(1));
+            }
+        }
+    };
+    struct Step
+    {
+        const char *what;
+        std::function<void()> change;
+    };
+    const QList<Step> steps {
+        { "nothing changed", [] {} },
+        { "a taller child moves its siblings",
+            [&] { edit("Y", "notetitle", QString(300, QLatin1Char('y'))); } },
+        { "a recoloured child's line takes its colour",
+            [&] { edit("X", "highlight_style", "tarnel-annotation3"); } },
+        { "a deeper node grows", [&] { edit("V", "notetitle", QString(200, QLatin1Char('v'))); } },
+        { "a collapsed node", [&] { edit("W", "mindclose", true); } },
+        { "a child list re-ordered", [&] { edit("R", "mindlinks", "W|Y|X"); } },
+    };
+    for (const Step &step : steps) {
+        step.change();
+        const MindMapTreeResult fresh = BuildMindMapTree(notes, false, 500, false, {}, false);
+        previous = BuildMindMapTree(notes, false, 500, false, byId(previous), false);
+        EXPECT_EQ(shown(previous), shown(fresh)) << step.what;
+        EXPECT_EQ(pathsOf(previous), pathsOf(fresh)) << step.what;
+    }
 }
 
 TEST_F(MindMapTreeTest, AChainOfFiveThousandNotesLoadsAndLaysOut)
