@@ -188,7 +188,7 @@ void BookViewController::loadView()
     m_pagingScrollView->setMaximumZoomScale(pageLayout() == 1 ? 1 : 20);
     // 11.
     m_layout->clearPages();
-    tilePages();
+    m_layout->tilePages();
     // 12.
     m_lastPenMode = defaults.stringForKey(QStringLiteral("corvane_lastpenmode"));
     if (m_lastPenMode.isNull())
@@ -272,11 +272,11 @@ void BookViewController::didReceiveMemoryWarning(const fnd::Notification *)
     fnd::DelayedCalls::cancel(self, kDelayResetLowMemMode, {});
     fnd::DelayedCalls::perform(
         self, kDelayResetLowMemMode, {}, kLowMemoryModeMs, [this] { delayResetLowMemMode(); });
-    tilePages();
+    m_layout->tilePages();
     if (!pdfHandle())
         return;
     QList<std::weak_ptr<PDFPageScrollView>> pages;
-    for (const auto &page : visiblePages())
+    for (const auto &page : m_layout->visiblePages())
         pages.append(page);
     fnd::DelayedCalls::perform(self, kFreeThumbImage, {}, 0, [pages] {
         for (const auto &weak : pages)
@@ -431,7 +431,7 @@ void BookViewController::gotoPage(int page)
 std::shared_ptr<PDFPageScrollView> BookViewController::currPageViewOfPoint(const QPointF &point) const
 {
     ui::View *view = readerView();
-    for (const auto &page : visiblePages())
+    for (const auto &page : m_layout->visiblePages())
         if (page->bounds().contains(page->convertPointFrom(point, view)))
             return page;
     return currPageView();
@@ -439,7 +439,7 @@ std::shared_ptr<PDFPageScrollView> BookViewController::currPageViewOfPoint(const
 
 std::shared_ptr<PDFPageScrollView> BookViewController::currPageView() const
 {
-    for (const auto &page : visiblePages())
+    for (const auto &page : m_layout->visiblePages())
         if (page->index() + 1 == quint64(m_currPage))
             return page;
     return nullptr;

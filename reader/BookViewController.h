@@ -187,14 +187,10 @@ public:
     int viewmode() const { return m_layout->viewmode(); }
     void setViewmode(int mode) { m_layout->setViewmode(mode); }
     int pageLayout() const { return m_layout->viewmode() ? 0 : 1; }
-    // The page layout itself: slots, tiling, the page containers, the kept position and zoom.
+    // The page layout itself: slots (frameForPageAtIndex), tiling (tilePages), the page containers
+    // (visiblePages, configurePage, rePaint), the kept position and zoom.
     PageLayout &layout() { return *m_layout; }
     const PageLayout &layout() const { return *m_layout; }
-    // Sets a page container up for the 0-based page `index` (see the layout block) and lists it
-    // among the visible pages.
-    void configurePage(const std::shared_ptr<PDFPageScrollView> &view, qint64 index);
-    // The page containers placed now that are still in the view tree, in the order they were placed.
-    QList<std::shared_ptr<PDFPageScrollView>> visiblePages() const;
     // The note the reader has focused (null: none); setPdfFocusNote changes it.
     const std::shared_ptr<CvBookNote> &focusNote() const;
     // The focus itself: its note, its mark on the note and the pages' redraw (FocusNote).
@@ -362,8 +358,6 @@ public:
 
     // ---- Layout, tiling and page containers ----------------------------------------------------
     // (layout block)
-    // The tiling pass: places the page containers the visible area needs and recycles the rest.
-    void tilePages();
     // Pages of the open book (0 when none).
     int imageCount() const;
     // Lays the pages out again for the current frame (force: even when it did not change).
@@ -371,9 +365,6 @@ public:
     // RefreshTheme observer (null: called directly): every container is made again in the theme's
     // colours, the engine's cached bitmaps dropped first.
     void RefreshTheme(const fnd::Notification *notification);
-    // Slot of a 0-based page: side by side in the paged layout, one under another in the vertical
-    // layout (in verticalZoomView coordinates, unzoomed, for a PDF). Slots abut and share one size.
-    QRectF frameForPageAtIndex(int index) const;
     // Whether a visible container shows the 0-based page (false with no book open).
     bool isDisplayingPageForIndex(int index) const;
     // The position kept across a new frame or layout: layoutBookView keeps the first visible slot
@@ -387,10 +378,6 @@ public:
     // Switches between the paged and the vertical layout, keeping the page. The choice is stored
     // under "bookviewmode" in the UI status only while the pane shows this reader alone.
     void transLayoutDir();
-    // Asks every visible page for its tiles again.
-    void rePaint();
-    // Size in view points of a 0-based page as the engine lays it out now.
-    QSizeF getPDFScreenSize(int index) const;
     // The notes of notebook `topicid` on a 1-based page of a book, from the calling thread's store.
     // A 32-character identity matches every note whose book identity begins with it; a longer one
     // matches the note stored under it or under its first 32 characters. Empty when the fetch fails.
@@ -829,7 +816,9 @@ private:
     QRectF frameForPagingScrollView(bool screenOnly) const;
     // Device pixels per view point (the main screen's scale; 1 without the shell's services).
     float getPdfScale() const;
-    // The layout over this reader's pages (what it asks of the reader: see the layout source).
+    // The layout over this reader's pages and what it asks of the reader: its page count, the
+    // current page and the set-up of a container for a page (BookViewControllerLayout.cpp).
+    class LayoutPages;
     std::unique_ptr<PageLayout> makePageLayout();
     // The horizontal scroll position of the vertical PDF layout, kept in the book configuration's
     // fontName before its first ';' as a fraction of the content width (0 when none).

@@ -130,7 +130,7 @@ void BookViewController::setPdfFocusNoteAndOpenContextMenu(std::shared_ptr<CvBoo
 
 void BookViewController::refreshVisibleUserLayers()
 {
-    for (const auto &container : visiblePages())
+    for (const auto &container : m_layout->visiblePages())
         if (PDFPageView *page = container->imageView())
             page->refreshUserLayer();
 }
@@ -284,7 +284,7 @@ QList<HighlightObject> BookViewController::highlightObjectsForEditor(
 {
     QList<HighlightObject> objects;
     const QRectF frame = editor.view()->frame();
-    for (const auto &container : visiblePages()) {
+    for (const auto &container : m_layout->visiblePages()) {
         PDFPageView *page = container->imageView();
         if (!page)
             continue;

@@ -46,39 +46,73 @@ QVariantMap notesDirty()
 
 // ---- What the layout asks of the reader ---------------------------------------------------------
 
-namespace {
-
-class ReaderLayoutPages : public PageLayoutPages
+class BookViewController::LayoutPages : public PageLayoutPages
 {
 public:
-    explicit ReaderLayoutPages(BookViewController &reader)
+    explicit LayoutPages(BookViewController &reader)
         : m_reader(reader)
     {
     }
     int pageCount() const override { return m_reader.imageCount(); }
     bool showsPdf() const override { return m_reader.isPdf(); }
-    void configurePage(const std::shared_ptr<PDFPageScrollView> &container, int index) override
+    int currentIndex() const override { return m_reader.m_currPage - 1; }
+    void setCurrentIndex(int index) override { m_reader.gotoPage(index + 1); }
+
+    // Vertical layout: the container draws outside its bounds (the column zooms as a whole). The
+    // page view is made at the page's screen size; the container's pan waits for the reader's page
+    // pan.
+    void configurePage(const std::shared_ptr<PDFPageScrollView> &view, int index) override
     {
-        m_reader.configurePage(container, index);
+        BookViewController &r = m_reader;
+        const bool vertical = r.m_layout->isVertical();
+        if (vertical)
+            view->setClipsToBounds(false);
+        view->setIndex(quint64(qMax(0, index)));
+        // A container outside the reader's own scroll view (none yet) keeps the frame its host gave
+        // it.
+        if (r.m_pagingScrollView)
+            view->setFrame(r.m_layout->frameForPageAtIndex(index));
+        view->setBookViewController(std::static_pointer_cast<BookViewController>(r.weak_from_this().lock()));
+        if (!r.pdfHandle())
+            return;
+        view->displayImage(r.pdfHandle(), getPDFScreenSize(index));
+        view->setZoomScale(vertical ? 1 : r.m_layout->pdfZoomScale());
+        view->setControllerThatObserves(&r);
+        PDFPageView *page = view->imageView();
+        page->setBookNotes(
+            r.getBookNotes(r.m_currBook ? r.m_currBook->md5real() : QString(), r.m_currTopicId, index + 1));
+        r.refreshSelection(view.get());
+        page->refreshUserLayer();
+        page->refreshPaintViews();
+        if (const auto &selectionPan = r.m_gestures->selectionPan(); selectionPan && view->panG())
+            view->panG()->requireGestureRecognizerToFail(selectionPan);
     }
 
 private:
+    // Size in view points of a 0-based page as the engine lays it out now: the media box's corners
+    // on the engine's canvas, over the screen scale.
+    QSizeF getPDFScreenSize(int index) const
+    {
+        PdfModel *pdf = m_reader.pdfHandle();
+        double x = 0, y = 0, w = 0, h = 0;
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        if (!pdf || PdfViewGetPageMediabox(pdf, index + 1, &x, &y, &w, &h) != 0
+            || PdfViewPageToScreen(pdf, index + 1, x, y, &x0, &y0) != 0
+            || PdfViewPageToScreen(pdf, index + 1, x + w, y + h, &x1, &y1) != 0)
+            return {};
+        const float scale = m_reader.getPdfScale();
+        return { std::abs(x1 - x0) / scale, std::abs(y1 - y0) / scale };
+    }
+
     BookViewController &m_reader;
 };
 
-} // namespace
-
 std::unique_ptr<PageLayout> BookViewController::makePageLayout()
 {
-    return std::make_unique<PageLayout>(std::make_unique<ReaderLayoutPages>(*this));
+    return std::make_unique<PageLayout>(std::make_unique<LayoutPages>(*this));
 }
 
 // ---- Slot geometry ------------------------------------------------------------------------------
-
-QRectF BookViewController::frameForPageAtIndex(int index) const
-{
-    return m_layout->slotFrame(index);
-}
 
 QRectF BookViewController::frameForPagingScrollView(bool screenOnly) const
 {
@@ -105,18 +139,6 @@ float BookViewController::getPdfScale() const
     return AppServices::current() ? float(AppServices::current()->getMainScreenScale()) : 1.0f;
 }
 
-QSizeF BookViewController::getPDFScreenSize(int index) const
-{
-    double x = 0, y = 0, w = 0, h = 0;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    if (!pdfHandle() || PdfViewGetPageMediabox(pdfHandle(), index + 1, &x, &y, &w, &h) != 0
-        || PdfViewPageToScreen(pdfHandle(), index + 1, x, y, &x0, &y0) != 0
-        || PdfViewPageToScreen(pdfHandle(), index + 1, x + w, y + h, &x1, &y1) != 0)
-        return {};
-    const float scale = getPdfScale();
-    return { std::abs(x1 - x0) / scale, std::abs(y1 - y0) / scale };
-}
-
 // ---- Tiling -------------------------------------------------------------------------------------
 
 bool BookViewController::isDisplayingPageForIndex(int index) const
@@ -126,60 +148,18 @@ bool BookViewController::isDisplayingPageForIndex(int index) const
     return m_layout->isDisplaying(index);
 }
 
-QList<std::shared_ptr<PDFPageScrollView>> BookViewController::visiblePages() const
-{
-    return m_layout->placedPages();
-}
-
-void BookViewController::tilePages()
-{
-    // With no page there is nothing to make current.
-    if (const int centre = m_layout->tile(m_currPage - 1); centre >= 0)
-        gotoPage(centre + 1);
-}
-
-// Vertical layout: the container draws outside its bounds (the column zooms as a whole). The page
-// view is made at the page's screen size; the container's pan waits for the reader's page pan.
-void BookViewController::configurePage(const std::shared_ptr<PDFPageScrollView> &view, qint64 index)
-{
-    if (!view)
-        return;
-    const bool vertical = m_layout->isVertical();
-    if (vertical)
-        view->setClipsToBounds(false);
-    view->setIndex(quint64(qMax<qint64>(0, index)));
-    // A container outside the reader's own scroll view (none yet) keeps the frame its host gave it.
-    if (m_pagingScrollView)
-        view->setFrame(frameForPageAtIndex(int(index)));
-    view->setBookViewController(std::static_pointer_cast<BookViewController>(weak_from_this().lock()));
-    m_layout->adopt(view);
-    if (!pdfHandle())
-        return;
-    view->displayImage(pdfHandle(), getPDFScreenSize(int(index)));
-    view->setZoomScale(vertical ? 1 : m_layout->pdfZoomScale());
-    view->setControllerThatObserves(this);
-    PDFPageView *page = view->imageView();
-    page->setBookNotes(
-        getBookNotes(m_currBook ? m_currBook->md5real() : QString(), m_currTopicId, int(index) + 1));
-    refreshSelection(view.get());
-    page->refreshUserLayer();
-    page->refreshPaintViews();
-    if (const auto &selectionPan = m_gestures->selectionPan(); selectionPan && view->panG())
-        view->panG()->requireGestureRecognizerToFail(selectionPan);
-}
-
 void BookViewController::setPageAtIndex(int index)
 {
     if (!m_pagingScrollView)
         return;
-    const QRectF slot = frameForPageAtIndex(qMax(0, index));
+    const QRectF slot = m_layout->frameForPageAtIndex(qMax(0, index));
     const QPointF before = m_pagingScrollView->contentOffset();
     const QPointF to = !m_layout->isVertical()
         ? QPointF(slot.x(), 0)
         : QPointF(before.x(), slot.y() * m_pagingScrollView->zoomScale());
     m_pagingScrollView->setContentOffset(to, false);
     if (m_pagingScrollView->contentOffset() != before)
-        tilePages();
+        m_layout->tilePages();
 }
 
 // ---- Relayout -----------------------------------------------------------------------------------
@@ -237,11 +217,11 @@ void BookViewController::reLayout(bool force)
         for (const auto &page : pages) {
             const QPointF centre = page->pointToCenterAfterRotation();
             const qreal scale = page->scaleToRestoreAfterRotation();
-            page->setFrame(frameForPageAtIndex(int(page->index())));
+            page->setFrame(m_layout->frameForPageAtIndex(int(page->index())));
             page->setMaxMinZoomScalesForCurrentBounds();
             page->restoreCenterPoint(centre, scale);
             page->setCacheImage(true);
-            configurePage(page, qint64(page->index()));
+            m_layout->configurePage(page, int(page->index()));
             page->setCacheImage(false);
         }
     }
@@ -312,30 +292,22 @@ void BookViewController::transLayoutDir()
         m_layout->dropFractionIntoPage();
     reLayout(true);
     m_layout->clearPages();
-    tilePages();
+    m_layout->tilePages();
     // A column zoomed out below 1 sits in the middle of the view.
     if (vertical)
         m_scroller->centreColumn();
     refreshNotelineAfterLayout(QVariant());
 }
 
-// ---- Theme and repaint ----------------------------------------------------------------------------
+// ---- Theme -------------------------------------------------------------------------------------
 
 void BookViewController::RefreshTheme(const fnd::Notification *)
 {
     m_layout->clearPages();
     if (pdfHandle())
         PdfViewDropCache(pdfHandle());
-    tilePages();
+    m_layout->tilePages();
     refreshNotelineAsync(notesDirty(), kNotelineDelay);
-}
-
-void BookViewController::rePaint()
-{
-    if (!pdfHandle())
-        return;
-    for (const auto &page : visiblePages())
-        page->rePaint();
 }
 
 // ---- Notes of a page ------------------------------------------------------------------------------
@@ -376,7 +348,7 @@ void BookViewController::setHighlightMode(qint64 mode)
             pane->drawingPenChanged(drawing);
         m_highlightMode = mode;
         if (pdfHandle()) {
-            for (const auto &page : visiblePages()) {
+            for (const auto &page : m_layout->visiblePages()) {
                 if (PDFPageView *view = page->imageView()) {
                     view->refreshUserLayer();
                     view->refreshPaintViews();

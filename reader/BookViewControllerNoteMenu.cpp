@@ -38,7 +38,7 @@ public:
     QList<PDFPageView *> pageViews() const override
     {
         QList<PDFPageView *> pages;
-        for (const auto &container : m_reader.visiblePages())
+        for (const auto &container : m_reader.layout().visiblePages())
             if (PDFPageView *page = container ? container->imageView() : nullptr)
                 pages.append(page);
         return pages;

@@ -39,7 +39,7 @@ public:
     QList<PDFPageView *> visiblePageViews() const override
     {
         QList<PDFPageView *> pages;
-        for (const std::shared_ptr<PDFPageScrollView> &container : m_reader.visiblePages())
+        for (const std::shared_ptr<PDFPageScrollView> &container : m_reader.layout().visiblePages())
             if (PDFPageView *page = container->imageView())
                 pages << page;
         return pages;

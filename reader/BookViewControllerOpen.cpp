@@ -84,7 +84,7 @@ void BookViewController::refreshCropBox(const fnd::Notification &notification)
         resizeVerticalViewport();
     // A new crop changes every page's picture and size: containers are made again.
     m_layout->clearPages();
-    tilePages();
+    m_layout->tilePages();
 }
 
 // ---- The open document ----------------------------------------------------------------------
@@ -221,7 +221,7 @@ bool BookViewController::pdfOpenBook(
         m_document->setHandle(nullptr);
     } else {
         handle = m_document->openHandle(path,
-            { [this] { rePaint(); }, [this](int page) { pdfPageChanged(page); },
+            { [this] { m_layout->rePaint(); }, [this](int page) { pdfPageChanged(page); },
                 [this](const QString &fileName) { return passwordForOpen(fileName); } },
             qMax(1, int(viewSize.width() * scale)), qMax(1, int(viewportHeight * scale)));
     }
@@ -323,7 +323,7 @@ bool BookViewController::pdfOpenBook(
         setPageAtIndex(startPage - 1);
     }
 
-    tilePages();
+    m_layout->tilePages();
     m_contents->reloadTable();
     setPageRecognisersEnabled(true);
     refreshNotelineAsync(QVariantMap { { QStringLiteral("NotesDirty"), true } }, 0.2);
@@ -348,7 +348,7 @@ void BookViewController::setPdfZoomScale(float scale)
             m_pagingScrollView->setZoomScale(scale);
         return;
     }
-    for (const auto &page : visiblePages())
+    for (const auto &page : m_layout->visiblePages())
         if (page->zoomScale() != scale)
             page->setZoomScale(scale);
 }

@@ -50,7 +50,7 @@ public:
         }
     }
     void turnToPage(int index) override { m_reader.setPageAtIndex(index); }
-    void tilePages() override { m_reader.tilePages(); }
+    void tilePages() override { m_reader.layout().tilePages(); }
     void clearPages() override { m_reader.layout().clearPages(); }
     void refreshNoteline() override { m_reader.refreshNoteline(QVariant()); }
     PDFPageView *pageView(int page) const override
@@ -58,7 +58,7 @@ public:
         if (!m_reader.isPdf())
             return nullptr;
         std::shared_ptr<PDFPageScrollView> container;
-        for (const auto &shown : m_reader.visiblePages())
+        for (const auto &shown : m_reader.layout().visiblePages())
             if (shown->index() + 1 == quint64(page))
                 container = shown;
         if (!container)

@@ -33,7 +33,7 @@ public:
     QList<ReaderStoreRefresh::Page> visiblePages() const override
     {
         QList<ReaderStoreRefresh::Page> pages;
-        for (const std::shared_ptr<PDFPageScrollView> &container : m_reader.visiblePages())
+        for (const std::shared_ptr<PDFPageScrollView> &container : m_reader.layout().visiblePages())
             if (PDFPageView *page = container->imageView())
                 pages.append({ int(container->index()) + 1, page });
         return pages;
@@ -92,7 +92,7 @@ void BookViewController::setCurrentNoteImage(const QString &, const QString &, i
 
 PDFPageView *BookViewController::getPageViewByNo(int pageNo) const
 {
-    for (const std::shared_ptr<PDFPageScrollView> &container : visiblePages()) {
+    for (const std::shared_ptr<PDFPageScrollView> &container : m_layout->visiblePages()) {
         PDFPageView *page = container->imageView();
         if (page && page->pageNo() == pageNo)
             return page;
@@ -109,7 +109,7 @@ void BookViewController::dismissReaderViewController(ui::ViewController *)
 {
     if (presentedViewController())
         dismissViewController(true);
-    tilePages();
+    m_layout->tilePages();
     refreshNotelineAsync(QVariant(), kNotelineDelay);
 }
 

@@ -126,7 +126,7 @@ void BookViewController::scrollViewDidScroll(ui::ScrollView *scrollView, bool di
                 m_currBookCfg->setValue(attr::kFontName, QString::number(r));
         }
         const int before = m_currPage;
-        tilePages();
+        m_layout->tilePages();
         if (m_epub && m_currPage != before) {
             // One fling must not run through several spine pages.
             m_scroller->holdScrolling();
@@ -172,7 +172,7 @@ void BookViewController::scrollViewDidZoom(ui::ScrollView *scrollView)
         scrollView->setContentInset(inset);
         setPdfZoomScale(float(zoom));
     }
-    for (const auto &page : visiblePages())
+    for (const auto &page : m_layout->visiblePages())
         if (PDFPageView *view = page->imageView())
             view->setCurrZoom(float(zoom));
 }
@@ -187,7 +187,7 @@ void BookViewController::scrollViewWillBeginDragging(ui::ScrollView *scrollView)
     if (m_highlightViewController)
         m_highlightViewController->cacheDrawActionList();
     if (pdfHandle())
-        for (const auto &page : visiblePages())
+        for (const auto &page : m_layout->visiblePages())
             if (PDFPageView *view = page->imageView())
                 view->endMagnify();
 }

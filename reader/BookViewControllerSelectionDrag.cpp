@@ -32,7 +32,7 @@ public:
     QList<PDFPageView *> pageViews() const override
     {
         QList<PDFPageView *> pages;
-        for (const auto &container : m_reader.visiblePages())
+        for (const auto &container : m_reader.layout().visiblePages())
             if (PDFPageView *page = container->imageView())
                 pages.append(page);
         return pages;
@@ -95,7 +95,7 @@ std::unique_ptr<SelectionGestures> BookViewController::makeSelectionGestures()
 void BookViewController::reloadVisibleNotes()
 {
     const QString bookmd5 = m_currBook ? m_currBook->md5real() : QString();
-    for (const auto &container : visiblePages()) {
+    for (const auto &container : m_layout->visiblePages()) {
         PDFPageView *page = container->imageView();
         if (!page)
             continue;

@@ -19,7 +19,10 @@ public:
     }
     PdfModel *pdfHandle() const override { return m_reader.pdfHandle(); }
     ui::View *view() const override { return m_reader.readerView(); }
-    QList<std::shared_ptr<PDFPageScrollView>> containers() const override { return m_reader.visiblePages(); }
+    QList<std::shared_ptr<PDFPageScrollView>> containers() const override
+    {
+        return m_reader.layout().visiblePages();
+    }
     std::shared_ptr<PDFPageScrollView> currentContainer() const override { return m_reader.currPageView(); }
     int currentPage() const override { return m_reader.m_currPage; }
     qint64 highlightMode() const override { return m_reader.m_highlightMode; }

@@ -45,7 +45,7 @@ bool DrawPanGesture::hitsFocusedNoteHandle(const BookViewController &reader, con
 {
     // With no note focused, a handle of the current selection (no note) holds the drag too.
     const std::shared_ptr<CvBookNote> focus = reader.focusNote();
-    for (const auto &page : reader.visiblePages()) {
+    for (const auto &page : reader.layout().visiblePages()) {
         PDFPageView *pageView = page ? page->imageView() : nullptr;
         if (!pageView)
             continue;

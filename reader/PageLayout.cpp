@@ -27,7 +27,7 @@ bool PageLayout::verticalSlots() const
     return m_pages->showsPdf() && isVertical() && m_scrollView && !m_scrollView->isPagingEnabled();
 }
 
-QRectF PageLayout::slotFrame(int index) const
+QRectF PageLayout::frameForPageAtIndex(int index) const
 {
     if (!m_scrollView)
         return {};
@@ -43,7 +43,7 @@ QSizeF PageLayout::contentSize() const
 {
     if (!m_scrollView)
         return {};
-    const QSizeF slot = slotFrame(0).size();
+    const QSizeF slot = frameForPageAtIndex(0).size();
     const int n = m_pages->pageCount();
     if (!isVertical())
         return { slot.width() * n, slot.height() };
@@ -106,6 +106,12 @@ PageLayout::TileRange PageLayout::tileRange(
     return range;
 }
 
+void PageLayout::tilePages()
+{
+    if (const int centre = tile(m_pages->currentIndex()); centre >= 0)
+        m_pages->setCurrentIndex(centre);
+}
+
 int PageLayout::tile(int currentIndex)
 {
     if (m_lockTilePages || !m_scrollView)
@@ -115,7 +121,7 @@ int PageLayout::tile(int currentIndex)
     QRectF visible = m_scrollView->bounds();
     if (vertical && pdf && m_zoomView)
         visible = m_scrollView->convertRectTo(visible, m_zoomView);
-    const QRectF slot = slotFrame(currentIndex);
+    const QRectF slot = frameForPageAtIndex(currentIndex);
     const int n = m_pages->pageCount();
     const TileRange range
         = tileRange(vertical ? slot.height() : slot.width(), vertical ? visible.top() : visible.left(),
@@ -136,8 +142,7 @@ int PageLayout::tile(int currentIndex)
     const auto place = [this](const std::shared_ptr<PDFPageScrollView> &page, int index) {
         if (ui::View *parent = containerParent())
             parent->addSubview(page);
-        m_pages->configurePage(page, index);
-        adopt(page);
+        configurePage(page, index);
     };
     QHash<int, std::shared_ptr<PDFPageScrollView>> waiting;
     for (int i = range.first; i <= range.last; ++i) {
@@ -166,13 +171,29 @@ bool PageLayout::isDisplaying(int index) const
     return false;
 }
 
-QList<std::shared_ptr<PDFPageScrollView>> PageLayout::placedPages() const
+QList<std::shared_ptr<PDFPageScrollView>> PageLayout::visiblePages() const
 {
     QList<std::shared_ptr<PDFPageScrollView>> pages;
     for (const auto &page : m_visiblePages)
         if (page->superview())
             pages.append(page);
     return pages;
+}
+
+void PageLayout::configurePage(const std::shared_ptr<PDFPageScrollView> &container, int index)
+{
+    if (!container)
+        return;
+    m_pages->configurePage(container, index);
+    adopt(container);
+}
+
+void PageLayout::rePaint()
+{
+    if (!m_pages->showsPdf())
+        return;
+    for (const auto &page : visiblePages())
+        page->rePaint();
 }
 
 void PageLayout::adopt(const std::shared_ptr<PDFPageScrollView> &container)
@@ -202,7 +223,7 @@ void PageLayout::keepPosition()
 {
     if (!m_scrollView)
         return;
-    const QRectF slot = slotFrame(0);
+    const QRectF slot = frameForPageAtIndex(0);
     const double length = isVertical() ? slot.height() * columnZoom() : slot.width();
     const QPointF offset = m_scrollView->contentOffset();
     const double o = isVertical() ? offset.y() : offset.x();
@@ -220,7 +241,7 @@ void PageLayout::keepPosition()
 
 QPointF PageLayout::keptOffset(const QSizeF &content, double horizontalFraction) const
 {
-    const QRectF slot = slotFrame(0);
+    const QRectF slot = frameForPageAtIndex(0);
     const double length = isVertical() ? slot.height() * columnZoom() : slot.width();
     double offset = length * m_fractionIntoFirstPage + m_firstVisiblePageIndex * length;
     if (std::isnan(offset))

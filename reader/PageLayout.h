@@ -41,6 +41,10 @@ public:
     // Sets a container just placed in the view tree up for the 0-based page `index` (its frame,
     // picture, notes and selection).
     virtual void configurePage(const std::shared_ptr<PDFPageScrollView> &container, int index) = 0;
+    // The 0-based current page, whose slot sets the slot length of a tiling pass, and the page a
+    // pass centres on becoming current (the reader moves to it).
+    virtual int currentIndex() const = 0;
+    virtual void setCurrentIndex(int index) = 0;
 };
 
 class PageLayout
@@ -75,7 +79,7 @@ public:
     // view. Otherwise slots fill the scroll view's bounds.
     bool verticalSlots() const;
     // Slot of a 0-based page; slots abut and share one size. Empty without a scroll view.
-    QRectF slotFrame(int index) const;
+    QRectF frameForPageAtIndex(int index) const;
     // The scroll view's content size for every page's slot (the vertical column zoomed).
     QSizeF contentSize() const;
     // The scroll view's zoom in the vertical layout; 1 in the paged one.
@@ -101,14 +105,22 @@ public:
     // `slotLength`: a slot along the axis; [minV, maxV]: the visible edges along it.
     static TileRange tileRange(
         double slotLength, double minV, double maxV, int pageCount, bool lowMemory, bool pdf, bool vertical);
-    // Places the containers the visible area needs and drops the rest. `currentIndex`: the
-    // 0-based current page, whose slot sets the slot length. Answers the 0-based page to make
-    // current, or -1 (tiling locked, no scroll view, or no page).
+    // The tiling pass: places the containers the visible area needs around the current page, drops
+    // the rest and makes the page at the centre of the visible area current. Nothing while tiling
+    // is locked, without a scroll view or without a page.
+    void tilePages();
+    // One pass for the 0-based current page `currentIndex`, whose slot sets the slot length.
+    // Answers the 0-based page to make current, or -1 (tiling locked, no scroll view, or no page).
     int tile(int currentIndex);
     // Whether a listed container shows the 0-based page.
     bool isDisplaying(int index) const;
     // The listed containers still in the view tree, in the order placed.
-    QList<std::shared_ptr<PDFPageScrollView>> placedPages() const;
+    QList<std::shared_ptr<PDFPageScrollView>> visiblePages() const;
+    // Sets a container up for the 0-based page `index` (the reader's part: its frame, picture,
+    // notes and selection) and lists it.
+    void configurePage(const std::shared_ptr<PDFPageScrollView> &container, int index);
+    // Every visible container asks for its tiles again; nothing without a PDF.
+    void rePaint();
     // Every listed container, in or out of the view tree.
     const QList<std::shared_ptr<PDFPageScrollView>> &listedPages() const { return m_visiblePages; }
     // Lists a container the reader configured (once).

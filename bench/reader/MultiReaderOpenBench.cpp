@@ -121,7 +121,7 @@ struct Workspace
     }
     static bool showsFirstPage(const BookViewController &reader)
     {
-        for (const auto &page : reader.visiblePages())
+        for (const auto &page : reader.layout().visiblePages())
             if (page->index() == 0 && page->imageView() && !page->imageView()->cachedImage().isNull())
                 return true;
         return false;

@@ -97,7 +97,7 @@ struct Library
     }
     PDFPageView *firstPage() const
     {
-        for (const auto &page : reader->visiblePages())
+        for (const auto &page : reader->layout().visiblePages())
             if (page->index() == 0)
                 return page->imageView();
         return nullptr;

@@ -108,7 +108,7 @@ struct DensePage
         container = std::make_shared<PDFPageScrollView>(QRectF(0, 0, kW, kH));
         container->setUserInteractionEnabled(false);
         readerView->addSubview(container);
-        reader->configurePage(container, 0);
+        reader->layout().configurePage(container, 0);
         container->displayImage(handle, QSizeF(kW, kH));
         view = container->imageView();
         view->setBookNotes(reader->getBookNotes(QString::fromLatin1(kBook), QStringLiteral("T1"), 1));

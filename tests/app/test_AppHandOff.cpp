@@ -205,8 +205,8 @@ TEST_F(HandOffFixture, TheOpenNotebookAndBookMoveToThePageOtherwiseTheNotebookOp
         EXPECT_EQ(kept.currpage.toInt(), 7) << "the position waits for the book to open";
         EXPECT_EQ(kept.currpagepercent.toDouble(), 0.25);
         if (reader && !c.epub) {
-            EXPECT_EQ(
-                pages->contentOffset(), c.movesReader ? reader->frameForPageAtIndex(6).topLeft() : QPointF())
+            EXPECT_EQ(pages->contentOffset(),
+                c.movesReader ? reader->layout().frameForPageAtIndex(6).topLeft() : QPointF())
                 << "the reader shows page 7";
         } else if (reader) {
             EXPECT_EQ(reader->currPage(), c.movesReader ? 7 : 0);

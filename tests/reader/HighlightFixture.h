@@ -159,11 +159,11 @@ protected:
         reader->layoutBookView(true);
         reader->layout().clearPages();
         reader->pagingScrollView()->setContentOffset({ 1600, 0 });
-        reader->tilePages();
+        reader->layout().tilePages();
     }
     PDFPageView *pageView(int pageNo) const
     {
-        for (const auto &container : reader->visiblePages())
+        for (const auto &container : reader->layout().visiblePages())
             if (container->imageView() && container->imageView()->pageNo() == pageNo)
                 return container->imageView();
         return nullptr;

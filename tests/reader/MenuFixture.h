@@ -164,7 +164,7 @@ protected:
         reader->setView(readerView);
         page = std::make_shared<PDFPageScrollView>(QRectF(0, 0, kW, kH));
         readerView->addSubview(page);
-        reader->configurePage(page, 0);
+        reader->layout().configurePage(page, 0);
         host.workspace = workspace.get();
         host.root = window.get();
         host.install(*reader);

@@ -89,7 +89,7 @@ protected:
     }
     void TearDown() override
     {
-        for (const auto &page : reader->visiblePages())
+        for (const auto &page : reader->layout().visiblePages())
             page->removeFromSuperview();
         readerView.reset();
         window.reset();
@@ -119,7 +119,7 @@ protected:
         // Touches go past the container to the reader's view and its recognisers.
         container->setUserInteractionEnabled(false);
         readerView->addSubview(container);
-        reader->configurePage(container, pageNo - 1);
+        reader->layout().configurePage(container, pageNo - 1);
         container->displayImage(m_bridge->handle, size);
         PDFPageView *page = container->imageView();
         page->setBookNotes(reader->getBookNotes(QString::fromLatin1(kBook), QStringLiteral("T1"), pageNo));

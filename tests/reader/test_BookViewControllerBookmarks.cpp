@@ -158,7 +158,7 @@ TEST_F(BookmarkTest, APageNoteAtTheFarRightLandsOnThePageAtTheViewsMiddleATenthI
     // height at the window's right edge.
     auto *scroll = reader->pagingScrollView();
     scroll->setContentOffset(scroll->contentOffset() + QPointF(0, 800));
-    reader->tilePages();
+    reader->layout().tilePages();
     PDFPageView *page5 = pageView(5);
     ASSERT_TRUE(page5);
     const QPointF farRight(799, 500);

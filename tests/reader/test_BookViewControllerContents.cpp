@@ -374,7 +374,8 @@ TEST_F(ContentsTest, WhileScrollingTheFocusRowFollowsAtMostEveryHalfSecondAndOnc
     fnd::Clock::advance(1000); // well past the opening's own refresh
     // The paging view tells its delegate, the reader, of each move.
     const auto scrollTo = [this](int page) {
-        reader->pagingScrollView()->setContentOffset(reader->frameForPageAtIndex(page - 1).topLeft());
+        reader->pagingScrollView()->setContentOffset(
+            reader->layout().frameForPageAtIndex(page - 1).topLeft());
         ASSERT_EQ(reader->currPage(), page);
     };
     const struct

@@ -115,13 +115,13 @@ TEST_F(LayoutTest, TilingKeepsHalfASlotEitherSideAndMakesTheCentrePageCurrent)
             fnd::NotificationCenter::defaultCenter().post(fnd::MemoryPressureWatcher::kMemoryWarningName);
         reader->layout().clearPages();
         scroll.setContentOffset({ c.offset, 0 });
-        reader->tilePages();
-        EXPECT_EQ(indices(reader->visiblePages()), c.pages);
+        reader->layout().tilePages();
+        EXPECT_EQ(indices(reader->layout().visiblePages()), c.pages);
         EXPECT_EQ(reader->currPage(), c.currPage);
-        ASSERT_FALSE(reader->visiblePages().isEmpty());
-        EXPECT_EQ(qint64(reader->visiblePages().first()->index()), c.firstConfigured)
+        ASSERT_FALSE(reader->layout().visiblePages().isEmpty());
+        EXPECT_EQ(qint64(reader->layout().visiblePages().first()->index()), c.firstConfigured)
             << "the page at the leading edge is placed, and starts rendering, first";
-        for (const auto &page : reader->visiblePages())
+        for (const auto &page : reader->layout().visiblePages())
             EXPECT_EQ(page->frame(), QRectF(page->index() * 800.0, 0, 800, 600)) << "slots abut";
     }
 }
@@ -130,9 +130,9 @@ TEST_F(LayoutTest, WithNoBookTilingMakesNoContainer)
 {
     reader->document().setHandle(nullptr);
     load();
-    reader->tilePages();
+    reader->layout().tilePages();
     EXPECT_EQ(reader->imageCount(), 0);
-    EXPECT_TRUE(reader->visiblePages().isEmpty());
+    EXPECT_TRUE(reader->layout().visiblePages().isEmpty());
     EXPECT_FALSE(reader->isDisplayingPageForIndex(0));
 }
 
@@ -141,20 +141,20 @@ TEST_F(LayoutTest, VerticalZoomScalesTheContentButNotTheSlots)
     CvUIBookScrollView &scroll = load();
     reader->transLayoutDir();
     const double h = 800 * 4.0 / 3.0; // slot height: the view's width times the page ratio
-    ASSERT_EQ(reader->frameForPageAtIndex(2), QRectF(0, 2 * h, 800, h));
+    ASSERT_EQ(reader->layout().frameForPageAtIndex(2), QRectF(0, 2 * h, 800, h));
     EXPECT_EQ(reader->layout().contentSize(), QSizeF(800, 6 * h));
 
     scroll.setZoomScale(2);
     ASSERT_DOUBLE_EQ(scroll.zoomScale(), 2);
     EXPECT_EQ(reader->layout().contentSize(), QSizeF(1600, 12 * h)) << "both directions double";
-    EXPECT_EQ(reader->frameForPageAtIndex(2), QRectF(0, 2 * h, 800, h)) << "slots stay unzoomed";
+    EXPECT_EQ(reader->layout().frameForPageAtIndex(2), QRectF(0, 2 * h, 800, h)) << "slots stay unzoomed";
 
     // Page 3's top at zoom 2: the 300 unzoomed points shown hold the top of page 3 only. Without
     // converting into the zoom view, tiling would pick pages 4 to 5.
     reader->layout().clearPages();
     scroll.setContentOffset({ 0, 2 * h * 2 });
-    reader->tilePages();
-    EXPECT_EQ(indices(reader->visiblePages()), (QList<quint64> { 1, 2 }));
+    reader->layout().tilePages();
+    EXPECT_EQ(indices(reader->layout().visiblePages()), (QList<quint64> { 1, 2 }));
     EXPECT_EQ(reader->currPage(), 3);
 }
 
@@ -184,7 +184,7 @@ TEST_F(LayoutTest, ARelayoutKeepsThePageAndIgnoresUnchangedOrNarrowFramesUnlessF
         reader->layoutBookView(c.force);
         EXPECT_EQ(scroll.frame().width(), c.width);
         EXPECT_EQ(scroll.contentOffset(), QPointF(c.offset, 0));
-        reader->tilePages();
+        reader->layout().tilePages();
         EXPECT_EQ(reader->currPage(), 3);
     }
 }
@@ -278,7 +278,7 @@ TEST_F(LayoutTest, AVerticalRelayoutAtZoomKeepsThePageInView)
     reader->setPageAtIndex(3);
     pane->frame = { 0, 0, 1000, 600 };
     reader->layoutBookView(false);
-    reader->tilePages();
+    reader->layout().tilePages();
     EXPECT_EQ(reader->currPage(), 4);
     const double h = 1000 * 4.0 / 3.0;
     EXPECT_DOUBLE_EQ(scroll.contentOffset().y(), 3 * h * 2) << "page 4's top, zoomed";
@@ -379,7 +379,7 @@ TEST_F(LayoutTest, TheBlurModeRebuildsThePagesOnlyWhenItChanges)
 {
     CvUIBookScrollView &scroll = load();
     scroll.setContentOffset({ 1600, 0 });
-    reader->tilePages();
+    reader->layout().tilePages();
     ModeChanges changes(reader.get());
     const struct
     {
@@ -393,10 +393,10 @@ TEST_F(LayoutTest, TheBlurModeRebuildsThePagesOnlyWhenItChanges)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        const auto before = reader->visiblePages();
+        const auto before = reader->layout().visiblePages();
         changes.posts = 0;
         reader->setBlurMode(c.blur);
-        const auto after = reader->visiblePages();
+        const auto after = reader->layout().visiblePages();
         EXPECT_EQ(indices(after), (QList<quint64> { 1, 2, 3 }));
         bool shared = false;
         for (const auto &page : after)

@@ -235,8 +235,8 @@ TEST_F(BookOpenTest, AReaderGoingWithABookOpenGivesBackOnlyTheHandleItOpened)
     PdfViewRetain(handle);
     // A pane may keep the reader's view, and a container may be held elsewhere.
     const std::shared_ptr<ui::View> paneKeeps = reader->sharedView();
-    ASSERT_FALSE(reader->visiblePages().isEmpty());
-    std::shared_ptr<PDFPageScrollView> held = reader->visiblePages().first();
+    ASSERT_FALSE(reader->layout().visiblePages().isEmpty());
+    std::shared_ptr<PDFPageScrollView> held = reader->layout().visiblePages().first();
     window->setRootViewController(nullptr);
     ActiveReader::setReader(nullptr);
     reader.reset();
@@ -562,7 +562,7 @@ TEST_F(BookOpenTest, BadFilesLeaveAnEmptyReaderAndAnswerNo)
             EXPECT_EQ(ui::ModalOverlay::openCount(), overlays);
             EXPECT_EQ(host.calls, QStringList { "goRootHome" });
         }
-        EXPECT_TRUE(reader->visiblePages().isEmpty());
+        EXPECT_TRUE(reader->layout().visiblePages().isEmpty());
         if (c.loadError) {
             ASSERT_EQ(errors.size(), 1);
             EXPECT_TRUE(errors.first().endsWith(QString::fromLatin1(c.file).section('/', -1)));

@@ -82,7 +82,7 @@ TEST_F(RefreshTest, AChangeFromOneOfTheReadersOwnViewsChangesNothing)
 {
     host.workspace.mode = StudyDisplayMode::NotebookOnly;
     bookNote("N1", 1);
-    const auto pagesBefore = reader->visiblePages();
+    const auto pagesBefore = reader->layout().visiblePages();
     Reloads reloads(*reader);
     for (const ui::View *own : std::initializer_list<const ui::View *> { reader->view(), page1() }) {
         post(notif::kRefreshAfterDBChange, own, { { "topicid", "T1" } });
@@ -90,7 +90,8 @@ TEST_F(RefreshTest, AChangeFromOneOfTheReadersOwnViewsChangesNothing)
     }
     EXPECT_FALSE(reloads.happened());
     EXPECT_TRUE(shown().isEmpty()) << "the page keeps the notes it had";
-    EXPECT_EQ(reader->visiblePages(), pagesBefore) << "not even the notebook-only display clears them";
+    EXPECT_EQ(reader->layout().visiblePages(), pagesBefore)
+        << "not even the notebook-only display clears them";
     EXPECT_TRUE(updates.isEmpty()) << "not even the note line";
 
     const auto outside = std::make_shared<ui::View>();
@@ -101,14 +102,14 @@ TEST_F(RefreshTest, AChangeFromOneOfTheReadersOwnViewsChangesNothing)
 
 TEST_F(RefreshTest, WithOnlyTheNotebookShownAStoreChangeEmptiesTheVisiblePages)
 {
-    ASSERT_FALSE(reader->visiblePages().isEmpty());
+    ASSERT_FALSE(reader->layout().visiblePages().isEmpty());
     host.workspace.mode = StudyDisplayMode::SideBySide;
     post(notif::kRefreshAfterDBChange, nullptr, { { "topicid", "T1" } });
-    EXPECT_FALSE(reader->visiblePages().isEmpty()) << "both panes shown: the pages stay";
+    EXPECT_FALSE(reader->layout().visiblePages().isEmpty()) << "both panes shown: the pages stay";
     host.workspace.mode = StudyDisplayMode::NotebookOnly;
-    const auto kept = reader->visiblePages();
+    const auto kept = reader->layout().visiblePages();
     post(notif::kRefreshAfterDBChange, nullptr, { { "topicid", "T1" } });
-    EXPECT_TRUE(reader->visiblePages().isEmpty());
+    EXPECT_TRUE(reader->layout().visiblePages().isEmpty());
     for (const auto &container : kept)
         EXPECT_EQ(container->superview(), nullptr) << "the containers left the view tree";
 }
@@ -196,7 +197,7 @@ TEST_F(RefreshTest, ClosingThePreviewRetilesAndRefreshesTheNoteLine)
     reader->layout().clearPages();
 
     reader->dismissReaderViewController(preview.get());
-    EXPECT_FALSE(reader->visiblePages().isEmpty()) << "the pages are tiled again";
+    EXPECT_FALSE(reader->layout().visiblePages().isEmpty()) << "the pages are tiled again";
     clock.advanceTo(20);
     EXPECT_EQ(reader->presentedViewController(), nullptr) << "the preview slid away";
     advance(0.05);

@@ -188,10 +188,10 @@ TEST_F(ReaderScrollTest, ScrollingTilesAndRefreshesTheNoteLineOnceItPauses)
     const auto &notelines = line->updates;
     pane->noteMode = 1;
     for (int i = 0; i < 3; ++i) {
-        scroll->setContentOffset(reader->frameForPageAtIndex(i).topLeft());
+        scroll->setContentOffset(reader->layout().frameForPageAtIndex(i).topLeft());
         reader->scrollViewDidScroll(scroll.get());
         bool shown = false;
-        for (const auto &page : reader->visiblePages())
+        for (const auto &page : reader->layout().visiblePages())
             shown = shown || page->index() == quint64(i);
         EXPECT_TRUE(shown) << "each scroll places the page it shows, page " << i + 1;
         advance(0.03);
@@ -270,7 +270,7 @@ TEST_F(ReaderZoomInputTest, PinchAndCommandWheelZoomTheReaderInBothLayouts)
         if ((reader->viewmode() != 0) != c.vertical)
             reader->transLayoutDir();
         reader->setPdfZoomScale(1);
-        ASSERT_FALSE(reader->visiblePages().isEmpty());
+        ASSERT_FALSE(reader->layout().visiblePages().isEmpty());
         if (c.input == Input::Pinch) {
             EXPECT_TRUE(window->sendPinch(ui::Window::PinchPhase::Began, pointer, 1, time));
             window->sendPinch(ui::Window::PinchPhase::Changed, pointer, 1.2, time += 0.05);
@@ -301,7 +301,7 @@ TEST_F(ReaderScrollTest, ZoomingTheVerticalColumnCentresItBelowOneAndSetsThePdfZ
     scroll->setMaximumZoomScale(4);
     auto page = std::make_shared<PDFPageScrollView>(QRectF(0, 0, 800, 600));
     scroll->addSubview(page);
-    reader->configurePage(page, 0);
+    reader->layout().configurePage(page, 0);
     struct Case
     {
         const char *why;

@@ -117,15 +117,15 @@ protected:
     // places none, they are placed as it would, side by side in the paged layout.
     QList<std::shared_ptr<PDFPageScrollView>> placePages(int count)
     {
-        reader->tilePages();
-        if (reader->visiblePages().isEmpty()) {
+        reader->layout().tilePages();
+        if (reader->layout().visiblePages().isEmpty()) {
             for (int i = 0; i < count; ++i) {
                 auto page = std::make_shared<PDFPageScrollView>(QRectF(i * kW, 0, kW, kH));
                 reader->view()->addSubview(page);
-                reader->configurePage(page, i);
+                reader->layout().configurePage(page, i);
             }
         }
-        auto pages = reader->visiblePages();
+        auto pages = reader->layout().visiblePages();
         std::sort(
             pages.begin(), pages.end(), [](const auto &a, const auto &b) { return a->index() < b->index(); });
         return pages;
@@ -286,7 +286,7 @@ TEST_F(ReaderSetUpTest, AMemoryWarningWithOnlyTheNotebookShownDropsThePageContai
     ASSERT_FALSE(pages.isEmpty());
     host.workspace.mode = StudyDisplayMode::NotebookOnly;
     post(fnd::MemoryPressureWatcher::kMemoryWarningName);
-    EXPECT_TRUE(reader->visiblePages().isEmpty());
+    EXPECT_TRUE(reader->layout().visiblePages().isEmpty());
     for (const auto &page : pages)
         EXPECT_EQ(page->superview(), nullptr);
     EXPECT_FALSE(reader->layout().lowMemoryMode()) << "nothing else happens while the document is not shown";
@@ -342,7 +342,7 @@ TEST_F(ReaderSetUpTest, SmartZoomInThePagedLayoutGoesToOnePointEightAndBack)
         reader->setPdfZoomScale(c.from);
         reader->SmartZoomFromWindow({ 12, 15 }, window.get());
         EXPECT_FLOAT_EQ(reader->pdfZoomScale(), c.to);
-        for (const auto &page : reader->visiblePages()) {
+        for (const auto &page : reader->layout().visiblePages()) {
             EXPECT_GE(page->contentOffset().x(), 0);
             EXPECT_GE(page->contentOffset().y(), 0);
         }

@@ -69,7 +69,7 @@ protected:
         page = std::make_shared<PDFPageScrollView>(QRectF(0, 0, kW, kH));
         page->setUserInteractionEnabled(false);
         readerView->addSubview(page);
-        reader->configurePage(page, 0);
+        reader->layout().configurePage(page, 0);
         gesture = std::make_shared<DrawPanGesture>();
         gesture->setController(reader);
         readerView->addGestureRecognizer(gesture);

@@ -23,10 +23,13 @@ public:
     void configurePage(const std::shared_ptr<PDFPageScrollView> &container, int index) override
     {
         container->setIndex(quint64(index));
-        container->setFrame(layout->slotFrame(index));
+        container->setFrame(layout->frameForPageAtIndex(index));
     }
+    int currentIndex() const override { return current; }
+    void setCurrentIndex(int index) override { current = index; }
 
     int count = 10;
+    int current = 0;
     bool pdf = true;
     PageLayout *layout = nullptr;
 };
@@ -70,7 +73,7 @@ protected:
     QList<int> placed() const
     {
         QList<int> out;
-        for (const auto &page : layout->placedPages())
+        for (const auto &page : layout->visiblePages())
             out.append(int(page->index()));
         std::sort(out.begin(), out.end());
         return out;
@@ -78,7 +81,7 @@ protected:
 
     std::shared_ptr<PDFPageScrollView> containerOf(int index) const
     {
-        for (const auto &page : layout->placedPages())
+        for (const auto &page : layout->visiblePages())
             if (int(page->index()) == index)
                 return page;
         return nullptr;
@@ -147,6 +150,34 @@ TEST_F(PageLayoutTest, ContainersLeavingTheRangeLeaveTheViewAndThoseStayingAreKe
     EXPECT_FALSE(kept->superview());
 }
 
+TEST_F(PageLayoutTest, ATilingPassMakesThePageInTheMiddleOfTheViewCurrent)
+{
+    const struct
+    {
+        const char *why;
+        int viewmode;
+        int count;
+        int pageInView;
+        int current;
+    } kCases[] = {
+        { "paged: the page scrolled to", 0, 10, 6, 6 },
+        { "vertical: the page scrolled to", 1, 10, 4, 4 },
+        { "no page: the current page stays", 0, 0, 6, 2 },
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.why);
+        SetUp();
+        pages->count = c.count;
+        pages->current = 2;
+        layOut(c.viewmode);
+        scroll->setContentOffset(layout->frameForPageAtIndex(c.pageInView).topLeft());
+        layout->tilePages();
+        EXPECT_EQ(pages->current, c.current);
+        if (c.count > 0)
+            EXPECT_TRUE(placed().contains(c.pageInView)) << "the page in view has its container";
+    }
+}
+
 TEST_F(PageLayoutTest, NothingIsPlacedWithoutPagesALockOrAPdf)
 {
     const struct
@@ -177,12 +208,13 @@ TEST_F(PageLayoutTest, TheVerticalColumnZoomsItsContentButNotItsSlots)
 {
     layOut(1);
     const double slotHeight = kW * layout->verticalPageRatio();
-    EXPECT_EQ(layout->slotFrame(2), QRectF(0, 2 * slotHeight, kW, slotHeight));
+    EXPECT_EQ(layout->frameForPageAtIndex(2), QRectF(0, 2 * slotHeight, kW, slotHeight));
     scroll->setMinimumZoomScale(0.5);
     scroll->setMaximumZoomScale(20);
     scroll->setZoomScale(2);
     ASSERT_DOUBLE_EQ(scroll->zoomScale(), 2);
-    EXPECT_EQ(layout->slotFrame(2), QRectF(0, 2 * slotHeight, kW, slotHeight)) << "slots stay unzoomed";
+    EXPECT_EQ(layout->frameForPageAtIndex(2), QRectF(0, 2 * slotHeight, kW, slotHeight))
+        << "slots stay unzoomed";
     EXPECT_EQ(layout->contentSize(), QSizeF(2 * kW, 2 * 10 * slotHeight)) << "the content is zoomed";
 
     scroll->setContentSize(layout->contentSize());
@@ -217,7 +249,7 @@ TEST_F(PageLayoutTest, TheKeptPositionLandsOnTheSamePageAfterANewFrameWhateverTh
             scroll->setContentSize(layout->contentSize());
         }
         // A quarter into page 6.
-        const QRectF slot = layout->slotFrame(6);
+        const QRectF slot = layout->frameForPageAtIndex(6);
         const double z = c.viewmode ? c.zoom : 1;
         const QPointF at = c.viewmode ? QPointF(0, (slot.y() + slot.height() / 4) * z)
                                       : QPointF(slot.x() + slot.width() / 4, 0);
@@ -228,7 +260,7 @@ TEST_F(PageLayoutTest, TheKeptPositionLandsOnTheSamePageAfterANewFrameWhateverTh
         const QSizeF content = layout->contentSize();
         scroll->setContentSize(content);
         const QPointF back = layout->keptOffset(content, 0);
-        const QRectF wider = layout->slotFrame(6);
+        const QRectF wider = layout->frameForPageAtIndex(6);
         if (c.viewmode)
             EXPECT_NEAR(back.y(), (wider.y() + wider.height() / 4) * z, 1e-6);
         else

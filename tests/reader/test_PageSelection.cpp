@@ -26,7 +26,7 @@ TEST_F(TextSelectionTest, APressSelectsTheWordThereElseATenPointSquareAsAnArea)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        for (const auto &page : reader->visiblePages())
+        for (const auto &page : reader->layout().visiblePages())
             page->removeFromSuperview();
         PDFPageView *view = place(1, c.viewSize);
         reader->setHighlightMode(c.tool);

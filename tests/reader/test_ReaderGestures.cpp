@@ -128,7 +128,7 @@ protected:
     void goToPage(int page)
     {
         reader->setPageAtIndex(page - 1);
-        reader->tilePages();
+        reader->layout().tilePages();
         ASSERT_EQ(reader->currPage(), page);
     }
     double next(double seconds = 0.02)

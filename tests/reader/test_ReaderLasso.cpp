@@ -82,7 +82,7 @@ protected:
         reader->setPageAtIndex(3);
         auto *scroll = reader->pagingScrollView();
         scroll->setContentOffset(scroll->contentOffset() + QPointF(0, 800));
-        reader->tilePages();
+        reader->layout().tilePages();
     }
 };
 
@@ -236,7 +236,7 @@ TEST_F(LassoTest, AScratchUncoversThePagesAlongItsStrokeOnly)
 
     // Beside every page: nothing to reveal.
     QList<qint64> keys;
-    for (const auto &container : reader->visiblePages())
+    for (const auto &container : reader->layout().visiblePages())
         keys << container->imageView()->blurImage().cacheKey();
     reader->lasso().beginScratch(toView({ -2000, -2000 }));
     reader->lasso().scratchView()->appendScratch(
@@ -244,7 +244,7 @@ TEST_F(LassoTest, AScratchUncoversThePagesAlongItsStrokeOnly)
     reader->lasso().endScratch();
     EXPECT_EQ(reader->lasso().scratchView(), nullptr);
     QList<qint64> after;
-    for (const auto &container : reader->visiblePages())
+    for (const auto &container : reader->layout().visiblePages())
         after << container->imageView()->blurImage().cacheKey();
     EXPECT_EQ(after, keys);
 

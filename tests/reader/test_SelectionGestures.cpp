@@ -342,7 +342,7 @@ TEST_F(SelectionGesturesTest, DraggingALassoNotesHandleKeepsItsPathBlocksHowever
     const auto pan = selectionPan();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        for (const auto &page : reader->visiblePages())
+        for (const auto &page : reader->layout().visiblePages())
             page->removeFromSuperview();
         const QString blocks = QString::fromLatin1(c.blocks);
         const QString startpos = QStringLiteral("100.000000,300.000000") + blocks;

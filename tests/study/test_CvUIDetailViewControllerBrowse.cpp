@@ -215,7 +215,7 @@ TEST_F(PaneBrowseTest, TheMarkButtonsToggleThePagesBookmarkAndCommentANewPageNot
     insert(entity::kTopic, { { attr::kTopicid, QStringLiteral("T1") } });
     const auto reader = openBook(QStringLiteral("marks.pdf"), 3);
     ASSERT_TRUE(reader);
-    reader->tilePages();
+    reader->layout().tilePages();
     QStringList switches;
     const auto id = fnd::NotificationCenter::defaultCenter().addHandler(notif::kSwitchNoteLine, nullptr,
         [&](const fnd::Notification &n) { switches << n.value(QStringLiteral("notemode")).toString(); });

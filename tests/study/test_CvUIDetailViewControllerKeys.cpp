@@ -67,7 +67,7 @@ protected:
         pane->goToItem(md5, QStringLiteral("T1"), {});
         const auto reader = pane->fBookViewController();
         if (reader)
-            reader->tilePages();
+            reader->layout().tilePages();
         return reader;
     }
     // What the store file holds, read by another program.
