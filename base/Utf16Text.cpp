@@ -11,3 +11,15 @@ QString Utf16Text::withoutLoneSurrogates(QString text)
     }
     return text;
 }
+
+QString Utf16Text::left(const QString &text, qsizetype maxUnits)
+{
+    if (maxUnits <= 0)
+        return QString();
+    if (text.size() <= maxUnits)
+        return text;
+    qsizetype n = maxUnits;
+    if (text.at(n - 1).isHighSurrogate() && text.at(n).isLowSurrogate())
+        --n;
+    return text.left(n);
+}

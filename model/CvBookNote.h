@@ -321,6 +321,19 @@ public:
     // HTML of the note; its pictures are written into `folder` (a folder private to the caller).
     QString generateHtml(const QString &folder) const;
 
+    // ---- Comment items for pages (CvBookNoteLinks.cpp) ------------------------------------------
+    // The comment items as small dictionaries that page scripts show without the store, in item
+    // order: {"_type": "text" | "html" | "paint" | "audio" | "reference", ...}. Items of other types
+    // give none, and drawings carrying question masks give none unless `includingCloze`. Pictures
+    // and media are written into `resPath` (only when missing) and named there by plain file
+    // names. `participants` maps a writer id to {"name"}: a comment of another writer with a
+    // known name carries "_author" ("name:").
+    // Safe to put into a page: comment text is escaped before its hot words and its first note
+    // link become markup, and rich HTML is cleaned (no script, event attribute or outside
+    // reference survives). Reads the store of this note's thread; changes nothing in it.
+    QVariantList getNoteLinks(
+        const QString &resPath, bool includingCloze, const QVariantMap &participants) const;
+
 private:
     void setMapOrNil(const QString &key, const QVariantMap &map);
     void setListOrNil(const QString &key, const QVariantList &list);

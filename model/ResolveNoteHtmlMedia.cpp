@@ -39,6 +39,11 @@ QString soundBlock(const QString &hash, int seconds)
 
 } // namespace
 
+int NoteAudioDurationSeconds(const QByteArray &data)
+{
+    return durationSeconds(data);
+}
+
 void SetNoteAudioDurationFunction(NoteAudioDurationFunction fn)
 {
     QMutexLocker locker(&g_durationLock);

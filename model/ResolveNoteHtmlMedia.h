@@ -22,3 +22,6 @@ void ResolveNoteHtmlMedia(const QVariantList &mediaList, QString &html, const QS
 // sound reads 00:00.
 using NoteAudioDurationFunction = std::function<double(const QByteArray &data)>;
 void SetNoteAudioDurationFunction(NoteAudioDurationFunction fn);
+// The whole seconds of a sound's bytes by the installed function; 0 without one, for empty bytes
+// or for a length that is not a sane number.
+int NoteAudioDurationSeconds(const QByteArray &data);
