@@ -280,7 +280,9 @@ void MindMapNote::refreshFromNote(const MindMapNote *cache)
     if (cache) {
         // The cached content was measured for this same, unchanged note: it is taken over whole
         // with the node's size, and shared as it is when the title shows as it did.
-        const std::shared_ptr<const MindMapContent> cached = cache->sharedContent();
+        // Read without the cache node's lock: it belongs to an earlier build on this thread, the
+        // only thread that replaces its content.
+        const std::shared_ptr<const MindMapContent> cached = cache->m_content;
         const QSizeF size = cache->frame().size();
         m_frame.setSize(m_nullMode ? QSizeF(m_frame.width(), cached->highlightH0) : size);
         if (cache->m_nullMode == m_nullMode && cached->upperCaseTitles == settings.upperCaseTitles

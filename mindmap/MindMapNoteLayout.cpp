@@ -120,13 +120,18 @@ void MindMapNote::setFrame(const QRectF &frame)
     // The child lists are written only on this thread: read here without their lock.
     if (offset.isNull() || m_childNotes.isEmpty())
         return;
-    QList<std::shared_ptr<MindMapNote>> stack = m_childNotes;
+    // Plain pointers: the subtree is held by this node, and nothing here changes a child list.
+    QVarLengthArray<MindMapNote *, 64> stack;
+    for (const auto &child : m_childNotes)
+        stack.append(child.get());
     while (!stack.isEmpty()) {
-        const std::shared_ptr<MindMapNote> node = stack.takeLast();
+        MindMapNote *node = stack.back();
+        stack.removeLast();
         node->m_frame.translate(offset);
         if (!node->m_boundsDirty)
             node->m_boundsCache.translate(offset);
-        stack.append(node->m_childNotes);
+        for (const auto &child : node->m_childNotes)
+            stack.append(child.get());
     }
 }
 
@@ -268,7 +273,8 @@ void MindMapNote::updateShapeLayers()
 std::optional<QList<MindMapShape>> MindMapNote::sameLines(
     const MindMapNote *previous, const QPointF &start) const
 {
-    // `previous` belongs to an earlier build on this thread, which alone writes its lists.
+    // `previous` belongs to an earlier build on this thread, which alone writes its lists and
+    // colours (the locks keep out readers on drawing threads, not this one).
     const QList<MindMapShape> &lines = previous->m_childShapeLayers;
     if (!previous->m_shapesBuilt || previous->m_layoutMode != m_layoutMode
         || lines.size() != m_childNotes.size())
@@ -282,7 +288,7 @@ std::optional<QList<MindMapShape>> MindMapNote::sameLines(
             ? QPointF(c.center().x(), c.y()) - origin
             : QPointF(c.x(), c.center().y()) - origin;
         if (path.size() != 2 || path[0].point != start || path[1].point != end
-            || lines[i].noteid != child.m_noteid || lines[i].strokeColor != child.pathColor())
+            || lines[i].noteid != child.m_noteid || lines[i].strokeColor != child.m_pathColor)
             return std::nullopt;
     }
     return lines;
@@ -317,7 +323,7 @@ void MindMapNote::updateShapeLayers(const MindMapNote *previous)
     if (!children.isEmpty()) {
         if (previous && !previous->m_switchLayer.isEmpty() && previous->m_frame.size() == m_frame.size()
             && previous->m_layoutMode == m_layoutMode && previous->m_expandSwitch == m_expandSwitch
-            && previous->pathColor() == pathColor())
+            && previous->m_pathColor == m_pathColor)
             parts = previous->m_switchLayer;
         else
             parts = makeSwitch();

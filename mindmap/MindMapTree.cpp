@@ -30,15 +30,13 @@ constexpr float kCanvasLimit = 990000;
 constexpr float kRootGap = 50;
 constexpr qreal kStartHeight = 150;
 
-// Gives every root that had no stored position a place: columns downwards (mode 0) or rows to
+// Gives the roots that had no stored position places: columns downwards (mode 0) or rows to
 // the right (mode 2), a new band when the canvas runs out. Single precision, as stored positions.
-void placeUnplacedRoots(const QList<std::shared_ptr<MindMapNote>> &unplaced, bool rows, int nodeWidth)
+void placeUnplacedRoots(const std::vector<MindMapNote *> &unplaced, bool rows, int nodeWidth)
 {
     float x = kMindMapStart, y = kMindMapStart, rowHeight = 0;
     int band = 0;
-    for (const auto &node : unplaced) {
-        if (node->parentNote())
-            continue; // placed by its parent's layout
+    for (MindMapNote *node : unplaced) {
         const QRectF f = node->frame();
         node->setFrame(QRectF(QPointF(x, y), f.size()));
         const float limit = kColumnLimit + float(band) * kBandStep;
@@ -172,8 +170,11 @@ struct BuiltNode
 {
     std::shared_ptr<MindMapNote> node;
     const MindMapNote *cached = nullptr; // the earlier build's node for the unchanged note
+    // The note's links as its content read them; null without any (most notes).
+    std::shared_ptr<const MindMapContent> linking;
+    QString mindlinks; // the note's child list as stored
     qint64 date = 0; // note_date in ms, for the order of the child lists
-    bool hasParent = false;
+    int parent = -1; // position of the parent in the build's list, once it has one
     int firstKid = 0; // the node's children: a run of positions in the build's list of kids
     int kidCount = 0;
 };
@@ -258,7 +259,6 @@ MindMapTreeResult BuildMindMapTree(const QList<std::shared_ptr<CvBookNote>> &not
     std::vector<BuiltNode> built;
     built.reserve(size_t(notes.size()));
     IdTable byId(notes.size());
-    QList<std::shared_ptr<MindMapNote>> placed, unplaced;
     std::vector<int> placedAt, unplacedAt;
     for (const auto &note : notes) {
         const QString id = note ? note->value(idIndex).toString() : QString();
@@ -287,23 +287,38 @@ MindMapTreeResult BuildMindMapTree(const QList<std::shared_ptr<CvBookNote>> &not
         const quint32 hash = IdTable::hashOf(id);
         const int slot = cachedNodes.empty() ? -1 : cachedIds.find(id, hash);
         const MindMapNote *from = slot < 0 ? nullptr : cachedNodes[size_t(slot)];
-        if (from && from->refreshDate() != date)
+        std::shared_ptr<const MindMapContent> content = from ? from->sharedContent() : nullptr;
+        if (content && content->refreshDate != date) {
             from = nullptr;
+            content.reset();
+        }
         node->setNote(note, from, id);
+        // Taken over whole or copied from the cache node's: the same links either way.
+        if (!content)
+            content = node->sharedContent();
         byId.insert(node->noteid(), hash, int(built.size()));
-        (at ? placed : unplaced).append(node);
         (at ? placedAt : unplacedAt).push_back(int(built.size()));
-        built.push_back({ std::move(node), from, date.isValid() ? date.toMSecsSinceEpoch() : LLONG_MIN });
+        BuiltNode &entry = built.emplace_back();
+        entry.node = std::move(node);
+        entry.cached = from;
+        if (!content->links.isEmpty())
+            entry.linking = std::move(content);
+        entry.mindlinks = note->value(linksIndex).toString();
+        entry.date = date.isValid() ? date.toMSecsSinceEpoch() : LLONG_MIN;
     }
-    result.notes = unplaced + placed;
+    result.notes.reserve(qsizetype(built.size()));
+    for (const std::vector<int> *group : { &unplacedAt, &placedAt }) {
+        for (const int i : *group)
+            result.notes.append(built[size_t(i)].node);
+    }
 
     // 3. Links and children, the most recently changed note first: a child listed twice stays
     // with the parent changed last.
-    std::vector<int> byDate(built.size());
+    std::vector<std::pair<qint64, int>> byDate(built.size());
     for (size_t i = 0; i < built.size(); ++i)
-        byDate[i] = int(i);
-    std::stable_sort(byDate.begin(), byDate.end(),
-        [&](int a, int b) { return built[size_t(a)].date > built[size_t(b)].date; });
+        byDate[i] = { built[i].date, int(i) };
+    std::stable_sort(
+        byDate.begin(), byDate.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
     const auto nodeOf = [&](QStringView id) -> BuiltNode * {
         const int i = byId.find(id, IdTable::hashOf(id));
         return i < 0 ? nullptr : &built[size_t(i)];
@@ -312,24 +327,29 @@ MindMapTreeResult BuildMindMapTree(const QList<std::shared_ptr<CvBookNote>> &not
     std::vector<int> kids;
     kids.reserve(built.size());
     QSet<QString> repairedTopics;
-    for (const int i : byDate) {
+    for (const auto &[date, i] : byDate) {
         BuiltNode &entry = built[size_t(i)];
         const std::shared_ptr<MindMapNote> &node = entry.node;
-        const std::shared_ptr<CvBookNote> &note = node->note();
         // The links as the content read them (the note is unchanged since, as the cache rule says).
-        for (const QVariantMap &link : node->sharedContent()->links) {
-            const QString target = link.value(QStringLiteral("noteid")).toString();
-            const BuiltNode *dst = nodeOf(target);
-            if (!dst)
-                continue;
-            const MindMapLink record { node, dst->node, link.value(QStringLiteral("linktext")).toString() };
-            result.links.append(record);
-            result.reverse[target].append(record);
+        if (entry.linking) {
+            for (const QVariantMap &link : entry.linking->links) {
+                const QString target = link.value(QStringLiteral("noteid")).toString();
+                const BuiltNode *dst = nodeOf(target);
+                if (!dst)
+                    continue;
+                const MindMapLink record { node, dst->node,
+                    link.value(QStringLiteral("linktext")).toString() };
+                result.links.append(record);
+                result.reverse[target].append(record);
+            }
         }
-        const QString links = note->value(linksIndex).toString();
+        const QString &links = entry.mindlinks;
         if (links.isEmpty())
             continue;
-        const std::shared_ptr<MindMapNote> root = node->rootParent();
+        const std::shared_ptr<CvBookNote> &note = node->note();
+        int root = i;
+        while (built[size_t(root)].parent >= 0)
+            root = built[size_t(root)].parent;
         QList<std::shared_ptr<MindMapNote>> children;
         bool cut = false;
         for (const QStringView id : QStringTokenizer(links, u'|')) {
@@ -337,12 +357,12 @@ MindMapTreeResult BuildMindMapTree(const QList<std::shared_ptr<CvBookNote>> &not
             if (!child)
                 continue;
             // Lists are short: a scan of the kept ones beats a set.
-            if (child->hasParent || children.contains(child->node) || child->node == root) {
+            if (child->parent >= 0 || children.contains(child->node) || child == &built[size_t(root)]) {
                 qWarning("MindMap note loop error!");
                 cut = true;
                 continue;
             }
-            child->hasParent = true;
+            child->parent = i;
             children.append(child->node);
             kids.push_back(int(child - built.data()));
         }
@@ -361,8 +381,14 @@ MindMapTreeResult BuildMindMapTree(const QList<std::shared_ptr<CvBookNote>> &not
     }
 
     // 4. Places for the roots that have none.
-    if (!unplaced.isEmpty())
-        placeUnplacedRoots(unplaced, rows, nodeWidth);
+    // (Unplaced children are placed by their parents' layout.)
+    std::vector<MindMapNote *> unplacedRoots;
+    for (const int i : unplacedAt) {
+        if (built[size_t(i)].parent < 0)
+            unplacedRoots.push_back(built[size_t(i)].node.get());
+    }
+    if (!unplacedRoots.empty())
+        placeUnplacedRoots(unplacedRoots, rows, nodeWidth);
 
     // 5. Every subtree laid out before its parent, deepest first. A walk from the roots down
     // meets the depths in rising order, so each depth is one run of it; the runs are laid out
@@ -371,7 +397,7 @@ MindMapTreeResult BuildMindMapTree(const QList<std::shared_ptr<CvBookNote>> &not
     walk.reserve(built.size());
     for (const std::vector<int> *group : { &unplacedAt, &placedAt }) {
         for (const int i : *group) {
-            if (!built[size_t(i)].hasParent)
+            if (built[size_t(i)].parent < 0)
                 walk.push_back(i);
         }
     }
