@@ -12,7 +12,8 @@
 //
 // Sources: MindMapNote.cpp (state, tree, persistence), MindMapNoteLayout.cpp (layout, regions,
 // connection shapes), MindMapNoteContent.cpp (content and measuring), MindMapNoteBadge.cpp (page
-// badge, frames, render shapes), MindMapNoteLabels.cpp (labels and tap tests).
+// badge, frames, render shapes), MindMapNoteLabels.cpp (labels and tap tests),
+// MindMapNoteDrawing.cpp and MindMapNoteRichText.cpp (drawing).
 //
 // Thread contract: a tree is built, laid out and changed on one thread (the main thread for the
 // map on screen, a worker for an off-screen render), which also owns its note records. Drawing
@@ -261,6 +262,13 @@ public:
     {
         drawInContext(painter, cache, QRectF());
     }
+    // Asks the main thread (RenderRichView, this node as sender) to render a rich comment: the
+    // request's "lock" is signalled when its "retImageDic" holds the picture. Main thread.
+    void renderHtml(const QVariantMap &request) const;
+    // How long a drawing thread waits for a rich comment's picture (15 s; tests shorten it).
+    static constexpr int kRichTextWaitMs = 15000;
+    static int richTextWaitMs();
+    static void setRichTextWaitMs(int ms);
 
     // ---- Plain properties --------------------------------------------------------------------
     LayoutMode layoutMode() const { return m_layoutMode; }
@@ -324,6 +332,9 @@ private:
     void drawNode(QPainter &painter, MindMapImageCache &cache, const QRectF &clipbox, DrawTarget target,
         const std::optional<QRectF> &frame) const;
     void drawComments(QPainter &painter, const DrawState &state, qreal y) const;
+    // A rich comment ("HtmlNote" without "rtf") as its picture in `rect` (MindMapNoteRichText.cpp).
+    void drawHtmlPicture(
+        QPainter &painter, const QVariantMap &item, const QRectF &rect, bool mainThread) const;
     void refreshFromNote(const MindMapNote *cache);
     void layOutComments(MindMapContent &c, const Settings &settings, qreal y);
     void computeBadge(MindMapContent &c) const;

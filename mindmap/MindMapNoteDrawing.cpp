@@ -427,9 +427,9 @@ void MindMapNote::drawComments(QPainter &painter, const DrawState &state, qreal 
                     else
                         drawPlainText(painter, CvBookNote::itemText(item), state.shapes.subnoteTextFont,
                             textColour, bounds, state.alignment);
+                } else {
+                    drawHtmlPicture(painter, item, QRectF(kMargin, y, w, h), state.mainThread);
                 }
-                // A comment kept as HTML shows as a picture of its page; until one is made its room
-                // stays blank.
             } else if (record.attrString) {
                 for (const HotWordRecord &hot : record.rangesOfHotWords) {
                     if (hot.hotWord != HotWordHashtag)
