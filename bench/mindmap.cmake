@@ -4,3 +4,9 @@ if(TARGET vl_mindmap)
     vl_add_bench(NAME bench_mindmap SOURCES ${CMAKE_CURRENT_LIST_DIR}/mindmap/MindMapBuildBench.cpp
                  LIBS vl_mindmap Qt6::Gui)
 endif()
+# The map's tiles of a 2,000-note map drawn on the tile workers, against the same area drawn in
+# one pass on one thread, at three zooms.
+if(TARGET vl_mindmap)
+    vl_add_bench(NAME bench_mindmap_tiles SOURCES ${CMAKE_CURRENT_LIST_DIR}/mindmap/MindMapTilesBench.cpp
+                 LIBS vl_mindmap Qt6::Gui)
+endif()
