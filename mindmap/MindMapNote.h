@@ -38,6 +38,7 @@
 #include <QSizeF>
 #include <QVariantMap>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -292,9 +293,18 @@ public:
     bool delayUpdateShapeLayers() const { return m_delayUpdateShapeLayers; }
     void setDelayUpdateShapeLayers(bool delay) { m_delayUpdateShapeLayers = delay; }
     RgbaColor backgroundColor() const { return m_backgroundColor; }
-    void setBackgroundColor(const RgbaColor &c) { m_backgroundColor = c; }
+    // The colours are written under `lock`: a tile may be drawing the node.
+    void setBackgroundColor(const RgbaColor &c)
+    {
+        QMutexLocker locker(&m_lock);
+        m_backgroundColor = c;
+    }
     RgbaColor borderColor() const { return m_borderColor; }
-    void setBorderColor(const RgbaColor &c) { m_borderColor = c; }
+    void setBorderColor(const RgbaColor &c)
+    {
+        QMutexLocker locker(&m_lock);
+        m_borderColor = c;
+    }
     RgbaColor pathColor() const;
     void setPathColor(const RgbaColor &c);
     qreal noteFontSize() const { return m_noteFontSize; }
@@ -358,13 +368,14 @@ private:
     LayoutMode m_layoutMode = LayoutMode::ChildrenRight;
     bool m_expandSwitch = true;
     bool m_hidden = false;
-    bool m_leftMode = false;
+    // The modes drawing reads are atomic: the search filter dims nodes while tiles draw them.
+    std::atomic<bool> m_leftMode { false };
     qreal m_heightScale = 0;
-    int m_maxBoxSize = 65536;
-    bool m_questionMode = false;
-    bool m_nullMode = false;
-    bool m_clearBackground = false;
-    bool m_deactive = false;
+    std::atomic<int> m_maxBoxSize { 65536 };
+    std::atomic<bool> m_questionMode { false };
+    std::atomic<bool> m_nullMode { false };
+    std::atomic<bool> m_clearBackground { false };
+    std::atomic<bool> m_deactive { false };
     bool m_delayUpdateShapeLayers = false;
     RgbaColor m_backgroundColor = RgbaColor::white();
     RgbaColor m_borderColor = RgbaColor::black();

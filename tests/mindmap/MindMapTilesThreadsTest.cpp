@@ -1,6 +1,6 @@
 // Tiles drawn on worker threads while the main thread rebuilds the map from the store (handing
-// the previous build over as its cache), edits notes, swaps the link list, refreshes and lays
-// out nodes and renders the map into a PDF page: each tile reads only its snapshot, the nodes'
+// the previous build over as its cache), edits notes, swaps the link list, refreshes, lays out,
+// dims and colours nodes and renders the map into a PDF page: each tile reads only its snapshot, the nodes'
 // locked content and the geometry captured after layout (the tsan build runs it and must report
 // nothing). Far-out tiles drawn while the PDF page renders stay tiles: simplified boxes, no text.
 #include "MindMapFixture.h"
@@ -118,6 +118,10 @@ TEST_F(MindMapTilesThreads, TilesDrawWhileTheMainThreadRebuildsEditsAndRendersAP
         for (const auto &n : tree.notes)
             n->refresh();
         tree.notes.at(round % kNotes)->setExpandSwitch(round % 2 == 0);
+        // The search filter dims and colours nodes the tiles are drawing.
+        for (const auto &n : tree.notes)
+            n->setDeactive(round % 2 == 1);
+        tree.notes.at((round * 7) % kNotes)->setBackgroundColor(RgbaColor::grey(0.9));
         publish();
         if (round % 4 == 3) {
             pdfRendering = true;
