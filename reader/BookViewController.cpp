@@ -41,6 +41,7 @@
 #include "reader/PDFPageView.h"
 #include "reader/PDFSearchQueryOperation.h"
 #include "reader/PageBookmarks.h"
+#include "reader/PageContainerObserver.h"
 #include "reader/PageMotionCues.h"
 #include "reader/PageScroller.h"
 #include "reader/PageSelection.h"
@@ -90,6 +91,7 @@ BookViewController::BookViewController()
     , m_scroller(std::make_unique<PageScroller>([this] { return pdfHandle() && pageLayout() == 0; }))
     , m_positions(makePositionHistory())
     , m_motionCues(makeMotionCues())
+    , m_pageObserver(makePageObserver())
     , m_pageSelection(makePageSelection())
     , m_selectionGestures(makeSelectionGestures())
     , m_gestures(makeGestures())

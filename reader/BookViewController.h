@@ -25,7 +25,8 @@
 // column, holds), ReaderGestures (the recognisers over the pages, their begin rules and what taps,
 // double clicks, the secondary click and stylus strokes do), PageSelection (the selection made at
 // a point or from a request, shown on the pages, and its menu's anchor), PageMotionCues (the note
-// badges and the book header while the pages move).
+// badges and the book header while the pages move), PageContainerObserver (what the page
+// containers report).
 // Thread contract: main thread only.
 #include "base/NoteEditTarget.h"
 #include "base/SelectionPiece.h"
@@ -35,7 +36,6 @@
 #include "platform/uikit/ViewController.h"
 #include "reader/BookContentsHost.h"
 #include "reader/BookLocation.h"
-#include "reader/PDFPageScrollViewDelegate.h"
 #include "reader/PageLayout.h"
 #include "reader/ReaderHosts.h"
 #include "reader/SelectionModel.h"
@@ -74,6 +74,7 @@ class PdfRenderContext;
 class PageBookmarks;
 class PdfAnnotationImport;
 class PdfExportJob;
+class PageContainerObserver;
 class PageMotionCues;
 class PageSelection;
 class PageSlider;
@@ -123,7 +124,6 @@ class View;
 
 class BookViewController : public ui::ViewController,
                            public NoteEditTarget,
-                           public PDFPageScrollViewDelegate,
                            public ui::ScrollViewDelegate,
                            private BookContentsHost
 {
@@ -212,15 +212,9 @@ public:
     // concerns left without a host are logged.
     const ReaderHosts &hosts() const { return m_hosts; }
     void setHosts(const ReaderHosts &hosts);
-    // The page containers' observer calls: in the paged layout each page zooms and scrolls by
-    // itself; its zoom becomes the PDF zoom, its moves close the note badges and the book header
-    // as the paging scroll view's do (see the scrolling block).
-    void didZoom(float zoom) override;
-    void didScroll() override;
-    void beginZoom() override;
-    void endZoom() override;
-    void beginDragging() override;
-    void endDragging() override;
+    // What the page containers report (didZoom, didScroll, beginZoom, endZoom, beginDragging,
+    // endDragging): the observer every container of this reader is given.
+    PageContainerObserver &pageObserver() { return *m_pageObserver; }
     // RefreshCropBox {"cropRect": fractions of the displayed page}: the active reader takes the
     // rectangle as its crop, gives it to the engine and lays its pages out again; others ignore it.
     void refreshCropBox(const fnd::Notification &notification);
@@ -404,11 +398,11 @@ public:
     void refreshSlider();
     // The slider moves: its label shows the page it points at, "page / pages" for a PDF.
     void refreshSliderLabel();
-    // The paging scroll view's delegate calls (the page containers report through didZoom ..
-    // endDragging above). A scroll tiles the pages, keeps the reading position, defers the note
-    // line and throttles the contents focus; a drag or pinch closes the note badges, which the
-    // active reader reopens 0.5 s after the last end; a drag pins the zoom (unless a pinch runs)
-    // and hides the book header until 0.5 s after it ends. All ignored while lockScrollDelegate.
+    // The paging scroll view's delegate calls (the page containers report to pageObserver()). A
+    // scroll tiles the pages, keeps the reading position, defers the note line and throttles the
+    // contents focus; a drag or pinch closes the note badges, which the active reader reopens 0.5 s
+    // after the last end; a drag pins the zoom (unless a pinch runs) and hides the book header
+    // until 0.5 s after it ends. All ignored while lockScrollDelegate.
     void scrollViewDidScroll(ui::ScrollView *scrollView) override;
     // disableMenu: an EPUB's edit menu hides as well.
     void scrollViewDidScroll(ui::ScrollView *scrollView, bool disableMenu);
@@ -839,6 +833,10 @@ private:
     class MotionCuesReader;
     std::unique_ptr<PageMotionCues> makeMotionCues();
     std::unique_ptr<PageMotionCues> m_motionCues;
+    // The page containers' observer and what it asks of the reader (BookViewControllerScroll.cpp).
+    class PageObserverReader;
+    std::unique_ptr<PageContainerObserver> makePageObserver();
+    std::unique_ptr<PageContainerObserver> m_pageObserver;
     // The reader pane's contents popover is on screen.
     bool contentsPopoverShown() const;
 

@@ -16,6 +16,7 @@
 #include "reader/CvUIBookScrollView.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
+#include "reader/PageContainerObserver.h"
 #include "reader/PageScroller.h"
 #include "reader/ReaderGestures.h"
 #include "reader/ReaderLasso.h"
@@ -77,7 +78,7 @@ public:
             return;
         view->displayImage(r.pdfHandle(), getPDFScreenSize(index));
         view->setZoomScale(vertical ? 1 : r.m_layout->pdfZoomScale());
-        view->setControllerThatObserves(&r);
+        view->setControllerThatObserves(r.m_pageObserver.get());
         PDFPageView *page = view->imageView();
         page->setBookNotes(
             r.getBookNotes(r.m_currBook ? r.m_currBook->md5real() : QString(), r.m_currTopicId, index + 1));

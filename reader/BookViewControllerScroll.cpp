@@ -1,7 +1,7 @@
-// The reader's scrolling and zooming: the paging scroll view's and the page containers' delegate
-// calls, vertical stepping, the page slider and its label, and the bars. The note badges and the
-// book header while the pages move are the reader's motion cues part (PageMotionCues); this source
-// tells it when a move begins and ends.
+// The reader's scrolling and zooming: the paging scroll view's delegate calls, what the page
+// containers' observer asks of the reader, vertical stepping, the page slider and its label, and the bars.
+// The note badges and the book header while the pages move are the reader's motion cues part
+// (PageMotionCues); this source tells it when a move begins and ends.
 //
 // Deferred work runs on fnd::DelayedCalls with the reader as target and the method's name as
 // action, so a burst of events pushes one pending call back instead of queueing many, and the
@@ -20,6 +20,7 @@
 #include "reader/CvUIBookScrollView.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
+#include "reader/PageContainerObserver.h"
 #include "reader/PageMotionCues.h"
 #include "reader/PageScroller.h"
 #include "reader/PageSlider.h"
@@ -34,7 +35,6 @@ const QByteArray kRefreshFocusOfTOC = QByteArrayLiteral("refreshFocusOfTOC");
 constexpr int kTOCRetryMs = 200;
 constexpr qint64 kTOCIntervalMs = 500;
 constexpr double kScrollNotelineDelay = 0.05;
-constexpr double kPageNotelineDelay = 0.2;
 // The horizontal scroll fraction of the vertical layout is written only when it moved this much.
 constexpr double kFractionEpsilon = 0.001;
 
@@ -86,6 +86,33 @@ private:
 std::unique_ptr<PageMotionCues> BookViewController::makeMotionCues()
 {
     return std::make_unique<PageMotionCues>(std::make_unique<MotionCuesReader>(*this));
+}
+
+// The reader as its page containers' observer sees it; it lives inside the reader's part.
+class BookViewController::PageObserverReader : public PageContainerObserver::Reader
+{
+public:
+    explicit PageObserverReader(BookViewController &reader)
+        : m_reader(reader)
+    {
+    }
+    void closeHighlightEdit() override { m_reader.closeHighlightEdit(); }
+    void cacheDrawActions() override
+    {
+        if (m_reader.m_highlightViewController)
+            m_reader.m_highlightViewController->cacheDrawActionList();
+    }
+    void setPdfZoomScale(float zoom) override { m_reader.setPdfZoomScale(zoom); }
+    void refreshNotelineLater(double seconds) override { m_reader.refreshNotelineAsync(QVariant(), seconds); }
+
+private:
+    BookViewController &m_reader;
+};
+
+std::unique_ptr<PageContainerObserver> BookViewController::makePageObserver()
+{
+    return std::make_unique<PageContainerObserver>(
+        std::make_unique<PageObserverReader>(*this), *m_layout, *m_motionCues);
 }
 
 void BookViewController::readingPositionChanged()
@@ -224,52 +251,6 @@ void BookViewController::scrollViewDidEndZooming(ui::ScrollView *scrollView, ui:
 {
     if (scrollView && scrollView == m_pagingScrollView.get())
         m_layout->setZooming(false);
-    m_motionCues->scheduleOpenFootBadge();
-}
-
-// ---- The page containers' calls (paged layout: each page zooms and scrolls by itself) --------
-
-void BookViewController::didZoom(float zoom)
-{
-    if (m_layout->scrollDelegateLocked())
-        return;
-    closeHighlightEdit();
-    if (!m_layout->isVertical()) {
-        m_layout->setPageZoom(zoom);
-        // New pages open at this zoom.
-        setPdfZoomScale(zoom);
-    }
-}
-
-void BookViewController::didScroll()
-{
-    if (m_layout->scrollDelegateLocked())
-        return;
-    closeHighlightEdit();
-    refreshNotelineAsync(QVariant(), kPageNotelineDelay);
-}
-
-void BookViewController::beginZoom()
-{
-    if (m_highlightViewController)
-        m_highlightViewController->cacheDrawActionList();
-    m_motionCues->closeFootBadges();
-}
-
-void BookViewController::endZoom()
-{
-    m_motionCues->scheduleOpenFootBadge();
-}
-
-void BookViewController::beginDragging()
-{
-    m_motionCues->hideBookHeader();
-    beginZoom();
-}
-
-void BookViewController::endDragging()
-{
-    m_motionCues->scheduleShowHeader();
     m_motionCues->scheduleOpenFootBadge();
 }
 

@@ -12,6 +12,7 @@
 #include "platform/uikit/Slider.h"
 #include "platform/uikit/Window.h"
 #include "reader/PDFPageScrollView.h"
+#include "reader/PageContainerObserver.h"
 #include "reader/PageScroller.h"
 #include "reader/PageSlider.h"
 #include "reader/PdfExportJob.h"
@@ -107,10 +108,10 @@ TEST_F(ReaderScrollTest, NoteBadgesCloseWhenThePageMovesAndReopenHalfASecondAfte
         { "endDecelerating", [&] { reader->scrollViewDidEndDecelerating(s); } },
         { "beginZoom", [&] { reader->scrollViewWillBeginZooming(s, nullptr); } },
         { "endZoom", [&] { reader->scrollViewDidEndZooming(s, nullptr, 1); } },
-        { "pageBeginDrag", [&] { reader->beginDragging(); } },
-        { "pageEndDrag", [&] { reader->endDragging(); } },
-        { "pageBeginZoom", [&] { reader->beginZoom(); } },
-        { "pageEndZoom", [&] { reader->endZoom(); } },
+        { "pageBeginDrag", [&] { reader->pageObserver().beginDragging(); } },
+        { "pageEndDrag", [&] { reader->pageObserver().endDragging(); } },
+        { "pageBeginZoom", [&] { reader->pageObserver().beginZoom(); } },
+        { "pageEndZoom", [&] { reader->pageObserver().endZoom(); } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
@@ -171,9 +172,11 @@ TEST_F(ReaderScrollTest, TheBookHeaderHidesWhileThePageIsDraggedUnlessTheContent
         SCOPED_TRACE(c.why);
         pane->summary = c.contentsOpen;
         pane->header->setHidden(false);
-        c.pageContainer ? reader->beginDragging() : reader->scrollViewWillBeginDragging(scroll.get());
+        c.pageContainer ? reader->pageObserver().beginDragging()
+                        : reader->scrollViewWillBeginDragging(scroll.get());
         EXPECT_EQ(pane->header->isHidden(), c.hiddenDuring);
-        c.pageContainer ? reader->endDragging() : reader->scrollViewDidEndDragging(scroll.get(), false);
+        c.pageContainer ? reader->pageObserver().endDragging()
+                        : reader->scrollViewDidEndDragging(scroll.get(), false);
         advance(0.49);
         EXPECT_EQ(pane->header->isHidden(), c.hiddenDuring) << "still hidden just after the end";
         advance(0.01);
@@ -330,10 +333,10 @@ TEST_F(ReaderScrollTest, ZoomingTheVerticalColumnCentresItBelowOneAndSetsThePdfZ
 TEST_F(ReaderScrollTest, APageContainersZoomIsThePdfZoomOfThePagedLayoutOnly)
 {
     reader->setViewmode(0);
-    reader->didZoom(2.5f);
+    reader->pageObserver().didZoom(2.5f);
     EXPECT_FLOAT_EQ(reader->pdfZoomScale(), 2.5f) << "new pages open at this zoom";
     reader->setViewmode(1);
-    reader->didZoom(3);
+    reader->pageObserver().didZoom(3);
     EXPECT_FLOAT_EQ(reader->pdfZoomScale(), 2.5f) << "vertical pages do not zoom by themselves";
 }
 

@@ -11,6 +11,7 @@
 #include "reader/CGPdfTiledView.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
+#include "reader/PageContainerObserver.h"
 #include "reader/PageTileRequests.h"
 #include "study/CvUIDetailViewController.h"
 #include "support/FakeReaderHosts.h"
@@ -437,13 +438,13 @@ TEST_F(PageScrollTest, PenTouchesOfADrawingToolGoToTheEditor)
 TEST_F(PageScrollTest, TheObserverHearsZoomScrollAndDragPhasesAndIsHeldWeakly)
 {
     auto view = pageScroll(QRectF(0, 0, 800, 600), { 1000, 1400 });
-    view->setControllerThatObserves(reader.get());
+    view->setControllerThatObserves(&reader->pageObserver());
     view->setZoomScale(2);
     view->setContentOffset({ 100, 100 });
     EXPECT_FLOAT_EQ(reader->layout().pageZoom(), 2) << "the paging reader keeps the page zoom";
 
     auto gone = std::make_unique<BookViewController>();
-    view->setControllerThatObserves(gone.get());
+    view->setControllerThatObserves(&gone->pageObserver());
     gone.reset();
     view->setZoomScale(3);
     EXPECT_EQ(view->zoomScale(), 3) << "an observer that is gone hears nothing, and the zoom still works";

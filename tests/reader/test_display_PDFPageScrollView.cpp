@@ -17,6 +17,7 @@
 #include "reader/CGPdfTiledView.h"
 #include "reader/PDFPageScrollView.h"
 #include "reader/PDFPageView.h"
+#include "reader/PageContainerObserver.h"
 
 #include <QApplication>
 #include <QDir>
@@ -105,7 +106,7 @@ protected:
     {
         page->setBookViewController(reader);
         page->displayImage(m_zoomBridge->handle, { 600, 800 });
-        page->setControllerThatObserves(reader.get());
+        page->setControllerThatObserves(&reader->pageObserver());
     }
 
     std::unique_ptr<ui::HostWidget> host;
