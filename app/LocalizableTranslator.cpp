@@ -273,6 +273,11 @@ constexpr Entry kEnglish[] = {
     { "CopyUrl", "Copy Address" },
     { "Remove highlight", "Remove Highlight" },
     { "ReadOnlyWarning", "This note belongs to another member and cannot be changed." },
+    // The outline's commands on its selection.
+    { "DeleteNoteTreeWarning", "%d notes will be deleted." },
+    { "Delete card", "Delete Notes" },
+    { "Delete tree", "Delete Notes with Their Subnotes" },
+    { "CurrentEditing", "Several notes are selected: click one to work on it alone." },
     { "Unmerge highlights", "Unmerge Highlights" },
     { "DeleteHighlight", "Delete Note" },
     { "LinkCopyied", "Link copied" },

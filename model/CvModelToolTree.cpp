@@ -155,6 +155,8 @@ std::shared_ptr<CvBookNote> CvModelTool::makeNote(
     note->setBookmd5(bookmd5);
     note->setHighlight_date(now);
     note->setNote_date(now);
+    // Shown: lists of visible notes ask for zindex >= 0, which a missing value never meets.
+    note->setZindex(0);
     return note;
 }
 

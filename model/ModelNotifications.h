@@ -7,6 +7,8 @@
 
 namespace notif {
 
+// {"noteid", "topicid"}: the note line and the study workspace make that note the active one.
+inline const QString kActiveDigestNote = QStringLiteral("ActiveDigestNote");
 inline const QString kChangeNoteColor = QStringLiteral("ChangeNoteColor");
 inline const QString kCloseAllFootBadge = QStringLiteral("CloseAllFootBadge");
 inline const QString kCreateNoteFromPDF = QStringLiteral("CreateNoteFromPDF");

@@ -45,6 +45,17 @@ void NoteSearchViewController::dismissBookTips()
     m_bookToolTip.reset();
 }
 
+void NoteSearchViewController::edit()
+{
+    m_editing = true;
+    noteTableView->setEditing(true, false);
+}
+
+void NoteSearchViewController::updateScrollPos()
+{
+    CallTrace::record(QStringLiteral("NoteSearchViewController::updateScrollPos"));
+}
+
 void NoteSearchViewController::loadScrollPos()
 {
     CallTrace::record(QStringLiteral("NoteSearchViewController::loadScrollPos"),

@@ -51,6 +51,11 @@ public:
     // ---- What the outline asks of the pane ----------------------------------------------------
     // The outline beside the mind map; the stand-in has no such layout.
     bool isMixMode() const { return false; }
+    // Enters the multi-selection mode: the pane and its outline edit (the `sender`, nil here,
+    // would be the edit button).
+    void edit();
+    // Remembers the outline's scroll position (recorded).
+    void updateScrollPos();
     // On while the outline is rendered to an image or PDF, so its pictures load at once. Stand-in
     // state.
     bool syncLoadImages() const { return m_syncLoadImages; }

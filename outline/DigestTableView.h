@@ -17,6 +17,7 @@
 // row's title opens the title editor the note editing side installs (setTitleEditor), which this
 // folder cannot include; keys and the PDF rendering are recorded (CallTrace) until they are built.
 // Thread contract: main thread only.
+#include "base/views/CvUIPopoverControllerDelegate.h"
 #include "model/NoteInfo.h"
 #include "platform/foundation/BoundedCache.h"
 #include "platform/uikit/Image.h"
@@ -36,6 +37,7 @@
 
 class CvAudioPlayer;
 class CvBookNote;
+class CvUIPopoverController;
 class DigestTableViewCell;
 namespace fnd {
 class Operation;
@@ -45,15 +47,21 @@ namespace pdfkit {
 class PdfOutput;
 }
 namespace ui {
+class AlertController;
 class Label;
 class LongPressGestureRecognizer;
 class PanGestureRecognizer;
 class PinchGestureRecognizer;
+class PopupMenu;
 class TapGestureRecognizer;
 class TextView;
+class ViewController;
 } // namespace ui
 
-class DigestTableView : public ui::TableView, public ui::TableViewDataSource, public ui::TableViewDelegate
+class DigestTableView : public ui::TableView,
+                        public ui::TableViewDataSource,
+                        public ui::TableViewDelegate,
+                        public CvUIPopoverControllerDelegate
 {
 public:
     // A section of infoLst: rows offset .. offset + count - 1; exactly one of topicid,
@@ -300,6 +308,72 @@ public:
     bool lockSelChange() const { return m_lockSelChange; }
     void setLockSelChange(bool lock) { m_lockSelChange = lock; }
 
+    // ---- Commands on the selection ------------------------------------------------------------
+    // The selection: the selected rows in multi-selection (editing) mode, else the row of
+    // selIndexPath. Every command that changes notes is one undo step, saved before it returns;
+    // with nothing selected none opens a group. Commands that act on subtrees take the top notes
+    // (those with no selected ancestor row), so no subtree is handled twice.
+    static constexpr int kSelChangeDelayMs = 400;
+
+    // The notes of the table's selected rows, ascending, whatever the mode.
+    QList<std::shared_ptr<CvBookNote>> selectedNotes() const;
+    QList<std::shared_ptr<CvBookNote>> getNoteArrayInSelection();
+    QList<std::shared_ptr<CvBookNote>> getTopNoteArrayInSelection();
+    bool isEmpty() const { return m_infoLst.isEmpty(); }
+    // Opens (or folds) the top notes with all their descendants that have children.
+    void multiExpandOrCollapse(bool expand);
+    // The same for every note of the notebook.
+    void expandOrCollapseAll(bool expand);
+    // Deletes one note: a folded note with its subtree (asking first when that is two notes or
+    // more), an open one alone, its children taking its place in its parent's list.
+    void deleteLine(const QString &noteid);
+    // The delete key: folded notes go with their subtrees.
+    void multiDelete() { deleteMultiCard(true); }
+    // "Delete card": the selected notes alone.
+    void deleteMultiCard() { deleteMultiCard(false); }
+    // Deletes the selected notes, asking first when two notes or more go.
+    void deleteMultiCard(bool autoDeleteTree);
+    // The subtrees of the top notes, without asking.
+    void deleteMultiTree();
+    // The menu of the delete tool: "Delete card" and "Delete tree".
+    std::shared_ptr<ui::PopupMenu> createDeleteMenu();
+    // The confirmation shown by the last delete that asked, while it is up.
+    const std::shared_ptr<ui::AlertController> &deleteAlert() const { return m_deleteAlert; }
+    // Hides the subtrees of the top notes.
+    void multiHide();
+    // The note line's colour picker for the selected notes, pointing at `sender`.
+    void multiColor(ui::View *sender);
+    // The notebook chooser that copies the top notes, pointing at `sender`.
+    void multiCopyTo(ui::View *sender);
+    // A new note before the first top note: grouping adopts the top notes (with their subtrees)
+    // under it, titled "Group"; merging merges every selected note, at any depth, into it.
+    void multiGroup(bool merge);
+    // True when the selected row's next row is its first child.
+    bool canMergeChildren();
+    // Merges every descendant of the selected row's note into it.
+    void mergeChildren();
+    // Gives the selected row's note's merged notes back as separate notes.
+    void unmerge();
+    // The author a delete keeps to in a discussion notebook (empty elsewhere): the signed-in user.
+    QString authorForWriting() const;
+    // The table's single popover slot.
+    std::shared_ptr<CvUIPopoverController> createPopover(const std::shared_ptr<ui::ViewController> &content);
+    void removePopover();
+    CvUIPopoverController *popover() const { return m_popover.get(); }
+    void popoverControllerDidDismissPopover(CvUIPopoverController &popover) override;
+    // Posts the refresh of the notebook shown (object: the table).
+    void delayRefreshDB();
+    // Posts the refresh of `topicid` (no object); commands arm it for the next run-loop pass.
+    void delayRefreshDB(const QString &topicid);
+    void delayReload() { loadBookNotes(nullptr, false); }
+
+    // ---- Taps and the selected row ---------------------------------------------------------------
+    // Announces the selection: the mind map follows it (unless the table lists hidden notes), and
+    // while notebook and document show side by side the selected note becomes the active one.
+    void delaySelChange();
+    // The note of selIndexPath; null when none.
+    std::shared_ptr<CvBookNote> getFocusNote();
+
     // ---- In-place title editing ----------------------------------------------------------------
     // True while a title editor is open over a row (or the owner says text is typed).
     bool writing() const { return m_writing || m_titleEditingView; }
@@ -342,6 +416,20 @@ private:
     // arming the read-only message) when a selected note, or with `parentsToo` its parent, may
     // not be changed.
     std::optional<QList<int>> selectedBackRowsWithSubtrees(bool parentsToo);
+    // The index paths of the selection (see the commands above), ascending.
+    QList<ui::IndexPath> selectionPaths();
+    // Arms delaySelChange 0.4 s later (a pending one is cancelled).
+    void armSelChange();
+    // Arms delayRefreshDB of the shown notebook `delayMs` later (a pending one is cancelled).
+    void armRefreshDB(int delayMs);
+    // Arms delayRefreshDB(topicid) for the next run-loop pass.
+    void armRefreshTopic(const QString &topicid);
+    // Deletes `notes` in one undo step (see deleteMultiCard); `tree` decides per note.
+    void deleteNotes(const QList<std::shared_ptr<CvBookNote>> &notes, bool autoDeleteTree);
+    // The note alone: its children take its place in its parent's list.
+    void deleteNoteAlone(const std::shared_ptr<CvBookNote> &note);
+    // Asks whether `count` notes may go; `confirmed` runs only on the confirming button.
+    void confirmDelete(int count, std::function<void()> confirmed);
     // True when no ancestor of `row` within `bound` steps is folded.
     static bool shownUnderFolds(const NoteInfo &row, qsizetype bound);
 
@@ -389,4 +477,6 @@ private:
     bool m_disableFocusScroll = false;
     bool m_lockSelChange = false;
     std::shared_ptr<CvBookNote> m_tempEditNote;
+    std::shared_ptr<ui::AlertController> m_deleteAlert;
+    std::shared_ptr<CvUIPopoverController> m_popover;
 };

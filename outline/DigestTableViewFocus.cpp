@@ -157,12 +157,7 @@ void DigestTableView::FocusNoteInDigestView(const std::shared_ptr<CvBookNote> &a
             topic->setOptions(options);
             edit.commit();
             loadBookNotes(nullptr, false);
-            fnd::DelayedCalls::cancel(key(this), QByteArrayLiteral("delayRefreshDB"), {});
-            fnd::DelayedCalls::perform(
-                key(this), QByteArrayLiteral("delayRefreshDB"), {}, kFocusRefreshDelayMs, [this] {
-                    fnd::NotificationCenter::defaultCenter().post(notif::kRefreshAfterDBChange, key(this),
-                        { { QStringLiteral("topicid"), m_currTopic } });
-                });
+            armRefreshDB(kFocusRefreshDelayMs);
             fnd::NotificationCenter::defaultCenter().post(outline::kUpdateFromFocusChanged, key(this));
             FocusNoteInDigestView(asked, false);
             return;

@@ -166,14 +166,8 @@ void DigestTableView::updateDirty()
     }
     edit.commit();
     const OutlineHost *host = OutlineHost::current();
-    if (wrote && host && host->isMixMode()) {
-        fnd::DelayedCalls::cancel(key(this), QByteArrayLiteral("delayRefreshDB"), {});
-        fnd::DelayedCalls::perform(
-            key(this), QByteArrayLiteral("delayRefreshDB"), {}, kRefreshDBDelayMs, [this] {
-                fnd::NotificationCenter::defaultCenter().post(
-                    notif::kRefreshAfterDBChange, key(this), { { QStringLiteral("topicid"), m_currTopic } });
-            });
-    }
+    if (wrote && host && host->isMixMode())
+        armRefreshDB(kRefreshDBDelayMs);
 }
 
 void DigestTableView::checkTopicDirty()
@@ -204,62 +198,6 @@ void DigestTableView::checkTopicDirty()
     topic->setFocusMindlinks(after);
     edit.markTopicDirty(m_currTopic);
     edit.commit();
-}
-
-void DigestTableView::refilterShownRows()
-{
-    NoteInfoList shown;
-    for (const auto &row : std::as_const(m_infoLstBack)) {
-        if (shownUnderFolds(*row, m_infoLstBack.size()))
-            shown.append(row);
-    }
-    m_infoLst = shown;
-    if (m_sectionLst.isEmpty())
-        m_sectionLst.append(Section { 0, 0, m_currTopic, {}, {} });
-    m_sectionLst.first().count = int(m_infoLst.size());
-}
-
-void DigestTableView::expandOrCollapseNote(const std::shared_ptr<CvBookNote> &note)
-{
-    if (m_sortType != 0 || !note)
-        return;
-    {
-        EditCommit edit;
-        note->setMindclose(!note->mindclose());
-        edit.commit();
-    }
-    const int index = shownIndexOf(note->noteid());
-    const int before = int(m_infoLst.size());
-    if (m_infoLstBack.isEmpty()) {
-        loadBookNotes(nullptr, false);
-        return;
-    }
-    refilterShownRows();
-    const int delta = int(m_infoLst.size()) - before;
-    bool accepted = index >= 0;
-    if (accepted) {
-        beginUpdates();
-        reloadRowsAtIndexPaths({ ui::IndexPath { 0, index } }, RowAnimation::None);
-        QList<ui::IndexPath> changed;
-        for (int d = 1; d <= std::abs(delta); ++d)
-            changed.append(ui::IndexPath { 0, index + d });
-        if (delta > 0)
-            insertRowsAtIndexPaths(changed, RowAnimation::None);
-        else if (delta < 0)
-            deleteRowsAtIndexPaths(changed, RowAnimation::None);
-        accepted = endUpdates();
-    }
-    if (!accepted)
-        reloadData();
-    const OutlineHost *host = OutlineHost::current();
-    if (host && host->isMixMode()) {
-        fnd::DelayedCalls::cancel(key(this), QByteArrayLiteral("delayRefreshDB"), {});
-        fnd::DelayedCalls::perform(
-            key(this), QByteArrayLiteral("delayRefreshDB"), {}, kRefreshDBDelayMs, [this] {
-                fnd::NotificationCenter::defaultCenter().post(
-                    notif::kRefreshAfterDBChange, key(this), { { QStringLiteral("topicid"), m_currTopic } });
-            });
-    }
 }
 
 bool DigestTableView::increaseLevel(const QString &noteid)

@@ -6,8 +6,10 @@
 // answers nothing.
 // Thread contract: main thread only.
 
+#include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 class OutlineHost
 {
@@ -33,6 +35,23 @@ public:
     // True while text-to-speech reads notes aloud: a drag of the outline then pauses its following
     // of the spoken note.
     virtual bool speaking() const = 0;
+
+    // The notebook the current reader reads in; empty without a reader.
+    virtual QString currTopicId() const = 0;
+    // The current reader's book as notes name it (its md5real); empty without a book.
+    virtual QString md5real() const = 0;
+    // The signed-in cloud user's record name; empty before the first account check.
+    virtual QString currentUser() const = 0;
+    // Opens the notebook chooser that copies `notes` (CvBookNote values) of notebook `topicid`
+    // into another notebook, pointing at `windowRect` (window coordinates).
+    virtual void selectTopicOnRect(
+        const QRectF &windowRect, const QString &topicid, const QVariantList &notes)
+        = 0;
+    // The notebook pane enters its multi-selection mode (the outline starts editing).
+    virtual void edit() = 0;
+    // The outline scrolled: the notebook pane remembers where, and its book tips go.
+    virtual void updateScrollPos() = 0;
+    virtual void dismissBookTips() = 0;
 
     static OutlineHost *current() { return s_current; }
     static void setCurrent(OutlineHost *host) { s_current = host; }

@@ -1,9 +1,11 @@
 #include "study/StudyOutlineHost.h"
 
+#include "model/CvBook.h"
 #include "notebook/NoteSearchViewController.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/SpeechManager.h"
 #include "reader/BookViewController.h"
+#include "reader/ReaderCloud.h"
 #include "study/CvUIDetailViewController.h"
 
 StudyOutlineHost::StudyOutlineHost(const std::shared_ptr<NoteSearchViewController> &pane,
@@ -49,4 +51,51 @@ bool StudyOutlineHost::reviewMode() const
 bool StudyOutlineHost::speaking() const
 {
     return SpeechManager::sharedInstance().speaking();
+}
+
+QString StudyOutlineHost::currTopicId() const
+{
+    const auto reader = m_detail ? m_detail->fBookViewController() : nullptr;
+    return reader ? reader->currTopicId() : QString();
+}
+
+QString StudyOutlineHost::md5real() const
+{
+    const auto reader = m_detail ? m_detail->fBookViewController() : nullptr;
+    const auto book = reader ? reader->currBook() : nullptr;
+    return book ? book->md5real() : QString();
+}
+
+QString StudyOutlineHost::currentUser() const
+{
+    const auto reader = m_detail ? m_detail->fBookViewController() : nullptr;
+    return reader && reader->hosts().cloud ? reader->hosts().cloud->currentCloudUser() : QString();
+}
+
+void StudyOutlineHost::selectTopicOnRect(
+    const QRectF &windowRect, const QString &topicid, const QVariantList &notes)
+{
+    if (!m_detail)
+        return;
+    ui::View *view = m_detail->view();
+    m_detail->selectTopicOnRect(
+        view ? view->convertRectFrom(windowRect, nullptr) : windowRect, topicid, notes);
+}
+
+void StudyOutlineHost::edit()
+{
+    if (m_pane)
+        m_pane->edit();
+}
+
+void StudyOutlineHost::updateScrollPos()
+{
+    if (m_pane)
+        m_pane->updateScrollPos();
+}
+
+void StudyOutlineHost::dismissBookTips()
+{
+    if (m_pane)
+        m_pane->dismissBookTips();
 }

@@ -26,6 +26,14 @@ public:
     bool syncmode() const override;
     bool reviewMode() const override;
     bool speaking() const override;
+    QString currTopicId() const override;
+    QString md5real() const override;
+    QString currentUser() const override;
+    void selectTopicOnRect(
+        const QRectF &windowRect, const QString &topicid, const QVariantList &notes) override;
+    void edit() override;
+    void updateScrollPos() override;
+    void dismissBookTips() override;
 
     StudyOutlineHost(const StudyOutlineHost &) = delete;
     StudyOutlineHost &operator=(const StudyOutlineHost &) = delete;

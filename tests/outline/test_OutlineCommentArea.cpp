@@ -327,7 +327,10 @@ TEST_F(OutlineCommentAreaTest, WhenAnotherAudioStartsAPlayingButtonReturnsToPlay
     buttons[0]->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     EXPECT_EQ(player.currentPlay(), "aa");
     EXPECT_EQ(buttons[0]->image().qimage(), pause);
-    fnd::Clock::advance(1000);
+    // The fake learns the sound's length on a clock step; the ring's tick may run before it in the
+    // same step (listeners run in the order they were added), so the length is known first.
+    fnd::Clock::advance(1);
+    fnd::Clock::advance(999);
     EXPECT_NEAR(buttons[0]->progress(), 0.2, 0.01) << "the ring follows the sound";
 
     buttons[1]->sendActionsForControlEvents(ui::ControlEventTouchUpInside);

@@ -3,6 +3,11 @@
 #include "outline/OutlineHost.h"
 
 #include <QHash>
+#include <QList>
+#include <QRectF>
+#include <QVariantList>
+
+#include <functional>
 
 namespace vltest {
 
@@ -23,6 +28,22 @@ public:
     bool syncmode() const override { return readerSyncMode; }
     bool reviewMode() const override { return reviewing; }
     bool speaking() const override { return speechReading; }
+    QString currTopicId() const override { return readerTopic; }
+    QString md5real() const override { return readerBook; }
+    QString currentUser() const override { return cloudUser; }
+    // The notebook pane and reader pane are stand-ins: what the outline asked of them is kept.
+    void selectTopicOnRect(const QRectF &rect, const QString &topicid, const QVariantList &notes) override
+    {
+        chooser.append({ rect, topicid, notes });
+    }
+    void edit() override
+    {
+        ++editCalls;
+        if (onEdit)
+            onEdit();
+    }
+    void updateScrollPos() override { ++scrollReports; }
+    void dismissBookTips() override { ++tipDismissals; }
 
     QHash<QString, QString> userNames;
     QStringList topics;
@@ -31,6 +52,21 @@ public:
     bool readerSyncMode = false;
     bool reviewing = false;
     bool speechReading = false;
+    QString readerTopic;
+    QString readerBook;
+    QString cloudUser;
+    struct Chooser
+    {
+        QRectF rect;
+        QString topicid;
+        QVariantList notes;
+    };
+    QList<Chooser> chooser;
+    int editCalls = 0;
+    // What the pane's multi-selection mode does to the outline (a test puts it into editing).
+    std::function<void()> onEdit;
+    int scrollReports = 0;
+    int tipDismissals = 0;
 
     FakeOutlineHost(const FakeOutlineHost &) = delete;
     FakeOutlineHost &operator=(const FakeOutlineHost &) = delete;
