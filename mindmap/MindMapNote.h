@@ -330,6 +330,9 @@ private:
     static Settings readSettings();
     // The line colour of a node without a note: the theme's tint, read once per SettingsScope.
     static RgbaColor defaultPathColor();
+    // While a SettingsScope lives on this thread: the page badges measured so far (font and size
+    // by badge text; the font follows from the text's length); null otherwise.
+    static QHash<QString, std::pair<QFont, QSizeF>> *scopedBadges();
     void updateShapeLayers(const MindMapNote *previous);
     // The lines of `previous` when they run from `start` to the children where they are now,
     // each in its child's colour; nothing when any differs.

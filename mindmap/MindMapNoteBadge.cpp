@@ -13,12 +13,34 @@
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
-#include <QRegularExpression>
 #include <QThread>
 
 #include <cmath>
+#include <tuple>
 
 namespace {
+
+// A PDF place: numbers of digits and points joined by commas, at least two ("12.5,300"); what
+// the pattern ^[.0-9]+(,[.0-9]+)+$ matches, without a regular expression per node.
+bool isPdfPosition(const QString &pos)
+{
+    // The pattern's $ also matches before one final line break.
+    const QStringView text = pos.endsWith(QLatin1Char('\n')) ? QStringView(pos).chopped(1) : QStringView(pos);
+    qsizetype pieces = 0, length = 0;
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char(',')) {
+            if (length == 0)
+                return false;
+            ++pieces;
+            length = 0;
+        } else if (ch == QLatin1Char('.') || (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))) {
+            ++length;
+        } else {
+            return false;
+        }
+    }
+    return pieces >= 1 && length > 0;
+}
 
 constexpr qreal kMargin = 35;
 
@@ -72,6 +94,14 @@ void MindMapNote::refreshBadge()
 void MindMapNote::computeBadge(MindMapContent &c) const
 {
     const QString &text = c.badgeText;
+    // Page numbers repeat across a map's notes: a build measures each badge text once.
+    QHash<QString, std::pair<QFont, QSizeF>> *measured = scopedBadges();
+    if (measured) {
+        if (const auto found = measured->constFind(text); found != measured->cend()) {
+            std::tie(c.badgeTextFont, c.badgeTextSize) = *found;
+            return;
+        }
+    }
     const qreal size = text.size() <= 1 ? 28.8 : (text.size() <= 5 ? 24 : 96.0 / text.size());
     c.badgeTextFont = ui::Font::boldSystemFont(size);
     // One short line: its advance and the font's height, without a line layout.
@@ -79,6 +109,8 @@ void MindMapNote::computeBadge(MindMapContent &c) const
     c.badgeTextSize = text.isEmpty()
         ? QSizeF()
         : QSizeF(std::ceil(metrics.horizontalAdvance(text)), std::ceil(metrics.height()));
+    if (measured)
+        measured->insert(text, { c.badgeTextFont, c.badgeTextSize });
 }
 
 QString MindMapNote::pageNoString() const
@@ -103,8 +135,7 @@ QString MindMapNote::pageNoString() const
     if (location->startpage().isValid()) {
         const QString page = QString::number(location->startpage().toLongLong());
         const QString pos = location->startpos();
-        thread_local const QRegularExpression kPdfPosition(QStringLiteral("^[.0-9]+(,[.0-9]+)+$"));
-        if (kPdfPosition.match(pos).hasMatch()) {
+        if (isPdfPosition(pos)) {
             text = n <= 0 ? page : QStringLiteral(" (%1) %2").arg(n).arg(page);
         } else {
             const QStringList parts = pos.split(QLatin1Char('|'));

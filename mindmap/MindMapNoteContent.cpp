@@ -21,10 +21,12 @@
 #include <QFontMetricsF>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -81,39 +83,81 @@ std::optional<ui::AttributedString> richText(const QVariant &rtf, const QFont &b
 }
 
 // Whether `text` is certainly taller than `limit` in `font` at `width`, told from a lower bound of
-// its height without shaping it: plain Latin-1 text takes at least its characters' advances (less
-// a tenth for kerning and ligatures) over lines of `width` plus one trailing space each, each line
-// at least 99% of the font's height. Any other text (other scripts, combining marks, tabs) says
-// no, and is measured.
+// its height without shaping it. Plain Latin-1 text is filled into lines greedily, as the layout
+// fills them, from its characters' advances less a tenth (for kerning and ligatures): narrower
+// pieces never take more lines. Every character other than a letter or digit may break on either
+// side of it, more breaks than the layout allows, which again never takes more lines. Each line
+// is at least 99% of the font's height. Any other text (other scripts, combining marks, tabs, a
+// piece wider than a line) says no, and is measured.
 bool certainlyTaller(const QString &text, const QFont &font, qreal width, qreal limit)
 {
     struct Metrics
     {
+        QFont font;
         std::array<qreal, 256> advance {};
         qreal lineHeight = 0;
     };
-    thread_local QHash<QString, Metrics> metricsByFont;
-    const QString key = font.key();
-    auto found = metricsByFont.constFind(key);
-    if (found == metricsByFont.cend()) {
+    // A few fonts per thread (the title, excerpt and comment faces at their sizes); a font made
+    // by createWithFontName shares its data, so the comparison is quick.
+    thread_local std::vector<Metrics> metricsByFont;
+    auto found = std::find_if(
+        metricsByFont.begin(), metricsByFont.end(), [&](const Metrics &m) { return m.font == font; });
+    if (found == metricsByFont.end()) {
         const QFontMetricsF fm(font);
         Metrics m;
+        m.font = font;
         for (int c = 32; c < 256; ++c)
-            m.advance[size_t(c)] = fm.horizontalAdvance(QChar(c));
+            m.advance[size_t(c)] = 0.9 * fm.horizontalAdvance(QChar(c));
         m.lineHeight = fm.height();
-        found = metricsByFont.insert(key, m);
+        if (metricsByFont.size() >= 16)
+            metricsByFont.erase(metricsByFont.begin());
+        metricsByFont.push_back(m);
+        found = metricsByFont.end() - 1;
     }
-    qreal sum = 0;
+    const Metrics &m = *found;
+    qreal lines = 1, x = 0, piece = 0, gap = 0;
+    // Ends the piece so far: on this line after the gap when both fit, else on a new line.
+    const auto place = [&]() {
+        if (piece > width)
+            return false;
+        if (x > 0 && x + gap + piece > width) {
+            ++lines;
+            x = piece;
+        } else {
+            x += (x > 0 ? gap : 0) + piece;
+        }
+        piece = gap = 0;
+        return true;
+    };
     for (const QChar ch : text) {
         const char16_t c = ch.unicode();
-        if (c == u'\n')
-            continue; // a break only adds lines
+        if (c == u'\n') {
+            if (!place())
+                return false;
+            ++lines;
+            x = 0;
+            continue;
+        }
         if (c < 32 || c > 255 || (c >= 0x7f && c < 0xa0))
             return false;
-        sum += found->advance[c];
+        if (c == u' ') {
+            if (piece > 0 && !place())
+                return false;
+            gap += m.advance[c];
+        } else if (ch.isLetterOrNumber()) {
+            piece += m.advance[c];
+        } else {
+            // A break may come before and after it.
+            if (piece > 0 && !place())
+                return false;
+            piece = m.advance[c];
+            if (!place())
+                return false;
+        }
     }
-    const qreal lines = std::ceil(0.9 * sum / (width + found->advance[size_t(' ')]));
-    return lines * 0.99 * found->lineHeight + 20 > limit;
+    if (piece > 0 && !place())
+        return false;
+    return lines * 0.99 * m.lineHeight + 20 > limit;
 }
 
 // The map's measure of a text (heightFromString) when it is at most `limit` high; nothing when it
@@ -165,6 +209,7 @@ struct ScopedSettings
     int depth = 0;
     std::optional<std::tuple<QString, QString, bool>> values;
     std::optional<RgbaColor> tint;
+    QHash<QString, std::pair<QFont, QSizeF>> badges;
 };
 
 ScopedSettings &scopedSettings()
@@ -181,6 +226,7 @@ MindMapNote::SettingsScope::SettingsScope()
     if (scoped.depth++ == 0) {
         scoped.values.reset();
         scoped.tint.reset();
+        scoped.badges.clear();
     }
 }
 
@@ -190,7 +236,14 @@ MindMapNote::SettingsScope::~SettingsScope()
     if (--scoped.depth == 0) {
         scoped.values.reset();
         scoped.tint.reset();
+        scoped.badges.clear();
     }
+}
+
+QHash<QString, std::pair<QFont, QSizeF>> *MindMapNote::scopedBadges()
+{
+    ScopedSettings &scoped = scopedSettings();
+    return scoped.depth > 0 ? &scoped.badges : nullptr;
 }
 
 RgbaColor MindMapNote::defaultPathColor()

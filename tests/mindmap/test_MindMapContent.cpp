@@ -233,16 +233,21 @@ TEST_F(MindMapContentTest, AnExcerptTakesTheSmallerSizeExactlyWhenItIsTooTallInT
 {
     topic("T1");
     const QFont normal = MindMapNote::createWithFontName("DejaVu Sans", 34);
-    QString text;
-    for (int words = 1; words <= 140; ++words) {
-        text += QStringLiteral("word%1 ").arg(words % 7 == 0 ? QStringLiteral("ly") : QString());
-        if (words % 4)
-            continue;
-        SCOPED_TRACE(words);
-        auto n = node(
-            note(QStringLiteral("w%1").arg(words), 0, { { "notetitle", "T" }, { "highlight_text", text } }),
-            500);
-        const bool tooTall = MindMapNote::heightFromString(text, normal, 430).height() > 1200;
-        EXPECT_EQ(n->content().highlightFontSize0, tooTall ? 24 : 34);
+    // Plain words, words that break at hyphens and slashes, tightly kerned capitals, and a line
+    // break, each at 35 lengths around the limit.
+    const QStringList kinds { "word%1 ", "well-known/%1, ", "AVAWAY%1. ", "To%1 Ty\n" };
+    for (const QString &kind : kinds) {
+        QString text;
+        for (int words = 1; words <= 140; ++words) {
+            text += kind.arg(words % 7 == 0 ? QStringLiteral("ly") : QString());
+            if (words % 4)
+                continue;
+            SCOPED_TRACE(text.toStdString());
+            auto n = node(note(QStringLiteral("w%1").arg(words), 0,
+                              { { "notetitle", "T" }, { "highlight_text", text } }),
+                500);
+            const bool tooTall = MindMapNote::heightFromString(text, normal, 430).height() > 1200;
+            EXPECT_EQ(n->content().highlightFontSize0, tooTall ? 24 : 34);
+        }
     }
 }
