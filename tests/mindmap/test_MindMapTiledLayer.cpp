@@ -215,3 +215,30 @@ TEST_F(MindMapTiledLayerTest, TheTiledViewDrawsTheMapBackgroundLinksAndNodesOnIt
     EXPECT_GT(pixelsNot(shot, QRect(400, int(lineY) - 3, 400, 6), background), 100) << "the link between";
     EXPECT_EQ(view.layer()->renderRef(), 0);
 }
+
+TEST_F(MindMapTiledLayerTest, ATileDrawsWhereTheNodesStoodAtTheLastCaptureNotWhereLayoutMovedThem)
+{
+    auto a = node(note("a", 0, { { "notetitle", "Alpha" } }), 300);
+    auto late = node(note("late", 1, { { "notetitle", "Late" } }), 300);
+    m_layer.setNotes({ a });
+    const MindMapTiledLayer::Snapshot captured = m_layer.snapshot();
+    const QRect before = a->titleFrame().toRect();
+    // Layout moves the node and a child joins after the capture.
+    a->setFrame(QRectF(QPointF(0, 400), a->frame().size()));
+    a->setChildNotes({ late });
+    const QSize size(1000, 800);
+    auto tile = [&](const MindMapTiledLayer::Snapshot &snapshot) {
+        QImage shot(size, QImage::Format_ARGB32);
+        QPainter painter(&shot);
+        m_layer.drawInContext(painter, { QRectF(QPointF(), size), 1, 0 }, snapshot);
+        return shot;
+    };
+    const QImage old = tile(captured);
+    EXPECT_GT(vltest::darkPixels(old, before), 20) << "at the captured place";
+    EXPECT_EQ(vltest::darkPixels(old, a->titleFrame().toRect()), 0) << "not where it moved since";
+    EXPECT_EQ(vltest::darkPixels(old, late->titleFrame().toRect()), 0) << "a child joined later waits";
+
+    const QImage fresh = tile(m_layer.snapshot());
+    EXPECT_GT(vltest::darkPixels(fresh, a->titleFrame().toRect()), 20);
+    EXPECT_GT(vltest::darkPixels(fresh, late->titleFrame().toRect()), 20);
+}
