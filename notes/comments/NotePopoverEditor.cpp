@@ -95,6 +95,8 @@ void NotePopoverEditor::setNote(const std::shared_ptr<CvBookNote> &note)
 void NotePopoverEditor::dismiss()
 {
     NotePopoverEditor &editor = shared();
+    if (editor.m_paintPopover)
+        editor.dismissModalViewController();
     editor.closePopover();
     editor.removeCover();
 }
@@ -115,7 +117,7 @@ void NotePopoverEditor::layout()
 
 bool NotePopoverEditor::editing()
 {
-    return shared().m_popover != nullptr;
+    return shared().m_popover != nullptr || shared().m_paintPopover != nullptr;
 }
 
 void NotePopoverEditor::setTextEditController(CommentTextEditor *controller)

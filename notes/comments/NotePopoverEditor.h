@@ -44,7 +44,9 @@ class CvUIGradientView;
 class CvUIPopoverController;
 class CommentTextEditor;
 class NoteEditTarget;
+class PaintPadViewController;
 namespace ui {
+class NavigationController;
 class View;
 }
 
@@ -81,6 +83,22 @@ public:
     // (setCurrentNoteAudio) and closes.
     static void audioHighlight(const std::shared_ptr<CvBookNote> &note, ui::View *view,
         const std::weak_ptr<NoteEditTarget> &target, const QRectF &popoverRect, int index);
+    // Opens painting item `index` of the note ("PaintNote", or a "LinkNote" with a quoted picture;
+    // negative or past the end: a new painting, starting from the picture of `defaultImageHash`
+    // when given) on the paint pad, in a 768 x 550 form sheet with a "Close" button, over the
+    // cover. `paintToPdf`: a new painting is drawn over a PDF page (an item with a PDF rectangle
+    // always is). Closing stores the painting when the pad reports a change.
+    static void paintHighlight(const std::shared_ptr<CvBookNote> &note, ui::View *view,
+        const std::weak_ptr<NoteEditTarget> &target, const QRectF &popoverRect, int index,
+        bool paintToPdf = false, const QString &defaultImageHash = QString());
+    // Presents the paint pad with `paint` {uiImage, hand, pdf_rect, pdf_page} for the current item.
+    void popoverEditImage(const QVariantMap &paint, const QRectF &popoverRect, const QString &noteId,
+        const std::weak_ptr<NoteEditTarget> &target, bool paintToPdf);
+    // The paint sheet's Close: a changed painting is stored (as drawn by hand), then the sheet goes.
+    void dismissModalViewController();
+    PaintPadViewController *paintPad() const { return m_paintPad.get(); }
+    ui::NavigationController *paintPopover() const { return m_paintPopover.get(); }
+    static constexpr QSizeF kPaintSheetSize { 768, 550 };
     // Adds (index negative or past the end) or replaces picture item `index` of the note with a
     // picture the user chooses in the open panel (one "png" or "jpg" file); `view` names the
     // refreshes. A cancelled panel, or a file that is not a picture, changes nothing.
@@ -173,6 +191,8 @@ private:
     std::shared_ptr<CvUIPopoverController> m_popover;
     std::shared_ptr<AudioRecViewController2> m_recorder;
     std::shared_ptr<CommentTextEditor> m_textEditor;
+    std::shared_ptr<PaintPadViewController> m_paintPad;
+    std::shared_ptr<ui::NavigationController> m_paintPopover;
     // Inside the text popover's own save (its SaveTextNote is heard while it closes).
     bool m_savingText = false;
     std::shared_ptr<CvUIGradientView> m_gradientView;
