@@ -11,6 +11,7 @@
 #include "notes/NoteEditView.h"
 #include "notes/NoteLineViewController.h"
 #include "notes/SpeechManager.h"
+#include "notes/comments/AudioRecViewController2.h"
 #include "notes/comments/CvAudioPlayer.h"
 #include "notes/comments/NotePopoverEditor.h"
 #include "outline/DigestTableView.h"
@@ -104,6 +105,31 @@ void AppReaderHost::stopAudioPlayer()
 void AppReaderHost::playStopAudioList(const QStringList &audios, const std::shared_ptr<CvBookNote> &note)
 {
     CvAudioPlayer::sharedInstance().playStopAudioList(audios, note);
+}
+
+// The workspace's docked recorder, when it records a sketch.
+static AudioRecViewController2 *sketchRecorderOf(const AppDelegate &delegate)
+{
+    const CvUIRidovezuzeController *study = workspaceOf(delegate);
+    AudioRecViewController2 *recorder = study ? study->recorder() : nullptr;
+    return recorder && recorder->recordSketch() ? recorder : nullptr;
+}
+
+bool AppReaderHost::recordingSketch() const
+{
+    return sketchRecorderOf(m_delegate) != nullptr;
+}
+
+QVariantList AppReaderHost::recordedDrawActionList() const
+{
+    const AudioRecViewController2 *recorder = sketchRecorderOf(m_delegate);
+    return recorder ? recorder->drawActionList() : QVariantList();
+}
+
+void AppReaderHost::appendDrawActionList(const QVariantList &actions)
+{
+    if (AudioRecViewController2 *recorder = sketchRecorderOf(m_delegate))
+        recorder->appendDrawActionList(actions);
 }
 
 void AppReaderHost::layoutPopoverEditor()

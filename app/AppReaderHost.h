@@ -48,14 +48,15 @@ public:
     std::shared_ptr<CvBookNote> notebookVisibleFocusNote() const override;
     QRectF noteMindMapVisibleRect() const override;
     void hideHighlights(bool hide, bool refresh) override;
-    // ReaderAudio. The workspace has no sketch recorder yet: nothing is ever being recorded.
+    // ReaderAudio. The sketch recorder is the workspace's docked voice recorder while it records
+    // a sketch.
     void playStopAudioList(const QStringList &audios, const std::shared_ptr<CvBookNote> &note) override;
     bool hasActionsPlayController() const override;
     void stopAudioPlayer() override;
     void refreshAudioActionList() override;
-    bool recordingSketch() const override { return false; }
-    QVariantList recordedDrawActionList() const override { return {}; }
-    void appendDrawActionList(const QVariantList &) override { }
+    bool recordingSketch() const override;
+    QVariantList recordedDrawActionList() const override;
+    void appendDrawActionList(const QVariantList &actions) override;
     // ReaderSpeech.
     void playText(const QString &text) override;
     void playText(const QString &text, const QString &languageSample) override;

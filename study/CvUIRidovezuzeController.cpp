@@ -13,10 +13,12 @@
 #include "notes/NoteLineViewController.h"
 #include "notes/NotesNotifications.h"
 #include "notes/SpeechManager.h"
+#include "notes/comments/AudioRecViewController2.h"
 #include "notes/comments/CvAudioPlayer.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/KeyCommand.h"
+#include "platform/uikit/Layer.h"
 #include "platform/uikit/View.h"
 #include "reader/ActiveReader.h"
 #include "reader/BookContents.h"
@@ -246,9 +248,24 @@ void CvUIRidovezuzeController::dismissGuidance()
     CallTrace::record(QStringLiteral("CvUIRidovezuzeController::dismissGuidance"));
 }
 
-void CvUIRidovezuzeController::setRecorder(std::nullptr_t)
+void CvUIRidovezuzeController::setRecorder(std::shared_ptr<AudioRecViewController2> recorder)
 {
-    CallTrace::record(QStringLiteral("CvUIRidovezuzeController::setRecorder"));
+    if (recorder == m_recorder)
+        return;
+    if (const std::shared_ptr<AudioRecViewController2> old = std::exchange(m_recorder, nullptr)) {
+        old->resignActive();
+        if (old->isViewLoaded())
+            old->view()->removeFromSuperview();
+    }
+    m_recorder = std::move(recorder);
+    if (!m_recorder)
+        return;
+    ui::Layer *layer = m_recorder->view()->layer();
+    layer->setShadowColor(Qt::black);
+    layer->setShadowOpacity(0.5);
+    layer->setShadowRadius(5);
+    layer->setShadowOffset(QSizeF(2, 2));
+    view()->addSubview(m_recorder->sharedView());
 }
 
 void CvUIRidovezuzeController::willAnimateRotationToInterfaceOrientation(int orientation, double duration)

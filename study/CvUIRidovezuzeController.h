@@ -3,7 +3,7 @@
 // modes. Its view lies over the root's and is hidden while the library shows. Partly a stand-in
 // until the workspace is built: it holds its panes, leaves for the library (goRoot) with the back
 // button of its bar, loads notebooks, runs undo and redo and answers drags through its hook; the
-// operations whose parts are not built yet (guidance, the recorder, rotation, drop handling) record
+// operations whose parts are not built yet (guidance, rotation, drop handling) record
 // their calls (CallTrace) and show nothing.
 // Thread contract: main thread only.
 #include "base/StandInKeyAnswers.h"
@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+class AudioRecViewController2;
 class CvUIDetailViewController;
 namespace ui {
 class Button;
@@ -88,8 +89,12 @@ public:
     bool canProcessKeyDown(const QString &command, unsigned flags, bool *checked) const;
     void keyDown(const QString &command, unsigned flags);
     StandInKeyAnswers &keyAnswers() { return m_keyAnswers; }
-    // Drops the audio recorder (ending a recording); the shell only ever passes none.
-    void setRecorder(std::nullptr_t);
+    // The voice recorder docked in the workspace (null: none).
+    AudioRecViewController2 *recorder() const { return m_recorder.get(); }
+    // Docks `recorder` (null: none): the previous one is told resignActive (it saves its
+    // recording) and its view removed; the new one's view is added over the workspace with a
+    // black shadow.
+    void setRecorder(std::shared_ptr<AudioRecViewController2> recorder);
     // Rotation forwarding from the root (orientation as the touch interface numbers it).
     void willAnimateRotationToInterfaceOrientation(int orientation, double duration);
 
@@ -167,6 +172,7 @@ private:
     std::function<void()> m_libraryReturn;
     std::shared_ptr<ui::Button> m_rootBtn;
     ChooserMaker m_noteServiceChooserMaker;
+    std::shared_ptr<AudioRecViewController2> m_recorder;
     QHash<QString, QVariantMap> m_scrollPos;
     // Share participants of the notebook loaded last.
     QString m_loadedTopicId;

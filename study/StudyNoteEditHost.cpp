@@ -5,8 +5,11 @@
 #include "model/CvBookNote.h"
 #include "model/ModelNotifications.h"
 #include "notebook/NoteSearchViewController.h"
+#include "notes/NoteEditView.h"
 #include "notes/NoteEditViewController.h"
+#include "notes/NoteLineViewController.h"
 #include "notes/NotesNotifications.h"
+#include "notes/comments/AudioRecViewController2.h"
 #include "platform/foundation/DelayedCalls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/View.h"
@@ -207,4 +210,46 @@ bool StudyNoteEditHost::readerShowsPdf() const
 std::shared_ptr<CommentTextEditor> StudyNoteEditHost::makeCommentTextEditor()
 {
     return std::make_shared<NoteEditViewController>();
+}
+
+ui::View *StudyNoteEditHost::workspaceView() const
+{
+    return m_workspace.isViewLoaded() ? m_workspace.view() : nullptr;
+}
+
+AudioRecViewController2 *StudyNoteEditHost::dockedRecorder() const
+{
+    return m_workspace.recorder();
+}
+
+void StudyNoteEditHost::setDockedRecorder(std::shared_ptr<AudioRecViewController2> recorder)
+{
+    m_workspace.setRecorder(std::move(recorder));
+}
+
+void StudyNoteEditHost::startSketch()
+{
+    if (m_workspace.displayMode() == StudyDisplayMode::NotebookOnly)
+        m_workspace.setDisplayMode(StudyDisplayMode::SideBySide);
+    const auto &pane = m_workspace.detailController;
+    if (!pane)
+        return;
+    if (NoteEditView *editor
+        = pane->fNoteLineController ? pane->fNoteLineController->noteEditView() : nullptr)
+        editor->closeNoteEdit();
+    if (readerShowsPdf())
+        pane->pencilHighlight();
+}
+
+void StudyNoteEditHost::closeHighlightEdit()
+{
+    const auto &pane = m_workspace.detailController;
+    if (const std::shared_ptr<BookViewController> reader = pane ? pane->fBookViewController() : nullptr)
+        reader->closeHighlightEdit();
+}
+
+void StudyNoteEditHost::doneDraw()
+{
+    if (const auto &pane = m_workspace.detailController)
+        pane->doneDraw();
 }

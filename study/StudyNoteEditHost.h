@@ -47,6 +47,14 @@ public:
     // The card editor's rich-text web editor.
     std::shared_ptr<CommentTextEditor> makeCommentTextEditor() override;
 
+    // ---- The docked voice recorder: the workspace's slot and the reader pane's drawing -----------
+    ui::View *workspaceView() const override;
+    AudioRecViewController2 *dockedRecorder() const override;
+    void setDockedRecorder(std::shared_ptr<AudioRecViewController2> recorder) override;
+    void startSketch() override;
+    void closeHighlightEdit() override;
+    void doneDraw() override;
+
 private:
     CvUIRidovezuzeController &m_workspace;
 };

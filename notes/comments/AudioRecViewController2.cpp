@@ -1,8 +1,13 @@
 #include "notes/comments/AudioRecViewController2.h"
 
+#include "base/JSONExtended.h"
+#include "model/CvBookNote.h"
 #include "notes/comments/CommentsNotifications.h"
+#include "notes/comments/NoteEditHost.h"
+#include "notes/comments/NotePopoverEditor.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DelayedCalls.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/QtAudioRecorder.h"
 #include "platform/uikit/Image.h"
@@ -14,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -99,7 +105,7 @@ void AudioRecViewController2::loadView()
     };
     m_btnRecord = button("stop50", [this] { stopRecord(); });
     m_btnPlay = button("pause50", [this] { togglePause(); });
-    m_btnSketch = button("draw50", [] {});
+    m_btnSketch = button("draw50", [this] { sketch(); });
     QList<ui::BarButtonItemPtr> items { m_btnRecord, ui::BarButtonItem::flexibleSpace(), m_btnPlay };
     if (m_showSketch)
         items << ui::BarButtonItem::flexibleSpace() << m_btnSketch;
@@ -163,11 +169,34 @@ void AudioRecViewController2::stopRecording()
 void AudioRecViewController2::stopRecord()
 {
     stopRecording();
-    fnd::NotificationCenter::defaultCenter().post(notif::kAudioFileRecorded, static_cast<const void *>(this));
+    NoteEditHost *host = NoteEditHost::current();
+    if (!host || host->dockedRecorder() != this) {
+        // In the popover: the comment editor saves the recording and closes.
+        fnd::NotificationCenter::defaultCenter().post(
+            notif::kAudioFileRecorded, static_cast<const void *>(this));
+        return;
+    }
+    // The workspace lets the recorder go, which saves it; the recorder lives until this has
+    // finished and goes on a later turn (its own button is still being handled).
+    const auto self = std::static_pointer_cast<AudioRecViewController2>(shared_from_this());
+    fnd::MainThread::async([self] {});
+    host->setDockedRecorder(nullptr);
+    if (m_note) {
+        fnd::NotificationCenter::defaultCenter().post(notif::kOpenBookDigestView,
+            static_cast<const void *>(this),
+            { { QStringLiteral("noteid"), m_note->noteid() },
+                { QStringLiteral("topicid"), m_note->topicid() }, { QStringLiteral("noselect"), false },
+                { QStringLiteral("focus"), true }, { QStringLiteral("delay"), 0.8 },
+                { QStringLiteral("checkBook"), true } });
+    }
 }
 
 void AudioRecViewController2::togglePause()
 {
+    if (!m_docked) {
+        dock();
+        return;
+    }
     if (!m_recorder)
         return;
     if (m_recorder->state() == media::AudioRecorder::State::Recording) {
@@ -191,9 +220,87 @@ void AudioRecViewController2::togglePause()
     }
 }
 
+void AudioRecViewController2::sketch()
+{
+    m_recordSketch = true;
+    dock();
+    fnd::DelayedCalls::perform(static_cast<const void *>(this), "sketch", {}, kSketchDelayMs, [] {
+        if (NoteEditHost *host = NoteEditHost::current())
+            host->startSketch();
+    });
+}
+
+void AudioRecViewController2::dock()
+{
+    NoteEditHost *host = NoteEditHost::current();
+    ui::View *workspace = host ? host->workspaceView() : nullptr;
+    if (!workspace || m_docked || m_lockResign)
+        return; // nowhere to dock, or already there or on the way
+    if (m_toolBar)
+        m_toolBar->setItems({ m_btnRecord, ui::BarButtonItem::flexibleSpace(), m_btnPlay });
+    m_recorderFrame = view()->convertRectTo(view()->bounds(), workspace).translated(0, -kDockRaise);
+    m_lockResign = true;
+    m_note = NotePopoverEditor::shared().note();
+    // The popover closes without saving (resignActive does nothing now); the recorder outlives it
+    // through the docking step, which holds it.
+    const auto self = std::static_pointer_cast<AudioRecViewController2>(shared_from_this());
+    NotePopoverEditor::dismiss();
+    fnd::DelayedCalls::perform(static_cast<const void *>(this), "delayResetRecorder", {}, kDockStepMs,
+        [self] { self->delayResetRecorder(); });
+}
+
+void AudioRecViewController2::delayResetRecorder()
+{
+    if (view()->window()) {
+        // The popover is still going: try again.
+        const auto self = std::static_pointer_cast<AudioRecViewController2>(shared_from_this());
+        fnd::DelayedCalls::perform(static_cast<const void *>(this), "delayResetRecorder", {}, kDockStepMs,
+            [self] { self->delayResetRecorder(); });
+        return;
+    }
+    NoteEditHost *host = NoteEditHost::current();
+    m_lockResign = false;
+    if (!host) {
+        resignActive(); // the workspace went meanwhile: the recording ends unsaved
+        return;
+    }
+    m_docked = true;
+    host->setDockedRecorder(std::static_pointer_cast<AudioRecViewController2>(shared_from_this()));
+    view()->setFrame(m_recorderFrame);
+    if (m_btnPlay)
+        m_btnPlay->setImage(ui::Image::imageNamed(QStringLiteral("pause50")));
+}
+
 void AudioRecViewController2::resignActive()
 {
+    if (m_lockResign)
+        return;
     stopRecording();
+    if (!m_docked)
+        return;
+    NoteEditHost *host = NoteEditHost::current();
+    if (host) {
+        host->closeHighlightEdit(); // the reader hands its last strokes to appendDrawActionList
+        if (m_recordSketch)
+            host->doneDraw();
+    }
+    saveDocked();
+}
+
+void AudioRecViewController2::saveDocked()
+{
+    if (!m_note || m_note->noteid().isEmpty() || !m_hasNewRecord)
+        return;
+    m_hasNewRecord = false;
+    const QByteArray data = recordedData();
+    if (data.isEmpty())
+        return; // a missing or unreadable file is never saved
+    const bool wav
+        = QFileInfo(m_recordFilePath).suffix().compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0;
+    QVariantMap input { { QStringLiteral("audio"), data }, { QStringLiteral("compressed"), !wav } };
+    if (!m_drawActionList.isEmpty())
+        input.insert(QStringLiteral("actions"), JSONExtended::jsonData(m_drawActionList));
+    NotePopoverEditor::shared().appendRecording(m_note, input, isViewLoaded() ? view() : nullptr);
 }
 
 void AudioRecViewController2::appendDrawActionList(const QVariantList &actions)

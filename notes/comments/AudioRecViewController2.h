@@ -3,6 +3,14 @@
 // open) sketch. The comment editor shows it in a small popover, where a new recording starts by
 // itself; stopping ends it and the editor saves it as an "AudioNote" item.
 //
+// Docking: the dock button (or the sketch button) moves the recorder out of the popover into the
+// workspace (NoteEditHost's slot), 50 points above where it showed, recording all the while, for
+// the note the editor had open; docked, the second button pauses and resumes. The docked recorder
+// saves when the workspace lets it go (resignActive: the stop button, another recorder request,
+// the workspace closing): always a new "AudioNote" of that note, with the sorted sketch actions
+// stored as a JSON medium under `actions` when a sketch was drawn. While the recorder moves it
+// ignores resignActive, so the closing popover saves nothing.
+//
 // Recording: AAC in an MPEG-4 audio file of this recorder's own (removed before recording and
 // when the recorder goes), through the platform recorder (setRecorderFactory). A recording is new
 // (hasNewRecord) only when recording really ran: a failed start, or a recorder that could not be made, is
@@ -45,14 +53,19 @@ public:
 
     // Starts recording, 0.02 s later (the popover has settled by then).
     void record();
-    // The stop button: ends the recording and posts AudioFileRecorded (object: this recorder).
+    // The stop button: ends the recording; in the popover it posts AudioFileRecorded (object: this
+    // recorder), docked the workspace lets the recorder go (it saves) and OpenBookDigestView
+    // shows its note in the notebook.
     void stopRecord();
     // Ends a running recording (a new recording when it ran); nothing when none runs.
     void stopRecording();
-    // The second button: pauses or resumes while docked (in the popover there is no dock yet, so
-    // it pauses and resumes there as well).
+    // The second button: docks the recorder when it shows in the popover; docked, pauses or
+    // resumes.
     void togglePause();
-    // Stops; called when the popover closes.
+    // The sketch button: docks, and 0.3 s later the workspace starts the sketch (NoteEditHost).
+    void sketch();
+    // Stops and, when docked, saves the recording as a new item of its note. Nothing while the
+    // recorder moves into the workspace.
     void resignActive();
     void appendDrawActionList(const QVariantList &actions);
 
@@ -63,6 +76,9 @@ public:
     void takeNewRecord() { m_hasNewRecord = false; }
     QString recordFilePath() const { return m_recordFilePath; }
     bool recordSketch() const { return m_recordSketch; }
+    bool isDocked() const { return m_docked; }
+    // The note a docked recording belongs to (null in the popover).
+    std::shared_ptr<CvBookNote> note() const { return m_note; }
     const QVariantList &drawActionList() const { return m_drawActionList; }
     // The recording's bytes; empty when the file is missing or unreadable.
     QByteArray recordedData() const;
@@ -75,9 +91,15 @@ public:
     ui::BarButtonItem *sketchButton() const { return m_btnSketch.get(); }
 
     static constexpr int kStartDelayMs = 20;
+    static constexpr int kDockStepMs = 200;
+    static constexpr int kSketchDelayMs = 300;
+    static constexpr qreal kDockRaise = 50;
     static constexpr QSizeF kSize { 300, 84 };
 
 private:
+    void dock();
+    void delayResetRecorder();
+    void saveDocked();
     void delayRecord();
     void setLevelSource(bool connected);
 
@@ -86,6 +108,10 @@ private:
     bool m_showSketch = false;
     bool m_hasNewRecord = false;
     bool m_recordSketch = false;
+    bool m_lockResign = false;
+    bool m_docked = false;
+    QRectF m_recorderFrame;
+    std::shared_ptr<CvBookNote> m_note;
     double m_sumRecordTime = 0;
     std::optional<qint64> m_lastStartMs; // monotonic ms of the running stretch's start
     QVariantList m_drawActionList;

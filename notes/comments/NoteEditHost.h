@@ -14,9 +14,11 @@
 #include <functional>
 #include <memory>
 
+class AudioRecViewController2;
 class CommentTextEditor;
 class CvBookNote;
 namespace ui {
+class View;
 class ViewController;
 }
 
@@ -106,6 +108,23 @@ public:
     // A new rich-text editor for the comment editor's text popover; null: none can be made (the
     // popover then opens nothing).
     virtual std::shared_ptr<CommentTextEditor> makeCommentTextEditor() = 0;
+
+    // ---- The docked voice recorder -------------------------------------------------------------
+    // The workspace's view, in which a docked recorder lies; null: no workspace to dock in.
+    virtual ui::View *workspaceView() const = 0;
+    // The recorder docked in the workspace; null: none.
+    virtual AudioRecViewController2 *dockedRecorder() const = 0;
+    // Docks `recorder` (null: none). The previous one is told resignActive (it saves its recording)
+    // and its view removed; the new one's view is added to the workspace's view.
+    virtual void setDockedRecorder(std::shared_ptr<AudioRecViewController2> recorder) = 0;
+    // A sketch recorded with the voice starts: the workspace shows the document (beside the
+    // notebook when it showed the notebook only), the note line's card editor closes, and the
+    // reader pane's freehand drawing starts when the active reader shows a PDF.
+    virtual void startSketch() = 0;
+    // The active reader closes its drawing editor (its strokes go to a docked sketch first).
+    virtual void closeHighlightEdit() = 0;
+    // The reader pane ends drawing on every reader.
+    virtual void doneDraw() = 0;
 
 private:
     static inline NoteEditHost *s_current = nullptr;

@@ -149,9 +149,15 @@ public:
     // No picture removes an existing item; equal pixels change nothing. A painting on a PDF page
     // with no note makes its picture highlight first.
     void setCurrentNoteImage(const QVariantMap &input);
-    // Recording: `input` {audio (bytes, absent: none), compressed}. No data removes an existing
-    // item; the same data changes nothing.
+    // Recording: `input` {audio (bytes, absent: none), compressed, actions (a new item only)}. No
+    // data removes an existing item; the same data changes nothing.
     void setCurrentNoteAudio(const QVariantMap &input);
+
+    // A docked recording: `input` {audio, compressed, actions (JSON bytes of the sketch, absent:
+    // none)} appended to `note` as a new "AudioNote" (the actions stored as a medium of their
+    // own), whatever the editor has open, whose state it leaves as it was; `view` names the
+    // refreshes.
+    void appendRecording(const std::shared_ptr<CvBookNote> &note, const QVariantMap &input, ui::View *view);
 
     // The note's date becomes now and its notebook is marked dirty.
     void setSyncDirty();

@@ -324,6 +324,12 @@ void NotePopoverEditor::setCurrentNoteAudio(const QVariantMap &input)
         return;
     QVariantMap added = item;
     insertAuthor(added, *m_note);
+    const QByteArray actions = input.value(QStringLiteral("actions")).toByteArray();
+    if (!actions.isEmpty()) {
+        const QString actionsHash = DataMD5Hex(actions);
+        tool->setMedia(actions, actionsHash);
+        added.insert(QStringLiteral("actions"), actionsHash);
+    }
     change.items.append(added);
     tool->setMedia(audio, change.hash);
     change.index = int(change.items.size()) - 1;
@@ -374,6 +380,28 @@ void NotePopoverEditor::commit(const ItemChange &change, const QString &topicHas
         fnd::DelayedCalls::perform(
             this, "UpdateHashtags", {}, kUpdateHashtagsDelayMs, [this] { UpdateHashtags(); });
     }
+}
+
+void NotePopoverEditor::appendRecording(
+    const std::shared_ptr<CvBookNote> &note, const QVariantMap &input, ui::View *view)
+{
+    if (!note)
+        return;
+    const std::shared_ptr<CvBookNote> keptNote = m_note;
+    const int keptIndex = m_currentNoteLinkIndex;
+    const QString keptId = m_popoverEditNoteId;
+    const std::weak_ptr<NoteEditTarget> keptTarget = m_target;
+    ui::View *keptView = m_view;
+    setNote(note);
+    m_currentNoteLinkIndex = -1;
+    m_target.reset();
+    m_view = view;
+    setCurrentNoteAudio(input);
+    m_note = keptNote;
+    m_currentNoteLinkIndex = keptIndex;
+    m_popoverEditNoteId = keptId;
+    m_target = keptTarget;
+    m_view = keptView;
 }
 
 void NotePopoverEditor::postCreateSubNote(const QString &type)

@@ -28,6 +28,10 @@ void NotePopoverEditor::audioHighlight(const std::shared_ptr<CvBookNote> &note, 
 {
     if (!note)
         return;
+    // A recorder docked in the workspace goes first, saving its recording.
+    NoteEditHost *host = NoteEditHost::current();
+    if (host && host->dockedRecorder())
+        host->setDockedRecorder(nullptr);
     dismiss();
     forgetTextEdit(); // the recorder takes over from an open text edit
     NotePopoverEditor &editor = shared();

@@ -283,8 +283,7 @@ TEST(RootSharing, BackgroundStopsTheListenerAndEndsOnlyARunningConnection)
         r.root->sharing().connection().openCount = 2;
         vltest::CallRecorder calls;
         fnd::NotificationCenter::defaultCenter().post(ui::BackgroundMonitor::kDidEnterBackgroundName);
-        EXPECT_EQ(calls.takeNames(),
-            (QStringList { "CvUIRidovezuzeController::setRecorder", "BonjourServer::stop" }));
+        EXPECT_EQ(calls.takeNames(), (QStringList { "BonjourServer::stop" }));
         EXPECT_FALSE(r.root->sharing().server()->isRunning());
         EXPECT_FALSE(r.root->sharing().connection().inputStream);
         EXPECT_EQ(r.root->sharing().connection().outputStream, c.peerStream ? nullptr : output);

@@ -5,12 +5,19 @@
 
 #include "notebook/NoteSearchViewController.h"
 #include "notes/NoteLineViewController.h"
+#include "notes/comments/AudioRecViewController2.h"
+#include "notes/comments/NoteEditHost.h"
+#include "platform/foundation/Clock.h"
+#include "platform/media/FakeAudioRecorder.h"
+#include "platform/uikit/Layer.h"
+#include "platform/uikit/View.h"
 #include "study/CvUIDetailViewController.h"
 #include "study/CvUIRidovezuzeController.h"
 #include "support/FakeMindMapHost.h"
 #include "support/FakeNotebookPaneHost.h"
 #include "support/FakeOutlineHost.h"
 
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -78,3 +85,37 @@ TEST_F(StudyPaneHostsTest, TheOutlineHearsWhetherTheNoteLineReviews)
 }
 
 } // namespace
+
+TEST_F(StudyPaneHostsTest, TheWorkspaceDocksOneVoiceRecorderWithAShadowAndLetsThePreviousGo)
+{
+    AudioRecViewController2::setRecorderFactory([] { return std::make_unique<media::FakeAudioRecorder>(); });
+    fnd::Clock::setManual(QDateTime(QDate(2026, 2, 3), QTime(9, 0), QTimeZone::utc()));
+    {
+        auto workspace = std::make_shared<CvUIRidovezuzeController>();
+        NoteEditHost *host = NoteEditHost::current();
+        ASSERT_TRUE(host);
+        EXPECT_EQ(host->workspaceView(), workspace->view());
+        auto first = std::make_shared<AudioRecViewController2>(false);
+        host->setDockedRecorder(first);
+        EXPECT_EQ(host->dockedRecorder(), first.get());
+        EXPECT_EQ(first->view()->superview(), workspace->view());
+        const ui::Layer *layer = first->view()->layer();
+        EXPECT_EQ(layer->shadowColor(), QColor(Qt::black));
+        EXPECT_DOUBLE_EQ(layer->shadowOpacity(), 0.5);
+        EXPECT_DOUBLE_EQ(layer->shadowRadius(), 5);
+        EXPECT_EQ(layer->shadowOffset(), QSizeF(2, 2));
+
+        first->record();
+        fnd::Clock::advance(AudioRecViewController2::kStartDelayMs);
+        ASSERT_TRUE(first->recording());
+        auto second = std::make_shared<AudioRecViewController2>(false);
+        host->setDockedRecorder(second);
+        EXPECT_EQ(first->view()->superview(), nullptr) << "the previous recorder's view goes";
+        EXPECT_FALSE(first->recording()) << "and its recording ends";
+        EXPECT_EQ(workspace->recorder(), second.get());
+        host->setDockedRecorder(nullptr);
+        EXPECT_FALSE(workspace->recorder());
+    }
+    fnd::Clock::setSystem();
+    AudioRecViewController2::setRecorderFactory({});
+}

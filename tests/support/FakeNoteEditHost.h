@@ -2,13 +2,16 @@
 // What the card editor and the comment editors ask of the workspace, as tests need it: settable
 // answers, and the workspace's own actions listed in `calls` by name. Tests that need more (an
 // author, a highlight maker, the replay's arguments) derive from it.
+#include "notes/comments/AudioRecViewController2.h"
 #include "notes/comments/NoteEditHost.h"
+#include "platform/uikit/View.h"
 
 #include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace vltest {
 
@@ -39,8 +42,33 @@ public:
     qreal rootWidth = 1124;
     bool forum = false;
     QStringList topics;
+    // The docked recorder's slot, as the workspace keeps it: the previous recorder is told
+    // resignActive and its view removed; the new one's view goes into `workspace`.
+    ui::View *workspaceView() const override { return workspace.get(); }
+    AudioRecViewController2 *dockedRecorder() const override { return docked.get(); }
+    void setDockedRecorder(std::shared_ptr<AudioRecViewController2> recorder) override;
+    void startSketch() override { calls << "startSketch"; }
+    void closeHighlightEdit() override { calls << "closeHighlightEdit"; }
+    void doneDraw() override { calls << "doneDraw"; }
+
     QStringList calls;
     std::function<std::shared_ptr<CommentTextEditor>()> textEditors;
+    std::shared_ptr<ui::View> workspace;
+    std::shared_ptr<AudioRecViewController2> docked;
 };
+
+inline void FakeNoteEditHost::setDockedRecorder(std::shared_ptr<AudioRecViewController2> recorder)
+{
+    if (recorder == docked)
+        return;
+    if (const std::shared_ptr<AudioRecViewController2> old = std::exchange(docked, nullptr)) {
+        old->resignActive();
+        if (old->isViewLoaded())
+            old->view()->removeFromSuperview();
+    }
+    docked = std::move(recorder);
+    if (docked && workspace)
+        workspace->addSubview(docked->sharedView());
+}
 
 } // namespace vltest

@@ -2,7 +2,8 @@
 // starts by itself in a 300 x 84 popover over a cover, with its level meter and buttons; stop or
 // a click outside saves one "AudioNote" and closes; a failed start saves nothing; opening an
 // existing recording and closing it changes nothing; a text request saves the recording first;
-// the time line leaves out the pauses and sketch actions come sorted.
+// the second button docks the recorder into the workspace, where it pauses and resumes and saves
+// a new item (with its sorted sketch) when it is let go; the time line leaves out the pauses.
 #include "tests/notes/comments/CommentEditFixture.h"
 
 #include "base/MD5Additions.h"
@@ -20,6 +21,8 @@
 #include "support/FakeCommentTextEditor.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 using commenttest::CommentEditTest;
 
@@ -46,6 +49,7 @@ protected:
     }
     void TearDown() override
     {
+        host.docked.reset();
         NotePopoverEditor::dismiss();
         AudioRecViewController2::setRecorderFactory({});
         ui::Application::shared().setKeyWindow(nullptr);
@@ -201,34 +205,133 @@ TEST_F(RecorderTest, AStraySaveTextNoteWritesNothing)
     EXPECT_FALSE(CvUndoManager::sharedInstance()->canUndo());
 }
 
-TEST(AudioRecorderTimeLine, PausedTimeIsLeftOutAndSketchActionsComeSorted)
+TEST_F(RecorderTest, TheSecondButtonDocksTheRecorderWhichRecordsOnPausesAndSavesOnStop)
 {
-    fnd::Clock::setManual(QDateTime(QDate(2026, 2, 3), QTime(9, 0), QTimeZone::utc()));
-    AudioRecViewController2::setRecorderFactory([] { return std::make_unique<media::FakeAudioRecorder>(); });
-    {
-        AudioRecViewController2 recorder(false);
-        recorder.view();
-        recorder.record();
-        fnd::Clock::advance(AudioRecViewController2::kStartDelayMs);
-        fnd::Clock::advance(5000);
-        recorder.togglePause();
-        fnd::Clock::advance(10000);
-        recorder.togglePause();
-        fnd::Clock::advance(3000);
-        EXPECT_DOUBLE_EQ(recorder.recordTimeStamp(), 8.0);
-        const auto at = [](double t) {
-            return QVariantMap { { "startPoint", QVariantMap { { "timestamp", t } } } };
-        };
-        recorder.appendDrawActionList({ at(4), at(1) });
-        recorder.appendDrawActionList({ at(2.5) });
-        QList<double> order;
-        for (const QVariant &a : recorder.drawActionList())
-            order << a.toMap().value("startPoint").toMap().value("timestamp").toDouble();
-        EXPECT_EQ(order, QList<double>({ 1, 2.5, 4 }));
-        recorder.stopRecording();
-        EXPECT_TRUE(recorder.hasNewRecord());
-        EXPECT_EQ(recorder.recordedData(), "fake recording 8000");
-    }
-    AudioRecViewController2::setRecorderFactory({});
-    fnd::Clock::setSystem();
+    host.workspace = std::make_shared<ui::View>(root->view()->bounds());
+    root->view()->addSubview(host.workspace);
+    QList<QVariantMap> shown;
+    observers << fnd::NotificationCenter::defaultCenter().addHandler(
+        notif::kOpenBookDigestView, nullptr, [&shown](const fnd::Notification &n) { shown << n.userInfo(); });
+    openNew();
+    wait(1000);
+    std::shared_ptr<AudioRecViewController2> recorder
+        = std::static_pointer_cast<AudioRecViewController2>(editor().recorder()->shared_from_this());
+    const QRectF inPopover
+        = recorder->view()->convertRectTo(recorder->view()->bounds(), host.workspace.get());
+    tap(center(recorder->secondButton()));
+    wait(AudioRecViewController2::kDockStepMs);
+    EXPECT_FALSE(editor().popover()) << "the popover closed";
+    EXPECT_FALSE(editor().gradientView());
+    EXPECT_TRUE(note->notes().isEmpty()) << "closing the popover saved nothing";
+    ASSERT_EQ(host.docked, recorder);
+    EXPECT_EQ(recorder->view()->superview(), host.workspace.get());
+    EXPECT_EQ(recorder->view()->frame(), inPopover.translated(0, -50)) << "50 points above the popover";
+    EXPECT_TRUE(recorder->recording()) << "recording went on";
+    EXPECT_EQ(recorder->toolBar()->items().size(), 3) << "stop and pause, no sketch";
+
+    tap(center(recorder->secondButton()));
+    EXPECT_FALSE(recorder->recording()) << "docked, the second button pauses";
+    wait(10000);
+    tap(center(recorder->secondButton()));
+    EXPECT_TRUE(recorder->recording()) << "and resumes";
+    wait(3000);
+    tap(center(recorder->stopButton()));
+    EXPECT_FALSE(host.docked);
+    EXPECT_EQ(recorder->view()->superview(), nullptr);
+    ASSERT_EQ(note->notes().size(), 1) << "saved once, as a new item";
+    EXPECT_EQ(item(0).value("type"), "AudioNote");
+    EXPECT_FALSE(item(0).contains("actions")) << "no sketch drawn";
+    EXPECT_EQ(tool()->getMediaFromHash(item(0).value("audio").toString()), "fake recording 4200")
+        << "1 s in the popover, 0.2 s moving, paused 10 s, 3 s more";
+    ASSERT_EQ(shown.size(), 1) << "the notebook shows the note";
+    EXPECT_EQ(shown.first().value("noteid"), "N1");
+    EXPECT_TRUE(shown.first().value("focus").toBool());
+}
+
+TEST_F(RecorderTest, ADockedSaveAddsTheSortedSketchAndLeavesTheOpenTextEditAlone)
+{
+    host.workspace = std::make_shared<ui::View>(root->view()->bounds());
+    root->view()->addSubview(host.workspace);
+    setItems({ QVariantMap { { "type", "TextNote" }, { "text", "first" } } });
+    openNew();
+    wait(500);
+    AudioRecViewController2 *recorder = editor().recorder();
+    ASSERT_TRUE(recorder);
+    tap(center(recorder->sketchButton()));
+    wait(AudioRecViewController2::kDockStepMs);
+    ASSERT_EQ(host.docked.get(), recorder);
+    EXPECT_TRUE(recorder->recordSketch());
+    wait(AudioRecViewController2::kSketchDelayMs);
+    EXPECT_TRUE(host.calls.contains("startSketch")) << "the workspace starts the sketch";
+    const auto at = [](double t) {
+        return QVariantMap { { "startPoint", QVariantMap { { "timestamp", t } } } };
+    };
+    recorder->appendDrawActionList({ at(2), at(0.5) });
+
+    // Another comment is being written when the docked recorder stops.
+    auto text = std::make_shared<vltest::FakeCommentTextEditor>();
+    host.textEditors = [text] { return text; };
+    NotePopoverEditor::noteHighlight(note, root->view(), pane, QRectF(500, 300, 20, 20), 0);
+    ASSERT_TRUE(editor().textEditor());
+    host.setDockedRecorder(nullptr);
+    ASSERT_EQ(note->notes().size(), 2) << "a new item, the opened one untouched";
+    EXPECT_EQ(item(0).value("text"), "first");
+    const QByteArray json = tool()->getMediaFromHash(item(1).value("actions").toString());
+    EXPECT_EQ(item(1).value("actions"), DataMD5Hex(json));
+    QList<double> order;
+    for (const QVariant &a : QJsonDocument::fromJson(json).array().toVariantList())
+        order << a.toMap().value("startPoint").toMap().value("timestamp").toDouble();
+    EXPECT_EQ(order, QList<double>({ 0.5, 2 }));
+
+    text->content = QStringLiteral("changed");
+    NotePopoverEditor::dismiss();
+    EXPECT_EQ(item(0).value("text"), "changed") << "the text edit saves into its own item";
+    EXPECT_EQ(note->notes().size(), 2);
+}
+
+TEST_F(RecorderTest, ARecorderRequestLetsTheDockedRecorderGoFirst)
+{
+    host.workspace = std::make_shared<ui::View>(root->view()->bounds());
+    root->view()->addSubview(host.workspace);
+    openNew();
+    wait(800);
+    tap(center(editor().recorder()->secondButton()));
+    wait(AudioRecViewController2::kDockStepMs);
+    ASSERT_TRUE(host.docked);
+    openNew();
+    EXPECT_FALSE(host.docked);
+    EXPECT_EQ(audioItems().size(), 1) << "the docked recording saved";
+    ASSERT_TRUE(editor().recorder());
+    EXPECT_TRUE(editor().recorder()->recording()) << "and the new one records";
+}
+
+TEST_F(RecorderTest, TheTimeLineLeavesOutPausedTimeAndSketchActionsComeSorted)
+{
+    host.workspace = std::make_shared<ui::View>(root->view()->bounds());
+    root->view()->addSubview(host.workspace);
+    openNew();
+    wait(5000 - AudioRecViewController2::kDockStepMs);
+    AudioRecViewController2 *recorder = editor().recorder();
+    ASSERT_TRUE(recorder);
+    tap(center(recorder->secondButton()));
+    wait(AudioRecViewController2::kDockStepMs);
+    ASSERT_EQ(host.docked.get(), recorder);
+    tap(center(recorder->secondButton()));
+    wait(10000);
+    tap(center(recorder->secondButton()));
+    wait(3000);
+    EXPECT_DOUBLE_EQ(recorder->recordTimeStamp(), 8.0) << "5 s, paused 10 s, 3 s";
+
+    const auto at = [](double t) {
+        return QVariantMap { { "startPoint", QVariantMap { { "timestamp", t } } } };
+    };
+    recorder->appendDrawActionList({ at(4), at(1) });
+    recorder->appendDrawActionList({ at(2.5) });
+    QList<double> order;
+    for (const QVariant &a : recorder->drawActionList())
+        order << a.toMap().value("startPoint").toMap().value("timestamp").toDouble();
+    EXPECT_EQ(order, QList<double>({ 1, 2.5, 4 }));
+    recorder->stopRecording();
+    EXPECT_TRUE(recorder->hasNewRecord());
+    EXPECT_EQ(recorder->recordedData(), "fake recording 8000");
 }
