@@ -465,9 +465,25 @@ TEST_F(InlineEditTest, TheVoiceButtonOpensTheRecorderForANewRecording)
 {
     const auto note = stored(QStringLiteral("N1"), QStringLiteral("Titled"));
     open(note);
-    line->voiceCommentButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ui::Button *button = line->voiceCommentButton();
+    // A click on the button in the band, as the user gives it (the window as large as the tree).
+    ui::Window *w = hostWidget.window();
+    w->setFrame(QRectF(0, 0, 1124, kHeight));
+    w->layoutTree();
+    const QRectF at = button->convertRectTo(button->bounds(), nullptr);
+    const double t = ui::AnimationClock::shared().now() + 1;
+    ui::AnimationClock::shared().advanceTo(t);
+    const int id = w->beginTouch(at.center(), t);
+    w->endTouch(id, at.center(), t + 0.05);
+    ui::AnimationClock::shared().advanceTo(t + 1);
     NotePopoverEditor &editor = NotePopoverEditor::shared();
+    EXPECT_TRUE(line->commentInputField()) << "the band stays";
     ASSERT_TRUE(editor.popover() && editor.popover()->isPopoverVisible()) << "the recorder shows";
+    const QPointF tip = editor.popover()->popover()->placement().arrowTip;
+    EXPECT_GE(tip.x(), at.left()) << "the recorder points at the button";
+    EXPECT_LE(tip.x(), at.right());
+    EXPECT_EQ(NotePopoverEditor::shared().target().get(), static_cast<NoteEditTarget *>(line.get()))
+        << "the note line hears the edit";
     ASSERT_TRUE(editor.note());
     EXPECT_EQ(editor.note()->noteid(), QStringLiteral("N1"));
     EXPECT_EQ(editor.currentNoteLinkIndex(), int(editor.note()->notes().size())) << "a new recording";
