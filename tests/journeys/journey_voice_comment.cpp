@@ -1,7 +1,8 @@
 // A voice comment recorded from a selected line: the selection menu's voice item highlights the
 // line and opens the recorder there (a level meter over stop, dock and sketch, a PDF being open),
 // recording at once from the sound input (the test's silent one); a click outside closes it and
-// stores one "AudioNote" with its recording, AAC at 22,050 Hz in one channel.
+// stores one "AudioNote" with its recording, AAC at 22,050 Hz in one channel. The same from the
+// voice button of the note line's comment band: the recorder points at the button, the band stays.
 #include "journeys/Journey.h"
 #include "journeys/JourneyBooks.h"
 #include "journeys/ReadingSteps.h"
@@ -133,4 +134,67 @@ TEST(Journey, AVoiceCommentRecordedFromASelectionIsStoredAsAac)
     EXPECT_EQ(stream.value("codec_name").toString(), "aac");
     EXPECT_EQ(stream.value("sample_rate").toString(), "22050");
     EXPECT_EQ(stream.value("channels").toInt(), 1);
+}
+
+TEST(Journey, AVoiceCommentRecordedFromTheNoteLinesVoiceButtonIsStored)
+{
+    Journey j("voice-card");
+    ASSERT_TRUE(j.addBook("Voice Notes.pdf", vltest::journeyBook({ .title = kTitle, .pages = 4 })));
+    ASSERT_TRUE(j.profile().seedDefaults(vltest::AppRun::promptsSeen()));
+    ASSERT_TRUE(j.start()) << j.failure().toStdString();
+    ASSERT_TRUE(vltest::openBookFromCover(j, kTitle)) << j.screen().describe().toStdString();
+    const QVector<QRect> lines = vltest::scrollToText(j);
+    ASSERT_GE(lines.size(), 2);
+
+    // The text item of a selected line's menu highlights it; the note line opens its comment band
+    // with the voice button at its left, "Done" at its right.
+    const QRect line = lines.at(1);
+    j.drag(QPoint(line.left() + 2, line.center().y()), QPoint(line.right() - 2, line.center().y()));
+    Screen s;
+    QVector<Screen::Label> items;
+    ASSERT_TRUE(j.waitForScreen(
+        [&](const Screen &shown) {
+            for (const Screen::Window &menu : shown.menus()) {
+                if (!menu.item("Copy").isEmpty() && menu.items.size() >= 10) {
+                    items = menu.items;
+                    return true;
+                }
+            }
+            return false;
+        },
+        Journey::kWaitMs, &s))
+        << "the selection menu shows: " << s.describe().toStdString();
+    j.click(items.at(6).rect.center());
+    ASSERT_TRUE(j.waitForScreen(
+        [](const Screen &shown) { return shown.shows("Done") && shown.shows("Set as Title"); },
+        Journey::kWaitMs, &s))
+        << "the comment band opens: " << s.describe().toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+    const QImage band = j.shot("band-with-voice-button");
+    const QRect done = s.label("Done");
+    const QRect title = s.label("Set as Title");
+    const QPoint voice(title.left() - 10 + 25, done.center().y());
+    // The microphone: a picture on the band, apart from the band's colour beside it.
+    QImage plainBand(band.size(), band.format());
+    plainBand.fill(band.pixelColor(voice + QPoint(45, 0)));
+    EXPECT_GT(changedPixels(plainBand, band, QRect(voice - QPoint(15, 15), QSize(30, 30))), 20)
+        << "the microphone shows at " << voice.x() << "," << voice.y();
+
+    j.click(voice);
+    const QRect around(voice.x() - 320, voice.y() - 260, 640, 520);
+    ASSERT_TRUE(j.waitForShot("card-recorder-popover",
+        [&](const QImage &shot) { return changedPixels(band, shot, around) > 8000; }))
+        << "the recorder opens at the voice button; the application said: "
+        << j.stderrText().right(3000).toStdString();
+    ASSERT_TRUE(j.waitForQuiet());
+    j.shot("card-recorder-recording");
+
+    const QRect reader = vltest::readerArea(s);
+    j.click(QPoint(reader.left() + 40, reader.top() + 200));
+    ASSERT_TRUE(j.waitForRows("select count(*) from e_Media", [](const QStringList &rows) {
+        return rows.value(0).toInt() == 1;
+    })) << "one recording stored";
+    j.shot("card-recorder-closed");
+    EXPECT_EQ(
+        j.rows("select count(*) from e_BookNote where instr(notes, 'AudioNote') > 0"), QStringList { "1" });
 }
